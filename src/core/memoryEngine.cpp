@@ -1,0 +1,563 @@
+#include "core/memoryEngine.h"
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "system/debug.h"
+#include "system/utility.h"
+
+namespace {
+
+// ---- accounting ------------------------------------------------------------------
+
+std::mutex g_statsLock;
+memStatistics g_stats{};
+memStatus g_lastStatus{};
+
+void statsAdd(uint32_t live, uint64_t alloc, uint64_t used) {
+  memStatsCount(memStatsAdd, live, 0, alloc, used);
+}
+void statsSub(uint32_t live, uint64_t alloc, uint64_t used) {
+  memStatsCount(memStatsSub, live, 0, alloc, used);
+}
+
+template <typename T>
+void subFloor(T& v, T d) {
+  v = d > v ? 0 : v - d;
+}
+
+// ---- locking and the cache -------------------------------------------------------
+
+struct daLock {
+  explicit daLock(const DA* a) : m(a ? a->mutex : 0) { uLockLoop(m); }
+  ~daLock() {
+    if (m) uReleaseMutex(m);
+  }
+  uHandle m;
+};
+
+// The cache pair is written by lock-free searches from several threads; its
+// two words are read and written atomically, and a hit is trusted only after
+// the element at the index is seen to carry the key.
+uint32_t* cacheKeyPtr(DA* a) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(a) + offsetof(DA, cacheKey));
+}
+int64_t* cacheIndexPtr(DA* a) {
+  return reinterpret_cast<int64_t*>(reinterpret_cast<char*>(a) + offsetof(DA, cacheIndex));
+}
+void setCache(DA* a, uint32_t key, int64_t index) {
+  __atomic_store_n(cacheKeyPtr(a), key, __ATOMIC_RELAXED);
+  __atomic_store_n(cacheIndexPtr(a), index, __ATOMIC_RELAXED);
+}
+
+uint32_t keyAt(const DA* a, uint64_t i) {
+  if (i >= a->count) return daNoKey;
+  uint32_t k;
+  std::memcpy(&k, a->data + i * a->elementSize, sizeof k);
+  return k;
+}
+
+bool mulOverflows(uint64_t a, uint64_t b, uint64_t* r) { return __builtin_mul_overflow(a, b, r); }
+
+// Grows the buffer to newCap under the caller's lock (re-entrant).
+statusCode growTo(DA* a, uint64_t newCap) { return memResize(a, newCap); }
+
+uint64_t growAppend(uint64_t cap) {
+  uint64_t q = cap * 22 / 100;
+  return cap + (q ? q : 2);
+}
+uint64_t growSet(uint64_t cap) {
+  uint64_t q = cap * 12 / 100;
+  return cap + (q ? q : 2);
+}
+
+}  // namespace
+
+// ---- arrays ----------------------------------------------------------------------
+
+statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock) {
+  if (!a) return stFail;
+  std::memset(a, 0, sizeof *a);
+  setCache(a, daNoKey, -1);
+  if (elementSize == 0) return stOk;
+  if (capacity == 0) capacity = 2;
+  uint64_t bytes;
+  if (mulOverflows(elementSize, capacity, &bytes)) return stNoMemory;
+  void* p = std::calloc(1, bytes);
+  if (!p) return stNoMemory;
+  a->data = static_cast<uint8_t*>(p);
+  a->elementSize = elementSize;
+  a->capacity = capacity;
+  a->count = 0;
+  if (withLock) {
+    a->mutex = pf::mutexCreate();
+    if (!a->mutex) {
+      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      return stFail;
+    }
+  }
+  statsAdd(1, bytes, 0);
+  return stOk;
+}
+
+statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
+  if (bytesFreed) *bytesFreed = 0;
+  if (!a) return stFail;
+  uHandle m = a->mutex;
+  uLockLoop(m);
+  if (a->capacity && a->data) {
+    uint64_t bytes = uint64_t(a->elementSize) * a->capacity;
+    std::free(a->data);
+    statsSub(1, bytes, uint64_t(a->elementSize) * a->count);
+    if (bytesFreed) *bytesFreed = bytes;
+    a->data = nullptr;
+    a->capacity = 0;
+    a->count = 0;
+    setCache(a, daNoKey, -1);
+  }
+  if (m) {
+    uReleaseMutex(m);
+    pf::mutexClose(m);
+    a->mutex = 0;
+  }
+  return stOk;
+}
+
+statusCode memResize(DA* a, uint64_t newCapacity) {
+  if (!a || newCapacity == 0 || a->elementSize == 0) return stFail;
+  daLock lock(a);
+  uint64_t bytes;
+  if (mulOverflows(a->elementSize, newCapacity, &bytes)) {
+    logErr(stNoMemory, LOGSRC, __LINE__, -1, -1);
+    return stNoMemory;
+  }
+  void* p = std::realloc(a->data, bytes);
+  if (!p) {
+    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(bytes), -1);
+    return stNoMemory;
+  }
+  uint64_t oldBytes = uint64_t(a->elementSize) * a->capacity;
+  bool hadBuffer = a->data != nullptr && a->capacity != 0;
+  a->data = static_cast<uint8_t*>(p);
+  a->capacity = newCapacity;
+  if (hadBuffer) {
+    statsSub(0, oldBytes, 0);
+    statsAdd(0, bytes, 0);
+  } else {
+    statsAdd(1, bytes, 0);
+  }
+  if (a->count > newCapacity) {
+    uint64_t lost = a->count - newCapacity;
+    a->count = newCapacity;
+    statsSub(0, 0, lost * a->elementSize);
+    logMsg(2, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
+           LOGSRC, __LINE__);
+    return stDataLoss;
+  }
+  return stOk;
+}
+
+statusCode memAppendDA(DA* a, const void* element) {
+  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
+  daLock lock(a);
+  if (a->count >= a->capacity) {
+    statusCode st = growTo(a, growAppend(a->capacity));
+    if (st != stOk) return st;
+  }
+  std::memcpy(a->data + a->count * a->elementSize, element, a->elementSize);
+  a->count++;
+  statsAdd(0, 0, a->elementSize);
+  return stOk;
+}
+
+statusCode memAppendDAtoDA(DA* target, const DA* source) {
+  if (!target || !source) return stFail;
+  if (!source->data || source->count == 0) return stOk;
+  if (!target->data) return stFail;
+  if (target->elementSize != source->elementSize) return stInvalid;
+  daLock lock(target);
+  uint64_t n = source->count;
+  if (target->count + n >= target->capacity) {
+    statusCode st = growTo(target, target->capacity + n + 20);
+    if (st != stOk) return st;
+  }
+  std::memmove(target->data + target->count * target->elementSize, source->data, n * source->elementSize);
+  target->count += n;
+  statsAdd(0, 0, n * target->elementSize);
+  return stOk;
+}
+
+namespace {
+// Moves the tail up by n and copies the new elements in; the caller holds the
+// lock and has made room.
+void insertRun(DA* a, uint64_t index, uint64_t n, const void* elements) {
+  uint32_t es = a->elementSize;
+  std::memmove(a->data + (index + n) * es, a->data + index * es, (a->count - index) * es);
+  std::memcpy(a->data + index * es, elements, n * es);
+  a->count += n;
+  setCache(a, daNoKey, -1);
+  statsAdd(0, 0, n * es);
+}
+}  // namespace
+
+statusCode memInsertDAn(DA* a, uint64_t index, uint64_t n, const void* elements) {
+  if (!a || !elements || !a->data || a->elementSize == 0 || n == 0) return stFail;
+  if (index > a->count) return stInvalid;
+  daLock lock(a);
+  if (a->count + n >= a->capacity) {
+    statusCode st = growTo(a, a->capacity + n + 20);
+    if (st != stOk) return st;
+  }
+  insertRun(a, index, n, elements);
+  return stOk;
+}
+
+statusCode memInsertDA(DA* a, uint64_t index, const void* element) {
+  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
+  if (index > a->count) return stInvalid;
+  daLock lock(a);
+  if (a->count >= a->capacity) {
+    statusCode st = growTo(a, a->capacity + 20);
+    if (st != stOk) return st;
+  }
+  insertRun(a, index, 1, element);
+  return stOk;
+}
+
+statusCode memSetDA(DA* a, uint64_t index, const void* element) {
+  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
+  if (index >= a->count) return stNotFound;
+  daLock lock(a);
+  if (a->count == a->capacity) {
+    statusCode st = growTo(a, growSet(a->capacity));
+    if (st != stOk) return st;
+  }
+  std::memcpy(a->data + index * a->elementSize, element, a->elementSize);
+  setCache(a, daNoKey, -1);
+  return stOk;
+}
+
+statusCode memFindDA(DA* a, uint32_t key, int64_t* index) {
+  if (index) *index = -1;
+  if (!a || !a->data || a->elementSize < sizeof(uint32_t)) return stFail;
+  uint64_t count = a->count;
+  if (count == 0) return stNotFound;
+
+  // 1. The cache: a hint, trusted only when the element carries the key.
+  uint32_t ck = __atomic_load_n(cacheKeyPtr(a), __ATOMIC_RELAXED);
+  int64_t ci = __atomic_load_n(cacheIndexPtr(a), __ATOMIC_RELAXED);
+  if (ck == key && ci >= 0 && static_cast<uint64_t>(ci) < count && keyAt(a, ci) == key) {
+    if (index) *index = ci;
+    return stOk;
+  }
+
+  // 2. Direct probes for arrays keyed 1, 2, 3 ...
+  int64_t found = -1;
+  if (key <= count) {
+    if (key >= 1 && keyAt(a, key - 1) == key) found = key - 1;
+    else if (keyAt(a, key) == key) found = key;
+  }
+
+  // 3. Binary search, starting at the cached element when it lies below the key.
+  int64_t probe = 0;
+  if (found < 0) {
+    uint64_t lower = 0;
+    if (ci >= 0 && static_cast<uint64_t>(ci) < count && ck <= key) {
+      lower = static_cast<uint64_t>(ci);
+      if (keyAt(a, lower) > key) lower = 0;
+    }
+    uint64_t upper = count - 1;
+    for (;;) {
+      uint64_t p = upper > lower ? lower + (upper - lower) / 2 : lower;
+      probe = static_cast<int64_t>(p);
+      uint32_t k = keyAt(a, p);
+      if (k == key) {
+        found = probe;
+        break;
+      }
+      if (upper <= lower) break;
+      if (k < key) {
+        lower = p + 1;
+      } else if (p == 0) {
+        upper = 0;
+      } else if (p > lower) {
+        upper = p - 1;
+      } else {
+        upper = p;
+      }
+    }
+  }
+
+  if (found >= 0) {
+    setCache(a, key, found);
+    if (index) *index = found;
+    return stOk;
+  }
+  if (index) *index = probe > 0 ? probe - 1 : 0;
+  return stNotFound;
+}
+
+statusCode memGetDAByKey(DA* a, uint32_t key, void** element) {
+  if (element) *element = nullptr;
+  int64_t i = -1;
+  statusCode st = memFindDA(a, key, &i);
+  if (st != stOk) return st;
+  if (element) *element = a->data + static_cast<uint64_t>(i) * a->elementSize;
+  return stOk;
+}
+
+statusCode memSortedSetDA(DA* a, uint32_t key, const void* element, bool insertIfMissing) {
+  if (!a || !element || !a->data || a->elementSize < sizeof(uint32_t)) return stFail;
+  daLock lock(a);
+  int64_t hint = -1;
+  statusCode st = memFindDA(a, key, &hint);
+  if (st == stOk) {
+    if (a->count == a->capacity) {
+      statusCode g = growTo(a, growSet(a->capacity));
+      if (g != stOk) return g;
+    }
+    std::memcpy(a->data + static_cast<uint64_t>(hint) * a->elementSize, element, a->elementSize);
+    setCache(a, daNoKey, -1);
+    return stOk;
+  }
+  if (st != stNotFound) return st;
+  if (!insertIfMissing) return stNotFound;
+  if (hint < 0 || static_cast<uint64_t>(hint) >= a->count) return memAppendDA(a, element);
+  uint64_t h = static_cast<uint64_t>(hint);
+  uint32_t k0 = keyAt(a, h), k1 = keyAt(a, h + 1), k2 = keyAt(a, h + 2);
+  uint64_t at;
+  if (k0 > key) at = h;
+  else if (k0 < key && key < k1) at = h + 1;
+  else if (k0 <= key && k1 < key && key < k2) at = h + 2;
+  else return stNotFound;
+  if (at > a->count) return stInvalid;
+  return memInsertDA(a, at, element);
+}
+
+statusCode memDeleteDA(DA* a, uint32_t key, int64_t index, uint64_t n) {
+  if (!a || !a->data || a->count == 0 || n == 0 || n > a->count) return stFail;
+  if (index == -1) {
+    if (key == daNoKey) return stFail;
+    statusCode st = memFindDA(a, key, &index);
+    if (st != stOk) return st;
+  }
+  if (index < 0 || static_cast<uint64_t>(index) >= a->count) return stNotFound;
+  daLock lock(a);
+  uint64_t i = static_cast<uint64_t>(index);
+  if (i + n > a->count) n = a->count - i;  // never move from beyond the end
+  uint32_t es = a->elementSize;
+  std::memmove(a->data + i * es, a->data + (i + n) * es, (a->count - i - n) * es);
+  a->count -= n;
+  setCache(a, daNoKey, -1);
+  statsSub(0, 0, n * es);
+  return stOk;
+}
+
+statusCode memTruncateDA(DA* a, uint64_t n) {
+  if (!a || n == ~0ull || static_cast<uint32_t>(n) == 0xFFFFFFFFu || n > a->count) return stFail;
+  daLock lock(a);
+  statsSub(0, 0, (a->count - n) * a->elementSize);
+  a->count = n;
+  return stOk;
+}
+
+statusCode memPopDA(DA* a) {
+  if (!a || !a->data || a->count == 0) return stFail;
+  a->count--;
+  statsSub(0, 0, a->elementSize);
+  return stOk;
+}
+
+statusCode memClearDA(DA* a) {
+  if (!a) return stFail;
+  statsSub(0, 0, a->count * a->elementSize);
+  a->count = 0;
+  setCache(a, daNoKey, -1);
+  return stOk;
+}
+
+statusCode memCopyDA(const DA* source, DA* target) {
+  if (!source || !source->data || !target) return stFail;
+  if (!target->data) {
+    statusCode st = memInitDA(target, source->elementSize, source->count, source->mutex != 0);
+    if (st != stOk) return st;
+  }
+  if (target->elementSize != source->elementSize) return stFail;
+  if (target->capacity != source->capacity) {
+    statusCode st = memResize(target, source->capacity);
+    if (st != stOk && st != stDataLoss) return st;
+  }
+  uint64_t oldUsed = target->count * target->elementSize;
+  std::memcpy(target->data, source->data, source->count * source->elementSize);
+  target->count = source->count;
+  setCache(target, daNoKey, -1);
+  statsSub(0, 0, oldUsed);
+  statsAdd(0, 0, target->count * target->elementSize);
+  return stOk;
+}
+
+void memSortDA(DA* a, void* ctx, daCompareFn compare) {
+  if (!a || !a->data || a->count == 0 || !compare) return;
+  daLock lock(a);
+  struct thunk {
+    daCompareFn fn;
+    void* ctx;
+  } t{compare, ctx};
+  qsort_r(a->data, a->count, a->elementSize,
+          [](const void* x, const void* y, void* arg) {
+            auto* th = static_cast<thunk*>(arg);
+            return th->fn(th->ctx, x, y);
+          },
+          &t);
+  setCache(a, daNoKey, -1);
+}
+
+statusCode memWalkDA(DA* a, void* ctx1, void* ctx2, daWalkFn callback, uint64_t n) {
+  if (!a || !callback) return stFail;
+  if (n > a->count) n = a->count;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (!callback(i, a->data + i * a->elementSize, ctx1, ctx2)) return stOk;
+  }
+  return stNotFound;
+}
+
+void memResetDACache(DA* a) {
+  if (a) setCache(a, daNoKey, -1);
+}
+
+void memDetachDA(DA* a) {
+  if (!a) return;
+  a->data = nullptr;
+  a->capacity = 0;
+  a->count = 0;
+  a->elementSize = 0;
+  a->mutex = 0;
+  setCache(a, daNoKey, -1);
+}
+
+bool memDAHasData(const DA* a) { return a && a->data && a->capacity; }
+bool memDAHasElements(const DA* a) { return memDAHasData(a) && a->count; }
+uint64_t memCountDA(const DA* a) { return memDAHasData(a) ? a->count : 0; }
+
+// ---- accounting ------------------------------------------------------------------
+
+statusCode memStatsCount(uint32_t op, uint32_t liveDelta, uint32_t fdaDelta, uint64_t allocDelta,
+                         uint64_t usedDelta) {
+  std::lock_guard<std::mutex> g(g_statsLock);
+  if (op == memStatsAdd) {
+    g_stats.liveArrays += liveDelta;
+    g_stats.liveFlexArrays += fdaDelta;
+    g_stats.allocatedBytes += allocDelta;
+    g_stats.usedBytes += usedDelta;
+  } else if (op == memStatsSub) {
+    subFloor(g_stats.liveArrays, liveDelta);
+    subFloor(g_stats.liveFlexArrays, fdaDelta);
+    subFloor(g_stats.allocatedBytes, allocDelta);
+    subFloor(g_stats.usedBytes, usedDelta);
+  }
+  return stOk;
+}
+
+memStatistics memGetStatistics() {
+  std::lock_guard<std::mutex> g(g_statsLock);
+  return g_stats;
+}
+
+void memResetStatistics() {
+  std::lock_guard<std::mutex> g(g_statsLock);
+  g_stats = {};
+}
+
+namespace {
+
+// Reads "Key:   value kB" from a /proc file; 0 when absent.
+uint64_t procField(const char* path, const char* key) {
+  FILE* f = std::fopen(path, "re");
+  if (!f) return 0;
+  char line[256];
+  size_t klen = std::strlen(key);
+  uint64_t v = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
+      v = std::strtoull(line + klen + 1, nullptr, 10) * 1024;
+      break;
+    }
+  }
+  std::fclose(f);
+  return v;
+}
+
+}  // namespace
+
+statusCode memGetStatus(memStatus* s) {
+  if (!s) return stFail;
+  memStatistics st = memGetStatistics();
+  s->usedBytes = st.usedBytes;
+  s->allocatedBytes = st.allocatedBytes;
+  s->workingSet = procField("/proc/self/status", "VmRSS");
+  // The committed private memory of the process: data segment and stack.
+  s->pageFileUsage = procField("/proc/self/status", "VmData") + procField("/proc/self/status", "VmStk");
+  s->totalPhysical = procField("/proc/meminfo", "MemTotal");
+  s->availPhysical = procField("/proc/meminfo", "MemAvailable");
+  // The user address space of a 64-bit process, or the limit set on it.
+  uint64_t totalVirtual = 0x7FFFFFFFF000ull;
+  rlimit rl{};
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < totalVirtual)
+    totalVirtual = rl.rlim_cur;
+  uint64_t vmSize = procField("/proc/self/status", "VmSize");
+  s->totalVirtual = totalVirtual;
+  s->availVirtual = vmSize < totalVirtual ? totalVirtual - vmSize : 0;
+  std::lock_guard<std::mutex> g(g_statsLock);
+  g_lastStatus = *s;
+  return stOk;
+}
+
+const memStatus& memLastStatus() { return g_lastStatus; }
+
+namespace {
+// Size text with one decimal and a unit, for the statistics line.
+std::string sizeText(uint64_t v) {
+  static const char* units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  double d = static_cast<double>(v);
+  int u = 0;
+  while (d >= 1024.0 && u < 6) {
+    d /= 1024.0;
+    ++u;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f %s", d, units[u]);
+  return buf;
+}
+}  // namespace
+
+void memStats() {
+  memStatus s{};
+  memGetStatus(&s);
+  malloc_trim(0);
+  struct mallinfo2 mi = mallinfo2();
+  std::string line = "memStats: sumAlloc " + sizeText(s.allocatedBytes) + ", sumUsed " + sizeText(s.usedBytes) +
+                     ", prc " + sizeText(s.workingSet) + "/" + sizeText(s.pageFileUsage) + ", phys " +
+                     sizeText(s.totalPhysical) + "/" + sizeText(s.totalVirtual) + ", free " +
+                     sizeText(s.availVirtual) + "/" + sizeText(s.availPhysical) + ", phmfb " +
+                     sizeText(mi.fordblks);
+  logMsg(1, line.c_str(), 0, 0, LOGSRC, __LINE__);
+}
+
+uint64_t memTotalMemory() {
+  if (g_lastStatus.totalPhysical == 0) {
+    memStatus s{};
+    memGetStatus(&s);
+  }
+  return g_lastStatus.totalPhysical < g_lastStatus.totalVirtual ? g_lastStatus.totalPhysical
+                                                                : g_lastStatus.totalVirtual;
+}
+
+void memEngineEnd() {
+  std::lock_guard<std::mutex> g(g_statsLock);
+}

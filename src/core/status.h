@@ -1,0 +1,28 @@
+// statusCode: the 16-bit result of nearly every routine of both programs.
+#pragma once
+#include <cstdint>
+
+using statusCode = int16_t;
+
+enum : statusCode {
+  stOk = 0,
+  stFail = -1,               // a missing or unusable argument, generic failure
+  stNoMemory = 22001,        // out of memory
+  stNotFound = 22002,        // not found, empty or out of range
+  stInvalid = 22003,         // invalid argument, missing handle or path, no data
+  stFdaBadIndex = 22004,     // flexible data array check faults: 22004 .. 22008
+  stFdaCheck5 = 22005,
+  stFdaCheck6 = 22006,
+  stFdaCheck7 = 22007,
+  stFdaCheck8 = 22008,
+  stDataLoss = 22009,        // a shrink below the count dropped elements
+  stCancelled = 22036,       // cancelled through a cancel event
+  stFileExists = 22100,
+  stFileNotFound = 22101,
+  stAccessDenied = 22102,    // access denied or write-protected
+  stSharingViolation = 22103,// sharing violation after all retries
+  stRetryCancelled = 22104,  // the user chose cancel in the retry question
+  stDiskFull = 22105,        // disk full or no temp file
+  stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
+  stCompareFailed = -109,    // a failed locale comparison
+};

@@ -1,0 +1,59 @@
+// Calls of the foundation into higher subsystems (preferences, catalog
+// database, application shell). Each higher layer registers its table at
+// start-up; until then harmless defaults answer. Tests set their own.
+#pragma once
+#include <cstdint>
+
+#include "core/status.h"
+
+struct strBlock;
+struct Token;
+
+// Preferences store.
+struct prefsUpcalls {
+  // Option id -> 32-bit value; -1 for an unknown id. Default: logging level
+  // (46) 1, everything else -1.
+  int32_t (*getInt)(uint32_t id);
+  // Option id -> on/off; false for an unknown id. Default: false.
+  bool (*getBool)(uint32_t id);
+  // Option id -> new caller-owned string (temp mark when asked); an empty
+  // string means not set. Default: empty.
+  statusCode (*getString)(strBlock* out, uint32_t id, bool tempMark);
+  // Adds the configuration and list files to an open zip writer. Default: 0.
+  statusCode (*configFileNames)(void* zipWriter);
+};
+
+// Catalog database and tokens.
+struct dbUpcalls {
+  statusCode (*tokenText)(strBlock* out, const Token* t, uint16_t fieldId, int32_t a, int32_t b);
+  uint64_t (*tokenValue)(const Token* t, uint16_t fieldId);
+  uint32_t (*catValue)(uint32_t catId, uint16_t fieldId);
+  int32_t (*catFormat)(uint32_t catId, int32_t* kind);
+  bool (*catNameFlag)(uint32_t catId);
+  bool (*tokenInLockedFolder)(const Token* t);
+  statusCode (*catDisplayName)(strBlock* out, uint32_t catId);
+  statusCode (*itemName)(uint32_t catId, uint32_t itemId, uint32_t entryType, char* buf255);
+  statusCode (*tokenParent)(Token* out, const Token* t);
+  bool (*tokenIsValidKind)(const Token* t);
+  statusCode (*tokenTextTemp)(strBlock* out, const Token* t, uint16_t fieldId);
+  // The catalog-folder and catalog name stores (FDA*), or null.
+  void* (*catFldNames)();
+  void* (*catNames)();
+};
+
+// Application shell.
+struct shellUpcalls {
+  // App event to the main window; the answer of a sent event, 0 for posted
+  // ones. Default: 11 (continue) for the retry question 32812, else 0.
+  uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);
+};
+
+const prefsUpcalls& prefsUp();
+const dbUpcalls& dbUp();
+const shellUpcalls& shellUp();
+
+// Registers a table; null entries keep their defaults. Passing nullptr
+// restores all defaults.
+void setPrefsUpcalls(const prefsUpcalls* t);
+void setDbUpcalls(const dbUpcalls* t);
+void setShellUpcalls(const shellUpcalls* t);

@@ -1,0 +1,59 @@
+// Collects the events-log lines written while it lives (through the log tap),
+// with the logging level (option 46) set to the given value meanwhile.
+#pragma once
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/upcalls.h"
+#include "system/debug.h"
+
+class logCapture {
+ public:
+  explicit logCapture(int level = 2) {
+    std::lock_guard<std::mutex> g(lock());
+    lines().clear();
+    logLevel() = level;
+    prefsUpcalls p{};
+    p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? logLevel().load() : -1; };
+    setPrefsUpcalls(&p);
+    logSetTap(&logCapture::tap);
+  }
+  ~logCapture() {
+    logSetTap(nullptr);
+    setPrefsUpcalls(nullptr);
+  }
+  void setLevel(int level) { logLevel() = level; }
+
+  std::vector<std::string> all() const {
+    std::lock_guard<std::mutex> g(lock());
+    return lines();
+  }
+  // Number of lines containing the text.
+  size_t count(const std::string& text) const {
+    size_t n = 0;
+    for (const auto& l : all())
+      if (l.find(text) != std::string::npos) ++n;
+    return n;
+  }
+  bool has(const std::string& text) const { return count(text) > 0; }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::atomic<int>& logLevel() {
+    static std::atomic<int> level{2};
+    return level;
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> v;
+    return v;
+  }
+  static void tap(const char* line, size_t len) {
+    std::lock_guard<std::mutex> g(lock());
+    lines().emplace_back(line, len);
+  }
+};
