@@ -36,3 +36,10 @@ class uMutexGuard {
  private:
   uHandle m_;
 };
+
+// ---- system information and 8-bit text helpers --------------------------------------------------
+
+// The value in decimal with a full stop before every group of three digits
+// from the right (1234567 gives 1.234.567), whatever the locale, into buf (at
+// least 250 bytes; may be null). Returns 0.
+statusCode uFmtThousands(uint64_t value, char* buf);
