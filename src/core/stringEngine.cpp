@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sysInfo.h"
 #include "platform/unicode.h"
+#include "resources/stringTable.h"
 #include "system/debug.h"
 
 // ---- the ownership rule ---------------------------------------------------------------
@@ -445,4 +447,82 @@ uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars) {
   if (n) std::memcpy(buf, v.data(), n * 2);
   buf[n] = 0;
   return n * 2;
+}
+
+std::string strViewToAnsi(std::u16string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  textToAnsi(v, [&](uint8_t b) { out.push_back(static_cast<char>(b)); });
+  return out;
+}
+
+// ---- formatting and the string table ------------------------------------------------------------
+
+namespace {
+
+// The scratch output of the formatter, kept per thread so that formatting
+// allocates nothing but the result.
+std::u16string& scratch() {
+  thread_local std::u16string s;
+  s.clear();
+  return s;
+}
+void trimScratch(std::u16string& s) {
+  if (s.capacity() > 65536) std::u16string().swap(s);
+}
+
+strBlock formatted(std::u16string_view format, const fmtArg* args, size_t n) {
+  std::u16string& out = scratch();
+  fmtWide(out, format, args, n);
+  strBlock s = makeWith(out.data(), out.size(), 20);
+  trimScratch(out);
+  return s;
+}
+
+}  // namespace
+
+strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) { return formatted(format, args, n); }
+
+strBlock strFormatStrV(strBlock format, const fmtArg* args, size_t n) {
+  strBlock s = formatted(strView(format), args, n);
+  strFreeIfTemp(&format);
+  return s;
+}
+
+strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
+  std::u16string_view t = resStringText(static_cast<uint16_t>(id));
+  if (t.empty()) logErr(static_cast<uint16_t>(id), LOGSRC, __LINE__);
+  return formatted(t, args, n);
+}
+
+strBlock strFromResource(uint32_t id, bool colon, bool temp) {
+  uint16_t rid = static_cast<uint16_t>(id);
+  std::u16string_view t = resStringText(rid);
+  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  strBlock s{};
+  if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
+  for (char16_t u : t) putUnit(s, u);
+  for (char16_t u : c) putUnit(s, u);
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  if (temp) strSetTempMark(&s);
+  return s;
+}
+
+strBlock strNewGuid() {
+  uint8_t g[16];
+  if (!pf::randomBytes(g, sizeof g)) return strBlock{};
+  g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);  // version 4: random
+  g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);  // the standard variant
+  static const char hex[] = "0123456789ABCDEF";
+  char16_t t[38];
+  int k = 0;
+  t[k++] = u'{';
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) t[k++] = u'-';
+    t[k++] = char16_t(hex[g[i] >> 4]);
+    t[k++] = char16_t(hex[g[i] & 15]);
+  }
+  t[k++] = u'}';
+  return makeWith(t, 38, 20);
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "logCapture.h"
 
@@ -300,6 +304,152 @@ TEST(Conversions, Checksum) {
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(strChecksum(ab, nullptr, true), 293u);
   EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays - 1);  // both freed
+}
+
+// ---- the formatter ------------------------------------------------------------------------
+
+template <class... A>
+std::u16string fmt(const char16_t* f, const A&... a) {
+  owned s(strFormat(f, a...));
+  return s.text();
+}
+
+struct fmtCase {
+  std::u16string got, want;
+  int line;
+};
+#define ROW(want, ...) fmtCase{fmt(__VA_ARGS__), want, __LINE__}
+
+std::vector<fmtCase> wideFormatTable() {
+  owned block(u"in a block");
+  return {
+      // integers and the widths of the design's compiler
+      ROW(u"42|   42|42   |00042", u"%d|%5d|%-5d|%05d", 42, 42, 42, 42),
+      ROW(u"+5  5 -7", u"%+d % d %i", 5, 5, -7),
+      ROW(u"4294967295", u"%u", -1),
+      ROW(u"4000000000 5", u"%lu %lu", 4000000000u, uint64_t(0x100000005)),  // l is 32 bits
+      ROW(u"18446744073709551615", u"%llu", ~0ull),
+      ROW(u"-9000000000 9000000000 deadbeefcafe", u"%I64d %I64u %I64x", int64_t(-9000000000), 9000000000ull,
+          0xDEADBEEFCAFEull),
+      ROW(u"-9000000000 9000000000", u"%Id %zu", int64_t(-9000000000), size_t(9000000000ull)),
+      ROW(u"5 -1", u"%I32d %I32d", int64_t(0x100000005), ~0ull),
+      ROW(u"0x0000abcd", u"%#010llx", 0xABCDull),
+      ROW(u"0xff 010 0XFF 0 0", u"%#x %#o %#X %#x %#o", 255, 8, 255, 0, 0),
+      ROW(u"4464 -5 65535 44", u"%hd %hd %hu %hhd", 70000, int16_t(-5), -1, 300),
+      ROW(u"007||    -007|-0007", u"%.3d|%.0d|%8.3d|%05d", 7, 0, -7, -7),
+      ROW(u"0000000000001234", u"%p", reinterpret_cast<void*>(0x1234)),
+      ROW(u"   42|7   |7   |3.14|abc", u"%*d|%-*d|%*d|%.*f|%.*s", 5, 42, 4, 7, -4, 7, 2, 3.14159, 3, u"abcdef"),
+      // texts: %s wide and %S narrow in a wide format, narrow through Windows-1252
+      ROW(u"wide narr\u20AC a b c", u"%s %S %hs %ls %ws", u"wide", "narr\x80", "a", u"b", u"c"),
+      ROW(u"read right", u"%s %S", "read", u"right"),  // the argument's type wins over the letter
+      ROW(u"ab    |    ab|(null)|000ab", u"%-6s|%6.2s|%s|%05s", u"ab", u"abcdef",
+          static_cast<const char16_t*>(nullptr), u"ab"),
+      ROW(u"in a block!", u"%s!", block.s),
+      ROW(u"Wnhl \u20AC\u263A", u"%c%C%hc%lc %c%c", u'W', 'n', 'h', u'l', char(0x80), 0x263A),
+      ROW(u"100% %", u"100%% %"),
+      // floating point, C locale
+      ROW(u"3.500000 3.5 2.67 3. +2", u"%f %.1f %.2f %#.0f %+.0f", 3.5, 3.5, 2.675, 3.0, 2.5),
+      ROW(u"1.234568e+04 1.234568E+04 1e+02", u"%e %E %.0e", 12345.678, 12345.678, 123.0),
+      ROW(u"0.0001 1e-05 1.23457e+08 100000 1E-10 1.00000 0", u"%g %g %g %g %G %#g %g", 0.0001, 0.00001,
+          123456789.0, 100000.0, 1e-10, 1.0, 0.0),
+      ROW(u"-00003.142|  3.1|-0", u"%010.3f|%5.1f|%.0f", -3.14159, 3.14159, -0.0),
+      ROW(u"0x1.0000000000000p+0 0x1.8p+1 0X1.8P+1", u"%a %.1a %.1A", 1.0, 3.0, 3.0),
+      ROW(u"inf   nan INF -inf", u"%f %5f %F %e", INFINITY, NAN, INFINITY, -INFINITY),
+      ROW(u"3.000000 3 -3", u"%f %d %d", 3, 3.9, -3.9),  // numbers convert between kinds
+      // mismatches, missing arguments and unknown conversions are defined
+      ROW(u"[][][1][]", u"[%d][%s][%d][%d]", u"text", 42, 1),
+      ROW(u"[][]", u"[%f][%c]", "text", u"x"),
+      ROW(u"%y %", u"%y %"),
+      ROW(u"ab", u"a%nb", 0),
+  };
+}
+
+TEST(Formatter, MsvcStyleFormats) {
+  for (const auto& c : wideFormatTable()) EXPECT_EQ(c.got, c.want) << "line " << c.line;
+}
+
+TEST(Formatter, NarrowFormats) {
+  EXPECT_EQ(strFormatAnsi("%s|%S|%ls|%hs", "n\x80", u"w\u20AC", u"x", "y"), "n\x80|w\x80|x|y");
+  EXPECT_EQ(strFormatAnsi("%c%C %lu %llu %I64d", 'a', u'\u20AC', 7u, ~0ull, int64_t(-1)),
+            "a\x80 7 18446744073709551615 -1");
+  EXPECT_EQ(strFormatAnsi("%s is %.1f%%", u"e\u0301t\u00E9", 99.5), "\xE9t\xE9 is 99.5%");
+  EXPECT_EQ(strFormatAnsi(nullptr), "");
+}
+
+TEST(Formatter, NoCutOnLongOutputAndFormats) {
+  std::u16string big(5000, u'x');
+  EXPECT_EQ(fmt(u"<%s>", big.c_str()).size(), 5002u);
+  EXPECT_EQ(fmt(u"%3000d", 1).size(), 3000u);
+  std::u16string longFormat(300, u'.');
+  longFormat += u"%d";
+  memStatistics before = memGetStatistics();
+  owned s(strFormatStr(strFromView(longFormat, true), 7));  // the marked format is freed
+  EXPECT_EQ(s.text(), std::u16string(300, u'.') + u"7");
+  EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays + 1);
+  owned t(strFormatTemp(u"%d", 1));
+  EXPECT_TRUE(strHasTempMark(t.s));
+  EXPECT_EQ(t.s.capacity, 3 * (1 + 20u));  // room for the output + 20
+}
+
+TEST(Formatter, GermanLocaleChangesNothing) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is needed";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
+  EXPECT_STREQ(probe, "3,5");  // the C library now uses the decimal comma
+  EXPECT_EQ(fmt(u"%.1f %g %e", 3.5, 3.5, 3.5), u"3.5 3.5 3.500000e+00");
+  EXPECT_EQ(strFormatAnsi("%.1f", 3.5), "3.5");
+  EXPECT_EQ(fmt(u"%d %u", 1234567, 1234567u), u"1234567 1234567");
+  owned a(strFromAnsi("\x80\xE9\x9F"));
+  EXPECT_EQ(a.text(), u"\u20AC\u00E9\u0178");
+  DA back = strToAnsi(a.s);
+  EXPECT_EQ(bytesOf(back), "\x80\xE9\x9F");
+  memFreeDA(&back);
+  owned u(strFromUtf8("\xC3\xA9\xFF"));
+  EXPECT_EQ(u.text(), u"\u00E9\uFFFD");
+  std::setlocale(LC_ALL, "C");
+}
+
+// ---- the string table --------------------------------------------------------------------------
+
+TEST(StringTable, TextsColonAndMissingIds) {
+  logCapture log;
+  owned c(strFromResource(72, true, true));
+  EXPECT_EQ(c.text(), u"Catalog :");
+  EXPECT_TRUE(strHasTempMark(c.s));
+  owned v(strFromResource(8730));
+  EXPECT_EQ(v.text(), u"various");
+  EXPECT_TRUE(log.all().empty());
+
+  owned may(strFromResource(8597));  // may be absent: no line
+  EXPECT_EQ(strIsEmpty(may.s), 1);
+  EXPECT_TRUE(log.all().empty());
+  owned miss(strFromResource(12345, false, true));
+  EXPECT_EQ(strIsEmpty(miss.s), 1);
+  EXPECT_EQ(log.count("12.345"), 1u);
+
+  owned f(strFromResourceFormat(8774, 12u));
+  EXPECT_EQ(f.text(), u"was completed successfully in 12 seconds.");
+  owned verb(strFromResource(8624));
+  owned q(strFromResourceFormat(8623, verb.s, u"/a/b", u"denied"));
+  EXPECT_EQ(q.text(), u"When copying /a/b the following error occurred : denied");
+  owned m(strFromResourceFormatTemp(12346, 1));
+  EXPECT_EQ(strIsEmpty(m.s), 1);
+  EXPECT_TRUE(strHasTempMark(m.s));
+  EXPECT_EQ(log.count("12.346"), 1u);
+}
+
+TEST(Guids, ShapeAndUniqueness) {
+  owned a(strNewGuid()), b(strNewGuid());
+  std::u16string t = a.text();
+  ASSERT_EQ(t.size(), 38u);
+  EXPECT_EQ(t.front(), u'{');
+  EXPECT_EQ(t.back(), u'}');
+  for (size_t i = 1; i < 37; ++i) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) EXPECT_EQ(t[i], u'-') << i;
+    else EXPECT_TRUE((t[i] >= u'0' && t[i] <= u'9') || (t[i] >= u'A' && t[i] <= u'F')) << i;
+  }
+  EXPECT_EQ(t[15], u'4');
+  EXPECT_NE(t, b.text());
 }
 
 }  // namespace
