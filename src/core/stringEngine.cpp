@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/collate.h"
 #include "platform/sysInfo.h"
 #include "platform/unicode.h"
 #include "resources/stringTable.h"
@@ -447,6 +448,57 @@ uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars) {
   if (n) std::memcpy(buf, v.data(), n * 2);
   buf[n] = 0;
   return n * 2;
+}
+
+// ---- wide C-string helpers ---------------------------------------------------------------------
+
+uint64_t strWideLenN(const char16_t* s, uint64_t max) {
+  if (!s) return 0;
+  uint64_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}
+
+int strWideCompare(const char16_t* a, const char16_t* b, uint8_t caseFlag) {
+  int r = (a && b) ? pf::collateCompare(a, b, caseFlag != 1) : pf::collateFailed;
+  if (r == pf::collateFailed) logErr(-2, LOGSRC, __LINE__);
+  return r;
+}
+
+int64_t strWideFindNoCase(const char16_t* text, const char16_t* pattern) {
+  if (!text || !pattern) return -1;
+  std::u16string_view t(text), p(pattern);
+  if (t == p) return 0;
+  // Equal lengths count too: a text that differs from the pattern only in
+  // case is found at 0.
+  if (t.size() < p.size()) return -1;
+  for (size_t i = 0; i + p.size() <= t.size(); ++i) {
+    size_t k = 0;
+    while (k < p.size() && pf::foldUnit(t[i + k]) == pf::foldUnit(p[k])) ++k;
+    if (k == p.size()) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+bool strWideHasPrefix(const char16_t* text, const char16_t* prefix, int64_t textLen) {
+  if (!text || !prefix || !*prefix) return false;
+  uint64_t plen = std::char_traits<char16_t>::length(prefix);
+  // Read no further into the text than the prefix reaches.
+  uint64_t tlen = textLen < 0 ? strWideLenN(text, plen) : static_cast<uint64_t>(textLen);
+  if (tlen == 0 || tlen < plen) return false;
+  return std::char_traits<char16_t>::compare(text, prefix, plen) == 0;
+}
+
+bool strWideHasPrefixOf3(const char16_t* text, const char16_t* p1, const char16_t* p2, const char16_t* p3,
+                         int64_t textLen, uint64_t* matched) {
+  for (const char16_t* p : {p1, p2, p3}) {
+    if (strWideHasPrefix(text, p, textLen)) {
+      if (matched) *matched = std::char_traits<char16_t>::length(p);
+      return true;
+    }
+  }
+  if (matched) *matched = 0;
+  return false;
 }
 
 std::string strViewToAnsi(std::u16string_view v) {

@@ -154,6 +154,27 @@ uint32_t strChecksum(strBlock s, uint64_t* utf8Count, bool freeFlag);
 char16_t strAnsiToWideChar(uint8_t b);
 uint8_t strWideCharToAnsi(char32_t c);
 
+// ---- wide C-string helpers (NUL-terminated UTF-16, not blocks) ---------------------------------
+
+// Units before the NUL, at most max; 0 for a missing string or max 0.
+uint64_t strWideLenN(const char16_t* s, uint64_t max);
+// -1, 0, 1 by the user's locale, ignoring case unless caseFlag is 1, digits
+// as numbers; -2 with an error line when the comparison cannot be made (also
+// for a missing string).
+int strWideCompare(const char16_t* a, const char16_t* b, uint8_t caseFlag);
+// 0 when both are exactly equal; otherwise the first position at which the
+// pattern occurs ignoring case (searched when the text is at least as long as
+// the pattern); -1 when absent or an argument is missing.
+int64_t strWideFindNoCase(const char16_t* text, const char16_t* pattern);
+// True when the text (of textLen units, -1 up to its NUL) starts with the
+// prefix, compared exactly; false for an empty text or prefix or a shorter
+// text.
+bool strWideHasPrefix(const char16_t* text, const char16_t* prefix, int64_t textLen = -1);
+// True for the first of the three prefixes (each may be missing) that the
+// text starts with; *matched gets its length.
+bool strWideHasPrefixOf3(const char16_t* text, const char16_t* p1, const char16_t* p2, const char16_t* p3,
+                         int64_t textLen, uint64_t* matched);
+
 // The ANSI form of a text (composed first, '?' for what the code page lacks).
 std::string strViewToAnsi(std::u16string_view v);
 

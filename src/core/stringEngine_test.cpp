@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logCapture.h"
@@ -450,6 +452,60 @@ TEST(Guids, ShapeAndUniqueness) {
   }
   EXPECT_EQ(t[15], u'4');
   EXPECT_NE(t, b.text());
+}
+
+// ---- wide C-string helpers ----------------------------------------------------------------------
+
+TEST(WideHelpers, FindNoCase) {
+  struct {
+    const char16_t *text, *pattern;
+    int64_t pos;
+  } cases[] = {
+      {u"abc", u"abc", 0},   {u"ABC", u"abc", 0},  // equal length, other case: found
+      {u"xABC", u"abc", 1},  {u"ab", u"abc", -1},     {u"xyz", u"q", -1},
+      {u"\u00C9COLE", u"\u00E9cole", 0}, {nullptr, u"a", -1}, {u"a", nullptr, -1},
+  };
+  for (auto c : cases) EXPECT_EQ(strWideFindNoCase(c.text, c.pattern), c.pos);
+}
+
+TEST(WideHelpers, LengthsAndPrefixes) {
+  EXPECT_EQ(strWideLenN(u"abc", 2), 2u);
+  EXPECT_EQ(strWideLenN(u"abc", 10), 3u);
+  EXPECT_EQ(strWideLenN(u"abc", 0), 0u);
+  EXPECT_EQ(strWideLenN(nullptr, 5), 0u);
+  EXPECT_TRUE(strWideHasPrefix(u"http://x", u"http"));
+  EXPECT_FALSE(strWideHasPrefix(u"http://x", u"HTTP"));
+  EXPECT_FALSE(strWideHasPrefix(u"htt", u"http"));
+  EXPECT_FALSE(strWideHasPrefix(u"http://x", u"http", 3));  // the given length counts
+  EXPECT_FALSE(strWideHasPrefix(u"", u"a"));
+  EXPECT_FALSE(strWideHasPrefix(u"a", u""));
+  uint64_t len = 99;
+  EXPECT_TRUE(strWideHasPrefixOf3(u"ftp://h", u"http://", nullptr, u"ftp://", -1, &len));
+  EXPECT_EQ(len, 6u);
+  EXPECT_FALSE(strWideHasPrefixOf3(u"file:", u"http://", u"https://", u"ftp://", -1, &len));
+  EXPECT_EQ(len, 0u);
+}
+
+TEST(WideHelpers, LocaleCompare) {
+  logCapture log;
+  EXPECT_EQ(strWideCompare(u"img9", u"img10", 1), -1);  // digits as numbers
+  EXPECT_EQ(strWideCompare(u"Apple", u"apple", 0), 0);
+  EXPECT_NE(strWideCompare(u"Apple", u"apple", 1), 0);
+  EXPECT_EQ(strWideCompare(u"apple", u"\u00E1pple", 0), -1);  // accents count when case does not
+  EXPECT_EQ(strWideCompare(u"b", u"a", 2), 1);
+  EXPECT_TRUE(log.all().empty());
+  EXPECT_EQ(strWideCompare(nullptr, u"a", 1), -2);
+  EXPECT_EQ(log.all().size(), 1u);
+
+  std::vector<std::thread> threads;  // each thread compares with its own collators
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i)
+        if (strWideCompare(u"file2.txt", u"FILE10.txt", 0) != -1) ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
