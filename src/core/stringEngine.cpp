@@ -512,23 +512,9 @@ std::string strViewToAnsi(std::u16string_view v) {
 
 namespace {
 
-// The scratch output of the formatter, kept per thread so that formatting
-// allocates nothing but the result.
-std::u16string& scratch() {
-  thread_local std::u16string s;
-  s.clear();
-  return s;
-}
-void trimScratch(std::u16string& s) {
-  if (s.capacity() > 65536) std::u16string().swap(s);
-}
-
 strBlock formatted(std::u16string_view format, const fmtArg* args, size_t n) {
-  std::u16string& out = scratch();
-  fmtWide(out, format, args, n);
-  strBlock s = makeWith(out.data(), out.size(), 20);
-  trimScratch(out);
-  return s;
+  std::u16string_view out = fmtWideTemp(format, args, n);
+  return makeWith(out.data(), out.size(), 20);
 }
 
 }  // namespace

@@ -250,6 +250,10 @@ fmtArg fmtMake(const T& v) {
 // The engines behind the templates: format into out (appending).
 void fmtWide(std::u16string& out, std::u16string_view format, const fmtArg* args, size_t n);
 void fmtNarrow(std::string& out, std::string_view format, const fmtArg* args, size_t n);
+// Formats into the calling thread's own buffer, so that nothing is allocated
+// once the buffer has grown; the view stays valid until the thread formats
+// again (so it must not itself be an argument of the next format).
+std::u16string_view fmtWideTemp(std::u16string_view format, const fmtArg* args, size_t n);
 
 // A block with room for the output + 20 characters; unallocated when it cannot
 // be made. The format block of strFormatStrV is freed when it is marked.
@@ -297,4 +301,78 @@ std::string strFormatAnsi(const char* format, const A&... args) {
   std::string out;
   if (format) fmtNarrow(out, format, v, sizeof...(A));
   return out;
+}
+
+// ---- appending ---------------------------------------------------------------------------------
+//
+// One rule for every member: a missing target gets nothing; an unallocated
+// source adds nothing and leaves the target as it was; otherwise an
+// unallocated target is first made with room for the text + 10 characters,
+// and the text is inserted (growing the buffer by the inserted bytes + 20 when
+// it does not fit), which removes a strTempMark from the target. A source
+// block is freed afterwards when it carries strTempMark or the free flag is
+// set, also when the target is missing. Members that convert first (ANSI,
+// UTF-8, resources) make one temporary block and free it. When memory runs
+// out the target keeps its text.
+
+void strAppend(strBlock* target, strBlock source, bool freeFlag = false);
+void strPrepend(strBlock* target, strBlock source, bool freeFlag = false);
+// At the character index; nothing when the index is beyond the target's
+// length (the index equal to it appends). The source is freed when marked.
+void strInsertAt(strBlock* target, uint32_t index, strBlock source);
+// The C string up to its NUL; an empty one still gives an unallocated target
+// a buffer.
+void strAppendWide(strBlock* target, const char16_t* s);
+void strPrependWide(strBlock* target, const char16_t* s);
+void strAppendView(strBlock* target, std::u16string_view s);
+void strAppendAnsi(strBlock* target, const char* s);
+void strPrependAnsi(strBlock* target, const char* s);
+// LF first when the target holds text.
+void strAppendAnsiLine(strBlock* target, const char* s);
+// A count of 0 adds nothing.
+void strAppendUtf8(strBlock* target, const void* bytes, uint64_t count);
+void strAppendUtf8Line(strBlock* target, const void* bytes, uint64_t count);
+// The string-table text (as strFromResource gives it, with " :" when suffix
+// is set). strPrependResource adds nothing for id -1.
+void strAppendResource(strBlock* target, uint32_t id, bool suffix = false);
+void strPrependResource(strBlock* target, uint32_t id, bool suffix = false);
+// The "%f" text of the value.
+void strAppendDouble(strBlock* target, double v);
+// A character of the ANSI code page.
+void strAppendChar(strBlock* target, char c);
+// One UTF-16 unit; an unallocated block first gets 6 bytes of room.
+void strAppendWChar(strBlock* target, char16_t c);
+void strAppendShort(strBlock* target, int16_t v);
+
+enum class strWhere : uint8_t { end, front };
+void strAppendFormatV(strBlock* target, std::u16string_view format, const fmtArg* args, size_t n);
+void strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n);
+void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args, size_t n);
+
+// The formatted text at the end (a missing format adds nothing).
+template <class... A>
+void strAppendFormat(strBlock* target, const char16_t* format, const A&... args) {
+  if (!target || !format) return;
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  strAppendFormatV(target, format, v, sizeof...(A));
+}
+// The format taken from a block (whole), at the end or the front. A missing
+// target or an unallocated or empty format adds nothing; the format block is
+// freed when it is marked, on every path.
+template <class... A>
+void strAppendFormatStr(strBlock* target, strBlock format, const A&... args) {
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A));
+}
+template <class... A>
+void strPrependFormatStr(strBlock* target, strBlock format, const A&... args) {
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A));
+}
+// The string-table text of the id (16 bits) used as the format; id -1 adds
+// nothing, a missing text adds an empty text without a log line.
+template <class... A>
+void strAppendResourceFormat(strBlock* target, uint32_t id, const A&... args) {
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  strAppendResourceFormatV(target, id, v, sizeof...(A));
 }

@@ -508,4 +508,135 @@ TEST(WideHelpers, LocaleCompare) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+// ---- appending ---------------------------------------------------------------------------------
+
+// Counts the blocks alive now against a starting point.
+struct liveBlocks {
+  uint32_t start = memGetStatistics().liveArrays;
+  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
+};
+
+TEST(Appending, SourceBlocksAndTheFreeRule) {
+  liveBlocks live;
+  strBlock t{};
+  strAppend(&t, strBlock{});
+  EXPECT_EQ(strIsEmpty(t), -1);  // nothing to add: still unallocated
+  strAppend(nullptr, strFromView(u"marked", true));
+  strAppend(nullptr, strFromView(u"flagged"), true);
+  EXPECT_EQ(live.delta(), 0);  // both freed without a target
+
+  strAppend(&t, strFromView(u"abc", true));
+  EXPECT_EQ(strView(t), u"abc");
+  EXPECT_EQ(t.capacity, 3 * (3 + 10u));  // made for the text + 10 characters
+  strBlock kept = strFromView(u"-");
+  strAppend(&t, kept);
+  strPrepend(&t, kept);
+  EXPECT_EQ(strView(t), u"-abc-");
+  EXPECT_TRUE(memDAHasData(&kept));  // neither marked nor flagged: the caller's
+  strPrepend(&t, kept, true);
+  EXPECT_EQ(strView(t), u"--abc-");
+
+  strInsertAt(&t, 6, strFromView(u"!", true));  // at the length: appends
+  strInsertAt(&t, 2, strFromView(u"[", true));
+  strInsertAt(&t, 99, strFromView(u"never", true));  // beyond: nothing, but freed
+  EXPECT_EQ(strView(t), u"--[abc-!");
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, TheTargetLosesItsMarkAndMayBeItsOwnSource) {
+  liveBlocks live;
+  strBlock t = strFromView(u"ab", true);
+  for (char byte : {'c', '\0'}) memAppendDA(&t, &byte);  // single elements: the mark stays
+  EXPECT_TRUE(strHasTempMark(t));
+  strAppendWide(&t, u"d");
+  EXPECT_FALSE(strHasTempMark(t));
+  EXPECT_EQ(strView(t), u"abcd");
+  for (int i = 0; i < 6; ++i) strAppend(&t, t);  // the buffer moves while its own text is inserted
+  EXPECT_EQ(strLength(t), 4u * 64);
+  EXPECT_EQ(strView(t).substr(0, 8), u"abcdabcd");
+  strSetTempMark(&t);
+  strAppend(&t, t);  // marked, but it is the target: not freed
+  EXPECT_EQ(strLength(t), 4u * 128);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, CStringsLinesAndConversions) {
+  liveBlocks live;
+  strBlock t{};
+  strAppendWide(&t, nullptr);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  strAppendWide(&t, u"");
+  EXPECT_EQ(strIsEmpty(t), 1);  // an empty C string still gives a buffer
+  memFreeDA(&t);
+
+  strBlock line{};
+  strAppendAnsiLine(&line, "one");
+  strAppendAnsiLine(&line, "tw\xF6");
+  strAppendUtf8Line(&line, "dr\xC3\xA9i", 5);
+  strAppendUtf8(&line, "ignored", 0);
+  EXPECT_EQ(strView(line), u"one\ntw\u00F6\ndr\u00E9i");
+  strPrependAnsi(&line, "\x80 ");
+  strPrependWide(&line, u">");
+  strAppendAnsi(&line, "");
+  EXPECT_EQ(strView(line), u">\u20AC one\ntw\u00F6\ndr\u00E9i");
+  memFreeDA(&line);
+
+  strBlock empty = strFromView(u"");
+  strAppendAnsiLine(&empty, "x");
+  EXPECT_EQ(strView(empty), u"x");
+  memFreeDA(&empty);
+
+  strBlock c{};
+  strAppendWChar(&c, u'\u263A');
+  EXPECT_EQ(c.capacity, 6u);
+  strAppendChar(&c, char(0x80));
+  strAppendChar(&c, 0);
+  strAppendShort(&c, -5);
+  strAppendDouble(&c, 3.5);
+  EXPECT_EQ(strView(c), u"\u263A\u20AC-53.500000");
+  strBlock d{};
+  strAppendDouble(&d, 1e300);  // 301 digits and six decimals, all of them
+  EXPECT_EQ(strLength(d), 308u);
+  memFreeDA(&c);
+  memFreeDA(&d);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, FormatsAndResources) {
+  logCapture log;
+  liveBlocks live;
+  strBlock t{};
+  strAppendFormat(&t, u"%s=%d", u"n", 5);
+  strAppendFormat(&t, u"%s", std::u16string(3000, u'x').c_str());
+  EXPECT_EQ(strLength(t), 3003u);  // no cut at 2,047
+  memFreeDA(&t);
+
+  std::u16string longFormat = std::u16string(300, u'.') + u"%d";
+  strAppendFormatStr(&t, strFromView(longFormat, true), 1);
+  EXPECT_EQ(strLength(t), 301u);  // the whole format, then freed
+  strPrependFormatStr(&t, strFromView(u"<%S>", true), "p");
+  EXPECT_EQ(strView(t).substr(0, 4), u"<p>.");
+  strAppendFormatStr(&t, strFromView(u"", true), 1);  // empty: adds nothing, still freed
+  strAppendFormatStr(nullptr, strFromView(u"%d", true), 1);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+
+  strPrependResource(&t, uint32_t(-1));
+  strAppendResourceFormat(&t, uint32_t(-1), 1);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  EXPECT_TRUE(log.all().empty());
+  strAppendResourceFormat(&t, 8917, 22105u);
+  strPrependResource(&t, 72, true);
+  strAppendResource(&t, 8207);
+  EXPECT_EQ(strView(t), u"Catalog :failed. Insufficient free Temp disc space. (22105)Items");
+  strAppendResourceFormat(&t, 12348);  // missing: nothing added, no line
+  EXPECT_TRUE(log.all().empty());
+  strAppendResource(nullptr, 12347);  // made and logged before the target is looked at
+  EXPECT_EQ(log.count("12.347"), 1u);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+}
+
 }  // namespace

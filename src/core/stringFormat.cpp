@@ -411,6 +411,14 @@ void fmtWide(std::u16string& out, std::u16string_view format, const fmtArg* args
   run<char16_t>(o, format, args, n, true);
 }
 
+std::u16string_view fmtWideTemp(std::u16string_view format, const fmtArg* args, size_t n) {
+  thread_local std::u16string out;
+  if (out.capacity() > 65536) std::u16string().swap(out);  // give back what one long text took
+  out.clear();
+  fmtWide(out, format, args, n);
+  return out;
+}
+
 void fmtNarrow(std::string& out, std::string_view format, const fmtArg* args, size_t n) {
   narrowOut o{out};
   run<char>(o, format, args, n, false);
