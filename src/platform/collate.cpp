@@ -1,5 +1,7 @@
 #include "platform/collate.h"
 
+#include "platform/collateCopy.h"
+
 #include <unicode/ucol.h>
 #include <unicode/uvernum.h>
 
@@ -109,5 +111,10 @@ int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase
 }
 
 std::string collateLocale() { return base().locale; }
+
+UCollator* collatorCopy(bool ignoreCase) {
+  const baseCollators& bc = base();
+  return cloneOf(ignoreCase ? bc.secondary : bc.tertiary);
+}
 
 }  // namespace pf

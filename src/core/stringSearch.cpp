@@ -1,0 +1,518 @@
+#include "core/stringSearch.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+
+#include "platform/collate.h"
+#include "platform/collateUnits.h"
+
+namespace {
+
+using view = std::u16string_view;
+
+bool ignoresCase(uint8_t caseFlag) { return caseFlag != 1; }
+
+bool collatorEqual(view a, view b, bool ignoreCase) { return pf::collateCompare(a, b, ignoreCase) == 0; }
+
+// Runs of digits longer than this are cut into pieces by the collator, so the
+// plain comparison leaves them to it.
+constexpr size_t longDigitRun = 200;
+
+// The canonical form of a text of plain units: the keys, each run of digits
+// without its leading zeros (one zero stays). Two such texts compare equal
+// exactly when their canonical forms are equal. False for any other text.
+bool canonicalForm(view t, const pf::collateUnits& u, std::u16string* out) {
+  out->clear();
+  size_t i = 0;
+  while (i < t.size()) {
+    const pf::collateUnit& e = u.unit[t[i]];
+    if (e.kind == pf::unitCollator) return false;
+    if (e.kind == pf::unitPlain) {
+      out->push_back(e.key);
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < t.size() && u.unit[t[end]].kind == pf::unitDigit) ++end;
+    if (end - i > longDigitRun) return false;
+    while (i + 1 < end && t[i] == u'0') ++i;
+    out->append(t.substr(i, end - i));
+    i = end;
+  }
+  return true;
+}
+
+// Bits of the kinds in a set of kinds.
+constexpr uint32_t kindBit(uint8_t kind) { return 1u << kind; }
+
+// Whether a text holds a unit of the kinds, and (stopping early at
+// unitCollator) whether it holds digits.
+uint32_t kindsIn(view t, const pf::collateUnits& u) {
+  uint32_t kinds = 0;
+  for (char16_t c : t) {
+    kinds |= kindBit(u.unit[c].kind);
+    if (kinds & kindBit(pf::unitCollator)) break;
+  }
+  return kinds;
+}
+
+// 1 equal, 0 not equal, -1 when the collator has to decide.
+int plainEqual(view a, view b, const pf::collateUnits* u) {
+  if (!u) return -1;
+  uint32_t ka = kindsIn(a, *u), kb = kindsIn(b, *u);
+  if ((ka | kb) & kindBit(pf::unitCollator)) return -1;
+  bool digitsA = ka & kindBit(pf::unitDigit), digitsB = kb & kindBit(pf::unitDigit);
+  if (digitsA != digitsB) return 0;  // a number never equals a text without one
+  if (!digitsA) {
+    if (a.size() != b.size()) return 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (u->unit[a[i]].key != u->unit[b[i]].key) return 0;
+    return 1;
+  }
+  std::u16string ca, cb;
+  if (!canonicalForm(a, *u, &ca) || !canonicalForm(b, *u, &cb)) return -1;
+  return ca == cb ? 1 : 0;
+}
+
+bool textEqual(view a, view b, bool ignoreCase, const pf::collateUnits* u) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;  // as strCompare: no text sorts before any text
+  int r = plainEqual(a, b, u);
+  return r >= 0 ? r == 1 : collatorEqual(a, b, ignoreCase);
+}
+
+// One pattern, prepared for trying it at many positions. Its keys are taken
+// once; a text is folded into keys once and searched plainly, except for the
+// windows that touch a unit that keys cannot judge, which go to textEqual.
+class matcher {
+ public:
+  matcher(view pattern, bool ignoreCase)
+      : p_(pattern), ignoreCase_(ignoreCase), u_(pf::collatePlainUnits(ignoreCase)) {
+    if (!u_) return;
+    uint32_t kinds = kindsIn(p_, *u_);
+    if (kinds & kindBit(pf::unitCollator)) return;
+    plain_ = true;
+    // Digits compare by their value only when the pattern holds digits too;
+    // otherwise a digit simply differs from every key of the pattern.
+    fullTest_ = kindBit(pf::unitCollator) | (kinds & kindBit(pf::unitDigit));
+    keys_.reserve(p_.size());
+    for (char16_t c : p_) keys_.push_back(u_->unit[c].key);
+  }
+
+  // The window at pos (pos + pattern length <= text length).
+  bool at(view t, size_t pos) const {
+    view w = t.substr(pos, p_.size());
+    if (!plain_) return textEqual(w, p_, ignoreCase_, u_);
+    for (size_t k = 0; k < w.size(); ++k) {
+      const pf::collateUnit& e = u_->unit[w[k]];
+      if (kindBit(e.kind) & fullTest_) return textEqual(w, p_, ignoreCase_, u_);
+      if (e.key != keys_[k]) return false;
+    }
+    return true;
+  }
+
+  // The first match at from .. last.
+  int64_t forward(view t, size_t from, size_t last) const {
+    const size_t n = p_.size();
+    if (!plain_) {
+      for (size_t pos = from; pos <= last; ++pos)
+        if (textEqual(t.substr(pos, n), p_, ignoreCase_, u_)) return static_cast<int64_t>(pos);
+      return -1;
+    }
+    const size_t end = last + n;  // the units the windows cover
+    char16_t small[256];
+    std::u16string large;
+    char16_t* folded = small;
+    if (end - from > 256) {
+      large.resize(end - from);
+      folded = large.data();
+    }
+    size_t pos = from;
+    while (pos <= last) {
+      // Fold up to the next unit that keys cannot judge.
+      size_t bad = pos;
+      for (; bad < end; ++bad) {
+        const pf::collateUnit& e = u_->unit[t[bad]];
+        if (kindBit(e.kind) & fullTest_) break;
+        folded[bad - pos] = e.key;
+      }
+      size_t hit = view(folded, bad - pos).find(keys_);
+      if (hit != view::npos) return static_cast<int64_t>(pos + hit);
+      if (bad == end) return -1;
+      // The windows that hold the unit at bad.
+      size_t w1 = bad < last ? bad : last;
+      for (size_t w = bad + 1 >= pos + n ? bad + 1 - n : pos; w <= w1; ++w)
+        if (textEqual(t.substr(w, n), p_, ignoreCase_, u_)) return static_cast<int64_t>(w);
+      pos = w1 + 1;
+    }
+    return -1;
+  }
+
+  // The last match at from down to low.
+  int64_t backward(view t, size_t from, size_t low) const {
+    for (size_t pos = from + 1; pos-- > low;)
+      if (at(t, pos)) return static_cast<int64_t>(pos);
+    return -1;
+  }
+
+ private:
+  view p_;
+  bool ignoreCase_;
+  const pf::collateUnits* u_;
+  bool plain_ = false;
+  uint32_t fullTest_ = 0;  // the kinds that only textEqual judges
+  std::u16string keys_;
+};
+
+// Pattern at a position, for the prefix and suffix tests.
+bool matchesAt(view t, size_t pos, view p, bool ignoreCase) {
+  if (t.empty() || p.empty() || pos > t.size() || p.size() > t.size() - pos) return false;
+  return matcher(p, ignoreCase).at(t, pos);
+}
+
+bool endsWith(view t, view p, bool ignoreCase) {
+  return !t.empty() && !p.empty() && p.size() <= t.size() && matchesAt(t, t.size() - p.size(), p, ignoreCase);
+}
+
+bool equalsAt0(view t, view p, bool ignoreCase) { return t.size() == p.size() && matchesAt(t, 0, p, ignoreCase); }
+
+// Frees a consumed block unless it is the caller's other operand.
+void freeConsumed(strBlock* s, const strBlock& keep, bool freeFlag = false) {
+  if (s->data && s->data == keep.data) return;
+  strFreeIfTemp(s, freeFlag);
+}
+
+}  // namespace
+
+// ---- searching -------------------------------------------------------------------------------
+
+int64_t strFindView(view t, view p, uint64_t start, bool ignoreCase) {
+  if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
+  return matcher(p, ignoreCase).forward(t, start, t.size() - p.size());
+}
+
+bool strStartsWithView(view t, view p, bool ignoreCase) { return matchesAt(t, 0, p, ignoreCase); }
+
+bool strEqualView(view a, view b, bool ignoreCase) {
+  return textEqual(a, b, ignoreCase, pf::collatePlainUnits(ignoreCase));
+}
+
+int32_t strFind(const strBlock& text, strBlock pattern, int32_t start, uint8_t caseFlag) {
+  int64_t r = start < 0 ? -1 : strFindView(strView(text), strView(pattern), uint64_t(start), ignoresCase(caseFlag));
+  freeConsumed(&pattern, text);
+  return static_cast<int32_t>(r);
+}
+
+int32_t strFindWide(const strBlock& text, const char16_t* pattern, int32_t start, uint8_t caseFlag,
+                    uint8_t direction, int32_t limit) {
+  view t = strView(text);
+  if (!pattern) return -1;
+  view p(pattern);
+  if (p.empty() || t.empty() || p.size() > t.size()) return -1;
+  uint64_t last = t.size() - p.size();
+  uint64_t s = static_cast<uint32_t>(start);
+  matcher m(p, ignoresCase(caseFlag));
+  if (direction != 1) {
+    if (limit >= 0 && uint64_t(limit) < last) last = uint64_t(limit);
+    if (s > last) return -1;
+    return static_cast<int32_t>(m.forward(t, s, last));
+  }
+  uint64_t from = (s == 0 || s > last) ? last : s;
+  uint64_t low = limit >= 0 ? uint64_t(limit) : 0;
+  if (from < low) return -1;
+  return static_cast<int32_t>(m.backward(t, from, low));
+}
+
+int32_t strFindChar(const strBlock& text, char16_t c, int32_t start, uint8_t direction) {
+  view t = strView(text);
+  if (t.empty()) return -1;
+  uint64_t last = t.size() - 1;
+  uint64_t s = static_cast<uint32_t>(start);
+  if (direction != 1) {
+    for (uint64_t pos = s; pos <= last; ++pos)
+      if (t[pos] == c) return static_cast<int32_t>(pos);
+    return -1;
+  }
+  for (uint64_t pos = (s == 0 || s > last) ? last : s;; --pos) {
+    if (t[pos] == c) return static_cast<int32_t>(pos);
+    if (pos == 0) return -1;
+  }
+}
+
+int32_t strFindLineBreak(const strBlock& text, int32_t start, int32_t end) {
+  view t = strView(text);
+  if (start < 0 || uint64_t(start) >= t.size()) return -1;
+  uint64_t lim = t.size() - 1;
+  if (end >= 0 && uint64_t(end) < lim) lim = uint64_t(end);
+  uint64_t pos = uint64_t(start);
+  do {
+    if (t[pos] == u'\r' || t[pos] == u'\n') return static_cast<int32_t>(pos);
+  } while (++pos <= lim);
+  return -1;
+}
+
+uint32_t strCountColons(const strBlock& text) {
+  uint32_t n = 0;
+  for (char16_t c : strView(text)) n += c == u':';
+  return n;
+}
+
+// ---- tests -----------------------------------------------------------------------------------
+
+bool strStartsWithChar(const strBlock& s, char16_t c) {
+  view t = strView(s);
+  return !t.empty() && t.front() == c;
+}
+
+bool strStartsWithWide(const strBlock& s, const char16_t* prefix, uint8_t caseFlag) {
+  return prefix && strStartsWithView(strView(s), prefix, ignoresCase(caseFlag));
+}
+
+bool strStartsWithAnsi(const strBlock& s, const char* prefix, uint8_t caseFlag) {
+  strBlock p = strFromAnsi(prefix);
+  bool r = strStartsWithView(strView(s), strView(p), ignoresCase(caseFlag));
+  memFreeDA(&p);
+  return r;
+}
+
+bool strEqualsAnsi(const strBlock& s, const char* text, uint8_t caseFlag) {
+  strBlock p = strFromAnsi(text);
+  bool r = equalsAt0(strView(s), strView(p), ignoresCase(caseFlag));
+  memFreeDA(&p);
+  return r;
+}
+
+bool strEqualsWide(const strBlock& s, const char16_t* text) { return text && equalsAt0(strView(s), text, true); }
+
+bool strEqualsResource(const strBlock& s, uint32_t id, uint8_t caseFlag, bool wrap) {
+  strBlock r = strFromResource(id);
+  if (wrap && strLength(r)) {
+    strPrependWide(&r, u"<");
+    strAppendWide(&r, u">");
+  }
+  bool eq = equalsAt0(strView(s), strView(r), ignoresCase(caseFlag));
+  memFreeDA(&r);
+  return eq;
+}
+
+bool strEndsWithChar(const strBlock& s, char16_t c) {
+  view t = strView(s);
+  return !t.empty() && t.back() == c;
+}
+
+bool strEndsWithWide(const strBlock& s, const char16_t* suffix) { return suffix && endsWith(strView(s), suffix, true); }
+
+bool strEndsWithAnsi(const strBlock& s, const char* suffix, uint8_t caseFlag) {
+  strBlock p = strFromAnsi(suffix);
+  bool r = endsWith(strView(s), strView(p), ignoresCase(caseFlag));
+  memFreeDA(&p);
+  return r;
+}
+
+bool strEndsWith(const strBlock& s, strBlock suffix, uint8_t caseFlag, bool freeFlag) {
+  bool r = endsWith(strView(s), strView(suffix), ignoresCase(caseFlag));
+  freeConsumed(&suffix, s, freeFlag);
+  return r;
+}
+
+// ---- comparing -------------------------------------------------------------------------------
+
+int32_t strCompare(strBlock a, strBlock b, uint8_t caseFlag) {
+  view va = strView(a), vb = strView(b);
+  int32_t r;
+  if (va.empty() || vb.empty()) {
+    r = va.empty() ? (vb.empty() ? 0 : -1) : 1;
+  } else if (va == vb) {
+    r = 0;
+  } else {
+    int c = pf::collateCompare(va, vb, ignoresCase(caseFlag));
+    r = c == pf::collateFailed ? stCompareFailed : c;
+  }
+  freeConsumed(&b, a);
+  strFreeIfTemp(&a);
+  return r;
+}
+
+bool strEquals(strBlock a, strBlock b, uint8_t caseFlag) {
+  view va = strView(a), vb = strView(b);
+  bool r;
+  if (va.empty() || vb.empty() || va.size() != vb.size()) r = false;
+  else if (caseFlag == 1 && (va[0] != vb[0] || (va.size() > 1 && va[1] != vb[1]))) r = false;
+  else r = strEqualView(va, vb, ignoresCase(caseFlag));
+  freeConsumed(&b, a);
+  strFreeIfTemp(&a);
+  return r;
+}
+
+// ---- the duplicate test ------------------------------------------------------------------------
+
+strEqualSet::strEqualSet() : units_(pf::collatePlainUnits(true)) {}
+
+bool strEqualSet::contains(view t) const {
+  const auto* u = static_cast<const pf::collateUnits*>(units_);
+  std::u16string c;
+  if (u && canonicalForm(t, *u, &c)) {
+    if (plain_.count(c)) return true;
+    for (size_t i : others_)
+      if (textEqual(all_[i], t, true, u)) return true;
+    return false;
+  }
+  for (const auto& s : all_)
+    if (textEqual(s, t, true, u)) return true;
+  return false;
+}
+
+void strEqualSet::add(view t) {
+  const auto* u = static_cast<const pf::collateUnits*>(units_);
+  std::u16string c;
+  if (u && canonicalForm(t, *u, &c)) plain_.insert(std::move(c));
+  else others_.push_back(all_.size());
+  all_.emplace_back(t);
+}
+
+bool strEqualSet::addIfNew(view t) {
+  if (contains(t)) return false;
+  add(t);
+  return true;
+}
+
+// ---- reading values ----------------------------------------------------------------------------
+
+namespace {
+
+// The first 255 bytes of the ANSI form (a unit gives at most one byte, and
+// composing never lengthens, so 512 units are enough).
+std::string ansiHead(view v) {
+  std::string a = strViewToAnsi(v.substr(0, 512));
+  if (a.size() > 255) a.resize(255);
+  return a;
+}
+
+bool cSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return 99;
+}
+
+// An integer as strtoul and strtol read it: white space, a sign, in base 16
+// an optional 0x, then digits. The magnitude saturates.
+struct parsedInteger {
+  bool digits = false;
+  bool negative = false;
+  uint64_t magnitude = 0;
+};
+
+parsedInteger parseInteger(const std::string& a, int base) {
+  parsedInteger r;
+  size_t i = 0;
+  while (i < a.size() && cSpace(a[i])) ++i;
+  if (i < a.size() && (a[i] == '+' || a[i] == '-')) r.negative = a[i++] == '-';
+  if (base == 16 && i + 2 < a.size() && a[i] == '0' && (a[i + 1] == 'x' || a[i + 1] == 'X') &&
+      digitValue(a[i + 2]) < 16)
+    i += 2;
+  for (; i < a.size() && digitValue(a[i]) < base; ++i) {
+    r.digits = true;
+    if (r.magnitude <= (uint64_t(1) << 40)) r.magnitude = r.magnitude * base + digitValue(a[i]);
+  }
+  return r;
+}
+
+uint32_t toUInt32(const parsedInteger& r) {
+  if (!r.digits) return 0;
+  if (r.magnitude > 0xFFFFFFFFu) return 0xFFFFFFFFu;
+  uint32_t m = static_cast<uint32_t>(r.magnitude);
+  return r.negative ? 0u - m : m;
+}
+
+int32_t toInt32(const parsedInteger& r) {
+  if (!r.digits) return 0;
+  if (r.negative) return r.magnitude >= 0x80000000u ? INT32_MIN : -static_cast<int32_t>(r.magnitude);
+  return r.magnitude > 0x7FFFFFFFu ? INT32_MAX : static_cast<int32_t>(r.magnitude);
+}
+
+uint32_t readUInt(view v, int base) { return v.empty() ? 0 : toUInt32(parseInteger(ansiHead(v), base)); }
+
+double readDouble(view v) {
+  if (v.empty()) return 0;
+  static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  std::string a = ansiHead(v);
+  return cLocale ? strtod_l(a.c_str(), nullptr, cLocale) : std::strtod(a.c_str(), nullptr);
+}
+
+void freeIfAsked(strBlock* s, bool freeFlag) {
+  if (freeFlag) memFreeDA(s);
+}
+
+}  // namespace
+
+uint8_t strCharAt(const strBlock& s, int32_t pos) {
+  view t = strView(s);
+  if (pos < 0 || uint64_t(pos) >= t.size()) return 0;
+  return strWideCharToAnsi(t[pos]);
+}
+
+uint32_t strToFourCC(strBlock s, bool freeFlag, bool pad) {
+  std::string a = strLength(s) ? ansiHead(strView(s)) : std::string();
+  uint32_t code = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    uint8_t b = i < a.size() ? static_cast<uint8_t>(a[i]) : 0;
+    if (pad && b == 0) b = ' ';
+    code = (code << 8) | b;
+  }
+  freeIfAsked(&s, freeFlag);
+  return code;
+}
+
+uint32_t strToUInt(strBlock s, bool freeFlag) {
+  uint32_t v = readUInt(strView(s), 10);
+  freeIfAsked(&s, freeFlag);
+  return v;
+}
+
+uint32_t strHexToUInt(const strBlock& s) { return readUInt(strView(s), 16); }
+
+int32_t strToInt(strBlock s, bool freeFlag) {
+  view v = strView(s);
+  int32_t r = v.empty() ? 0 : toInt32(parseInteger(ansiHead(v), 10));
+  freeIfAsked(&s, freeFlag);
+  return r;
+}
+
+double strToDouble(strBlock s, bool freeFlag) {
+  double d = readDouble(strView(s));
+  freeIfAsked(&s, freeFlag);
+  return d;
+}
+
+double strTimeCodeToSeconds(const strBlock& s) {
+  view t = strView(s);
+  if (t.size() <= 7) return 0;
+  int64_t c = matcher(u":", false).backward(t, t.size() - 1, 0);
+  if (c < 0) return 0;
+  size_t colon = static_cast<size_t>(c);
+  double seconds = readDouble(t.substr(colon + 1));
+  uint32_t minutes = colon >= 2 ? readUInt(t.substr(colon - 2, 2), 10) & 0xFFFF : 0;
+  uint32_t hours = colon >= 3 ? readUInt(t.substr(0, colon - 3), 10) & 0xFFFF : 0;
+  return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+uint32_t strFractionToPair(const strBlock& s) {
+  view t = strView(s);
+  int64_t slash = strFindView(t, u"/", 0, false);
+  uint32_t num, den;
+  if (slash >= 0) {
+    num = readUInt(t.substr(0, size_t(slash)), 10);
+    den = readUInt(t.substr(size_t(slash) + 1), 10);
+  } else {
+    num = readUInt(t, 10);
+    den = 1;
+  }
+  return (num & 0xFFFF) | ((den & 0xFFFF) << 16);
+}
+
+uint32_t strAnsiLen(const char* s, uint32_t max) { return (s && max) ? static_cast<uint32_t>(strnlen(s, max)) : 0; }

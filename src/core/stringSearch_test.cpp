@@ -1,0 +1,364 @@
+#include "core/stringSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/collate.h"
+
+namespace {
+
+// A block holding the text, freed at the end of the test.
+struct owned {
+  explicit owned(std::u16string_view v) : s(strFromView(v)) {}
+  ~owned() { memFreeDA(&s); }
+  owned(const owned&) = delete;
+  owned& operator=(const owned&) = delete;
+  strBlock s;
+};
+
+// Counts the blocks alive now against a starting point.
+struct liveBlocks {
+  uint32_t start = memGetStatistics().liveArrays;
+  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
+};
+
+strBlock temp(std::u16string_view v) { return strFromView(v, true); }
+
+// Points the collators at the locale (they are made once per process, on the
+// first comparison); false when this process made them for another one.
+bool useLocale(const std::string& name) {
+  ::setenv("LC_ALL", (name + ".UTF-8").c_str(), 1);
+  return pf::collateLocale() == name;
+}
+
+int64_t collatorFind(std::u16string_view t, std::u16string_view p, uint64_t start, bool ic) {
+  if (p.empty() || p.size() > t.size()) return -1;
+  for (uint64_t pos = start; pos + p.size() <= t.size(); ++pos)
+    if (pf::collateCompare(t.substr(pos, p.size()), p, ic) == 0) return int64_t(pos);
+  return -1;
+}
+
+// Texts from units that test the plain comparison's limits: case pairs,
+// expansions (ß, æ), contractions of some locales (aa, ch, l·), ignorables
+// (soft hyphen), compatibility forms (fullwidth A, Kelvin sign, long s),
+// combining marks, Turkish i, and digits with leading zeros.
+const char16_t kAlphabet[] = u"aAbBsS\u00DF\u1E9EiI\u0131\u0130e\u00E9\u0301019 -.\u00AD\uFF21\u00E6\u00E5ch"
+                             u"l\u00B7K\u212A\u00F8\t\u017F\u00B5\u0416\u0436";
+
+std::u16string randomText(std::mt19937& g, size_t maxLen) {
+  std::u16string s(g() % (maxLen + 1), u' ');
+  for (auto& c : s) c = kAlphabet[g() % (sizeof kAlphabet / 2 - 1)];
+  return s;
+}
+
+// A pattern that often occurs: a piece of the text, with case changed.
+std::u16string patternFor(std::mt19937& g, const std::u16string& t) {
+  if (t.empty() || g() % 4 == 0) return randomText(g, 4);
+  size_t at = g() % t.size(), n = 1 + g() % 4;
+  std::u16string p = t.substr(at, n);
+  for (auto& c : p)
+    if (g() % 2) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+  return p;
+}
+
+// Pairs where a plain comparison of units and the collator disagree in one
+// locale or another.
+const std::pair<std::u16string_view, std::u16string_view> kTrickyPairs[] = {
+    {u"\u00DF", u"ss"},       {u"\u00DFs", u"s\u00DF"}, {u"aA", u"aa"},         {u"a01", u"a1"},
+    {u"01a1", u"1a01"},       {u"a0", u"a"},             {u"a\u00ADb", u"ab"},    {u"\uFF21", u"a"},
+    {u"K", u"\u212A"},        {u"e\u0301", u"\u00E9"},   {u"\u017F", u"s"},       {u"\u00E6", u"ae"},
+    {u"\u0131", u"I"},        {u"i", u"I"},              {u"ch", u"CH"},          {u"l\u00B7", u"L\u00B7"},
+    {u"\u00E5", u"aa"},       {u"\u00E5x", u"aax"},       {u"x1", u"x\u0661"},     {u"00", u"0"},
+};
+
+void expectPlainPathsAgreeWithCollator() {
+  for (auto [a, b] : kTrickyPairs) {
+    for (bool ic : {true, false}) {
+      EXPECT_EQ(strEqualView(a, b, ic), pf::collateCompare(a, b, ic) == 0) << ic;
+      std::u16string t = u"x" + std::u16string(b) + u"y" + std::u16string(a);
+      EXPECT_EQ(strFindView(t, a, 0, ic), collatorFind(t, a, 0, ic)) << ic;
+      EXPECT_EQ(strFindView(t, b, 0, ic), collatorFind(t, b, 0, ic)) << ic;
+    }
+  }
+  std::mt19937 g(1234);
+  int found = 0;
+  for (int i = 0; i < 10000; ++i) {
+    std::u16string t = randomText(g, 12), p = patternFor(g, t), o = patternFor(g, t);
+    for (bool ic : {true, false}) {
+      uint64_t start = t.empty() ? 0 : g() % t.size();
+      int64_t want = collatorFind(t, p, start, ic);
+      found += want >= 0;
+      ASSERT_EQ(strFindView(t, p, start, ic), want) << i << " ic " << ic;
+      bool equal = p.empty() || o.empty() ? p.empty() && o.empty() : pf::collateCompare(p, o, ic) == 0;
+      ASSERT_EQ(strEqualView(p, o, ic), equal) << i << " ic " << ic;
+    }
+  }
+  EXPECT_GT(found, 2500);  // the table really tried matches
+
+  strEqualSet set;
+  std::vector<std::u16string> added;
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string t = randomText(g, 5);
+    bool want = false;
+    for (const auto& a : added)
+      want = want || (a.empty() || t.empty() ? a.empty() && t.empty() : pf::collateCompare(a, t, true) == 0);
+    ASSERT_EQ(set.contains(t), want) << i;
+    if (g() % 2) {
+      set.add(t);
+      added.push_back(t);
+    }
+  }
+}
+
+TEST(PlainComparison, AgreesWithTheCollatorInEnglish) {
+  if (!useLocale("en_US")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectPlainPathsAgreeWithCollator();
+}
+TEST(PlainComparison, AgreesWithTheCollatorInGerman) {
+  if (!useLocale("de_DE")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectPlainPathsAgreeWithCollator();
+}
+TEST(PlainComparison, AgreesWithTheCollatorInDanish) {
+  if (!useLocale("da_DK")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectPlainPathsAgreeWithCollator();
+}
+TEST(PlainComparison, AgreesWithTheCollatorInTurkish) {
+  if (!useLocale("tr_TR")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectPlainPathsAgreeWithCollator();
+}
+TEST(PlainComparison, AgreesWithTheCollatorInCzech) {
+  if (!useLocale("cs_CZ")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectPlainPathsAgreeWithCollator();
+}
+
+// ---- comparing ----------------------------------------------------------------------------------
+
+// The comparison table, the same under every locale tested.
+void expectComparisons() {
+  liveBlocks live;
+  struct {
+    const char16_t *a, *b;
+    uint8_t caseFlag;
+    int32_t order;
+  } cases[] = {
+      {u"img9", u"img10", 1, -1},    {u"img10", u"img9", 0, 1},    {u"IMG9", u"img10", 0, -1},
+      {u"Apple", u"apple", 0, 0},    {u"apple", u"Apple", 1, -1},  {u"apple", u"\u00E1pple", 0, -1},
+      {u"\u00E4rger", u"b", 0, -1},  {u"z", u"\u00E4", 0, 1},      {u"", u"", 1, 0},
+      {u"", u"a", 0, -1},            {u"a", u"", 0, 1},            {nullptr, u"", 0, 0},
+  };
+  for (auto c : cases) {
+    strBlock a = c.a ? temp(c.a) : strBlock{}, b = temp(c.b);
+    EXPECT_EQ(strCompare(a, b, c.caseFlag), c.order) << (c.a ? std::string(c.a, c.a + 1) : "null");
+  }
+  EXPECT_EQ(live.delta(), 0);  // both operands freed on every path
+
+  owned e1(u""), e2(u""), big(u"ABC"), small(u"abc"), acc(u"\u00E1bc");
+  EXPECT_EQ(strCompare(e1.s, e2.s, 0), 0);
+  EXPECT_FALSE(strEquals(e1.s, e2.s, 0));  // two empty strings are not equal
+  EXPECT_TRUE(strEquals(big.s, small.s, 0));
+  EXPECT_FALSE(strEquals(big.s, small.s, 1));
+  EXPECT_FALSE(strEquals(small.s, acc.s, 0));  // ignoring case keeps accents
+  EXPECT_EQ(strCompare(temp(u"file01.txt"), temp(u"FILE1.TXT"), 0), 0);  // digits by value, leading zeros not counted
+  EXPECT_FALSE(strEquals(temp(u"file01.txt"), temp(u"FILE1.TXT"), 0));   // but strEquals wants equal lengths
+  EXPECT_TRUE(strEquals(temp(u"file10.txt"), temp(u"FILE10.TXT"), 0));
+  EXPECT_FALSE(strEquals(temp(u"ab"), temp(u"abc"), 0));
+  EXPECT_TRUE(memDAHasData(&big.s));  // unmarked operands stay the caller's
+  EXPECT_EQ(live.delta(), 5);
+}
+
+TEST(Compare, UnderEnglish) {
+  if (!useLocale("en_US")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectComparisons();
+}
+
+TEST(Compare, UnderGerman) {
+  if (!useLocale("de_DE")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+  expectComparisons();
+}
+
+// ---- searching ----------------------------------------------------------------------------------
+
+TEST(Find, PositionsStartsAndTheFreeRule) {
+  liveBlocks live;
+  owned text(u"Photo IMG10 photo img9");
+  struct {
+    const char16_t* pattern;
+    int32_t start;
+    uint8_t caseFlag;
+    int32_t pos;
+  } cases[] = {
+      {u"photo", 0, 0, 0},  {u"photo", 1, 0, 12}, {u"photo", 0, 1, 12}, {u"photo", 13, 0, -1},
+      {u"img9", 0, 0, 18},  {u"IMG9", 0, 1, -1},  {u"9", 0, 0, 21},     {u"photo", -1, 0, -1},
+      {u"img10", 17, 0, -1}, {u"22 characters long....", 0, 0, -1},
+  };
+  for (auto c : cases) {
+    EXPECT_EQ(strFind(text.s, temp(c.pattern), c.start, c.caseFlag), c.pos) << c.start;
+  }
+  EXPECT_EQ(strFind(strBlock{}, temp(u"a"), 0, 0), -1);
+  EXPECT_EQ(strFind(text.s, strBlock{}, 0, 0), -1);
+  EXPECT_EQ(strFind(text.s, text.s, 0, 1), 0);  // the text itself is never freed
+  EXPECT_EQ(live.delta(), 1);
+  strSetTempMark(&text.s);
+  EXPECT_EQ(strFind(text.s, text.s, 0, 1), 0);  // not even when it is also the marked pattern
+  EXPECT_EQ(live.delta(), 1);
+}
+
+TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
+  owned t(u"abcabcab");  // D = 5 for a pattern of 3
+  struct {
+    int32_t start;
+    uint8_t dir;
+    int32_t limit, pos;
+  } wide[] = {
+      {0, 0, -1, 0}, {1, 0, -1, 3}, {6, 0, -1, -1}, {1, 0, 1, -1}, {3, 0, 3, 3},  // a limit equal to the start
+      {0, 1, -1, 3}, {9, 1, -1, 3}, {2, 1, -1, 0}, {4, 1, 1, 3}, {2, 1, 1, -1},   // backwards from D
+  };
+  for (auto c : wide) EXPECT_EQ(strFindWide(t.s, u"ABC", c.start, 0, c.dir, c.limit), c.pos) << c.start << c.dir;
+  EXPECT_EQ(strFindWide(t.s, u"ABC", 0, 1, 0), -1);
+  EXPECT_EQ(strFindWide(t.s, u"", 0, 0, 0), -1);
+  EXPECT_EQ(strFindWide(t.s, nullptr, 0, 0, 0), -1);
+
+  EXPECT_EQ(strFindChar(t.s, u'c', 0, 0), 2);
+  EXPECT_EQ(strFindChar(t.s, u'c', 0, 1), 5);  // backwards from the last character
+  EXPECT_EQ(strFindChar(t.s, u'c', 4, 1), 2);
+  EXPECT_EQ(strFindChar(t.s, u'C', 0, 0), -1);  // exact
+
+  owned l(u"ab\ncd\r");
+  EXPECT_EQ(strFindLineBreak(l.s, 0), 2);
+  EXPECT_EQ(strFindLineBreak(l.s, 3), 5);
+  EXPECT_EQ(strFindLineBreak(l.s, 3, 4), -1);
+  EXPECT_EQ(strFindLineBreak(l.s, 6), -1);      // the start at the length
+  EXPECT_EQ(strFindLineBreak(l.s, 2, 0), 2);    // an end below the start tests the start alone
+  EXPECT_EQ(strFindLineBreak(l.s, 1, 0), -1);
+  EXPECT_EQ(strCountColons(l.s), 0u);
+  owned tc(u"1:02:03.5");
+  EXPECT_EQ(strCountColons(tc.s), 2u);
+}
+
+TEST(Tests, PrefixesSuffixesAndEquality) {
+  liveBlocks live;
+  owned abc(u"ABC"), empty(u""), various(u"various"), wrapped(u"<various>"), path(u"/photos/IMG.JPG");
+  EXPECT_TRUE(strEqualsWide(abc.s, u"abc"));
+  EXPECT_FALSE(strEqualsAnsi(abc.s, "abc", 1));
+  EXPECT_TRUE(strEqualsAnsi(abc.s, "abc", 0));
+  EXPECT_FALSE(strEqualsAnsi(abc.s, "ab", 0));
+  EXPECT_TRUE(strEqualsResource(wrapped.s, 8730, 0, true));
+  EXPECT_FALSE(strEqualsResource(wrapped.s, 8730, 0, false));
+  EXPECT_TRUE(strEqualsResource(various.s, 8730, 1, false));
+  for (const strBlock* s : {&abc.s, &empty.s, &path.s}) {
+    EXPECT_FALSE(strStartsWithAnsi(*s, "", 0));
+    EXPECT_FALSE(strEndsWithAnsi(*s, "", 0));
+    EXPECT_FALSE(strStartsWithWide(*s, u"", 0));
+  }
+  EXPECT_TRUE(strStartsWithChar(path.s, u'/'));
+  EXPECT_TRUE(strEndsWithChar(path.s, u'G'));
+  EXPECT_FALSE(strEndsWithChar(empty.s, 0));
+  EXPECT_TRUE(strStartsWithWide(path.s, u"/PHOTOS", 0));
+  EXPECT_FALSE(strStartsWithWide(path.s, u"/PHOTOS", 1));
+  EXPECT_TRUE(strStartsWithAnsi(path.s, "/photos/", 1));
+  EXPECT_TRUE(strEndsWithWide(path.s, u".jpg"));
+  EXPECT_TRUE(strEndsWithAnsi(path.s, ".JPG", 1));
+  EXPECT_FALSE(strEndsWithAnsi(path.s, ".jpg", 1));
+  EXPECT_FALSE(strEndsWithAnsi(abc.s, "xABC", 0));
+  EXPECT_EQ(live.delta(), 5);  // the converted copies are gone
+
+  strBlock longer = strFromView(u"a much longer suffix");
+  EXPECT_FALSE(strEndsWith(abc.s, longer, 0, true));  // false, and freed all the same
+  EXPECT_TRUE(strEndsWith(path.s, temp(u".jpg"), 0, false));
+  strBlock kept = strFromView(u"IMG.JPG");
+  EXPECT_TRUE(strEndsWith(path.s, kept, 1, false));
+  EXPECT_EQ(live.delta(), 6);
+  memFreeDA(&kept);
+}
+
+// ---- reading values ----------------------------------------------------------------------------
+
+TEST(Values, IntegersInTheDesignsWidths) {
+  struct {
+    const char16_t* text;
+    uint32_t u, hex;
+    int32_t i;
+  } cases[] = {
+      {u"12abc", 12, 0x12ABC, 12},
+      {u"abc", 0, 0xABC, 0},
+      {u"-1", 4294967295u, 4294967295u, -1},
+      {u"  +42", 42, 0x42, 42},
+      {u"4294967295", 4294967295u, 4294967295u, INT32_MAX},
+      {u"4294967296", 4294967295u, 4294967295u, INT32_MAX},  // overflow saturates, no wrap
+      {u"-2147483648", 2147483648u, 4294967295u, INT32_MIN},
+      {u"-99999999999", 4294967295u, 4294967295u, INT32_MIN},
+      {u"0x1F", 0, 0x1F, 0},
+      {u"0xg", 0, 0, 0},
+      {u"\uFF11", 0, 0, 0},  // a fullwidth digit is no digit of the C locale
+      {u"", 0, 0, 0},
+  };
+  liveBlocks live;
+  for (auto c : cases) {
+    owned t(c.text);
+    EXPECT_EQ(strToUInt(t.s, false), c.u) << std::u16string_view(c.text).size();
+    EXPECT_EQ(strHexToUInt(t.s), c.hex);
+    EXPECT_EQ(strToInt(t.s, false), c.i);
+  }
+  owned hostile(std::u16string(100000, u'9'));  // only the first 255 bytes are read
+  EXPECT_EQ(strToUInt(hostile.s, false), 4294967295u);
+  EXPECT_EQ(strToInt(hostile.s, false), INT32_MAX);
+  EXPECT_EQ(strToUInt(strBlock{}, true), 0u);
+
+  strBlock marked = temp(u"7");
+  EXPECT_EQ(strToUInt(marked, false), 7u);  // a mark alone leaves the string to its caller
+  EXPECT_EQ(strToInt(marked, true), 7);     // the free flag frees it
+  EXPECT_EQ(live.delta(), 1);
+}
+
+TEST(Values, DoublesCodesTimeCodesAndFractions) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is needed";
+  EXPECT_EQ(strToDouble(temp(u"3.5"), true), 3.5);  // the full stop, whatever the locale says
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(strToDouble(temp(u" -1.25e2x"), true), -125.0);
+  EXPECT_EQ(strToDouble(temp(u"x"), true), 0.0);
+
+  EXPECT_EQ(strToFourCC(temp(u"ab"), true, false), 0x61620000u);
+  EXPECT_EQ(strToFourCC(temp(u"ab"), true, true), 0x61622020u);
+  EXPECT_EQ(strToFourCC(temp(u"moov atom"), true, false), 0x6D6F6F76u);
+  EXPECT_EQ(strToFourCC(temp(u"\u20AC"), true, true), 0x80202020u);  // the ANSI form
+
+  owned chars(u"a\u20AC\u4E00");
+  EXPECT_EQ(strCharAt(chars.s, 0), 'a');
+  EXPECT_EQ(strCharAt(chars.s, 1), 0x80);
+  EXPECT_EQ(strCharAt(chars.s, 2), '?');
+  EXPECT_EQ(strCharAt(chars.s, 3), 0);
+  EXPECT_EQ(strCharAt(chars.s, -1), 0);
+
+  struct {
+    const char16_t* text;
+    double seconds;
+  } times[] = {{u"00:01:30.50", 90.5}, {u"12:34.5678", 754.5678}, {u"1:02", 0},
+               {u"1:02:03", 0},        {u"10:00:00.25", 36000.25}, {u"no colon here", 0}};
+  for (auto c : times) {
+    owned t(c.text);
+    EXPECT_DOUBLE_EQ(strTimeCodeToSeconds(t.s), c.seconds) << std::u16string_view(c.text).size();
+  }
+
+  struct {
+    const char16_t* text;
+    uint32_t num, den;
+  } fractions[] = {{u"1/250", 1, 250}, {u"72", 72, 1}, {u"5/", 5, 0}, {u"/3", 0, 3}, {u"70000/1", 70000 & 0xFFFF, 1}};
+  for (auto c : fractions) {
+    owned t(c.text);
+    uint32_t pair = strFractionToPair(t.s);
+    EXPECT_EQ(pair & 0xFFFF, c.num);
+    EXPECT_EQ(pair >> 16, c.den);
+  }
+  EXPECT_EQ(strFractionToPair(strBlock{}), 0u | (1u << 16));
+
+  EXPECT_EQ(strAnsiLen("abc", 10), 3u);
+  EXPECT_EQ(strAnsiLen("abc", 2), 2u);
+  EXPECT_EQ(strAnsiLen("abc", 0), 0u);
+  EXPECT_EQ(strAnsiLen(nullptr, 5), 0u);
+}
+
+}  // namespace
