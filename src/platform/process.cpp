@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
@@ -370,6 +371,54 @@ void reapAndClose(int pidfd) {
     }
   }
   ::close(pidfd);
+}
+
+int createCaptureFile(const std::string& name, std::string* path) {
+  static const std::string folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base == '/' ? base : "/tmp") + "/Orvisto-XXXXXX";
+    return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+  }();
+  if (folder.empty() || name.empty() || name.find('/') != std::string::npos) {
+    setLastErrno(folder.empty() ? EACCES : EINVAL);
+    errno = folder.empty() ? EACCES : EINVAL;
+    return -1;
+  }
+  std::string p = folder + "/" + name;
+  if (path) *path = p;
+  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    int e = errno;
+    setLastErrno(e);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+void closeCaptureFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool removeCaptureFile(const std::string& path) {
+  if (::unlink(path.c_str()) == 0) return true;
+  setLastErrno(errno);
+  return false;
+}
+
+nameStamp nameStampNow() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local;
+  ::localtime_r(&ts.tv_sec, &local);
+  // The local wall-clock time counted as if it were UTC, from 1960 on.
+  int64_t wall = static_cast<int64_t>(::timegm(&local));
+  constexpr int64_t minutes1960to1970 = 3653LL * 1440;
+  nameStamp n;
+  n.localMinutes = wall / 60 + minutes1960to1970;
+  n.msInMinute = local.tm_sec * 1000LL + ts.tv_nsec / 1000000;
+  n.threadId = static_cast<int64_t>(::gettid());
+  return n;
 }
 
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders) {
