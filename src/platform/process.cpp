@@ -6,14 +6,13 @@
 #include <spawn.h>
 #include <sys/pidfd.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <string_view>
 #include <thread>
 
@@ -371,39 +370,6 @@ void reapAndClose(int pidfd) {
     }
   }
   ::close(pidfd);
-}
-
-int createCaptureFile(const std::string& name, std::string* path) {
-  static const std::string folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base == '/' ? base : "/tmp") + "/Orvisto-XXXXXX";
-    return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }();
-  if (folder.empty() || name.empty() || name.find('/') != std::string::npos) {
-    setLastErrno(folder.empty() ? EACCES : EINVAL);
-    errno = folder.empty() ? EACCES : EINVAL;
-    return -1;
-  }
-  std::string p = folder + "/" + name;
-  if (path) *path = p;
-  int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    int e = errno;
-    setLastErrno(e);
-    errno = e;
-    return -1;
-  }
-  return fd;
-}
-
-void closeCaptureFile(int fd) {
-  if (fd >= 0) ::close(fd);
-}
-
-bool removeCaptureFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) return true;
-  setLastErrno(errno);
-  return false;
 }
 
 nameStamp nameStampNow() {

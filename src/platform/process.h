@@ -109,19 +109,7 @@ std::string findProgram(const std::string& name, const std::vector<std::string>&
 // could read as an option) gets "./" in front. Absolute paths are unchanged.
 std::string optionSafePath(const std::string& path);
 
-// ---- capture files ------------------------------------------------------------
-// Until the file layer has its private temp folder, output captured into a
-// file goes to a folder of this process made once with mkdtemp (mode 0700)
-// under $TMPDIR or /tmp.
-
-// Creates the file of that name there, new (O_EXCL, mode 0600, read and
-// write, close-on-exec). Returns the descriptor, or -1 with the errno (also
-// the thread's last error); the full path is given in both cases once the
-// folder exists.
-int createCaptureFile(const std::string& name, std::string* path);
-
-void closeCaptureFile(int fd);
-bool removeCaptureFile(const std::string& path);
+// ---- temp names ---------------------------------------------------------------
 
 // What temp names are made of: the local time as minutes since 1960-01-01,
 // the milliseconds within the current minute, the calling thread's id.

@@ -78,3 +78,10 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
 // descriptors are /dev/null; handOver passes descriptors at fixed numbers.
 uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                       uint32_t* pid = nullptr, const std::vector<pf::fdPass>& handOver = {});
+
+// ---- system information and 8-bit text helpers --------------------------------------------------
+
+// The value in decimal with a full stop before every group of three digits
+// from the right (1234567 gives 1.234.567), whatever the locale, into buf (at
+// least 250 bytes; may be null). Returns 0.
+statusCode uFmtThousands(uint64_t value, char* buf);

@@ -1,11 +1,11 @@
 // The process runner of the utility layer: uPrc and uStartProcess on the
 // platform's child processes.
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/sysError.h"
+#include "platform/tempFolder.h"
 #include "system/debug.h"
 #include "system/utility.h"
 
@@ -37,27 +37,27 @@ void logMsgText(int level, const char* msg, const strBlock& text, const std::str
   logMsg(level, m.c_str(), v1, v2, LOGSRC, line, gle);
 }
 
-// The file that captures a child's output, created new in the temp folder:
-// "hlvTempPrcOut-" with the local time as minutes since 1960, the
+// The file that captures a child's output, created new in the private temp
+// folder: "hlvTempPrcOut-" with the local time as minutes since 1960, the
 // milliseconds within the minute and the thread id, ".txt" when it is read
-// back. Returns the descriptor and the path, or -1.
-int prcCreateCaptureFile(bool txt, std::string* path) {
+// back. 0 and the handle, or the status of the failed create; the path is
+// given either way.
+statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
   pf::nameStamp n = pf::nameStampNow();
   char name[96];
   std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(n.localMinutes),
                 static_cast<long long>(n.msInMinute), static_cast<long long>(n.threadId), txt ? ".txt" : "");
-  *path = name;
-  return pf::createCaptureFile(name, path);
-}
-
-// The status of a failed create, as the file layer gives it.
-statusCode createStatus(int err) {
+  std::string folder = pf::privateTempFolder();
+  *path = folder + name;
+  uint32_t err = folder.empty() ? pf::errPathNotFound
+                                : pf::openFile(path->c_str(), pf::openReadWrite | pf::openCreateNew, fd);
+  // The statuses of the file layer's create; others pass as the platform's number.
   switch (err) {
-    case EEXIST: return stFileExists;
-    case EACCES: case EPERM: case EROFS: return stAccessDenied;
-    case ENOSPC: case EDQUOT: return stDiskFull;
-    case ENOENT: case ENOTDIR: return stFileNotFound;
-    default: return stFail;
+    case pf::errSuccess: return stOk;
+    case pf::errFileExists: case pf::errAlreadyExists: return stFileExists;
+    case pf::errAccessDenied: case pf::errWriteProtect: return stAccessDenied;
+    case pf::errDiskFull: return stDiskFull;
+    default: return static_cast<statusCode>(err);
   }
 }
 
@@ -91,14 +91,11 @@ strBlock prcDecode(std::string_view bytes, bool detect) {
 
 // Puts the text into the output: appended, or in place of what it held.
 void deliver(strBlock* output, strBlock text, bool append) {
-  if (append && strLength(*output) > 0) {
-    memAppendDAtoDA(output, &text);
-    memFreeDA(&text);
-  } else if (text.data) {
-    strMove(output, &text, false);
-  } else if (!append) {
+  if (append) {
+    strAppend(output, text, true);
+  } else {
     memFreeDA(output);
-    *output = strBlock{};
+    *output = text;
   }
 }
 
@@ -128,11 +125,9 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   const bool toFile = captureMode == uPrcTempFile;
   const bool readBack = tempRequest == uPrcReadBack;
   std::string tempPath;
-  int fd = -1;
+  pf::fileHandle fd = pf::noFile;
   if (toFile) {
-    fd = prcCreateCaptureFile(readBack, &tempPath);
-    if (fd < 0) {
-      statusCode st = createStatus(errno);
+    if (statusCode st = prcCreateCaptureFile(readBack, &tempPath, &fd); st != stOk) {
       strBlock p = strFromFileName(tempPath);
       logMsgText(1, "uPrc: failed to create temp file for prc output: ", p, " ; filetype: .TXT", st, st, __LINE__);
       memFreeDA(&p);
@@ -155,9 +150,9 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   if (toFile) {
     if (output && readBack) deliver(output, prcDecode(readCaptureFile(fd, &cut), !utf8), false);
     else if (output) deliver(output, strFromFileName(tempPath), false);
-    pf::closeCaptureFile(fd);
+    pf::closeFile(fd);
     // Nobody else knows the name of a file that is not handed back.
-    if (!output || readBack || r.status == pf::runStatus::startFailed) pf::removeCaptureFile(tempPath);
+    if (!output || readBack || r.status == pf::runStatus::startFailed) pf::deleteFile(tempPath.c_str());
   } else if (output) {
     deliver(output, prcDecode(r.out, false), true);
   }
