@@ -142,7 +142,13 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     // may hold names or secrets that do not belong in the log.
     logMsgText(2, "uprp: could not create process! ", program, " (" + std::to_string(req.args.size()) + " arguments)",
                timeoutMs, captureMode, __LINE__);
-  } else if (r.status == pf::runStatus::cancelled) {
+    if (toFile) {
+      pf::closeFile(fd);
+      pf::deleteFile(tempPath.c_str());
+    }
+    return stFail;
+  }
+  if (r.status == pf::runStatus::cancelled) {
     logMsg(2, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
   }
 
@@ -152,13 +158,12 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     else if (output) deliver(output, strFromFileName(tempPath), false);
     pf::closeFile(fd);
     // Nobody else knows the name of a file that is not handed back.
-    if (!output || readBack || r.status == pf::runStatus::startFailed) pf::deleteFile(tempPath.c_str());
+    if (!output || readBack) pf::deleteFile(tempPath.c_str());
   } else if (output) {
     deliver(output, prcDecode(r.out, false), true);
   }
 
   switch (r.status) {
-    case pf::runStatus::startFailed:
     case pf::runStatus::failed:
       return stFail;
     case pf::runStatus::cancelled:

@@ -182,6 +182,9 @@ TEST(Prc, FailuresGiveTheDesignedResultsAndLogNoArguments) {
   EXPECT_EQ(log.count("uprp: could not create process! /nonexistent/tool (2 arguments) : 1.000 : 0 ; GLE: 2"), 1u);
   EXPECT_EQ(log.count("hunter2"), 0u);
   EXPECT_EQ(uPrc(S("relative/tool"), {}, none, &out, 1000), stFail);
+  // A start that fails leaves no capture file behind.
+  EXPECT_EQ(uPrc(S("/nonexistent/tool"), {}, none, &out, 1000, uPrcTempFile, 0, 0), stFail);
+  EXPECT_TRUE(captureFilesIn(std::getenv("TMPDIR")).empty());
 
   // The temp file cannot be made while no descriptor is free.
   int lowest = ::dup(0);
