@@ -2,10 +2,12 @@
 
 #include <limits.h>
 #include <sys/random.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/sysError.h"
 
@@ -50,6 +52,22 @@ std::string hostName() {
   }
   buf[sizeof buf - 1] = 0;
   return buf;
+}
+
+std::string osDescription() {
+  std::string d;
+  struct utsname u {};
+  if (::uname(&u) == 0) d = std::string(u.sysname) + " " + u.release + " " + u.machine;
+  std::ifstream f("/etc/os-release");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    std::string v = line.substr(12);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
+    d += " ; " + v;
+    break;
+  }
+  return d;
 }
 
 }  // namespace pf

@@ -16,4 +16,8 @@ std::string programPath();
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();
 
+// The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
+// Debian GNU/Linux 12 (bookworm)".
+std::string osDescription();
+
 }  // namespace pf
