@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "platform/sysError.h"
@@ -26,22 +25,6 @@ bool randomBytes(void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   return true;
-}
-
-std::string programPath() {
-  std::string buf(PATH_MAX, '\0');
-  for (;;) {
-    ssize_t r = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (r < 0) {
-      setLastErrno(errno);
-      return std::string();
-    }
-    if (static_cast<size_t>(r) < buf.size()) {
-      buf.resize(static_cast<size_t>(r));
-      return buf;
-    }
-    buf.resize(buf.size() * 2);  // cut: try a larger buffer
-  }
 }
 
 std::string hostName() {

@@ -1,5 +1,6 @@
-// Facts about the running system and process: random bytes, the program's
-// own path, the host name.
+// Facts about the running system: random bytes, the host name, the kernel
+// and distribution. (The program's own path is pf::programFilePath in
+// specialFolders.h.)
 #pragma once
 #include <cstddef>
 #include <string>
@@ -8,10 +9,6 @@ namespace pf {
 
 // Fills buf with n bytes from the kernel's random source; false when it fails.
 bool randomBytes(void* buf, size_t n);
-
-// The path of the running program file (from /proc/self/exe); empty when it
-// cannot be read.
-std::string programPath();
 
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();

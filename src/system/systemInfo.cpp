@@ -7,6 +7,7 @@
 
 #include "core/stringEngine.h"
 #include "platform/collate.h"
+#include "platform/specialFolders.h"
 #include "platform/sysInfo.h"
 #include "platform/unicode.h"
 #include "resources/stringTable.h"
@@ -41,7 +42,7 @@ void copyCut(char* dst, size_t size, const std::string& s) {
 }  // namespace
 
 statusCode uProgramPathPartsA(char* name, char* folder) {
-  std::string path = pf::programPath();
+  std::string path = pf::programFilePath();
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return stOk;
   if (name && slash + 1 < path.size()) copyCut(name, uPathBufferSize, path.substr(slash + 1));
@@ -51,7 +52,7 @@ statusCode uProgramPathPartsA(char* name, char* folder) {
 
 statusCode uProgramPathW(strBlock* out) {
   if (!out) return stFail;
-  std::string path = pf::programPath();
+  std::string path = pf::programFilePath();
   size_t slash = path.rfind('/');
   *out = strFromFileName(slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
   return stOk;
