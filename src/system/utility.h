@@ -44,7 +44,7 @@ class uMutexGuard {
 
 // ---- system information -----------------------------------------------------------------------------
 
-// The OS level: one number per Windows version of the design, 0 (Windows 95)
+// The OS level: one number per Windows version, 0 (Windows 95)
 // to 16 (Windows 11), compared as a number. Here always the newest level, so
 // that the modern paths run; the first call writes the kernel and the
 // distribution into the log.
