@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <fstream>
 
 #include "platform/sysError.h"
@@ -25,6 +26,12 @@ bool randomBytes(void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   return true;
+}
+
+uint32_t tickCount() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 std::string hostName() {

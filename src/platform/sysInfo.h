@@ -3,6 +3,7 @@
 // specialFolders.h.)
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pf {
@@ -12,6 +13,11 @@ bool randomBytes(void* buf, size_t n);
 
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();
+
+// Milliseconds since an arbitrary start (the monotonic clock), cut to 32
+// bits: it wraps after 49.7 days, so callers compare ticks by their unsigned
+// difference.
+uint32_t tickCount();
 
 // The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
 // Debian GNU/Linux 12 (bookworm)".
