@@ -133,6 +133,21 @@ TEST(Open, DescriptorsAreCloseOnExecUnlessInheritable) {
   closeFile(f);
 }
 
+TEST(Open, NeverHandsOutDescriptorZero) {
+  std::string p = testenv::freshDir("fd0") + "/f";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(0);
+    fileHandle a, b;
+    bool ok = openFile(p.c_str(), openCreateNew, &a) == errSuccess && a > 2 && closeFile(a) == errSuccess &&
+              openFile(p.c_str(), openRead, &b) == errSuccess && b > 2 && ::fcntl(0, F_GETFD) >= 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
 TEST(ReadWrite, PositionedAppendTruncate) {
   std::string p = testenv::freshDir("rw") + "/f";
   fileHandle fd;

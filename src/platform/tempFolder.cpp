@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/thisProcess.h"
 
 namespace pf {
 namespace {
