@@ -46,6 +46,12 @@ bool sendAll(int fd, const std::string& data, const std::atomic<bool>& stop) {
 
 }  // namespace
 
+std::string patternBytes(size_t n) {
+  std::string s(n, 0);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(' ' + (i * 31 + i / 977) % 90);
+  return s;
+}
+
 loopbackHttp::loopbackHttp(handler h, int lifetimeMs) : handler_(std::move(h)) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};

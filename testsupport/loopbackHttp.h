@@ -25,6 +25,10 @@ struct httpReply {
   int stallMs;                       // wait this long (or until the client leaves) before answering
 };
 
+// n bytes of printable text without short repeats, for bodies that must
+// arrive whole and in order.
+std::string patternBytes(size_t n);
+
 class loopbackHttp {
  public:
   // The handler gets the request target ("/path?query") and the whole

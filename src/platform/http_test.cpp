@@ -14,15 +14,9 @@ namespace {
 
 using testenv::httpReply;
 
-std::string pattern(size_t n) {
-  std::string s(n, 0);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
-  return s;
-}
-
 httpReply route(const std::string& target, const std::string& head) {
-  if (target == "/big") return {200, pattern(50000), {"Content-Type: text/plain"}};
-  if (target == "/bigNoLength") return {200, pattern(50000), {}, false};
+  if (target == "/big") return {200, testenv::patternBytes(50000), {"Content-Type: text/plain"}};
+  if (target == "/bigNoLength") return {200, testenv::patternBytes(50000), {}, false};
   if (target == "/empty") return {200, ""};
   if (target == "/204") return {204, ""};
   if (target == "/missing") return {404, "<html>not here</html>"};
@@ -63,7 +57,7 @@ TEST_F(Http, SuccessfulAnswersArriveWhole) {
     ASSERT_EQ(get(c.target, &r), pf::httpResult::ok) << c.target << " " << r.error;
     EXPECT_EQ(r.body.size(), c.size) << c.target;
     if (c.size) {
-      EXPECT_EQ(std::string(r.body.begin(), r.body.end()), pattern(c.size)) << c.target;
+      EXPECT_EQ(std::string(r.body.begin(), r.body.end()), testenv::patternBytes(c.size)) << c.target;
     }
   }
   pf::httpResponse r;

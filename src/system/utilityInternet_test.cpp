@@ -14,15 +14,9 @@ namespace {
 
 using testenv::httpReply;
 
-std::string pattern(size_t n) {
-  std::string s(n, 0);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(' ' + (i * 31 + i / 977) % 90);
-  return s;
-}
-
 httpReply route(const std::string& target, const std::string& head) {
   std::string path = target.substr(0, target.find('?'));
-  if (path == "/big") return {200, pattern(70000)};
+  if (path == "/big") return {200, testenv::patternBytes(70000)};
   if (path == "/empty") return {200, ""};
   if (path == "/missing") return {404, "<html>not found</html>"};
   if (path == "/broken") return {500, "<html>error page</html>"};
@@ -83,9 +77,9 @@ class Internet : public ::testing::Test {
 
 TEST_F(Internet, BodiesArriveWholeAndEmptyAnswersAreValid) {
   bool ok = false;
-  EXPECT_EQ(get("/big", &ok), pattern(70000));
+  EXPECT_EQ(get("/big", &ok), testenv::patternBytes(70000));
   EXPECT_TRUE(ok);
-  EXPECT_EQ(get("/moved", &ok), pattern(70000)) << "the redirect is followed";
+  EXPECT_EQ(get("/moved", &ok), testenv::patternBytes(70000)) << "the redirect is followed";
   EXPECT_TRUE(ok);
   EXPECT_EQ(get("/empty", &ok), "");
   EXPECT_TRUE(ok);
@@ -146,7 +140,7 @@ TEST_F(Internet, GetIntoAnArray) {
   EXPECT_EQ(a.elementSize, 1u);
   EXPECT_EQ(a.count, 70000u);
   EXPECT_GE(a.capacity, 70006u);
-  EXPECT_EQ(std::memcmp(a.data, pattern(70000).data(), 70000), 0);
+  EXPECT_EQ(std::memcmp(a.data, testenv::patternBytes(70000).data(), 70000), 0);
   memFreeDA(&a);
 
   DA untouched{};

@@ -25,12 +25,15 @@ std::string takeBytes(DA* d) {
   return s;
 }
 
-std::string utf8Of(std::u16string_view text) {
+// The bytes of a text in the form the conversion gives (UTF-8 or ANSI).
+std::string convertedBytes(std::u16string_view text, DA (*convert)(const strBlock&)) {
   strBlock b = strFromView(text);
-  DA d = strToUtf8(b);
+  DA d = convert(b);
   memFreeDA(&b);
   return takeBytes(&d);
 }
+
+std::string utf8Of(std::u16string_view text) { return convertedBytes(text, strToUtf8); }
 
 std::u16string fromAnsiBytes(std::string_view bytes) {
   std::u16string w;
@@ -40,12 +43,7 @@ std::u16string fromAnsiBytes(std::string_view bytes) {
 }
 
 // Windows-1252 bytes of a text (characters it lacks become '?').
-std::string ansiOf(std::u16string_view text) {
-  strBlock b = strFromView(text);
-  DA d = strToAnsi(b);
-  memFreeDA(&b);
-  return takeBytes(&d);
-}
+std::string ansiOf(std::u16string_view text) { return convertedBytes(text, strToAnsi); }
 
 bool allocated(const strBlock& s) { return s.data && s.capacity; }
 
