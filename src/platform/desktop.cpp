@@ -1,20 +1,16 @@
 #include "platform/desktop.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
+#include <string_view>
 
-#include "platform/appFolders.h"
+#include "platform/folders.h"
+#include "platform/process.h"
+#include "platform/specialFolders.h"
 #include "platform/sysError.h"
-
-extern char** environ;
 
 namespace pf {
 namespace {
@@ -65,35 +61,10 @@ std::string xmlText(const std::string& s) {
   return out;
 }
 
-// Runs a database tool with an argument vector, without a shell, and waits
-// for it for a bounded time. A tool that is not installed is skipped.
+// Runs a database tool on a folder, when it is installed.
 void runTool(const char* tool, const std::string& folder) {
-  std::string arg0 = tool;
-  std::string arg1 = folder;
-  char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, tool, &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return;
-  using clock = std::chrono::steady_clock;
-  auto deadline = clock::now() + std::chrono::seconds(30);
-  int status = 0;
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return;
-    if (clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  std::string program = findProgram(tool);
+  if (!program.empty()) run({.program = program, .args = {optionSafePath(folder)}, .timeoutMs = 30000});
 }
 
 }  // namespace
@@ -167,7 +138,7 @@ installResult installFile(const std::string& path, const std::string& bytes) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return installResult::failed;
   std::string folder = path.substr(0, slash);
-  if (!makeFolders(folder, 0755)) return installResult::failed;
+  if (makeFolders(folder, 0755) != errSuccess) return installResult::failed;
   std::string tmpl = folder + "/.orvisto-XXXXXX";
   int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -192,8 +163,14 @@ installResult installFile(const std::string& path, const std::string& bytes) {
   return ok ? installResult::written : installResult::failed;
 }
 
-std::string desktopApplicationsFolder() { return xdgDataHome() + "/applications"; }
-std::string desktopMimeFolder() { return xdgDataHome() + "/mime"; }
+std::string desktopApplicationsFolder() {
+  std::string base = dataHome();
+  return base.empty() ? std::string() : base + "/applications";
+}
+std::string desktopMimeFolder() {
+  std::string base = dataHome();
+  return base.empty() ? std::string() : base + "/mime";
+}
 
 installResult desktopInstall(const std::vector<std::pair<std::string, desktopEntry>>& entries,
                              const std::string& packageName, const std::vector<mimeTypeDef>& types) {

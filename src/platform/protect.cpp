@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/appFolders.h"
+#include "platform/folders.h"
+#include "platform/specialFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {
@@ -83,7 +84,10 @@ int publishNewKey(const std::string& path) {
 
 }  // namespace
 
-std::string protectKeyPath() { return appConfigFolder(false) + "/protect.key"; }
+std::string protectKeyPath() {
+  std::string base = configHome();
+  return base.empty() ? std::string() : base + "/Orvisto/protect.key";
+}
 
 bool protectLoadKey(const std::string& keyPath, uint8_t key[protectKeyBytes]) {
   if (!sodiumReady()) return false;
@@ -91,7 +95,8 @@ bool protectLoadKey(const std::string& keyPath, uint8_t key[protectKeyBytes]) {
     int r = readKeyFile(keyPath, key);
     if (r != 0) return r == 1;
     size_t slash = keyPath.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !makeFolders(keyPath.substr(0, slash), 0700)) return false;
+    if (slash == std::string::npos || slash == 0 || makeFolders(keyPath.substr(0, slash), 0700) != errSuccess)
+      return false;
     if (publishNewKey(keyPath) < 0) return false;
   }
   return false;

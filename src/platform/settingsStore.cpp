@@ -9,7 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/appFolders.h"
+#include "platform/folders.h"
+#include "platform/specialFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {
@@ -91,7 +92,7 @@ thread_local std::map<std::string, std::unique_ptr<connection>> t_connections;
 // files the same mode) inside a folder of mode 0700.
 bool createStoreFile(const std::string& path) {
   size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash), 0700)) return false;
+  if (slash != std::string::npos && slash > 0 && makeFolders(path.substr(0, slash), 0700) != errSuccess) return false;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     setLastErrno(errno);
@@ -103,6 +104,10 @@ bool createStoreFile(const std::string& path) {
 
 connection* openConnection(const std::string& path, bool forWrite, storeStatus* why) {
   *why = storeStatus::failed;
+  if (path.empty()) {
+    setLastError(errPathNotFound);
+    return nullptr;
+  }
   auto it = t_connections.find(path);
   if (it != t_connections.end()) {
     connection* c = it->second.get();
@@ -135,6 +140,10 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
     return nullptr;
   }
   sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+  // In WAL mode NORMAL keeps the store consistent and loses at most the last
+  // commits on a power failure (as the registry's lazy flush did), while a
+  // commit no longer waits for the disk: writers hold the lock far shorter.
+  c->exec("PRAGMA synchronous=NORMAL");
   // Only writers set the store up, so that a read leaves a store (the earlier
   // product's above all) as it found it.
   if (forWrite && !(c->writable && setUpSchema(c.get()))) return nullptr;
@@ -200,8 +209,14 @@ void appendEscapedName(std::string& out, const std::string& name) {
 
 }  // namespace
 
-std::string settingsStorePath() { return xdgConfigHome() + "/Orvisto/settings.db"; }
-std::string earlierSettingsStorePath() { return xdgConfigHome() + "/Holmvane/settings.db"; }
+// Empty when there is no configuration folder at all (no home folder).
+static std::string inConfigHome(const char* rest) {
+  std::string base = configHome();
+  return base.empty() ? std::string() : base + rest;
+}
+
+std::string settingsStorePath() { return inConfigHome("/Orvisto/settings.db"); }
+std::string earlierSettingsStorePath() { return inConfigHome("/Holmvane/settings.db"); }
 
 storeStatus settingsRead(const std::string& store, const std::string& keyPath, const std::string& name,
                          storeValue* out) {

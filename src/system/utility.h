@@ -1,5 +1,6 @@
 // Utility layer: mutex waits and the wait for the first of several handles,
-// the settings store, data protection, shell registration and internet access.
+// system information, the settings store, data protection, shell
+// registration and internet access.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,13 @@ class uMutexGuard {
  private:
   uHandle m_;
 };
+
+// ---- system information and 8-bit text helpers --------------------------------------------------
+
+// The value in decimal with a full stop before every group of three digits
+// from the right (1234567 gives 1.234.567), whatever the locale, into buf (at
+// least 250 bytes; may be null). Returns 0.
+statusCode uFmtThousands(uint64_t value, char* buf);
 
 // ---- registry layer: the settings store -------------------------------------------
 //

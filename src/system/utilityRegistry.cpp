@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/stringEngine.h"
-#include "platform/pathSearch.h"
+#include "platform/process.h"
 #include "platform/settingsStore.h"
 #include "platform/sysError.h"
 #include "system/debug.h"
@@ -209,7 +209,7 @@ statusCode specialRead(uint32_t id, void* data) {
   int64_t source = 0;
   std::string found;
   for (size_t i = 0; i < n && found.empty(); ++i) {
-    std::string p = pf::findOnPath(names[i]);
+    std::string p = pf::findProgram(names[i]);
     // A path that does not fit the caller's buffer counts as absent.
     if (!p.empty() && p.size() < regSpecialBuffer) {
       found = p;

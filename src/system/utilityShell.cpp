@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/pathSearch.h"
+#include "platform/specialFolders.h"
 #include "platform/protect.h"
 #include "platform/sysError.h"
 #include "system/debug.h"
@@ -75,7 +75,7 @@ void uFreeProtected(DA* block) {
 }
 
 void uRegisterUrlSchemes() {
-  const std::string program = pf::programFile();
+  const std::string program = pf::programFilePath();
   if (program.empty()) return;
   pf::desktopEntry e;
   e.name = "Orvisto";
@@ -87,7 +87,7 @@ void uRegisterUrlSchemes() {
 }
 
 void uRegisterFileTypes() {
-  const std::string program = pf::programFile();
+  const std::string program = pf::programFilePath();
   if (program.empty()) return;
   pf::desktopEntry e;
   e.name = "Orvisto";

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pathSearch.h"
+#include "platform/specialFolders.h"
 #include "system/utility.h"
 #include "testEnv.h"
 
@@ -43,7 +43,7 @@ TEST(ShellRegistration, EntriesValidateAndDocumentsMapToOurTypes) {
   uRegisterUrlSchemes();
   uRegisterFileTypes();
 
-  const std::string program = pf::programFile();
+  const std::string program = pf::programFilePath();
   const std::string urls = testenv::readFile(apps + "/orvisto-url.desktop");
   const std::string files = testenv::readFile(apps + "/orvisto.desktop");
   EXPECT_NE(urls.find("\nExec=" + program + " /cmd %u\n"), std::string::npos) << urls;

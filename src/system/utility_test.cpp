@@ -177,4 +177,21 @@ TEST(WaitAny, EventAndProcessReportFirstSignalled) {
   for (uHandle h : {ev, cancel, proc, idle}) pf::handleClose(h);
 }
 
+TEST(SystemInfo, ThousandsAndLogValues) {
+  struct {
+    uint64_t v;
+    const char* text;
+  } cases[] = {{0, "0"}, {999, "999"}, {1000, "1.000"}, {12345, "12.345"}, {1234567, "1.234.567"},
+               {18446744073709551615ull, "18.446.744.073.709.551.615"}};
+  for (auto c : cases) {
+    char buf[250] = "x";
+    EXPECT_EQ(uFmtThousands(c.v, buf), 0);
+    EXPECT_STREQ(buf, c.text);
+  }
+  EXPECT_EQ(uFmtThousands(5, nullptr), 0);
+  logCapture log;
+  logErr(12345, LOGSRC, __LINE__, 22003, 1000000);
+  EXPECT_EQ(log.count(" ; 12.345 : 22.003 : 1.000.000 ; "), 1u);  // the log writes its values grouped
+}
+
 }  // namespace
