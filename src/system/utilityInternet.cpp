@@ -43,11 +43,13 @@ std::string requestUrl(std::u16string_view url) {
 // "The URL '%@' could not be found. ..." with the URL shown, handed to the
 // main window, which copies the record, shows the text and frees it.
 void showNotFound(const std::string& shownUrl) {
-  std::string text =
-      "The URL '%@' could not be found. Please check the URL and try again.\n"
-      "Or send us a logfile, so we can investigate further.";
-  text.replace(text.find("%@"), 2, shownUrl);
-  strBlock msg = strFromUtf8(text);
+  strBlock format = strFromResource(8792);
+  std::u16string text(strView(format));
+  memFreeDA(&format);
+  strBlock url = strFromUtf8(shownUrl);
+  if (size_t at = text.find(u"%@"); at != std::u16string::npos) text.replace(at, 2, strView(url));
+  memFreeDA(&url);
+  strBlock msg = strFromView(text);
   shellUp().postMessage(kAppEventMessage, &msg, 0);
 }
 
