@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/collate.h"
+#include "platform/sysInfo.h"
 #include "platform/unicode.h"
+#include "resources/stringTable.h"
 #include "system/debug.h"
 
 // ---- the ownership rule ---------------------------------------------------------------
@@ -445,4 +448,113 @@ uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars) {
   if (n) std::memcpy(buf, v.data(), n * 2);
   buf[n] = 0;
   return n * 2;
+}
+
+// ---- wide C-string helpers ---------------------------------------------------------------------
+
+uint64_t strWideLenN(const char16_t* s, uint64_t max) {
+  if (!s) return 0;
+  uint64_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}
+
+int strWideCompare(const char16_t* a, const char16_t* b, uint8_t caseFlag) {
+  int r = (a && b) ? pf::collateCompare(a, b, caseFlag != 1) : pf::collateFailed;
+  if (r == pf::collateFailed) logErr(-2, LOGSRC, __LINE__);
+  return r;
+}
+
+int64_t strWideFindNoCase(const char16_t* text, const char16_t* pattern) {
+  if (!text || !pattern) return -1;
+  std::u16string_view t(text), p(pattern);
+  if (t == p) return 0;
+  // Equal lengths count too: a text that differs from the pattern only in
+  // case is found at 0.
+  if (t.size() < p.size()) return -1;
+  for (size_t i = 0; i + p.size() <= t.size(); ++i) {
+    size_t k = 0;
+    while (k < p.size() && pf::foldUnit(t[i + k]) == pf::foldUnit(p[k])) ++k;
+    if (k == p.size()) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+bool strWideHasPrefix(const char16_t* text, const char16_t* prefix, int64_t textLen) {
+  if (!text || !prefix || !*prefix) return false;
+  uint64_t plen = std::char_traits<char16_t>::length(prefix);
+  // Read no further into the text than the prefix reaches.
+  uint64_t tlen = textLen < 0 ? strWideLenN(text, plen) : static_cast<uint64_t>(textLen);
+  if (tlen == 0 || tlen < plen) return false;
+  return std::char_traits<char16_t>::compare(text, prefix, plen) == 0;
+}
+
+bool strWideHasPrefixOf3(const char16_t* text, const char16_t* p1, const char16_t* p2, const char16_t* p3,
+                         int64_t textLen, uint64_t* matched) {
+  for (const char16_t* p : {p1, p2, p3}) {
+    if (strWideHasPrefix(text, p, textLen)) {
+      if (matched) *matched = std::char_traits<char16_t>::length(p);
+      return true;
+    }
+  }
+  if (matched) *matched = 0;
+  return false;
+}
+
+std::string strViewToAnsi(std::u16string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  textToAnsi(v, [&](uint8_t b) { out.push_back(static_cast<char>(b)); });
+  return out;
+}
+
+// ---- formatting and the string table ------------------------------------------------------------
+
+strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {
+  std::u16string_view out = fmtWideTemp(format, args, n);
+  return makeWith(out.data(), out.size(), 20);
+}
+
+strBlock strFormatStrV(strBlock format, const fmtArg* args, size_t n) {
+  strBlock s = strFormatV(strView(format), args, n);
+  strFreeIfTemp(&format);
+  return s;
+}
+
+strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
+  std::u16string_view t = resStringText(static_cast<uint16_t>(id));
+  if (t.empty()) logErr(static_cast<uint16_t>(id), LOGSRC, __LINE__);
+  return strFormatV(t, args, n);
+}
+
+strBlock strFromResource(uint32_t id, bool colon, bool temp) {
+  uint16_t rid = static_cast<uint16_t>(id);
+  std::u16string_view t = resStringText(rid);
+  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  strBlock s{};
+  if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
+  for (char16_t u : t) putUnit(s, u);
+  for (char16_t u : c) putUnit(s, u);
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  if (temp) strSetTempMark(&s);
+  return s;
+}
+
+strBlock strNewGuid() {
+  uint8_t g[16];
+  if (!pf::randomBytes(g, sizeof g)) return strBlock{};
+  g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);  // version 4: random
+  g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);  // the standard variant
+  static const char hex[] = "0123456789ABCDEF";
+  char16_t t[38];
+  int k = 0;
+  t[k++] = u'{';
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) t[k++] = u'-';
+    t[k++] = char16_t(hex[g[i] >> 4]);
+    t[k++] = char16_t(hex[g[i] & 15]);
+  }
+  t[k++] = u'}';
+  return makeWith(t, 38, 20);
 }

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logCapture.h"
 
@@ -300,6 +306,340 @@ TEST(Conversions, Checksum) {
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(strChecksum(ab, nullptr, true), 293u);
   EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays - 1);  // both freed
+}
+
+// ---- the formatter ------------------------------------------------------------------------
+
+template <class... A>
+std::u16string fmt(const char16_t* f, const A&... a) {
+  owned s(strFormat(f, a...));
+  return s.text();
+}
+
+struct fmtCase {
+  std::u16string got, want;
+  int line;
+};
+#define ROW(want, ...) fmtCase{fmt(__VA_ARGS__), want, __LINE__}
+
+std::vector<fmtCase> wideFormatTable() {
+  owned block(u"in a block");
+  return {
+      // integers and MSVC's widths
+      ROW(u"42|   42|42   |00042", u"%d|%5d|%-5d|%05d", 42, 42, 42, 42),
+      ROW(u"+5  5 -7", u"%+d % d %i", 5, 5, -7),
+      ROW(u"4294967295", u"%u", -1),
+      ROW(u"4000000000 5", u"%lu %lu", 4000000000u, uint64_t(0x100000005)),  // l is 32 bits
+      ROW(u"18446744073709551615", u"%llu", ~0ull),
+      ROW(u"-9000000000 9000000000 deadbeefcafe", u"%I64d %I64u %I64x", int64_t(-9000000000), 9000000000ull,
+          0xDEADBEEFCAFEull),
+      ROW(u"-9000000000 9000000000", u"%Id %zu", int64_t(-9000000000), size_t(9000000000ull)),
+      ROW(u"5 -1", u"%I32d %I32d", int64_t(0x100000005), ~0ull),
+      ROW(u"0x0000abcd", u"%#010llx", 0xABCDull),
+      ROW(u"0xff 010 0XFF 0 0", u"%#x %#o %#X %#x %#o", 255, 8, 255, 0, 0),
+      ROW(u"4464 -5 65535 44", u"%hd %hd %hu %hhd", 70000, int16_t(-5), -1, 300),
+      ROW(u"007||    -007|-0007", u"%.3d|%.0d|%8.3d|%05d", 7, 0, -7, -7),
+      ROW(u"0000000000001234", u"%p", reinterpret_cast<void*>(0x1234)),
+      ROW(u"   42|7   |7   |3.14|abc", u"%*d|%-*d|%*d|%.*f|%.*s", 5, 42, 4, 7, -4, 7, 2, 3.14159, 3, u"abcdef"),
+      // texts: %s wide and %S narrow in a wide format, narrow through Windows-1252
+      ROW(u"wide narr\u20AC a b c", u"%s %S %hs %ls %ws", u"wide", "narr\x80", "a", u"b", u"c"),
+      ROW(u"read right", u"%s %S", "read", u"right"),  // the argument's type wins over the letter
+      ROW(u"ab    |    ab|(null)|000ab", u"%-6s|%6.2s|%s|%05s", u"ab", u"abcdef",
+          static_cast<const char16_t*>(nullptr), u"ab"),
+      ROW(u"in a block!", u"%s!", block.s),
+      ROW(u"Wnhl \u20AC\u263A", u"%c%C%hc%lc %c%c", u'W', 'n', 'h', u'l', char(0x80), 0x263A),
+      ROW(u"100% %", u"100%% %"),
+      // floating point, C locale
+      ROW(u"3.500000 3.5 2.67 3. +2", u"%f %.1f %.2f %#.0f %+.0f", 3.5, 3.5, 2.675, 3.0, 2.5),
+      ROW(u"1.234568e+04 1.234568E+04 1e+02", u"%e %E %.0e", 12345.678, 12345.678, 123.0),
+      ROW(u"0.0001 1e-05 1.23457e+08 100000 1E-10 1.00000 0", u"%g %g %g %g %G %#g %g", 0.0001, 0.00001,
+          123456789.0, 100000.0, 1e-10, 1.0, 0.0),
+      ROW(u"-00003.142|  3.1|-0", u"%010.3f|%5.1f|%.0f", -3.14159, 3.14159, -0.0),
+      ROW(u"0x1.0000000000000p+0 0x1.8p+1 0X1.8P+1", u"%a %.1a %.1A", 1.0, 3.0, 3.0),
+      ROW(u"inf   nan INF -inf", u"%f %5f %F %e", INFINITY, NAN, INFINITY, -INFINITY),
+      ROW(u"3.000000 3 -3", u"%f %d %d", 3, 3.9, -3.9),  // numbers convert between kinds
+      // mismatches, missing arguments and unknown conversions are defined
+      ROW(u"[][][1][]", u"[%d][%s][%d][%d]", u"text", 42, 1),
+      ROW(u"[][]", u"[%f][%c]", "text", u"x"),
+      ROW(u"%y %", u"%y %"),
+      ROW(u"ab", u"a%nb", 0),
+  };
+}
+
+TEST(Formatter, MsvcStyleFormats) {
+  for (const auto& c : wideFormatTable()) EXPECT_EQ(c.got, c.want) << "line " << c.line;
+}
+
+TEST(Formatter, NarrowFormats) {
+  EXPECT_EQ(strFormatAnsi("%s|%S|%ls|%hs", "n\x80", u"w\u20AC", u"x", "y"), "n\x80|w\x80|x|y");
+  EXPECT_EQ(strFormatAnsi("%c%C %lu %llu %I64d", 'a', u'\u20AC', 7u, ~0ull, int64_t(-1)),
+            "a\x80 7 18446744073709551615 -1");
+  EXPECT_EQ(strFormatAnsi("%s is %.1f%%", u"e\u0301t\u00E9", 99.5), "\xE9t\xE9 is 99.5%");
+  EXPECT_EQ(strFormatAnsi(nullptr), "");
+}
+
+TEST(Formatter, NoCutOnLongOutputAndFormats) {
+  std::u16string big(5000, u'x');
+  EXPECT_EQ(fmt(u"<%s>", big.c_str()).size(), 5002u);
+  EXPECT_EQ(fmt(u"%3000d", 1).size(), 3000u);
+  std::u16string longFormat(300, u'.');
+  longFormat += u"%d";
+  memStatistics before = memGetStatistics();
+  owned s(strFormatStr(strFromView(longFormat, true), 7));  // the marked format is freed
+  EXPECT_EQ(s.text(), std::u16string(300, u'.') + u"7");
+  EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays + 1);
+  owned arg(strFormat(u"%s!", strFromResource(72, false, true)));  // a marked block argument is freed
+  EXPECT_EQ(arg.text(), u"Catalog!");
+  EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays + 2);
+  owned t(strFormatTemp(u"%d", 1));
+  EXPECT_TRUE(strHasTempMark(t.s));
+  EXPECT_EQ(t.s.capacity, 3 * (1 + 20u));  // room for the output + 20
+}
+
+TEST(Formatter, GermanLocaleChangesNothing) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is needed";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 3.5);
+  EXPECT_STREQ(probe, "3,5");  // the C library now uses the decimal comma
+  EXPECT_EQ(fmt(u"%.1f %g %e", 3.5, 3.5, 3.5), u"3.5 3.5 3.500000e+00");
+  EXPECT_EQ(strFormatAnsi("%.1f", 3.5), "3.5");
+  EXPECT_EQ(fmt(u"%d %u", 1234567, 1234567u), u"1234567 1234567");
+  owned a(strFromAnsi("\x80\xE9\x9F"));
+  EXPECT_EQ(a.text(), u"\u20AC\u00E9\u0178");
+  DA back = strToAnsi(a.s);
+  EXPECT_EQ(bytesOf(back), "\x80\xE9\x9F");
+  memFreeDA(&back);
+  owned u(strFromUtf8("\xC3\xA9\xFF"));
+  EXPECT_EQ(u.text(), u"\u00E9\uFFFD");
+  std::setlocale(LC_ALL, "C");
+}
+
+// ---- the string table --------------------------------------------------------------------------
+
+TEST(StringTable, TextsColonAndMissingIds) {
+  logCapture log;
+  owned c(strFromResource(72, true, true));
+  EXPECT_EQ(c.text(), u"Catalog :");
+  EXPECT_TRUE(strHasTempMark(c.s));
+  owned v(strFromResource(8730));
+  EXPECT_EQ(v.text(), u"various");
+  EXPECT_TRUE(log.all().empty());
+
+  owned may(strFromResource(8597));  // may be absent: no line
+  EXPECT_EQ(strIsEmpty(may.s), 1);
+  EXPECT_TRUE(log.all().empty());
+  owned miss(strFromResource(12345, false, true));
+  EXPECT_EQ(strIsEmpty(miss.s), 1);
+  EXPECT_EQ(log.count("12.345"), 1u);
+
+  owned f(strFromResourceFormat(8774, 12u));
+  EXPECT_EQ(f.text(), u"was completed successfully in 12 seconds.");
+  owned verb(strFromResource(8624));
+  owned q(strFromResourceFormat(8623, verb.s, u"/a/b", u"denied"));
+  EXPECT_EQ(q.text(), u"When copying /a/b the following error occurred : denied");
+  owned m(strFromResourceFormatTemp(12346, 1));
+  EXPECT_EQ(strIsEmpty(m.s), 1);
+  EXPECT_TRUE(strHasTempMark(m.s));
+  EXPECT_EQ(log.count("12.346"), 1u);
+}
+
+TEST(Guids, ShapeAndUniqueness) {
+  owned a(strNewGuid()), b(strNewGuid());
+  std::u16string t = a.text();
+  ASSERT_EQ(t.size(), 38u);
+  EXPECT_EQ(t.front(), u'{');
+  EXPECT_EQ(t.back(), u'}');
+  for (size_t i = 1; i < 37; ++i) {
+    if (i == 9 || i == 14 || i == 19 || i == 24) EXPECT_EQ(t[i], u'-') << i;
+    else EXPECT_TRUE((t[i] >= u'0' && t[i] <= u'9') || (t[i] >= u'A' && t[i] <= u'F')) << i;
+  }
+  EXPECT_EQ(t[15], u'4');
+  EXPECT_NE(t, b.text());
+}
+
+// ---- wide C-string helpers ----------------------------------------------------------------------
+
+TEST(WideHelpers, FindNoCase) {
+  struct {
+    const char16_t *text, *pattern;
+    int64_t pos;
+  } cases[] = {
+      {u"abc", u"abc", 0},   {u"ABC", u"abc", 0},  // equal length, other case: found
+      {u"xABC", u"abc", 1},  {u"ab", u"abc", -1},     {u"xyz", u"q", -1},
+      {u"\u00C9COLE", u"\u00E9cole", 0}, {nullptr, u"a", -1}, {u"a", nullptr, -1},
+  };
+  for (auto c : cases) EXPECT_EQ(strWideFindNoCase(c.text, c.pattern), c.pos);
+}
+
+TEST(WideHelpers, LengthsAndPrefixes) {
+  EXPECT_EQ(strWideLenN(u"abc", 2), 2u);
+  EXPECT_EQ(strWideLenN(u"abc", 10), 3u);
+  EXPECT_EQ(strWideLenN(u"abc", 0), 0u);
+  EXPECT_EQ(strWideLenN(nullptr, 5), 0u);
+  EXPECT_TRUE(strWideHasPrefix(u"http://x", u"http"));
+  EXPECT_FALSE(strWideHasPrefix(u"http://x", u"HTTP"));
+  EXPECT_FALSE(strWideHasPrefix(u"htt", u"http"));
+  EXPECT_FALSE(strWideHasPrefix(u"http://x", u"http", 3));  // the given length counts
+  EXPECT_FALSE(strWideHasPrefix(u"", u"a"));
+  EXPECT_FALSE(strWideHasPrefix(u"a", u""));
+  uint64_t len = 99;
+  EXPECT_TRUE(strWideHasPrefixOf3(u"ftp://h", u"http://", nullptr, u"ftp://", -1, &len));
+  EXPECT_EQ(len, 6u);
+  EXPECT_FALSE(strWideHasPrefixOf3(u"file:", u"http://", u"https://", u"ftp://", -1, &len));
+  EXPECT_EQ(len, 0u);
+}
+
+TEST(WideHelpers, LocaleCompare) {
+  logCapture log;
+  EXPECT_EQ(strWideCompare(u"img9", u"img10", 1), -1);  // digits as numbers
+  EXPECT_EQ(strWideCompare(u"Apple", u"apple", 0), 0);
+  EXPECT_NE(strWideCompare(u"Apple", u"apple", 1), 0);
+  EXPECT_EQ(strWideCompare(u"apple", u"\u00E1pple", 0), -1);  // accents count when case does not
+  EXPECT_EQ(strWideCompare(u"b", u"a", 2), 1);
+  EXPECT_TRUE(log.all().empty());
+  EXPECT_EQ(strWideCompare(nullptr, u"a", 1), -2);
+  EXPECT_EQ(log.all().size(), 1u);
+
+  std::vector<std::thread> threads;  // each thread compares with its own collators
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i)
+        if (strWideCompare(u"file2.txt", u"FILE10.txt", 0) != -1) ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// ---- appending ---------------------------------------------------------------------------------
+
+// Counts the blocks alive now against a starting point.
+struct liveBlocks {
+  uint32_t start = memGetStatistics().liveArrays;
+  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
+};
+
+TEST(Appending, SourceBlocksAndTheFreeRule) {
+  liveBlocks live;
+  strBlock t{};
+  strAppend(&t, strBlock{});
+  EXPECT_EQ(strIsEmpty(t), -1);  // nothing to add: still unallocated
+  strAppend(nullptr, strFromView(u"marked", true));
+  strAppend(nullptr, strFromView(u"flagged"), true);
+  EXPECT_EQ(live.delta(), 0);  // both freed without a target
+
+  strAppend(&t, strFromView(u"abc", true));
+  EXPECT_EQ(strView(t), u"abc");
+  EXPECT_EQ(t.capacity, 3 * (3 + 10u));  // made for the text + 10 characters
+  strBlock kept = strFromView(u"-");
+  strAppend(&t, kept);
+  strPrepend(&t, kept);
+  EXPECT_EQ(strView(t), u"-abc-");
+  EXPECT_TRUE(memDAHasData(&kept));  // neither marked nor flagged: the caller's
+  strPrepend(&t, kept, true);
+  EXPECT_EQ(strView(t), u"--abc-");
+
+  strInsertAt(&t, 6, strFromView(u"!", true));  // at the length: appends
+  strInsertAt(&t, 2, strFromView(u"[", true));
+  strInsertAt(&t, 99, strFromView(u"never", true));  // beyond: nothing, but freed
+  EXPECT_EQ(strView(t), u"--[abc-!");
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, TheTargetLosesItsMarkAndMayBeItsOwnSource) {
+  liveBlocks live;
+  strBlock t = strFromView(u"ab", true);
+  for (char byte : {'c', '\0'}) memAppendDA(&t, &byte);  // single elements: the mark stays
+  EXPECT_TRUE(strHasTempMark(t));
+  strAppendWide(&t, u"d");
+  EXPECT_FALSE(strHasTempMark(t));
+  EXPECT_EQ(strView(t), u"abcd");
+  for (int i = 0; i < 6; ++i) strAppend(&t, t);  // the buffer moves while its own text is inserted
+  EXPECT_EQ(strLength(t), 4u * 64);
+  EXPECT_EQ(strView(t).substr(0, 8), u"abcdabcd");
+  strSetTempMark(&t);
+  strAppend(&t, t);  // marked, but it is the target: not freed
+  EXPECT_EQ(strLength(t), 4u * 128);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, CStringsLinesAndConversions) {
+  liveBlocks live;
+  strBlock t{};
+  strAppendWide(&t, nullptr);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  strAppendWide(&t, u"");
+  EXPECT_EQ(strIsEmpty(t), 1);  // an empty C string still gives a buffer
+  memFreeDA(&t);
+
+  strBlock line{};
+  strAppendAnsiLine(&line, "one");
+  strAppendAnsiLine(&line, "tw\xF6");
+  strAppendUtf8Line(&line, "dr\xC3\xA9i", 5);
+  strAppendUtf8(&line, "ignored", 0);
+  EXPECT_EQ(strView(line), u"one\ntw\u00F6\ndr\u00E9i");
+  strPrependAnsi(&line, "\x80 ");
+  strPrependWide(&line, u">");
+  strAppendAnsi(&line, "");
+  EXPECT_EQ(strView(line), u">\u20AC one\ntw\u00F6\ndr\u00E9i");
+  memFreeDA(&line);
+
+  strBlock empty = strFromView(u"");
+  strAppendAnsiLine(&empty, "x");
+  EXPECT_EQ(strView(empty), u"x");
+  memFreeDA(&empty);
+
+  strBlock c{};
+  strAppendWChar(&c, u'\u263A');
+  EXPECT_EQ(c.capacity, 6u);
+  strAppendChar(&c, char(0x80));
+  strAppendChar(&c, 0);
+  strAppendShort(&c, -5);
+  strAppendDouble(&c, 3.5);
+  EXPECT_EQ(strView(c), u"\u263A\u20AC-53.500000");
+  strBlock d{};
+  strAppendDouble(&d, 1e300);  // 301 digits and six decimals, all of them
+  EXPECT_EQ(strLength(d), 308u);
+  memFreeDA(&c);
+  memFreeDA(&d);
+  EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Appending, FormatsAndResources) {
+  logCapture log;
+  liveBlocks live;
+  strBlock t{};
+  strAppendFormat(&t, u"%s=%d", u"n", 5);
+  strAppendFormat(&t, u"%s", std::u16string(3000, u'x').c_str());
+  EXPECT_EQ(strLength(t), 3003u);  // no cut at 2,047
+  memFreeDA(&t);
+
+  std::u16string longFormat = std::u16string(300, u'.') + u"%d";
+  strAppendFormatStr(&t, strFromView(longFormat, true), 1);
+  EXPECT_EQ(strLength(t), 301u);  // the whole format, then freed
+  strPrependFormatStr(&t, strFromView(u"<%S>", true), "p");
+  EXPECT_EQ(strView(t).substr(0, 4), u"<p>.");
+  strAppendFormatStr(&t, strFromView(u"", true), 1);  // empty: adds nothing, still freed
+  strAppendFormatStr(nullptr, strFromView(u"%d", true), 1);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+
+  strPrependResource(&t, uint32_t(-1));
+  strAppendResourceFormat(&t, uint32_t(-1), 1);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  EXPECT_TRUE(log.all().empty());
+  strAppendResourceFormat(&t, 8917, 22105u);
+  strPrependResource(&t, 72, true);
+  strAppendResource(&t, 8207);
+  EXPECT_EQ(strView(t), u"Catalog :failed. Insufficient free Temp disc space. (22105)Items");
+  strAppendResourceFormat(&t, 12348);  // missing: nothing added, no line
+  EXPECT_TRUE(log.all().empty());
+  strAppendResource(nullptr, 12347);  // made and logged before the target is looked at
+  EXPECT_EQ(log.count("12.347"), 1u);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
 }
 
 }  // namespace
