@@ -115,7 +115,7 @@ struct located {
 bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
   *start = 0;
   bool indexed = hasIndex(f);
-  entryView e;
+  entryView e{};
   if (f->cacheId == id && f->cacheOffset >= 0 && f->used > 0 && !(indexed && f->cacheOffset == 0) &&
       headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == id) {
     *start = static_cast<uint64_t>(f->cacheOffset);
@@ -137,7 +137,7 @@ bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
 located walkTo(FDA* f, uint32_t id, uint32_t type, uint64_t start) {
   uint64_t off = start;
   bool cached = false;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e)) {
     if (!fits(f, e)) return {stop::corrupt, off};
     if (e.id == id) {
@@ -164,7 +164,7 @@ located locate(FDA* f, uint32_t id, uint32_t type) {
 // when the chain breaks before it.
 statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off) {
   uint64_t o = 0;
-  entryView e;
+  entryView e{};
   for (uint64_t i = 0;; ++i) {
     if (!headerAt(f, o, &e)) return stNotFound;
     if (!fits(f, e)) return stInvalid;
@@ -183,6 +183,20 @@ void removeBytes(FDA* f, uint64_t off, uint64_t n) {
   f->used -= n;
   countUsed(-static_cast<int64_t>(n));
   setCache(f, fdaNoId, -1);
+}
+
+// Removes the whole entry at the offset under the caller's lock.
+void removeEntry(FDA* f, uint64_t off) {
+  entryView e{};
+  headerAt(f, off, &e);
+  removeBytes(f, off, fdaHeaderSize + e.length);
+}
+
+// End of the run of entries of the id that starts at the offset.
+uint64_t runEnd(const FDA* f, uint64_t off, uint32_t id) {
+  entryView e{};
+  while (headerAt(f, off, &e) && e.id == id && fits(f, e)) off = nextOf(e);
+  return off;
 }
 
 statusCode growFailed(statusCode st, int line) {
@@ -236,7 +250,7 @@ statusCode insertEntry(FDA* f, uint64_t off, uint32_t id, uint32_t type, uint32_
 // True when every entry lies inside `used` and the chain ends exactly there.
 bool wholeChain(const FDA* f) {
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e)) {
     if (!fits(f, e)) return false;
     off = nextOf(e);
@@ -275,7 +289,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   pieces.reserve(2 * n + 1);
   std::vector<piece> run;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   bool any = false;
   for (uint64_t k = 0; k < n;) {
     uint32_t id = ch[order[k]].id;
@@ -353,7 +367,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
 std::vector<fdaChange> changesOf(const FDA* source, const uint32_t* asId) {
   std::vector<fdaChange> v;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(source, off, &e) && fits(source, e)) {
     v.push_back({asId ? *asId : e.id, e.type, e.length, source->data + off + fdaHeaderSize});
     off = nextOf(e);
@@ -533,7 +547,7 @@ statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8
   int64_t off = -1;
   statusCode st = memFindFDA(f, id, type, &off);
   if (st != stOk) return st;
-  entryView e;
+  entryView e{};
   headerAt(f, static_cast<uint64_t>(off), &e);
   if (length) *length = e.length;
   if (data) *data = f->data + off + fdaHeaderSize;
@@ -542,52 +556,52 @@ statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8
 
 // ---- removing entries ------------------------------------------------------------
 
-statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type) {
+namespace {
+
+// Under the store's lock, hands the offset of the first entry (id, type) to
+// the removal, which tells whether it removed anything; the search's code
+// when there is none.
+template <typename removal>
+statusCode removeFound(FDA* f, uint32_t id, uint32_t type, removal remove) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
   int64_t off = -1;
   statusCode st = memFindFDA(f, id, type, &off);
   if (st != stOk) return st;
-  entryView e;
-  headerAt(f, static_cast<uint64_t>(off), &e);
-  removeBytes(f, e.off, fdaHeaderSize + e.length);
-  afterMove(f);
+  if (remove(static_cast<uint64_t>(off))) afterMove(f);
   return stOk;
+}
+
+}  // namespace
+
+statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type) {
+  return removeFound(f, id, type, [f](uint64_t off) {
+    removeEntry(f, off);
+    return true;
+  });
 }
 
 statusCode memDeleteFDAId(FDA* f, uint32_t id) {
-  if (!f) return stInvalid;
-  uMutexGuard lock(f->mutex);
-  int64_t first = -1;
-  statusCode st = memFindFDA(f, id, fdaAnyType, &first);
-  if (st != stOk) return st;
-  uint64_t end = static_cast<uint64_t>(first);
-  entryView e;
-  while (headerAt(f, end, &e) && e.id == id && fits(f, e)) end = nextOf(e);
-  removeBytes(f, static_cast<uint64_t>(first), end - static_cast<uint64_t>(first));
-  afterMove(f);
-  return stOk;
+  return removeFound(f, id, fdaAnyType, [f, id](uint64_t off) {
+    removeBytes(f, off, runEnd(f, off, id) - off);
+    return true;
+  });
 }
 
 statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type) {
-  if (!f) return stInvalid;
-  uMutexGuard lock(f->mutex);
-  int64_t first = -1;
-  statusCode st = memFindFDA(f, id, fdaAnyType, &first);
-  if (st != stOk) return st;
-  uint64_t off = static_cast<uint64_t>(first);
-  bool removed = false;
-  entryView e;
-  while (headerAt(f, off, &e) && e.id == id && fits(f, e)) {
-    if (e.type == type) {
-      removeBytes(f, off, fdaHeaderSize + e.length);
-      removed = true;
-    } else {
-      off = nextOf(e);
+  return removeFound(f, id, fdaAnyType, [f, id, type](uint64_t off) {
+    bool removed = false;
+    entryView e{};
+    while (headerAt(f, off, &e) && e.id == id && fits(f, e)) {
+      if (e.type == type) {
+        removeEntry(f, off);
+        removed = true;
+      } else {
+        off = nextOf(e);
+      }
     }
-  }
-  if (removed) afterMove(f);
-  return stOk;
+    return removed;
+  });
 }
 
 statusCode memDeleteFDAAt(FDA* f, uint64_t n) {
@@ -595,9 +609,7 @@ statusCode memDeleteFDAAt(FDA* f, uint64_t n) {
   uMutexGuard lock(f->mutex);
   uint64_t off = 0;
   if (entryNumber(f, n, &off) != stOk) return stNotFound;
-  entryView e;
-  headerAt(f, off, &e);
-  removeBytes(f, off, fdaHeaderSize + e.length);
+  removeEntry(f, off);
   afterMove(f);
   return stOk;
 }
@@ -703,10 +715,7 @@ statusCode memExtractFDAId(FDA* f, uint32_t id, FDA* newStore) {
   if (!f || !newStore) return stInvalid;
   located at = locate(f, id, fdaAnyType);
   if (at.how != stop::found) return stNotFound;
-  uint64_t end = at.off;
-  entryView e;
-  while (headerAt(f, end, &e) && e.id == id && fits(f, e)) end = nextOf(e);
-  uint64_t n = end - at.off;
+  uint64_t n = runEnd(f, at.off, id) - at.off;
   statusCode st = memInitFDA(newStore, n, false);
   if (st != stOk) return st;
   std::memcpy(newStore->data, f->data + at.off, n);
@@ -728,7 +737,7 @@ statusCode memSetFDAId(FDA* f, uint32_t id) {
   setCache(f, fdaNoId, -1);
   if (!wholeChain(f)) return stInvalid;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e)) {
     wr32(f->data + off, id);
     off = nextOf(e);
@@ -743,7 +752,7 @@ statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
   if (!callback) return stFail;
   if (!f->data || f->used < fdaHeaderSize) return stNotFound;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e)) {
     if (!fits(f, e)) return stInvalid;
     if (!callback(e.id, e.type, e.length, f->data + off + fdaHeaderSize, ctx)) return stOk;
@@ -757,7 +766,7 @@ statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
 statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental) {
   if (!f) return stFail;
   if (!f->data) return stInvalid;
-  entryView e;
+  entryView e{};
   uint32_t low = 0;
   if (headerAt(f, 0, &e)) {
     low = e.id;
@@ -810,7 +819,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
              ul(e.length), ull(f->used));
       {
         uMutexGuard lock(f->mutex);
-        removeBytes(f, off, fdaHeaderSize);
+        removeEntry(f, off);
         afterMove(f);
       }
       continue;  // the entry that moved into its place
@@ -888,7 +897,7 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   bool first = true;
   uint64_t last = 0;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e) && fits(f, e)) {
     bool point = step == 1 ? (first || e.id != last) : (first || e.id >= last + step);
     if (point) {
@@ -908,7 +917,7 @@ uint64_t memCountIDs(const FDA* f) {
   uint64_t n = 0;
   uint32_t last = 0;
   uint64_t off = 0;
-  entryView e;
+  entryView e{};
   while (headerAt(f, off, &e) && fits(f, e)) {
     if (n == 0 || e.id != last) ++n;
     last = e.id;
