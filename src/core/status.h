@@ -24,6 +24,7 @@ enum : statusCode {
   stSharingViolation = 22103,// sharing violation after all retries
   stRetryCancelled = 22104,  // the user chose cancel in the retry question
   stDiskFull = 22105,        // disk full or no temp file
+  stTimedOut = 22108,        // a child process outlived its time-out and was terminated
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };

@@ -1,13 +1,184 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/sysError.h"
 
 namespace pf {
+namespace {
+
+// The byte whose lock stands for the share mode (see files.h): the last one
+// an offset can name, so that no lock on real data meets it.
+constexpr off_t shareByte = LLONG_MAX - 1;
+
+// Takes the share lock: shared for readers, exclusive for writers. False
+// when another handle holds a conflicting one. A file system without such
+// locks leaves the file unshared rather than unusable.
+bool takeShareLock(int fd, bool write) {
+  struct flock fl {};
+  fl.l_type = write ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = shareByte;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  return errno != EAGAIN && errno != EACCES;
+}
+
+uint32_t fail(uint32_t code) {
+  setLastError(code);
+  return code;
+}
+
+uint32_t failErrno(int err) { return setLastErrno(err); }
+
+uint32_t failPath(int err, const char* path) { return setLastErrnoForPath(err, path); }
+
+bool nameIsHidden(const char* path) {
+  if (!path) return false;
+  size_t len = std::strlen(path);
+  while (len > 1 && path[len - 1] == '/') --len;
+  size_t start = len;
+  while (start > 0 && path[start - 1] != '/') --start;
+  size_t n = len - start;
+  if (n == 0 || path[start] != '.') return false;
+  return !(n == 1 || (n == 2 && path[start + 1] == '.'));
+}
+
+timespec fromStatxTime(const struct statx_timestamp& t) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(t.tv_sec);
+  ts.tv_nsec = static_cast<long>(t.tv_nsec);
+  return ts;
+}
+
+void fillInfo(const struct statx& sx, const char* name, fileInfo* o) {
+  *o = fileInfo{};
+  o->mode = sx.stx_mode;
+  o->isFolder = S_ISDIR(sx.stx_mode);
+  o->isLink = S_ISLNK(sx.stx_mode);
+  o->readOnly = (sx.stx_mode & 0222) == 0;
+  o->hidden = nameIsHidden(name);
+  o->size = sx.stx_size;
+  o->device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  o->modified = fromStatxTime(sx.stx_mtime);
+  o->accessed = fromStatxTime(sx.stx_atime);
+  o->hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+  o->created = o->hasBirthTime ? fromStatxTime(sx.stx_btime) : o->modified;
+}
+
+constexpr unsigned statxMask = STATX_BASIC_STATS | STATX_BTIME;
+
+uint32_t statxInfo(int dirFd, const char* path, int flags, fileInfo* out) {
+  struct statx sx;
+  if (::statx(dirFd, path, flags | AT_STATX_SYNC_AS_STAT, statxMask, &sx) != 0) return failPath(errno, path);
+  fillInfo(sx, path, out);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+// Copies the bytes of one open file into another: copy_file_range where the
+// kernel and file systems allow it, else reads and writes.
+uint32_t copyData(int in, int out, uint64_t expected) {
+  bool kernelCopy = true;
+  loff_t inOff = 0, outOff = 0;
+  while (kernelCopy) {
+    ssize_t r = ::copy_file_range(in, &inOff, out, &outOff, size_t{1} << 30, 0);
+    if (r > 0) continue;
+    if (r == 0) {
+      // Some file systems report nothing to copy for files that have data.
+      if (inOff == 0 && expected > 0) break;
+      return errSuccess;
+    }
+    if (errno == EINTR) continue;
+    if (inOff == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                       errno == EPERM || errno == EBADF || errno == ETXTBSY)) {
+      break;
+    }
+    return failErrno(errno);
+  }
+  std::vector<unsigned char> buf(size_t{1} << 20);
+  uint64_t off = 0;
+  for (;;) {
+    int64_t r = readAt(in, off, buf.data(), buf.size());
+    if (r < 0) return lastError();
+    if (r == 0) return errSuccess;
+    if (writeAt(out, off, buf.data(), static_cast<size_t>(r)) < 0) return lastError();
+    off += static_cast<uint64_t>(r);
+  }
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void syncFolderOf(const std::string& path) {
+  int d = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  ::fsync(d);
+  ::close(d);
+}
+
+// Moves without the atomic no-replace rename, for file systems that lack it.
+uint32_t moveByLink(const char* source, const char* target, bool folder) {
+  if (!folder) {
+    if (::link(source, target) == 0) {
+      if (::unlink(source) == 0) return errSuccess;
+      int err = errno;
+      ::unlink(target);
+      return failErrno(err);
+    }
+    if (errno == EEXIST) return fail(errAlreadyExists);
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK) return failPath(errno, target);
+  }
+  // No hard links either: a rename after a check, the best such a file
+  // system allows.
+  struct stat st;
+  if (::lstat(target, &st) == 0) return fail(errAlreadyExists);
+  if (::rename(source, target) != 0) return failPath(errno, target);
+  return errSuccess;
+}
+
+uint32_t moveAcrossDevices(const char* source, const char* target, const struct stat& st) {
+  if (S_ISREG(st.st_mode)) {
+    uint32_t e = copyFile(source, target);
+    if (e == errFileExists) return fail(errAlreadyExists);
+    if (e != errSuccess) return e;
+    if (::unlink(source) == 0) return errSuccess;
+    int err = errno;
+    ::unlink(target);  // keep one copy only: the source stays
+    return failErrno(err);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = ::readlink(source, buf.data(), buf.size() - 1);
+    if (n < 0) return failErrno(errno);
+    buf[static_cast<size_t>(n)] = 0;
+    if (::symlink(buf.data(), target) != 0) return errno == EEXIST ? fail(errAlreadyExists) : failPath(errno, target);
+    if (::unlink(source) == 0) return errSuccess;
+    int err = errno;
+    ::unlink(target);
+    return failErrno(err);
+  }
+  return fail(errNotSameDevice);
+}
+
+}  // namespace
+
+// ---- positioned reads and writes ----------------------------------------------
 
 int64_t readAt(fileHandle fd, uint64_t offset, void* buf, size_t n) {
   auto* p = static_cast<unsigned char*>(buf);
@@ -25,7 +196,7 @@ int64_t readAt(fileHandle fd, uint64_t offset, void* buf, size_t n) {
   return static_cast<int64_t>(done);
 }
 
-int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n) {
+int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n, uint64_t* written) {
   auto* p = static_cast<const unsigned char*>(buf);
   size_t done = 0;
   while (done < n) {
@@ -33,11 +204,22 @@ int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n) {
     if (r < 0) {
       if (errno == EINTR) continue;
       setLastErrno(errno);
+      if (written) *written = done;
+      return -1;
+    }
+    if (r == 0) {  // the device takes nothing more
+      setLastError(errDiskFull);
+      if (written) *written = done;
       return -1;
     }
     done += static_cast<size_t>(r);
   }
+  if (written) *written = done;
   return static_cast<int64_t>(done);
+}
+
+int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n) {
+  return writeAt(fd, offset, buf, n, nullptr);
 }
 
 int64_t fileSizeOf(fileHandle fd) {
@@ -47,6 +229,311 @@ int64_t fileSizeOf(fileHandle fd) {
     return -1;
   }
   return static_cast<int64_t>(st.st_size);
+}
+
+// ---- opening ------------------------------------------------------------------
+
+uint32_t openFile(const char* path, unsigned flags, fileHandle* out) {
+  if (out) *out = noFile;
+  if (!path || !*path || !out) return fail(errInvalidParameter);
+  int oflags = (flags & openInheritable) ? 0 : O_CLOEXEC;
+  if (flags & openFolder) {
+    oflags |= O_RDONLY | O_DIRECTORY;
+  } else {
+    // Non-blocking only for the open itself, so that a FIFO does not hang it.
+    oflags |= ((flags & openReadWrite) || (flags & openCreateNew) ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
+    if (flags & openCreateNew) oflags |= O_CREAT | O_EXCL;
+  }
+  int fd = ::open(path, oflags, 0666);
+  if (fd < 0) return failPath(errno, path);
+  if (!(flags & openFolder)) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      return failErrno(err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return fail(errAccessDenied);
+    }
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    bool write = (flags & (openReadWrite | openCreateNew)) != 0;
+    if (!takeShareLock(fd, write)) {
+      ::close(fd);
+      return fail(errSharingViolation);
+    }
+  }
+  *out = fd;
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+uint32_t closeFile(fileHandle fd) {
+  if (fd < 0) return fail(errInvalidHandle);
+  // The descriptor is released even when close reports an error.
+  if (::close(fd) != 0 && errno != EINTR) return failErrno(errno);
+  return errSuccess;
+}
+
+uint32_t seekTo(fileHandle fd, uint64_t offset) {
+  if (offset > static_cast<uint64_t>(LLONG_MAX)) return fail(errNegativeSeek);
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return failErrno(errno);
+  return errSuccess;
+}
+
+int64_t appendData(fileHandle fd, const void* buf, size_t n, uint64_t* written) {
+  if (written) *written = 0;
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end < 0) {
+    setLastErrno(errno);
+    return -1;
+  }
+  int64_t r = writeAt(fd, static_cast<uint64_t>(end), buf, n, written);
+  if (r >= 0) ::lseek(fd, end + static_cast<off_t>(r), SEEK_SET);
+  return r;
+}
+
+uint32_t truncateFile(fileHandle fd, uint64_t size) {
+  if (size > static_cast<uint64_t>(LLONG_MAX)) return fail(errInvalidParameter);
+  for (;;) {
+    if (::ftruncate(fd, static_cast<off_t>(size)) == 0) return errSuccess;
+    if (errno != EINTR) return failErrno(errno);
+  }
+}
+
+uint32_t syncFile(fileHandle fd) {
+  if (::fsync(fd) != 0) return failErrno(errno);
+  return errSuccess;
+}
+
+// ---- what a path is -----------------------------------------------------------
+
+uint32_t infoOfPath(const char* path, fileInfo* out, bool followLinks) {
+  if (!path || !*path || !out) return fail(errInvalidParameter);
+  uint32_t e = statxInfo(AT_FDCWD, path, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, out);
+  if (e == errFileNotFound && followLinks) {
+    fileInfo link;
+    if (statxInfo(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, &link) == errSuccess) {
+      *out = link;
+      return errSuccess;
+    }
+    setLastError(e);
+  }
+  return e;
+}
+
+uint32_t infoOfHandle(fileHandle fd, fileInfo* out) {
+  if (!out) return fail(errInvalidParameter);
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, statxMask, &sx) != 0) return failErrno(errno);
+  fillInfo(sx, nullptr, out);
+  return errSuccess;
+}
+
+uint32_t infoAt(int dirFd, const char* name, fileInfo* out) {
+  if (!name || !*name || !out) return fail(errInvalidParameter);
+  return statxInfo(dirFd, name, AT_SYMLINK_NOFOLLOW, out);
+}
+
+bool pathExists(const char* path) {
+  fileInfo fi;
+  return path && *path && infoOfPath(path, &fi) == errSuccess;
+}
+
+bool isFolder(const char* path) {
+  fileInfo fi;
+  return path && *path && infoOfPath(path, &fi) == errSuccess && fi.isFolder;
+}
+
+// ---- times --------------------------------------------------------------------
+
+namespace {
+void timesFor(const timespec* modified, timespec ts[2]) {
+  ts[0].tv_sec = 0;
+  ts[0].tv_nsec = UTIME_OMIT;
+  if (modified) {
+    ts[1] = *modified;
+  } else {
+    ts[1].tv_sec = 0;
+    ts[1].tv_nsec = UTIME_OMIT;
+  }
+}
+}  // namespace
+
+uint32_t setFileTimes(fileHandle fd, const timespec* created, const timespec* modified, bool* creationLeft) {
+  if (creationLeft) *creationLeft = created != nullptr;
+  if (fd < 0) return fail(errInvalidHandle);
+  if (!modified) return errSuccess;
+  timespec ts[2];
+  timesFor(modified, ts);
+  if (::futimens(fd, ts) != 0) return failErrno(errno);
+  return errSuccess;
+}
+
+uint32_t setPathTimes(const char* path, const timespec* created, const timespec* modified, bool* creationLeft) {
+  if (creationLeft) *creationLeft = created != nullptr;
+  if (!path || !*path) return fail(errInvalidParameter);
+  timespec ts[2];
+  timesFor(modified, ts);
+  if (!modified) {
+    if (!pathExists(path)) return failPath(ENOENT, path);
+    return errSuccess;
+  }
+  if (::utimensat(AT_FDCWD, path, ts, 0) != 0) return failPath(errno, path);
+  return errSuccess;
+}
+
+// ---- attributes ---------------------------------------------------------------
+
+uint32_t setReadOnly(const char* path, bool readOnly) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  struct stat st;
+  if (::stat(path, &st) != 0) return failPath(errno, path);
+  mode_t mode = st.st_mode & 07777;
+  mode_t want = readOnly ? (mode & ~mode_t{0222}) : (mode | S_IWUSR);
+  if (want == mode) return errSuccess;
+  if (::chmod(path, want) != 0) return failPath(errno, path);
+  return errSuccess;
+}
+
+// ---- whole files --------------------------------------------------------------
+
+bool fileInUse(const char* path) {
+  if (!path || !*path) return false;
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool used = false;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = shareByte;
+    fl.l_len = 1;
+    used = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  }
+  ::close(fd);
+  return used;
+}
+
+uint32_t deleteFile(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (fileInUse(path)) return fail(errSharingViolation);
+  if (::unlink(path) != 0) return failPath(errno, path);
+  return errSuccess;
+}
+
+uint32_t copyFile(const char* source, const char* target) {
+  if (!source || !*source || !target || !*target) return fail(errInvalidParameter);
+  fileHandle in;
+  uint32_t e = openFile(source, openRead, &in);
+  if (e != errSuccess) return e;
+  struct stat st;
+  if (::fstat(in, &st) != 0) {
+    e = failErrno(errno);
+    ::close(in);
+    return e;
+  }
+  int out = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+  if (out < 0) {
+    e = failPath(errno, target);
+    ::close(in);
+    return e;
+  }
+  if (!takeShareLock(out, true)) {
+    e = errSharingViolation;
+  } else {
+    e = copyData(in, out, static_cast<uint64_t>(st.st_size));
+  }
+  if (e == errSuccess && ::fchmod(out, st.st_mode & 07777) != 0) e = errnoToWin(errno);
+  if (e == errSuccess) {
+    timespec ts[2] = {st.st_atim, st.st_mtim};
+    if (::futimens(out, ts) != 0) e = errnoToWin(errno);
+  }
+  if (::close(out) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+  ::close(in);
+  if (e != errSuccess) {
+    ::unlink(target);
+    return fail(e);
+  }
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+uint32_t moveFile(const char* source, const char* target) {
+  if (!source || !*source || !target || !*target) return fail(errInvalidParameter);
+  struct stat st;
+  if (::lstat(source, &st) != 0) return failPath(errno, source);
+  if (S_ISREG(st.st_mode) && fileInUse(source)) return fail(errSharingViolation);
+  if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) {
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  int err = errno;
+  if (err == EEXIST) return fail(errAlreadyExists);
+  if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) return moveByLink(source, target, S_ISDIR(st.st_mode));
+  if (err == EXDEV) return moveAcrossDevices(source, target, st);
+  return failPath(err, target);
+}
+
+namespace detail {
+uint32_t moveWithoutNoReplace(const char* source, const char* target) {
+  struct stat st;
+  if (::lstat(source, &st) != 0) return failPath(errno, source);
+  return moveByLink(source, target, S_ISDIR(st.st_mode));
+}
+}  // namespace detail
+
+uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
+  if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
+  std::string real = path;
+  struct stat st;
+  bool existed = ::lstat(path, &st) == 0;
+  if (existed && S_ISLNK(st.st_mode)) {
+    if (char* r = ::realpath(path, nullptr)) {
+      real = r;
+      std::free(r);
+      existed = ::stat(real.c_str(), &st) == 0;
+    } else {
+      existed = false;  // a dangling link: the file it names is made
+      std::vector<char> buf(PATH_MAX + 1);
+      ssize_t len = ::readlink(path, buf.data(), PATH_MAX);
+      if (len > 0) {
+        std::string to(buf.data(), static_cast<size_t>(len));
+        real = to[0] == '/' ? to : parentOf(real) + "/" + to;
+      }
+    }
+  }
+  if (existed && S_ISDIR(st.st_mode)) return fail(errAccessDenied);
+  std::string dir = parentOf(real);
+  std::string base = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    uint32_t r = 0;
+    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint32_t>(::getpid()) * 2654435761u + attempt;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x", r);
+    temp = dir + "/." + base + suffix;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
+  }
+  if (fd < 0) return fail(errFileExists);
+  uint32_t e = errSuccess;
+  if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
+  if (e == errSuccess && existed && ::fchmod(fd, st.st_mode & 07777) != 0) e = errnoToWin(errno);
+  if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
+  if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+  if (e == errSuccess && ::rename(temp.c_str(), real.c_str()) != 0) e = errnoToWin(errno);
+  if (e != errSuccess) {
+    ::unlink(temp.c_str());
+    return fail(e);
+  }
+  syncFolderOf(real);
+  setLastError(errSuccess);
+  return errSuccess;
 }
 
 }  // namespace pf

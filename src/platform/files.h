@@ -1,9 +1,20 @@
 // File access of the platform layer. File handles are POSIX descriptors
 // (-1 = none), opened close-on-exec. Paths are byte strings (UTF-8 or the
 // bytes of the name as the file system holds them).
+//
+// Routines that can fail return 0 or the Windows error number of the failure
+// (see sysError.h), which they also record as the thread's last error.
+//
+// Share modes: every file the program opens lets others read it and no one
+// else write it. Between our own processes (and handles) this is kept with an
+// open-file-description lock on one byte far beyond any data: a reader holds
+// it shared, a writer exclusively. An open that meets another handle's lock
+// fails with errSharingViolation (32), so the caller can run its retries.
+// Other programs are not bound by these locks.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 namespace pf {
 
@@ -15,7 +26,108 @@ constexpr fileHandle noFile = -1;
 int64_t readAt(fileHandle fd, uint64_t offset, void* buf, size_t n);
 // Writes n bytes at the offset, looping over short writes; returns n or -1.
 int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n);
+// As writeAt; *written receives the bytes written before a failure.
+int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n, uint64_t* written);
 // Size of the open file in bytes, or -1 with the last error set.
 int64_t fileSizeOf(fileHandle fd);
+
+// ---- opening ------------------------------------------------------------------
+
+enum openFlags : unsigned {
+  openRead = 0,               // read access, the file must exist
+  openReadWrite = 1u << 0,    // read and write access
+  openCreateNew = 1u << 1,    // create the file; errFileExists (80) when the name exists
+  openInheritable = 1u << 2,  // the handle survives exec (no close-on-exec)
+  openFolder = 1u << 3,       // open a folder (read only, for its times); no share lock
+};
+
+// Opens the path; *out is noFile until an open succeeds. A folder opened
+// without openFolder gives errAccessDenied. New files get mode 0666 less the umask.
+uint32_t openFile(const char* path, unsigned flags, fileHandle* out);
+// Closes the handle: 0, or the error of a failed close (noFile gives errInvalidHandle).
+uint32_t closeFile(fileHandle fd);
+
+// The file position, for the callers that keep one.
+uint32_t seekTo(fileHandle fd, uint64_t offset);
+// Writes at the end of the file; returns n or -1 (*written as in writeAt).
+int64_t appendData(fileHandle fd, const void* buf, size_t n, uint64_t* written = nullptr);
+// Sets the end of the file at size.
+uint32_t truncateFile(fileHandle fd, uint64_t size);
+// Flushes the file's data and metadata to the device.
+uint32_t syncFile(fileHandle fd);
+
+// ---- what a path is -----------------------------------------------------------
+
+struct fileInfo {
+  bool isFolder = false;
+  bool isLink = false;      // the name itself is a symbolic link (only when not followed)
+  bool readOnly = false;    // no write bit set
+  bool hidden = false;      // the name begins with a dot
+  bool hasBirthTime = false;
+  uint32_t mode = 0;        // st_mode
+  uint64_t size = 0;
+  uint64_t device = 0;
+  timespec created{};       // birth time; the modification time where the file system keeps none
+  timespec modified{};
+  timespec accessed{};
+};
+
+// Reads what the path is (following a final link unless told otherwise).
+// A dangling link is found as the link itself.
+uint32_t infoOfPath(const char* path, fileInfo* out, bool followLinks = true);
+uint32_t infoOfHandle(fileHandle fd, fileInfo* out);
+// For an entry of an open folder (dirFd) by name, not following a final link.
+uint32_t infoAt(int dirFd, const char* name, fileInfo* out);
+
+// True when something exists under the name (also a dangling link).
+bool pathExists(const char* path);
+bool isFolder(const char* path);
+
+// ---- times --------------------------------------------------------------------
+
+// Sets the modification time (null leaves it; the access time is kept).
+// Linux has no way to set a creation time: when one is given it is left as
+// it is and *creationLeft is set, so that the caller can say so.
+uint32_t setFileTimes(fileHandle fd, const timespec* created, const timespec* modified, bool* creationLeft);
+uint32_t setPathTimes(const char* path, const timespec* created, const timespec* modified, bool* creationLeft);
+
+// ---- attributes ---------------------------------------------------------------
+
+// Read-only is the absence of every write bit: setting it clears them all,
+// clearing it gives the owner the write bit back.
+uint32_t setReadOnly(const char* path, bool readOnly);
+
+// ---- whole files --------------------------------------------------------------
+
+// True when one of our handles (in any of our processes) has the regular
+// file open, so that deleting or moving it counts as a sharing violation.
+bool fileInUse(const char* path);
+
+// Deletes a file (a link itself, not its target). errSharingViolation while
+// one of our handles has it open; errAccessDenied for a folder.
+uint32_t deleteFile(const char* path);
+
+// Copies a file with its permission bits and times; never overwrites: an
+// existing target gives errFileExists (80) and stays as it was. A partial
+// target of a failed copy is removed.
+uint32_t copyFile(const char* source, const char* target);
+
+// Moves (renames) a file or folder; never overwrites: an existing target
+// gives errAlreadyExists (183). Where the file system refuses the atomic
+// no-replace rename, a link and unlink (or a checked rename) is used; across
+// file systems a file is copied and the source deleted, a folder gives
+// errNotSameDevice (17).
+uint32_t moveFile(const char* source, const char* target);
+
+// Writes the whole file anew: the bytes go into a new file beside the target,
+// which is flushed and then renamed over the target, so that a failure leaves
+// the old file whole. A new file gets mode 0666 less the umask, an existing
+// one keeps its permission bits; a link is followed to the file it names.
+uint32_t replaceFileContents(const char* path, const void* data, size_t n);
+
+namespace detail {
+// The move that file systems without the no-replace rename get (for tests).
+uint32_t moveWithoutNoReplace(const char* source, const char* target);
+}  // namespace detail
 
 }  // namespace pf

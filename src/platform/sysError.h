@@ -5,7 +5,7 @@
 
 namespace pf {
 
-// Windows error numbers the program compares against.
+// Windows error numbers the program compares against or writes into logs.
 enum : uint32_t {
   errSuccess = 0,
   errInvalidFunction = 1,
@@ -18,25 +18,46 @@ enum : uint32_t {
   errInvalidData = 13,
   errOutOfMemory = 14,
   errNotSameDevice = 17,
+  errNoMoreFiles = 18,
   errWriteProtect = 19,
   errNotReady = 21,
+  errSeek = 25,
   errSharingViolation = 32,
   errLockViolation = 33,
   errHandleEof = 38,
+  errHandleDiskFull = 39,
   errNotSupported = 50,
+  errBadNetPath = 53,
+  errDevNotExist = 55,
+  errNetNameDeleted = 64,
   errFileExists = 80,
   errInvalidParameter = 87,
   errBrokenPipe = 109,
   errDiskFull = 112,
+  errSemTimeout = 121,
   errInsufficientBuffer = 122,
   errInvalidName = 123,
+  errNegativeSeek = 131,
   errDirNotEmpty = 145,
+  errBadPathname = 161,
   errBusy = 170,
   errAlreadyExists = 183,
   errFilenameExcedRange = 206,
+  errFileTooLarge = 223,
+  errNoData = 232,
+  errMoreData = 234,
   errWaitTimeout = 258,
   errDirectory = 267,
+  errOperationAborted = 995,
+  errNoAccess = 998,
+  errIoDevice = 1117,
+  errTooManyLinks = 1142,
+  errCancelled = 1223,
+  errDiskQuotaExceeded = 1295,
+  errPrivilegeNotHeld = 1314,
+  errCommitmentLimit = 1455,  // "paging file too small"
   errTimeout = 1460,
+  errCantResolveFilename = 1921,
 };
 
 // The thread's last system error (0 when none was recorded).
@@ -47,5 +68,13 @@ void setLastError(uint32_t code);
 // thread's last error; returns the mapped number.
 uint32_t setLastErrno(int err);
 uint32_t errnoToWin(int err);
+
+// As setLastErrno, for an error of a call on a path: ENOENT reads as "file
+// not found" (2) when the folder that should hold the name exists and as
+// "path not found" (3) when it does not, as callers tell the two apart.
+uint32_t setLastErrnoForPath(int err, const char* path);
+
+// A short English text for a Windows error number (for logs and messages).
+const char* errorText(uint32_t code);
 
 }  // namespace pf

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/process.h"
 #include "platform/sysError.h"
 
 static_assert(sizeof(pthread_mutex_t) <= pf::mutexStorageSize, "mutex storage too small");
@@ -262,7 +263,8 @@ uHandle processOpen(int pid) {
 }
 
 void processClose(uHandle h) {
-  if (kindOf(h) == handleKind::process) ::close(fdOf(h));
+  // A child of ours is reaped too, so that none is left as a zombie.
+  if (kindOf(h) == handleKind::process) reapAndClose(fdOf(h));
 }
 
 // ---- common --------------------------------------------------------------------

@@ -56,6 +56,7 @@ void eventClose(uHandle h);
 
 // A handle on a process (pidfd); 0 on failure.
 uHandle processOpen(int pid);
+// Closes the handle; a child process of ours is reaped (see reapAndClose).
 void processClose(uHandle h);
 
 // ---- common ------------------------------------------------------------------------

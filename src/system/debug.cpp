@@ -6,6 +6,7 @@
 
 #include "core/upcalls.h"
 #include "platform/sysError.h"
+#include "system/utility.h"
 
 // Until the events log file exists, lines go only to the tap.
 
@@ -14,12 +15,9 @@ namespace {
 std::atomic<logTapFn> g_tap{nullptr};
 
 void grouped(std::string& out, uint64_t v) {
-  std::string digits = std::to_string(v);
-  size_t lead = digits.size() % 3;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (i - lead) % 3 == 0) out += '.';
-    out += digits[i];
-  }
+  char buf[250];
+  uFmtThousands(v, buf);
+  out += buf;
 }
 
 void valueText(std::string& out, int64_t v) {

@@ -1,0 +1,560 @@
+#include "core/stringEngine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/collate.h"
+#include "platform/sysInfo.h"
+#include "platform/unicode.h"
+#include "resources/stringTable.h"
+#include "system/debug.h"
+
+// ---- the ownership rule ---------------------------------------------------------------
+
+bool strFreeIfTemp(strBlock* s, bool freeFlag) {
+  if (!s || !(freeFlag || strHasTempMark(*s))) return false;
+  memFreeDA(s);
+  return true;
+}
+
+// ---- making and moving -------------------------------------------------------------
+
+statusCode strInit(strBlock* s, uint64_t chars) {
+  if (!s) return stFail;
+  if (chars > strMaxChars) {
+    std::memset(static_cast<DA*>(s), 0, sizeof(DA));
+    return stNoMemory;
+  }
+  uint64_t bytes = chars < 50000 ? 3 * chars : 2 * chars + 10;
+  if (bytes < 2) bytes = 2;
+  statusCode st = memInitDA(s, 1, bytes, false);
+  if (st != stOk) {
+    std::memset(static_cast<DA*>(s), 0, sizeof(DA));
+    return stNoMemory;
+  }
+  return stOk;
+}
+
+namespace {
+
+// A new block holding n units, made with room for n + extra characters;
+// unallocated when it cannot be made.
+strBlock makeWith(const char16_t* p, uint64_t n, uint64_t extra) {
+  strBlock s{};
+  if (strInit(&s, n + extra) != stOk) return strBlock{};
+  if (n) std::memcpy(s.data, p, n * 2);
+  s.count = n * 2;
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  return s;
+}
+
+// Appends units to a block with room made beforehand (count kept in bytes).
+inline void putUnit(strBlock& s, char16_t c) {
+  std::memcpy(s.data + s.count, &c, 2);
+  s.count += 2;
+}
+
+}  // namespace
+
+strBlock strDuplicate(const strBlock& source) {
+  if (!memDAHasData(&source)) return strBlock{};
+  strBlock s{};
+  if (strInit(&s, source.count) != stOk) return strBlock{};
+  std::memcpy(s.data, source.data, source.count);
+  s.count = source.count & ~uint64_t(1);
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  return s;
+}
+
+strBlock strMid(const strBlock& source, uint64_t start, uint64_t count) {
+  uint64_t len = strLength(source);
+  if (start >= len || count > len) return strBlock{};
+  strBlock s{};
+  if (strInit(&s, count) != stOk) return strBlock{};
+  uint64_t n = count < len - start ? count : len - start;
+  std::memcpy(s.data, strChars(source) + start, n * 2);
+  s.count = n * 2;
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  return s;
+}
+
+statusCode strMove(strBlock* target, strBlock* source, bool keepEmpty) {
+  if (!target || !source) return stInvalid;
+  if (keepEmpty && strIsEmpty(*source) != 0) {
+    memFreeDA(source);
+    return stOk;
+  }
+  if (target->data != source->data) memFreeDA(target);
+  *target = *source;
+  memResetDACache(target);
+  strDetach(source);
+  return stOk;
+}
+
+statusCode strMoveIfEmpty(strBlock* target, strBlock* source, bool onlyIfEmpty) {
+  if (!target) {
+    if (source) memFreeDA(source);
+    return stInvalid;
+  }
+  if (!source) return stInvalid;
+  if (onlyIfEmpty && strIsEmpty(*target) == 0) {
+    memFreeDA(source);
+    return stInvalid;
+  }
+  return strMove(target, source, true);
+}
+
+void strDetach(strBlock* s) { memDetachDA(s); }
+
+int strIsEmpty(const strBlock& s) {
+  if (!memDAHasData(&s)) return -1;
+  return s.count < 2 ? 1 : 0;
+}
+
+strBlock strFromView(std::u16string_view v, bool temp) {
+  strBlock s = makeWith(v.data(), v.size(), 20);
+  if (temp && s.data) strSetTempMark(&s);
+  return s;
+}
+
+strBlock strFromWide(const char16_t* p, uint64_t maxChars, bool temp) {
+  if (!p) return strBlock{};
+  uint64_t n = 0;
+  // Stop at the maximum without reading beyond it (the text need not be
+  // terminated within it).
+  while ((maxChars == 0 || n < maxChars) && p[n]) ++n;
+  return strFromView(std::u16string_view(p, n), temp);
+}
+
+// ---- UTF-8 ---------------------------------------------------------------------------
+
+namespace {
+
+// Walks UTF-8 bytes: each valid sequence goes to good(code point), each
+// maximal invalid subpart (the Unicode practice: the longest start of a valid
+// sequence, at least one byte) to bad(first byte, length).
+template <class Good, class Bad>
+void walkUtf8(const uint8_t* p, uint64_t n, Good good, Bad bad) {
+  uint64_t i = 0;
+  while (i < n) {
+    uint8_t b = p[i];
+    if (b < 0x80) {
+      good(char32_t(b));
+      ++i;
+      continue;
+    }
+    int need;
+    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+    char32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+      need = 1;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      cp = b & 0x0F;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;  // no encoded surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      cp = b & 0x07;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+      bad(p + i, 1);
+      ++i;
+      continue;
+    }
+    uint64_t j = i + 1;
+    int got = 0;
+    while (got < need && j < n) {
+      uint8_t c = p[j];
+      uint8_t l = got == 0 ? lo : 0x80, h = got == 0 ? hi : 0xBF;
+      if (c < l || c > h) break;
+      cp = (cp << 6) | (c & 0x3F);
+      ++j;
+      ++got;
+    }
+    if (got == need) good(cp);
+    else bad(p + i, j - i);
+    i = j;
+  }
+}
+
+// Units of a code point.
+inline uint64_t unitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
+inline void putCodePoint(strBlock& s, char32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    putUnit(s, char16_t(0xD800 + (cp >> 10)));
+    putUnit(s, char16_t(0xDC00 + (cp & 0x3FF)));
+  } else {
+    putUnit(s, char16_t(cp));
+  }
+}
+
+// Decodes with one policy for invalid subparts: U+FFFD once per subpart, or
+// (escapeBytes) one U+DC80..U+DCFF per byte. Room for the units + extra.
+strBlock decodeUtf8(const uint8_t* p, uint64_t n, bool escapeBytes, uint64_t extra) {
+  uint64_t units = 0;
+  walkUtf8(
+      p, n, [&](char32_t cp) { units += unitsOf(cp); },
+      [&](const uint8_t*, uint64_t len) { units += escapeBytes ? len : 1; });
+  strBlock s{};
+  if (strInit(&s, units + extra) != stOk) {
+    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
+    return strBlock{};
+  }
+  walkUtf8(
+      p, n, [&](char32_t cp) { putCodePoint(s, cp); },
+      [&](const uint8_t* b, uint64_t len) {
+        if (!escapeBytes) {
+          putUnit(s, 0xFFFD);
+          return;
+        }
+        for (uint64_t k = 0; k < len; ++k) putUnit(s, char16_t(0xDC00 + b[k]));
+      });
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  return s;
+}
+
+// Walks UTF-16 units by code point; an unpaired surrogate goes to lone().
+template <class Good, class Lone>
+void walkUtf16(std::u16string_view v, Good good, Lone lone) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    char16_t c = v[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
+      good(0x10000 + ((char32_t(c) - 0xD800) << 10) + (v[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      lone(c);
+    } else {
+      good(char32_t(c));
+    }
+  }
+}
+
+inline int utf8Len(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+template <class Put>
+inline void encodeUtf8(char32_t cp, Put put) {
+  if (cp < 0x80) {
+    put(uint8_t(cp));
+  } else if (cp < 0x800) {
+    put(uint8_t(0xC0 | (cp >> 6)));
+    put(uint8_t(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    put(uint8_t(0xE0 | (cp >> 12)));
+    put(uint8_t(0x80 | ((cp >> 6) & 0x3F)));
+    put(uint8_t(0x80 | (cp & 0x3F)));
+  } else {
+    put(uint8_t(0xF0 | (cp >> 18)));
+    put(uint8_t(0x80 | ((cp >> 12) & 0x3F)));
+    put(uint8_t(0x80 | ((cp >> 6) & 0x3F)));
+    put(uint8_t(0x80 | (cp & 0x3F)));
+  }
+}
+
+// UTF-8 of text: lone surrogates become U+FFFD.
+template <class Put>
+void textToUtf8(std::u16string_view v, Put put) {
+  walkUtf16(v, [&](char32_t cp) { encodeUtf8(cp, put); }, [&](char16_t) { encodeUtf8(0xFFFD, put); });
+}
+
+uint64_t utf8Size(std::u16string_view v) {
+  uint64_t n = 0;
+  walkUtf16(v, [&](char32_t cp) { n += utf8Len(cp); }, [&](char16_t) { n += 3; });
+  return n;
+}
+
+// A byte block for n bytes by the rule of converted texts (room n + 20).
+bool makeByteBlock(DA* d, uint64_t n) {
+  strBlock s{};
+  if (strInit(&s, n + 20) != stOk) {
+    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
+    *d = DA{};
+    return false;
+  }
+  *d = s;
+  return true;
+}
+
+}  // namespace
+
+strBlock strFromUtf8(const void* bytes, uint64_t count) {
+  if (!bytes || count == 0) return strBlock{};
+  return decodeUtf8(static_cast<const uint8_t*>(bytes), count, false, 3);
+}
+
+strBlock strFromFileName(std::string_view bytes) {
+  if (bytes.empty()) return strBlock{};
+  return decodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, 20);
+}
+
+std::string strToFileName(std::u16string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  auto put = [&](uint8_t b) { out.push_back(static_cast<char>(b)); };
+  walkUtf16(
+      v, [&](char32_t cp) { encodeUtf8(cp, put); },
+      [&](char16_t c) {
+        if (c >= 0xDC80 && c <= 0xDCFF) put(uint8_t(c - 0xDC00));  // an escaped byte goes back
+        else encodeUtf8(0xFFFD, put);
+      });
+  return out;
+}
+
+std::string strToFileName(const strBlock& s) { return strToFileName(strView(s)); }
+
+DA strToUtf8(const strBlock& s) {
+  std::u16string_view v = strView(s);
+  if (v.empty()) return DA{};
+  uint64_t n = utf8Size(v);
+  DA d;
+  if (!makeByteBlock(&d, n)) return d;
+  uint8_t* w = d.data;
+  textToUtf8(v, [&](uint8_t b) { *w++ = b; });
+  d.count = n;
+  memStatsCount(memStatsAdd, 0, 0, 0, n);
+  return d;
+}
+
+uint8_t* strToUtf8Bytes(const strBlock& s, uint8_t* buf, uint64_t* count, bool twoNul) {
+  uint64_t want = count ? *count : 0;
+  if (buf && want == 0) return buf;
+  std::u16string_view v = strView(s);
+  uint64_t size = utf8Size(v);
+  if (!buf) {
+    buf = static_cast<uint8_t*>(std::calloc(1, size + 4));
+    if (!buf) {
+      if (count) *count = 0;
+      return nullptr;
+    }
+  }
+  if (v.empty()) {
+    if (count) *count = 0;
+    return buf;
+  }
+  uint64_t limit = (want && want < size) ? want : size;
+  uint64_t done = 0;
+  textToUtf8(v, [&](uint8_t b) {
+    if (done < limit) buf[done++] = b;
+  });
+  if (twoNul && !(want && want <= size + 2)) {
+    buf[done] = 0;
+    buf[done + 1] = 0;
+  }
+  if (count) *count = done;
+  return buf;
+}
+
+uint32_t strChecksum(strBlock s, uint64_t* utf8Count, bool freeFlag) {
+  uint32_t sum = 0;
+  uint64_t i = 0;
+  textToUtf8(strView(s), [&](uint8_t b) {
+    ++i;
+    sum += static_cast<uint32_t>(i) * b;
+  });
+  if (utf8Count) *utf8Count = i;
+  strFreeIfTemp(&s, freeFlag);
+  return sum;
+}
+
+// ---- the ANSI code page (Windows-1252) -------------------------------------------------------
+
+namespace {
+
+// 0x80..0x9F; the rest of the code page is Latin-1. The five bytes the code
+// page leaves unassigned (81, 8D, 8F, 90, 9D) stand for the C1 controls of
+// the same number, as the system conversion has it.
+constexpr char16_t k1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,  // 88
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98
+};
+
+}  // namespace
+
+char16_t strAnsiToWideChar(uint8_t b) { return (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : char16_t(b); }
+
+uint8_t strWideCharToAnsi(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return uint8_t(c);
+  for (int i = 0; i < 32; ++i)
+    if (k1252High[i] == c) return uint8_t(0x80 + i);
+  return '?';
+}
+
+namespace {
+
+// Calls put(byte) for the ANSI form of the text, composed first.
+template <class Put>
+void textToAnsi(std::u16string_view v, Put put) {
+  std::u16string composed;
+  if (!pf::isNfc(v)) {
+    composed = pf::composeNfc(v);
+    v = composed;
+  }
+  walkUtf16(v, [&](char32_t cp) { put(strWideCharToAnsi(cp)); }, [&](char16_t) { put(uint8_t('?')); });
+}
+
+}  // namespace
+
+strBlock strFromAnsi(const char* p, uint64_t maxBytes, bool temp) {
+  if (!p || !*p) return strBlock{};
+  uint64_t n = maxBytes ? strnlen(p, maxBytes) : std::strlen(p);
+  strBlock s{};
+  if (strInit(&s, n + 20) != stOk) {
+    logErr(22, LOGSRC, __LINE__, static_cast<int64_t>(n));
+    return strBlock{};
+  }
+  for (uint64_t i = 0; i < n; ++i) putUnit(s, strAnsiToWideChar(static_cast<uint8_t>(p[i])));
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  if (temp) strSetTempMark(&s);
+  return s;
+}
+
+DA strToAnsi(const strBlock& s) {
+  std::u16string_view v = strView(s);
+  if (v.empty()) return DA{};
+  std::string bytes;
+  bytes.reserve(v.size());
+  textToAnsi(v, [&](uint8_t b) { bytes.push_back(static_cast<char>(b)); });
+  DA d;
+  if (!makeByteBlock(&d, bytes.size())) return d;
+  std::memcpy(d.data, bytes.data(), bytes.size());
+  d.count = bytes.size();
+  memStatsCount(memStatsAdd, 0, 0, 0, d.count);
+  return d;
+}
+
+uint64_t strToAnsiBuffer(const strBlock& s, char* buf, uint64_t size) {
+  if (!buf) return 0;
+  uint64_t limit = size ? size - 1 : UINT64_MAX;
+  uint64_t done = 0;
+  if (limit) {
+    textToAnsi(strView(s), [&](uint8_t b) {
+      if (done < limit) buf[done++] = static_cast<char>(b);
+    });
+  }
+  buf[done] = 0;
+  return done;
+}
+
+uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars) {
+  if (!buf) return 0;
+  std::u16string_view v = strView(s);
+  uint64_t n = v.size();
+  if (sizeChars && n > sizeChars - 1) n = sizeChars - 1;
+  if (n) std::memcpy(buf, v.data(), n * 2);
+  buf[n] = 0;
+  return n * 2;
+}
+
+// ---- wide C-string helpers ---------------------------------------------------------------------
+
+uint64_t strWideLenN(const char16_t* s, uint64_t max) {
+  if (!s) return 0;
+  uint64_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}
+
+int strWideCompare(const char16_t* a, const char16_t* b, uint8_t caseFlag) {
+  int r = (a && b) ? pf::collateCompare(a, b, caseFlag != 1) : pf::collateFailed;
+  if (r == pf::collateFailed) logErr(-2, LOGSRC, __LINE__);
+  return r;
+}
+
+int64_t strWideFindNoCase(const char16_t* text, const char16_t* pattern) {
+  if (!text || !pattern) return -1;
+  std::u16string_view t(text), p(pattern);
+  if (t == p) return 0;
+  // Equal lengths count too: a text that differs from the pattern only in
+  // case is found at 0.
+  if (t.size() < p.size()) return -1;
+  for (size_t i = 0; i + p.size() <= t.size(); ++i) {
+    size_t k = 0;
+    while (k < p.size() && pf::foldUnit(t[i + k]) == pf::foldUnit(p[k])) ++k;
+    if (k == p.size()) return static_cast<int64_t>(i);
+  }
+  return -1;
+}
+
+bool strWideHasPrefix(const char16_t* text, const char16_t* prefix, int64_t textLen) {
+  if (!text || !prefix || !*prefix) return false;
+  uint64_t plen = std::char_traits<char16_t>::length(prefix);
+  // Read no further into the text than the prefix reaches.
+  uint64_t tlen = textLen < 0 ? strWideLenN(text, plen) : static_cast<uint64_t>(textLen);
+  if (tlen == 0 || tlen < plen) return false;
+  return std::char_traits<char16_t>::compare(text, prefix, plen) == 0;
+}
+
+bool strWideHasPrefixOf3(const char16_t* text, const char16_t* p1, const char16_t* p2, const char16_t* p3,
+                         int64_t textLen, uint64_t* matched) {
+  for (const char16_t* p : {p1, p2, p3}) {
+    if (strWideHasPrefix(text, p, textLen)) {
+      if (matched) *matched = std::char_traits<char16_t>::length(p);
+      return true;
+    }
+  }
+  if (matched) *matched = 0;
+  return false;
+}
+
+std::string strViewToAnsi(std::u16string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  textToAnsi(v, [&](uint8_t b) { out.push_back(static_cast<char>(b)); });
+  return out;
+}
+
+// ---- formatting and the string table ------------------------------------------------------------
+
+strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {
+  std::u16string_view out = fmtWideTemp(format, args, n);
+  return makeWith(out.data(), out.size(), 20);
+}
+
+strBlock strFormatStrV(strBlock format, const fmtArg* args, size_t n) {
+  strBlock s = strFormatV(strView(format), args, n);
+  strFreeIfTemp(&format);
+  return s;
+}
+
+strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
+  std::u16string_view t = resStringText(static_cast<uint16_t>(id));
+  if (t.empty()) logErr(static_cast<uint16_t>(id), LOGSRC, __LINE__);
+  return strFormatV(t, args, n);
+}
+
+strBlock strFromResource(uint32_t id, bool colon, bool temp) {
+  uint16_t rid = static_cast<uint16_t>(id);
+  std::u16string_view t = resStringText(rid);
+  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  strBlock s{};
+  if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
+  for (char16_t u : t) putUnit(s, u);
+  for (char16_t u : c) putUnit(s, u);
+  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  if (temp) strSetTempMark(&s);
+  return s;
+}
+
+strBlock strNewGuid() {
+  uint8_t g[16];
+  if (!pf::randomBytes(g, sizeof g)) return strBlock{};
+  g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);  // version 4: random
+  g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);  // the standard variant
+  static const char hex[] = "0123456789ABCDEF";
+  char16_t t[38];
+  int k = 0;
+  t[k++] = u'{';
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) t[k++] = u'-';
+    t[k++] = char16_t(hex[g[i] >> 4]);
+    t[k++] = char16_t(hex[g[i] & 15]);
+  }
+  t[k++] = u'}';
+  return makeWith(t, 38, 20);
+}

@@ -1,0 +1,382 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/sysError.h"
+#include "testEnv.h"
+
+namespace {
+
+using namespace pf;
+
+// A child process that holds the file open with the given flags until told to end.
+class holder {
+ public:
+  holder(const std::string& path, unsigned flags) {
+    int up[2], down[2];
+    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(up[0]);
+      ::close(down[1]);
+      fileHandle fd;
+      char ok = openFile(path.c_str(), flags, &fd) == errSuccess ? '1' : '0';
+      (void)!::write(up[1], &ok, 1);
+      char c;
+      (void)!::read(down[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(up[1]);
+    ::close(down[0]);
+    release_ = down[1];
+    char ok = '0';
+    if (::read(up[0], &ok, 1) == 1) opened_ = ok == '1';
+    ::close(up[0]);
+  }
+  ~holder() { end(); }
+  void end() {
+    if (pid_ <= 0) return;
+    ::close(release_);
+    int st;
+    ::waitpid(pid_, &st, 0);
+    pid_ = 0;
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool opened_ = false;
+};
+
+struct openCase {
+  unsigned first, second;
+  uint32_t expect;
+};
+
+TEST(Open, ShareModesBetweenProcesses) {
+  std::string f = testenv::writeFile(testenv::freshDir("share") + "/data.bin", "abc");
+  // Everyone lets others read and no one else write.
+  const openCase cases[] = {
+      {openRead, openRead, errSuccess},
+      {openRead, openReadWrite, errSharingViolation},
+      {openReadWrite, openRead, errSharingViolation},
+      {openReadWrite, openReadWrite, errSharingViolation},
+  };
+  for (const auto& c : cases) {
+    holder h(f, c.first);
+    ASSERT_TRUE(h.opened());
+    fileHandle fd;
+    EXPECT_EQ(openFile(f.c_str(), c.second, &fd), c.expect) << c.first << " then " << c.second;
+    EXPECT_EQ(lastError(), c.expect);
+    if (fd != noFile) closeFile(fd);
+    EXPECT_EQ(fileInUse(f.c_str()), true);
+    h.end();
+    EXPECT_EQ(fileInUse(f.c_str()), false);
+    ASSERT_EQ(openFile(f.c_str(), c.second, &fd), errSuccess);  // free again once the holder ended
+    closeFile(fd);
+  }
+}
+
+TEST(Open, ShareModesWithinOneProcess) {
+  std::string f = testenv::writeFile(testenv::freshDir("share1") + "/x", "abc");
+  fileHandle w, r;
+  ASSERT_EQ(openFile(f.c_str(), openReadWrite, &w), errSuccess);
+  EXPECT_EQ(openFile(f.c_str(), openRead, &r), errSharingViolation);
+  EXPECT_EQ(r, noFile);
+  EXPECT_EQ(deleteFile(f.c_str()), errSharingViolation);
+  EXPECT_EQ(moveFile(f.c_str(), (f + "2").c_str()), errSharingViolation);
+  closeFile(w);
+  EXPECT_EQ(openFile(f.c_str(), openRead, &r), errSuccess);
+  closeFile(r);
+  EXPECT_EQ(deleteFile(f.c_str()), errSuccess);
+}
+
+TEST(Open, ErrorsMapToTheNumbersCallersCompare) {
+  std::string d = testenv::freshDir("openerr");
+  std::string f = testenv::writeFile(d + "/f", "x");
+  fileHandle fd;
+  EXPECT_EQ(openFile((d + "/missing").c_str(), openRead, &fd), errFileNotFound);
+  EXPECT_EQ(openFile((d + "/nofolder/x").c_str(), openRead, &fd), errPathNotFound);
+  EXPECT_EQ(openFile((f + "/x").c_str(), openRead, &fd), errPathNotFound);  // through a file
+  EXPECT_EQ(openFile(d.c_str(), openRead, &fd), errAccessDenied);
+  EXPECT_EQ(openFile(f.c_str(), openCreateNew, &fd), errFileExists);
+  EXPECT_EQ(openFile((d + "/nofolder/x").c_str(), openCreateNew, &fd), errPathNotFound);
+  EXPECT_EQ(fd, noFile);
+  ::chmod(f.c_str(), 0444);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(openFile(f.c_str(), openReadWrite, &fd), errAccessDenied);
+  }
+  EXPECT_EQ(closeFile(noFile), errInvalidHandle);
+}
+
+TEST(Open, DescriptorsAreCloseOnExecUnlessInheritable) {
+  std::string d = testenv::freshDir("cloexec");
+  fileHandle a, b;
+  ASSERT_EQ(openFile((d + "/a").c_str(), openCreateNew, &a), errSuccess);
+  ASSERT_EQ(openFile((d + "/b").c_str(), openCreateNew | openInheritable, &b), errSuccess);
+  EXPECT_TRUE(::fcntl(a, F_GETFD) & FD_CLOEXEC);
+  EXPECT_FALSE(::fcntl(b, F_GETFD) & FD_CLOEXEC);
+  EXPECT_FALSE(::fcntl(a, F_GETFL) & O_NONBLOCK);
+  closeFile(a);
+  closeFile(b);
+  fileHandle f;
+  ASSERT_EQ(openFile(d.c_str(), openFolder, &f), errSuccess);
+  closeFile(f);
+}
+
+TEST(ReadWrite, PositionedAppendTruncate) {
+  std::string p = testenv::freshDir("rw") + "/f";
+  fileHandle fd;
+  ASSERT_EQ(openFile(p.c_str(), openCreateNew, &fd), errSuccess);
+  EXPECT_EQ(writeAt(fd, 4, "world", 5), 5);
+  EXPECT_EQ(writeAt(fd, 0, "hey ", 4), 4);
+  EXPECT_EQ(appendData(fd, "!!", 2), 2);
+  EXPECT_EQ(fileSizeOf(fd), 11);
+  char buf[16] = {};
+  EXPECT_EQ(readAt(fd, 0, buf, sizeof buf), 11);  // short only at the end
+  EXPECT_STREQ(buf, "hey world!!");
+  EXPECT_EQ(truncateFile(fd, 3), errSuccess);
+  EXPECT_EQ(syncFile(fd), errSuccess);
+  EXPECT_EQ(testenv::readFile(p), "hey");
+  EXPECT_EQ(seekTo(fd, 1), errSuccess);
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 1);
+  closeFile(fd);
+  EXPECT_EQ(readAt(fd, 0, buf, 1), -1);
+  EXPECT_EQ(lastError(), errInvalidHandle);
+}
+
+TEST(WriteAt, ReportsBytesWrittenBeforeAFailure) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP();
+  int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  uint64_t written = 99;
+  EXPECT_EQ(writeAt(fd, 0, "abc", 3, &written), -1);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(lastError(), errDiskFull);
+  ::close(fd);
+}
+
+TEST(Info, KindsAttributesAndTimes) {
+  std::string d = testenv::freshDir("info");
+  std::string f = testenv::writeFile(d + "/.hidden", "12345");
+  ::symlink("nowhere", (d + "/dangling").c_str());
+  fileInfo fi;
+  ASSERT_EQ(infoOfPath(f.c_str(), &fi), errSuccess);
+  EXPECT_FALSE(fi.isFolder);
+  EXPECT_TRUE(fi.hidden);
+  EXPECT_FALSE(fi.readOnly);
+  EXPECT_EQ(fi.size, 5u);
+  if (!fi.hasBirthTime) {
+    EXPECT_EQ(fi.created.tv_sec, fi.modified.tv_sec);
+  }
+  ASSERT_EQ(infoOfPath(d.c_str(), &fi), errSuccess);
+  EXPECT_TRUE(fi.isFolder);
+  EXPECT_FALSE(fi.hidden);
+  EXPECT_TRUE(pathExists((d + "/dangling").c_str()));  // the name is taken
+  EXPECT_FALSE(isFolder((d + "/dangling").c_str()));
+  EXPECT_FALSE(pathExists((d + "/none").c_str()));
+  EXPECT_EQ(infoOfPath((d + "/none").c_str(), &fi), errFileNotFound);
+
+  EXPECT_EQ(setReadOnly(f.c_str(), true), errSuccess);
+  ASSERT_EQ(infoOfPath(f.c_str(), &fi), errSuccess);
+  EXPECT_TRUE(fi.readOnly);
+  EXPECT_EQ(fi.mode & 0777, 0444u & fi.mode);
+  EXPECT_EQ(setReadOnly(f.c_str(), true), errSuccess);  // already so: nothing written
+  EXPECT_EQ(setReadOnly(f.c_str(), false), errSuccess);
+  ASSERT_EQ(infoOfPath(f.c_str(), &fi), errSuccess);
+  EXPECT_FALSE(fi.readOnly);
+  EXPECT_EQ(setReadOnly((d + "/none").c_str(), true), errFileNotFound);
+}
+
+TEST(Times, ModificationSetAndReadBackCreationLeft) {
+  std::string d = testenv::freshDir("times");
+  std::string f = testenv::writeFile(d + "/f", "x");
+  fileInfo before;
+  ASSERT_EQ(infoOfPath(f.c_str(), &before), errSuccess);
+  timespec when{1234567890, 500000000};
+  timespec created{1000000000, 0};
+  bool left = false;
+  fileHandle fd;
+  ASSERT_EQ(openFile(f.c_str(), openReadWrite, &fd), errSuccess);
+  EXPECT_EQ(setFileTimes(fd, &created, &when, &left), errSuccess);
+  EXPECT_TRUE(left);
+  fileInfo fi;
+  ASSERT_EQ(infoOfHandle(fd, &fi), errSuccess);
+  EXPECT_EQ(fi.modified.tv_sec, when.tv_sec);
+  EXPECT_EQ(fi.modified.tv_nsec, when.tv_nsec);
+  EXPECT_EQ(fi.accessed.tv_sec, before.accessed.tv_sec);  // never changed
+  if (fi.hasBirthTime) {
+    EXPECT_EQ(fi.created.tv_sec, before.created.tv_sec);
+  }
+  EXPECT_EQ(setFileTimes(fd, nullptr, nullptr, &left), errSuccess);  // nothing asked: nothing changed
+  EXPECT_FALSE(left);
+  closeFile(fd);
+
+  // Folders by path and by a folder handle.
+  timespec folderTime{1500000000, 0};
+  EXPECT_EQ(setPathTimes(d.c_str(), nullptr, &folderTime, &left), errSuccess);
+  ASSERT_EQ(infoOfPath(d.c_str(), &fi), errSuccess);
+  EXPECT_EQ(fi.modified.tv_sec, folderTime.tv_sec);
+  ASSERT_EQ(openFile(d.c_str(), openFolder, &fd), errSuccess);
+  folderTime.tv_sec += 60;
+  EXPECT_EQ(setFileTimes(fd, nullptr, &folderTime, &left), errSuccess);
+  closeFile(fd);
+  ASSERT_EQ(infoOfPath(d.c_str(), &fi), errSuccess);
+  EXPECT_EQ(fi.modified.tv_sec, folderTime.tv_sec);
+  EXPECT_EQ(setPathTimes((d + "/none").c_str(), nullptr, &when, &left), errFileNotFound);
+}
+
+TEST(Copy, NeverOverwritesAndKeepsModeAndTime) {
+  std::string d = testenv::freshDir("copy");
+  std::string src = testenv::writeFile(d + "/src", std::string(3 << 20, 'q') + "end");
+  std::string dst = testenv::writeFile(d + "/dst", "keep me");
+  ::chmod(src.c_str(), 0640);
+  timespec mt{1400000000, 0};
+  bool left;
+  setPathTimes(src.c_str(), nullptr, &mt, &left);
+
+  EXPECT_EQ(copyFile(src.c_str(), dst.c_str()), errFileExists);
+  EXPECT_EQ(testenv::readFile(dst), "keep me");
+
+  std::string fresh = d + "/fresh";
+  ASSERT_EQ(copyFile(src.c_str(), fresh.c_str()), errSuccess);
+  EXPECT_EQ(testenv::readFile(fresh), testenv::readFile(src));
+  fileInfo fi;
+  ASSERT_EQ(infoOfPath(fresh.c_str(), &fi), errSuccess);
+  EXPECT_EQ(fi.mode & 0777, 0640u);
+  EXPECT_EQ(fi.modified.tv_sec, mt.tv_sec);
+
+  testenv::writeFile(d + "/empty", "");
+  ASSERT_EQ(copyFile((d + "/empty").c_str(), (d + "/empty2").c_str()), errSuccess);
+  EXPECT_EQ(testenv::readFile(d + "/empty2"), "");
+
+  EXPECT_EQ(copyFile((d + "/none").c_str(), (d + "/x").c_str()), errFileNotFound);
+  EXPECT_EQ(copyFile(src.c_str(), (d + "/nofolder/x").c_str()), errPathNotFound);
+  EXPECT_EQ(copyFile(d.c_str(), (d + "/x").c_str()), errAccessDenied);
+  EXPECT_FALSE(pathExists((d + "/x").c_str()));
+}
+
+TEST(Copy, AcrossFileSystems) {
+  std::string d = testenv::freshDir("copyx");
+  std::string shm = "/dev/shm/orvisto-copy-" + std::to_string(::getpid());
+  if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP();
+  std::string src = testenv::writeFile(d + "/src", "across");
+  ASSERT_EQ(copyFile(src.c_str(), shm.c_str()), errSuccess);
+  EXPECT_EQ(testenv::readFile(shm), "across");
+  ::unlink(shm.c_str());
+}
+
+TEST(Move, NeverOverwrites) {
+  std::string d = testenv::freshDir("move");
+  std::string a = testenv::writeFile(d + "/a", "A");
+  std::string b = testenv::writeFile(d + "/b", "B");
+  EXPECT_EQ(moveFile(a.c_str(), b.c_str()), errAlreadyExists);
+  EXPECT_EQ(testenv::readFile(b), "B");
+  EXPECT_EQ(testenv::readFile(a), "A");
+  ASSERT_EQ(moveFile(a.c_str(), (d + "/c").c_str()), errSuccess);
+  EXPECT_FALSE(pathExists(a.c_str()));
+  EXPECT_EQ(testenv::readFile(d + "/c"), "A");
+  EXPECT_EQ(moveFile(a.c_str(), (d + "/e").c_str()), errFileNotFound);
+  EXPECT_EQ(moveFile((d + "/c").c_str(), (d + "/nofolder/e").c_str()), errPathNotFound);
+
+  // Folders too, onto an existing empty folder (which rename alone would replace).
+  ASSERT_EQ(makeFolder((d + "/f1").c_str()), errSuccess);
+  ASSERT_EQ(makeFolder((d + "/f2").c_str()), errSuccess);
+  EXPECT_EQ(moveFile((d + "/f1").c_str(), (d + "/f2").c_str()), errAlreadyExists);
+  EXPECT_TRUE(isFolder((d + "/f1").c_str()));
+}
+
+TEST(Move, FallbackWithoutNoReplaceRename) {
+  std::string d = testenv::freshDir("movefb");
+  std::string a = testenv::writeFile(d + "/a", "A");
+  std::string b = testenv::writeFile(d + "/b", "B");
+  EXPECT_EQ(detail::moveWithoutNoReplace(a.c_str(), b.c_str()), errAlreadyExists);
+  EXPECT_EQ(testenv::readFile(b), "B");
+  ASSERT_EQ(detail::moveWithoutNoReplace(a.c_str(), (d + "/c").c_str()), errSuccess);
+  EXPECT_FALSE(pathExists(a.c_str()));
+  EXPECT_EQ(testenv::readFile(d + "/c"), "A");
+  ASSERT_EQ(makeFolder((d + "/f1").c_str()), errSuccess);
+  ASSERT_EQ(makeFolder((d + "/f2").c_str()), errSuccess);
+  EXPECT_EQ(detail::moveWithoutNoReplace((d + "/f1").c_str(), (d + "/f2").c_str()), errAlreadyExists);
+  EXPECT_EQ(detail::moveWithoutNoReplace((d + "/f1").c_str(), (d + "/f3").c_str()), errSuccess);
+  EXPECT_TRUE(isFolder((d + "/f3").c_str()));
+}
+
+TEST(Move, AcrossFileSystems) {
+  if (::access("/dev/shm", W_OK) != 0) GTEST_SKIP();
+  std::string d = testenv::freshDir("movex");
+  std::string shm = "/dev/shm/orvisto-move-" + std::to_string(::getpid());
+  testenv::writeFile(shm, "from shm");
+  ::chmod(shm.c_str(), 0604);
+  timespec mt{1300000000, 0};
+  bool left;
+  setPathTimes(shm.c_str(), nullptr, &mt, &left);
+  std::string taken = testenv::writeFile(d + "/taken", "mine");
+  EXPECT_EQ(moveFile(shm.c_str(), taken.c_str()), errAlreadyExists);
+  EXPECT_EQ(testenv::readFile(taken), "mine");
+  ASSERT_EQ(moveFile(shm.c_str(), (d + "/moved").c_str()), errSuccess);
+  EXPECT_FALSE(pathExists(shm.c_str()));
+  EXPECT_EQ(testenv::readFile(d + "/moved"), "from shm");
+  fileInfo fi;
+  ASSERT_EQ(infoOfPath((d + "/moved").c_str(), &fi), errSuccess);
+  EXPECT_EQ(fi.mode & 0777, 0604u);
+  EXPECT_EQ(fi.modified.tv_sec, mt.tv_sec);
+
+  // A link moves as a link; a folder cannot cross.
+  ::symlink("target-text", shm.c_str());
+  ASSERT_EQ(moveFile(shm.c_str(), (d + "/link").c_str()), errSuccess);
+  char buf[32] = {};
+  EXPECT_EQ(::readlink((d + "/link").c_str(), buf, sizeof buf - 1), 11);
+  EXPECT_STREQ(buf, "target-text");
+  ASSERT_EQ(::mkdir(shm.c_str(), 0700), 0);
+  EXPECT_EQ(moveFile(shm.c_str(), (d + "/folder").c_str()), errNotSameDevice);
+  ::rmdir(shm.c_str());
+}
+
+TEST(Delete, FilesAndLinksNotFolders) {
+  std::string d = testenv::freshDir("del");
+  std::string f = testenv::writeFile(d + "/f", "x");
+  ::symlink(f.c_str(), (d + "/l").c_str());
+  EXPECT_EQ(deleteFile((d + "/l").c_str()), errSuccess);
+  EXPECT_TRUE(pathExists(f.c_str()));
+  EXPECT_EQ(deleteFile(d.c_str()), errAccessDenied);
+  EXPECT_EQ(deleteFile(f.c_str()), errSuccess);
+  EXPECT_EQ(deleteFile(f.c_str()), errFileNotFound);
+  EXPECT_EQ(deleteFile((d + "/no/f").c_str()), errPathNotFound);
+}
+
+TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
+  std::string d = testenv::freshDir("replace");
+  std::string f = testenv::writeFile(d + "/f.txt", "a much longer old text");
+  ::chmod(f.c_str(), 0600);
+  ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
+  EXPECT_EQ(testenv::readFile(f), "new");
+  fileInfo fi;
+  ASSERT_EQ(infoOfPath(f.c_str(), &fi), errSuccess);
+  EXPECT_EQ(fi.mode & 0777, 0600u);
+
+  ::symlink("f.txt", (d + "/link").c_str());
+  ASSERT_EQ(replaceFileContents((d + "/link").c_str(), "via link", 8), errSuccess);
+  EXPECT_EQ(testenv::readFile(f), "via link");
+  ASSERT_EQ(infoOfPath((d + "/link").c_str(), &fi, false), errSuccess);
+  EXPECT_TRUE(fi.isLink);
+
+  ASSERT_EQ(replaceFileContents((d + "/new").c_str(), "", 0), errSuccess);
+  EXPECT_TRUE(pathExists((d + "/new").c_str()));
+  EXPECT_EQ(replaceFileContents(d.c_str(), "x", 1), errAccessDenied);
+  EXPECT_EQ(replaceFileContents((d + "/no/f").c_str(), "x", 1), errPathNotFound);
+
+  std::vector<folderEntry> entries;
+  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
+  EXPECT_EQ(entries.size(), 3u);  // no temp file left behind
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+#include "platform/folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sysError.h"
+
+namespace pf {
+namespace {
+
+uint32_t fail(uint32_t code) {
+  setLastError(code);
+  return code;
+}
+
+uint32_t failPath(int err, const char* path) { return setLastErrnoForPath(err, path); }
+
+bool isDotName(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+// Reads the names of an open folder (the descriptor stays open).
+bool namesOf(int dirFd, std::vector<std::string>* names, int* err) {
+  int dup = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) {
+    *err = errno;
+    return false;
+  }
+  DIR* d = ::fdopendir(dup);
+  if (!d) {
+    *err = errno;
+    ::close(dup);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d);
+    if (!e) break;
+    if (!isDotName(e->d_name)) names->emplace_back(e->d_name);
+  }
+  *err = errno;
+  ::closedir(d);
+  return *err == 0;
+}
+
+// Empties the open folder dirFd; returns the first error met (as errno).
+int removeContents(int dirFd) {
+  std::vector<std::string> names;
+  int first = 0;
+  if (!namesOf(dirFd, &names, &first)) return first;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT && !first) first = errno;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      int child = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        int e = removeContents(child);
+        ::close(child);
+        if (e && !first) first = e;
+        if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT && !first) first = errno;
+        continue;
+      }
+      if (errno != ELOOP && errno != ENOTDIR) {
+        if (!first) first = errno;
+        continue;
+      }
+      // Replaced by a link meanwhile: remove the link itself below.
+    }
+    if (::unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT && !first) first = errno;
+  }
+  return first;
+}
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+uint32_t makeFolder(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (::mkdir(path, 0777) == 0) {
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (errno == EEXIST) return fail(errAlreadyExists);
+  return failPath(errno, path);
+}
+
+uint32_t makeFolders(const std::string& path, unsigned mode) {
+  if (path.empty()) return fail(errInvalidParameter);
+  size_t pos = 0;
+  for (;;) {
+    pos = path.find('/', pos + 1);
+    std::string part = path.substr(0, pos);
+    if (!part.empty() && ::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+      return failPath(errno, part.c_str());
+    if (pos == std::string::npos) break;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return failPath(errno, path.c_str());
+  if (!S_ISDIR(st.st_mode)) return fail(errAlreadyExists);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+uint32_t removeFolder(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (::rmdir(path) == 0) {
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (errno == ENOTEMPTY || errno == EEXIST) return fail(errDirNotEmpty);
+  if (errno == ENOTDIR) {
+    struct stat st;
+    if (::lstat(path, &st) == 0) return fail(errDirectory);
+  }
+  return failPath(errno, path);
+}
+
+uint32_t removeTree(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  struct stat st;
+  if (::lstat(path, &st) != 0) return failPath(errno, path);
+  if (S_ISLNK(st.st_mode)) {
+    if (::unlink(path) != 0) return failPath(errno, path);
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (!S_ISDIR(st.st_mode)) return fail(errDirectory);
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return failPath(errno, path);
+  int err = removeContents(fd);
+  ::close(fd);
+  if (::rmdir(path) != 0 && !err) err = errno;
+  if (err) return failPath(err, path);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+bool wildcardMatch(const char* pattern, const char* name) {
+  if (!pattern || !*pattern || std::strcmp(pattern, "*") == 0 || std::strcmp(pattern, "*.*") == 0) return true;
+  if (!name) return false;
+  const char* p = pattern;
+  const char* n = name;
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*p == '*') {
+      star = p++;
+      resume = n;
+    } else if (*p == '?' || (*p && lowerAscii(*p) == lowerAscii(*n))) {
+      ++p;
+      ++n;
+    } else if (star) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details, const char* pattern) {
+  if (!path || !*path || !out) return fail(errInvalidParameter);
+  out->clear();
+  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failPath(errno, path);
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    int err = errno;
+    ::close(fd);
+    return failPath(err, path);
+  }
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
+    if (isDotName(e->d_name) || !wildcardMatch(pattern, e->d_name)) continue;
+    folderEntry entry;
+    entry.name = e->d_name;
+    unsigned char type = e->d_type;
+    if (details || type == DT_UNKNOWN) {
+      if (infoAt(fd, e->d_name, &entry.info) != errSuccess) {
+        if (lastError() == errFileNotFound) continue;  // gone meanwhile
+      } else {
+        type = entry.info.isFolder ? DT_DIR : entry.info.isLink ? DT_LNK : DT_REG;
+      }
+    }
+    entry.isFolder = type == DT_DIR;
+    entry.isLink = type == DT_LNK;
+    out->push_back(std::move(entry));
+  }
+  ::closedir(d);
+  if (err) return failPath(err, path);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+std::string currentFolder() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size())) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) {
+      setLastErrno(errno);
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
+}
+
+uint32_t setCurrentFolder(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (::chdir(path) != 0) return failPath(errno, path);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+uint32_t freeSpace(const char* path, uint64_t* freeToUser, uint64_t* total, uint64_t* totalFree) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  struct statvfs sv;
+  if (::statvfs(path, &sv) != 0) return failPath(errno, path);
+  uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+  if (freeToUser) *freeToUser = static_cast<uint64_t>(sv.f_bavail) * unit;
+  if (total) *total = static_cast<uint64_t>(sv.f_blocks) * unit;
+  if (totalFree) *totalFree = static_cast<uint64_t>(sv.f_bfree) * unit;
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+}  // namespace pf

@@ -1,0 +1,54 @@
+// Folders of the platform layer: creating, removing (also whole trees, by
+// descriptor and never following links), listing with the names' raw bytes,
+// the current folder and free space. Results as in files.h: 0 or the Windows
+// error number, also recorded as the thread's last error.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace pf {
+
+// Creates one folder (mode 0777 less the umask; missing parents are not
+// made): errAlreadyExists (183) when the name exists, errPathNotFound (3)
+// when the parent is missing.
+uint32_t makeFolder(const char* path);
+// Creates the folder and its missing parents with the given mode (0700 for
+// private ones); an existing folder is success.
+uint32_t makeFolders(const std::string& path, unsigned mode = 0777);
+
+// Removes an empty folder: errDirNotEmpty (145) when it holds anything,
+// errDirectory (267) when the path is no folder.
+uint32_t removeFolder(const char* path);
+// Removes the folder and everything below it. The walk goes by descriptor
+// (openat, unlinkat) and never follows a symbolic link: a link is removed as
+// itself, also when the path names one. Returns the first error met.
+uint32_t removeTree(const char* path);
+
+struct folderEntry {
+  std::string name;   // the raw bytes of the name
+  bool isFolder = false;  // a real folder (a link to a folder is a link)
+  bool isLink = false;
+  fileInfo info;      // filled when details were asked for
+};
+
+// The entries of a folder in the order the file system gives them, without
+// "." and "..", optionally only those matching a wildcard pattern (see
+// wildcardMatch). With details each entry's fileInfo is read (links not followed).
+uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details = false,
+                    const char* pattern = nullptr);
+
+// Wildcards as the program's patterns use them: '*' any run, '?' one byte,
+// ASCII letters compared without case; "*.*" matches every name.
+bool wildcardMatch(const char* pattern, const char* name);
+
+// The process's current folder (no trailing slash), or empty on failure.
+std::string currentFolder();
+uint32_t setCurrentFolder(const char* path);
+
+// Space of the volume holding the path: free for this user, total, free in all.
+uint32_t freeSpace(const char* path, uint64_t* freeToUser, uint64_t* total, uint64_t* totalFree);
+
+}  // namespace pf

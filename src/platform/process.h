@@ -1,0 +1,128 @@
+// Child processes of the platform layer.
+//
+// A program is always started from an absolute path with an argument vector:
+// no shell ever sees the arguments, so names holding quotes, blanks, '$' or
+// backquotes reach the child unchanged. The child gets standard input from
+// /dev/null, only descriptors 0 to 2 (plus the ones handed over explicitly),
+// its own process group, default signal dispositions and the caller's
+// environment (optionally with additions).
+//
+// run() waits in steps of 500 ms while it drains the output continuously:
+// the process gets timeoutMs / 500 steps; one that does not end is
+// terminated with its whole process group after (steps + 3) waits, which is
+// reported as a time-out of its own. A set cancel event ends the wait at
+// once; after one more wait the process group is terminated and the run
+// reports "cancelled". The child is always reaped before run() returns.
+//
+// The common call:
+//   pf::runResult r = pf::run({.program = tool, .args = {"-j", "--", path}, .timeoutMs = 12000});
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/waitable.h"
+
+namespace pf {
+
+// Length of one wait step of run().
+constexpr uint32_t runStepMs = 500;
+
+// Bytes of output kept per stream unless the request says otherwise. Far
+// above what a listing or a picture on standard output needs; it only stops a
+// runaway child from taking all memory. Bytes beyond it are read and dropped.
+constexpr size_t runOutputCap = size_t{256} << 20;
+
+// A descriptor of the caller that the child receives under a fixed number
+// (3 or more).
+struct fdPass {
+  int fd;
+  int as;
+};
+
+struct runRequest {
+  std::string program{};            // absolute path (see findProgram)
+  std::vector<std::string> args{};  // argv[1] onwards
+  uint32_t timeoutMs = 0;         // run() only
+  uHandle cancel = 0;             // run() only: a manual-reset event, or 0
+  std::string workDir{};              // empty: the caller's current folder
+  std::vector<std::string> envAdd{};  // "NAME=value", replacing a variable of that name
+  std::vector<fdPass> handOver{};
+  // run() only. Standard error is captured into runResult::err instead of
+  // together with standard output into runResult::out (for tools that write
+  // a picture or other binary data to standard output).
+  bool separateErr = false;
+  // run() only. When set, standard output (and standard error unless
+  // separateErr) is written into this open file instead of being captured.
+  int outputFd = -1;
+  size_t outputCap = runOutputCap;  // run() only: bytes kept per stream
+};
+
+enum class runStatus : uint8_t {
+  exited,       // the process ended by itself: exitCode
+  signalled,    // the process was ended by a signal it did not get from us: signal
+  timedOut,     // it outlived its time-out; its process group was terminated
+  cancelled,    // the cancel event was set; its process group was terminated
+  startFailed,  // it could not be started: error holds the errno
+  failed,       // a pipe or a wait failed: error holds the errno
+};
+
+struct runResult {
+  runStatus status = runStatus::failed;
+  int exitCode = -1;
+  int signal = 0;
+  int error = 0;
+  int pid = 0;  // the child's process id (and process group id) once started
+  std::string out{};
+  std::string err{};       // with separateErr
+  bool truncated = false;  // output beyond outputCap was dropped
+  uint32_t elapsedMs = 0;  // from the start to the end of the run
+
+  bool ok() const { return status == runStatus::exited && exitCode == 0; }
+};
+
+// Starts the program and waits for it as described above.
+runResult run(const runRequest& req);
+
+struct startedProcess {
+  uHandle process = 0;  // a process handle (pidfd); 0 when the start failed
+  int pid = 0;
+  int error = 0;        // errno of a failed start
+};
+
+// Starts the program and returns at once; its standard descriptors are
+// /dev/null. The time-out, cancel and capture fields of the request are not
+// used. The caller watches the process through the handle and closes it with
+// processClose, which also reaps the child (at once when it has ended,
+// otherwise as soon as it ends).
+startedProcess start(const runRequest& req);
+
+// The absolute path of an executable regular file called name: first in the
+// given folders, then in the folders of PATH; relative folders (and the empty
+// entries of PATH, which mean the current folder) are never searched. A name
+// holding '/' is taken as a path and accepted only when absolute. Empty when
+// nothing is found. Callers look a tool up once and keep the path.
+std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders = {});
+
+// A path to pass to a tool as an argument: one that starts with '-' (and so
+// could read as an option) gets "./" in front. Absolute paths are unchanged.
+std::string optionSafePath(const std::string& path);
+
+// ---- temp names ---------------------------------------------------------------
+
+// What temp names are made of: the local time as minutes since 1960-01-01,
+// the milliseconds within the current minute, the calling thread's id.
+struct nameStamp {
+  int64_t localMinutes;
+  int64_t msInMinute;
+  int64_t threadId;
+};
+nameStamp nameStampNow();
+
+// Called by processClose: reaps the child of a process handle, at once when
+// it has ended, otherwise from a background thread as soon as it ends; a
+// process that is not our child is left alone. Takes ownership of fd.
+void reapAndClose(int pidfd);
+
+}  // namespace pf

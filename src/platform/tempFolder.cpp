@@ -1,0 +1,79 @@
+#include "platform/tempFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "platform/folders.h"
+#include "platform/specialFolders.h"
+
+namespace pf {
+namespace {
+
+std::mutex g_lock;
+std::string g_folder;  // with a trailing slash; empty until made
+bool g_atExit = false;
+pid_t g_owner = 0;  // the process that made the folder
+
+std::string baseFolder() {
+  const char* t = std::getenv("TMPDIR");
+  struct stat st;
+  if (t && t[0] == '/' && ::stat(t, &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::string b = t;
+    while (b.size() > 1 && b.back() == '/') b.pop_back();
+    return b;
+  }
+  return "/tmp";
+}
+
+std::string programName() {
+  std::string p = programFilePath();
+  size_t slash = p.rfind('/');
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::string clean;
+  for (char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
+      clean += c;
+  if (clean.empty()) clean = "Orvisto";
+  if (clean.size() > 40) clean.resize(40);
+  return clean;
+}
+
+// A forked child that exits must not take its parent's folder along.
+void removeAtExit() {
+  if (::getpid() == g_owner) removePrivateTempFolder();
+}
+
+}  // namespace
+
+std::string privateTempFolder() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!g_folder.empty()) {
+    struct stat st;
+    if (::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return g_folder;
+    g_folder.clear();  // removed from outside: make a new one
+  }
+  std::string tmpl = baseFolder() + "/" + programName() + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  if (!::mkdtemp(buf.data())) return {};
+  g_folder = std::string(buf.data()) + "/";
+  g_owner = ::getpid();
+  if (!g_atExit) {
+    g_atExit = true;
+    std::atexit(removeAtExit);
+  }
+  return g_folder;
+}
+
+void removePrivateTempFolder() {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_folder.empty() || ::getpid() != g_owner) return;
+  removeTree(g_folder.c_str());
+  g_folder.clear();
+}
+
+}  // namespace pf
