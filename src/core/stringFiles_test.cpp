@@ -58,32 +58,15 @@ TEST(StringFiles, LoadRegionsAndMissingFiles) {
 
 TEST(StringFiles, FileHeldByAnotherProcess) {
   std::string f = testenv::writeFile(testenv::freshDir("held") + "/t.txt", "old");
-  int up[2], down[2];
-  ASSERT_EQ(::pipe(up), 0);
-  ASSERT_EQ(::pipe(down), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(up[0]);
-    ::close(down[1]);
+  testenv::childHolding writer([&] {
     pf::fileHandle h;
-    char ok = pf::openFile(f.c_str(), pf::openReadWrite, &h) == 0 ? '1' : '0';
-    (void)!::write(up[1], &ok, 1);
-    char c;
-    (void)!::read(down[0], &c, 1);
-    ::_exit(0);
-  }
-  ::close(up[1]);
-  ::close(down[0]);
-  char ok = 0;
-  ASSERT_EQ(::read(up[0], &ok, 1), 1);
-  ASSERT_EQ(ok, '1');
+    return pf::openFile(f.c_str(), pf::openReadWrite, &h) == 0;
+  });
+  ASSERT_TRUE(writer.ok());
   EXPECT_EQ(strIsEmpty(strLoadFile(path(f), 0, 0xFFFFFFFF, encUtf8)), -1);
   EXPECT_EQ(strSaveFile(strFromView(u"new", true), path(f), true, false), stSharingViolation);
   EXPECT_EQ(testenv::readFile(f), "old");
-  ::close(down[1]);
-  ::close(up[0]);
-  int st;
-  ::waitpid(pid, &st, 0);
+  writer.release();
   EXPECT_EQ(strSaveFile(strFromView(u"new", true), path(f), true, false), stOk);
   EXPECT_EQ(testenv::readFile(f), "new");
 }
