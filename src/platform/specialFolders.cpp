@@ -92,4 +92,15 @@ std::string userFolder(const char* key) {
   return key && std::strcmp(key, "DESKTOP") == 0 ? home + "/Desktop" : home;
 }
 
+std::string programFilePath() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    if (buf.size() >= (1u << 20)) return {};
+    buf.resize(buf.size() * 2);
+  }
+}
+
 }  // namespace pf

@@ -1,4 +1,5 @@
-// The user's folders after the XDG base-directory and user-dirs conventions. Paths without a trailing slash; empty
+// The user's folders after the XDG base-directory and user-dirs conventions,
+// and the running program's own file. Paths without a trailing slash; empty
 // when there is none.
 #pragma once
 #include <string>
@@ -19,5 +20,9 @@ std::string cacheHome();
 // "DESKTOP", "PICTURES" …). Where it is not set, DESKTOP is ~/Desktop and
 // every other key the home folder itself, as xdg-user-dir answers.
 std::string userFolder(const char* key);
+
+// The full path of the running program file (from /proc/self/exe); empty
+// when it cannot be read.
+std::string programFilePath();
 
 }  // namespace pf

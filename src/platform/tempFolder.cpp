@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/folders.h"
-#include "platform/thisProcess.h"
+#include "platform/specialFolders.h"
 
 namespace pf {
 namespace {

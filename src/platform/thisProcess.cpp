@@ -4,20 +4,8 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <vector>
 
 namespace pf {
-
-std::string programFilePath() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    if (buf.size() >= (1u << 20)) return {};
-    buf.resize(buf.size() * 2);
-  }
-}
 
 int64_t processId() { return static_cast<int64_t>(::getpid()); }
 int64_t threadId() { return static_cast<int64_t>(::gettid()); }

@@ -1,14 +1,11 @@
-// The running process: its program file, its id and the calling thread's id,
-// and the wall clock in local time.
+// The running process: its id and the calling thread's id, and the wall
+// clock in local time. (The program file is pf::programFilePath in
+// specialFolders.h.)
 #pragma once
 #include <cstdint>
 #include <string>
 
 namespace pf {
-
-// The full path of the running program file (from /proc/self/exe); empty
-// when it cannot be read.
-std::string programFilePath();
 
 int64_t processId();
 // The kernel's id of the calling thread (as the log and the temp names show it).

@@ -1,4 +1,5 @@
 #include "platform/thisProcess.h"
+#include "platform/specialFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(ThisProcess, ProgramAndIds) {
   std::string p = programFilePath();
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p[0], '/');
-  EXPECT_NE(p.find("test_platform_thisProcess"), std::string::npos);
+  EXPECT_NE(p.find("test_platform_thisProcess"), std::string::npos);  // of the running test
   int64_t main = threadId();
   int64_t other = 0;
   std::thread t([&] { other = threadId(); });

@@ -22,6 +22,7 @@
 #include "platform/trash.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
+#include "system/utility.h"
 
 namespace {
 
@@ -383,6 +384,20 @@ statusCode feA2f(fileHandle h, uint32_t count, const void* buf) {
   uint64_t written = 0;
   if (pf::appendData(h, buf, count, &written) == static_cast<int64_t>(count)) return stOk;
   return writeFailed("feA2f", __LINE__, written, count);
+}
+
+statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n) {
+  std::string p = nameOf(path);
+  if (p.empty()) return stFileNotFound;
+  // Another of our handles writing the file counts as a sharing violation,
+  // with the retries of an open.
+  for (int i = 1; pf::fileInUse(p.c_str()); ++i) {
+    if (i >= 5) return stSharingViolation;
+    std::this_thread::sleep_for(10ms);
+  }
+  uint32_t e = pf::replaceFileContents(p.c_str(), bytes, n);
+  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
+  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
 }
 
 bool feIsUtf8(const uint8_t* b, uint64_t len, bool cutTail) {
@@ -970,9 +985,11 @@ std::u16string normalised(const std::u16string& abs) {
 }
 
 std::u16string programFolder() {
-  std::string p = pf::programFilePath();
-  size_t slash = p.rfind('/');
-  return textOfName(slash == std::string::npos ? std::string() : p.substr(0, slash + 1));
+  strBlock p{};
+  uProgramPathW(&p);
+  std::u16string t = textOf(p);
+  memFreeDA(&p);
+  return t;
 }
 
 // %NAME% replaced by the variable's value; unknown names stay as they are.
@@ -1178,8 +1195,9 @@ statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create) {
 }
 
 strBlock uProgramFileNameW() {
-  std::string p = pf::programFilePath();
-  return strFromFileName(p.substr(p.rfind('/') + 1));
+  std::vector<char> name(uPathBufferSize);
+  uProgramPathPartsA(name.data(), nullptr);
+  return strFromFileName(name.data());
 }
 
 uint32_t uProgramFileDate() {

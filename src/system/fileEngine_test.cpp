@@ -51,41 +51,13 @@ long msSince(std::chrono::steady_clock::time_point t) {
 }
 
 // A child process that holds the file open for writing until it is destroyed.
-class writer {
- public:
-  explicit writer(const std::string& path) {
-    int up[2], down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
-      pf::fileHandle fd;
-      char ok = pf::openFile(path.c_str(), pf::openReadWrite, &fd) == 0 ? '1' : '0';
-      (void)!::write(up[1], &ok, 1);
-      char c;
-      (void)!::read(down[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    release_ = down[1];
-    char ok = '0';
-    if (::read(up[0], &ok, 1) == 1) holding_ = ok == '1';
-    ::close(up[0]);
-  }
-  ~writer() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    int st;
-    ::waitpid(pid_, &st, 0);
-  }
-  bool holding() const { return holding_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool holding_ = false;
+struct writer : testenv::childHolding {
+  explicit writer(const std::string& path)
+      : childHolding([&] {
+          pf::fileHandle fd;
+          return pf::openFile(path.c_str(), pf::openReadWrite, &fd) == 0;
+        }) {}
+  bool holding() const { return ok(); }
 };
 
 // Answers the retry question from a list and records the questions.
