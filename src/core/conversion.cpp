@@ -9,8 +9,8 @@
 #include "core/upcalls.h"
 #include "platform/localTime.h"
 #include "platform/localeFormat.h"
-#include "resources/stringTable.h"
 #include "system/debug.h"
+#include "system/utility.h"
 
 // ---- MacRoman text ---------------------------------------------------------------
 // Stores written on a Mac carry their texts in MacRoman; these are the
@@ -54,9 +54,6 @@ void putText(char* buf, uint32_t size, std::string_view text) {
   std::memcpy(buf, text.data(), n);
   buf[n] = 0;
 }
-
-// The string-table text of the id in the ANSI code page.
-std::string tableText(uint16_t id) { return strViewToAnsi(resStringText(id)); }
 
 constexpr uint16_t kNotAvailable = 3;  // "n.a."
 
@@ -356,7 +353,7 @@ statusCode cnvFormatDate(const dateRecord& r, char* buf, uint32_t formatId) {
 statusCode cnvRwTime2DateText(rwTime t, char* buf, uint32_t formatId) {
   if (!buf) return stFail;
   if (t == 0) {
-    putText(buf, 6, tableText(kNotAvailable));  // at most 5 characters
+    uLoadText(kNotAvailable, buf, 6);  // at most 5 characters
     return stOk;
   }
   return cnvFormatDate(cnvRwTimeToRecord(t), buf, formatId);
@@ -931,7 +928,7 @@ uint32_t cnvFileSystemCode(const char16_t* name, uint32_t flags) {
 
 statusCode cnvFileSystemName(uint32_t code, char* buf) {
   if (!buf) return stFail;
-  putText(buf, cnvNameBufferSize, tableText(code <= fsOther ? static_cast<uint16_t>(kFsNameBase + code) : kNotAvailable));
+  uLoadText(code <= fsOther ? static_cast<uint16_t>(kFsNameBase + code) : kNotAvailable, buf, cnvNameBufferSize);
   return stOk;
 }
 
@@ -965,7 +962,9 @@ int cnvMediaKind(int driveType, uint64_t totalBytes) {
 }
 
 strBlock strFromMediaKind(int kind) {
-  return strFromAnsi(tableText(kind >= 0 && kind <= 30 ? static_cast<uint16_t>(kind + 16) : kNotAvailable).c_str());
+  char buf[cnvNameBufferSize];
+  uLoadText(kind >= 0 && kind <= 30 ? static_cast<uint16_t>(kind + 16) : kNotAvailable, buf, sizeof buf);
+  return strFromAnsi(buf);
 }
 
 statusCode cnvMediaTypeName(uint32_t code, char* buf) {
@@ -973,7 +972,7 @@ statusCode cnvMediaTypeName(uint32_t code, char* buf) {
   uint16_t id = kNotAvailable;
   for (const archiveName& a : kArchiveNames)
     if (a.code == code) id = a.id;
-  putText(buf, cnvNameBufferSize, tableText(id));
+  uLoadText(id, buf, cnvNameBufferSize);
   return stOk;
 }
 
