@@ -55,6 +55,15 @@ void putText(char* buf, uint32_t size, std::string_view text) {
   buf[n] = 0;
 }
 
+// A new block with the 8-bit text that write puts into a buffer of N bytes.
+template <size_t N, class W>
+strBlock ansiBlock(W write) {
+  char buf[N];
+  buf[0] = 0;
+  write(buf);
+  return strFromAnsi(buf);
+}
+
 constexpr uint16_t kNotAvailable = 3;  // "n.a."
 
 // The user's grouping of a number as 8-bit text. Separators the code page
@@ -690,9 +699,7 @@ statusCode cnvBytesToText(uint64_t bytes, char* buf, int mode, uint32_t size) {
 }
 
 strBlock strFromSize(uint64_t bytes, int mode) {
-  char buf[cnvSizeBufferSize];
-  cnvBytesToText(bytes, buf, mode, sizeof buf);
-  return strFromAnsi(buf);
+  return ansiBlock<cnvSizeBufferSize>([&](char* b) { cnvBytesToText(bytes, b, mode, cnvSizeBufferSize); });
 }
 
 void strAppendSize(strBlock* target, uint64_t bytes, int mode) {
@@ -792,9 +799,7 @@ statusCode cnvDistanceToText(uint64_t metres, char* buf) {
 }
 
 strBlock strFromDistance(uint64_t metres) {
-  char buf[32];
-  cnvDistanceToText(metres, buf);
-  return strFromAnsi(buf);
+  return ansiBlock<32>([&](char* b) { cnvDistanceToText(metres, b); });
 }
 
 namespace {
@@ -833,9 +838,7 @@ statusCode cnvSecondsToText(uint32_t seconds, char* buf, bool pad, bool withHour
 }
 
 strBlock strFromDuration(uint32_t seconds, bool pad, bool withHours, bool unitLetters, bool leadingMinus) {
-  char buf[64];
-  cnvSecondsToText(seconds, buf, pad, withHours, unitLetters, leadingMinus);
-  return strFromAnsi(buf);
+  return ansiBlock<64>([&](char* b) { cnvSecondsToText(seconds, b, pad, withHours, unitLetters, leadingMinus); });
 }
 
 statusCode cnvSecondsToUnitsText(uint32_t seconds, char* buf) {
@@ -858,9 +861,7 @@ statusCode cnvSecondsToUnitsText(uint32_t seconds, char* buf) {
 }
 
 strBlock strFromSecondsUnits(uint32_t seconds) {
-  char buf[64];
-  cnvSecondsToUnitsText(seconds, buf);
-  return strFromAnsi(buf);
+  return ansiBlock<64>([&](char* b) { cnvSecondsToUnitsText(seconds, b); });
 }
 
 statusCode cnvMillisecondsToText(uint32_t milliseconds, char* buf, bool withHours) {
@@ -873,9 +874,7 @@ statusCode cnvMillisecondsToText(uint32_t milliseconds, char* buf, bool withHour
 }
 
 strBlock strFromMilliseconds(uint32_t milliseconds, bool withHours) {
-  char buf[64];
-  cnvMillisecondsToText(milliseconds, buf, withHours);
-  return strFromAnsi(buf);
+  return ansiBlock<64>([&](char* b) { cnvMillisecondsToText(milliseconds, b, withHours); });
 }
 
 // ---- file systems, media, archives, creators ---------------------------------------------
@@ -933,13 +932,11 @@ statusCode cnvFileSystemName(uint32_t code, char* buf) {
 }
 
 strBlock strFileSystemName(uint32_t code, bool shortForm) {
-  char buf[cnvNameBufferSize];
-  cnvFileSystemName(code, buf);
-  if (shortForm) {
-    char* cut = std::strstr(buf, " (");
+  return ansiBlock<cnvNameBufferSize>([&](char* b) {
+    cnvFileSystemName(code, b);
+    char* cut = shortForm ? std::strstr(b, " (") : nullptr;
     if (cut) *cut = 0;
-  }
-  return strFromAnsi(buf);
+  });
 }
 
 int cnvMediaKind(int driveType, uint64_t totalBytes) {
@@ -962,9 +959,8 @@ int cnvMediaKind(int driveType, uint64_t totalBytes) {
 }
 
 strBlock strFromMediaKind(int kind) {
-  char buf[cnvNameBufferSize];
-  uLoadText(kind >= 0 && kind <= 30 ? static_cast<uint16_t>(kind + 16) : kNotAvailable, buf, sizeof buf);
-  return strFromAnsi(buf);
+  uint16_t id = kind >= 0 && kind <= 30 ? static_cast<uint16_t>(kind + 16) : kNotAvailable;
+  return ansiBlock<cnvNameBufferSize>([&](char* b) { uLoadText(id, b, cnvNameBufferSize); });
 }
 
 statusCode cnvMediaTypeName(uint32_t code, char* buf) {
@@ -977,9 +973,7 @@ statusCode cnvMediaTypeName(uint32_t code, char* buf) {
 }
 
 strBlock strFromMediaType(uint32_t code) {
-  char buf[cnvNameBufferSize];
-  cnvMediaTypeName(code, buf);
-  return strFromAnsi(buf);
+  return ansiBlock<cnvNameBufferSize>([&](char* b) { cnvMediaTypeName(code, b); });
 }
 
 statusCode cnvCreatorVersionText(uint32_t stamp, char* buf, bool withName) {
@@ -1000,9 +994,7 @@ statusCode cnvCreatorVersionText(uint32_t stamp, char* buf, bool withName) {
 }
 
 strBlock strFromVersionStamp(uint32_t stamp, bool withName) {
-  char buf[64];
-  cnvCreatorVersionText(stamp, buf, withName);
-  return strFromAnsi(buf);
+  return ansiBlock<64>([&](char* b) { cnvCreatorVersionText(stamp, b, withName); });
 }
 
 // ---- small value texts ----------------------------------------------------------------

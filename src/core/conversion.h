@@ -240,9 +240,10 @@ strBlock strFromMilliseconds(uint32_t milliseconds, bool withHours);
 
 // ---- file systems, media, archives, creators ---------------------------------------------
 
-// File-system codes as stored in catalog headers; 0-15 as designed, 16 on
-// the Linux file systems. 0 is HFS, so a name that has no code of its own
-// gets fsOther, never 0.
+// File-system codes as stored in catalog headers: 0-15 the codes catalogs
+// made on Windows and Mac carry, 16 and above our own for the Linux file
+// systems. 0 is HFS, so a name without a code of its own gets fsOther,
+// never 0.
 enum : uint32_t {
   fsHfs = 0,
   fsHfsPlus = 1,
