@@ -72,7 +72,7 @@ constexpr uint16_t kNotAvailable = 3;  // "n.a."
 bool groupedAnsi(uint64_t v, std::string* out, int line) {
   std::u16string t;
   if (!pf::formatGrouped(v, &t)) {
-    logErr(stFail, LOGSRC, line, static_cast<int64_t>(v & 0x7FFFFFFF));
+    logErr(stFail, LOGSRC, line);
     out->clear();
     return false;
   }
@@ -94,9 +94,8 @@ bool endsWithNoCase(std::u16string_view text, std::u16string_view suffix) {
 }
 
 bool containsNoCase(std::u16string_view text, std::u16string_view part) {
-  if (part.size() > text.size()) return false;
-  for (size_t i = 0; i + part.size() <= text.size(); ++i)
-    if (endsWithNoCase(text.substr(0, i + part.size()), part)) return true;
+  for (size_t end = part.size(); end <= text.size(); ++end)
+    if (endsWithNoCase(text.substr(0, end), part)) return true;
   return false;
 }
 
