@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/conversion.h"
 #include "system/debug.h"
 #include "system/utility.h"
 
@@ -520,27 +521,17 @@ statusCode memGetStatus(memStatus* s) {
 
 const memStatus& memLastStatus() { return g_lastStatus; }
 
-namespace {
-// Size text with one decimal and a unit, for the statistics line.
-std::string sizeText(uint64_t v) {
-  static const char* units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-  double d = static_cast<double>(v);
-  int u = 0;
-  while (d >= 1024.0 && u < 6) {
-    d /= 1024.0;
-    ++u;
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f %s", d, units[u]);
-  return buf;
-}
-}  // namespace
-
 void memStats() {
   memStatus s{};
   memGetStatus(&s);
   malloc_trim(0);
   struct mallinfo2 mi = mallinfo2();
+  // Each value in the unit form of the size texts (mode 4: one decimal and a unit).
+  auto sizeText = [](uint64_t v) {
+    char buf[cnvSizeBufferSize];
+    cnvBytesToText(v, buf, 4, sizeof buf);
+    return std::string(buf);
+  };
   std::string line = "memStats: sumAlloc " + sizeText(s.allocatedBytes) + ", sumUsed " + sizeText(s.usedBytes) +
                      ", prc " + sizeText(s.workingSet) + "/" + sizeText(s.pageFileUsage) + ", phys " +
                      sizeText(s.totalPhysical) + "/" + sizeText(s.totalVirtual) + ", free " +

@@ -1,6 +1,6 @@
 // Facts about the running system: random bytes, the host name, the kernel
 // and distribution. (The program's own path is pf::programFilePath in
-// specialFolders.h.)
+// thisProcess.h.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
