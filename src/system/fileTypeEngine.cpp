@@ -7,11 +7,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/files.h"
 #include "platform/mimeInfo.h"
-#include "platform/sysError.h"
 #include "platform/sysInfo.h"
 #include "system/debug.h"
+#include "system/fileEngine.h"
 #include "system/utility.h"
 
 DA ftTypeTable{};
@@ -202,36 +201,6 @@ enum : uint16_t {
   kKnown = kImage | kRaw | kVideo | kAudio | kDocument | kArchive | kSystemFile,
 };
 
-template <size_t N>
-constexpr void setAll(hashSet<uint32_t, 512>& h, const uint32_t (&codes)[N], uint16_t bits) {
-  for (uint32_t c : codes) h.set(c, bits);
-}
-
-constexpr hashSet<uint32_t, 512> makeKinds() {
-  hashSet<uint32_t, 512> h;
-  setAll(h, kSetRaw, kRaw);
-  setAll(h, kSetImage, kImage);
-  setAll(h, kSetVideo, kVideo);
-  setAll(h, kSetAudio, kAudio);
-  setAll(h, kSetAvMedia, kAvMedia);
-  setAll(h, kSetDocument, kDocument | kDocFlag2);
-  setAll(h, kSetBook, kBook);
-  setAll(h, kSetArchive, kArchive);
-  setAll(h, kSetExecutable, kExecutable);
-  setAll(h, kSetModel3d, kModel3d);
-  setAll(h, kSetSystemFile, kSystemFile);
-  setAll(h, kSetExtraImage, kExtraImage);
-  setAll(h, kDocFlags111, kDocFlag13);
-  setAll(h, kDocFlags101, kDocFlag13);
-  for (uint32_t c : kDocFlags101) h.clear(c, kDocFlag2);
-  for (uint32_t c : kDocFlags000) h.clear(c, kDocFlag2);
-  for (const char* c : {".BWF", ".DNG", ".PDF", ".WAV"}) h.set(ftCode(c), kXmpAlso);
-  h.set(ftCode(".XMP"), kMediaAlso);
-  return h;
-}
-constexpr hashSet<uint32_t, 512> kKinds = makeKinds();
-static_assert(kKinds.used() <= 256, "the kind table stays at most half full");
-
 // Kinds of path endings. An ending is a dot and up to eight further
 // characters without a dot, so a path ends with it exactly when the text
 // behind its last dot is the ending's; that text, lowered, packed into 64
@@ -261,10 +230,39 @@ constexpr uint64_t endingKey(const char* ending) {  // ending with its dot
   return k;
 }
 
-template <size_t N>
-constexpr void setAll(hashSet<uint64_t, 512>& h, const char* const (&endings)[N], uint16_t bits) {
-  for (const char* e : endings) h.set(endingKey(e), bits);
+// The key of a table entry: a code is its own key, an ending is packed.
+constexpr uint32_t keyOf(uint32_t code) { return code; }
+constexpr uint64_t keyOf(const char* ending) { return endingKey(ending); }
+
+template <class H, class T, size_t N>
+constexpr void setAll(H& h, const T (&items)[N], uint16_t bits) {
+  for (const T& item : items) h.set(keyOf(item), bits);
 }
+
+constexpr hashSet<uint32_t, 512> makeKinds() {
+  hashSet<uint32_t, 512> h;
+  setAll(h, kSetRaw, kRaw);
+  setAll(h, kSetImage, kImage);
+  setAll(h, kSetVideo, kVideo);
+  setAll(h, kSetAudio, kAudio);
+  setAll(h, kSetAvMedia, kAvMedia);
+  setAll(h, kSetDocument, kDocument | kDocFlag2);
+  setAll(h, kSetBook, kBook);
+  setAll(h, kSetArchive, kArchive);
+  setAll(h, kSetExecutable, kExecutable);
+  setAll(h, kSetModel3d, kModel3d);
+  setAll(h, kSetSystemFile, kSystemFile);
+  setAll(h, kSetExtraImage, kExtraImage);
+  setAll(h, kDocFlags111, kDocFlag13);
+  setAll(h, kDocFlags101, kDocFlag13);
+  for (uint32_t c : kDocFlags101) h.clear(c, kDocFlag2);
+  for (uint32_t c : kDocFlags000) h.clear(c, kDocFlag2);
+  for (const char* c : {".BWF", ".DNG", ".PDF", ".WAV"}) h.set(ftCode(c), kXmpAlso);
+  h.set(ftCode(".XMP"), kMediaAlso);
+  return h;
+}
+constexpr hashSet<uint32_t, 512> kKinds = makeKinds();
+static_assert(kKinds.used() <= 256, "the kind table stays at most half full");
 
 constexpr hashSet<uint64_t, 512> makeEndings() {
   hashSet<uint64_t, 512> h;
@@ -512,16 +510,18 @@ uint32_t ftSniffMagic(const void* buffer, uint64_t length) {
 
 uint32_t ftSniffFile(const strBlock& path) {
   if (strLength(path) == 0) return 0;
-  std::string name = strToFileName(path);
-  pf::fileHandle fd = pf::noFile;
-  if (pf::openFile(name.c_str(), pf::openRead, &fd) != 0) return 0;
-  // Whatever the file holds up to 256 bytes: a short file is sniffed too.
+  fileHandle h = pf::noFile;
+  if (feOpen(path, &h, false, 0, false) != stOk) return 0;
+  // Whatever the file holds up to 256 bytes, so that a short file is sniffed
+  // too.
   uint8_t buf[260] = {};
-  int64_t got = pf::readAt(fd, 0, buf, 256);
+  int64_t size = 0;
   uint32_t code = 0;
-  if (got < 0) logErr(pf::lastError(), LOGSRC, __LINE__, 256);
-  else code = ftSniffMagic(buf, uint64_t(got));
-  if (uint32_t e = pf::closeFile(fd)) logErr(e, LOGSRC, __LINE__);
+  if (feHandleSize(h, &size) == stOk && size > 0) {
+    uint64_t n = size < 256 ? uint64_t(size) : 256;
+    if (readFile(h, 0, n, buf, false) == stOk) code = ftSniffMagic(buf, n);
+  }
+  if (feClose(h) != stOk) logErr(-1, LOGSRC, __LINE__);
   return code;
 }
 
@@ -662,11 +662,11 @@ void ftExtensionText(uint32_t code, char* buf) {
 
 // ---- kind descriptions ----------------------------------------------------------------------------------------
 //
-// The cache holds entries in the layout of the flexible data arrays: a
-// 12-byte header {serial id, code, length} and the description in UTF-8.
-// One lock, made once for the run, guards the cache's existence, its
-// entries, its creation time and the counters, so that no thread reads the
-// entries while another appends (which may move them) or releases them.
+// The cache is a flexible data array of entries {serial id, code as the
+// type, the description in UTF-8}. One lock, made once for the run, guards
+// the cache's existence, its entries, its creation time and the counters, so
+// that no thread reads the entries while another appends (which may move
+// them) or releases them.
 
 namespace {
 
@@ -674,16 +674,9 @@ constexpr uint32_t kCacheBytes = 32000;
 constexpr uint32_t kCacheLifeMs = 720000;
 constexpr uint32_t kFirstSerial = 2223;
 
-struct wfsHeader {
-  uint32_t id;
-  uint32_t type;
-  uint32_t length;
-};
-static_assert(sizeof(wfsHeader) == 12, "entry headers are 12 bytes");
-
 struct wfsCache {
   bool live = false;     // a cache exists (even when its buffer could not be had)
-  DA store{};            // the entries' bytes
+  FDA store{};
   uint32_t created = 0;  // tick of its creation; 0 when there is none
   // For the whole run, across rebuilds.
   uint32_t nextSerial = kFirstSerial;
@@ -705,30 +698,26 @@ uint32_t tickNow() {
   return t ? t() : pf::tickCount();
 }
 
-// Calls fn(header, text) for each entry lying wholly within the used bytes
-// until it returns true. The lock is held.
-template <class Fn>
-void walkEntries(const wfsCache& c, Fn fn) {
-  if (!c.store.data) return;
-  uint64_t used = c.store.count, off = 0;
-  while (off + sizeof(wfsHeader) <= used) {
-    wfsHeader h;
-    std::memcpy(&h, c.store.data + off, sizeof h);
-    if (h.length > used - off - sizeof h) return;
-    if (fn(h, std::string_view(reinterpret_cast<const char*>(c.store.data + off + sizeof h), h.length))) return;
-    off += sizeof h + h.length;
-  }
+// The stored text of the code, when there is one (the lock is held).
+bool findEntry(wfsCache& c, uint32_t code, std::string* text) {
+  struct search {
+    uint32_t code;
+    std::string* text;
+    bool found;
+  } s{code, text, false};
+  memWalkFDA(&c.store, &s, [](uint32_t, uint32_t type, uint32_t length, const uint8_t* data, void* ctx) {
+    auto* q = static_cast<search*>(ctx);
+    if (type != q->code) return true;
+    if (q->text) q->text->assign(reinterpret_cast<const char*>(data), length);
+    q->found = true;
+    return false;
+  });
+  return s.found;
 }
 
-// The stored text of the code (the lock is held).
 bool wfsLookup(wfsCache& c, uint32_t code, std::string* text) {
   ++c.requests;
-  bool found = false;
-  walkEntries(c, [&](const wfsHeader& h, std::string_view t) {
-    if (h.type != code) return false;
-    text->assign(t);
-    return found = true;
-  });
+  bool found = findEntry(c, code, text);
   if (found) ++c.hits;
   return found;
 }
@@ -737,31 +726,26 @@ void wfsStore(uint32_t code, const std::string& text) {
   uMutexGuard g(cacheLock());
   wfsCache& c = cache();
   if (!c.live) {
-    memInitDA(&c.store, 1, kCacheBytes, false);
+    memInitFDA(&c.store, kCacheBytes, false);
     c.live = true;
     ++c.caches;
     c.created = tickNow();
   }
   ++c.requests;
-  bool exists = false;
-  walkEntries(c, [&](const wfsHeader& h, std::string_view) { return exists = h.type == code; });
-  if (exists) {
+  if (findEntry(c, code, nullptr)) {
     ++c.hits;
     return;
   }
-  wfsHeader h{c.nextSerial++, code, uint32_t(text.size())};
   ++c.stored;
-  std::string entry(reinterpret_cast<const char*>(&h), sizeof h);
-  entry += text;
-  if (c.store.data) memInsertDAn(&c.store, c.store.count, entry.size(), entry.data());
+  memAFDae(&c.store, c.nextSerial++, code, uint32_t(text.size()), text.data());
 }
 
 void wfsReleaseLocked(bool withStats) {
   wfsCache& c = cache();
   int64_t entries = 0;
-  walkEntries(c, [&](const wfsHeader&, std::string_view) {
-    ++entries;
-    return false;
+  memWalkFDA(&c.store, &entries, [](uint32_t, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+    ++*static_cast<int64_t*>(ctx);
+    return true;
   });
   logMsg(2, "releasing winFiletypeString cache...", entries, c.created, LOGSRC, __LINE__);
   if (withStats && logLevelWritten(1)) {
@@ -771,8 +755,7 @@ void wfsReleaseLocked(bool withStats) {
   }
   c.created = 0;
   c.live = false;
-  memFreeDA(&c.store);
-  c.store = DA{};
+  memFreeFDA(&c.store);
 }
 
 // The extension whose kind the database describes.
