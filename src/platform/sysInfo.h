@@ -23,4 +23,19 @@ uint32_t tickCount();
 // Debian GNU/Linux 12 (bookworm)".
 std::string osDescription();
 
+// Memory figures of this process and of the machine, in bytes.
+struct memoryFigures {
+  uint64_t workingSet;     // resident set of the process
+  uint64_t privateBytes;   // anonymous memory resident or swapped out
+  uint64_t totalPhysical;
+  uint64_t availPhysical;
+  uint64_t totalVirtual;   // user address space, or the limit set on it
+  uint64_t availVirtual;   // what of it is not mapped yet
+};
+memoryFigures readMemoryFigures();
+
+// Gives free heap memory back to the system and reports the free bytes the
+// heap still holds.
+uint64_t heapFreeAfterTrim();
+
 }  // namespace pf
