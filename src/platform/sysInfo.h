@@ -1,7 +1,9 @@
-// Facts about the running system and process: random bytes, the program's
-// own path, the host name.
+// Facts about the running system: random bytes, the host name, the kernel
+// and distribution. (The program's own path is pf::programFilePath in
+// thisProcess.h.)
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pf {
@@ -9,11 +11,31 @@ namespace pf {
 // Fills buf with n bytes from the kernel's random source; false when it fails.
 bool randomBytes(void* buf, size_t n);
 
-// The path of the running program file (from /proc/self/exe); empty when it
-// cannot be read.
-std::string programPath();
-
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();
+
+// Milliseconds since an arbitrary start (the monotonic clock), cut to 32
+// bits: it wraps after 49.7 days, so callers compare ticks by their unsigned
+// difference.
+uint32_t tickCount();
+
+// The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
+// Debian GNU/Linux 12 (bookworm)".
+std::string osDescription();
+
+// Memory figures of this process and of the machine, in bytes.
+struct memoryFigures {
+  uint64_t workingSet;     // resident set of the process
+  uint64_t privateBytes;   // anonymous memory resident or swapped out
+  uint64_t totalPhysical;
+  uint64_t availPhysical;
+  uint64_t totalVirtual;   // user address space, or the limit set on it
+  uint64_t availVirtual;   // what of it is not mapped yet
+};
+memoryFigures readMemoryFigures();
+
+// Gives free heap memory back to the system and reports the free bytes the
+// heap still holds.
+uint64_t heapFreeAfterTrim();
 
 }  // namespace pf
