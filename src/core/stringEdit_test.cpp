@@ -6,22 +6,9 @@
 #include <set>
 #include <string>
 
+#include "strBlocks.h"
+
 namespace {
-
-struct owned {
-  explicit owned(std::u16string_view v) : s(strFromView(v)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  std::u16string text() const { return std::u16string(strView(s)); }
-  strBlock s;
-};
-
-struct liveBlocks {
-  uint32_t start = memGetStatistics().liveArrays;
-  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
-};
 
 // One in-place edit: the text before and after.
 struct editCase {
@@ -32,7 +19,7 @@ struct editCase {
 
 void expectEdits(const std::vector<editCase>& cases) {
   for (size_t i = 0; i < cases.size(); ++i) {
-    owned t(cases[i].before);
+    ownedBlock t(cases[i].before);
     cases[i].edit(&t.s);
     EXPECT_EQ(t.text(), cases[i].after) << "case " << i;
     EXPECT_TRUE(memDAHasData(&t.s)) << "case " << i;  // edits never give the buffer up
@@ -107,13 +94,13 @@ TEST(Replacing, OccurrencesIgnoringCaseAndTheFreeRule) {
   };
   liveBlocks live;
   for (auto c : cases) {
-    owned t(c.text);
+    ownedBlock t(c.text);
     strReplace(&t.s, strFromView(c.find, true), strFromView(c.with, true), c.start, c.firstOnly, false, false);
     EXPECT_EQ(t.text(), c.after) << std::u16string_view(c.text).size() << c.start;
   }
   EXPECT_EQ(live.delta(), 0);  // both marked blocks freed, also when nothing matched
 
-  owned t(u"a-b-c");
+  ownedBlock t(u"a-b-c");
   strBlock dash = strFromView(u"-"), plus = strFromView(u"+");
   strReplace(&t.s, dash, plus, 0, false, false, true);
   EXPECT_EQ(t.text(), u"a+b+c");
@@ -124,16 +111,16 @@ TEST(Replacing, OccurrencesIgnoringCaseAndTheFreeRule) {
 }
 
 TEST(Replacing, CopiesAndWrapping) {
-  owned src(u"a.b.c");
-  owned r(strWithCharReplaced(src.s, u'.', u'/'));
+  ownedBlock src(u"a.b.c");
+  ownedBlock r(strWithCharReplaced(src.s, u'.', u'/'));
   EXPECT_EQ(r.text(), u"a/b/c");
   EXPECT_EQ(src.text(), u"a.b.c");
-  owned cut(strWithCharReplaced(src.s, u'.', 0));
+  ownedBlock cut(strWithCharReplaced(src.s, u'.', 0));
   EXPECT_EQ(cut.text(), u"a");
-  owned blanks(u"1  000 000");
-  owned nb(strWithoutBlanks(blanks.s));
+  ownedBlock blanks(u"1  000 000");
+  ownedBlock nb(strWithoutBlanks(blanks.s));
   EXPECT_EQ(nb.text(), u"1000000");
-  owned none(strWithoutBlanks(strBlock{}));
+  ownedBlock none(strWithoutBlanks(strBlock{}));
   EXPECT_FALSE(memDAHasData(&none.s));
   strReplaceChar(&src.s, u'.', u'_');
   EXPECT_EQ(src.text(), u"a_b_c");
@@ -163,30 +150,34 @@ TEST(Paths, PartsWithSlashes) {
       {u"/x", nullptr, u"/x", u"x", u"/", u"", u"x"},
   };
   for (auto c : cases) {
-    owned p(c.path);
+    ownedBlock p(c.path);
     std::u16string_view path = c.path;
-    owned ext(strExtensionOf(p.s, false));
+    ownedBlock ext(strExtensionOf(p.s, false));
     EXPECT_EQ(memDAHasData(&ext.s), c.ext != nullptr) << std::string(path.begin(), path.end());
-    if (c.ext) EXPECT_EQ(ext.text(), c.ext);
-    owned w(strWithoutExtension(p.s));
+    if (c.ext) {
+      EXPECT_EQ(ext.text(), c.ext);
+    }
+    ownedBlock w(strWithoutExtension(p.s));
     EXPECT_EQ(w.text(), c.withoutExt);
-    owned name(strFileNameOf(p.s, false, true));
+    ownedBlock name(strFileNameOf(p.s, false, true));
     EXPECT_EQ(name.text(), c.name);
     EXPECT_TRUE(strHasTempMark(name.s));
-    owned folder(strFolderOf(p.s, false));
+    ownedBlock folder(strFolderOf(p.s, false));
     EXPECT_EQ(memDAHasData(&folder.s), c.folder != nullptr);
-    if (c.folder) EXPECT_EQ(folder.text(), c.folder);
-    owned a(c.path), b(c.path);
+    if (c.folder) {
+      EXPECT_EQ(folder.text(), c.folder);
+    }
+    ownedBlock a(c.path), b(c.path);
     EXPECT_EQ(strCutToFolder(&a.s), 0);
     EXPECT_EQ(a.text(), c.cutFolder);
     EXPECT_EQ(strCutToFileName(&b.s), 0);
     EXPECT_EQ(b.text(), c.cutName);
     EXPECT_EQ(p.text(), c.path);  // the copying routines leave the path alone
   }
-  owned noExt(u"/dir.d/file");
+  ownedBlock noExt(u"/dir.d/file");
   EXPECT_EQ(feCutExtension(&noExt.s), -1);
   EXPECT_EQ(noExt.text(), u"/dir.d/file");
-  owned gz(u"archive.tar.gz");
+  ownedBlock gz(u"archive.tar.gz");
   EXPECT_EQ(feCutExtension(&gz.s), 0);
   EXPECT_EQ(gz.text(), u"archive.tar");
 
@@ -195,7 +186,7 @@ TEST(Paths, PartsWithSlashes) {
   EXPECT_EQ(strCutToFileName(&none), -1);
   EXPECT_EQ(feCutExtension(&none), -1);
   strBlock name{}, folder = strFromView(u"untouched");
-  owned plain(u"name.txt");
+  ownedBlock plain(u"name.txt");
   EXPECT_EQ(feSplitPath(plain.s, &name, &folder), 0);
   EXPECT_EQ(std::u16string(strView(name)), u"name.txt");
   EXPECT_EQ(std::u16string(strView(folder)), u"untouched");  // no folder to write
@@ -204,8 +195,8 @@ TEST(Paths, PartsWithSlashes) {
 
   liveBlocks live;
   strBlock marked = strFromView(u"/a/b.c", true);
-  owned e(strExtensionOf(marked, false));  // a marked path is consumed
-  owned n(strFileNameOf(strFromView(u"/a/b.c"), true, false));
+  ownedBlock e(strExtensionOf(marked, false));  // a marked path is consumed
+  ownedBlock n(strFileNameOf(strFromView(u"/a/b.c"), true, false));
   EXPECT_EQ(e.text(), u".c");
   EXPECT_EQ(n.text(), u"b.c");
   EXPECT_EQ(live.delta(), 2);
@@ -224,14 +215,14 @@ TEST(Paths, LongPathsSanitizingAndRandomNames) {
   std::u16string bad = u"a\"*/:<>?\\|b";
   bad += char16_t(0);
   bad += u"\uF000\uF0FF\uF100";
-  owned s(bad);
+  ownedBlock s(bad);
   strSanitizeFileName(&s.s);
   EXPECT_EQ(s.text(), u"a_________b___\uF100");
 
   const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::set<std::u16string> seen;
   for (int i = 0; i < 200; ++i) {
-    owned r(strRandomName());
+    ownedBlock r(strRandomName());
     ASSERT_EQ(r.text().size(), 8u);
     for (char16_t c : r.text()) EXPECT_NE(alphabet.find(c), std::u16string::npos);
     seen.insert(r.text());
@@ -250,10 +241,10 @@ TEST(LineBreaks, Conversions) {
       {u"a\u2028b\r", [](strBlock* s) { strNewlinesToLF(s); }, u"a\nb\n"},
   });
   std::u16string many(5000, u'\n');
-  owned grow(many);
+  ownedBlock grow(many);
   strNormalizeNewlines(&grow.s);
   EXPECT_EQ(strLength(grow.s), 10000u);
-  owned with(u"a\rb"), without(u"ab");
+  ownedBlock with(u"a\rb"), without(u"ab");
   EXPECT_TRUE(strHasLineBreak(with.s));
   EXPECT_FALSE(strHasLineBreak(without.s));
   EXPECT_FALSE(strHasLineBreak(strBlock{}));

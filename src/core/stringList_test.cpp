@@ -6,24 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "strBlocks.h"
+
 namespace {
 
 using texts = std::vector<std::u16string>;
-
-struct owned {
-  explicit owned(std::u16string_view v) : s(strFromView(v)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  std::u16string text() const { return std::u16string(strView(s)); }
-  strBlock s;
-};
-
-struct liveBlocks {
-  uint32_t start = memGetStatistics().liveArrays;
-  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
-};
 
 texts textsOf(const strList& l) {
   texts out;
@@ -40,7 +27,7 @@ strList listOf(std::initializer_list<std::optional<std::u16string_view>> items) 
 
 // The texts of a split, the list freed.
 texts split(std::u16string_view text, std::u16string_view sep) {
-  owned t(text);
+  ownedBlock t(text);
   strList l = strSplit(t.s, strFromView(sep, true));
   texts out = textsOf(l);
   strListFree(&l);
@@ -70,16 +57,18 @@ TEST(Substrings, AroundTheLastCharacter) {
       {u"x", u'/', nullptr, u"x"},
   };
   for (auto c : cases) {
-    owned t(c.text);
-    owned b(strBeforeLastChar(t.s, c.c)), a(strAfterLastChar(t.s, c.c));
+    ownedBlock t(c.text);
+    ownedBlock b(strBeforeLastChar(t.s, c.c)), a(strAfterLastChar(t.s, c.c));
     EXPECT_EQ(memDAHasData(&b.s), c.before != nullptr) << std::u16string_view(c.text).size();
-    if (c.before) EXPECT_EQ(b.text(), c.before);
+    if (c.before) {
+      EXPECT_EQ(b.text(), c.before);
+    }
     EXPECT_TRUE(memDAHasData(&a.s));
     EXPECT_EQ(a.text(), c.after);
   }
-  owned none(strAfterLastChar(strBlock{}, u'/'));
+  ownedBlock none(strAfterLastChar(strBlock{}, u'/'));
   EXPECT_FALSE(memDAHasData(&none.s));
-  owned t(u"ab");
+  ownedBlock t(u"ab");
   EXPECT_EQ(strWCharAt(t.s, 1), u'b');
   EXPECT_EQ(strWCharAt(t.s, 2), 0);
   EXPECT_EQ(strWCharAt(strBlock{}, 0), 0);
@@ -97,21 +86,21 @@ TEST(Splitting, PartsAndLines) {
   strList none = strSplit(strBlock{}, strFromView(u",", true));
   EXPECT_FALSE(memDAHasData(&none));
   EXPECT_EQ(live.delta(), 0);  // the marked separator was freed
-  owned t(u"a,b");
+  ownedBlock t(u"a,b");
   strList made = strSplit(t.s, strBlock{});
   EXPECT_NE(made.mutex, uHandle(0));  // lists carry their own mutex
   strListFree(&made);
 
-  owned text(u"one\r\n\r\ntwo\none\rOne\n");
+  ownedBlock text(u"one\r\n\r\ntwo\none\rOne\n");
   strList all = strSplitLines(text.s, false), unique = strSplitLines(text.s, true);
   EXPECT_EQ(textsOf(all), (texts{u"one", u"two", u"one", u"One"}));
   EXPECT_EQ(textsOf(unique), (texts{u"one", u"two"}));
   strListFree(&all);
   strListFree(&unique);
-  owned breaks(u"\r\n\n\r");
+  ownedBlock breaks(u"\r\n\n\r");
   strList empty = strSplitLines(breaks.s, false);
   EXPECT_FALSE(memDAHasData(&empty));
-  owned spaced(u" a \n\tb");
+  ownedBlock spaced(u" a \n\tb");
   strList kept = strSplitLines(spaced.s, false);
   EXPECT_EQ(textsOf(kept), (texts{u" a ", u"\tb"}));  // untrimmed
   strListFree(&kept);
@@ -136,22 +125,22 @@ TEST(Joining, CodesSortingAndFreeing) {
   };
   strList l = listOf({u"x", u"y"});
   for (auto c : cases) {
-    owned j(strJoinList(&l, c.code, false, false));
+    ownedBlock j(strJoinList(&l, c.code, false, false));
     EXPECT_EQ(j.text(), c.joined) << c.code;
   }
   strListFree(&l);
 
   liveBlocks live;
   strList gap = listOf({u"x", std::nullopt, u"y"});
-  owned g(strJoinList(&gap, 2320, true, false));
+  ownedBlock g(strJoinList(&gap, 2320, true, false));
   EXPECT_EQ(g.text(), u"x, , y");
   strList unsorted = listOf({u"img10", u"b", u"img9", u"B"});
-  owned s(strJoinList(&unsorted, 10, false, true));
+  ownedBlock s(strJoinList(&unsorted, 10, false, true));
   EXPECT_EQ(s.text(), u"b\nB\nimg9\nimg10");
   EXPECT_EQ(textsOf(unsorted), (texts{u"b", u"B", u"img9", u"img10"}));  // the list itself was sorted
   strListFree(&unsorted);
   strList nothing{};
-  owned n(strJoinList(&nothing, 10, true, true));
+  ownedBlock n(strJoinList(&nothing, 10, true, true));
   EXPECT_FALSE(memDAHasData(&n.s));
   EXPECT_EQ(live.delta(), 2);
 
@@ -161,7 +150,7 @@ TEST(Joining, CodesSortingAndFreeing) {
     const char16_t* sorted;
   } sorts[] = {{u"b\r\na", 2420, u"a;b"}, {u"b\r\na", 10, u"ab"}, {u"b\na\nc", 13, u"a\rb\rc"}, {u"\r\n\r\n", 13, u"\r\n\r\n"}};
   for (auto c : sorts) {
-    owned t(c.text);
+    ownedBlock t(c.text);
     EXPECT_EQ(strSortLines(&t.s, c.code), 0);
     EXPECT_EQ(t.text(), c.sorted);
   }
@@ -179,10 +168,10 @@ TEST(Lists, AppendGetDeleteAndCompact) {
   EXPECT_EQ(l.capacity, 22u);
   EXPECT_FALSE(strHasTempMark(*static_cast<strBlock*>(memAtDA(&l, 0))));  // the list's own now
   EXPECT_EQ(strListTotalLength(l), 11u);
-  owned got(strListGet(l, 1));
+  ownedBlock got(strListGet(l, 1));
   EXPECT_EQ(got.text(), u"copied");
   EXPECT_NE(got.s.data, copied.data);
-  owned past(strListGet(l, 9)), hole(strListGet(l, 3));
+  ownedBlock past(strListGet(l, 9)), hole(strListGet(l, 3));
   EXPECT_FALSE(memDAHasData(&past.s));
   EXPECT_FALSE(memDAHasData(&hole.s));
   EXPECT_EQ(strListCompact(&l), 0);
@@ -228,7 +217,7 @@ TEST(Lists, FindModesAndTheNextLoop) {
 
   std::vector<int64_t> hits;
   int64_t index = 0, next = 0;
-  owned p(u"/photos/2019/summer");
+  ownedBlock p(u"/photos/2019/summer");
   while (strListFind(l, p.s, 0, &index, 5, &next)) hits.push_back(index);
   EXPECT_EQ(hits, (std::vector<int64_t>{0, 2, 4}));
   EXPECT_EQ(next, 0);
@@ -284,16 +273,16 @@ TEST(WholeTexts, UniqueMergedAndItems) {
       {u"", u"a", 4, 10, u""},
   };
   for (auto c : cases) {
-    owned t(c.text), o(c.other);
+    ownedBlock t(c.text), o(c.other);
     EXPECT_EQ(strMergeLines(&t.s, o.s, c.mode, c.code), 0);
     EXPECT_EQ(t.text(), c.merged) << c.mode;
   }
-  owned kept(u"kept");
+  ownedBlock kept(u"kept");
   EXPECT_EQ(strMergeLines(&kept.s, strBlock{}, 2, 10), -1);
   EXPECT_EQ(kept.text(), u"kept");
 
-  owned items(u"a|b\r\nB|c\r\nc");
-  owned joined(static_cast<strBlock>(strSplitItems(items.s, false)));
+  ownedBlock items(u"a|b\r\nB|c\r\nc");
+  ownedBlock joined(static_cast<strBlock>(strSplitItems(items.s, false)));
   EXPECT_EQ(joined.text(), u"a\nb\nc\nc");  // B duplicates b; the plain line c is not checked
   DA asList = strSplitItems(items.s, true);
   EXPECT_EQ(asList.elementSize, sizeof(strBlock));

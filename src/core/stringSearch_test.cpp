@@ -9,22 +9,9 @@
 
 #include "platform/collate.h"
 
+#include "strBlocks.h"
+
 namespace {
-
-// A block holding the text, freed at the end of the test.
-struct owned {
-  explicit owned(std::u16string_view v) : s(strFromView(v)) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  strBlock s;
-};
-
-// Counts the blocks alive now against a starting point.
-struct liveBlocks {
-  uint32_t start = memGetStatistics().liveArrays;
-  int64_t delta() const { return int64_t(memGetStatistics().liveArrays) - start; }
-};
 
 strBlock temp(std::u16string_view v) { return strFromView(v, true); }
 
@@ -114,26 +101,19 @@ void expectPlainPathsAgreeWithCollator() {
   }
 }
 
-TEST(PlainComparison, AgreesWithTheCollatorInEnglish) {
-  if (!useLocale("en_US")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+// Each locale in a process of its own (as ctest runs every test): the
+// collators cannot change once made.
+class PlainComparison : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlainComparison, AgreesWithTheCollator) {
+  if (!useLocale(GetParam())) GTEST_SKIP() << "collators made for " << pf::collateLocale();
   expectPlainPathsAgreeWithCollator();
 }
-TEST(PlainComparison, AgreesWithTheCollatorInGerman) {
-  if (!useLocale("de_DE")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
-  expectPlainPathsAgreeWithCollator();
-}
-TEST(PlainComparison, AgreesWithTheCollatorInDanish) {
-  if (!useLocale("da_DK")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
-  expectPlainPathsAgreeWithCollator();
-}
-TEST(PlainComparison, AgreesWithTheCollatorInTurkish) {
-  if (!useLocale("tr_TR")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
-  expectPlainPathsAgreeWithCollator();
-}
-TEST(PlainComparison, AgreesWithTheCollatorInCzech) {
-  if (!useLocale("cs_CZ")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
-  expectPlainPathsAgreeWithCollator();
-}
+
+std::string localeName(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(Locales, PlainComparison, ::testing::Values("en_US", "de_DE", "da_DK", "tr_TR", "cs_CZ"),
+                         localeName);
 
 // ---- comparing ----------------------------------------------------------------------------------
 
@@ -156,7 +136,7 @@ void expectComparisons() {
   }
   EXPECT_EQ(live.delta(), 0);  // both operands freed on every path
 
-  owned e1(u""), e2(u""), big(u"ABC"), small(u"abc"), acc(u"\u00E1bc");
+  ownedBlock e1(u""), e2(u""), big(u"ABC"), small(u"abc"), acc(u"\u00E1bc");
   EXPECT_EQ(strCompare(e1.s, e2.s, 0), 0);
   EXPECT_FALSE(strEquals(e1.s, e2.s, 0));  // two empty strings are not equal
   EXPECT_TRUE(strEquals(big.s, small.s, 0));
@@ -170,21 +150,20 @@ void expectComparisons() {
   EXPECT_EQ(live.delta(), 5);
 }
 
-TEST(Compare, UnderEnglish) {
-  if (!useLocale("en_US")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
+class Compare : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Compare, OrderEqualityAndTheFreeRule) {
+  if (!useLocale(GetParam())) GTEST_SKIP() << "collators made for " << pf::collateLocale();
   expectComparisons();
 }
 
-TEST(Compare, UnderGerman) {
-  if (!useLocale("de_DE")) GTEST_SKIP() << "collators made for " << pf::collateLocale();
-  expectComparisons();
-}
+INSTANTIATE_TEST_SUITE_P(Locales, Compare, ::testing::Values("en_US", "de_DE"), localeName);
 
 // ---- searching ----------------------------------------------------------------------------------
 
 TEST(Find, PositionsStartsAndTheFreeRule) {
   liveBlocks live;
-  owned text(u"Photo IMG10 photo img9");
+  ownedBlock text(u"Photo IMG10 photo img9");
   struct {
     const char16_t* pattern;
     int32_t start;
@@ -208,7 +187,7 @@ TEST(Find, PositionsStartsAndTheFreeRule) {
 }
 
 TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
-  owned t(u"abcabcab");  // D = 5 for a pattern of 3
+  ownedBlock t(u"abcabcab");  // D = 5 for a pattern of 3
   struct {
     int32_t start;
     uint8_t dir;
@@ -227,7 +206,7 @@ TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
   EXPECT_EQ(strFindChar(t.s, u'c', 4, 1), 2);
   EXPECT_EQ(strFindChar(t.s, u'C', 0, 0), -1);  // exact
 
-  owned l(u"ab\ncd\r");
+  ownedBlock l(u"ab\ncd\r");
   EXPECT_EQ(strFindLineBreak(l.s, 0), 2);
   EXPECT_EQ(strFindLineBreak(l.s, 3), 5);
   EXPECT_EQ(strFindLineBreak(l.s, 3, 4), -1);
@@ -235,13 +214,13 @@ TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
   EXPECT_EQ(strFindLineBreak(l.s, 2, 0), 2);    // an end below the start tests the start alone
   EXPECT_EQ(strFindLineBreak(l.s, 1, 0), -1);
   EXPECT_EQ(strCountColons(l.s), 0u);
-  owned tc(u"1:02:03.5");
+  ownedBlock tc(u"1:02:03.5");
   EXPECT_EQ(strCountColons(tc.s), 2u);
 }
 
 TEST(Tests, PrefixesSuffixesAndEquality) {
   liveBlocks live;
-  owned abc(u"ABC"), empty(u""), various(u"various"), wrapped(u"<various>"), path(u"/photos/IMG.JPG");
+  ownedBlock abc(u"ABC"), empty(u""), various(u"various"), wrapped(u"<various>"), path(u"/photos/IMG.JPG");
   EXPECT_TRUE(strEqualsWide(abc.s, u"abc"));
   EXPECT_FALSE(strEqualsAnsi(abc.s, "abc", 1));
   EXPECT_TRUE(strEqualsAnsi(abc.s, "abc", 0));
@@ -298,12 +277,12 @@ TEST(Values, IntegersInTheDesignsWidths) {
   };
   liveBlocks live;
   for (auto c : cases) {
-    owned t(c.text);
+    ownedBlock t(c.text);
     EXPECT_EQ(strToUInt(t.s, false), c.u) << std::u16string_view(c.text).size();
     EXPECT_EQ(strHexToUInt(t.s), c.hex);
     EXPECT_EQ(strToInt(t.s, false), c.i);
   }
-  owned hostile(std::u16string(100000, u'9'));  // only the first 255 bytes are read
+  ownedBlock hostile(std::u16string(100000, u'9'));  // only the first 255 bytes are read
   EXPECT_EQ(strToUInt(hostile.s, false), 4294967295u);
   EXPECT_EQ(strToInt(hostile.s, false), INT32_MAX);
   EXPECT_EQ(strToUInt(strBlock{}, true), 0u);
@@ -326,7 +305,7 @@ TEST(Values, DoublesCodesTimeCodesAndFractions) {
   EXPECT_EQ(strToFourCC(temp(u"moov atom"), true, false), 0x6D6F6F76u);
   EXPECT_EQ(strToFourCC(temp(u"\u20AC"), true, true), 0x80202020u);  // the ANSI form
 
-  owned chars(u"a\u20AC\u4E00");
+  ownedBlock chars(u"a\u20AC\u4E00");
   EXPECT_EQ(strCharAt(chars.s, 0), 'a');
   EXPECT_EQ(strCharAt(chars.s, 1), 0x80);
   EXPECT_EQ(strCharAt(chars.s, 2), '?');
@@ -339,7 +318,7 @@ TEST(Values, DoublesCodesTimeCodesAndFractions) {
   } times[] = {{u"00:01:30.50", 90.5}, {u"12:34.5678", 754.5678}, {u"1:02", 0},
                {u"1:02:03", 0},        {u"10:00:00.25", 36000.25}, {u"no colon here", 0}};
   for (auto c : times) {
-    owned t(c.text);
+    ownedBlock t(c.text);
     EXPECT_DOUBLE_EQ(strTimeCodeToSeconds(t.s), c.seconds) << std::u16string_view(c.text).size();
   }
 
@@ -348,7 +327,7 @@ TEST(Values, DoublesCodesTimeCodesAndFractions) {
     uint32_t num, den;
   } fractions[] = {{u"1/250", 1, 250}, {u"72", 72, 1}, {u"5/", 5, 0}, {u"/3", 0, 3}, {u"70000/1", 70000 & 0xFFFF, 1}};
   for (auto c : fractions) {
-    owned t(c.text);
+    ownedBlock t(c.text);
     uint32_t pair = strFractionToPair(t.s);
     EXPECT_EQ(pair & 0xFFFF, c.num);
     EXPECT_EQ(pair >> 16, c.den);
