@@ -126,7 +126,7 @@ void strAppendChar(strBlock* target, char c) {
 void strAppendWChar(strBlock* target, char16_t c) {
   if (!target) return;
   if (!memDAHasData(target) && memInitDA(target, 1, 6, false) != stOk) return;
-  insertText(target, atEnd, &c, 1);
+  memInsertDAn(target, strLength(*target) * 2, 2, &c);
 }
 
 void strAppendShort(strBlock* target, int16_t v) {

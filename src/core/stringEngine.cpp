@@ -510,19 +510,13 @@ std::string strViewToAnsi(std::u16string_view v) {
 
 // ---- formatting and the string table ------------------------------------------------------------
 
-namespace {
-
-strBlock formatted(std::u16string_view format, const fmtArg* args, size_t n) {
+strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {
   std::u16string_view out = fmtWideTemp(format, args, n);
   return makeWith(out.data(), out.size(), 20);
 }
 
-}  // namespace
-
-strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) { return formatted(format, args, n); }
-
 strBlock strFormatStrV(strBlock format, const fmtArg* args, size_t n) {
-  strBlock s = formatted(strView(format), args, n);
+  strBlock s = strFormatV(strView(format), args, n);
   strFreeIfTemp(&format);
   return s;
 }
@@ -530,7 +524,7 @@ strBlock strFormatStrV(strBlock format, const fmtArg* args, size_t n) {
 strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
   std::u16string_view t = resStringText(static_cast<uint16_t>(id));
   if (t.empty()) logErr(static_cast<uint16_t>(id), LOGSRC, __LINE__);
-  return formatted(t, args, n);
+  return strFormatV(t, args, n);
 }
 
 strBlock strFromResource(uint32_t id, bool colon, bool temp) {

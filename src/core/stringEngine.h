@@ -66,8 +66,9 @@ strBlock strDuplicate(const strBlock& source);
 strBlock strMid(const strBlock& source, uint64_t start, uint64_t count);
 
 // Frees the target and hands it the source's buffer, then detaches the
-// source; the target comes out without strTempMark. With keepEmpty and an unallocated or empty source, frees the source
-// and keeps the target instead. 22003 for a missing argument.
+// source; the target comes out without strTempMark. With keepEmpty and an
+// unallocated or empty source, frees the source and keeps the target instead.
+// 22003 for a missing argument.
 statusCode strMove(strBlock* target, strBlock* source, bool keepEmpty);
 // onlyIfEmpty clear: strMove with keepEmpty. Set: the same, but only into an
 // unallocated or empty target; otherwise the source is freed and 22003
@@ -180,18 +181,20 @@ std::string strViewToAnsi(std::u16string_view v);
 
 // ---- formatting --------------------------------------------------------------------------
 //
-// printf-style formatting by the rules of the design's wide formats, always in
-// the C locale, into buffers that grow as needed (no output is cut):
+// printf-style formatting by the rules of MSVC's wide formats, always in the
+// C locale, into buffers that grow as needed (no output is cut):
 // - in a wide format %s and %c are wide, %S and %C narrow; %hs %hc are narrow,
 //   %ls %lc %ws %wc wide (in a narrow format %s %c are narrow, %S %C wide);
 //   narrow text goes through the ANSI code page. The argument's own type wins
 //   over the letter: a char* is read as narrow text and a char16_t* or a
-//   strBlock as wide text whatever the conversion says;
-// - integers: d i u o x X with the widths of the design's compiler: none and l
-//   are 32 bits, h 16, hh 8, ll I64 I z j t 64 (a wider argument is cut to
-//   the conversion's width, as the design's formats expect; use %llu, %I64u or
-//   %zu for 64-bit values); p prints 16 upper-case hex digits;
-// - f F e E g G a A; flags - + space # 0; width and precision, also as *;
+//   strBlock as wide text whatever the conversion says, and a char given to
+//   %c is a character of the ANSI code page;
+// - integers: d i u o x X with MSVC's widths: none and l are 32 bits, h 16,
+//   hh 8, ll I64 I z j t 64 (a wider argument is cut to the conversion's
+//   width, as MSVC reads it; use %llu, %I64u or %zu for 64-bit values);
+//   p prints 16 upper-case hex digits;
+// - f F e E g G a A (a with 13 hex digits unless a precision is given);
+//   flags - + space # 0 (0 pads texts too); width and precision, also as *;
 //   %% is a percent sign; %n writes nothing.
 // Every argument is passed as a tagged value (fmtArg), so a conversion never
 // reads an argument as something it is not: a number given to a text
@@ -247,6 +250,22 @@ fmtArg fmtMake(const T& v) {
   return a;
 }
 
+// A strBlock argument that carries strTempMark is freed once the text is
+// formatted, like every marked string handed to a routine.
+template <class T>
+void fmtRelease(const T& v) {
+  if constexpr (std::is_same_v<std::decay_t<T>, strBlock>) {
+    if (strHasTempMark(v)) {
+      strBlock own = v;
+      memFreeDA(&own);
+    }
+  }
+}
+template <class... A>
+void fmtReleaseAll(const A&... args) {
+  (fmtRelease(args), ...);
+}
+
 // The engines behind the templates: format into out (appending).
 void fmtWide(std::u16string& out, std::u16string_view format, const fmtArg* args, size_t n);
 void fmtNarrow(std::string& out, std::string_view format, const fmtArg* args, size_t n);
@@ -265,7 +284,9 @@ strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n);
 template <class... A>
 strBlock strFormat(const char16_t* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  return strFormatV(format ? std::u16string_view(format) : std::u16string_view(), v, sizeof...(A));
+  strBlock s = strFormatV(format ? std::u16string_view(format) : std::u16string_view(), v, sizeof...(A));
+  fmtReleaseAll(args...);
+  return s;
 }
 // The same, always marked temporary.
 template <class... A>
@@ -278,14 +299,18 @@ strBlock strFormatTemp(const char16_t* format, const A&... args) {
 template <class... A>
 strBlock strFormatStr(strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  return strFormatStrV(format, v, sizeof...(A));
+  strBlock s = strFormatStrV(format, v, sizeof...(A));
+  fmtReleaseAll(args...);
+  return s;
 }
 // The string-table text of the id used as the format; a missing text is
 // logged with the id and formats the empty text.
 template <class... A>
 strBlock strFromResourceFormat(uint32_t id, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  return strFromResourceFormatV(id, v, sizeof...(A));
+  strBlock s = strFromResourceFormatV(id, v, sizeof...(A));
+  fmtReleaseAll(args...);
+  return s;
 }
 template <class... A>
 strBlock strFromResourceFormatTemp(uint32_t id, const A&... args) {
@@ -300,6 +325,7 @@ std::string strFormatAnsi(const char* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   std::string out;
   if (format) fmtNarrow(out, format, v, sizeof...(A));
+  fmtReleaseAll(args...);
   return out;
 }
 
@@ -352,9 +378,9 @@ void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args,
 // The formatted text at the end (a missing format adds nothing).
 template <class... A>
 void strAppendFormat(strBlock* target, const char16_t* format, const A&... args) {
-  if (!target || !format) return;
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  strAppendFormatV(target, format, v, sizeof...(A));
+  if (target && format) strAppendFormatV(target, format, v, sizeof...(A));
+  fmtReleaseAll(args...);
 }
 // The format taken from a block (whole), at the end or the front. A missing
 // target or an unallocated or empty format adds nothing; the format block is
@@ -363,11 +389,13 @@ template <class... A>
 void strAppendFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A));
+  fmtReleaseAll(args...);
 }
 template <class... A>
 void strPrependFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A));
+  fmtReleaseAll(args...);
 }
 // The string-table text of the id (16 bits) used as the format; id -1 adds
 // nothing, a missing text adds an empty text without a log line.
@@ -375,4 +403,5 @@ template <class... A>
 void strAppendResourceFormat(strBlock* target, uint32_t id, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   strAppendResourceFormatV(target, id, v, sizeof...(A));
+  fmtReleaseAll(args...);
 }

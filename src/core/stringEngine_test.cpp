@@ -325,7 +325,7 @@ struct fmtCase {
 std::vector<fmtCase> wideFormatTable() {
   owned block(u"in a block");
   return {
-      // integers and the widths of the design's compiler
+      // integers and MSVC's widths
       ROW(u"42|   42|42   |00042", u"%d|%5d|%-5d|%05d", 42, 42, 42, 42),
       ROW(u"+5  5 -7", u"%+d % d %i", 5, 5, -7),
       ROW(u"4294967295", u"%u", -1),
@@ -388,6 +388,9 @@ TEST(Formatter, NoCutOnLongOutputAndFormats) {
   owned s(strFormatStr(strFromView(longFormat, true), 7));  // the marked format is freed
   EXPECT_EQ(s.text(), std::u16string(300, u'.') + u"7");
   EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays + 1);
+  owned arg(strFormat(u"%s!", strFromResource(72, false, true)));  // a marked block argument is freed
+  EXPECT_EQ(arg.text(), u"Catalog!");
+  EXPECT_EQ(memGetStatistics().liveArrays, before.liveArrays + 2);
   owned t(strFormatTemp(u"%d", 1));
   EXPECT_TRUE(strHasTempMark(t.s));
   EXPECT_EQ(t.s.capacity, 3 * (1 + 20u));  // room for the output + 20

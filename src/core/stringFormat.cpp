@@ -1,5 +1,5 @@
 // The formatter of the string engine: printf-style conversions by the rules of
-// the design's wide formats, over tagged arguments, in the C locale.
+// MSVC's wide formats, over tagged arguments, in the C locale.
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 namespace {
 
-struct spec {
+struct convSpec {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   uint64_t width = 0;
   int64_t prec = -1;  // -1: none
@@ -80,7 +80,7 @@ struct narrowOut {
 
 // Width padding around a body of len units.
 template <class Out, class Body>
-void padded(Out& o, const spec& sp, uint64_t len, char padChar, Body body) {
+void padded(Out& o, const convSpec& sp, uint64_t len, char padChar, Body body) {
   uint64_t pad = sp.width > len ? sp.width - len : 0;
   if (!sp.left) o.fill(padChar, pad);
   body();
@@ -106,7 +106,7 @@ size_t wideLength(const char16_t* p, uint64_t len, int64_t prec) {
 }
 
 template <class Out>
-void textConv(Out& o, const spec& sp, const fmtArg* a) {
+void textConv(Out& o, const convSpec& sp, const fmtArg* a) {
   if (!a) return;
   char padChar = sp.zero && !sp.left ? '0' : ' ';
   bool isText = a->k == fmtArg::narrow || a->k == fmtArg::wide;
@@ -132,7 +132,7 @@ void textConv(Out& o, const spec& sp, const fmtArg* a) {
 }
 
 template <class Out>
-void charConv(Out& o, const spec& sp, const fmtArg* a, bool narrowChar) {
+void charConv(Out& o, const convSpec& sp, const fmtArg* a, bool narrowChar) {
   uint64_t raw;
   if (!a || a->k == fmtArg::real || !rawOf(a, raw)) return;
   // A char argument is a character of the ANSI code page whatever the letter.
@@ -150,7 +150,7 @@ void charConv(Out& o, const spec& sp, const fmtArg* a, bool narrowChar) {
 }
 
 template <class Out>
-void intConv(Out& o, const spec& sp, const fmtArg* a, char conv) {
+void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   uint64_t raw;
   if (!a || !rawOf(a, raw)) return;
   uint64_t mask = sp.bits == 64 ? ~0ull : (1ull << sp.bits) - 1;
@@ -193,7 +193,7 @@ void intConv(Out& o, const spec& sp, const fmtArg* a, char conv) {
 }
 
 template <class Out>
-void pointerConv(Out& o, const spec& sp, const fmtArg* a) {
+void pointerConv(Out& o, const convSpec& sp, const fmtArg* a) {
   uint64_t raw;
   if (!a || a->k == fmtArg::real || !rawOf(a, raw)) {
     if (a && (a->k == fmtArg::narrow || a->k == fmtArg::wide)) raw = reinterpret_cast<uintptr_t>(a->p);
@@ -205,7 +205,7 @@ void pointerConv(Out& o, const spec& sp, const fmtArg* a) {
 }
 
 // The number text of a finite non-negative double for f, e, g or a.
-std::string floatBody(double d, char conv, const spec& sp) {
+std::string floatBody(double d, char conv, const convSpec& sp) {
   int64_t prec = sp.prec;
   std::string buf(400 + static_cast<size_t>(prec > 0 ? prec : 0), '\0');
   char* b = buf.data();
@@ -247,7 +247,7 @@ std::string floatBody(double d, char conv, const spec& sp) {
 }
 
 template <class Out>
-void floatConv(Out& o, const spec& sp, const fmtArg* a, char conv) {
+void floatConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   double d;
   if (!realOf(a, d)) return;
   bool upper = conv >= 'A' && conv <= 'Z';
@@ -306,7 +306,7 @@ void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool
       ++i;
       continue;
     }
-    spec sp;
+    convSpec sp;
     for (; i < f.size(); ++i) {
       F c = f[i];
       if (c == '-') sp.left = true;

@@ -91,6 +91,7 @@ struct threadCollators {
 
 int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
   thread_local threadCollators t;
+  if (a == b) return 0;  // equal units are equal in every order, and common in sorted lists
   if (!t.made) {
     const baseCollators& bc = base();
     t.secondary = cloneOf(bc.secondary);

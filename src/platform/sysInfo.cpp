@@ -2,10 +2,11 @@
 
 #include <limits.h>
 #include <sys/random.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <fstream>
 
 #include "platform/sysError.h"
 
@@ -26,22 +27,6 @@ bool randomBytes(void* buf, size_t n) {
   return true;
 }
 
-std::string programPath() {
-  std::string buf(PATH_MAX, '\0');
-  for (;;) {
-    ssize_t r = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (r < 0) {
-      setLastErrno(errno);
-      return std::string();
-    }
-    if (static_cast<size_t>(r) < buf.size()) {
-      buf.resize(static_cast<size_t>(r));
-      return buf;
-    }
-    buf.resize(buf.size() * 2);  // cut: try a larger buffer
-  }
-}
-
 std::string hostName() {
   char buf[HOST_NAME_MAX + 1];
   if (::gethostname(buf, sizeof buf) != 0) {
@@ -50,6 +35,22 @@ std::string hostName() {
   }
   buf[sizeof buf - 1] = 0;
   return buf;
+}
+
+std::string osDescription() {
+  std::string d;
+  struct utsname u {};
+  if (::uname(&u) == 0) d = std::string(u.sysname) + " " + u.release + " " + u.machine;
+  std::ifstream f("/etc/os-release");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+    std::string v = line.substr(12);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'')) v = v.substr(1, v.size() - 2);
+    d += " ; " + v;
+    break;
+  }
+  return d;
 }
 
 }  // namespace pf

@@ -1,5 +1,6 @@
-// Facts about the running system and process: random bytes, the program's
-// own path, the host name.
+// Facts about the running system: random bytes, the host name, the kernel
+// and distribution. (The program's own path is pf::programFilePath in
+// thisProcess.h.)
 #pragma once
 #include <cstddef>
 #include <string>
@@ -9,11 +10,11 @@ namespace pf {
 // Fills buf with n bytes from the kernel's random source; false when it fails.
 bool randomBytes(void* buf, size_t n);
 
-// The path of the running program file (from /proc/self/exe); empty when it
-// cannot be read.
-std::string programPath();
-
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();
+
+// The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
+// Debian GNU/Linux 12 (bookworm)".
+std::string osDescription();
 
 }  // namespace pf

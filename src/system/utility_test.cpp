@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
+#include "core/stringEngine.h"
 #include "logCapture.h"
+#include "testEnv.h"
 
 namespace {
 
@@ -192,6 +195,116 @@ TEST(SystemInfo, ThousandsAndLogValues) {
   logCapture log;
   logErr(12345, LOGSRC, __LINE__, 22003, 1000000);
   EXPECT_EQ(log.count(" ; 12.345 : 22.003 : 1.000.000 ; "), 1u);  // the log writes its values grouped
+}
+
+TEST(SystemInfo, OsLevelProgramAndComputer) {
+  logCapture log;
+  EXPECT_EQ(uOsVersion(), 16);
+  EXPECT_EQ(uOsVersion(), 16);
+  EXPECT_EQ(log.count("uOsVersion: Linux"), 1u);  // once, at the first call
+
+  char name[uPathBufferSize] = "", folder[uPathBufferSize] = "";
+  EXPECT_EQ(uProgramPathPartsA(name, folder), 0);
+  EXPECT_STREQ(name, "test_system_utility");
+  EXPECT_EQ(std::string(folder).rfind("/src/system"), std::strlen(folder) - 11);
+  strBlock w{};
+  EXPECT_EQ(uProgramPathW(&w), 0);
+  EXPECT_EQ(strToFileName(w), std::string(folder) + "/");
+  memFreeDA(&w);
+
+  std::string host = testenv::readFile("/proc/sys/kernel/hostname");
+  while (!host.empty() && host.back() == '\n') host.pop_back();
+  strBlock c{};
+  EXPECT_EQ(uComputerName(&c), 0);
+  EXPECT_EQ(strToFileName(c), host);
+  memFreeDA(&c);
+}
+
+TEST(SystemInfo, ResourceTexts) {
+  char buf[16];
+  EXPECT_EQ(uLoadText(72, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "Catalog");
+  EXPECT_EQ(uLoadText(8623, buf, 5), 0);
+  EXPECT_STREQ(buf, "When");
+  EXPECT_EQ(uLoadText(12345, buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "");
+}
+
+TEST(SystemInfo, FindText) {
+  struct {
+    const char *text, *needle;
+    uint8_t caseFlag;
+    int32_t start, pos;
+  } cases[] = {
+      {"abc", "abc", 0, 0, 0},  {"abc", "b", 0, 0, 1},     {"abc", "abcd", 0, 0, -1},
+      {"abc", "B", 0, 0, 1},    {"abc", "B", 1, 0, -1},    {"ABC", "abc", 0, 0, 0},  // equal length: found
+      {"abcabc", "bc", 0, 2, 4}, {"caf\xE9", "\xC9", 0, 0, 3}, {nullptr, "a", 0, 0, -1},
+  };
+  for (auto c : cases)
+    EXPECT_EQ(uFindText(c.text, c.needle, c.caseFlag, c.start), c.pos) << (c.text ? c.text : "null") << "/" << c.needle;
+}
+
+TEST(SystemInfo, EightBitTexts) {
+  EXPECT_EQ(uCollateCmp("abc", "ABC"), 0);
+  EXPECT_EQ(uCollateCmp("ab", "abc"), -1);
+  EXPECT_EQ(uCollateCmp("abc", "ab"), 1);
+  EXPECT_EQ(uCollateCmp("a", "b"), -1);
+  EXPECT_EQ(uCollateCmp("\xE9t\xE9", "\xC9T\xC9"), 0);  // bytes above 127 through their own entry
+  EXPECT_EQ(uCollateCmp("\x9A", "\x8A"), 0);            // š and Š
+
+  EXPECT_TRUE(uSamePrefix("abc", "ab"));
+  EXPECT_FALSE(uSamePrefix("abc", "abd"));
+  EXPECT_FALSE(uSamePrefix("abc", "AB"));
+  EXPECT_TRUE(uSamePrefix("", "x"));
+  EXPECT_TRUE(uSamePrefix(nullptr, "x"));
+
+  EXPECT_EQ(uCharPos("hello", 'l'), 2);
+  EXPECT_EQ(uCharPos("hello", 'z'), -1);
+  EXPECT_EQ(uStrLenA("hello"), 5u);
+
+  char t[16];
+  struct {
+    int32_t n;
+    const char *left, *from;
+  } parts[] = {{3, "hel", "lo"}, {2, "he", "llo"}, {5, "hello", ""}, {10, "hello", "o"}, {-1, "hello", "o"}};
+  for (auto p : parts) {
+    EXPECT_STREQ(uLeftA("hello", t, p.n), p.left) << p.n;
+    EXPECT_STREQ(uFromA("hello", t, p.n), p.from) << p.n;
+  }
+  std::strcpy(t, "keep");
+  EXPECT_STREQ(uLeftA("", t, 2), "keep");
+  std::strcpy(t, "hello");
+  EXPECT_STREQ(uFromA(t, t, 3), "lo");  // in place
+  std::strcpy(t, "");
+  EXPECT_STREQ(uStrCatA(uStrCatA(t, "ab"), "cd"), "abcd");
+
+  EXPECT_EQ(uDigitCount(0), 1u);
+  EXPECT_EQ(uDigitCount(9), 1u);
+  EXPECT_EQ(uDigitCount(10), 2u);
+  EXPECT_EQ(uDigitCount(18446744073709551615ull), 20u);
+  uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8}, want[8] = {8, 7, 6, 5, 4, 3, 2, 1};
+  uint64_t v;
+  std::memcpy(&v, bytes, 8);
+  v = uSwap64(v);
+  EXPECT_EQ(std::memcmp(&v, want, 8), 0);
+  EXPECT_EQ(uWeightedSum("ab"), 293u);
+  EXPECT_EQ(uWeightedSum(""), 0u);
+}
+
+TEST(SystemInfo, CaseTables) {
+  uBuildCaseTables();
+  const uint8_t* a = uUpperTableA();
+  const char16_t* w = uUpperTableW();
+  EXPECT_EQ(a['a'], 'A');
+  EXPECT_EQ(a['Z'], 'Z');
+  EXPECT_EQ(a[0xE9], 0xC9);  // é
+  EXPECT_EQ(a[0x9A], 0x8A);  // š
+  EXPECT_EQ(a[0x9C], 0x8C);  // œ
+  EXPECT_EQ(a[0xB5], 0xB5);  // µ: its upper case is not in the code page
+  EXPECT_EQ(a[0xFF], 0);
+  EXPECT_EQ(w[u'a'], u'A');
+  EXPECT_EQ(w[0xB5], 0x39C);
+  EXPECT_EQ(w[0xFF], 0);
 }
 
 }  // namespace

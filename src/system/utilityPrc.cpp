@@ -1,0 +1,195 @@
+// The process runner of the utility layer: uPrc and uStartProcess on the
+// platform's child processes.
+#include <cstdio>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/sysError.h"
+#include "platform/tempFolder.h"
+#include "system/debug.h"
+#include "system/utility.h"
+
+namespace {
+
+// The arguments as the bytes the child gets; temp-marked ones are freed.
+std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
+  std::vector<std::string> bytes;
+  bytes.reserve(args.size());
+  for (strBlock a : args) {
+    bytes.push_back(strToFileName(a));
+    strFreeIfTemp(&a);
+  }
+  return bytes;
+}
+
+// A message line with a text behind the message, in the ANSI code page and
+// cut to the line's 1,988 bytes, then the tail.
+void logMsgText(int level, const char* msg, const strBlock& text, const std::string& tail, int64_t v1, int64_t v2,
+                int line) {
+  if (!logLevelWritten(level)) return;
+  uint32_t gle = pf::lastError();
+  std::string m = msg;
+  DA ansi = strToAnsi(text);
+  if (ansi.data && m.size() < 1988)
+    m.append(reinterpret_cast<const char*>(ansi.data), std::min<uint64_t>(ansi.count, 1988 - m.size()));
+  memFreeDA(&ansi);
+  m += tail;
+  logMsg(level, m.c_str(), v1, v2, LOGSRC, line, gle);
+}
+
+// The file that captures a child's output, created new in the private temp
+// folder: "hlvTempPrcOut-" with the local time as minutes since 1960, the
+// milliseconds within the minute and the thread id, ".txt" when it is read
+// back. 0 and the handle, or the status of the failed create; the path is
+// given either way.
+statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
+  pf::nameStamp n = pf::nameStampNow();
+  char name[96];
+  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(n.localMinutes),
+                static_cast<long long>(n.msInMinute), static_cast<long long>(n.threadId), txt ? ".txt" : "");
+  std::string folder = pf::privateTempFolder();
+  *path = folder + name;
+  uint32_t err = folder.empty() ? pf::errPathNotFound
+                                : pf::openFile(path->c_str(), pf::openReadWrite | pf::openCreateNew, fd);
+  // The statuses of the file layer's create; others pass as the platform's number.
+  switch (err) {
+    case pf::errSuccess: return stOk;
+    case pf::errFileExists: case pf::errAlreadyExists: return stFileExists;
+    case pf::errAccessDenied: case pf::errWriteProtect: return stAccessDenied;
+    case pf::errDiskFull: return stDiskFull;
+    default: return static_cast<statusCode>(err);
+  }
+}
+
+bool hasEscapedBytes(const strBlock& s) {
+  for (char16_t c : strView(s))
+    if (c >= 0xDC80 && c <= 0xDCFF) return true;
+  return false;
+}
+
+// Output of a tool as text: UTF-8, with bytes that are not UTF-8 kept
+// losslessly (so a file name in a listing opens again). With detect, text
+// behind a UTF-16LE byte-order mark reads as UTF-16LE and text that is not
+// UTF-8 as ANSI.
+strBlock prcDecode(std::string_view bytes, bool detect) {
+  if (detect && bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+    std::u16string units((bytes.size() - 2) / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+      units[i] = static_cast<char16_t>(uint8_t(bytes[2 + 2 * i]) | uint8_t(bytes[3 + 2 * i]) << 8);
+    return strFromView(units);
+  }
+  strBlock s = strFromFileName(bytes);
+  if (detect && hasEscapedBytes(s)) {
+    memFreeDA(&s);
+    std::u16string units;
+    units.reserve(bytes.size());
+    for (char b : bytes) units.push_back(strAnsiToWideChar(static_cast<uint8_t>(b)));
+    return strFromView(units);
+  }
+  return s;
+}
+
+// Puts the text into the output: appended, or in place of what it held.
+void deliver(strBlock* output, strBlock text, bool append) {
+  if (append) {
+    strAppend(output, text, true);
+  } else {
+    memFreeDA(output);
+    *output = text;
+  }
+}
+
+// The captured file read back whole (at most the output cap).
+std::string readCaptureFile(int fd, bool* cut) {
+  std::string bytes;
+  int64_t size = pf::fileSizeOf(fd);
+  if (size <= 0) return bytes;
+  uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), pf::runOutputCap);
+  *cut = static_cast<uint64_t>(size) > n;
+  bytes.resize(n);
+  int64_t got = pf::readAt(fd, 0, bytes.data(), n);
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return bytes;
+}
+
+}  // namespace
+
+statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                strBlock* output, uint32_t timeoutMs, uint8_t captureMode, uint8_t utf8, uint32_t tempRequest,
+                uHandle cancel) {
+  pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args), .timeoutMs = timeoutMs,
+                     .cancel = cancel, .workDir = strToFileName(workDir)};
+  if (req.program.empty()) return stFail;
+  if (!output) req.outputCap = 0;  // drained and dropped
+
+  const bool toFile = captureMode == uPrcTempFile;
+  const bool readBack = tempRequest == uPrcReadBack;
+  std::string tempPath;
+  pf::fileHandle fd = pf::noFile;
+  if (toFile) {
+    if (statusCode st = prcCreateCaptureFile(readBack, &tempPath, &fd); st != stOk) {
+      strBlock p = strFromFileName(tempPath);
+      logMsgText(1, "uPrc: failed to create temp file for prc output: ", p, " ; filetype: .TXT", st, st, __LINE__);
+      memFreeDA(&p);
+      return stDiskFull;
+    }
+    req.outputFd = fd;
+  }
+
+  pf::runResult r = pf::run(req);
+  if (r.status == pf::runStatus::startFailed) {
+    // The program and the number of arguments, never the arguments: they
+    // may hold names or secrets that do not belong in the log.
+    logMsgText(2, "uprp: could not create process! ", program, " (" + std::to_string(req.args.size()) + " arguments)",
+               timeoutMs, captureMode, __LINE__);
+    if (toFile) {
+      pf::closeFile(fd);
+      pf::deleteFile(tempPath.c_str());
+    }
+    return stFail;
+  }
+  if (r.status == pf::runStatus::cancelled) {
+    logMsg(2, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
+  }
+
+  bool cut = output && r.truncated;
+  if (toFile) {
+    if (output && readBack) deliver(output, prcDecode(readCaptureFile(fd, &cut), !utf8), false);
+    else if (output) deliver(output, strFromFileName(tempPath), false);
+    pf::closeFile(fd);
+    // Nobody else knows the name of a file that is not handed back.
+    if (!output || readBack) pf::deleteFile(tempPath.c_str());
+  } else if (output) {
+    deliver(output, prcDecode(r.out, false), true);
+  }
+
+  switch (r.status) {
+    case pf::runStatus::failed:
+      return stFail;
+    case pf::runStatus::cancelled:
+      return stCancelled;
+    case pf::runStatus::timedOut:
+      return stTimedOut;
+    default:
+      break;
+  }
+  if (cut) {
+    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(pf::runOutputCap));
+    return stNoMemory;
+  }
+  return stOk;
+}
+
+uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                      uint32_t* pid, const std::vector<pf::fdPass>& handOver) {
+  pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args),
+                     .workDir = strToFileName(workDir), .handOver = handOver};
+  if (req.program.empty()) return 0;
+  pf::startedProcess p = pf::start(req);
+  if (!p.process) {
+    logErr(0, LOGSRC, __LINE__);
+    return 0;
+  }
+  if (pid) *pid = static_cast<uint32_t>(p.pid);
+  return p.process;
+}
