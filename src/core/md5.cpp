@@ -1,13 +1,10 @@
 #include "core/md5.h"
 
-#include <chrono>
 #include <cstring>
-#include <string>
-#include <thread>
 
 #include "core/rbReader.h"
 #include "platform/files.h"
-#include "platform/sysError.h"
+#include "system/fileEngine.h"
 
 namespace {
 
@@ -108,48 +105,25 @@ void md5Final(md5Context* ctx, uint8_t digest[16]) {
 
 // ---- the digest of a file --------------------------------------------------------------
 
-namespace {
-
-// Opens for reading with the short retry on sharing violations (4 more
-// attempts, 10 ms apart).
-statusCode openForDigest(const std::string& path, pf::fileHandle* fd) {
-  for (int attempt = 0;; ++attempt) {
-    uint32_t err = pf::openFile(path.c_str(), pf::openRead, fd);
-    switch (err) {
-      case pf::errSuccess: return stOk;
-      case pf::errFileNotFound:
-      case pf::errPathNotFound: return stFileNotFound;
-      case pf::errAccessDenied:
-      case pf::errWriteProtect: return stAccessDenied;
-      case pf::errSharingViolation:
-        if (attempt == 4) return stSharingViolation;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        break;
-      default: return stFail;
-    }
-  }
-}
-
-}  // namespace
-
 statusCode cnvFileMD5(strBlock path, uint8_t digest[16], uHandle cancelEvent) {
-  std::string name = strToFileName(path);
-  strFreeIfTemp(&path);
-  if (!digest || name.empty()) return stFail;
-  // A folder has no contents to hash (it would otherwise read as access denied).
-  if (pf::isFolder(name.c_str())) return stFail;
+  struct release {
+    strBlock* p;
+    ~release() { strFreeIfTemp(p); }
+  } released{&path};
+  if (!digest) return stFail;
   pf::fileHandle fd = pf::noFile;
-  statusCode st = openForDigest(name, &fd);
+  statusCode st = feOpen(path, &fd, false, 0, false);
   if (st != stOk) return st;
-  int64_t size = pf::isRegularFile(fd) ? pf::fileSizeOf(fd) : -1;
-  if (size < 0) {
-    pf::closeFile(fd);
+  // Only a regular file has contents to hash (a folder, FIFO or device not).
+  int64_t size = -1;
+  if (!pf::isRegularFile(fd) || feHandleSize(fd, &size) != stOk || size < 0) {
+    feClose(fd);
     return stFail;
   }
   md5Context ctx;
   md5Init(&ctx);
   if (size == 0) {
-    pf::closeFile(fd);
+    feClose(fd);
     md5Final(&ctx, digest);
     return stOk;
   }
@@ -160,14 +134,14 @@ statusCode cnvFileMD5(strBlock path, uint8_t digest[16], uHandle cancelEvent) {
   const bool poll = cancelEvent && uint64_t(size) > md5CancelPollSize;
   auto cancelled = [&] { return poll && pf::eventIsSet(cancelEvent); };
   if (cancelled()) {
-    pf::closeFile(fd);
+    feClose(fd);
     return stCancelled;
   }
   rbReader r{};
   st = rbOpen(&r, fd, md5FileChunk);
   if (st != stOk) {
     if (r.handle) rbClose(&r);  // the first fill failed: the reader owns the handle
-    else pf::closeFile(fd);
+    else feClose(fd);
     return st;
   }
   // The event is asked before each read, after it and after the update.

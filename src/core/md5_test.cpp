@@ -139,7 +139,7 @@ TEST(FileMd5, OpenErrors) {
   fileDigest(dir, &st);
   EXPECT_EQ(st, stFail);  // a folder has no contents
   uint8_t d[16];
-  EXPECT_EQ(cnvFileMD5(strBlock{}, d, 0), stFail);
+  EXPECT_EQ(cnvFileMD5(strBlock{}, d, 0), stFileNotFound);
 
   // One of our handles has the file open for writing: a sharing violation
   // after the retries.

@@ -3,21 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sysError.h"
-#include "system/debug.h"
+#include "system/fileEngine.h"
 
 namespace {
 
-inline bool hasHandle(pf::fileHandle h) { return h != 0 && h != pf::noFile; }
-
 inline bool isOpen(const rbReader* r) { return r && r->windowSize && r->fileSize; }
-
-// Reads exactly n bytes at the offset: 0, or -1 when the file holds fewer or
-// the system read fails.
-statusCode readExactly(pf::fileHandle h, uint64_t offset, uint64_t n, void* dest) {
-  int64_t got = pf::readAt(h, offset, dest, n);
-  return got >= 0 && uint64_t(got) == n ? stOk : stFail;
-}
 
 // True when offset .. offset + length lies within 0 .. size (no wrap).
 inline bool fitsIn(uint64_t offset, uint64_t length, uint64_t size) {
@@ -52,7 +42,7 @@ statusCode rbFill(rbReader* r, uint64_t offset) {
   uint32_t fill = left < r->windowSize ? uint32_t(left) : r->windowSize;
   r->windowOffset = offset;
   r->windowFill = fill;
-  statusCode st = readExactly(r->handle, offset, fill, r->window);
+  statusCode st = readFile(r->handle, offset, fill, r->window, false);
   // A window whose read failed holds nothing that may be served.
   if (st != stOk) r->windowFill = 0;
   return st;
@@ -64,7 +54,7 @@ statusCode rbRead(rbReader* r, uint64_t offset, uint32_t length, void* dest) {
   if (!dest && length) return stFail;
   if (length > r->windowSize) {
     if (!fitsIn(offset, length, r->fileSize)) return stFail;
-    return readExactly(r->handle, offset, length, dest);
+    return readFile(r->handle, offset, length, dest, false);
   }
   bool inside = offset >= r->windowOffset && fitsIn(offset - r->windowOffset, length, r->windowFill);
   if (!inside) {
@@ -155,9 +145,5 @@ statusCode rbClose(rbReader* r) {
   r->fileSize = 0;
   pf::fileHandle h = r->handle;
   r->handle = 0;
-  if (hasHandle(h) && pf::closeFile(h) != pf::errSuccess) {
-    logErr(stFail, LOGSRC, __LINE__, h);
-    return stFail;
-  }
-  return stOk;
+  return feClose(h);  // nothing for 0 or noFile; a failed close is logged and gives -1
 }

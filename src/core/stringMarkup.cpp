@@ -43,6 +43,15 @@ bool setText(strBlock* s, view v) {
   return true;
 }
 
+// A block made by the routine itself, released when it goes out of scope.
+struct owned {
+  explicit owned(DA d) : b{d} {}
+  ~owned() { memFreeDA(&b); }
+  owned(const owned&) = delete;
+  owned& operator=(const owned&) = delete;
+  strBlock b;
+};
+
 inline bool holdsText(const strBlock* s) { return s && strLength(*s) > 0; }
 
 void putCodePoint(std::u16string& out, char32_t cp) {
@@ -131,14 +140,20 @@ const char16_t* namedEntity(char16_t c) {
   }
 }
 
-// The whole encoder walk: full selects the long table and drops control
-// characters.
+// The encoder walk: full selects the long table and drops control
+// characters. Runs of plain characters are copied whole.
 void encodeInto(std::u16string& out, view v, bool full) {
-  for (char16_t c : v) {
-    if (full && c < 0x20 && c != u'\n' && c != u'\r') continue;
-    if (const char16_t* e = full ? namedEntity(c) : basicEntity(c)) out += e;
-    else out.push_back(c);
+  size_t from = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    char16_t c = v[i];
+    bool drop = full && c < 0x20 && c != u'\n' && c != u'\r';
+    const char16_t* e = drop ? nullptr : full ? namedEntity(c) : basicEntity(c);
+    if (!drop && !e) continue;
+    out.append(v, from, i - from);
+    if (e) out += e;
+    from = i + 1;
   }
+  out.append(v, from);
 }
 
 void encodeInPlace(strBlock* s, bool full) {
@@ -288,14 +303,16 @@ enum class valueMode {
 };
 
 void escapeText(std::u16string& out, view v) {
-  for (char16_t c : v) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      default: out.push_back(c);
-    }
+  size_t from = 0;
+  for (size_t i = 0; i < v.size(); ++i) {
+    char16_t c = v[i];
+    const char16_t* e = c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : nullptr;
+    if (!e) continue;
+    out.append(v, from, i - from);
+    out += e;
+    from = i + 1;
   }
+  out.append(v, from);
 }
 
 // One element: "<t" [" " attributes] ">" [LF] value "</t>" LF.
@@ -573,6 +590,31 @@ bool xmlElementSpan(const strBlock& text, strBlock tag, int64_t start, int64_t* 
   if (startOut) *startOut = ok ? int64_t(s) : -1;
   if (endOut) *endOut = ok ? (e == npos ? -1 : int64_t(e)) : 0;
   return ok;
+}
+
+FDA xmlPlistStringArray(const strBlock& text, strBlock key) {
+  argText k(key);
+  FDA f{};
+  view t = strView(text);
+  size_t at = k.v().empty() ? npos : t.find(k.v());
+  if (at == npos) return f;
+  strBlock arrayTag = strFromView(u"array", true), stringTag = strFromView(u"string");
+  owned array{xmlElementText(text, arrayTag, false, int64_t(at), nullptr, true, nullptr)};
+  if (strLength(array.b) == 0 || memInitFDA(&f, 10, true) != stOk) {
+    memFreeDA(&stringTag);
+    return FDA{};
+  }
+  int64_t pos = 0;
+  for (uint32_t id = 0;; ++id) {
+    // n = 2 from the previous element's position is the next one.
+    owned s{xmlNthElementText(array.b, stringTag, id == 0 ? 1 : 2, &pos, nullptr)};
+    if (strIsEmpty(s.b) == -1) break;
+    strDecodeEntities(&s.b);
+    owned utf8{strToUtf8(s.b)};
+    if (memAFDae(&f, id, 0, uint32_t(utf8.b.count), utf8.b.data) != stOk) break;
+  }
+  memFreeDA(&stringTag);
+  return f;
 }
 
 // ---- light XML: writers ------------------------------------------------------------------

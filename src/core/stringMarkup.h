@@ -84,6 +84,12 @@ void xmlForEachElement(const strBlock& text, strBlock tag, xmlElementFn callback
 // missing. False (start -1, end 0) when there is none.
 bool xmlElementSpan(const strBlock& text, strBlock tag, int64_t start, int64_t* startOut, int64_t* endOut);
 
+// The string elements of the array that follows the key (the bare key text,
+// found anywhere) in a property list, as UTF-8 entries of type 0 with ids 0,
+// 1, … in document order, entities decoded (an empty element gives an empty
+// entry). A never-made store when the key or its array is missing or empty.
+FDA xmlPlistStringArray(const strBlock& text, strBlock key);
+
 // ---- light XML: writers ------------------------------------------------------------------
 //
 // Every writer puts out "<t>" (or "<t " attributes ">"), the value, "</t>"

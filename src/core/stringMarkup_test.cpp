@@ -325,6 +325,41 @@ TEST(Xml, SpanRemoveAndReplace) {
   EXPECT_EQ(e, 0);
 }
 
+TEST(Xml, PlistStringArray) {
+  struct entries {
+    static bool add(uint32_t id, uint32_t type, uint32_t length, const uint8_t* data, void* ctx) {
+      EXPECT_EQ(type, 0u);
+      static_cast<std::vector<std::pair<uint32_t, std::string>>*>(ctx)->emplace_back(
+          id, std::string(reinterpret_cast<const char*>(data), length));
+      return true;
+    }
+  };
+  using list = std::vector<std::pair<uint32_t, std::string>>;
+  struct {
+    const char16_t* text;
+    list expected;
+    bool made;
+  } cases[] = {
+      {u"<key>brnIgnoreFolders</key><array><string>a</string><string></string><string>b</string></array>",
+       {{0, "a"}, {1, ""}, {2, "b"}}, true},
+      {u"<dict><key>other</key><array><string>x</string></array>"
+       u"<key>brnIgnoreFolders</key>\n<array>\n<string>R&amp;D</string>\n<string>\u00E9t\u00E9</string>\n</array></dict>",
+       {{0, "R&D"}, {1, "\xC3\xA9t\xC3\xA9"}}, true},
+      {u"<key>brnIgnoreFolders</key><array></array>", {}, false},
+      {u"<key>brnIgnoreFolders</key><array><string>a</string>", {}, false},  // the array is not closed
+      {u"<key>textFileSuffixes</key><array><string>a</string></array>", {}, false},
+  };
+  for (const auto& c : cases) {
+    owned text(c.text);
+    FDA f = xmlPlistStringArray(text.s, tmp(u"brnIgnoreFolders"));
+    EXPECT_EQ(f.data != nullptr, c.made) << strToFileName(text.s);
+    list seen;
+    if (f.data) memWalkFDA(&f, &seen, &entries::add);
+    EXPECT_EQ(seen, c.expected) << strToFileName(text.s);
+    memFreeFDA(&f);
+  }
+}
+
 // ---- light XML: writers ------------------------------------------------------------------
 
 TEST(Xml, Writers) {
