@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xmlForEachElement(doc, tag, [](const strBlock&, void*) {}, nullptr);
   strBlock v = xmlAttributeValue(doc, tag);
   memFreeDA(&v);
+  FDA list = xmlPlistStringArray(doc, strFromView(u"k", true));
+  memFreeFDA(&list);
   xmlReplaceElement(&doc, strFromView(u"x"), tag);
   xmlRemoveElement(&doc, tag);
   strStripTags(&doc, (data[0] & 8) ? -1 : data[0]);

@@ -140,14 +140,25 @@ const char16_t* namedEntity(char16_t c) {
   }
 }
 
-// The encoder walk: full selects the long table and drops control
-// characters. Runs of plain characters are copied whole.
-void encodeInto(std::u16string& out, view v, bool full) {
+// The element-text escapes: only what could end a text or start markup.
+const char16_t* textEntity(char16_t c) {
+  switch (c) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    default: return nullptr;
+  }
+}
+
+// The encoder walk: entityOf gives a character's entity or null, and
+// dropControls drops control characters other than LF and CR. Runs of plain
+// characters are copied whole.
+void encodeWith(std::u16string& out, view v, const char16_t* (*entityOf)(char16_t), bool dropControls) {
   size_t from = 0;
   for (size_t i = 0; i < v.size(); ++i) {
     char16_t c = v[i];
-    bool drop = full && c < 0x20 && c != u'\n' && c != u'\r';
-    const char16_t* e = drop ? nullptr : full ? namedEntity(c) : basicEntity(c);
+    bool drop = dropControls && c < 0x20 && c != u'\n' && c != u'\r';
+    const char16_t* e = drop ? nullptr : entityOf(c);
     if (!drop && !e) continue;
     out.append(v, from, i - from);
     if (e) out += e;
@@ -155,6 +166,9 @@ void encodeInto(std::u16string& out, view v, bool full) {
   }
   out.append(v, from);
 }
+
+// The long encoding (full) or the five markup characters.
+void encodeInto(std::u16string& out, view v, bool full) { encodeWith(out, v, full ? namedEntity : basicEntity, full); }
 
 void encodeInPlace(strBlock* s, bool full) {
   if (!holdsText(s)) return;
@@ -294,26 +308,12 @@ inline size_t startAt(view t, int64_t start) {
   return (start < 0 || uint64_t(start) > t.size()) ? npos : size_t(start);
 }
 
-
 // What a writer does with the value.
 enum class valueMode {
   raw,      // markup the program built: as it stands, on its own line when it is an element
   text,     // a text: & < > encoded, so that it stays text
   entities  // strEncodeEntities
 };
-
-void escapeText(std::u16string& out, view v) {
-  size_t from = 0;
-  for (size_t i = 0; i < v.size(); ++i) {
-    char16_t c = v[i];
-    const char16_t* e = c == u'&' ? u"&amp;" : c == u'<' ? u"&lt;" : c == u'>' ? u"&gt;" : nullptr;
-    if (!e) continue;
-    out.append(v, from, i - from);
-    out += e;
-    from = i + 1;
-  }
-  out.append(v, from);
-}
 
 // One element: "<t" [" " attributes] ">" [LF] value "</t>" LF.
 std::u16string elementOf(view value, view tag, const strBlock* attributes, valueMode mode) {
@@ -331,7 +331,7 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
       if (!value.empty() && value[0] == u'<' && value.find(u'>') != npos) e += u'\n';
       e += value;
       break;
-    case valueMode::text: escapeText(e, value); break;
+    case valueMode::text: encodeWith(e, value, textEntity, false); break;
     case valueMode::entities: encodeInto(e, value, true); break;
   }
   e += u"</";
