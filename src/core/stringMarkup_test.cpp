@@ -315,6 +315,7 @@ TEST(Xml, SpanRemoveAndReplace) {
     EXPECT_EQ(edited(c.in, [](strBlock* s) { xmlRemoveElement(s, tmp(u"a")); }), c.removed);
     EXPECT_EQ(edited(c.in, [](strBlock* s) { xmlReplaceElement(s, tmp(u"2 <b>"), tmp(u"a")); }), c.replaced);
   }
+  EXPECT_EQ(edited(u"x<a>1</a>y", [](strBlock* s) { xmlReplaceElement(s, tmp(u"2"), tmp(u"a")); }), u"x<a>2</a>\ny");
   owned text(u"<a>1</a><a k=\"2\"/><a>3");
   int64_t s = 0, e = 0;
   EXPECT_TRUE(xmlElementSpan(text.s, tmp(u"a"), 1, &s, &e));
@@ -382,6 +383,7 @@ TEST(Xml, Writers) {
             }),
             u"<kwg1 name=\"A\">\n<kwd>x</kwd>\n</kwg1>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementRaw(t, tmp(u"a & b"), tmp(u"t")); }), u"<t>a & b</t>\n");
+  EXPECT_EQ(write([](strBlock* t) { xmlWriteElementRaw(t, tmp(u"<x/>"), tmp(u"t")); }), u"<t>\n<x/></t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"a & b\u00E9\x01"), tmp(u"t")); }),
             u"<t>a &amp; b&eacute;</t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"<x>"), tmp(u"t")); }), u"<t>&lt;x&gt;</t>\n");
