@@ -216,6 +216,10 @@ struct __attribute__((packed)) TLVBuffer {
 };
 
 statusCode memGetTLVList(TLVBuffer* out, FDA* f, uint32_t id);
+// The list of entry (id, type) ready for appending (bytes behind its last
+// whole item, which no walk reaches, are cut), or an empty list of 127
+// zero-filled bytes when the store is missing or empty or holds no such entry.
+statusCode memGetTLVListOrEmpty(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type);
 // Items hold at most 65,535 bytes; a longer one is refused with 22003.
 statusCode memAppendTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data);
 statusCode memDeleteTLV(TLVBuffer* t, uint16_t key);

@@ -1003,22 +1003,26 @@ statusCode tlvGetList(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type) {
   return stOk;
 }
 
-// The stored list of (id, type), or an empty list of 127 zeroed bytes.
-statusCode tlvStoredOrEmpty(TLVBuffer* t, FDA* f, uint32_t id, uint32_t type) {
-  *t = {};
-  int64_t off;
-  if (f && f->data && f->used && memFindFDA(f, id, type, &off) == stOk) return tlvGetList(t, f, id, type);
-  t->data = static_cast<uint8_t*>(std::calloc(1, 127));
-  if (!t->data) return stNoMemory;
-  t->capacity = 127;
-  return stOk;
-}
-
 }  // namespace
 
 statusCode memGetTLVList(TLVBuffer* out, FDA* f, uint32_t id) {
   if (!out) return stFail;
   return tlvGetList(out, f, id, fdaTaggedValues);
+}
+
+statusCode memGetTLVListOrEmpty(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type) {
+  if (!out) return stFail;
+  *out = {};
+  int64_t off;
+  if (f && f->data && f->used && memFindFDA(f, id, type, &off) == stOk) {
+    statusCode st = tlvGetList(out, f, id, type);
+    if (st == stOk) tlvCutBrokenTail(out);
+    return st;
+  }
+  out->data = static_cast<uint8_t*>(std::calloc(1, 127));
+  if (!out->data) return stNoMemory;
+  out->capacity = 127;
+  return stOk;
 }
 
 statusCode memAppendTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data) {
@@ -1079,7 +1083,7 @@ statusCode memSetTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* da
 
 statusCode memSetFDATLV(FDA* f, uint32_t id, uint32_t type, uint16_t key, uint32_t length, const void* data) {
   TLVBuffer list;
-  statusCode st = tlvStoredOrEmpty(&list, f, id, type);
+  statusCode st = memGetTLVListOrEmpty(&list, f, id, type);
   if (st != stOk) return st;
   st = memSetTLV(&list, key, length, data);
   if (st == stOk) st = memChFDA(f, id, type, static_cast<uint32_t>(list.used), list.data);

@@ -3,6 +3,7 @@
 // thisProcess.h.)
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pf {
@@ -13,8 +14,28 @@ bool randomBytes(void* buf, size_t n);
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();
 
+// Milliseconds since an arbitrary start (the monotonic clock), cut to 32
+// bits: it wraps after 49.7 days, so callers compare ticks by their unsigned
+// difference.
+uint32_t tickCount();
+
 // The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
 // Debian GNU/Linux 12 (bookworm)".
 std::string osDescription();
+
+// Memory figures of this process and of the machine, in bytes.
+struct memoryFigures {
+  uint64_t workingSet;     // resident set of the process
+  uint64_t privateBytes;   // anonymous memory resident or swapped out
+  uint64_t totalPhysical;
+  uint64_t availPhysical;
+  uint64_t totalVirtual;   // user address space, or the limit set on it
+  uint64_t availVirtual;   // what of it is not mapped yet
+};
+memoryFigures readMemoryFigures();
+
+// Gives free heap memory back to the system and reports the free bytes the
+// heap still holds.
+uint64_t heapFreeAfterTrim();
 
 }  // namespace pf
