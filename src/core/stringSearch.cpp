@@ -270,18 +270,26 @@ bool strStartsWithWide(const strBlock& s, const char16_t* prefix, uint8_t caseFl
   return prefix && strStartsWithView(strView(s), prefix, ignoresCase(caseFlag));
 }
 
-bool strStartsWithAnsi(const strBlock& s, const char* prefix, uint8_t caseFlag) {
-  strBlock p = strFromAnsi(prefix);
-  bool r = strStartsWithView(strView(s), strView(p), ignoresCase(caseFlag));
+namespace {
+
+// The test against an 8-bit operand, converted for it and freed again (an
+// empty literal converts to nothing, so the test is false).
+template <class Test>
+bool againstAnsi(const char* text, Test test) {
+  strBlock p = strFromAnsi(text);
+  bool r = test(strView(p));
   memFreeDA(&p);
   return r;
 }
 
+}  // namespace
+
+bool strStartsWithAnsi(const strBlock& s, const char* prefix, uint8_t caseFlag) {
+  return againstAnsi(prefix, [&](view p) { return strStartsWithView(strView(s), p, ignoresCase(caseFlag)); });
+}
+
 bool strEqualsAnsi(const strBlock& s, const char* text, uint8_t caseFlag) {
-  strBlock p = strFromAnsi(text);
-  bool r = equalsAt0(strView(s), strView(p), ignoresCase(caseFlag));
-  memFreeDA(&p);
-  return r;
+  return againstAnsi(text, [&](view p) { return equalsAt0(strView(s), p, ignoresCase(caseFlag)); });
 }
 
 bool strEqualsWide(const strBlock& s, const char16_t* text) { return text && equalsAt0(strView(s), text, true); }
@@ -305,10 +313,7 @@ bool strEndsWithChar(const strBlock& s, char16_t c) {
 bool strEndsWithWide(const strBlock& s, const char16_t* suffix) { return suffix && endsWith(strView(s), suffix, true); }
 
 bool strEndsWithAnsi(const strBlock& s, const char* suffix, uint8_t caseFlag) {
-  strBlock p = strFromAnsi(suffix);
-  bool r = endsWith(strView(s), strView(p), ignoresCase(caseFlag));
-  memFreeDA(&p);
-  return r;
+  return againstAnsi(suffix, [&](view p) { return endsWith(strView(s), p, ignoresCase(caseFlag)); });
 }
 
 bool strEndsWith(const strBlock& s, strBlock suffix, uint8_t caseFlag, bool freeFlag) {
