@@ -33,9 +33,9 @@ const std::vector<strBlock>& names() {
   return v;
 }
 
-void searchAll(benchmark::State& st, uint8_t caseFlag) {
+void searchAll(benchmark::State& st, const char16_t* text, uint8_t caseFlag) {
   const auto& v = names();
-  strBlock word = strFromView(u"holiday");
+  strBlock word = strFromView(text);
   for (auto _ : st) {
     size_t hits = 0;
     for (const strBlock& n : v) hits += strFind(n, word, 0, caseFlag) >= 0;
@@ -46,10 +46,10 @@ void searchAll(benchmark::State& st, uint8_t caseFlag) {
   memFreeDA(&word);
 }
 
-void BM_FindWordInMillionNamesIgnoringCase(benchmark::State& st) { searchAll(st, 0); }
+void BM_FindWordInMillionNamesIgnoringCase(benchmark::State& st) { searchAll(st, u"holiday", 0); }
 BENCHMARK(BM_FindWordInMillionNamesIgnoringCase)->Unit(benchmark::kMillisecond);
 
-void BM_FindWordInMillionNamesWithCase(benchmark::State& st) { searchAll(st, 1); }
+void BM_FindWordInMillionNamesWithCase(benchmark::State& st) { searchAll(st, u"Holiday", 1); }
 BENCHMARK(BM_FindWordInMillionNamesWithCase)->Unit(benchmark::kMillisecond);
 
 // The locale comparison at every position, over the first 20,000 names (per
