@@ -296,7 +296,7 @@ bool strEqualsWide(const strBlock& s, const char16_t* text) { return text && equ
 
 bool strEqualsResource(const strBlock& s, uint32_t id, uint8_t caseFlag, bool wrap) {
   strBlock r = strFromResource(id);
-  if (wrap && strLength(r)) {
+  if (wrap) {
     strPrependWide(&r, u"<");
     strAppendWide(&r, u">");
   }
@@ -462,9 +462,9 @@ uint8_t strCharAt(const strBlock& s, int32_t pos) {
 }
 
 uint32_t strToFourCC(strBlock s, bool freeFlag, bool pad) {
-  std::string a = strLength(s) ? ansiHead(strView(s)) : std::string();
+  std::string a = ansiHead(strView(s));
   uint32_t code = 0;
-  for (size_t i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4 && !a.empty(); ++i) {
     uint8_t b = i < a.size() ? static_cast<uint8_t>(a[i]) : 0;
     if (pad && b == 0) b = ' ';
     code = (code << 8) | b;

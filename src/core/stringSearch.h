@@ -124,7 +124,7 @@ class strEqualSet {
 // lacks it); 0 when the position is not inside the text.
 uint8_t strCharAt(const strBlock& s, int32_t pos);
 // The first four bytes of the ANSI form, first byte most significant; missing
-// bytes are 0, or blanks with pad.
+// bytes are 0, or blanks with pad (no text gives 0 either way).
 uint32_t strToFourCC(strBlock s, bool freeFlag, bool pad);
 // strtoul in base 10 as the design's 32-bit C library has it: leading white
 // space, an optional sign (a minus negates modulo 2^32), digits up to the first

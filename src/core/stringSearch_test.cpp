@@ -304,6 +304,7 @@ TEST(Values, DoublesCodesTimeCodesAndFractions) {
   EXPECT_EQ(strToFourCC(temp(u"ab"), true, true), 0x61622020u);
   EXPECT_EQ(strToFourCC(temp(u"moov atom"), true, false), 0x6D6F6F76u);
   EXPECT_EQ(strToFourCC(temp(u"\u20AC"), true, true), 0x80202020u);  // the ANSI form
+  EXPECT_EQ(strToFourCC(strBlock{}, false, true), 0u);
 
   ownedBlock chars(u"a\u20AC\u4E00");
   EXPECT_EQ(strCharAt(chars.s, 0), 'a');
