@@ -53,4 +53,8 @@ std::string osDescription() {
   return d;
 }
 
+uint32_t processId() { return static_cast<uint32_t>(::getpid()); }
+
+uint32_t threadId() { return static_cast<uint32_t>(::gettid()); }
+
 }  // namespace pf

@@ -3,6 +3,7 @@
 // specialFolders.h.)
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pf {
@@ -16,5 +17,9 @@ std::string hostName();
 // The kernel and the distribution, e.g. "Linux 6.1.0-18-amd64 x86_64 ;
 // Debian GNU/Linux 12 (bookworm)".
 std::string osDescription();
+
+// The ids of the running process and of the calling thread (the kernel's).
+uint32_t processId();
+uint32_t threadId();
 
 }  // namespace pf

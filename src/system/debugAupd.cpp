@@ -1,0 +1,249 @@
+// The auto-update log and the catalog statistics log: side logs of the main
+// program, one line or block per write, UTF-8 with CR LF.
+#include <cstring>
+#include <string>
+
+#include "core/token.h"
+#include "core/upcalls.h"
+#include "platform/folders.h"
+#include "platform/localeNumber.h"
+#include "platform/sysInfo.h"
+#include "resources/stringTable.h"
+#include "system/debug.h"
+#include "system/debugFiles.h"
+
+using namespace logFiles;
+
+namespace {
+
+guardedFile g_aupd;
+guardedFile g_stats;
+
+constexpr uint32_t appEventAupdChanged = 32823;
+
+std::string sideLogPath(const char* name) {
+  std::string folder = defaultFolder();
+  return folder.empty() ? folder : folder + "/" + name;
+}
+
+pf::fileHandle openSideLog(const std::string& path) {
+  if (path.empty()) return pf::noFile;
+  pf::makeFolders(folderOf(path), 0700);
+  pf::fileHandle fd = pf::noFile;
+  pf::openAppend(path.c_str(), 0600, &fd);
+  return fd;
+}
+
+pf::fileHandle openAupd() { return openSideLog(autoUpdateLogPath()); }
+pf::fileHandle openStats() { return openSideLog(statisticsLogPath()); }
+
+std::u16string asciiText(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::u16string resText(uint16_t id) { return std::u16string(resStringText(id)); }
+
+// A string-table text with its one "%lu" filled.
+std::u16string resFilled(uint16_t id, uint32_t value) {
+  strBlock s = strFromResourceFormat(id, value);
+  std::u16string t(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+// The size as a short text with its unit (512 bytes: "0.5 KB"; 1,048,576
+// bytes: "1.0 MB"), units of 1,000 with prfUseDecimalBytes (407), named KiB,
+// MiB … with prfUseSIbyteUnits (408).
+std::u16string sizeText(uint64_t bytes) {
+  const bool decimal = prefsUp().getBool(407);
+  const bool si = !decimal && prefsUp().getBool(408);
+  const uint64_t divisor = decimal ? 1000 : 1024;
+  if (bytes < divisor / 10) return asciiText(std::to_string(bytes) + " bytes");
+  static const char16_t* const names[] = {u"KB", u"MB", u"GB", u"TB", u"PB", u"EB", u"ZB", u"YB", u"RB", u"QB"};
+  static const char16_t* const siNames[] = {u"KiB", u"MiB", u"GiB", u"TiB", u"PiB", u"EiB", u"ZiB", u"YiB"};
+  double q = static_cast<double>(bytes) / static_cast<double>(divisor);
+  size_t unit = 0;
+  while (q >= static_cast<double>(divisor) && unit + 1 < 8) {
+    q /= static_cast<double>(divisor);
+    ++unit;
+  }
+  strBlock s = strFormat(u"%3.1f %s", q, si ? siNames[unit] : names[unit]);
+  std::u16string t(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+std::u16string catalogName(const Token* catalog) {
+  strBlock name{};
+  std::u16string t;
+  if (catalog && dbUp().tokenText(&name, catalog, 101, 0, -1) == stOk) t = strView(name);
+  memFreeDA(&name);
+  return t;
+}
+
+// "Catalog '<name>' "
+std::u16string catalogLead(const Token* catalog) { return resText(72) + u" '" + catalogName(catalog) + u"' "; }
+
+std::u16string successText(const Token* catalog, uint32_t seconds, bool firstFlag, bool secondFlag) {
+  const dbUpcalls& db = dbUp();
+  const uint32_t catId = catalog ? catalog->id2 : 0;
+  std::u16string t = resFilled(8774, seconds);
+  t += u" (";
+  t += sizeText(catalog ? db.tokenValue(catalog, 105) : 0);
+  t += u"/";
+  t += sizeText(catalog ? db.tokenValue(catalog, 106) : 0);
+  t += u"/";
+  std::u16string count;
+  if (pf::localeGroupedInteger(db.catValue(catId, 1101), &count)) t += count;
+  else logErr(stFail, LOGSRC, __LINE__, catId);
+  t += u" ";
+  t += resText(8207);
+  t += u"/";
+  t += sizeText(catalog ? db.tokenValue(catalog, 114) : 0);
+  if (db.catFormat(catId, nullptr) == 4) t += u"/xcf";
+  if (firstFlag) t += u"|rlvd";
+  if (secondFlag) t += u"|ltd";
+  t += u")";
+  return t;
+}
+
+std::u16string failureText(const Token* catalog, uint32_t seconds, statusCode code, bool firstFlag,
+                           bool secondFlag) {
+  const uint32_t catId = catalog ? catalog->id2 : 0;
+  // "%lu" of the code as the caller's number (-1 reads 4294967295).
+  const uint32_t ucode = static_cast<uint32_t>(int32_t{code});
+  auto withSeconds = [&](std::u16string t) {
+    if (seconds) t += u" (" + asciiText(std::to_string(seconds));
+    return t;
+  };
+  std::u16string t;
+  switch (code) {
+    case 22036: t = resText(8898); break;
+    case 22041: case 22042: case 22105: t = resFilled(8917, ucode); break;
+    case 22048: case 22049: t = resFilled(8997, ucode); break;
+    case 22501: t = withSeconds(resText(8776)); break;
+    case 22502:
+      t = resText(8777);
+      if (!prefsUp().getBool(555) && dbUp().catFormat(catId, nullptr) == 4) t += u" (xcf)";
+      break;
+    case 22503:
+    case 22504: {
+      t = resText(8918);
+      if (size_t at = t.find(u"%@"); at != std::u16string::npos)
+        t.replace(at, 2, code == 22504 ? resText(9210) : std::u16string());
+      t = withSeconds(t);
+      break;
+    }
+    default: t = resFilled(8775, ucode); break;
+  }
+  if (firstFlag) t += u" (rlvd";
+  if (secondFlag) t += u"|ltd";
+  if (firstFlag || secondFlag) t += u")";
+  return t;
+}
+
+// The time, the marker and the body, as one UTF-8 line.
+std::string aupdLine(std::u16string_view body) {
+  std::string line;
+  appendNow(line, false);
+  line += " - AutoUpdate: ";
+  line += strViewToUtf8(body);
+  line += "\r\n";
+  return line;
+}
+
+// Every line break as CR LF.
+std::string crlfLines(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + s.size() / 16);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += "\r\n";
+    } else if (s[i] == '\n') {
+      out += "\r\n";
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string logFiles::autoUpdateLogPath() { return sideLogPath("hlvAutoUpdate.log"); }
+std::string logFiles::statisticsLogPath() { return sideLogPath("OrvistoCatalogStatistics.log"); }
+
+pf::fileHandle logAupdOpen() {
+  keepLastError keep;
+  return g_aupd.handle(openAupd);
+}
+
+void logAupdClose() { g_aupd.close(); }
+
+pf::fileHandle logStatsOpen() {
+  keepLastError keep;
+  return g_stats.handle(openStats);
+}
+
+strBlock logAupdRead() {
+  keepLastError keep;
+  std::string path = autoUpdateLogPath();
+  pf::fileHandle fd = pf::noFile;
+  if (path.empty() || pf::openFile(path.c_str(), pf::openRead, &fd) != pf::errSuccess) return strBlock{};
+  std::string bytes;
+  int64_t size = pf::fileSizeOf(fd);
+  if (size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    int64_t got = pf::readAt(fd, 0, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  }
+  pf::closeFile(fd);
+  // Written as UTF-8 here; a log in UTF-16 shows itself by its mark.
+  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
+    std::u16string units((bytes.size() - 2) / 2, u'\0');
+    std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
+    return strFromView(units);
+  }
+  size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return strFromUtf8(bytes.data() + skip, bytes.size() - skip);
+}
+
+void logAupdCatalog(const Token* catalog, bool success, uint32_t seconds, statusCode code, bool firstFlag,
+                    bool secondFlag) {
+  keepLastError keep;
+  std::u16string body = catalogLead(catalog);
+  body += success ? successText(catalog, seconds, firstFlag, secondFlag)
+                  : failureText(catalog, seconds, code, firstFlag, secondFlag);
+  g_aupd.append(aupdLine(body), openAupd);
+  shellUp().postMessage(appEventAupdChanged, const_cast<Token*>(catalog), 0);
+}
+
+void logAupdLine(strBlock text, bool close) {
+  keepLastError keep;
+  std::string line = aupdLine(strView(text));
+  strFreeIfTemp(&text);
+  g_aupd.append(line, openAupd);
+  shellUp().postMessage(appEventAupdChanged, nullptr, 0);
+  if (close) logAupdClose();
+}
+
+void logCatPerfStats(const Token* catalog, strBlock stats, int64_t a, int64_t b) {
+  keepLastError keep;
+  if (loggingLevel() == 0) {
+    strFreeIfTemp(&stats);
+    return;
+  }
+  std::string block = "----: ";
+  appendNow(block, false);
+  block += " - CatPerfStats: ";
+  block += strViewToUtf8(catalogLead(catalog));
+  appendValue(block, a);
+  block += " : ";
+  appendValue(block, b);
+  block += strFormatAnsi("  -.--- %S%S... [%lu|%lu]. -------------. ", "7.8.7", ".714", 64, pf::processId());
+  block += "\r\n";
+  block += strViewToUtf8(strView(stats));
+  strFreeIfTemp(&stats);
+  block = crlfLines(block);
+  block += "\r\n";
+  g_stats.append(block, openStats);
+}
