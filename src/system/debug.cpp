@@ -340,6 +340,7 @@ pf::fileHandle logOpen() {
 int64_t logFiles::eventsLogOpenSize() { return g_events.openSize(); }
 
 void logCloseAll() {
+  keepLastError keep;
   g_events.close();
   logAupdClose();
 }

@@ -44,7 +44,9 @@ void writeTurnoverHeader(bool keep) {
   std::string head = strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ",
                                    loggingLevel(), 1) +
                      uptimeText(uptimeMs / 1000);
-  logStr(1, strFromUtf8(head), static_cast<int64_t>(uptimeMs), keep ? 1 : 0, LOGSRC, __LINE__);
+  strBlock text = strFromUtf8(head);
+  strSetTempMark(&text);
+  logStr(1, text, static_cast<int64_t>(uptimeMs), keep ? 1 : 0, LOGSRC, __LINE__);
   logFmt(1, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
          64, pf::processId());
 }
@@ -65,6 +67,16 @@ void addGeneratorLogs(pf::zipArchive* z, const std::string& folder) {
   }
 }
 
+// logArchiveName of a path given as bytes.
+std::string archiveNameOf(const std::string& path) {
+  strBlock p = strFromFileName(path);
+  strBlock name = logArchiveName(p);
+  std::string out = strToFileName(name);
+  memFreeDA(&p);
+  memFreeDA(&name);
+  return out;
+}
+
 // Packs the moved-aside log with the generator's logs, the auto-update log
 // and the configuration files. True when the moved-aside log is in an
 // archive that was closed without fault (or there was none to pack).
@@ -73,19 +85,10 @@ bool packArchive(const std::string& folder, bool keep) {
   const std::string previous = folder + "/" + previousArchiveName;
   if (fileExists(previous)) {
     bool moved = false;
-    if (keep) {
-      strBlock name = logArchiveName(strFromFileName(previous));
-      moved = pf::moveFile(previous.c_str(), strToFileName(name).c_str()) == pf::errSuccess;
-      memFreeDA(&name);
-    }
+    if (keep) moved = pf::moveFile(previous.c_str(), archiveNameOf(previous).c_str()) == pf::errSuccess;
     if (!moved && !keep) pf::deleteFile(previous.c_str());
   }
-  std::string archive = previous;
-  if (keep) {
-    strBlock name = logArchiveName(strFromFileName(movedAside));
-    archive = strToFileName(name);
-    memFreeDA(&name);
-  }
+  const std::string archive = keep ? archiveNameOf(movedAside) : previous;
   const bool hadLog = fileExists(movedAside);
 
   pf::zipArchive* z = nullptr;
@@ -137,7 +140,9 @@ statusCode logTurnover(uint32_t minutes) {
     if (size >= 0 && static_cast<uint64_t>(size) <= turnoverSize) {
       const std::string movedAside = folder + "/" + movedAsideName;
       if (fileExists(movedAside)) {
-        logMsgStr(2, strFromFileName(movedAside), "found previous archived logfile. finishing rollover & packing...",
+        strBlock path = strFromFileName(movedAside);
+        strSetTempMark(&path);
+        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...",
                   0x2E4C4F47, 0, 0, LOGSRC, __LINE__);
         archivePending = true;
       }
