@@ -2,24 +2,13 @@
 
 #include <unicode/unum.h>
 
-#include <cstdlib>
 #include <mutex>
+
+#include "platform/localeName.h"
 
 namespace pf {
 
 namespace {
-
-std::string numericLocale() {
-  for (const char* var : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string name(v);
-    name = name.substr(0, name.find_first_of(".@"));
-    if (name == "C" || name == "POSIX") return std::string();
-    return name;
-  }
-  return std::string();
-}
 
 // One format, made on first use; ICU number formats are not for concurrent
 // use, so calls take turns.
@@ -36,7 +25,7 @@ groupedFormat& shared() {
 
 UNumberFormat* openFormat() {
   UErrorCode st = U_ZERO_ERROR;
-  std::string locale = numericLocale();
+  std::string locale = localeFromEnvironment("LC_NUMERIC");
   UNumberFormat* f = unum_open(UNUM_DECIMAL, nullptr, 0, locale.c_str(), nullptr, &st);
   if (U_FAILURE(st)) {
     if (f) unum_close(f);
