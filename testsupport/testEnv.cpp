@@ -149,4 +149,40 @@ bool haveTool(const std::string& name) {
   return false;
 }
 
+childHolding::childHolding(const std::function<bool()>& setup) {
+  int up[2], down[2];
+  if (::pipe(up) != 0) return;
+  if (::pipe(down) != 0) {
+    ::close(up[0]);
+    ::close(up[1]);
+    return;
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(up[0]);
+    ::close(down[1]);
+    char ok = setup() ? '1' : '0';
+    (void)!::write(up[1], &ok, 1);
+    char c;
+    (void)!::read(down[0], &c, 1);  // until the parent closes its end
+    ::_exit(0);
+  }
+  ::close(up[1]);
+  ::close(down[0]);
+  release_ = down[1];
+  char ok = '0';
+  if (pid_ > 0 && ::read(up[0], &ok, 1) == 1) ok_ = ok == '1';
+  ::close(up[0]);
+}
+
+void childHolding::release() {
+  if (release_ >= 0) ::close(release_);
+  release_ = -1;
+  if (pid_ > 0) {
+    int status;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+  }
+  pid_ = -1;
+}
+
 }  // namespace testenv

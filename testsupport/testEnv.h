@@ -2,6 +2,7 @@
 // TMPDIR pointed into one fresh private folder, so that no test reads or
 // changes the machine's own settings, logs or temp files.
 #pragma once
+#include <functional>
 #include <string>
 
 namespace testenv {
@@ -25,5 +26,23 @@ int run(const std::initializer_list<std::string>& argv, std::string* out = nullp
 
 // True when a program is found on PATH.
 bool haveTool(const std::string& name);
+
+// Runs setup in a forked child process, which then waits until release() (or
+// the destructor), so that what it holds (open files, locks) stays held
+// meanwhile. ok() tells whether setup returned true.
+class childHolding {
+ public:
+  explicit childHolding(const std::function<bool()>& setup);
+  ~childHolding() { release(); }
+  childHolding(const childHolding&) = delete;
+  childHolding& operator=(const childHolding&) = delete;
+  void release();
+  bool ok() const { return ok_; }
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;
+  bool ok_ = false;
+};
 
 }  // namespace testenv

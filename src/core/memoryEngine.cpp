@@ -1,14 +1,12 @@
 #include "core/memoryEngine.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "core/conversion.h"
+#include "platform/sysInfo.h"
 #include "system/debug.h"
 #include "system/utility.h"
 
@@ -474,45 +472,19 @@ void memResetStatistics() {
   g_stats = {};
 }
 
-namespace {
-
-// Reads "Key:   value kB" from a /proc file; 0 when absent.
-uint64_t procField(const char* path, const char* key) {
-  FILE* f = std::fopen(path, "re");
-  if (!f) return 0;
-  char line[256];
-  size_t klen = std::strlen(key);
-  uint64_t v = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
-      v = std::strtoull(line + klen + 1, nullptr, 10) * 1024;
-      break;
-    }
-  }
-  std::fclose(f);
-  return v;
-}
-
-}  // namespace
 
 statusCode memGetStatus(memStatus* s) {
   if (!s) return stFail;
   memStatistics st = memGetStatistics();
   s->usedBytes = st.usedBytes;
   s->allocatedBytes = st.allocatedBytes;
-  s->workingSet = procField("/proc/self/status", "VmRSS");
-  // The committed private memory of the process: data segment and stack.
-  s->pageFileUsage = procField("/proc/self/status", "VmData") + procField("/proc/self/status", "VmStk");
-  s->totalPhysical = procField("/proc/meminfo", "MemTotal");
-  s->availPhysical = procField("/proc/meminfo", "MemAvailable");
-  // The user address space of a 64-bit process, or the limit set on it.
-  uint64_t totalVirtual = 0x7FFFFFFFF000ull;
-  rlimit rl{};
-  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < totalVirtual)
-    totalVirtual = rl.rlim_cur;
-  uint64_t vmSize = procField("/proc/self/status", "VmSize");
-  s->totalVirtual = totalVirtual;
-  s->availVirtual = vmSize < totalVirtual ? totalVirtual - vmSize : 0;
+  pf::memoryFigures m = pf::readMemoryFigures();
+  s->workingSet = m.workingSet;
+  s->pageFileUsage = m.privateBytes;
+  s->totalPhysical = m.totalPhysical;
+  s->availPhysical = m.availPhysical;
+  s->totalVirtual = m.totalVirtual;
+  s->availVirtual = m.availVirtual;
   std::lock_guard<std::mutex> g(g_statsLock);
   g_lastStatus = *s;
   return stOk;
@@ -520,32 +492,21 @@ statusCode memGetStatus(memStatus* s) {
 
 const memStatus& memLastStatus() { return g_lastStatus; }
 
-namespace {
-// Size text with one decimal and a unit, for the statistics line.
-std::string sizeText(uint64_t v) {
-  static const char* units[] = {"Bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
-  double d = static_cast<double>(v);
-  int u = 0;
-  while (d >= 1024.0 && u < 6) {
-    d /= 1024.0;
-    ++u;
-  }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f %s", d, units[u]);
-  return buf;
-}
-}  // namespace
-
 void memStats() {
   memStatus s{};
   memGetStatus(&s);
-  malloc_trim(0);
-  struct mallinfo2 mi = mallinfo2();
+  uint64_t heapFree = pf::heapFreeAfterTrim();
+  // Each value in the unit form of the size texts (mode 4: one decimal and a unit).
+  auto sizeText = [](uint64_t v) {
+    char buf[cnvSizeBufferSize];
+    cnvBytesToText(v, buf, 4, sizeof buf);
+    return std::string(buf);
+  };
   std::string line = "memStats: sumAlloc " + sizeText(s.allocatedBytes) + ", sumUsed " + sizeText(s.usedBytes) +
                      ", prc " + sizeText(s.workingSet) + "/" + sizeText(s.pageFileUsage) + ", phys " +
                      sizeText(s.totalPhysical) + "/" + sizeText(s.totalVirtual) + ", free " +
                      sizeText(s.availVirtual) + "/" + sizeText(s.availPhysical) + ", phmfb " +
-                     sizeText(mi.fordblks);
+                     sizeText(heapFree);
   logMsg(1, line.c_str(), 0, 0, LOGSRC, __LINE__);
 }
 

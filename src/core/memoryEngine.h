@@ -1,11 +1,14 @@
 // The memory engine: the dynamic array DA of fixed-size records with an
-// optional lock and a one-entry search cache, and the global accounting of
-// the bytes all containers hold.
+// optional lock and a one-entry search cache, the flexible data array FDA of
+// tagged variable-length entries with the tagged-value lists kept in them,
+// the loaders that read both from files, and the global accounting of the
+// bytes all containers hold.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "core/status.h"
+#include "platform/files.h"
 #include "platform/waitable.h"
 
 // 48 bytes, fields without gaps; aligned to 8 so that the cache index, which
@@ -88,3 +91,148 @@ const memStatus& memLastStatus();
 void memStats();
 uint64_t memTotalMemory();
 void memEngineEnd();
+
+// ---- flexible data arrays ----------------------------------------------------------
+//
+// One buffer of entries {u32 id, u32 length, u32 type, length data bytes},
+// packed, little-endian, in ascending unsigned id order; the entries of one id
+// follow each other in the order they were added. The buffer is written to
+// and read from catalog files as it is, so this layout is a file format.
+// Types below 0x10000 hold text, types from 0x10000 binary records.
+// Every length and offset read from a buffer is checked against `used`
+// before it is followed: a store may come from another computer.
+
+constexpr uint32_t fdaNoId = 0xFFFFFFFFu;     // the invalid id (sorts last)
+constexpr uint32_t fdaAnyType = 0xFFFFFFFFu;  // search: any type of the id
+constexpr uint32_t fdaMaxType = 0x20000;
+constexpr uint32_t fdaFirstBinaryType = 0x10000;
+constexpr uint64_t fdaHeaderSize = 12;
+constexpr uint32_t fdaDefaultIndexPoints = 4096;
+
+struct __attribute__((packed)) fdaEntry {
+  uint32_t id;
+  uint32_t length;
+  uint32_t type;
+  // followed by `length` data bytes
+};
+static_assert(sizeof(fdaEntry) == fdaHeaderSize, "fdaEntry header is 12 bytes");
+
+// A point of the sampled index: the offset of the first entry of an id.
+struct __attribute__((packed)) fdaIndexPoint {
+  uint32_t id;
+  uint64_t offset;
+};
+static_assert(sizeof(fdaIndexPoint) == 12, "fdaIndexPoint is 12 bytes");
+
+// Fields without gaps; aligned to 8 so that the embedded index DA keeps the
+// alignment its lock-free cache relies on.
+struct __attribute__((packed, aligned(8))) FDA {
+  uint64_t capacity;    // size of the buffer in bytes
+  uint64_t used;        // bytes the entries occupy (they tile them exactly)
+  uint8_t* data;
+  uHandle mutex;        // the store's own re-entrant lock, or 0
+  DA index;             // sampled index of fdaIndexPoint, or no buffer
+  uint32_t cacheId;     // id of the last entry found by a search; fdaNoId empty
+  int64_t cacheOffset;  // offset of the first entry of that id; -1 empty
+};
+static_assert(offsetof(FDA, index) == 32 && offsetof(FDA, cacheId) == 80 && offsetof(FDA, cacheOffset) == 84,
+              "FDA layout");
+
+// Returning false stops the walk.
+using fdaWalkFn = bool (*)(uint32_t id, uint32_t type, uint32_t length, const uint8_t* data, void* ctx);
+
+// One change of memChFDAn: set entry (id, type) to these bytes.
+struct fdaChange {
+  uint32_t id;
+  uint32_t type;
+  uint32_t length;
+  const void* data;
+};
+
+statusCode memInitFDA(FDA* f, uint64_t capacity, bool withLock);
+statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed = nullptr);
+void memResetFDACache(FDA* f);
+void memDetachFDA(FDA* f);
+statusCode memResizeFDA(FDA* f, uint64_t newCapacity);
+// Appends at the end without looking at the order (building a store in id order).
+statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data);
+// entryIndex -1: replaces entry (id, type) or inserts it at its sorted place.
+// Otherwise the entry of that number: mode 0 replaces its data (keeping its id
+// and type), mode 1 inserts the new entry in front of it, any other mode
+// appends at the end; an entry number past the last entry gives 22002.
+statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data,
+                    int64_t entryIndex = -1, uint32_t mode = 0);
+// The same as memChFDA by id and type for each change in turn (same bytes,
+// capacity and index), in one pass over the store: for batch edits.
+statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n);
+// 0 and the entry's offset, or 22002 (offset 0; -1 when the index rules it out).
+statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
+statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
+statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type);
+statusCode memDeleteFDAId(FDA* f, uint32_t id);
+statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type);
+statusCode memDeleteFDAAt(FDA* f, uint64_t n);
+// Keeps the first n + 1 entries.
+statusCode memTruncateFDA(FDA* f, uint64_t n);
+statusCode memClearFDA(FDA* f);
+statusCode memCopyFDA(const FDA* source, FDA* target, bool usedOnly);
+// Appends the source's entries behind the target's and frees the source.
+statusCode memAppendFDA(FDA* source, FDA* target, bool reindex);
+// Sets every source entry in the target (all), or only those the target
+// already holds with data.
+statusCode memMergeFDA(FDA* target, const FDA* source, bool all);
+statusCode memExtractFDAId(FDA* f, uint32_t id, FDA* newStore);
+statusCode memCopyFDAToId(const FDA* source, FDA* target, uint32_t id);
+statusCode memSetFDAId(FDA* f, uint32_t id);
+statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback);
+// Checks the entry chain (22004 .. 22008) and removes empty duplicate entries.
+statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental);
+// Converts big-endian entry headers to native order; with mapText the data
+// of text entries goes through macRomanTo1252.
+statusCode memSwapFDA(FDA* f, bool mapText);
+// Rebuilds the index with at most limit points (0: the default, 4,096).
+statusCode memIndexFDA(FDA* f, uint32_t limit);
+uint64_t memCountIDs(const FDA* f);
+uint32_t memChecksum(const void* bytes, uint64_t length);
+// The checksum of the entry's data, or the status code in its place.
+uint32_t memChecksumFDA(FDA* f, uint32_t id, uint32_t type);
+
+// ---- tagged values ---------------------------------------------------------------
+//
+// A list of items {u16 length, u16 key, length data bytes} in native byte
+// order (read as one u32 the header is (key << 16) | length), stored as the
+// data of entry type 0x10008 of an id.
+
+constexpr uint32_t fdaTaggedValues = 0x10008;
+constexpr uint32_t tlvMaxLength = 0xFFFF;
+constexpr uint64_t tlvHeaderSize = 4;
+
+// An editable copy of a list. The buffer comes from the C library (free()),
+// and is not counted in the memory statistics.
+struct __attribute__((packed)) TLVBuffer {
+  uint64_t capacity;
+  uint64_t used;
+  uint8_t* data;
+};
+
+statusCode memGetTLVList(TLVBuffer* out, FDA* f, uint32_t id);
+// The list of entry (id, type) ready for appending (bytes behind its last
+// whole item, which no walk reaches, are cut), or an empty list of 127
+// zero-filled bytes when the store is missing or empty or holds no such entry.
+statusCode memGetTLVListOrEmpty(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type);
+// Items hold at most 65,535 bytes; a longer one is refused with 22003.
+statusCode memAppendTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data);
+statusCode memDeleteTLV(TLVBuffer* t, uint16_t key);
+statusCode memSetTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data);
+statusCode memSetFDATLV(FDA* f, uint32_t id, uint32_t type, uint16_t key, uint32_t length, const void* data);
+statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* items);
+// The first item with the key in a list of `used` bytes: 0, its data and
+// length, or 22002. Only items that lie wholly inside the list are seen.
+statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8_t** data, uint16_t* length);
+
+// ---- loading from files ------------------------------------------------------------
+
+// Reads count x elementSize bytes at the offset into a new array (no lock).
+statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_t elementSize, DA* a);
+// Reads length bytes at the offset into a new store (no lock, not checked).
+statusCode memLoadFDA(pf::fileHandle fd, uint64_t offset, uint64_t length, FDA* f);

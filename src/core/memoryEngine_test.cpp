@@ -325,4 +325,18 @@ TEST(MemoryStatistics, StatusAndStatsLine) {
   EXPECT_TRUE(log.has(", phmfb "));
 }
 
+// The values are size texts in the unit style of the preferences.
+TEST(MemoryStatistics, StatsLineInTheSizeUnits) {
+  logCapture log;
+  prefsUpcalls p{};
+  p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? 2 : -1; };
+  p.getBool = [](uint32_t id) { return id == 408; };  // prfUseSIbyteUnits
+  setPrefsUpcalls(&p);
+  memStats();
+  std::vector<std::string> lines = log.all();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(" MiB"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[0].find("Bytes"), std::string::npos) << lines[0];
+}
+
 }  // namespace

@@ -10,11 +10,12 @@ enum : statusCode {
   stNoMemory = 22001,        // out of memory
   stNotFound = 22002,        // not found, empty or out of range
   stInvalid = 22003,         // invalid argument, missing handle or path, no data
-  stFdaBadIndex = 22004,     // flexible data array check faults: 22004 .. 22008
-  stFdaCheck5 = 22005,
-  stFdaCheck6 = 22006,
-  stFdaCheck7 = 22007,
-  stFdaCheck8 = 22008,
+  // Faults found by the flexible data array check (memCheckFDA):
+  stFdaLength = 22004,       // an entry's data runs past the used bytes
+  stFdaIdOrder = 22005,      // an id below the one before it
+  stFdaDoubleType = 22006,   // two entries of one id with the same type
+  stFdaType = 22007,         // a type above 0x20000
+  stFdaChainEnd = 22008,     // the entry chain does not end at the used bytes
   stDataLoss = 22009,        // a shrink below the count dropped elements
   stCancelled = 22036,       // cancelled through a cancel event
   stFileExists = 22100,

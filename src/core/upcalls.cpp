@@ -24,7 +24,7 @@ statusCode defTokenParent(Token*, const Token*) { return stNotFound; }
 statusCode defTokenTextTemp(strBlock*, const Token*, uint16_t) { return stNotFound; }
 void* defStore() { return nullptr; }
 
-uint16_t defPostMessage(uint32_t appEvent, void*, int64_t) { return appEvent == 32812 ? 11 : 0; }
+uint16_t defPostMessage(uint32_t, void*, int64_t) { return 0; }
 
 const prefsUpcalls kPrefsDefaults{defGetInt, defGetBool, defGetString, defConfigFileNames};
 const dbUpcalls kDbDefaults{defTokenText, defTokenValue, defCatValue, defCatFormat, defFalseCat,

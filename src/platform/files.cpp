@@ -40,6 +40,22 @@ uint32_t fail(uint32_t code) {
   return code;
 }
 
+// Callers read handle 0 as "no file". When standard input was closed, the
+// kernel hands out descriptor 0: the file moves to another number and
+// /dev/null takes 0 again, so that it is not handed out next time.
+int awayFromZero(int fd, bool closeOnExec) {
+  int moved = ::fcntl(fd, closeOnExec ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
+  if (moved < 0) return fd;
+  int null = ::open("/dev/null", O_RDWR);
+  if (null > 0) {
+    ::dup2(null, 0);
+    ::close(null);
+  } else if (null < 0) {
+    ::close(0);
+  }
+  return moved;
+}
+
 uint32_t failErrno(int err) { return setLastErrno(err); }
 
 uint32_t failPath(int err, const char* path) { return setLastErrnoForPath(err, path); }
@@ -246,6 +262,7 @@ uint32_t openFile(const char* path, unsigned flags, fileHandle* out) {
   }
   int fd = ::open(path, oflags, 0666);
   if (fd < 0) return failPath(errno, path);
+  if (fd == 0) fd = awayFromZero(fd, (flags & openInheritable) == 0);
   if (!(flags & openFolder)) {
     struct stat st;
     if (::fstat(fd, &st) != 0) {

@@ -42,7 +42,8 @@ enum openFlags : unsigned {
 };
 
 // Opens the path; *out is noFile until an open succeeds. A folder opened
-// without openFolder gives errAccessDenied. New files get mode 0666 less the umask.
+// without openFolder gives errAccessDenied. New files get mode 0666 less the
+// umask. Descriptor 0 is never handed out (callers read 0 as no file).
 uint32_t openFile(const char* path, unsigned flags, fileHandle* out);
 // Closes the handle: 0, or the error of a failed close (noFile gives errInvalidHandle).
 uint32_t closeFile(fileHandle fd);

@@ -17,44 +17,15 @@ namespace {
 
 using namespace pf;
 
-// A child process that holds the file open with the given flags until told to end.
-class holder {
- public:
-  holder(const std::string& path, unsigned flags) {
-    int up[2], down[2];
-    if (::pipe(up) != 0 || ::pipe(down) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(up[0]);
-      ::close(down[1]);
-      fileHandle fd;
-      char ok = openFile(path.c_str(), flags, &fd) == errSuccess ? '1' : '0';
-      (void)!::write(up[1], &ok, 1);
-      char c;
-      (void)!::read(down[0], &c, 1);
-      ::_exit(0);
-    }
-    ::close(up[1]);
-    ::close(down[0]);
-    release_ = down[1];
-    char ok = '0';
-    if (::read(up[0], &ok, 1) == 1) opened_ = ok == '1';
-    ::close(up[0]);
-  }
-  ~holder() { end(); }
-  void end() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    int st;
-    ::waitpid(pid_, &st, 0);
-    pid_ = 0;
-  }
-  bool opened() const { return opened_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool opened_ = false;
+// A child process that holds the file open with the given flags until it ends.
+struct holder : testenv::childHolding {
+  holder(const std::string& path, unsigned flags)
+      : childHolding([&] {
+          fileHandle fd;
+          return openFile(path.c_str(), flags, &fd) == errSuccess;
+        }) {}
+  bool opened() const { return ok(); }
+  void end() { release(); }
 };
 
 struct openCase {
@@ -131,6 +102,21 @@ TEST(Open, DescriptorsAreCloseOnExecUnlessInheritable) {
   fileHandle f;
   ASSERT_EQ(openFile(d.c_str(), openFolder, &f), errSuccess);
   closeFile(f);
+}
+
+TEST(Open, NeverHandsOutDescriptorZero) {
+  std::string p = testenv::freshDir("fd0") + "/f";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(0);
+    fileHandle a, b;
+    bool ok = openFile(p.c_str(), openCreateNew, &a) == errSuccess && a > 2 && closeFile(a) == errSuccess &&
+              openFile(p.c_str(), openRead, &b) == errSuccess && b > 2 && ::fcntl(0, F_GETFD) >= 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 }
 
 TEST(ReadWrite, PositionedAppendTruncate) {

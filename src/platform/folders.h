@@ -48,6 +48,11 @@ bool wildcardMatch(const char* pattern, const char* name);
 std::string currentFolder();
 uint32_t setCurrentFolder(const char* path);
 
+// The mount point under which the absolute path lies (by its text: the
+// longest mount point of /proc/self/mountinfo that is a prefix of it); "/"
+// when the table cannot be read, empty for a relative path.
+std::string mountPointOf(const std::string& path);
+
 // Space of the volume holding the path: free for this user, total, free in all.
 uint32_t freeSpace(const char* path, uint64_t* freeToUser, uint64_t* total, uint64_t* totalFree);
 

@@ -126,3 +126,15 @@ TEST(Folders, CurrentFolderAndFreeSpace) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Folders, MountPoints) {
+  EXPECT_EQ(pf::mountPointOf("relative/x"), "");
+  EXPECT_EQ(pf::mountPointOf("/"), "/");
+  if (pf::isFolder("/dev/shm")) {
+    EXPECT_EQ(pf::mountPointOf("/dev/shm/some/file"), "/dev/shm");
+    EXPECT_EQ(pf::mountPointOf("/dev/shmother"), pf::mountPointOf("/dev"));  // whole names only
+  }
+  EXPECT_EQ(pf::mountPointOf("/proc/self/status"), "/proc");
+}
+}  // namespace

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/clock.h"
-
 #include "platform/sysError.h"
 
 extern char** environ;
@@ -377,10 +375,14 @@ void reapAndClose(int pidfd) {
 nameStamp nameStampNow() {
   timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  const localTime t = localTimeOf(ts);
+  struct tm local;
+  ::localtime_r(&ts.tv_sec, &local);
+  // The local wall-clock time counted as if it were UTC, from 1960 on.
+  int64_t wall = static_cast<int64_t>(::timegm(&local));
+  constexpr int64_t minutes1960to1970 = 3653LL * 1440;
   nameStamp n;
-  n.localMinutes = localMinutesOf(ts);
-  n.msInMinute = t.second * 1000LL + t.millisecond;
+  n.localMinutes = wall / 60 + minutes1960to1970;
+  n.msInMinute = local.tm_sec * 1000LL + ts.tv_nsec / 1000000;
   n.threadId = static_cast<int64_t>(::gettid());
   return n;
 }

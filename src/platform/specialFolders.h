@@ -21,7 +21,8 @@ std::string cacheHome();
 // every other key the home folder itself, as xdg-user-dir answers.
 std::string userFolder(const char* key);
 
-// The full path of the running program file (from /proc/self/exe).
+// The full path of the running program file (from /proc/self/exe); empty
+// when it cannot be read.
 std::string programFilePath();
 
 }  // namespace pf

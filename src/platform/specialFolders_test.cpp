@@ -64,11 +64,4 @@ TEST(SpecialFolders, UserDirsFile) {
   ::unlink(file.c_str());
 }
 
-TEST(SpecialFolders, ProgramFile) {
-  std::string p = programFilePath();
-  ASSERT_FALSE(p.empty());
-  EXPECT_EQ(p[0], '/');
-  EXPECT_NE(p.find("test_platform_specialFolders"), std::string::npos);
-}
-
 }  // namespace

@@ -1,14 +1,41 @@
 #include "platform/sysInfo.h"
 
 #include <limits.h>
+#include <malloc.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 
 #include "platform/sysError.h"
+
+namespace {
+
+// Reads "Key:   value kB" from a /proc file; 0 when absent.
+uint64_t procField(const char* path, const char* key) {
+  FILE* f = std::fopen(path, "re");
+  if (!f) return 0;
+  char line[256];
+  size_t klen = std::strlen(key);
+  uint64_t v = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
+      v = std::strtoull(line + klen + 1, nullptr, 10) * 1024;
+      break;
+    }
+  }
+  std::fclose(f);
+  return v;
+}
+
+}  // namespace
 
 namespace pf {
 
@@ -25,6 +52,12 @@ bool randomBytes(void* buf, size_t n) {
     done += static_cast<size_t>(r);
   }
   return true;
+}
+
+uint32_t tickCount() {
+  timespec ts;
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 std::string hostName() {
@@ -53,8 +86,30 @@ std::string osDescription() {
   return d;
 }
 
-uint32_t processId() { return static_cast<uint32_t>(::getpid()); }
+}  // namespace pf
 
-uint32_t threadId() { return static_cast<uint32_t>(::gettid()); }
+namespace pf {
+
+memoryFigures readMemoryFigures() {
+  memoryFigures m{};
+  m.workingSet = procField("/proc/self/status", "VmRSS");
+  m.privateBytes = procField("/proc/self/status", "RssAnon") + procField("/proc/self/status", "VmSwap");
+  m.totalPhysical = procField("/proc/meminfo", "MemTotal");
+  m.availPhysical = procField("/proc/meminfo", "MemAvailable");
+  uint64_t totalVirtual = 0x7FFFFFFFF000ull;
+  rlimit rl{};
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < totalVirtual)
+    totalVirtual = rl.rlim_cur;
+  uint64_t vmSize = procField("/proc/self/status", "VmSize");
+  m.totalVirtual = totalVirtual;
+  m.availVirtual = vmSize < totalVirtual ? totalVirtual - vmSize : 0;
+  return m;
+}
+
+uint64_t heapFreeAfterTrim() {
+  malloc_trim(0);
+  struct mallinfo2 mi = mallinfo2();
+  return mi.fordblks;
+}
 
 }  // namespace pf

@@ -62,6 +62,13 @@ constexpr entry kTable[] = {
     {63, u"exFAT (extended FAT)"},
     {64, u"APFS (Apple File System, macOS)"},
     {65, u"LTFS (Linear Tape File System)"},
+    // File systems of Linux (codes 16 to 21).
+    {66, u"ext4 (Linux Fourth Extended File System)"},
+    {67, u"ext3 (Linux Extended File System, ext2/ext3)"},
+    {68, u"Btrfs (B-Tree File System, Linux)"},
+    {69, u"XFS (Linux Journaling File System)"},
+    {70, u"ZFS (OpenZFS)"},
+    {71, u"Other (Linux or unknown file system)"},
     {72, u"Catalog"},
     // Archive formats.
     {80, u"StuffIt format"},

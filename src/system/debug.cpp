@@ -1,18 +1,20 @@
 // The events log: where it lies, opening with the size guard, and the writers.
 #include "system/debug.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 
+#include "core/conversion.h"
 #include "core/token.h"
 #include "core/upcalls.h"
-#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/http.h"
 #include "platform/specialFolders.h"
-#include "platform/sysInfo.h"
+#include "platform/thisProcess.h"
 #include "system/debugFiles.h"
+#include "system/fileEngine.h"
 #include "system/utility.h"
 
 namespace logFiles {
@@ -101,7 +103,9 @@ void guardedFile::close() {
 }
 
 void appendNow(std::string& out, bool milliseconds) {
-  pf::localTime t = pf::localTimeNow();
+  const pf::wallClock c = pf::clockNow();
+  dateRecord t{};
+  cnvFileTimeToRecord(static_cast<uint64_t>(c.localSeconds + cnvSeconds1601To1970) * 10000000u, &t);
   appendDigits(out, t.day, 2);
   out += '.';
   appendDigits(out, t.month, 2);
@@ -115,7 +119,7 @@ void appendNow(std::string& out, bool milliseconds) {
   appendDigits(out, t.second, 2);
   if (milliseconds) {
     out += ',';
-    appendDigits(out, t.millisecond, 3);
+    appendDigits(out, c.millis, 3);
   }
 }
 
@@ -207,13 +211,16 @@ bool generatorLogsPerInstance() {
 // program's to "hlv.sik.log", which the turnover packs, the generator's to
 // "previousFennickEvents.log". An older file of that name goes first.
 void guardSize(const std::string& path, const std::string& folder) {
-  pf::fileInfo info;
-  if (pf::infoOfPath(path.c_str(), &info) != pf::errSuccess || info.isFolder) return;
+  strBlock log = strFromFileName(path);
+  const int64_t size = feIsFolder(log) ? -1 : feGetSize(0, log);
   const bool generator = isGenerator();
-  if (info.size <= (generator ? generatorSizeGuard : orvistoSizeGuard)) return;
-  std::string target = folder + "/" + (generator ? "previousFennickEvents.log" : movedAsideName);
-  pf::deleteFile(target.c_str());
-  if (pf::moveFile(path.c_str(), target.c_str()) == pf::errSuccess && !generator) archivePending = true;
+  if (size > static_cast<int64_t>(generator ? generatorSizeGuard : orvistoSizeGuard)) {
+    strBlock target = strFromFileName(folder + "/" + (generator ? "previousFennickEvents.log" : movedAsideName));
+    feDelete(target, false);
+    if (feMove(log, target, false, nullptr) == stOk && !generator) archivePending = true;
+    memFreeDA(&target);
+  }
+  memFreeDA(&log);
 }
 
 pf::fileHandle openEventsLog() {
@@ -467,13 +474,18 @@ void logFmtV(int level, const char* source, int line, uint32_t lastError, const 
 
 namespace {
 
-// The name of an entry of type 1 of a name store (UTF-8), at most 255 bytes.
-// The stores are flexible data arrays, which are read through the memory
-// engine's store routines; until those exist no name is found.
+// The name of an entry of type 1 of a name store (UTF-8, as stored), at most
+// 255 bytes.
 std::string storeName(void* store, uint32_t id) {
-  (void)store;
-  (void)id;
-  return std::string();
+  auto* f = static_cast<FDA*>(store);
+  if (!f) return std::string();
+  uMutexGuard hold(f->mutex);
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  if (memGetFDA(f, id, 1, &length, &data) != stOk || !data) return std::string();
+  std::string s(reinterpret_cast<const char*>(data), std::min<uint32_t>(length, 256));
+  cutUtf8(s, 255);
+  return s;
 }
 
 std::string cut255(const char* buf) {

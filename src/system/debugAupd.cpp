@@ -1,16 +1,17 @@
 // The auto-update log and the catalog statistics log: side logs of the main
 // program, one line or block per write, UTF-8 with CR LF.
-#include <cstring>
 #include <string>
 
+#include "core/conversion.h"
 #include "core/token.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
-#include "platform/localeNumber.h"
-#include "platform/sysInfo.h"
+#include "platform/localeFormat.h"
+#include "platform/thisProcess.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
 #include "system/debugFiles.h"
+#include "system/fileEngine.h"
 
 using namespace logFiles;
 
@@ -49,23 +50,9 @@ std::u16string resFilled(uint16_t id, uint32_t value) {
   return t;
 }
 
-// The size as a short text with its unit (512 bytes: "0.5 KB"; 1,048,576
-// bytes: "1.0 MB"), units of 1,000 with prfUseDecimalBytes (407), named KiB,
-// MiB … with prfUseSIbyteUnits (408).
+// The size as a short text with its unit ("0.5 KB", "1.0 MB").
 std::u16string sizeText(uint64_t bytes) {
-  const bool decimal = prefsUp().getBool(407);
-  const bool si = !decimal && prefsUp().getBool(408);
-  const uint64_t divisor = decimal ? 1000 : 1024;
-  if (bytes < divisor / 10) return asciiText(std::to_string(bytes) + " bytes");
-  static const char16_t* const names[] = {u"KB", u"MB", u"GB", u"TB", u"PB", u"EB", u"ZB", u"YB", u"RB", u"QB"};
-  static const char16_t* const siNames[] = {u"KiB", u"MiB", u"GiB", u"TiB", u"PiB", u"EiB", u"ZiB", u"YiB"};
-  double q = static_cast<double>(bytes) / static_cast<double>(divisor);
-  size_t unit = 0;
-  while (q >= static_cast<double>(divisor) && unit + 1 < 8) {
-    q /= static_cast<double>(divisor);
-    ++unit;
-  }
-  strBlock s = strFormat(u"%3.1f %s", q, si ? siNames[unit] : names[unit]);
+  strBlock s = strFromSize(bytes, 4);
   std::u16string t(strView(s));
   memFreeDA(&s);
   return t;
@@ -92,7 +79,7 @@ std::u16string successText(const Token* catalog, uint32_t seconds, bool firstFla
   t += sizeText(catalog ? db.tokenValue(catalog, 106) : 0);
   t += u"/";
   std::u16string count;
-  if (pf::localeGroupedInteger(db.catValue(catId, 1101), &count)) t += count;
+  if (pf::formatGrouped(db.catValue(catId, 1101), &count)) t += count;
   else logErr(stFail, LOGSRC, __LINE__, catId);
   t += u" ";
   t += resText(8207);
@@ -186,25 +173,15 @@ pf::fileHandle logStatsOpen() {
 
 strBlock logAupdRead() {
   keepLastError keep;
-  std::string path = autoUpdateLogPath();
-  pf::fileHandle fd = pf::noFile;
-  if (path.empty() || pf::openFile(path.c_str(), pf::openRead, &fd) != pf::errSuccess) return strBlock{};
-  std::string bytes;
-  int64_t size = pf::fileSizeOf(fd);
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    int64_t got = pf::readAt(fd, 0, bytes.data(), bytes.size());
-    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  strBlock path = strFromFileName(autoUpdateLogPath());
+  fileHandle fd = pf::noFile;
+  strBlock text{};
+  if (strLength(path) && feOpen(path, &fd, false, 0, false) == stOk) {
+    text = feRsFile(fd, 0, 0xFFFFFFFFu, encUtf8);
+    feClose(fd);
   }
-  pf::closeFile(fd);
-  // Written as UTF-8 here; a log in UTF-16 shows itself by its mark.
-  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-    std::u16string units((bytes.size() - 2) / 2, u'\0');
-    std::memcpy(units.data(), bytes.data() + 2, units.size() * 2);
-    return strFromView(units);
-  }
-  size_t skip = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  return strFromUtf8(bytes.data() + skip, bytes.size() - skip);
+  memFreeDA(&path);
+  return text;
 }
 
 void logAupdCatalog(const Token* catalog, bool success, uint32_t seconds, statusCode code, bool firstFlag,

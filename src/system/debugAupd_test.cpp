@@ -11,7 +11,7 @@
 #include "logPrefs.h"
 #include "platform/files.h"
 #include "platform/specialFolders.h"
-#include "platform/sysInfo.h"
+#include "platform/thisProcess.h"
 #include "system/debug.h"
 #include "testEnv.h"
 

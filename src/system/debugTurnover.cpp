@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
-#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/sysInfo.h"
+#include "platform/thisProcess.h"
 #include "platform/zipWriter.h"
 #include "system/debug.h"
 #include "system/debugFiles.h"
+#include "system/fileEngine.h"
 #include "system/utility.h"
 
 using namespace logFiles;
@@ -25,35 +27,58 @@ constexpr const char* archivePrefix = "archived.OrvistoEvents.";
 constexpr uint32_t prfLogKeepArchives = 444;
 constexpr uint32_t prfLogRemoveOldArchives = 445;
 
-std::atomic<int64_t> g_lastTurnover{0};
-std::atomic<int64_t> g_lastPruning{0};
-const uint64_t g_startTick = pf::tickCountMs();
-
-// The uptime as hours, minutes and seconds with unit letters (3,725 seconds
-// give 1h02m05).
-std::string uptimeText(uint64_t seconds) {
-  std::string s = std::to_string(seconds / 3600) + "h";
-  uint64_t m = seconds / 60 % 60, sec = seconds % 60;
-  s += (m < 10 ? "0" : "") + std::to_string(m) + "m";
-  s += (sec < 10 ? "0" : "") + std::to_string(sec);
-  return s;
-}
+std::atomic<rwTime> g_lastTurnover{0};
+std::atomic<rwTime> g_lastPruning{0};
+const uint32_t g_startTick = pf::tickCount();
 
 void writeTurnoverHeader(bool keep) {
-  const uint64_t uptimeMs = pf::tickCountMs() - g_startTick;
-  std::string head = strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ",
-                                   loggingLevel(), 1) +
-                     uptimeText(uptimeMs / 1000);
-  strBlock text = strFromUtf8(head);
+  const uint32_t uptimeMs = pf::tickCount() - g_startTick;
+  strBlock text = strFromUtf8(strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ", loggingLevel(), 1));
+  strAppend(&text, strFromDuration(uptimeMs / 1000, false, true, true, false), true);
   strSetTempMark(&text);
-  logStr(1, text, static_cast<int64_t>(uptimeMs), keep ? 1 : 0, LOGSRC, __LINE__);
+  logStr(1, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
   logFmt(1, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
          64, pf::processId());
 }
 
+// The file engine's calls on paths kept as bytes.
 bool fileExists(const std::string& path) {
-  pf::fileInfo info;
-  return pf::infoOfPath(path.c_str(), &info) == pf::errSuccess && !info.isFolder;
+  strBlock p = strFromFileName(path);
+  const bool found = feExists(p) && !feIsFolder(p);
+  memFreeDA(&p);
+  return found;
+}
+
+void deletePath(const std::string& path) {
+  strBlock p = strFromFileName(path);
+  strSetTempMark(&p);
+  feDelete(p, false);
+}
+
+bool movePath(const std::string& from, const std::string& to) {
+  strBlock a = strFromFileName(from), b = strFromFileName(to);
+  const bool moved = feMove(a, b, false, nullptr) == stOk;
+  memFreeDA(&a);
+  memFreeDA(&b);
+  return moved;
+}
+
+// logArchiveName of a path given as bytes.
+std::string archiveNameOf(const std::string& path) {
+  strBlock p = strFromFileName(path);
+  strBlock name = logArchiveName(p);
+  std::string out = strToFileName(name);
+  memFreeDA(&p);
+  memFreeDA(&name);
+  return out;
+}
+
+// The last-write time of a file as local minutes; 0 when it has none.
+rwTime localWriteTime(const std::string& path) {
+  strBlock p = strFromFileName(path);
+  const fileTime t = feGetFileTime(0, p, feTimeModification);
+  memFreeDA(&p);
+  return t ? cnvWinFileTime2RwTime(t, true) : 0;
 }
 
 // The generator's current and moved-aside logs, in the order the folder
@@ -67,16 +92,6 @@ void addGeneratorLogs(pf::zipArchive* z, const std::string& folder) {
   }
 }
 
-// logArchiveName of a path given as bytes.
-std::string archiveNameOf(const std::string& path) {
-  strBlock p = strFromFileName(path);
-  strBlock name = logArchiveName(p);
-  std::string out = strToFileName(name);
-  memFreeDA(&p);
-  memFreeDA(&name);
-  return out;
-}
-
 // Packs the moved-aside log with the generator's logs, the auto-update log
 // and the configuration files. True when the moved-aside log is in an
 // archive that was closed without fault (or there was none to pack).
@@ -84,9 +99,8 @@ bool packArchive(const std::string& folder, bool keep) {
   const std::string movedAside = folder + "/" + movedAsideName;
   const std::string previous = folder + "/" + previousArchiveName;
   if (fileExists(previous)) {
-    bool moved = false;
-    if (keep) moved = pf::moveFile(previous.c_str(), archiveNameOf(previous).c_str()) == pf::errSuccess;
-    if (!moved && !keep) pf::deleteFile(previous.c_str());
+    if (!keep) deletePath(previous);
+    else movePath(previous, archiveNameOf(previous));
   }
   const std::string archive = keep ? archiveNameOf(movedAside) : previous;
   const bool hadLog = fileExists(movedAside);
@@ -105,7 +119,7 @@ bool packArchive(const std::string& folder, bool keep) {
   if (closed != pf::errSuccess) {
     // Not a whole archive: it goes, the moved-aside log stays for the next try.
     logErr(closed, LOGSRC, __LINE__);
-    pf::deleteFile(archive.c_str());
+    deletePath(archive);
     return false;
   }
   if (hadLog && logAdded != pf::errSuccess) {
@@ -118,32 +132,28 @@ bool packArchive(const std::string& folder, bool keep) {
 }  // namespace
 
 strBlock logArchiveName(const strBlock& path) {
-  pf::fileInfo info;
-  std::string p = strToFileName(path);
-  pf::localTime t;
-  if (!p.empty() && pf::infoOfPath(p.c_str(), &info) == pf::errSuccess) t = pf::localTimeOf(info.modified);
-  else t = pf::localTimeNow();
-  std::string name = logFolder() + "/" + archivePrefix +
-                     strFormatAnsi("%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day, t.hour, t.minute) +
-                     ".zip";
-  return strFromFileName(name);
+  rwTime t = strLength(path) ? localWriteTime(strToFileName(path)) : 0;
+  if (!t) t = cnvNowRwTime(true);
+  char date[cnvDateBufferSize];
+  cnvRwTime2DateText(t, date, cnvDateDigitsYmdhm);
+  return strFromFileName(logFolder() + "/" + archivePrefix + date + ".zip");
 }
 
 statusCode logTurnover(uint32_t minutes) {
   keepLastError keep;
   const bool keepArchives = prefsUp().getBool(prfLogKeepArchives);
-  const int64_t now = pf::localMinutesNow();
+  const rwTime now = cnvNowRwTime(true);
   const std::string folder = logFolder();
-  if (keepArchives && static_cast<uint32_t>(now - g_lastTurnover.load()) > minutes) {
-    int64_t size = -1;
-    if (logOpen() != pf::noFile) size = eventsLogOpenSize();
+  if (keepArchives && now - g_lastTurnover.load() > minutes) {
+    // A size that cannot be read counts as over the limit.
+    int64_t size = logOpen() != pf::noFile ? eventsLogOpenSize() : -1;
     if (size >= 0 && static_cast<uint64_t>(size) <= turnoverSize) {
       const std::string movedAside = folder + "/" + movedAsideName;
       if (fileExists(movedAside)) {
         strBlock path = strFromFileName(movedAside);
         strSetTempMark(&path);
-        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...",
-                  0x2E4C4F47, 0, 0, LOGSRC, __LINE__);
+        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
+                  LOGSRC, __LINE__);
         archivePending = true;
       }
     } else {
@@ -154,7 +164,7 @@ statusCode logTurnover(uint32_t minutes) {
   }
   if (!archivePending.load()) return stOk;
   if (!packArchive(folder, keepArchives)) return stFail;
-  pf::deleteFile((folder + "/" + movedAsideName).c_str());
+  deletePath(folder + "/" + movedAsideName);
   archivePending = false;
   g_lastTurnover = now;
   return stOk;
@@ -163,14 +173,15 @@ statusCode logTurnover(uint32_t minutes) {
 statusCode logPruneArchives(int64_t, uint32_t minutes) {
   keepLastError keep;
   if (!prefsUp().getBool(prfLogKeepArchives) || !prefsUp().getBool(prfLogRemoveOldArchives)) return stFail;
-  const int64_t now = pf::localMinutesNow();
-  if (now - g_lastPruning.load() < static_cast<int64_t>(minutes)) return stFail;
+  const rwTime now = cnvNowRwTime(true);
+  if (now - g_lastPruning.load() < minutes) return stFail;
   const std::string folder = logFolder();
   std::vector<pf::folderEntry> found;
-  pf::listFolder(folder.c_str(), &found, true, (std::string(archivePrefix) + "*.zip").c_str());
+  pf::listFolder(folder.c_str(), &found, false, (std::string(archivePrefix) + "*.zip").c_str());
   for (const pf::folderEntry& e : found) {
     if (e.isFolder) continue;
-    if (now - pf::localMinutesOf(e.info.modified) > archiveLifeMinutes) pf::deleteFile((folder + "/" + e.name).c_str());
+    const std::string path = folder + "/" + e.name;
+    if (static_cast<int64_t>(now) - localWriteTime(path) > archiveLifeMinutes) deletePath(path);
   }
   g_lastPruning = now;
   return found.empty() ? stFail : stOk;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "logPrefs.h"
-#include "platform/clock.h"
+#include "core/conversion.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/specialFolders.h"
@@ -174,12 +174,12 @@ TEST_F(Turnover, PruningAtTheMinuteLimit) {
     for (const std::string& p : {kept, old, other}) testenv::writeFile(p, "zip");
     const time_t now = std::time(nullptr);
     const time_t minuteStart = now - now % 60;
-    const int64_t minuteBefore = pf::localMinutesNow();
+    const rwTime minuteBefore = cnvNowRwTime(true);
     setTime(kept, minuteStart - 31680 * 60 + 30);
     setTime(old, minuteStart - 31681 * 60 + 30);
     setTime(other, minuteStart - 40000 * 60);
     EXPECT_EQ(logPruneArchives(0, 0), 0);
-    if (pf::localMinutesNow() != minuteBefore) continue;
+    if (cnvNowRwTime(true) != minuteBefore) continue;
     EXPECT_TRUE(pf::pathExists(kept.c_str()));
     EXPECT_FALSE(pf::pathExists(old.c_str()));
     EXPECT_TRUE(pf::pathExists(other.c_str()));

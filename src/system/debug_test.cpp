@@ -16,7 +16,7 @@
 #include "logPrefs.h"
 #include "platform/files.h"
 #include "platform/specialFolders.h"
-#include "platform/sysInfo.h"
+#include "platform/thisProcess.h"
 #include "system/utility.h"
 #include "testEnv.h"
 
@@ -242,20 +242,31 @@ TEST(EventsLog, TokenLines) {
     *out = strFromView(u"Shown Name");
     return stOk;
   };
+  // The name stores: catalog folders 7 and 17, catalog 5.
+  static FDA folders{}, catalogs{};
+  ASSERT_EQ(memInitFDA(&folders, 256, true), stOk);
+  ASSERT_EQ(memInitFDA(&catalogs, 256, false), stOk);
+  memChFDA(&folders, 7, 1, 6, "Photos");
+  memChFDA(&folders, 17, 1, 7, "Archive");
+  memChFDA(&catalogs, 5, 1, 9, "Holiday\xC3\xA9");
+  db.catFldNames = [] { return static_cast<void*>(&folders); };
+  db.catNames = [] { return static_cast<void*>(&catalogs); };
   setDbUpcalls(&db);
   Token item{3, 7, 5, 42, 0}, catalog{2, 17, 5, 0, 0}, other{2, 17, 6, 0, 0}, keyword{44, 1, 2, 3, 4};
   logToken("sel", &item, LOGSRC, __LINE__);
-  EXPECT_EQ(bodyOf(log.all().back()), "sel : 3-7.5.42 - Folder - photo.jpg");
+  EXPECT_EQ(bodyOf(log.all().back()), "sel : 3-7.5.42 - Photos - Holiday\xC3\xA9 - Folder - photo.jpg");
   logToken("sel", &catalog, LOGSRC, __LINE__);
-  EXPECT_EQ(bodyOf(log.all().back()), "sel : 2-17.5.0 - LNK: Shown Name");
+  EXPECT_EQ(bodyOf(log.all().back()), "sel : 2-17.5.0 - Archive - Holiday\xC3\xA9 - LNK: Shown Name");
   logToken("sel", &other, LOGSRC, __LINE__);
-  EXPECT_EQ(bodyOf(log.all().back()), "sel : 2-17.6.0");
+  EXPECT_EQ(bodyOf(log.all().back()), "sel : 2-17.6.0 - Archive");
   logToken("sel", &keyword, LOGSRC, __LINE__);
   EXPECT_EQ(bodyOf(log.all().back()), "sel : 44-1.2.3 - keyword \xC3\xA9");
   Token minus{static_cast<uint16_t>(-3), 0xFFFFFFFFu, 0, 0, 0};
   logToken("neg", &minus, LOGSRC, __LINE__);
   EXPECT_EQ(bodyOf(log.all().back()), "neg : -3-4294967295.0.0");
   setDbUpcalls(nullptr);
+  memFreeFDA(&folders);
+  memFreeFDA(&catalogs);
 }
 
 TEST(EventsLog, SizeGuardMovesAnOversizedLogAside) {

@@ -8,6 +8,7 @@
 #include "core/stringEngine.h"
 #include "platform/collate.h"
 #include "platform/specialFolders.h"
+#include "platform/thisProcess.h"
 #include "platform/sysInfo.h"
 #include "platform/unicode.h"
 #include "resources/stringTable.h"

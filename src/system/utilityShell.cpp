@@ -7,6 +7,7 @@
 
 #include "platform/desktop.h"
 #include "platform/specialFolders.h"
+#include "platform/thisProcess.h"
 #include "platform/protect.h"
 #include "platform/sysError.h"
 #include "system/debug.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/thisProcess.h"
 #include "platform/specialFolders.h"
 #include "system/utility.h"
 #include "testEnv.h"

@@ -1,0 +1,46 @@
+// The conversions that lists and scans run for every item: a date in a
+// locale style, a size text, and the date-text parser on EXIF and ISO forms.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/conversion.h"
+
+namespace {
+
+void BM_StrFromRwTimeLocaleStyle(benchmark::State& st) {
+  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+  rwTime t = 33836465;
+  for (auto _ : st) {
+    strBlock s = strFromRwTime(t++, cnvDateShortTime, false);
+    uint8_t* p = s.data;
+    benchmark::DoNotOptimize(p);
+    memFreeDA(&s);
+  }
+}
+BENCHMARK(BM_StrFromRwTimeLocaleStyle);
+
+void BM_CnvBytesToTextMode3(benchmark::State& st) {
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  char buf[cnvSizeBufferSize];
+  uint64_t v = 123456789;
+  for (auto _ : st) {
+    cnvBytesToText(v++, buf, 3, sizeof buf);
+    benchmark::DoNotOptimize(buf);
+  }
+}
+BENCHMARK(BM_CnvBytesToTextMode3);
+
+void BM_CnvParseDate(benchmark::State& st) {
+  const char* texts[] = {"2024:05:01 10:22:33", "2024-05-01T10:22:33+02:00", "01.05.2024 10:22"};
+  size_t i = 0;
+  for (auto _ : st) {
+    dateRecord r = cnvParseDate(texts[i++ % 3], cnvTimeAsIs);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_CnvParseDate);
+
+}  // namespace
+
+BENCHMARK_MAIN();

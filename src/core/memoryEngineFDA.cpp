@@ -1,0 +1,1165 @@
+// Flexible data arrays: the store of (id, length, type, data) entries.
+#include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/memoryEngine.h"
+#include "system/debug.h"
+#include "system/utility.h"
+
+static_assert(std::endian::native == std::endian::little, "stores are little-endian in memory and in files");
+
+namespace {
+
+constexpr uint64_t chGrowthSlack = 2000;
+
+uint32_t rd32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void wr32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+void countUsed(int64_t delta) {
+  if (delta > 0) memStatsCount(memStatsAdd, 0, 0, 0, static_cast<uint64_t>(delta));
+  else if (delta < 0) memStatsCount(memStatsSub, 0, 0, 0, static_cast<uint64_t>(-delta));
+}
+
+// An entry header read from the buffer.
+struct entryView {
+  uint32_t id, length, type;
+  uint64_t off;
+};
+
+// Reads the header at the offset when a whole one lies inside `used`.
+bool headerAt(const FDA* f, uint64_t off, entryView* e) {
+  if (!f->data || off > f->used || f->used - off < fdaHeaderSize) return false;
+  const uint8_t* p = f->data + off;
+  e->id = rd32(p);
+  e->length = rd32(p + 4);
+  e->type = rd32(p + 8);
+  e->off = off;
+  return true;
+}
+
+// True when the entry's data, too, lies inside `used`.
+bool fits(const FDA* f, const entryView& e) { return e.off + fdaHeaderSize + e.length <= f->used; }
+uint64_t nextOf(const entryView& e) { return e.off + fdaHeaderSize + e.length; }
+
+// Lines of the printf writer: the level is tested before formatting.
+__attribute__((format(printf, 2, 3))) void fdaLog(int line, const char* fmt, ...) {
+  if (!logLevelWritten(2)) return;
+  char buf[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  logMsg(2, buf, 0, 0, LOGSRC, line);
+}
+
+DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + offsetof(FDA, index)); }
+const DA* indexOf(const FDA* f) {
+  return reinterpret_cast<const DA*>(reinterpret_cast<const char*>(f) + offsetof(FDA, index));
+}
+
+bool hasIndex(const FDA* f) { return memDAHasElements(indexOf(f)); }
+
+void setCache(FDA* f, uint32_t id, int64_t off) {
+  f->cacheId = id;
+  f->cacheOffset = off;
+}
+
+void writeHeader(uint8_t* p, uint32_t id, uint32_t length, uint32_t type) {
+  wr32(p, id);
+  wr32(p + 4, length);
+  wr32(p + 8, type);
+}
+
+// After entries moved: the cache is stale and an existing index is rebuilt.
+void afterMove(FDA* f) {
+  setCache(f, fdaNoId, -1);
+  if (hasIndex(f)) memIndexFDA(f, 0);
+}
+
+// Data handed in may lie inside the store's own buffer (an entry copied to
+// another type); it is copied out before the buffer moves.
+struct ownBytes {
+  ownBytes(const FDA* f, const void* data, uint32_t length) : p(static_cast<const uint8_t*>(data)) {
+    if (p && f->data && p >= f->data && p < f->data + f->capacity) {
+      copy.assign(p, p + length);
+      p = copy.data();
+    }
+  }
+  const uint8_t* p;
+  std::vector<uint8_t> copy;
+};
+
+// ---- searching ---------------------------------------------------------------------
+
+enum class stop { found, larger, end, corrupt };
+
+struct located {
+  stop how;
+  uint64_t off;
+};
+
+// Where a search for the id starts: the cached first entry of the id, else
+// the index point of the id or the one below it, else the first entry.
+// False when the index rules the id out.
+bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
+  *start = 0;
+  bool indexed = hasIndex(f);
+  entryView e{};
+  if (f->cacheId == id && f->cacheOffset >= 0 && f->used > 0 && !(indexed && f->cacheOffset == 0) &&
+      headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == id) {
+    *start = static_cast<uint64_t>(f->cacheOffset);
+    return true;
+  }
+  if (!indexed) return true;
+  DA* index = indexOf(f);
+  int64_t i = -1;
+  memFindDA(index, id, &i);
+  if (i < 0 || static_cast<uint64_t>(i) >= index->count) return false;
+  fdaIndexPoint pt;
+  std::memcpy(&pt, memAtDA(index, static_cast<uint64_t>(i)), sizeof pt);
+  if (headerAt(f, pt.offset, &e)) *start = pt.offset;
+  return true;
+}
+
+// Walks from start: the entry (id, type), or the first entry with a larger
+// id, or the end of the chain; an entry whose data runs past `used` stops it.
+located walkTo(FDA* f, uint32_t id, uint32_t type, uint64_t start) {
+  uint64_t off = start;
+  bool cached = false;
+  entryView e{};
+  while (headerAt(f, off, &e)) {
+    if (!fits(f, e)) return {stop::corrupt, off};
+    if (e.id == id) {
+      if (!cached) {
+        setCache(f, id, static_cast<int64_t>(off));
+        cached = true;
+      }
+      if (type == fdaAnyType || e.type == type) return {stop::found, off};
+    } else if (e.id > id) {
+      return {stop::larger, off};
+    }
+    off = nextOf(e);
+  }
+  return {stop::end, off};
+}
+
+located locate(FDA* f, uint32_t id, uint32_t type) {
+  uint64_t start;
+  if (!searchStart(f, id, &start)) start = 0;
+  return walkTo(f, id, type, start);
+}
+
+// Offset of entry number n: 0, 22002 when there are not that many, 22003
+// when the chain breaks before it.
+statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off) {
+  uint64_t o = 0;
+  entryView e{};
+  for (uint64_t i = 0;; ++i) {
+    if (!headerAt(f, o, &e)) return stNotFound;
+    if (!fits(f, e)) return stInvalid;
+    if (i == n) break;
+    o = nextOf(e);
+  }
+  *off = o;
+  return stOk;
+}
+
+// ---- changing --------------------------------------------------------------------
+
+// Removes n bytes at the offset (whole entries) under the caller's lock.
+void removeBytes(FDA* f, uint64_t off, uint64_t n) {
+  std::memmove(f->data + off, f->data + off + n, f->used - off - n);
+  f->used -= n;
+  countUsed(-static_cast<int64_t>(n));
+  setCache(f, fdaNoId, -1);
+}
+
+// Removes the whole entry at the offset under the caller's lock.
+void removeEntry(FDA* f, uint64_t off) {
+  entryView e{};
+  headerAt(f, off, &e);
+  removeBytes(f, off, fdaHeaderSize + e.length);
+}
+
+// End of the run of entries of the id that starts at the offset.
+uint64_t runEnd(const FDA* f, uint64_t off, uint32_t id) {
+  entryView e{};
+  while (headerAt(f, off, &e) && e.id == id && fits(f, e)) off = nextOf(e);
+  return off;
+}
+
+statusCode growFailed(statusCode st, int line) {
+  logErr(st, LOGSRC, line);
+  return st;
+}
+
+// The growth rules of memChFDA: capacity after replacing an entry's data by
+// a difference, or after inserting an entry of the length.
+uint64_t capacityAfterReplace(uint64_t capacity, uint64_t used, int64_t diff) {
+  if (diff > 0 && used + static_cast<uint64_t>(diff) > capacity)
+    return capacity + static_cast<uint64_t>(diff) + chGrowthSlack;
+  return capacity;
+}
+uint64_t capacityAfterInsert(uint64_t capacity, uint64_t used, uint32_t length) {
+  uint64_t need = length + fdaHeaderSize;
+  return used + need > capacity ? capacity + need + chGrowthSlack : capacity;
+}
+
+statusCode replaceData(FDA* f, uint64_t off, uint32_t oldLength, uint32_t length, const uint8_t* data) {
+  int64_t diff = static_cast<int64_t>(length) - static_cast<int64_t>(oldLength);
+  uint64_t cap = capacityAfterReplace(f->capacity, f->used, diff);
+  if (cap != f->capacity) {
+    statusCode st = memResizeFDA(f, cap);
+    if (st != stOk) return growFailed(st, __LINE__);
+  }
+  uint64_t tail = off + fdaHeaderSize + oldLength;
+  std::memmove(f->data + off + fdaHeaderSize + length, f->data + tail, f->used - tail);
+  wr32(f->data + off + 4, length);
+  if (length) std::memcpy(f->data + off + fdaHeaderSize, data, length);
+  f->used = static_cast<uint64_t>(static_cast<int64_t>(f->used) + diff);
+  countUsed(diff);
+  return stOk;
+}
+
+statusCode insertEntry(FDA* f, uint64_t off, uint32_t id, uint32_t type, uint32_t length, const uint8_t* data) {
+  uint64_t cap = capacityAfterInsert(f->capacity, f->used, length);
+  if (cap != f->capacity) {
+    statusCode st = memResizeFDA(f, cap);
+    if (st != stOk) return growFailed(st, __LINE__);
+  }
+  uint64_t n = length + fdaHeaderSize;
+  std::memmove(f->data + off + n, f->data + off, f->used - off);
+  writeHeader(f->data + off, id, length, type);
+  if (length) std::memcpy(f->data + off + fdaHeaderSize, data, length);
+  f->used += n;
+  countUsed(static_cast<int64_t>(n));
+  return stOk;
+}
+
+// True when every entry lies inside `used` and the chain ends exactly there.
+bool wholeChain(const FDA* f) {
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e)) {
+    if (!fits(f, e)) return false;
+    off = nextOf(e);
+  }
+  return off == f->used;
+}
+
+// Sets entries (id, type) as memChFDA does, one change after the other, in a
+// single pass that writes a new buffer. With onlyIfHeld a change applies only
+// where the store holds (id, type) with data at that moment.
+statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld) {
+  if (!f) return stInvalid;
+  if (n == 0) return stOk;
+  if (!ch) return stFail;
+  for (uint64_t i = 0; i < n; ++i)
+    if (ch[i].length && !ch[i].data) return stFail;
+  uMutexGuard lock(f->mutex);
+  if (!wholeChain(f)) return stInvalid;
+
+  std::vector<uint64_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
+
+  enum : uint8_t { skipped, replaced, inserted };
+  std::vector<uint8_t> kind(n, skipped);
+  std::vector<int64_t> diff(n, 0);
+
+  // The new buffer as pieces: runs of untouched bytes and rewritten entries.
+  struct piece {
+    const uint8_t* bytes;  // raw run, or the data of an entry
+    uint64_t length;
+    uint32_t id, type;
+    bool raw;
+  };
+  std::vector<piece> pieces;
+  pieces.reserve(2 * n + 1);
+  std::vector<piece> run;
+  uint64_t off = 0;
+  entryView e{};
+  bool any = false;
+  for (uint64_t k = 0; k < n;) {
+    uint32_t id = ch[order[k]].id;
+    uint64_t rawStart = off;
+    while (headerAt(f, off, &e) && e.id < id) off = nextOf(e);
+    if (off > rawStart) pieces.push_back({f->data + rawStart, off - rawStart, 0, 0, true});
+    run.clear();
+    while (headerAt(f, off, &e) && e.id == id) {
+      run.push_back({f->data + off + fdaHeaderSize, e.length, id, e.type, false});
+      off = nextOf(e);
+    }
+    for (; k < n && ch[order[k]].id == id; ++k) {
+      uint64_t i = order[k];
+      const fdaChange& c = ch[i];
+      auto held = std::find_if(run.begin(), run.end(), [&](const piece& p) { return p.type == c.type; });
+      if (onlyIfHeld && (held == run.end() || held->length == 0)) continue;
+      if (id == fdaNoId) logMsg(2, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
+      any = true;
+      const auto* data = static_cast<const uint8_t*>(c.data);
+      if (held != run.end()) {
+        kind[i] = replaced;
+        diff[i] = static_cast<int64_t>(c.length) - static_cast<int64_t>(held->length);
+        held->bytes = data;
+        held->length = c.length;
+      } else {
+        kind[i] = inserted;
+        run.push_back({data, c.length, id, c.type, false});
+      }
+    }
+    pieces.insert(pieces.end(), run.begin(), run.end());
+  }
+  if (!any) return stOk;
+  if (off < f->used) pieces.push_back({f->data + off, f->used - off, 0, 0, true});
+
+  // The capacity the same changes made one by one would have grown to.
+  uint64_t cap = f->capacity, used = f->used;
+  for (uint64_t i = 0; i < n; ++i) {
+    if (kind[i] == replaced) {
+      cap = capacityAfterReplace(cap, used, diff[i]);
+      used = static_cast<uint64_t>(static_cast<int64_t>(used) + diff[i]);
+    } else if (kind[i] == inserted) {
+      cap = capacityAfterInsert(cap, used, ch[i].length);
+      used += ch[i].length + fdaHeaderSize;
+    }
+  }
+  auto* buf = static_cast<uint8_t*>(std::malloc(cap ? cap : 1));
+  if (!buf) return growFailed(stNoMemory, __LINE__);
+  uint8_t* w = buf;
+  for (const piece& p : pieces) {
+    if (!p.raw) {
+      writeHeader(w, p.id, static_cast<uint32_t>(p.length), p.type);
+      w += fdaHeaderSize;
+    }
+    if (p.length) std::memcpy(w, p.bytes, p.length);
+    w += p.length;
+  }
+  std::memset(w, 0, cap - used);
+
+  if (f->data) {
+    memStatsCount(memStatsSub, 0, 0, f->capacity, 0);
+    memStatsCount(memStatsAdd, 0, 0, cap, 0);
+  } else {
+    memStatsCount(memStatsAdd, 0, 1, cap, 0);
+  }
+  countUsed(static_cast<int64_t>(used) - static_cast<int64_t>(f->used));
+  std::free(f->data);
+  f->data = buf;
+  f->capacity = cap;
+  f->used = used;
+  afterMove(f);
+  return stOk;
+}
+
+// The entries of a store as changes, under one id when one is given.
+std::vector<fdaChange> changesOf(const FDA* source, const uint32_t* asId) {
+  std::vector<fdaChange> v;
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(source, off, &e) && fits(source, e)) {
+    v.push_back({asId ? *asId : e.id, e.type, e.length, source->data + off + fdaHeaderSize});
+    off = nextOf(e);
+  }
+  return v;
+}
+
+}  // namespace
+
+// ---- life cycle --------------------------------------------------------------------
+
+statusCode memInitFDA(FDA* f, uint64_t capacity, bool withLock) {
+  if (!f) return stFail;
+  std::memset(f, 0, sizeof *f);
+  memDetachDA(indexOf(f));
+  setCache(f, fdaNoId, -1);
+  if (capacity == 0) return stOk;
+  void* p = std::calloc(1, capacity);
+  if (!p) return stNoMemory;
+  if (withLock) {
+    f->mutex = pf::mutexCreate();
+    if (!f->mutex) {
+      std::free(p);
+      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      return stFail;
+    }
+  }
+  f->data = static_cast<uint8_t*>(p);
+  f->capacity = capacity;
+  memStatsCount(memStatsAdd, 0, 1, capacity, 0);
+  return stOk;
+}
+
+statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
+  if (bytesFreed) *bytesFreed = 0;
+  if (!f) return stFail;
+  uHandle m = f->mutex;
+  uLockLoop(m);
+  uint64_t bytes = 0;
+  if (f->data) {
+    std::free(f->data);
+    memStatsCount(memStatsSub, 0, 1, f->capacity, f->used);
+    bytes = f->capacity;
+  }
+  uint64_t indexBytes = 0;
+  memFreeDA(indexOf(f), &indexBytes);
+  if (bytesFreed) *bytesFreed = bytes + indexBytes;
+  f->data = nullptr;
+  f->capacity = 0;
+  f->used = 0;
+  setCache(f, fdaNoId, -1);
+  if (m) {
+    uReleaseMutex(m);
+    pf::mutexClose(m);
+    f->mutex = 0;
+  }
+  return stOk;
+}
+
+void memResetFDACache(FDA* f) {
+  if (f) setCache(f, fdaNoId, -1);
+}
+
+void memDetachFDA(FDA* f) {
+  if (!f) return;
+  f->data = nullptr;
+  f->capacity = 0;
+  f->used = 0;
+  f->mutex = 0;
+  memDetachDA(indexOf(f));
+  setCache(f, fdaNoId, -1);
+}
+
+statusCode memResizeFDA(FDA* f, uint64_t newCapacity) {
+  if (!f || newCapacity == 0 || newCapacity < f->used) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  void* p = std::realloc(f->data, newCapacity);
+  if (!p) {
+    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(newCapacity));
+    return stNoMemory;
+  }
+  uint64_t old = f->data ? f->capacity : 0;
+  if (newCapacity > old) std::memset(static_cast<uint8_t*>(p) + old, 0, newCapacity - old);
+  if (f->data) {
+    memStatsCount(memStatsSub, 0, 0, old, 0);
+    memStatsCount(memStatsAdd, 0, 0, newCapacity, 0);
+  } else {
+    memStatsCount(memStatsAdd, 0, 1, newCapacity, 0);
+  }
+  f->data = static_cast<uint8_t*>(p);
+  f->capacity = newCapacity;
+  return stOk;
+}
+
+// ---- adding and changing entries -------------------------------------------------
+
+statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data) {
+  if (!f) return stInvalid;
+  if (length && !data) return stFail;
+  if (id == fdaNoId) logMsg(2, "memAFDae: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  uMutexGuard lock(f->mutex);
+  ownBytes bytes(f, data, length);
+  if (f->capacity <= f->used + length + fdaHeaderSize) {
+    uint64_t grow = std::max<uint64_t>(f->capacity * 12 / 100, 2ull * length + 24);
+    statusCode st = memResizeFDA(f, f->capacity + grow);
+    if (st != stOk) return st;
+  }
+  writeHeader(f->data + f->used, id, length, type);
+  if (length) std::memcpy(f->data + f->used + fdaHeaderSize, bytes.p, length);
+  f->used += length + fdaHeaderSize;
+  countUsed(length + fdaHeaderSize);
+  return stOk;
+}
+
+statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data, int64_t entryIndex,
+                    uint32_t mode) {
+  if (!f) return stInvalid;
+  if (length && !data) return stFail;
+  if (id == fdaNoId && entryIndex == -1) logMsg(2, "memChFDA: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  uMutexGuard lock(f->mutex);
+  ownBytes bytes(f, data, length);
+  statusCode st;
+  entryView e{};
+  if (entryIndex == -1) {
+    located at = locate(f, id, type);
+    setCache(f, fdaNoId, -1);
+    if (at.how == stop::corrupt || (at.how == stop::end && at.off != f->used)) return stInvalid;
+    if (at.how == stop::found) {
+      headerAt(f, at.off, &e);
+      st = replaceData(f, at.off, e.length, length, bytes.p);
+    } else {
+      st = insertEntry(f, at.off, id, type, length, bytes.p);
+    }
+  } else {
+    uint64_t off = 0;
+    st = entryIndex < 0 ? statusCode(stNotFound) : entryNumber(f, static_cast<uint64_t>(entryIndex), &off);
+    setCache(f, fdaNoId, -1);
+    if (st != stOk) return st;
+    headerAt(f, off, &e);
+    if (mode == 0) {
+      st = replaceData(f, off, e.length, length, bytes.p);
+    } else if (mode == 1) {
+      st = insertEntry(f, off, id, type, length, bytes.p);
+    } else {
+      if (!wholeChain(f)) return stInvalid;
+      st = insertEntry(f, f->used, id, type, length, bytes.p);
+    }
+  }
+  if (st != stOk) return st;
+  if (hasIndex(f)) memIndexFDA(f, 0);
+  return stOk;
+}
+
+statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n) { return applyChanges(f, changes, n, false); }
+
+// ---- searching -------------------------------------------------------------------
+
+statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
+  if (offset) *offset = -1;
+  if (!f) return stInvalid;
+  uint64_t start;
+  if (!searchStart(f, id, &start)) return stNotFound;
+  located at = walkTo(f, id, type, start);
+  if (at.how == stop::found) {
+    if (offset) *offset = static_cast<int64_t>(at.off);
+    return stOk;
+  }
+  if (offset) *offset = 0;
+  return stNotFound;
+}
+
+statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  if (length) *length = 0;
+  if (data) *data = nullptr;
+  if (!f) return stInvalid;
+  if (!f->data || f->used == 0) return stNotFound;
+  int64_t off = -1;
+  statusCode st = memFindFDA(f, id, type, &off);
+  if (st != stOk) return st;
+  entryView e{};
+  headerAt(f, static_cast<uint64_t>(off), &e);
+  if (length) *length = e.length;
+  if (data) *data = f->data + off + fdaHeaderSize;
+  return stOk;
+}
+
+// ---- removing entries ------------------------------------------------------------
+
+namespace {
+
+// Under the store's lock, hands the offset of the first entry (id, type) to
+// the removal, which tells whether it removed anything; the search's code
+// when there is none.
+template <typename removal>
+statusCode removeFound(FDA* f, uint32_t id, uint32_t type, removal remove) {
+  if (!f) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  int64_t off = -1;
+  statusCode st = memFindFDA(f, id, type, &off);
+  if (st != stOk) return st;
+  if (remove(static_cast<uint64_t>(off))) afterMove(f);
+  return stOk;
+}
+
+}  // namespace
+
+statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type) {
+  return removeFound(f, id, type, [f](uint64_t off) {
+    removeEntry(f, off);
+    return true;
+  });
+}
+
+statusCode memDeleteFDAId(FDA* f, uint32_t id) {
+  return removeFound(f, id, fdaAnyType, [f, id](uint64_t off) {
+    removeBytes(f, off, runEnd(f, off, id) - off);
+    return true;
+  });
+}
+
+statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type) {
+  return removeFound(f, id, fdaAnyType, [f, id, type](uint64_t off) {
+    bool removed = false;
+    entryView e{};
+    while (headerAt(f, off, &e) && e.id == id && fits(f, e)) {
+      if (e.type == type) {
+        removeEntry(f, off);
+        removed = true;
+      } else {
+        off = nextOf(e);
+      }
+    }
+    return removed;
+  });
+}
+
+statusCode memDeleteFDAAt(FDA* f, uint64_t n) {
+  if (!f) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  uint64_t off = 0;
+  if (entryNumber(f, n, &off) != stOk) return stNotFound;
+  removeEntry(f, off);
+  afterMove(f);
+  return stOk;
+}
+
+statusCode memTruncateFDA(FDA* f, uint64_t n) {
+  if (!f) return stInvalid;
+  if (n == ~0ull) return stNotFound;
+  uMutexGuard lock(f->mutex);
+  uint64_t cut = 0;
+  if (entryNumber(f, n + 1, &cut) != stOk) return stNotFound;
+  countUsed(-static_cast<int64_t>(f->used - cut));
+  f->used = cut;
+  afterMove(f);
+  return stOk;
+}
+
+statusCode memClearFDA(FDA* f) {
+  if (!f) return stInvalid;
+  countUsed(-static_cast<int64_t>(f->used));
+  f->used = 0;
+  memFreeDA(indexOf(f));
+  setCache(f, fdaNoId, -1);
+  return stOk;
+}
+
+// ---- whole stores ----------------------------------------------------------------
+
+statusCode memCopyFDA(const FDA* source, FDA* target, bool usedOnly) {
+  if (!target || !source) return stFail;
+  if (source == target) return stOk;
+  uint64_t wanted = usedOnly ? source->used : source->capacity;
+  if (!target->data) {
+    statusCode st = memInitFDA(target, wanted, source->mutex != 0);
+    if (st != stOk) return st;
+  } else {
+    // The old entries go first, so that a smaller buffer can hold the new ones.
+    countUsed(-static_cast<int64_t>(target->used));
+    target->used = 0;
+    if (target->capacity != wanted && source->capacity) {
+      statusCode st = memResizeFDA(target, source->capacity);
+      if (st != stOk) return st;
+    }
+  }
+  if (source->used) std::memcpy(target->data, source->data, source->used);
+  target->used = source->used;
+  countUsed(static_cast<int64_t>(source->used));
+  // The target's cache and index described its old entries.
+  afterMove(target);
+  return stOk;
+}
+
+statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
+  if (!source || !target || source == target) return stInvalid;
+  // Left as they are by a check that stops before reading an entry.
+  constexpr uint32_t marker = 0;
+  uint32_t srcLow = marker, srcHigh = marker, trgLow = marker, trgHigh = marker;
+  statusCode st = memCheckFDA(source, &srcLow, &srcHigh, false);
+  if (st != stOk) {
+    fdaLog(__LINE__, "sourceFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)srcLow,
+           (unsigned long)srcHigh, (unsigned long)st);
+    return stInvalid;
+  }
+  st = memCheckFDA(target, &trgLow, &trgHigh, true);
+  if (st != stOk) {
+    fdaLog(__LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
+           (unsigned long)trgHigh, (unsigned long)st);
+    return stInvalid;
+  }
+  if (trgLow > trgHigh || trgHigh > srcLow || srcLow > srcHigh) {
+    fdaLog(__LINE__, "source and target FDA don't match... (src %lu/%lu, trg %lu/%lu, err:%lu)",
+           (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh, 0ul);
+    return stInvalid;
+  }
+  if (uint64_t(srcHigh) > 3ull * trgHigh && target->used > 0)
+    fdaLog(__LINE__, "warning: appending FDA with unusually high sourceID... (src %lu/%lu, trg %lu/%lu)",
+           (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh);
+  if (target->capacity <= target->used + source->used) {
+    st = memResizeFDA(target, target->capacity + source->used);
+    if (st != stOk) return st;
+  }
+  uMutexGuard lock(target->mutex);
+  if (source->used) std::memcpy(target->data + target->used, source->data, source->used);
+  target->used += source->used;
+  countUsed(static_cast<int64_t>(source->used));
+  memFreeFDA(source);
+  if (reindex && hasIndex(target)) memIndexFDA(target, 0);
+  return stOk;
+}
+
+statusCode memMergeFDA(FDA* target, const FDA* source, bool all) {
+  if (!target || !source) return stFail;
+  if (!target->data && source->used) {
+    statusCode st = memInitFDA(target, source->used, true);
+    if (st != stOk) return st;
+  }
+  std::vector<fdaChange> changes = changesOf(source, nullptr);
+  statusCode st = applyChanges(target, changes.data(), changes.size(), !all);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__);
+  return st;
+}
+
+statusCode memExtractFDAId(FDA* f, uint32_t id, FDA* newStore) {
+  if (!f || !newStore) return stInvalid;
+  located at = locate(f, id, fdaAnyType);
+  if (at.how != stop::found) return stNotFound;
+  uint64_t n = runEnd(f, at.off, id) - at.off;
+  statusCode st = memInitFDA(newStore, n, false);
+  if (st != stOk) return st;
+  std::memcpy(newStore->data, f->data + at.off, n);
+  newStore->used = n;
+  countUsed(static_cast<int64_t>(n));
+  return stOk;
+}
+
+statusCode memCopyFDAToId(const FDA* source, FDA* target, uint32_t id) {
+  if (!source || !target) return stInvalid;
+  std::vector<fdaChange> changes = changesOf(source, &id);
+  statusCode st = applyChanges(target, changes.data(), changes.size(), false);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__);
+  return st;
+}
+
+statusCode memSetFDAId(FDA* f, uint32_t id) {
+  if (!f) return stInvalid;
+  setCache(f, fdaNoId, -1);
+  if (!wholeChain(f)) return stInvalid;
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e)) {
+    wr32(f->data + off, id);
+    off = nextOf(e);
+  }
+  // The index points carried the old ids.
+  afterMove(f);
+  return stOk;
+}
+
+statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
+  if (!f) return stInvalid;
+  if (!callback) return stFail;
+  if (!f->data || f->used < fdaHeaderSize) return stNotFound;
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e)) {
+    if (!fits(f, e)) return stInvalid;
+    if (!callback(e.id, e.type, e.length, f->data + off + fdaHeaderSize, ctx)) return stOk;
+    off = nextOf(e);
+  }
+  return stNotFound;
+}
+
+// ---- checking, converting, indexing ------------------------------------------------
+
+statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental) {
+  if (!f) return stFail;
+  if (!f->data) return stInvalid;
+  entryView e{};
+  uint32_t low = 0;
+  if (headerAt(f, 0, &e)) {
+    low = e.id;
+    if (lowId) *lowId = low;
+  }
+
+  uint64_t off = 0;
+  if (incremental) {
+    if (f->cacheId != fdaNoId && f->cacheId >= low && f->cacheOffset > 0 &&
+        headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == f->cacheId)
+      off = static_cast<uint64_t>(f->cacheOffset);
+    else
+      setCache(f, fdaNoId, -1);
+  }
+
+  auto ul = [](uint64_t v) { return static_cast<unsigned long>(v); };
+  auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
+  auto addr = [](const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); };
+
+  uint32_t cur = 0;
+  bool first = true, havePrev = false;
+  uint32_t prevType = 0, prevLength = 0;
+  uint64_t prevOff = 0, firstOff = off;
+  while (headerAt(f, off, &e)) {
+    const uint8_t* at = f->data + off;
+    if (!fits(f, e)) {
+      fdaLog(__LINE__,
+             "FDA check data length error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu;  "
+             "%#010llx:%#010llx)",
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
+             ul(e.length), ull(f->used), addr(f->data), addr(at));
+      return stFdaLength;
+    }
+    if (e.id < cur) {
+      fdaLog(__LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
+             ul(e.length), ull(f->used));
+      return stFdaIdOrder;
+    }
+    if (havePrev && e.id == cur && e.type == prevType) {
+      if (e.length != 0) {
+        fdaLog(__LINE__,
+               "FDA check double dataType problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+               ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
+               ul(e.length), ull(f->used));
+        return stFdaDoubleType;
+      }
+      fdaLog(__LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
+             ul(e.length), ull(f->used));
+      {
+        uMutexGuard lock(f->mutex);
+        removeEntry(f, off);
+        afterMove(f);
+      }
+      continue;  // the entry that moved into its place
+    }
+    if (e.type > fdaMaxType) {
+      fdaLog(__LINE__,
+             "FDA check data type integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
+             "%#010llx:%#010llx)",
+             ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used),
+             addr(f->data), addr(at));
+      return stFdaType;
+    }
+    if (first || e.id != cur) {
+      cur = e.id;
+      firstOff = off;
+      first = false;
+    }
+    havePrev = true;
+    prevType = e.type;
+    prevLength = e.length;
+    prevOff = off;
+    off = nextOf(e);
+  }
+  if (off != f->used) {
+    fdaLog(__LINE__,
+           "FDA check data integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
+           "%#010llx:%#010llx)",
+           ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used), addr(f->data),
+           addr(f->data + off));
+    return stFdaChainEnd;
+  }
+  if (!first) {
+    if (highId) *highId = cur;
+    if (incremental) setCache(f, cur, static_cast<int64_t>(firstOff));
+  }
+  return stOk;
+}
+
+statusCode memSwapFDA(FDA* f, bool mapText) {
+  if (!f || !f->data) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  statusCode st = stOk;
+  uint64_t off = 0;
+  while (off <= f->used && f->used - off >= fdaHeaderSize) {
+    uint8_t* p = f->data + off;
+    uint32_t id = __builtin_bswap32(rd32(p));
+    uint32_t length = __builtin_bswap32(rd32(p + 4));
+    uint32_t type = __builtin_bswap32(rd32(p + 8));
+    if (off + fdaHeaderSize + length > f->used) {
+      st = stInvalid;
+      break;
+    }
+    writeHeader(p, id, length, type);
+    if (mapText && type < fdaFirstBinaryType && length) cnvMacRomanTo1252(p + fdaHeaderSize, length);
+    off += fdaHeaderSize + length;
+  }
+  afterMove(f);
+  return st;
+}
+
+statusCode memIndexFDA(FDA* f, uint32_t limit) {
+  if (!f) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  DA* index = indexOf(f);
+  memFreeDA(index);
+  if (f->used == 0) return stOk;
+  if (limit == 0 || limit > fdaDefaultIndexPoints) limit = fdaDefaultIndexPoints;
+  statusCode st = memInitDA(index, sizeof(fdaIndexPoint), limit, f->mutex != 0);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__);
+    return st;
+  }
+  uint64_t ids = memCountIDs(f);
+  uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  bool first = true;
+  uint64_t last = 0;
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e) && fits(f, e)) {
+    bool point = step == 1 ? (first || e.id != last) : (first || e.id >= last + step);
+    if (point) {
+      fdaIndexPoint pt{e.id, off};
+      statusCode a = memAppendDA(index, &pt);
+      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      last = e.id;
+      first = false;
+    }
+    off = nextOf(e);
+  }
+  return stOk;
+}
+
+uint64_t memCountIDs(const FDA* f) {
+  if (!f) return 0;
+  uint64_t n = 0;
+  uint32_t last = 0;
+  uint64_t off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e) && fits(f, e)) {
+    if (n == 0 || e.id != last) ++n;
+    last = e.id;
+    off = nextOf(e);
+  }
+  return n;
+}
+
+uint32_t memChecksum(const void* bytes, uint64_t length) {
+  if (!bytes) return 0;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  uint32_t sum = 0;
+  for (uint64_t i = 0; i < length; ++i) sum += static_cast<uint32_t>(i + 1) * p[i];
+  return sum;
+}
+
+uint32_t memChecksumFDA(FDA* f, uint32_t id, uint32_t type) {
+  if (!f) return stInvalid;
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  statusCode st = memGetFDA(f, id, type, &length, &data);
+  if (st != stOk) return static_cast<uint32_t>(static_cast<uint16_t>(st));
+  return memChecksum(data, length);
+}
+
+// ---- tagged values ---------------------------------------------------------------
+
+namespace {
+
+struct tlvItem {
+  uint16_t length, key;
+  uint64_t off;
+};
+
+// Reads the item at the offset when it lies wholly inside the list.
+bool tlvAt(const uint8_t* list, uint64_t used, uint64_t off, tlvItem* it) {
+  if (!list || off > used || used - off < tlvHeaderSize) return false;
+  uint32_t h = rd32(list + off);
+  it->length = static_cast<uint16_t>(h & 0xFFFF);
+  it->key = static_cast<uint16_t>(h >> 16);
+  it->off = off;
+  return off + tlvHeaderSize + it->length <= used;
+}
+
+uint64_t tlvNext(const tlvItem& it) { return it.off + tlvHeaderSize + it.length; }
+
+bool tlvLocate(const uint8_t* list, uint64_t used, uint16_t key, tlvItem* found) {
+  uint64_t off = 0;
+  tlvItem it;
+  while (tlvAt(list, used, off, &it)) {
+    if (it.key == key) {
+      *found = it;
+      return true;
+    }
+    off = tlvNext(it);
+  }
+  return false;
+}
+
+// Bytes behind the last whole item cannot be reached by any walk; an item
+// appended behind them would be lost, so they are cut before appending.
+void tlvCutBrokenTail(TLVBuffer* t) {
+  uint64_t off = 0;
+  tlvItem it;
+  while (tlvAt(t->data, t->used, off, &it)) off = tlvNext(it);
+  t->used = off;
+}
+
+statusCode tlvGetList(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type) {
+  *out = {};
+  if (!f) return stInvalid;
+  if (!f->data || f->used == 0) return stNotFound;
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  statusCode st = memGetFDA(f, id, type, &length, &data);
+  if (st != stOk) return st;
+  auto* p = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+  if (!p) return stNoMemory;
+  if (length) std::memcpy(p, data, length);
+  out->data = p;
+  out->capacity = length;
+  out->used = length;
+  return stOk;
+}
+
+}  // namespace
+
+statusCode memGetTLVList(TLVBuffer* out, FDA* f, uint32_t id) {
+  if (!out) return stFail;
+  return tlvGetList(out, f, id, fdaTaggedValues);
+}
+
+statusCode memGetTLVListOrEmpty(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type) {
+  if (!out) return stFail;
+  *out = {};
+  int64_t off;
+  if (f && f->data && f->used && memFindFDA(f, id, type, &off) == stOk) {
+    statusCode st = tlvGetList(out, f, id, type);
+    if (st == stOk) tlvCutBrokenTail(out);
+    return st;
+  }
+  out->data = static_cast<uint8_t*>(std::calloc(1, 127));
+  if (!out->data) return stNoMemory;
+  out->capacity = 127;
+  return stOk;
+}
+
+statusCode memAppendTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data) {
+  if (!t) return -2;
+  // The item's length field is 16 bits wide.
+  if (length > tlvMaxLength) return stInvalid;
+  if (length && !data) return stFail;
+  const auto* src = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> own;
+  if (src && t->data && src >= t->data && src < t->data + t->capacity) {
+    own.assign(src, src + length);
+    src = own.data();
+  }
+  uint64_t need = t->used + length + tlvHeaderSize;
+  if (t->capacity <= need) {
+    void* p = std::realloc(t->data, need);
+    if (!p) return stNoMemory;
+    t->data = static_cast<uint8_t*>(p);
+    t->capacity = need;
+  }
+  wr32(t->data + t->used, (uint32_t(key) << 16) | length);
+  if (length) std::memcpy(t->data + t->used + tlvHeaderSize, src, length);
+  t->used += length + tlvHeaderSize;
+  return stOk;
+}
+
+statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8_t** data, uint16_t* length) {
+  if (data) *data = nullptr;
+  if (length) *length = 0;
+  tlvItem it;
+  if (!tlvLocate(static_cast<const uint8_t*>(list), used, key, &it)) return stNotFound;
+  if (data) *data = static_cast<const uint8_t*>(list) + it.off + tlvHeaderSize;
+  if (length) *length = it.length;
+  return stOk;
+}
+
+statusCode memDeleteTLV(TLVBuffer* t, uint16_t key) {
+  if (!t) return -2;
+  if (!t->data) return -3;
+  tlvItem it;
+  if (!tlvLocate(t->data, t->used, key, &it)) return stNotFound;
+  uint64_t end = tlvNext(it);
+  std::memmove(t->data + it.off, t->data + end, t->used - end);
+  t->used -= end - it.off;
+  return stOk;
+}
+
+statusCode memSetTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data) {
+  if (!t) return -2;
+  if (!t->data && !data) return -3;
+  if (length > tlvMaxLength) return stInvalid;
+  if (t->data) {
+    tlvCutBrokenTail(t);
+    memDeleteTLV(t, key);
+  }
+  return memAppendTLV(t, key, length, data);
+}
+
+statusCode memSetFDATLV(FDA* f, uint32_t id, uint32_t type, uint16_t key, uint32_t length, const void* data) {
+  TLVBuffer list;
+  statusCode st = memGetTLVListOrEmpty(&list, f, id, type);
+  if (st != stOk) return st;
+  st = memSetTLV(&list, key, length, data);
+  if (st == stOk) st = memChFDA(f, id, type, static_cast<uint32_t>(list.used), list.data);
+  std::free(list.data);
+  return st;
+}
+
+statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* items) {
+  int64_t off;
+  if (!f || !f->data || f->used == 0 || memFindFDA(f, id, type, &off) != stOk) {
+    if (!items) return -2;
+    if (items->used > 0xFFFFFFFFull) return stInvalid;
+    return memChFDA(f, id, type, static_cast<uint32_t>(items->used), items->data);
+  }
+  TLVBuffer list;
+  statusCode st = tlvGetList(&list, f, id, type);
+  if (st != stOk) return st;
+  uint64_t at = 0;
+  tlvItem it;
+  while (items && tlvAt(items->data, items->used, at, &it)) {
+    st = memSetTLV(&list, it.key, it.length, items->data + at + tlvHeaderSize);
+    if (st != stOk) break;
+    at = tlvNext(it);
+  }
+  if (st == stOk) st = memChFDA(f, id, type, static_cast<uint32_t>(list.used), list.data);
+  std::free(list.data);
+  return st;
+}
+
+// ---- loading from files ------------------------------------------------------------
+
+namespace {
+
+// The region [offset, offset + bytes) lies inside the file.
+bool regionInFile(pf::fileHandle fd, uint64_t offset, uint64_t bytes) {
+  uint64_t end;
+  if (__builtin_add_overflow(offset, bytes, &end)) return false;
+  int64_t size = pf::fileSizeOf(fd);
+  return size >= 0 && static_cast<uint64_t>(size) >= end;
+}
+
+bool readExactly(pf::fileHandle fd, uint64_t offset, void* buf, uint64_t bytes) {
+  int64_t got = pf::readAt(fd, offset, buf, bytes);
+  if (got == static_cast<int64_t>(bytes)) return true;
+  logErr(stFail, LOGSRC, __LINE__, static_cast<int64_t>(offset), got);
+  return false;
+}
+
+}  // namespace
+
+statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_t elementSize, DA* a) {
+  if (!a || elementSize == 0) return stFail;
+  uint64_t bytes;
+  if (__builtin_mul_overflow(count, uint64_t(elementSize), &bytes) || !regionInFile(fd, offset, bytes)) return stFail;
+  statusCode st = memInitDA(a, elementSize, count, false);
+  if (st != stOk) return st;
+  if (bytes && !readExactly(fd, offset, a->data, bytes)) {
+    memFreeDA(a);
+    return stFail;
+  }
+  a->count = count;
+  countUsed(static_cast<int64_t>(bytes));
+  memResetDACache(a);
+  return stOk;
+}
+
+statusCode memLoadFDA(pf::fileHandle fd, uint64_t offset, uint64_t length, FDA* f) {
+  if (!f || !regionInFile(fd, offset, length)) return stInvalid;
+  statusCode st = memInitFDA(f, length, false);
+  if (st != stOk) return st;
+  if (length && !readExactly(fd, offset, f->data, length)) {
+    memFreeFDA(f);
+    return stFail;
+  }
+  f->used = length;
+  countUsed(static_cast<int64_t>(length));
+  setCache(f, fdaNoId, -1);
+  return stOk;
+}

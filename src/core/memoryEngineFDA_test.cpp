@@ -1,0 +1,715 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/memoryEngine.h"
+#include "logCapture.h"
+#include "platform/files.h"
+#include "testEnv.h"
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+
+bytes fromHex(const std::string& hex) {
+  bytes b;
+  std::string digits;
+  for (char c : hex)
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) b.push_back(std::stoi(digits.substr(i, 2), nullptr, 16));
+  return b;
+}
+
+bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// One entry's bytes: little-endian header, or big-endian as stores from a Mac.
+bytes entry(uint32_t id, uint32_t type, const bytes& data, bool bigEndian = false, int64_t lengthField = -1) {
+  uint32_t len = lengthField < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(lengthField);
+  bytes out;
+  for (uint32_t w : {id, len, type}) {
+    bytes v = le32(bigEndian ? __builtin_bswap32(w) : w);
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+bytes cat(std::initializer_list<bytes> parts) {
+  bytes out;
+  for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A store holding exactly these bytes in a buffer of exactly that size, so
+// that any read past `used` is a read past the allocation.
+FDA storeOf(const bytes& b) {
+  FDA f;
+  EXPECT_EQ(memInitFDA(&f, b.size(), false), stOk);
+  if (!b.empty()) std::memcpy(f.data, b.data(), b.size());
+  f.used = b.size();
+  memStatsCount(memStatsAdd, 0, 0, 0, b.size());
+  return f;
+}
+
+bytes contents(const FDA& f) { return f.data ? bytes(f.data, f.data + f.used) : bytes{}; }
+
+std::vector<fdaIndexPoint> pointsOf(const FDA& f) {
+  std::vector<fdaIndexPoint> v(f.index.count);
+  if (!v.empty()) std::memcpy(v.data(), f.index.data, v.size() * sizeof(fdaIndexPoint));
+  return v;
+}
+
+std::string entryText(FDA& f, uint32_t id, uint32_t type) {
+  uint32_t len = 0;
+  uint8_t* p = nullptr;
+  if (memGetFDA(&f, id, type, &len, &p) != stOk) return "<none>";
+  return std::string(reinterpret_cast<char*>(p), len);
+}
+
+statusCode set(FDA& f, uint32_t id, uint32_t type, const std::string& s) {
+  return memChFDA(&f, id, type, static_cast<uint32_t>(s.size()), s.data());
+}
+
+// ---- layout and building -------------------------------------------------------------
+
+TEST(FlexibleArray, BuiltStoreMatchesHexFixtureAndSurvivesAFileRoundTrip) {
+  FDA f;
+  ASSERT_EQ(memInitFDA(&f, 0, false), stOk);
+  EXPECT_EQ(f.data, nullptr);
+  ASSERT_EQ(set(f, 3, 1, "abc"), stOk);
+  EXPECT_EQ(f.capacity, 3u + 12 + 2000);  // grown from nothing by the need and 2,000
+  ASSERT_EQ(set(f, 7, 1, "xy"), stOk);
+  const uint8_t rec[4] = {1, 2, 3, 4};
+  ASSERT_EQ(memChFDA(&f, 5, 0x10002, 4, rec), stOk);  // between two ids
+  ASSERT_EQ(set(f, 3, 2, ""), stOk);                  // a new type behind the id's entries
+  ASSERT_EQ(set(f, 7, 1, "z"), stOk);                 // a shorter replacement
+  const bytes fixture = fromHex(
+      "03000000 03000000 01000000 616263"
+      "03000000 00000000 02000000"
+      "05000000 04000000 02000100 01020304"
+      "07000000 01000000 01000000 7a");
+  EXPECT_EQ(contents(f), fixture);
+
+  std::string path = testenv::writeFile(testenv::freshDir("fda") + "/store.bin", "HEAD" + std::string(fixture.begin(), fixture.end()));
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  FDA g;
+  ASSERT_EQ(memLoadFDA(fd, 4, fixture.size(), &g), stOk);
+  EXPECT_EQ(contents(g), fixture);
+  uint32_t low = 0, high = 0;
+  EXPECT_EQ(memCheckFDA(&g, &low, &high, false), stOk);
+  EXPECT_EQ(low, 3u);
+  EXPECT_EQ(high, 7u);
+  EXPECT_EQ(entryText(g, 7, 1), "z");
+  EXPECT_EQ(memLoadFDA(fd, 5, fixture.size(), &g), stInvalid);  // one byte past the end
+  ::close(fd);
+  memFreeFDA(&f);
+  memFreeFDA(&g);
+}
+
+TEST(FlexibleArray, AppendGrowthAndInvalidIdLog) {
+  logCapture log;
+  FDA f;
+  ASSERT_EQ(memInitFDA(&f, 100, false), stOk);
+  std::string s(30, 'x');
+  ASSERT_EQ(memAFDae(&f, 1, 1, 30, s.data()), stOk);  // 42 used
+  ASSERT_EQ(memAFDae(&f, 2, 1, 30, s.data()), stOk);  // 84 used
+  EXPECT_EQ(f.capacity, 100u);
+  ASSERT_EQ(memAFDae(&f, 3, 1, 4, s.data()), stOk);  // 100 <= 84 + 16: grows by max(12, 32)
+  EXPECT_EQ(f.capacity, 132u);
+  EXPECT_EQ(f.used, 100u);
+  ASSERT_EQ(memAFDae(&f, fdaNoId, 9, 0, nullptr), stOk);
+  EXPECT_EQ(log.count("memAFDae: ID is kINVALID!"), 1u);
+  EXPECT_EQ(memCountIDs(&f), 4u);
+  ASSERT_EQ(set(f, fdaNoId, 2, "q"), stOk);
+  EXPECT_EQ(log.count("memChFDA: ID is kINVALID!"), 1u);
+  EXPECT_EQ(memAFDae(&f, 4, 1, 5, nullptr), stFail);
+  EXPECT_EQ(memAFDae(nullptr, 4, 1, 0, nullptr), stInvalid);
+  memFreeFDA(&f);
+}
+
+TEST(FlexibleArray, FindGetAndCache) {
+  FDA f = storeOf(cat({entry(2, 1, text("a")), entry(4, 1, text("b")), entry(4, 3, text("c")), entry(9, 1, {})}));
+  int64_t off = 99;
+  ASSERT_EQ(memFindFDA(&f, 4, fdaAnyType, &off), stOk);
+  EXPECT_EQ(off, 13);  // the first entry of the id
+  EXPECT_EQ(f.cacheId, 4u);
+  EXPECT_EQ(f.cacheOffset, 13);
+  ASSERT_EQ(memFindFDA(&f, 4, 3, &off), stOk);
+  EXPECT_EQ(off, 26);
+  EXPECT_EQ(f.cacheOffset, 13);  // still the first entry of the id
+  EXPECT_EQ(memFindFDA(&f, 4, 2, &off), stNotFound);
+  EXPECT_EQ(off, 0);
+  EXPECT_EQ(memFindFDA(&f, 5, fdaAnyType, &off), stNotFound);
+  EXPECT_EQ(memFindFDA(&f, 10, fdaAnyType, &off), stNotFound);
+  EXPECT_EQ(entryText(f, 9, 1), "");
+  EXPECT_EQ(entryText(f, 4, 3), "c");
+  // A stale cache is checked against the entry before it is used.
+  f.cacheId = 9;
+  f.cacheOffset = 13;
+  EXPECT_EQ(entryText(f, 9, 1), "");
+
+  uint32_t len = 5;
+  uint8_t* p = reinterpret_cast<uint8_t*>(&len);
+  EXPECT_EQ(memGetFDA(nullptr, 1, 1, &len, &p), stInvalid);
+  FDA empty;
+  memInitFDA(&empty, 0, false);
+  EXPECT_EQ(memGetFDA(&empty, 1, 1, &len, &p), stNotFound);
+  EXPECT_EQ(p, nullptr);
+  EXPECT_EQ(memChecksum("\x01\x02\x03", 3), 1u * 1 + 2 * 2 + 3 * 3);
+  EXPECT_EQ(memChecksum(nullptr, 3), 0u);
+  EXPECT_EQ(memChecksumFDA(&f, 4, 1), uint32_t('b'));
+  EXPECT_EQ(memChecksumFDA(&f, 4, 7), uint32_t(stNotFound));
+  memFreeFDA(&f);
+}
+
+TEST(FlexibleArray, ChangeByEntryNumber) {
+  FDA f = storeOf(cat({entry(1, 1, text("aa")), entry(2, 1, text("bb"))}));
+  ASSERT_EQ(memChFDA(&f, 99, 99, 3, "new", 1, 0), stOk);  // replace keeps id and type
+  EXPECT_EQ(entryText(f, 2, 1), "new");
+  ASSERT_EQ(memChFDA(&f, 1, 5, 1, "i", 1, 1), stOk);  // insert in front of entry 1
+  ASSERT_EQ(memChFDA(&f, 3, 1, 1, "e", 0, 2), stOk);  // other modes append
+  EXPECT_EQ(contents(f), cat({entry(1, 1, text("aa")), entry(1, 5, text("i")), entry(2, 1, text("new")),
+                              entry(3, 1, text("e"))}));
+  bytes before = contents(f);
+  EXPECT_EQ(memChFDA(&f, 1, 1, 1, "x", 4, 0), stNotFound);  // past the last entry
+  EXPECT_EQ(memChFDA(&f, 1, 1, 1, "x", -2, 1), stNotFound);
+  EXPECT_EQ(contents(f), before);
+  memFreeFDA(&f);
+}
+
+TEST(FlexibleArray, ReplaceFromOwnBufferAndAccounting) {
+  memResetStatistics();
+  FDA f;
+  ASSERT_EQ(memInitFDA(&f, 64, true), stOk);
+  ASSERT_NE(f.mutex, 0u);
+  ASSERT_EQ(set(f, 1, 1, std::string(40, 'a')), stOk);
+  uint32_t len;
+  uint8_t* p;
+  ASSERT_EQ(memGetFDA(&f, 1, 1, &len, &p), stOk);
+  ASSERT_EQ(memChFDA(&f, 1, 2, len, p), stOk);  // data from the store itself while it grows
+  EXPECT_EQ(entryText(f, 1, 2), std::string(40, 'a'));
+  memStatistics s = memGetStatistics();
+  EXPECT_EQ(s.liveFlexArrays, 1u);
+  EXPECT_EQ(s.allocatedBytes, f.capacity);
+  EXPECT_EQ(s.usedBytes, f.used);
+  ASSERT_EQ(set(f, 1, 1, "b"), stOk);
+  EXPECT_EQ(memGetStatistics().usedBytes, f.used);
+  uint64_t freed = 0;
+  uint64_t cap = f.capacity;
+  memFreeFDA(&f, &freed);
+  EXPECT_EQ(freed, cap);
+  EXPECT_EQ(f.mutex, 0u);
+  s = memGetStatistics();
+  EXPECT_EQ(s.liveFlexArrays, 0u);
+  EXPECT_EQ(s.allocatedBytes, 0u);
+  EXPECT_EQ(s.usedBytes, 0u);
+}
+
+TEST(FlexibleArray, DeleteTruncateAndClear) {
+  auto make = [] {
+    return storeOf(cat({entry(1, 1, text("a")), entry(2, 1, text("b")), entry(2, 2, text("c")),
+                        entry(2, 1, text("d")), entry(3, 1, text("e"))}));
+  };
+  FDA f = make();
+  ASSERT_EQ(memDeleteFDA(&f, 2, 2), stOk);
+  EXPECT_EQ(contents(f), cat({entry(1, 1, text("a")), entry(2, 1, text("b")), entry(2, 1, text("d")),
+                              entry(3, 1, text("e"))}));
+  EXPECT_EQ(memDeleteFDA(&f, 2, 7), stNotFound);
+  ASSERT_EQ(memDeleteFDAIdType(&f, 2, 1), stOk);  // every entry of the id with the type
+  EXPECT_EQ(contents(f), cat({entry(1, 1, text("a")), entry(3, 1, text("e"))}));
+  EXPECT_EQ(memDeleteFDAIdType(&f, 2, 1), stNotFound);
+  EXPECT_EQ(memDeleteFDAIdType(&f, 3, 9), stOk);  // the id is there, the type is not
+  memFreeFDA(&f);
+
+  f = make();
+  ASSERT_EQ(memDeleteFDAId(&f, 2), stOk);
+  EXPECT_EQ(contents(f), cat({entry(1, 1, text("a")), entry(3, 1, text("e"))}));
+  EXPECT_EQ(memDeleteFDAId(&f, 2), stNotFound);
+  ASSERT_EQ(memDeleteFDAAt(&f, 1), stOk);
+  EXPECT_EQ(contents(f), entry(1, 1, text("a")));
+  EXPECT_EQ(memDeleteFDAAt(&f, 1), stNotFound);
+  memFreeFDA(&f);
+
+  FDA t;
+  memInitFDA(&t, 0, false);
+  for (uint32_t i = 1; i <= 25; ++i) memAFDae(&t, i, 1, 0, nullptr);
+  ASSERT_EQ(memTruncateFDA(&t, 19), stOk);
+  EXPECT_EQ(memCountIDs(&t), 20u);
+  EXPECT_EQ(memTruncateFDA(&t, 19), stNotFound);
+  EXPECT_EQ(memTruncateFDA(&t, ~0ull), stNotFound);
+  memIndexFDA(&t, 0);
+  uint8_t* buf = t.data;
+  ASSERT_EQ(memClearFDA(&t), stOk);
+  EXPECT_EQ(t.used, 0u);
+  EXPECT_EQ(t.data, buf);
+  EXPECT_EQ(t.index.data, nullptr);
+  memFreeFDA(&t);
+}
+
+// ---- the check ---------------------------------------------------------------------
+
+TEST(FdaCheck, CorruptFixturesGiveTheirCodes) {
+  struct tcase {
+    const char* name;
+    bytes store;
+    statusCode code;
+    uint32_t low;
+    const char* message;
+  };
+  const tcase cases[] = {
+      // The data runs 7 bytes past the end: within the 24 bytes a test against
+      // used + 12 would let through.
+      {"overrun", cat({entry(1, 1, text("a")), entry(2, 1, text("abc"), false, 10)}), stFdaLength, 1,
+       "FDA check data length error... corrupt? (ID: 2/0x00000002[1:1:1:0];  1|13:10:28;  0x"},
+      {"order", cat({entry(5, 1, text("a")), entry(3, 1, {})}), stFdaIdOrder, 5,
+       "FDA check dataID problem... corrupt? (ID: 3/0x00000003[5:1:1:0];  1|13:0:25)"},
+      {"double", cat({entry(5, 1, text("a")), entry(5, 1, text("bb"))}), stFdaDoubleType, 5,
+       "FDA check double dataType problem... corrupt? (ID: 5/0x00000005[5:1:1:0];  1|13:2:27)"},
+      {"type", cat({entry(5, 1, text("a")), entry(6, 0x20001, {})}), stFdaType, 5,
+       "FDA check data type integrity error... corrupt? (ID: 5/0000000000[1:1:0];  13|25;  0x"},
+      {"tail", cat({entry(5, 1, text("a")), text("12345")}), stFdaChainEnd, 5,
+       "FDA check data integrity error... corrupt? (ID: 5/0000000000[1:1:0];  13|18;  0x"},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    logCapture log;
+    FDA f = storeOf(c.store);
+    uint32_t low = 77, high = 77;
+    EXPECT_EQ(memCheckFDA(&f, &low, &high, false), c.code);
+    EXPECT_EQ(low, c.low);
+    EXPECT_EQ(high, 77u);  // left as given
+    EXPECT_TRUE(log.has(c.message)) << (log.all().empty() ? "" : log.all().back());
+    EXPECT_EQ(contents(f), c.store);
+    memFreeFDA(&f);
+  }
+  FDA none;
+  memInitFDA(&none, 0, false);
+  EXPECT_EQ(memCheckFDA(&none, nullptr, nullptr, false), stInvalid);
+  EXPECT_EQ(memCheckFDA(nullptr, nullptr, nullptr, false), stFail);
+}
+
+TEST(FdaCheck, EmptyDuplicatesAreRemoved) {
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last);
+    logCapture log;
+    bytes good = cat({entry(1, 1, text("a")), entry(2, 4, text("b"))});
+    if (!last) good = cat({good, entry(3, 1, text("c"))});
+    bytes bad = cat({entry(1, 1, text("a")), entry(2, 4, text("b")), entry(2, 4, {}), entry(2, 4, {})});
+    if (!last) bad = cat({bad, entry(3, 1, text("c"))});
+    FDA f = storeOf(bad);
+    uint32_t low = 0, high = 0;
+    EXPECT_EQ(memCheckFDA(&f, &low, &high, false), stOk);
+    EXPECT_EQ(contents(f), good);
+    EXPECT_EQ(high, last ? 2u : 3u);
+    EXPECT_EQ(log.count("FDA check empty data problem... fixing. (ID: 2/0x00000002[2:4:1:13];  4|26:0:"), 2u);
+    memFreeFDA(&f);
+  }
+}
+
+TEST(FdaCheck, IncrementalStartsAtTheLastId) {
+  FDA f = storeOf(cat({entry(1, 1, text("a")), entry(4, 1, text("b")), entry(4, 2, {})}));
+  uint32_t low = 0, high = 0;
+  ASSERT_EQ(memCheckFDA(&f, &low, &high, true), stOk);
+  EXPECT_EQ(f.cacheId, 4u);
+  EXPECT_EQ(f.cacheOffset, 13);
+  // Damage before the cached entry goes unseen by the next incremental check.
+  f.data[10] = 3;  // the first entry's type becomes 0x30001
+  EXPECT_EQ(memCheckFDA(&f, &low, &high, true), stOk);
+  EXPECT_EQ(memCheckFDA(&f, &low, &high, false), stFdaType);
+  memFreeFDA(&f);
+}
+
+// ---- overrunning stores ------------------------------------------------------------
+
+TEST(FdaBounds, OverrunningEntriesAreNeverFollowed) {
+  // The second entry claims 20 data bytes of which 4 are there.
+  const bytes store = cat({entry(1, 1, text("ok")), entry(2, 1, text("abcd"), false, 20)});
+  FDA f = storeOf(store);
+  int64_t off;
+  EXPECT_EQ(memFindFDA(&f, 2, fdaAnyType, &off), stNotFound);
+  uint32_t len;
+  uint8_t* p;
+  EXPECT_EQ(memGetFDA(&f, 2, 1, &len, &p), stNotFound);
+  int visits = 0;
+  auto countIt = [](uint32_t, uint32_t, uint32_t, const uint8_t*, void* c) {
+    ++*static_cast<int*>(c);
+    return true;
+  };
+  EXPECT_EQ(memWalkFDA(&f, &visits, countIt), stInvalid);
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(set(f, 2, 1, "x"), stInvalid);
+  EXPECT_EQ(set(f, 3, 1, "x"), stInvalid);
+  EXPECT_EQ(memChFDA(&f, 2, 1, 1, "x", 1, 0), stInvalid);
+  EXPECT_EQ(memDeleteFDAAt(&f, 1), stNotFound);
+  EXPECT_EQ(memTruncateFDA(&f, 0), stNotFound);
+  EXPECT_EQ(memSetFDAId(&f, 5), stInvalid);
+  const fdaChange ch{3, 1, 1, "x"};
+  EXPECT_EQ(memChFDAn(&f, &ch, 1), stInvalid);
+  EXPECT_EQ(memCountIDs(&f), 1u);
+  EXPECT_EQ(memIndexFDA(&f, 0), stOk);
+  EXPECT_EQ(f.index.count, 1u);
+  EXPECT_EQ(contents(f), store);
+
+  // Big-endian: the second entry runs past the end by less than a header.
+  const bytes be = cat({entry(1, 1, text("\x8E"), true), entry(2, 1, text("\x8E\x8E"), true, 14)});
+  FDA g = storeOf(be);
+  EXPECT_EQ(memSwapFDA(&g, true), stInvalid);
+  EXPECT_EQ(contents(g), cat({entry(1, 1, text("\xE9")), entry(2, 1, text("\x8E\x8E"), true, 14)}));
+  memFreeFDA(&f);
+  memFreeFDA(&g);
+}
+
+// ---- byte order -------------------------------------------------------------------
+
+TEST(FdaSwap, BigEndianStoreWithMacRomanText) {
+  const bytes be = cat({entry(1, 1, text("Caf\x8E \xA5 \xD2OK\xD3"), true), entry(1, 0x10002, text("\x8E\x8E"), true),
+                        entry(0x01020304, 2, {}, true)});
+  FDA f = storeOf(be);
+  ASSERT_EQ(memSwapFDA(&f, true), stOk);
+  EXPECT_EQ(contents(f), cat({entry(1, 1, text("Caf\xE9 \x95 \x93OK\x94")), entry(1, 0x10002, text("\x8E\x8E")),
+                              entry(0x01020304, 2, {})}));
+  uint32_t low, high;
+  EXPECT_EQ(memCheckFDA(&f, &low, &high, false), stOk);
+  EXPECT_EQ(high, 0x01020304u);
+  // A store that is already native overruns at its first entry.
+  EXPECT_EQ(memSwapFDA(&f, true), stInvalid);
+  memFreeFDA(&f);
+
+  FDA g = storeOf(entry(1, 1, text("\x8E"), true));
+  ASSERT_EQ(memSwapFDA(&g, false), stOk);
+  EXPECT_EQ(contents(g), entry(1, 1, text("\x8E")));
+  memFreeFDA(&g);
+}
+
+// ---- the index ---------------------------------------------------------------------
+
+TEST(FdaIndex, SampledPointsAndSearchesThroughThem) {
+  FDA f;
+  memInitFDA(&f, 0, false);
+  for (uint32_t id = 1; id <= 10000; ++id) {
+    memAFDae(&f, id, 1, 4, &id);
+    if (id % 7 == 0) memAFDae(&f, id, 2, 0, nullptr);
+  }
+  ASSERT_EQ(memIndexFDA(&f, 0), stOk);
+  std::vector<fdaIndexPoint> pts = pointsOf(f);
+  ASSERT_EQ(pts.size(), 3334u);  // step 10,000 / 4,096 + 1 = 3
+  for (size_t i = 0; i < pts.size(); ++i) {
+    ASSERT_EQ(pts[i].id, 1 + 3 * i);
+    uint32_t first;
+    std::memcpy(&first, f.data + pts[i].offset, 4);
+    ASSERT_EQ(first, pts[i].id);
+  }
+  for (uint32_t id = 1; id <= 10000; ++id) {
+    uint32_t len = 0;
+    uint8_t* p = nullptr;
+    ASSERT_EQ(memGetFDA(&f, id, 1, &len, &p), stOk) << id;
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    ASSERT_EQ(v, id);
+    ASSERT_EQ(memGetFDA(&f, id, 2, &len, &p), id % 7 == 0 ? stOk : stNotFound) << id;
+  }
+  int64_t off;
+  EXPECT_EQ(memFindFDA(&f, 0, fdaAnyType, &off), stNotFound);
+  EXPECT_EQ(memFindFDA(&f, 10001, fdaAnyType, &off), stNotFound);
+
+  // Entries appended later are found past the last point.
+  uint32_t v = 7;
+  memAFDae(&f, 20000, 1, 4, &v);
+  EXPECT_EQ(entryText(f, 20000, 1).size(), 4u);
+  ASSERT_EQ(memIndexFDA(&f, 100), stOk);
+  EXPECT_EQ(pointsOf(f).size(), 101u);  // step 10,001 / 100 + 1 = 101: ids 1, 102, ... 10000, then 20000
+  EXPECT_EQ(pointsOf(f).back().id, 20000u);
+  // A change rebuilds the index with the default limit.
+  ASSERT_EQ(set(f, 5, 9, "x"), stOk);
+  EXPECT_EQ(pointsOf(f).size(), 3335u);
+  memClearFDA(&f);
+  EXPECT_EQ(memIndexFDA(&f, 0), stOk);
+  EXPECT_EQ(f.index.data, nullptr);
+  memFreeFDA(&f);
+
+  FDA g;
+  memInitFDA(&g, 0, false);
+  for (uint32_t id = 1; id <= 3000; ++id) memAFDae(&g, id * 2, 1, 0, nullptr);
+  ASSERT_EQ(memIndexFDA(&g, 0), stOk);
+  std::vector<fdaIndexPoint> all = pointsOf(g);
+  ASSERT_EQ(all.size(), 3000u);  // one point per id
+  EXPECT_EQ(all[2999].id, 6000u);
+  EXPECT_EQ(all[2999].offset, 2999u * 12);
+  memFreeFDA(&g);
+}
+
+// ---- batches, merge, append ---------------------------------------------------------
+
+TEST(FdaBatch, BatchEqualsOneChangeAfterAnother) {
+  std::mt19937 rng(7);
+  FDA seq;
+  memInitFDA(&seq, 0, false);
+  for (uint32_t id = 10; id <= 2000; id += 10)
+    for (uint32_t t = 1; t <= 3; ++t) {
+      std::string s(rng() % 20, char('a' + t));
+      memAFDae(&seq, id, t, static_cast<uint32_t>(s.size()), s.data());
+    }
+  memIndexFDA(&seq, 16);
+  FDA bat;
+  memInitFDA(&bat, 0, false);
+  memCopyFDA(&seq, &bat, false);
+  memIndexFDA(&bat, 16);
+
+  std::vector<std::string> payload;
+  std::vector<fdaChange> changes;
+  for (int i = 0; i < 600; ++i) payload.push_back(std::string(rng() % 40, char('A' + i % 26)));
+  for (int i = 0; i < 600; ++i) {
+    uint32_t id = i % 50 == 0 ? fdaNoId : rng() % 2100;
+    uint32_t type = rng() % 5;
+    changes.push_back({id, type, static_cast<uint32_t>(payload[i].size()), payload[i].data()});
+  }
+  logCapture log;
+  for (const fdaChange& c : changes) ASSERT_EQ(memChFDA(&seq, c.id, c.type, c.length, c.data), stOk);
+  size_t invalidLines = log.count("memChFDA: ID is kINVALID!");
+  ASSERT_EQ(memChFDAn(&bat, changes.data(), changes.size()), stOk);
+  EXPECT_EQ(log.count("memChFDA: ID is kINVALID!"), 2 * invalidLines);
+  EXPECT_EQ(contents(bat), contents(seq));
+  EXPECT_EQ(bat.capacity, seq.capacity);
+  ASSERT_EQ(pointsOf(bat).size(), pointsOf(seq).size());
+  EXPECT_EQ(std::memcmp(bat.index.data, seq.index.data, bat.index.count * sizeof(fdaIndexPoint)), 0);
+  EXPECT_EQ(bat.cacheId, fdaNoId);
+  EXPECT_EQ(memCheckFDA(&bat, nullptr, nullptr, false), stOk);
+  memFreeFDA(&seq);
+  memFreeFDA(&bat);
+}
+
+TEST(FdaBatch, MergeCopyToIdExtractAndSetId) {
+  FDA target = storeOf(cat({entry(1, 1, text("one")), entry(2, 1, {}), entry(3, 1, text("three"))}));
+  FDA source = storeOf(cat({entry(1, 1, text("ONE")), entry(2, 1, text("TWO")), entry(4, 1, text("FOUR"))}));
+  // Not all: only what the target holds with data.
+  ASSERT_EQ(memMergeFDA(&target, &source, false), stOk);
+  EXPECT_EQ(contents(target), cat({entry(1, 1, text("ONE")), entry(2, 1, {}), entry(3, 1, text("three"))}));
+  ASSERT_EQ(memMergeFDA(&target, &source, true), stOk);
+  EXPECT_EQ(contents(target), cat({entry(1, 1, text("ONE")), entry(2, 1, text("TWO")), entry(3, 1, text("three")),
+                                   entry(4, 1, text("FOUR"))}));
+  FDA fresh{};
+  memInitFDA(&fresh, 0, false);
+  ASSERT_EQ(memMergeFDA(&fresh, &source, false), stOk);  // set up with a lock, nothing held
+  EXPECT_NE(fresh.mutex, 0u);
+  EXPECT_EQ(fresh.used, 0u);
+
+  FDA one;
+  ASSERT_EQ(memExtractFDAId(&target, 3, &one), stOk);
+  EXPECT_EQ(contents(one), entry(3, 1, text("three")));
+  EXPECT_EQ(one.capacity, one.used);
+  EXPECT_EQ(memExtractFDAId(&target, 5, &one), stNotFound);
+  ASSERT_EQ(memCopyFDAToId(&source, &fresh, 8), stOk);  // same id, the last of a type wins
+  EXPECT_EQ(contents(fresh), entry(8, 1, text("FOUR")));
+  ASSERT_EQ(memSetFDAId(&source, 6), stOk);
+  EXPECT_EQ(memCountIDs(&source), 1u);
+  for (FDA* f : {&target, &source, &fresh, &one}) memFreeFDA(f);
+}
+
+TEST(FdaBatch, CopyRefreshesTheTargetIndex) {
+  FDA a = storeOf(cat({entry(1, 1, text("a")), entry(2, 1, text("bb")), entry(2, 3, text("cc"))}));
+  FDA b = storeOf(cat({entry(1, 1, text("0123456789abcdef")), entry(2, 1, text("b"))}));
+  memIndexFDA(&b, 0);  // id 2 at offset 28, inside an entry of the new contents
+  ASSERT_EQ(memCopyFDA(&a, &b, true), stOk);
+  EXPECT_EQ(contents(b), contents(a));
+  EXPECT_EQ(entryText(b, 2, 1), "bb");
+  EXPECT_EQ(pointsOf(b)[1].offset, 13u);
+  memFreeFDA(&a);
+  memFreeFDA(&b);
+}
+
+TEST(FdaAppend, OrderRulesAndRefusals) {
+  struct tcase {
+    const char* name;
+    bytes target, source;
+    statusCode code;
+    const char* message;
+  };
+  const tcase cases[] = {
+      {"source starts at the target's last id", cat({entry(1, 1, text("a")), entry(5, 1, {})}),
+       cat({entry(5, 2, {}), entry(6, 1, {})}), stOk, nullptr},
+      {"into an empty target", {}, entry(3, 1, {}), stOk, nullptr},
+      {"overlap", entry(5, 1, {}), entry(4, 1, {}), stInvalid,
+       "source and target FDA don't match... (src 4/4, trg 5/5, err:0)"},
+      {"corrupt source", entry(1, 1, {}), cat({entry(7, 1, {}), entry(6, 1, {})}), stInvalid,
+       "sourceFDA check failed... (corrupt? low:7, high:0, err:22005)"},
+      {"corrupt target", cat({entry(1, 1, {}), text("x")}), entry(7, 1, {}), stInvalid,
+       "targetFDA check failed... (corrupt? low:1, high:0, err:22008)"},
+      {"unusually high source id", entry(2, 1, {}), entry(7, 1, {}), stOk,
+       "warning: appending FDA with unusually high sourceID... (src 7/7, trg 2/2)"},
+  };
+  for (const tcase& c : cases) {
+    SCOPED_TRACE(c.name);
+    logCapture log;
+    FDA t;
+    if (c.target.empty()) memInitFDA(&t, 16, false);
+    else t = storeOf(c.target);
+    memIndexFDA(&t, 0);
+    FDA s = storeOf(c.source);
+    ASSERT_EQ(memAppendFDA(&s, &t, true), c.code);
+    if (c.message) {
+      EXPECT_TRUE(log.has(c.message)) << (log.all().empty() ? "" : log.all().back());
+    }
+    if (c.code == stOk) {
+      EXPECT_EQ(contents(t), cat({c.target, c.source}));
+      EXPECT_EQ(s.data, nullptr);  // freed
+      EXPECT_EQ(memCheckFDA(&t, nullptr, nullptr, false), stOk);
+    } else {
+      EXPECT_EQ(contents(t), c.target);
+      EXPECT_EQ(contents(s), c.source);
+    }
+    memFreeFDA(&t);
+    memFreeFDA(&s);
+  }
+}
+
+// ---- tagged values ------------------------------------------------------------------
+
+bytes item(uint16_t key, const bytes& data, int64_t lengthField = -1) {
+  uint16_t len = lengthField < 0 ? static_cast<uint16_t>(data.size()) : static_cast<uint16_t>(lengthField);
+  bytes out = le32((uint32_t(key) << 16) | len);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+bytes listOf(FDA& f, uint32_t id) {
+  uint32_t len = 0;
+  uint8_t* p = nullptr;
+  if (memGetFDA(&f, id, fdaTaggedValues, &len, &p) != stOk) return text("<none>");
+  return bytes(p, p + len);
+}
+
+TEST(TaggedValues, SetReplaceAndDeleteInAStore) {
+  FDA f;
+  memInitFDA(&f, 0, false);
+  memAFDae(&f, 4, 1, 1, "n");
+  ASSERT_EQ(memSetFDATLV(&f, 4, fdaTaggedValues, 3, 4, "\x10\x00\x00\x00"), stOk);
+  EXPECT_EQ(listOf(f, 4), item(3, fromHex("10000000")));
+  ASSERT_EQ(memSetFDATLV(&f, 4, fdaTaggedValues, 8, 0, nullptr), stOk);  // an empty item is its header
+  ASSERT_EQ(memSetFDATLV(&f, 4, fdaTaggedValues, 1, 2, "ab"), stOk);
+  ASSERT_EQ(memSetFDATLV(&f, 4, fdaTaggedValues, 3, 1, "z"), stOk);  // replaced and moved behind
+  EXPECT_EQ(listOf(f, 4), cat({item(8, {}), item(1, text("ab")), item(3, text("z"))}));
+
+  TLVBuffer t{};
+  ASSERT_EQ(memGetTLVList(&t, &f, 4), stOk);
+  EXPECT_EQ(t.capacity, t.used);
+  const uint8_t* d;
+  uint16_t len;
+  ASSERT_EQ(memFindTLV(t.data, t.used, 1, &d, &len), stOk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d), len), "ab");
+  bytes before(t.data, t.data + t.used);
+  EXPECT_EQ(memDeleteTLV(&t, 99), stNotFound);
+  EXPECT_EQ(bytes(t.data, t.data + t.used), before);
+  ASSERT_EQ(memDeleteTLV(&t, 8), stOk);
+  EXPECT_EQ(bytes(t.data, t.data + t.used), cat({item(1, text("ab")), item(3, text("z"))}));
+  std::free(t.data);
+
+  EXPECT_EQ(memGetTLVList(&t, &f, 5), stNotFound);
+  EXPECT_EQ(t.data, nullptr);
+  EXPECT_EQ(memGetTLVList(&t, nullptr, 4), stInvalid);
+  TLVBuffer none{};
+  EXPECT_EQ(memDeleteTLV(&none, 1), -3);
+  EXPECT_EQ(memSetTLV(&none, 1, 0, nullptr), -3);
+  EXPECT_EQ(memAppendTLV(nullptr, 1, 0, nullptr), -2);
+  memFreeFDA(&f);
+}
+
+TEST(TaggedValues, LengthsAboveSixteenBitsAreRefused) {
+  std::string big(65536, 'x');
+  TLVBuffer t{};
+  ASSERT_EQ(memAppendTLV(&t, 1, 65535, big.data()), stOk);
+  EXPECT_EQ(t.used, 65539u);
+  EXPECT_EQ(memAppendTLV(&t, 2, 65536, big.data()), stInvalid);
+  EXPECT_EQ(memSetTLV(&t, 2, 65536, big.data()), stInvalid);
+  EXPECT_EQ(t.used, 65539u);
+  std::free(t.data);
+  FDA f;
+  memInitFDA(&f, 0, false);
+  EXPECT_EQ(memSetFDATLV(&f, 1, fdaTaggedValues, 2, 70000, big.data()), stInvalid);
+  EXPECT_EQ(f.used, 0u);
+  memFreeFDA(&f);
+}
+
+TEST(TaggedValues, OverrunningItemsAreNotHandedOut) {
+  // Key 2 claims 9 bytes of which 2 are in the list.
+  const bytes stored = cat({item(1, text("ab")), item(2, text("cd"), 9)});
+  TLVBuffer t{};
+  t.data = static_cast<uint8_t*>(std::malloc(stored.size()));
+  std::memcpy(t.data, stored.data(), stored.size());
+  t.capacity = t.used = stored.size();
+  const uint8_t* d;
+  uint16_t len;
+  EXPECT_EQ(memFindTLV(t.data, t.used, 2, &d, &len), stNotFound);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(memDeleteTLV(&t, 2), stNotFound);
+  EXPECT_EQ(memFindTLV(t.data, 3, 1, &d, &len), stNotFound);  // a list cut inside the first item
+  // Setting a value cuts the unreachable tail, so the new item can be found.
+  ASSERT_EQ(memSetTLV(&t, 3, 1, "e"), stOk);
+  EXPECT_EQ(bytes(t.data, t.data + t.used), cat({item(1, text("ab")), item(3, text("e"))}));
+  std::free(t.data);
+
+  FDA f = storeOf(entry(9, fdaTaggedValues, stored));
+  ASSERT_EQ(memSetFDATLV(&f, 9, fdaTaggedValues, 1, 1, "A"), stOk);
+  EXPECT_EQ(listOf(f, 9), item(1, text("A")));
+  memFreeFDA(&f);
+}
+
+TEST(TaggedValues, MergeItemsIntoTheStoredList) {
+  TLVBuffer items{};
+  memAppendTLV(&items, 5, 1, "x");
+  memAppendTLV(&items, 6, 2, "yy");
+  FDA f;
+  memInitFDA(&f, 0, false);
+  ASSERT_EQ(memMergeFDATLV(&f, 2, fdaTaggedValues, &items), stOk);  // no list: stored as given
+  EXPECT_EQ(listOf(f, 2), bytes(items.data, items.data + items.used));
+  EXPECT_EQ(memMergeFDATLV(&f, 3, fdaTaggedValues, nullptr), -2);
+  TLVBuffer more{};
+  memAppendTLV(&more, 5, 1, "X");
+  memAppendTLV(&more, 7, 0, nullptr);
+  ASSERT_EQ(memMergeFDATLV(&f, 2, fdaTaggedValues, &more), stOk);
+  EXPECT_EQ(listOf(f, 2), cat({item(6, text("yy")), item(5, text("X")), item(7, {})}));
+  std::free(items.data);
+  std::free(more.data);
+  memFreeFDA(&f);
+}
+
+// ---- loading arrays -----------------------------------------------------------------
+
+TEST(LoadFromFile, RegionsAreCheckedBeforeAnythingIsAllocated) {
+  std::string path = testenv::writeFile(testenv::freshDir("load") + "/table.bin", "xx" "AAAABBBBCCCC");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  memResetStatistics();
+  DA a;
+  ASSERT_EQ(memLoadDA(fd, 2, 3, 4, &a), stOk);
+  EXPECT_EQ(a.count, 3u);
+  EXPECT_EQ(std::memcmp(memAtDA(&a, 2), "CCCC", 4), 0);
+  EXPECT_EQ(memGetStatistics().usedBytes, 12u);
+  memFreeDA(&a);
+  struct tcase {
+    uint64_t offset, count;
+    uint32_t size;
+  };
+  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}}) {
+    DA b{};
+    EXPECT_EQ(memLoadDA(fd, c.offset, c.count, c.size, &b), stFail);
+    EXPECT_EQ(b.data, nullptr);
+  }
+  EXPECT_EQ(memGetStatistics().liveArrays, 0u);
+  EXPECT_EQ(memGetStatistics().allocatedBytes, 0u);
+  FDA f{};
+  EXPECT_EQ(memLoadFDA(fd, ~0ull - 3, 8, &f), stInvalid);
+  EXPECT_EQ(memLoadFDA(-1, 0, 1, &f), stInvalid);
+  EXPECT_EQ(f.data, nullptr);
+  ::close(fd);
+}
+
+}  // namespace

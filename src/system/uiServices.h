@@ -1,0 +1,49 @@
+// UI services: the one way in which code below the user interface (workers,
+// the file layer, the generator) asks the user something. The program's
+// window side installs its table at start-up; its calls run on the UI thread
+// while the asking thread waits for the answer, and no lock is held across
+// such a call. Until a table is installed (the generator, tests, tools) the
+// headless defaults answer without asking.
+#pragma once
+#include <cstdint>
+
+struct strBlock;
+
+// The retry question of the file layer (app event 32812): the payload the
+// window side receives. The asking thread keeps ownership of the record and
+// of the path while it waits.
+struct sysErrQuery {
+  uint32_t sysError;      // the Windows error number of the failure
+  uint32_t verbId;        // string id of the operation's verb
+  const strBlock* path;   // the path it failed on
+};
+
+constexpr uint32_t appEventRetryQuestion = 32812;
+
+// Verbs of the retry question (string ids).
+enum : uint32_t {
+  verbCopying = 8624,
+  verbMoving = 8625,
+  verbCreating = 9218,
+  verbModifying = 9304,
+};
+
+// Answers of the retry question: the button pressed.
+enum : uint16_t {
+  uiAnswerCancel = 2,
+  uiAnswerTryAgain = 10,
+  uiAnswerContinue = 11,
+};
+
+struct uiServices {
+  // Asks whether to cancel, try again or continue after a failed file
+  // operation. Headless default: continue, without asking.
+  uint16_t (*retryQuestion)(const sysErrQuery& query);
+};
+
+const uiServices& uiUp();
+// Registers a table; null entries keep their defaults, nullptr restores all.
+void setUiServices(const uiServices* t);
+
+// Asks the retry question (app event 32812).
+uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path);
