@@ -153,7 +153,8 @@ void cutUtf8(std::string& s, size_t maxBytes) {
 
 std::string utf8Cut(const strBlock& s, size_t maxBytes) {
   std::u16string_view v = strView(s);
-  // A character takes at most three bytes per UTF-16 unit.
+  // Every UTF-16 unit gives at least one byte: no more units can be needed
+  // (a pair split here turns into a U+FFFD that the byte cut drops again).
   if (v.size() > maxBytes) v = v.substr(0, maxBytes);
   std::string out = strViewToUtf8(v);
   cutUtf8(out, maxBytes);

@@ -135,12 +135,15 @@ TEST_F(AupdLog, LinesReadBackAndTheLogReopensAfterClose) {
 
 TEST_F(AupdLog, StatisticsBlocks) {
   const std::string stats = pf::stateHome() + "/Orvisto/OrvistoCatalogStatistics.log";
+  // The statistics log stays open once opened: only what a call adds counts.
+  auto written = [&] { return pf::pathExists(stats.c_str()) ? testenv::readFile(stats) : std::string(); };
+  const size_t before = written().size();
   prefs_.setLevel(0);
   logCatPerfStats(&catalog_, strFromView(u"not written", true), 1, 2);
-  EXPECT_FALSE(pf::pathExists(stats.c_str()));
+  EXPECT_EQ(written().size(), before);
   prefs_.setLevel(1);
   logCatPerfStats(&catalog_, strFromView(u"scan 1.2 s\nread 0.4 s\r\nlast\r", true), -1, 1234);
-  std::string all = testenv::readFile(stats);
+  std::string all = written().substr(before);
   std::regex block(R"(^----: \d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2} - CatPerfStats: (.*)$)");
   std::string first = all.substr(0, all.find("\r\n"));
   std::smatch m;

@@ -49,6 +49,9 @@ void sparse(const std::string& path, uint64_t size) {
   pf::closeFile(fd);
 }
 
+// The turnover keeps the time of its last packing for the life of the process,
+// as the sync thread relies on: each test expects a process of its own (ctest
+// runs every test alone).
 class Turnover : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -134,8 +137,8 @@ TEST_F(Turnover, ALogGrownPastTheLimitStartsAFreshOneWithHeaders) {
   EXPECT_EQ(logTurnover(0), 0);
   std::string fresh = testenv::readFile(log_);
   EXPECT_EQ(fresh.find("before"), std::string::npos);
-  EXPECT_NE(fresh.find("-------  Orvisto logfile turnover, logLvl 1/1, uptime 0h00m"), std::string::npos) << fresh;
-  EXPECT_NE(fresh.find("-------  version 7.8.7.714 / 16 / 714 - 64bit, PID "), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("-------  Orvisto logfile turnover, logLvl 1/1, uptime 0h00m"), std::string::npos);
+  EXPECT_NE(fresh.find("-------  version 7.8.7.714 / 16 / 714 - 64bit, PID "), std::string::npos);
   std::vector<pf::folderEntry> archives;
   pf::listFolder(folder_.c_str(), &archives, false, "archived.OrvistoEvents.*.zip");
   ASSERT_EQ(archives.size(), 1u);

@@ -57,8 +57,18 @@ uint64_t sizeOf(const std::string& path) {
   return pf::infoOfPath(path.c_str(), &info) == 0 ? info.size : UINT64_MAX;
 }
 
-TEST(EventsLog, EightThreadsWriteWholeLinesIntoThePrivateDefaultLog) {
+// Each test starts with the log closed and no last error, as a fresh process would.
+class EventsLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logCloseAll();
+    pf::setLastError(0);
+  }
+};
+
+TEST_F(EventsLog, EightThreadsWriteWholeLinesIntoThePrivateDefaultLog) {
   logPrefs prefs(2);
+  pf::deleteFile((pf::stateHome() + "/Orvisto/OrvistoEvents.log").c_str());
   constexpr int threads = 8, perThread = 400;
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t)
@@ -92,7 +102,7 @@ TEST(EventsLog, EightThreadsWriteWholeLinesIntoThePrivateDefaultLog) {
   EXPECT_TRUE(seen.count("22.003 : 6 : 2 ; GLE: 0"));
 }
 
-TEST(EventsLog, LevelRule) {
+TEST_F(EventsLog, LevelRule) {
   logCapture log(0);
   struct {
     int setting, level;
@@ -122,7 +132,7 @@ TEST(EventsLog, LevelRule) {
   EXPECT_FALSE(log.has("level-3 text"));
 }
 
-TEST(EventsLog, ValueCodeAndLastErrorTexts) {
+TEST_F(EventsLog, ValueCodeAndLastErrorTexts) {
   logCapture log(2);
   auto lastBody = [&] { return bodyOf(log.all().back()); };
   struct {
@@ -170,7 +180,7 @@ TEST(EventsLog, ValueCodeAndLastErrorTexts) {
   EXPECT_EQ(lastBody(), "given : 0 : 0 ; GLE: -1");
 }
 
-TEST(EventsLog, LongTextsGoBelowTheLineAtLevelTwo) {
+TEST_F(EventsLog, LongTextsGoBelowTheLineAtLevelTwo) {
   logPrefs prefs(2);
   const std::string path = testenv::freshDir("long") + "/events.log";
   prefs.setPath(path);
@@ -191,7 +201,7 @@ TEST(EventsLog, LongTextsGoBelowTheLineAtLevelTwo) {
   logMsgStr(1, strFromView(u"dropped", true), "m", 0, 0, 0, LOGSRC, __LINE__);
 }
 
-TEST(EventsLog, TextWriters) {
+TEST_F(EventsLog, TextWriters) {
   logCapture log(2);
   auto lastBody = [&] { return bodyOf(log.all().back()); };
   const std::u16string longPath = u"/" + std::u16string(299, u'p');
@@ -219,7 +229,7 @@ TEST(EventsLog, TextWriters) {
   EXPECT_EQ(lastBody(), std::string(2047, 'z') + " : 0 : 0 ; GLE: 0");
 }
 
-TEST(EventsLog, TokenLines) {
+TEST_F(EventsLog, TokenLines) {
   logCapture log(1);
   dbUpcalls db{};
   db.tokenTextTemp = [](strBlock* out, const Token* t, uint16_t field) -> statusCode {
@@ -269,7 +279,7 @@ TEST(EventsLog, TokenLines) {
   memFreeFDA(&catalogs);
 }
 
-TEST(EventsLog, SizeGuardMovesAnOversizedLogAside) {
+TEST_F(EventsLog, SizeGuardMovesAnOversizedLogAside) {
   logPrefs prefs(1);
   struct {
     uint64_t size;
@@ -295,9 +305,10 @@ TEST(EventsLog, SizeGuardMovesAnOversizedLogAside) {
   }
 }
 
-TEST(EventsLog, GeneratorLogsAndTheirGuard) {
+TEST_F(EventsLog, GeneratorLogsAndTheirGuard) {
   logPrefs prefs(1);
   logSetProgram(logProgram::generator);
+  uRegDelete(regIdLogMultiInstances, strBlock{});
   const std::string folder = pf::stateHome() + "/Orvisto";
   EXPECT_EQ(logFilePath(), folder + "/FennickEvents.log");
   sparseFile(folder + "/FennickEvents.log", 32000001);
@@ -313,12 +324,14 @@ TEST(EventsLog, GeneratorLogsAndTheirGuard) {
   const std::string own = folder + "/FennickEvents." + std::to_string(pf::processId()) + ".log";
   EXPECT_EQ(logFilePath(), own);
   logCloseAll();
+  pf::deleteFile(own.c_str());
   logMsg(1, "instance line", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(linesOf(testenv::readFile(own)).size(), 1u);
+  uRegDelete(regIdLogMultiInstances, strBlock{});
   logSetProgram(logProgram::orvisto);
 }
 
-TEST(EventsLog, AFailedOpenSilencesUntilCloseAll) {
+TEST_F(EventsLog, AFailedOpenSilencesUntilCloseAll) {
   logPrefs prefs(1);
   const std::string blocker = testenv::writeFile(testenv::freshDir("fail") + "/file", "x");
   prefs.setPath(blocker + "/events.log");  // below a file: cannot be made
@@ -336,7 +349,7 @@ TEST(EventsLog, AFailedOpenSilencesUntilCloseAll) {
   EXPECT_EQ(bodyOf(lines[0]), "written : 0 : 0 ; GLE: 0");
 }
 
-TEST(EventsLog, UrlsLoseTheirSecrets) {
+TEST_F(EventsLog, UrlsLoseTheirSecrets) {
   struct {
     const char16_t* url;
     const char* logged;
