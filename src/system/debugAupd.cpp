@@ -42,28 +42,23 @@ std::u16string asciiText(const std::string& s) { return std::u16string(s.begin()
 
 std::u16string resText(uint16_t id) { return std::u16string(resStringText(id)); }
 
-// A string-table text with its one "%lu" filled.
-std::u16string resFilled(uint16_t id, uint32_t value) {
-  strBlock s = strFromResourceFormat(id, value);
+// The text of a new string, which is freed.
+std::u16string takeText(strBlock s) {
   std::u16string t(strView(s));
   memFreeDA(&s);
   return t;
 }
 
+// A string-table text with its one "%lu" filled.
+std::u16string resFilled(uint16_t id, uint32_t value) { return takeText(strFromResourceFormat(id, value)); }
+
 // The size as a short text with its unit ("0.5 KB", "1.0 MB").
-std::u16string sizeText(uint64_t bytes) {
-  strBlock s = strFromSize(bytes, 4);
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
+std::u16string sizeText(uint64_t bytes) { return takeText(strFromSize(bytes, 4)); }
 
 std::u16string catalogName(const Token* catalog) {
   strBlock name{};
-  std::u16string t;
-  if (catalog && dbUp().tokenText(&name, catalog, 101, 0, -1) == stOk) t = strView(name);
-  memFreeDA(&name);
-  return t;
+  if (catalog) dbUp().tokenText(&name, catalog, 101, 0, -1);
+  return takeText(name);
 }
 
 // "Catalog '<name>' "
