@@ -247,6 +247,13 @@ int64_t fileSizeOf(fileHandle fd) {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool isRegularFile(fileHandle fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void adviseSequential(fileHandle fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
 // ---- opening ------------------------------------------------------------------
 
 uint32_t openFile(const char* path, unsigned flags, fileHandle* out) {

@@ -30,6 +30,11 @@ int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n);
 int64_t writeAt(fileHandle fd, uint64_t offset, const void* buf, size_t n, uint64_t* written);
 // Size of the open file in bytes, or -1 with the last error set.
 int64_t fileSizeOf(fileHandle fd);
+// True when the handle is a regular file (not a FIFO, device or folder).
+bool isRegularFile(fileHandle fd);
+// Tells the kernel that the file will be read from start to end, so that it
+// reads ahead further; a hint only, failures are ignored.
+void adviseSequential(fileHandle fd);
 
 // ---- opening ------------------------------------------------------------------
 

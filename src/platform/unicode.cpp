@@ -20,6 +20,12 @@ char16_t foldUnit(char16_t c) {
   return u <= 0xFFFF ? char16_t(u) : c;
 }
 
+bool isAlnumUnit(char16_t c) {
+  if (c < 0x80) return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+  if (c >= 0xD800 && c <= 0xDFFF) return true;  // part of a letter beyond the BMP
+  return u_isalnum(c);
+}
+
 namespace {
 const icu::Normalizer2* nfc() {
   static const icu::Normalizer2* n = [] {

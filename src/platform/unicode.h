@@ -10,6 +10,8 @@ namespace pf {
 // surrogates and units without a mapping come back unchanged.
 char16_t upperUnit(char16_t c);
 char16_t foldUnit(char16_t c);
+// True for a letter or a digit of any script (a unit of a word).
+bool isAlnumUnit(char16_t c);
 
 // True when the text is already in normalization form C (so composeNfc would
 // return it unchanged). Cheap: texts without units from U+0300 up need no ICU.
