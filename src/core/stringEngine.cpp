@@ -508,6 +508,13 @@ std::string strViewToAnsi(std::u16string_view v) {
   return out;
 }
 
+std::string strViewToUtf8(std::u16string_view v) {
+  std::string out;
+  out.reserve(v.size());
+  textToUtf8(v, [&](uint8_t b) { out.push_back(static_cast<char>(b)); });
+  return out;
+}
+
 // ---- formatting and the string table ------------------------------------------------------------
 
 strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {

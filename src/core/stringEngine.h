@@ -178,6 +178,9 @@ bool strWideHasPrefixOf3(const char16_t* text, const char16_t* p1, const char16_
 
 // The ANSI form of a text (composed first, '?' for what the code page lacks).
 std::string strViewToAnsi(std::u16string_view v);
+// The UTF-8 form of a text (lone surrogates become U+FFFD), without the
+// memory engine (the log writers use it).
+std::string strViewToUtf8(std::u16string_view v);
 
 // ---- formatting --------------------------------------------------------------------------
 //

@@ -1,5 +1,7 @@
 #include "core/upcalls.h"
 
+#include "core/memoryEngine.h"
+
 #include <cstddef>
 
 namespace {
@@ -24,7 +26,12 @@ statusCode defTokenParent(Token*, const Token*) { return stNotFound; }
 statusCode defTokenTextTemp(strBlock*, const Token*, uint16_t) { return stNotFound; }
 void* defStore() { return nullptr; }
 
-uint16_t defPostMessage(uint32_t, void*, int64_t) { return 0; }
+// Without a main window nobody shows a message text (32813), whose storage
+// passes to the receiver: free it here.
+uint16_t defPostMessage(uint32_t appEvent, void* payload, int64_t) {
+  if (appEvent == 32813 && payload) memFreeDA(static_cast<DA*>(payload));
+  return 0;
+}
 
 const prefsUpcalls kPrefsDefaults{defGetInt, defGetBool, defGetString, defConfigFileNames};
 const dbUpcalls kDbDefaults{defTokenText, defTokenValue, defCatValue, defCatFormat, defFalseCat,

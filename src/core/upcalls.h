@@ -44,7 +44,7 @@ struct dbUpcalls {
 // Application shell.
 struct shellUpcalls {
   // App event to the main window; the answer of a sent event, 0 for posted
-  // ones. Default: 0. Questions to the user (the retry question 32812 among
+  // ones. Default: 0, and a message text (32813) is freed. Questions to the user (the retry question 32812 among
   // them) do not come this way: they go through the UI services
   // (system/uiServices.h).
   uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);

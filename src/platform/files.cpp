@@ -301,6 +301,42 @@ uint32_t closeFile(fileHandle fd) {
   return errSuccess;
 }
 
+uint32_t openAppend(const char* path, unsigned mode, fileHandle* out) {
+  if (out) *out = noFile;
+  if (!path || !*path || !out) return fail(errInvalidParameter);
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+  if (fd < 0) return errno == EISDIR ? fail(errAccessDenied) : failPath(errno, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(errAccessDenied);
+  }
+  int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  *out = fd;
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+int64_t appendWhole(fileHandle fd, const void* buf, size_t n) {
+  auto* p = static_cast<const unsigned char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = ::write(fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      setLastErrno(errno);
+      return -1;
+    }
+    if (r == 0) {
+      setLastError(errDiskFull);
+      return -1;
+    }
+    done += static_cast<size_t>(r);
+  }
+  return static_cast<int64_t>(done);
+}
+
 uint32_t seekTo(fileHandle fd, uint64_t offset) {
   if (offset > static_cast<uint64_t>(LLONG_MAX)) return fail(errNegativeSeek);
   if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return failErrno(errno);

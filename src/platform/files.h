@@ -53,6 +53,18 @@ uint32_t openFile(const char* path, unsigned flags, fileHandle* out);
 // Closes the handle: 0, or the error of a failed close (noFile gives errInvalidHandle).
 uint32_t closeFile(fileHandle fd);
 
+// Opens the path for appending only (O_APPEND), creating a missing file with
+// the given permission bits (less the umask). Every write lands at the end of
+// the file, also when other handles or processes append meanwhile. No share
+// lock is taken: an append-only log may be written by several handles and
+// read, moved or packed by anyone. Anything but a regular file gives
+// errAccessDenied.
+uint32_t openAppend(const char* path, unsigned mode, fileHandle* out);
+// Writes the bytes at the end of an append handle with one write, so that the
+// bytes of concurrent writers never mix within it (a short write, which only
+// a full disk or a signal causes, is continued). n, or -1 with the last error.
+int64_t appendWhole(fileHandle fd, const void* buf, size_t n);
+
 // The file position, for the callers that keep one.
 uint32_t seekTo(fileHandle fd, uint64_t offset);
 // Writes at the end of the file; returns n or -1 (*written as in writeAt).

@@ -1,84 +1,547 @@
+// The events log: where it lies, opening with the size guard, and the writers.
 #include "system/debug.h"
 
-#include <atomic>
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
+#include "core/conversion.h"
+#include "core/token.h"
 #include "core/upcalls.h"
-#include "platform/sysError.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+#include "platform/specialFolders.h"
+#include "platform/thisProcess.h"
+#include "system/debugFiles.h"
+#include "system/fileEngine.h"
 #include "system/utility.h"
 
-// Until the events log file exists, lines go only to the tap.
+namespace logFiles {
+
+std::atomic<bool> archivePending{false};
 
 namespace {
 
-std::atomic<logTapFn> g_tap{nullptr};
+// Lines written while the file is being opened wait in memory, up to this.
+constexpr size_t waitingCap = 4u << 20;
 
-void grouped(std::string& out, uint64_t v) {
+void appendDigits(std::string& out, int64_t v, int width) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) out += '0';
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
+bool guardedFile::append(std::string_view bytes, opener open) {
+  {
+    std::shared_lock<std::shared_mutex> r(lock_);
+    if (state_ == state::open) return pf::appendWhole(fd_, bytes.data(), bytes.size()) >= 0;
+    if (state_ == state::failed) return false;
+  }
+  std::unique_lock<std::shared_mutex> w(lock_);
+  switch (state_) {
+    case state::open:
+      return pf::appendWhole(fd_, bytes.data(), bytes.size()) >= 0;
+    case state::failed:
+      return false;
+    case state::opening:
+      if (waitingBytes_ + bytes.size() > waitingCap) return false;
+      waiting_.emplace_back(bytes);
+      waitingBytes_ += bytes.size();
+      return true;
+    case state::closed:
+      break;
+  }
+  waiting_.emplace_back(bytes);
+  waitingBytes_ += bytes.size();
+  return openLocked(w, open) != pf::noFile;
+}
+
+pf::fileHandle guardedFile::handle(opener open) {
+  {
+    std::shared_lock<std::shared_mutex> r(lock_);
+    if (state_ == state::open) return fd_;
+    if (state_ != state::closed) return pf::noFile;
+  }
+  std::unique_lock<std::shared_mutex> w(lock_);
+  if (state_ == state::open) return fd_;
+  if (state_ != state::closed) return pf::noFile;
+  return openLocked(w, open);
+}
+
+pf::fileHandle guardedFile::openLocked(std::unique_lock<std::shared_mutex>& held, opener open) {
+  state_ = state::opening;
+  held.unlock();
+  pf::fileHandle fd = open();
+  held.lock();
+  if (fd != pf::noFile) {
+    for (const std::string& b : waiting_) pf::appendWhole(fd, b.data(), b.size());
+    fd_ = fd;
+    state_ = state::open;
+  } else {
+    state_ = state::failed;
+  }
+  waiting_.clear();
+  waitingBytes_ = 0;
+  return fd;
+}
+
+int64_t guardedFile::openSize() {
+  std::shared_lock<std::shared_mutex> r(lock_);
+  return state_ == state::open ? pf::fileSizeOf(fd_) : -1;
+}
+
+void guardedFile::close() {
+  std::unique_lock<std::shared_mutex> w(lock_);
+  if (state_ == state::open) pf::closeFile(fd_);
+  fd_ = pf::noFile;
+  // An opening under way finishes and keeps its result.
+  if (state_ != state::opening) state_ = state::closed;
+}
+
+void appendNow(std::string& out, bool milliseconds) {
+  const pf::wallClock c = pf::clockNow();
+  dateRecord t{};
+  cnvFileTimeToRecord(static_cast<uint64_t>(c.localSeconds + cnvSeconds1601To1970) * 10000000u, &t);
+  appendDigits(out, t.day, 2);
+  out += '.';
+  appendDigits(out, t.month, 2);
+  out += '.';
+  appendDigits(out, t.year, 1);
+  out += ' ';
+  appendDigits(out, t.hour, 2);
+  out += ':';
+  appendDigits(out, t.minute, 2);
+  out += ':';
+  appendDigits(out, t.second, 2);
+  if (milliseconds) {
+    out += ',';
+    appendDigits(out, c.millis, 3);
+  }
+}
+
+namespace {
+
+void appendGrouped(std::string& out, uint64_t v) {
   char buf[250];
   uFmtThousands(v, buf);
   out += buf;
 }
 
-void valueText(std::string& out, int64_t v) {
-  if (v >= -5 && v <= -1) {
-    out += std::to_string(v) + "LL";
-  } else if (v < -5 && v >= -1048576) {
-    out += std::to_string(v) + "LL";
+}  // namespace
+
+void appendValue(std::string& out, int64_t v) {
+  if (v <= -1 && v >= -1048576) {
+    appendDigits(out, v, 1);
+    out += "LL";
   } else if (v == 4294967295LL) {
     out += "-1L";
   } else {
-    grouped(out, static_cast<uint64_t>(v));
+    appendGrouped(out, static_cast<uint64_t>(v));
   }
 }
 
-void emit(const std::string& line) {
-  if (logTapFn tap = g_tap.load()) tap(line.data(), line.size());
+void cutUtf8(std::string& s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
 }
 
-int loggingLevel() { return prefsUp().getInt(46); }
+std::string utf8Cut(const strBlock& s, size_t maxBytes) {
+  std::u16string_view v = strView(s);
+  // Every UTF-16 unit gives at least one byte: no more units can be needed
+  // (a pair split here turns into a U+FFFD that the byte cut drops again).
+  if (v.size() > maxBytes) v = v.substr(0, maxBytes);
+  std::string out = strViewToUtf8(v);
+  cutUtf8(out, maxBytes);
+  return out;
+}
+
+std::string folderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string defaultFolder() {
+  std::string state = pf::stateHome();
+  return state.empty() ? state : state + "/Orvisto";
+}
+
+int32_t loggingLevel() { return prefsUp().getInt(46); }
+
+}  // namespace logFiles
+
+using namespace logFiles;
+
+namespace {
+
+std::atomic<logTapFn> g_tap{nullptr};
+std::atomic<logProgram> g_program{logProgram::orvisto};
+guardedFile g_events;
+
+constexpr uint64_t orvistoSizeGuard = 44000000;
+constexpr uint64_t generatorSizeGuard = 32000000;
+
+bool isGenerator() { return g_program.load() == logProgram::generator; }
+
+std::string optionPath(uint32_t id) {
+  strBlock s{};
+  prefsUp().getString(&s, id, false);
+  std::string p = strToFileName(s);
+  memFreeDA(&s);
+  return p;
+}
+
+bool generatorLogsPerInstance() {
+  uint8_t on = 0;
+  uint32_t size = 1;
+  return uRegRead(regIdLogMultiInstances, strBlock{}, 0, &on, &size) == stOk && on == 1;
+}
+
+// A log over the size limit is moved aside before it is opened: the main
+// program's to "hlv.sik.log", which the turnover packs, the generator's to
+// "previousFennickEvents.log". An older file of that name goes first.
+void guardSize(const std::string& path, const std::string& folder) {
+  strBlock log = strFromFileName(path);
+  const int64_t size = feIsFolder(log) ? -1 : feGetSize(0, log);
+  const bool generator = isGenerator();
+  if (size > static_cast<int64_t>(generator ? generatorSizeGuard : orvistoSizeGuard)) {
+    strBlock target = strFromFileName(folder + "/" + (generator ? "previousFennickEvents.log" : movedAsideName));
+    feDelete(target, false);
+    if (feMove(log, target, false, nullptr) == stOk && !generator) archivePending = true;
+    memFreeDA(&target);
+  }
+  memFreeDA(&log);
+}
+
+pf::fileHandle openEventsLog() {
+  std::string path = logFilePath();
+  if (path.empty()) return pf::noFile;
+  std::string folder = folderOf(path);
+  guardSize(path, folder);
+  if (!folder.empty()) pf::makeFolders(folder, 0700);
+  pf::fileHandle fd = pf::noFile;
+  pf::openAppend(path.c_str(), 0600, &fd);
+  return fd;
+}
+
+bool ruleL(int level, int32_t current) { return level <= 2 ? current >= level : current == 2; }
+
+// Fields 1 to 8: time, thread, source, line.
+std::string linePrefix(const char* source, int line) {
+  std::string s;
+  s.reserve(192);
+  appendNow(s, true);
+  s += " ; ";
+  s += std::to_string(pf::threadId());
+  s += " ; ";
+  s += source ? source : "";
+  s += " ; ";
+  s += std::to_string(line);
+  s += " ; ";
+  return s;
+}
+
+// Hands the line (and a text below it) to the tap and writes them with one
+// write.
+void emit(std::string& line, const std::string* below = nullptr) {
+  if (logTapFn tap = g_tap.load()) {
+    tap(line.data(), line.size());
+    if (below) tap(below->data(), below->size());
+  }
+  line += "\r\n";
+  if (below) {
+    line += *below;
+    line += "\r\n";
+  }
+  g_events.append(line, openEventsLog);
+}
+
+void appendHex(std::string& out, uint64_t v, int minDigits) {
+  char buf[17];
+  int n = 0;
+  do {
+    buf[n++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v);
+  out += "0x";
+  for (int i = n; i < minDigits; ++i) out += '0';
+  while (n) out += buf[--n];
+}
+
+// The four characters of a type code, most significant first, up to a zero byte.
+void appendTypeCode(std::string& out, uint32_t code) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char c = static_cast<char>((code >> shift) & 0xFF);
+    if (!c) break;
+    out += c;
+  }
+}
+
+void writeMessage(std::string_view msg, int64_t v1, int64_t v2, const char* source, int line, int64_t gle,
+                  bool hex, const std::string* below = nullptr) {
+  std::string s = linePrefix(source, line);
+  s += msg;
+  s += " : ";
+  appendValue(s, v1);
+  s += " : ";
+  if (hex) {
+    if (v2 == 0) s += "0x0";
+    else appendHex(s, static_cast<uint64_t>(v2), 8);
+  } else {
+    appendValue(s, v2);
+  }
+  s += " ; GLE: ";
+  s += std::to_string(static_cast<int32_t>(gle));
+  emit(s, below);
+}
+
+// The message followed by the text, cut to 1,988 bytes in all.
+std::string messageWithText(const char* msg, const strBlock& text) {
+  std::string m = msg ? msg : "";
+  if (m.size() < 1988) m += utf8Cut(text, 1988 - m.size());
+  return m;
+}
 
 }  // namespace
 
-bool logLevelWritten(int level) {
-  int cur = loggingLevel();
-  if (level <= 2) return cur >= level;
-  return cur == 2;
-}
+void logSetProgram(logProgram p) { g_program = p; }
 
 void logSetTap(logTapFn tap) { g_tap.store(tap); }
 
+bool logLevelWritten(int level) { return ruleL(level, loggingLevel()); }
+
+std::string logFilePath() {
+  const bool generator = isGenerator();
+  std::string path = optionPath(47);
+  if (path.empty()) {
+    std::string folder = defaultFolder();
+    if (folder.empty()) return folder;
+    path = folder + (generator ? "/FennickEvents.log" : "/OrvistoEvents.log");
+  }
+  if (generator && path.size() >= 4 && generatorLogsPerInstance())
+    path.insert(path.size() - 4, "." + std::to_string(pf::processId()));
+  return path;
+}
+
+std::string logFolder() {
+  std::string folder = optionPath(471);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() ? folderOf(logFilePath()) : folder;
+}
+
+pf::fileHandle logOpen() {
+  keepLastError keep;
+  return g_events.handle(openEventsLog);
+}
+
+int64_t logFiles::eventsLogOpenSize() { return g_events.openSize(); }
+
+void logCloseAll() {
+  keepLastError keep;
+  g_events.close();
+  logAupdClose();
+}
+
 void logErr(int64_t code, const char* source, int line, int64_t a, int64_t b) {
-  uint32_t gle = pf::lastError();
+  keepLastError keep;
   if (loggingLevel() == 0) return;
-  std::string s = std::string(source ? source : "") + " ; " + std::to_string(line) + " ; ";
+  std::string s = linePrefix(source, line);
   if (code == -1) s += "-1LL";
   else if (code == 4294967295LL) s += "-1L";
   else if (code == -2 || code == -3 || code == -108) s += std::to_string(code);
-  else grouped(s, static_cast<uint64_t>(code));
-  if (a != -1) { s += " : "; grouped(s, static_cast<uint64_t>(a)); }
-  if (b != -1) { s += " : "; grouped(s, static_cast<uint64_t>(b)); }
-  s += " ; GLE: " + std::to_string(gle);
+  else appendGrouped(s, static_cast<uint64_t>(code));
+  for (int64_t v : {a, b}) {
+    if (v == -1) continue;
+    s += " : ";
+    appendGrouped(s, static_cast<uint64_t>(v));
+  }
+  s += " ; GLE: ";
+  s += std::to_string(keep.saved);
   emit(s);
 }
 
-void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* source, int line,
-            int64_t lastError, bool hex) {
+void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,
+            bool hex) {
+  keepLastError keep;
   if (!logLevelWritten(level)) return;
-  int64_t gle = lastError == -1 ? static_cast<int32_t>(pf::lastError()) : lastError;
-  std::string s = std::string(source ? source : "") + " ; " + std::to_string(line) + " ; ";
+  writeMessage(msg ? msg : "", v1, v2, source, line, lastError == -1 ? keep.saved : lastError, hex);
+}
+
+void logStr(int level, strBlock text, int64_t v1, int64_t v2, const char* source, int line, bool hex) {
+  keepLastError keep;
+  const int32_t current = loggingLevel();
+  if (current < level || !ruleL(level, current)) {
+    strFreeIfTemp(&text);
+    return;
+  }
+  const uint64_t chars = strLength(text);
+  const bool below = level >= 2 && chars >= 2048 && chars <= 640000;
+  std::string whole;
+  if (below) whole = strViewToUtf8(strView(text));
+  std::string msg = below ? std::string() : utf8Cut(text, 1988);
+  strFreeIfTemp(&text);
+  writeMessage(msg, v1, v2, source, line, keep.saved, hex, below ? &whole : nullptr);
+}
+
+void logMsgStr(int level, strBlock text, const char* msg, uint32_t typeCode, int64_t v1, int64_t v2,
+               const char* source, int line, bool hex) {
+  keepLastError keep;
+  if (!logLevelWritten(level)) {
+    strFreeIfTemp(&text);
+    return;
+  }
+  std::string m = messageWithText(msg, text);
+  if (typeCode) {
+    if (strLength(text) > 260) m += " [#" + std::to_string(strLength(text)) + "]";
+    m += " ; filetype: ";
+    appendTypeCode(m, typeCode);
+  }
+  strFreeIfTemp(&text);
+  writeMessage(m, v1, v2, source, line, keep.saved, hex);
+}
+
+void logMsgStrHex(int level, strBlock text, const char* msg, uint32_t value, int64_t v1, int64_t v2,
+                  const char* source, int line) {
+  keepLastError keep;
+  if (!logLevelWritten(level)) {
+    strFreeIfTemp(&text);
+    return;
+  }
+  std::string m = messageWithText(msg, text);
+  strFreeIfTemp(&text);
+  if (value) {
+    m += " ; v ";
+    appendHex(m, value, 0);
+  }
+  writeMessage(m, v1, v2, source, line, keep.saved, false);
+}
+
+void logQuickUpdate(uint32_t typeCode, int64_t v1, int64_t v2, const char* source, int line) {
+  keepLastError keep;
+  if (!logLevelWritten(2)) return;
+  std::string m = "quickUpdate found and processed (size of names/previews) ; filetype: ";
+  appendTypeCode(m, typeCode);
+  writeMessage(m, v1, v2, source, line, keep.saved, false);
+}
+
+void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int64_t v2, const char* source,
+             int line) {
+  keepLastError keep;
+  if (!logLevelWritten(level)) return;
+  std::string m = msg ? msg : "";
+  m += " ; RECT: ";
+  m += strFormatAnsi("%ld|%ld - %ld|%ld ; w%ld|h%ld", r.left, r.top, r.right, r.bottom,
+                     int64_t{r.right} - r.left, int64_t{r.bottom} - r.top);
+  writeMessage(m, v1, v2, source, line, keep.saved, false);
+}
+
+void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
+             size_t n) {
+  keepLastError keep;
+  if (!logLevelWritten(level)) return;
+  // Texts of UTF-16 strings go into the line as UTF-8, like every text of
+  // the log, not through the ANSI code page of the 8-bit formatter.
+  std::vector<fmtArg> a(args, args + n);
+  std::vector<std::string> texts;
+  texts.reserve(n);
+  for (fmtArg& x : a) {
+    if (x.k != fmtArg::wide) continue;
+    const auto* p = static_cast<const char16_t*>(x.p);
+    std::u16string_view v = !p ? std::u16string_view()
+                            : x.len == UINT64_MAX ? std::u16string_view(p)
+                                                  : std::u16string_view(p, x.len);
+    texts.push_back(strViewToUtf8(v));
+    x.k = fmtArg::narrow;
+    x.p = texts.back().c_str();
+    x.len = texts.back().size();
+  }
+  a.push_back(fmtArg{});
+  std::string out;
+  if (format) fmtNarrow(out, format, a.data(), n);
+  cutUtf8(out, 2047);
+  writeMessage(out, 0, 0, source, line, lastError, false);
+}
+
+namespace {
+
+// The name of an entry of type 1 of a name store (UTF-8, as stored), at most
+// 255 bytes.
+std::string storeName(void* store, uint32_t id) {
+  auto* f = static_cast<FDA*>(store);
+  if (!f) return std::string();
+  uMutexGuard hold(f->mutex);
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  if (memGetFDA(f, id, 1, &length, &data) != stOk || !data) return std::string();
+  std::string s(reinterpret_cast<const char*>(data), std::min<uint32_t>(length, 256));
+  cutUtf8(s, 255);
+  return s;
+}
+
+std::string cut255(const char* buf) {
+  std::string s(buf, strnlen(buf, 255));
+  cutUtf8(s, 255);
+  return s;
+}
+
+}  // namespace
+
+void logToken(const char* msg, const Token* token, const char* source, int line) {
+  keepLastError keep;
+  if (loggingLevel() == 0) return;
+  Token t{};
+  if (token) t = *token;
+  std::string s = linePrefix(source, line);
   s += msg ? msg : "";
   s += " : ";
-  valueText(s, v1);
-  s += " : ";
-  if (hex) {
-    char buf[32];
-    if (v2 == 0) std::snprintf(buf, sizeof buf, "0x0");
-    else std::snprintf(buf, sizeof buf, "%#010llx", static_cast<unsigned long long>(v2));
-    s += buf;
+  s += std::to_string(static_cast<int16_t>(t.kind));
+  s += '-';
+  s += std::to_string(t.id1) + "." + std::to_string(t.id2) + "." + std::to_string(t.id3);
+  const dbUpcalls& db = dbUp();
+  if (t.kind >= 1 && t.kind <= 3) {
+    std::string folder = storeName(db.catFldNames(), t.id1);
+    if (!folder.empty()) s += " - " + folder;
   } else {
-    valueText(s, v2);
+    strBlock text{};
+    if (db.tokenTextTemp(&text, &t, 1) == stOk && strLength(text)) s += " - " + utf8Cut(text, 255);
+    strFreeIfTemp(&text, true);
   }
-  s += " ; GLE: " + std::to_string(gle);
+  if (t.kind == 2 || t.kind == 3) {
+    std::string catalog = storeName(db.catNames(), t.id2);
+    if (!catalog.empty()) s += " - " + catalog;
+  }
+  if (t.kind == 3) {
+    char name[256] = {};
+    Token parent{};
+    if (db.tokenParent(&parent, &t) == stOk && db.tokenIsValidKind(&parent) && parent.id3 != 0 &&
+        parent.id3 != 0xFFFFFFFFu && db.itemName(parent.id2, parent.id3, 1, name) == stOk && name[0])
+      s += " - " + cut255(name);
+    name[0] = 0;
+    if (db.itemName(t.id2, t.id3, 1, name) == stOk && name[0]) s += " - " + cut255(name);
+  } else if (t.kind == 2 && (db.catNameFlag(t.id2) || db.tokenInLockedFolder(&t))) {
+    strBlock shown{};
+    if (db.catDisplayName(&shown, t.id2) == stOk && strLength(shown)) s += " - LNK: " + utf8Cut(shown, 2048);
+    memFreeDA(&shown);
+  }
   emit(s);
+}
+
+strBlock logCleanUrl(strBlock url) {
+  std::string u = strViewToUtf8(strView(url));
+  strFreeIfTemp(&url);
+  std::string clean = pf::httpUrlForLog(u);
+  strBlock out = clean.empty() ? strFromView(std::u16string_view()) : strFromUtf8(clean);
+  strSetTempMark(&out);
+  return out;
 }

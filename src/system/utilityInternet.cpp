@@ -90,13 +90,14 @@ void* uHttpGet(strBlock url, uint32_t* length, bool showMessage) {
     return block;
   }
 
-  // Never the user information, query or fragment: they can hold passwords
-  // and service keys.
-  const std::string shownUrl = pf::httpUrlForLog(req.url);
   if (r == pf::httpResult::status) {
-    std::string msg = "httpStatus failed (HTTP " + std::to_string(resp.status) + ")..." + shownUrl;
-    logMsg(1, msg.c_str(), 223, resp.status, LOGSRC, __LINE__);
-    if (resp.status == 404 && showMessage) showNotFound(shownUrl);
+    // Never the user information, query or fragment: they can hold
+    // passwords and service keys.
+    strBlock logged = strFromUtf8(req.url);
+    strSetTempMark(&logged);
+    std::string msg = "httpStatus failed (HTTP " + std::to_string(resp.status) + ")...";
+    logMsgStr(1, logCleanUrl(logged), msg.c_str(), 0, 223, resp.status, LOGSRC, __LINE__);
+    if (resp.status == 404 && showMessage) showNotFound(pf::httpUrlForLog(req.url));
     return nullptr;
   }
   if (r == pf::httpResult::tooLarge) {

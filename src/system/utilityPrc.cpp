@@ -22,21 +22,6 @@ std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
   return bytes;
 }
 
-// A message line with a text behind the message, in the ANSI code page and
-// cut to the line's 1,988 bytes, then the tail.
-void logMsgText(int level, const char* msg, const strBlock& text, const std::string& tail, int64_t v1, int64_t v2,
-                int line) {
-  if (!logLevelWritten(level)) return;
-  uint32_t gle = pf::lastError();
-  std::string m = msg;
-  DA ansi = strToAnsi(text);
-  if (ansi.data && m.size() < 1988)
-    m.append(reinterpret_cast<const char*>(ansi.data), std::min<uint64_t>(ansi.count, 1988 - m.size()));
-  memFreeDA(&ansi);
-  m += tail;
-  logMsg(level, m.c_str(), v1, v2, LOGSRC, line, gle);
-}
-
 // The file that captures a child's output, created new in the private temp
 // folder: "hlvTempPrcOut-" with the local time as minutes since 1960, the
 // milliseconds within the minute and the thread id, ".txt" when it is read
@@ -129,8 +114,8 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   if (toFile) {
     if (statusCode st = prcCreateCaptureFile(readBack, &tempPath, &fd); st != stOk) {
       strBlock p = strFromFileName(tempPath);
-      logMsgText(1, "uPrc: failed to create temp file for prc output: ", p, " ; filetype: .TXT", st, st, __LINE__);
-      memFreeDA(&p);
+      strSetTempMark(&p);
+      logMsgStr(1, p, "uPrc: failed to create temp file for prc output: ", 0x2E545854, st, st, LOGSRC, __LINE__);
       return stDiskFull;
     }
     req.outputFd = fd;
@@ -140,8 +125,10 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   if (r.status == pf::runStatus::startFailed) {
     // The program and the number of arguments, never the arguments: they
     // may hold names or secrets that do not belong in the log.
-    logMsgText(2, "uprp: could not create process! ", program, " (" + std::to_string(req.args.size()) + " arguments)",
-               timeoutMs, captureMode, __LINE__);
+    strBlock what = strDuplicate(program);
+    strAppendAnsi(&what, (" (" + std::to_string(req.args.size()) + " arguments)").c_str());
+    strSetTempMark(&what);
+    logMsgStr(2, what, "uprp: could not create process! ", 0, timeoutMs, captureMode, LOGSRC, __LINE__);
     if (toFile) {
       pf::closeFile(fd);
       pf::deleteFile(tempPath.c_str());

@@ -1,0 +1,79 @@
+// A preferences table for tests of the log: the logging level (46), the log
+// path (47) and its folder (471), and the on/off options the log reads (444,
+// 445, 555 …), with a hook for the configuration files of the turnover.
+// Installing it closes the logs, so that the next line opens them anew.
+#pragma once
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "core/stringEngine.h"
+#include "core/upcalls.h"
+#include "system/debug.h"
+
+class logPrefs {
+ public:
+  explicit logPrefs(int level = 2) {
+    state().level = level;
+    prefsUpcalls p{};
+    p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? state().level.load() : -1; };
+    p.getBool = [](uint32_t id) -> bool {
+      std::lock_guard<std::mutex> g(state().lock);
+      auto it = state().bools.find(id);
+      return it != state().bools.end() && it->second;
+    };
+    p.getString = [](strBlock* out, uint32_t id, bool temp) -> statusCode {
+      std::string v;
+      {
+        std::lock_guard<std::mutex> g(state().lock);
+        v = id == 47 ? state().path : id == 471 ? state().folder : std::string();
+      }
+      *out = v.empty() ? strFromView(std::u16string_view()) : strFromFileName(v);
+      if (temp) strSetTempMark(out);
+      return stOk;
+    };
+    p.configFileNames = [](void* zip) -> statusCode {
+      if (!zip) return stFail;
+      if (auto fn = state().configFiles.load()) fn(zip);
+      return stOk;
+    };
+    setPrefsUpcalls(&p);
+    logCloseAll();
+  }
+  ~logPrefs() {
+    logCloseAll();
+    setPrefsUpcalls(nullptr);
+    std::lock_guard<std::mutex> g(state().lock);
+    state().path.clear();
+    state().folder.clear();
+    state().bools.clear();
+    state().configFiles = nullptr;
+  }
+  void setLevel(int level) { state().level = level; }
+  // Option 47 and, when given, 471 (the folder of the path otherwise).
+  void setPath(const std::string& path, const std::string& folder = std::string()) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().path = path;
+    state().folder = folder;
+  }
+  void setBool(uint32_t id, bool on) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().bools[id] = on;
+  }
+  using configFn = void (*)(void* zip);
+  void setConfigFiles(configFn fn) { state().configFiles = fn; }
+
+ private:
+  struct values {
+    std::mutex lock;
+    std::atomic<int> level{2};
+    std::string path, folder;
+    std::map<uint32_t, bool> bools;
+    std::atomic<configFn> configFiles{nullptr};
+  };
+  static values& state() {
+    static values v;
+    return v;
+  }
+};
