@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "logCapture.h"
+#include "strBlocks.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// A block holding the text, freed at the end of the test.
-struct owned {
-  explicit owned(std::u16string_view v) : s(strFromView(v)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  std::u16string text() const { return std::u16string(strView(s)); }
-  strBlock s;
-};
+using owned = ownedBlock;
 
 std::string bytesOf(const DA& d) { return std::string(reinterpret_cast<const char*>(d.data), d.count); }
 
