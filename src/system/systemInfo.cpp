@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/stringEngine.h"
+#include "core/stringSearch.h"
 #include "platform/collate.h"
 #include "platform/specialFolders.h"
 #include "platform/thisProcess.h"
@@ -84,10 +85,9 @@ int32_t uFindText(const char* text, const char* needle, uint8_t caseFlag, int32_
   std::u16string t, n;
   for (size_t i = 0; i < tl; ++i) t.push_back(strAnsiToWideChar(static_cast<uint8_t>(text[i])));
   for (size_t i = 0; i < nl; ++i) n.push_back(strAnsiToWideChar(static_cast<uint8_t>(needle[i])));
-  std::u16string_view tv(t);
-  for (size_t i = start > 0 ? static_cast<size_t>(start) : 0; i + nl <= tl; ++i)
-    if (pf::collateCompare(tv.substr(i, nl), n, caseFlag != 1) == 0) return static_cast<int32_t>(i);
-  return -1;
+  uint64_t from = start > 0 ? static_cast<uint64_t>(start) : 0;
+  if (from + nl > tl) return -1;
+  return static_cast<int32_t>(strFindView(t, n, from, caseFlag != 1));
 }
 
 int uCollateCmp(const char* a, const char* b) {
