@@ -7,7 +7,6 @@
 
 #include "core/stringEngine.h"
 #include "core/stringSearch.h"
-#include "platform/collate.h"
 #include "platform/specialFolders.h"
 #include "platform/thisProcess.h"
 #include "platform/sysInfo.h"
