@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {

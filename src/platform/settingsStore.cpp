@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {

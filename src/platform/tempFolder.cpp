@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 
 namespace pf {
 namespace {

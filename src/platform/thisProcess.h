@@ -1,6 +1,6 @@
 // The running process: its id and the calling thread's id, and the wall
 // clock in local time. (The program file is pf::programFilePath in
-// specialFolders.h.)
+// xdgFolders.h.)
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 #include "platform/thisProcess.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {

@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 #include "testEnv.h"
 

@@ -11,7 +11,7 @@
 #include "core/upcalls.h"
 #include "platform/folders.h"
 #include "platform/http.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "system/debugFiles.h"
 #include "system/fileEngine.h"

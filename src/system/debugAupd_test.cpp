@@ -10,7 +10,7 @@
 #include "core/upcalls.h"
 #include "logPrefs.h"
 #include "platform/files.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "system/debug.h"
 #include "testEnv.h"

@@ -11,7 +11,7 @@
 #include "core/conversion.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/zipWriter.h"
 #include "system/debug.h"
 #include "testEnv.h"

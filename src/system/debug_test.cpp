@@ -15,7 +15,7 @@
 #include "logCapture.h"
 #include "logPrefs.h"
 #include "platform/files.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "system/utility.h"
 #include "testEnv.h"

@@ -15,7 +15,7 @@
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
 #include "platform/thisProcess.h"

@@ -15,7 +15,7 @@
 #include "core/upcalls.h"
 #include "logCapture.h"
 #include "platform/folders.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "platform/sysError.h"
 #include "system/uiServices.h"

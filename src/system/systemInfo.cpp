@@ -7,7 +7,7 @@
 
 #include "core/stringEngine.h"
 #include "core/stringSearch.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "platform/sysInfo.h"
 #include "platform/unicode.h"

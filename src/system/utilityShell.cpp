@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/desktop.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
 #include "platform/protect.h"
 #include "platform/sysError.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/thisProcess.h"
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 #include "system/utility.h"
 #include "testEnv.h"
 

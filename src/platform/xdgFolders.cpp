@@ -1,4 +1,4 @@
-#include "platform/specialFolders.h"
+#include "platform/xdgFolders.h"
 
 #include <pwd.h>
 #include <unistd.h>
