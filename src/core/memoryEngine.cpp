@@ -128,8 +128,9 @@ statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
 }
 
 statusCode memResize(DA* a, uint64_t newCapacity) {
-  if (!a || newCapacity == 0 || a->elementSize == 0) return stFail;
+  if (!a || newCapacity == 0) return stFail;
   daLock lock(a);
+  if (a->elementSize == 0) return stFail;
   uint64_t bytes;
   if (mulOverflows(a->elementSize, newCapacity, &bytes)) {
     logErr(stNoMemory, LOGSRC, __LINE__, -1, -1);
@@ -162,8 +163,9 @@ statusCode memResize(DA* a, uint64_t newCapacity) {
 }
 
 statusCode memAppendDA(DA* a, const void* element) {
-  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
+  if (!a || !element) return stFail;
   daLock lock(a);
+  if (!a->data || a->elementSize == 0) return stFail;
   if (a->count >= a->capacity) {
     statusCode st = growTo(a, growAppend(a->capacity));
     if (st != stOk) return st;
@@ -176,10 +178,10 @@ statusCode memAppendDA(DA* a, const void* element) {
 
 statusCode memAppendDAtoDA(DA* target, const DA* source) {
   if (!target || !source) return stFail;
+  daLock lock(target);
   if (!source->data || source->count == 0) return stOk;
   if (!target->data) return stFail;
   if (target->elementSize != source->elementSize) return stInvalid;
-  daLock lock(target);
   uint64_t n = source->count;
   if (target->count + n >= target->capacity) {
     statusCode st = growTo(target, target->capacity + n + 20);
@@ -205,9 +207,10 @@ void insertRun(DA* a, uint64_t index, uint64_t n, const void* elements) {
 }  // namespace
 
 statusCode memInsertDAn(DA* a, uint64_t index, uint64_t n, const void* elements) {
-  if (!a || !elements || !a->data || a->elementSize == 0 || n == 0) return stFail;
-  if (index > a->count) return stInvalid;
+  if (!a || !elements || n == 0) return stFail;
   daLock lock(a);
+  if (!a->data || a->elementSize == 0) return stFail;
+  if (index > a->count) return stInvalid;
   if (a->count + n >= a->capacity) {
     statusCode st = growTo(a, a->capacity + n + 20);
     if (st != stOk) return st;
@@ -217,9 +220,10 @@ statusCode memInsertDAn(DA* a, uint64_t index, uint64_t n, const void* elements)
 }
 
 statusCode memInsertDA(DA* a, uint64_t index, const void* element) {
-  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
-  if (index > a->count) return stInvalid;
+  if (!a || !element) return stFail;
   daLock lock(a);
+  if (!a->data || a->elementSize == 0) return stFail;
+  if (index > a->count) return stInvalid;
   if (a->count >= a->capacity) {
     statusCode st = growTo(a, a->capacity + 20);
     if (st != stOk) return st;
@@ -229,9 +233,10 @@ statusCode memInsertDA(DA* a, uint64_t index, const void* element) {
 }
 
 statusCode memSetDA(DA* a, uint64_t index, const void* element) {
-  if (!a || !element || !a->data || a->elementSize == 0) return stFail;
-  if (index >= a->count) return stNotFound;
+  if (!a || !element) return stFail;
   daLock lock(a);
+  if (!a->data || a->elementSize == 0) return stFail;
+  if (index >= a->count) return stNotFound;
   if (a->count == a->capacity) {
     statusCode st = growTo(a, growSet(a->capacity));
     if (st != stOk) return st;
@@ -339,14 +344,16 @@ statusCode memSortedSetDA(DA* a, uint32_t key, const void* element, bool insertI
 }
 
 statusCode memDeleteDA(DA* a, uint32_t key, int64_t index, uint64_t n) {
-  if (!a || !a->data || a->count == 0 || n == 0 || n > a->count) return stFail;
+  if (!a) return stFail;
+  // The checks, and the search by key, see the array the deletion changes.
+  daLock lock(a);
+  if (!a->data || a->count == 0 || n == 0 || n > a->count) return stFail;
   if (index == -1) {
     if (key == daNoKey) return stFail;
     statusCode st = memFindDA(a, key, &index);
     if (st != stOk) return st;
   }
   if (index < 0 || static_cast<uint64_t>(index) >= a->count) return stNotFound;
-  daLock lock(a);
   uint64_t i = static_cast<uint64_t>(index);
   if (i + n > a->count) n = a->count - i;  // never move from beyond the end
   uint32_t es = a->elementSize;
@@ -358,8 +365,9 @@ statusCode memDeleteDA(DA* a, uint32_t key, int64_t index, uint64_t n) {
 }
 
 statusCode memTruncateDA(DA* a, uint64_t n) {
-  if (!a || n == ~0ull || static_cast<uint32_t>(n) == 0xFFFFFFFFu || n > a->count) return stFail;
+  if (!a || n == ~0ull || static_cast<uint32_t>(n) == 0xFFFFFFFFu) return stFail;
   daLock lock(a);
+  if (n > a->count) return stFail;
   statsSub(0, 0, (a->count - n) * a->elementSize);
   a->count = n;
   return stOk;
@@ -401,8 +409,9 @@ statusCode memCopyDA(const DA* source, DA* target) {
 }
 
 void memSortDA(DA* a, void* ctx, daCompareFn compare) {
-  if (!a || !a->data || a->count == 0 || !compare) return;
+  if (!a || !compare) return;
   daLock lock(a);
+  if (!a->data || a->count == 0) return;
   struct thunk {
     daCompareFn fn;
     void* ctx;

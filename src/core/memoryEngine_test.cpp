@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "logCapture.h"
+#include "system/utility.h"
 
 namespace {
 
@@ -283,6 +285,46 @@ TEST(DynamicArray, LockedArrayFromSeveralThreads) {
   EXPECT_EQ(a.count, 8000u);
   memFreeDA(&a);
   EXPECT_EQ(a.mutex, 0u);
+}
+
+// A change that waits for the lock while its holder shrinks the array must
+// judge its index by the array it finds once it owns the lock.
+TEST(DynamicArray, IndexIsCheckedUnderTheLock) {
+  struct {
+    const char* name;
+    statusCode (*call)(DA*);
+    statusCode expected;
+  } cases[] = {
+      {"insert", [](DA* a) { rec r{99, 0}; return memInsertDA(a, 10, &r); }, stInvalid},
+      {"insert n", [](DA* a) { rec r[2]{}; return memInsertDAn(a, 9, 2, r); }, stInvalid},
+      {"set", [](DA* a) { rec r{99, 0}; return memSetDA(a, 8, &r); }, stNotFound},
+      {"delete", [](DA* a) { return memDeleteDA(a, 0, 8, 2); }, stNotFound},
+      {"truncate", [](DA* a) { return memTruncateDA(a, 8); }, stFail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DA a;
+    ASSERT_EQ(memInitDA(&a, sizeof(rec), 16, true), stOk);
+    for (uint32_t k = 1; k <= 10; ++k) {
+      rec r{k, 0};
+      memAppendDA(&a, &r);
+    }
+    uLockLoop(a.mutex);
+    std::atomic<bool> started{false};
+    statusCode st = 12345;
+    std::thread racer([&] {
+      started = true;
+      st = c.call(&a);
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let it reach the lock
+    ASSERT_EQ(memDeleteDA(&a, 0, 0, 5), stOk);
+    uReleaseMutex(a.mutex);
+    racer.join();
+    EXPECT_EQ(st, c.expected);
+    EXPECT_EQ(keysOf(a), (std::vector<uint32_t>{6, 7, 8, 9, 10}));
+    memFreeDA(&a);
+  }
 }
 
 TEST(MemoryStatistics, CountsAndNeverGoesBelowZero) {
