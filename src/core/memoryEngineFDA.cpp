@@ -442,8 +442,9 @@ void memDetachFDA(FDA* f) {
 }
 
 statusCode memResizeFDA(FDA* f, uint64_t newCapacity) {
-  if (!f || newCapacity == 0 || newCapacity < f->used) return stInvalid;
+  if (!f || newCapacity == 0) return stInvalid;
   uMutexGuard lock(f->mutex);
+  if (newCapacity < f->used) return stInvalid;
   void* p = std::realloc(f->data, newCapacity);
   if (!p) {
     logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(newCapacity));
@@ -672,6 +673,8 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
            (unsigned long)srcHigh, (unsigned long)st);
     return stInvalid;
   }
+  // The target is checked, grown and filled as one step under its lock.
+  uMutexGuard lock(target->mutex);
   st = memCheckFDA(target, &trgLow, &trgHigh, true);
   if (st != stOk) {
     fdaLog(__LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
@@ -690,7 +693,6 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
     st = memResizeFDA(target, target->capacity + source->used);
     if (st != stOk) return st;
   }
-  uMutexGuard lock(target->mutex);
   if (source->used) std::memcpy(target->data + target->used, source->data, source->used);
   target->used += source->used;
   countUsed(static_cast<int64_t>(source->used));

@@ -2,15 +2,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/memoryEngine.h"
 #include "logCapture.h"
 #include "platform/files.h"
+#include "system/utility.h"
 #include "testEnv.h"
 
 namespace {
@@ -568,6 +572,56 @@ TEST(FdaAppend, OrderRulesAndRefusals) {
     }
     memFreeFDA(&t);
     memFreeFDA(&s);
+  }
+}
+
+// Runs the call on another thread while this one holds the store's lock and,
+// before it lets go, appends an entry of id 2 with the length; the call's
+// result.
+template <class F>
+statusCode raceAgainstHolder(FDA* f, uint32_t length, F call) {
+  uLockLoop(f->mutex);
+  std::atomic<bool> started{false};
+  statusCode st = 12345;
+  std::thread racer([&] {
+    started = true;
+    st = call();
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let it reach the lock
+  bytes d(length, 'x');
+  EXPECT_EQ(memAFDae(f, 2, 1, length, d.data()), stOk);
+  uReleaseMutex(f->mutex);
+  racer.join();
+  return st;
+}
+
+// The room a resize or an append counts on is measured under the store's
+// lock, not before a holder of the lock has filled the buffer further.
+TEST(FdaLocking, SizesAreMeasuredUnderTheLock) {
+  {
+    SCOPED_TRACE("resize");
+    FDA t;
+    ASSERT_EQ(memInitFDA(&t, 200, true), stOk);
+    ASSERT_EQ(memAFDae(&t, 1, 1, 12, "twelve bytes"), stOk);
+    EXPECT_EQ(raceAgainstHolder(&t, 40, [&] { return memResizeFDA(&t, 60); }), stInvalid);
+    EXPECT_EQ(t.capacity, 200u);
+    EXPECT_EQ(memCheckFDA(&t, nullptr, nullptr, false), stOk);
+    memFreeFDA(&t);
+  }
+  {
+    SCOPED_TRACE("append");
+    FDA t;
+    ASSERT_EQ(memInitFDA(&t, 200, true), stOk);
+    ASSERT_EQ(memAFDae(&t, 1, 1, 12, "twelve bytes"), stOk);
+    FDA s = storeOf(entry(5, 1, bytes(38, 's')));
+    EXPECT_EQ(raceAgainstHolder(&t, 150, [&] { return memAppendFDA(&s, &t, false); }), stOk);
+    EXPECT_EQ(t.used, 24u + 162u + 50u);
+    EXPECT_GE(t.capacity, t.used);
+    uint32_t low = 0, high = 0;
+    EXPECT_EQ(memCheckFDA(&t, &low, &high, false), stOk);
+    EXPECT_EQ(high, 5u);
+    memFreeFDA(&t);
   }
 }
 
