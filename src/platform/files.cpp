@@ -577,7 +577,9 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", r);
     temp = dir + "/." + base + suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // The bytes of an existing file are no more readable meanwhile than
+    // before: its own mode is given once they are written.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
   }
   if (fd < 0) return fail(errFileExists);
