@@ -237,6 +237,13 @@ TEST(ReadWrite, RegionsOfText) {
   ASSERT_EQ(feOpen(str(d + "/zeros"), &h, false, 0, false), stOk);
   EXPECT_EQ(textOf(feRsFile(h, 0, 0xFFFFFFFF, encUtf8)), u"");
   feClose(h);
+  // A region shorter than the byte-order mark of the file it starts.
+  testenv::writeFile(d + "/utf16", std::string("\xff\xfe" "a\0b\0", 6));
+  ASSERT_EQ(feOpen(str(d + "/utf16"), &h, false, 0, false), stOk);
+  EXPECT_LE(textOf(feRsFile(h, 0, 1, encUtf8)).size(), 1u);
+  EXPECT_EQ(textOf(feRsFile(h, 0, 2, encUtf8)), u"");
+  EXPECT_EQ(textOf(feRsFile(h, 0, 0xFFFFFFFF, encUtf8)), u"ab");
+  feClose(h);
   EXPECT_EQ(textOf(feRsFile(0, 0, 10, encUtf8)), u"");
 }
 
