@@ -1185,10 +1185,9 @@ statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create) {
     std::string sub = base + "/Orvisto";
     if (!pf::isFolder(sub.c_str())) {
       if (!create) return stFileNotFound;
-      strBlock s = strFromFileName(sub);
-      statusCode st = feCreateFolder(s, false, nullptr);
-      memFreeDA(&s);
-      if (st != stOk && st != stFileExists) return st;
+      // Private like the folder above it: only this user enters it.
+      uint32_t e = pf::makeFolders(sub, 0700);
+      if (e != pf::errSuccess) return mapSysError(e, mapExists, stFail);
     }
     base = sub;
   }

@@ -684,9 +684,14 @@ TEST(Paths, SpecialFolders) {
   pf::removeTree((data + "/Orvisto").c_str());
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, false), stFileNotFound);
   EXPECT_EQ(strLength(out), 0u);
+  mode_t oldMask = ::umask(022);
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, true), stOk);
+  ::umask(oldMask);
   EXPECT_EQ(strToFileName(out), data + "/Orvisto");
   EXPECT_TRUE(pf::isFolder((data + "/Orvisto").c_str()));
+  struct stat st;
+  ASSERT_EQ(::stat((data + "/Orvisto").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // the program's own data: private
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, false), stOk);
   EXPECT_EQ(feSpecialFolder(feFolderComputer, &out, true), stFail);
   EXPECT_EQ(feSpecialFolder(feFolderNetwork, &out, true), stFail);
