@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -46,7 +47,7 @@ uint32_t fail(uint32_t code) {
 int awayFromZero(int fd, bool closeOnExec) {
   int moved = ::fcntl(fd, closeOnExec ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
   if (moved < 0) return fd;
-  int null = ::open("/dev/null", O_RDWR);
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null > 0) {
     ::dup2(null, 0);
     ::close(null);
@@ -366,6 +367,25 @@ uint32_t truncateFile(fileHandle fd, uint64_t size) {
 uint32_t syncFile(fileHandle fd) {
   if (::fsync(fd) != 0) return failErrno(errno);
   return errSuccess;
+}
+
+std::string readSmallFile(const char* path, size_t maxBytes) {
+  std::string out;
+  if (!path || !*path) return out;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    setLastErrno(errno);
+    return out;
+  }
+  char buf[8192];
+  while (out.size() < maxBytes) {
+    ssize_t r = ::read(fd, buf, std::min(sizeof buf, maxBytes - out.size()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return out;
 }
 
 // ---- what a path is -----------------------------------------------------------

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/sysError.h"
@@ -252,7 +251,7 @@ std::string unescapeMount(const std::string& s) {
 
 std::string mountPointOf(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
-  std::ifstream f("/proc/self/mountinfo");
+  std::istringstream f(readSmallFile("/proc/self/mountinfo"));
   std::string line, best = "/";
   while (std::getline(f, line)) {
     std::istringstream ls(line);
