@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -46,7 +47,7 @@ uint32_t fail(uint32_t code) {
 int awayFromZero(int fd, bool closeOnExec) {
   int moved = ::fcntl(fd, closeOnExec ? F_DUPFD_CLOEXEC : F_DUPFD, 3);
   if (moved < 0) return fd;
-  int null = ::open("/dev/null", O_RDWR);
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null > 0) {
     ::dup2(null, 0);
     ::close(null);
@@ -368,6 +369,25 @@ uint32_t syncFile(fileHandle fd) {
   return errSuccess;
 }
 
+std::string readSmallFile(const char* path, size_t maxBytes) {
+  std::string out;
+  if (!path || !*path) return out;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    setLastErrno(errno);
+    return out;
+  }
+  char buf[8192];
+  while (out.size() < maxBytes) {
+    ssize_t r = ::read(fd, buf, std::min(sizeof buf, maxBytes - out.size()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return out;
+}
+
 // ---- what a path is -----------------------------------------------------------
 
 uint32_t infoOfPath(const char* path, fileInfo* out, bool followLinks) {
@@ -577,7 +597,9 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", r);
     temp = dir + "/." + base + suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // The bytes of an existing file are no more readable meanwhile than
+    // before: its own mode is given once they are written.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
   }
   if (fd < 0) return fail(errFileExists);

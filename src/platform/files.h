@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 namespace pf {
 
@@ -73,6 +74,11 @@ int64_t appendData(fileHandle fd, const void* buf, size_t n, uint64_t* written =
 uint32_t truncateFile(fileHandle fd, uint64_t size);
 // Flushes the file's data and metadata to the device.
 uint32_t syncFile(fileHandle fd);
+
+// The bytes of a small file read whole (a configuration or /proc file), at
+// most maxBytes, through a close-on-exec descriptor (std::ifstream opens
+// without one); empty when it cannot be read.
+std::string readSmallFile(const char* path, size_t maxBytes = size_t{16} << 20);
 
 // ---- what a path is -----------------------------------------------------------
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/folders.h"
 #include "platform/sysError.h"
@@ -363,6 +366,32 @@ TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
   std::vector<folderEntry> entries;
   ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
   EXPECT_EQ(entries.size(), 3u);  // no temp file left behind
+}
+
+TEST(Replace, PrivateFileIsNeverReadableByOthersMeanwhile) {
+  std::string d = testenv::freshDir("replacePrivate");
+  std::string f = testenv::writeFile(d + "/secret", "old");
+  ::chmod(f.c_str(), 0600);
+  mode_t oldMask = ::umask(022);
+  int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, d.c_str(), IN_CREATE), 0);
+  // Large enough that the new file is looked at while it is being written.
+  std::string data(size_t{32} << 20, 's');
+  std::thread writer([&] { EXPECT_EQ(replaceFileContents(f.c_str(), data.data(), data.size()), errSuccess); });
+  alignas(inotify_event) char buf[sizeof(inotify_event) + NAME_MAX + 1];
+  ssize_t n = ::read(watch, buf, sizeof buf);
+  ASSERT_GT(n, 0);
+  const auto* ev = reinterpret_cast<const inotify_event*>(buf);
+  struct stat st {};
+  bool seen = ::fstatat(AT_FDCWD, (d + "/" + ev->name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  writer.join();
+  ::close(watch);
+  ::umask(oldMask);
+  if (seen) EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(data.size()));
 }
 
 }  // namespace

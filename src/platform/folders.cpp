@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "platform/sysError.h"
@@ -127,20 +126,25 @@ uint32_t removeFolder(const char* path) {
 
 uint32_t removeTree(const char* path) {
   if (!path || !*path) return fail(errInvalidParameter);
+  // A trailing slash would make the calls below resolve a link that the
+  // path names: the name itself is looked at.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const char* p = name.c_str();
   struct stat st;
-  if (::lstat(path, &st) != 0) return failPath(errno, path);
+  if (::lstat(p, &st) != 0) return failPath(errno, p);
   if (S_ISLNK(st.st_mode)) {
-    if (::unlink(path) != 0) return failPath(errno, path);
+    if (::unlink(p) != 0) return failPath(errno, p);
     setLastError(errSuccess);
     return errSuccess;
   }
   if (!S_ISDIR(st.st_mode)) return fail(errDirectory);
-  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return failPath(errno, path);
+  int fd = ::open(p, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return failPath(errno, p);
   int err = removeContents(fd);
   ::close(fd);
-  if (::rmdir(path) != 0 && !err) err = errno;
-  if (err) return failPath(err, path);
+  if (::rmdir(p) != 0 && !err) err = errno;
+  if (err) return failPath(err, p);
   setLastError(errSuccess);
   return errSuccess;
 }
@@ -247,7 +251,7 @@ std::string unescapeMount(const std::string& s) {
 
 std::string mountPointOf(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
-  std::ifstream f("/proc/self/mountinfo");
+  std::istringstream f(readSmallFile("/proc/self/mountinfo"));
   std::string line, best = "/";
   while (std::getline(f, line)) {
     std::istringstream ls(line);

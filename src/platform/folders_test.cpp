@@ -63,6 +63,14 @@ TEST(Folders, RemoveTreeNeverFollowsLinks) {
   EXPECT_EQ(removeTree((d + "/topLink").c_str()), errSuccess);
   EXPECT_FALSE(pathExists((d + "/topLink").c_str()));
   EXPECT_TRUE(pathExists((outside + "/precious").c_str()));
+  // Also when the path ends with a slash, which would resolve the link.
+  ::symlink(outside.c_str(), (d + "/slashLink").c_str());
+  EXPECT_EQ(removeTree((d + "/slashLink/").c_str()), errSuccess);
+  EXPECT_FALSE(pathExists((d + "/slashLink").c_str()));
+  EXPECT_EQ(testenv::readFile(outside + "/precious"), "keep");
+  testenv::writeFile(d + "/real/f", "x");
+  EXPECT_EQ(removeTree((d + "/real//").c_str()), errSuccess);
+  EXPECT_FALSE(pathExists((d + "/real").c_str()));
   EXPECT_EQ(removeTree((d + "/none").c_str()), errFileNotFound);
   EXPECT_EQ(removeTree((outside + "/precious").c_str()), errDirectory);
 }

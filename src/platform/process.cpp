@@ -160,7 +160,10 @@ class runner {
       childOut = outW;
     }
     if (req_.separateErr) {
-      if (!makePipe(err_, &errW, &r_.err)) return;
+      if (!makePipe(err_, &errW, &r_.err)) {
+        closeFd(outW);
+        return;
+      }
       childErr = errW;
     } else {
       childErr = childOut;

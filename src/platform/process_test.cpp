@@ -3,17 +3,20 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testEnv.h"
 
@@ -85,6 +88,32 @@ TEST(Run, OutputBeyondTheCapIsDroppedWithoutBlockingTheChild) {
   EXPECT_EQ(r.out.size(), 4096u);
   EXPECT_TRUE(r.truncated);
   EXPECT_LT(r.elapsedMs, 3000u);
+}
+
+// The descriptors open in this process.
+std::vector<int> openFds() {
+  std::vector<int> fds;
+  for (int fd = 0; fd < 4096; ++fd)
+    if (::fcntl(fd, F_GETFD) >= 0) fds.push_back(fd);
+  return fds;
+}
+
+TEST(Run, FailedPipeLeavesNoDescriptorBehind) {
+  // Room for exactly one pipe: the one for standard error cannot be made.
+  std::vector<int> before = openFds();
+  int freeSeen = 0, limit = 0;
+  for (int fd = 0; freeSeen < 2; ++fd)
+    if (std::find(before.begin(), before.end(), fd) == before.end()) ++freeSeen, limit = fd + 1;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(limit);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  pf::runResult r = pf::run({.program = sh, .args = {"-c", "true"}, .separateErr = true});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(r.status, pf::runStatus::failed);
+  EXPECT_EQ(r.error, EMFILE);
+  EXPECT_EQ(openFds(), before);
 }
 
 TEST(Run, CaptureIntoAFile) {

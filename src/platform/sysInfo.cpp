@@ -12,8 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <sstream>
 
+#include "platform/files.h"
 #include "platform/sysError.h"
 
 namespace {
@@ -74,7 +75,7 @@ std::string osDescription() {
   std::string d;
   struct utsname u {};
   if (::uname(&u) == 0) d = std::string(u.sysname) + " " + u.release + " " + u.machine;
-  std::ifstream f("/etc/os-release");
+  std::istringstream f(readSmallFile("/etc/os-release"));
   std::string line;
   while (std::getline(f, line)) {
     if (line.rfind("PRETTY_NAME=", 0) != 0) continue;

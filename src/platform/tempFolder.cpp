@@ -52,9 +52,14 @@ void removeAtExit() {
 std::string privateTempFolder() {
   std::lock_guard<std::mutex> g(g_lock);
   if (!g_folder.empty()) {
+    // The name itself (without the slash, which would resolve a link), still
+    // our own folder that no one else may enter.
+    std::string name = g_folder.substr(0, g_folder.size() - 1);
     struct stat st;
-    if (::lstat(g_folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return g_folder;
-    g_folder.clear();  // removed from outside: make a new one
+    if (::lstat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) == 0)
+      return g_folder;
+    g_folder.clear();  // removed or taken over from outside: make a new one
   }
   std::string tmpl = baseFolder() + "/" + programName() + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());

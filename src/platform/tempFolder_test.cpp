@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -37,6 +38,32 @@ TEST(TempFolder, PrivateUnderTmpdirAndMadeAnew) {
   std::string again = privateTempFolder();
   ASSERT_FALSE(again.empty());
   EXPECT_TRUE(isFolder(again.c_str()));
+}
+
+TEST(TempFolder, NameTakenOverMeanwhileIsNotUsed) {
+  // Removed from outside (a temp cleaner), then the name is taken by a link
+  // or a folder others may enter: neither is the private folder.
+  std::string elsewhere = testenv::freshDir("elsewhere");
+  for (int round = 0; round < 2; ++round) {
+    std::string t = privateTempFolder();
+    ASSERT_FALSE(t.empty());
+    std::string name = t.substr(0, t.size() - 1);
+    ASSERT_EQ(::rmdir(name.c_str()), 0);
+    if (round == 0) {
+      ASSERT_EQ(::symlink(elsewhere.c_str(), name.c_str()), 0);
+    } else {
+      ASSERT_EQ(::mkdir(name.c_str(), 0700), 0);
+      ASSERT_EQ(::chmod(name.c_str(), 0755), 0);
+    }
+    std::string next = privateTempFolder();
+    EXPECT_NE(next, t) << round;
+    struct stat st;
+    ASSERT_EQ(::lstat(next.substr(0, next.size() - 1).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::unlink(name.c_str());
+    ::rmdir(name.c_str());
+  }
 }
 
 }  // namespace

@@ -21,14 +21,22 @@ wallClock clockNow() {
 }
 
 int64_t localToUtc(int64_t localSeconds) {
-  // Split the wall time into its fields (as if it were UTC) and let mktime
-  // apply the zone's rule for that date; tm_isdst -1 asks it to find out.
-  time_t asUtc = static_cast<time_t>(localSeconds);
-  struct tm fields;
-  ::gmtime_r(&asUtc, &fields);
-  fields.tm_isdst = -1;
-  time_t utc = ::mktime(&fields);
-  return static_cast<int64_t>(utc);
+  // mktime cannot be used: for a time that occurs twice its choice depends
+  // on what it converted before. The zone's offsets a day before and a day
+  // after (changes lie further apart than that) give the candidates.
+  auto offsetAt = [](int64_t utc) {
+    time_t t = static_cast<time_t>(utc);
+    struct tm lt;
+    ::localtime_r(&t, &lt);
+    return static_cast<int64_t>(lt.tm_gmtoff);
+  };
+  const int64_t before = localSeconds - offsetAt(localSeconds - 86400);
+  const int64_t after = localSeconds - offsetAt(localSeconds + 86400);
+  const bool beforeValid = before + offsetAt(before) == localSeconds;
+  const bool afterValid = after + offsetAt(after) == localSeconds;
+  if (beforeValid && afterValid) return before < after ? before : after;  // the first of the two
+  if (afterValid) return after;
+  return before;  // valid, or skipped by a change: the offset before it
 }
 
 }  // namespace pf

@@ -32,6 +32,15 @@ TEST(ThisProcess, LocalTimeByTheZoneRuleOfTheDate) {
   // 2024-01-15 12:00 local is 11:00 UTC (winter), 2024-07-15 12:00 is 10:00 UTC (summer).
   EXPECT_EQ(localToUtc(1705320000), 1705320000 - 3600);
   EXPECT_EQ(localToUtc(1721044800), 1721044800 - 7200);
+  // 2023-10-29 02:30 occurs twice: the first, still in summer time, is 00:30
+  // UTC. 2023-03-26 02:30 is skipped: read with the winter offset before the
+  // change. Whatever was converted before.
+  for (int64_t before : {int64_t{1705320000}, int64_t{1721044800}}) {
+    localToUtc(before);
+    EXPECT_EQ(localToUtc(1698546600), 1698546600 - 7200) << before;
+    localToUtc(before);
+    EXPECT_EQ(localToUtc(1679797800), 1679797800 - 3600) << before;
+  }
   wallClock c = clockNow();
   EXPECT_GE(c.localSeconds - c.utcSeconds, 3600);
   EXPECT_LT(c.millis, 1000);

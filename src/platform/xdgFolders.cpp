@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace pf {
 namespace {
@@ -73,7 +75,7 @@ std::string userFolder(const char* key) {
   std::string found;
   std::string config = configHome();
   if (!config.empty()) {
-    std::ifstream f(config + "/user-dirs.dirs");
+    std::istringstream f(readSmallFile((config + "/user-dirs.dirs").c_str()));
     std::string line;
     while (std::getline(f, line)) {
       size_t s = line.find_first_not_of(" \t");

@@ -447,7 +447,9 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
   }
   uint64_t skip = 0;
   if (encoding != encUtf8Unchecked) {
-    if (buf[0] == 0xFF && buf[1] == 0xFE) {
+    // The mark counts only when the region holds it (the buffer's second
+    // byte may lie behind a region of one byte).
+    if (count >= 2 && buf[0] == 0xFF && buf[1] == 0xFE) {
       encoding = encUtf16le;
       skip = 2;
     } else if (buf[0] == 0xEF && buf[1] == 0xBB) {
@@ -1183,10 +1185,9 @@ statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create) {
     std::string sub = base + "/Orvisto";
     if (!pf::isFolder(sub.c_str())) {
       if (!create) return stFileNotFound;
-      strBlock s = strFromFileName(sub);
-      statusCode st = feCreateFolder(s, false, nullptr);
-      memFreeDA(&s);
-      if (st != stOk && st != stFileExists) return st;
+      // Private like the folder above it: only this user enters it.
+      uint32_t e = pf::makeFolders(sub, 0700);
+      if (e != pf::errSuccess) return mapSysError(e, mapExists, stFail);
     }
     base = sub;
   }

@@ -237,6 +237,13 @@ TEST(ReadWrite, RegionsOfText) {
   ASSERT_EQ(feOpen(str(d + "/zeros"), &h, false, 0, false), stOk);
   EXPECT_EQ(textOf(feRsFile(h, 0, 0xFFFFFFFF, encUtf8)), u"");
   feClose(h);
+  // A region shorter than the byte-order mark of the file it starts.
+  testenv::writeFile(d + "/utf16", std::string("\xff\xfe" "a\0b\0", 6));
+  ASSERT_EQ(feOpen(str(d + "/utf16"), &h, false, 0, false), stOk);
+  EXPECT_LE(textOf(feRsFile(h, 0, 1, encUtf8)).size(), 1u);
+  EXPECT_EQ(textOf(feRsFile(h, 0, 2, encUtf8)), u"");
+  EXPECT_EQ(textOf(feRsFile(h, 0, 0xFFFFFFFF, encUtf8)), u"ab");
+  feClose(h);
   EXPECT_EQ(textOf(feRsFile(0, 0, 10, encUtf8)), u"");
 }
 
@@ -677,9 +684,14 @@ TEST(Paths, SpecialFolders) {
   pf::removeTree((data + "/Orvisto").c_str());
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, false), stFileNotFound);
   EXPECT_EQ(strLength(out), 0u);
+  mode_t oldMask = ::umask(022);
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, true), stOk);
+  ::umask(oldMask);
   EXPECT_EQ(strToFileName(out), data + "/Orvisto");
   EXPECT_TRUE(pf::isFolder((data + "/Orvisto").c_str()));
+  struct stat st;
+  ASSERT_EQ(::stat((data + "/Orvisto").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);  // the program's own data: private
   EXPECT_EQ(feSpecialFolder(feFolderAppData, &out, false), stOk);
   EXPECT_EQ(feSpecialFolder(feFolderComputer, &out, true), stFail);
   EXPECT_EQ(feSpecialFolder(feFolderNetwork, &out, true), stFail);

@@ -11,6 +11,7 @@
 #include "platform/netState.h"
 #include "platform/sysError.h"
 #include "system/debug.h"
+#include "system/fileTypeEngine.h"
 #include "system/utility.h"
 
 namespace {
@@ -125,9 +126,9 @@ statusCode uHttpGetDA(strBlock url, DA* out, int64_t) {
     }
     std::memcpy(out->data, body, n);
     out->count = n;
-    // The content's file type code; 0 (unknown) until the type sniffer of
-    // the file-type table is there to recognise it.
-    out->cacheKey = 0;
+    // The content's file type code from its first bytes, where the callers
+    // read it.
+    out->cacheKey = ftSniffMagic(body, n);
   }
   std::free(body);
   return stOk;

@@ -23,6 +23,7 @@ httpReply route(const std::string& target, const std::string& head) {
   if (path == "/moved") return {301, "", {"Location: /big"}};
   if (path == "/slow") return {200, "late", {}, true, 4000};
   if (path == "/huge") return {200, std::string(6 * 1000 * 1000, 'h'), {}, false};
+  if (path == "/cover.png") return {200, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)};
   if (path == "/agent") return {200, testenv::loopbackHttp::header(head, "User-Agent")};
   return {404, ""};
 }
@@ -141,6 +142,15 @@ TEST_F(Internet, GetIntoAnArray) {
   EXPECT_EQ(a.count, 70000u);
   EXPECT_GE(a.capacity, 70006u);
   EXPECT_EQ(std::memcmp(a.data, testenv::patternBytes(70000).data(), 70000), 0);
+  memFreeDA(&a);
+
+  // The content's type code, from its first bytes, where the callers read it.
+  ASSERT_EQ(uHttpGetDA(urlOf(server.url("/cover.png")), &a), 0);
+  EXPECT_EQ(a.count, 16u);
+  EXPECT_EQ(a.cacheKey, 0x2E504E47u);  // ".PNG"
+  memFreeDA(&a);
+  ASSERT_EQ(uHttpGetDA(urlOf(server.url("/big")), &a), 0);
+  EXPECT_EQ(a.cacheKey, 0xFFFFFFFFu);  // nothing recognised
   memFreeDA(&a);
 
   DA untouched{};
