@@ -120,9 +120,7 @@ uint32_t uStrLenA(const char* text) { return text ? static_cast<uint32_t>(std::s
 char* uLeftA(const char* text, char* target, int32_t n) {
   if (!text || !target || !*text) return target;
   size_t len = std::strlen(text);
-  // A count beyond the text (also -1 from uCharPos) gives the text without
-  // its last character.
-  size_t k = (n >= 0 && static_cast<size_t>(n) <= len) ? static_cast<size_t>(n) : len - 1;
+  size_t k = (n >= 0 && static_cast<size_t>(n) <= len) ? static_cast<size_t>(n) : len;
   std::memmove(target, text, k);
   target[k] = 0;
   return target;

@@ -124,10 +124,9 @@ bool uSamePrefix(const char* a, const char* b);
 // Position of the first occurrence of c, -1 when absent.
 int32_t uCharPos(const char* text, char c);
 uint32_t uStrLenA(const char* text);
-// The first n characters into target, the text without its last character
-// when n is beyond its length or negative (so -1 from uCharPos gives all but
-// the last character); an empty text leaves the target untouched. Returns
-// the target.
+// The first n characters into target, the whole text when n is beyond its
+// length or negative (so -1 from uCharPos gives the whole text); an empty
+// text leaves the target untouched. Returns the target.
 char* uLeftA(const char* text, char* target, int32_t n);
 // The characters from position n into target (which may be the text itself),
 // the last character only when n is beyond the length or negative; an empty

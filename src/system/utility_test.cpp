@@ -266,7 +266,7 @@ TEST(SystemInfo, EightBitTexts) {
   struct {
     int32_t n;
     const char *left, *from;
-  } parts[] = {{3, "hel", "lo"}, {2, "he", "llo"}, {5, "hello", ""}, {10, "hell", "o"}, {-1, "hell", "o"}};
+  } parts[] = {{3, "hel", "lo"}, {2, "he", "llo"}, {5, "hello", ""}, {10, "hello", "o"}, {-1, "hello", "o"}};
   for (auto p : parts) {
     EXPECT_STREQ(uLeftA("hello", t, p.n), p.left) << p.n;
     EXPECT_STREQ(uFromA("hello", t, p.n), p.from) << p.n;
