@@ -388,7 +388,9 @@ TEST(Replace, PrivateFileIsNeverReadableByOthersMeanwhile) {
   writer.join();
   ::close(watch);
   ::umask(oldMask);
-  if (seen) EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+  if (seen) {
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+  }
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, static_cast<off_t>(data.size()));
