@@ -933,8 +933,9 @@ strBlock strRtfToText(strBlock rtf, uint32_t maxChars) {
     }
     if (matched) continue;
     if (matchesNoCase(t, c, u"HYPERLINK")) {
-      size_t q = t.find(u'"', c + 9);
-      if (q == npos || q - (c + 9) >= 20) {
+      // Only the next 20 characters are looked at: a document full of the
+      // word without quotes must not cost a search to its end each time.
+      if (t.substr(c + 9, 20).find(u'"') == npos) {
         ++c;
         continue;
       }

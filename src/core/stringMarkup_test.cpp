@@ -508,6 +508,8 @@ TEST(Rtf, Examples) {
       {u"\\pard a\\tab b\\cell c\\row d", u"\r\n a  b   c\r\nd"},
       {u"\\pard\\pardeftab720 x", u"\r\nx"},
       {u"\\pard a{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} b", u"\r\n alinkb"},
+      {u"\\pard a{\\*\\fldinst HYPERLINK 123456789012345678\"x\"}b", u"\r\n ab"},  // the quote in the 20
+      {u"\\pard a{\\*\\fldinst HYPERLINK 1234567890123456789\"x\"}b", u"\r\n aYPERLINK 1234567890123456789\"x\""},
       {u"\\pard x{\\*\\themedata} y", u"\r\n xy"},
       {u"\\pard x{\\*\\datastore 0102ab} y", u"\r\n xy"},
   };
