@@ -124,21 +124,22 @@ class matcher {
     }
     const size_t end = last + n;  // the units the windows cover
     // The text is folded a stretch at a time (the windows of `stride`
-    // positions), so that a search costs what it scans: a loop that searches
-    // again behind each match, as splitting and replacing do, stays linear.
-    const size_t stride = std::max<size_t>(1024, 4 * n);
-    const size_t room = std::min(end - from, stride + n - 1);
+    // positions, short at first and longer while nothing is found), so that a
+    // search costs what it scans: a loop that searches again behind each
+    // match, as splitting and replacing do, stays linear.
+    size_t stride = std::max<size_t>(64, 2 * n);
+    const size_t widest = std::max<size_t>(4096, 4 * n);
     char16_t small[256];
     std::u16string large;
-    char16_t* folded = small;
-    if (room > 256) {
-      large.resize(room);
-      folded = large.data();
-    }
     size_t pos = from;
     while (pos <= last) {
       // Fold up to the next unit that keys cannot judge, or the stretch's end.
       const size_t stop = std::min(end, pos + stride + n - 1);
+      char16_t* folded = small;
+      if (stop - pos > 256) {
+        if (large.size() < stop - pos) large.resize(stop - pos);
+        folded = large.data();
+      }
       size_t bad = pos;
       for (; bad < stop; ++bad) {
         const pf::collateUnit& e = u_->unit[t[bad]];
@@ -150,6 +151,7 @@ class matcher {
       if (bad == end) return -1;
       if (bad == stop) {  // every window inside the stretch was tried
         pos = stop - n + 1;
+        stride = std::min(stride * 2, widest);
         continue;
       }
       // The windows that hold the unit at bad.
