@@ -163,6 +163,8 @@ void strReplace(strBlock* target, strBlock find, strBlock replacement, int32_t s
   freeReplacement = freeReplacement || strHasTempMark(replacement);
   memResetDACache(&find);
   memResetDACache(&replacement);
+  // A block that is also the target stays the caller's, whatever its mark.
+  const uint8_t* own = target ? target->data : nullptr;
   if (target && start >= 0 && holdsText(target) && strLength(find)) {
     // Copies: the target may be the find or the replacement block itself.
     const std::u16string what(strView(find)), with(strView(replacement));
@@ -189,8 +191,8 @@ void strReplace(strBlock* target, strBlock find, strBlock replacement, int32_t s
     }
   }
   bool same = find.data && find.data == replacement.data;
-  if (freeFind) memFreeDA(&find);
-  if (freeReplacement && !(same && freeFind)) memFreeDA(&replacement);
+  if (freeFind && !(own && find.data == own)) memFreeDA(&find);
+  if (freeReplacement && !(same && freeFind) && !(own && replacement.data == own)) memFreeDA(&replacement);
 }
 
 void strReplaceChar(strBlock* s, char16_t c, char16_t r) {
