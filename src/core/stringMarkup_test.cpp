@@ -402,6 +402,21 @@ TEST(Xml, Writers) {
   xmlWriteElementEncoded(&target.s, value.s, tmp(u"t"));
   xmlWriteElement(&target.s, value.s, tmp(u"t"));
   EXPECT_EQ(value.text(), u"a<b");
+
+  // One marked block as value and attribute text is released once; a value
+  // that is the target itself is written as it was and never released.
+  strBlock both = tmp(u"k=\"1\"");
+  EXPECT_EQ(write([&](strBlock* t) { xmlWriteElement(t, both, tmp(u"e"), false, &both); }),
+            u"<e k=\"1\">k=\"1\"</e>\n");
+  owned self(u"<a/>");
+  strBlock same = self.s;
+  strSetTempMark(&same);
+  xmlWriteElementRaw(&self.s, same, tmp(u"w"), true, &same, true);
+  EXPECT_EQ(self.text(), u"<a/><w <a/>>\n<a/></w>\n");
+  same = self.s;
+  strSetTempMark(&same);
+  xmlPrependElement(&self.s, same, tmp(u"p"));
+  EXPECT_EQ(self.text(), u"<p>&lt;a/&gt;&lt;w &lt;a/&gt;&gt;\n&lt;a/&gt;&lt;/w&gt;\n</p>\n<a/><w <a/>>\n<a/></w>\n");
 }
 
 TEST(Xml, ValuesWithMarkupSurviveWriteAndRead) {
