@@ -1,7 +1,8 @@
-// The string engine's hot paths: locale comparison, formatting, appending and
-// the UTF-8 conversions.
+// The string engine's hot paths: locale comparison, formatting, appending,
+// the UTF-8 conversions and replacing in a long text.
 #include <benchmark/benchmark.h>
 
+#include "core/stringEdit.h"
 #include "core/stringEngine.h"
 #include "platform/collate.h"
 
@@ -54,6 +55,21 @@ void BM_Utf8RoundTrip(benchmark::State& st) {
   st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_Utf8RoundTrip);
+
+// 100,000 occurrences in one text of 900,000 characters, all replaced.
+void BM_ReplaceAllInTextOf100000Parts(benchmark::State& st) {
+  std::u16string t;
+  for (int i = 0; i < 100000; ++i) t += u"part ab, ";
+  for (auto _ : st) {
+    strBlock s = strFromView(t);
+    strReplace(&s, strFromView(u", ", true), strFromView(u" ; ", true), 0, false, false, false);
+    uint64_t n = s.count;
+    benchmark::DoNotOptimize(n);
+    memFreeDA(&s);
+  }
+  st.SetItemsProcessed(st.iterations() * 100000);
+}
+BENCHMARK(BM_ReplaceAllInTextOf100000Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 // Searching a word in one million names of 30 characters: strFind with and
-// without case, against the locale comparison tried at every position.
+// without case, against the locale comparison tried at every position; and
+// splitting one long text, where every search starts behind the last match.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/stringList.h"
 #include "core/stringSearch.h"
 #include "platform/collate.h"
 
@@ -95,6 +97,23 @@ void BM_FindWordInAccentedNames100000(benchmark::State& st) {
   memFreeDA(&word);
 }
 BENCHMARK(BM_FindWordInAccentedNames100000)->Unit(benchmark::kMillisecond);
+
+// One long text split into 100,000 parts: every search starts behind the last
+// separator, so the whole split should cost about one pass over the text.
+void BM_SplitTextOf100000Parts(benchmark::State& st) {
+  std::u16string t;
+  for (int i = 0; i < 100000; ++i) t += u"part " + std::u16string(1, char16_t(u'a' + i % 26)) + u", ";
+  strBlock text = strFromView(t);
+  for (auto _ : st) {
+    strList parts = strSplit(text, strFromView(u", ", true));
+    uint64_t n = parts.count;
+    benchmark::DoNotOptimize(n);
+    strListFree(&parts);
+  }
+  st.SetItemsProcessed(st.iterations() * 100000);
+  memFreeDA(&text);
+}
+BENCHMARK(BM_SplitTextOf100000Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -101,8 +101,10 @@ void strAppendFormatV(strBlock* target, std::u16string_view format, const fmtArg
 }
 
 void strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n) {
+  uint8_t* own = target ? target->data : nullptr;
   if (target && strIsEmpty(format) == 0)
     insertView(target, where == strWhere::front ? 0 : atEnd, fmtWideTemp(strView(format), args, n));
+  if (format.data && format.data == own) return;  // formatted with itself: freeing would free the target
   strFreeIfTemp(&format);
 }
 

@@ -163,20 +163,36 @@ void strReplace(strBlock* target, strBlock find, strBlock replacement, int32_t s
   freeReplacement = freeReplacement || strHasTempMark(replacement);
   memResetDACache(&find);
   memResetDACache(&replacement);
+  // A block that is also the target stays the caller's, whatever its mark.
+  const uint8_t* own = target ? target->data : nullptr;
   if (target && start >= 0 && holdsText(target) && strLength(find)) {
-    std::u16string what(strView(find));  // the target may be the find block itself
-    uint64_t step = strLength(replacement);
-    int64_t pos = strFindView(strView(*target), what, uint64_t(start), true);
-    while (pos >= 0) {
-      cutUnits(target, uint64_t(pos), what.size());
-      if (memDAHasData(&replacement)) strInsertAt(target, static_cast<uint32_t>(pos), replacement);
-      if (firstOnly) break;
-      pos = strFindView(strView(*target), what, uint64_t(pos) + step, true);
+    // Copies: the target may be the find or the replacement block itself.
+    const std::u16string what(strView(find)), with(strView(replacement));
+    // The search resumes behind each inserted replacement, which is where the
+    // text behind the replaced occurrence begins: so the new text is built in
+    // one pass over the old one, and many occurrences in a long text cost no
+    // more than the text.
+    view t = strView(*target);
+    int64_t pos = strFindView(t, what, uint64_t(start), true);
+    if (pos >= 0) {
+      std::u16string out;
+      out.reserve(t.size());
+      uint64_t from = 0;
+      while (pos >= 0) {
+        out.append(t.substr(from, uint64_t(pos) - from));
+        out += with;
+        from = uint64_t(pos) + what.size();
+        if (firstOnly) break;
+        pos = strFindView(t, what, from, true);
+      }
+      out.append(t.substr(from));
+      replaceText(target, out);
+      if (!with.empty()) memResetDACache(target);  // as an insertion does: a mark on the target is gone
     }
   }
   bool same = find.data && find.data == replacement.data;
-  if (freeFind) memFreeDA(&find);
-  if (freeReplacement && !(same && freeFind)) memFreeDA(&replacement);
+  if (freeFind && !(own && find.data == own)) memFreeDA(&find);
+  if (freeReplacement && !(same && freeFind) && !(own && replacement.data == own)) memFreeDA(&replacement);
 }
 
 void strReplaceChar(strBlock* s, char16_t c, char16_t r) {

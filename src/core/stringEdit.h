@@ -47,7 +47,7 @@ void strRemoveControlChars(strBlock* s);
 // search resumes behind each inserted replacement, so inserted text is never
 // searched again. The find and replacement blocks are freed when they carry
 // strTempMark or their free flag is set (a block passed as both is freed
-// once).
+// once, and one that is also the target never).
 void strReplace(strBlock* target, strBlock find, strBlock replacement, int32_t start, bool firstOnly,
                 bool freeFind, bool freeReplacement);
 // Every occurrence of c becomes r, in place.

@@ -108,6 +108,19 @@ TEST(Replacing, OccurrencesIgnoringCaseAndTheFreeRule) {
   strReplace(&t.s, dash, dash, 0, false, true, true);  // one block as both: freed once
   strReplace(nullptr, strFromView(u"x", true), strBlock{}, 0, false, false, false);
   EXPECT_EQ(live.delta(), 1);
+
+  // The target handed in as its own find or replacement text is read as it
+  // was and never freed, whatever its mark or the free flags say.
+  strBlock self = strFromView(u"abcabc", true);
+  strReplace(&self, self, strFromView(u"x", true), 0, false, true, false);
+  EXPECT_EQ(strView(self), u"x");
+  strReplace(&self, strFromView(u"X", true), self, 0, false, false, true);
+  EXPECT_EQ(strView(self), u"x");
+  strAppendWide(&self, u"yz");
+  strReplace(&self, strFromView(u"y", true), self, 0, false, false, false);
+  EXPECT_EQ(strView(self), u"xxyzz");
+  memFreeDA(&self);
+  EXPECT_EQ(live.delta(), 1);
 }
 
 TEST(Replacing, CopiesAndWrapping) {

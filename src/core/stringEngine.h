@@ -254,19 +254,28 @@ fmtArg fmtMake(const T& v) {
 }
 
 // A strBlock argument that carries strTempMark is freed once the text is
-// formatted, like every marked string handed to a routine.
-template <class T>
-void fmtRelease(const T& v) {
-  if constexpr (std::is_same_v<std::decay_t<T>, strBlock>) {
-    if (strHasTempMark(v)) {
+// formatted, like every marked string handed to a routine: once however often
+// it was handed in, and never when its buffer is one of the two kept ones
+// (the target's, or a format block that was freed already).
+template <class... A>
+void fmtReleaseAll(const uint8_t* keep1, const uint8_t* keep2, const A&... args) {
+  const uint8_t* done[sizeof...(A) + 2] = {keep1, keep2};
+  size_t n = 2;
+  [[maybe_unused]] auto release = [&](const auto& v) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(v)>, strBlock>) {
+      if (!strHasTempMark(v) || !v.data) return;
+      for (size_t i = 0; i < n; ++i)
+        if (done[i] == v.data) return;
+      done[n++] = v.data;
       strBlock own = v;
       memFreeDA(&own);
     }
-  }
+  };
+  (release(args), ...);
 }
-template <class... A>
-void fmtReleaseAll(const A&... args) {
-  (fmtRelease(args), ...);
+// The buffer a marked format block had; it is freed once it was used.
+inline const uint8_t* fmtFreedFormat(const strBlock& format) {
+  return strHasTempMark(format) ? format.data : nullptr;
 }
 
 // The engines behind the templates: format into out (appending).
@@ -288,7 +297,7 @@ template <class... A>
 strBlock strFormat(const char16_t* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   strBlock s = strFormatV(format ? std::u16string_view(format) : std::u16string_view(), v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(nullptr, nullptr, args...);
   return s;
 }
 // The same, always marked temporary.
@@ -302,8 +311,9 @@ strBlock strFormatTemp(const char16_t* format, const A&... args) {
 template <class... A>
 strBlock strFormatStr(strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  const uint8_t* freed = fmtFreedFormat(format);
   strBlock s = strFormatStrV(format, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(freed, nullptr, args...);
   return s;
 }
 // The string-table text of the id used as the format; a missing text is
@@ -312,7 +322,7 @@ template <class... A>
 strBlock strFromResourceFormat(uint32_t id, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   strBlock s = strFromResourceFormatV(id, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(nullptr, nullptr, args...);
   return s;
 }
 template <class... A>
@@ -328,7 +338,7 @@ std::string strFormatAnsi(const char* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   std::string out;
   if (format) fmtNarrow(out, format, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(nullptr, nullptr, args...);
   return out;
 }
 
@@ -382,29 +392,33 @@ void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args,
 template <class... A>
 void strAppendFormat(strBlock* target, const char16_t* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  const uint8_t* own = target ? target->data : nullptr;
   if (target && format) strAppendFormatV(target, format, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(own, nullptr, args...);
 }
 // The format taken from a block (whole), at the end or the front. A missing
 // target or an unallocated or empty format adds nothing; the format block is
-// freed when it is marked, on every path.
+// freed when it is marked, on every path, unless it is the target itself.
 template <class... A>
 void strAppendFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
   strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(own, freed, args...);
 }
 template <class... A>
 void strPrependFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
   strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(own, freed, args...);
 }
 // The string-table text of the id (16 bits) used as the format; id -1 adds
 // nothing, a missing text adds an empty text without a log line.
 template <class... A>
 void strAppendResourceFormat(strBlock* target, uint32_t id, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  const uint8_t* own = target ? target->data : nullptr;
   strAppendResourceFormatV(target, id, v, sizeof...(A));
-  fmtReleaseAll(args...);
+  fmtReleaseAll(own, nullptr, args...);
 }

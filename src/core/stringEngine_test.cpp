@@ -388,6 +388,32 @@ TEST(Formatter, NoCutOnLongOutputAndFormats) {
   EXPECT_EQ(t.s.capacity, 3 * (1 + 20u));  // room for the output + 20
 }
 
+TEST(Formatter, AMarkedBlockHandedInTwiceIsFreedOnce) {
+  liveBlocks live;
+  strBlock word = strFromView(u"ab", true);
+  owned twice(strFormat(u"%s-%s", word, word));
+  EXPECT_EQ(twice.text(), u"ab-ab");
+  strBlock format = strFromView(u"%s!", true);
+  owned itself(strFormatStr(format, format));  // the format as its own argument
+  EXPECT_EQ(itself.text(), u"%s!!");
+  EXPECT_EQ(live.delta(), 2);  // the two results; word and format freed once each
+
+  // A block that is also the target is never freed, as argument or as format.
+  strBlock t = strFromView(u"ab", true);
+  strBlock sameBuffer = t;
+  strAppendFormat(&t, u"%s%s", sameBuffer, sameBuffer);
+  EXPECT_EQ(strView(t), u"ababab");
+  strSetTempMark(&t);
+  strAppendFormatStr(&t, t);
+  EXPECT_EQ(strView(t), u"abababababab");
+  strSetTempMark(&t);
+  sameBuffer = t;
+  strPrependFormatStr(&t, strFromView(u"%s|", true), sameBuffer);
+  EXPECT_EQ(strLength(t), 25u);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 2);
+}
+
 TEST(Formatter, GermanLocaleChangesNothing) {
   ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locales-all is needed";
   char probe[16];

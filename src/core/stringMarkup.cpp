@@ -340,12 +340,22 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
   return e;
 }
 
+// Releases a block handed to a writer, unless it is the target itself (whose
+// buffer the writer may have moved) or was released already. True when it
+// was released.
+bool releaseHanded(strBlock* s, bool freeFlag, const uint8_t* own, const uint8_t* released) {
+  if (s->data && (s->data == own || s->data == released)) return false;
+  return strFreeIfTemp(s, freeFlag);
+}
+
 void writeElement(strBlock* target, strBlock value, strBlock tag, bool freeValue, strBlock* attributes,
                   bool freeAttributes, valueMode mode) {
   argText t(tag);
+  const uint8_t* own = target ? target->data : nullptr;
   if (target) strAppendView(target, elementOf(strView(value), t.v(), attributes, mode));
-  strFreeIfTemp(&value, freeValue);
-  if (attributes) strFreeIfTemp(attributes, freeAttributes);
+  const uint8_t* v = value.data;
+  const uint8_t* released = releaseHanded(&value, freeValue, own, nullptr) ? v : nullptr;
+  if (attributes) releaseHanded(attributes, freeAttributes, own, released);
 }
 
 std::u16string decimal(uint64_t v) {
@@ -656,8 +666,9 @@ void xmlWriteElementU64(strBlock* target, uint64_t number, strBlock tag) {
 
 void xmlPrependElement(strBlock* target, strBlock value, strBlock tag) {
   argText tg(tag);
-  argText v(value);
-  if (target) strPrepend(target, strFromView(elementOf(v.v(), tg.v(), nullptr, valueMode::text), true));
+  const uint8_t* own = target ? target->data : nullptr;
+  if (target) strPrepend(target, strFromView(elementOf(strView(value), tg.v(), nullptr, valueMode::text), true));
+  releaseHanded(&value, false, own, nullptr);
 }
 
 void xmlPrependElementU32(strBlock* target, uint32_t number, strBlock tag) {
@@ -933,8 +944,9 @@ strBlock strRtfToText(strBlock rtf, uint32_t maxChars) {
     }
     if (matched) continue;
     if (matchesNoCase(t, c, u"HYPERLINK")) {
-      size_t q = t.find(u'"', c + 9);
-      if (q == npos || q - (c + 9) >= 20) {
+      // Only the next 20 characters are looked at: a document full of the
+      // word without quotes must not cost a search to its end each time.
+      if (t.substr(c + 9, 20).find(u'"') == npos) {
         ++c;
         continue;
       }

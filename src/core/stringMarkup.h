@@ -104,7 +104,8 @@ void xmlWrapElement(strBlock* content, strBlock tag);
 // Appends one element with the value encoded; the attribute text (built by
 // the caller, its values encoded by it) is written as it stands behind a
 // blank. The value and the attribute text are released when marked or when
-// their free flag is set.
+// their free flag is set (one block handed in as both once, and never when
+// it is the target itself).
 void xmlWriteElement(strBlock* target, strBlock value, strBlock tag, bool freeValue = false,
                      strBlock* attributes = nullptr, bool freeAttributes = false);
 // The same for markup the program built (child elements): the value is

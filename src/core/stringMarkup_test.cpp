@@ -402,6 +402,21 @@ TEST(Xml, Writers) {
   xmlWriteElementEncoded(&target.s, value.s, tmp(u"t"));
   xmlWriteElement(&target.s, value.s, tmp(u"t"));
   EXPECT_EQ(value.text(), u"a<b");
+
+  // One marked block as value and attribute text is released once; a value
+  // that is the target itself is written as it was and never released.
+  strBlock both = tmp(u"k=\"1\"");
+  EXPECT_EQ(write([&](strBlock* t) { xmlWriteElement(t, both, tmp(u"e"), false, &both); }),
+            u"<e k=\"1\">k=\"1\"</e>\n");
+  owned self(u"<a/>");
+  strBlock same = self.s;
+  strSetTempMark(&same);
+  xmlWriteElementRaw(&self.s, same, tmp(u"w"), true, &same, true);
+  EXPECT_EQ(self.text(), u"<a/><w <a/>>\n<a/></w>\n");
+  same = self.s;
+  strSetTempMark(&same);
+  xmlPrependElement(&self.s, same, tmp(u"p"));
+  EXPECT_EQ(self.text(), u"<p>&lt;a/&gt;&lt;w &lt;a/&gt;&gt;\n&lt;a/&gt;&lt;/w&gt;\n</p>\n<a/><w <a/>>\n<a/></w>\n");
 }
 
 TEST(Xml, ValuesWithMarkupSurviveWriteAndRead) {
@@ -508,6 +523,8 @@ TEST(Rtf, Examples) {
       {u"\\pard a\\tab b\\cell c\\row d", u"\r\n a  b   c\r\nd"},
       {u"\\pard\\pardeftab720 x", u"\r\nx"},
       {u"\\pard a{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} b", u"\r\n alinkb"},
+      {u"\\pard a{\\*\\fldinst HYPERLINK 123456789012345678\"x\"}b", u"\r\n ab"},  // the quote in the 20
+      {u"\\pard a{\\*\\fldinst HYPERLINK 1234567890123456789\"x\"}b", u"\r\n aYPERLINK 1234567890123456789\"x\""},
       {u"\\pard x{\\*\\themedata} y", u"\r\n xy"},
       {u"\\pard x{\\*\\datastore 0102ab} y", u"\r\n xy"},
   };

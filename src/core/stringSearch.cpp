@@ -1,5 +1,6 @@
 #include "core/stringSearch.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -122,18 +123,25 @@ class matcher {
       return -1;
     }
     const size_t end = last + n;  // the units the windows cover
+    // The text is folded a stretch at a time (the windows of `stride`
+    // positions, short at first and longer while nothing is found), so that a
+    // search costs what it scans: a loop that searches again behind each
+    // match, as splitting and replacing do, stays linear.
+    size_t stride = std::max<size_t>(64, 2 * n);
+    const size_t widest = std::max<size_t>(4096, 4 * n);
     char16_t small[256];
     std::u16string large;
-    char16_t* folded = small;
-    if (end - from > 256) {
-      large.resize(end - from);
-      folded = large.data();
-    }
     size_t pos = from;
     while (pos <= last) {
-      // Fold up to the next unit that keys cannot judge.
+      // Fold up to the next unit that keys cannot judge, or the stretch's end.
+      const size_t stop = std::min(end, pos + stride + n - 1);
+      char16_t* folded = small;
+      if (stop - pos > 256) {
+        if (large.size() < stop - pos) large.resize(stop - pos);
+        folded = large.data();
+      }
       size_t bad = pos;
-      for (; bad < end; ++bad) {
+      for (; bad < stop; ++bad) {
         const pf::collateUnit& e = u_->unit[t[bad]];
         if (kindBit(e.kind) & fullTest_) break;
         folded[bad - pos] = e.key;
@@ -141,6 +149,11 @@ class matcher {
       size_t hit = view(folded, bad - pos).find(keys_);
       if (hit != view::npos) return static_cast<int64_t>(pos + hit);
       if (bad == end) return -1;
+      if (bad == stop) {  // every window inside the stretch was tried
+        pos = stop - n + 1;
+        stride = std::min(stride * 2, widest);
+        continue;
+      }
       // The windows that hold the unit at bad.
       size_t w1 = bad < last ? bad : last;
       for (size_t w = bad + 1 >= pos + n ? bad + 1 - n : pos; w <= w1; ++w)

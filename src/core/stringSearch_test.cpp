@@ -218,6 +218,30 @@ TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
   EXPECT_EQ(strCountColons(tc.s), 2u);
 }
 
+// A long text is folded a stretch at a time: matches, and units that only the
+// collator can judge, that straddle the edges of the stretches are found as
+// the collator finds them, from every start.
+TEST(Find, LongTextsAgreeWithTheCollatorFromEveryStart) {
+  const std::u16string pieces[] = {u"word", u"WORD", u"w\u00F6rd", u"wo\u00ADrd", u"x\u00E9", u"1"};
+  const std::u16string pattern = u"word";
+  std::u16string t(5000, u'-');
+  size_t k = 0;
+  for (size_t at : {3u, 1020u, 1027u, 1500u, 2044u, 2051u, 3100u, 4200u, 4690u}) {
+    const std::u16string& piece = pieces[k++ % std::size(pieces)];
+    t.replace(at, piece.size(), piece);
+  }
+  for (bool ic : {true, false}) {
+    // Where the collator sees the pattern, then the first such place from each start.
+    std::vector<int64_t> next(t.size() + 1, -1);
+    for (size_t pos = t.size() - pattern.size() + 1; pos-- > 0;)
+      next[pos] = pf::collateCompare(std::u16string_view(t).substr(pos, pattern.size()), pattern, ic) == 0
+                      ? int64_t(pos)
+                      : next[pos + 1];
+    for (uint64_t start = 0; start + pattern.size() <= t.size(); ++start)
+      ASSERT_EQ(strFindView(t, pattern, start, ic), next[start]) << "from " << start << " ic " << ic;
+  }
+}
+
 TEST(Tests, PrefixesSuffixesAndEquality) {
   liveBlocks live;
   ownedBlock abc(u"ABC"), empty(u""), various(u"various"), wrapped(u"<various>"), path(u"/photos/IMG.JPG");
