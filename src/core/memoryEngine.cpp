@@ -499,7 +499,10 @@ statusCode memGetStatus(memStatus* s) {
   return stOk;
 }
 
-const memStatus& memLastStatus() { return g_lastStatus; }
+memStatus memLastStatus() {
+  std::lock_guard<std::mutex> g(g_statsLock);
+  return g_lastStatus;
+}
 
 void memStats() {
   memStatus s{};
@@ -520,12 +523,9 @@ void memStats() {
 }
 
 uint64_t memTotalMemory() {
-  if (g_lastStatus.totalPhysical == 0) {
-    memStatus s{};
-    memGetStatus(&s);
-  }
-  return g_lastStatus.totalPhysical < g_lastStatus.totalVirtual ? g_lastStatus.totalPhysical
-                                                                : g_lastStatus.totalVirtual;
+  memStatus s = memLastStatus();
+  if (s.totalPhysical == 0) memGetStatus(&s);
+  return s.totalPhysical < s.totalVirtual ? s.totalPhysical : s.totalVirtual;
 }
 
 void memEngineEnd() {

@@ -87,7 +87,8 @@ struct memStatistics {
 memStatistics memGetStatistics();
 void memResetStatistics();  // zeroes the accounting (main window creation)
 statusCode memGetStatus(memStatus* s);
-const memStatus& memLastStatus();
+// A copy of the last status read (taken under the statistics lock).
+memStatus memLastStatus();
 void memStats();
 uint64_t memTotalMemory();
 void memEngineEnd();
