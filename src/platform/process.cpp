@@ -375,21 +375,6 @@ void reapAndClose(int pidfd) {
   ::close(pidfd);
 }
 
-nameStamp nameStampNow() {
-  timespec ts;
-  ::clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local;
-  ::localtime_r(&ts.tv_sec, &local);
-  // The local wall-clock time counted as if it were UTC, from 1960 on.
-  int64_t wall = static_cast<int64_t>(::timegm(&local));
-  constexpr int64_t minutes1960to1970 = 3653LL * 1440;
-  nameStamp n;
-  n.localMinutes = wall / 60 + minutes1960to1970;
-  n.msInMinute = local.tm_sec * 1000LL + ts.tv_nsec / 1000000;
-  n.threadId = static_cast<int64_t>(::gettid());
-  return n;
-}
-
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders) {
   auto executable = [](const std::string& p) {
     struct stat st;

@@ -111,15 +111,6 @@ std::string optionSafePath(const std::string& path);
 
 // ---- temp names ---------------------------------------------------------------
 
-// What temp names are made of: the local time as minutes since 1960-01-01,
-// the milliseconds within the current minute, the calling thread's id.
-struct nameStamp {
-  int64_t localMinutes;
-  int64_t msInMinute;
-  int64_t threadId;
-};
-nameStamp nameStampNow();
-
 // Called by processClose: reaps the child of a process handle, at once when
 // it has ended, otherwise from a background thread as soon as it ends; a
 // process that is not our child is left alone. Takes ownership of fd.

@@ -142,13 +142,16 @@ uint32_t rwFromSeconds(int64_t seconds) {
   return m < 0 ? 0 : static_cast<uint32_t>(m);
 }
 
-// The current local time as an rwTime and the milliseconds within its minute.
-void localNowRw(uint32_t* rw, int64_t* msInMinute) {
+}  // namespace
+
+void feTempNameStamp(uint32_t* rw, int64_t* msInMinute) {
   pf::wallClock c = pf::clockNow();
   *rw = rwFromSeconds(c.localSeconds);
   int64_t sec = (c.localSeconds - unix1960) % 60;
   *msInMinute = sec * 1000 + c.millis;
 }
+
+namespace {
 
 fileTime pickTime(const pf::fileInfo& fi, uint32_t selector) {
   switch (selector) {
@@ -733,7 +736,7 @@ bool fIFW(strBlock folder) {
   }
   uint32_t rw;
   int64_t ms;
-  localNowRw(&rw, &ms);
+  feTempNameStamp(&rw, &ms);
   char name[96];
   std::snprintf(name, sizeof name, "holmvane-tempfile-%lu.%lld-%lld", static_cast<unsigned long>(rw),
                 static_cast<long long>(ms), static_cast<long long>(pf::threadId()));
@@ -1122,7 +1125,7 @@ statusCode feCreateTempFile(fileHandle* out, strBlock* path) {
   }
   uint32_t rw;
   int64_t ms;
-  localNowRw(&rw, &ms);
+  feTempNameStamp(&rw, &ms);
   char name[128];
   std::snprintf(name, sizeof name, "Orvisto-tempfile-%lu.%lld-%lld.%lld", static_cast<unsigned long>(rw),
                 static_cast<long long>(ms), static_cast<long long>(pf::processId()),

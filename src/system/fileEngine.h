@@ -129,6 +129,9 @@ statusCode feUniquePath(strBlock* path);
 statusCode feUniqueChildPath(const strBlock& folder, strBlock* name);
 strBlock feGtp(bool defaultOnly);
 statusCode feCreateTempFile(fileHandle* out, strBlock* path);
+// What temp names are made of: the local time as minutes since 1960 and the
+// milliseconds within that minute (the thread id is the third part).
+void feTempNameStamp(uint32_t* rw, int64_t* msInMinute);
 strBlock feThreadTempFolder();
 statusCode feCleanTempFolder();
 statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create);

@@ -6,7 +6,9 @@
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
+#include "platform/thisProcess.h"
 #include "system/debug.h"
+#include "system/fileEngine.h"
 #include "system/utility.h"
 
 namespace {
@@ -28,10 +30,12 @@ std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
 // back. 0 and the handle, or the status of the failed create; the path is
 // given either way.
 statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
-  pf::nameStamp n = pf::nameStampNow();
+  uint32_t rw;
+  int64_t ms;
+  feTempNameStamp(&rw, &ms);
   char name[96];
-  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(n.localMinutes),
-                static_cast<long long>(n.msInMinute), static_cast<long long>(n.threadId), txt ? ".txt" : "");
+  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(rw),
+                static_cast<long long>(ms), static_cast<long long>(pf::threadId()), txt ? ".txt" : "");
   std::string folder = pf::privateTempFolder();
   *path = folder + name;
   uint32_t err = folder.empty() ? pf::errPathNotFound
