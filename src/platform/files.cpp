@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/sysError.h"
+#include "platform/sysInfo.h"
 
 namespace pf {
 namespace {
@@ -593,7 +593,7 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     uint32_t r = 0;
-    if (::getrandom(&r, sizeof r, 0) != sizeof r) r = static_cast<uint32_t>(::getpid()) * 2654435761u + attempt;
+    if (!randomBytes(&r, sizeof r)) r = static_cast<uint32_t>(::getpid()) * 2654435761u + attempt;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".%08x", r);
     temp = dir + "/." + base + suffix;
