@@ -19,21 +19,17 @@
 
 namespace {
 
-// Reads "Key:   value kB" from a /proc file; 0 when absent.
-uint64_t procField(const char* path, const char* key) {
-  FILE* f = std::fopen(path, "re");
-  if (!f) return 0;
-  char line[256];
-  size_t klen = std::strlen(key);
-  uint64_t v = 0;
-  while (std::fgets(line, sizeof line, f)) {
-    if (std::strncmp(line, key, klen) == 0 && line[klen] == ':') {
-      v = std::strtoull(line + klen + 1, nullptr, 10) * 1024;
-      break;
-    }
+// The value of "Key:   value kB" in the text of a /proc file, in bytes; 0
+// when absent.
+uint64_t procField(const std::string& text, const char* key) {
+  std::string k = std::string(key) + ":";
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, k.size(), k) == 0) return std::strtoull(text.c_str() + at + k.size(), nullptr, 10) * 1024;
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
   }
-  std::fclose(f);
-  return v;
+  return 0;
 }
 
 }  // namespace
@@ -93,15 +89,17 @@ namespace pf {
 
 memoryFigures readMemoryFigures() {
   memoryFigures m{};
-  m.workingSet = procField("/proc/self/status", "VmRSS");
-  m.privateBytes = procField("/proc/self/status", "RssAnon") + procField("/proc/self/status", "VmSwap");
-  m.totalPhysical = procField("/proc/meminfo", "MemTotal");
-  m.availPhysical = procField("/proc/meminfo", "MemAvailable");
+  std::string status = readSmallFile("/proc/self/status");
+  std::string meminfo = readSmallFile("/proc/meminfo");
+  m.workingSet = procField(status, "VmRSS");
+  m.privateBytes = procField(status, "RssAnon") + procField(status, "VmSwap");
+  m.totalPhysical = procField(meminfo, "MemTotal");
+  m.availPhysical = procField(meminfo, "MemAvailable");
   uint64_t totalVirtual = 0x7FFFFFFFF000ull;
   rlimit rl{};
   if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < totalVirtual)
     totalVirtual = rl.rlim_cur;
-  uint64_t vmSize = procField("/proc/self/status", "VmSize");
+  uint64_t vmSize = procField(status, "VmSize");
   m.totalVirtual = totalVirtual;
   m.availVirtual = vmSize < totalVirtual ? totalVirtual - vmSize : 0;
   return m;
