@@ -109,8 +109,13 @@ void userComment(const exifEntry& e, exifInfoRecord* info, rbReader* r, const ex
   setText(info, exifUserComment, exifReadString(r, w.base + e.value + 8, e.count - 8, nullptr, enc));
 }
 
-void exifVersion(const exifEntry& e, exifInfoRecord* info, const exifWalkState& w) {
-  uint32_t v = e.value, reversed = __builtin_bswap32(v);
+void exifVersion(const exifEntry& e, exifInfoRecord* info, rbReader* r, const exifWalkState& w) {
+  // Four characters in the value field; some writers store a terminated
+  // text of five bytes elsewhere: its first four then.
+  uint32_t v = e.value;
+  uint8_t b[4];
+  if (e.count > 4) v = rbRead(r, w.base + e.value, 4, b) == stOk ? get32(b, w.bigEndian) : 0;
+  uint32_t reversed = __builtin_bswap32(v);
   uint8_t top = uint8_t(v >> 24);
   uint16_t top2 = uint16_t(v >> 16);
   uint32_t version = (!w.bigEndian || top == '1' || top2 == 0x3031 || top2 == 0x3030) ? reversed : v;
@@ -309,7 +314,7 @@ void exifTag(const exifEntry& e, uint32_t shortValue, exifInfoRecord* info, rbRe
       break;
     case tagIsoSpeed: info->iso = static_cast<uint16_t>(shortValue); break;
     case tagFlash: info->flashFired = shortValue & 1; break;
-    case tagExifVersion: exifVersion(e, info, w); break;
+    case tagExifVersion: exifVersion(e, info, r, w); break;
     case tagUserComment: userComment(e, info, r, w); break;
     case tagLensMake:
     case tagLensModel: {
