@@ -113,7 +113,7 @@ void BM_ExiftoolReadsTheBlocks(benchmark::State& state) {
   for (auto _ : state) exiftool(args);
   state.SetItemsProcessed(int64_t(state.iterations() * files.size()));
 }
-BENCHMARK(BM_ExiftoolReadsTheBlocks)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExiftoolReadsTheBlocks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
