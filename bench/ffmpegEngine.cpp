@@ -122,7 +122,7 @@ void BM_MovieInfo50(benchmark::State& state) {
     }
   state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MovieInfo50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MovieInfo50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Reference: ffprobe alone, as a shell would run it, on the same files.
 void BM_ReferenceFFprobe50(benchmark::State& state) {
@@ -138,7 +138,7 @@ void BM_ReferenceFFprobe50(benchmark::State& state) {
     }
   state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReferenceFFprobe50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReferenceFFprobe50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -19,13 +19,24 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "optionTable.h"
+#include "logCapture.h"
+#include "logPrefs.h"
 #include "platform/process.h"
 #include "testEnv.h"
 
 namespace {
 
 constexpr uint32_t optFFmpegPath = 416;
+
+// The options of a test (logging level and strings) with the log lines
+// written meanwhile.
+struct optionTable {
+  explicit optionTable(int level = 2) : lines(level), prefs(level) {}
+  void setString(uint32_t id, const std::string& v) { prefs.setString(id, v); }
+  const logCapture& log() const { return lines; }
+  logCapture lines;
+  logPrefs prefs;
+};
 
 std::string codeText(uint32_t code) {
   std::string s;
