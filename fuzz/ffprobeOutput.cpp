@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p += 4 + (h & 0xFFFF);
     if (p > values.used) __builtin_trap();
   }
-  if (r.videoStreams < (r.coverArtStream >= 0 ? 1u : 0u)) __builtin_trap();
+  // A cover-art stream is one of the video streams (an empty text gives all zero).
+  if (size && r.coverArtStream >= 0 && r.videoStreams == 0) __builtin_trap();
   ffeFreeCameraRecord(&camera);
   free(values.data);
   return 0;

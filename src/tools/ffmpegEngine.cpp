@@ -285,7 +285,7 @@ struct parser {
     size_t bs = b + 9;
     size_t kb = findIn(t, u" kb/s", bs, lineStop);
     if (kb == npos) return bs;
-    r.bitrate = strViewToUInt(t.substr(bs, kb - bs));
+    r.bitRate = strViewToUInt(t.substr(bs, kb - bs));
     return kb;
   }
 

@@ -19,7 +19,8 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
-#include "readers/image/movieRecords.h"
+#include "readers/media/movieCamera.h"
+#include "readers/media/movieInfo.h"
 
 // ---- locating the tools ---------------------------------------------------------------
 
@@ -58,7 +59,7 @@ strBlock ffeTempFolder();
 // Always 0.
 statusCode ffeRelease();
 
-// ---- movie records (readers/image/movieRecords.h) --------------------------------------
+// ---- movie records (readers/media/movieInfo.h, movieCamera.h) ---------------------------
 
 // True when the record holds a creation date, a position (a value that is
 // not a number counts) or a make, model or software text; the orientation

@@ -124,7 +124,7 @@ TEST_P(transcript, VideoStreamLineGivesCodecSizeRateAndAspect) {
   EXPECT_EQ(r.videoStreams, 1u);
   EXPECT_EQ(r.coverArtStream, -1);
   EXPECT_NEAR(r.duration, 62.5, 1e-9);
-  EXPECT_EQ(r.bitrate, 8123u);
+  EXPECT_EQ(r.bitRate, 8123u);
 }
 
 TEST_P(transcript, CodecTagsAspectsAndCoverArt) {
@@ -308,7 +308,7 @@ TEST_P(transcript, MissingValuesStayZero) {
   movieInfoRecord r = run({"Input #0, mp3, from 'a.mp3':", "  Duration: N/A, start: 0.000000, bitrate: N/A",
                            "  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s"});
   EXPECT_EQ(r.duration, 0.0);
-  EXPECT_EQ(r.bitrate, 0u);
+  EXPECT_EQ(r.bitRate, 0u);
   EXPECT_EQ(r.audioStreams, 1u);
   EXPECT_EQ(r.videoStreams, 0u);
   EXPECT_EQ(r.coverArtStream, -1);
@@ -532,7 +532,7 @@ void checkAgainstFFprobe(const std::string& file) {
   tlvItems items(tlv.b);
 
   if (format.contains("duration")) { EXPECT_NEAR(r.duration, format["duration"].toString().toDouble(), 0.01); }
-  EXPECT_EQ(r.bitrate, uint32_t(format["bit_rate"].toString().toLongLong() / 1000));
+  EXPECT_EQ(r.bitRate, uint32_t(format["bit_rate"].toString().toLongLong() / 1000));
 
   uint32_t video = 0, audio = 0, subs = 0, data = 0;
   int mainIndex = -1, cover = -1;
