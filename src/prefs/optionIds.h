@@ -6,21 +6,20 @@
 #include <cstdint>
 
 #include "core/conversion.h"  // prfUseDecimalBytes (407), prfUseSIbyteUnits (408)
-#include "system/utility.h"   // regValueKind
 
 // How a stored option lies in the settings store; the numbers are the
-// registry layer's kinds. There is no kind 2380.
+// registry layer's kinds (regValueKind). There is no kind 2380.
 enum optValueKind : uint32_t {
   optKindNone = 0,
-  optKindBool = regBool,
-  optKindAnsi = regAnsi,
-  optKindWide = regWide,
-  optKindDword = regDword,
-  optKindPair = regPair16,
-  optKindRect = regRect16,
-  optKindQword = regQword,
-  optKindBlob = regBinary,
-  optKindProtected = regProtected,
+  optKindBool = 2376,       // a switch, stored 1 or 0
+  optKindAnsi = 2377,       // 8-bit text in the ANSI code page
+  optKindWide = 2378,       // UTF-16 text
+  optKindDword = 2379,      // 32-bit number
+  optKindPair = 2381,       // two 16-bit numbers in one 32-bit value, second high
+  optKindRect = 2382,       // 16-byte rectangle
+  optKindQword = 2383,      // 64-bit number
+  optKindBlob = 2384,       // bytes: a fixed record or a list blob
+  optKindProtected = 2385,  // a text kept by the data protection
 };
 
 // Stored options (one registry value each). 34 and 934 name the same value

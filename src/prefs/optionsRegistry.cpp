@@ -10,6 +10,11 @@
 #include "system/debug.h"
 #include "system/utility.h"
 
+static_assert(optKindBool == regBool && optKindAnsi == regAnsi && optKindWide == regWide &&
+                  optKindDword == regDword && optKindPair == regPair16 && optKindRect == regRect16 &&
+                  optKindQword == regQword && optKindBlob == regBinary && optKindProtected == regProtected,
+              "the value kinds are the registry layer's");
+
 namespace {
 
 constexpr optTableRow kTable[] = {
@@ -180,13 +185,18 @@ statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier) 
     logErr(st, LOGSRC, __LINE__, id, size);
     return st;
   }
-  if (size < optBlobHeaderSize) return stInvalid;
+  return optListFromBytes(id, blob.data(), size, list, store);
+}
+
+statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA* list, FDA* store) {
+  if (!bytes || size < optBlobHeaderSize) return stInvalid;
   blobHeader h;
-  std::memcpy(&h, blob.data(), sizeof h);
+  std::memcpy(&h, bytes, sizeof h);
   if (isColumnLayout(id) && h.tag < optColumnsMinVersion) return stOldColumnLayout;
 
-  const uint8_t* elements = blob.data() + optBlobHeaderSize;
+  const uint8_t* elements = bytes + optBlobHeaderSize;
   const uint64_t room = size - optBlobHeaderSize;
+  statusCode st;
   if (h.container == optBlobFDA && store) {
     if (h.count > room) return stInvalid;
     // The stored bytes are the store's used bytes: checked as a store before
@@ -208,8 +218,10 @@ statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier) 
     return stOk;
   }
   if (h.container == optBlobDA && list) {
-    const uint64_t bytes = static_cast<uint64_t>(h.count) * h.elementSize;
-    if (h.elementSize == 0 || bytes > room) return stInvalid;
+    // The array is made one element larger than it holds: an element must
+    // fit the stored bytes too.
+    const uint64_t length = static_cast<uint64_t>(h.count) * h.elementSize;
+    if (h.elementSize == 0 || h.elementSize > room || length > room) return stInvalid;
     DA loaded{};
     st = memInitDA(&loaded, h.elementSize, static_cast<uint64_t>(h.count) + 1, false);
     if (st == stOk && h.count) st = memInsertDAn(&loaded, 0, h.count, elements);

@@ -69,6 +69,8 @@ statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store);
 // 349) older than 6.0.0, 22003 for a blob that is short, announces more than
 // it holds, names another container or holds a damaged store.
 statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier = false);
+// The same over a blob's bytes.
+statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA* list, FDA* store);
 
 // The display filter's default kind set, and the display filter's check of
 // a set (true: every code is known).
