@@ -12,8 +12,8 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
-#include "core/upcalls.h"
 #include "platform/process.h"
+#include "prefs/options.h"
 #include "readers/image/gpsInfos.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -24,9 +24,6 @@ namespace {
 
 using view = std::u16string_view;
 constexpr size_t npos = view::npos;
-
-// Options this module reads.
-enum : uint32_t { optScnFFmpegPath = 416 };
 
 constexpr uint32_t probeTimeoutMs = 6000;
 constexpr uint32_t probeSlowMs = 4000;
@@ -70,8 +67,7 @@ lockedFolder& tempFolder() {
 // The configured folder: option 416, or where PATH finds ffmpeg (else
 // ffprobe) when the option is empty.
 std::u16string configuredFolder() {
-  strBlock opt{};
-  prefsUp().getString(&opt, optScnFFmpegPath, false);
+  strBlock opt = optGetString(prfScnFFmpegPath, false);
   std::u16string folder(strView(opt));
   memFreeDA(&opt);
   if (!folder.empty()) return folder;

@@ -22,17 +22,25 @@
 #include "logCapture.h"
 #include "logPrefs.h"
 #include "platform/process.h"
+#include "prefs/options.h"
 #include "testEnv.h"
 
 namespace {
 
-constexpr uint32_t optFFmpegPath = 416;
+constexpr uint32_t optFFmpegPath = prfScnFFmpegPath;
 
 // The options of a test (logging level and strings) with the log lines
 // written meanwhile.
 struct optionTable {
   explicit optionTable(int level = 2) : lines(level), prefs(level) {}
-  void setString(uint32_t id, const std::string& v) { prefs.setString(id, v); }
+  ~optionTable() { optReleaseRecord(); }
+  // The folder option has no setter: the preferences page writes it in place.
+  void setString(uint32_t id, const std::string& v) {
+    ASSERT_EQ(id, prfScnFFmpegPath);
+    optionsRecord* r = optRecord();
+    memFreeDA(&r->prfScnFFmpegPath);
+    r->prfScnFFmpegPath = strFromFileName(v);
+  }
   const logCapture& log() const { return lines; }
   logCapture lines;
   logPrefs prefs;
