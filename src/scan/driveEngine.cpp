@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/stringSearch.h"
 #include "platform/folders.h"
 #include "platform/sysError.h"
+#include "platform/unicode.h"
 #include "platform/volumes.h"
 #include "system/debug.h"
 
@@ -66,6 +66,15 @@ std::u16string uncForm(std::u16string_view v) {
   return u;
 }
 
+// Share texts are compared unit by unit, case-folded (a collation would take
+// "share01" for "share1"); a unit keeps its position, so that a length in the
+// key is one in the text.
+std::u16string uncKey(std::u16string_view v) {
+  std::u16string k = uncForm(v);
+  for (char16_t& c : k) c = pf::foldUnit(c);
+  return k;
+}
+
 // The local path of a share path: the mount point of the mounted network
 // share whose source is the longest prefix of the path, and the rest of the
 // path below it. In a path written with backslashes (as Windows stores it)
@@ -77,15 +86,16 @@ std::string localOfShare(std::u16string_view path, pf::mountEntry* mount = nullp
   if (windowsForm)
     for (char16_t& c : p)
       if (c == u'\\') c = u'/';
+  std::u16string pKey = uncKey(p);
   std::vector<pf::mountEntry> table = pf::readMountTable();
   const pf::mountEntry* best = nullptr;
   size_t bestLen = 0;
   for (const pf::mountEntry& m : table) {
     if (!pf::isNetworkFs(m.fsType)) continue;
-    std::u16string unc = uncForm(nameText(pf::uncOfSource(m.fsType, m.source)));
-    if (unc.size() < 3 || unc.size() > p.size() || unc.size() <= bestLen) continue;
-    bool boundary = p.size() == unc.size() || p[unc.size()] == u'/' || unc.back() == u'/';
-    if (boundary && strEqualView(std::u16string_view(p).substr(0, unc.size()), unc, true)) {
+    std::u16string unc = uncKey(nameText(pf::uncOfSource(m.fsType, m.source)));
+    if (unc.size() < 3 || unc.size() > pKey.size() || unc.size() <= bestLen) continue;
+    bool boundary = pKey.size() == unc.size() || pKey[unc.size()] == u'/' || unc.back() == u'/';
+    if (boundary && pKey.compare(0, unc.size(), unc) == 0) {
       best = &m;
       bestLen = unc.size();
     }
@@ -123,19 +133,20 @@ statusCode statusOfSizes(uint32_t err) {
   return err == pf::errAccessDenied ? stAccessDenied : stFail;
 }
 
-// The sizes of a volume by its local path; a network share is asked on a
-// worker with the time-out.
-uint32_t sizesOf(const std::string& local, bool network, uint64_t* total, uint64_t* free) {
+// The sizes of a volume by its local path. A network share is asked by its
+// mount point on a worker with the time-out, so that all paths of one dead
+// share wait for the one probe that hangs.
+uint32_t sizesOf(const std::string& local, const std::string& shareMount, uint64_t* total, uint64_t* free) {
   if (local.empty()) return pf::errBadNetPath;
   if (pf::isDeviceRoot(local)) return pf::errNotReady;
-  if (network) return pf::sizesWithin(local.c_str(), drvNetProbeMs, total, free);
+  if (!shareMount.empty()) return pf::sizesWithin(shareMount.c_str(), drvNetProbeMs, total, free);
   return pf::volumeProbe().sizes(local.c_str(), total, free);
 }
 
-statusCode volumeSizes(const strBlock& root, const std::string& local, bool network, uint64_t* total,
-                       uint64_t* free, uint32_t* sysError, bool log) {
+statusCode volumeSizes(const strBlock& root, const std::string& local, const std::string& shareMount,
+                       uint64_t* total, uint64_t* free, uint32_t* sysError, bool log) {
   uint64_t t = 0, f = 0;
-  uint32_t err = sizesOf(local, network, &t, &f);
+  uint32_t err = sizesOf(local, shareMount, &t, &f);
   pf::setLastError(err);
   if (err != pf::errSuccess) {
     if (sysError) *sysError = err;
@@ -226,15 +237,15 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
     uint64_t total = 0, free = 0;
     uint32_t err = 0;
     statusCode st;
-    bool network = e->kind == pf::driveClass::network;
+    std::string shareMount = e->kind == pf::driveClass::network ? e->root : std::string();
     if (e->state == pf::mediumState::audio) {
       // No file system: the disc's capacity as the drive reports it, nothing free.
       total = pf::diskBytes(e->disk);
       st = stOk;
     } else if (o.sizePath) {
-      st = volumeSizes(*o.sizePath, localPathOf(*o.sizePath), network, &total, &free, &err, false);
+      st = volumeSizes(*o.sizePath, localPathOf(*o.sizePath), shareMount, &total, &free, &err, false);
     } else {
-      st = volumeSizes(root, e->root, network, &total, &free, &err, o.timing);
+      st = volumeSizes(root, e->root, shareMount, &total, &free, &err, o.timing);
     }
     if (st != stOk) {
       logErr(st, LOGSRC, __LINE__, err);
@@ -280,14 +291,14 @@ std::vector<pf::driveEntry> driveTable() { return pf::listDriveEntries(true); }
 // ---- free space ----------------------------------------------------------------------
 
 statusCode drveVolumeSizes(const strBlock& root, uint64_t* total, uint64_t* free, uint32_t* sysError, bool log) {
-  std::string local = localPathOf(root);
   if (strView(root).empty()) {
     if (sysError) *sysError = pf::errInvalidParameter;
     return stFail;
   }
+  std::string local = localPathOf(root);
   pf::driveEntry e;
   bool network = !local.empty() && local[0] == '/' && pf::driveOfPath(local, &e) && e.kind == pf::driveClass::network;
-  return volumeSizes(root, local, network, total, free, sysError, log);
+  return volumeSizes(root, local, network ? e.root : std::string(), total, free, sysError, log);
 }
 
 statusCode drveGetFreeSpace(const strBlock& path, uint64_t* total, uint64_t* free, uint32_t* sysError) {
@@ -430,9 +441,7 @@ strBlock drveUncShare(const strBlock& unc) {
   return strFromView(v.substr(start, end - start));
 }
 
-bool drveUncEqual(std::u16string_view a, std::u16string_view b) {
-  return strEqualView(uncForm(a), uncForm(b), true);
-}
+bool drveUncEqual(std::u16string_view a, std::u16string_view b) { return uncKey(a) == uncKey(b); }
 
 bool drvePathKind(const strBlock& path, strBlock* root) {
   std::u16string_view v = strView(path);
