@@ -13,6 +13,7 @@
 #include "platform/sysError.h"
 #include "platform/unicode.h"
 #include "platform/volumes.h"
+#include "prefs/prefsHooks.h"
 #include "system/debug.h"
 
 namespace {
@@ -396,7 +397,7 @@ statusCode drveWaitNewMedia(uint32_t drive, uHandle cancel) {
 
 // ---- path kinds and share paths ------------------------------------------------------------
 
-int32_t drveIsNetPath(const strBlock& path) {
+statusCode drveIsNetPath(const strBlock& path) {
   std::u16string_view v = strView(path);
   if (v.empty()) return -1;
   if (isSharePath(v)) return stSharePath;
@@ -464,4 +465,10 @@ statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]) {
   if (drive < t.size() && pf::scsiAddress(t[drive].disk, out)) return stOk;
   std::memset(out, 0xFF, 4);
   return stFail;
+}
+
+void drveRegisterHooks() {
+  prefsDriveHooks h{};
+  h.isNetPath = drveIsNetPath;
+  setPrefsDriveHooks(&h);
 }

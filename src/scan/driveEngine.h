@@ -123,7 +123,7 @@ strBlock drveRootOf(const drvInfo& d);
 // mount point or a drive's device node); stSharePath for a share path;
 // stNetOrCdPath for a path on a network share or a CD-ROM (medium kind 9 or
 // 4; a DVD does not count); 0 otherwise (also for a relative path).
-int32_t drveIsNetPath(const strBlock& path);
+statusCode drveIsNetPath(const strBlock& path);
 
 // The share path of the drive when it is a network share, else empty.
 strBlock drveUncOfDrive(uint32_t drive);
@@ -145,3 +145,7 @@ bool drvePathKind(const strBlock& path, strBlock* root = nullptr);
 
 // The SCSI address of the drive's disk: 0, or -1 with 255 in all four bytes.
 statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]);
+
+// Registers the drive engine in the hook tables of the layers below it (the
+// preferences' path kind of the catalog folder); called at start-up.
+void drveRegisterHooks();

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/sysError.h"
 #include "platform/volumes.h"
+#include "prefs/prefsHooks.h"
 #include "testEnv.h"
 
 namespace {
@@ -439,9 +440,10 @@ TEST(FreeSpace, RealFolderAgreesWithStat) {
 TEST(PathKinds, NetPathKindsAndVolumeRoots) {
   fakeSystem f;
   standardMachine(f);
+  drveRegisterHooks();  // the preferences ask the catalog folder's kind through it
   struct row {
     const char16_t* path;
-    int32_t kind;
+    statusCode kind;
   } rows[] = {
       {u"", -1},
       {u"/", stVolumeRootPath},
@@ -460,6 +462,7 @@ TEST(PathKinds, NetPathKindsAndVolumeRoots) {
   for (const row& r : rows) {
     str p(r.path);
     EXPECT_EQ(drveIsNetPath(p), r.kind) << strToFileName(p);
+    EXPECT_EQ(prefsDrive().isNetPath(p), r.kind) << strToFileName(p);
   }
 
   struct kindRow {
@@ -498,6 +501,7 @@ TEST(PathKinds, NetPathKindsAndVolumeRoots) {
   EXPECT_EQ(drveScsiAddress(1, a), stFail);
   EXPECT_EQ(a[0], 255);
   EXPECT_EQ(a[3], 255);
+  setPrefsDriveHooks(nullptr);
 }
 
 TEST(PathKinds, ShareServerAndShareParts) {
