@@ -125,8 +125,9 @@ TEST(ExifText, MissingAndBorderValues) {
     b.text(exifSoftware, u"soft");
     b.pack();
     EXPECT_EQ(b.field(exifSoftware), u"soft");
-    for (uint32_t f = 100; f <= 113; ++f)
+    for (uint32_t f = 100; f <= 113; ++f) {
       if (f != exifFieldFlash) EXPECT_EQ(b.field(f), u"-1") << f;
+    }
     EXPECT_EQ(b.field(exifFieldBestDate), u"-1");
     uint32_t v = 7;
     EXPECT_EQ(exifNumber(b.bytes.data, uint32_t(b.bytes.count), exifFieldBestDay, &v), 0);
@@ -149,7 +150,9 @@ TEST(ExifText, MissingAndBorderValues) {
     b.info.fNumber = {e.t.num, e.t.den};
     b.pack();
     EXPECT_EQ(b.field(exifFieldExposureTime), e.want) << e.t.num << "/" << e.t.den;
-    if (!e.t.num || !e.t.den) EXPECT_EQ(b.field(exifFieldFStop), u"-1");
+    if (!e.t.num || !e.t.den) {
+      EXPECT_EQ(b.field(exifFieldFStop), u"-1");
+    }
   }
   struct version {
     uint32_t v;
