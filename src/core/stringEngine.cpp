@@ -515,6 +515,22 @@ std::string strViewToUtf8(std::u16string_view v) {
   return out;
 }
 
+void strCutUtf8(std::string& s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  s.resize(n);
+}
+
+std::string strViewToUtf8(std::u16string_view v, size_t maxBytes) {
+  // Every UTF-16 unit gives at least one byte: no more units can be needed
+  // (a pair split here turns into a U+FFFD that the byte cut drops again).
+  if (v.size() > maxBytes) v = v.substr(0, maxBytes);
+  std::string out = strViewToUtf8(v);
+  strCutUtf8(out, maxBytes);
+  return out;
+}
+
 // ---- formatting and the string table ------------------------------------------------------------
 
 strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {

@@ -181,6 +181,10 @@ std::string strViewToAnsi(std::u16string_view v);
 // The UTF-8 form of a text (lone surrogates become U+FFFD), without the
 // memory engine (the log writers use it).
 std::string strViewToUtf8(std::u16string_view v);
+// The same cut to at most maxBytes without splitting a character.
+std::string strViewToUtf8(std::u16string_view v, size_t maxBytes);
+// Cuts UTF-8 text to at most maxBytes without splitting a character.
+void strCutUtf8(std::string& s, size_t maxBytes);
 
 // ---- formatting --------------------------------------------------------------------------
 //

@@ -144,22 +144,9 @@ void appendValue(std::string& out, int64_t v) {
   }
 }
 
-void cutUtf8(std::string& s, size_t maxBytes) {
-  if (s.size() <= maxBytes) return;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  s.resize(n);
-}
+void cutUtf8(std::string& s, size_t maxBytes) { strCutUtf8(s, maxBytes); }
 
-std::string utf8Cut(const strBlock& s, size_t maxBytes) {
-  std::u16string_view v = strView(s);
-  // Every UTF-16 unit gives at least one byte: no more units can be needed
-  // (a pair split here turns into a U+FFFD that the byte cut drops again).
-  if (v.size() > maxBytes) v = v.substr(0, maxBytes);
-  std::string out = strViewToUtf8(v);
-  cutUtf8(out, maxBytes);
-  return out;
-}
+std::string utf8Cut(const strBlock& s, size_t maxBytes) { return strViewToUtf8(strView(s), maxBytes); }
 
 std::string folderOf(const std::string& path) {
   size_t slash = path.rfind('/');

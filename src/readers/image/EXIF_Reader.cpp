@@ -20,17 +20,6 @@ bool hasCoordinates(const exifInfoRecord& info) {
   return false;
 }
 
-// The UTF-8 form of the text, cut at a character boundary to at most room bytes.
-std::string utf8Within(const strBlock& s, size_t room) {
-  std::string u = strViewToUtf8(strView(s));
-  if (u.size() > room) {
-    size_t n = room;
-    while (n > 0 && (static_cast<uint8_t>(u[n]) & 0xC0) == 0x80) --n;
-    u.resize(n);
-  }
-  return u;
-}
-
 uint16_t viewWord(const exifInfoRecord& info) {
   // Tilt 0..127 in bits 0-6 (anything else, negative tilts included, is
   // 127); the direction in whole degrees in bits 7-15.
@@ -142,7 +131,7 @@ DA exifPackRecord(const exifInfoRecord& info) {
   std::string texts[exifStoredSlots];
   size_t total = 0;
   for (uint32_t i = 0; i < exifStoredSlots; ++i) {
-    texts[i] = utf8Within(info.texts[i], 0xFFFF - total);
+    texts[i] = strViewToUtf8(strView(info.texts[i]), 0xFFFF - total);
     total += texts[i].size();
   }
   if (!info.version && !info.gpsVersion && total == 0) return block;
