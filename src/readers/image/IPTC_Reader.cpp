@@ -110,7 +110,7 @@ void iptcParse(rbReader* r, uint64_t offset, uint64_t length, iptcStrings* out) 
       } else if (dataset == dsKeywords) {
         appendLine(&texts[iptcKeywords], textOf(data, n, utf8), u"\n");
       } else if (dataset == dsContact) {
-        appendLine(&out->slots[iptcPersons], textOf(data, n, utf8), u"\r\n");
+        appendLine(&out->texts[iptcPersons], textOf(data, n, utf8), u"\r\n");
       } else if (dataset == dsDateCreated && size == 8) {
         date = cnvFields2RwTime(digits(data, 4), digits(data + 4, 2), digits(data + 6, 2), 0, 0, 0);
       } else if (dataset == dsTimeCreated && (size == 6 || size == 11)) {
@@ -123,10 +123,10 @@ void iptcParse(rbReader* r, uint64_t offset, uint64_t length, iptcStrings* out) 
     pos += 5 + uint64_t(size);
   }
   for (uint32_t i = 0; i < iptcFields; ++i) {
-    memFreeDA(&out->slots[i]);
-    out->slots[i] = texts[i];
+    memFreeDA(&out->texts[i]);
+    out->texts[i] = texts[i];
   }
-  for (uint32_t slot : {iptcCaption, iptcCategories, iptcKeywords}) strNewlinesToCR(&out->slots[slot]);
+  for (uint32_t slot : {iptcCaption, iptcCategories, iptcKeywords}) strNewlinesToCR(&out->texts[slot]);
   out->urgency = urgency;
   // A time of day without a date is no creation date.
   out->created = date ? date + time : 0;
@@ -134,6 +134,6 @@ void iptcParse(rbReader* r, uint64_t offset, uint64_t length, iptcStrings* out) 
 
 void iptcFreeParsed(iptcStrings* s) {
   if (!s) return;
-  for (uint32_t i = 0; i <= iptcLocation; ++i) memFreeDA(&s->slots[i]);
-  memFreeDA(&s->slots[iptcPersons]);
+  for (uint32_t i = 0; i <= iptcLocation; ++i) memFreeDA(&s->texts[i]);
+  memFreeDA(&s->texts[iptcPersons]);
 }

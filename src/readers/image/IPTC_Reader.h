@@ -73,7 +73,7 @@ struct iptcStrings {
   int16_t rating;   // 0..5 (not set by the parser)
   uint16_t flags;   // the stored record's flags word (set by iptcGetHeader)
   rwTime created;   // date and time of day, 0 when absent
-  strBlock slots[iptcSlots];
+  strBlock texts[iptcSlots];
 };
 
 // Scans the IIM datasets from the offset, within length bytes, into the

@@ -113,8 +113,8 @@ std::string tlvText(const strBlock& s) { return strViewToUtf8(strView(s), tlvMax
 
 bool iptcHasContent(const iptcStrings& s) {
   for (uint32_t i = 0; i <= iptcLocation; ++i)
-    if (strLength(s.slots[i])) return true;
-  return strLength(s.slots[iptcPersons]) || s.urgency || s.rating || s.created;
+    if (strLength(s.texts[i])) return true;
+  return strLength(s.texts[iptcPersons]) || s.urgency || s.rating || s.created;
 }
 
 statusCode iptcNewRecord(DA* block) {
@@ -136,7 +136,7 @@ DA iptcBuildRecord(iptcStrings* s) {
   std::string texts[kTexts];
   uint64_t total = 0;
   for (uint32_t i = 0; i < kTexts; ++i) {
-    texts[i] = strViewToUtf8(strView(s->slots[slotOfText(i)]));
+    texts[i] = strViewToUtf8(strView(s->texts[slotOfText(i)]));
     if (texts[i].size() > 0xFFFF) {
       logErr(stInvalid, LOGSRC, __LINE__, slotOfText(i), int64_t(texts[i].size()));
       strCutUtf8(texts[i], 0xFFFF);
@@ -183,7 +183,7 @@ statusCode iptcStoreRecord(iptcStrings* s, uint32_t itemId, FDA* store, uint8_t*
                          : memAFDae(store, itemId, iptcEntryType, uint32_t(block.count), block.data);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, itemId);
   memFreeDA(&block);
-  const strBlock& extra = s->slots[iptcTaggedText];
+  const strBlock& extra = s->texts[iptcTaggedText];
   if (strLength(extra)) {
     // A change replaces the item's text, so that readers do not keep seeing
     // the old one.
@@ -211,9 +211,9 @@ void iptcGetHeader(const uint8_t* record, uint32_t length, iptcStrings* s) {
   s->flags = getBE16(record + iptFlags);
   s->created = getBE32(record + iptCreated);
   auto take = [&](uint32_t slot, uint32_t code) {
-    memFreeDA(&s->slots[slot]);
-    s->slots[slot] = strBlock{};
-    if (iptcGetField(record, length, code, &s->slots[slot], 0, -1) != stOk) memFreeDA(&s->slots[slot]);
+    memFreeDA(&s->texts[slot]);
+    s->texts[slot] = strBlock{};
+    if (iptcGetField(record, length, code, &s->texts[slot], 0, -1) != stOk) memFreeDA(&s->texts[slot]);
   };
   for (uint32_t i = 0; i < iptcFields; ++i) take(i, i);
   take(iptcColorProfile, iptcFieldColorProfile);

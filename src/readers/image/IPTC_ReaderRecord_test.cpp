@@ -29,11 +29,11 @@ std::u16string taken(strBlock s) {
 struct texts {
   texts() = default;
   ~texts() {
-    for (strBlock& b : s.slots) memFreeDA(&b);
+    for (strBlock& b : s.texts) memFreeDA(&b);
   }
   texts& set(uint32_t slot, std::u16string_view t) {
-    memFreeDA(&s.slots[slot]);
-    s.slots[slot] = strFromView(t);
+    memFreeDA(&s.texts[slot]);
+    s.texts[slot] = strFromView(t);
     return *this;
   }
   iptcStrings s{};

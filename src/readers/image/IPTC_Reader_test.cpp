@@ -24,9 +24,9 @@ struct parsed {
   }
   ~parsed() {
     iptcFreeParsed(&s);
-    for (strBlock& b : s.slots) memFreeDA(&b);
+    for (strBlock& b : s.texts) memFreeDA(&b);
   }
-  std::u16string slot(uint32_t n) const { return std::u16string(strView(s.slots[n])); }
+  std::u16string slot(uint32_t n) const { return std::u16string(strView(s.texts[n])); }
   iptcStrings s{};
 };
 
@@ -103,28 +103,28 @@ TEST(IptcParse, TheBlockTheCallerNames) {
   parsed p(block, 10, inside.size() - 4);
   EXPECT_EQ(p.slot(iptcObjectName), u"inside");
   EXPECT_EQ(p.slot(iptcHeadline), u"cut at the");
-  EXPECT_EQ(strLength(p.s.slots[iptcByline]), 0u);
+  EXPECT_EQ(strLength(p.s.texts[iptcByline]), 0u);
   parsed truncated(inside.substr(0, inside.size() - 4), 0, inside.size());  // the file ends first
   EXPECT_EQ(truncated.slot(iptcObjectName), u"inside");
-  EXPECT_EQ(strLength(truncated.s.slots[iptcHeadline]), 0u);
+  EXPECT_EQ(strLength(truncated.s.texts[iptcHeadline]), 0u);
 }
 
 TEST(IptcParse, FreeingReleasesWhatTheParserFills) {
   liveBlocks live;
   {
     iptcStrings s{};
-    s.slots[iptcCustomFields] = strFromView(u"kept by its owner");
+    s.texts[iptcCustomFields] = strFromView(u"kept by its owner");
     byteReader r(ds(2, 5, "t") + ds(2, 118, "p") + ds(2, 25, "k"));
     iptcParse(r.get(), 0, 100, &s);
     iptcParse(r.get(), 0, 100, &s);  // a second parse replaces, and appends the persons
-    EXPECT_EQ(std::u16string(strView(s.slots[iptcPersons])), u"p\r\np");
+    EXPECT_EQ(std::u16string(strView(s.texts[iptcPersons])), u"p\r\np");
     iptcFreeParsed(&s);
     for (uint32_t i = 0; i <= iptcPersons; ++i) {
       if (i == iptcCustomFields) continue;
-      EXPECT_EQ(s.slots[i].capacity, 0u) << i;
+      EXPECT_EQ(s.texts[i].capacity, 0u) << i;
     }
     EXPECT_EQ(live.delta(), 1);
-    memFreeDA(&s.slots[iptcCustomFields]);
+    memFreeDA(&s.texts[iptcCustomFields]);
   }
   EXPECT_EQ(live.delta(), 0);
   iptcParse(nullptr, 0, 10, nullptr);  // nothing to fill
