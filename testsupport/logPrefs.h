@@ -2,8 +2,10 @@
 // (prfLoggingLevel), the log path (prfLogFilePath) and its folder
 // (rtLogFolder), and the on/off options the log reads (prfLogKeepArchives,
 // prfLogMultiInstances …), with a hook for the configuration files of the
-// turnover. Installing it closes the logs, so that the next line opens them
-// anew. It needs the events log: for the tests of system and above.
+// turnover; and any other string option a test sets. Installing it closes
+// the logs, so that the next line opens them anew. To see the lines as well,
+// make a logCapture first: the table made last is the one in force. It needs
+// the events log: for the tests of system and above.
 #pragma once
 #include <atomic>
 #include <map>
@@ -29,7 +31,11 @@ class logPrefs {
       std::string v;
       {
         std::lock_guard<std::mutex> g(state().lock);
-        v = id == prfLogFilePath ? state().path : id == rtLogFolder ? state().folder : std::string();
+        auto it = state().strings.find(id);
+        v = id == prfLogFilePath ? state().path
+            : id == rtLogFolder  ? state().folder
+            : it != state().strings.end() ? it->second
+                                          : "";
       }
       *out = v.empty() ? strFromView(std::u16string_view()) : strFromFileName(v);
       if (temp) strSetTempMark(out);
@@ -50,6 +56,7 @@ class logPrefs {
     state().path.clear();
     state().folder.clear();
     state().bools.clear();
+    state().strings.clear();
     state().configFiles = nullptr;
   }
   void setLevel(int level) { state().level = level; }
@@ -63,6 +70,10 @@ class logPrefs {
     std::lock_guard<std::mutex> g(state().lock);
     state().bools[id] = on;
   }
+  void setString(uint32_t id, const std::string& utf8) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().strings[id] = utf8;
+  }
   using configFn = void (*)(void* zip);
   void setConfigFiles(configFn fn) { state().configFiles = fn; }
 
@@ -72,6 +83,7 @@ class logPrefs {
     std::atomic<int> level{2};
     std::string path, folder;
     std::map<uint32_t, bool> bools;
+    std::map<uint32_t, std::string> strings;
     std::atomic<configFn> configFiles{nullptr};
   };
   static values& state() {

@@ -98,7 +98,7 @@ std::string prefix(const char* source, int line) {
   return s;
 }
 
-void emit(std::string& line, const std::string* below) {
+void output(std::string& line, const std::string* below) {
   if (logTapFn tap = g_tap.load()) {
     tap(line.data(), line.size());
     if (below) tap(below->data(), below->size());
@@ -126,7 +126,7 @@ void message(std::string_view msg, int64_t v1, int64_t v2, const char* source, i
   }
   s += " ; GLE: ";
   s += std::to_string(static_cast<int32_t>(lastError));
-  emit(s, below);
+  output(s, below);
 }
 
 }  // namespace logLine
@@ -154,7 +154,7 @@ void logErr(int64_t code, const char* source, int line, int64_t a, int64_t b) {
   }
   s += " ; GLE: ";
   s += std::to_string(keep.saved);
-  emit(s);
+  output(s);
 }
 
 void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,

@@ -106,12 +106,12 @@ void appendHex(std::string& out, uint64_t v, int minDigits);
 std::string prefix(const char* source, int line);
 
 // The message line "msg : v1 : v2 ; GLE: lastError" (v2 in hexadecimal with
-// hex), with an optional text on its own line below it, emitted.
+// hex), with an optional text on its own line below it, handed to output.
 void message(std::string_view msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,
              bool hex, const std::string* below = nullptr);
 
 // Hands a finished line (and a text below it) to the tap and the writer
 // (adding the CR LF of each) with one write.
-void emit(std::string& line, const std::string* below = nullptr);
+void output(std::string& line, const std::string* below = nullptr);
 
 }  // namespace logLine

@@ -385,7 +385,7 @@ void logToken(const char* msg, const Token* token, const char* source, int line)
     if (db.catDisplayName(&shown, t.id2) == stOk && strLength(shown)) s += " - LNK: " + utf8Cut(shown, 2048);
     memFreeDA(&shown);
   }
-  emit(s);
+  output(s);
 }
 
 strBlock logCleanUrl(strBlock url) {
