@@ -172,7 +172,7 @@ strBlock frameText(const uint8_t* d, uint64_t n) {
     --n;
   }
   if (n == 0) return strBlock{};
-  strBlock x;
+  strBlock x{};
   if (byEncoding(enc, d, n, &x)) return x;
   memFreeDA(&x);
   return byGuess(enc, d, n);
@@ -209,7 +209,7 @@ strBlock commentText(const uint8_t* d, uint64_t n) {
     const uint8_t* desc = d + 4;
     const uint8_t* text = desc + next;
     uint64_t textLen = n - 4 - next;
-    strBlock description, x;
+    strBlock description{}, x{};
     bool fits = end == 0 || byEncoding(enc, desc, end, &description);
     if (enc == 1 && !isUtf16Mark(text, textLen) && isUtf16Mark(desc, end)) {
       // A text without its own mark is in the order of the description's.
