@@ -427,8 +427,17 @@ bool sizeFits(rbReader* r, uint64_t framePos, uint32_t size, uint64_t tagEnd) {
   return next < tagEnd && !b[0] && !b[1] && !b[2] && !b[3];
 }
 
-void mapGenre(strBlock* g) {
+// A genre given as "(n)", "(n)Name", or in ID3v2.4 as the bare number n,
+// becomes the name of genre n. A reference to genre 0 in parentheses stays.
+void mapGenre(strBlock* g, bool bareNumbers) {
   std::u16string_view v = strView(*g);
+  if (bareNumbers && !v.empty() && v.size() <= 3 &&
+      std::all_of(v.begin(), v.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+    uint32_t n = strToUInt(*g, false);
+    memFreeDA(g);
+    *g = id3GenreName(n);
+    return;
+  }
   if (v.size() < 3 || v[0] != u'(') return;
   size_t close = 0;
   for (size_t k : {4, 3, 2})
@@ -556,7 +565,7 @@ statusCode id3ReadTag(audioTagHolder* h, uint64_t* offset, rbReader* r) {
       pos += uint64_t(size) + 10;
     }
   }
-  mapGenre(&h->genre);
+  mapGenre(&h->genre, version == 4);
   *offset = tagPos + tagSize;
   return st;
 }

@@ -153,6 +153,16 @@ TEST(Id3Text, GenreReferences) {
     parsed p(tag(3, frame(3, "TCON", '\0' + c.genre)));
     EXPECT_EQ(p.text(p.h.genre), c.text) << c.genre;
   }
+  // ID3v2.4 also refers to a genre by its bare number.
+  const struct {
+    int version;
+    std::string genre;
+    std::u16string text;
+  } bare[] = {{4, "35", u"House"}, {4, "0", u"Blues"}, {4, "1980", u"1980"}, {3, "35", u"35"}};
+  for (const auto& c : bare) {
+    parsed p(tag(c.version, frame(c.version, "TCON", '\0' + c.genre)));
+    EXPECT_EQ(p.text(p.h.genre), c.text) << c.version << " " << c.genre;
+  }
 }
 
 TEST(Id3Text, NumbersAndIsrc) {
