@@ -50,91 +50,56 @@ const std::vector<std::vector<uint8_t>>& records() {
   return all;
 }
 
-void keep(const strBlock& s) {
+// Runs fn over every record once per iteration.
+template <class Fn>
+void overRecords(benchmark::State& state, Fn fn) {
+  const auto& recs = records();
+  for (auto _ : state)
+    for (const auto& r : recs) fn(std::span<const uint8_t>(r.data(), r.size()));
+  state.SetItemsProcessed(state.iterations() * recs.size());
+}
+
+void keep(strBlock s) {
   uint64_t n = s.count;
   benchmark::DoNotOptimize(n);
+  memFreeDA(&s);
 }
 
 void BM_AudioTagText_EveryCode(benchmark::State& state) {
-  const auto& recs = records();
-  for (auto _ : state) {
-    for (const auto& r : recs) {
-      std::span<const uint8_t> rec(r.data(), r.size());
-      for (uint32_t code : textCodes) {
-        strBlock s = audioTagText(rec, code);
-        keep(s);
-        memFreeDA(&s);
-      }
-      for (uint32_t code : numberCodes) {
-        strBlock s = audioTagText(rec, code);
-        keep(s);
-        memFreeDA(&s);
-      }
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * recs.size());
+  overRecords(state, [](std::span<const uint8_t> rec) {
+    for (uint32_t code : textCodes) keep(audioTagText(rec, code));
+    for (uint32_t code : numberCodes) keep(audioTagText(rec, code));
+  });
 }
 
 void BM_AudioTagText_TextCodes(benchmark::State& state) {
-  const auto& recs = records();
-  for (auto _ : state) {
-    for (const auto& r : recs) {
-      std::span<const uint8_t> rec(r.data(), r.size());
-      for (uint32_t code : textCodes) {
-        strBlock s = audioTagText(rec, code);
-        keep(s);
-        memFreeDA(&s);
-      }
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * recs.size());
+  overRecords(state, [](std::span<const uint8_t> rec) {
+    for (uint32_t code : textCodes) keep(audioTagText(rec, code));
+  });
 }
 
 // The reference for the text codes: the strings straight from the lengths.
 void BM_Reference_PlainLoop(benchmark::State& state) {
-  const auto& recs = records();
-  for (auto _ : state) {
-    for (const auto& r : recs) {
-      const uint8_t* p = r.data();
-      uint32_t offset = audioTagHeaderSize;
-      for (int i = 0; i < 8; ++i) {
-        uint32_t len = uint32_t(p[24 + 2 * i] << 8 | p[25 + 2 * i]);
-        if (len) {
-          strBlock s = strFromUtf8(p + offset, len);
-          keep(s);
-          memFreeDA(&s);
-        }
-        offset += len;
-      }
+  overRecords(state, [](std::span<const uint8_t> rec) {
+    const uint8_t* p = rec.data();
+    uint32_t offset = audioTagHeaderSize;
+    for (int i = 0; i < 8; ++i) {
+      uint32_t len = uint32_t(p[24 + 2 * i] << 8 | p[25 + 2 * i]);
+      if (len) keep(strFromUtf8(p + offset, len));
+      offset += len;
     }
-  }
-  state.SetItemsProcessed(state.iterations() * recs.size());
+  });
 }
 
 void BM_AudioTagSummary(benchmark::State& state) {
-  const auto& recs = records();
-  for (auto _ : state) {
-    for (const auto& r : recs) {
-      strBlock s = audioTagSummary({r.data(), r.size()});
-      keep(s);
-      memFreeDA(&s);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * recs.size());
+  overRecords(state, [](std::span<const uint8_t> rec) { keep(audioTagSummary(rec)); });
 }
 
 // One number code at a time: the grouped bitrate and sample rate (69, 70)
 // cost most, in the locale's number formatting.
 void BM_AudioTagText_NumberCode(benchmark::State& state) {
-  const auto& recs = records();
-  for (auto _ : state) {
-    for (const auto& r : recs) {
-      strBlock s = audioTagText({r.data(), r.size()}, uint32_t(state.range(0)));
-      keep(s);
-      memFreeDA(&s);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * recs.size());
+  const auto code = uint32_t(state.range(0));
+  overRecords(state, [code](std::span<const uint8_t> rec) { keep(audioTagText(rec, code)); });
 }
 
 BENCHMARK(BM_AudioTagText_EveryCode)->Unit(benchmark::kMillisecond);
