@@ -243,6 +243,10 @@ void keepText(strBlock* target, strBlock x) {
     strMove(target, &x, false);
     return;
   }
+  // Room grows by doubling, so that a tag of many small frames costs
+  // linear time.
+  uint64_t need = (strLength(*target) + 1 + strLength(x)) * 2;
+  if (target->capacity < need) memResize(target, std::max<uint64_t>(need, target->capacity * 2));
   strAppendView(target, u" ");
   strAppend(target, x, true);
 }
