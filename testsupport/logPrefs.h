@@ -1,7 +1,9 @@
 // A preferences table for tests of the log: the logging level (46), the log
 // path (47) and its folder (471), and the on/off options the log reads (444,
-// 445, 555 …), with a hook for the configuration files of the turnover.
-// Installing it closes the logs, so that the next line opens them anew.
+// 445, 555 …), with a hook for the configuration files of the turnover; and
+// any other string option a test sets. Installing it closes the logs, so that
+// the next line opens them anew. To see the lines as well, make a logCapture
+// first: the table made last is the one in force.
 #pragma once
 #include <atomic>
 #include <map>
@@ -27,7 +29,8 @@ class logPrefs {
       std::string v;
       {
         std::lock_guard<std::mutex> g(state().lock);
-        v = id == 47 ? state().path : id == 471 ? state().folder : std::string();
+        auto it = state().strings.find(id);
+        v = id == 47 ? state().path : id == 471 ? state().folder : it != state().strings.end() ? it->second : "";
       }
       *out = v.empty() ? strFromView(std::u16string_view()) : strFromFileName(v);
       if (temp) strSetTempMark(out);
@@ -48,6 +51,7 @@ class logPrefs {
     state().path.clear();
     state().folder.clear();
     state().bools.clear();
+    state().strings.clear();
     state().configFiles = nullptr;
   }
   void setLevel(int level) { state().level = level; }
@@ -61,6 +65,10 @@ class logPrefs {
     std::lock_guard<std::mutex> g(state().lock);
     state().bools[id] = on;
   }
+  void setString(uint32_t id, const std::string& utf8) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().strings[id] = utf8;
+  }
   using configFn = void (*)(void* zip);
   void setConfigFiles(configFn fn) { state().configFiles = fn; }
 
@@ -70,6 +78,7 @@ class logPrefs {
     std::atomic<int> level{2};
     std::string path, folder;
     std::map<uint32_t, bool> bools;
+    std::map<uint32_t, std::string> strings;
     std::atomic<configFn> configFiles{nullptr};
   };
   static values& state() {

@@ -280,6 +280,52 @@ statusCode cnvFileSystemName(uint32_t code, char* buf);
 // shortForm cuts the name before " (": "NTFS".
 strBlock strFileSystemName(uint32_t code, bool shortForm);
 
+// Catalog medium kinds (their names are string-table entries 16 + kind).
+enum : int {
+  mkLocalDisk = 0,
+  mkFloppyDisk = 1,
+  mkZipDisk = 2,
+  mkJazDisk = 3,
+  mkCdRom = 4,
+  mkAudioCd = 5,
+  mkDvdRom = 6,
+  mkDvdRam = 7,
+  mkDvdVideo = 8,
+  mkServerDisk = 9,
+  mkRemovableDisk = 10,
+  mkExtendedAudioCd = 11,
+  mkIpod = 12,
+  mkDiskImage = 13,
+  mkDvdRw = 14,
+  mkFlashDrive = 15,
+  mkDvdPlusRw = 16,
+  mkDvdPlusR = 17,
+  mkMod = 18,
+  mkBlueRay = 19,
+  mkHdDvd = 20,
+  mkDvdPlusRDl = 21,
+  mkLtoTape = 22,
+  mkBackBlazeB2 = 23,
+  mkAmazonS3 = 24,
+  mkDropbox = 25,
+  mkOtherCatalog = 26,
+  mkSdCard = 27,
+  mkCfCard = 28,
+  mkXdCard = 29,
+  mkMicroSdCard = 30,
+};
+
+// Drive types as the design's drive records carry them.
+enum : int {
+  dtUnknown = 0,
+  dtNoRoot = 1,
+  dtRemovable = 2,
+  dtFixed = 3,
+  dtRemote = 4,
+  dtCdRom = 5,
+  dtRamDisk = 6,
+};
+
 // Medium kind from the drive type (0-6: unknown, no root, removable, fixed,
 // remote, CD-ROM, RAM disk) and the size; -1 for none.
 int cnvMediaKind(int driveType, uint64_t totalBytes);

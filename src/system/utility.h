@@ -203,7 +203,9 @@ void uRegValueName(uint32_t id, char* name, size_t nameSize, uint32_t* kind);
 // *size is the capacity of data for the texts, regBinary and regProtected
 // (texts: bytes, terminator included); for regBinary and regProtected it
 // returns the bytes read. A regPair16 that cannot be read sets both fields to
-// 0. A protected value that cannot be opened reads as empty with 0.
+// 0. A protected value that cannot be opened reads as empty with 0. Without
+// data and with a size, *size becomes the size of the stored bytes (for a
+// protected value, of its protected form).
 statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint32_t* size, bool earlier = false);
 
 // Writes a value: 0 written, -1 when the store cannot be opened, the value
