@@ -234,8 +234,9 @@ strBlock commentText(const uint8_t* d, uint64_t n) {
 // one. The housekeeping values, control characters and empty texts are
 // dropped; a text that has grown past the frame cap takes no more.
 void keepText(strBlock* target, strBlock x) {
-  if (strLength(x) && !isHousekeeping(x)) strRemoveControlChars(&x);
-  if (!strLength(x) || isHousekeeping(x) || strLength(*target) >= id3MaxTextFrame) {
+  if (isHousekeeping(x)) memFreeDA(&x);
+  strRemoveControlChars(&x);
+  if (!strLength(x) || strLength(*target) >= id3MaxTextFrame) {
     memFreeDA(&x);
     return;
   }
