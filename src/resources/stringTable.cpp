@@ -89,6 +89,9 @@ constexpr entry kTable[] = {
     {8269, u"Joint Stereo (Stereo)"},
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
+    // The EXIF flash texts.
+    {8406, u"did fire"},
+    {8407, u"did not fire"},
     // The suffix of strFromResource's colon switch.
     {8454, u" :"},
     // Audio tag texts: track, MPEG version and layer.
