@@ -1,3 +1,4 @@
+// String table: the English texts of the string ids.
 #include "resources/stringTable.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/byteOrder.h"
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "system/debug.h"
 
 namespace {

@@ -45,7 +45,7 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "core/rbReader.h"
+#include "system/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 
