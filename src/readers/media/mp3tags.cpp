@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/conversion.h"
-#include "core/stringFiles.h"
+#include "core/log.h"
+#include "core/stringStores.h"
 #include "resources/stringTable.h"
-#include "system/debug.h"
 
 namespace {
 

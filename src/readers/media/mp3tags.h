@@ -32,7 +32,7 @@
 #include <span>
 
 #include "core/memoryEngine.h"
-#include "core/rbReader.h"
+#include "system/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 

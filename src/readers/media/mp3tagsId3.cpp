@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/log.h"
 #include "core/stringEdit.h"
 #include "core/stringSearch.h"
 #include "readers/media/mp3tags.h"
-#include "system/debug.h"
 #include "system/fileEngine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "strBlocks.h"
 
 namespace {
