@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "readers/image/EXIF_Reader.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "core/rbReader.h"
+#include "system/rbReader.h"
 #include "testEnv.h"
 
 struct byteReader {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "core/byteOrder.h"
-#include "core/stringFiles.h"
+#include "platform/utf8.h"
+#include "core/stringStores.h"
 #include "system/debug.h"
 
 namespace {
@@ -131,7 +132,8 @@ DA exifPackRecord(const exifInfoRecord& info) {
   std::string texts[exifStoredSlots];
   size_t total = 0;
   for (uint32_t i = 0; i < exifStoredSlots; ++i) {
-    texts[i] = strViewToUtf8(strView(info.texts[i]), 0xFFFF - total);
+    texts[i] = strViewToUtf8(strView(info.texts[i]));
+    texts[i].resize(pf::utf8CutPoint(texts[i], 0xFFFF - total));
     total += texts[i].size();
   }
   if (!info.version && !info.gpsVersion && total == 0) return block;

@@ -45,9 +45,9 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "core/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "system/rbReader.h"
 
 // ---- the in-memory record ----------------------------------------------------------
 

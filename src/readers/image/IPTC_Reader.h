@@ -30,10 +30,10 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "core/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/stringList.h"
+#include "system/rbReader.h"
 
 // ---- the parsed texts ----------------------------------------------------------------
 

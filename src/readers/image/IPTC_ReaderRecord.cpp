@@ -4,8 +4,9 @@
 #include <string>
 
 #include "core/byteOrder.h"
+#include "platform/utf8.h"
 #include "core/stringEdit.h"
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "core/stringMarkup.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -107,7 +108,11 @@ strBlock allKeywords(const reader& r) {
   return strJoinList(&merged, strJoinCR, true, true);
 }
 
-std::string tlvText(const strBlock& s) { return strViewToUtf8(strView(s), tlvMaxLength); }
+std::string tlvText(const strBlock& s) {
+  std::string t = strViewToUtf8(strView(s));
+  t.resize(pf::utf8CutPoint(t, tlvMaxLength));
+  return t;
+}
 
 }  // namespace
 
@@ -139,7 +144,7 @@ DA iptcBuildRecord(iptcStrings* s) {
     texts[i] = strViewToUtf8(strView(s->texts[slotOfText(i)]));
     if (texts[i].size() > 0xFFFF) {
       logErr(stInvalid, LOGSRC, __LINE__, slotOfText(i), int64_t(texts[i].size()));
-      strCutUtf8(texts[i], 0xFFFF);
+      texts[i].resize(pf::utf8CutPoint(texts[i], 0xFFFF));
     }
     total += texts[i].size();
   }
