@@ -1,13 +1,17 @@
 // The IPTC record: building and storing the "ipt1" block, and reading its
 // header and fields by field code.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/byteOrder.h"
 #include "platform/utf8.h"
 #include "core/stringEdit.h"
 #include "core/stringStores.h"
 #include "core/stringMarkup.h"
+#include "core/stringSearch.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/IPTC_Reader.h"
@@ -99,12 +103,73 @@ int16_t ratingOf(const uint8_t* record) {
 
 int16_t limitRating(int16_t r) { return r < 0 ? 0 : r > 5 ? 5 : r; }
 
+using view = std::u16string_view;
+
+// The non-empty lines of a text (CR, LF and CR LF end a line); with unique
+// a line equal to an earlier one, ignoring case, is left out.
+std::vector<view> linesOf(view t, bool unique) {
+  std::vector<view> lines;
+  strEqualSet seen;
+  for (size_t at = 0; at < t.size();) {
+    size_t end = t.find_first_of(u"\r\n", at);
+    if (end == view::npos) end = t.size();
+    view line = t.substr(at, end - at);
+    if (!line.empty() && (!unique || seen.addIfNew(line))) lines.push_back(line);
+    at = end + (t.compare(end, 2, u"\r\n") == 0 ? 2 : 1);
+  }
+  return lines;
+}
+
+// The keywords with their paths (iptcMergedKeywords), as views into the
+// record's texts, which the structure holds.
+struct mergedKeywords {
+  explicit mergedKeywords(const reader& r) : paths(r.block(5)), keywords(r.sortedLines(r.field(iptcKeywords))) {
+    // The levels of every path line, each once (ignoring case), and each
+    // line without levels whole.
+    std::vector<view> items;
+    strEqualSet seen;
+    for (view line : linesOf(strView(paths), false)) {
+      if (line.find(u'|') == view::npos) {
+        items.push_back(line);
+        seen.add(line);
+        continue;
+      }
+      for (size_t at = 0; at <= line.size();) {
+        size_t bar = std::min(line.find(u'|', at), line.size());
+        view level = line.substr(at, bar - at);
+        if (!level.empty() && seen.addIfNew(level)) items.push_back(level);
+        at = bar + 1;
+      }
+    }
+    // A more specific path replaces one it extends by further levels.
+    for (view line : linesOf(strView(paths), true)) {
+      auto extended = std::find_if(result.begin(), result.end(), [&](view e) {
+        return line.size() > e.size() && line.substr(0, e.size()) == e && line[e.size()] == u'|';
+      });
+      if (extended != result.end()) *extended = line;
+      else result.push_back(line);
+    }
+    for (view word : linesOf(strView(keywords), true))
+      if (std::find(items.begin(), items.end(), word) == items.end()) result.push_back(word);
+  }
+  ~mergedKeywords() {
+    memFreeDA(&paths);
+    memFreeDA(&keywords);
+  }
+  mergedKeywords(const mergedKeywords&) = delete;
+  mergedKeywords& operator=(const mergedKeywords&) = delete;
+
+  strBlock paths, keywords;
+  std::vector<view> result;
+};
+
 // The merged keywords sorted and joined by CR, or field 14 when there are no
 // paths.
 strBlock allKeywords(const reader& r) {
   if (!lengthOf(r.record, iptcFields + 5)) return r.sortedLines(r.field(iptcKeywords));
+  mergedKeywords m(r);
   strList merged{};
-  iptcMergedKeywords(&merged, r.record, r.length);
+  for (view v : m.result) strListAppend(&merged, strFromView(v), false);
   return strJoinList(&merged, strJoinCR, true, true);
 }
 
@@ -373,42 +438,8 @@ void iptcMergedKeywords(strList* out, const uint8_t* record, uint32_t length) {
   if (!out) return;
   *out = strList{};
   if (!readable(record, length)) return;
-  reader r{record, length};
-  strBlock paths = r.block(5);
-  strList items{};
-  if (strLength(paths)) {
-    static_cast<DA&>(items) = strSplitItems(paths, true);
-    strList lines = strSplitLines(paths, true);
-    for (uint64_t i = 0; i < memCountDA(&lines); ++i) {
-      std::u16string_view line = strView(*static_cast<strBlock*>(memAtDA(&lines, i)));
-      // A more specific path replaces one it extends by further levels.
-      bool replaced = false;
-      for (uint64_t k = 0; k < memCountDA(out) && !replaced; ++k) {
-        strBlock* e = static_cast<strBlock*>(memAtDA(out, k));
-        std::u16string_view entry = strView(*e);
-        if (line.size() > entry.size() && line.substr(0, entry.size()) == entry && line[entry.size()] == u'|') {
-          memFreeDA(e);
-          *e = strFromView(line);
-          replaced = true;
-        }
-      }
-      if (!replaced) strListAppend(out, strFromView(line), false);
-    }
-    strListFree(&lines);
-  }
-  strBlock keywords = r.field(iptcKeywords);
-  strList words = strSplitLines(keywords, true);
-  for (uint64_t i = 0; i < memCountDA(&words); ++i) {
-    std::u16string_view word = strView(*static_cast<strBlock*>(memAtDA(&words, i)));
-    bool isItem = false;
-    for (uint64_t k = 0; k < memCountDA(&items) && !isItem; ++k)
-      isItem = strView(*static_cast<strBlock*>(memAtDA(&items, k))) == word;
-    if (!isItem) strListAppend(out, strFromView(word), false);
-  }
-  strListFree(&words);
-  strListFree(&items);
-  memFreeDA(&keywords);
-  memFreeDA(&paths);
+  mergedKeywords m(reader{record, length});
+  for (std::u16string_view v : m.result) strListAppend(out, strFromView(v), false);
 }
 
 void iptcKeyOfPair(strBlock* out, const strBlock& text, bool append) {
