@@ -83,10 +83,9 @@ std::vector<strBlock> argBlocks(const std::vector<std::u16string>& args) {
   return v;
 }
 
-bool isVideoOrRaw(const strBlock& path, uint32_t* typeCode) {
+bool isVideoOrRaw(const strBlock& path) {
   uint32_t code = 0;
   ftTypeCodeOfPath(path, &code);
-  if (typeCode) *typeCode = code;
   return ftIsVideo(code, &path) || ftIsRaw(code, &path);
 }
 
@@ -198,7 +197,7 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
 
 xftReadPlan xftPlanRead(const strBlock& path) {
   xftReadPlan plan{xftReadTimeoutSmall, false};
-  if (!isVideoOrRaw(path, nullptr)) return plan;
+  if (!isVideoOrRaw(path)) return plan;
   int64_t size = feGetSize(0, path);
   if (size < 0 || size > 1000000000) plan.timeoutMs = xftReadTimeoutHuge;
   else if (size > 10000000) plan.timeoutMs = xftReadTimeoutLarge;
