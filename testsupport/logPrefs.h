@@ -1,9 +1,11 @@
-// A preferences table for tests of the log: the logging level (46), the log
-// path (47) and its folder (471), and the on/off options the log reads (444,
-// 445, 555 …), with a hook for the configuration files of the turnover; and
-// any other string option a test sets. Installing it closes the logs, so that
-// the next line opens them anew. To see the lines as well, make a logCapture
-// first: the table made last is the one in force.
+// A preferences table for tests of the log: the logging level
+// (prfLoggingLevel), the log path (prfLogFilePath) and its folder
+// (rtLogFolder), and the on/off options the log reads (prfLogKeepArchives,
+// prfLogMultiInstances …), with a hook for the configuration files of the
+// turnover; and any other string option a test sets. Installing it closes
+// the logs, so that the next line opens them anew. To see the lines as well,
+// make a logCapture first: the table made last is the one in force. It needs
+// the events log: for the tests of system and above.
 #pragma once
 #include <atomic>
 #include <map>
@@ -19,7 +21,7 @@ class logPrefs {
   explicit logPrefs(int level = 2) {
     state().level = level;
     prefsUpcalls p{};
-    p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? state().level.load() : -1; };
+    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? state().level.load() : -1; };
     p.getBool = [](uint32_t id) -> bool {
       std::lock_guard<std::mutex> g(state().lock);
       auto it = state().bools.find(id);
@@ -30,7 +32,10 @@ class logPrefs {
       {
         std::lock_guard<std::mutex> g(state().lock);
         auto it = state().strings.find(id);
-        v = id == 47 ? state().path : id == 471 ? state().folder : it != state().strings.end() ? it->second : "";
+        v = id == prfLogFilePath ? state().path
+            : id == rtLogFolder  ? state().folder
+            : it != state().strings.end() ? it->second
+                                          : "";
       }
       *out = v.empty() ? strFromView(std::u16string_view()) : strFromFileName(v);
       if (temp) strSetTempMark(out);
@@ -55,7 +60,7 @@ class logPrefs {
     state().configFiles = nullptr;
   }
   void setLevel(int level) { state().level = level; }
-  // Option 47 and, when given, 471 (the folder of the path otherwise).
+  // prfLogFilePath and, when given, rtLogFolder (the folder of the path otherwise).
   void setPath(const std::string& path, const std::string& folder = std::string()) {
     std::lock_guard<std::mutex> g(state().lock);
     state().path = path;

@@ -1,3 +1,4 @@
+// String search: finding, comparing and parsing values.
 #include "core/stringSearch.h"
 
 #include <algorithm>

@@ -18,7 +18,8 @@
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
+#include "system/systemInfo.h"
 
 namespace {
 
