@@ -1,7 +1,7 @@
 // driveEngine: running the outside programs of the tools that change files.
 #include "platform/waitable.h"
 #include "scan/driveEngine.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
 
 statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir, bool,
                           strBlock* output, uint32_t timeoutMs) {

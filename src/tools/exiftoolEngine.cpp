@@ -10,14 +10,14 @@
 #include "core/stringEdit.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
-#include "platform/files.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
+#include "system/utilityPrc.h"
 
 namespace {
 
@@ -362,8 +362,7 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);
   if (st == stTimedOut) {
     // Ended while writing its copy: the original is whole; the copy goes.
-    std::string tmp = strToFileName(xftFileArgument(path) + u"_exiftool_tmp");
-    pf::deleteFile(tmp.c_str());
+    feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
     logMsgStr(1, path, "exiftool: orientation write ran out of time, file left as it was: ", 0, timeout, st, LOGSRC,
               __LINE__);
     memFreeDA(&reply);
