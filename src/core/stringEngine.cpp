@@ -492,6 +492,8 @@ std::string strViewToUtf8(std::u16string_view v) {
   return out;
 }
 
+uint64_t strUtf8Size(std::u16string_view v) { return utf8Size(v); }
+
 // ---- formatting and the string table ------------------------------------------------------------
 
 strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {

@@ -184,6 +184,8 @@ std::string strViewToAnsi(std::u16string_view v);
 // The UTF-8 form of a text (lone surrogates become U+FFFD), without the
 // memory engine (the log writers use it).
 std::string strViewToUtf8(std::u16string_view v);
+// The byte count of that form, without making it.
+uint64_t strUtf8Size(std::u16string_view v);
 
 // ---- formatting --------------------------------------------------------------------------
 //
