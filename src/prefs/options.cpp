@@ -9,6 +9,7 @@
 
 #include "core/upcalls.h"
 #include "prefs/optionsFields.h"
+#include "prefs/optionsGeo.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
@@ -507,6 +508,12 @@ const optField* optStoredField(uint32_t id) {
   return nullptr;
 }
 
+const optField* optFieldOf(uint32_t id, optFieldType type) {
+  for (const optField& f : kFields)
+    if (f.id == id && f.type == type) return &f;
+  return nullptr;
+}
+
 optionsRecord* optCurrentRecord() {
   if (t_loading) return t_loading;
   return g_record.load(std::memory_order_acquire);
@@ -662,24 +669,19 @@ void optFree() {
         if (f.id != rtGeoPlaces && f.id != rtMapServices) memFreeDA(reinterpret_cast<DA*>(at));
         break;
       case ft::store: memFreeFDA(reinterpret_cast<FDA*>(at)); break;
+      case ft::handle: {
+        uint64_t bitmap;
+        std::memcpy(&bitmap, at, sizeof bitmap);
+        if (bitmap) prefsImaging().deleteBitmap(bitmap);
+        std::memset(at, 0, sizeof bitmap);
+        break;
+      }
       default: break;
     }
   }
-  optFreePlaces(r);
+  optFreePlaceList(&r->geoPlaces);
+  optFreeServiceList(&r->mapServices);
   r->noSave = 1;
-}
-
-void optFreePlaces(optionsRecord* r) {
-  if (!r) return;
-  for (uint64_t i = 0; r->geoPlaces.data && i < r->geoPlaces.count; ++i)
-    memFreeDA(&static_cast<geoPlace*>(memAtDA(&r->geoPlaces, i))->name);
-  for (uint64_t i = 0; r->mapServices.data && i < r->mapServices.count; ++i) {
-    auto* s = static_cast<gpsService*>(memAtDA(&r->mapServices, i));
-    memFreeDA(&s->serviceName);
-    memFreeDA(&s->serviceUrl);
-  }
-  memFreeDA(&r->geoPlaces);
-  memFreeDA(&r->mapServices);
 }
 
 void optReleaseRecord() {
