@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "platform/folders.h"
 #include "platform/xdgFolders.h"
 #include "prefs/optionsColumns.h"
@@ -15,7 +15,7 @@
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsHooks.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "platform/files.h"
 #include "platform/xdgFolders.h"
 #include "prefs/optionsColumns.h"

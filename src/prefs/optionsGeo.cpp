@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/stringFiles.h"
+#include "system/stringFiles.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
 #include "prefs/optionsHelpers.h"

@@ -8,7 +8,8 @@
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
+#include "system/utilityRegistry.h"
 
 #ifndef ORV_DATA_DIR
 #define ORV_DATA_DIR "/usr/local/share/orvisto"

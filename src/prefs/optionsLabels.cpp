@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/stringFiles.h"
 #include "core/stringSearch.h"
+#include "core/stringStores.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 

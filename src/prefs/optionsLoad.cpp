@@ -16,7 +16,8 @@
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
+#include "system/utilityRegistry.h"
 
 namespace {
 

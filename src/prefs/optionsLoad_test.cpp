@@ -143,7 +143,7 @@ TEST_F(Load, StoredValuesThatTheChecksChange) {
   for (const Case& c : cases) {
     optReleaseRecord();
     setPrefsFrameHooks(nullptr);
-    for (uint32_t id : {prfScnImgPrvSize, prfWriteExtendedCatalogs, prfShowDebugMenu, prfCustomTempPath,
+    for (uint32_t id : std::initializer_list<uint32_t>{prfScnImgPrvSize, prfWriteExtendedCatalogs, prfShowDebugMenu, prfCustomTempPath,
                         prfMovieContactSheetCfg, prfDspCustomFilterSet})
       optRegDelete(id);
     storeVersion(0x57070807);

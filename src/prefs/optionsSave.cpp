@@ -7,7 +7,7 @@
 #include "prefs/optionsFields.h"
 #include "prefs/optionsRegistry.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "system/utilityRegistry.h"
 
 namespace {
 

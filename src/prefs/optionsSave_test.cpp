@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "logCapture.h"
 #include "platform/settingsStore.h"
 #include "prefs/optionsColumns.h"
@@ -158,7 +158,7 @@ TEST_F(Save, WhatASaveLeavesAlone) {
   uint8_t b;
   uint32_t n;
   optRect rect;
-  for (uint32_t id : {prfLvColsAudio, prfRecentQuickFinds, prfScnXpdfPath, prfScnXpdfReadContent, prfDoAutoUpdate,
+  for (uint32_t id : std::initializer_list<uint32_t>{prfLvColsAudio, prfRecentQuickFinds, prfScnXpdfPath, prfScnXpdfReadContent, prfDoAutoUpdate,
                       prfMainListViewCatFldStyle, prfLocrPasswd, prfMainWndVBarPos})
     EXPECT_EQ(optRegRead(id, &n, nullptr), stNotFound) << id;
   EXPECT_EQ(optRegRead(prfKeywordsDlgRect, &rect, nullptr), stNotFound);

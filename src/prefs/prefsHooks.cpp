@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 namespace {
 
@@ -55,55 +56,27 @@ bool defLocateGenerator(bool* sameBuild) {
 bool defExportSettingsValid(const uint8_t*) { return true; }
 statusCode defArchiveConfig(uint32_t) { return stOk; }
 
-const prefsDriveHooks kDrive{defIsNetPath};
-const prefsImagingHooks kImaging{defRawPreviewAvailable, defPicturesDecodable, defSmallIconBitmap,
-                                 defBitmapFromFile, defDeleteBitmap};
-const prefsFrameHooks kFrame{defFilterCheckKinds, defRecentListAdd};
-const prefsHelperHooks kHelpers{defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator};
-const prefsExportHooks kExport{defExportSettingsValid};
-const prefsConfigHooks kConfig{defArchiveConfig};
-
-prefsDriveHooks g_drive = kDrive;
-prefsImagingHooks g_imaging = kImaging;
-prefsFrameHooks g_frame = kFrame;
-prefsHelperHooks g_helpers = kHelpers;
-prefsExportHooks g_export = kExport;
-prefsConfigHooks g_config = kConfig;
+constinit serviceTable<prefsDriveHooks> g_drive{{defIsNetPath}};
+constinit serviceTable<prefsImagingHooks> g_imaging{
+    {defRawPreviewAvailable, defPicturesDecodable, defSmallIconBitmap, defBitmapFromFile, defDeleteBitmap}};
+constinit serviceTable<prefsFrameHooks> g_frame{{defFilterCheckKinds, defRecentListAdd}};
+constinit serviceTable<prefsHelperHooks> g_helpers{
+    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator}};
+constinit serviceTable<prefsExportHooks> g_export{{defExportSettingsValid}};
+constinit serviceTable<prefsConfigHooks> g_config{{defArchiveConfig}};
 
 }  // namespace
 
-// Each entry of the given table, or its default.
-#define TAKE(target, defaults, m) target.m = t && t->m ? t->m : defaults.m
+const prefsDriveHooks& prefsDrive() { return g_drive.get(); }
+const prefsImagingHooks& prefsImaging() { return g_imaging.get(); }
+const prefsFrameHooks& prefsFrame() { return g_frame.get(); }
+const prefsHelperHooks& prefsHelpers() { return g_helpers.get(); }
+const prefsExportHooks& prefsExport() { return g_export.get(); }
+const prefsConfigHooks& prefsConfig() { return g_config.get(); }
 
-const prefsDriveHooks& prefsDrive() { return g_drive; }
-const prefsImagingHooks& prefsImaging() { return g_imaging; }
-const prefsFrameHooks& prefsFrame() { return g_frame; }
-const prefsHelperHooks& prefsHelpers() { return g_helpers; }
-const prefsExportHooks& prefsExport() { return g_export; }
-const prefsConfigHooks& prefsConfig() { return g_config; }
-
-void setPrefsDriveHooks(const prefsDriveHooks* t) { TAKE(g_drive, kDrive, isNetPath); }
-
-void setPrefsImagingHooks(const prefsImagingHooks* t) {
-  TAKE(g_imaging, kImaging, rawPreviewAvailable);
-  TAKE(g_imaging, kImaging, picturesDecodable);
-  TAKE(g_imaging, kImaging, smallIconBitmap);
-  TAKE(g_imaging, kImaging, bitmapFromFile);
-  TAKE(g_imaging, kImaging, deleteBitmap);
-}
-
-void setPrefsFrameHooks(const prefsFrameHooks* t) {
-  TAKE(g_frame, kFrame, filterCheckKinds);
-  TAKE(g_frame, kFrame, recentListAdd);
-}
-
-void setPrefsHelperHooks(const prefsHelperHooks* t) {
-  TAKE(g_helpers, kHelpers, xpdfToolBits);
-  TAKE(g_helpers, kHelpers, ffmpegAvailable);
-  TAKE(g_helpers, kHelpers, sevenZipCheckPath);
-  TAKE(g_helpers, kHelpers, locateGenerator);
-}
-
-void setPrefsExportHooks(const prefsExportHooks* t) { TAKE(g_export, kExport, exportSettingsValid); }
-
-void setPrefsConfigHooks(const prefsConfigHooks* t) { TAKE(g_config, kConfig, archiveConfig); }
+void setPrefsDriveHooks(const prefsDriveHooks* t) { g_drive.set(t); }
+void setPrefsImagingHooks(const prefsImagingHooks* t) { g_imaging.set(t); }
+void setPrefsFrameHooks(const prefsFrameHooks* t) { g_frame.set(t); }
+void setPrefsHelperHooks(const prefsHelperHooks* t) { g_helpers.set(t); }
+void setPrefsExportHooks(const prefsExportHooks* t) { g_export.set(t); }
+void setPrefsConfigHooks(const prefsConfigHooks* t) { g_config.set(t); }

@@ -4,6 +4,7 @@
 // are given, or search PATH). Tests register their own.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "core/status.h"
 
@@ -15,6 +16,8 @@ struct prefsDriveHooks {
   // a path of 1 to 4 characters, -1 no path. Default: those rules by the text
   // alone ("//" starts a share).
   statusCode (*isNetPath)(const strBlock& path);
+
+  static constexpr auto members() { return std::tuple{&prefsDriveHooks::isNetPath}; }
 };
 
 // Imaging. Bitmaps are opaque 64-bit handles; 0 is none.
@@ -31,6 +34,8 @@ struct prefsImagingHooks {
   uint64_t (*bitmapFromFile)(const strBlock& path);
   // Deletes a bitmap. Default: nothing.
   void (*deleteBitmap)(uint64_t bitmap);
+
+  static constexpr auto members() { return std::tuple{&prefsImagingHooks::rawPreviewAvailable, &prefsImagingHooks::picturesDecodable, &prefsImagingHooks::smallIconBitmap, &prefsImagingHooks::bitmapFromFile, &prefsImagingHooks::deleteBitmap}; }
 };
 
 // Main window frame.
@@ -41,6 +46,8 @@ struct prefsFrameHooks {
   // Puts the text at the top of a recent list (102: the catalog folders).
   // Default: nothing.
   void (*recentListAdd)(const strBlock& text, uint32_t list);
+
+  static constexpr auto members() { return std::tuple{&prefsFrameHooks::filterCheckKinds, &prefsFrameHooks::recentListAdd}; }
 };
 
 // The checks of the outside programs, by their owners (the document readers,
@@ -59,6 +66,8 @@ struct prefsHelperHooks {
   // it is of this program's build. Default: "Fennick" beside the program or
   // on PATH, of the same build.
   bool (*locateGenerator)(bool* sameBuild);
+
+  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath, &prefsHelperHooks::locateGenerator}; }
 };
 
 // Export and import.
@@ -66,6 +75,8 @@ struct prefsExportHooks {
   // Whether a 54-byte export settings block holds allowed values. Default:
   // true.
   bool (*exportSettingsValid)(const uint8_t* block);
+
+  static constexpr auto members() { return std::tuple{&prefsExportHooks::exportSettingsValid}; }
 };
 
 // The preferences store's own configuration files.
@@ -73,6 +84,8 @@ struct prefsConfigHooks {
   // Archives the configuration files (the load's upgrade from versions
   // before 7.4.0). Default: nothing, 0.
   statusCode (*archiveConfig)(uint32_t flag);
+
+  static constexpr auto members() { return std::tuple{&prefsConfigHooks::archiveConfig}; }
 };
 
 const prefsDriveHooks& prefsDrive();
