@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/upcalls.h"
+#include "prefs/optionsDefaults.h"
 #include "prefs/optionsFields.h"
 #include "prefs/optionsGeo.h"
 #include "prefs/optionsRegistry.h"
@@ -573,6 +574,10 @@ strBlock optGetString(uint32_t id, bool temp) {
   if (id == prfLogFilePath && !optCurrentRecord()) {
     // The log opens its file before anything else has run.
     strBlock s = optRegReadString(prfLogFilePath);
+    if (!strLength(s)) {
+      memFreeDA(&s);
+      s = optDefaultPath(optPathEventsLog);
+    }
     if (temp) strSetTempMark(&s);
     return s;
   }

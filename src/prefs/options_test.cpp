@@ -243,7 +243,11 @@ TEST_F(OptionsRecord, LevelAndLogPathAreReadBeforeTheRecordExists) {
   EXPECT_TRUE(optRecordExists());
   optReleaseRecord();
   optRegDelete(prfLoggingLevel);
+  optRegDelete(prfLogFilePath);
   EXPECT_EQ(optGetInt(prfLoggingLevel), 0u);
+  const std::string state = std::getenv("XDG_STATE_HOME");
+  EXPECT_EQ(text(optGetString(prfLogFilePath, false)),
+            std::u16string(state.begin(), state.end()) + u"/Orvisto/OrvistoEvents.log");
   EXPECT_FALSE(optRecordExists());
 }
 
