@@ -158,11 +158,6 @@ const char* const kDesignedColumns = R"(
 4416 xmpContactWebsite 246 9158 2177 215 0
 )";
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 DA layoutOf(std::initializer_list<columnEntry> entries) {
   DA d{};

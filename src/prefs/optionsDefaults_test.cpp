@@ -15,12 +15,6 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16; }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::u16string text(const strBlock& s) { return std::u16string(strView(s)); }
+std::u16string view(const strBlock& s) { return std::u16string(strView(s)); }
 
 struct parsed {
   statusCode status;
@@ -42,13 +42,13 @@ TEST_F(Geo, OurFileLoadsItsPlacesAndServices) {
   ASSERT_EQ(memCountDA(&r->geoPlaces), 6u);
   ASSERT_EQ(memCountDA(&r->mapServices), 3u);
   const geoPlace& first = *static_cast<const geoPlace*>(memAtDA(&r->geoPlaces, 0));
-  EXPECT_EQ(text(first.name), u"Greenwich Observatory");
+  EXPECT_EQ(view(first.name), u"Greenwich Observatory");
   EXPECT_DOUBLE_EQ(first.latitude, 51.4769);
   EXPECT_DOUBLE_EQ(first.longitude, -0.0005);
   EXPECT_EQ(first.distance, 10u);
   for (uint64_t i = 0; i < 3; ++i) {
     const gpsService& s = *static_cast<const gpsService*>(memAtDA(&r->mapServices, i));
-    EXPECT_EQ(text(s.serviceUrl).rfind(u"https://", 0), 0u) << i;
+    EXPECT_EQ(view(s.serviceUrl).rfind(u"https://", 0), 0u) << i;
   }
   EXPECT_TRUE(capture.has("seeking for geoData.xml: "));
   EXPECT_TRUE(capture.has("geoData.xml loaded."));
@@ -64,21 +64,21 @@ TEST_F(Geo, ValuesAsTheyStand) {
                u"</gpsService><gpsService></gpsService><gpsService><serviceName>N</serviceName></gpsService>"));
   ASSERT_EQ(p.status, 0);
   ASSERT_EQ(memCountDA(&p.places), 5u);
-  EXPECT_EQ(text(p.place(0).name), u"A &amp; B") << "entities stay";
+  EXPECT_EQ(view(p.place(0).name), u"A &amp; B") << "entities stay";
   EXPECT_DOUBLE_EQ(p.place(0).latitude, 51.0);
   EXPECT_DOUBLE_EQ(p.place(0).longitude, 12.25);
   EXPECT_EQ(p.place(0).distance, 12u);
   EXPECT_EQ(p.place(1).distance, 0u);
   EXPECT_DOUBLE_EQ(p.place(1).latitude, -10.0);
   EXPECT_DOUBLE_EQ(p.place(1).longitude, 0.0);
-  EXPECT_EQ(text(p.place(2).name), u"Twice");
-  EXPECT_EQ(text(p.place(3).name), u"Twice");
+  EXPECT_EQ(view(p.place(2).name), u"Twice");
+  EXPECT_EQ(view(p.place(3).name), u"Twice");
   EXPECT_DOUBLE_EQ(p.place(4).latitude, 4.0);
   EXPECT_EQ(p.place(4).distance, 0u) << "an element without its end tag is missing";
   ASSERT_EQ(memCountDA(&p.services), 2u) << "an empty service adds nothing";
-  EXPECT_EQ(text(p.service(0).serviceUrl), u"https://m.example/%f/%f");
-  EXPECT_EQ(text(p.service(1).serviceName), u"N");
-  EXPECT_EQ(text(p.service(1).serviceUrl), u"");
+  EXPECT_EQ(view(p.service(0).serviceUrl), u"https://m.example/%f/%f");
+  EXPECT_EQ(view(p.service(1).serviceName), u"N");
+  EXPECT_EQ(view(p.service(1).serviceUrl), u"");
 }
 
 // The walks stop when what remains is too short to hold one more element,

@@ -13,28 +13,6 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
-void makeTool(const std::string& folder, const std::string& name) {
-  std::string p = testenv::writeFile(folder + "/" + name, "#!/bin/sh\nexit 0\n");
-  ::chmod(p.c_str(), 0755);
-}
-
-class pathOnly {
- public:
-  explicit pathOnly(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", folder.c_str(), 1);
-  }
-  ~pathOnly() { ::setenv("PATH", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 using Helpers = prefsTest;
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 // The store emptied, as the test builds it.
 FDA* emptied(FDA* store) {

@@ -22,12 +22,6 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
-std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 void storeNumber(uint32_t id, uint32_t v) { ASSERT_EQ(optRegWrite(id, &v, 4), 0) << id; }
 void storeSwitch(uint32_t id, uint8_t v) { ASSERT_EQ(optRegWrite(id, &v, 1), 0) << id; }
@@ -42,24 +36,6 @@ optionsRecord* reload() {
   optReleaseRecord();
   return optRecord();
 }
-
-// An executable script of that name in the folder.
-void makeTool(const std::string& folder, const std::string& name) {
-  std::string p = testenv::writeFile(folder + "/" + name, "#!/bin/sh\nexit 0\n");
-  ::chmod(p.c_str(), 0755);
-}
-
-// PATH pointed at one folder for the test's life.
-class pathOnly {
- public:
-  explicit pathOnly(const std::string& folder) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    ::setenv("PATH", folder.c_str(), 1);
-  }
-  ~pathOnly() { ::setenv("PATH", old_.c_str(), 1); }
-
- private:
-  std::string old_;
-};
 
 // A folder whose path has exactly n characters.
 std::string folderOfLength(size_t n) {

@@ -19,11 +19,6 @@ namespace {
 
 using ft = optFieldType;
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 // The options a save writes (the conditional ones with their conditions met
 // below).

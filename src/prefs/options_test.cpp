@@ -16,11 +16,6 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 std::set<uint32_t> range(uint32_t a, uint32_t b) {
   std::set<uint32_t> s;
