@@ -3,6 +3,7 @@
 #include "prefs/options.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -457,6 +458,10 @@ optionsRecord* createRecord() {
   g_loadStatus = options();
   t_loading = nullptr;
   g_record.store(r, std::memory_order_release);
+  // What the record holds is released at the latest when the process ends
+  // (the record itself stays, so a late reader finds empty values).
+  static const bool releasedAtExit = std::atexit([] { optFree(); }) == 0;
+  (void)releasedAtExit;
   return r;
 }
 
