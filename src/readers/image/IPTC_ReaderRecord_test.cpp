@@ -54,8 +54,11 @@ struct record {
   std::string bytes_;
 };
 
+// The tag lists keep their order unless a test sorts them (the option is on
+// by default).
 class IptcRecord : public ::testing::Test {
  protected:
+  void SetUp() override { optSetBool(prfSortTags, 0); }
   void TearDown() override { optReleaseRecord(); }
 };
 
