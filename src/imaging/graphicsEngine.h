@@ -309,6 +309,8 @@ statusCode gdiParsePpmHeader(const uint8_t* bytes, uint64_t length, ppmHeader* o
 // none for a file that is missing, not "P6", of size 0, shorter than its
 // header says, or beyond the decode limit.
 gdiPicture* gdiLoadPpm(const strBlock& path, int16_t edge, imgSizeReport* report);
+// The same for the bytes of a whole PPM file in memory.
+gdiPicture* gdiPpmFromBytes(const uint8_t* bytes, uint64_t length, int16_t edge, imgSizeReport* report);
 // The rows widened to a multiple of 12 bytes (zero-filled behind): a new
 // buffer (free()) with the widened width and total, or none with status 0
 // when the rows need no padding, stInvalid for 0 bits, stNoMemory when the

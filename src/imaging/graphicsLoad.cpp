@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "imaging/graphicsEngine.h"
 #include "system/debug.h"
@@ -28,6 +30,32 @@ uint8_t* jpegOf(gdiPicture* picture, uint64_t* length) {
 }
 
 bool ppmBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The pixels of a header within the decode limit (four bytes a pixel).
+bool ppmFitsLimit(const ppmHeader& h) {
+  uint64_t limitPixels = uint64_t(std::max(gdiAllocationLimit(), 1)) << 20 >> 2;
+  return uint64_t(h.width) * h.height <= limitPixels;
+}
+
+// The picture of the pixel data of a header (dataBytes bytes, changed in
+// place): samples go to 8 bits (two-byte samples, most significant first, and
+// maximum values other than 255 are rescaled).
+gdiPicture* ppmPicture(const ppmHeader& h, uint8_t* p, int16_t edge, imgSizeReport* report) {
+  uint64_t samples = uint64_t(h.width) * h.height * 3;
+  uint32_t maxValue = h.maxValue;
+  if (maxValue >= 256) {
+    for (uint64_t s = 0; s < samples; ++s) {
+      uint32_t v = std::min<uint32_t>(uint32_t(p[2 * s]) << 8 | p[2 * s + 1], maxValue);
+      p[s] = uint8_t((v * 255 + maxValue / 2) / maxValue);
+    }
+  } else if (maxValue != 255) {
+    for (uint64_t s = 0; s < samples; ++s) {
+      uint32_t v = std::min<uint32_t>(p[s], maxValue);
+      p[s] = uint8_t((v * 255 + maxValue / 2) / maxValue);
+    }
+  }
+  return gdiBitmapFromRgb(h.width, h.height, 24, p, samples, edge, report);
+}
 
 }  // namespace
 
@@ -204,17 +232,14 @@ gdiPicture* gdiLoadPpm(const strBlock& path, int16_t edge, imgSizeReport* report
   if (report) report->status = stOk;
 
   // What the header claims must be in the file and within the decode limit.
-  uint64_t limitPixels = uint64_t(std::max(gdiAllocationLimit(), 1)) << 20 >> 2;
-  if (uint64_t(header.width) * header.height > limitPixels) {
+  if (!ppmFitsLimit(header)) {
     logErr(stNoMemory, LOGSRC, __LINE__, header.width, header.height);
     if (report) report->status = stNoMemory;
     feClose(fd);
     return nullptr;
   }
-  uint32_t sampleBytes = header.maxValue < 256 ? 1 : 2;
-  uint32_t row = header.width * 3 * sampleBytes;
   DA data{};
-  st = memLoadDA(fd, header.dataOffset, header.height, row, &data);
+  st = memLoadDA(fd, header.dataOffset, header.height, uint32_t(header.dataBytes / header.height), &data);
   feClose(fd);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__, int64_t(header.dataOffset), int64_t(header.dataBytes));
@@ -222,26 +247,21 @@ gdiPicture* gdiLoadPpm(const strBlock& path, int16_t edge, imgSizeReport* report
     return nullptr;
   }
 
-  // Samples to 8 bits: two-byte samples (most significant first) and
-  // maximum values other than 255 are rescaled, in place.
-  uint8_t* p = data.data;
-  uint64_t samples = uint64_t(header.width) * header.height * 3;
-  uint32_t maxValue = header.maxValue;
-  if (sampleBytes == 2) {
-    for (uint64_t s = 0; s < samples; ++s) {
-      uint32_t v = std::min<uint32_t>(uint32_t(p[2 * s]) << 8 | p[2 * s + 1], maxValue);
-      p[s] = uint8_t((v * 255 + maxValue / 2) / maxValue);
-    }
-  } else if (maxValue != 255) {
-    for (uint64_t s = 0; s < samples; ++s) {
-      uint32_t v = std::min<uint32_t>(p[s], maxValue);
-      p[s] = uint8_t((v * 255 + maxValue / 2) / maxValue);
-    }
-  }
-  gdiPicture* picture = gdiBitmapFromRgb(header.width, header.height, 24, p, samples, edge, report);
+  gdiPicture* picture = ppmPicture(header, data.data, edge, report);
   memFreeDA(&data);
   if (report) report->sourceWidth = header.width, report->sourceHeight = header.height;
   return picture;
+}
+
+gdiPicture* gdiPpmFromBytes(const uint8_t* bytes, uint64_t length, int16_t edge, imgSizeReport* report) {
+  ppmHeader header{};
+  if (gdiParsePpmHeader(bytes, length, &header) != stOk || !ppmFitsLimit(header) ||
+      header.dataOffset > length || header.dataBytes > length - header.dataOffset)
+    return nullptr;
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[header.dataBytes]);
+  if (!pixels) return nullptr;
+  std::memcpy(pixels.get(), bytes + header.dataOffset, header.dataBytes);
+  return ppmPicture(header, pixels.get(), edge, report);
 }
 
 uint8_t* gdiPpmThumbnail(const strBlock& path, int16_t edge, uint64_t* length, imgSizeReport* report) {

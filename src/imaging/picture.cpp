@@ -203,6 +203,9 @@ QImage gdiPicture::reducedRead(QSize atLeast) {
       QSize reduced((w + k - 1) / k, (h + k - 1) / k);
       if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height()) return readSource(reduced);
     }
+    // Between the full size and half of it: the reader's smoothing scaler
+    // reduces row by row, so the full size is never held.
+    if (atLeast.width() < w && atLeast.height() < h) return readSource(atLeast);
   }
   QImage* image = pixels();
   return image ? *image : QImage();

@@ -90,10 +90,11 @@ class gdiPicture {
   // decoded pixels scaled smoothly. A null image, with the status recorded,
   // on failure.
   QImage scaledRead(QSize size);
-  // The source decoded at the smallest DCT reduction (1/2, 1/4, 1/8) that
-  // keeps at least the given size (JPEG only; other formats and decoded
-  // pictures give the full size, which is not copied when decoded). Null
-  // with the status recorded on failure.
+  // The source decoded at the strongest DCT reduction (1/2, 1/4, 1/8) that
+  // keeps at least the given size, or, when none does, read at that size
+  // row by row (JPEG only; other formats and decoded pictures give the full
+  // size, which is not copied when decoded). Null with the status recorded
+  // on failure.
   QImage reducedRead(QSize atLeast);
   // Replaces the pixels (a turned or redrawn picture); the source is dropped.
   void setPixels(QImage image);
