@@ -24,12 +24,12 @@
 
 #include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
+#include "prefs/options.h"
 #include "system/fileEngine.h"
 
 namespace {
 
-int32_t g_threshold = 300;
-int32_t benchInt(uint32_t id) { return id == 388 ? g_threshold : id == 46 ? 0 : -1; }
+int32_t quietLog(uint32_t id) { return id == prfLoggingLevel ? 0 : -1; }
 
 std::string magick(const char* tool) {
   for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
@@ -149,7 +149,7 @@ void setup() {
   static bool done = [] {
     gdiStart();
     prefsUpcalls p{};
-    p.getInt = benchInt;
+    p.getInt = quietLog;
     setPrefsUpcalls(&p);
     photo();
     return true;
@@ -171,7 +171,7 @@ const benchCase kCases[] = {
 
 void run(benchmark::State& st, const benchCase& c) {
   setup();
-  g_threshold = c.threshold;
+  optSetInt(prfThumbnailsHqThreshold, uint32_t(c.threshold));
   int16_t edge = int16_t(st.range(0));
   for (auto _ : st) c.fn(edge);
   st.counters["peakMB"] = peakMb(c.name, edge);
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     for (const benchCase& c : kCases)
       if (c.name == std::string(argv[2])) {
         setup();
-        g_threshold = c.threshold;
+        optSetInt(prfThumbnailsHqThreshold, uint32_t(c.threshold));
         resetPeak();
         long before = statusKb("VmRSS");
         c.fn(int16_t(std::atoi(argv[3])));

@@ -9,17 +9,17 @@
 
 #include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
+#include "prefs/options.h"
 
 namespace {
-int32_t threshold = 300;
-int32_t fuzzInt(uint32_t id) { return id == 388 ? threshold : id == 46 ? 0 : -1; }
+int32_t quietLog(uint32_t id) { return id == prfLoggingLevel ? 0 : -1; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gdiStart();
   gdiSetAllocationLimit(64);
   prefsUpcalls p{};
-  p.getInt = fuzzInt;
+  p.getInt = quietLog;
   setPrefsUpcalls(&p);
   return 0;
 }
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t control = data[0];
   const uint8_t* bytes = data + 1;
   size_t n = size - 1;
-  threshold = control & 0x80 ? 0 : 9999;  // the redraw or the scaled read
+  optSetInt(prfThumbnailsHqThreshold, control & 0x80 ? 0 : 9999);  // the redraw or the scaled read
   uint8_t rule = control & 3;
   int16_t edge = int16_t(((control >> 2) & 0x1F) * 16);
 

@@ -10,17 +10,12 @@
 #include <cstring>
 #include <vector>
 
-#include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/sysError.h"
+#include "prefs/options.h"
 #include "system/debug.h"
 
 namespace {
-
-// The option and its designed default (the value an options record without
-// a stored one holds).
-constexpr uint32_t prfThumbnailsHqThreshold = 388;
-constexpr int32_t kHqThresholdDefault = 300;
 
 constexpr uint32_t kShadowGrey = 0xFF848484u;
 constexpr int kShadowInset = 4;
@@ -91,10 +86,7 @@ void gaussianBlur(QImage* image, float radius) {
 
 }  // namespace
 
-int32_t gdiHqThreshold() {
-  int32_t t = prefsUp().getInt(prfThumbnailsHqThreshold);
-  return t < 0 ? kHqThresholdDefault : t;
-}
+int32_t gdiHqThreshold() { return int32_t(optGetInt(prfThumbnailsHqThreshold)); }
 
 bool gdiRuleScales(uint8_t rule, int32_t edge, uint32_t width, uint32_t height) {
   if (edge <= 0) return false;
@@ -148,11 +140,11 @@ statusCode gdiScaleImage(gdiPicture* source, int16_t edge, gdiPicture** out, img
     if (result.isNull()) {
       uint32_t status = source->status();
       uint32_t sysError = pf::lastError();
-      logFmt(1, LOGSRC, __LINE__,
+      logFmt(logNormal, LOGSRC, __LINE__,
              "biCubic rendering tried and failed. falling back to default thumbnail processing. Status: %lu, "
              "%lupx x %lupx, size/hqBcTh: %lu/%lu",
              status, W, H, uint32_t(edge), uint32_t(threshold));
-      if (report && (status == gdiOutOfMemory || sysError == 1455 || sysError == 8)) report->status = stNoMemory;
+      if (report && (status == gdiOutOfMemory || sysError == pf::errCommitmentLimit || sysError == pf::errNotEnoughMemory)) report->status = stNoMemory;
     }
   }
   if (result.isNull()) result = source->scaledRead(QSize(w, h));

@@ -118,7 +118,7 @@ TEST(Scaling, Sizes) {
       {4000, 3000, 640, false, 640, 480}, {4000, 3000, 640, true, 640, 480}, {3000, 4000, 640, true, 640, 853},
       {3000, 4000, 640, false, 480, 640}, {50, 20, 100, false, 100, 40},      {5000, 2, 160, false, 160, 1},
   };
-  options opt;
+  engineOptions opt;
   for (int32_t threshold : {0, 9999}) {
     opt.setThreshold(threshold);
     for (const row& r : rows) {
@@ -154,12 +154,11 @@ TEST(Scaling, ThresholdChoosesThePath) {
     int32_t threshold;
     int16_t edge;
     bool redraw;
-  } rows[] = {{320, 256, false}, {320, 320, true}, {0, 16, true}, {9999, 9998, false}, {-1, 299, false},
-              {-1, 300, true}};
-  options opt;
+  } rows[] = {{320, 256, false}, {320, 320, true}, {0, 16, true}, {9999, 9998, false}, {9999, 9999, true}};
+  engineOptions opt;
   for (const row& r : rows) {
     opt.setThreshold(r.threshold);
-    EXPECT_EQ(gdiHqThreshold(), r.threshold < 0 ? 300 : r.threshold);
+    EXPECT_EQ(gdiHqThreshold(), r.threshold);
     ownedPicture p;
     gdiDecodeFromMemory(png.data(), png.size(), p.out());
     ownedPicture scaled;
@@ -171,7 +170,7 @@ TEST(Scaling, ThresholdChoosesThePath) {
 }
 
 TEST(Scaling, RedrawShortOfMemoryFallsBack) {
-  options opt(0);
+  engineOptions opt(0);
   std::string jpeg = encoded(corners(4000, 3000), "jpeg", 80);
   allocationLimit limit(8);  // the 2000 × 1500 decode of the redraw needs 12 MB
   ownedPicture p;

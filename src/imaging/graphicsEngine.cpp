@@ -14,6 +14,7 @@
 
 #include "core/conversion.h"
 #include "imaging/gifEncoder.h"
+#include "prefs/prefsHooks.h"
 #include "readers/media/movieInfo.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -37,6 +38,14 @@ uint8_t* defThumbBlobByType(const strBlock& path, uint8_t rule, int16_t edge, ui
 }
 gdiPicture* defViewerThumbImage(const strBlock&, uint8_t, int16_t, imgSizeReport*) { return nullptr; }
 gdiPicture* defResourceIcon(uint16_t, int32_t) { return nullptr; }
+
+// The preferences ask whether RAW previews can be made here: not in the main
+// program, and a state not yet known is settled as absent.
+bool rawPreviewAvailable() {
+  int32_t unknown = -1;
+  g_rawLib.compare_exchange_strong(unknown, 0);
+  return g_rawLib.load() == 1;
+}
 
 const gdiSourceHooks kHookDefaults{defThumbBlobByType, defViewerThumbImage, defResourceIcon};
 
@@ -70,7 +79,7 @@ bool writerInstalled(const char* qtFormat) {
 }
 
 void logEncodeFailure(uint32_t status, uint32_t format, const void* image, const void* stream, uint32_t quality) {
-  logFmt(1, LOGSRC, __LINE__, "failed to save image to stream! %lu - %lu/%lu/%lu/%lu", status, format,
+  logFmt(logNormal, LOGSRC, __LINE__, "failed to save image to stream! %lu - %lu/%lu/%lu/%lu", status, format,
          uint32_t(reinterpret_cast<uintptr_t>(image)), uint32_t(reinterpret_cast<uintptr_t>(stream)), quality);
 }
 
@@ -114,6 +123,8 @@ void gdiStart() {
     g_app = new QGuiApplication(argc, argv);
   }
   gdiSetAllocationLimit(gdiDefaultAllocationMb);
+  static const prefsImagingHooks hooks{rawPreviewAvailable};
+  setPrefsImagingHooks(&hooks);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;
 }
@@ -225,11 +236,9 @@ void gdiPreviewBlob(imgBlob* out, const strBlock& path, uint8_t rule, int16_t ed
     case prvDecoded:
       bytes = gdiThumbnail(path, rule, edge, &n, report);
       break;
-    case prvRawLib: {
-      int32_t unknown = -1;
-      g_rawLib.compare_exchange_strong(unknown, 0);
+    case prvRawLib:
+      rawPreviewAvailable();
       return;
-    }
     case prvPpm:
       bytes = previewBytesOf(gdiLoadPpm(path, edge, report), &n, report);
       break;
@@ -260,7 +269,7 @@ void gdiEncodeBlob(imgBlob* out, gdiPicture* image, uint32_t format, uint32_t qu
     gdiScaleImage(image, side, &redrawn, nullptr, false);
     if (!redrawn) return;
     bool ok = gdiEncodeToMemory(redrawn, &bytes, &n, format, quality) == stOk && bytes && n;
-    logMsg(2, ok ? "used failsafe to obtain photo." : "tried failsafe for photo, but failed.", int64_t(n),
+    logMsg(logDetail, ok ? "used failsafe to obtain photo." : "tried failsafe for photo, but failed.", int64_t(n),
            int64_t(reinterpret_cast<uintptr_t>(bytes) & 0xFFFFFFFF), LOGSRC, __LINE__);
     delete redrawn;
   }
@@ -364,5 +373,5 @@ void gdiMovieInfoText(const movieInfoRecord& info) {
     else strAppendFormat(&line, u"%lu", uint32_t(int32_t(info.error)));
   }
   strSetTempMark(&line);
-  logStr(1, line, 0, 0, LOGSRC, __LINE__);
+  logStr(logNormal, line, 0, 0, LOGSRC, __LINE__);
 }

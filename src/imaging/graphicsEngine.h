@@ -153,7 +153,8 @@ void setGdiSourceHooks(const gdiSourceHooks* t);
 
 // Once at start-up, on the main thread, before any other call: makes sure a
 // QGuiApplication exists (on the offscreen platform when none was made, for
-// the fonts of the text routines), sets the decode limit and the FX flag.
+// the fonts of the text routines), sets the decode limit and the FX flag,
+// and registers the preferences' imaging hook (RAW previews).
 void gdiStart();
 // At the end of the program: deletes the application object gdiStart made.
 void gdiShutdown();
@@ -217,7 +218,7 @@ void gdiMovieInfoText(const movieInfoRecord& info);
 
 // ---- scaling, orientation, drawing ----------------------------------------------------
 
-// The high-quality threshold (option prfThumbnailsHqThreshold): scalings to
+// The high-quality threshold (prfThumbnailsHqThreshold): scalings to
 // an edge at or above it redraw with smooth (bicubic) interpolation, below
 // it they are quick scaled reads. Read at each scaling.
 int32_t gdiHqThreshold();

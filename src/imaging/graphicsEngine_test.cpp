@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "imagingTestSupport.h"
+#include "prefs/prefsHooks.h"
 #include "readers/media/movieInfo.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
@@ -82,7 +83,7 @@ TEST(Encoding, EncoderListAndFailures) {
   EXPECT_EQ(gdiEncoderClsid(u"image/x-unknown", nullptr), -1);
 
   // A picture without pixels: nothing handed out, and the line is logged.
-  options opt;
+  engineOptions opt;
   ownedPicture broken;
   const char junk[] = "definitely not a picture";
   ASSERT_EQ(gdiDecodeFromMemory(junk, sizeof junk, broken.out()), stOk);
@@ -143,6 +144,12 @@ TEST(Blobs, RawSourceSettlesTheLibRawState) {
     EXPECT_FALSE(imgBlobHasData(out.b));
     EXPECT_EQ(rawLibState(), before == -1 ? 0 : before);
   }
+  // The preferences ask through their hook, which settles an unknown state.
+  setRawLibState(-1);
+  EXPECT_FALSE(prefsImaging().rawPreviewAvailable());
+  EXPECT_EQ(rawLibState(), 0);
+  setRawLibState(1);
+  EXPECT_TRUE(prefsImaging().rawPreviewAvailable());
   setRawLibState(-1);
 }
 
@@ -174,7 +181,7 @@ TEST(Blobs, ViewerSourceWithoutViewerReportsNotFound) {
 TEST(Blobs, FailsafeRedrawsWhatCannotBeEncoded) {
   // The GIF writer refuses sides beyond 65,535 pixels; the redraw at the
   // longest side (cut to 32,767 by the edge's width) can be written.
-  options opt;
+  engineOptions opt;
   ownedPicture wide(solid(70000, 1, 0xFF336699, QImage::Format_RGB32));
   ownedBlob out;
   gdiEncodeBlob(&out.b, wide.get(), picGif, 0);
@@ -375,7 +382,7 @@ TEST(Kinds, NeedsViewer) {
 }
 
 TEST(MovieLine, Parts) {
-  options opt;
+  engineOptions opt;
   movieInfoRecord r{};
   r.width = 1920;
   r.height = 1080;

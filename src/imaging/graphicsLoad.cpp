@@ -10,6 +10,7 @@
 #include "imaging/graphicsEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/memoryFiles.h"
 #include "system/fileTypeEngine.h"
 
 namespace {
@@ -92,7 +93,7 @@ uint8_t* gdiThumbnail(const strBlock& path, uint8_t rule, int16_t edge, uint64_t
   imgSizeReport local{};
   gdiPicture* picture = gdiLoadImageFile(path, rule, edge, &local);
   if (local.status == stNoMemory && (!picture || (edge >= 1024 && local.width == 0))) {
-    logMsg(1, "adapting requested thumbnailsize, attempting gdiThumbnail again!", edge, stNoMemory, LOGSRC,
+    logMsg(logNormal, "adapting requested thumbnailsize, attempting gdiThumbnail again!", edge, stNoMemory, LOGSRC,
            __LINE__);
     delete picture;
     local = imgSizeReport{};

@@ -279,7 +279,7 @@ TEST(ImageFiles, ScalingRules) {
 
 TEST(ImageFiles, ThumbnailRetriesAt640) {
   REQUIRE_MAGICK();
-  options opt;
+  engineOptions opt;
   std::string name = testenv::freshDir() + "/photo.jpg";
   ASSERT_TRUE(convert({"-size", "4000x3000", "gradient:red-blue", name}));
   path p(name);

@@ -21,45 +21,52 @@
 #include "core/stringEngine.h"
 #include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
+#include "prefs/options.h"
 #include "system/debug.h"
 #include "testEnv.h"
 
 namespace imgtest {
 
-// Starts the engine (and its offscreen application) before the first test.
+// Starts the engine (and its offscreen application) before the first test,
+// with the designed high-quality threshold of 300.
+constexpr int32_t kThreshold = 300;
 class engineEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { gdiStart(); }
-  void TearDown() override { gdiShutdown(); }
+  void SetUp() override {
+    gdiStart();
+    optSetInt(prfThumbnailsHqThreshold, kThreshold);
+  }
+  void TearDown() override {
+    optReleaseRecord();
+    gdiShutdown();
+  }
 };
 inline ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new engineEnvironment);
 
-// The options the engine reads, and the log lines written while it lives.
-class options {
+// The options the engine reads (the logging level, the high-quality
+// threshold), and the log lines written while it lives.
+class engineOptions {
  public:
-  explicit options(int32_t threshold = -1) {
-    state().threshold = threshold;
+  explicit engineOptions(int32_t threshold = kThreshold) {
+    setThreshold(threshold);
     {
       std::lock_guard<std::mutex> g(state().lock);
       state().lines.clear();
     }
     prefsUpcalls p{};
-    p.getInt = [](uint32_t id) -> int32_t {
-      if (id == 46) return 2;
-      if (id == 388) return state().threshold.load();
-      return -1;
-    };
+    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? 2 : -1; };
     setPrefsUpcalls(&p);
     logSetTap([](const char* line, size_t len) {
       std::lock_guard<std::mutex> g(state().lock);
       state().lines.emplace_back(line, len);
     });
   }
-  ~options() {
+  ~engineOptions() {
     logSetTap(nullptr);
     setPrefsUpcalls(nullptr);
+    setThreshold(kThreshold);
   }
-  void setThreshold(int32_t t) { state().threshold = t; }
+  void setThreshold(int32_t t) { optSetInt(prfThumbnailsHqThreshold, uint32_t(t)); }
   bool logged(const std::string& text) const {
     std::lock_guard<std::mutex> g(state().lock);
     for (const auto& l : state().lines)
@@ -73,7 +80,6 @@ class options {
 
  private:
   struct values {
-    std::atomic<int32_t> threshold{-1};
     std::mutex lock;
     std::vector<std::string> lines;
   };
