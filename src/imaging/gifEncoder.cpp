@@ -109,14 +109,10 @@ int nearest(const std::vector<rgb>& palette, int r, int g, int b) {
   return best;
 }
 
-// The exact colours when there are at most `limit` of them.
-bool exactColours(const QImage& img, bool transparent, int limit, std::vector<rgb>* palette,
-                  std::vector<uint8_t>* indices) {
-  constexpr int kSlots = 1024;  // open addressing, at most 256 used
-  std::array<int32_t, kSlots> key;
-  std::array<uint8_t, kSlots> index{};
-  key.fill(-1);
-  palette->clear();
+// The palette index of each pixel: index(p) for the opaque ones (a negative
+// answer stops the walk: false), 255 for now for the transparent ones.
+template <class F>
+bool mapPixels(const QImage& img, bool transparent, std::vector<uint8_t>* indices, F&& index) {
   indices->resize(size_t(img.width()) * img.height());
   size_t o = 0;
   for (int y = 0; y < img.height(); ++y) {
@@ -127,19 +123,34 @@ bool exactColours(const QImage& img, bool transparent, int limit, std::vector<rg
         (*indices)[o] = 255;
         continue;
       }
-      int32_t k = int32_t(p & 0xFFFFFF);
-      uint32_t slot = (uint32_t(k) * 2654435761u) >> 22;
-      while (key[slot] != -1 && key[slot] != k) slot = (slot + 1) & (kSlots - 1);
-      if (key[slot] == -1) {
-        if (int(palette->size()) == limit) return false;
-        key[slot] = k;
-        index[slot] = uint8_t(palette->size());
-        palette->push_back({uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))});
-      }
-      (*indices)[o] = index[slot];
+      int i = index(p);
+      if (i < 0) return false;
+      (*indices)[o] = uint8_t(i);
     }
   }
   return true;
+}
+
+// The exact colours when there are at most `limit` of them.
+bool exactColours(const QImage& img, bool transparent, int limit, std::vector<rgb>* palette,
+                  std::vector<uint8_t>* indices) {
+  constexpr int kSlots = 1024;  // open addressing, at most 256 used
+  std::array<int32_t, kSlots> key;
+  std::array<uint8_t, kSlots> slotIndex{};
+  key.fill(-1);
+  palette->clear();
+  return mapPixels(img, transparent, indices, [&](QRgb p) {
+    int32_t k = int32_t(p & 0xFFFFFF);
+    uint32_t slot = (uint32_t(k) * 2654435761u) >> 22;
+    while (key[slot] != -1 && key[slot] != k) slot = (slot + 1) & (kSlots - 1);
+    if (key[slot] == -1) {
+      if (int(palette->size()) == limit) return -1;
+      key[slot] = k;
+      slotIndex[slot] = uint8_t(palette->size());
+      palette->push_back({uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))});
+    }
+    return int(slotIndex[slot]);
+  });
 }
 
 void reducedColours(const QImage& img, bool transparent, int limit, std::vector<rgb>* palette,
@@ -159,22 +170,12 @@ void reducedColours(const QImage& img, bool transparent, int limit, std::vector<
   }
   *palette = medianCut(h, limit);
   std::vector<int16_t> map(kBins, -1);
-  indices->resize(size_t(img.width()) * img.height());
-  size_t o = 0;
-  for (int y = 0; y < img.height(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-    for (int x = 0; x < img.width(); ++x, ++o) {
-      QRgb p = line[x];
-      if (transparent && qAlpha(p) < 128) {
-        (*indices)[o] = uint8_t(palette->size());
-        continue;
-      }
-      int bin = binOf(p);
-      if (map[bin] < 0)
-        map[bin] = int16_t(nearest(*palette, (qRed(p) & 0xF8) | 4, (qGreen(p) & 0xF8) | 4, (qBlue(p) & 0xF8) | 4));
-      (*indices)[o] = uint8_t(map[bin]);
-    }
-  }
+  mapPixels(img, transparent, indices, [&](QRgb p) {
+    int bin = binOf(p);
+    if (map[bin] < 0)
+      map[bin] = int16_t(nearest(*palette, (qRed(p) & 0xF8) | 4, (qGreen(p) & 0xF8) | 4, (qBlue(p) & 0xF8) | 4));
+    return int(map[bin]);
+  });
 }
 
 // ---- LZW ----
@@ -322,15 +323,13 @@ bool gifEncode(const QImage& image, QByteArray* out) {
   int limit = transparent ? 255 : 256;
   std::vector<rgb> palette;
   std::vector<uint8_t> indices;
-  if (exactColours(img, transparent, limit, &palette, &indices)) {
-    // The transparent pixels were given index 255, which no colour has here:
-    // they move to the index right behind the colours.
-    if (transparent)
-      for (uint8_t& i : indices)
-        if (i == 255) i = uint8_t(palette.size());
-  } else {
+  if (!exactColours(img, transparent, limit, &palette, &indices))
     reducedColours(img, transparent, limit, &palette, &indices);
-  }
+  // The transparent pixels were given index 255, which no colour has then:
+  // they move to the index right behind the colours.
+  if (transparent && palette.size() < 255)
+    for (uint8_t& i : indices)
+      if (i == 255) i = uint8_t(palette.size());
   int used = int(palette.size()) + (transparent ? 1 : 0);
   int sizeBits = 1;
   while ((1 << sizeBits) < used) ++sizeBits;

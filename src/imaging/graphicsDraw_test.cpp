@@ -73,12 +73,7 @@ TEST(Orientation, RotateBlobConsumesItsSource) {
   imgSizeReport report{64, 48, 0, 0, 0, 0, 0, 0};
   gdiRotateBlob(&out.b, &source, rotate90FlipNone, &report);
   EXPECT_EQ(source.capacity, 0u);  // freed
-  ASSERT_TRUE(imgBlobHasData(out.b));
-  EXPECT_TRUE(startsJfif(out.bytes()));
-  gdiRect r{};
-  gdiImageSizeFromBytes(&r, out.b.data, out.b.count);
-  EXPECT_EQ(r.width, 48);
-  EXPECT_EQ(r.height, 64);
+  EXPECT_EQ(previewSize(out.bytes()), QSize(48, 64));
   EXPECT_EQ(report.rotated, 1);
 
   // Undecodable bytes are freed too; a source without bytes is left alone.
@@ -96,14 +91,9 @@ TEST(Orientation, ResizeBlobKeepsItsSource) {
   gdiBlobFromBytes(&source.b, jpeg.data(), jpeg.size());
   gdiResizeBlob(&out.b, &source.b, 100, 30);
   ASSERT_TRUE(imgBlobHasData(source.b));
-  ASSERT_TRUE(imgBlobHasData(out.b));
-  gdiRect r{};
-  gdiImageSizeFromBytes(&r, out.b.data, out.b.count);
-  EXPECT_EQ(r.width, 100);
-  EXPECT_EQ(r.height, 75);
+  EXPECT_EQ(previewSize(out.bytes()), QSize(100, 75));
   gdiResizeBlob(&same.b, &source.b, 0, 30);
-  gdiImageSizeFromBytes(&r, same.b.data, same.b.count);
-  EXPECT_EQ(r.width, 400);
+  EXPECT_EQ(previewSize(same.bytes()), QSize(400, 300));
 }
 
 // ---- scaling ----

@@ -170,12 +170,7 @@ TEST(Blobs, ViewerSourceWithoutViewerReportsNotFound) {
   ownedBlob viewed;
   gdiPreviewBlob(&viewed.b, file.s, scaleAlways, 160, nullptr, prvViewer);
   setGdiSourceHooks(nullptr);
-  ASSERT_TRUE(imgBlobHasData(viewed.b));
-  EXPECT_TRUE(startsJfif(viewed.bytes()));
-  gdiRect r{};
-  gdiImageSizeFromBytes(&r, viewed.b.data, viewed.b.count);
-  EXPECT_EQ(r.width, 40);
-  EXPECT_EQ(r.height, 30);
+  EXPECT_EQ(previewSize(viewed.bytes()), QSize(40, 30));
 }
 
 TEST(Blobs, FailsafeRedrawsWhatCannotBeEncoded) {
@@ -229,20 +224,10 @@ TEST(Decoding, ImageMagickKinds) {
   };
   for (const row& r : rows) {
     std::string file = dir + "/" + r.name;
-    std::vector<std::string> args{magick(), "-size", "203x101", "gradient:red-blue"};
+    std::vector<std::string> args{"-size", "203x101", "gradient:red-blue"};
     args.insert(args.end(), r.options.begin(), r.options.end());
     args.push_back(file);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::vector<char*> a;
-      for (auto& s : args) a.push_back(s.data());
-      a.push_back(nullptr);
-      execvp(a[0], a.data());
-      _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << r.name;
+    ASSERT_TRUE(convert(args)) << r.name;
     std::string bytes = testenv::readFile(file);
     ownedPicture p;
     ASSERT_EQ(gdiDecodeFromMemory(bytes.data(), bytes.size(), p.out()), stOk);

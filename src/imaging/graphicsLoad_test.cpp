@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "imaging/graphicsEngine.h"
 #include "imagingTestSupport.h"
@@ -287,13 +290,8 @@ TEST(ImageFiles, ThumbnailRetriesAt640) {
   imgSizeReport report{};
   ownedBytes jpeg;
   jpeg.p = gdiThumbnail(p.s, scaleAlways, 2048, &jpeg.n, &report);
-  ASSERT_NE(jpeg.p, nullptr);
-  EXPECT_TRUE(startsJfif(jpeg.bytes()));
   EXPECT_TRUE(opt.logged("adapting requested thumbnailsize, attempting gdiThumbnail again! : 2.048 : 22.001"));
-  gdiRect r{};
-  gdiImageSizeFromBytes(&r, jpeg.p, jpeg.n);
-  EXPECT_EQ(r.width, 640);
-  EXPECT_EQ(r.height, 480);
+  EXPECT_EQ(previewSize(jpeg.bytes()), QSize(640, 480));
   EXPECT_EQ(report.width, 640);
   EXPECT_EQ(report.sourceWidth, 4000u);
 }
@@ -319,6 +317,29 @@ TEST(ImageFiles, ThumbFromBytes) {
   none.p = gdiThumbFromBytes("junk", 4, scaleAlways, 100, &none.n, nullptr);
   EXPECT_EQ(none.p, nullptr);
   EXPECT_EQ(none.n, 0u);
+}
+
+// Scan threads make previews at the same time, each with its own pictures.
+TEST(ImageFiles, ThreadsAtOnce) {
+  QImage source(640, 480, QImage::Format_RGB32);
+  source.fill(0xFF336699);
+  std::string jpeg = encoded(source, "jpeg", 90);
+  std::string png = encoded(source, "png");
+  std::atomic<int> made{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      const std::string& bytes = t % 2 ? jpeg : png;
+      for (int i = 0; i < 10; ++i) {
+        ownedBlob out;
+        imgSizeReport report{};
+        gdiThumbBlobFromBytes(&out.b, bytes.data(), bytes.size(), uint16_t(t % 3 ? 160 : 320), scaleAlways,
+                              &report);
+        if (imgBlobHasData(out.b) && startsJfif(out.bytes()) && report.sourceWidth == 640) ++made;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(made.load(), 80);
 }
 
 }  // namespace

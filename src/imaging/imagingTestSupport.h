@@ -148,9 +148,9 @@ inline std::string magick(const char* tool = "convert") {
   if (imgtest::magick().empty()) GTEST_SKIP() << "ImageMagick absent"
 
 // Runs convert with the arguments; true when it succeeded.
-inline bool convert(std::initializer_list<std::string> args) {
+inline bool convert(const std::vector<std::string>& args) {
   std::vector<std::string> argv{magick()};
-  argv.insert(argv.end(), args);
+  argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> a;
@@ -189,5 +189,13 @@ inline std::string encoded(const QImage& image, const char* format, int quality 
 }
 
 inline bool startsJfif(const std::string& b) { return b.size() > 4 && b.compare(0, 4, "\xFF\xD8\xFF\xE0") == 0; }
+
+// The size of a preview's picture; empty unless the bytes are a JFIF file.
+inline QSize previewSize(const std::string& bytes) {
+  if (!startsJfif(bytes)) return QSize();
+  gdiRect r{};
+  gdiImageSizeFromBytes(&r, bytes.data(), bytes.size());
+  return QSize(r.width, r.height);
+}
 
 }  // namespace imgtest
