@@ -39,6 +39,14 @@ uint8_t* defThumbBlobByType(const strBlock& path, uint8_t rule, int16_t edge, ui
 gdiPicture* defViewerThumbImage(const strBlock&, uint8_t, int16_t, imgSizeReport*) { return nullptr; }
 gdiPicture* defResourceIcon(uint16_t, int32_t) { return nullptr; }
 
+const gdiSourceHooks kHookDefaults{defThumbBlobByType, defViewerThumbImage, defResourceIcon};
+
+struct hookSlot {
+  std::atomic<decltype(gdiSourceHooks::thumbBlobByType)> thumbBlobByType{defThumbBlobByType};
+  std::atomic<decltype(gdiSourceHooks::viewerThumbImage)> viewerThumbImage{defViewerThumbImage};
+  std::atomic<decltype(gdiSourceHooks::resourceIcon)> resourceIcon{defResourceIcon};
+} g_hooks;
+
 // The preferences ask whether RAW previews can be made here: not in the main
 // program, and a state not yet known is settled as absent.
 bool rawPreviewAvailable() {
@@ -47,13 +55,16 @@ bool rawPreviewAvailable() {
   return g_rawLib.load() == 1;
 }
 
-const gdiSourceHooks kHookDefaults{defThumbBlobByType, defViewerThumbImage, defResourceIcon};
-
-struct hookSlot {
-  std::atomic<decltype(gdiSourceHooks::thumbBlobByType)> thumbBlobByType{defThumbBlobByType};
-  std::atomic<decltype(gdiSourceHooks::viewerThumbImage)> viewerThumbImage{defViewerThumbImage};
-  std::atomic<decltype(gdiSourceHooks::resourceIcon)> resourceIcon{defResourceIcon};
-} g_hooks;
+// The preferences' bitmaps (menu pictures, the world map) are pictures of
+// this engine behind opaque handles.
+bool picturesDecodable() { return true; }
+uint64_t smallIconBitmap(uint32_t iconId) {
+  return reinterpret_cast<uintptr_t>(g_hooks.resourceIcon.load()(uint16_t(iconId), 13));
+}
+uint64_t bitmapFromFile(const strBlock& path) {
+  return reinterpret_cast<uintptr_t>(gdiLoadImageFile(path, 0, 0, nullptr));
+}
+void deleteBitmap(uint64_t bitmap) { delete reinterpret_cast<gdiPicture*>(uintptr_t(bitmap)); }
 
 // ---- encoders ----
 
@@ -123,7 +134,8 @@ void gdiStart() {
     g_app = new QGuiApplication(argc, argv);
   }
   gdiSetAllocationLimit(gdiDefaultAllocationMb);
-  static const prefsImagingHooks hooks{rawPreviewAvailable};
+  static const prefsImagingHooks hooks{rawPreviewAvailable, picturesDecodable, smallIconBitmap, bitmapFromFile,
+                                       deleteBitmap};
   setPrefsImagingHooks(&hooks);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

@@ -154,7 +154,8 @@ void setGdiSourceHooks(const gdiSourceHooks* t);
 // Once at start-up, on the main thread, before any other call: makes sure a
 // QGuiApplication exists (on the offscreen platform when none was made, for
 // the fonts of the text routines), sets the decode limit and the FX flag,
-// and registers the preferences' imaging hook (RAW previews).
+// and registers the preferences' imaging hooks (RAW previews, and the
+// pictures behind their bitmap handles: a handle is a gdiPicture*).
 void gdiStart();
 // At the end of the program: deletes the application object gdiStart made.
 void gdiShutdown();

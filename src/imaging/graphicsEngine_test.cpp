@@ -153,6 +153,19 @@ TEST(Blobs, RawSourceSettlesTheLibRawState) {
   setRawLibState(-1);
 }
 
+TEST(Blobs, PreferencesBitmapsArePictures) {
+  const prefsImagingHooks& hooks = prefsImaging();
+  EXPECT_TRUE(hooks.picturesDecodable());
+  path png(writeTemp("map.png", encoded(testImage(30, 20), "png")));
+  uint64_t bitmap = hooks.bitmapFromFile(png.s);
+  ASSERT_NE(bitmap, 0u);
+  EXPECT_EQ(reinterpret_cast<gdiPicture*>(uintptr_t(bitmap))->width(), 30u);
+  hooks.deleteBitmap(bitmap);
+  path text(writeTemp("map.jpg", "no picture"));
+  EXPECT_EQ(hooks.bitmapFromFile(text.s), 0u);
+  EXPECT_EQ(hooks.smallIconBitmap(123), 0u);  // no icons registered
+}
+
 TEST(Blobs, ViewerSourceWithoutViewerReportsNotFound) {
   path file(writeTemp("x.psd", "8BPS"));
   ownedBlob out;
