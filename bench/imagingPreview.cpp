@@ -2,9 +2,9 @@
 // into the temp folder) at the edges 160 to 2048, as the scan makes it
 // (gdiThumbnail: file to JPEG bytes of quality 50):
 // - ScaledRead: the quick path (threshold 9999), a scaled read of the file;
-// - Redraw: the high-quality path (threshold 0) as built, decoding at the DCT
-//   reduction that keeps twice the edge;
-// - RedrawFullDecode: the same redraw from a full-size decode;
+// - Redraw: the high-quality path (threshold 0) as built: the DCT reduction
+//   that keeps twice the edge, else the reader's row-by-row smoothing scaler;
+// - RedrawFullDecode: the redraw from a full-size decode instead;
 // - BareScaledRead: the reference, QImageReader::setScaledSize alone (no
 //   header probe, no encoding);
 // - MagickThumbnail: the reference, `convert -thumbnail` on the same file.

@@ -118,16 +118,12 @@ statusCode gdiScaleImage(gdiPicture* source, int16_t edge, gdiPicture** out, img
 
   QImage result;
   if (edge >= threshold) {
-    // The redraw: decoded at the DCT reduction that keeps twice the size,
-    // scaled smoothly, flattened onto white in 24 bits.
-    QImage decoded = source->reducedRead(QSize(2 * w, 2 * h));
-    if (!decoded.isNull()) {
-      QImage scaled = decoded.size() == QSize(w, h)
-                          ? decoded
-                          : decoded.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The redraw: scaled smoothly, flattened onto white in 24 bits.
+    QImage scaled = source->smoothRead(QSize(w, h));
+    if (!scaled.isNull()) {
       if (!scaled.hasAlphaChannel()) {
         result = scaled.convertToFormat(QImage::Format_RGB888);
-      } else if (!scaled.isNull()) {
+      } else {
         result = QImage(w, h, QImage::Format_RGB888);
         if (!result.isNull()) {
           result.fill(Qt::white);
@@ -144,7 +140,9 @@ statusCode gdiScaleImage(gdiPicture* source, int16_t edge, gdiPicture** out, img
              "biCubic rendering tried and failed. falling back to default thumbnail processing. Status: %lu, "
              "%lupx x %lupx, size/hqBcTh: %lu/%lu",
              status, W, H, uint32_t(edge), uint32_t(threshold));
-      if (report && (status == gdiOutOfMemory || sysError == pf::errCommitmentLimit || sysError == pf::errNotEnoughMemory)) report->status = stNoMemory;
+      bool memory =
+          status == gdiOutOfMemory || sysError == pf::errCommitmentLimit || sysError == pf::errNotEnoughMemory;
+      if (report && memory) report->status = stNoMemory;
     }
   }
   if (result.isNull()) result = source->scaledRead(QSize(w, h));

@@ -286,7 +286,7 @@ TEST(ImageFiles, ThumbnailRetriesAt640) {
   std::string name = testenv::freshDir() + "/photo.jpg";
   ASSERT_TRUE(convert({"-size", "4000x3000", "gradient:red-blue", name}));
   path p(name);
-  allocationLimit limit(16);  // refuses the full decode that an edge of 2048 needs
+  allocationLimit limit(8);  // refuses the 12 MB that an edge of 2048 needs
   imgSizeReport report{};
   ownedBytes jpeg;
   jpeg.p = gdiThumbnail(p.s, scaleAlways, 2048, &jpeg.n, &report);

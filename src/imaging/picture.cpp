@@ -196,19 +196,30 @@ QImage gdiPicture::scaledRead(QSize size) {
   return scaled;
 }
 
-QImage gdiPicture::reducedRead(QSize atLeast) {
-  if (image_.isNull() && hasSource() && format_ == "jpeg" && atLeast.isValid()) {
-    int w = size_.width(), h = size_.height();
-    for (int k : {8, 4, 2}) {
-      QSize reduced((w + k - 1) / k, (h + k - 1) / k);
-      if (reduced.width() >= atLeast.width() && reduced.height() >= atLeast.height()) return readSource(reduced);
-    }
-    // Between the full size and half of it: the reader's smoothing scaler
-    // reduces row by row, so the full size is never held.
-    if (atLeast.width() < w && atLeast.height() < h) return readSource(atLeast);
+QImage gdiPicture::smoothRead(QSize size) {
+  if (size.isEmpty()) {
+    status_ = gdiInvalidParameter;
+    return QImage();
   }
-  QImage* image = pixels();
-  return image ? *image : QImage();
+  QImage decoded;
+  if (image_.isNull() && hasSource() && format_ == "jpeg") {
+    int w = size_.width(), h = size_.height(), k = 8;
+    for (; k > 1; k /= 2)
+      if ((w + k - 1) / k >= 2 * size.width() && (h + k - 1) / k >= 2 * size.height()) break;
+    // Without such a reduction the reader's smoothing scaler reduces the
+    // full-size rows one by one, so the full size is never held.
+    if (k == 1) return readSource(size);
+    decoded = readSource(QSize((w + k - 1) / k, (h + k - 1) / k));
+    if (decoded.isNull()) return QImage();
+  } else {
+    QImage* image = pixels();
+    if (!image) return QImage();
+    decoded = *image;
+  }
+  if (decoded.size() == size) return decoded;
+  QImage scaled = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled.isNull()) status_ = gdiOutOfMemory;
+  return scaled;
 }
 
 void gdiPicture::setPixels(QImage image) {

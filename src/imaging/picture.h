@@ -90,12 +90,13 @@ class gdiPicture {
   // decoded pixels scaled smoothly. A null image, with the status recorded,
   // on failure.
   QImage scaledRead(QSize size);
-  // The source decoded at the strongest DCT reduction (1/2, 1/4, 1/8) that
-  // keeps at least the given size, or, when none does, read at that size
-  // row by row (JPEG only; other formats and decoded pictures give the full
-  // size, which is not copied when decoded). Null with the status recorded
-  // on failure.
-  QImage reducedRead(QSize atLeast);
+  // A picture of exactly the size drawn with smooth interpolation (the
+  // high-quality path): a JPEG source is decoded at the strongest DCT
+  // reduction (1/2, 1/4, 1/8) that keeps twice the size and then scaled, or,
+  // when none does, read at the size through the reader's smoothing scaler,
+  // which reduces the full-size rows one by one; other pictures are decoded
+  // whole and scaled. A null image, with the status recorded, on failure.
+  QImage smoothRead(QSize size);
   // Replaces the pixels (a turned or redrawn picture); the source is dropped.
   void setPixels(QImage image);
 
