@@ -33,11 +33,13 @@ uint16_t defPostMessage(uint32_t appEvent, void* payload, int64_t) {
   return 0;
 }
 
+bool defOnUiThread() { return true; }
+
 const prefsUpcalls kPrefsDefaults{defGetInt, defGetBool, defGetString, defConfigFileNames};
 const dbUpcalls kDbDefaults{defTokenText, defTokenValue, defCatValue, defCatFormat, defFalseCat,
                             defFalseToken, defCatDisplayName, defItemName, defTokenParent,
                             defFalseToken, defTokenTextTemp, defStore, defStore};
-const shellUpcalls kShellDefaults{defPostMessage};
+const shellUpcalls kShellDefaults{defPostMessage, defOnUiThread};
 
 prefsUpcalls g_prefs = kPrefsDefaults;
 dbUpcalls g_db = kDbDefaults;

@@ -48,6 +48,9 @@ struct shellUpcalls {
   // them) do not come this way: they go through the UI services
   // (system/uiServices.h).
   uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);
+  // True on the user-interface thread, where a request that workers send to
+  // it (32907) is run directly instead. Default: true (no separate UI thread).
+  bool (*onUiThread)();
 };
 
 const prefsUpcalls& prefsUp();

@@ -13,6 +13,7 @@ struct entry {
 // Ascending by id (checked at compile time below).
 constexpr entry kTable[] = {
     {3, u"n.a."},
+    {12, u"New Catalog"},
     // Medium kinds (id = kind + 16).
     {16, u"Local Disk"},
     {17, u"Floppy Disk"},
