@@ -50,7 +50,7 @@ struct shellUpcalls {
   uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);
   // True on the user-interface thread, where a request that workers send to
   // it (32907) is run directly instead. Default: true (no separate UI thread).
-  bool (*onUiThread)();
+  bool (*onUiThread)() = nullptr;
 };
 
 const prefsUpcalls& prefsUp();
