@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 #include "core/conversion.h"
 #include "core/stringFiles.h"
@@ -18,16 +19,72 @@
 
 namespace {
 
+// A reader-writer lock for data that is read far more often than changed.
+// Each reader counts itself in a slot of its own cache line (threads take the
+// slots in turn), so readers on different threads never write to the same
+// memory; a writer raises its flag, which turns new readers away, and waits
+// until every slot is empty. Writers come first: a reader that finds the flag
+// raised steps back and waits until it drops.
+class readMostlyLock {
+ public:
+  void lock_shared() {
+    std::atomic<uint32_t>& slot = mySlot();
+    for (;;) {
+      slot.fetch_add(1, std::memory_order_seq_cst);
+      if (!writer_.load(std::memory_order_seq_cst)) return;
+      slot.fetch_sub(1, std::memory_order_release);
+      while (writer_.load(std::memory_order_acquire)) std::this_thread::yield();
+    }
+  }
+  void unlock_shared() { mySlot().fetch_sub(1, std::memory_order_release); }
+  void lock() {
+    writers_.lock();
+    writer_.store(true, std::memory_order_seq_cst);
+    for (auto& s : slots_)
+      while (s.readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  }
+  void unlock() {
+    writer_.store(false, std::memory_order_release);
+    writers_.unlock();
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  struct alignas(64) slot {
+    std::atomic<uint32_t> readers{0};
+  };
+  std::atomic<uint32_t>& mySlot() {
+    thread_local const size_t mine = nextSlot_.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    return slots_[mine].readers;
+  }
+  inline static std::atomic<size_t> nextSlot_{0};
+  slot slots_[kSlots];
+  alignas(64) std::atomic<bool> writer_{false};
+  std::mutex writers_;
+};
+
 struct catList {
-  std::shared_mutex lock;
-  std::vector<CatHeader*> sorted;    // ascending catalog id
-  std::vector<CatHeader*> setAside;  // taken out of the list, freed with it
+  readMostlyLock lock;
+  std::vector<uint32_t> ids;          // ascending catalog ids, searched
+  std::vector<CatHeader*> headers;    // the header of each id, same order
+  std::vector<CatHeader*> setAside;   // taken out of the list, freed with it
+  std::atomic<uint64_t> version{1};   // changes with every insertion and removal
 };
 
 catList& list() {
   static catList l;
   return l;
 }
+
+// The last header each thread looked up, good while the list's version is
+// unchanged: asking again for the same catalog (as accessors called in a row
+// do) costs no search and no lock.
+struct lastLookup {
+  uint64_t version = 0;
+  uint32_t id = dbNoCatalog;
+  CatHeader* header = nullptr;
+};
+thread_local lastLookup t_last;
 
 std::atomic<uint32_t> g_lastId{dbFirstCatalogCounter};
 
@@ -48,12 +105,10 @@ void freeHeader(CatHeader* h) {
   memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
 }
 
-bool byId(const CatHeader* h, uint32_t id) { return h->catalogId < id; }
-
 // Index of the id in the sorted list, or -1 (caller holds the lock).
 int64_t indexOf(const catList& l, uint32_t id) {
-  auto it = std::lower_bound(l.sorted.begin(), l.sorted.end(), id, byId);
-  return (it != l.sorted.end() && (*it)->catalogId == id) ? it - l.sorted.begin() : -1;
+  auto it = std::lower_bound(l.ids.begin(), l.ids.end(), id);
+  return (it != l.ids.end() && *it == id) ? it - l.ids.begin() : -1;
 }
 
 void logNotFound(uint32_t catId) { logMsg(2, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
@@ -115,7 +170,8 @@ statusCode dbInitCatList() {
   g_lastId.store(dbFirstCatalogCounter);
   {
     std::unique_lock g(list().lock);
-    list().sorted.reserve(60);
+    list().ids.reserve(60);
+    list().headers.reserve(60);
   }
   return dbInitCatNames();
 }
@@ -124,7 +180,9 @@ void dbFreeCatList() {
   std::vector<CatHeader*> all;
   {
     std::unique_lock g(list().lock);
-    all.swap(list().sorted);
+    all.swap(list().headers);
+    list().ids.clear();
+    list().version.fetch_add(1);
     all.insert(all.end(), list().setAside.begin(), list().setAside.end());
     list().setAside.clear();
   }
@@ -134,10 +192,17 @@ void dbFreeCatList() {
 
 CatHeader* dbGetCatPtr(uint32_t catId) {
   if (catId == dbNoCatalog) return nullptr;
+  catList& l = list();
+  const uint64_t version = l.version.load(std::memory_order_acquire);
+  if (t_last.id == catId && t_last.version == version) return t_last.header;
   {
-    std::shared_lock g(list().lock);
-    int64_t i = indexOf(list(), catId);
-    if (i >= 0) return list().sorted[static_cast<size_t>(i)];
+    std::shared_lock g(l.lock);
+    int64_t i = indexOf(l, catId);
+    if (i >= 0) {
+      CatHeader* h = l.headers[static_cast<size_t>(i)];
+      t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+      return h;
+    }
   }
   logNotFound(catId);
   return nullptr;
@@ -153,7 +218,7 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
   CatHeader* h = nullptr;
   {
     std::shared_lock g(list().lock);
-    if (index < list().sorted.size()) h = list().sorted[index];
+    if (index < list().headers.size()) h = list().headers[index];
   }
   if (!h) {
     logErr(stNotFound, LOGSRC, __LINE__);
@@ -166,12 +231,12 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
 
 uint32_t dbCatCount() {
   std::shared_lock g(list().lock);
-  return static_cast<uint32_t>(list().sorted.size());
+  return static_cast<uint32_t>(list().headers.size());
 }
 
 std::vector<CatHeader*> dbCatSnapshot() {
   std::shared_lock g(list().lock);
-  return list().sorted;
+  return list().headers;
 }
 
 uint32_t dbNextCatalogId() { return g_lastId.fetch_add(1) + 1; }
@@ -188,14 +253,18 @@ statusCode dbAddCatalog(const CatHeader& header, FDA* texts) {
   bool present = false;
   {
     std::unique_lock g(list().lock);
-    auto& l = list().sorted;
-    auto it = std::lower_bound(l.begin(), l.end(), catId, byId);
-    present = catId == dbNoCatalog || (it != l.end() && (*it)->catalogId == catId);
+    catList& l = list();
+    auto it = std::lower_bound(l.ids.begin(), l.ids.end(), catId);
+    present = catId == dbNoCatalog || (it != l.ids.end() && *it == catId);
     if (!present) {
       copy = newHeader(header);
       // Temporary catalogs (ids from the top) and normal ones keep one
       // ascending order: each goes to its sorted place.
-      if (copy) l.insert(it, copy);
+      if (copy) {
+        l.headers.insert(l.headers.begin() + (it - l.ids.begin()), copy);
+        l.ids.insert(it, catId);
+        l.version.fetch_add(1, std::memory_order_release);
+      }
     }
   }
   if (present) {
@@ -220,8 +289,11 @@ statusCode dbRemoveCatHeader(uint32_t catId) {
   std::unique_lock g(list().lock);
   int64_t i = indexOf(list(), catId);
   if (i < 0) return stNotFound;
-  list().setAside.push_back(list().sorted[static_cast<size_t>(i)]);
-  list().sorted.erase(list().sorted.begin() + i);
+  catList& l = list();
+  l.setAside.push_back(l.headers[static_cast<size_t>(i)]);
+  l.headers.erase(l.headers.begin() + i);
+  l.ids.erase(l.ids.begin() + i);
+  l.version.fetch_add(1, std::memory_order_release);
   return stOk;
 }
 
@@ -250,7 +322,7 @@ Token dbCatToken(uint32_t catId) {
   if (catId != dbNoCatalog) {
     std::shared_lock g(list().lock);
     int64_t i = indexOf(list(), catId);
-    if (i >= 0) folder = list().sorted[static_cast<size_t>(i)]->parentFolderId;
+    if (i >= 0) folder = list().headers[static_cast<size_t>(i)]->parentFolderId;
   }
   return Token{tokenKindCatalog, folder, catId, dbNoCatalog, 0};
 }
