@@ -2,6 +2,7 @@
 #include "database/dbHooks.h"
 
 #include "core/memoryEngine.h"
+#include "core/serviceTable.h"
 #include "database/database.h"
 #include "platform/sysInfo.h"
 
@@ -31,47 +32,25 @@ int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 bool defReadOnly(const Token*) { return false; }
 statusCode defSave(uint32_t, blobWriter*) { return stOk; }
 
-const dbCatFileHooks kCatFiles{defLoad, defUnload, defCheck, defReload, defLogStorage};
-const dbBlobHooks kBlobs{defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit};
-const dbDriveHooks kDrive{defCatalogPath};
-const dbTokenHooks kTokens{defReadOnly, defSave};
-
-dbCatFileHooks g_catFiles = kCatFiles;
-dbBlobHooks g_blobs = kBlobs;
-dbDriveHooks g_drive = kDrive;
-dbTokenHooks g_tokens = kTokens;
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbBlobHooks> g_blobs{
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbModuleHooks> g_modules{{defReadOnly, defSave}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
-// Copies the entries of t that are set over the defaults.
-template <class T, class F>
-void fill(F T::*member, T& target, const T& defaults, const T* t) {
-  target.*member = (t && t->*member) ? t->*member : defaults.*member;
-}
-template <class T, class... F>
-void install(T& target, const T& defaults, const T* t, F T::*... members) {
-  (fill(members, target, defaults, t), ...);
-}
-
 }  // namespace
 
-const dbCatFileHooks& dbCatFiles() { return g_catFiles; }
-const dbBlobHooks& dbBlobs() { return g_blobs; }
-const dbDriveHooks& dbDrive() { return g_drive; }
-const dbTokenHooks& dbTokens() { return g_tokens; }
+const dbCatFileHooks& dbCatFiles() { return g_catFiles.get(); }
+const dbBlobHooks& dbBlobs() { return g_blobs.get(); }
+const dbDriveHooks& dbDrive() { return g_drive.get(); }
+const dbModuleHooks& dbModules() { return g_modules.get(); }
 
-void dbSetCatFileHooks(const dbCatFileHooks* t) {
-  install(g_catFiles, kCatFiles, t, &dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog,
-          &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage);
-}
-void dbSetBlobHooks(const dbBlobHooks* t) {
-  install(g_blobs, kBlobs, t, &dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection,
-          &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init);
-}
-void dbSetDriveHooks(const dbDriveHooks* t) { install(g_drive, kDrive, t, &dbDriveHooks::catalogPath); }
-void dbSetTokenHooks(const dbTokenHooks* t) {
-  install(g_tokens, kTokens, t, &dbTokenHooks::isReadOnly, &dbTokenHooks::saveCatalog);
-}
+void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
+void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
+void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
+void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);

@@ -4,6 +4,7 @@
 // harmlessly, as noted at each entry. Tests register their own.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "core/status.h"
 #include "core/token.h"
@@ -30,6 +31,10 @@ struct dbCatFileHooks {
   statusCode (*reloadCatalog)(uint32_t catId);
   // Logs the storage situation (lsLogStorage). Default: nothing.
   void (*logStorage)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+  }
 };
 
 // The BLOB engine: the section of previews in a catalog file.
@@ -47,6 +52,10 @@ struct dbBlobHooks {
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
   // Frees the index and clears it. Default: frees the entries.
   void (*init)(blobIndex* index);
+
+  static constexpr auto members() {
+    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init};
+  }
 };
 
 // The drive engine (scan): whether a catalog's volume is mounted.
@@ -54,26 +63,34 @@ struct dbDriveHooks {
   // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
   // when given. Default: 0.
   int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+
+  static constexpr auto members() {
+    return std::tuple{&dbDriveHooks::catalogPath};
+  }
 };
 
-// Database routines of the token and catalog-tree modules.
-struct dbTokenHooks {
+// Database routines that other modules provide (the token engine, the
+// catalog tree, the catalog file writer).
+struct dbModuleHooks {
   // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
   bool (*isReadOnly)(const Token* t);
   // Saves a catalog (dbSaveCatalog). Default: 0.
   statusCode (*saveCatalog)(uint32_t catId, blobWriter* w);
+
+  static constexpr auto members() { return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog}; }
 };
 
 const dbCatFileHooks& dbCatFiles();
 const dbBlobHooks& dbBlobs();
 const dbDriveHooks& dbDrive();
-const dbTokenHooks& dbTokens();
+const dbModuleHooks& dbModules();
 
-// Register a table: null entries keep their defaults; nullptr restores all.
+// Register a table (core/serviceTable.h): null entries keep their defaults;
+// nullptr restores all.
 void dbSetCatFileHooks(const dbCatFileHooks* t);
 void dbSetBlobHooks(const dbBlobHooks* t);
 void dbSetDriveHooks(const dbDriveHooks* t);
-void dbSetTokenHooks(const dbTokenHooks* t);
+void dbSetModuleHooks(const dbModuleHooks* t);
 
 // The tick source of the database (milliseconds of the monotonic clock, 32
 // bits, compared by unsigned difference). Tests set their own; nullptr
