@@ -27,6 +27,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -145,6 +146,15 @@ bool drvePathKind(const strBlock& path, strBlock* root = nullptr);
 
 // The SCSI address of the drive's disk: 0, or -1 with 255 in all four bytes.
 statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]);
+
+// ---- outside programs ---------------------------------------------------------------
+
+// Runs a program for the tools that change files. With an output: uPrc
+// with a pipe, the time-out, no cancel event; its status. Without one: the
+// program is started and not waited for; 0 in every case (a failed start
+// is logged). The switch has no effect.
+statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                          bool unused, strBlock* output, uint32_t timeoutMs);
 
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder); called at start-up.
