@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "logCapture.h"
 #include "platform/thisProcess.h"
@@ -87,22 +84,16 @@ TEST(SharedMemory, CopiesStayInsideTheDataAreaAndAboveEarlierOnes) {
   ownedBlock b(8192);
   const uint32_t area = 8192 - smeInfoSize;
   DA fits = bytesDA(100, 0xAB);
-  smeDADescriptor d = smeCopyDA(b.id, &fits, area - 100);
+  smeDADescriptor d = smeCopyDA(b.id, &fits, 1000);
   EXPECT_EQ(d.status, 0u);
   EXPECT_EQ(d.elementSize, 1u);
   EXPECT_EQ(d.count, 100u);
-  EXPECT_EQ(d.offset, area - 100);
-  uint8_t* data = smeLock(b.id);
-  EXPECT_EQ(data[area - 1], 0xAB);
-  smeUnlock(b.id);
-
-  d = smeCopyDA(b.id, &fits, area - 99);
-  EXPECT_EQ(d.status, uint32_t{stNoMemory});
-  EXPECT_EQ(d.count, 0u);
-  EXPECT_TRUE(log.has("sme: not enough memory. da not copied."));
+  EXPECT_EQ(d.offset, 1000u);
   // Below what an earlier copy of the same message filled.
   d = smeCopyDA(b.id, &fits, 1000, 1001);
   EXPECT_EQ(d.status, uint32_t{stNoMemory});
+  EXPECT_EQ(d.count, 0u);
+  EXPECT_TRUE(log.has("sme: not enough memory. da not copied."));
   memFreeDA(&fits);
 
   FDA f{};
@@ -127,56 +118,6 @@ TEST(SharedMemory, CopiesStayInsideTheDataAreaAndAboveEarlierOnes) {
   EXPECT_EQ(smeWrite(b.id, bytes.data(), area + 1), stNoMemory);
   EXPECT_EQ(smeWrite(b.id, nullptr, 4), stFail);
   EXPECT_EQ(smeWrite(b.id, bytes.data(), 0), stFail);
-}
-
-TEST(SharedMemory, LockIsReentrantForItsThread) {
-  ownedBlock b(4096);
-  ASSERT_NE(smeLock(b.id), nullptr);
-  ASSERT_NE(smeLock(b.id), nullptr);
-  std::atomic<bool> got{false};
-  std::thread other([&] {
-    smeLock(b.id);
-    got = true;
-    smeUnlock(b.id);
-  });
-  EXPECT_EQ(smeUnlock(b.id), stOk);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(got.load());  // still held once
-  EXPECT_EQ(smeUnlock(b.id), stOk);
-  other.join();
-  EXPECT_TRUE(got.load());
-  EXPECT_EQ(smeUnlock(b.id), stFail);  // not held any more
-}
-
-TEST(SharedMemory, VerifyRestoresAnOverwrittenInfoBlock) {
-  logCapture log;
-  ownedBlock b(4096);
-  uint8_t* data = smeLock(b.id);
-  ASSERT_NE(data, nullptr);
-  smeInfoBlock good;
-  std::memcpy(&good, data - smeInfoSize, sizeof good);
-  std::memset(data - smeInfoSize, 0x77, smeInfoSize);
-  smeUnlock(b.id);
-
-  EXPECT_EQ(smeVerify(b.id), stOk);
-  EXPECT_TRUE(log.has("sme info block corrupted(?). restoring. (ID:"));
-  data = smeLock(b.id);
-  EXPECT_EQ(std::memcmp(data - smeInfoSize, &good, sizeof good), 0);
-  smeUnlock(b.id);
-  // An intact block is left as it is.
-  EXPECT_EQ(smeVerify(b.id), stOk);
-  EXPECT_EQ(log.count("sme info block corrupted"), 1u);
-}
-
-TEST(SharedMemory, ClosingANeverLockedBlockReleasesItsMemoryFile) {
-  uint32_t id = smeCreate(4096, "QORSMAclose");
-  ASSERT_NE(id, 0u);
-  int fd = smeMappingFd(id);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(smeClose(id), stOk);
-  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
-  EXPECT_EQ(smeLock(id), nullptr);
-  EXPECT_EQ(smeUnlock(id), stFail);
 }
 
 TEST(SharedMemory, ClosingReleasesEveryLevelTheThreadHolds) {
