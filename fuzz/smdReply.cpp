@@ -38,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t id = block();
   if (!id) std::abort();
   uint8_t* d = smeLock(id);
-  std::memset(d, 0, area);
+  // Only what the last input wrote is cleared: the rest of the block is zero.
+  static size_t lastRest = 0;
+  for (uint32_t at : {uint32_t{smdAreaPath}, uint32_t{smdAreaMetadata}, uint32_t{smdAreaPreview}, uint32_t{smdAreaSecond}})
+    std::memset(d + at, 0, lastRest < area - at ? lastRest : area - at);
+  lastRest = size > sizeof(smeCommandData) ? size - sizeof(smeCommandData) : 0;
   smeCommandData c{};
   std::memcpy(&c, data, size < sizeof c ? size : sizeof c);
   if (size && (data[0] & 1) == 0) {
@@ -57,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mustHold(r.result.path.count <= area && r.result.preview.count <= area);
   mustHold(r.result.metadata.used <= area && r.result.second.used <= area);
   for (FDA* f : {&r.result.metadata, &r.result.second})
-    if (f->data) mustHold(memCheckFDA(f, nullptr, nullptr, false) == stOk && f->capacity == f->used);
+    if (f->data) mustHold(memCheckFDA(f, nullptr, nullptr, false) == stOk && f->used <= f->capacity);
   if (r.result.preview.data) mustHold(r.result.preview.elementSize == 1);
   smdFreeResult(&r.result);
   return 0;

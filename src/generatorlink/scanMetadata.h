@@ -32,8 +32,17 @@
 // Host records. smdResult and smdCommandRecord do not travel: both programs
 // are 64-bit and build the same records on DA and FDA; the record's size
 // field holds its real size.
+//
+// Task sets and in-process reading. The same task set says what to read
+// whether a generator reads a file or this process does: it is built from
+// the stored settings or from a scan's form, logged in one line, turned into
+// the request record of the in-process readers, and a file is dispatched to
+// those readers by its type code. The readers come through a table that the
+// program fills at start-up (smdReaders); a slot left empty reads nothing.
 #pragma once
 #include <bit>
+#include <string>
+#include <tuple>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,6 +51,9 @@
 #include "core/stringEngine.h"
 #include "database/database.h"
 #include "generatorlink/sharedMemoryEngine.h"
+#include "prefs/options.h"
+#include "readers/media/miReadOptions.h"
+#include "scan/scanForm.h"
 
 static_assert(std::endian::native == std::endian::little, "the protocol's records are little-endian");
 
@@ -294,3 +306,103 @@ smdCommandRecord smdGetCommandData(uint32_t blockId);
 // The host's test of an answered init block: size 142, the three guards and
 // 392 at 112. A failure is logged.
 bool smdCheckInitData(const smdInitData& init);
+
+// ---- task sets -----------------------------------------------------------------------------
+
+// The task set of the settings (all zero without them); the preference
+// switches 7232 to 7239 and the high-quality threshold (388) are read now.
+// Image infos also switch camera RAW files on; the ffmpeg special mode, the
+// e-book, comic and contact-sheet tasks stay 0.
+smdTasks smdTasksFromSettings(const ScanSettings* s);
+// The task set of the global settings (the options record, loaded on first use).
+smdTasks smdOptionsFromPrefs();
+// The task set of a scan's form: its own RAW switch, the ffmpeg special mode
+// and the e-book and comic switches too (the scan adds the contact sheet).
+smdTasks smdOptionsFromScan(const scanForm& form);
+// The settings of a scan's form as a ScanSettings block (the form's icon
+// switch stored inverted as prfScnIgnoreIcons).
+ScanSettings smdSettingsFromScanForm(const scanForm& form);
+// The readers' request of a task set, its summary part zero; shell thumbnails
+// only where the system level has them.
+miReadOptions smdReaderOptions(const smdTasks& t);
+// The same from a scan's form, with the option switches read now.
+miReadOptions smdReaderOptionsFromScan(const scanForm& form);
+// The task log line (level 1): "tasks: " and a part for each task set.
+void smdLogTasks(const smdTasks& t);
+// The text of that line (without the log's own parts).
+std::u16string smdTasksText(const smdTasks& t);
+
+// Four-character codes of the preview kinds of the catalog files.
+constexpr uint32_t smdBlobKate = 0x6B617465;  // "kate": the preview
+constexpr uint32_t smdBlobLudo = 0x6C75646F;  // "ludo": the second kind of audio files
+
+// What an audio file's stored record check answers (the readers' routine).
+using smdCheckFn = uint16_t (*)(const void* record);
+
+// The stored parts of an old item that belong to a file kind (for the
+// QuickUpdate of a scan). A code of 0 is taken from the path. Each output is
+// written only with a value other than 0; a kind without a row leaves them
+// all. 0, or -1 when there is no type code.
+statusCode smdTaskTable(const strBlock& path, uint32_t typeCode, uint32_t* previewKind, uint32_t* secondKind,
+                        uint32_t entryTypes[3], smdCheckFn* check);
+
+// The media class of a media type code: 0 for 1003, 1 for 1007, 2 other
+// images, 3 for 2001, 4 other videos, 5 audio, 6 for 3001, 7 for 3009, 8 for
+// 3005 to 3008, 9 other documents; -1 for 0 and anything else.
+int32_t smdMediaClass(uint32_t mediaType);
+
+// ---- in-process reading --------------------------------------------------------------------
+
+// The readers and the routines of the document readers that the dispatch
+// calls. Until the program registers them, each reads nothing: the readers
+// give 0, the content reader 22002, the text-kind test false, the check 0.
+struct smdReaders {
+  miReader aac;     // ".AAC" ".M4A" ".M4B" ".M4P"
+  miReader aiff;    // ".AIF" "AIFF"
+  miReader avi;     // ".AVI"
+  miReader bmp;     // ".BMP"
+  miReader wav;     // ".BWF" ".WAV"
+  miReader dsf;     // ".DSF"
+  miReader flv;     // ".F4V" ".FLV"
+  miReader mov;     // ".M4V" ".MOV" ".MP4" ".QT"
+  miReader jpeg;    // ".JPG" "INSP" "JPEG"
+  miReader mpeg;    // ".M2V" ".MPG" ".MPV" ".TS" "MPEG"
+  miReader mp3;     // ".MP3"
+  miReader ogg;     // ".OGG"
+  miReader tiff;    // ".TIF" "TIFF"
+  miReader wma;     // ".WMA"
+  miReader flac;    // "FLAC"
+  miReader otherPreview;  // every other code
+  miReader otherVideo;    // then, when that found nothing
+  // The readable text of a file as entry (0, 9) of the store: a status.
+  statusCode (*contentText)(const strBlock& path, uint32_t typeCode, FDA* itemData, miReadOptions* request);
+  // Whether the kind gets a text preview.
+  bool (*textPreviewKind)(uint32_t typeCode, const strBlock& path);
+  // The check of a stored audio record that smdTaskTable hands out.
+  uint16_t (*audioCheck)(const void* record);
+
+  static constexpr auto members() {
+    return std::tuple{&smdReaders::aac,  &smdReaders::aiff,         &smdReaders::avi,        &smdReaders::bmp,
+                      &smdReaders::wav,  &smdReaders::dsf,          &smdReaders::flv,        &smdReaders::mov,
+                      &smdReaders::jpeg, &smdReaders::mpeg,         &smdReaders::mp3,        &smdReaders::ogg,
+                      &smdReaders::tiff, &smdReaders::wma,          &smdReaders::flac,       &smdReaders::otherPreview,
+                      &smdReaders::otherVideo, &smdReaders::contentText, &smdReaders::textPreviewKind,
+                      &smdReaders::audioCheck};
+  }
+};
+const smdReaders& smdReaderTable();
+// Registers the readers; null members keep their defaults, nullptr restores them.
+void setSmdReaders(const smdReaders* t);
+
+// Reads the file in this process by its type code (0: the extension's code
+// when it is a picture kind, else what the first bytes show, else the
+// extension's), into a fresh result: the code, the metadata store, the
+// preview and the facts with the media class. The caller frees the result.
+smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode);
+
+// The text preview of a text kind into the result's metadata (entry 0, 9),
+// with an earlier text of that entry kept behind the new content; the
+// content flag of the facts follows. No window is made here: the window slot
+// is left as it is. The content reader's status (0 for a kind without text).
+statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdResult* r, const smdTasks& t,
+                                   void** window);

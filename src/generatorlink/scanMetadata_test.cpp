@@ -274,7 +274,7 @@ TEST(Protocol, CommandAndReplyTravelWhole) {
   EXPECT_EQ(got.generatorId, 99u);
   EXPECT_EQ(bytesOf(got.result.path), bytesOf(cmd.result.path));
   EXPECT_EQ(got.result.fileType, cmd.result.fileType);
-  EXPECT_EQ(got.result.item.size, uint64_t{1} << 30);
+  EXPECT_EQ(+got.result.item.size, uint64_t{1} << 30);
   EXPECT_EQ(got.result.waitLimit, 16000u);
   EXPECT_EQ(got.hasTasks, 1);
   EXPECT_EQ(std::memcmp(&got.tasks, &cmd.tasks, sizeof got.tasks), 0);
@@ -332,9 +332,9 @@ TEST(Protocol, EdgeCasesOfTheBlockAndTheProtocol) {
          r.result.path = pathText(std::u16string((smdAreaMetadata - smdAreaPath) / 2 + 1, u'p'));
          ASSERT_EQ(smdPutCommandData(b.id, r), stOk);
          smeCommandData c = imageOf(b.id);
-         EXPECT_EQ(c.path.status, 0u);
-         EXPECT_EQ(c.metadata.status, uint32_t{stNoMemory});
-         EXPECT_EQ(c.preview.status, 0u);
+         EXPECT_EQ(+c.path.status, 0u);
+         EXPECT_EQ(+c.metadata.status, uint32_t{stNoMemory});
+         EXPECT_EQ(+c.preview.status, 0u);
          smdCommandRecord got = smdGetCommandData(b.id);
          EXPECT_EQ(bytesOf(got.result.path), bytesOf(r.result.path));
          EXPECT_EQ(got.result.metadata.data, nullptr);
@@ -349,8 +349,8 @@ TEST(Protocol, EdgeCasesOfTheBlockAndTheProtocol) {
            smdCommandRecord r = fullReply(0x40001, second);
            ASSERT_EQ(smdPutCommandData(b.id, r), stOk);
            smeCommandData c = imageOf(b.id);
-           EXPECT_EQ(c.preview.count, 0x40001u);
-           EXPECT_EQ(c.second.status, second ? uint32_t{stNoMemory} : 0u);
+           EXPECT_EQ(+c.preview.count, 0x40001u);
+           EXPECT_EQ(+c.second.status, second ? uint32_t{stNoMemory} : 0u);
            smdCommandRecord got = smdGetCommandData(b.id);
            EXPECT_EQ(bytesOf(got.result.preview), bytesOf(r.result.preview));
            EXPECT_EQ(got.result.second.data, nullptr);
@@ -380,14 +380,14 @@ TEST(Protocol, EdgeCasesOfTheBlockAndTheProtocol) {
          const uint32_t area = 8192 - smeInfoSize;
          DA fits = byteArray(std::string(100, '\xAB'));
          smeDADescriptor d = smeCopyDA(b.id, &fits, area - 100);
-         EXPECT_EQ(d.status, 0u);
-         EXPECT_EQ(d.count, 100u);
+         EXPECT_EQ(+d.status, 0u);
+         EXPECT_EQ(+d.count, 100u);
          uint8_t* data = smeLock(b.id);
          EXPECT_EQ(data[area - 1], 0xAB);
          smeUnlock(b.id);
          d = smeCopyDA(b.id, &fits, area - 99);
-         EXPECT_EQ(d.status, uint32_t{stNoMemory});
-         EXPECT_EQ(d.count, 0u);
+         EXPECT_EQ(+d.status, uint32_t{stNoMemory});
+         EXPECT_EQ(+d.count, 0u);
          EXPECT_TRUE(log.has("sme: not enough memory. da not copied."));
          memFreeDA(&fits);
        }},
@@ -659,9 +659,9 @@ TEST(Protocol, GeneratorInAChildProcess) {
   smeUnlock(b.id);
   pf::eventReset(out);
   EXPECT_TRUE(smdCheckInitData(answer));
-  EXPECT_NE(answer.threadId, init.threadId);
-  EXPECT_EQ(answer.capabilities.size, smdCapabilitiesSize);
-  EXPECT_EQ(answer.capabilities.ffmpeg, 1);
+  EXPECT_NE(+answer.threadId, init.threadId);
+  EXPECT_EQ(+answer.capabilities.size, smdCapabilitiesSize);
+  EXPECT_EQ(+answer.capabilities.ffmpeg, 1);
 
   // Command 03 and its reply.
   smdCommandRecord cmd = smdCommandStart(smdCmdReadFile, answer.threadId);
@@ -681,8 +681,8 @@ TEST(Protocol, GeneratorInAChildProcess) {
   EXPECT_EQ(bytesOf(reply.result.metadata), bytesOf(expected.result.metadata));
   // 300 KB run past 0x80000, so the second store stays behind as designed.
   EXPECT_EQ(reply.result.second.data, nullptr);
-  EXPECT_EQ(imageOf(b.id).second.status, uint32_t{stNoMemory});
-  EXPECT_EQ(reply.result.facts.furtherValue, static_cast<uint32_t>(EPERM));  // its ftruncate failed
+  EXPECT_EQ(+imageOf(b.id).second.status, uint32_t{stNoMemory});
+  EXPECT_EQ(+reply.result.facts.furtherValue, static_cast<uint32_t>(EPERM));  // its ftruncate failed
   smdFreeResult(&reply.result);
   smdFreeResult(&expected.result);
   smdFreeResult(&cmd.result);

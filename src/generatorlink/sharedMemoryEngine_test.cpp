@@ -40,7 +40,7 @@ TEST(SharedMemory, BlocksGetIdsFromTheTableThatAreNeverReused) {
   EXPECT_EQ(smeClose(a.id), stOk);
   a.id = 0;
   ownedBlock c(4096);
-  EXPECT_EQ(c.id, b.id + 1);
+  EXPECT_EQ(+c.id, b.id + 1);
 
   // What the table no longer knows.
   const uint32_t gone = b.id - 1;
@@ -62,13 +62,13 @@ TEST(SharedMemory, InfoBlockDescribesTheBlockForTheOtherProcess) {
   smeInfoBlock info;
   std::memcpy(&info, data - smeInfoSize, sizeof info);
   smeUnlock(b.id);
-  EXPECT_EQ(info.blockId, b.id);
-  EXPECT_EQ(info.size, 100000u);
-  EXPECT_EQ(info.mappedSize, 100000u);
-  EXPECT_EQ(info.creatorPid, static_cast<uint32_t>(pf::processId()));
+  EXPECT_EQ(+info.blockId, b.id);
+  EXPECT_EQ(+info.size, 100000u);
+  EXPECT_EQ(+info.mappedSize, 100000u);
+  EXPECT_EQ(+info.creatorPid, static_cast<uint32_t>(pf::processId()));
   EXPECT_EQ(static_cast<int>(info.mapping), smeMappingFd(b.id));
-  EXPECT_NE(info.mutex, 0u);
-  EXPECT_EQ(info.event, 0u);
+  EXPECT_NE(+info.mutex, 0u);
+  EXPECT_EQ(+info.event, 0u);
   EXPECT_STREQ(info.name, "QORSMA1234567890123456789012345");
 
   smeRecord r = smeInfoToRecord(info);
@@ -85,14 +85,14 @@ TEST(SharedMemory, CopiesStayInsideTheDataAreaAndAboveEarlierOnes) {
   const uint32_t area = 8192 - smeInfoSize;
   DA fits = bytesDA(100, 0xAB);
   smeDADescriptor d = smeCopyDA(b.id, &fits, 1000);
-  EXPECT_EQ(d.status, 0u);
-  EXPECT_EQ(d.elementSize, 1u);
-  EXPECT_EQ(d.count, 100u);
-  EXPECT_EQ(d.offset, 1000u);
+  EXPECT_EQ(+d.status, 0u);
+  EXPECT_EQ(+d.elementSize, 1u);
+  EXPECT_EQ(+d.count, 100u);
+  EXPECT_EQ(+d.offset, 1000u);
   // Below what an earlier copy of the same message filled.
   d = smeCopyDA(b.id, &fits, 1000, 1001);
-  EXPECT_EQ(d.status, uint32_t{stNoMemory});
-  EXPECT_EQ(d.count, 0u);
+  EXPECT_EQ(+d.status, uint32_t{stNoMemory});
+  EXPECT_EQ(+d.count, 0u);
   EXPECT_TRUE(log.has("sme: not enough memory. da not copied."));
   memFreeDA(&fits);
 
@@ -100,17 +100,17 @@ TEST(SharedMemory, CopiesStayInsideTheDataAreaAndAboveEarlierOnes) {
   memInitFDA(&f, 64, false);
   memAFDae(&f, 1, 9, 4, "abcd");
   smeFDADescriptor fd = smeCopyFDA(b.id, &f, area - 16);
-  EXPECT_EQ(fd.status, 0u);
-  EXPECT_EQ(fd.used, 16u);
-  EXPECT_EQ(fd.capacity, 64u);
+  EXPECT_EQ(+fd.status, 0u);
+  EXPECT_EQ(+fd.used, 16u);
+  EXPECT_EQ(+fd.capacity, 64u);
   fd = smeCopyFDA(b.id, &f, area - 15);
-  EXPECT_EQ(fd.status, uint32_t{stNoMemory});
+  EXPECT_EQ(+fd.status, uint32_t{stNoMemory});
   EXPECT_TRUE(log.has("sme: not enough memory. fda not copied."));
   memFreeFDA(&f);
   // An absent store copies nothing and reports nothing.
   fd = smeCopyFDA(b.id, &f, 0);
-  EXPECT_EQ(fd.status, 0u);
-  EXPECT_EQ(fd.used, 0u);
+  EXPECT_EQ(+fd.status, 0u);
+  EXPECT_EQ(+fd.used, 0u);
 
   // smeWrite: the same bound at offset 0.
   std::string bytes(area, 'w');
