@@ -16,6 +16,27 @@ const uint8_t* areaBytes(const uint8_t* data, uint64_t area, uint32_t offset, ui
   return data + offset;
 }
 
+// True unless an entry repeats the id and type of the one before it. The
+// store check repairs such a run entry by entry, which a reply of many
+// repeated empty entries would make cost the square of its size; a reply
+// never holds one, so it is refused before the check.
+bool noRepeatedEntries(const uint8_t* p, uint64_t used) {
+  uint64_t off = 0;
+  uint32_t lastId = 0, lastType = 0;
+  bool first = true;
+  while (used - off >= fdaHeaderSize) {
+    fdaEntry e;
+    std::memcpy(&e, p + off, sizeof e);
+    if (!first && e.id == lastId && e.type == lastType) return false;
+    first = false;
+    lastId = e.id;
+    lastType = e.type;
+    if (e.length > used - off - fdaHeaderSize) break;  // the check reports it
+    off += fdaHeaderSize + e.length;
+  }
+  return true;
+}
+
 // A byte array of a reply: element size 1, a count, inside the area. The
 // buffer holds exactly the bytes that came.
 bool readArray(const uint8_t* data, uint64_t area, const smeDADescriptor& d, bool withLock, DA* out,
@@ -55,7 +76,7 @@ bool readFlexArray(const uint8_t* data, uint64_t area, const smeFDADescriptor& d
   std::memcpy(out->data, src, d.used);
   out->used = d.used;
   uint32_t low = 0, high = 0;
-  statusCode st = memCheckFDA(out, &low, &high, false);
+  statusCode st = noRepeatedEntries(out->data, out->used) ? memCheckFDA(out, &low, &high, false) : statusCode{stFdaDoubleType};
   if (st != stOk) {
     logFmt(logNormal, LOGSRC, __LINE__, "smd: %s dropped, its entries are damaged. (%lu ; %lu)", what, ul(st),
            ul(d.used));

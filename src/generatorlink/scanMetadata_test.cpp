@@ -563,6 +563,31 @@ TEST(Protocol, HostileRepliesAreAbsentWithoutLargeAllocations) {
   EXPECT_TRUE(log.has("smd: preview dropped, it does not lie in the block."));
 }
 
+TEST(Protocol, RepeatedEmptyEntriesAreRefusedUnrepaired) {
+  // A store check would repair such a run entry by entry, at the cost of
+  // the square of its length: a reply with one is absent instead.
+  logCapture log;
+  ownedBlock b(0x100000);
+  smdCommandRecord reply = fullReply(10, false);
+  ASSERT_EQ(smdPutCommandData(b.id, reply), stOk);
+  smdFreeResult(&reply.result);
+  const uint32_t entries = (smdAreaPreview - smdAreaMetadata) / fdaHeaderSize;
+  smeCommandData c = imageOf(b.id);
+  c.metadata.used = entries * static_cast<uint32_t>(fdaHeaderSize);
+  writeImage(b.id, c);
+  uint8_t* data = smeLock(b.id);
+  for (uint32_t i = 0; i < entries; ++i) {
+    const fdaEntry e{0, 0, 9};
+    std::memcpy(data + smdAreaMetadata + i * fdaHeaderSize, &e, sizeof e);
+  }
+  smeUnlock(b.id);
+  smdCommandRecord got = smdGetCommandData(b.id);
+  EXPECT_EQ(got.result.metadata.data, nullptr);
+  EXPECT_EQ(got.done, 1);
+  EXPECT_FALSE(log.has("FDA check empty data problem... fixing."));
+  smdFreeResult(&got.result);
+}
+
 // ---- a generator in a child process -------------------------------------------------------------
 
 // The child side: started by the test below with the block and both events
