@@ -146,6 +146,35 @@ bool drvePathKind(const strBlock& path, strBlock* root = nullptr);
 // The SCSI address of the drive's disk: 0, or -1 with 255 in all four bytes.
 statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]);
 
+// ---- the volume info file ------------------------------------------------------------
+//
+// A small hidden file of the program in the root of a catalogued volume (the
+// mount point of the volume that holds a path; for a share path the mount
+// point of that share) carries the volume's disk id, a GUID made once, which
+// tells otherwise alike volumes apart. Three lines, UTF-8, line feeds: the XML
+// declaration, <disk-id>{GUID}</disk-id>, <program-id>…</program-id>. It is
+// written only while prfUseVolumeIDs is on, read always. A path that is not
+// absolute here (a drive path stored on Windows) gives no folder and is never
+// resolved against the current folder.
+
+constexpr const char* drvVolInfoName = ".kestrune.orvisto.volinfo.xml";
+// The file holds three short lines: no more than this is read of it.
+constexpr uint32_t drvVolInfoReadMax = 65536;
+
+// The text of the first disk-id element of the file in the volume's root
+// (empty when there is no file, no such element, or the file is no regular
+// file): 0, or -1 when the path gives no folder. diskId gets a new string.
+statusCode drveReadDiskId(const strBlock& path, strBlock* diskId);
+// Whether the volume's root holds the file.
+bool drveHasVolInfo(const strBlock& path);
+// Writes the file anew with a new disk id (handed back when diskId is
+// given): 0, or -1 when prfUseVolumeIDs is off, the path gives no folder or
+// the file cannot be written.
+statusCode drveCreateVolInfo(const strBlock& path, strBlock* diskId);
+// The volume's disk id, the file made when it has none; empty when there is
+// none and none could be made.
+strBlock drveGetDiskId(const strBlock& path);
+
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder); called at start-up.
 void drveRegisterHooks();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "platform/process.h"
 #include "platform/sysError.h"
 #include "platform/volumes.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 #include "testEnv.h"
 
@@ -572,6 +575,162 @@ TEST(WaitMedia, ReturnsAtOnceWhenThereWhenADiscComesAndWhenCancelled) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200 + drvWaitPollMs));
   stopper.join();
   pf::eventClose(cancel);
+}
+
+// ---- the volume info file ------------------------------------------------------------
+
+// Two temporary folders standing for volume roots: a local disk and a share.
+class VolInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = testenv::freshDir("vols");
+    disk_ = base_ + "/disk";
+    share_ = base_ + "/share";
+    pf::makeFolders(disk_ + "/Photos/2019");
+    pf::makeFolders(share_ + "/docs");
+    fake_.install("25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                  "60 25 8:17 / " + disk_ + " rw - vfat /dev/sdb1 rw\n"
+                  "61 25 0:50 / " + share_ + " rw - cifs //server/share rw\n");
+    optSetBool(prfUseVolumeIDs, 1);
+  }
+  void TearDown() override { optReleaseRecord(); }
+  std::string file(const std::string& root) const { return root + "/" + drvVolInfoName; }
+  static std::string id(const std::string& path) {
+    str p(nameText16(path));
+    strBlock i = drveGetDiskId(p);
+    std::string t = strToFileName(i);
+    memFreeDA(&i);
+    return t;
+  }
+  static std::u16string nameText16(const std::string& s) {
+    strBlock b = strFromFileName(s);
+    std::u16string t(strView(b));
+    memFreeDA(&b);
+    return t;
+  }
+
+  fakeSystem fake_;
+  std::string base_, disk_, share_;
+};
+
+bool guidShape(const std::string& g) {
+  if (g.size() != 38 || g.front() != '{' || g.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash != (g[i] == '-')) return false;
+    if (!dash && !std::isdigit(static_cast<unsigned char>(g[i])) && !(g[i] >= 'A' && g[i] <= 'F')) return false;
+  }
+  return true;
+}
+
+TEST_F(VolInfo, WrittenOnceInTheVolumeRootAndReadAgain) {
+  logCapture log(2);
+  std::string a = id(disk_ + "/Photos/2019");
+  ASSERT_TRUE(guidShape(a)) << a;
+  std::string bytes = testenv::readFile(file(disk_));
+  EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<disk-id>" + a +
+                       "</disk-id>\n<program-id>Orvisto 7.8.7.714 (64bit)</program-id>\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(file(disk_).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_TRUE(log.has("drve: created volInfo discID! " + a));
+
+  // A second catalog of the volume: the file is read, not rewritten.
+  EXPECT_EQ(id(disk_), a);
+  EXPECT_EQ(id(disk_ + "/Photos"), a);
+  EXPECT_EQ(log.count("drve: created volInfo discID!"), 1u);
+
+  // A share path in Windows form lands in the root of the mounted share.
+  std::string s = id("\\\\SERVER\\share\\docs");
+  EXPECT_TRUE(guidShape(s));
+  EXPECT_NE(s, a);
+  EXPECT_TRUE(testenv::readFile(file(share_)).find(s) != std::string::npos);
+}
+
+TEST_F(VolInfo, OptionOffCreatesNothingButStillReads) {
+  optSetBool(prfUseVolumeIDs, 0);
+  str p(nameText16(disk_));
+  strBlock out{};
+  EXPECT_EQ(drveCreateVolInfo(p, &out), stFail);
+  EXPECT_EQ(id(disk_), "");
+  EXPECT_FALSE(pf::pathExists(file(disk_).c_str()));
+  testenv::writeFile(file(disk_), "<other>x</other><disk-id>{KEPT}</disk-id>");
+  EXPECT_EQ(id(disk_ + "/Photos"), "{KEPT}");
+}
+
+TEST_F(VolInfo, OddFilesAreReadOrReplaced) {
+  // Further elements in another order: read as it is, not rewritten.
+  std::string odd = "<root>\n  <program-id>Other 1.0</program-id>\n  <disk-id>{ABC}</disk-id><disk-id>{2ND}</disk-id>\n</root>";
+  testenv::writeFile(file(disk_), odd);
+  EXPECT_EQ(id(disk_), "{ABC}");
+  EXPECT_EQ(testenv::readFile(file(disk_)), odd);
+
+  // An empty disk-id element, and one without its closing tag, count as missing.
+  for (const char* content : {"<disk-id></disk-id>", "<disk-id>{OPEN}", "no xml at all"}) {
+    ::unlink(file(disk_).c_str());
+    testenv::writeFile(file(disk_), content);
+    std::string n = id(disk_);
+    EXPECT_TRUE(guidShape(n)) << content;
+    EXPECT_EQ(id(disk_), n);
+  }
+
+  // A disk id beyond the first 64 KiB is not looked for.
+  ::unlink(file(disk_).c_str());
+  testenv::writeFile(file(disk_), std::string(drvVolInfoReadMax, ' ') + "<disk-id>{FAR}</disk-id>");
+  str p(nameText16(disk_));
+  strBlock got{};
+  EXPECT_EQ(drveReadDiskId(p, &got), stOk);
+  EXPECT_EQ(strLength(got), 0u);
+  memFreeDA(&got);
+}
+
+TEST_F(VolInfo, LinksAreReplacedAndTheirTargetsKept) {
+  std::string target = base_ + "/elsewhere.txt";
+  testenv::writeFile(target, "precious bytes");
+  ::chmod(target.c_str(), 0644);
+  ASSERT_EQ(::symlink(target.c_str(), file(disk_).c_str()), 0);
+  std::string n = id(disk_);
+  EXPECT_TRUE(guidShape(n));
+  EXPECT_EQ(testenv::readFile(target), "precious bytes");
+  struct stat st;
+  ASSERT_EQ(::lstat(file(disk_).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  // A FIFO of that name is never read (nor waited on), and is replaced.
+  ::unlink(file(disk_).c_str());
+  ASSERT_EQ(::mkfifo(file(disk_).c_str(), 0600), 0);
+  str p(nameText16(disk_));
+  strBlock got{};
+  EXPECT_EQ(drveReadDiskId(p, &got), stOk);
+  EXPECT_EQ(strLength(got), 0u);
+  memFreeDA(&got);
+  EXPECT_TRUE(guidShape(id(disk_)));
+}
+
+TEST_F(VolInfo, FailuresAndPathsWithoutAFolder) {
+  logCapture log(2);
+  // A folder of that name cannot be replaced: the failure is logged with the path.
+  pf::makeFolder(file(disk_).c_str());
+  EXPECT_EQ(id(disk_), "");
+  EXPECT_TRUE(log.has("drve: could not create volumeInfo file! " + file(disk_) + " ; filetype: .XML"));
+
+  // A drive path stored on Windows is no folder here, even where the current folder holds one.
+  std::string cwd = pf::currentFolder();
+  pf::setCurrentFolder(base_.c_str());
+  pf::makeFolder((base_ + "/E:").c_str());
+  for (const char16_t* path : {u"E:\\", u"E:", u"", u"//nowhere/share"}) {
+    str p(path);
+    strBlock got{};
+    EXPECT_EQ(drveReadDiskId(p, &got), stFail) << strToFileName(p);
+    EXPECT_EQ(drveCreateVolInfo(p, nullptr), stFail);
+    EXPECT_FALSE(drveHasVolInfo(p));
+    memFreeDA(&got);
+  }
+  EXPECT_FALSE(pf::pathExists((base_ + "/E:/" + drvVolInfoName).c_str()));
+  EXPECT_FALSE(pf::pathExists((base_ + "/" + drvVolInfoName).c_str()));
+  pf::setCurrentFolder(cwd.c_str());
 }
 
 // ---- the real machine -------------------------------------------------------------------
