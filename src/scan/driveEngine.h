@@ -175,6 +175,28 @@ statusCode drveCreateVolInfo(const strBlock& path, strBlock* diskId);
 // none and none could be made.
 strBlock drveGetDiskId(const strBlock& path);
 
+// ---- relocating joins, finding volumes, the match log ------------------------------------
+
+// Joins base and relative with one '/' and tests the result for existence.
+// When it is missing, the relative path loses its first folder and the join
+// is tried again, so that Photos/2019/a.jpg under /media/x is tried as
+// /media/x/Photos/2019/a.jpg, /media/x/2019/a.jpg and /media/x/a.jpg: a
+// folder that moved up on its volume is still found. When found and rewrite
+// is set, *relative becomes the joined path that exists; otherwise it is
+// left shortened and must not be used as a path. A base that is not absolute
+// here is missing without touching the disk.
+bool drveJoinExisting(const strBlock& base, strBlock* relative, bool rewrite);
+
+// The root of the first listed drive (floppies included) that has a volume
+// whose label is the name (exactly) or whose share path contains it
+// (ignoring case, '\' and '/' alike); empty when none does.
+strBlock drveFindVolume(const strBlock& name);
+
+// Appends the match line of one record of the list (index), or of every
+// record (index -1), ending with CR LF: root, probe time, share path or
+// label, kind, file system, size and score, then the match and fail tokens.
+void drveMatchLog(strBlock* log, const DA& list, int64_t index);
+
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder); called at start-up.
 void drveRegisterHooks();

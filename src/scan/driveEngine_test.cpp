@@ -192,6 +192,14 @@ struct ownedList {
   uint64_t count() const { return memCountDA(&list); }
 };
 
+// The text of file-name bytes.
+std::u16string nameText16(const std::string& s) {
+  strBlock b = strFromFileName(s);
+  std::u16string t(strView(b));
+  memFreeDA(&b);
+  return t;
+}
+
 // A string for one call, freed at the end of the statement.
 struct str {
   strBlock b;
@@ -602,12 +610,6 @@ class VolInfo : public ::testing::Test {
     memFreeDA(&i);
     return t;
   }
-  static std::u16string nameText16(const std::string& s) {
-    strBlock b = strFromFileName(s);
-    std::u16string t(strView(b));
-    memFreeDA(&b);
-    return t;
-  }
 
   fakeSystem fake_;
   std::string base_, disk_, share_;
@@ -731,6 +733,71 @@ TEST_F(VolInfo, FailuresAndPathsWithoutAFolder) {
   EXPECT_FALSE(pf::pathExists((base_ + "/E:/" + drvVolInfoName).c_str()));
   EXPECT_FALSE(pf::pathExists((base_ + "/" + drvVolInfoName).c_str()));
   pf::setCurrentFolder(cwd.c_str());
+}
+
+// ---- relocating joins and finding volumes -------------------------------------------------
+
+TEST(Relocation, JoinTriesEachShorterRestAndRewritesOnlyWhenAsked) {
+  std::string d = testenv::freshDir("join");
+  str base(nameText16(d));
+  struct row {
+    const char* exists;  // made below d for the row, or null
+    const char16_t* relative;
+    bool found;
+    const char* rewritten;  // the argument afterwards with rewrite ("@" stands for d) ...
+    const char* kept;       // ... and without
+  } rows[] = {
+      {"Photos/2019/a.jpg", u"Photos/2019/a.jpg", true, "@/Photos/2019/a.jpg", "Photos/2019/a.jpg"},
+      {"2019/a.jpg", u"Photos/2019/a.jpg", true, "@/2019/a.jpg", "2019/a.jpg"},
+      {"a.jpg", u"/Photos/2019/a.jpg", true, "@/a.jpg", "a.jpg"},
+      {nullptr, u"Photos/2019/b.jpg", false, "b.jpg", "b.jpg"},
+      {nullptr, u"", true, "@/", ""},
+      {"a\\b", u"x\\y/a\\b", true, "@/a\\b", "a\\b"},  // a backslash is part of a name
+  };
+  auto expand = [&](const char* t) { return t[0] == '@' ? d + (t + 1) : std::string(t); };
+  for (const row& r : rows) {
+    if (r.exists) testenv::writeFile(d + "/" + r.exists, "x");
+    for (bool rewrite : {true, false}) {
+      strBlock rel = strFromView(r.relative);
+      EXPECT_EQ(drveJoinExisting(base, &rel, rewrite), r.found) << strToFileName(rel);
+      EXPECT_EQ(strToFileName(rel), expand(rewrite ? r.rewritten : r.kept)) << (r.exists ? r.exists : "-");
+      memFreeDA(&rel);
+    }
+    if (r.exists) ::unlink((d + "/" + r.exists).c_str());
+  }
+  // A base stored on Windows is missing without a look at the disk.
+  std::string cwd = pf::currentFolder();
+  pf::setCurrentFolder(d.c_str());
+  pf::makeFolders(d + "/E:\\/Photos");
+  str winBase(u"E:\\");
+  strBlock rel = strFromView(u"Photos");
+  EXPECT_FALSE(drveJoinExisting(winBase, &rel, true));
+  memFreeDA(&rel);
+  pf::setCurrentFolder(cwd.c_str());
+}
+
+TEST(Relocation, FindVolumeByLabelOrShare) {
+  fakeSystem f;
+  standardMachine(f);
+  struct row {
+    const char16_t* name;
+    const char* root;
+  } rows[] = {
+      {u"PHOTOS", "/media/user/PHOTOS"},
+      {u"photos", ""},  // labels compare with case
+      {u"MOVIE_DISC", "/media/user/MOVIE"},
+      {u"SHARE", "/mnt/share"},
+      {u"\\\\Server\\Share", "/mnt/share"},
+      {u"export/media", "/mnt/nfs"},
+      {u"nothing", ""},
+      {u"", ""},
+  };
+  for (const row& r : rows) {
+    str n(r.name);
+    strBlock got = drveFindVolume(n);
+    EXPECT_EQ(strToFileName(got), r.root) << strToFileName(n);
+    memFreeDA(&got);
+  }
 }
 
 // ---- the real machine -------------------------------------------------------------------
