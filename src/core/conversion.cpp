@@ -1,3 +1,4 @@
+// Conversion: dates and times, numbers, sizes and names as texts, and the byte tables.
 #include "core/conversion.h"
 
 #include <charconv>
@@ -6,11 +7,10 @@
 #include <iterator>
 #include <string>
 
+#include "core/log.h"
 #include "core/upcalls.h"
 #include "platform/localTime.h"
 #include "platform/localeFormat.h"
-#include "system/debug.h"
-#include "system/utility.h"
 
 // ---- MacRoman text ---------------------------------------------------------------
 // Stores written on a Mac carry their texts in MacRoman; these are the

@@ -11,6 +11,7 @@
 
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "core/upcalls.h"  // prfUseDecimalBytes, prfUseSIbyteUnits
 
 // ---- MacRoman text ---------------------------------------------------------------
 // Index a MacRoman byte, value the Windows-1252 byte of the same character.
@@ -199,10 +200,9 @@ int cnvComparePackedDates(const packedDate& a, const packedDate& b);
 // " bytes"; 3 the unit text and, from one unit up, "  (" the grouped number
 // " bytes)"; 4 and above the unit text alone. The unit text: "%llu bytes"
 // below a tenth of a unit, else one decimal and a unit; units of 1,000 with
-// option 407 (prfUseDecimalBytes), else of 1,024, named KiB, MiB ... with
-// option 408 (prfUseSIbyteUnits) and binary units, KB, MB ... otherwise.
-// Both options are read on every call.
-enum : uint32_t { prfUseDecimalBytes = 407, prfUseSIbyteUnits = 408 };
+// the option prfUseDecimalBytes, else of 1,024, named KiB, MiB ... with
+// prfUseSIbyteUnits and binary units, KB, MB ... otherwise. Both options are
+// read on every call.
 constexpr uint32_t cnvSizeBufferSize = 64;
 
 // The text within size bytes (terminated); 0.

@@ -1,14 +1,14 @@
 // The memory engine: the dynamic array DA of fixed-size records with an
 // optional lock and a one-entry search cache, the flexible data array FDA of
 // tagged variable-length entries with the tagged-value lists kept in them,
-// the loaders that read both from files, and the global accounting of the
-// bytes all containers hold.
+// and the global accounting of the bytes all containers hold. (The loaders
+// that read both from files are memLoadDA and memLoadFDA in
+// system/memoryFiles.h.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "core/status.h"
-#include "platform/files.h"
 #include "platform/waitable.h"
 
 // 48 bytes, fields without gaps; aligned to 8 so that the cache index, which
@@ -89,6 +89,8 @@ void memResetStatistics();  // zeroes the accounting (main window creation)
 statusCode memGetStatus(memStatus* s);
 // A copy of the last status read (taken under the statistics lock).
 memStatus memLastStatus();
+// Writes the "memStats: sumAlloc ..." line of the accounting and the process
+// figures, each in the unit form of the size texts (memoryEngineStats.cpp).
 void memStats();
 uint64_t memTotalMemory();
 void memEngineEnd();
@@ -230,10 +232,3 @@ statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* i
 // The first item with the key in a list of `used` bytes: 0, its data and
 // length, or 22002. Only items that lie wholly inside the list are seen.
 statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8_t** data, uint16_t* length);
-
-// ---- loading from files ------------------------------------------------------------
-
-// Reads count x elementSize bytes at the offset into a new array (no lock).
-statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_t elementSize, DA* a);
-// Reads length bytes at the offset into a new store (no lock, not checked).
-statusCode memLoadFDA(pf::fileHandle fd, uint64_t offset, uint64_t length, FDA* f);

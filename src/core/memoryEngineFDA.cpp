@@ -1,4 +1,4 @@
-// Flexible data arrays: the store of (id, length, type, data) entries.
+// Memory engine: the flexible data arrays, the store of (id, length, type, data) entries.
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
@@ -10,8 +10,8 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "system/debug.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
+#include "core/log.h"
 
 static_assert(std::endian::native == std::endian::little, "stores are little-endian in memory and in files");
 
@@ -1113,55 +1113,4 @@ statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* i
   if (st == stOk) st = memChFDA(f, id, type, static_cast<uint32_t>(list.used), list.data);
   std::free(list.data);
   return st;
-}
-
-// ---- loading from files ------------------------------------------------------------
-
-namespace {
-
-// The region [offset, offset + bytes) lies inside the file.
-bool regionInFile(pf::fileHandle fd, uint64_t offset, uint64_t bytes) {
-  uint64_t end;
-  if (__builtin_add_overflow(offset, bytes, &end)) return false;
-  int64_t size = pf::fileSizeOf(fd);
-  return size >= 0 && static_cast<uint64_t>(size) >= end;
-}
-
-bool readExactly(pf::fileHandle fd, uint64_t offset, void* buf, uint64_t bytes) {
-  int64_t got = pf::readAt(fd, offset, buf, bytes);
-  if (got == static_cast<int64_t>(bytes)) return true;
-  logErr(stFail, LOGSRC, __LINE__, static_cast<int64_t>(offset), got);
-  return false;
-}
-
-}  // namespace
-
-statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_t elementSize, DA* a) {
-  if (!a || elementSize == 0) return stFail;
-  uint64_t bytes;
-  if (__builtin_mul_overflow(count, uint64_t(elementSize), &bytes) || !regionInFile(fd, offset, bytes)) return stFail;
-  statusCode st = memInitDA(a, elementSize, count, false);
-  if (st != stOk) return st;
-  if (bytes && !readExactly(fd, offset, a->data, bytes)) {
-    memFreeDA(a);
-    return stFail;
-  }
-  a->count = count;
-  countUsed(static_cast<int64_t>(bytes));
-  memResetDACache(a);
-  return stOk;
-}
-
-statusCode memLoadFDA(pf::fileHandle fd, uint64_t offset, uint64_t length, FDA* f) {
-  if (!f || !regionInFile(fd, offset, length)) return stInvalid;
-  statusCode st = memInitFDA(f, length, false);
-  if (st != stOk) return st;
-  if (length && !readExactly(fd, offset, f->data, length)) {
-    memFreeFDA(f);
-    return stFail;
-  }
-  f->used = length;
-  countUsed(static_cast<int64_t>(length));
-  setCache(f, fdaNoId, -1);
-  return stOk;
 }

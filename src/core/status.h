@@ -18,6 +18,7 @@ enum : statusCode {
   stFdaChainEnd = 22008,     // the entry chain does not end at the used bytes
   stDataLoss = 22009,        // a shrink below the count dropped elements
   stCancelled = 22036,       // cancelled through a cancel event
+  stToolNoResult = 22037,    // an outside tool did not confirm a write or produced nothing
   stFileExists = 22100,
   stFileNotFound = 22101,
   stAccessDenied = 22102,    // access denied or write-protected

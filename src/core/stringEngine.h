@@ -117,6 +117,9 @@ strBlock strFromView(std::u16string_view s, bool temp = false);
 // gives an empty block and an error line with the id (not for 8597 and 8599,
 // which may be absent).
 strBlock strFromResource(uint32_t id, bool colon = false, bool temp = false);
+// The string-table text of the id in the ANSI code page, cut to size - 1
+// bytes and terminated. 0, or -1 when the table has no text with the id.
+statusCode uLoadText(uint16_t id, char* buf, uint32_t size);
 
 // A new random GUID in upper case in braces, 38 characters
 // ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}); unallocated when no random bytes

@@ -1,3 +1,4 @@
+// String markup: entities, URL texts, light XML, titles and RTF.
 #include "core/stringMarkup.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.h"
 #include "platform/unicode.h"
-#include "system/debug.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// Folders: creating, removing and listing folders by descriptor, the current folder, free space.
 #include "platform/folders.h"
 
 #include <dirent.h>

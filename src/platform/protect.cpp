@@ -1,3 +1,4 @@
+// Protect: data protection with the per-user key.
 #include "platform/protect.h"
 
 #include <sodium.h>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/conversion.h"  // prfUseDecimalBytes (407), prfUseSIbyteUnits (408)
+#include "core/upcalls.h"  // the options the foundation reads: prfLoggingLevel, prfUseDecimalBytes ...
 
 // How a stored option lies in the settings store; the numbers are the
 // registry layer's kinds (regValueKind). There is no kind 2380.
@@ -58,8 +58,8 @@ enum optionId : uint32_t {
   prfLastUpdateCheck = 41,
   prfVersionToSkip = 42,
   prfRorOdovedIsOpen = 45,
-  prfLoggingLevel = 46,
-  prfLogFilePath = 47,
+  // prfLoggingLevel = 46: named in core/upcalls.h
+  // prfLogFilePath = 47: named in core/upcalls.h
   prfExportKmzThumbSize = 48,
   prfSlideShowViewer = 51,
   prfRorOdovedWinRect = 53,
@@ -88,7 +88,7 @@ enum optionId : uint32_t {
   prfFndItemDblClkShowInCatalog = 80,
   prfHideSatellitesOnDeactivate = 81,
   prfFindDisplayPerformance = 82,
-  prfScnShowPerformanceStats = 83,
+  // prfScnShowPerformanceStats = 83: named in core/upcalls.h
   prfAskForPartialCatalogs = 84,
   prfQueryMusicBrainz = 85,
   prfScnReadCDTEXT = 86,
@@ -182,7 +182,7 @@ enum optionId : uint32_t {
   prfScnStoreFailedIDs = 427,
   spExtFmtWasWarned = 428,
   prfScnThoroughQkUpd = 429,
-  prfDoAutoUpdate = 430,
+  // prfDoAutoUpdate = 430: named in core/upcalls.h
   prfDoAutoUpdateSerialized = 431,
   prfDoAutoUpdateSerializedAll = 432,
   prfAllowEditIPTC = 433,
@@ -195,10 +195,10 @@ enum optionId : uint32_t {
   prfKeywordsStgAreaTgt = 441,
   prfLvColsAupd = 442,
   prfLogAutoSync = 443,
-  prfLogKeepArchives = 444,
-  prfLogRemoveOldArchives = 445,
+  // prfLogKeepArchives = 444: named in core/upcalls.h
+  // prfLogRemoveOldArchives = 445: named in core/upcalls.h
   prfScnIgnoreRTF = 446,
-  prfCustomTempPath = 447,
+  // prfCustomTempPath = 447: named in core/upcalls.h
   prfScnQupdCheckXMPsidecars = 448,
   prfAlwaysRenameLinkedFiles = 449,
   prfIsOffline = 451,
@@ -241,7 +241,7 @@ enum optionId : uint32_t {
   prfSearchSmallCatsFirst = 488,
   prfPiCnvStoredPvw = 489,
   prfPiCnvKeepDates = 490,
-  prfWriteExtendedCatalogs = 555,
+  // prfWriteExtendedCatalogs = 555: named in core/upcalls.h
   prfMainWndTvDisplayMode = 571,
   prfRecentRCFs = 834,
   RootCatFolderAnsi = 934,
@@ -299,7 +299,7 @@ enum : uint32_t {
   rtGenReportsFFmpeg = 419,     // bool: the generator uses ffmpeg (255: not reported yet)
   rtScanDebug = 436,            // bool: scan debug switch (only with prfShowDebugMenu)
   rtAutoUpdateThisRun = 450,    // bool: prfDoAutoUpdate changed for this run only
-  rtLogFolder = 471,            // string: the folder of the events log (for optGetString)
+  // rtLogFolder = 471: named in core/upcalls.h
   rtClipToken = 1100,           // int: clipboard format numbers
   rtClipTokenList = 1101,
   rtClipGpsLocation = 1102,

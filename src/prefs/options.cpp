@@ -12,6 +12,7 @@
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
+#include "system/utilityRegistry.h"
 
 namespace {
 
@@ -697,7 +698,16 @@ void optReleaseRecord() {
 namespace {
 
 int32_t upGetInt(uint32_t id) { return static_cast<int32_t>(optGetInt(id)); }
-bool upGetBool(uint32_t id) { return optGetBool(id) != 0; }
+bool upGetBool(uint32_t id) {
+  // A registry value of its own, not a field of the record: one events log
+  // per generator process.
+  if (id == prfLogMultiInstances) {
+    uint8_t on = 0;
+    uint32_t size = 1;
+    return uRegRead(regIdLogMultiInstances, strBlock{}, 0, &on, &size) == stOk && on == 1;
+  }
+  return optGetBool(id) != 0;
+}
 statusCode upGetString(strBlock* out, uint32_t id, bool temp) {
   if (!out) return stFail;
   *out = optGetString(id, temp);

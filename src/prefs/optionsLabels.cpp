@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "prefs/prefsTestEnv.h"
 
 namespace {

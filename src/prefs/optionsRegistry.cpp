@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "system/utilityRegistry.h"
 
 static_assert(optKindBool == regBool && optKindAnsi == regAnsi && optKindWide == regWide &&
                   optKindDword == regDword && optKindPair == regPair16 && optKindRect == regRect16 &&

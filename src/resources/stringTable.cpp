@@ -1,3 +1,4 @@
+// String table: the English texts of the string ids.
 #include "resources/stringTable.h"
 
 #include <algorithm>
@@ -83,6 +84,8 @@ constexpr entry kTable[] = {
     {94, u"RAR format"},
     {95, u"StuffIt Deluxe format"},
     {8207, u"Items"},
+    {8406, u"did fire"},
+    {8407, u"did not fire"},
     {8454, u" :"},
     // The retry question of the file layer and its verbs.
     {8623, u"When %s %s the following error occurred : %s"},

@@ -14,13 +14,12 @@
 #include "system/fileEngine.h"
 
 using namespace logFiles;
+using namespace logLine;
 
 namespace {
 
 guardedFile g_aupd;
 guardedFile g_stats;
-
-constexpr uint32_t appEventAupdChanged = 32823;
 
 std::string sideLogPath(const char* name) {
   std::string folder = defaultFolder();
@@ -104,7 +103,7 @@ std::u16string failureText(const Token* catalog, uint32_t seconds, statusCode co
     case 22501: t = withSeconds(resText(8776)); break;
     case 22502:
       t = resText(8777);
-      if (!prefsUp().getBool(555) && dbUp().catFormat(catId, nullptr) == 4) t += u" (xcf)";
+      if (!prefsUp().getBool(prfWriteExtendedCatalogs) && dbUp().catFormat(catId, nullptr) == 4) t += u" (xcf)";
       break;
     case 22503:
     case 22504: {

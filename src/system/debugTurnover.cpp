@@ -13,9 +13,10 @@
 #include "system/debug.h"
 #include "system/debugFiles.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 using namespace logFiles;
+using namespace logLine;
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr uint64_t turnoverSize = 44000000;
 constexpr int64_t archiveLifeMinutes = 31680;  // 22 days
 constexpr const char* previousArchiveName = "previousOrvistoEvents.zip";
 constexpr const char* archivePrefix = "archived.OrvistoEvents.";
-
-constexpr uint32_t prfLogKeepArchives = 444;
-constexpr uint32_t prfLogRemoveOldArchives = 445;
 
 std::atomic<rwTime> g_lastTurnover{0};
 std::atomic<rwTime> g_lastPruning{0};

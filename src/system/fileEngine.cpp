@@ -1,13 +1,13 @@
+// File engine: handles, reads and writes, folder and file operations, paths and temp files.
 #include "system/fileEngine.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
+#include "platform/randomBytes.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
@@ -22,7 +23,7 @@
 #include "platform/trash.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 namespace {
 
@@ -52,19 +53,6 @@ strBlock unmarked(const strBlock& s) {
   strBlock c = s;
   c.cacheIndex = -1;
   return c;
-}
-
-// ---- logging -------------------------------------------------------------------------
-
-// A formatted message line (the values 0 and 0); formatted only when written.
-__attribute__((format(printf, 3, 4))) void logFormatted(int level, int line, const char* fmt, ...) {
-  if (!logLevelWritten(level)) return;
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logMsg(level, buf, 0, 0, LOGSRC, line);
 }
 
 // ---- error mapping -------------------------------------------------------------------
@@ -165,13 +153,6 @@ fileTime pickTime(const pf::fileInfo& fi, uint32_t selector) {
 std::string withoutTrailingSlash(std::string p) {
   if (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;
-}
-
-// ---- random ------------------------------------------------------------------------------
-
-std::mt19937_64& rng() {
-  thread_local std::mt19937_64 g{std::random_device{}()};
-  return g;
 }
 
 }  // namespace
@@ -331,9 +312,8 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
     if (r <= 0) {
       if (r == 0) pf::setLastError(pf::errHandleEof);
       if (!quiet)
-        logFormatted(1, __LINE__, "readFile error: offset:%llu, segment:%llu, read:%llu",
-                     static_cast<unsigned long long>(offset), static_cast<unsigned long long>(segment),
-                     static_cast<unsigned long long>(done));
+        logFmt(logNormal, LOGSRC, __LINE__, "readFile error: offset:%llu, segment:%llu, read:%llu", offset, segment,
+               done);
       break;
     }
     done += static_cast<uint64_t>(r);
@@ -364,8 +344,7 @@ statusCode mapWriteError(uint32_t e) {
 
 statusCode writeFailed(const char* which, int line, uint64_t written, uint64_t asked) {
   uint32_t e = pf::lastError();
-  logFormatted(2, line, "%s failed, only %llu of %llu bytes written", which,
-               static_cast<unsigned long long>(written), static_cast<unsigned long long>(asked));
+  logFmt(logDetail, LOGSRC, line, "%s failed, only %llu of %llu bytes written", which, written, asked);
   return mapWriteError(e);
 }
 
@@ -561,21 +540,17 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
     if (st == stOk) st = feW2f(target, targetOffset + copied, static_cast<uint32_t>(chunk), buf);
     if (st != stOk) {
       std::free(buf);
-      logFormatted(2, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.",
-                   static_cast<unsigned long long>(copied), static_cast<unsigned long long>(count));
+      logFmt(logDetail, LOGSRC, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.", copied, count);
       return st;
     }
     copied += chunk;
   }
   std::free(buf);
-  if (prefsUp().getInt(46) > 1 && prefsUp().getBool(83) && logLevelWritten(2)) {
+  if (prefsUp().getInt(prfLoggingLevel) > 1 && prefsUp().getBool(prfScnShowPerformanceStats) &&
+      logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    char line[256];
-    std::snprintf(line, sizeof line, "copyFileData: copied @@ in %lums", static_cast<unsigned long>(ms2.count()));
-    std::string text = line;
-    // The byte count as a plain number until the size texts are available.
-    text.replace(text.find("@@"), 2, std::to_string(count) + " bytes");
-    logMsg(2, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
+    const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
+    logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
   }
   return stOk;
 }
@@ -642,32 +617,30 @@ namespace {
 // retry question of the verb "modifying".
 statusCode setTimes(fileHandle h, const strBlock& path, const fileTime* created, const fileTime* modified, bool ask,
                     uint32_t* sysError) {
-  for (;;) {
-    fileHandle fd = h;
-    bool opened = false;
-    if (h == 0) {
-      if (strLength(path) == 0) return stFail;
-      statusCode st = feOpen(path, &fd, true, 1, false);
-      if (st != stOk) return st;
-      opened = true;
-    }
-    timespec c = created ? fromFileTime(*created) : timespec{};
-    timespec m = modified ? fromFileTime(*modified) : timespec{};
-    bool creationLeft = false;
-    uint32_t e = pf::setFileTimes(fd, created ? &c : nullptr, modified ? &m : nullptr, &creationLeft);
-    if (creationLeft)
-      logMsg(3, "setFileTime: the creation time cannot be set on this system and was left",
-             static_cast<int64_t>(*created), 0, LOGSRC, __LINE__);
-    if (opened) feClose(fd);
-    if (e == pf::errSuccess) return stOk;
-    logErr(e, LOGSRC, __LINE__);
-    if (sysError) *sysError = e;
-    if (!ask) return ownNumber(e);
-    uint16_t answer = uiAskRetry(e, verbModifying, path);
-    if (answer == uiAnswerTryAgain) continue;
-    if (answer == uiAnswerCancel) return stRetryCancelled;
-    return ownNumber(e);
-  }
+  // A path that cannot be opened ends the attempt with the open's status.
+  statusCode openFailed = stOk;
+  statusCode st = withRetryQuestion(
+      [&]() -> uint32_t {
+        fileHandle fd = h;
+        bool opened = false;
+        if (h == 0) {
+          openFailed = strLength(path) == 0 ? statusCode{stFail} : feOpen(path, &fd, true, 1, false);
+          if (openFailed != stOk) return pf::errSuccess;
+          opened = true;
+        }
+        timespec c = created ? fromFileTime(*created) : timespec{};
+        timespec m = modified ? fromFileTime(*modified) : timespec{};
+        bool creationLeft = false;
+        uint32_t e = pf::setFileTimes(fd, created ? &c : nullptr, modified ? &m : nullptr, &creationLeft);
+        if (creationLeft)
+          logMsg(logTrace, "setFileTime: the creation time cannot be set on this system and was left",
+                 static_cast<int64_t>(*created), 0, LOGSRC, __LINE__);
+        if (opened) feClose(fd);
+        if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
+        return e;
+      },
+      ask, verbModifying, path, sysError, ownNumber);
+  return openFailed != stOk ? openFailed : st;
 }
 
 uint32_t rwToUtc(uint32_t rw) {
@@ -1008,9 +981,9 @@ std::u16string expandVariables(const std::u16string& v) {
       continue;
     }
     std::string name = strToFileName(std::u16string_view(v).substr(i + 1, close - i - 1));
-    const char* value = std::getenv(name.c_str());
+    const std::optional<std::string> value = pf::environmentValue(name.c_str());
     if (value) {
-      out += textOfName(value);
+      out += textOfName(*value);
       i = close + 1;
     } else {
       out += v.substr(i, close - i);
@@ -1068,14 +1041,13 @@ statusCode feUniquePath(strBlock* path) {
   size_t dot = name.rfind(u'.');
   std::u16string stem = dot == std::u16string::npos ? name : name.substr(0, dot);
   std::u16string ext = dot == std::u16string::npos ? u"" : name.substr(dot);
-  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::u16string candidate;
   for (uint64_t n = 1;; ++n) {
     std::u16string middle;
     if (n <= 22) {
       middle = stem + ascii(std::to_string(n).c_str());
     } else {
-      for (int i = 0; i < 8; ++i) middle += static_cast<char16_t>(chars[rng()() % 62]);
+      middle = ascii(pf::randomName(8, pf::randomAlnum).c_str());
     }
     candidate = folder + middle + ext + (trailing ? u"/" : u"");
     if (!pf::pathExists(strToFileName(candidate).c_str())) break;
@@ -1101,7 +1073,7 @@ statusCode feUniqueChildPath(const strBlock& folder, strBlock* name) {
 strBlock feGtp(bool defaultOnly) {
   if (!defaultOnly) {
     strBlock custom{};
-    prefsUp().getString(&custom, 447, false);
+    prefsUp().getString(&custom, prfCustomTempPath, false);
     if (strLength(custom) > 0) {
       if (feIsFolder(custom)) {
         feAddBackslash(&custom);
@@ -1139,7 +1111,7 @@ statusCode feCreateTempFile(fileHandle* out, strBlock* path) {
     st = feCreate(p, &fd, false, false);
     memFreeDA(&p);
     if (st != stFileExists || tries > 1000) break;
-    full += ascii(std::to_string(rng()() % 100000).c_str());
+    full += ascii(std::to_string(pf::randomNumber() % 100000).c_str());
   }
   if (out) *out = fd;
   if (path && st == stOk) setText(path, full);

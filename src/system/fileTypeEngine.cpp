@@ -1,3 +1,4 @@
+// File type engine: type codes, kind tests and kind descriptions.
 #include "system/fileTypeEngine.h"
 
 #include <array>
@@ -11,7 +12,7 @@
 #include "platform/sysInfo.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
 
 DA ftTypeTable{};
 

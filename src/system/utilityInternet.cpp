@@ -12,13 +12,12 @@
 #include "platform/sysError.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
-#include "system/utility.h"
+#include "system/utilityInternet.h"
 
 namespace {
 
 const char* const kAgent = "Orvisto 7.8.7";
 constexpr uint64_t kMaxUrlChars = 2048;
-constexpr uint32_t kAppEventMessage = 32813;
 
 std::mutex g_limitsLock;
 uHttpLimits g_limits{15000, 60000, 5u << 20};
@@ -51,7 +50,7 @@ void showNotFound(const std::string& shownUrl) {
   if (size_t at = text.find(u"%@"); at != std::u16string::npos) text.replace(at, 2, strView(url));
   memFreeDA(&url);
   strBlock msg = strFromView(text);
-  shellUp().postMessage(kAppEventMessage, &msg, 0);
+  shellUp().postMessage(appEventMessageText, &msg, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/thisProcess.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
 
 namespace {
 

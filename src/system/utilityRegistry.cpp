@@ -9,8 +9,10 @@
 #include "platform/process.h"
 #include "platform/settingsStore.h"
 #include "platform/sysError.h"
+#include "platform/thisProcess.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "system/utilityRegistry.h"
+#include "system/utilityShell.h"
 
 namespace {
 
@@ -299,7 +301,7 @@ void uRegExport(strBlock path) {
   std::string target = strToFileName(path);
   strFreeIfTemp(&path);
   if (target.empty()) return;
-  const int64_t minute = static_cast<int64_t>(std::time(nullptr)) / 60 * 60;
+  const int64_t minute = pf::clockNow().utcSeconds / 60 * 60;
   if (!pf::settingsExport(pf::settingsStorePath(), kSettingsKey, target, minute))
     logErr(pf::lastError(), LOGSRC, __LINE__);
 }
