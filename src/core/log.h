@@ -3,8 +3,8 @@
 // The lines are built here; where they go is the log writer's business,
 // registered by the system layer at start-up (logInstallEventsLog in
 // system/debug.h). Until a writer is registered lines go nowhere, except to
-// the tap. The richer writers (texts, tokens, formats, the file itself) are
-// in system/debug.h.
+// the tap. The richer writers (texts, tokens, the file itself) are in
+// system/debug.h.
 //
 // Every line carries the caller's source-module name and line number: pass
 // LOGSRC, __LINE__. A line is
@@ -30,6 +30,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "core/stringEngine.h"
 #include "platform/sysError.h"
 
 #define LOGSRC __FILE_NAME__
@@ -54,6 +55,19 @@ void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* sour
 
 // True when a message of this level is written at the current logging level.
 bool logLevelWritten(int level);
+
+// printf-style message (the 8-bit rules of the string engine's formatter; text
+// arguments of UTF-16 strings are written as UTF-8), cut to 2,047 bytes, with
+// the values 0 and 0. The level is tested before anything is formatted.
+void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
+             size_t n);
+template <class... A>
+void logFmt(int level, const char* source, int line, const char* format, const A&... args) {
+  uint32_t gle = pf::lastError();
+  if (!logLevelWritten(level)) return;
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  logFmtV(level, source, line, gle, format, v, sizeof...(A));
+}
 
 // An observer of every line that is built (for tests and diagnostics):
 // receives the whole line without its CR LF, also when no writer is

@@ -96,7 +96,7 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
   if (withLock) {
     a->mutex = pf::mutexCreate();
     if (!a->mutex) {
-      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
       return stFail;
     }
   }
@@ -155,7 +155,7 @@ statusCode memResize(DA* a, uint64_t newCapacity) {
     uint64_t lost = a->count - newCapacity;
     a->count = newCapacity;
     statsSub(0, 0, lost * a->elementSize);
-    logMsg(2, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
+    logMsg(logDetail, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
            LOGSRC, __LINE__);
     return stDataLoss;
   }

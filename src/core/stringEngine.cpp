@@ -492,6 +492,8 @@ std::string strViewToUtf8(std::u16string_view v) {
   return out;
 }
 
+uint64_t strUtf8Size(std::u16string_view v) { return utf8Size(v); }
+
 // ---- formatting and the string table ------------------------------------------------------------
 
 strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {
@@ -514,8 +516,8 @@ strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
 strBlock strFromResource(uint32_t id, bool colon, bool temp) {
   uint16_t rid = static_cast<uint16_t>(id);
   std::u16string_view t = resStringText(rid);
-  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
-  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  if (t.empty() && rid != strIdOptional1 && rid != strIdOptional2) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(strIdColon).substr(0, 4) : std::u16string_view();
   strBlock s{};
   if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
   for (char16_t u : t) putUnit(s, u);

@@ -43,7 +43,7 @@ statusCode fdaSetString(strBlock s, FDA* store, uint32_t id, uint32_t type, int6
 // Sets entry (id, type) to the string's ANSI bytes: -1 for an empty string.
 statusCode fdaSetAnsiString(strBlock s, FDA* store, uint32_t id, uint32_t type);
 // Stores in entry (id, 9) the string, the separator and the old text (the
-// string alone when there is none); 22003 for an empty string, else
+// string alone when there is none); `stInvalid` for an empty string, else
 // memChFDA's result.
 statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 // Removes from a text-list store (one UTF-8 text an entry) every entry whose
@@ -52,7 +52,7 @@ statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 statusCode fdaRemoveString(strBlock s, FDA* textList);
 
 // Appends an item with the key and the string's UTF-8 bytes: -1 for an
-// empty string, else memAppendTLV's result (22003 beyond 65,535 bytes).
+// empty string, else memAppendTLV's result (`stInvalid` beyond 65,535 bytes).
 statusCode strAppendTLV(strBlock s, TLVBuffer* list, uint16_t key, bool freeFlag = false);
 // Appends an item with the key and the string's UTF-8 bytes to the tagged
 // values of entry (id, type) (type normally fdaTaggedValues), starting a list

@@ -70,19 +70,6 @@ struct logRectangle {
 void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int64_t v2, const char* source,
              int line);
 
-// printf-style message (the 8-bit rules of the string engine's formatter; text
-// arguments of UTF-16 strings are written as UTF-8), cut to 2,047 bytes, with
-// the values 0 and 0. The level is tested before anything is formatted.
-void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
-             size_t n);
-template <class... A>
-void logFmt(int level, const char* source, int line, const char* format, const A&... args) {
-  uint32_t gle = pf::lastError();
-  if (!logLevelWritten(level)) return;
-  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  logFmtV(level, source, line, gle, format, v, sizeof...(A));
-}
-
 // Token line: the message, " : ", kind-id1.id2.id3, then the names of the
 // token's catalog folder, catalog and item (or the token's own text), and for
 // a catalog shown under another name " - LNK: " and that name. No last-error

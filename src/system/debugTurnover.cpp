@@ -34,8 +34,8 @@ void writeTurnoverHeader(bool keep) {
   strBlock text = strFromUtf8(strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ", loggingLevel(), 1));
   strAppend(&text, strFromDuration(uptimeMs / 1000, false, true, true, false), true);
   strSetTempMark(&text);
-  logStr(1, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
-  logFmt(1, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
+  logStr(logNormal, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
+  logFmt(logNormal, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
          64, pf::processId());
 }
 
@@ -150,7 +150,7 @@ statusCode logTurnover(uint32_t minutes) {
       if (fileExists(movedAside)) {
         strBlock path = strFromFileName(movedAside);
         strSetTempMark(&path);
-        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
+        logMsgStr(logDetail, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
                   LOGSRC, __LINE__);
         archivePending = true;
       }

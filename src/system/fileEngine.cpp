@@ -58,9 +58,9 @@ strBlock unmarked(const strBlock& s) {
 // ---- error mapping -------------------------------------------------------------------
 
 enum : unsigned {
-  mapPathNotFound = 1,  // path not found (3) as not found (22101) too
-  mapExists = 2,        // file exists (80) and already exists (183) as 22100
-  mapSharing = 4,       // sharing violation (32) as 22103
+  mapPathNotFound = 1,  // path not found (3) as not found (`stFileNotFound`) too
+  mapExists = 2,        // file exists (80) and already exists (183) as `stFileExists`
+  mapSharing = 4,       // sharing violation (32) as `stSharingViolation`
 };
 
 statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
@@ -88,7 +88,7 @@ statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
 statusCode ownNumber(uint32_t e) { return static_cast<statusCode>(e); }
 
 // Runs an operation until it succeeds, or the retry question (when asked)
-// ends it: try again repeats, cancel gives 22104, continue returns the error.
+// ends it: try again repeats, cancel gives `stRetryCancelled`, continue returns the error.
 template <class Op>
 statusCode withRetryQuestion(Op op, bool ask, uint32_t verb, const strBlock& path, uint32_t* sysError,
                              statusCode (*map)(uint32_t)) {
@@ -203,7 +203,7 @@ statusCode feRemoveBackslash(strBlock* path) {
 namespace {
 
 // Opens with the sharing retries: 4 more attempts 10 ms apart, or 10 more
-// 100 ms apart with the long retry; a violation through all of them is 22103.
+// 100 ms apart with the long retry; a violation through all of them is `stSharingViolation`.
 statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out) {
   const int attempts = longRetry ? 11 : 5;
   const auto pause = longRetry ? 100ms : 10ms;
@@ -301,7 +301,7 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
     segment = ms.availPhysical < 0x2000000 ? ms.availPhysical / 3 : 0x2000000;
     if (segment == 0) segment = 0x10000;
     if (!quiet)
-      logMsg(2, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
+      logMsg(logDetail, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
              static_cast<int64_t>(ms.availPhysical), LOGSRC, __LINE__);
   }
   auto* p = static_cast<uint8_t*>(buf);
@@ -438,7 +438,7 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
       encoding = encUtf8;
     }
     if (encoding == encUtf8 && !feIsUtf8(buf, count, count < remain)) {
-      logMsg(2, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
+      logMsg(logDetail, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
              static_cast<int64_t>(reinterpret_cast<uintptr_t>(buf)), LOGSRC, __LINE__, -1, true);
       encoding = encAnsi;
     }
@@ -517,7 +517,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   if (size == 0) size = std::min<uint64_t>(count, 0x10000);
   void* buf = std::malloc(size);
   if (!buf) {
-    logMsg(1, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
+    logMsg(logNormal, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
            LOGSRC, __LINE__);
     memStats();
     if (size <= 10000000) return stNoBuffer;
@@ -528,7 +528,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
       buf = std::malloc(size);
     }
     if (!buf) {
-      logMsg(1, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
+      logMsg(logNormal, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
              LOGSRC, __LINE__);
       return stNoBuffer;
     }
@@ -546,7 +546,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
     copied += chunk;
   }
   std::free(buf);
-  if (prefsUp().getInt(prfLoggingLevel) > 1 && prefsUp().getBool(prfScnShowPerformanceStats) &&
+  if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
       logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
@@ -722,7 +722,7 @@ bool fIFW(strBlock folder) {
     logErr(st, LOGSRC, __LINE__);
     if (st == stFileNotFound) {
       std::string msg = "fIFW: could not create new file: " + nameOf(probe);
-      logMsg(2, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
     }
   } else {
     feClose(fd);
@@ -1080,7 +1080,7 @@ strBlock feGtp(bool defaultOnly) {
         return custom;
       }
       std::string msg = "feGtp: custom temp folder path not found or unuseable. fallback to default. " + nameOf(custom);
-      logMsg(2, msg.c_str(), 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), 0, 0, LOGSRC, __LINE__);
     }
     memFreeDA(&custom);
   }
