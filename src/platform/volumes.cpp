@@ -232,7 +232,8 @@ bool hexDigits(const std::string& uuid, std::string* out) {
 
 uint32_t hexValue(const std::string& digits) {
   uint32_t v = 0;
-  for (char c : digits) v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+  for (char c : digits)
+    v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
   return v;
 }
 
@@ -500,7 +501,8 @@ uint32_t windowsSerial(const std::string& type, const std::string& uuid) {
   std::string hex;
   if (type == "iso9660" || type == "udf" || !hexDigits(uuid, &hex)) return 0;
   if (type == "vfat" || type == "msdos" || type == "exfat") return hex.size() == 8 ? hexValue(hex) : 0;
-  if (type == "ntfs" || type == "ntfs3") return hex.size() >= 8 && hex.size() <= 16 ? hexValue(hex.substr(hex.size() - 8)) : 0;
+  if (type == "ntfs" || type == "ntfs3")
+    return hex.size() >= 8 && hex.size() <= 16 ? hexValue(hex.substr(hex.size() - 8)) : 0;
   return hex.size() >= 8 ? hexValue(hex.substr(0, 8)) : 0;
 }
 
@@ -534,7 +536,8 @@ bool scsiAddress(const std::string& disk, uint8_t out[4]) {
   size_t i = 0;
   for (; n < 4; ++n) {
     size_t start = i;
-    while (i < a.size() && a[i] >= '0' && a[i] <= '9' && i - start < 4) part[n] = part[n] * 10 + static_cast<unsigned>(a[i++] - '0');
+    while (i < a.size() && a[i] >= '0' && a[i] <= '9' && i - start < 4)
+      part[n] = part[n] * 10 + static_cast<unsigned>(a[i++] - '0');
     if (i == start || part[n] > 255) return false;
     if (n < 3 && (i >= a.size() || a[i++] != ':')) return false;
   }

@@ -155,8 +155,9 @@ statusCode volumeSizes(const strBlock& root, const std::string& local, const std
   }
   if (total) *total = t;
   if (free) *free = f;
-  if (log) logMsgStr(2, root, "called pGetDiskFreeSpaceExW... ", 0, static_cast<int64_t>(t), static_cast<int64_t>(f),
-                     LOGSRC, __LINE__);
+  if (log)
+    logMsgStr(logDetail, root, "called pGetDiskFreeSpaceExW... ", 0, static_cast<int64_t>(t), static_cast<int64_t>(f),
+              LOGSRC, __LINE__);
   return stOk;
 }
 
@@ -228,13 +229,14 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
   strBlock root = drveRootOf(*d);
   d->driveType = static_cast<uint32_t>(driveTypeOf(e->kind));
   d->removable = d->driveType == dtCdRom ? 1 : 0;
-  if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetDriveType - %s: %lu %lums", root, d->driveType, lap(&mark));
+  if (o.timing)
+    logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetDriveType - %s: %lu %lums", root, d->driveType, lap(&mark));
 
   bool timedOut = false;
   if (!readVolumeInfo(*e, d)) {
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo failed! - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo failed! - %s: %lums", root, lap(&mark));
   } else {
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo - %s: %lums", root, lap(&mark));
     uint64_t total = 0, free = 0;
     uint32_t err = 0;
     statusCode st;
@@ -252,7 +254,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
       logErr(st, LOGSRC, __LINE__, err);
       timedOut = err == pf::errSemTimeout;
     }
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeSizes - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeSizes - %s: %lums", root, lap(&mark));
     if (st == stOk) {
       d->totalBytes = total;
       d->freeBytes = free;
@@ -268,7 +270,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
     std::u16string unc = isSharePath(given) ? uncForm(given) : nameText(pf::uncOfSource(e->fsType, e->source));
     if (o.timing) {
       strBlock u = blockOf(unc);
-      logMsgStr(2, u, "drvGdI: GetUNC4Drive - ", 0, o.drive, lap(&mark), LOGSRC, __LINE__);
+      logMsgStr(logDetail, u, "drvGdI: GetUNC4Drive - ", 0, o.drive, lap(&mark), LOGSRC, __LINE__);
       memFreeDA(&u);
     }
     if (!unc.empty()) setShare(d, unc);
@@ -276,7 +278,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
 
   if (o.withScsi) {
     statusCode st = pf::scsiAddress(e->disk, d->scsiAddress) ? stOk : stFail;
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetHardwareInfos - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetHardwareInfos - %s: %lums", root, lap(&mark));
     d->scsiState = st == stOk ? drvScsiValid : drvScsiNone;
     if (st != stOk) std::memset(d->scsiAddress, 0xFF, 4);
   }
@@ -381,7 +383,7 @@ statusCode drveWaitNewMedia(uint32_t drive, uHandle cancel) {
         o.drive = drive;
         probeDrive(&e, d.get(), o);
         if (!d->noVolume) {
-          logMsg(2, "completed waiting4newMedia", drive, 0, LOGSRC, __LINE__);
+          logMsg(logDetail, "completed waiting4newMedia", drive, 0, LOGSRC, __LINE__);
           return stOk;
         }
       }

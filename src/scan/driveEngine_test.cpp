@@ -662,7 +662,8 @@ TEST_F(VolInfo, OptionOffCreatesNothingButStillReads) {
 
 TEST_F(VolInfo, OddFilesAreReadOrReplaced) {
   // Further elements in another order: read as it is, not rewritten.
-  std::string odd = "<root>\n  <program-id>Other 1.0</program-id>\n  <disk-id>{ABC}</disk-id><disk-id>{2ND}</disk-id>\n</root>";
+  std::string odd =
+      "<root>\n  <program-id>Other 1.0</program-id>\n  <disk-id>{ABC}</disk-id><disk-id>{2ND}</disk-id>\n</root>";
   testenv::writeFile(file(disk_), odd);
   EXPECT_EQ(id(disk_), "{ABC}");
   EXPECT_EQ(testenv::readFile(file(disk_)), odd);
@@ -832,8 +833,9 @@ TEST(RealDrives, LoopMountedImageIsListedWithLabelSerialAndSpace) {
     std::vector<std::string> args;
     const char16_t* fsName;
     uint32_t serial;  // 0: the first bytes of the UUID, which mkfs chooses
-  } kinds[] = {{"mkfs.vfat", {"-i", "1234ABCD", "-n", "PHOTOS"}, u"FAT", 0x1234ABCD},
-               {"mkfs.ext4", {"-q", "-F", "-L", "PHOTOS", "-U", "0badcafe-0000-4000-8000-000000000000"}, u"ext4", 0x0BADCAFE}};
+  } kinds[] = {
+      {"mkfs.vfat", {"-i", "1234ABCD", "-n", "PHOTOS"}, u"FAT", 0x1234ABCD},
+      {"mkfs.ext4", {"-q", "-F", "-L", "PHOTOS", "-U", "0badcafe-0000-4000-8000-000000000000"}, u"ext4", 0x0BADCAFE}};
   for (const kind& k : kinds) {
     std::string tool = pf::findProgram(k.tool, {"/usr/sbin", "/sbin"});
     if (tool.empty()) continue;

@@ -99,7 +99,7 @@ statusCode drveCreateVolInfo(const strBlock& path, strBlock* diskId) {
     uint32_t code = 0;
     strBlock f = strFromFileName(file);
     ftTypeCodeOfPath(f, &code);
-    logMsgStr(1, f, "drve: could not create volumeInfo file! ", code, err, 0, LOGSRC, __LINE__);
+    logMsgStr(logNormal, f, "drve: could not create volumeInfo file! ", code, err, 0, LOGSRC, __LINE__);
     memFreeDA(&f);
     memFreeDA(&guid);
     return stFail;
@@ -108,7 +108,7 @@ statusCode drveCreateVolInfo(const strBlock& path, strBlock* diskId) {
     memFreeDA(&guid);
     return stFail;
   }
-  logMsgStr(2, guid, "drve: created volInfo discID! ", 0, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, guid, "drve: created volInfo discID! ", 0, 0, 0, LOGSRC, __LINE__);
   if (diskId) *diskId = guid;
   else memFreeDA(&guid);
   return stOk;
