@@ -27,6 +27,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -196,6 +197,15 @@ strBlock drveFindVolume(const strBlock& name);
 // record (index -1), ending with CR LF: root, probe time, share path or
 // label, kind, file system, size and score, then the match and fail tokens.
 void drveMatchLog(strBlock* log, const DA& list, int64_t index);
+
+// ---- outside programs ---------------------------------------------------------------
+
+// Runs a program for the tools that change files. With an output: uPrc
+// with a pipe, the time-out, no cancel event; its status. Without one: the
+// program is started and not waited for; 0 in every case (a failed start
+// is logged). The switch has no effect.
+statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                          bool unused, strBlock* output, uint32_t timeoutMs);
 
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder); called at start-up.

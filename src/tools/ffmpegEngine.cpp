@@ -18,8 +18,8 @@
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
-#include "system/utilityPrc.h"
 #include "system/systemInfo.h"
+#include "system/utilityPrc.h"
 
 namespace {
 
