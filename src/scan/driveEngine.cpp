@@ -13,6 +13,7 @@
 #include "platform/sysError.h"
 #include "platform/unicode.h"
 #include "platform/volumes.h"
+#include "database/dbHooks.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
 
@@ -111,7 +112,8 @@ std::string localOfShare(std::u16string_view path, pf::mountEntry* mount = nullp
 }
 
 // The byte form the platform layer is asked with: the local path of a share
-// path, the path's own bytes otherwise. Empty when a share is not mounted.
+// path, the path's own bytes otherwise (also a relative one). Empty when a
+// share is not mounted.
 std::string localPathOf(const strBlock& path) {
   std::u16string_view v = strView(path);
   return isSharePath(v) ? localOfShare(v) : strToFileName(v);
@@ -446,6 +448,11 @@ strBlock drveUncShare(const strBlock& unc) {
 
 bool drveUncEqual(std::u16string_view a, std::u16string_view b) { return uncKey(a) == uncKey(b); }
 
+std::string drveLocalPath(const strBlock& path) {
+  std::string local = localPathOf(path);
+  return !local.empty() && local[0] == '/' ? local : std::string();
+}
+
 bool drvePathKind(const strBlock& path, strBlock* root) {
   std::u16string_view v = strView(path);
   std::string mount;
@@ -473,4 +480,7 @@ void drveRegisterHooks() {
   prefsDriveHooks h{};
   h.isNetPath = drveIsNetPath;
   setPrefsDriveHooks(&h);
+  dbDriveHooks d{};
+  d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
+  dbSetDriveHooks(&d);
 }

@@ -26,6 +26,7 @@
 // share cannot block the caller: it then shows noVolume 1 and probeMs 65,535.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -138,6 +139,11 @@ strBlock drveUncShare(const strBlock& unc);
 // separators.
 bool drveUncEqual(std::u16string_view a, std::u16string_view b);
 
+// The path as this computer reaches it: a share path as the mounted share's
+// mount point and the rest below it, an absolute path as it is; empty for a
+// share that is not mounted and for a path that is not absolute here.
+std::string drveLocalPath(const strBlock& path);
+
 // True when the mount point of the volume holding the path is found: for a
 // local absolute path always (the root of the system holds it), for a share
 // path when a network share of that source is mounted. root receives the
@@ -198,6 +204,36 @@ strBlock drveFindVolume(const strBlock& name);
 // label, kind, file system, size and score, then the match and fail tokens.
 void drveMatchLog(strBlock* log, const DA& list, int64_t index);
 
+// ---- volume identification ------------------------------------------------------------
+//
+// Which root on this computer holds a catalog's volume now: the catalog's
+// preferred path when it exists (and offline mode is off), else the first
+// listed drive whose volume matches what the catalog remembers (medium kind,
+// size, label, share path, serial, disc id, and for a folder catalog its
+// folder), else the catalog's share path when that share is mounted. The
+// root is handed back as a local path: a drive's mount point, a preferred
+// path as it is here, the mount point of a share. Stored paths that are not
+// absolute here (a drive path from Windows) count as missing.
+
+// The match threshold and the share points.
+constexpr uint8_t drvMatchThreshold = 3;
+constexpr uint8_t drvMatchThresholdShare = 5;
+constexpr uint8_t drvMatchSharePoints = 3;
+
+// 1 with the root in *result (when given) when a root was found, else 0.
+// With matchLog the match log is appended to it (found or not) and written to
+// the events log; offlineOverride replaces prfIsOffline for this call;
+// detailLog adds the lines of every drive and the probe timings.
+int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uint8_t* offlineOverride,
+                 bool detailLog);
+// drvIVfCO without the detail log: the entry of the access paths.
+int32_t drveCatalogPath(uint32_t catId, strBlock* result, strBlock* matchLog, const uint8_t* offlineOverride);
+// False only when the catalog has a disc id, the volume holding the path has
+// a disk id, and the two differ (case ignored).
+bool drveDiscIdMatches(const strBlock& path, uint32_t catId);
+// A share path in the form catalogs store it ("\\server\share").
+strBlock drveUncToStored(std::u16string_view unc);
+
 // ---- outside programs ---------------------------------------------------------------
 
 // Runs a program for the tools that change files. With an output: uPrc
@@ -208,5 +244,6 @@ statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& 
                           bool unused, strBlock* output, uint32_t timeoutMs);
 
 // Registers the drive engine in the hook tables of the layers below it (the
-// preferences' path kind of the catalog folder); called at start-up.
+// preferences' path kind of the catalog folder, the database's online test
+// of a catalog); called at start-up.
 void drveRegisterHooks();
