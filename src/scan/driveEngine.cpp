@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "core/conversion.h"
+#include "database/dbHooks.h"
 #include "platform/folders.h"
 #include "platform/sysError.h"
-#include "platform/unicode.h"
 #include "platform/volumes.h"
-#include "database/dbHooks.h"
 #include "prefs/prefsHooks.h"
+#include "scan/driveTexts.h"
 #include "system/debug.h"
 
 namespace {
@@ -41,21 +41,6 @@ void setField(char16_t* field, uint32_t chars, std::u16string_view v) {
   field[n] = 0;
 }
 
-std::u16string textOf(const strBlock& s) { return std::u16string(strView(s)); }
-
-std::u16string nameText(const std::string& bytes) {
-  strBlock b = strFromFileName(bytes);
-  std::u16string t = textOf(b);
-  memFreeDA(&b);
-  return t;
-}
-
-std::u16string utf8Text(const std::string& bytes) {
-  strBlock b = strFromUtf8(bytes);
-  std::u16string t = textOf(b);
-  memFreeDA(&b);
-  return t;
-}
 
 strBlock blockOf(std::u16string_view v) { return strFromView(v); }
 
@@ -68,14 +53,8 @@ std::u16string uncForm(std::u16string_view v) {
   return u;
 }
 
-// Share texts are compared unit by unit, case-folded (a collation would take
-// "share01" for "share1"); a unit keeps its position, so that a length in the
-// key is one in the text.
-std::u16string uncKey(std::u16string_view v) {
-  std::u16string k = uncForm(v);
-  for (char16_t& c : k) c = pf::foldUnit(c);
-  return k;
-}
+// The key by which share texts compare.
+std::u16string uncKey(std::u16string_view v) { return drvFolded(uncForm(v), false); }
 
 // The local path of a share path: the mount point of the mounted network
 // share whose source is the longest prefix of the path, and the rest of the
@@ -94,7 +73,7 @@ std::string localOfShare(std::u16string_view path, pf::mountEntry* mount = nullp
   size_t bestLen = 0;
   for (const pf::mountEntry& m : table) {
     if (!pf::isNetworkFs(m.fsType)) continue;
-    std::u16string unc = uncKey(nameText(pf::uncOfSource(m.fsType, m.source)));
+    std::u16string unc = uncKey(drvNameText(pf::uncOfSource(m.fsType, m.source)));
     if (unc.size() < 3 || unc.size() > pKey.size() || unc.size() <= bestLen) continue;
     bool boundary = pKey.size() == unc.size() || pKey[unc.size()] == u'/' || unc.back() == u'/';
     if (boundary && pKey.compare(0, unc.size(), unc) == 0) {
@@ -197,11 +176,11 @@ bool readVolumeInfo(const pf::driveEntry& e, drvInfo* d) {
     fsName = pf::windowsFsName(type, ids.version);
     if (known) {
       d->volumeSerial = pf::windowsSerial(type, ids.uuid);
-      setField(d->volumeName, drvNameChars, utf8Text(ids.label));
+      setField(d->volumeName, drvNameChars, drvTakeText(strFromUtf8(ids.label)));
     }
     if (fsName == "NTFS") flags = 0x20;  // NTFS 5 volumes report quotas
   }
-  std::u16string n = nameText(fsName);
+  std::u16string n = drvNameText(fsName);
   setField(d->fileSystemName, drvNameChars, n);
   d->fileSystemCode = cnvFileSystemCode(d->fileSystemName, flags);
   return true;
@@ -269,7 +248,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
 
   if (d->mediaKind == mkServerDisk) {
     std::u16string_view given = o.sizePath ? strView(*o.sizePath) : std::u16string_view();
-    std::u16string unc = isSharePath(given) ? uncForm(given) : nameText(pf::uncOfSource(e->fsType, e->source));
+    std::u16string unc = isSharePath(given) ? uncForm(given) : drvNameText(pf::uncOfSource(e->fsType, e->source));
     if (o.timing) {
       strBlock u = blockOf(unc);
       logMsgStr(logDetail, u, "drvGdI: GetUNC4Drive - ", 0, o.drive, lap(&mark), LOGSRC, __LINE__);
@@ -417,7 +396,7 @@ statusCode drveIsNetPath(const strBlock& path) {
 strBlock drveUncOfDrive(uint32_t drive) {
   std::vector<pf::driveEntry> t = driveTable();
   if (drive >= t.size() || t[drive].kind != pf::driveClass::network) return strFromView(u"");
-  return strFromView(nameText(pf::uncOfSource(t[drive].fsType, t[drive].source)));
+  return strFromView(drvNameText(pf::uncOfSource(t[drive].fsType, t[drive].source)));
 }
 
 strBlock drveUncServer(const strBlock& unc) {

@@ -6,46 +6,14 @@
 #include "database/database.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"
-#include "platform/unicode.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
+#include "scan/driveTexts.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 
 namespace {
-
-std::u16string viewText(const strBlock& s) { return std::u16string(strView(s)); }
-
-std::u16string nameText16(const std::string& bytes) {
-  strBlock b = strFromFileName(bytes);
-  std::u16string t = viewText(b);
-  memFreeDA(&b);
-  return t;
-}
-
-// The text of a block made by a conversion, the block freed.
-std::u16string takeText(strBlock b) {
-  std::u16string t = viewText(b);
-  memFreeDA(&b);
-  return t;
-}
-
-// Case folded unit by unit (a collation would take "share01" for "share1",
-// or one disk id for another whose digit runs only moved their zeros).
-std::u16string folded(std::u16string_view v) {
-  std::u16string k(v);
-  for (char16_t& c : k) c = pf::foldUnit(c);
-  return k;
-}
-
-// The same for share texts, '\\' and '/' alike.
-std::u16string foldedShare(std::u16string_view v) {
-  std::u16string k = folded(v);
-  for (char16_t& c : k)
-    if (c == u'\\') c = u'/';
-  return k;
-}
 
 // The tokens of the match bytes, in their order, into the match or the fail list.
 void matchTokens(const drvMatch& m, std::u16string* match, std::u16string* fail) {
@@ -67,13 +35,13 @@ void matchTokens(const drvMatch& m, std::u16string* match, std::u16string* fail)
 }
 
 std::u16string matchLine(const drvInfo& d, bool single) {
-  std::u16string l = takeText(drveRootOf(d));
-  l += u"  " + takeText(strFormat(u"%lu", static_cast<uint32_t>(d.probeMs))) + u"ms  ";
+  std::u16string l = drvTakeText(drveRootOf(d));
+  l += u"  " + drvTakeText(strFormat(u"%lu", static_cast<uint32_t>(d.probeMs))) + u"ms  ";
   l += d.uncPath[0] ? d.uncPath : d.volumeName;
-  l += u" : " + takeText(strFromMediaKind(d.mediaKind)) + u", " + takeText(strFileSystemName(d.fileSystemCode, true));
+  l += u" : " + drvTakeText(strFromMediaKind(d.mediaKind)) + u", " + drvTakeText(strFileSystemName(d.fileSystemCode, true));
   if (d.fileSystemName[0]) l += std::u16string(u" (\"") + d.fileSystemName + u"\")";
-  l += u", " + takeText(strFromSize(d.totalBytes, 4));
-  l += takeText(strFormat(u" (%lu) ", static_cast<uint32_t>(d.match.score)));
+  l += u", " + drvTakeText(strFromSize(d.totalBytes, 4));
+  l += drvTakeText(strFormat(u" (%lu) ", static_cast<uint32_t>(d.match.score)));
   if (d.noVolume) {
     l += u" empty.";
   } else {
@@ -94,7 +62,7 @@ std::u16string matchLine(const drvInfo& d, bool single) {
 
 bool drveJoinExisting(const strBlock& base, strBlock* relative, bool rewrite) {
   if (!relative) return false;
-  std::u16string b = viewText(base), rel = viewText(*relative);
+  std::u16string b = drvTextOf(base), rel = drvTextOf(*relative);
   if (b.empty() || b[0] != u'/') return false;
   bool found = false;
   for (;;) {
@@ -120,7 +88,7 @@ bool drveJoinExisting(const strBlock& base, strBlock* relative, bool rewrite) {
 }
 
 strBlock drveFindVolume(const strBlock& name) {
-  std::u16string n = viewText(name), key = foldedShare(n);
+  std::u16string n = drvTextOf(name), key = drvFolded(n, true);
   DA list{};
   drveListDrives(&list, false, nullptr, true, false);
   strBlock found = strFromView(u"");
@@ -128,7 +96,7 @@ strBlock drveFindVolume(const strBlock& name) {
     const drvInfo& d = *static_cast<const drvInfo*>(memAtDA(&list, i));
     if (d.noVolume) continue;
     bool byName = !n.empty() && n == d.volumeName;
-    bool byShare = d.uncPath[0] && !key.empty() && foldedShare(d.uncPath).find(key) != std::u16string::npos;
+    bool byShare = d.uncPath[0] && !key.empty() && drvFolded(d.uncPath, true).find(key) != std::u16string::npos;
     if (byName || byShare) {
       memFreeDA(&found);
       found = drveRootOf(d);
@@ -163,7 +131,7 @@ struct catFacts {
   std::u16string name, volumeName, fileName, fsName, storedStart, start, unc, preferred, linkTarget;
 };
 
-std::u16string catText(uint32_t catId, uint32_t type) { return takeText(dbCatText(catId, type)); }
+std::u16string catText(uint32_t catId, uint32_t type) { return drvTakeText(dbCatText(catId, type)); }
 
 bool readFacts(uint32_t catId, catFacts* f) {
   const CatHeader* h = dbGetCatPtr(catId);
@@ -179,7 +147,7 @@ bool readFacts(uint32_t catId, catFacts* f) {
   f->fileName = catText(catId, ceFileName);
   f->fsName = catText(catId, ceFileSystemName);
   f->storedStart = catText(catId, ceStartPath);
-  f->start = takeText(dbStartPathFromStored(f->storedStart));
+  f->start = drvTakeText(dbStartPathFromStored(f->storedStart));
   f->unc = catText(catId, ceUncRoot);
   f->preferred = catText(catId, cePreferredPath);
   if (f->linked) f->linkTarget = catText(catId, ceShortcutTarget);
@@ -296,8 +264,8 @@ bool drveDiscIdMatches(const strBlock& path, uint32_t catId) {
   if (cat.empty()) return true;
   strBlock vol{};
   drveReadDiskId(path, &vol);
-  std::u16string v = takeText(vol);
-  return v.empty() || folded(v) == folded(cat);
+  std::u16string v = drvTakeText(vol);
+  return v.empty() || drvFolded(v, false) == drvFolded(cat, false);
 }
 
 strBlock drveUncToStored(std::u16string_view unc) {
@@ -351,7 +319,7 @@ int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uin
       strBlock lines{};
       if (matched >= 0) drveMatchLog(&lines, list, matched);
       if (matched < 0 || detailLog) drveMatchLog(&lines, list, -1);
-      body += takeText(lines);
+      body += drvTakeText(lines);
     }
     memFreeDA(&list);
   }
@@ -365,7 +333,7 @@ int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uin
     }
   }
 
-  std::u16string rootText = nameText16(root);
+  std::u16string rootText = drvNameText(root);
   std::u16string fsp;
   if (c.folder && !c.start.empty()) {
     if (found && !folderChecked && !folderBelow(root, c.start)) {
@@ -376,11 +344,11 @@ int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uin
   }
 
   if (matchLog) {
-    std::u16string t = takeText(strFormat(u"volume match result for Catalog %li\n", static_cast<int32_t>(catId)));
+    std::u16string t = drvTakeText(strFormat(u"volume match result for Catalog %li\n", static_cast<int32_t>(catId)));
     t += c.name + u" ; " + c.volumeName + u" ; " + c.fileName;
     if (c.linked) t += u"\n" + c.linkTarget;
-    t += u"\n" + takeText(strFromSize(c.capacity, 4)) + u" ; " + takeText(strFromMediaKind(c.kind)) + u" ; " +
-         takeText(strFileSystemName(c.fileSystem, false)) + u" (\"" + c.fsName + u"\")\n";
+    t += u"\n" + drvTakeText(strFromSize(c.capacity, 4)) + u" ; " + drvTakeText(strFromMediaKind(c.kind)) + u" ; " +
+         drvTakeText(strFileSystemName(c.fileSystem, false)) + u" (\"" + c.fsName + u"\")\n";
     if (!c.preferred.empty()) t += u"Prf: " + preferredNote + u"\n";
     t += fsp;
     if (!c.unc.empty()) t += u"UNC: " + c.unc + u"\r\n";
