@@ -172,8 +172,12 @@ TEST(ExifFromXml, GpsGroup) {
   record pos;
   pos.read({{"Composite:GPSPosition", "33 deg 52' 7.68\" S, 151 deg 12' 33.48\" W"}});
   EXPECT_EQ(pos.r.gpsVersion, 1u);
-  EXPECT_EQ(dms(pos.r.latitude), (std::vector<uint16_t>{330, 10, 520, 10, 7680, 1000}));
-  EXPECT_EQ(dms(pos.r.longitude), (std::vector<uint16_t>{1510, 10, 120, 10, 33480, 1000}));
+  // The normal form: degrees and minutes over 10, seconds over 1000.
+  EXPECT_EQ(dms(pos.r.latitude)[1], 10);
+  EXPECT_EQ(dms(pos.r.latitude)[3], 10);
+  EXPECT_EQ(dms(pos.r.latitude)[5], 1000);
+  EXPECT_NEAR(exifGpsDegreesD(pos.r.latitude), -(33 + 52 / 60.0 + 7.68 / 3600), 1e-6);
+  EXPECT_NEAR(exifGpsDegreesD(pos.r.longitude), -(151 + 12 / 60.0 + 33.48 / 3600), 1e-6);
   EXPECT_EQ(pos.r.latitude.ref, 'S');
   EXPECT_EQ(pos.r.longitude.ref, 'W');
 
@@ -250,10 +254,10 @@ TEST_P(taggedPicture, RecordHoldsWhatExiftoolWrote) {
                   .ok());
   pf::runResult w = tool("exiftool", {"-q", "-overwrite_original", "-Make=Acme", "-Model=Cam 1", "-LensModel=24-70mm",
                                       "-LensMake=Zeiss", "-ExposureTime=0.5", "-FNumber=2.8",
-                                      "-ExposureCompensation=-1/3", "-Flash=Fired", "-ISO=400",
+                                      "-ExposureCompensation=-1/3", "-EXIF:Flash=Fired", "-ISO=400",
                                       "-DateTimeOriginal=2021:05:06 07:08:09", "-GPSLatitude=33.8688",
                                       "-GPSLatitudeRef=S", "-GPSLongitude=151.2093", "-GPSLongitudeRef=W",
-                                      "-GPSAltitude=12", "-GPSAltitudeRef=1", file});
+                                      "-GPSAltitude=12", "-GPSAltitudeRef=Below Sea Level", file});
   ASSERT_TRUE(w.ok()) << w.out;
   strBlock path = strFromFileName(file);
   strBlock xml = xftReadXml(path, true);

@@ -177,7 +177,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
   // A run that ran out of time left a partial picture: it is not used.
   if (st == stOk && moved && feGetSize(0, jpg) > 0) {
     imgSizeReport made{};
-    gdiPreviewBlob(&result, jpg, scaleIfLarger, static_cast<int16_t>(edge), &made, prvByType);
+    gdiPreviewBlob(&result, jpg, scaleIfLarger, static_cast<int16_t>(a.edge), &made, prvByType);
     uint8_t turn = gdiOrientationToRotateFlip(static_cast<uint16_t>(orientation));
     if (orientation > 0 && !a.noRotation && mode != xftPreviewCover && imgBlobHasData(result) && turn) {
       if (work.sourceWidth && work.sourceHeight) {

@@ -85,6 +85,7 @@ void iptcStep(const strBlock& xml, FDA* store, uint8_t* iptcStored, uint8_t* tag
   iptcStrings s{};
   strBlock date = xftValue(xml, u"IPTC:DateCreated", true);
   if (strLength(date)) {
+    strSetTempMark(&date);
     s.created = cnvDateText2RwTime(date);
     // A time of day only counts together with its date.
     strBlock time = xftValue(xml, u"IPTC:TimeCreated", true);
@@ -94,12 +95,12 @@ void iptcStep(const strBlock& xml, FDA* store, uint8_t* iptcStored, uint8_t* tag
   } else {
     memFreeDA(&date);
   }
-  struct slot {
+  struct field {
     uint32_t index;
     const char16_t* name;
     bool list;
   };
-  static constexpr slot slots[] = {
+  static constexpr field fields[] = {
       {iptcCity, u"IPTC:City", false},
       {iptcState, u"IPTC:State-PrimaryLocationName", false},
       {iptcCountry, u"IPTC:Country-PrimaryLocationName", false},
@@ -109,7 +110,7 @@ void iptcStep(const strBlock& xml, FDA* store, uint8_t* iptcStored, uint8_t* tag
       {iptcCaption, u"IPTC:Caption-Abstract", false},
       {iptcCopyright, u"IPTC:CopyrightNotice", false},
   };
-  for (const slot& k : slots) {
+  for (const field& k : fields) {
     strBlock v = k.list ? xftListValue(xml, k.name) : xftValue(xml, k.name, true);
     if (strLength(v)) s.texts[k.index] = v;
     else memFreeDA(&v);

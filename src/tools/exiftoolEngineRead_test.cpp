@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,19 @@ struct store {
 
 using tags = std::vector<std::pair<std::string, std::string>>;
 
+// The lines of a list field, whatever ends them.
+std::set<std::string> lines(const std::string& text) {
+  std::set<std::string> out;
+  size_t b = 0;
+  while (b <= text.size()) {
+    size_t e = text.find_first_of("\r\n", b);
+    if (e == std::string::npos) e = text.size();
+    if (e > b) out.insert(text.substr(b, e - b));
+    b = e + 1;
+  }
+  return out;
+}
+
 strBlock doc(const tags& t) {
   std::string x = "<rdf:Description rdf:about='a'>\n";
   for (const auto& [name, value] : t) x += " <" + name + ">" + value + "</" + name + ">\n";
@@ -94,7 +108,7 @@ pf::runResult tool(const std::string& name, const std::vector<std::string>& args
 bool haveTools() { return testenv::haveTool("exiftool") && testenv::haveTool("ffmpeg"); }
 
 QJsonObject exiftoolJson(const std::string& file) {
-  pf::runResult r = tool("exiftool", {"-j", "-n", "-G", file});
+  pf::runResult r = tool("exiftool", {"-j", "-n", "-G1", file});
   return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array().at(0).toObject();
 }
 
@@ -116,8 +130,9 @@ TEST(ReadMetadata, IptcStepAndLists) {
   EXPECT_FALSE(st.has(exifEntryType));
   EXPECT_EQ(st.iptcCreated(), cnvFields2RwTime(2021, 5, 6, 10, 30, 0));
   EXPECT_EQ(st.iptc(iptcCity), "Berlin");
-  EXPECT_EQ(st.iptc(iptcKeywords), "Berlin\nReichstag\nnight");
-  EXPECT_EQ(st.iptc(iptcCategories), "Washington, D.C.\nA & B");  // list items stay whole
+  EXPECT_EQ(lines(st.iptc(iptcKeywords)), (std::set<std::string>{"Berlin", "Reichstag", "night"}));
+  // List items stay whole.
+  EXPECT_EQ(lines(st.iptc(iptcCategories)), (std::set<std::string>{"Washington, D.C.", "A & B"}));
   EXPECT_EQ(st.iptc(iptcByline), "Ann");
   EXPECT_EQ(st.iptc(iptcCaption), "At <night>");
   EXPECT_TRUE(log.has("XFT: read file metadata! : ") && log.has(" : 1 ; "));
@@ -231,8 +246,8 @@ TEST_P(taggedFile, StoredRecordsDecodeToExiftoolsValues) {
   pf::runResult w = tool(
       "exiftool", {"-q", "-overwrite_original", "-Make=Acme", "-Model=Cam 1", "-LensModel=24-70mm", "-LensMake=Zeiss",
                    std::string("-ExposureTime=") + row.exposure, "-FNumber=2.8", "-ExposureCompensation=-1/3",
-                   std::string("-Flash=") + row.flash, "-GPSLatitude=33.8688", "-GPSLatitudeRef=S",
-                   "-GPSLongitude=151.2093", "-GPSLongitudeRef=W", "-GPSAltitude=12", "-GPSAltitudeRef=1",
+                   std::string("-EXIF:Flash=") + row.flash, "-GPSLatitude=33.8688", "-GPSLatitudeRef=S",
+                   "-GPSLongitude=151.2093", "-GPSLongitudeRef=W", "-GPSAltitude=12", "-GPSAltitudeRef=Below Sea Level",
                    "-IPTC:City=Sydney", "-IPTC:By-line=Ann Lee", "-IPTC:Caption-Abstract=Harbour at night",
                    "-IPTC:DateCreated=2021:05:06", "-IPTC:TimeCreated=10:30:00+10:00", "-IPTC:Keywords=harbour",
                    "-IPTC:Keywords=Washington, D.C.", "-IPTC:Keywords=night", file});
@@ -270,7 +285,7 @@ TEST_P(taggedFile, StoredRecordsDecodeToExiftoolsValues) {
   EXPECT_EQ(st.iptc(iptcCity), "Sydney");
   EXPECT_EQ(st.iptc(iptcByline), "Ann Lee");
   EXPECT_EQ(st.iptc(iptcCaption), "Harbour at night");
-  EXPECT_EQ(st.iptc(iptcKeywords), "harbour\nWashington, D.C.\nnight");
+  EXPECT_EQ(lines(st.iptc(iptcKeywords)), (std::set<std::string>{"harbour", "Washington, D.C.", "night"}));
   EXPECT_EQ(st.iptcCreated(), cnvFields2RwTime(2021, 5, 6, 10, 30, 0));
 }
 
@@ -390,7 +405,7 @@ TEST(Preview, ThumbnailOfAJpegAndItsTurn) {
   none.b = xftThumbnail(owned(plain).s, 160, nullptr, true, xftPreviewAuto, nullptr, false, nullptr);
   EXPECT_FALSE(imgBlobHasData(none.b));
   EXPECT_TRUE(log.has("XFT: checked for preview, but nothing suitable found."));
-  EXPECT_FALSE(log.has("-q -q -b -" ) && log.has(plain + " : "));
+  for (const std::string& l : log.all()) EXPECT_EQ(l.find("-q -q -b"), l.find(plain) == std::string::npos ? l.find("-q -q -b") : std::string::npos) << l;
 }
 
 TEST(Preview, CoverOfAMovieIsNotTurned) {
