@@ -9,7 +9,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
 #include <filesystem>
+#include <map>
+#include <thread>
 #include <set>
 #include <string>
 #include <utility>
@@ -318,14 +321,30 @@ TEST(Corpus, CameraFilesAgreeWithExiftool) {
     }
   }
   ASSERT_FALSE(files.empty());
+  // exiftool's own reading of every file in one run; ours one run per file,
+  // as designed, on a few threads.
+  std::vector<std::string> args = {"-j", "-n", "-G1"};
+  args.insert(args.end(), files.begin(), files.end());
+  pf::runResult all = pf::run({.program = pf::findProgram("exiftool"), .args = args, .timeoutMs = 120000});
+  std::map<std::string, QJsonObject> reference;
+  for (const QJsonValue& v : QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array())
+    reference[v.toObject()["SourceFile"].toString().toStdString()] = v.toObject();
+  std::vector<strBlock> texts(files.size());
+  std::vector<std::thread> workers;
+  std::atomic<size_t> next{0};
+  for (int t = 0; t < 6; ++t)
+    workers.emplace_back([&] {
+      for (size_t i; (i = next++) < files.size();) texts[i] = xftReadXml(owned(files[i]).s, true);
+    });
+  for (std::thread& w : workers) w.join();
   int checked = 0;
   std::vector<std::string> differences;
-  for (const std::string& f : files) {
-    QJsonObject j = exiftoolJson(f);
-    strBlock xml = xftReadXml(owned(f).s, true);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& f = files[i];
+    QJsonObject j = reference[f];
     exifInfoRecord r{};
-    xftExifFromXml(xml, &r, true);
-    memFreeDA(&xml);
+    xftExifFromXml(texts[i], &r, true);
+    memFreeDA(&texts[i]);
     auto note = [&](const char* field, const std::string& ours, const std::string& theirs) {
       if (ours != theirs) differences.push_back(fs::path(f).filename().string() + " " + field + ": " + ours + " / " + theirs);
     };
