@@ -12,6 +12,7 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
+#include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "readers/image/gpsInfos.h"
@@ -739,6 +740,7 @@ movieInfoRecord ffeMovieInfo(const strBlock& path, movieCameraRecord* camera, TL
   if ((r.duration == 0 || r.duration == -1) && r.coverArtStream == -1) {
     logMsgStr(1, out, "ffmpeg: no valid movie metadata found... errors ? ", 0, 0, -1, LOGSRC, __LINE__, true);
   } else {
+    if (logLevelWritten(2)) gdiMovieInfoText(r);
     logFmt(1, LOGSRC, __LINE__,
            "ffmpeg: found %lu video, %lu audio, %lu subtitle and %lu data streams in video file! (eCA:#%lu)",
            r.videoStreams, r.audioStreams, r.subtitleStreams, r.dataStreams, r.coverArtStream);
