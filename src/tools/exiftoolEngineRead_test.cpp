@@ -23,6 +23,7 @@
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "testEnv.h"
+#include "tools/toolsTestSupport.h"
 #include "tools/exiftoolEngine.h"
 
 namespace fs = std::filesystem;
@@ -31,14 +32,9 @@ namespace {
 
 // ---- helpers -------------------------------------------------------------------------------
 
-struct owned {
-  strBlock s{};
-  explicit owned(const std::string& utf8) : s(strFromFileName(utf8)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  std::string text() const { return strToFileName(s); }
-};
+using toolsTest::isChild;
+using toolsTest::owned;
+using toolsTest::tool;
 
 struct store {
   FDA f{};
@@ -102,10 +98,6 @@ strBlock doc(const tags& t) {
   std::string x = "<rdf:Description rdf:about='a'>\n";
   for (const auto& [name, value] : t) x += " <" + name + ">" + value + "</" + name + ">\n";
   return strFromUtf8(x + "</rdf:Description>\n");
-}
-
-pf::runResult tool(const std::string& name, const std::vector<std::string>& args) {
-  return pf::run({.program = pf::findProgram(name), .args = args, .timeoutMs = 60000});
 }
 
 bool haveTools() { return testenv::haveTool("exiftool") && testenv::haveTool("ffmpeg"); }
@@ -181,7 +173,7 @@ TEST(ReadMetadata, ExifStepStoresRecordAndTaggedValues) {
 // The MXF block through a fake exiftool: it answers the block read with a
 // document of its own and notes which tag it was asked for.
 TEST(exiftoolReadChild, MxfBlock) {
-  if (!std::getenv("ORV_XFT_CHILD")) GTEST_SKIP() << "runs as the child of ReadMetadata.MxfBlockThroughAFakeExiftool";
+  if (!isChild()) GTEST_SKIP() << "runs as the child of ReadMetadata.MxfBlockThroughAFakeExiftool";
   store st;
   owned d(doc({{"MXF:XMLDocumentText", "(Binary data 900 bytes)"}, {"MXF:MXF_0x8104", "(Binary data 9 bytes)"},
                {"IFD0:Make", "Sony"}, {"ExifIFD:DateTimeOriginal", "2020:01:01 00:00:01"}}));
@@ -208,9 +200,7 @@ TEST(exiftoolReadChild, MxfBlock) {
 TEST(ReadMetadata, MxfBlockThroughAFakeExiftool) {
   std::string dir = testenv::freshDir("mxf");
   std::string file = testenv::writeFile(dir + "/clip.mxf", "mxf");
-  std::string fake = dir + "/bin";
-  testenv::writeFile(fake + "/exiftool",
-                     "#!/bin/sh\n"
+  std::string fake = toolsTest::fakeTool("exiftool",
                      "for a in \"$@\"; do last=\"$a\"; done\n"
                      "echo \"$@\" > \"$last.asked\"\n"
                      "cat <<'EOF'\n"
@@ -219,13 +209,7 @@ TEST(ReadMetadata, MxfBlockThroughAFakeExiftool) {
                      "&lt;Device manufacturer=\"Other\" modelName=\"PXW-FS7\"/&gt;&lt;/NonRealTimeMeta&gt;"
                      "</MXF:XMLDocumentText>\n"
                      "EOF\n");
-  ::chmod((fake + "/exiftool").c_str(), 0755);
-  pf::runResult r = pf::run({.program = fs::read_symlink("/proc/self/exe").string(),
-                             .args = {"--gtest_filter=exiftoolReadChild.MxfBlock"},
-                             .timeoutMs = 60000,
-                             .envAdd = {"PATH=" + fake + ":/usr/bin:/bin", "ORV_XFT_CHILD=1", "ORV_MXF_FILE=" + file}});
-  EXPECT_TRUE(r.ok()) << r.out;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+  toolsTest::runChild("exiftoolReadChild.MxfBlock", fake + ":/usr/bin:/bin", {"ORV_MXF_FILE=" + file});
 }
 
 // ---- pictures tagged with exiftool against exiftool's own JSON ------------------------------------------
@@ -515,7 +499,7 @@ TEST(Preview, CorpusRawsTakeTheFirstListedPicture) {
 // Fake exiftools: one that warns on standard error while it extracts, one
 // that fails every extraction (the retries then come in their order).
 TEST(exiftoolReadChild, FakeExtractions) {
-  if (!std::getenv("ORV_XFT_CHILD")) GTEST_SKIP() << "runs as the child of Preview.FakeExiftools";
+  if (!isChild()) GTEST_SKIP() << "runs as the child of Preview.FakeExiftools";
   std::string movie = std::getenv("ORV_MOVIE"), jpeg = std::getenv("ORV_JPEG");
   logCapture log(2);
   preview warned;
@@ -535,12 +519,10 @@ TEST(Preview, FakeExiftools) {
   std::string picture = coverPicture(dir, 40, 20);
   std::string movie = testenv::writeFile(dir + "/m.mov", "moov");
   std::string jpeg = testenv::writeFile(dir + "/p.jpg", "jpeg");
-  std::string bin = dir + "/bin";
   // Notes the options of each run beside the file; answers an XML read with
   // a cover element, an extraction of the JPEG with the picture (and a
   // warning on standard error), and fails every other extraction.
-  testenv::writeFile(bin + "/exiftool",
-                     "#!/bin/sh\n"
+  std::string bin = toolsTest::fakeTool("exiftool",
                      "for a in \"$@\"; do last=\"$a\"; done\n"
                      "case \"$*\" in *-xmlFormat*) echo '-a -u -g -xmlFormat' >> \"$last.asked\";"
                      " echo '<QuickTime:Duration>1.00 s</QuickTime:Duration><Foo:PreviewImageLength>9</Foo:PreviewImageLength>';"
@@ -548,14 +530,8 @@ TEST(Preview, FakeExiftools) {
                      "echo \"$3 $4\" >> \"$last.asked\"\n"
                      "case \"$last\" in *.jpg) echo 'Warning: odd thumbnail' >&2; cat '" + picture + "'; exit 0;; esac\n"
                      "echo 'Error: no picture' >&2; exit 1\n");
-  ::chmod((bin + "/exiftool").c_str(), 0755);
-  pf::runResult r = pf::run({.program = fs::read_symlink("/proc/self/exe").string(),
-                             .args = {"--gtest_filter=exiftoolReadChild.FakeExtractions"},
-                             .timeoutMs = 60000,
-                             .envAdd = {"PATH=" + bin + ":/usr/bin:/bin", "ORV_XFT_CHILD=1", "ORV_MOVIE=" + movie,
-                                        "ORV_JPEG=" + jpeg}});
-  EXPECT_TRUE(r.ok()) << r.out;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+  toolsTest::runChild("exiftoolReadChild.FakeExtractions", bin + ":/usr/bin:/bin",
+                      {"ORV_MOVIE=" + movie, "ORV_JPEG=" + jpeg});
 }
 
 }  // namespace
