@@ -352,9 +352,6 @@ bool optRecordExists();
 // creates and loads a new one. The very end of shutdown; tests.
 void optReleaseRecord();
 
-// Frees the two place lists with the strings of their records.
-void optFreePlaces(optionsRecord* r);
-
 // The load: defaults, stored values, checks and upgrades. 0, or -1 without a
 // record. Run by the first accessor call and by the start-up reset.
 statusCode options();
