@@ -461,12 +461,11 @@ TEST(Orientation, WrittenIntoPicturesAndMovies) {
       ::chmod(copy.c_str(), 0640);
       owned c(copy);
       ASSERT_EQ(xftSetOrientation(c.s, o), stOk);
-      std::string rotation = exiftoolValue(copy, "Rotation"), orientation = exiftoolValue(copy, "Orientation");
       if (movie) {
-        EXPECT_EQ(rotation, o == 8 ? "270\n" : o == 6 ? "90\n" : o == 3 ? "180\n" : "0\n");
+        EXPECT_EQ(exiftoolValue(copy, "Rotation"), o == 8 ? "270\n" : o == 6 ? "90\n" : o == 3 ? "180\n" : "0\n");
         EXPECT_EQ(xftGetOrientation(c.s), o == 2 ? 0 : o);
       } else {
-        EXPECT_EQ(orientation, std::to_string(o) + "\n");
+        EXPECT_EQ(exiftoolValue(copy, "Orientation"), std::to_string(o) + "\n");
         EXPECT_EQ(xftGetOrientation(c.s), o);
       }
       struct stat st {};
