@@ -15,6 +15,7 @@
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
+#include "prefs/prefsHooks.h"
 #include "readers/image/gpsInfos.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -624,6 +625,12 @@ strBlock ffeTempFolder() {
   }
   memFreeDA(&gtp);
   return f.copy();
+}
+
+void ffeRegisterHooks() {
+  prefsHelperHooks h{};
+  h.ffmpegAvailable = [](bool recheck) { return ffeAvailable(true, false, recheck); };
+  setPrefsHelperHooks(&h);
 }
 
 statusCode ffeRelease() {

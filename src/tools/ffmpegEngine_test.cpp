@@ -23,6 +23,7 @@
 #include "logPrefs.h"
 #include "platform/process.h"
 #include "prefs/options.h"
+#include "prefs/prefsHooks.h"
 #include "testEnv.h"
 
 namespace {
@@ -440,6 +441,18 @@ TEST(ffmpegEngine, FolderCodesAndRechecks) {
   EXPECT_EQ(ffeToolCode(), 2);
   setenv("PATH", savedPath.c_str(), 1);
   EXPECT_EQ(ffeRelease(), stOk);
+}
+
+TEST(ffmpegEngine, PresenceHookOfTheOptionsLoad) {
+  optionTable opts;
+  ffeRegisterHooks();
+  std::string folder = fakeTools(true, false);
+  opts.setString(optFFmpegPath, folder);
+  EXPECT_TRUE(prefsHelpers().ffmpegAvailable(true));
+  std::filesystem::remove(folder + "/ffmpeg");
+  EXPECT_TRUE(prefsHelpers().ffmpegAvailable(false));  // known: no new look
+  EXPECT_FALSE(prefsHelpers().ffmpegAvailable(true));
+  setPrefsHelperHooks(nullptr);
 }
 
 TEST(ffmpegEngine, OnlyFFmpegRunsWithDashI) {
