@@ -24,15 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> zipEntries(const std::string& zip) {
-  std::string out;
-  EXPECT_EQ(testenv::run({"unzip", "-Z1", zip}, &out), 0) << zip;
-  std::vector<std::string> lines;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 // The files of the folder whose names begin with the prefix.
 std::vector<std::string> filesStarting(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> found;
@@ -119,7 +110,7 @@ TEST_F(Config, TheArchiveHoldsWhatExistsInItsOrder) {
   ASSERT_EQ(archives.size(), 1u);
   const std::string name = fs::path(archives[0]).filename().string();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(archivedConfig\.\d{10}\.\d{1,3}\.zip)"))) << name;
-  const auto entries = zipEntries(archives[0]);
+  const auto entries = testenv::zipEntries(archives[0]);
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0].rfind("OrvistoPrefs.", 0), 0u);
   const std::vector<std::string> rest(entries.begin() + 1, entries.end());
@@ -143,7 +134,7 @@ TEST_F(Config, ACustomLogPathKeepsTheDataFolderEntries) {
   EXPECT_EQ(optArchiveConfig(1), 0);
   const auto archives = filesStarting(custom, "archivedConfig.");
   ASSERT_EQ(archives.size(), 1u);
-  const auto entries = zipEntries(archives[0]);
+  const auto entries = testenv::zipEntries(archives[0]);
   const std::set<std::string> names(entries.begin(), entries.end());
   EXPECT_TRUE(names.count("OrvistoLastUsedLabels.xml"));
   EXPECT_TRUE(names.count("hlvAutoUpdateList.xml"));
@@ -199,7 +190,7 @@ TEST_F(Config, TheLogPackage) {
   memFreeDA(&date);
   ASSERT_TRUE(fs::exists(package));
   EXPECT_EQ(shown, package + " revealed");
-  auto entries = zipEntries(package);
+  auto entries = testenv::zipEntries(package);
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[0], "OrvistoEvents.log");
   EXPECT_EQ(std::set<std::string>(entries.begin() + 1, entries.begin() + 3),
@@ -218,7 +209,7 @@ TEST_F(Config, TheLogPackage) {
   memFreeDA(&given);
   const auto packed = filesStarting(fs::path(other).parent_path().string(), "pageLogPacked.");
   ASSERT_EQ(packed.size(), 1u);
-  entries = zipEntries(packed[0]);
+  entries = testenv::zipEntries(packed[0]);
   EXPECT_EQ(entries[0], "pageLog.log");
   const std::set<std::string> names(entries.begin(), entries.end());
   EXPECT_TRUE(names.count("previousOrvistoEvents.zip")) << "from the stored log path's folder";
