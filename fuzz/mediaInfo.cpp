@@ -32,6 +32,10 @@ uint32_t g_catalog = 0;
 
 }  // namespace
 
+// The catalog made before the runs hangs on pointers inside the packed header,
+// which the leak checker cannot follow: it is no leak of a run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:LLVMFuzzerInitialize\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quietLog();
   miSetKindText(1, 4000, kindText);
