@@ -190,22 +190,23 @@ void dbFreeCatList() {
   dbFreeCatNames();
 }
 
-CatHeader* dbGetCatPtr(uint32_t catId) {
+CatHeader* dbFindCatPtr(uint32_t catId) {
   if (catId == dbNoCatalog) return nullptr;
   catList& l = list();
   const uint64_t version = l.version.load(std::memory_order_acquire);
   if (t_last.id == catId && t_last.version == version) return t_last.header;
-  {
-    std::shared_lock g(l.lock);
-    int64_t i = indexOf(l, catId);
-    if (i >= 0) {
-      CatHeader* h = l.headers[static_cast<size_t>(i)];
-      t_last = {l.version.load(std::memory_order_relaxed), catId, h};
-      return h;
-    }
-  }
-  logNotFound(catId);
-  return nullptr;
+  std::shared_lock g(l.lock);
+  int64_t i = indexOf(l, catId);
+  if (i < 0) return nullptr;
+  CatHeader* h = l.headers[static_cast<size_t>(i)];
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  return h;
+}
+
+CatHeader* dbGetCatPtr(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h && catId != dbNoCatalog) logNotFound(catId);
+  return h;
 }
 
 statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
@@ -361,7 +362,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
     logErr(st, LOGSRC, __LINE__, h.catalogId);
     return st;
   }
-  st = dbTokens().saveCatalog(h.catalogId, nullptr);
+  st = dbModules().saveCatalog(h.catalogId, nullptr);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
   Token t = dbCatToken(h.catalogId);
   shellUp().postMessage(appEventCatalogAdded, &t, 0);

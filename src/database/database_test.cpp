@@ -37,16 +37,16 @@ struct shellRecorder {
       return 0;
     };
     setShellUpcalls(&s);
-    dbTokenHooks t{};
+    dbModuleHooks t{};
     t.saveCatalog = [](uint32_t catId, blobWriter*) -> statusCode {
       saves().push_back(catId);
       return stOk;
     };
-    dbSetTokenHooks(&t);
+    dbSetModuleHooks(&t);
   }
   ~shellRecorder() {
     setShellUpcalls(nullptr);
-    dbSetTokenHooks(nullptr);
+    dbSetModuleHooks(nullptr);
   }
 };
 

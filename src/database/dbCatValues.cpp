@@ -31,7 +31,7 @@ uint32_t uuidSum(const std::string& key) {
 
 bool readOnly(uint32_t catId) {
   Token t = dbCatToken(catId);
-  return dbTokens().isReadOnly(&t);
+  return dbModules().isReadOnly(&t);
 }
 
 // Makes, stores and sums a new UUID; the stored text.
@@ -145,7 +145,7 @@ statusCode dbAssignCatUUID(uint32_t catId, bool save) {
     dbCatNamesLock lock;
     assignUuid(h);
   }
-  if (save) dbTokens().saveCatalog(catId, nullptr);
+  if (save) dbModules().saveCatalog(catId, nullptr);
   return stOk;
 }
 

@@ -96,9 +96,9 @@ bool g_readOnly = false;
 TEST(CatalogValues, UuidsAreMadeFoundInAnyCaseAndUnique) {
   dbTestStorage storage;
   logCapture log;
-  dbTokenHooks t{};
+  dbModuleHooks t{};
   t.isReadOnly = [](const Token*) { return g_readOnly; };
-  dbSetTokenHooks(&t);
+  dbSetModuleHooks(&t);
 
   std::set<std::string> made;
   std::vector<uint32_t> ids;
@@ -140,7 +140,7 @@ TEST(CatalogValues, UuidsAreMadeFoundInAnyCaseAndUnique) {
   EXPECT_EQ(dbAssignCatUUID(locked, false), stOk);
   EXPECT_TRUE(dbCatHasEntry(locked, ceUuid));
   EXPECT_EQ(dbCatUUIDSum(dbNoCatalog), 0xFFFFFFFFu);
-  dbSetTokenHooks(nullptr);
+  dbSetModuleHooks(nullptr);
 }
 
 TEST(CatalogValues, SummaryOfACatalogBeyond4GiBRoundTrips) {

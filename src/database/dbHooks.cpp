@@ -2,6 +2,7 @@
 #include "database/dbHooks.h"
 
 #include "core/memoryEngine.h"
+#include "core/stringEngine.h"
 #include "database/database.h"
 #include "platform/sysInfo.h"
 
@@ -30,16 +31,51 @@ int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 
 bool defReadOnly(const Token*) { return false; }
 statusCode defSave(uint32_t, blobWriter*) { return stOk; }
+statusCode defNormalize(Token*, const Token*) { return stNotFound; }
+statusCode defFoundText(const Token*, uint32_t, strBlock text) {
+  strFreeIfTemp(&text);
+  return stFail;
+}
+statusCode defFoundRating(const Token*, int32_t) { return stFail; }
+statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
+bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
+
+statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* length) {
+  if (copy) *copy = nullptr;
+  if (length) *length = 0;
+  return stNotFound;
+}
+uint32_t defItemFlags(const Token*) { return 0; }
+
+statusCode defNewRecord(DA*) { return stFail; }
+statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
+iptcParsed* defGetHeader(const uint8_t*, uint32_t) { return nullptr; }
+statusCode defSetText(iptcParsed*, uint32_t, strBlock text) {
+  memFreeDA(&text);
+  return stFail;
+}
+statusCode defBuild(iptcParsed*, DA*) { return stFail; }
+void defFreeParsed(iptcParsed*) {}
+int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int32_t) { return stFail; }
+int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, double*) { return stFail; }
+double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
+strBlock defCodecName(uint32_t) { return strBlock{}; }
 
 const dbCatFileHooks kCatFiles{defLoad, defUnload, defCheck, defReload, defLogStorage};
 const dbBlobHooks kBlobs{defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit};
 const dbDriveHooks kDrive{defCatalogPath};
-const dbTokenHooks kTokens{defReadOnly, defSave};
+const dbModuleHooks kModules{defReadOnly, defSave,     defNormalize, defFoundText,
+                             defFoundRating, defFoundDate, defHasBlob};
+const dbFindHooks kFind{defHitData, defItemFlags};
+const dbReaderHooks kReaders{defNewRecord, defSetRating, defGetHeader,  defSetText,    defBuild,
+                             defFreeParsed, defGetField, defExifNumber, defVideoValue, defCodecName};
 
 dbCatFileHooks g_catFiles = kCatFiles;
 dbBlobHooks g_blobs = kBlobs;
 dbDriveHooks g_drive = kDrive;
-dbTokenHooks g_tokens = kTokens;
+dbModuleHooks g_modules = kModules;
+dbFindHooks g_find = kFind;
+dbReaderHooks g_readers = kReaders;
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
@@ -58,7 +94,9 @@ void install(T& target, const T& defaults, const T* t, F T::*... members) {
 const dbCatFileHooks& dbCatFiles() { return g_catFiles; }
 const dbBlobHooks& dbBlobs() { return g_blobs; }
 const dbDriveHooks& dbDrive() { return g_drive; }
-const dbTokenHooks& dbTokens() { return g_tokens; }
+const dbModuleHooks& dbModules() { return g_modules; }
+const dbFindHooks& dbFind() { return g_find; }
+const dbReaderHooks& dbReaders() { return g_readers; }
 
 void dbSetCatFileHooks(const dbCatFileHooks* t) {
   install(g_catFiles, kCatFiles, t, &dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog,
@@ -69,8 +107,17 @@ void dbSetBlobHooks(const dbBlobHooks* t) {
           &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init);
 }
 void dbSetDriveHooks(const dbDriveHooks* t) { install(g_drive, kDrive, t, &dbDriveHooks::catalogPath); }
-void dbSetTokenHooks(const dbTokenHooks* t) {
-  install(g_tokens, kTokens, t, &dbTokenHooks::isReadOnly, &dbTokenHooks::saveCatalog);
+void dbSetModuleHooks(const dbModuleHooks* t) {
+  install(g_modules, kModules, t, &dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize,
+          &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated,
+          &dbModuleHooks::hasBlob);
+}
+void dbSetFindHooks(const dbFindHooks* t) { install(g_find, kFind, t, &dbFindHooks::hitData, &dbFindHooks::itemFlags); }
+void dbSetReaderHooks(const dbReaderHooks* t) {
+  install(g_readers, kReaders, t, &dbReaderHooks::iptcNewRecord, &dbReaderHooks::iptcSetRating,
+          &dbReaderHooks::iptcGetHeader, &dbReaderHooks::iptcSetText, &dbReaderHooks::iptcBuildRecord,
+          &dbReaderHooks::iptcFreeParsed, &dbReaderHooks::iptcGetField, &dbReaderHooks::exifNumber,
+          &dbReaderHooks::miVideoValue, &dbReaderHooks::miAudioCodecName);
 }
 
 uint32_t dbTick() {

@@ -84,6 +84,7 @@ constexpr entry kTable[] = {
     {94, u"RAR format"},
     {95, u"StuffIt Deluxe format"},
     {8207, u"Items"},
+    {8400, u"Copyright"},
     {8454, u" :"},
     // The retry question of the file layer and its verbs.
     {8623, u"When %s %s the following error occurred : %s"},
@@ -103,10 +104,13 @@ constexpr entry kTable[] = {
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
     {8918, u"averted. Catalog is already being updated%@."},
     {8997, u"failed. A needed folder is read-only. (%lu)"},
+    {9164, u"Creator"},
     {9210, u", edited or otherwise busy"},
     {9218, u"creating"},
     {9219, u" Do you want to cancel the operation, try again, or continue ?"},
     {9256, u"GNU zip (.gz)"},
+    {9263, u"Publication Date"},
+    {9264, u"Description"},
     {9304, u"modifying"},
 };
 
