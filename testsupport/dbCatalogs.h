@@ -55,3 +55,25 @@ inline std::string dbTestUtf8(strBlock s) {
   memFreeDA(&s);
   return t;
 }
+
+// An item entry of a test catalog: (item id, type, bytes).
+struct dbTestEntry {
+  uint32_t itemId;
+  uint32_t type;
+  std::string bytes;
+};
+
+// Puts the records and entries into the catalog's header as a loaded catalog
+// holds them (entries in ascending item id order); sets the item count.
+inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
+                            std::initializer_list<dbTestEntry> entries = {}) {
+  CatHeader* h = dbGetCatPtr(catId);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), items.size() ? items.size() : 1, true);
+  for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
+  h->itemCount = items.size();
+  memInitFDA(&h->itemData, 256, false);
+  for (const dbTestEntry& e : entries)
+    memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}

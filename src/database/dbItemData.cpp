@@ -267,7 +267,11 @@ statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBl
   st = memGetTLVListOrEmpty(&list, store, itemId, ieTagged);
   if (st == stOk) {
     memDeleteTLV(&list, tag);
-    if (strLength(text)) strAppendTLV(text, &list, tag);  // frees a marked text
+    if (strLength(text)) {
+      const bool marked = strHasTempMark(text);
+      strAppendTLV(text, &list, tag);  // frees a marked text
+      if (marked) text = strBlock{};
+    }
     st = memChFDA(store, itemId, ieTagged, static_cast<uint32_t>(list.used), list.data);
   }
   strFreeIfTemp(&text);
