@@ -1,8 +1,12 @@
 # orv_folder(<lib> FOLDER <path below src> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
-# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>.
+# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>,
+# which links the DEPS: only libraries of folders below this one (the layer
+# check, scripts/layerCheck, says so when one does not).
 # Each <module>_test.cpp becomes one test binary whose tests are named
 # "<folder>/<module>/<Suite>.<Test>", so that `ctest -R '^core/'` runs one folder.
+# The tests of platform and core run with the plain test main; those of every
+# folder from system up with the one that writes the events log.
 function(orv_folder lib)
   cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -19,11 +23,39 @@ function(orv_folder lib)
       string(REPLACE "/" "_" flat ${ARG_FOLDER})
       set(target test_${flat}_${module})
       add_executable(${target} ${test})
-      target_link_libraries(${target} PRIVATE ${lib} ${ARG_TEST_DEPS} orv_testsupport)
+      if(ARG_FOLDER STREQUAL "platform" OR ARG_FOLDER STREQUAL "core")
+        set(testmain orv_testmain)
+      else()
+        set(testmain orv_testmain_events)
+      endif()
+      target_link_libraries(${target} PRIVATE ${lib} ${ARG_TEST_DEPS} ${testmain})
       gtest_discover_tests(${target}
         TEST_PREFIX "${ARG_FOLDER}/${module}/"
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 300)
     endforeach()
   endif()
+endfunction()
+
+# The folders' libraries, highest layer first, for the programs outside the
+# folders (benchmarks, fuzz targets): each links the library of the highest
+# folder it includes, and through it the folders below. A new folder whose
+# headers such a program includes goes in at its place.
+set(ORV_LAYER_LIBRARIES "tools=orv_tools" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
+
+# orv_layer_library(<source> <out-var>): the library that <source> needs.
+function(orv_layer_library source out)
+  file(STRINGS ${source} includes REGEX "^#include \"[a-z/]+/[A-Za-z0-9_]+\\.h\"")
+  foreach(pair ${ORV_LAYER_LIBRARIES})
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 folder)
+    list(GET pair 1 library)
+    foreach(line ${includes})
+      if(line MATCHES "^#include \"${folder}/[A-Za-z0-9_]+\\.h\"")
+        set(${out} ${library} PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} orv_platform PARENT_SCOPE)
 endfunction()

@@ -1,19 +1,25 @@
 // The readers of stored catalog-name entries: the audio-CD disc record (15),
 // the stored scan settings (37) and the used-size record (570), as a catalog
-// file from another computer may hold them. The input is split into the
+// file from another computer may hold them, and the scan settings read from
+// the pairs. The input is split into the
 // three entries: one byte of length each for 15 and 570, the rest is 37.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
+#include "database/dbScanSettings.h"
 #include "database/database.h"
 
 namespace {
 
 bool g_ready = [] {
+  // The options record reads a settings store of its own, never the user's.
+  char folder[] = "/tmp/fuzzDbCatEntriesXXXXXX";
+  if (mkdtemp(folder)) setenv("XDG_CONFIG_HOME", folder, 1);
   dbInitCatList();
   return true;
 }();
@@ -55,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint64_t i = 0; i < pairs.count; ++i) sink = sink + *static_cast<uint32_t*>(memAtDA(&pairs, i));
     memFreeDA(&pairs);
   }
+  bool found = false;
+  sink = sink + optCatalogScanSettings(h.catalogId, data[0] & 4, &found).folderDepth;
   (void)sink;
   // Keep the store small: every input is a catalog of its own.
   dbInitCatList();

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/log.h"
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
-#include "system/debug.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ void init() {
   done = true;
   // Logging level 2, so that the check's lines are formatted too.
   static prefsUpcalls p{};
-  p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? 2 : -1; };
+  p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? 2 : -1; };
   setPrefsUpcalls(&p);
   logSetTap([](const char*, size_t) {});
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rbReader.h"
+#include "system/rbReader.h"
 
 namespace {
 

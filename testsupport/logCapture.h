@@ -1,13 +1,15 @@
-// Collects the events-log lines written while it lives (through the log tap),
-// with the logging level (option 46) set to the given value meanwhile.
+// Collects the events-log lines built while it lives (through the log tap),
+// with the logging level (prfLoggingLevel) set to the given value meanwhile.
+// Needs only the log port of core, so the tests of every folder from core up
+// can use it.
 #pragma once
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/upcalls.h"
-#include "system/debug.h"
 
 class logCapture {
  public:
@@ -16,7 +18,7 @@ class logCapture {
     lines().clear();
     logLevel() = level;
     prefsUpcalls p{};
-    p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? logLevel().load() : -1; };
+    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? logLevel().load() : -1; };
     setPrefsUpcalls(&p);
     logSetTap(&logCapture::tap);
   }

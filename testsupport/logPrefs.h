@@ -1,7 +1,11 @@
-// A preferences table for tests of the log: the logging level (46), the log
-// path (47) and its folder (471), and the on/off options the log reads (444,
-// 445, 555 …), with a hook for the configuration files of the turnover.
-// Installing it closes the logs, so that the next line opens them anew.
+// A preferences table for tests of the log: the logging level
+// (prfLoggingLevel), the log path (prfLogFilePath) and its folder
+// (rtLogFolder), and the on/off options the log reads (prfLogKeepArchives,
+// prfLogMultiInstances …), with a hook for the configuration files of the
+// turnover; and any other string option a test sets. Installing it closes
+// the logs, so that the next line opens them anew. To see the lines as well,
+// make a logCapture first: the table made last is the one in force. It needs
+// the events log: for the tests of system and above.
 #pragma once
 #include <atomic>
 #include <map>
@@ -17,7 +21,7 @@ class logPrefs {
   explicit logPrefs(int level = 2) {
     state().level = level;
     prefsUpcalls p{};
-    p.getInt = [](uint32_t id) -> int32_t { return id == 46 ? state().level.load() : -1; };
+    p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? state().level.load() : -1; };
     p.getBool = [](uint32_t id) -> bool {
       std::lock_guard<std::mutex> g(state().lock);
       auto it = state().bools.find(id);
@@ -27,7 +31,11 @@ class logPrefs {
       std::string v;
       {
         std::lock_guard<std::mutex> g(state().lock);
-        v = id == 47 ? state().path : id == 471 ? state().folder : std::string();
+        auto it = state().strings.find(id);
+        v = id == prfLogFilePath ? state().path
+            : id == rtLogFolder  ? state().folder
+            : it != state().strings.end() ? it->second
+                                          : "";
       }
       *out = v.empty() ? strFromView(std::u16string_view()) : strFromFileName(v);
       if (temp) strSetTempMark(out);
@@ -48,10 +56,11 @@ class logPrefs {
     state().path.clear();
     state().folder.clear();
     state().bools.clear();
+    state().strings.clear();
     state().configFiles = nullptr;
   }
   void setLevel(int level) { state().level = level; }
-  // Option 47 and, when given, 471 (the folder of the path otherwise).
+  // prfLogFilePath and, when given, rtLogFolder (the folder of the path otherwise).
   void setPath(const std::string& path, const std::string& folder = std::string()) {
     std::lock_guard<std::mutex> g(state().lock);
     state().path = path;
@@ -60,6 +69,10 @@ class logPrefs {
   void setBool(uint32_t id, bool on) {
     std::lock_guard<std::mutex> g(state().lock);
     state().bools[id] = on;
+  }
+  void setString(uint32_t id, const std::string& utf8) {
+    std::lock_guard<std::mutex> g(state().lock);
+    state().strings[id] = utf8;
   }
   using configFn = void (*)(void* zip);
   void setConfigFiles(configFn fn) { state().configFiles = fn; }
@@ -70,6 +83,7 @@ class logPrefs {
     std::atomic<int> level{2};
     std::string path, folder;
     std::map<uint32_t, bool> bools;
+    std::map<uint32_t, std::string> strings;
     std::atomic<configFn> configFiles{nullptr};
   };
   static values& state() {

@@ -11,6 +11,7 @@
 
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "core/upcalls.h"  // prfUseDecimalBytes, prfUseSIbyteUnits
 
 // ---- MacRoman text ---------------------------------------------------------------
 // Index a MacRoman byte, value the Windows-1252 byte of the same character.
@@ -199,10 +200,9 @@ int cnvComparePackedDates(const packedDate& a, const packedDate& b);
 // " bytes"; 3 the unit text and, from one unit up, "  (" the grouped number
 // " bytes)"; 4 and above the unit text alone. The unit text: "%llu bytes"
 // below a tenth of a unit, else one decimal and a unit; units of 1,000 with
-// option 407 (prfUseDecimalBytes), else of 1,024, named KiB, MiB ... with
-// option 408 (prfUseSIbyteUnits) and binary units, KB, MB ... otherwise.
-// Both options are read on every call.
-enum : uint32_t { prfUseDecimalBytes = 407, prfUseSIbyteUnits = 408 };
+// the option prfUseDecimalBytes, else of 1,024, named KiB, MiB ... with
+// prfUseSIbyteUnits and binary units, KB, MB ... otherwise. Both options are
+// read on every call.
 constexpr uint32_t cnvSizeBufferSize = 64;
 
 // The text within size bytes (terminated); 0.
@@ -279,6 +279,52 @@ uint32_t cnvFileSystemCode(const char16_t* name, uint32_t flags);
 statusCode cnvFileSystemName(uint32_t code, char* buf);
 // shortForm cuts the name before " (": "NTFS".
 strBlock strFileSystemName(uint32_t code, bool shortForm);
+
+// Catalog medium kinds (their names are string-table entries 16 + kind).
+enum : int {
+  mkLocalDisk = 0,
+  mkFloppyDisk = 1,
+  mkZipDisk = 2,
+  mkJazDisk = 3,
+  mkCdRom = 4,
+  mkAudioCd = 5,
+  mkDvdRom = 6,
+  mkDvdRam = 7,
+  mkDvdVideo = 8,
+  mkServerDisk = 9,
+  mkRemovableDisk = 10,
+  mkExtendedAudioCd = 11,
+  mkIpod = 12,
+  mkDiskImage = 13,
+  mkDvdRw = 14,
+  mkFlashDrive = 15,
+  mkDvdPlusRw = 16,
+  mkDvdPlusR = 17,
+  mkMod = 18,
+  mkBlueRay = 19,
+  mkHdDvd = 20,
+  mkDvdPlusRDl = 21,
+  mkLtoTape = 22,
+  mkBackBlazeB2 = 23,
+  mkAmazonS3 = 24,
+  mkDropbox = 25,
+  mkOtherCatalog = 26,
+  mkSdCard = 27,
+  mkCfCard = 28,
+  mkXdCard = 29,
+  mkMicroSdCard = 30,
+};
+
+// Drive types as the design's drive records carry them.
+enum : int {
+  dtUnknown = 0,
+  dtNoRoot = 1,
+  dtRemovable = 2,
+  dtFixed = 3,
+  dtRemote = 4,
+  dtCdRom = 5,
+  dtRamDisk = 6,
+};
 
 // Medium kind from the drive type (0-6: unknown, no root, removable, fixed,
 // remote, CD-ROM, RAM disk) and the size; -1 for none.

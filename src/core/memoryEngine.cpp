@@ -1,3 +1,4 @@
+// Memory engine: the dynamic arrays and the accounting of the bytes all containers hold.
 #include "core/memoryEngine.h"
 
 #include <cstdio>
@@ -5,10 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/conversion.h"
+#include "core/lockLoop.h"
+#include "core/log.h"
 #include "platform/sysInfo.h"
-#include "system/debug.h"
-#include "system/utility.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
   if (withLock) {
     a->mutex = pf::mutexCreate();
     if (!a->mutex) {
-      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
       return stFail;
     }
   }
@@ -155,7 +155,7 @@ statusCode memResize(DA* a, uint64_t newCapacity) {
     uint64_t lost = a->count - newCapacity;
     a->count = newCapacity;
     statsSub(0, 0, lost * a->elementSize);
-    logMsg(2, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
+    logMsg(logDetail, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
            LOGSRC, __LINE__);
     return stDataLoss;
   }
@@ -502,24 +502,6 @@ statusCode memGetStatus(memStatus* s) {
 memStatus memLastStatus() {
   std::lock_guard<std::mutex> g(g_statsLock);
   return g_lastStatus;
-}
-
-void memStats() {
-  memStatus s{};
-  memGetStatus(&s);
-  uint64_t heapFree = pf::heapFreeAfterTrim();
-  // Each value in the unit form of the size texts (mode 4: one decimal and a unit).
-  auto sizeText = [](uint64_t v) {
-    char buf[cnvSizeBufferSize];
-    cnvBytesToText(v, buf, 4, sizeof buf);
-    return std::string(buf);
-  };
-  std::string line = "memStats: sumAlloc " + sizeText(s.allocatedBytes) + ", sumUsed " + sizeText(s.usedBytes) +
-                     ", prc " + sizeText(s.workingSet) + "/" + sizeText(s.pageFileUsage) + ", phys " +
-                     sizeText(s.totalPhysical) + "/" + sizeText(s.totalVirtual) + ", free " +
-                     sizeText(s.availVirtual) + "/" + sizeText(s.availPhysical) + ", phmfb " +
-                     sizeText(heapFree);
-  logMsg(1, line.c_str(), 0, 0, LOGSRC, __LINE__);
 }
 
 uint64_t memTotalMemory() {

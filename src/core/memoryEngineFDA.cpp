@@ -1,7 +1,6 @@
-// Flexible data arrays: the store of (id, length, type, data) entries.
+// Memory engine: the flexible data arrays, the store of (id, length, type, data) entries.
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +9,8 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "system/debug.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
+#include "core/log.h"
 
 static_assert(std::endian::native == std::endian::little, "stores are little-endian in memory and in files");
 
@@ -51,17 +50,6 @@ bool headerAt(const FDA* f, uint64_t off, entryView* e) {
 // True when the entry's data, too, lies inside `used`.
 bool fits(const FDA* f, const entryView& e) { return e.off + fdaHeaderSize + e.length <= f->used; }
 uint64_t nextOf(const entryView& e) { return e.off + fdaHeaderSize + e.length; }
-
-// Lines of the printf writer: the level is tested before formatting.
-__attribute__((format(printf, 2, 3))) void fdaLog(int line, const char* fmt, ...) {
-  if (!logLevelWritten(2)) return;
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logMsg(2, buf, 0, 0, LOGSRC, line);
-}
 
 DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + offsetof(FDA, index)); }
 const DA* indexOf(const FDA* f) {
@@ -160,7 +148,7 @@ located locate(FDA* f, uint32_t id, uint32_t type) {
   return walkTo(f, id, type, start);
 }
 
-// Offset of entry number n: 0, 22002 when there are not that many, 22003
+// Offset of entry number n: 0, `stNotFound` when there are not that many, `stInvalid`
 // when the chain breaks before it.
 statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off) {
   uint64_t o = 0;
@@ -306,7 +294,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
       const fdaChange& c = ch[i];
       auto held = std::find_if(run.begin(), run.end(), [&](const piece& p) { return p.type == c.type; });
       if (onlyIfHeld && (held == run.end() || held->length == 0)) continue;
-      if (id == fdaNoId) logMsg(2, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
+      if (id == fdaNoId) logMsg(logDetail, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
       any = true;
       const auto* data = static_cast<const uint8_t*>(c.data);
       if (held != run.end()) {
@@ -391,7 +379,7 @@ statusCode memInitFDA(FDA* f, uint64_t capacity, bool withLock) {
     f->mutex = pf::mutexCreate();
     if (!f->mutex) {
       std::free(p);
-      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
       return stFail;
     }
   }
@@ -468,7 +456,7 @@ statusCode memResizeFDA(FDA* f, uint64_t newCapacity) {
 statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data) {
   if (!f) return stInvalid;
   if (length && !data) return stFail;
-  if (id == fdaNoId) logMsg(2, "memAFDae: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  if (id == fdaNoId) logMsg(logDetail, "memAFDae: ID is kINVALID!", type, length, LOGSRC, __LINE__);
   uMutexGuard lock(f->mutex);
   ownBytes bytes(f, data, length);
   if (f->capacity <= f->used + length + fdaHeaderSize) {
@@ -487,7 +475,7 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
                     uint32_t mode) {
   if (!f) return stInvalid;
   if (length && !data) return stFail;
-  if (id == fdaNoId && entryIndex == -1) logMsg(2, "memChFDA: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  if (id == fdaNoId && entryIndex == -1) logMsg(logDetail, "memChFDA: ID is kINVALID!", type, length, LOGSRC, __LINE__);
   uMutexGuard lock(f->mutex);
   ownBytes bytes(f, data, length);
   statusCode st;
@@ -669,7 +657,7 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
   uint32_t srcLow = marker, srcHigh = marker, trgLow = marker, trgHigh = marker;
   statusCode st = memCheckFDA(source, &srcLow, &srcHigh, false);
   if (st != stOk) {
-    fdaLog(__LINE__, "sourceFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)srcLow,
+    logFmt(logDetail, LOGSRC, __LINE__, "sourceFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)srcLow,
            (unsigned long)srcHigh, (unsigned long)st);
     return stInvalid;
   }
@@ -677,17 +665,17 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
   uMutexGuard lock(target->mutex);
   st = memCheckFDA(target, &trgLow, &trgHigh, true);
   if (st != stOk) {
-    fdaLog(__LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
+    logFmt(logDetail, LOGSRC, __LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
            (unsigned long)trgHigh, (unsigned long)st);
     return stInvalid;
   }
   if (trgLow > trgHigh || trgHigh > srcLow || srcLow > srcHigh) {
-    fdaLog(__LINE__, "source and target FDA don't match... (src %lu/%lu, trg %lu/%lu, err:%lu)",
+    logFmt(logDetail, LOGSRC, __LINE__, "source and target FDA don't match... (src %lu/%lu, trg %lu/%lu, err:%lu)",
            (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh, 0ul);
     return stInvalid;
   }
   if (uint64_t(srcHigh) > 3ull * trgHigh && target->used > 0)
-    fdaLog(__LINE__, "warning: appending FDA with unusually high sourceID... (src %lu/%lu, trg %lu/%lu)",
+    logFmt(logDetail, LOGSRC, __LINE__, "warning: appending FDA with unusually high sourceID... (src %lu/%lu, trg %lu/%lu)",
            (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh);
   if (target->capacity <= target->used + source->used) {
     st = memResizeFDA(target, target->capacity + source->used);
@@ -795,7 +783,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
   while (headerAt(f, off, &e)) {
     const uint8_t* at = f->data + off;
     if (!fits(f, e)) {
-      fdaLog(__LINE__,
+      logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data length error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu;  "
              "%#010llx:%#010llx)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
@@ -803,20 +791,20 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
       return stFdaLength;
     }
     if (e.id < cur) {
-      fdaLog(__LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+      logFmt(logDetail, LOGSRC, __LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
              ul(e.length), ull(f->used));
       return stFdaIdOrder;
     }
     if (havePrev && e.id == cur && e.type == prevType) {
       if (e.length != 0) {
-        fdaLog(__LINE__,
+        logFmt(logDetail, LOGSRC, __LINE__,
                "FDA check double dataType problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
                ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
                ul(e.length), ull(f->used));
         return stFdaDoubleType;
       }
-      fdaLog(__LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+      logFmt(logDetail, LOGSRC, __LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
              ul(e.length), ull(f->used));
       {
@@ -827,7 +815,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
       continue;  // the entry that moved into its place
     }
     if (e.type > fdaMaxType) {
-      fdaLog(__LINE__,
+      logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data type integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
              "%#010llx:%#010llx)",
              ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used),
@@ -846,7 +834,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
     off = nextOf(e);
   }
   if (off != f->used) {
-    fdaLog(__LINE__,
+    logFmt(logDetail, LOGSRC, __LINE__,
            "FDA check data integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
            "%#010llx:%#010llx)",
            ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used), addr(f->data),
@@ -1123,55 +1111,4 @@ statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* i
   if (st == stOk) st = memChFDA(f, id, type, static_cast<uint32_t>(list.used), list.data);
   std::free(list.data);
   return st;
-}
-
-// ---- loading from files ------------------------------------------------------------
-
-namespace {
-
-// The region [offset, offset + bytes) lies inside the file.
-bool regionInFile(pf::fileHandle fd, uint64_t offset, uint64_t bytes) {
-  uint64_t end;
-  if (__builtin_add_overflow(offset, bytes, &end)) return false;
-  int64_t size = pf::fileSizeOf(fd);
-  return size >= 0 && static_cast<uint64_t>(size) >= end;
-}
-
-bool readExactly(pf::fileHandle fd, uint64_t offset, void* buf, uint64_t bytes) {
-  int64_t got = pf::readAt(fd, offset, buf, bytes);
-  if (got == static_cast<int64_t>(bytes)) return true;
-  logErr(stFail, LOGSRC, __LINE__, static_cast<int64_t>(offset), got);
-  return false;
-}
-
-}  // namespace
-
-statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_t elementSize, DA* a) {
-  if (!a || elementSize == 0) return stFail;
-  uint64_t bytes;
-  if (__builtin_mul_overflow(count, uint64_t(elementSize), &bytes) || !regionInFile(fd, offset, bytes)) return stFail;
-  statusCode st = memInitDA(a, elementSize, count, false);
-  if (st != stOk) return st;
-  if (bytes && !readExactly(fd, offset, a->data, bytes)) {
-    memFreeDA(a);
-    return stFail;
-  }
-  a->count = count;
-  countUsed(static_cast<int64_t>(bytes));
-  memResetDACache(a);
-  return stOk;
-}
-
-statusCode memLoadFDA(pf::fileHandle fd, uint64_t offset, uint64_t length, FDA* f) {
-  if (!f || !regionInFile(fd, offset, length)) return stInvalid;
-  statusCode st = memInitFDA(f, length, false);
-  if (st != stOk) return st;
-  if (length && !readExactly(fd, offset, f->data, length)) {
-    memFreeFDA(f);
-    return stFail;
-  }
-  f->used = length;
-  countUsed(static_cast<int64_t>(length));
-  setCache(f, fdaNoId, -1);
-  return stOk;
 }

@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,24 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "core/lockLoop.h"
 #include "core/memoryEngine.h"
+#include "hexBytes.h"
 #include "logCapture.h"
-#include "platform/files.h"
-#include "system/utility.h"
-#include "testEnv.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-bytes fromHex(const std::string& hex) {
-  bytes b;
-  std::string digits;
-  for (char c : hex)
-    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) b.push_back(std::stoi(digits.substr(i, 2), nullptr, 16));
-  return b;
-}
+using testenv::fromHex;
 
 bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
 
@@ -84,7 +74,7 @@ statusCode set(FDA& f, uint32_t id, uint32_t type, const std::string& s) {
 
 // ---- layout and building -------------------------------------------------------------
 
-TEST(FlexibleArray, BuiltStoreMatchesHexFixtureAndSurvivesAFileRoundTrip) {
+TEST(FlexibleArray, BuiltStoreMatchesHexFixture) {
   FDA f;
   ASSERT_EQ(memInitFDA(&f, 0, false), stOk);
   EXPECT_EQ(f.data, nullptr);
@@ -102,21 +92,7 @@ TEST(FlexibleArray, BuiltStoreMatchesHexFixtureAndSurvivesAFileRoundTrip) {
       "07000000 01000000 01000000 7a");
   EXPECT_EQ(contents(f), fixture);
 
-  std::string path = testenv::writeFile(testenv::freshDir("fda") + "/store.bin", "HEAD" + std::string(fixture.begin(), fixture.end()));
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  FDA g;
-  ASSERT_EQ(memLoadFDA(fd, 4, fixture.size(), &g), stOk);
-  EXPECT_EQ(contents(g), fixture);
-  uint32_t low = 0, high = 0;
-  EXPECT_EQ(memCheckFDA(&g, &low, &high, false), stOk);
-  EXPECT_EQ(low, 3u);
-  EXPECT_EQ(high, 7u);
-  EXPECT_EQ(entryText(g, 7, 1), "z");
-  EXPECT_EQ(memLoadFDA(fd, 5, fixture.size(), &g), stInvalid);  // one byte past the end
-  ::close(fd);
   memFreeFDA(&f);
-  memFreeFDA(&g);
 }
 
 TEST(FlexibleArray, AppendGrowthAndInvalidIdLog) {
@@ -733,37 +709,6 @@ TEST(TaggedValues, MergeItemsIntoTheStoredList) {
   std::free(items.data);
   std::free(more.data);
   memFreeFDA(&f);
-}
-
-// ---- loading arrays -----------------------------------------------------------------
-
-TEST(LoadFromFile, RegionsAreCheckedBeforeAnythingIsAllocated) {
-  std::string path = testenv::writeFile(testenv::freshDir("load") + "/table.bin", "xx" "AAAABBBBCCCC");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  memResetStatistics();
-  DA a;
-  ASSERT_EQ(memLoadDA(fd, 2, 3, 4, &a), stOk);
-  EXPECT_EQ(a.count, 3u);
-  EXPECT_EQ(std::memcmp(memAtDA(&a, 2), "CCCC", 4), 0);
-  EXPECT_EQ(memGetStatistics().usedBytes, 12u);
-  memFreeDA(&a);
-  struct tcase {
-    uint64_t offset, count;
-    uint32_t size;
-  };
-  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}}) {
-    DA b{};
-    EXPECT_EQ(memLoadDA(fd, c.offset, c.count, c.size, &b), stFail);
-    EXPECT_EQ(b.data, nullptr);
-  }
-  EXPECT_EQ(memGetStatistics().liveArrays, 0u);
-  EXPECT_EQ(memGetStatistics().allocatedBytes, 0u);
-  FDA f{};
-  EXPECT_EQ(memLoadFDA(fd, ~0ull - 3, 8, &f), stInvalid);
-  EXPECT_EQ(memLoadFDA(-1, 0, 1, &f), stInvalid);
-  EXPECT_EQ(f.data, nullptr);
-  ::close(fd);
 }
 
 }  // namespace

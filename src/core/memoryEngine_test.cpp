@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "logCapture.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// SHA-1: the digest over bytes.
 #include "core/sha1.h"
 
 #include <cstring>

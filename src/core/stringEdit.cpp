@@ -1,14 +1,12 @@
+// String editing: trims, removals, replacement, quoting, path parts, names and line breaks.
 #include "core/stringEdit.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <string>
-#include <thread>
 
 #include "core/stringSearch.h"
-#include "platform/sysInfo.h"
+#include "platform/randomBytes.h"
 
 namespace {
 
@@ -313,20 +311,10 @@ void strSanitizeFileName(strBlock* s) {
 }
 
 strBlock strRandomName() {
-  static const char16_t alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 g = [] {
-    uint32_t seed[8] = {};
-    if (!pf::randomBytes(seed, sizeof seed)) {
-      seed[0] = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-      seed[1] = static_cast<uint32_t>(std::hash<std::thread::id>()(std::this_thread::get_id()));
-    }
-    std::seed_seq seq(std::begin(seed), std::end(seed));
-    return std::mt19937(seq);
-  }();
-  std::uniform_int_distribution<int> pick(0, 61);
-  char16_t name[8];
-  for (auto& c : name) c = alphabet[pick(g)];
-  return strFromView(view(name, 8));
+  const std::string name = pf::randomName(8, pf::randomAlnum);
+  char16_t units[8];
+  for (size_t i = 0; i < 8; ++i) units[i] = static_cast<char16_t>(name[i]);
+  return strFromView(view(units, 8));
 }
 
 // ---- line breaks -----------------------------------------------------------------------------

@@ -103,8 +103,8 @@ void strAppendLongPath(strBlock* target, strBlock path);
 // Every character not allowed in file names ('"', '*', '/', ':', '<', '>',
 // '?', '\', '|', NUL and U+F000..U+F0FF) becomes '_'.
 void strSanitizeFileName(strBlock* s);
-// A new string of 8 characters from A-Z, a-z and 0-9, drawn from a generator
-// seeded from the system's random source.
+// A new string of 8 characters from A-Z, a-z and 0-9, drawn from the
+// system's random source (pf::randomName).
 strBlock strRandomName();
 
 // ---- line breaks -----------------------------------------------------------------------------

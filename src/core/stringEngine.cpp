@@ -1,13 +1,16 @@
+// String engine: string blocks, the ownership rule, the makers and the conversions.
 #include "core/stringEngine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/log.h"
 #include "platform/collate.h"
-#include "platform/sysInfo.h"
+#include "platform/randomBytes.h"
 #include "platform/unicode.h"
+#include "platform/utf8.h"
 #include "resources/stringTable.h"
-#include "system/debug.h"
 
 // ---- the ownership rule ---------------------------------------------------------------
 
@@ -131,52 +134,14 @@ strBlock strFromWide(const char16_t* p, uint64_t maxChars, bool temp) {
 namespace {
 
 // Walks UTF-8 bytes: each valid sequence goes to good(code point), each
-// maximal invalid subpart (the Unicode practice: the longest start of a valid
-// sequence, at least one byte) to bad(first byte, length).
+// maximal invalid subpart to bad(first byte, length).
 template <class Good, class Bad>
 void walkUtf8(const uint8_t* p, uint64_t n, Good good, Bad bad) {
-  uint64_t i = 0;
-  while (i < n) {
-    uint8_t b = p[i];
-    if (b < 0x80) {
-      good(char32_t(b));
-      ++i;
-      continue;
-    }
-    int need;
-    uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
-    char32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no encoded surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      bad(p + i, 1);
-      ++i;
-      continue;
-    }
-    uint64_t j = i + 1;
-    int got = 0;
-    while (got < need && j < n) {
-      uint8_t c = p[j];
-      uint8_t l = got == 0 ? lo : 0x80, h = got == 0 ? hi : 0xBF;
-      if (c < l || c > h) break;
-      cp = (cp << 6) | (c & 0x3F);
-      ++j;
-      ++got;
-    }
-    if (got == need) good(cp);
-    else bad(p + i, j - i);
-    i = j;
+  for (uint64_t i = 0; i < n;) {
+    const pf::utf8Step step = pf::utf8Next(p + i, n - i);
+    if (step.valid) good(step.codePoint);
+    else bad(p + i, step.length);
+    i += step.length;
   }
 }
 
@@ -413,6 +378,18 @@ strBlock strFromAnsi(const char* p, uint64_t maxBytes, bool temp) {
   return s;
 }
 
+statusCode uLoadText(uint16_t id, char* buf, uint32_t size) {
+  std::u16string_view t = resStringText(id);
+  if (buf && size) {
+    // One byte per unit in the code page: the cut is a plain one.
+    const std::string ansi = strViewToAnsi(t);
+    const size_t n = std::min<size_t>(ansi.size(), size - 1);
+    std::memcpy(buf, ansi.data(), n);
+    buf[n] = 0;
+  }
+  return t.empty() ? stFail : stOk;
+}
+
 DA strToAnsi(const strBlock& s) {
   std::u16string_view v = strView(s);
   if (v.empty()) return DA{};
@@ -515,6 +492,8 @@ std::string strViewToUtf8(std::u16string_view v) {
   return out;
 }
 
+uint64_t strUtf8Size(std::u16string_view v) { return utf8Size(v); }
+
 // ---- formatting and the string table ------------------------------------------------------------
 
 strBlock strFormatV(std::u16string_view format, const fmtArg* args, size_t n) {
@@ -537,8 +516,8 @@ strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
 strBlock strFromResource(uint32_t id, bool colon, bool temp) {
   uint16_t rid = static_cast<uint16_t>(id);
   std::u16string_view t = resStringText(rid);
-  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
-  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  if (t.empty() && rid != strIdOptional1 && rid != strIdOptional2) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(strIdColon).substr(0, 4) : std::u16string_view();
   strBlock s{};
   if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
   for (char16_t u : t) putUnit(s, u);

@@ -50,7 +50,7 @@ bool strFreeIfTemp(strBlock* s, bool freeFlag = false);
 // ---- making and moving -------------------------------------------------------------
 
 // An empty block with room for n characters: 3 × n bytes below 50,000
-// characters, else 2 × n + 10 bytes; at least 2 bytes; zero-filled. 22001 for
+// characters, else 2 × n + 10 bytes; at least 2 bytes; zero-filled. `stNoMemory` for
 // n above strMaxChars or when memory runs out (the block is then unallocated).
 statusCode strInit(strBlock* s, uint64_t chars);
 
@@ -68,11 +68,11 @@ strBlock strMid(const strBlock& source, uint64_t start, uint64_t count);
 // Frees the target and hands it the source's buffer, then detaches the
 // source; the target comes out without strTempMark. With keepEmpty and an
 // unallocated or empty source, frees the source and keeps the target instead.
-// 22003 for a missing argument.
+// `stInvalid` for a missing argument.
 statusCode strMove(strBlock* target, strBlock* source, bool keepEmpty);
 // onlyIfEmpty clear: strMove with keepEmpty. Set: the same, but only into an
-// unallocated or empty target; otherwise the source is freed and 22003
-// returned. A missing target frees the source (22003).
+// unallocated or empty target; otherwise the source is freed and `stInvalid`
+// returned. A missing target frees the source (`stInvalid`).
 statusCode strMoveIfEmpty(strBlock* target, strBlock* source, bool onlyIfEmpty);
 // Forgets buffer, sizes and lock without freeing them.
 void strDetach(strBlock* s);
@@ -117,6 +117,9 @@ strBlock strFromView(std::u16string_view s, bool temp = false);
 // gives an empty block and an error line with the id (not for 8597 and 8599,
 // which may be absent).
 strBlock strFromResource(uint32_t id, bool colon = false, bool temp = false);
+// The string-table text of the id in the ANSI code page, cut to size - 1
+// bytes and terminated. 0, or -1 when the table has no text with the id.
+statusCode uLoadText(uint16_t id, char* buf, uint32_t size);
 
 // A new random GUID in upper case in braces, 38 characters
 // ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}); unallocated when no random bytes
@@ -181,6 +184,8 @@ std::string strViewToAnsi(std::u16string_view v);
 // The UTF-8 form of a text (lone surrogates become U+FFFD), without the
 // memory engine (the log writers use it).
 std::string strViewToUtf8(std::u16string_view v);
+// The byte count of that form, without making it.
+uint64_t strUtf8Size(std::u16string_view v);
 
 // ---- formatting --------------------------------------------------------------------------
 //

@@ -461,6 +461,16 @@ TEST(StringTable, TextsColonAndMissingIds) {
   EXPECT_EQ(log.count("12.346"), 1u);
 }
 
+TEST(StringTable, AnsiTextsCutToTheBuffer) {
+  char buf[16];
+  EXPECT_EQ(uLoadText(72, buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "Catalog");
+  EXPECT_EQ(uLoadText(8623, buf, 5), 0);
+  EXPECT_STREQ(buf, "When");
+  EXPECT_EQ(uLoadText(12345, buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "");
+}
+
 TEST(Guids, ShapeAndUniqueness) {
   owned a(strNewGuid()), b(strNewGuid());
   std::u16string t = a.text();

@@ -1,3 +1,4 @@
+// String lists: split, join, find, merge, sort and dedupe.
 #include "core/stringList.h"
 
 #include <cstring>

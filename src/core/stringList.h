@@ -74,7 +74,7 @@ strBlock strJoinList(strList* list, uint32_t code, bool freeList, bool sortFirst
 strBlock strListGet(const strList& list, uint64_t index);
 // Appends the string (a copy with copy, else the record itself, whose mark is
 // cleared; a marked string is freed after copying). An unallocated list is
-// made first. 22003 when the list's elements are not string records.
+// made first. `stInvalid` when the list's elements are not string records.
 statusCode strListAppend(strList* list, strBlock s, bool copy);
 // Sum of the elements' lengths.
 uint64_t strListTotalLength(const strList& list);

@@ -1,3 +1,4 @@
+// String markup: entities, URL texts, light XML, titles and RTF.
 #include "core/stringMarkup.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/log.h"
 #include "platform/unicode.h"
-#include "system/debug.h"
 
 namespace {
 
@@ -981,13 +982,13 @@ strBlock strRtfToText(strBlock rtf, uint32_t maxChars) {
 
   int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
   if (abort != none) {
-    logMsg(2,
+    logMsg(logDetail,
            abort == hyperlink ? "incomplete RTF hyperlink encountered! aborting..."
                               : "incomplete RTF segment encountered! aborting...",
            int64_t(abortAt), stInvalid, LOGSRC, __LINE__);
-    logMsg(2, "errors encountered in RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
+    logMsg(logDetail, "errors encountered in RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
   } else {
-    logMsg(2, "processed RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
+    logMsg(logDetail, "processed RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
   }
   return strFromView(out);
 }

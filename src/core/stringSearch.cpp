@@ -1,3 +1,4 @@
+// String search: finding, comparing and parsing values.
 #include "core/stringSearch.h"
 
 #include <algorithm>
@@ -474,17 +475,26 @@ uint8_t strCharAt(const strBlock& s, int32_t pos) {
   return strWideCharToAnsi(t[pos]);
 }
 
-uint32_t strToFourCC(strBlock s, bool freeFlag, bool pad) {
-  std::string a = ansiHead(strView(s));
+uint32_t strViewToFourCC(view v, bool pad) {
+  std::string a = ansiHead(v);
   uint32_t code = 0;
   for (size_t i = 0; i < 4 && !a.empty(); ++i) {
     uint8_t b = i < a.size() ? static_cast<uint8_t>(a[i]) : 0;
     if (pad && b == 0) b = ' ';
     code = (code << 8) | b;
   }
+  return code;
+}
+
+uint32_t strToFourCC(strBlock s, bool freeFlag, bool pad) {
+  uint32_t code = strViewToFourCC(strView(s), pad);
   freeIfAsked(&s, freeFlag);
   return code;
 }
+
+uint32_t strViewToUInt(view v) { return readUInt(v, 10); }
+
+double strViewToDouble(view v) { return readDouble(v); }
 
 uint32_t strToUInt(strBlock s, bool freeFlag) {
   uint32_t v = readUInt(strView(s), 10);
@@ -507,8 +517,9 @@ double strToDouble(strBlock s, bool freeFlag) {
   return d;
 }
 
-double strTimeCodeToSeconds(const strBlock& s) {
-  view t = strView(s);
+double strTimeCodeToSeconds(const strBlock& s) { return strViewTimeCodeToSeconds(strView(s)); }
+
+double strViewTimeCodeToSeconds(view t) {
   if (t.size() <= 7) return 0;
   int64_t c = matcher(u":", false).backward(t, t.size() - 1, 0);
   if (c < 0) return 0;

@@ -141,6 +141,11 @@ double strToDouble(strBlock s, bool freeFlag);
 // Hours:MM:SS.fraction (or MM:SS.fraction) as seconds; 0 for texts of 7
 // characters or fewer and for texts without ':'.
 double strTimeCodeToSeconds(const strBlock& s);
+// The same readers on a view of text (nothing is freed).
+uint32_t strViewToUInt(std::u16string_view v);
+double strViewToDouble(std::u16string_view v);
+uint32_t strViewToFourCC(std::u16string_view v, bool pad);
+double strViewTimeCodeToSeconds(std::u16string_view v);
 // "n/d" as numerator (low 16 bits) and denominator (high 16 bits); without
 // '/' the whole text is the numerator and the denominator is 1.
 uint32_t strFractionToPair(const strBlock& s);

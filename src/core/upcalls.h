@@ -1,18 +1,44 @@
 // Calls of the foundation into higher subsystems (preferences, catalog
 // database, application shell). Each higher layer registers its table at
-// start-up; until then harmless defaults answer. Tests set their own.
+// start-up (see core/serviceTable.h); until then harmless defaults answer.
+// Tests set their own.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "core/status.h"
 
 struct strBlock;
 struct Token;
 
+// The options the foundation reads through the preferences table.
+enum : uint32_t {
+  prfLoggingLevel = 46,              // int: the logging level, 0 off
+  prfLogFilePath = 47,               // string: the events log's path
+  prfScnShowPerformanceStats = 83,   // bool: timing lines of the data copy
+  prfLogMultiInstances = 300,        // bool: one events log per generator process (a
+                                     // registry value of its own, read by getBool)
+  prfUseDecimalBytes = 407,          // bool: byte units of 1,000
+  prfUseSIbyteUnits = 408,           // bool: KiB, MiB ... for units of 1,024
+  prfDoAutoUpdate = 430,             // bool
+  prfLogKeepArchives = 444,          // bool: dated log archives
+  prfLogRemoveOldArchives = 445,     // bool: prune dated archives
+  prfCustomTempPath = 447,           // string: the custom temp folder
+  prfWriteExtendedCatalogs = 555,    // bool
+  rtLogFolder = 471,                 // string: the events log's folder (not stored)
+};
+
+// App events the foundation sends or posts to the main window.
+enum : uint32_t {
+  appEventRetryQuestion = 32812,  // sent: the file layer's retry question (system/uiServices.h)
+  appEventMessageText = 32813,    // posted: a message text for a message box
+  appEventAupdChanged = 32823,    // posted: the auto-update log changed
+};
+
 // Preferences store.
 struct prefsUpcalls {
   // Option id -> 32-bit value; -1 for an unknown id. Default: logging level
-  // (46) 1, everything else -1.
+  // (prfLoggingLevel) 1, everything else -1.
   int32_t (*getInt)(uint32_t id);
   // Option id -> on/off; false for an unknown id. Default: false.
   bool (*getBool)(uint32_t id);
@@ -21,6 +47,11 @@ struct prefsUpcalls {
   statusCode (*getString)(strBlock* out, uint32_t id, bool tempMark);
   // Adds the configuration and list files to an open zip writer. Default: 0.
   statusCode (*configFileNames)(void* zipWriter);
+
+  static constexpr auto members() {
+    return std::tuple{&prefsUpcalls::getInt, &prefsUpcalls::getBool, &prefsUpcalls::getString,
+                      &prefsUpcalls::configFileNames};
+  }
 };
 
 // Catalog database and tokens.
@@ -39,18 +70,29 @@ struct dbUpcalls {
   // The catalog-folder and catalog name stores (FDA*), or null.
   void* (*catFldNames)();
   void* (*catNames)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbUpcalls::tokenText,   &dbUpcalls::tokenValue,    &dbUpcalls::catValue,
+                      &dbUpcalls::catFormat,   &dbUpcalls::catNameFlag,   &dbUpcalls::tokenInLockedFolder,
+                      &dbUpcalls::catDisplayName, &dbUpcalls::itemName,   &dbUpcalls::tokenParent,
+                      &dbUpcalls::tokenIsValidKind, &dbUpcalls::tokenTextTemp, &dbUpcalls::catFldNames,
+                      &dbUpcalls::catNames};
+  }
 };
 
 // Application shell.
 struct shellUpcalls {
   // App event to the main window; the answer of a sent event, 0 for posted
-  // ones. Default: 0, and a message text (32813) is freed. Questions to the user (the retry question 32812 among
-  // them) do not come this way: they go through the UI services
-  // (system/uiServices.h).
+  // ones. Default: 0, and a message text (appEventMessageText) is freed.
+  // Questions to the user (the retry question among them) do not come this
+  // way: they go through the UI services (system/uiServices.h).
   uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);
   // True on the user-interface thread, where a request that workers send to
-  // it (32907) is run directly instead. Default: true (no separate UI thread).
+  // it (appEventUiRequest) is run directly instead. Default: true (no
+  // separate UI thread).
   bool (*onUiThread)() = nullptr;
+
+  static constexpr auto members() { return std::tuple{&shellUpcalls::postMessage, &shellUpcalls::onUiThread}; }
 };
 
 const prefsUpcalls& prefsUp();

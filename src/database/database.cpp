@@ -8,14 +8,15 @@
 #include <thread>
 
 #include "core/conversion.h"
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "prefs/optionsLabels.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
 
 namespace {
 
@@ -157,9 +158,6 @@ statusCode addTexts(uint32_t catId, FDA* texts) {
   memFreeFDA(texts);
   return st;
 }
-
-// TODO(prefs): optNextTextNumber once the options record is there.
-strBlock dbNextSerialText() { return strBlock{}; }
 
 }  // namespace
 
@@ -348,12 +346,18 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   FDA texts{};
   statusCode st = memInitFDA(&texts, 512, false);
   if (st != stOk) return st;
-  strBlock name = strFromResource(strIdNewCatalog);
-  fdaAppendString(name, &texts, h.catalogId, ceName);
-  fdaAppendString(name, &texts, h.catalogId, ceVolumeName);
-  memFreeDA(&name);
-  fdaAppendString(dbNextSerialText(), &texts, h.catalogId, ceSerialNumber, true);
-  fdaAppendString(strNewGuid(), &texts, h.catalogId, ceUuid, true);
+  // Each text is appended also when it is empty (a serial number without
+  // prefix, counter and suffix): the entry is there to be edited.
+  auto append = [&](uint32_t type, strBlock text) {
+    DA utf8 = strToUtf8(text);
+    memAFDae(&texts, h.catalogId, type, static_cast<uint32_t>(utf8.count), utf8.data);
+    memFreeDA(&utf8);
+    memFreeDA(&text);
+  };
+  append(ceName, strFromResource(strIdNewCatalog));
+  append(ceVolumeName, strFromResource(strIdNewCatalog));
+  append(ceSerialNumber, optNextTextNumber());
+  append(ceUuid, strNewGuid());
   const uint8_t usedSize[16] = {};
   memAFDae(&texts, h.catalogId, ceUsedSize, sizeof usedSize, usedSize);
 

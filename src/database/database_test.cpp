@@ -9,10 +9,12 @@
 #include <set>
 #include <thread>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "prefs/options.h"
+#include "prefs/optionsLabels.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
 
@@ -73,6 +75,10 @@ std::set<uint32_t> entryTypes(uint32_t catId) {
 TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   dbTestStorage storage;
   shellRecorder shell;
+  FDA* entries = &optRecord()->textEntries;
+  fdaSetString(strFromView(u"CD-", true), entries, optTextSerialPrefix, optTextEntryType);
+  fdaSetString(strFromView(u"41", true), entries, optTextSerialCounter, optTextEntryType);
+  fdaSetString(strFromView(u"/A", true), entries, optTextSerialSuffix, optTextEntryType);
   uint32_t id = 0;
   ASSERT_EQ(dbNewCatalog(true, 7, &id, false), stOk);
   EXPECT_EQ(id, 23u);
@@ -91,6 +97,9 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   EXPECT_EQ(entryTypes(id), (std::set<uint32_t>{ceName, ceVolumeName, ceSerialNumber, ceUuid, ceUsedSize}));
   EXPECT_EQ(dbTestUtf8(dbCatText(id, ceName)), "New Catalog");
   EXPECT_EQ(dbCatEntry(id, ceUsedSize), std::string(16, '\0'));
+  EXPECT_EQ(dbCatEntry(id, ceSerialNumber), "CD-41/A");
+  EXPECT_EQ(dbCatEntry(id, ceUuid).size(), 38u);
+  optReleaseRecord();
   EXPECT_EQ(shell.saves(), std::vector<uint32_t>{id});
   ASSERT_EQ(shell.events().size(), 1u);
   EXPECT_EQ(shell.events()[0].first, appEventCatalogAdded);

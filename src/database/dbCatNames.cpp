@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "database/database.h"
-#include "system/utility.h"
+#include "core/lockLoop.h"
 
 namespace {
 

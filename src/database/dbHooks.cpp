@@ -2,6 +2,7 @@
 #include "database/dbHooks.h"
 
 #include "core/memoryEngine.h"
+#include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
 #include "platform/sysInfo.h"
@@ -61,64 +62,34 @@ int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, double*) { return stFa
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
 
-const dbCatFileHooks kCatFiles{defLoad, defUnload, defCheck, defReload, defLogStorage};
-const dbBlobHooks kBlobs{defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit};
-const dbDriveHooks kDrive{defCatalogPath};
-const dbModuleHooks kModules{defReadOnly, defSave,     defNormalize, defFoundText,
-                             defFoundRating, defFoundDate, defHasBlob};
-const dbFindHooks kFind{defHitData, defItemFlags};
-const dbReaderHooks kReaders{defNewRecord, defSetRating, defGetHeader,  defSetText,    defBuild,
-                             defFreeParsed, defGetField, defExifNumber, defVideoValue, defCodecName};
-
-dbCatFileHooks g_catFiles = kCatFiles;
-dbBlobHooks g_blobs = kBlobs;
-dbDriveHooks g_drive = kDrive;
-dbModuleHooks g_modules = kModules;
-dbFindHooks g_find = kFind;
-dbReaderHooks g_readers = kReaders;
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbBlobHooks> g_blobs{
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbModuleHooks> g_modules{
+    {defReadOnly, defSave, defNormalize, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags}};
+constinit serviceTable<dbReaderHooks> g_readers{{defNewRecord, defSetRating, defGetHeader, defSetText, defBuild,
+                                                 defFreeParsed, defGetField, defExifNumber, defVideoValue,
+                                                 defCodecName}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
-// Copies the entries of t that are set over the defaults.
-template <class T, class F>
-void fill(F T::*member, T& target, const T& defaults, const T* t) {
-  target.*member = (t && t->*member) ? t->*member : defaults.*member;
-}
-template <class T, class... F>
-void install(T& target, const T& defaults, const T* t, F T::*... members) {
-  (fill(members, target, defaults, t), ...);
-}
-
 }  // namespace
 
-const dbCatFileHooks& dbCatFiles() { return g_catFiles; }
-const dbBlobHooks& dbBlobs() { return g_blobs; }
-const dbDriveHooks& dbDrive() { return g_drive; }
-const dbModuleHooks& dbModules() { return g_modules; }
-const dbFindHooks& dbFind() { return g_find; }
-const dbReaderHooks& dbReaders() { return g_readers; }
+const dbCatFileHooks& dbCatFiles() { return g_catFiles.get(); }
+const dbBlobHooks& dbBlobs() { return g_blobs.get(); }
+const dbDriveHooks& dbDrive() { return g_drive.get(); }
+const dbModuleHooks& dbModules() { return g_modules.get(); }
+const dbFindHooks& dbFind() { return g_find.get(); }
+const dbReaderHooks& dbReaders() { return g_readers.get(); }
 
-void dbSetCatFileHooks(const dbCatFileHooks* t) {
-  install(g_catFiles, kCatFiles, t, &dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog,
-          &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage);
-}
-void dbSetBlobHooks(const dbBlobHooks* t) {
-  install(g_blobs, kBlobs, t, &dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection,
-          &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init);
-}
-void dbSetDriveHooks(const dbDriveHooks* t) { install(g_drive, kDrive, t, &dbDriveHooks::catalogPath); }
-void dbSetModuleHooks(const dbModuleHooks* t) {
-  install(g_modules, kModules, t, &dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize,
-          &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated,
-          &dbModuleHooks::hasBlob);
-}
-void dbSetFindHooks(const dbFindHooks* t) { install(g_find, kFind, t, &dbFindHooks::hitData, &dbFindHooks::itemFlags); }
-void dbSetReaderHooks(const dbReaderHooks* t) {
-  install(g_readers, kReaders, t, &dbReaderHooks::iptcNewRecord, &dbReaderHooks::iptcSetRating,
-          &dbReaderHooks::iptcGetHeader, &dbReaderHooks::iptcSetText, &dbReaderHooks::iptcBuildRecord,
-          &dbReaderHooks::iptcFreeParsed, &dbReaderHooks::iptcGetField, &dbReaderHooks::exifNumber,
-          &dbReaderHooks::miVideoValue, &dbReaderHooks::miAudioCodecName);
-}
+void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
+void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
+void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
+void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
+void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
+void dbSetReaderHooks(const dbReaderHooks* t) { g_readers.set(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);

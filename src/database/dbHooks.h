@@ -4,6 +4,7 @@
 // harmlessly, as noted at each entry. Tests register their own.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "core/status.h"
 #include "core/token.h"
@@ -31,6 +32,10 @@ struct dbCatFileHooks {
   statusCode (*reloadCatalog)(uint32_t catId);
   // Logs the storage situation (lsLogStorage). Default: nothing.
   void (*logStorage)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+  }
 };
 
 // The BLOB engine: the section of previews in a catalog file.
@@ -48,6 +53,10 @@ struct dbBlobHooks {
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
   // Frees the index and clears it. Default: frees the entries.
   void (*init)(blobIndex* index);
+
+  static constexpr auto members() {
+    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init};
+  }
 };
 
 // The drive engine (scan): whether a catalog's volume is mounted.
@@ -55,6 +64,10 @@ struct dbDriveHooks {
   // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
   // when given. Default: 0.
   int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+
+  static constexpr auto members() {
+    return std::tuple{&dbDriveHooks::catalogPath};
+  }
 };
 
 // Database routines that other modules provide (the token engine, the item
@@ -75,6 +88,10 @@ struct dbModuleHooks {
   // True when the BLOB index holds a BLOB of the kind for the item's preview
   // item (dbItemHasBlob). Default: false.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
+
+  static constexpr auto members() {
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+  }
 };
 
 // The find engine: the data of found items (tokens of kind 5: id2 the find,
@@ -84,6 +101,10 @@ struct dbFindHooks {
   statusCode (*hitData)(uint32_t findId, uint32_t hit, uint32_t type, uint8_t** copy, uint32_t* length);
   // The flags word of the item behind a found item (tokenItemFlags). Default: 0.
   uint32_t (*itemFlags)(const Token* t);
+
+  static constexpr auto members() {
+    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags};
+  }
 };
 
 // The readers of the stored metadata records, which sit above the database.
@@ -114,6 +135,10 @@ struct dbReaderHooks {
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
+
+  static constexpr auto members() {
+    return std::tuple{&dbReaderHooks::iptcNewRecord, &dbReaderHooks::iptcSetRating, &dbReaderHooks::iptcGetHeader, &dbReaderHooks::iptcSetText, &dbReaderHooks::iptcBuildRecord, &dbReaderHooks::iptcFreeParsed, &dbReaderHooks::iptcGetField, &dbReaderHooks::exifNumber, &dbReaderHooks::miVideoValue, &dbReaderHooks::miAudioCodecName};
+  }
 };
 
 const dbCatFileHooks& dbCatFiles();
@@ -123,7 +148,8 @@ const dbModuleHooks& dbModules();
 const dbFindHooks& dbFind();
 const dbReaderHooks& dbReaders();
 
-// Register a table: null entries keep their defaults; nullptr restores all.
+// Register a table (core/serviceTable.h): null entries keep their defaults;
+// nullptr restores all.
 void dbSetCatFileHooks(const dbCatFileHooks* t);
 void dbSetBlobHooks(const dbBlobHooks* t);
 void dbSetDriveHooks(const dbDriveHooks* t);

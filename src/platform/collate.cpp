@@ -1,28 +1,17 @@
+// Collation: the per-thread ICU collators of the user's locale.
 #include "platform/collate.h"
 
 #include "platform/collateCopy.h"
+#include "platform/thisProcess.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uvernum.h>
 
-#include <cstdlib>
 #include <mutex>
 
 namespace pf {
 
 namespace {
-
-std::string localeFromEnvironment() {
-  for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string name(v);
-    name = name.substr(0, name.find_first_of(".@"));  // de_DE.UTF-8@euro -> de_DE
-    if (name == "C" || name == "POSIX") return std::string();
-    return name;
-  }
-  return std::string();
-}
 
 // The two process-wide collators the per-thread ones are cloned from; made
 // once, never changed afterwards.
@@ -57,7 +46,7 @@ const baseCollators& base() {
   static baseCollators b;
   static std::once_flag once;
   std::call_once(once, [] {
-    b.locale = localeFromEnvironment();
+    b.locale = localeFromEnvironment("LC_COLLATE");
     b.secondary = openCollator(b.locale, UCOL_SECONDARY);
     b.tertiary = openCollator(b.locale, UCOL_TERTIARY);
   });

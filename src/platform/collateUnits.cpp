@@ -1,3 +1,4 @@
+// Collation units: the plain comparison where it judges as the collator does.
 #include "platform/collateUnits.h"
 
 #include <unicode/normalizer2.h>

@@ -1,3 +1,4 @@
+// Desktop: desktop entries and the MIME package of the program.
 #include "platform/desktop.h"
 
 #include <sys/stat.h>
@@ -7,32 +8,15 @@
 #include <cerrno>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/utf8.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
 namespace pf {
 namespace {
-
-bool validUtf8(const std::string& s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!len || i + len > s.size()) return false;
-    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-      auto d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    static const uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
 
 // A value of the desktop-entry "string" type: backslash and line breaks escaped.
 std::string entryValue(const std::string& s) {
@@ -70,7 +54,7 @@ void runTool(const char* tool, const std::string& folder) {
 }  // namespace
 
 std::string desktopExecArg(const std::string& arg) {
-  if (arg.find_first_of("\n\r") != std::string::npos || !validUtf8(arg)) return {};
+  if (arg.find_first_of("\n\r") != std::string::npos || !utf8Valid(arg)) return {};
   std::string quoted;
   bool needQuotes = arg.empty();
   for (char ch : arg) {
@@ -91,7 +75,7 @@ std::string desktopEntryText(const desktopEntry& e) {
     if (!exec.empty()) exec += ' ';
     exec += q;
   }
-  if (exec.empty() || !validUtf8(e.name) || !validUtf8(e.comment)) return {};
+  if (exec.empty() || !utf8Valid(e.name) || !utf8Valid(e.comment)) return {};
   if (!e.fieldCode.empty()) exec += ' ' + e.fieldCode;
   std::string t = "[Desktop Entry]\nType=Application\n";
   t += "Name=" + entryValue(e.name) + "\n";
@@ -112,7 +96,7 @@ std::string mimePackageText(const std::vector<mimeTypeDef>& types) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
   for (const mimeTypeDef& m : types) {
-    if (!validUtf8(m.comment) || !validUtf8(m.glob)) return {};
+    if (!utf8Valid(m.comment) || !utf8Valid(m.glob)) return {};
     t += "  <mime-type type=\"" + xmlText(m.type) + "\">\n";
     t += "    <comment>" + xmlText(m.comment) + "</comment>\n";
     t += "    <glob pattern=\"" + xmlText(m.glob) + "\"/>\n";
@@ -123,44 +107,13 @@ std::string mimePackageText(const std::vector<mimeTypeDef>& types) {
 }
 
 installResult installFile(const std::string& path, const std::string& bytes) {
-  {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      std::string have;
-      char buf[8192];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) > 0 && have.size() <= bytes.size())
-        have.append(buf, static_cast<size_t>(n));
-      ::close(fd);
-      if (n == 0 && have == bytes) return installResult::unchanged;
-    }
-  }
+  if (!bytes.empty() && readSmallFile(path.c_str(), bytes.size() + 1) == bytes) return installResult::unchanged;
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos || slash == 0) return installResult::failed;
   std::string folder = path.substr(0, slash);
   if (makeFolders(folder, 0755) != errSuccess) return installResult::failed;
-  std::string tmpl = folder + "/.orvisto-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    setLastErrno(errno);
-    return installResult::failed;
-  }
-  bool ok = ::fchmod(fd, 0644) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) ok = false;
-    else done += static_cast<size_t>(w);
-  }
-  if (!ok) setLastErrno(errno);
-  ::close(fd);
-  if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
-    setLastErrno(errno);
-    ok = false;
-  }
-  if (!ok) ::unlink(tmpl.c_str());
-  return ok ? installResult::written : installResult::failed;
+  return replaceFileContents(path.c_str(), bytes.data(), bytes.size(), 0644) == errSuccess ? installResult::written
+                                                                                          : installResult::failed;
 }
 
 std::string desktopApplicationsFolder() {

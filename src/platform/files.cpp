@@ -1,3 +1,4 @@
+// Files: handles, share locks, reads and writes, copies, moves and whole-file writes.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 #include <vector>
 
 #include "platform/sysError.h"
-#include "platform/sysInfo.h"
+#include "platform/randomBytes.h"
 
 namespace pf {
 namespace {
@@ -566,7 +567,7 @@ uint32_t moveWithoutNoReplace(const char* source, const char* target) {
 }
 }  // namespace detail
 
-uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
+uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
   if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
   std::string real = path;
   struct stat st;
@@ -592,20 +593,18 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    uint32_t r = 0;
-    if (!randomBytes(&r, sizeof r)) r = static_cast<uint32_t>(::getpid()) * 2654435761u + attempt;
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", r);
-    temp = dir + "/." + base + suffix;
+    temp = dir + "/." + base + "." + randomName(8);
     // The bytes of an existing file are no more readable meanwhile than
     // before: its own mode is given once they are written.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed ? 0600 : 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed || mode >= 0 ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
   }
   if (fd < 0) return fail(errFileExists);
   uint32_t e = errSuccess;
   if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
-  if (e == errSuccess && existed && ::fchmod(fd, st.st_mode & 07777) != 0) e = errnoToWin(errno);
+  if (e == errSuccess && (mode >= 0 || existed) &&
+      ::fchmod(fd, mode >= 0 ? static_cast<mode_t>(mode) : st.st_mode & 07777) != 0)
+    e = errnoToWin(errno);
   if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
   if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
   if (e == errSuccess && ::rename(temp.c_str(), real.c_str()) != 0) e = errnoToWin(errno);

@@ -1,3 +1,4 @@
+// Folders: creating, removing and listing folders by descriptor, the current folder, free space.
 #include "platform/folders.h"
 
 #include <dirent.h>
@@ -8,9 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sstream>
 
 #include "platform/sysError.h"
+#include "platform/volumes.h"
 
 namespace pf {
 namespace {
@@ -233,35 +234,11 @@ uint32_t setCurrentFolder(const char* path) {
   return errSuccess;
 }
 
-namespace {
-// Mount points are written with octal escapes for blanks, tabs, newlines and backslashes.
-std::string unescapeMount(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
-      out += static_cast<char>(((s[i + 1] - '0') << 6) | ((s[i + 2] - '0') << 3) | (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-}  // namespace
-
 std::string mountPointOf(const std::string& path) {
   if (path.empty() || path[0] != '/') return {};
-  std::istringstream f(readSmallFile("/proc/self/mountinfo"));
-  std::string line, best = "/";
-  while (std::getline(f, line)) {
-    std::istringstream ls(line);
-    std::string id, parent, dev, root, mount;
-    if (!(ls >> id >> parent >> dev >> root >> mount)) continue;
-    mount = unescapeMount(mount);
-    if (mount.size() <= best.size() || path.compare(0, mount.size(), mount) != 0) continue;
-    if (path.size() == mount.size() || path[mount.size()] == '/') best = mount;
-  }
-  return best;
+  std::vector<mountEntry> table = readMountTable();
+  const mountEntry* m = mountHolding(table, path);
+  return m ? m->mountPoint : "/";
 }
 
 uint32_t freeSpace(const char* path, uint64_t* freeToUser, uint64_t* total, uint64_t* totalFree) {

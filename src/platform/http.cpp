@@ -1,3 +1,4 @@
+// HTTP: GET requests through libcurl.
 #include "platform/http.h"
 
 #include <curl/curl.h>

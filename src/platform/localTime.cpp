@@ -1,3 +1,4 @@
+// Local time: the zone rule valid at a date.
 #include "platform/localTime.h"
 
 #include <cerrno>

@@ -1,27 +1,22 @@
+// Locale formats: ICU dates, times and numbers for the user's locale.
 #include "platform/localeFormat.h"
 
 #include <unicode/udat.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
+
+#include "platform/thisProcess.h"
 
 namespace pf {
 
 namespace {
 
 std::string localeFrom(const char* category) {
-  for (const char* var : {"LC_ALL", category, "LANG"}) {
-    const char* v = std::getenv(var);
-    if (!v || !*v) continue;
-    std::string name(v);
-    name = name.substr(0, name.find_first_of(".@"));  // de_DE.UTF-8@euro -> de_DE
-    if (name == "C" || name == "POSIX") break;
-    return name;
-  }
-  return "en_US_POSIX";  // the conventions of the C locale, in English
+  std::string name = localeFromEnvironment(category);
+  return name.empty() ? "en_US_POSIX" : name;  // the conventions of the C locale, in English
 }
 
 // Latin digits whatever the locale's default numbering system, as the

@@ -1,3 +1,4 @@
+// MIME info: kind descriptions from shared-mime-info.
 #include "platform/mimeInfo.h"
 
 #include <QMimeDatabase>

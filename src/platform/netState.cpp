@@ -1,3 +1,4 @@
+// Net state: the connection state from the network interfaces.
 #include "platform/netState.h"
 
 #include <ifaddrs.h>

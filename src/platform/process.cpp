@@ -1,3 +1,4 @@
+// Process: child processes started from argument vectors, their output and their end.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -355,24 +356,6 @@ startedProcess start(const runRequest& req) {
   }
   sp.pid = pid;
   return sp;
-}
-
-void reapAndClose(int pidfd) {
-  if (pidfd < 0) return;
-  siginfo_t si{};
-  if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &si, WEXITED | WNOHANG) == 0 && si.si_pid == 0) {
-    // Our child, still running: reap it once it ends.
-    try {
-      std::thread([pidfd] {
-        siginfo_t s{};
-        while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &s, WEXITED) < 0 && errno == EINTR) {}
-        ::close(pidfd);
-      }).detach();
-      return;
-    } catch (...) {
-    }
-  }
-  ::close(pidfd);
 }
 
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders) {

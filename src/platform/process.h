@@ -109,11 +109,4 @@ std::string findProgram(const std::string& name, const std::vector<std::string>&
 // could read as an option) gets "./" in front. Absolute paths are unchanged.
 std::string optionSafePath(const std::string& path);
 
-// ---- temp names ---------------------------------------------------------------
-
-// Called by processClose: reaps the child of a process handle, at once when
-// it has ended, otherwise from a background thread as soon as it ends; a
-// process that is not our child is left alone. Takes ownership of fd.
-void reapAndClose(int pidfd);
-
 }  // namespace pf

@@ -1,3 +1,4 @@
+// Protect: data protection with the per-user key.
 #include "platform/protect.h"
 
 #include <sodium.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "platform/folders.h"
+#include "platform/randomBytes.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
@@ -61,7 +63,7 @@ int readKeyFile(const std::string& path, uint8_t key[protectKeyBytes]) {
 int publishNewKey(const std::string& path) {
   uint8_t key[protectKeyBytes];
   crypto_aead_xchacha20poly1305_ietf_keygen(key);
-  std::string tmp = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(randombytes_random());
+  std::string tmp = path + ".new-" + std::to_string(::getpid()) + "-" + randomName(8);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     setLastErrno(errno);

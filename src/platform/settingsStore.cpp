@@ -1,3 +1,4 @@
+// Settings store: the program's settings in SQLite.
 #include "platform/settingsStore.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
@@ -362,36 +364,10 @@ bool settingsExport(const std::string& store, const std::string& keyPath, const 
     text += '\n';
   }
 
-  if (::unlink(outPath.c_str()) != 0 && errno != ENOENT) {
-    setLastErrno(errno);
-    return false;
-  }
-  int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    setLastErrno(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      setLastErrno(errno);
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (ok && mtimeSec >= 0) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtimeSec), 0}};
-    if (::futimens(fd, times) != 0) {
-      setLastErrno(errno);
-      ok = false;
-    }
-  }
-  ::close(fd);
-  return ok;
+  if (replaceFileContents(outPath.c_str(), text.data(), text.size()) != errSuccess) return false;
+  if (mtimeSec < 0) return true;
+  const timespec modified{static_cast<time_t>(mtimeSec), 0};
+  return setPathTimes(outPath.c_str(), nullptr, &modified, nullptr) == errSuccess;
 }
 
 void settingsCloseThread() { t_connections.clear(); }

@@ -1,3 +1,4 @@
+// System errors: errno to the Windows error numbers, the thread's last error.
 #include "platform/sysError.h"
 
 #include <sys/stat.h>

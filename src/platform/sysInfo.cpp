@@ -1,8 +1,8 @@
+// System information: the host, the kernel, the clock ticks and the memory figures.
 #include "platform/sysInfo.h"
 
 #include <limits.h>
 #include <malloc.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -35,21 +35,6 @@ uint64_t procField(const std::string& text, const char* key) {
 }  // namespace
 
 namespace pf {
-
-bool randomBytes(void* buf, size_t n) {
-  auto* p = static_cast<unsigned char*>(buf);
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::getrandom(p + done, n - done, 0);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      setLastErrno(errno);
-      return false;
-    }
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
 
 uint32_t tickCount() {
   timespec ts;

@@ -1,15 +1,12 @@
-// Facts about the running system: random bytes, the host name, the kernel
-// and distribution. (The program's own path is pf::programFilePath in
-// thisProcess.h.)
+// Facts about the running system: the host name, the kernel and
+// distribution, the clock ticks, the memory figures. (The program's own path
+// is pf::programFilePath in xdgFolders.h; random bytes are in randomBytes.h.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace pf {
-
-// Fills buf with n bytes from the kernel's random source; false when it fails.
-bool randomBytes(void* buf, size_t n);
 
 // The host name (gethostname); empty when it cannot be read.
 std::string hostName();

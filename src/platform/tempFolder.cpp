@@ -1,3 +1,4 @@
+// Temp folder: the private temp folder of the process.
 #include "platform/tempFolder.h"
 
 #include <sys/stat.h>

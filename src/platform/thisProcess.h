@@ -1,8 +1,9 @@
-// The running process: its id and the calling thread's id, and the wall
-// clock in local time. (The program file is pf::programFilePath in
-// xdgFolders.h.)
+// The running process: its id and the calling thread's id, its environment,
+// and the wall clock in local time. (The program file is
+// pf::programFilePath in xdgFolders.h.)
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pf {
@@ -11,12 +12,24 @@ int64_t processId();
 // The kernel's id of the calling thread (as the log and the temp names show it).
 int64_t threadId();
 
+// The value of an environment variable; none when it is not set.
+std::optional<std::string> environmentValue(const char* name);
+
+// The locale that the environment names for a category ("LC_COLLATE",
+// "LC_TIME" …): LC_ALL, else the category's own variable, else LANG, the
+// first that is set and not empty, without encoding and modifier
+// ("de_DE.UTF-8@euro" gives "de_DE"); empty for "C", "POSIX" or none.
+std::string localeFromEnvironment(const char* category);
+
 // The current time as seconds since 1970 in UTC and in local wall time (UTC
-// plus the zone's offset at this moment), with the milliseconds.
+// plus the zone's offset at this moment), with the milliseconds and the
+// local date and time of day.
 struct wallClock {
   int64_t utcSeconds;
   int64_t localSeconds;
   int32_t millis;
+  int32_t year, month, day;       // month and day from 1
+  int32_t hour, minute, second;
 };
 wallClock clockNow();
 

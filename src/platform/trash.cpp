@@ -1,3 +1,4 @@
+// Trash: the freedesktop trash.
 #include "platform/trash.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Unicode: case mapping and composition through ICU.
 #include "platform/unicode.h"
 
 #include <unicode/normalizer2.h>

@@ -1,9 +1,11 @@
+// Waitable objects: mutexes, events, processes and the wait for any of them.
 #include "platform/waitable.h"
 
 #include <pthread.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/pidfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,8 +14,8 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <thread>
 
-#include "platform/process.h"
 #include "platform/sysError.h"
 
 static_assert(sizeof(pthread_mutex_t) <= pf::mutexStorageSize, "mutex storage too small");
@@ -267,6 +269,24 @@ uHandle processOpen(int pid) {
   if (fd < 0) { setLastErrno(errno); return 0; }
   // pidfd_open gives close-on-exec descriptors.
   return makeFdHandle(handleKind::process, fd);
+}
+
+void reapAndClose(int pidfd) {
+  if (pidfd < 0) return;
+  siginfo_t si{};
+  if (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &si, WEXITED | WNOHANG) == 0 && si.si_pid == 0) {
+    // Our child, still running: reap it once it ends.
+    try {
+      std::thread([pidfd] {
+        siginfo_t s{};
+        while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &s, WEXITED) < 0 && errno == EINTR) {}
+        ::close(pidfd);
+      }).detach();
+      return;
+    } catch (...) {
+    }
+  }
+  ::close(pidfd);
 }
 
 void processClose(uHandle h) {

@@ -56,8 +56,13 @@ void eventClose(uHandle h);
 
 // A handle on a process (pidfd); 0 on failure.
 uHandle processOpen(int pid);
-// Closes the handle; a child process of ours is reaped (see reapAndClose).
+// Closes the handle; a child process of ours is reaped too, so that none is
+// left as a zombie (see reapAndClose).
 void processClose(uHandle h);
+// Reaps the child of a process descriptor, at once when it has ended,
+// otherwise from a background thread as soon as it ends; a process that is
+// not our child is left alone. Takes ownership of the descriptor.
+void reapAndClose(int pidfd);
 
 // ---- common ------------------------------------------------------------------------
 

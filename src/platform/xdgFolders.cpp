@@ -1,3 +1,4 @@
+// XDG folders: the user's folders and the program file.
 #include "platform/xdgFolders.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// Zip writer: zip archives through minizip.
 #include "platform/zipWriter.h"
 
 #include <fcntl.h>

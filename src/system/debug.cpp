@@ -1,21 +1,21 @@
-// The events log: where it lies, opening with the size guard, and the writers.
+// Debug: the events log's file, where it lies and its size guard, and the
+// writers of texts and tokens.
 #include "system/debug.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 
-#include "core/conversion.h"
+#include "core/lockLoop.h"
+#include "core/memoryEngine.h"
 #include "core/token.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
 #include "platform/http.h"
-#include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
+#include "platform/utf8.h"
+#include "platform/xdgFolders.h"
 #include "system/debugFiles.h"
-#include "system/fileEngine.h"
-#include "system/utility.h"
 
 namespace logFiles {
 
@@ -25,13 +25,6 @@ namespace {
 
 // Lines written while the file is being opened wait in memory, up to this.
 constexpr size_t waitingCap = 4u << 20;
-
-void appendDigits(std::string& out, int64_t v, int width) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  for (int n = static_cast<int>(r.ptr - buf); n < width; ++n) out += '0';
-  out.append(buf, r.ptr);
-}
 
 }  // namespace
 
@@ -102,54 +95,7 @@ void guardedFile::close() {
   if (state_ != state::opening) state_ = state::closed;
 }
 
-void appendNow(std::string& out, bool milliseconds) {
-  const pf::wallClock c = pf::clockNow();
-  dateRecord t{};
-  cnvFileTimeToRecord(static_cast<uint64_t>(c.localSeconds + cnvSeconds1601To1970) * 10000000u, &t);
-  appendDigits(out, t.day, 2);
-  out += '.';
-  appendDigits(out, t.month, 2);
-  out += '.';
-  appendDigits(out, t.year, 1);
-  out += ' ';
-  appendDigits(out, t.hour, 2);
-  out += ':';
-  appendDigits(out, t.minute, 2);
-  out += ':';
-  appendDigits(out, t.second, 2);
-  if (milliseconds) {
-    out += ',';
-    appendDigits(out, c.millis, 3);
-  }
-}
-
-namespace {
-
-void appendGrouped(std::string& out, uint64_t v) {
-  char buf[250];
-  uFmtThousands(v, buf);
-  out += buf;
-}
-
-}  // namespace
-
-void appendValue(std::string& out, int64_t v) {
-  if (v <= -1 && v >= -1048576) {
-    appendDigits(out, v, 1);
-    out += "LL";
-  } else if (v == 4294967295LL) {
-    out += "-1L";
-  } else {
-    appendGrouped(out, static_cast<uint64_t>(v));
-  }
-}
-
-void cutUtf8(std::string& s, size_t maxBytes) {
-  if (s.size() <= maxBytes) return;
-  size_t n = maxBytes;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  s.resize(n);
-}
+void cutUtf8(std::string& s, size_t maxBytes) { s.resize(pf::utf8CutPoint(s, maxBytes)); }
 
 std::string utf8Cut(const strBlock& s, size_t maxBytes) {
   std::u16string_view v = strView(s);
@@ -177,15 +123,13 @@ std::string defaultFolder() {
   return state.empty() ? state : state + "/Orvisto";
 }
 
-int32_t loggingLevel() { return prefsUp().getInt(46); }
-
 }  // namespace logFiles
 
 using namespace logFiles;
+using namespace logLine;
 
 namespace {
 
-std::atomic<logTapFn> g_tap{nullptr};
 std::atomic<logProgram> g_program{logProgram::orvisto};
 guardedFile g_events;
 
@@ -202,26 +146,18 @@ std::string optionPath(uint32_t id) {
   return p;
 }
 
-bool generatorLogsPerInstance() {
-  uint8_t on = 0;
-  uint32_t size = 1;
-  return uRegRead(regIdLogMultiInstances, strBlock{}, 0, &on, &size) == stOk && on == 1;
-}
-
 // A log over the size limit is moved aside before it is opened: the main
 // program's to "hlv.sik.log", which the turnover packs, the generator's to
-// "previousFennickEvents.log". An older file of that name goes first.
+// "previousFennickEvents.log". An older file of that name goes first. The
+// platform's calls do it, since the file layer writes lines itself.
 void guardSize(const std::string& path, const std::string& folder) {
-  strBlock log = strFromFileName(path);
-  const int64_t size = feIsFolder(log) ? -1 : feGetSize(0, log);
+  pf::fileInfo info;
+  if (pf::infoOfPath(path.c_str(), &info) != 0 || info.isFolder) return;
   const bool generator = isGenerator();
-  if (size > static_cast<int64_t>(generator ? generatorSizeGuard : orvistoSizeGuard)) {
-    strBlock target = strFromFileName(folder + "/" + (generator ? "previousFennickEvents.log" : movedAsideName));
-    feDelete(target, false);
-    if (feMove(log, target, false, nullptr) == stOk && !generator) archivePending = true;
-    memFreeDA(&target);
-  }
-  memFreeDA(&log);
+  if (info.size <= (generator ? generatorSizeGuard : orvistoSizeGuard)) return;
+  const std::string target = folder + "/" + (generator ? "previousFennickEvents.log" : movedAsideName);
+  pf::deleteFile(target.c_str());
+  if (pf::moveFile(path.c_str(), target.c_str()) == 0 && !generator) archivePending = true;
 }
 
 pf::fileHandle openEventsLog() {
@@ -235,49 +171,7 @@ pf::fileHandle openEventsLog() {
   return fd;
 }
 
-bool ruleL(int level, int32_t current) { return level <= 2 ? current >= level : current == 2; }
-
-// Fields 1 to 8: time, thread, source, line.
-std::string linePrefix(const char* source, int line) {
-  std::string s;
-  s.reserve(192);
-  appendNow(s, true);
-  s += " ; ";
-  s += std::to_string(pf::threadId());
-  s += " ; ";
-  s += source ? source : "";
-  s += " ; ";
-  s += std::to_string(line);
-  s += " ; ";
-  return s;
-}
-
-// Hands the line (and a text below it) to the tap and writes them with one
-// write.
-void emit(std::string& line, const std::string* below = nullptr) {
-  if (logTapFn tap = g_tap.load()) {
-    tap(line.data(), line.size());
-    if (below) tap(below->data(), below->size());
-  }
-  line += "\r\n";
-  if (below) {
-    line += *below;
-    line += "\r\n";
-  }
-  g_events.append(line, openEventsLog);
-}
-
-void appendHex(std::string& out, uint64_t v, int minDigits) {
-  char buf[17];
-  int n = 0;
-  do {
-    buf[n++] = "0123456789abcdef"[v & 15];
-    v >>= 4;
-  } while (v);
-  out += "0x";
-  for (int i = n; i < minDigits; ++i) out += '0';
-  while (n) out += buf[--n];
-}
+void writeLines(std::string_view lines) { g_events.append(lines, openEventsLog); }
 
 // The four characters of a type code, most significant first, up to a zero byte.
 void appendTypeCode(std::string& out, uint32_t code) {
@@ -286,24 +180,6 @@ void appendTypeCode(std::string& out, uint32_t code) {
     if (!c) break;
     out += c;
   }
-}
-
-void writeMessage(std::string_view msg, int64_t v1, int64_t v2, const char* source, int line, int64_t gle,
-                  bool hex, const std::string* below = nullptr) {
-  std::string s = linePrefix(source, line);
-  s += msg;
-  s += " : ";
-  appendValue(s, v1);
-  s += " : ";
-  if (hex) {
-    if (v2 == 0) s += "0x0";
-    else appendHex(s, static_cast<uint64_t>(v2), 8);
-  } else {
-    appendValue(s, v2);
-  }
-  s += " ; GLE: ";
-  s += std::to_string(static_cast<int32_t>(gle));
-  emit(s, below);
 }
 
 // The message followed by the text, cut to 1,988 bytes in all.
@@ -315,27 +191,28 @@ std::string messageWithText(const char* msg, const strBlock& text) {
 
 }  // namespace
 
+void logInstallEventsLog() {
+  static const logWriter events{writeLines};
+  setLogWriter(&events);
+}
+
 void logSetProgram(logProgram p) { g_program = p; }
-
-void logSetTap(logTapFn tap) { g_tap.store(tap); }
-
-bool logLevelWritten(int level) { return ruleL(level, loggingLevel()); }
 
 std::string logFilePath() {
   const bool generator = isGenerator();
-  std::string path = optionPath(47);
+  std::string path = optionPath(prfLogFilePath);
   if (path.empty()) {
     std::string folder = defaultFolder();
     if (folder.empty()) return folder;
     path = folder + (generator ? "/FennickEvents.log" : "/OrvistoEvents.log");
   }
-  if (generator && path.size() >= 4 && generatorLogsPerInstance())
+  if (generator && path.size() >= 4 && prefsUp().getBool(prfLogMultiInstances))
     path.insert(path.size() - 4, "." + std::to_string(pf::processId()));
   return path;
 }
 
 std::string logFolder() {
-  std::string folder = optionPath(471);
+  std::string folder = optionPath(rtLogFolder);
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder.empty() ? folderOf(logFilePath()) : folder;
 }
@@ -347,41 +224,20 @@ pf::fileHandle logOpen() {
 
 int64_t logFiles::eventsLogOpenSize() { return g_events.openSize(); }
 
+guardedFile& logFiles::autoUpdateLog() {
+  static guardedFile file;
+  return file;
+}
+
 void logCloseAll() {
   keepLastError keep;
   g_events.close();
-  logAupdClose();
-}
-
-void logErr(int64_t code, const char* source, int line, int64_t a, int64_t b) {
-  keepLastError keep;
-  if (loggingLevel() == 0) return;
-  std::string s = linePrefix(source, line);
-  if (code == -1) s += "-1LL";
-  else if (code == 4294967295LL) s += "-1L";
-  else if (code == -2 || code == -3 || code == -108) s += std::to_string(code);
-  else appendGrouped(s, static_cast<uint64_t>(code));
-  for (int64_t v : {a, b}) {
-    if (v == -1) continue;
-    s += " : ";
-    appendGrouped(s, static_cast<uint64_t>(v));
-  }
-  s += " ; GLE: ";
-  s += std::to_string(keep.saved);
-  emit(s);
-}
-
-void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,
-            bool hex) {
-  keepLastError keep;
-  if (!logLevelWritten(level)) return;
-  writeMessage(msg ? msg : "", v1, v2, source, line, lastError == -1 ? keep.saved : lastError, hex);
+  autoUpdateLog().close();
 }
 
 void logStr(int level, strBlock text, int64_t v1, int64_t v2, const char* source, int line, bool hex) {
   keepLastError keep;
-  const int32_t current = loggingLevel();
-  if (current < level || !ruleL(level, current)) {
+  if (loggingLevel() < level || !logLevelWritten(level)) {
     strFreeIfTemp(&text);
     return;
   }
@@ -391,7 +247,7 @@ void logStr(int level, strBlock text, int64_t v1, int64_t v2, const char* source
   if (below) whole = strViewToUtf8(strView(text));
   std::string msg = below ? std::string() : utf8Cut(text, 1988);
   strFreeIfTemp(&text);
-  writeMessage(msg, v1, v2, source, line, keep.saved, hex, below ? &whole : nullptr);
+  message(msg, v1, v2, source, line, keep.saved, hex, below ? &whole : nullptr);
 }
 
 void logMsgStr(int level, strBlock text, const char* msg, uint32_t typeCode, int64_t v1, int64_t v2,
@@ -408,7 +264,7 @@ void logMsgStr(int level, strBlock text, const char* msg, uint32_t typeCode, int
     appendTypeCode(m, typeCode);
   }
   strFreeIfTemp(&text);
-  writeMessage(m, v1, v2, source, line, keep.saved, hex);
+  message(m, v1, v2, source, line, keep.saved, hex);
 }
 
 void logMsgStrHex(int level, strBlock text, const char* msg, uint32_t value, int64_t v1, int64_t v2,
@@ -424,15 +280,15 @@ void logMsgStrHex(int level, strBlock text, const char* msg, uint32_t value, int
     m += " ; v ";
     appendHex(m, value, 0);
   }
-  writeMessage(m, v1, v2, source, line, keep.saved, false);
+  message(m, v1, v2, source, line, keep.saved, false);
 }
 
 void logQuickUpdate(uint32_t typeCode, int64_t v1, int64_t v2, const char* source, int line) {
   keepLastError keep;
-  if (!logLevelWritten(2)) return;
+  if (!logLevelWritten(logDetail)) return;
   std::string m = "quickUpdate found and processed (size of names/previews) ; filetype: ";
   appendTypeCode(m, typeCode);
-  writeMessage(m, v1, v2, source, line, keep.saved, false);
+  message(m, v1, v2, source, line, keep.saved, false);
 }
 
 void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int64_t v2, const char* source,
@@ -443,34 +299,7 @@ void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int6
   m += " ; RECT: ";
   m += strFormatAnsi("%ld|%ld - %ld|%ld ; w%ld|h%ld", r.left, r.top, r.right, r.bottom,
                      int64_t{r.right} - r.left, int64_t{r.bottom} - r.top);
-  writeMessage(m, v1, v2, source, line, keep.saved, false);
-}
-
-void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
-             size_t n) {
-  keepLastError keep;
-  if (!logLevelWritten(level)) return;
-  // Texts of UTF-16 strings go into the line as UTF-8, like every text of
-  // the log, not through the ANSI code page of the 8-bit formatter.
-  std::vector<fmtArg> a(args, args + n);
-  std::vector<std::string> texts;
-  texts.reserve(n);
-  for (fmtArg& x : a) {
-    if (x.k != fmtArg::wide) continue;
-    const auto* p = static_cast<const char16_t*>(x.p);
-    std::u16string_view v = !p ? std::u16string_view()
-                            : x.len == UINT64_MAX ? std::u16string_view(p)
-                                                  : std::u16string_view(p, x.len);
-    texts.push_back(strViewToUtf8(v));
-    x.k = fmtArg::narrow;
-    x.p = texts.back().c_str();
-    x.len = texts.back().size();
-  }
-  a.push_back(fmtArg{});
-  std::string out;
-  if (format) fmtNarrow(out, format, a.data(), n);
-  cutUtf8(out, 2047);
-  writeMessage(out, 0, 0, source, line, lastError, false);
+  message(m, v1, v2, source, line, keep.saved, false);
 }
 
 namespace {
@@ -502,7 +331,7 @@ void logToken(const char* msg, const Token* token, const char* source, int line)
   if (loggingLevel() == 0) return;
   Token t{};
   if (token) t = *token;
-  std::string s = linePrefix(source, line);
+  std::string s = prefix(source, line);
   s += msg ? msg : "";
   s += " : ";
   s += std::to_string(static_cast<int16_t>(t.kind));
@@ -534,7 +363,7 @@ void logToken(const char* msg, const Token* token, const char* source, int line)
     if (db.catDisplayName(&shown, t.id2) == stOk && strLength(shown)) s += " - LNK: " + utf8Cut(shown, 2048);
     memFreeDA(&shown);
   }
-  emit(s);
+  output(s);
 }
 
 strBlock logCleanUrl(strBlock url) {

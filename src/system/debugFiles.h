@@ -1,5 +1,6 @@
-// What the parts of the log module share: the guarded log files, the time and
-// number texts of the lines, the log folders.
+// What the parts of the log module share: the guarded log files, the cuts of
+// texts, the log folders. (The time and number texts of the lines are the
+// log port's: core/log.h.)
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log.h"
 #include "core/stringEngine.h"
 #include "platform/files.h"
 #include "platform/sysError.h"
@@ -47,20 +49,6 @@ class guardedFile {
   size_t waitingBytes_ = 0;
 };
 
-// Keeps the thread's last system error across a writer: the log must not
-// change what the caller reads afterwards.
-struct keepLastError {
-  uint32_t saved = pf::lastError();
-  ~keepLastError() { pf::setLastError(saved); }
-};
-
-// "dd.mm.yyyy hh:mm:ss,mmm" (with milliseconds) or "dd.mm.yyyy hh:mm:ss", local.
-void appendNow(std::string& out, bool milliseconds);
-
-// The value text of message lines: "-1LL" .. "-5LL", "-6LL" .. "-1048576LL",
-// "-1L" for 4,294,967,295, otherwise grouped with full stops.
-void appendValue(std::string& out, int64_t v);
-
 // The UTF-8 text of the block, cut to at most maxBytes without splitting a
 // character.
 std::string utf8Cut(const strBlock& s, size_t maxBytes);
@@ -79,14 +67,15 @@ std::string defaultFolder();
 std::string autoUpdateLogPath();
 std::string statisticsLogPath();
 
+// The auto-update log's file; here, so that closing the events log closes it
+// too without calling up into the side logs.
+guardedFile& autoUpdateLog();
+
 // The size of the open events log, or -1.
 int64_t eventsLogOpenSize();
 
 // A moved-aside events log ("hlv.sik.log") waits to be packed.
 extern std::atomic<bool> archivePending;
-
-// The logging level (option 46).
-int32_t loggingLevel();
 
 // The file name of the moved-aside events log.
 constexpr const char* movedAsideName = "hlv.sik.log";

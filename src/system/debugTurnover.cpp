@@ -13,9 +13,10 @@
 #include "system/debug.h"
 #include "system/debugFiles.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 using namespace logFiles;
+using namespace logLine;
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr uint64_t turnoverSize = 44000000;
 constexpr int64_t archiveLifeMinutes = 31680;  // 22 days
 constexpr const char* previousArchiveName = "previousOrvistoEvents.zip";
 constexpr const char* archivePrefix = "archived.OrvistoEvents.";
-
-constexpr uint32_t prfLogKeepArchives = 444;
-constexpr uint32_t prfLogRemoveOldArchives = 445;
 
 std::atomic<rwTime> g_lastTurnover{0};
 std::atomic<rwTime> g_lastPruning{0};
@@ -36,8 +34,8 @@ void writeTurnoverHeader(bool keep) {
   strBlock text = strFromUtf8(strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ", loggingLevel(), 1));
   strAppend(&text, strFromDuration(uptimeMs / 1000, false, true, true, false), true);
   strSetTempMark(&text);
-  logStr(1, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
-  logFmt(1, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
+  logStr(logNormal, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
+  logFmt(logNormal, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
          64, pf::processId());
 }
 
@@ -152,7 +150,7 @@ statusCode logTurnover(uint32_t minutes) {
       if (fileExists(movedAside)) {
         strBlock path = strFromFileName(movedAside);
         strSetTempMark(&path);
-        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
+        logMsgStr(logDetail, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
                   LOGSRC, __LINE__);
         archivePending = true;
       }

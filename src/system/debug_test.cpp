@@ -17,7 +17,6 @@
 #include "platform/files.h"
 #include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
-#include "system/utility.h"
 #include "testEnv.h"
 
 namespace {
@@ -308,7 +307,6 @@ TEST_F(EventsLog, SizeGuardMovesAnOversizedLogAside) {
 TEST_F(EventsLog, GeneratorLogsAndTheirGuard) {
   logPrefs prefs(1);
   logSetProgram(logProgram::generator);
-  uRegDelete(regIdLogMultiInstances, strBlock{});
   const std::string folder = pf::stateHome() + "/Orvisto";
   EXPECT_EQ(logFilePath(), folder + "/FennickEvents.log");
   sparseFile(folder + "/FennickEvents.log", 32000001);
@@ -318,16 +316,15 @@ TEST_F(EventsLog, GeneratorLogsAndTheirGuard) {
   EXPECT_EQ(linesOf(testenv::readFile(folder + "/FennickEvents.log")).size(), 1u);
   EXPECT_FALSE(pf::pathExists((folder + "/hlv.sik.log").c_str()));
 
-  // One log per instance when the setting says so.
-  uint8_t on = 1;
-  ASSERT_EQ(uRegWrite(regIdLogMultiInstances, strBlock{}, 0, &on, 1), stOk);
+  // One log per instance when the setting says so (the generator's set-up
+  // answers it from the registry value).
+  prefs.setBool(prfLogMultiInstances, true);
   const std::string own = folder + "/FennickEvents." + std::to_string(pf::processId()) + ".log";
   EXPECT_EQ(logFilePath(), own);
   logCloseAll();
   pf::deleteFile(own.c_str());
   logMsg(1, "instance line", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(linesOf(testenv::readFile(own)).size(), 1u);
-  uRegDelete(regIdLogMultiInstances, strBlock{});
   logSetProgram(logProgram::orvisto);
 }
 

@@ -1,13 +1,13 @@
+// File engine: handles, reads and writes, folder and file operations, paths and temp files.
 #include "system/fileEngine.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
+#include "platform/randomBytes.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
@@ -22,7 +23,7 @@
 #include "platform/trash.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
-#include "system/utility.h"
+#include "system/systemInfo.h"
 
 namespace {
 
@@ -54,25 +55,12 @@ strBlock unmarked(const strBlock& s) {
   return c;
 }
 
-// ---- logging -------------------------------------------------------------------------
-
-// A formatted message line (the values 0 and 0); formatted only when written.
-__attribute__((format(printf, 3, 4))) void logFormatted(int level, int line, const char* fmt, ...) {
-  if (!logLevelWritten(level)) return;
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logMsg(level, buf, 0, 0, LOGSRC, line);
-}
-
 // ---- error mapping -------------------------------------------------------------------
 
 enum : unsigned {
-  mapPathNotFound = 1,  // path not found (3) as not found (22101) too
-  mapExists = 2,        // file exists (80) and already exists (183) as 22100
-  mapSharing = 4,       // sharing violation (32) as 22103
+  mapPathNotFound = 1,  // path not found (3) as not found (`stFileNotFound`) too
+  mapExists = 2,        // file exists (80) and already exists (183) as `stFileExists`
+  mapSharing = 4,       // sharing violation (32) as `stSharingViolation`
 };
 
 statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
@@ -100,7 +88,7 @@ statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
 statusCode ownNumber(uint32_t e) { return static_cast<statusCode>(e); }
 
 // Runs an operation until it succeeds, or the retry question (when asked)
-// ends it: try again repeats, cancel gives 22104, continue returns the error.
+// ends it: try again repeats, cancel gives `stRetryCancelled`, continue returns the error.
 template <class Op>
 statusCode withRetryQuestion(Op op, bool ask, uint32_t verb, const strBlock& path, uint32_t* sysError,
                              statusCode (*map)(uint32_t)) {
@@ -167,13 +155,6 @@ std::string withoutTrailingSlash(std::string p) {
   return p;
 }
 
-// ---- random ------------------------------------------------------------------------------
-
-std::mt19937_64& rng() {
-  thread_local std::mt19937_64 g{std::random_device{}()};
-  return g;
-}
-
 }  // namespace
 
 uint32_t feFileTimeToRwTime(fileTime ft) {
@@ -222,7 +203,7 @@ statusCode feRemoveBackslash(strBlock* path) {
 namespace {
 
 // Opens with the sharing retries: 4 more attempts 10 ms apart, or 10 more
-// 100 ms apart with the long retry; a violation through all of them is 22103.
+// 100 ms apart with the long retry; a violation through all of them is `stSharingViolation`.
 statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out) {
   const int attempts = longRetry ? 11 : 5;
   const auto pause = longRetry ? 100ms : 10ms;
@@ -320,7 +301,7 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
     segment = ms.availPhysical < 0x2000000 ? ms.availPhysical / 3 : 0x2000000;
     if (segment == 0) segment = 0x10000;
     if (!quiet)
-      logMsg(2, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
+      logMsg(logDetail, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
              static_cast<int64_t>(ms.availPhysical), LOGSRC, __LINE__);
   }
   auto* p = static_cast<uint8_t*>(buf);
@@ -331,9 +312,8 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
     if (r <= 0) {
       if (r == 0) pf::setLastError(pf::errHandleEof);
       if (!quiet)
-        logFormatted(1, __LINE__, "readFile error: offset:%llu, segment:%llu, read:%llu",
-                     static_cast<unsigned long long>(offset), static_cast<unsigned long long>(segment),
-                     static_cast<unsigned long long>(done));
+        logFmt(logNormal, LOGSRC, __LINE__, "readFile error: offset:%llu, segment:%llu, read:%llu", offset, segment,
+               done);
       break;
     }
     done += static_cast<uint64_t>(r);
@@ -364,8 +344,7 @@ statusCode mapWriteError(uint32_t e) {
 
 statusCode writeFailed(const char* which, int line, uint64_t written, uint64_t asked) {
   uint32_t e = pf::lastError();
-  logFormatted(2, line, "%s failed, only %llu of %llu bytes written", which,
-               static_cast<unsigned long long>(written), static_cast<unsigned long long>(asked));
+  logFmt(logDetail, LOGSRC, line, "%s failed, only %llu of %llu bytes written", which, written, asked);
   return mapWriteError(e);
 }
 
@@ -459,7 +438,7 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
       encoding = encUtf8;
     }
     if (encoding == encUtf8 && !feIsUtf8(buf, count, count < remain)) {
-      logMsg(2, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
+      logMsg(logDetail, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
              static_cast<int64_t>(reinterpret_cast<uintptr_t>(buf)), LOGSRC, __LINE__, -1, true);
       encoding = encAnsi;
     }
@@ -538,7 +517,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   if (size == 0) size = std::min<uint64_t>(count, 0x10000);
   void* buf = std::malloc(size);
   if (!buf) {
-    logMsg(1, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
+    logMsg(logNormal, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
            LOGSRC, __LINE__);
     memStats();
     if (size <= 10000000) return stNoBuffer;
@@ -549,7 +528,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
       buf = std::malloc(size);
     }
     if (!buf) {
-      logMsg(1, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
+      logMsg(logNormal, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
              LOGSRC, __LINE__);
       return stNoBuffer;
     }
@@ -561,21 +540,17 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
     if (st == stOk) st = feW2f(target, targetOffset + copied, static_cast<uint32_t>(chunk), buf);
     if (st != stOk) {
       std::free(buf);
-      logFormatted(2, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.",
-                   static_cast<unsigned long long>(copied), static_cast<unsigned long long>(count));
+      logFmt(logDetail, LOGSRC, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.", copied, count);
       return st;
     }
     copied += chunk;
   }
   std::free(buf);
-  if (prefsUp().getInt(46) > 1 && prefsUp().getBool(83) && logLevelWritten(2)) {
+  if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
+      logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    char line[256];
-    std::snprintf(line, sizeof line, "copyFileData: copied @@ in %lums", static_cast<unsigned long>(ms2.count()));
-    std::string text = line;
-    // The byte count as a plain number until the size texts are available.
-    text.replace(text.find("@@"), 2, std::to_string(count) + " bytes");
-    logMsg(2, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
+    const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
+    logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
   }
   return stOk;
 }
@@ -642,32 +617,30 @@ namespace {
 // retry question of the verb "modifying".
 statusCode setTimes(fileHandle h, const strBlock& path, const fileTime* created, const fileTime* modified, bool ask,
                     uint32_t* sysError) {
-  for (;;) {
-    fileHandle fd = h;
-    bool opened = false;
-    if (h == 0) {
-      if (strLength(path) == 0) return stFail;
-      statusCode st = feOpen(path, &fd, true, 1, false);
-      if (st != stOk) return st;
-      opened = true;
-    }
-    timespec c = created ? fromFileTime(*created) : timespec{};
-    timespec m = modified ? fromFileTime(*modified) : timespec{};
-    bool creationLeft = false;
-    uint32_t e = pf::setFileTimes(fd, created ? &c : nullptr, modified ? &m : nullptr, &creationLeft);
-    if (creationLeft)
-      logMsg(3, "setFileTime: the creation time cannot be set on this system and was left",
-             static_cast<int64_t>(*created), 0, LOGSRC, __LINE__);
-    if (opened) feClose(fd);
-    if (e == pf::errSuccess) return stOk;
-    logErr(e, LOGSRC, __LINE__);
-    if (sysError) *sysError = e;
-    if (!ask) return ownNumber(e);
-    uint16_t answer = uiAskRetry(e, verbModifying, path);
-    if (answer == uiAnswerTryAgain) continue;
-    if (answer == uiAnswerCancel) return stRetryCancelled;
-    return ownNumber(e);
-  }
+  // A path that cannot be opened ends the attempt with the open's status.
+  statusCode openFailed = stOk;
+  statusCode st = withRetryQuestion(
+      [&]() -> uint32_t {
+        fileHandle fd = h;
+        bool opened = false;
+        if (h == 0) {
+          openFailed = strLength(path) == 0 ? statusCode{stFail} : feOpen(path, &fd, true, 1, false);
+          if (openFailed != stOk) return pf::errSuccess;
+          opened = true;
+        }
+        timespec c = created ? fromFileTime(*created) : timespec{};
+        timespec m = modified ? fromFileTime(*modified) : timespec{};
+        bool creationLeft = false;
+        uint32_t e = pf::setFileTimes(fd, created ? &c : nullptr, modified ? &m : nullptr, &creationLeft);
+        if (creationLeft)
+          logMsg(logTrace, "setFileTime: the creation time cannot be set on this system and was left",
+                 static_cast<int64_t>(*created), 0, LOGSRC, __LINE__);
+        if (opened) feClose(fd);
+        if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
+        return e;
+      },
+      ask, verbModifying, path, sysError, ownNumber);
+  return openFailed != stOk ? openFailed : st;
 }
 
 uint32_t rwToUtc(uint32_t rw) {
@@ -749,7 +722,7 @@ bool fIFW(strBlock folder) {
     logErr(st, LOGSRC, __LINE__);
     if (st == stFileNotFound) {
       std::string msg = "fIFW: could not create new file: " + nameOf(probe);
-      logMsg(2, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
     }
   } else {
     feClose(fd);
@@ -1008,9 +981,9 @@ std::u16string expandVariables(const std::u16string& v) {
       continue;
     }
     std::string name = strToFileName(std::u16string_view(v).substr(i + 1, close - i - 1));
-    const char* value = std::getenv(name.c_str());
+    const std::optional<std::string> value = pf::environmentValue(name.c_str());
     if (value) {
-      out += textOfName(value);
+      out += textOfName(*value);
       i = close + 1;
     } else {
       out += v.substr(i, close - i);
@@ -1068,14 +1041,13 @@ statusCode feUniquePath(strBlock* path) {
   size_t dot = name.rfind(u'.');
   std::u16string stem = dot == std::u16string::npos ? name : name.substr(0, dot);
   std::u16string ext = dot == std::u16string::npos ? u"" : name.substr(dot);
-  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::u16string candidate;
   for (uint64_t n = 1;; ++n) {
     std::u16string middle;
     if (n <= 22) {
       middle = stem + ascii(std::to_string(n).c_str());
     } else {
-      for (int i = 0; i < 8; ++i) middle += static_cast<char16_t>(chars[rng()() % 62]);
+      middle = ascii(pf::randomName(8, pf::randomAlnum).c_str());
     }
     candidate = folder + middle + ext + (trailing ? u"/" : u"");
     if (!pf::pathExists(strToFileName(candidate).c_str())) break;
@@ -1101,14 +1073,14 @@ statusCode feUniqueChildPath(const strBlock& folder, strBlock* name) {
 strBlock feGtp(bool defaultOnly) {
   if (!defaultOnly) {
     strBlock custom{};
-    prefsUp().getString(&custom, 447, false);
+    prefsUp().getString(&custom, prfCustomTempPath, false);
     if (strLength(custom) > 0) {
       if (feIsFolder(custom)) {
         feAddBackslash(&custom);
         return custom;
       }
       std::string msg = "feGtp: custom temp folder path not found or unuseable. fallback to default. " + nameOf(custom);
-      logMsg(2, msg.c_str(), 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), 0, 0, LOGSRC, __LINE__);
     }
     memFreeDA(&custom);
   }
@@ -1139,7 +1111,7 @@ statusCode feCreateTempFile(fileHandle* out, strBlock* path) {
     st = feCreate(p, &fd, false, false);
     memFreeDA(&p);
     if (st != stFileExists || tries > 1000) break;
-    full += ascii(std::to_string(rng()() % 100000).c_str());
+    full += ascii(std::to_string(pf::randomNumber() % 100000).c_str());
   }
   if (out) *out = fd;
   if (path && st == stOk) setText(path, full);

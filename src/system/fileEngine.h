@@ -82,7 +82,7 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
 bool feIsUtf8(const uint8_t* bytes, uint64_t len, bool cutTail);
 statusCode feWriteText(fileHandle h, strBlock text, uint32_t encoding, bool append, bool truncate);
 // Writes the whole file anew (see pf::replaceFileContents): a failure leaves
-// the old file whole. 22101 for a missing folder, 22103 while another of our
+// the old file whole. `stFileNotFound` for a missing folder, `stSharingViolation` while another of our
 // handles writes the file, else as feW2f.
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n);
 statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count, fileHandle target,

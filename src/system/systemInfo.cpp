@@ -1,4 +1,6 @@
-// The utility module's system information and 8-bit text routines.
+// System information: the OS level, the program's path, the computer's name, and the 8-bit text helpers.
+#include "system/systemInfo.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +13,8 @@
 #include "platform/thisProcess.h"
 #include "platform/sysInfo.h"
 #include "platform/unicode.h"
-#include "resources/stringTable.h"
+#include "platform/utf8.h"
 #include "system/debug.h"
-#include "system/utility.h"
 
 // ---- system information ---------------------------------------------------------------------------
 
@@ -23,7 +24,7 @@ int32_t uOsVersion() {
   int32_t expected = -1;
   if (level.compare_exchange_strong(expected, uOsLevelNewest)) {
     std::string line = "uOsVersion: " + pf::osDescription();
-    logMsg(1, line.c_str(), uOsLevelNewest, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, line.c_str(), uOsLevelNewest, 0, LOGSRC, __LINE__);
   }
   return uOsLevelNewest;
 }
@@ -33,9 +34,7 @@ namespace {
 // Copies at most size - 1 bytes and terminates; a cut does not split a UTF-8
 // sequence.
 void copyCut(char* dst, size_t size, const std::string& s) {
-  size_t n = s.size() < size ? s.size() : size - 1;
-  if (n < s.size())
-    while (n && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  const size_t n = pf::utf8CutPoint(s, size - 1);
   std::memcpy(dst, s.data(), n);
   dst[n] = 0;
 }
@@ -64,12 +63,6 @@ statusCode uComputerName(strBlock* out) {
   std::string name = pf::hostName();
   *out = name.empty() ? strFromView(u"") : strFromFileName(name);
   return stOk;
-}
-
-statusCode uLoadText(uint16_t id, char* buf, uint32_t size) {
-  std::u16string_view t = resStringText(id);
-  if (buf && size) copyCut(buf, size, strViewToAnsi(t));
-  return t.empty() ? stFail : stOk;
 }
 
 // ---- 8-bit text helpers ------------------------------------------------------------------------------
@@ -140,16 +133,10 @@ char* uStrCatA(char* target, const char* text) {
 }
 
 statusCode uFmtThousands(uint64_t value, char* buf) {
-  char digits[32];
-  int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
-  char text[255];
-  int len = 0;
-  for (int i = 0; i < n && len < 250; ++i) {
-    if (i && (n - i) % 3 == 0) text[len++] = '.';
-    text[len++] = digits[i];
-  }
-  text[len] = 0;
-  if (buf && len < 250) std::memcpy(buf, text, static_cast<size_t>(len) + 1);
+  // The grouping of the log's numbers; at most 26 characters.
+  std::string text;
+  logLine::appendGrouped(text, value);
+  if (buf) std::memcpy(buf, text.c_str(), text.size() + 1);
   return stOk;
 }
 

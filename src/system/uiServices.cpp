@@ -1,27 +1,19 @@
+// UI services: the questions code below the user interface asks the user.
 #include "system/uiServices.h"
 
-#include <atomic>
+#include "core/serviceTable.h"
 
 namespace {
 
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 
-const uiServices kHeadless{headlessRetryQuestion};
-
-// Read on every call from any thread; replaced only at start-up and by tests.
-std::atomic<const uiServices*> g_current{&kHeadless};
-uiServices g_table = kHeadless;
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion}};
 
 }  // namespace
 
-const uiServices& uiUp() { return *g_current.load(std::memory_order_acquire); }
+const uiServices& uiUp() { return g_ui.get(); }
 
-void setUiServices(const uiServices* t) {
-  uiServices next = kHeadless;
-  if (t && t->retryQuestion) next.retryQuestion = t->retryQuestion;
-  g_table = next;
-  g_current.store(&g_table, std::memory_order_release);
-}
+void setUiServices(const uiServices* t) { g_ui.set(t); }
 
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
   sysErrQuery q{sysError, verbId, &path};

@@ -6,10 +6,13 @@
 // headless defaults answer without asking.
 #pragma once
 #include <cstdint>
+#include <tuple>
+
+#include "core/upcalls.h"  // appEventRetryQuestion
 
 struct strBlock;
 
-// The retry question of the file layer (app event 32812): the payload the
+// The retry question of the file layer (appEventRetryQuestion): the payload the
 // window side receives. The asking thread keeps ownership of the record and
 // of the path while it waits.
 struct sysErrQuery {
@@ -17,8 +20,6 @@ struct sysErrQuery {
   uint32_t verbId;        // string id of the operation's verb
   const strBlock* path;   // the path it failed on
 };
-
-constexpr uint32_t appEventRetryQuestion = 32812;
 
 // Verbs of the retry question (string ids).
 enum : uint32_t {
@@ -39,11 +40,13 @@ struct uiServices {
   // Asks whether to cancel, try again or continue after a failed file
   // operation. Headless default: continue, without asking.
   uint16_t (*retryQuestion)(const sysErrQuery& query);
+
+  static constexpr auto members() { return std::tuple{&uiServices::retryQuestion}; }
 };
 
 const uiServices& uiUp();
 // Registers a table; null entries keep their defaults, nullptr restores all.
 void setUiServices(const uiServices* t);
 
-// Asks the retry question (app event 32812).
+// Asks the retry question (appEventRetryQuestion).
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path);

@@ -10,15 +10,15 @@
 #include "platform/http.h"
 #include "platform/netState.h"
 #include "platform/sysError.h"
+#include "resources/stringTable.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
-#include "system/utility.h"
+#include "system/utilityInternet.h"
 
 namespace {
 
 const char* const kAgent = "Orvisto 7.8.7";
 constexpr uint64_t kMaxUrlChars = 2048;
-constexpr uint32_t kAppEventMessage = 32813;
 
 std::mutex g_limitsLock;
 uHttpLimits g_limits{15000, 60000, 5u << 20};
@@ -44,14 +44,14 @@ std::string requestUrl(std::u16string_view url) {
 // "The URL '%@' could not be found. ..." with the URL shown, handed to the
 // main window, which copies the record, shows the text and frees it.
 void showNotFound(const std::string& shownUrl) {
-  strBlock format = strFromResource(8792);
+  strBlock format = strFromResource(strIdHttpNotFound);
   std::u16string text(strView(format));
   memFreeDA(&format);
   strBlock url = strFromUtf8(shownUrl);
   if (size_t at = text.find(u"%@"); at != std::u16string::npos) text.replace(at, 2, strView(url));
   memFreeDA(&url);
   strBlock msg = strFromView(text);
-  shellUp().postMessage(kAppEventMessage, &msg, 0);
+  shellUp().postMessage(appEventMessageText, &msg, 0);
 }
 
 }  // namespace
@@ -97,18 +97,18 @@ void* uHttpGet(strBlock url, uint32_t* length, bool showMessage) {
     strBlock logged = strFromUtf8(req.url);
     strSetTempMark(&logged);
     std::string msg = "httpStatus failed (HTTP " + std::to_string(resp.status) + ")...";
-    logMsgStr(1, logCleanUrl(logged), msg.c_str(), 0, 223, resp.status, LOGSRC, __LINE__);
+    logMsgStr(logNormal, logCleanUrl(logged), msg.c_str(), 0, 223, resp.status, LOGSRC, __LINE__);
     if (resp.status == 404 && showMessage) showNotFound(pf::httpUrlForLog(req.url));
     return nullptr;
   }
   if (r == pf::httpResult::tooLarge) {
-    logMsg(1, "httpGet: answer larger than the size limit...", 223, static_cast<int64_t>(req.maxBytes), LOGSRC,
+    logMsg(logNormal, "httpGet: answer larger than the size limit...", 223, static_cast<int64_t>(req.maxBytes), LOGSRC,
            __LINE__);
     return nullptr;
   }
-  logMsg(1, "InternetOpenUrl failed...", 223, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "InternetOpenUrl failed...", 223, 0, LOGSRC, __LINE__);
   if (uint32_t gle = pf::lastError()) logErr(gle, LOGSRC, __LINE__);
-  if (!resp.error.empty()) logMsg(1, ("httpGet: " + resp.error).c_str(), static_cast<int64_t>(r), 0, LOGSRC, __LINE__);
+  if (!resp.error.empty()) logMsg(logNormal, ("httpGet: " + resp.error).c_str(), static_cast<int64_t>(r), 0, LOGSRC, __LINE__);
   return nullptr;
 }
 
@@ -145,7 +145,7 @@ statusCode uNetStatus() {
   std::string text;
   for (const auto& n : names)
     if (flags & n.flag) text += n.text;
-  if (!text.empty()) logMsg(2, ("System Internet Status: " + text).c_str(), flags, 0, LOGSRC, __LINE__);
+  if (!text.empty()) logMsg(logDetail, ("System Internet Status: " + text).c_str(), flags, 0, LOGSRC, __LINE__);
   if (flags & 0x04) uAutoProxy();
   return stOk;
 }
@@ -153,6 +153,6 @@ statusCode uNetStatus() {
 statusCode uAutoProxy() {
   // The proxy comes from the environment; only its host and port are named.
   std::string proxy = pf::httpProxyFromEnvironment();
-  logMsg(2, proxy.c_str(), static_cast<int64_t>(proxy.size()), 0, LOGSRC, __LINE__);
+  logMsg(logDetail, proxy.c_str(), static_cast<int64_t>(proxy.size()), 0, LOGSRC, __LINE__);
   return stOk;
 }

@@ -8,7 +8,7 @@
 #include "core/upcalls.h"
 #include "logCapture.h"
 #include "loopbackHttp.h"
-#include "system/utility.h"
+#include "system/utilityInternet.h"
 
 namespace {
 

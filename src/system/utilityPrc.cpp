@@ -9,7 +9,7 @@
 #include "platform/thisProcess.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     if (statusCode st = prcCreateCaptureFile(readBack, &tempPath, &fd); st != stOk) {
       strBlock p = strFromFileName(tempPath);
       strSetTempMark(&p);
-      logMsgStr(1, p, "uPrc: failed to create temp file for prc output: ", 0x2E545854, st, st, LOGSRC, __LINE__);
+      logMsgStr(logNormal, p, "uPrc: failed to create temp file for prc output: ", 0x2E545854, st, st, LOGSRC, __LINE__);
       return stDiskFull;
     }
     req.outputFd = fd;
@@ -132,7 +132,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     strBlock what = strDuplicate(program);
     strAppendAnsi(&what, (" (" + std::to_string(req.args.size()) + " arguments)").c_str());
     strSetTempMark(&what);
-    logMsgStr(2, what, "uprp: could not create process! ", 0, timeoutMs, captureMode, LOGSRC, __LINE__);
+    logMsgStr(logDetail, what, "uprp: could not create process! ", 0, timeoutMs, captureMode, LOGSRC, __LINE__);
     if (toFile) {
       pf::closeFile(fd);
       pf::deleteFile(tempPath.c_str());
@@ -140,7 +140,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     return stFail;
   }
   if (r.status == pf::runStatus::cancelled) {
-    logMsg(2, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
+    logMsg(logDetail, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
   }
 
   bool cut = output && r.truncated;

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "logCapture.h"
-#include "system/utility.h"
+#include "system/utilityPrc.h"
 #include "testEnv.h"
 
 namespace {

@@ -9,8 +9,10 @@
 #include "platform/process.h"
 #include "platform/settingsStore.h"
 #include "platform/sysError.h"
+#include "platform/thisProcess.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "system/utilityRegistry.h"
+#include "system/utilityShell.h"
 
 namespace {
 
@@ -218,10 +220,10 @@ statusCode specialRead(uint32_t id, void* data) {
   }
   if (id == regIdSevenZip) {
     if (!found.empty())
-      logMsg(2, "path information to 7zip executable obtained from system registry.", regIdSevenZip, source, LOGSRC,
+      logMsg(logDetail, "path information to 7zip executable obtained from system registry.", regIdSevenZip, source, LOGSRC,
              __LINE__);
     else
-      logMsg(2, "no path to an installed 7zip could be found! Try adding a custom as prfScnSevenZipPath in Orvisto options.",
+      logMsg(logDetail, "no path to an installed 7zip could be found! Try adding a custom as prfScnSevenZipPath in Orvisto options.",
              pf::lastError(), 0, LOGSRC, __LINE__);
   }
   if (found.empty()) return stNotFound;
@@ -247,14 +249,18 @@ statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint3
     return data ? specialRead(id, data) : statusCode{stFail};
   }
   valueName v = resolveName(id, name, kind, regNameMax);
-  if (!data) return stFail;
-  if (v.kind == regPair16) std::memset(data, 0, 8);
+  if (!data && !size) return stFail;
+  if (data && v.kind == regPair16) std::memset(data, 0, 8);
   // A kind this layer does not know has no stored form: nothing to read.
   if (!knownKind(v.kind)) return stFail;
   const std::string store = earlier ? pf::earlierSettingsStorePath() : pf::settingsStorePath();
   pf::storeValue stored;
   statusCode st = fromStore(pf::settingsRead(store, earlier ? kEarlierKey : kSettingsKey, v.name, &stored));
   if (st != stOk) return st;
+  if (!data) {
+    *size = static_cast<uint32_t>(stored.bytes.size() < UINT32_MAX ? stored.bytes.size() : UINT32_MAX);
+    return stOk;
+  }
   if (v.kind == regPair16) {
     uint32_t n;
     if (!storedNumber(stored, &n)) return stFail;
@@ -295,7 +301,7 @@ void uRegExport(strBlock path) {
   std::string target = strToFileName(path);
   strFreeIfTemp(&path);
   if (target.empty()) return;
-  const int64_t minute = static_cast<int64_t>(std::time(nullptr)) / 60 * 60;
+  const int64_t minute = pf::clockNow().utcSeconds / 60 * 60;
   if (!pf::settingsExport(pf::settingsStorePath(), kSettingsKey, target, minute))
     logErr(pf::lastError(), LOGSRC, __LINE__);
 }

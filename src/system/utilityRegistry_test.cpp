@@ -12,7 +12,7 @@
 #include "core/stringEngine.h"
 #include "logCapture.h"
 #include "platform/settingsStore.h"
-#include "system/utility.h"
+#include "system/utilityRegistry.h"
 #include "testEnv.h"
 
 extern char** environ;

@@ -11,7 +11,7 @@
 #include "platform/protect.h"
 #include "platform/sysError.h"
 #include "system/debug.h"
-#include "system/utility.h"
+#include "system/utilityShell.h"
 
 namespace {
 

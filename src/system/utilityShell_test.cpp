@@ -8,7 +8,7 @@
 
 #include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
-#include "system/utility.h"
+#include "system/utilityShell.h"
 #include "testEnv.h"
 
 namespace {

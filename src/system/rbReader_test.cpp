@@ -1,4 +1,4 @@
-#include "core/rbReader.h"
+#include "system/rbReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "core/rbReader.h"
+// Buffered reader: reads at 64-bit offsets served from one window of the file.
+#include "system/rbReader.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,7 @@
-// Strings in stores and text files: texts kept in entries of flexible data
-// arrays and in tagged values (UTF-8 without terminator or byte-order mark;
-// some stores hold UTF-16LE or ANSI entries), and whole text files, loaded
-// with the encoding detection of the file engine and saved as UTF-8 without
-// a byte-order mark.
+// Strings in stores: texts kept in entries of flexible data arrays and in
+// tagged values (UTF-8 without terminator or byte-order mark; some stores
+// hold UTF-16LE or ANSI entries). (Whole text files are strLoadFile and
+// strSaveFile in system/stringFiles.h.)
 //
 // A string argument carrying strTempMark, or one whose free flag is set, is
 // freed once on every path, after its bytes have been taken. None of these
@@ -14,8 +13,6 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
-
-// ---- strings in stores -------------------------------------------------------------
 
 // Entry type 9 of an id holds a running text; fdaExtendText puts new parts in
 // front of it, separated by this text.
@@ -46,7 +43,7 @@ statusCode fdaSetString(strBlock s, FDA* store, uint32_t id, uint32_t type, int6
 // Sets entry (id, type) to the string's ANSI bytes: -1 for an empty string.
 statusCode fdaSetAnsiString(strBlock s, FDA* store, uint32_t id, uint32_t type);
 // Stores in entry (id, 9) the string, the separator and the old text (the
-// string alone when there is none); 22003 for an empty string, else
+// string alone when there is none); `stInvalid` for an empty string, else
 // memChFDA's result.
 statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 // Removes from a text-list store (one UTF-8 text an entry) every entry whose
@@ -55,26 +52,10 @@ statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 statusCode fdaRemoveString(strBlock s, FDA* textList);
 
 // Appends an item with the key and the string's UTF-8 bytes: -1 for an
-// empty string, else memAppendTLV's result (22003 beyond 65,535 bytes).
+// empty string, else memAppendTLV's result (`stInvalid` beyond 65,535 bytes).
 statusCode strAppendTLV(strBlock s, TLVBuffer* list, uint16_t key, bool freeFlag = false);
 // Appends an item with the key and the string's UTF-8 bytes to the tagged
 // values of entry (id, type) (type normally fdaTaggedValues), starting a list
 // when there is none; an item with the key already there stays. -1 for an
 // empty string, else the result of storing the list with memChFDA.
 statusCode fdaAddTLVString(strBlock s, FDA* store, uint32_t id, uint32_t type, uint16_t key);
-
-// ---- strings in text files ------------------------------------------------------------
-
-// The text of the file region (count 0xFFFFFFFF: to the end), read with
-// feRsFile; unallocated when the file cannot be opened (a sharing violation
-// is retried 4 times at 10 ms).
-strBlock strLoadFile(const strBlock& path, uint64_t offset, uint64_t count, uint32_t encoding);
-
-// Writes the text as UTF-8 into the file and returns the status. Without the
-// append flag the file is written whole and anew (a new file beside it,
-// flushed and renamed over it), so nothing of an old, longer content stays
-// and a failure leaves the old file as it was; truncation is then implied.
-// With the append flag the text goes to the end of the file (created when
-// missing). An empty text writes nothing (-1). A text carrying strTempMark is
-// freed on every path.
-statusCode strSaveFile(strBlock text, const strBlock& path, bool truncate, bool append);

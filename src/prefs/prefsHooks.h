@@ -1,0 +1,104 @@
+// Calls of the preferences store into the subsystems above it. Each owner
+// registers its table at start-up; until then the harmless defaults below
+// answer (the presence checks of outside programs look at the folder they
+// are given, or search PATH). Tests register their own.
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "core/status.h"
+
+struct strBlock;
+
+// Drive engine.
+struct prefsDriveHooks {
+  // Kind of a path: 0 local, 22401 network drive, 22402 network share, 22400
+  // a path of 1 to 4 characters, -1 no path. Default: those rules by the text
+  // alone ("//" starts a share).
+  statusCode (*isNetPath)(const strBlock& path);
+
+  static constexpr auto members() { return std::tuple{&prefsDriveHooks::isNetPath}; }
+};
+
+// Imaging. Bitmaps are opaque 64-bit handles; 0 is none.
+struct prefsImagingHooks {
+  // Whether RAW previews can be made in this process. An unprobed state
+  // counts as unavailable and is recorded as such. Default: false.
+  bool (*rawPreviewAvailable)();
+  // Whether pictures can be decoded (the decoding marker, set when it was
+  // not decided yet). Default: true.
+  bool (*picturesDecodable)();
+  // A 13 x 13 bitmap of a menu icon resource. Default: 0.
+  uint64_t (*smallIconBitmap)(uint32_t iconId);
+  // A bitmap of a picture file. Default: 0.
+  uint64_t (*bitmapFromFile)(const strBlock& path);
+  // Deletes a bitmap. Default: nothing.
+  void (*deleteBitmap)(uint64_t bitmap);
+
+  static constexpr auto members() { return std::tuple{&prefsImagingHooks::rawPreviewAvailable, &prefsImagingHooks::picturesDecodable, &prefsImagingHooks::smallIconBitmap, &prefsImagingHooks::bitmapFromFile, &prefsImagingHooks::deleteBitmap}; }
+};
+
+// Main window frame.
+struct prefsFrameHooks {
+  // Whether every kind code of a 50-byte display-filter set is known to the
+  // display filter. Default: true.
+  bool (*filterCheckKinds)(const uint8_t* set);
+  // Puts the text at the top of a recent list (102: the catalog folders).
+  // Default: nothing.
+  void (*recentListAdd)(const strBlock& text, uint32_t list);
+
+  static constexpr auto members() { return std::tuple{&prefsFrameHooks::filterCheckKinds, &prefsFrameHooks::recentListAdd}; }
+};
+
+// The checks of the outside programs, by their owners (the document readers,
+// the media tools, the archive readers, the generator client).
+struct prefsHelperHooks {
+  // Bits of the PDF tools in the folder: 1 the text extractor, 2 the page
+  // renderer. Default: pdftotext and pdftoppm in the folder.
+  uint32_t (*xpdfToolBits)(const strBlock& folder, bool text, bool render);
+  // Whether ffmpeg lies in the folder of prfScnFFmpegPath (recheck: look
+  // afresh). Default: ffmpeg in that folder.
+  bool (*ffmpegAvailable)(bool recheck);
+  // Whether 7-Zip's command-line program lies in the folder. Default: 7zz or
+  // 7z in the folder.
+  bool (*sevenZipCheckPath)(const strBlock& folder, bool log);
+  // Whether the metadata generator is found; *sameBuild (when given) whether
+  // it is of this program's build. Default: "Fennick" beside the program or
+  // on PATH, of the same build.
+  bool (*locateGenerator)(bool* sameBuild);
+
+  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath, &prefsHelperHooks::locateGenerator}; }
+};
+
+// Export and import.
+struct prefsExportHooks {
+  // Whether a 54-byte export settings block holds allowed values. Default:
+  // true.
+  bool (*exportSettingsValid)(const uint8_t* block);
+
+  static constexpr auto members() { return std::tuple{&prefsExportHooks::exportSettingsValid}; }
+};
+
+// The preferences store's own configuration files.
+struct prefsConfigHooks {
+  // Archives the configuration files (the load's upgrade from versions
+  // before 7.4.0). Default: nothing, 0.
+  statusCode (*archiveConfig)(uint32_t flag);
+
+  static constexpr auto members() { return std::tuple{&prefsConfigHooks::archiveConfig}; }
+};
+
+const prefsDriveHooks& prefsDrive();
+const prefsImagingHooks& prefsImaging();
+const prefsFrameHooks& prefsFrame();
+const prefsHelperHooks& prefsHelpers();
+const prefsExportHooks& prefsExport();
+const prefsConfigHooks& prefsConfig();
+
+// Registers a table; null entries keep their defaults, nullptr restores all.
+void setPrefsDriveHooks(const prefsDriveHooks* t);
+void setPrefsImagingHooks(const prefsImagingHooks* t);
+void setPrefsFrameHooks(const prefsFrameHooks* t);
+void setPrefsHelperHooks(const prefsHelperHooks* t);
+void setPrefsExportHooks(const prefsExportHooks* t);
+void setPrefsConfigHooks(const prefsConfigHooks* t);

@@ -1,0 +1,27 @@
+// Positions and coordinate texts: the in-memory position record and the
+// readers of the location texts that files and users give.
+#pragma once
+#include <cstdint>
+
+#include "core/stringEngine.h"
+
+// 40 bytes; it travels unchanged between the two programs, so its layout is
+// fixed. Longitude and latitude both 0 means no position.
+struct geoPosition {
+  double longitude;  // degrees, east positive
+  double latitude;   // degrees, north positive
+  double altitude;   // metres above sea level
+  uint32_t range;    // viewing distance in metres
+  uint16_t heading;  // degrees
+  uint16_t tilt;     // degrees
+  uint8_t spare[8];
+};
+static_assert(sizeof(geoPosition) == 40, "geoPosition is 40 bytes");
+
+// An ISO 6709 location in decimal degrees: signed latitude, signed
+// longitude, an optional signed altitude and the closing "/", as in
+// "+48.8577+002.2950+035.000/". The text is split at the sign characters, so
+// any number of decimals reads right. Parts that are missing stay 0; a text
+// without a signed latitude and longitude gives an all-zero record. A marked
+// text is freed.
+geoPosition gpsParseIso6709(strBlock text);

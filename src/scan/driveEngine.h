@@ -1,0 +1,161 @@
+// The drive engine: drive records and the drive list, free space, path kinds
+// and share paths.
+//
+// A drive letter of the design is a position in the drive table of the
+// platform layer (platform/volumes.h): optical drives first, then the mounted
+// volumes in mount-table order, floppy drives last. The Removable Media
+// dialog, the drive choosers and the batch keep positions as data; the
+// design's "lowest letter" is the lowest position. Floppy drives stand for
+// drive A: and are listed only when asked for; since they come last, the
+// positions of all other drives are the same with or without them.
+//
+// A drive's root is its mount point, as lossless file-name bytes; an optical
+// or floppy drive without a mounted volume has its device node as root
+// ("/dev/sr1"), which has no sizes: asking for them fails with -1 and the
+// not-ready error (21). An audio CD, which has no file system to mount, is
+// such a drive with a volume (noVolume 0), so that waiting for media and the
+// audio-CD code see it.
+//
+// Share paths ("//server/share/…", also "\\server\share\…" as catalogs made
+// on Windows store them) name the mount point of a mounted network share of
+// that source; every comparison of share texts treats '\' and '/' alike and
+// ignores case. A share path is never tested as a local path.
+//
+// Sizes are those of the whole volume (statvfs), not the user's share of it.
+// A network share is asked on a worker thread with a time-out, so that a dead
+// share cannot block the caller: it then shows noVolume 1 and probeMs 65,535.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "platform/waitable.h"
+
+constexpr uint32_t drvRootBytes = 4096;  // a mount point of at most PATH_MAX bytes, NUL included
+constexpr uint32_t drvNameChars = 256;
+constexpr uint32_t drvUncChars = 2048;
+constexpr uint32_t drvListCapacity = 10;
+constexpr uint16_t drvProbeMsMax = 65535;
+// How long a network share may take to tell its sizes.
+constexpr uint32_t drvNetProbeMs = 3000;
+// The pause between two looks of drveWaitNewMedia.
+constexpr uint32_t drvWaitPollMs = 1000;
+
+// SCSI state of a record.
+enum : uint8_t { drvScsiNone = 0, drvScsiValid = 1, drvScsiNotAsked = 255 };
+
+// What volume identification writes into a record it tests.
+struct drvMatch {
+  uint8_t size;       // 1 differs, 2 equal
+  uint8_t kind;       // 1 differs, 2 equal, 3 possible
+  uint8_t fileSystem; // 1 differs, 2 equal
+  uint8_t serial;     // 0 not tested, 1 differs, 2 equal
+  uint8_t discId;     // 0 not tested, 1 differs, 2 equal or not decidable
+  uint8_t name;       // 1 differs, 2 equal
+  uint8_t unc;        // 0 not tested, 1 differs, 2 equal
+  uint8_t startPath;  // 0 not tested, 1 folder not found, 2 found
+  uint8_t score;      // 0 to 7
+};
+static_assert(sizeof(drvMatch) == 9, "nine match bytes");
+
+// One drive at the moment it was probed.
+struct drvInfo {
+  char rootPath[drvRootBytes];  // mount point (or device node) bytes, NUL-terminated
+  char16_t volumeName[drvNameChars];
+  uint32_t volumeSerial;        // what Windows reports for the volume (see pf::windowsSerial)
+  int32_t mediaKind;            // cnvMediaKind of drive type and capacity; 0 until the sizes are known
+  uint32_t fileSystemCode;      // cnvFileSystemCode
+  uint64_t totalBytes;
+  uint64_t freeBytes;
+  uint8_t removable;
+  uint8_t noVolume;             // 1: no readable volume, or its sizes could not be read
+  uint32_t driveType;           // dtRemovable … dtRamDisk (core/conversion.h)
+  uint8_t scsiState;
+  uint8_t scsiAddress[4];       // host, channel, target, lun
+  char16_t uncPath[drvUncChars];  // "//server/share" of a network drive
+  char16_t uncServer[drvNameChars];
+  char16_t uncShare[drvNameChars];
+  char16_t fileSystemName[drvNameChars];  // "FAT32", "NTFS", "CDFS" … or the Linux name
+  drvMatch match;
+  uint16_t probeMs;
+};
+
+// ---- free space ----------------------------------------------------------------------
+
+// Capacity and free bytes of the volume that holds the root (any existing
+// folder of it, or a share path): 0, stAccessDenied, or -1 with the system
+// error (Windows numbers) in sysError. Each out may be null. With log the line
+// "called pGetDiskFreeSpaceExW... " with the root and both sizes.
+statusCode drveVolumeSizes(const strBlock& root, uint64_t* total, uint64_t* free, uint32_t* sysError, bool log);
+// The same for any path on the volume, without the log line.
+statusCode drveGetFreeSpace(const strBlock& path, uint64_t* total, uint64_t* free, uint32_t* sysError);
+
+// ---- drive records ----------------------------------------------------------------------
+
+// Fills the record of the drive at the position (see above); always 0. A
+// position without a drive gives drive type dtNoRoot and noVolume 1. With
+// timingLog each step writes its timing line; withScsi asks for the SCSI
+// address.
+statusCode drvGdI(uint32_t drive, drvInfo* out, bool withScsi, bool timingLog);
+// The same for the volume holding a path (a drive root, a mount point, any
+// path on it, or a share path); no SCSI address, no timing lines. rootPath is
+// the mount point of a local path and empty for a share path.
+statusCode drveGetPathInfo(const strBlock& path, drvInfo* out);
+// Initialises *list as a DA of drvInfo (capacity 10) and appends a record
+// for every drive, each with the milliseconds its probe took; includeA adds
+// the floppy drives. removableScsi is set when a listed drive is removable
+// and has a known SCSI address. A list that cannot be made has no capacity.
+// The caller frees it with memFreeDA.
+DA* drveListDrives(DA* list, bool withScsi, bool* removableScsi, bool includeA, bool timingLog);
+// Waits until the drive holds a readable volume, looking about once a
+// second (an optical drive by its drive status first): 0, or stCancelled
+// as soon as the cancel event (a manual-reset event, or 0) is set.
+statusCode drveWaitNewMedia(uint32_t drive, uHandle cancel);
+
+// The drive root as a string (lossless file-name form).
+strBlock drveRootOf(const drvInfo& d);
+
+// ---- path kinds and share paths ------------------------------------------------------------
+
+// -1 for an empty path; stVolumeRootPath for the root of its volume (a
+// mount point or a drive's device node); stSharePath for a share path;
+// stNetOrCdPath for a path on a network share or a CD-ROM (medium kind 9 or
+// 4; a DVD does not count); 0 otherwise (also for a relative path).
+statusCode drveIsNetPath(const strBlock& path);
+
+// The share path of the drive when it is a network share, else empty.
+strBlock drveUncOfDrive(uint32_t drive);
+// "server" of "//server/share/…": the text between the first two
+// consecutive separators and the next one; empty when either is missing.
+strBlock drveUncServer(const strBlock& unc);
+// "share": after the server's closing separator up to the next separator or
+// the end; empty without a server part.
+strBlock drveUncShare(const strBlock& unc);
+// Share texts equal with '\' and '/' alike, ignoring case and trailing
+// separators.
+bool drveUncEqual(std::u16string_view a, std::u16string_view b);
+
+// True when the mount point of the volume holding the path is found: for a
+// local absolute path always (the root of the system holds it), for a share
+// path when a network share of that source is mounted. root receives the
+// mount point (a new string) when given.
+bool drvePathKind(const strBlock& path, strBlock* root = nullptr);
+
+// The SCSI address of the drive's disk: 0, or -1 with 255 in all four bytes.
+statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]);
+
+// ---- outside programs ---------------------------------------------------------------
+
+// Runs a program for the tools that change files. With an output: uPrc
+// with a pipe, the time-out, no cancel event; its status. Without one: the
+// program is started and not waited for; 0 in every case (a failed start
+// is logged). The switch has no effect.
+statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                          bool unused, strBlock* output, uint32_t timeoutMs);
+
+// Registers the drive engine in the hook tables of the layers below it (the
+// preferences' path kind of the catalog folder); called at start-up.
+void drveRegisterHooks();

@@ -1,0 +1,98 @@
+// The bridge to ffmpeg and ffprobe: where the two programs are, the movie
+// description they give (movieInfoRecord, movieCameraRecord), the ffprobe run
+// and the parse of its human-readable output, and the movie information of
+// one file with its summary in the events log.
+//
+// The programs are "ffmpeg" and "ffprobe" in the folder of the option
+// prfScnFFmpegPath (416); an empty option means the folder in which PATH
+// finds ffmpeg. Which of the two the folder holds is tested once per process
+// (the first-use check) and then answered from ffeToolCode until a recheck.
+// Every operation needs ffmpeg; ffprobe alone is not enough, and when only
+// ffmpeg is there the probe runs "ffmpeg -i" instead.
+//
+// Threads: the tool code and the hide-banner flag are atomics, the tool and
+// temp folders are replaced under their own locks and handed out as copies.
+// The parse works only on its arguments.
+#pragma once
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "readers/media/movieCamera.h"
+#include "readers/media/movieInfo.h"
+
+// ---- locating the tools ---------------------------------------------------------------
+
+// Bit values of the tool code; -1 means that no check has run yet.
+enum : int32_t { ffeHasFFprobe = 1, ffeHasFFmpeg = 2, ffeNotChecked = -1 };
+
+// 2 when the folder holds "ffmpeg", plus 1 when it holds "ffprobe"; 0 for an
+// empty folder. The folder may end with '/' or not. A pure test: no state,
+// no log. The second argument has no effect.
+int32_t ffeFindTools(const strBlock& folder, int32_t unused = 1);
+
+// The current tool code (ffeNotChecked before the first check).
+int32_t ffeToolCode();
+
+// Asked about ffprobe: whether the code has ffprobe; otherwise, asked about
+// ffmpeg, whether it has ffmpeg; false when neither is asked. A known code
+// is used unless recheck is set; a check (the first one, or a recheck)
+// stores the code and, when the answer is true, takes the folder as the tool
+// folder (a false answer leaves the old tool folder).
+bool ffeAvailable(bool askFFmpeg, bool askFFprobe, bool recheck);
+
+// The first-use check of every operation: the code, computed on the first
+// call; true when ffmpeg is there.
+bool ffeReady();
+
+// A copy of the tool folder (as the option gave it, or the PATH folder), and
+// the full path of one of the programs in it ("ffmpeg" or "ffprobe").
+strBlock ffeToolFolder();
+strBlock ffeToolPath(bool ffprobe);
+
+// The folder for temporary files of the frame grab and the audio extraction:
+// feGtp on the first call, kept for the rest of the process (a copy).
+strBlock ffeTempFolder();
+
+// Frees the tool and temp folders at shutdown; the code keeps its value.
+// Always 0.
+statusCode ffeRelease();
+
+// ---- movie records (readers/media/movieInfo.h, movieCamera.h) ---------------------------
+
+// True when the record holds a creation date, a position (a value that is
+// not a number counts) or a make, model or software text; the orientation
+// alone does not count.
+bool ffeHasMovieInfo(const movieCameraRecord& camera);
+
+// Frees the three strings of the record.
+void ffeFreeCameraRecord(movieCameraRecord* camera);
+
+// ---- ffprobe -----------------------------------------------------------------------
+
+// Recognises the texts with which the tools refuse or fail: 22101 "No such
+// file or directory", 22100 "already exists. Exiting.", 22037 "Output file
+// is empty, nothing was encoded", else 0. A text holding "Unrecognized option
+// 'hide_banner'" sets the hide-banner flag, whatever the result.
+statusCode ffeCheckOutput(const strBlock& output);
+
+// Set once a tool refused "-hide_banner"; it is not passed again.
+bool ffeHideBannerRefused();
+
+// Runs ffprobe (or "ffmpeg -i" when ffprobe is missing or asked for) on the
+// file and returns all it printed on standard output and standard error
+// (UTF-8), the caller freeing it; empty when ffmpeg is not available. The
+// run ends after 6,000 ms, and what came until then is returned.
+strBlock ffeProbe(const strBlock& path, bool showChapters, bool useFFmpeg, bool verbose);
+
+// Turns the probe's text into the record; fills the camera record when one
+// is given and appends the tagged values 7, 27, 28 and 6 to the buffer when
+// one is given. Never fails: what is not found stays 0. The text is freed
+// when it carries strTempMark.
+movieInfoRecord ffeParseProbeOutput(strBlock output, movieCameraRecord* camera, TLVBuffer* values);
+
+// The movie information of one file: the probe and its parse, with a summary
+// line in the events log. All zero when ffmpeg is not available; error -1
+// when the probe printed nothing.
+movieInfoRecord ffeMovieInfo(const strBlock& path, movieCameraRecord* camera, TLVBuffer* values);
