@@ -50,15 +50,15 @@ uint32_t defItemFlags(const Token*) { return 0; }
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
-iptcParsed* defGetHeader(const uint8_t*, uint32_t) { return nullptr; }
-statusCode defSetText(iptcParsed*, uint32_t, strBlock text) {
+iptcStrings* defGetHeader(const uint8_t*, uint32_t) { return nullptr; }
+statusCode defSetText(iptcStrings*, uint32_t, strBlock text) {
   memFreeDA(&text);
   return stFail;
 }
-statusCode defBuild(iptcParsed*, DA*) { return stFail; }
-void defFreeParsed(iptcParsed*) {}
+statusCode defBuild(iptcStrings*, DA*) { return stFail; }
+void defFreeParsed(iptcStrings*) {}
 int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int32_t) { return stFail; }
-int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, double*) { return stFail; }
+int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
 
@@ -69,9 +69,9 @@ constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defReadOnly, defSave, defNormalize, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags}};
-constinit serviceTable<dbReaderHooks> g_readers{{defNewRecord, defSetRating, defGetHeader, defSetText, defBuild,
-                                                 defFreeParsed, defGetField, defExifNumber, defVideoValue,
-                                                 defCodecName}};
+constinit serviceTable<dbImageReaderHooks> g_imageReaders{
+    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
@@ -82,14 +82,16 @@ const dbBlobHooks& dbBlobs() { return g_blobs.get(); }
 const dbDriveHooks& dbDrive() { return g_drive.get(); }
 const dbModuleHooks& dbModules() { return g_modules.get(); }
 const dbFindHooks& dbFind() { return g_find.get(); }
-const dbReaderHooks& dbReaders() { return g_readers.get(); }
+const dbImageReaderHooks& dbImageReaders() { return g_imageReaders.get(); }
+const dbMediaReaderHooks& dbMediaReaders() { return g_mediaReaders.get(); }
 
 void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
 void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
 void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
 void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
 void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
-void dbSetReaderHooks(const dbReaderHooks* t) { g_readers.set(t); }
+void dbSetImageReaderHooks(const dbImageReaderHooks* t) { g_imageReaders.set(t); }
+void dbSetMediaReaderHooks(const dbMediaReaderHooks* t) { g_mediaReaders.set(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);

@@ -109,35 +109,47 @@ struct dbFindHooks {
 
 // The readers of the stored metadata records, which sit above the database.
 // Records are handed over with their length; the readers read no byte
-// beyond it.
-struct iptcParsed;  // the readers' parsed IPTC record
-struct dbReaderHooks {
+// beyond it. The image readers (IPTC, EXIF) and the media readers register
+// a table each.
+struct iptcStrings;  // the image readers' parsed IPTC record
+struct dbImageReaderHooks {
   // An empty IPTC record ("ipt1", UTF-8 flag, no texts): 0. Default: -1.
   statusCode (*iptcNewRecord)(DA* out);
   // Stores the rating (0..5) in the record's flags word: 0. Default: -1.
   statusCode (*iptcSetRating)(uint8_t* record, uint32_t length, int32_t rating);
   // A new parsed record with the record's header values and texts; an empty
   // one for no record. Default: null.
-  iptcParsed* (*iptcGetHeader)(const uint8_t* record, uint32_t length);
+  iptcStrings* (*iptcGetHeader)(const uint8_t* record, uint32_t length);
   // Replaces the text of a field code (0-15, 124, 125, 135, 137, 138); the
   // parsed record takes the string over: 0. Default: -1 (the string freed).
-  statusCode (*iptcSetText)(iptcParsed* p, uint32_t code, strBlock text);
+  statusCode (*iptcSetText)(iptcStrings* p, uint32_t code, strBlock text);
   // The stored record of the parsed values; empty when it holds nothing: 0. Default: -1.
-  statusCode (*iptcBuildRecord)(iptcParsed* p, DA* out);
-  void (*iptcFreeParsed)(iptcParsed* p);
+  statusCode (*iptcBuildRecord)(iptcStrings* p, DA* out);
+  // Frees the parsed record and its texts. Default: nothing.
+  void (*iptcFreeParsed)(iptcStrings* p);
   // The text of a field code in *out: 0, or -1/-2 when empty. Default: -1.
   int16_t (*iptcGetField)(const uint8_t* record, uint32_t length, uint32_t code, strBlock* out, uint32_t maxChars,
                           int32_t form);
-  // A number of the EXIF record by field index (102 focal length, 103 ISO
-  // speed): 0. Default: -1.
-  int16_t (*exifNumber)(const uint8_t* record, uint32_t length, uint32_t field, double* out);
+  // A number of the EXIF record (102 focal length, 103 ISO speed): 0 and the
+  // number. Default: -1.
+  int16_t (*exifNumber)(const uint8_t* record, uint32_t length, uint32_t field, uint32_t* out);
+
+  static constexpr auto members() {
+    return std::tuple{&dbImageReaderHooks::iptcNewRecord,   &dbImageReaderHooks::iptcSetRating,
+                      &dbImageReaderHooks::iptcGetHeader,   &dbImageReaderHooks::iptcSetText,
+                      &dbImageReaderHooks::iptcBuildRecord, &dbImageReaderHooks::iptcFreeParsed,
+                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber};
+  }
+};
+
+struct dbMediaReaderHooks {
   // A video value of the media-info record (328 frame rate). Default: 0.
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
 
   static constexpr auto members() {
-    return std::tuple{&dbReaderHooks::iptcNewRecord, &dbReaderHooks::iptcSetRating, &dbReaderHooks::iptcGetHeader, &dbReaderHooks::iptcSetText, &dbReaderHooks::iptcBuildRecord, &dbReaderHooks::iptcFreeParsed, &dbReaderHooks::iptcGetField, &dbReaderHooks::exifNumber, &dbReaderHooks::miVideoValue, &dbReaderHooks::miAudioCodecName};
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName};
   }
 };
 
@@ -146,7 +158,8 @@ const dbBlobHooks& dbBlobs();
 const dbDriveHooks& dbDrive();
 const dbModuleHooks& dbModules();
 const dbFindHooks& dbFind();
-const dbReaderHooks& dbReaders();
+const dbImageReaderHooks& dbImageReaders();
+const dbMediaReaderHooks& dbMediaReaders();
 
 // Register a table (core/serviceTable.h): null entries keep their defaults;
 // nullptr restores all.
@@ -155,7 +168,8 @@ void dbSetBlobHooks(const dbBlobHooks* t);
 void dbSetDriveHooks(const dbDriveHooks* t);
 void dbSetModuleHooks(const dbModuleHooks* t);
 void dbSetFindHooks(const dbFindHooks* t);
-void dbSetReaderHooks(const dbReaderHooks* t);
+void dbSetImageReaderHooks(const dbImageReaderHooks* t);
+void dbSetMediaReaderHooks(const dbMediaReaderHooks* t);
 
 // The tick source of the database (milliseconds of the monotonic clock, 32
 // bits, compared by unsigned difference). Tests set their own; nullptr

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/stringFiles.h"
+#include "core/stringStores.h"
 #include "database/dbCatHeader.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"

@@ -15,6 +15,18 @@
 
 namespace {
 
+// Field codes of the record (the readers' numbers) that the database uses.
+enum : uint32_t {
+  codeCity = 9,
+  codeState = 10,
+  codeCountry = 11,
+  codeKeywordText = 14,
+  codeLocation = 124,
+  codeCustomFields = 137,
+  codeKeywordPaths = 138,
+  codeKeywords = 139,
+};
+
 // Byte offsets of the record's words that the database reads.
 constexpr uint32_t kDateOffset = 14;
 constexpr uint32_t kTextLengths = 20;  // 16 big-endian u16
@@ -49,8 +61,8 @@ constexpr const char16_t* kContactKeys[] = {u"xmpContactAddress", u"xmpContactCi
 bool inScope(uint32_t code, uint32_t mode) {
   switch (mode) {
     case metaAll: return true;
-    case metaCustomFields: return code == iptcCustomFields;
-    case metaPlace: return code == iptcCity || code == iptcState || code == iptcCountry || code == iptcLocation;
+    case metaCustomFields: return code == codeCustomFields;
+    case metaPlace: return code == codeCity || code == codeState || code == codeCountry || code == codeLocation;
     default: return false;
   }
 }
@@ -95,7 +107,7 @@ statusCode itemRecord(uint32_t catId, uint32_t itemId, FDA** store, uint8_t** re
   st = (*store)->used ? memGetFDA(*store, itemId, ieIptc, len, rec) : statusCode{stNotFound};
   if (st == stNotFound) {
     DA empty{};
-    st = dbReaders().iptcNewRecord(&empty);
+    st = dbImageReaders().iptcNewRecord(&empty);
     if (st == stOk) st = memChFDA(*store, itemId, ieIptc, static_cast<uint32_t>(empty.count), empty.data);
     memFreeDA(&empty);
     if (st == stOk) st = memGetFDA(*store, itemId, ieIptc, len, rec);
@@ -128,7 +140,7 @@ statusCode dbSetItemIptc(uint32_t catId, uint32_t itemId, int32_t rating) {
   uint8_t* rec = nullptr;
   uint32_t len = 0;
   statusCode st = itemRecord(catId, itemId, &store, &rec, &len);
-  if (st == stOk) st = dbReaders().iptcSetRating(rec, len, rating < 0 ? 0 : rating > 5 ? 5 : rating);
+  if (st == stOk) st = dbImageReaders().iptcSetRating(rec, len, rating < 0 ? 0 : rating > 5 ? 5 : rating);
   if (st == stOk) markMetadataChanged(catId, itemId, itemFlagMetadata);
   return st;
 }
@@ -160,7 +172,7 @@ bool dbItemHasIptc(const Token* t) {
   if (!recordOf(t, &rec, &len)) return false;
   bool any = false;
   uint16_t n = 0;
-  for (uint32_t code : {iptcCity, iptcState, iptcCountry})
+  for (uint32_t code : {codeCity, codeState, codeCountry})
     any = any || (be16(rec, len, kTextLengths + 2 * code, &n) && n);
   any = any || (be16(rec, len, kLocationLength, &n) && n);
   std::free(rec);
@@ -193,36 +205,36 @@ statusCode dbSetItemIptcText(uint32_t catId, uint32_t itemId, uint32_t code, str
     return st;
   }
   const bool hadRecord = len > 0;
-  iptcParsed* parsed = dbReaders().iptcGetHeader(hadRecord ? rec : nullptr, len);
+  iptcStrings* parsed = dbImageReaders().iptcGetHeader(hadRecord ? rec : nullptr, len);
   if (!parsed) {
     strFreeIfTemp(&text);
     return stFail;
   }
   if (code >= fieldIptcFirst) code -= fieldIptcFirst;
-  if (code == iptcKeywords) {
+  if (code == codeKeywords) {
     if (strFindView(strView(text), u"|", 0, false) >= 0) {
       strBlock single{};
       static_cast<DA&>(single) = strSplitItems(text, false);
-      dbReaders().iptcSetText(parsed, iptcKeywordText, single);
-      dbReaders().iptcSetText(parsed, iptcKeywordPaths, strDuplicate(text));
+      dbImageReaders().iptcSetText(parsed, codeKeywordText, single);
+      dbImageReaders().iptcSetText(parsed, codeKeywordPaths, strDuplicate(text));
     } else {
-      dbReaders().iptcSetText(parsed, iptcKeywordText, strDuplicate(text));
-      dbReaders().iptcSetText(parsed, iptcKeywordPaths, strFromView(std::u16string_view()));
+      dbImageReaders().iptcSetText(parsed, codeKeywordText, strDuplicate(text));
+      dbImageReaders().iptcSetText(parsed, codeKeywordPaths, strFromView(std::u16string_view()));
     }
-  } else if (code <= 15 || code == 124 || code == 125 || code == 135 || code == 137 || code == iptcKeywordPaths) {
-    dbReaders().iptcSetText(parsed, code, strDuplicate(text));
+  } else if (code <= 15 || code == 124 || code == 125 || code == 135 || code == 137 || code == codeKeywordPaths) {
+    dbImageReaders().iptcSetText(parsed, code, strDuplicate(text));
   }
   strFreeIfTemp(&text);
 
   DA built{};
-  st = dbReaders().iptcBuildRecord(parsed, &built);
+  st = dbImageReaders().iptcBuildRecord(parsed, &built);
   if (st == stOk && built.count == 0 && hadRecord) {
     memFreeDA(&built);
-    st = dbReaders().iptcNewRecord(&built);
+    st = dbImageReaders().iptcNewRecord(&built);
   }
   if (st == stOk && built.count) st = memChFDA(store, itemId, ieIptc, static_cast<uint32_t>(built.count), built.data);
   memFreeDA(&built);
-  dbReaders().iptcFreeParsed(parsed);
+  dbImageReaders().iptcFreeParsed(parsed);
   if (st == stOk) markMetadataChanged(catId, itemId, itemFlagMetadata);
   return st;
 }
@@ -236,7 +248,7 @@ strBlock dbItemMetaText(const Token* t, uint32_t mode) {
   for (const metaField& f : kFields) {
     if (!inScope(f.code, mode)) continue;
     strBlock value{};
-    if (dbReaders().iptcGetField(rec, len, f.code, &value, 0, -1) == stOk) xmlWriteElementEncoded(&out, value, tag(f.key));
+    if (dbImageReaders().iptcGetField(rec, len, f.code, &value, 0, -1) == stOk) xmlWriteElementEncoded(&out, value, tag(f.key));
     memFreeDA(&value);
   }
   std::free(rec);

@@ -21,19 +21,6 @@ enum : uint32_t {
   fieldContactLast = 2177,
 };
 
-// Field codes of the record that the database names.
-enum : uint32_t {
-  iptcCity = 9,
-  iptcState = 10,
-  iptcCountry = 11,
-  iptcKeywordText = 14,
-  iptcDateCreated = 117,
-  iptcLocation = 124,
-  iptcCustomFields = 137,
-  iptcKeywordPaths = 138,
-  iptcKeywords = 139,
-};
-
 // Scopes of dbItemMetaText.
 enum : uint32_t {
   metaAll = 12,

@@ -128,7 +128,7 @@ double dbItemFrameRate(const Token* t) {
   double result = 0;
   if (entryCopy(t, ieMediaInfo, &rec, &len) && len >= 2) {
     const uint16_t type = static_cast<uint16_t>(rec[0] << 8 | rec[1]);
-    if (type >= kVideoFirst && type <= kVideoLast) result = dbReaders().miVideoValue(rec, len, kVideoFrameRate);
+    if (type >= kVideoFirst && type <= kVideoLast) result = dbMediaReaders().miVideoValue(rec, len, kVideoFrameRate);
   }
   std::free(rec);
   return result;
@@ -167,7 +167,7 @@ strBlock dbItemAudioText(const Token* t) {
     const uint32_t codec = rd32le(streams, off), language = rd32le(streams, off + 4);
     const uint32_t channels = rd32le(streams, off + 8), rate = rd32le(streams, off + 12);
     if (off) strAppendWide(&out, u"\n");
-    strBlock name = dbReaders().miAudioCodecName(codec);
+    strBlock name = dbMediaReaders().miAudioCodecName(codec);
     strAppend(&out, name, true);
     strAppendWide(&out, u", ");
     switch (channels) {
@@ -219,12 +219,11 @@ uint32_t dbItemExifRational(const Token* t, uint32_t fieldId) {
   return value;
 }
 
-double dbItemExifNumber(const Token* t, uint32_t fieldId) {
+uint32_t dbItemExifNumber(const Token* t, uint32_t fieldId) {
   if (fieldId > fieldExifIso || fieldId < 3000) return 0;
   uint8_t* rec = nullptr;
-  uint32_t len = 0;
-  double value = 0;
-  if (entryCopy(t, ieExif, &rec, &len) && dbReaders().exifNumber(rec, len, fieldId - 3000, &value) != stOk) value = 0;
+  uint32_t len = 0, value = 0;
+  if (entryCopy(t, ieExif, &rec, &len) && dbImageReaders().exifNumber(rec, len, fieldId - 3000, &value) != stOk) value = 0;
   std::free(rec);
   return value;
 }
@@ -274,5 +273,6 @@ statusCode dbEditItemTags(uint32_t catId, uint32_t itemId, uint32_t mode, strBlo
   strFreeIfTemp(&edit);
   if (!tags.data) tags = strFromView(std::u16string_view());
   strNewlinesToLF(&tags);
+  strSetTempMark(&tags);  // the setter frees it
   return dbSetItemText(catId, itemId, ieTags, tags);
 }

@@ -45,7 +45,7 @@ strBlock dbTokenSubText20(const Token* t, uint32_t formCode);
 // numerator first); 0 when either is 0, the record is empty or absent.
 uint32_t dbItemExifRational(const Token* t, uint32_t fieldId);
 // The number of an EXIF field up to 3103; 0 above or without a record.
-double dbItemExifNumber(const Token* t, uint32_t fieldId);
+uint32_t dbItemExifNumber(const Token* t, uint32_t fieldId);
 // The creator (70), description (71) or copyright (72) section of the item's
 // document text; a description longer than maxLength (when not 0) keeps
 // maxLength + 1 characters and an ellipsis.

@@ -98,7 +98,6 @@ constexpr entry kTable[] = {
     {8196, u"Creator"},
     {8197, u"Version"},
     {8207, u"Items"},
-    {8400, u"Copyright"},
     {8212, u"Volume"},
     {8213, u"Path"},
     // Audio tag texts.
@@ -240,7 +239,6 @@ constexpr entry kTable[] = {
     {8966, u"Serialize AutoUpdate"},
     {8975, u"Next Start"},
     {8997, u"failed. A needed folder is read-only. (%lu)"},
-    {9164, u"Creator"},
     {8999, u"Status"},
     {9011, u"Lens"},
     {9012, u"Framerate"},
@@ -260,6 +258,7 @@ constexpr entry kTable[] = {
     {9156, u"Creator Work Telephone"},
     {9157, u"Creator Work Email"},
     {9158, u"Creator Work URL"},
+    {9164, u"Creator"},
     {9203, u"Tilt"},
     {9204, u"Alt Text"},
     {9205, u"Extended Description"},
