@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (strBlock s : {dbItemAudioText(&t), dbItemLanguages(&t), dbTokenSubText20(&t, 3), dbItemDocInfo(&t, 71, 5),
                      dbItemMetaText(&t, 12)})
     memFreeDA(&s);
-  g_sink += static_cast<uint32_t>(dbItemFrameRate(&t)) + dbItemExifRational(&t, 3100) + dbItemExifRational(&t, 3101);
+  g_sink += (dbItemFrameRate(&t) > 0) + dbItemExifRational(&t, 3100) + dbItemExifRational(&t, 3101);
   g_sink += dbItemIptcBits(cat, item) + dbItemHasIptc(&t) + dbItemHasAnnotations(cat, item);
   g_sink += dbTokenSubInt20(&t) + static_cast<uint32_t>(dbItemSub20(&t)) + dbItemTypeCode(cat, item);
   for (uint32_t attr = 13771; attr <= 13789; ++attr) g_sink += dbItemIsType(cat, item, attr);

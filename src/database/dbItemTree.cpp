@@ -201,7 +201,7 @@ bool dbItemIsType(uint32_t catId, uint32_t itemId, uint32_t attribute) {
 bool dbCountCdTracks(CatHeader* h, uint32_t* tracks) {
   *tracks = 0;
   if (dbCatWithItems(h->catalogId, &h) != stOk) return false;
-  const uint64_t n = std::min<uint64_t>(h->itemCount, h->itemTable.count);
+  const uint64_t tableCount = h->itemTable.count, n = tableCount < h->itemCount ? tableCount : h->itemCount;
   uint32_t count = 0;
   for (uint64_t i = 0; i < n; ++i) {
     const auto* r = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
