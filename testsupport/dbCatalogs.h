@@ -3,6 +3,7 @@
 // header fields and texts a test needs.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -76,4 +77,13 @@ inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> item
   memInitFDA(&h->itemData, 256, false);
   for (const dbTestEntry& e : entries)
     memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}
+
+// One tagged value as stored: its header (length, then tag, native order) and data.
+inline std::string dbTestTagged(uint16_t tag, const std::string& data) {
+  const uint16_t len = static_cast<uint16_t>(data.size());
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &len, 2);
+  std::memcpy(&s[2], &tag, 2);
+  return s + data;
 }

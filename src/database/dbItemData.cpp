@@ -21,6 +21,15 @@ statusCode entryOf(FDA* store, uint32_t itemId, uint32_t type, uint32_t* length,
   return memGetFDA(store, itemId, type, length, data);
 }
 
+// The entry of a catalog's item, in place: dbItemStore, then the entry.
+statusCode itemEntry(uint32_t catId, uint32_t itemId, uint32_t type, uint32_t* length, uint8_t** data) {
+  *length = 0;
+  *data = nullptr;
+  FDA* store = nullptr;
+  statusCode st = dbItemStore(catId, &store);
+  return st == stOk ? entryOf(store, itemId, type, length, data) : st;
+}
+
 // Copies a found value into the caller's destination as dbFindTaggedValue says.
 statusCode copyValue(const uint8_t* value, uint16_t valueLength, uint8_t** dest, uint16_t* length) {
   if (!dest) {
@@ -58,9 +67,8 @@ bool tokenList(const Token* t, const uint8_t** list, uint32_t* length, uint8_t**
   *owned = nullptr;
   if (!t) return false;
   if (t->kind == tokenKindItem) {
-    FDA* store = nullptr;
     uint8_t* data = nullptr;
-    if (dbItemStore(t->id2, &store) != stOk || entryOf(store, t->id3, ieTagged, length, &data) != stOk) return false;
+    if (itemEntry(t->id2, t->id3, ieTagged, length, &data) != stOk) return false;
     *list = data;
     return true;
   }
@@ -85,12 +93,9 @@ statusCode dbItemStore(uint32_t catId, FDA** store) {
 }
 
 statusCode dbItemDataLen(uint32_t catId, uint32_t itemId, uint32_t type, uint32_t* length) {
-  FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
-  if (st != stOk) return st;
   uint8_t* data = nullptr;
   uint32_t n = 0;
-  st = entryOf(store, itemId, type, &n, &data);
+  statusCode st = itemEntry(catId, itemId, type, &n, &data);
   if (length) *length = n;
   return st;
 }
@@ -98,12 +103,9 @@ statusCode dbItemDataLen(uint32_t catId, uint32_t itemId, uint32_t type, uint32_
 statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** copy, uint32_t* length) {
   if (copy) *copy = nullptr;
   if (length) *length = 0;
-  FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
-  if (st != stOk) return st;
   uint8_t* data = nullptr;
   uint32_t n = 0;
-  st = entryOf(store, itemId, type, &n, &data);
+  statusCode st = itemEntry(catId, itemId, type, &n, &data);
   if (st != stOk) return st;
   if (copy) {
     *copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
@@ -118,12 +120,9 @@ statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** 
 }
 
 statusCode dbItemMediaInfoRef(uint32_t catId, uint32_t itemId, uint32_t* length, const uint8_t** data) {
-  FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
-  if (st != stOk) return st;
   uint8_t* p = nullptr;
   uint32_t n = 0;
-  st = entryOf(store, itemId, ieMediaInfo, &n, &p);
+  statusCode st = itemEntry(catId, itemId, ieMediaInfo, &n, &p);
   if (length) *length = n;
   if (data) *data = p;
   return st;
@@ -206,14 +205,10 @@ statusCode dbFindTaggedValue(const uint8_t* list, uint64_t listLength, uint16_t 
 }
 
 statusCode dbItemSubValue(uint32_t catId, uint32_t itemId, uint16_t tag, uint8_t** dest, uint16_t* length) {
-  FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
-  if (st == stOk) {
-    uint8_t* list = nullptr;
-    uint32_t n = 0;
-    if (entryOf(store, itemId, ieTagged, &n, &list) == stOk) return dbFindTaggedValue(list, n, tag, dest, length);
-    st = stNotFound;
-  }
+  uint8_t* list = nullptr;
+  uint32_t n = 0;
+  statusCode st = itemEntry(catId, itemId, ieTagged, &n, &list);
+  if (st == stOk) return dbFindTaggedValue(list, n, tag, dest, length);
   if (length) *length = 0;
   return st;
 }
@@ -245,11 +240,9 @@ strBlock dbItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag) {
 }
 
 bool dbItemHasSubValue(uint32_t catId, uint32_t itemId, uint16_t lowest, uint16_t highest) {
-  FDA* store = nullptr;
   uint8_t* list = nullptr;
   uint32_t n = 0;
-  return dbItemStore(catId, &store) == stOk && entryOf(store, itemId, ieTagged, &n, &list) == stOk &&
-         memHasTLVInRange(list, n, lowest, highest);
+  return itemEntry(catId, itemId, ieTagged, &n, &list) == stOk && memHasTLVInRange(list, n, lowest, highest);
 }
 
 statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBlock text) {

@@ -13,15 +13,6 @@
 
 namespace {
 
-// One tagged value: its header (length, then tag, native order) and data.
-std::string tv(uint16_t tag, const std::string& data) {
-  const uint16_t len = static_cast<uint16_t>(data.size());
-  std::string s(4, '\0');
-  std::memcpy(&s[0], &len, 2);
-  std::memcpy(&s[2], &tag, 2);
-  return s + data;
-}
-
 std::string u32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
 uint32_t catalogWith(std::initializer_list<dbTestEntry> entries, uint32_t flags = catFlagUtf8Texts) {
@@ -35,7 +26,7 @@ uint32_t catalogWith(std::initializer_list<dbTestEntry> entries, uint32_t flags 
 TEST(ItemData, TaggedValuesAreCopiedWithinTheDestination) {
   dbTestStorage storage;
   const std::string twelve = "abcdefghijkl";
-  const uint32_t id = catalogWith({{1, ieTagged, tv(2, "lens") + tv(7, "eng") + tv(7, "deu") + tv(9, twelve)}});
+  const uint32_t id = catalogWith({{1, ieTagged, dbTestTagged(2, "lens") + dbTestTagged(7, "eng") + dbTestTagged(7, "deu") + dbTestTagged(9, twelve)}});
 
   uint8_t buf[16] = {};
   uint8_t* dest = buf;
@@ -76,7 +67,7 @@ TEST(ItemData, TaggedValuesAreCopiedWithinTheDestination) {
 TEST(ItemData, CorruptTaggedValuesEndTheWalk) {
   dbTestStorage storage;
   // A value claiming 200 bytes where 3 follow, and a header cut short.
-  std::string runsPast = tv(2, "ok") + std::string("\xC8\0\x05\0abc", 7);
+  std::string runsPast = dbTestTagged(2, "ok") + std::string("\xC8\0\x05\0abc", 7);
   const uint32_t id = catalogWith({{1, ieTagged, runsPast}, {2, ieTagged, std::string("\x01\0", 2)}});
   uint8_t* v = nullptr;
   uint16_t len = 0;
@@ -94,13 +85,13 @@ TEST(ItemData, CorruptTaggedValuesEndTheWalk) {
 
 TEST(ItemData, SettingASubTextKeepsTheOthersInOrder) {
   dbTestStorage storage;
-  const uint32_t id = catalogWith({{1, ieTagged, tv(2, "lens") + tv(21, "alt") + tv(22, "ext")}});
+  const uint32_t id = catalogWith({{1, ieTagged, dbTestTagged(2, "lens") + dbTestTagged(21, "alt") + dbTestTagged(22, "ext")}});
   dbGetCatPtr(id)->changedFlags = 0;
   EXPECT_EQ(dbSetItemSubText(id, 1, 21, strFromView(u"", true)), stOk);
   uint32_t len = 0;
   uint8_t* copy = nullptr;
   ASSERT_EQ(dbItemData(id, 1, ieTagged, &copy, &len), stOk);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), len), tv(2, "lens") + tv(22, "ext"));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(copy), len), dbTestTagged(2, "lens") + dbTestTagged(22, "ext"));
   std::free(copy);
   EXPECT_EQ(dbCatChangedFlags(id), catChangedItemData);
   // An item without a list gets one.
@@ -112,7 +103,7 @@ TEST(ItemData, SettingASubTextKeepsTheOthersInOrder) {
 
 TEST(ItemData, PreviewItemOfAToken) {
   dbTestStorage storage;
-  const uint32_t id = catalogWith({{1, ieTagged, tv(30, u32(3))}, {2, ieTagged, tv(30, "")}});
+  const uint32_t id = catalogWith({{1, ieTagged, dbTestTagged(30, u32(3))}, {2, ieTagged, dbTestTagged(30, "")}});
   struct row {
     uint32_t item, preview;
   };
@@ -127,7 +118,7 @@ TEST(ItemData, PreviewItemOfAToken) {
 
   packedDate d{2021, 6, 30, 12, 15, 0, 0};
   std::string date(reinterpret_cast<const char*>(&d), sizeof d);
-  const uint32_t dated = catalogWith({{1, ieTagged, tv(20, date)}});
+  const uint32_t dated = catalogWith({{1, ieTagged, dbTestTagged(20, date)}});
   Token t{tokenKindItem, 0, dated, 1, 0};
   uint64_t packed = dbItemSub20(&t);
   EXPECT_EQ(std::memcmp(&packed, &d, 8), 0);

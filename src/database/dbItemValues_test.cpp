@@ -13,14 +13,6 @@
 
 namespace {
 
-std::string tv(uint16_t tag, const std::string& data) {
-  const uint16_t len = static_cast<uint16_t>(data.size());
-  std::string s(4, '\0');
-  std::memcpy(&s[0], &len, 2);
-  std::memcpy(&s[2], &tag, 2);
-  return s + data;
-}
-
 template <class T>
 std::string raw(T v) {
   return std::string(reinterpret_cast<const char*>(&v), sizeof v);
@@ -48,7 +40,7 @@ TEST_F(ItemValuesTest, Languages) {
       {"und\nUNK", "2", 2},        {"eng\r\n\r\nfra", "2 (eng, fra)", 2},
   };
   for (const row& r : rows) {
-    Token t = with({{1, ieTagged, tv(tvLanguages, r.lines)}});
+    Token t = with({{1, ieTagged, dbTestTagged(tvLanguages, r.lines)}});
     EXPECT_EQ(dbTestUtf8(dbItemLanguages(&t)), r.text) << r.lines;
     EXPECT_EQ(dbItemLanguageCount(&t), r.count) << r.lines;
   }
@@ -69,7 +61,7 @@ TEST_F(ItemValuesTest, AudioStreams) {
     return raw(codec) + raw(l) + raw(channels) + raw(rate);
   };
   Token t = with({{1, ieTagged,
-                   tv(tvAudioStreams, stream(0x61632D33, "eng ", 6, 48000) + stream(0, nullptr, 3, 44100) +
+                   dbTestTagged(tvAudioStreams, stream(0x61632D33, "eng ", 6, 48000) + stream(0, nullptr, 3, 44100) +
                                           stream(0, "de  ", 1, 8000) + "xyz")}});
   EXPECT_EQ(dbItemAudioStreamCount(&t), 3u);
   strBlock grouped = strFromSize(48000, 1);
@@ -86,13 +78,13 @@ TEST_F(ItemValuesTest, FrameRateFromTheTagOrTheVideoRecord) {
   dbMediaReaderHooks m{};
   m.miVideoValue = [](const uint8_t*, uint32_t, uint32_t code) { return code == 328 ? 25.0 : 0.0; };
   dbSetMediaReaderHooks(&m);
-  Token tagged = with({{1, ieTagged, tv(tvFrameRate, raw(29.97f))}, {1, ieMediaInfo, std::string("\x07\xD1", 2)}});
+  Token tagged = with({{1, ieTagged, dbTestTagged(tvFrameRate, raw(29.97f))}, {1, ieMediaInfo, std::string("\x07\xD1", 2)}});
   EXPECT_NEAR(dbItemFrameRate(&tagged), 29.97, 1e-5);
   Token video = with({{1, ieMediaInfo, std::string("\x07\xD1rest", 6)}});  // type 2001
   EXPECT_EQ(dbItemFrameRate(&video), 25.0);
   Token audio = with({{1, ieMediaInfo, std::string("\x00\x05", 2)}});
   EXPECT_EQ(dbItemFrameRate(&audio), 0.0);
-  Token zero = with({{1, ieTagged, tv(tvFrameRate, raw(0.0f))}, {1, ieMediaInfo, std::string("\x0B\xB8", 2)}});
+  Token zero = with({{1, ieTagged, dbTestTagged(tvFrameRate, raw(0.0f))}, {1, ieMediaInfo, std::string("\x0B\xB8", 2)}});
   EXPECT_EQ(dbItemFrameRate(&zero), 25.0);  // 3000 is still video
   Token shortRecord = with({{1, ieMediaInfo, std::string("\x07", 1)}});
   EXPECT_EQ(dbItemFrameRate(&shortRecord), 0.0);
@@ -121,9 +113,9 @@ TEST_F(ItemValuesTest, DocumentSections) {
 
 TEST_F(ItemValuesTest, RecordingDateAndExifRationals) {
   packedDate d{2021, 6, 30, 12, 15, 0, 0};
-  Token dated = with({{1, ieTagged, tv(tvRecordingDate, raw(d))}});
+  Token dated = with({{1, ieTagged, dbTestTagged(tvRecordingDate, raw(d))}});
   EXPECT_EQ(dbTestUtf8(dbTokenSubText20(&dated, cnvDateDots)), "30.06.2021");
-  Token undated = with({{1, ieTagged, tv(tvRecordingDate, "short")}});
+  Token undated = with({{1, ieTagged, dbTestTagged(tvRecordingDate, "short")}});
   EXPECT_EQ(dbTestUtf8(dbTokenSubText20(&undated, cnvDateDots)), "");
 
   std::string exif(52, '\0');
