@@ -8,9 +8,6 @@
 // - PdftoppmReference: pdftoppm alone at the resolution the preview uses.
 // The runs of outside programs count in wall time.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
+#include "imagingBench.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "readers/media/miPdf.h"
@@ -27,8 +24,6 @@
 #include "readers/media/pdfBuilder_test.h"
 
 namespace {
-
-int32_t quietLog(uint32_t id) { return id == prfLoggingLevel ? 0 : -1; }
 
 const std::vector<std::string>& files() {
   static const std::vector<std::string> all = [] {
@@ -54,10 +49,7 @@ const std::vector<std::string>& files() {
 
 void setup() {
   static bool done = [] {
-    gdiStart();
-    prefsUpcalls p{};
-    p.getInt = quietLog;
-    setPrefsUpcalls(&p);
+    imagingBenchStart();
     std::string bin = pf::findProgram("pdftoppm");
     optionsRecord* r = optRecord();
     r->xpdfFound = !bin.empty();
@@ -68,23 +60,6 @@ void setup() {
     return true;
   }();
   (void)done;
-}
-
-bool spawn(std::vector<std::string> argv) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_Scan(benchmark::State& st) {
@@ -122,7 +97,7 @@ void BM_PdfinfoReference(benchmark::State& st) {
   std::string bin = pf::findProgram("pdfinfo");
   if (bin.empty()) return st.SkipWithError("pdfinfo absent");
   for (auto _ : st)
-    for (const std::string& f : files()) spawn({bin, "-box", f});
+    for (const std::string& f : files()) benchSpawn({bin, "-box", f});
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }
 
@@ -132,7 +107,7 @@ void BM_PdftoppmReference(benchmark::State& st) {
   if (bin.empty()) return st.SkipWithError("pdftoppm absent");
   std::string root = files()[0] + ".ref";
   for (auto _ : st)
-    for (const std::string& f : files()) spawn({bin, "-f", "1", "-l", "1", "-r", "72", "-q", "-singlefile", f, root});
+    for (const std::string& f : files()) benchSpawn({bin, "-f", "1", "-l", "1", "-r", "72", "-q", "-singlefile", f, root});
   std::filesystem::remove(root + ".ppm");
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }
