@@ -28,6 +28,9 @@ void strEncodeEntities(strBlock* s);
 // reference &#N; or &#xH; become their characters. A backslash keeps the
 // entity right behind it as it stands; anything else stays.
 void strDecodeEntities(strBlock* s);
+// The same without the backslash rule, for texts that the program's own
+// writers encoded: a "\&" written as "\&amp;" comes back as it was.
+void strDecodeOwnEntities(strBlock* s);
 
 // ---- URL texts -----------------------------------------------------------------------
 

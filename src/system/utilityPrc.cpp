@@ -99,9 +99,9 @@ std::string readCaptureFile(int fd, bool* cut) {
 
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode, uint8_t utf8, uint32_t tempRequest,
-                uHandle cancel) {
+                uHandle cancel, bool stdoutOnly) {
   pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args), .timeoutMs = timeoutMs,
-                     .cancel = cancel, .workDir = strToFileName(workDir)};
+                     .cancel = cancel, .workDir = strToFileName(workDir), .separateErr = stdoutOnly};
   if (req.program.empty()) return stFail;
   if (!output) req.outputCap = 0;  // drained and dropped
 
@@ -137,6 +137,11 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     logMsg(logDetail, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
   }
 
+  if (stdoutOnly && !r.err.empty()) {
+    strBlock err = prcDecode(r.err, false);
+    strSetTempMark(&err);
+    logMsgStr(2, err, "uPrc: standard error: ", 0, r.exitCode, static_cast<int64_t>(r.err.size()), LOGSRC, __LINE__);
+  }
   bool cut = output && r.truncated;
   if (toFile) {
     if (output && readBack) deliver(output, prcDecode(readCaptureFile(fd, &cut), !utf8), false);
