@@ -180,8 +180,7 @@ bool xpdfToolsUsable(bool text, bool picture) {
 }
 
 void xpdfRegisterHooks() {
-  // The other owners' checks stay as they are registered.
-  prefsHelperHooks h = prefsHelpers();
+  prefsHelperHooks h{};
   h.xpdfToolBits = xpdfFindTools;
   setPrefsHelperHooks(&h);
 }
