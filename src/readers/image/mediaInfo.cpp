@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "core/conversion.h"
-#include "core/lockLoop.h"
 #include "core/log.h"
 #include "database/database.h"
-#include "database/dbHooks.h"
+#include "database/dbItemData.h"
 #include "resources/stringTable.h"
 #include "system/fileTypeEngine.h"
 
@@ -593,16 +592,11 @@ strBlock miItemDescription(uint32_t catId, uint32_t itemId, bool movie) {
     return notAvailable();
   }
   if (h->format < catFormat32) return notAvailable();
-  if (h->itemTable.capacity == 0 && dbCatFiles().loadCatData(catId, 0, 1) != stOk) return notAvailable();
+  uint32_t length = 0;
+  const uint8_t* data = nullptr;
+  if (dbItemMediaInfoRef(catId, itemId, &length, &data) != stOk || length < miRecordSize) return notAvailable();
   mediaInfoRecord rec{};
-  {
-    uMutexGuard lock(h->itemData.mutex);
-    uint32_t length = 0;
-    uint8_t* data = nullptr;
-    if (memGetFDA(&h->itemData, itemId, fdaMediaInfo, &length, &data) != stOk || length < miRecordSize)
-      return notAvailable();
-    std::copy(data, data + miRecordSize, rec.bytes);
-  }
+  std::copy(data, data + miRecordSize, rec.bytes);
   return miDescription(rec, movie);
 }
 
