@@ -241,10 +241,10 @@ size_t parseEntity(view t, size_t i, char32_t* meaning) {
   return 0;
 }
 
-void decodeInto(std::u16string& out, view t) {
+void decodeInto(std::u16string& out, view t, bool backslashKeeps = true) {
   for (size_t i = 0; i < t.size();) {
     char16_t c = t[i];
-    if (c == u'\\') {  // the escape keeps the next character, an entity included
+    if (c == u'\\' && backslashKeeps) {  // the escape keeps the next character, an entity included
       out.append(t.substr(i, 2));
       i += 2;
       continue;
@@ -261,10 +261,10 @@ void decodeInto(std::u16string& out, view t) {
   }
 }
 
-std::u16string decoded(view t) {
+std::u16string decoded(view t, bool backslashKeeps = true) {
   std::u16string out;
   out.reserve(t.size());
-  decodeInto(out, t);
+  decodeInto(out, t, backslashKeeps);
   return out;
 }
 
@@ -333,7 +333,11 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
       e += value;
       break;
     case valueMode::text: encodeWith(e, value, textEntity, false); break;
-    case valueMode::entities: encodeInto(e, value, true); break;
+    case valueMode::entities:
+      // A text that begins with markup starts on a line of its own.
+      if (!value.empty() && value[0] == u'<') e += u'\n';
+      encodeInto(e, value, true);
+      break;
   }
   e += u"</";
   e += tag;
@@ -377,12 +381,19 @@ void strEncodeBasicEntities(strBlock* s) { encodeInPlace(s, false); }
 
 void strEncodeEntities(strBlock* s) { encodeInPlace(s, true); }
 
-void strDecodeEntities(strBlock* s) {
+namespace {
+
+void decodeText(strBlock* s, bool backslashKeeps) {
   if (!holdsText(s)) return;
   view t = strView(*s);
   if (t.find(u'&') == npos) return;
-  setText(s, decoded(t));
+  setText(s, decoded(t, backslashKeeps));
 }
+
+}  // namespace
+
+void strDecodeEntities(strBlock* s) { decodeText(s, true); }
+void strDecodeOwnEntities(strBlock* s) { decodeText(s, false); }
 
 // ---- URL texts -----------------------------------------------------------------------
 

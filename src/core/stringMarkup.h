@@ -28,6 +28,9 @@ void strEncodeEntities(strBlock* s);
 // reference &#N; or &#xH; become their characters. A backslash keeps the
 // entity right behind it as it stands; anything else stays.
 void strDecodeEntities(strBlock* s);
+// The same without the backslash rule, for texts that the program's own
+// writers encoded: a "\&" written as "\&amp;" comes back as it was.
+void strDecodeOwnEntities(strBlock* s);
 
 // ---- URL texts -----------------------------------------------------------------------
 
@@ -114,7 +117,8 @@ void xmlWriteElement(strBlock* target, strBlock value, strBlock tag, bool freeVa
 void xmlWriteElementRaw(strBlock* target, strBlock value, strBlock tag, bool freeValue = false,
                         strBlock* attributes = nullptr, bool freeAttributes = false);
 // Appends one element with the value encoded by strEncodeEntities (for
-// exports and metadata texts); the caller's value is left as it was.
+// exports and metadata texts), on a line of its own behind the start tag
+// when it begins with "<"; the caller's value is left as it was.
 void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue = false);
 // Appends "<t>", the number in plain decimal digits, "</t>" LF.
 void xmlWriteElementU64(strBlock* target, uint64_t number, strBlock tag);
