@@ -69,5 +69,9 @@ imgBlob szeReadImage(const strBlock& archive, const strBlock& member, int16_t si
 // True for names ending in ".jpg", ".jpeg" or ".png", in any case.
 bool szeIsImageName(const strBlock& name);
 
+// Registers szeCheckPath as the options load's check of 7-Zip's folder
+// (prefs/prefsHooks.h).
+void szeRegisterHooks();
+
 // For tests: the limit of listings and extractions (0 restores the designed one).
 void szeSetRunLimitForTests(uint32_t ms);

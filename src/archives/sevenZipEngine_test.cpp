@@ -14,6 +14,7 @@
 #include "logCapture.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "prefs/prefsHooks.h"
 #include "system/fileEngine.h"
 #include "testEnv.h"
 
@@ -169,6 +170,12 @@ TEST_F(sevenZipTest, CheckPathBuildsOneProgramPathAndLogs) {
   EXPECT_TRUE(log.has(" ; " + dir + "/7zz"));
   EXPECT_FALSE(szeCheckPath(arg(testenv::freshDir("none")), true));
   EXPECT_TRUE(log.has("sze: 7zip path obtained, but executable file check failed."));
+
+  // The options load asks this check once it is registered.
+  szeRegisterHooks();
+  EXPECT_TRUE(prefsHelpers().sevenZipCheckPath(arg(dir), false));
+  EXPECT_FALSE(prefsHelpers().sevenZipCheckPath(arg(testenv::freshDir("none2")), false));
+  setPrefsHelperHooks(nullptr);
 }
 
 // ---- listings ------------------------------------------------------------------------------

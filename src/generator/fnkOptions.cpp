@@ -16,11 +16,13 @@
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/optionsHelpers.h"
+#include "readers/media/miXpdf.h"
 #include "system/debug.h"
 #include "system/debugFiles.h"
 #include "system/fileEngine.h"
 #include "system/systemInfo.h"
 #include "system/utilityRegistry.h"
+#include "tools/ffmpegEngine.h"
 
 namespace {
 
@@ -276,25 +278,27 @@ void findSevenZip(fnkOptionsRecord* r) {
 
 // ---- the presence checks ----------------------------------------------------------------------
 
-// Whether the program lies in the folder (an empty folder: on PATH).
-bool inFolderOrPath(const strBlock& folder, const char* name) {
-  std::string f = strToFileName(folder);
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
-  return !pf::findProgram(f.empty() ? std::string(name) : f + "/" + name).empty();
+// The folder of an option, or where PATH finds the program when it is empty.
+std::string folderOrPath(uint32_t id, const char* program) {
+  strBlock option = fnkOptGetPath(id);
+  std::string folder = strToFileName(option);
+  memFreeDA(&option);
+  return folder.empty() ? folderOf(pf::findProgram(program)) : folder;
 }
 
+// The subsystems' own checks of a folder, on the generator's folders.
 bool xpdfDefault(bool content, bool thumbnails) {
-  strBlock folder = fnkOptGetPath(prfScnXpdfPath);
-  const bool found = thumbnails ? inFolderOrPath(folder, "pdftoppm") : content && inFolderOrPath(folder, "pdftotext");
+  strBlock folder = strFromFileName(folderOrPath(prfScnXpdfPath, thumbnails ? "pdftoppm" : "pdftotext"));
+  const uint32_t bits = strLength(folder) ? xpdfFindTools(folder, content, thumbnails) : 0;
   memFreeDA(&folder);
-  return found;
+  return thumbnails ? (bits & 2) != 0 : content && (bits & 1) != 0;
 }
 
 bool ffmpegDefault(bool ffmpeg, bool ffprobe, bool) {
-  strBlock folder = fnkOptGetPath(prfScnFFmpegPath);
-  const bool found = ffprobe ? inFolderOrPath(folder, "ffprobe") : ffmpeg && inFolderOrPath(folder, "ffmpeg");
+  strBlock folder = strFromFileName(folderOrPath(prfScnFFmpegPath, ffprobe ? "ffprobe" : "ffmpeg"));
+  const int32_t code = ffeFindTools(folder);
   memFreeDA(&folder);
-  return found;
+  return ffprobe ? (code & ffeHasFFprobe) != 0 : ffmpeg && (code & ffeHasFFmpeg) != 0;
 }
 
 constinit serviceTable<fnkToolHooks> g_tools{{xpdfDefault, ffmpegDefault}};

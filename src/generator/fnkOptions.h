@@ -102,9 +102,11 @@ void fnkOptionsRegister();
 
 // The presence checks of the outside programs the load asks: the PDF tools
 // (pdftotext for content, pdftoppm for thumbnails; the thumbnail answer when
-// both are asked) in the folder of 398, and ffmpeg or ffprobe in the folder
-// of 416; an empty folder is PATH's. The subsystems that own those programs
-// may register their own.
+// both are asked) in the folder of 398, and ffmpeg or ffprobe (the ffprobe
+// answer when both are asked) in the folder of 416; an empty folder is
+// PATH's. The defaults are the document readers' and the media tools' own
+// tests of a folder, on the generator's folders, since their other checks
+// read the main program's options.
 struct fnkToolHooks {
   bool (*xpdfToolsUsable)(bool content, bool thumbnails);
   bool (*ffeAvailable)(bool ffmpeg, bool ffprobe, bool recheck);
