@@ -35,7 +35,7 @@ itemInfo item(uint32_t id, uint32_t parent, bool folder = false) {
   itemInfo r{};
   r.itemId = id;
   r.parentId = parent;
-  r.flags = folder ? itemFlagFolder : 0;
+  r.flags = folder ? uint32_t{itemFlagFolder} : 0u;
   return r;
 }
 
@@ -328,7 +328,10 @@ TEST_F(TokenEngine, CompareByKind) {
     EXPECT_EQ(tokenCompare(base, base), 0) << k.kind;
     for (int id = 0; id < 4; ++id) {
       Token other = base;
-      (&other.id1)[id] += 10;
+      uint32_t v;
+      std::memcpy(&v, reinterpret_cast<uint8_t*>(&other) + 2 + 4 * id, 4);
+      v += 10;
+      std::memcpy(reinterpret_cast<uint8_t*>(&other) + 2 + 4 * id, &v, 4);
       EXPECT_EQ(tokenCompare(base, other), (k.compared >> id & 1) ? -1 : 0) << "kind " << k.kind << " id" << id + 1;
     }
     Token otherKind = base;
@@ -459,9 +462,18 @@ TEST_F(TokenEngine, CyclesEndTheClimb) {
   EXPECT_EQ(log.count("containment climb stopped"), 1u);
   EXPECT_FALSE(tokenIsWithin(Token{77, 21, 0, 20, 0}, tokenMake(2, 7, 0)));
   EXPECT_EQ(log.count("containment climb stopped"), 2u);
+  // Folders that name each other, as a damaged quick launch cache may have them.
+  for (auto [id, parent] : {std::pair{31u, 32u}, {32u, 31u}}) {
+    catFld f{};
+    f.folderId = id;
+    f.parentId = parent;
+    dbAddCatFld(f);
+  }
+  EXPECT_FALSE(tokenIsWithin(tokenCatFolder(31), tokenCatFolder(6)));
+  EXPECT_EQ(log.count("containment climb stopped"), 3u);
   // A chain that ends is not cut.
   EXPECT_TRUE(tokenIsWithin(tokenItem(7, 3), tokenCatFolder(4)));
-  EXPECT_EQ(log.count("containment climb stopped"), 2u);
+  EXPECT_EQ(log.count("containment climb stopped"), 3u);
 }
 
 // The events log's token lines name an item's parent once the engine is in
