@@ -71,7 +71,7 @@ struct dbDriveHooks {
   }
 };
 
-// Database routines that other modules provide (the token engine, the item
+// Database routines that other modules provide (the item
 // files, the catalog tree, the catalog file writer).
 struct dbModuleHooks {
   // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
