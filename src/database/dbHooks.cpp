@@ -31,7 +31,6 @@ void defInit(blobIndex* index) {
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 
 bool defReadOnly(const Token*) { return false; }
-statusCode defSave(uint32_t, blobWriter*) { return stOk; }
 statusCode defNormalize(Token*, const Token*) { return stNotFound; }
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
@@ -67,7 +66,7 @@ constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
-    {defReadOnly, defSave, defNormalize, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+    {defReadOnly, defNormalize, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};

@@ -71,12 +71,10 @@ struct dbDriveHooks {
 };
 
 // Database routines that other modules provide (the token engine, the item
-// files, the catalog tree, the catalog file writer).
+// files, the catalog tree).
 struct dbModuleHooks {
   // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
   bool (*isReadOnly)(const Token* t);
-  // Saves a catalog (dbSaveCatalog). Default: 0.
-  statusCode (*saveCatalog)(uint32_t catId, blobWriter* w);
   // A found item's token as the item token it stands for (tokenNormalize):
   // 0 and the token. Default: 22002.
   statusCode (*normalize)(Token* out, const Token* t);
@@ -90,7 +88,7 @@ struct dbModuleHooks {
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
   }
 };
 
