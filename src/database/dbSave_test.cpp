@@ -33,10 +33,7 @@ std::vector<std::pair<uint32_t, std::pair<Token, int64_t>>> g_events;
 class SaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = testenv::freshDir("catalogs");
-    strBlock folder = strFromFileName(root_);
-    optSetString(RootCatFolder, folder, 0);
-    memFreeDA(&folder);
+    useRoot(testenv::freshDir("catalogs"));
     optSetBool(prfWriteExtendedCatalogs, 0);
     dbtestblobs::install();
     g_events.clear();
@@ -46,6 +43,13 @@ class SaveTest : public ::testing::Test {
       return 0;
     };
     setShellUpcalls(&s);
+  }
+  // The root catalog folder, where catalogs without a file get theirs.
+  void useRoot(const std::string& folder) {
+    root_ = folder;
+    strBlock f = strFromFileName(root_);
+    optSetString(RootCatFolder, f, 0);
+    memFreeDA(&f);
   }
   void TearDown() override {
     dbSaveInjectFailure(0, stOk);
@@ -147,10 +151,7 @@ TEST_F(SaveTest, BothFormsReadBackByTheSecondReader) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    root_ = testenv::freshDir("forms");
-    strBlock folder = strFromFileName(root_);
-    optSetString(RootCatFolder, folder, 0);
-    memFreeDA(&folder);
+    useRoot(testenv::freshDir("forms"));
     optSetBool(prfWriteExtendedCatalogs, r.form64);
     const uint32_t id = catalog(r.files, r.texts);
     blobWriter w;
