@@ -202,15 +202,11 @@ statusCode saveRun::chooseFile() {
   // The file's own name is one of its texts (a shortcut's file keeps the
   // name of the target it holds in memory only).
   if (!viaShortcut_) {
-    strBlock name = strFromView(fileName_);
-    DA utf8 = strToUtf8(name);
-    memFreeDA(&name);
-    FDA* store = dbCatNames();
-    if (store) {
+    const std::string utf8 = strViewToUtf8(fileName_);
+    if (FDA* store = dbCatNames()) {
       dbCatNamesLock lock;
-      memChFDA(store, catId_, ceFileName, static_cast<uint32_t>(utf8.count), utf8.data);
+      memChFDA(store, catId_, ceFileName, static_cast<uint32_t>(utf8.size()), utf8.data());
     }
-    memFreeDA(&utf8);
   }
   return stOk;
 }
@@ -229,9 +225,8 @@ statusCode saveRun::copyTexts() {
     return st;
   }
   if (viaShortcut_) {
-    DA utf8 = strToUtf8(strFromView(fileName_, true));
-    memChFDA(&texts_, catId_, ceFileName, static_cast<uint32_t>(utf8.count), utf8.data);
-    memFreeDA(&utf8);
+    const std::string utf8 = strViewToUtf8(fileName_);
+    memChFDA(&texts_, catId_, ceFileName, static_cast<uint32_t>(utf8.size()), utf8.data());
   }
   memDeleteFDA(&texts_, catId_, ceShortcutTarget);
   h_->ceSize = static_cast<uint32_t>(texts_.used);
