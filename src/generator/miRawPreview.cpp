@@ -80,8 +80,9 @@ void gpsCoordinate(const uint32_t* w, char ref, exifCoordinate* c) {
   c->ref = uint8_t(ref);
 }
 
-// The record from LibRaw's facts; true when it gave GPS.
-bool factsToExif(const pf::rawFacts& f, exifInfoRecord* e) {
+}  // namespace
+
+bool rawExifFromFacts(const pf::rawFacts& f, exifInfoRecord* e) {
   if (f.shutter > 0 && f.shutter < 1) {
     const double n = std::floor(1.0 / f.shutter + 0.5);
     e->exposureTime = {1, uint16_t(std::min(n, 65535.0))};
@@ -130,6 +131,8 @@ bool factsToExif(const pf::rawFacts& f, exifInfoRecord* e) {
   e->gpsVersion = 0x02020000;
   return true;
 }
+
+namespace {
 
 bool textEmpty(const strBlock& s) { return strLength(s) == 0; }
 
@@ -379,7 +382,7 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
 
   exifInfoRecord exif{};
   bool libGps = false;
-  if (o->scnImgInfos) libGps = factsToExif(f, &exif);
+  if (o->scnImgInfos) libGps = rawExifFromFacts(f, &exif);
 
   bool quarterTurn = false;
   imgBlob made{};
@@ -394,8 +397,10 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
     } else if (t.format == pf::rawThumbJpeg && t.length >= 2) {
       std::vector<uint8_t> jpeg(t.bytes, t.bytes + t.length);
       jpeg[0] = 0xFF, jpeg[1] = 0xD8;
+      // Fitted to the preview size; a thumbnail smaller than that is not
+      // blown up.
       picture = gdiMiniPreview(jpeg.data(), jpeg.size(), int16_t(std::min<uint32_t>(o->imgPreviewSize, INT16_MAX)),
-                               false, 0, 0xFFFFFF, false, &report, false, false);
+                               false, 0, 0xFFFFFF, false, &report, false, true);
     } else if (t.format == pf::rawThumbBitmap && !fff && t.width && t.height && t.length) {
       // Bits per pixel from the length, in 64 bits; the pixels only when the
       // buffer holds them all.

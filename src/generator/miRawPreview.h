@@ -14,6 +14,8 @@
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
 #include "imaging/graphicsEngine.h"
+#include "platform/rawLibrary.h"
+#include "readers/image/EXIF_Reader.h"
 #include "readers/media/miReadOptions.h"
 
 constexpr int64_t rawMemoryLimit = 0xFA00000;
@@ -33,6 +35,13 @@ void rawResetForTest(const char* soname);
 // EXIF orientation of LibRaw's flip value: 0 gives 1, 3 gives 3, 5 gives 8,
 // 6 gives 6, anything else 0.
 uint16_t rawOrientation(int32_t flip);
+
+// LibRaw's shooting facts into the record: the exposure time as 1/n below
+// a second (n rounded, halves up), else in tenths; the aperture in tenths
+// rounded at the twentieth; focal length and ISO truncated; the orientation;
+// the capture date as the camera's wall-clock time; the texts; the GPS group
+// from the raw GPS words. True when the words held a position.
+bool rawExifFromFacts(const pf::rawFacts& facts, exifInfoRecord* exif);
 
 // The embedded JPEG thumbnail of the file as a picture, scaled so that its
 // longer side is the largest side unless that exceeds both raw sides; the
