@@ -17,6 +17,7 @@
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "testEnv.h"
+#include "tools/toolsTestSupport.h"
 
 namespace movietest {
 
@@ -30,15 +31,7 @@ class engineEnvironment : public ::testing::Environment {
 };
 inline ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new engineEnvironment);
 
-struct owned {
-  strBlock s{};
-  explicit owned(const std::string& utf8) : s(strFromFileName(utf8)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  std::string text() const { return strToFileName(s); }
-};
+using toolsTest::owned;
 
 // Runs a tool found on PATH; its output when it succeeded, else empty.
 inline bool tool(const std::string& name, const std::vector<std::string>& args, std::string* out = nullptr) {

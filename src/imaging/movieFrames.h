@@ -52,6 +52,10 @@ struct gdiFrameSizes {
   uint16_t previewWidth, previewHeight;  // the picture encoded
 };
 
+// The readers' movie record of a movie's facts and the sizes of its frame:
+// running time, frame rate, frame and preview sizes.
+movieInfoRecord gdiMovieInfoOf(const pf::movieFacts& facts, const gdiFrameSizes& sizes);
+
 // One frame of the movie at the time (seconds) as JPEG 50, or, when none is
 // there and firstFrameFallback is set, its first decodable frame: the bytes
 // with their count and sizes, or null.
