@@ -44,6 +44,9 @@ struct blobIndex {
   uint32_t gap;
   uint64_t total;
 };
+// Kinds of BLOB (four characters, the first in the most significant byte).
+constexpr uint32_t blobKindPreview = 0x6B617465;  // 'kate': an item's preview picture
+constexpr uint32_t blobKindAudio = 0x6C75646F;    // 'ludo': an audio clip of an audio file
 
 // One item record of a catalog's item table (kept in ascending item id; items
 // stand parent before child). Stored as these 36 bytes, little-endian.
