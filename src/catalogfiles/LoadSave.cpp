@@ -242,13 +242,16 @@ CatHeader lsEmptyHeader() {
 statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool quiet, const strBlock* path) {
   if (!out) return stFail;
   uint8_t b[lsLegacyHeaderSize];
-  if (readFile(fd, 0, lsHeader64Size, b, quiet) != stOk) return stFail;
+  int64_t fileSize = 0;
+  const uint64_t actual = feHandleSize(fd, &fileSize) == stOk ? static_cast<uint64_t>(fileSize) : 0;
+  // The 200 bytes of the longest header. A 32-bit catalog with few texts can
+  // be shorter: such a file counts when it is exactly as long as its header says.
+  const bool small32 = actual >= lsHeader32Size && actual < lsHeader64Size;
+  if (readFile(fd, 0, small32 ? lsHeader32Size : lsHeader64Size, b, quiet) != stOk) return stFail;
   CatHeader c = lsEmptyHeader();
   c.catalogId = dbLastCatalogId() + 1;
 
-  int64_t fileSize = 0;
-  const uint64_t actual = feHandleSize(fd, &fileSize) == stOk ? static_cast<uint64_t>(fileSize) : 0;
-  const bool hint64 = std::memcmp(b, kMagic64, 8) == 0;
+  const bool hint64 = !small32 && std::memcmp(b, kMagic64, 8) == 0;
   auto magic = [&](int at, const char* m) { return std::memcmp(b + at, m, 4) == 0; };
   if (hint64 && getLE32(b + 80) == lsGuard) {
     fill64(c, b);
@@ -256,6 +259,10 @@ statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool 
              (magic(4, "PVXO") || magic(4, "VPOX"))) {
     // The 144 bytes of the 32-bit header are already read.
     fill32(c, b, magic(4, "VPOX"));
+    uint64_t expected = 0;
+    if (small32 && (!expectedSize(c, &expected) || expected != actual)) return stFail;
+  } else if (small32) {
+    return stFail;
   } else {
     if (readFile(fd, 0, lsLegacyHeaderSize, b, quiet) != stOk) return stFail;
     const uint64_t records = uint64_t(getBE32(b + 1704)) + getBE32(b + 1708);

@@ -36,9 +36,10 @@ inline std::string fileWith(const std::string& bytes, const std::string& name = 
   return testenv::writeFile(testenv::freshDir("cf") + "/" + name, bytes);
 }
 
-// Adds a catalog whose file is the path (reached as through a catalog
-// shortcut: entry 41 holds it); its id.
+// Adds the header under a new id as a catalog whose file is the path
+// (reached as through a catalog shortcut: entry 41 holds it); its id.
 inline uint32_t catalogAt(const std::string& path, CatHeader h = dbTestHeader()) {
+  h.catalogId = dbNextCatalogId();
   h.viaShortcut = 1;
   return dbTestAdd(h, {{ceShortcutTarget, path}, {ceFileName, path.substr(path.rfind('/') + 1)}});
 }
