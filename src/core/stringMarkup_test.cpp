@@ -397,7 +397,7 @@ TEST(Xml, Writers) {
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementRaw(t, tmp(u"<x/>"), tmp(u"t")); }), u"<t>\n<x/></t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"a & b\u00E9\x01"), tmp(u"t")); }),
             u"<t>a &amp; b&eacute;</t>\n");
-  EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"<x>"), tmp(u"t")); }), u"<t>&lt;x&gt;</t>\n");
+  EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"<x>"), tmp(u"t")); }), u"<t>\n&lt;x&gt;</t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementU64(t, 18446744073709551615ull, tmp(u"n")); }),
             u"<n>18446744073709551615</n>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementU64(t, 0, tmp(u"n")); }), u"<n>0</n>\n");

@@ -2,6 +2,7 @@
 #include "prefs/prefsHooks.h"
 
 #include <string>
+#include <tuple>
 
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
@@ -91,6 +92,13 @@ void setPrefsVocabularyHooks(const prefsVocabularyHooks* t) { g_vocabularies.set
 void setPrefsFindHooks(const prefsFindHooks* t) { g_find.set(t); }
 void setPrefsImagingHooks(const prefsImagingHooks* t) { g_imaging.set(t); }
 void setPrefsFrameHooks(const prefsFrameHooks* t) { g_frame.set(t); }
-void setPrefsHelperHooks(const prefsHelperHooks* t) { g_helpers.set(t); }
+void setPrefsHelperHooks(const prefsHelperHooks* t) {
+  if (!t) return g_helpers.set(nullptr);
+  // Several owners register their own members: each keeps what the others
+  // registered.
+  prefsHelperHooks merged = g_helpers.get();
+  std::apply([&](auto... m) { ((merged.*m = t->*m ? t->*m : merged.*m), ...); }, prefsHelperHooks::members());
+  g_helpers.set(&merged);
+}
 void setPrefsExportHooks(const prefsExportHooks* t) { g_export.set(t); }
 void setPrefsConfigHooks(const prefsConfigHooks* t) { g_config.set(t); }

@@ -94,7 +94,9 @@ struct prefsFrameHooks {
 };
 
 // The checks of the outside programs, by their owners (the document readers,
-// the media tools, the archive readers, the generator client).
+// the media tools, the archive readers, the generator client). Each owner
+// registers only its own members: a registration keeps what the others
+// registered before it.
 struct prefsHelperHooks {
   // Bits of the PDF tools in the folder: 1 the text extractor, 2 the page
   // renderer. Default: pdftotext and pdftoppm in the folder.

@@ -30,14 +30,8 @@ std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
 // back. 0 and the handle, or the status of the failed create; the path is
 // given either way.
 statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
-  uint32_t rw;
-  int64_t ms;
-  feTempNameStamp(&rw, &ms);
-  char name[96];
-  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(rw),
-                static_cast<long long>(ms), static_cast<long long>(pf::threadId()), txt ? ".txt" : "");
   std::string folder = pf::privateTempFolder();
-  *path = folder + name;
+  *path = folder + feStampName("hlvTempPrcOut", txt ? ".txt" : "");
   uint32_t err = folder.empty() ? pf::errPathNotFound
                                 : pf::openFile(path->c_str(), pf::openReadWrite | pf::openCreateNew, fd);
   // The statuses of the file layer's create; others pass as the platform's number.
