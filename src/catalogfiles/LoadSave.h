@@ -1,6 +1,7 @@
 // Loading and saving catalog files: opening a catalog's file by its id, the
-// header reader of the four kinds of catalog file, and the legacy catalog
-// files of the old Mac versions.
+// header reader of the four kinds of catalog file, the legacy catalog files
+// of the old Mac versions, loading a catalog's data on demand, replacing a
+// catalog whose file changed, and the memory quota of loaded catalogs.
 //
 // Kinds (CatHeader.format): 1 legacy (big-endian, Mac dates, Mac Roman text,
 // 60-byte item records, read only), 2 the 32-bit form, 3 its big-endian twin
@@ -39,6 +40,8 @@ constexpr uint32_t lsLegacyStamp = 0x4D024848;
 constexpr uint32_t lsOldBlobStamp1 = 0x4D050000;
 constexpr uint32_t lsOldBlobStamp2 = 0x57050031;
 constexpr uint32_t lsGuard = 0xA5A5A5A5;
+// The app event of a catalog whose data were loaded (with its token).
+constexpr uint32_t appEventCatalogLoaded = 32779;
 // The file type codes of the log lines.
 constexpr uint32_t lsTypeCatalog7 = 0x4F525637;  // "ORV7"
 constexpr uint32_t lsTypeHlv = 0x2E484C56;       // ".HLV"
@@ -90,3 +93,73 @@ statusCode lsLoadLegacyCatNames(pf::fileHandle fd, const CatHeader& header, FDA*
 // found or opened; -1 when it is shorter than its records, or for a record
 // without name; the store's status otherwise. On failure nothing is installed.
 statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
+
+// ---- loading a catalog on demand --------------------------------------------------------------
+//
+// A catalog in the list is unloaded (no item table) or loaded. lsLoadCatData
+// reads the item table, the item data store and the BLOB index; every check
+// runs on every load, in both byte orders, before anything is allocated from
+// the file's numbers: an item-info size of at least 36, an item table that
+// fits the file, item ids that never go down, an item data store whose
+// entries tile it. Use flag 2, claimed by compare-and-swap, marks the load.
+
+// 0 loaded (already loaded, or loaded with problems that are only logged; a
+// legacy catalog always); 22002 no such catalog; -1 another load of it runs;
+// 19 flag bits 24 to 27; 22001 the item data block above half of the usable
+// memory, or no memory; 22025 a damaged item table or item data block; else
+// the failing file step's status. rebuild: the store's id index is built;
+// verify: the catalog is verified afterwards.
+statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
+
+// Reads the catalog texts of an open catalog file into a new store (*entries,
+// every entry under the header's catalog id), first the header when *header
+// has no creation date or no creator stamp. Sets the header's used size from
+// entry 570 and its UUID checksum from entry 31, entry 5 to the path's file
+// name, and maps the name and comment of a catalog from a Mac. 0; -1 without
+// header or handle; 22002 when such a catalog has no name (the store is
+// handed out all the same); else the failing step's status. timing: the
+// milliseconds spent on the header and on the texts are added (may be null).
+statusCode loadCatalog(pf::fileHandle fd, const strBlock& path, bool writable, CatHeader* header, FDA* entries,
+                       uint32_t* timing, bool quiet);
+
+// Puts a header and its texts read anew in the place of the catalog's: the
+// catalog is unloaded (saved first when saveFirst and it has changes), the
+// header replaced, every entry copied into the catalog-name store (entries
+// the new set lacks stay), entry 5 set to the file name when one is given,
+// and app event 32771 sent. The caller frees the entries. 0, the unload's
+// failure, or -1.
+statusCode lsReplaceCatalog(uint32_t catId, const CatHeader& header, FDA* entries, uint32_t parentFolderId,
+                            const strBlock& fileName, bool saveFirst = true);
+
+// ---- the memory quota ---------------------------------------------------------------------------
+//
+// memBase: the smaller of the physical memory and the address space of the
+// process (256 MiB when unknown); the quota: the percentage in effect (10 to
+// 80, prfMemUsage) of memBase / 100. A catalog counts 36 bytes per item plus
+// the bytes its item data store uses, 400 without data.
+
+void lsInitMemQuota();
+// Sets memBase (as the start-up measures it) and recomputes the quota.
+void lsSetMemBase(uint64_t bytes);
+uint64_t lsMemBase();
+int16_t lsMemPercent();
+uint64_t lsMemQuota();
+// Nothing outside 10 to 80 or when it is the percentage in effect.
+void lsSetMemQuota(int16_t percent);
+// Adds a catalog just loaded to the count and frees memory when it passes
+// the quota (keeping that catalog). Nothing for id -1.
+void lsCheckMemQuota(uint32_t catId);
+// 0 and the catalog's size as counted here, or 22002 (logged).
+statusCode lsCatalogMemSize(uint32_t catId, uint64_t* size);
+// Unloads idle catalogs without event data, longest idle first, saving those
+// with changes, until more than needed + 90,000 bytes were freed (needed 0:
+// every one). Never the catalog keepCatId (when not 0), nor one loaded in the
+// current tick.
+void lsFreeMemory(uint64_t needed, uint32_t keepCatId);
+// The unload order of two catalogs (positions in the catalog list): -1 when
+// a goes first. Without event data before with; then the longer idle.
+int lsUnloadOrder(uint32_t a, uint32_t b);
+
+// Registers the catalog files in the database's hooks (loading a catalog's
+// data, the checks around a save) and the BLOB engine in its; at start-up.
+void lsRegisterHooks();

@@ -162,7 +162,6 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header) {
     return st;
   }
   memFreeDA(&path);
-  header->itemTable = items;
-  header->itemData = data;
+  dbInstallCatData(header, items, data, blobIndex{});
   return stOk;
 }

@@ -6,6 +6,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbUnload.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -99,7 +100,7 @@ uint64_t dbCatUsedSize(uint32_t catId) {
     sum += it->size;
   }
   dbHdrStore(h->usedSizeCache, sum);
-  if (!wasLoaded) dbCatFiles().unloadCatalog(catId, false);
+  if (!wasLoaded) dbUnloadCatalog(catId, false, false, nullptr);
   return sum;
 }
 
@@ -128,6 +129,8 @@ uint64_t dbCatTotals(catTotals* out) {
 }
 
 // ---- UUIDs ----------------------------------------------------------------------------
+
+uint32_t dbUUIDChecksum(std::string_view utf8) { return uuidSum(uuidKey(utf8)); }
 
 void dbSetCatUUIDSum(uint32_t catId, uint32_t sum) {
   if (CatHeader* h = dbGetCatPtr(catId)) dbHdrStore(h->uuidChecksum, sum);

@@ -23,8 +23,6 @@ struct dbCatFileHooks {
   // in memory (lsLoadCatData): 0 when loaded. Default: -1 (the load fails;
   // tests fill the tables directly).
   statusCode (*loadCatData)(uint32_t catId, int32_t ask, int32_t flag);
-  // Frees a catalog's items again (dbUnloadCatalog). Default: 0.
-  statusCode (*unloadCatalog)(uint32_t catId, bool save);
   // Compares the catalog file's header with the record before a save
   // (lsCheckCatalog): stCatWholeFile, stCatChangedOnDisk or 0. Default: 0.
   statusCode (*checkCatalog)(CatHeader* header);
@@ -34,7 +32,7 @@ struct dbCatFileHooks {
   void (*logStorage)();
 
   static constexpr auto members() {
-    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
   }
 };
 
@@ -88,9 +86,14 @@ struct dbModuleHooks {
   // True when the BLOB index holds a BLOB of the kind for the item's preview
   // item (dbItemHasBlob). Default: false.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
+  // True when the list of catalog event data holds the catalog
+  // (dbCatEventsUsesCatalog). Default: false.
+  bool (*catHasEvents)(uint32_t catId);
+  // Verifies one loaded catalog (catVerifyOne). Default: 0.
+  statusCode (*verifyCatalog)(uint32_t catId);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob, &dbModuleHooks::catHasEvents, &dbModuleHooks::verifyCatalog};
   }
 };
 
