@@ -14,6 +14,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/tokenEngine.h"
 #include "database/dbItemData.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
@@ -495,5 +496,6 @@ void dbInstallUpcalls() {
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
   t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  tokenFillUpcalls(t);
   setDbUpcalls(&t);
 }

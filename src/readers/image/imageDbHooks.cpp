@@ -6,6 +6,7 @@
 #include "database/dbHooks.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
+#include "readers/image/mediaInfo.h"
 
 namespace {
 
@@ -61,4 +62,11 @@ void imageInstallDbHooks() {
   h.iptcGetField = iptcGetField;
   h.exifNumber = exifNumber;
   dbSetImageReaderHooks(&h);
+
+  dbMediaReaderHooks m{};
+  m.miVideoValue = [](const uint8_t* record, uint32_t length, uint32_t code) -> double {
+    return miVideoValue(miEntry(record, length), code);
+  };
+  m.miAudioCodecName = miAudioCodecName;
+  dbSetMediaReaderHooks(&m);
 }

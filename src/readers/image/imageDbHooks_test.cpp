@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemIptc.h"
+#include "database/dbItemValues.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
 #include "readers/image/IPTC_Reader.h"
+#include "readers/image/mediaInfo.h"
 
 namespace {
 
@@ -21,7 +24,10 @@ class ImageDbHooks : public ::testing::Test {
     cat_ = dbTestAdd(dbTestHeader());
     dbTestLoadItems(cat_, {{1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}});
   }
-  void TearDown() override { dbSetImageReaderHooks(nullptr); }
+  void TearDown() override {
+    dbSetImageReaderHooks(nullptr);
+    dbSetMediaReaderHooks(nullptr);
+  }
   std::string meta(uint32_t item) {
     Token t{tokenKindItem, 0, cat_, item, 0};
     return dbTestUtf8(dbItemMetaText(&t, metaAll));
@@ -69,6 +75,27 @@ TEST_F(ImageDbHooks, AMetadataTextAppliedToAnotherItemReproducesIt) {
   EXPECT_EQ(dbItemIptcBits(cat_, 2), 4);
   EXPECT_TRUE(dbItemHasAnnotations(cat_, 2));
   EXPECT_TRUE(dbItemHasIptc(&target));
+}
+
+// The movie's frame rate and the audio codec names reach the database
+// through the media-info routines.
+TEST_F(ImageDbHooks, MovieValuesAndCodecNames) {
+  mediaInfoRecord movie = miNewRecord(mtMKV);
+  movie.setWord8(25);
+  std::string stream(16, '\0');
+  const uint32_t values[] = {0x61616320, 0, 6, 48000};  // "aac ", no language, 6 channels
+  for (int i = 0; i < 4; ++i)
+    for (int b = 0; b < 4; ++b) stream[i * 4 + b] = char(values[i] >> (8 * b));
+  std::string tagged(4, '\0');
+  const uint32_t header = uint32_t(tvAudioStreams) << 16 | 16;
+  std::memcpy(tagged.data(), &header, 4);
+  tagged += stream;
+  dbTestLoadItems(cat_, {{1, 0, 0, 0, 0, 0, 0, 0}},
+                  {{1, ieMediaInfo, std::string(reinterpret_cast<const char*>(movie.bytes), miRecordSize)},
+                   {1, ieTagged, tagged}});
+  Token t{tokenKindItem, 0, cat_, 1, 0};
+  EXPECT_EQ(dbItemFrameRate(&t), 25);
+  EXPECT_EQ(dbTestUtf8(dbItemAudioText(&t)).substr(0, 4), "AAC,");
 }
 
 }  // namespace
