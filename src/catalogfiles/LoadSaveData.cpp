@@ -302,7 +302,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
   const uint32_t ms = dbTick() - started;
   if (reported != stOk)
     logFmt(logNormal, LOGSRC, __LINE__, "loaded catalog, but with problems... (ID:%lu/%lums/err:%lu)", catId, ms,
-           static_cast<uint32_t>(static_cast<uint16_t>(reported)));
+           static_cast<uint32_t>(static_cast<int32_t>(reported)));
   else if (ms > 100)
     logFmt(logDetail, LOGSRC, __LINE__, "catalog loaded... (ID:%lu/%lums)", catId, ms);
   return stOk;
