@@ -50,6 +50,7 @@ struct quotaWorld {
     m.catHasEvents = [](uint32_t catId) { return g_withEvents.count(catId) != 0; };
     dbSetModuleHooks(&m);
     dbSetCatDataBytes(0);
+    lsSetMemQuota(40);
   }
   ~quotaWorld() {
     dbSetTickSource(nullptr);
