@@ -8,6 +8,7 @@
 #include "core/upcalls.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
+#include "database/dbSave.h"
 #include "database/database.h"
 
 namespace {
@@ -36,7 +37,7 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   const uint16_t use = dbHdrLoad(h->useFlags);
   const bool inUse = use > catUseKeepLoaded;
   if ((onlyIdle && inUse) || (use & catUseSaving)) return stFail;
-  if (saveFirst && dbHdrLoad(h->changedFlags)) dbModules().saveCatalog(catId, nullptr);
+  if (saveFirst && dbHdrLoad(h->changedFlags)) dbSaveCatalog(catId, nullptr);
   // Held for the unload itself: no load and no save of the catalog meanwhile,
   // and with onlyIdle no busy mark that came up since the test above.
   const uint16_t refuse = onlyIdle ? uint16_t(~catUseKeepLoaded) : uint16_t(catUseSaving);
