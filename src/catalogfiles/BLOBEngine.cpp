@@ -74,10 +74,6 @@ statusCode readBlob(const blobIndex* index, pf::fileHandle fd, uint64_t position
   return st;
 }
 
-// The hook's form of the reader: the zone is bounded by the file alone.
-statusCode readIndexHook(blobIndex* index, uint64_t S, pf::fileHandle fd) {
-  return blobReadIndex(index, S, fd, UINT64_MAX);
-}
 bool writerPresentHook(blobWriter* w) { return blobWriterPresent(w); }
 uint64_t sectionSizeHook(blobWriter* w) { return blobSectionSize(w); }
 
@@ -385,7 +381,7 @@ void blobInit(blobIndex* index) {
 }
 
 void blobRegisterHooks() {
-  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, readIndexHook, blobWriteHeader,
+  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, blobReadIndex, blobWriteHeader,
                                  blobInit};
   dbSetBlobHooks(&hooks);
 }

@@ -48,13 +48,9 @@ constexpr uint32_t lsTypeHlv = 0x2E484C56;       // ".HLV"
 
 // ---- opening a catalog's file -----------------------------------------------------------
 
-// The path of the catalog's file: its shortcut's target for a catalog reached
-// through a catalog shortcut (entry 41), else the catalog folder and the
-// file name (entry 5). Empty when the catalog is unknown or has no name.
-strBlock lsCatalogFilePath(uint32_t catId);
-
-// Opens the catalog's file for reading (lsOpenCatalogRead) or for reading and
-// writing (lsOpenCatalogWrite): -1 for an empty path; the open's status, with
+// Opens the catalog's file (dbCatFilePath: for a catalog reached through a
+// catalog shortcut its target) for reading (lsOpenCatalogRead) or for reading
+// and writing (lsOpenCatalogWrite): -1 for an empty path; the open's status, with
 // the level-2 line "catalog file could not be opened: " and the path.
 statusCode lsOpenCatalogRead(uint32_t catId, pf::fileHandle* out);
 statusCode lsOpenCatalogWrite(uint32_t catId, pf::fileHandle* out);

@@ -10,6 +10,7 @@
 #include "core/stringEdit.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbSave.h"
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
@@ -141,7 +142,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
       return stCatNotLoadable;
     }
     Token token = dbCatToken(catId);
-    strBlock path = lsCatalogFilePath(catId);
+    strBlock path = dbCatFilePath(catId);
     const bool writable = strLength(path) && !feIsReadOnly(path);
     pf::fileHandle fd = pf::noFile;
     DA table{};

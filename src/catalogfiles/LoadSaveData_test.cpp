@@ -143,6 +143,32 @@ TEST(LoadOnDemand, ReadsItemsItemDataAndPreviewsOfBothForms) {
   }
 }
 
+TEST(LoadOnDemand, CatalogsOfTheWriterLoadBackWhole) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    const uint32_t catId = cftest::savedCatalog(form64, 30, true);
+    ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+    ASSERT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
+    ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+    CatHeader* h = dbGetCatPtr(catId);
+    ASSERT_EQ(memCountDA(&h->itemTable), 31u);
+    EXPECT_EQ(h->fileShort, 0);
+    for (uint32_t i = 2; i <= 31; ++i) {
+      auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i - 1));
+      EXPECT_EQ(it->itemId, i);
+      EXPECT_EQ(it->size, 100ull * i);
+      EXPECT_EQ(it->modified, 29000001 + i);
+      EXPECT_EQ(itemName(catId, i), "IMG_" + std::to_string(i) + ".JPG");
+      uint8_t* jpeg = nullptr;
+      uint32_t size = 0;
+      ASSERT_EQ(blobReadKate(&h->blobs, catId, i, &jpeg, &size), stOk);
+      EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of IMG_" + std::to_string(i) + ".JPG" + std::string(i, '*'));
+      std::free(jpeg);
+    }
+  }
+}
+
 TEST(LoadOnDemand, ASecondLoadWhileOneRunsGetsMinusOne) {
   dbTestStorage storage;
   const uint32_t catId = listed(cftest::fileWith(catalogBytes(sample(50))));

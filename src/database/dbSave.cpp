@@ -244,7 +244,7 @@ statusCode saveRun::placeBlobs(uint64_t newOffset) {
   if (writerPresent_ || writer_ || h_->blobZoneSize == 0) return stOk;
   oldBlobOffset_ = h_->blobZoneOffset ? h_->blobZoneOffset : oldBlocks_.blobs;
   statusCode st = injected(saveStepBlobIndex);
-  if (st == stOk && h_->blobs.dataStart == 0) st = dbBlobs().readIndex(&h_->blobs, oldBlobOffset_, old_);
+  if (st == stOk && h_->blobs.dataStart == 0) st = dbBlobs().readIndex(&h_->blobs, oldBlobOffset_, old_, h_->blobZoneSize);
   if (st != stOk) return st;
   if (newOffset == oldBlobOffset_) {
     blobMove_ = blobMove::keep;
