@@ -441,6 +441,10 @@ void lsRegisterHooks() {
     t.loadCatData = [](uint32_t catId, int32_t rebuild, int32_t verify) {
       return lsLoadCatData(catId, rebuild != 0, verify != 0);
     };
+    t.checkCatalog = lsCheckCatalog;
+    // A save that found the file newer reloads on its own thread, and the
+    // file wins: saving the catalog first would only meet the newer file again.
+    t.reloadCatalog = [](uint32_t catId) { return lsReloadCatalog(catId, nullptr, false, true); };
     return t;
   }();
   dbSetCatFileHooks(&hooks);

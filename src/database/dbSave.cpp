@@ -105,7 +105,7 @@ class saveRun {
     feClose(old_);
     memFreeFDA(&texts_);
     memFreeDA(&path_);
-    dbCatSetUse(catId_, false, catUseSaving);
+    if (claimed_) dbCatSetUse(catId_, false, catUseSaving);
   }
   statusCode run();
 
@@ -126,6 +126,7 @@ class saveRun {
   bool writerPresent_ = false;
   uint16_t changed_ = 0, started_ = 0;
   bool newFile_ = false, viaShortcut_ = false;
+  bool claimed_ = true;  // the saving mark is still held
   strBlock path_{};
   std::u16string fileName_;
   pf::fileHandle old_ = pf::noFile;
@@ -376,6 +377,9 @@ statusCode saveRun::run() {
   statusCode st = dbCatFiles().checkCatalog(h_);
   if (st == stCatWholeFile) changed_ |= catChangedAll;
   if (st == stCatChangedOnDisk) {
+    // The saving mark goes first: the reload unloads and replaces the catalog.
+    dbCatSetUse(catId_, false, catUseSaving);
+    claimed_ = false;
     dbCatFiles().reloadCatalog(catId_);
     return stCatChangedOnDisk;
   }
