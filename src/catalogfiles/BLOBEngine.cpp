@@ -321,23 +321,6 @@ statusCode blobFind(blobIndex* index, uint32_t itemId, uint32_t kind, uint64_t* 
   return stNotFound;
 }
 
-statusCode blobReadKate(blobIndex* index, uint32_t catId, uint32_t itemId, uint8_t** buffer, uint32_t* size) {
-  if (!index || index->dataStart == 0) return stFail;
-  uint64_t position = 0;
-  uint32_t n = 0;
-  statusCode st = blobFind(index, itemId, blobKindPreview, &position, &n);
-  if (st != stOk) return st;
-  if (size) *size = n;
-  if (!buffer) return stOk;
-  *buffer = nullptr;
-  pf::fileHandle fd = pf::noFile;
-  st = lsOpenCatalogRead(catId, &fd);
-  if (st != stOk) return st;
-  st = readBlob(index, fd, position, buffer);
-  feClose(fd);
-  return st;
-}
-
 statusCode blobReadEntry(blobIndex* index, pf::fileHandle fd, uint32_t itemId, uint32_t kind, uint8_t** buffer,
                          uint32_t* size) {
   if (!index || index->dataStart == 0) return stFail;
@@ -349,6 +332,17 @@ statusCode blobReadEntry(blobIndex* index, pf::fileHandle fd, uint32_t itemId, u
   if (!buffer) return stOk;
   *buffer = nullptr;
   return readBlob(index, fd, position, buffer);
+}
+
+statusCode blobReadKate(blobIndex* index, uint32_t catId, uint32_t itemId, uint8_t** buffer, uint32_t* size) {
+  statusCode st = blobReadEntry(index, pf::noFile, itemId, blobKindPreview, nullptr, size);
+  if (st != stOk || !buffer) return st;
+  pf::fileHandle fd = pf::noFile;
+  st = lsOpenCatalogRead(catId, &fd);
+  if (st != stOk) return st;
+  st = blobReadEntry(index, fd, itemId, blobKindPreview, buffer, size);
+  feClose(fd);
+  return st;
 }
 
 statusCode blobOverwriteKate(blobIndex* index, uint32_t catId, uint32_t itemId, const void* data, uint32_t length) {

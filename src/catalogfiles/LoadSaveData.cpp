@@ -234,7 +234,8 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
 
     // The item table: checked on every load, before anything is allocated.
     step = stepTable;
-    if (h->itemInfoSize < kItemInfoMin || !sizesKnown || itemDataAt > static_cast<uint64_t>(fileSize)) {
+    if (h->itemInfoSize < kItemInfoMin || h->itemInfoSize > static_cast<uint64_t>(fileSize) || !sizesKnown ||
+        itemDataAt > static_cast<uint64_t>(fileSize)) {
       logMsgStr(logNormal, path, "loadCatData: item table does not fit the file", 0, h->itemInfoSize,
                 static_cast<int64_t>(h->itemCount), LOGSRC, __LINE__);
       return fail(step, stCatDamaged);

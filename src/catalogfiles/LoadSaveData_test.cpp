@@ -262,6 +262,8 @@ TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
   };
   std::string info35 = catalogBytes(sample(2)), info0 = info35, count40 = info35, overrun = info35, unloadable = info35;
   putLE32At(info35, 92, 35);
+  std::string infoHuge = catalogBytes(sample(0));
+  putLE32At(infoHuge, 92, 0x56000000);  // no item, but records larger than the file
   putLE32At(info0, 92, 0);
   putLE64At(count40, 56, uint64_t(1) << 40);
   putLE32At(overrun, 200 + 72 + 4, 1000);  // the first item data entry's length
@@ -279,6 +281,7 @@ TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
       {"little-endian ids 1, 3, 2, file longer", withIds({1, 3, 2}, false) + "xx", stCatDamaged},
       {"item-info size 35", info35, stCatDamaged},
       {"item-info size 0", info0, stCatDamaged},
+      {"item-info size beyond the file", infoHuge, stCatDamaged},
       {"item count 2^40", count40, stCatDamaged},
       {"an item data entry past its block", overrun, stCatDamaged},
       {"flag bits 24 to 27", unloadable, stCatNotLoadable},
