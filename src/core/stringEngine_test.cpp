@@ -649,8 +649,23 @@ TEST(Appending, FormatsAndResources) {
   EXPECT_EQ(strLength(t), 301u);  // the whole format, then freed
   strPrependFormatStr(&t, strFromView(u"<%S>", true), "p");
   EXPECT_EQ(strView(t).substr(0, 4), u"<p>.");
-  strAppendFormatStr(&t, strFromView(u"", true), 1);  // empty: adds nothing, still freed
-  strAppendFormatStr(nullptr, strFromView(u"%d", true), 1);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+  // Returned at once, nothing freed: an empty or unallocated format, or no
+  // target. The marked blocks stay the caller's.
+  strBlock empty = strFromView(u"", true), format = strFromView(u"%s", true), arg = strFromView(u"a", true);
+  strAppendFormatStr(&t, empty, arg);
+  strPrependFormatStr(&t, strBlock{}, arg);
+  strAppendFormatStr(nullptr, format, arg);
+  strPrependFormatStr(nullptr, format, arg);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  EXPECT_EQ(strIsEmpty(empty), 1);
+  EXPECT_EQ(strView(format), u"%s");
+  EXPECT_EQ(strView(arg), u"a");
+  EXPECT_EQ(live.delta(), 3);
+  strAppendFormatStr(&t, format, arg);  // used: both freed
+  EXPECT_EQ(strView(t), u"a");
+  memFreeDA(&empty);
   memFreeDA(&t);
   EXPECT_EQ(live.delta(), 0);
 
