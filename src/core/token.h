@@ -13,3 +13,11 @@ struct __attribute__((packed)) Token {
   uint32_t id4;
 };
 static_assert(sizeof(Token) == 18, "Token is 18 bytes");
+
+// Token kinds.
+enum : uint16_t {
+  tokenKindCatFolder = 1,  // id1 folder, id4 its parent folder
+  tokenKindCatalog = 2,    // id1 parent folder, id2 catalog
+  tokenKindItem = 3,       // id1 parent folder, id2 catalog, id3 item
+  tokenKindFoundItem = 5,  // a hit of a find
+};

@@ -19,6 +19,7 @@ constexpr entry kTable[] = {
     {6, u"Comment"},
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
+    {12, u"New Catalog"},
     // Medium kinds (id = kind + 16).
     {16, u"Local Disk"},
     {17, u"Floppy Disk"},

@@ -1,0 +1,59 @@
+// dbHooks: the tables through which the database calls the modules above it.
+#include "database/dbHooks.h"
+
+#include "core/memoryEngine.h"
+#include "core/serviceTable.h"
+#include "database/database.h"
+#include "platform/sysInfo.h"
+
+#include <atomic>
+
+namespace {
+
+statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
+statusCode defUnload(uint32_t, bool) { return stOk; }
+statusCode defCheck(CatHeader*) { return stOk; }
+statusCode defReload(uint32_t) { return stOk; }
+void defLogStorage() {}
+
+bool defPresent(blobWriter*) { return false; }
+uint64_t defSectionSize(blobWriter*) { return 0; }
+statusCode defWriteSection(blobWriter*, pf::fileHandle, uint64_t) { return stOk; }
+statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle) { return -2; }
+statusCode defWriteHeader(blobIndex*, uint64_t, uint64_t, pf::fileHandle) { return stFail; }
+void defInit(blobIndex* index) {
+  if (!index) return;
+  memFreeDA(&index->entries);
+  *index = blobIndex{};
+}
+
+int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
+
+bool defReadOnly(const Token*) { return false; }
+statusCode defSave(uint32_t, blobWriter*) { return stOk; }
+
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbBlobHooks> g_blobs{
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbModuleHooks> g_modules{{defReadOnly, defSave}};
+
+std::atomic<uint32_t (*)()> g_tick{nullptr};
+
+}  // namespace
+
+const dbCatFileHooks& dbCatFiles() { return g_catFiles.get(); }
+const dbBlobHooks& dbBlobs() { return g_blobs.get(); }
+const dbDriveHooks& dbDrive() { return g_drive.get(); }
+const dbModuleHooks& dbModules() { return g_modules.get(); }
+
+void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
+void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
+void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
+void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
+
+uint32_t dbTick() {
+  auto* f = g_tick.load(std::memory_order_acquire);
+  return f ? f() : pf::tickCount();
+}
+void dbSetTickSource(uint32_t (*tick)()) { g_tick.store(tick, std::memory_order_release); }
