@@ -1,8 +1,10 @@
 // Files: handles, share locks, reads and writes, copies, moves and whole-file writes.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sysError.h"
 #include "platform/randomBytes.h"
+#include "platform/sysError.h"
+#include "platform/thisProcess.h"
 
 namespace pf {
 namespace {
@@ -567,6 +570,104 @@ uint32_t moveWithoutNoReplace(const char* source, const char* target) {
 }
 }  // namespace detail
 
+namespace {
+
+// The name part of a path and its folder ("." for a bare name).
+std::string baseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temp name prefix of a target: "." + its name + ".".
+std::string tempPrefixOf(const std::string& base) { return "." + base + "."; }
+
+// The name of a temp file of the base, made by a process that no longer
+// runs: the prefix, a process tag and "-" with eight hexadecimal digits.
+bool isStaleTempName(std::string_view name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  size_t end = 0;
+  if (!tempTagProcessGone(name, prefix.size(), &end)) return false;
+  std::string_view random = name.substr(end + 1);
+  if (random.size() != 8) return false;
+  for (char c : random)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Copies the extended attributes (ACLs included) of the old file to the new
+// one, as far as the file systems and our rights allow.
+void copyExtendedAttributes(int from, int to) {
+  ssize_t len = ::flistxattr(from, nullptr, 0);
+  if (len <= 0) return;
+  std::vector<char> names(static_cast<size_t>(len));
+  len = ::flistxattr(from, names.data(), names.size());
+  if (len <= 0) return;
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(len);) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    ssize_t vlen = ::fgetxattr(from, name, nullptr, 0);
+    if (vlen < 0) continue;
+    value.resize(static_cast<size_t>(vlen));
+    vlen = ::fgetxattr(from, name, value.data(), value.size());
+    if (vlen >= 0) ::fsetxattr(to, name, value.data(), static_cast<size_t>(vlen), 0);
+  }
+}
+
+// Writes the bytes into the open file from its start and cuts it behind
+// them, then flushes: for a file with several links, which must stay one file.
+uint32_t rewriteInPlace(const std::string& path, const void* data, size_t n) {
+  fileHandle fd;
+  if (uint32_t e = openFile(path.c_str(), openReadWrite, &fd); e != errSuccess) return e;
+  uint32_t e = errSuccess;
+  if (::ftruncate(fd, 0) != 0) e = errnoToWin(errno);
+  if (e == errSuccess && n && writeAt(fd, 0, data, n) < 0) e = lastError();
+  if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
+  if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+  return e == errSuccess ? errSuccess : fail(e);
+}
+
+}  // namespace
+
+int createTempBeside(const std::string& target, unsigned mode, std::string* tempPath) {
+  const std::string dir = parentOf(target), prefix = tempPrefixOf(baseOf(target)), tag = processTempTag();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "/" + prefix + tag + "-" + randomName(8);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                    static_cast<mode_t>(mode));
+    if (fd >= 0) {
+      if (tempPath) *tempPath = std::move(temp);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      failPath(errno, temp.c_str());
+      return -1;
+    }
+  }
+  fail(errFileExists);
+  return -1;
+}
+
+void removeStaleTempsBeside(const std::string& target) {
+  const std::string prefix = tempPrefixOf(baseOf(target));
+  int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* d = ::fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return;
+  }
+  const uid_t me = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    if (!isStaleTempName(e->d_name, prefix)) continue;
+    // Only a file of our own, never what a link names.
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == me)
+      ::unlinkat(dir, e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
   if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
   std::string real = path;
@@ -588,20 +689,42 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n, int m
     }
   }
   if (existed && S_ISDIR(st.st_mode)) return fail(errAccessDenied);
-  std::string dir = parentOf(real);
-  std::string base = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + randomName(8);
-    // The bytes of an existing file are no more readable meanwhile than
-    // before: its own mode is given once they are written.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed || mode >= 0 ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
+  // A file that may not be written is refused before anything is written:
+  // one without any write bit (read-only, also for root) and one we lack the
+  // right to open for writing, though the folder would let us replace it.
+  if (existed) {
+    if ((st.st_mode & 0222) == 0) return fail(errAccessDenied);
+    if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) {
+      const int err = errno;
+      if (err == EACCES || err == EPERM) return fail(errAccessDenied);
+      if (err == EROFS) return fail(errWriteProtect);
+    }
   }
-  if (fd < 0) return fail(errFileExists);
+  removeStaleTempsBeside(real);
+  // The links of a file with several names must stay one file.
+  if (existed && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    if (uint32_t e = rewriteInPlace(real, data, n); e != errSuccess) return e;
+    if (mode >= 0 && ::chmod(real.c_str(), static_cast<mode_t>(mode)) != 0) return failPath(errno, real.c_str());
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  // The bytes of an existing file are no more readable meanwhile than
+  // before: its own mode is given once they are written.
+  std::string temp;
+  int fd = createTempBeside(real, existed || mode >= 0 ? 0600 : 0666, &temp);
+  if (fd < 0) return lastError();
   uint32_t e = errSuccess;
   if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
+  if (e == errSuccess && existed) {
+    // Owner and group where we may (the group alone when the owner cannot
+    // be given), before the mode, since a change of owner clears set-id bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    int old = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (old >= 0) {
+      copyExtendedAttributes(old, fd);
+      ::close(old);
+    }
+  }
   if (e == errSuccess && (mode >= 0 || existed) &&
       ::fchmod(fd, mode >= 0 ? static_cast<mode_t>(mode) : st.st_mode & 07777) != 0)
     e = errnoToWin(errno);

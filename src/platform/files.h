@@ -146,10 +146,27 @@ uint32_t moveFile(const char* source, const char* target);
 // Writes the whole file anew: the bytes go into a new file beside the target,
 // which is flushed and then renamed over the target, so that a failure leaves
 // the old file whole; the one atomic whole-file write of the program. A new
-// file gets mode 0666 less the umask and an existing one keeps its
-// permission bits, unless a mode is given, which the file then gets in
-// either case. A link is followed to the file it names.
+// file gets mode 0666 less the umask; an existing one keeps its permission
+// bits, owner and group (where we may give them) and extended attributes,
+// ACLs included; a given mode is what the file then gets in either case. A
+// link is followed to the file it names. An existing file without any write
+// bit, or one we may not open for writing, is refused with errAccessDenied
+// (errWriteProtect on a read-only file system) before anything is written.
+// A file with more than one hard link is written in place (cut, written,
+// flushed), so that its names stay one file; a failure then can leave it
+// short. Temp files that processes no longer running left beside the target
+// are removed first.
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode = -1);
+
+// Creates a new file exclusively beside the target for writing its next
+// content: "." + the target's name + "." + processTempTag() + "-" + eight
+// random hexadecimal digits, with the permission bits (less the umask). The
+// descriptor (close-on-exec), or -1 with the last error set.
+int createTempBeside(const std::string& target, unsigned mode, std::string* tempPath);
+// Removes the temp files of the target (as createTempBeside names them)
+// whose process no longer runs: regular files of our own only, never what a
+// link names; those of running processes stay.
+void removeStaleTempsBeside(const std::string& target);
 
 namespace detail {
 // The move that file systems without the no-replace rename get (for tests).

@@ -378,8 +378,11 @@ statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n)
     std::this_thread::sleep_for(10ms);
   }
   uint32_t e = pf::replaceFileContents(p.c_str(), bytes, n);
-  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
-  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
+  if (e == pf::errSuccess) return stOk;
+  const statusCode st = e == pf::errFileNotFound || e == pf::errPathNotFound ? statusCode{stFileNotFound} : mapWriteError(e);
+  // A write-protected target is refused before anything is written.
+  logMsgStr(logNormal, unmarked(path), "feWriteWholeFile: file not written: ", 0, st, e, LOGSRC, __LINE__);
+  return st;
 }
 
 bool feIsUtf8(const uint8_t* b, uint64_t len, bool cutTail) {
