@@ -1,14 +1,18 @@
 // Temp folder: the private temp folder of the process.
 #include "platform/tempFolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
 
 namespace pf {
@@ -48,7 +52,51 @@ void removeAtExit() {
   if (::getpid() == g_owner) removePrivateTempFolder();
 }
 
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The name of a private temp folder whose process no longer runs: a program
+// name, "-", the process tag, "-" and the six characters of mkdtemp.
+bool isStaleFolderName(std::string_view name) {
+  if (name.size() < 8) return false;
+  const size_t randomAt = name.size() - 6;
+  if (name[randomAt - 1] != '-') return false;
+  for (size_t i = randomAt; i < name.size(); ++i)
+    if (!isNameChar(name[i]) || name[i] == '-') return false;
+  const size_t tagAt = name.rfind("-tmp-", randomAt - 1);
+  if (tagAt == std::string_view::npos || tagAt == 0) return false;
+  for (size_t i = 0; i < tagAt; ++i)
+    if (!isNameChar(name[i])) return false;
+  size_t end = 0;
+  return tempTagProcessGone(name, tagAt + 1, &end) && end == randomAt - 1;
+}
+
 }  // namespace
+
+void removeStaleTempFolders() {
+  const std::string base = baseFolder();
+  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* d = ::fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return;
+  }
+  const uid_t me = ::geteuid();
+  std::vector<std::string> stale;
+  while (dirent* e = ::readdir(d)) {
+    if (!isStaleFolderName(e->d_name)) continue;
+    // Only what one of our processes made: our own folder of mode 0700,
+    // never a link.
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
+        (st.st_mode & 07777) == 0700)
+      stale.push_back(base + "/" + e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& p : stale) removeTree(p.c_str());
+}
 
 std::string privateTempFolder() {
   std::lock_guard<std::mutex> g(g_lock);
@@ -62,7 +110,9 @@ std::string privateTempFolder() {
       return g_folder;
     g_folder.clear();  // removed or taken over from outside: make a new one
   }
-  std::string tmpl = baseFolder() + "/" + programName() + "-XXXXXX";
+  // The first folder of a process: what crashed processes left goes first.
+  if (g_owner != ::getpid()) removeStaleTempFolders();
+  std::string tmpl = baseFolder() + "/" + programName() + "-" + processTempTag() + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   if (!::mkdtemp(buf.data())) return {};
