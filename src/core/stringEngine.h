@@ -98,6 +98,11 @@ inline strBlock strFromUtf8(std::string_view s) { return strFromUtf8(s.data(), s
 // unallocated for no bytes; strToFileName gives the bytes to hand to the
 // platform layer (empty for an unallocated or empty block).
 strBlock strFromFileName(std::string_view bytes);
+// Appends the bytes decoded as strFromFileName does, straight into the
+// target: grown once by the decoded length, without an intermediate block
+// (for large outputs of tools); a target without text is replaced by the
+// decoded block. When memory runs out the target keeps its text.
+void strAppendFileName(strBlock* target, std::string_view bytes);
 std::string strToFileName(const strBlock& s);
 std::string strToFileName(std::u16string_view s);
 
