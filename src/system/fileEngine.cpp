@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
@@ -22,6 +23,7 @@
 #include "platform/thisProcess.h"
 #include "platform/trash.h"
 #include "system/debug.h"
+#include "system/memoryFiles.h"
 #include "system/uiServices.h"
 #include "system/systemInfo.h"
 
@@ -421,6 +423,13 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
   uint64_t remain = static_cast<uint64_t>(size) - offset;
   if (count == 0xFFFFFFFFull || count > remain) count = remain;
   if (count == 0) return strFromView(u"");
+  // The bytes and the text made of them must fit, or nothing is read.
+  if (count > strMaxChars || !memRegionFits(3 * count)) {
+    logMsg(logNormal, "feRsFile: region too large to hold as text, not read", static_cast<int64_t>(count), 0, LOGSRC,
+           __LINE__);
+    pf::setLastError(pf::errNotEnoughMemory);
+    return strFromView(u"");
+  }
   // Four bytes more where the file has them, so that a character cut by the
   // region's end can still be checked.
   uint64_t toRead = remain >= count + 4 ? count + 4 : count;
@@ -552,7 +561,9 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
       logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
+    char copiedText[cnvSizeBufferSize];
+    cnvBytesToText(count, copiedText, 4, sizeof copiedText);
+    const std::string text = strFormatAnsi("copyFileData: copied %s in %lums", copiedText, int64_t(ms2.count()));
     logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
   }
   return stOk;
@@ -600,7 +611,7 @@ statusCode feGetFileTimes(fileHandle h, const strBlock& path, fileTime* created,
   pf::fileInfo fi;
   bool opened = false;
   if (h == 0) {
-    if (strLength(path) == 0) return stFail;
+    if (strLength(path) == 0) return stOk;  // nothing to read: the times stay as they are
     if (feIsFolder(path)) return feGetFolderTimes(path, created, modified);
     statusCode st = feOpen(path, &h, false, 0, false);
     if (st != stOk) return st;
