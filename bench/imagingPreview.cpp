@@ -22,14 +22,13 @@
 #include <cstring>
 #include <string>
 
-#include "core/upcalls.h"
+#include "imagingBench.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/options.h"
 #include "system/fileEngine.h"
 
 namespace {
 
-int32_t quietLog(uint32_t id) { return id == prfLoggingLevel ? 0 : -1; }
 
 std::string magick(const char* tool) {
   for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
@@ -38,30 +37,13 @@ std::string magick(const char* tool) {
   return "";
 }
 
-// Runs the program with its arguments; the child's rusage.
-bool spawn(const std::vector<std::string>& argv, rusage* usage) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> a;
-    for (auto s : argv) a.push_back(strdup(s.c_str()));
-    a.push_back(nullptr);
-    execv(a[0], a.data());
-    _exit(127);
-  }
-  int status = 0;
-  wait4(pid, &status, 0, usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 const std::string& photo() {
   static const std::string path = [] {
     const char* tmp = std::getenv("TMPDIR");
     std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-12mp.jpg";
     if (access(p.c_str(), R_OK) != 0) {
-      rusage u{};
-      spawn({magick("convert"), "-seed", "46", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
-             "90", p},
-            &u);
+      benchSpawn({magick("convert"), "-seed", "46", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
+             "90", p});
     }
     return p;
   }();
@@ -147,10 +129,7 @@ void bareScaledRead(int16_t edge) {
 
 void setup() {
   static bool done = [] {
-    gdiStart();
-    prefsUpcalls p{};
-    p.getInt = quietLog;
-    setPrefsUpcalls(&p);
+    imagingBenchStart();
     photo();
     return true;
   }();
@@ -193,7 +172,7 @@ void BM_MagickThumbnail(benchmark::State& st) {
   std::string out = photo() + ".thumb.jpg", size = std::to_string(edge) + "x" + std::to_string(edge);
   rusage u{};
   for (auto _ : st)
-    if (!spawn({convert, "-thumbnail", size, "-quality", "50", photo(), out}, &u)) st.SkipWithError("convert failed");
+    if (!benchSpawn({convert, "-thumbnail", size, "-quality", "50", photo(), out}, &u)) st.SkipWithError("convert failed");
   st.counters["peakMB"] = double(u.ru_maxrss) / 1024.0;
   unlink(out.c_str());
 }

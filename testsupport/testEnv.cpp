@@ -191,4 +191,13 @@ void childHolding::release() {
   pid_ = -1;
 }
 
+std::vector<std::string> zipEntries(const std::string& zip) {
+  std::string out;
+  std::vector<std::string> names;
+  if (run({"unzip", "-Z1", zip}, &out) != 0) return names;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) names.push_back(l);
+  return names;
+}
+
 }  // namespace testenv

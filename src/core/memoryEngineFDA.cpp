@@ -1049,6 +1049,16 @@ statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8
   return stOk;
 }
 
+bool memHasTLVInRange(const void* list, uint64_t used, uint16_t lowest, uint16_t highest) {
+  uint64_t off = 0;
+  tlvItem it;
+  while (tlvAt(static_cast<const uint8_t*>(list), used, off, &it)) {
+    if (it.key >= lowest && it.key <= highest) return true;
+    off = tlvNext(it);
+  }
+  return false;
+}
+
 statusCode memDeleteTLV(TLVBuffer* t, uint16_t key) {
   if (!t) return -2;
   if (!t->data) return -3;

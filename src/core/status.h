@@ -39,6 +39,7 @@ enum : statusCode {
   stVolumeRootPath = 22400,  // the path is the root of its volume ("path too short")
   stNetOrCdPath = 22401,     // the path lies on a network share or a CD-ROM
   stSharePath = 22402,       // a share path ("//server/share...")
+  stVolumeNotFound = 22980,  // no volume of the catalog is mounted (the user was not asked)
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };

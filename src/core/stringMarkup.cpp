@@ -333,7 +333,11 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
       e += value;
       break;
     case valueMode::text: encodeWith(e, value, textEntity, false); break;
-    case valueMode::entities: encodeInto(e, value, true); break;
+    case valueMode::entities:
+      // A text that begins with markup starts on a line of its own.
+      if (!value.empty() && value[0] == u'<') e += u'\n';
+      encodeInto(e, value, true);
+      break;
   }
   e += u"</";
   e += tag;
@@ -383,6 +387,8 @@ void strDecodeEntities(strBlock* s, entityDecoding mode) {
   if (t.find(u'&') == npos) return;
   setText(s, decoded(t, mode));
 }
+
+void strDecodeOwnEntities(strBlock* s) { strDecodeEntities(s, entityDecoding::plain); }
 
 // ---- URL texts -----------------------------------------------------------------------
 

@@ -36,6 +36,9 @@ enum class entityDecoding : uint8_t { backslashKeeps, plain };
 // reference &#N; or &#xH; become their characters; a backslash as the mode
 // says; anything else stays.
 void strDecodeEntities(strBlock* s, entityDecoding mode = entityDecoding::backslashKeeps);
+// The same for texts that the program's own writers encoded
+// (entityDecoding::plain): a "\&" written as "\&amp;" comes back as it was.
+void strDecodeOwnEntities(strBlock* s);
 
 // ---- URL texts -----------------------------------------------------------------------
 
@@ -124,7 +127,8 @@ void xmlWriteElement(strBlock* target, strBlock value, strBlock tag, bool freeVa
 void xmlWriteElementRaw(strBlock* target, strBlock value, strBlock tag, bool freeValue = false,
                         strBlock* attributes = nullptr, bool freeAttributes = false);
 // Appends one element with the value encoded by strEncodeEntities (for
-// exports and metadata texts); the caller's value is left as it was.
+// exports and metadata texts), on a line of its own behind the start tag
+// when it begins with "<"; the caller's value is left as it was.
 void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue = false);
 // Appends "<t>", the number in plain decimal digits, "</t>" LF.
 void xmlWriteElementU64(strBlock* target, uint64_t number, strBlock tag);

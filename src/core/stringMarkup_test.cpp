@@ -111,6 +111,17 @@ TEST(Entities, DecoderRules) {
   for (auto c : cases) EXPECT_EQ(edited(c.in, decode), c.out) << std::u16string(c.in).size();
 }
 
+// Texts our writers encoded come back whole however often they go round.
+TEST(Entities, OwnTextsWithBackslashesSurviveEveryRound) {
+  for (const char16_t* t : {u"a\\&b", u"a\\<b", u"C:\\&x", u"\\&amp;"}) {
+    std::u16string text = t;
+    for (int round = 0; round < 10; ++round)
+      text = edited(edited(text, strEncodeBasicEntities), strDecodeOwnEntities);
+    EXPECT_EQ(text, t);
+  }
+  EXPECT_EQ(edited(u"a\\&amp;b", strDecodeEntities), u"a\\&amp;b") << "the designed decoder keeps it";
+}
+
 TEST(Entities, MarkupSurvivesEncodeAndDecode) {
   const std::u16string text = u"<kwd>Tom & \"Jerry\"</kwd> &amp; 'x' \u00E9\u20AC\u2260 &#60;";
   EXPECT_EQ(edited(edited(text, strEncodeBasicEntities), decode), text);
@@ -389,7 +400,7 @@ TEST(Xml, Writers) {
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementRaw(t, tmp(u"<x/>"), tmp(u"t")); }), u"<t>\n<x/></t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"a & b\u00E9\x01"), tmp(u"t")); }),
             u"<t>a &amp; b&eacute;</t>\n");
-  EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"<x>"), tmp(u"t")); }), u"<t>&lt;x&gt;</t>\n");
+  EXPECT_EQ(write([](strBlock* t) { xmlWriteElementEncoded(t, tmp(u"<x>"), tmp(u"t")); }), u"<t>\n&lt;x&gt;</t>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementU64(t, 18446744073709551615ull, tmp(u"n")); }),
             u"<n>18446744073709551615</n>\n");
   EXPECT_EQ(write([](strBlock* t) { xmlWriteElementU64(t, 0, tmp(u"n")); }), u"<n>0</n>\n");

@@ -14,6 +14,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/dbItemData.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "core/lockLoop.h"
@@ -188,22 +189,23 @@ void dbFreeCatList() {
   dbFreeCatNames();
 }
 
-CatHeader* dbGetCatPtr(uint32_t catId) {
+CatHeader* dbFindCatPtr(uint32_t catId) {
   if (catId == dbNoCatalog) return nullptr;
   catList& l = list();
   const uint64_t version = l.version.load(std::memory_order_acquire);
   if (t_last.id == catId && t_last.version == version) return t_last.header;
-  {
-    std::shared_lock g(l.lock);
-    int64_t i = indexOf(l, catId);
-    if (i >= 0) {
-      CatHeader* h = l.headers[static_cast<size_t>(i)];
-      t_last = {l.version.load(std::memory_order_relaxed), catId, h};
-      return h;
-    }
-  }
-  logNotFound(catId);
-  return nullptr;
+  std::shared_lock g(l.lock);
+  int64_t i = indexOf(l, catId);
+  if (i < 0) return nullptr;
+  CatHeader* h = l.headers[static_cast<size_t>(i)];
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  return h;
+}
+
+CatHeader* dbGetCatPtr(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h && catId != dbNoCatalog) logNotFound(catId);
+  return h;
 }
 
 statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
@@ -438,5 +440,6 @@ void dbInstallUpcalls() {
   };
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
+  t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
   setDbUpcalls(&t);
 }

@@ -66,6 +66,15 @@ uint64_t bitmapFromFile(const strBlock& path) {
 }
 void deleteBitmap(uint64_t bitmap) { delete reinterpret_cast<gdiPicture*>(uintptr_t(bitmap)); }
 
+// The readers' preview of a file, in their byte block.
+void readerPreviewBlob(DA* out, const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report,
+                       uint32_t source) {
+  imgBlob blob{};
+  gdiPreviewBlob(&blob, path, rule, edge, report, source);
+  if (out) *out = blob;
+  else memFreeDA(&blob);
+}
+
 // ---- encoders ----
 
 // In the order the encoders are listed.
@@ -137,6 +146,8 @@ void gdiStart() {
   static const prefsImagingHooks hooks{rawPreviewAvailable, picturesDecodable, smallIconBitmap, bitmapFromFile,
                                        deleteBitmap};
   setPrefsImagingHooks(&hooks);
+  static const miImagingHooks readers{readerPreviewBlob};
+  setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;
 }

@@ -20,6 +20,9 @@
 // opaque ARGB 0xFFRRGGBB; routines that take three colour bytes take them in
 // the order red, green, blue. Canvases the engine makes are 24-bit RGB
 // (QImage::Format_RGB888); a device context is a QPainter.
+//
+// The size report (imgSizeReport) and the previewSource codes are declared
+// with the readers' hooks, which the engine fills (gdiStart).
 #pragma once
 #include <QImage>
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "imaging/picture.h"
+#include "readers/media/imagingHooks.h"  // imgSizeReport, the previewSource codes
 
 class QPainter;
 struct movieInfoRecord;
@@ -42,19 +46,6 @@ struct imgBlob : DA {};
 static_assert(sizeof(imgBlob) == 48, "imgBlob is a plain DA");
 
 inline bool imgBlobHasData(const imgBlob& b) { return b.capacity && b.count; }
-
-// Sizes that the loading and scaling routines report (20 bytes, native order).
-struct __attribute__((packed)) imgSizeReport {
-  uint32_t sourceWidth;   // 0
-  uint32_t sourceHeight;  // 4
-  uint32_t depth;         // 8: bit depth, set only by the icon routines
-  uint16_t width;         // 12: the picture handed back or encoded
-  uint16_t height;        // 14
-  uint16_t status;        // 16: 0, stNoMemory, stFileNotFound or a failed PPM read
-  uint8_t rotated;        // 18: 1 after a quarter turn
-  uint8_t unused;         // 19
-};
-static_assert(sizeof(imgSizeReport) == 20, "imgSizeReport is 20 bytes");
 
 // pictureFormat: the program's picture format codes (any other value is PNG).
 enum : uint32_t {
@@ -77,17 +68,6 @@ enum : uint8_t {
   scaleIfSmaller = 3,  // only when both are smaller than E
 };
 bool gdiRuleScales(uint8_t rule, int32_t edge, uint32_t width, uint32_t height);
-
-// previewSource: where gdiPreviewBlob takes a file's preview from (any other
-// value: by file type).
-enum : uint32_t {
-  prvByType = 21464,   // by file type (gdiThumbBlobByType)
-  prvDecoded = 21465,  // the file decoded here (gdiThumbnail)
-  prvByTypeToo = 21466,
-  prvRawLib = 21467,   // camera RAW through LibRaw: not in the main program
-  prvPpm = 21469,      // the file read as binary PPM
-  prvViewer = 21470,   // the picture of the outside image viewer
-};
 
 // RotateFlipType; the quarter turns (1, 3, 5, 7) exchange width and height.
 enum : uint8_t {
@@ -154,8 +134,9 @@ void setGdiSourceHooks(const gdiSourceHooks* t);
 // Once at start-up, on the main thread, before any other call: makes sure a
 // QGuiApplication exists (on the offscreen platform when none was made, for
 // the fonts of the text routines), sets the decode limit and the FX flag,
-// and registers the preferences' imaging hooks (RAW previews, and the
-// pictures behind their bitmap handles: a handle is a gdiPicture*).
+// and registers the engine in the hooks of the layers below: the
+// preferences' (RAW previews, and the pictures behind their bitmap handles:
+// a handle is a gdiPicture*) and the readers' (gdiPreviewBlob).
 void gdiStart();
 // At the end of the program: deletes the application object gdiStart made.
 void gdiShutdown();

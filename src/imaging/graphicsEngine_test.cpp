@@ -4,12 +4,18 @@
 
 #include <QPainter>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
 
 #include "imagingTestSupport.h"
+#include "platform/process.h"
+#include "platform/tempFolder.h"
+#include "prefs/options.h"
 #include "prefs/prefsHooks.h"
+#include "readers/media/miXpdf.h"
+#include "readers/media/pdfBuilder_test.h"
 #include "readers/media/movieInfo.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
@@ -377,6 +383,35 @@ TEST(Kinds, NeedsViewer) {
   EXPECT_TRUE(gdiNeedsViewerCode(ftCode("HEIC")));
   EXPECT_FALSE(gdiNeedsViewerCode(ftCode(".dcm")));  // DICOM only in upper case
   EXPECT_FALSE(gdiNeedsViewerCode(ftCode(".JPG")));
+}
+
+// The readers reach the engine through their hook: a PDF's first page from
+// pdftoppm becomes a preview.
+TEST(ReaderHooks, PdfPreview) {
+  std::string pdftoppm = pf::findProgram("pdftoppm");
+  if (pdftoppm.empty()) GTEST_SKIP() << "pdftoppm absent";
+  engineOptions opt;
+  optionsRecord* r = optRecord();
+  r->xpdfFound = 1;
+  memFreeDA(&r->prfScnXpdfPath);
+  r->prfScnXpdfPath = strFromFileName(std::filesystem::path(pdftoppm).parent_path().string());
+  xpdfRelease();
+  xpdfFindTools(r->prfScnXpdfPath, true, true);
+  path pdf(writeTemp("a4.pdf", pdftest::build({})));
+  imgSizeReport report{};
+  xpdfFileInfo info{};
+  DA blob = XpdfThumbnail(pdf.s, 640, &report, 0, &info);
+  std::string bytes = blob.capacity && blob.count ? std::string(reinterpret_cast<char*>(blob.data), blob.count) : "";
+  memFreeDA(&blob);
+  QSize size = previewSize(bytes);
+  EXPECT_EQ(std::max(size.width(), size.height()), 640);
+  EXPECT_EQ(size.height(), 640);  // portrait
+  EXPECT_EQ(report.height, 640);
+  EXPECT_EQ(info.resolution, 109);
+  EXPECT_TRUE(opt.logged("preview loaded from ppm. 109dpi/"));
+  for (const auto& e : std::filesystem::directory_iterator(pf::privateTempFolder()))
+    EXPECT_EQ(e.path().filename().string().rfind("hlvPDFthumb", 0), std::string::npos) << e.path();
+  xpdfRelease();
 }
 
 TEST(MovieLine, Parts) {

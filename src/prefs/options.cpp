@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "core/upcalls.h"
+#include "prefs/optionsConfig.h"
 #include "prefs/optionsDefaults.h"
 #include "prefs/optionsFields.h"
 #include "prefs/optionsGeo.h"
@@ -733,5 +734,6 @@ void optRegisterUpcalls() {
   t.getInt = upGetInt;
   t.getBool = upGetBool;
   t.getString = upGetString;
+  t.configFileNames = optConfigFileNames;
   setPrefsUpcalls(&t);
 }

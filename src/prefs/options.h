@@ -361,5 +361,6 @@ void optFree();
 
 // Registers the preferences answers of the foundation (core/upcalls.h):
 // integers, switches and texts by option id (46 and 47 even before the record
-// exists). Start-up; tests that want real options.
+// exists) and the configuration files of the log turnover. The main
+// program's start-up; tests that want real options.
 void optRegisterUpcalls();

@@ -2,11 +2,13 @@
 #include "prefs/prefsHooks.h"
 
 #include <string>
+#include <tuple>
 
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
+#include "prefs/optionsConfig.h"
 #include "prefs/options.h"
 #include "system/systemInfo.h"
 
@@ -27,6 +29,10 @@ statusCode defIsNetPath(const strBlock& path) {
   if (p[0] == u'/' && p[1] == u'/') return 22402;
   return stOk;
 }
+statusCode defShellOpenPath(const strBlock&, bool) { return stOk; }
+void defNothing() {}
+strBlock defNoPath() { return strFromView(std::u16string_view()); }
+bool defNoGenerator() { return false; }
 bool defRawPreviewAvailable() { return false; }
 bool defPicturesDecodable() { return true; }
 uint64_t defSmallIconBitmap(uint32_t) { return 0; }
@@ -54,20 +60,26 @@ bool defLocateGenerator(bool* sameBuild) {
   return found;
 }
 bool defExportSettingsValid(const uint8_t*) { return true; }
-statusCode defArchiveConfig(uint32_t) { return stOk; }
 
-constinit serviceTable<prefsDriveHooks> g_drive{{defIsNetPath}};
+constinit serviceTable<prefsDriveHooks> g_drive{{defIsNetPath, defShellOpenPath}};
+constinit serviceTable<prefsScanHooks> g_scan{{defNothing}};
+constinit serviceTable<prefsVocabularyHooks> g_vocabularies{
+    {defNoPath, defNoPath, defNoPath, defNothing, defNothing, defNothing}};
+constinit serviceTable<prefsFindHooks> g_find{{defNoPath}};
 constinit serviceTable<prefsImagingHooks> g_imaging{
     {defRawPreviewAvailable, defPicturesDecodable, defSmallIconBitmap, defBitmapFromFile, defDeleteBitmap}};
 constinit serviceTable<prefsFrameHooks> g_frame{{defFilterCheckKinds, defRecentListAdd}};
 constinit serviceTable<prefsHelperHooks> g_helpers{
-    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator}};
+    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator, defNoGenerator}};
 constinit serviceTable<prefsExportHooks> g_export{{defExportSettingsValid}};
-constinit serviceTable<prefsConfigHooks> g_config{{defArchiveConfig}};
+constinit serviceTable<prefsConfigHooks> g_config{{optArchiveConfig}};
 
 }  // namespace
 
 const prefsDriveHooks& prefsDrive() { return g_drive.get(); }
+const prefsScanHooks& prefsScan() { return g_scan.get(); }
+const prefsVocabularyHooks& prefsVocabularies() { return g_vocabularies.get(); }
+const prefsFindHooks& prefsFind() { return g_find.get(); }
 const prefsImagingHooks& prefsImaging() { return g_imaging.get(); }
 const prefsFrameHooks& prefsFrame() { return g_frame.get(); }
 const prefsHelperHooks& prefsHelpers() { return g_helpers.get(); }
@@ -75,8 +87,18 @@ const prefsExportHooks& prefsExport() { return g_export.get(); }
 const prefsConfigHooks& prefsConfig() { return g_config.get(); }
 
 void setPrefsDriveHooks(const prefsDriveHooks* t) { g_drive.set(t); }
+void setPrefsScanHooks(const prefsScanHooks* t) { g_scan.set(t); }
+void setPrefsVocabularyHooks(const prefsVocabularyHooks* t) { g_vocabularies.set(t); }
+void setPrefsFindHooks(const prefsFindHooks* t) { g_find.set(t); }
 void setPrefsImagingHooks(const prefsImagingHooks* t) { g_imaging.set(t); }
 void setPrefsFrameHooks(const prefsFrameHooks* t) { g_frame.set(t); }
-void setPrefsHelperHooks(const prefsHelperHooks* t) { g_helpers.set(t); }
+void setPrefsHelperHooks(const prefsHelperHooks* t) {
+  if (!t) return g_helpers.set(nullptr);
+  // Several owners register their own members: each keeps what the others
+  // registered.
+  prefsHelperHooks merged = g_helpers.get();
+  std::apply([&](auto... m) { ((merged.*m = t->*m ? t->*m : merged.*m), ...); }, prefsHelperHooks::members());
+  g_helpers.set(&merged);
+}
 void setPrefsExportHooks(const prefsExportHooks* t) { g_export.set(t); }
 void setPrefsConfigHooks(const prefsConfigHooks* t) { g_config.set(t); }

@@ -16,8 +16,51 @@ struct prefsDriveHooks {
   // a path of 1 to 4 characters, -1 no path. Default: those rules by the text
   // alone ("//" starts a share).
   statusCode (*isNetPath)(const strBlock& path);
+  // Opens the path in the file manager (reveal: the file shown selected in
+  // its folder). Default: nothing, 0.
+  statusCode (*shellOpenPath)(const strBlock& path, bool reveal);
 
-  static constexpr auto members() { return std::tuple{&prefsDriveHooks::isNetPath}; }
+  static constexpr auto members() { return std::tuple{&prefsDriveHooks::isNetPath, &prefsDriveHooks::shellOpenPath}; }
+};
+
+// The auto-update list of the scans.
+struct prefsScanHooks {
+  // Writes the auto-update list to its file. Default: nothing.
+  void (*saveAutoUpdateList)();
+
+  static constexpr auto members() { return std::tuple{&prefsScanHooks::saveAutoUpdateList}; }
+};
+
+// The vocabularies' files. Paths are new strings; an empty one means none.
+struct prefsVocabularyHooks {
+  // The keyword list's and the people list's text files in the catalog
+  // folder's shared folder (whether or not they exist). Default: empty.
+  strBlock (*keywordsSharedPath)();
+  strBlock (*peopleSharedPath)();
+  // The annotation field list in use (the shared one when it exists).
+  // Default: empty.
+  strBlock (*annotationsListPath)();
+  // Write the keyword list (shared text file, then its XML file), the
+  // people list's shared file and the annotation field list, each when it is
+  // loaded and has something to write. Default: nothing.
+  void (*saveKeywords)();
+  void (*savePeopleShared)();
+  void (*saveAnnotations)();
+
+  static constexpr auto members() {
+    return std::tuple{&prefsVocabularyHooks::keywordsSharedPath, &prefsVocabularyHooks::peopleSharedPath,
+                      &prefsVocabularyHooks::annotationsListPath,
+                      &prefsVocabularyHooks::saveKeywords, &prefsVocabularyHooks::savePeopleShared,
+                      &prefsVocabularyHooks::saveAnnotations};
+  }
+};
+
+// The find windows.
+struct prefsFindHooks {
+  // The file of the last used duplicate search. Default: empty.
+  strBlock (*lastDuplicateSearchPath)();
+
+  static constexpr auto members() { return std::tuple{&prefsFindHooks::lastDuplicateSearchPath}; }
 };
 
 // Imaging. Bitmaps are opaque 64-bit handles; 0 is none.
@@ -51,7 +94,9 @@ struct prefsFrameHooks {
 };
 
 // The checks of the outside programs, by their owners (the document readers,
-// the media tools, the archive readers, the generator client).
+// the media tools, the archive readers, the generator client). Each owner
+// registers only its own members: a registration keeps what the others
+// registered before it.
 struct prefsHelperHooks {
   // Bits of the PDF tools in the folder: 1 the text extractor, 2 the page
   // renderer. Default: pdftotext and pdftoppm in the folder.
@@ -66,8 +111,12 @@ struct prefsHelperHooks {
   // it is of this program's build. Default: "Fennick" beside the program or
   // on PATH, of the same build.
   bool (*locateGenerator)(bool* sameBuild);
+  // Whether a metadata generator runs now (and so writes its log). Default:
+  // false.
+  bool (*generatorRunning)();
 
-  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath, &prefsHelperHooks::locateGenerator}; }
+  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath, &prefsHelperHooks::locateGenerator,
+                      &prefsHelperHooks::generatorRunning}; }
 };
 
 // Export and import.
@@ -82,13 +131,16 @@ struct prefsExportHooks {
 // The preferences store's own configuration files.
 struct prefsConfigHooks {
   // Archives the configuration files (the load's upgrade from versions
-  // before 7.4.0). Default: nothing, 0.
+  // before 7.4.0). Default: optArchiveConfig.
   statusCode (*archiveConfig)(uint32_t flag);
 
   static constexpr auto members() { return std::tuple{&prefsConfigHooks::archiveConfig}; }
 };
 
 const prefsDriveHooks& prefsDrive();
+const prefsScanHooks& prefsScan();
+const prefsVocabularyHooks& prefsVocabularies();
+const prefsFindHooks& prefsFind();
 const prefsImagingHooks& prefsImaging();
 const prefsFrameHooks& prefsFrame();
 const prefsHelperHooks& prefsHelpers();
@@ -97,6 +149,9 @@ const prefsConfigHooks& prefsConfig();
 
 // Registers a table; null entries keep their defaults, nullptr restores all.
 void setPrefsDriveHooks(const prefsDriveHooks* t);
+void setPrefsScanHooks(const prefsScanHooks* t);
+void setPrefsVocabularyHooks(const prefsVocabularyHooks* t);
+void setPrefsFindHooks(const prefsFindHooks* t);
 void setPrefsImagingHooks(const prefsImagingHooks* t);
 void setPrefsFrameHooks(const prefsFrameHooks* t);
 void setPrefsHelperHooks(const prefsHelperHooks* t);

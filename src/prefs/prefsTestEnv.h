@@ -14,6 +14,7 @@
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
+#include "system/uiServices.h"
 #include "testEnv.h"
 
 class prefsTest : public ::testing::Test {
@@ -29,6 +30,13 @@ class prefsTest : public ::testing::Test {
     setPrefsDriveHooks(nullptr);
     setPrefsImagingHooks(nullptr);
     setPrefsFrameHooks(nullptr);
+    setPrefsHelperHooks(nullptr);
+    setPrefsExportHooks(nullptr);
+    setPrefsConfigHooks(nullptr);
+    setPrefsScanHooks(nullptr);
+    setPrefsVocabularyHooks(nullptr);
+    setPrefsFindHooks(nullptr);
+    setUiServices(nullptr);
     logSetTap(nullptr);
     pf::settingsCloseThread();
   }

@@ -30,6 +30,9 @@
 #include "platform/sysError.h"
 
 struct Token;
+namespace pf {
+struct zipArchive;
+}
 
 // ---- the events log ------------------------------------------------------------------
 
@@ -117,6 +120,11 @@ void logAupdClose();
 
 // The statistics log's handle, opened on first use; noFile once opening failed.
 pf::fileHandle logStatsOpen();
+// Closes the statistics log (a line being written is finished first); the
+// next line opens it again.
+void logStatsClose();
+// The statistics log's path.
+std::string logStatsPath();
 // A statistics block of a finished scan, when the logging level is not 0.
 void logCatPerfStats(const Token* catalog, strBlock stats, int64_t a, int64_t b);
 
@@ -138,3 +146,7 @@ statusCode logPruneArchives(int64_t unused, uint32_t minutes);
 // log folder + "archived.OrvistoEvents." + the local last-write time of the
 // file as yymmddhhmm + ".zip" (the current time when the file has none).
 strBlock logArchiveName(const strBlock& path);
+// Adds the generator's logs of the folder to a zip archive: every
+// "FennickEvents*.log", then every "previousFennickEvents*.log", each under
+// its own name, in the order the folder listing gives them.
+void logAddGeneratorLogs(pf::zipArchive* z, const std::string& folder);

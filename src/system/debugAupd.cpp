@@ -166,6 +166,13 @@ pf::fileHandle logStatsOpen() {
   return g_stats.handle(openStats);
 }
 
+void logStatsClose() {
+  keepLastError keep;
+  g_stats.close();
+}
+
+std::string logStatsPath() { return statisticsLogPath(); }
+
 strBlock logAupdRead() {
   keepLastError keep;
   strBlock path = strFromFileName(autoUpdateLogPath());

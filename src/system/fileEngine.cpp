@@ -141,6 +141,16 @@ void feTempNameStamp(uint32_t* rw, int64_t* msInMinute) {
   *msInMinute = sec * 1000 + c.millis;
 }
 
+std::string feStampName(const char* prefix, const char* suffix) {
+  uint32_t rw;
+  int64_t ms;
+  feTempNameStamp(&rw, &ms);
+  char name[64];
+  std::snprintf(name, sizeof name, "-%lld.%lld-%lld", static_cast<long long>(rw), static_cast<long long>(ms),
+                static_cast<long long>(pf::threadId()));
+  return std::string(prefix ? prefix : "") + name + (suffix ? suffix : "");
+}
+
 namespace {
 
 fileTime pickTime(const pf::fileInfo& fi, uint32_t selector) {

@@ -10,6 +10,7 @@
 // (the Windows numbers of platform/sysError.h) for errors they do not map.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -132,6 +133,9 @@ statusCode feCreateTempFile(fileHandle* out, strBlock* path);
 // What temp names are made of: the local time as minutes since 1960 and the
 // milliseconds within that minute (the thread id is the third part).
 void feTempNameStamp(uint32_t* rw, int64_t* msInMinute);
+// A temp name of that stamp: the prefix, "-", the minutes, ".", the
+// milliseconds, "-", the thread id, then the suffix ("hlvTempPrcOut-…").
+std::string feStampName(const char* prefix, const char* suffix);
 strBlock feThreadTempFolder();
 statusCode feCleanTempFolder();
 statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create);

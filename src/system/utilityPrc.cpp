@@ -32,14 +32,8 @@ std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
 // back. 0 and the handle, or the status of the failed create; the path is
 // given either way.
 statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
-  uint32_t rw;
-  int64_t ms;
-  feTempNameStamp(&rw, &ms);
-  char name[96];
-  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(rw),
-                static_cast<long long>(ms), static_cast<long long>(pf::threadId()), txt ? ".txt" : "");
   std::string folder = pf::privateTempFolder();
-  *path = folder + name;
+  *path = folder + feStampName("hlvTempPrcOut", txt ? ".txt" : "");
   uint32_t err = folder.empty() ? pf::errPathNotFound
                                 : pf::openFile(path->c_str(), pf::openReadWrite | pf::openCreateNew, fd);
   // The statuses of the file layer's create; others pass as the platform's number.
@@ -110,9 +104,9 @@ std::string readCaptureFile(int fd, bool* cut) {
 
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode, uint8_t utf8, uint32_t tempRequest,
-                uHandle cancel) {
+                uHandle cancel, bool stdoutOnly) {
   pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args), .timeoutMs = timeoutMs,
-                     .cancel = cancel, .workDir = strToFileName(workDir)};
+                     .cancel = cancel, .workDir = strToFileName(workDir), .separateErr = stdoutOnly};
   if (req.program.empty()) return stFail;
   if (!output) req.outputCap = 0;  // drained and dropped
 
@@ -148,6 +142,11 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     logMsg(logDetail, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
   }
 
+  if (stdoutOnly && !r.err.empty()) {
+    strBlock err = prcDecode(r.err, false);
+    strSetTempMark(&err);
+    logMsgStr(2, err, "uPrc: standard error: ", 0, r.exitCode, static_cast<int64_t>(r.err.size()), LOGSRC, __LINE__);
+  }
   bool cut = output && r.truncated;
   if (toFile) {
     if (output && readBack) replaceOutput(output, prcDecode(readCaptureFile(fd, &cut), !utf8));

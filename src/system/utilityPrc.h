@@ -35,9 +35,12 @@ constexpr uint32_t uPrcReadBack = 0xFFFF;
 // that do not care treat it as 0); `stDiskFull` the temp file could not be made;
 // `stNoMemory` the output passed pf::runOutputCap and was cut; -1 an empty program
 // path, or the pipe or the start failed.
+// With stdoutOnly, standard error is kept out of the output and written to
+// the log at level 2 instead (for tools that write a picture to standard
+// output).
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode = uPrcPipe, uint8_t utf8 = 0,
-                uint32_t tempRequest = uPrcReadBack, uHandle cancel = 0);
+                uint32_t tempRequest = uPrcReadBack, uHandle cancel = 0, bool stdoutOnly = false);
 
 // Starts the program and returns at once with its process handle, which the
 // caller closes (pf::processClose, which also reaps the child), or 0 when the

@@ -25,8 +25,10 @@ using view = std::u16string_view;
 
 // The time-out of a reading command that is not the XML read.
 constexpr uint32_t xftShortTimeoutMs = 3000;
-// An orientation write rewrites the whole file: 3 s and 1 ms for every
-// 25,000 bytes (a 4 GB movie gets about three minutes).
+// An orientation write rewrites the whole file: 10 s (an exiftool start on
+// a busy machine takes seconds) and 1 ms for every 25,000 bytes (a 4 GB movie
+// gets about three minutes). Ending it leaves the original whole.
+constexpr uint32_t xftWriteTimeoutMs = 10000;
 constexpr uint32_t xftWriteBytesPerMs = 25000;
 
 // ---- the process-wide state: looked for once -----------------------------------------------
@@ -356,7 +358,7 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
     assignment = u"-Orientation=" + decimal(orientation);
   }
   int64_t size = feGetSize(0, path);
-  uint32_t timeout = xftShortTimeoutMs + static_cast<uint32_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs);
+  uint32_t timeout = xftWriteTimeoutMs + static_cast<uint32_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs);
 
   strBlock reply{};
   statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);

@@ -18,6 +18,7 @@
 #include "prefs/options.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
+#include "tools/toolsTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -25,22 +26,12 @@ namespace {
 
 // ---- helpers ------------------------------------------------------------------------------
 
-struct owned {
-  strBlock s{};
-  explicit owned(const std::string& utf8) : s(strFromFileName(utf8)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  std::string text() const { return strToFileName(s); }
-};
+using toolsTest::owned;
+using toolsTest::tool;
 
 owned xml(const std::string& text) { return owned(strFromUtf8(text)); }
 
 bool haveExiftool() { return testenv::haveTool("exiftool"); }
-
-pf::runResult tool(const std::string& name, const std::vector<std::string>& args, uint32_t ms = 60000) {
-  return pf::run({.program = pf::findProgram(name), .args = args, .timeoutMs = ms});
-}
 
 std::string exiftoolValue(const std::string& file, const std::string& tag) {
   return tool("exiftool", {"-s3", "-n", "-" + tag, file}).out;
@@ -79,19 +70,11 @@ std::string realExiftool() {
   return given ? given : pf::findProgram("exiftool");
 }
 
-// Runs one of the exiftoolChild tests below in a new process of this test
-// program (or of a link to it), with PATH set to the given folder.
 void runChild(const std::string& test, const std::string& pathFolder, const std::string& program = "") {
-  std::string self = program.empty() ? fs::read_symlink("/proc/self/exe").string() : program;
-  pf::runResult r = pf::run({.program = self,
-                             .args = {"--gtest_filter=exiftoolChild." + test},
-                             .timeoutMs = 60000,
-                             .envAdd = {"PATH=" + pathFolder, "ORV_XFT_CHILD=1", "ORV_XFT_REAL=" + realExiftool()}});
-  EXPECT_TRUE(r.ok()) << r.out;
-  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+  toolsTest::runChild("exiftoolChild." + test, pathFolder, {"ORV_XFT_REAL=" + realExiftool()}, program);
 }
 
-bool isChild() { return std::getenv("ORV_XFT_CHILD") != nullptr; }
+using toolsTest::isChild;
 
 std::string linkExiftool(const std::string& folder) {
   std::string link = folder + "/exiftool";
@@ -100,12 +83,7 @@ std::string linkExiftool(const std::string& folder) {
 }
 
 // A fake exiftool: a script that prints the text and then runs the rest.
-std::string fakeExiftool(const std::string& body) {
-  std::string dir = testenv::freshDir("fake");
-  testenv::writeFile(dir + "/exiftool", "#!/bin/sh\n" + body);
-  ::chmod((dir + "/exiftool").c_str(), 0755);
-  return dir;
-}
+std::string fakeExiftool(const std::string& body) { return toolsTest::fakeTool("exiftool", body); }
 
 TEST(exiftoolChild, Absent) {
   if (!isChild()) GTEST_SKIP() << "runs as the child of Lookup.AbsentBesideAndOnPath";
@@ -483,12 +461,11 @@ TEST(Orientation, WrittenIntoPicturesAndMovies) {
       ::chmod(copy.c_str(), 0640);
       owned c(copy);
       ASSERT_EQ(xftSetOrientation(c.s, o), stOk);
-      std::string rotation = exiftoolValue(copy, "Rotation"), orientation = exiftoolValue(copy, "Orientation");
       if (movie) {
-        EXPECT_EQ(rotation, o == 8 ? "270\n" : o == 6 ? "90\n" : o == 3 ? "180\n" : "0\n");
+        EXPECT_EQ(exiftoolValue(copy, "Rotation"), o == 8 ? "270\n" : o == 6 ? "90\n" : o == 3 ? "180\n" : "0\n");
         EXPECT_EQ(xftGetOrientation(c.s), o == 2 ? 0 : o);
       } else {
-        EXPECT_EQ(orientation, std::to_string(o) + "\n");
+        EXPECT_EQ(exiftoolValue(copy, "Orientation"), std::to_string(o) + "\n");
         EXPECT_EQ(xftGetOrientation(c.s), o);
       }
       struct stat st {};
