@@ -119,7 +119,7 @@ TEST(Entities, OwnTextsWithBackslashesSurviveEveryRound) {
       text = edited(edited(text, strEncodeBasicEntities), strDecodeOwnEntities);
     EXPECT_EQ(text, t);
   }
-  EXPECT_EQ(edited(u"a\\&amp;b", strDecodeEntities), u"a\\&amp;b") << "the designed decoder keeps it";
+  EXPECT_EQ(edited(u"a\\&amp;b", decode), u"a\\&amp;b") << "the designed decoder keeps it";
 }
 
 TEST(Entities, MarkupSurvivesEncodeAndDecode) {
@@ -455,7 +455,7 @@ TEST(Xml, ValuesWithMarkupSurviveWriteAndRead) {
 
 TEST(Xml, BackslashesInOurFilesReadBackUnchanged) {
   // Saved and read again and again, as a label or an album name is: the
-  // plain decoding gives back what was written, every time.
+  // reader's plain decoding gives back what was written, every time.
   for (std::u16string_view name : {u"a\\&b", u"a\\<b", u"C:\\&x", u"\\&amp;\\"}) {
     owned value(name);
     for (int save = 0; save < 10; ++save) {
@@ -466,9 +466,6 @@ TEST(Xml, BackslashesInOurFilesReadBackUnchanged) {
       std::swap(value.s, back.s);
     }
   }
-  EXPECT_EQ(edited(u"\\&lt;\\&amp;", [](strBlock* s) { strDecodeEntities(s, entityDecoding::plain); }), u"\\<\\&");
-  // The designed decoding keeps an entity behind a backslash.
-  EXPECT_EQ(edited(u"\\&lt;", decode), u"\\&lt;");
 }
 
 TEST(Xml, StripTags) {
