@@ -1,7 +1,6 @@
 // Files: handles, share locks, reads and writes, copies, moves and whole-file writes.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
 #include "platform/randomBytes.h"
 #include "platform/sysError.h"
 #include "platform/thisProcess.h"
@@ -649,23 +649,13 @@ int createTempBeside(const std::string& target, unsigned mode, std::string* temp
 }
 
 void removeStaleTempsBeside(const std::string& target) {
-  const std::string prefix = tempPrefixOf(baseOf(target));
-  int dir = ::open(parentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  DIR* d = ::fdopendir(dir);
-  if (!d) {
-    ::close(dir);
-    return;
-  }
-  const uid_t me = ::geteuid();
-  while (dirent* e = ::readdir(d)) {
-    if (!isStaleTempName(e->d_name, prefix)) continue;
-    // Only a file of our own, never what a link names.
-    struct stat st;
-    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == me)
-      ::unlinkat(dir, e->d_name, 0);
-  }
-  ::closedir(d);
+  const std::string prefix = tempPrefixOf(baseOf(target)), dir = parentOf(target);
+  auto wanted = [](std::string_view name, const void* p) {
+    return isStaleTempName(name, *static_cast<const std::string*>(p));
+  };
+  // Only files of our own, never what a link names.
+  for (const ownEntry& e : listOwnEntries(dir.c_str(), wanted, &prefix))
+    if (S_ISREG(e.mode)) ::unlink((dir + "/" + e.name).c_str());
 }
 
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {

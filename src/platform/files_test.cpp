@@ -35,6 +35,13 @@ struct holder : testenv::childHolding {
   void end() { release(); }
 };
 
+// How many entries the folder holds (a temp file left behind shows here).
+size_t entriesIn(const std::string& folder) {
+  std::vector<folderEntry> entries;
+  EXPECT_EQ(listFolder(folder.c_str(), &entries), errSuccess);
+  return entries.size();
+}
+
 struct openCase {
   unsigned first, second;
   uint32_t expect;
@@ -367,9 +374,7 @@ TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
   EXPECT_EQ(replaceFileContents(d.c_str(), "x", 1), errAccessDenied);
   EXPECT_EQ(replaceFileContents((d + "/no/f").c_str(), "x", 1), errPathNotFound);
 
-  std::vector<folderEntry> entries;
-  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
-  EXPECT_EQ(entries.size(), 3u);  // no temp file left behind
+  EXPECT_EQ(entriesIn(d), 3u);  // no temp file left behind
 }
 
 TEST(Replace, PrivateFileIsNeverReadableByOthersMeanwhile) {
@@ -411,9 +416,7 @@ TEST(Replace, AFileWithoutAWriteBitIsRefusedBeforeAnythingIsWritten) {
     ::chmod(f.c_str(), 0600);
     EXPECT_EQ(testenv::readFile(f), "old");
   }
-  std::vector<folderEntry> entries;
-  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
-  EXPECT_EQ(entries.size(), 4u);  // nothing was written beside them
+  EXPECT_EQ(entriesIn(d), 4u);  // nothing was written beside them
 }
 
 TEST(Replace, KeepsOwnerGroupExtendedAttributesAndAcl) {
@@ -468,9 +471,7 @@ TEST(Replace, AFileWithSeveralLinksStaysOneFile) {
   ASSERT_EQ(::stat(f.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_nlink, 2u);
-  std::vector<folderEntry> entries;
-  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
-  EXPECT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entriesIn(d), 2u);
 }
 
 TEST(Replace, WhatKilledWritersLeftIsRemovedAtTheNextSave) {
@@ -489,9 +490,7 @@ TEST(Replace, WhatKilledWritersLeftIsRemovedAtTheNextSave) {
     ::usleep(2000 + 997 * static_cast<useconds_t>(round % 13));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    std::vector<folderEntry> entries;
-    listFolder(d.c_str(), &entries);
-    leftBehind += static_cast<int>(entries.size()) - 1;
+    leftBehind += static_cast<int>(entriesIn(d)) - 1;
   }
   // A save in progress of a running process (ours) is left alone.
   std::string live;
@@ -499,13 +498,12 @@ TEST(Replace, WhatKilledWritersLeftIsRemovedAtTheNextSave) {
   ASSERT_GE(fd, 0);
   ::close(fd);
   ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
-  std::vector<folderEntry> entries;
-  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
-  EXPECT_EQ(entries.size(), 2u) << leftBehind << " temp files left in " << rounds << " kills";
+  const size_t after = entriesIn(d);
+  EXPECT_EQ(after, 2u) << leftBehind << " temp files left in " << rounds << " kills";
   EXPECT_TRUE(pathExists(live.c_str()));
   EXPECT_EQ(testenv::readFile(f), "new");
   std::printf("kill trials: %d temp files left behind in %d kills, %zu after the next save\n", leftBehind, rounds,
-              entries.size() - 2);
+              after - 2);
 }
 
 TEST(Replace, OnlyStaleTempFilesOfTheTargetAreRemoved) {

@@ -1,8 +1,6 @@
 // Temp folder: the private temp folder of the process.
 #include "platform/tempFolder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,26 +74,10 @@ bool isStaleFolderName(std::string_view name) {
 
 void removeStaleTempFolders() {
   const std::string base = baseFolder();
-  int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return;
-  DIR* d = ::fdopendir(dir);
-  if (!d) {
-    ::close(dir);
-    return;
-  }
-  const uid_t me = ::geteuid();
-  std::vector<std::string> stale;
-  while (dirent* e = ::readdir(d)) {
-    if (!isStaleFolderName(e->d_name)) continue;
-    // Only what one of our processes made: our own folder of mode 0700,
-    // never a link.
-    struct stat st;
-    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == me &&
-        (st.st_mode & 07777) == 0700)
-      stale.push_back(base + "/" + e->d_name);
-  }
-  ::closedir(d);
-  for (const std::string& p : stale) removeTree(p.c_str());
+  auto wanted = [](std::string_view name, const void*) { return isStaleFolderName(name); };
+  // Only what one of our processes made: our own folder of mode 0700.
+  for (const ownEntry& e : listOwnEntries(base.c_str(), wanted, nullptr))
+    if (S_ISDIR(e.mode) && (e.mode & 07777) == 0700) removeTree((base + "/" + e.name).c_str());
 }
 
 std::string privateTempFolder() {

@@ -75,7 +75,7 @@ bool tempTagProcessGone(std::string_view name, size_t pos, size_t* end) {
   if (!isDigits(pid) || !isDigits(start)) return false;
   if (end) *end = c;
   const int64_t id = std::strtoll(std::string(pid).c_str(), nullptr, 10);
-  if (id <= 0) return false;
+  if (id <= 0 || id > 0x7FFFFFFF) return false;  // no process id of ours
   if (::kill(static_cast<pid_t>(id), 0) != 0) return errno == ESRCH;
   // A process of that id runs: the same one unless it started at another time.
   const uint64_t now = startTicksOf(id);
