@@ -572,7 +572,7 @@ uint32_t moveWithoutNoReplace(const char* source, const char* target) {
 
 namespace {
 
-// The name part of a path and its folder ("." for a bare name).
+// The name part of a path (the whole of a bare name).
 std::string baseOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

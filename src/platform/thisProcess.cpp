@@ -1,4 +1,4 @@
-// This process: ids, environment and the wall clock.
+// This process: ids, the tag of its temp names, environment and the wall clock.
 #include "platform/thisProcess.h"
 
 #include <fcntl.h>
