@@ -614,17 +614,37 @@ void copyExtendedAttributes(int from, int to) {
   }
 }
 
-// Writes the bytes into the open file from its start and cuts it behind
-// them, then flushes: for a file with several links, which must stay one file.
-uint32_t rewriteInPlace(const std::string& path, const void* data, size_t n) {
-  fileHandle fd;
-  if (uint32_t e = openFile(path.c_str(), openReadWrite, &fd); e != errSuccess) return e;
-  uint32_t e = errSuccess;
-  if (::ftruncate(fd, 0) != 0) e = errnoToWin(errno);
-  if (e == errSuccess && n && writeAt(fd, 0, data, n) < 0) e = lastError();
-  if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
-  if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
-  return e == errSuccess ? errSuccess : fail(e);
+// Gives the new file what the old one had: owner and group where we may
+// (the group alone when the owner cannot be given), then the extended
+// attributes and ACLs, then the mode (a change of owner clears set-id bits).
+uint32_t takeOverAttributes(const replacement& r) {
+  if (r.existed) {
+    if (::fchown(r.fd, static_cast<uid_t>(r.owner), static_cast<gid_t>(r.group)) != 0)
+      (void)::fchown(r.fd, static_cast<uid_t>(-1), static_cast<gid_t>(r.group));
+    int old = ::open(r.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (old >= 0) {
+      copyExtendedAttributes(old, r.fd);
+      ::close(old);
+    }
+  }
+  if ((r.mode || r.existed) && ::fchmod(r.fd, static_cast<mode_t>(r.mode)) != 0) return errnoToWin(errno);
+  return errSuccess;
+}
+
+// The new bytes written into the target itself (cut, written, flushed), for
+// a file with several links, whose names must stay one file.
+uint32_t copyIntoTarget(const replacement& r) {
+  // No share lock: the caller may still be reading the old bytes.
+  int out = ::open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (out < 0) return errnoToWin(errno);
+  int64_t size = fileSizeOf(r.fd);
+  uint32_t e = size < 0 ? lastError() : errSuccess;
+  if (e == errSuccess && ::ftruncate(out, 0) != 0) e = errnoToWin(errno);
+  if (e == errSuccess) e = copyData(r.fd, out, static_cast<uint64_t>(size));
+  if (e == errSuccess && r.explicitMode && ::fchmod(out, static_cast<mode_t>(r.mode)) != 0) e = errnoToWin(errno);
+  if (e == errSuccess && ::fsync(out) != 0) e = errnoToWin(errno);
+  if (::close(out) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+  return e;
 }
 
 }  // namespace
@@ -633,7 +653,7 @@ int createTempBeside(const std::string& target, unsigned mode, std::string* temp
   const std::string dir = parentOf(target), prefix = tempPrefixOf(baseOf(target)), tag = processTempTag();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = dir + "/" + prefix + tag + "-" + randomName(8);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
                     static_cast<mode_t>(mode));
     if (fd >= 0) {
       if (tempPath) *tempPath = std::move(temp);
@@ -658,15 +678,17 @@ void removeStaleTempsBeside(const std::string& target) {
     if (S_ISREG(e.mode)) ::unlink((dir + "/" + e.name).c_str());
 }
 
-uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
-  if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
+uint32_t replaceBegin(const char* path, replacement* r, int mode) {
+  if (!r) return fail(errInvalidParameter);
+  *r = replacement{};
+  if (!path || !*path) return fail(errInvalidParameter);
   std::string real = path;
   struct stat st;
   bool existed = ::lstat(path, &st) == 0;
   if (existed && S_ISLNK(st.st_mode)) {
-    if (char* r = ::realpath(path, nullptr)) {
-      real = r;
-      std::free(r);
+    if (char* rp = ::realpath(path, nullptr)) {
+      real = rp;
+      std::free(rp);
       existed = ::stat(real.c_str(), &st) == 0;
     } else {
       existed = false;  // a dangling link: the file it names is made
@@ -691,43 +713,76 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n, int m
     }
   }
   removeStaleTempsBeside(real);
-  // The links of a file with several names must stay one file.
-  if (existed && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-    if (uint32_t e = rewriteInPlace(real, data, n); e != errSuccess) return e;
-    if (mode >= 0 && ::chmod(real.c_str(), static_cast<mode_t>(mode)) != 0) return failPath(errno, real.c_str());
+  // The bytes of an existing file are no more readable meanwhile than
+  // before: its own mode is given once they are written.
+  r->fd = createTempBeside(real, existed || mode >= 0 ? 0600 : 0666, &r->temp);
+  if (r->fd < 0) {
+    r->fd = noFile;
+    return lastError();
+  }
+  r->target = real;
+  r->existed = existed;
+  r->explicitMode = mode >= 0;
+  r->mode = mode >= 0 ? static_cast<unsigned>(mode) : existed ? (st.st_mode & 07777) : 0;
+  r->owner = existed ? static_cast<long>(st.st_uid) : -1;
+  r->group = existed ? static_cast<long>(st.st_gid) : -1;
+  r->linked = existed && S_ISREG(st.st_mode) && st.st_nlink > 1;
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+void replaceAbort(replacement* r) {
+  if (!r) return;
+  if (r->fd >= 0) ::close(r->fd);
+  if (!r->temp.empty()) ::unlink(r->temp.c_str());
+  *r = replacement{};
+}
+
+uint32_t replaceCommit(replacement* r, bool noReplace) {
+  if (!r || r->temp.empty()) return fail(errInvalidParameter);
+  if (r->linked && !noReplace && r->fd >= 0) {
+    uint32_t e = copyIntoTarget(*r);
+    replaceAbort(r);  // the new file has served
+    if (e != errSuccess) return fail(e);
     setLastError(errSuccess);
     return errSuccess;
   }
-  // The bytes of an existing file are no more readable meanwhile than
-  // before: its own mode is given once they are written.
-  std::string temp;
-  int fd = createTempBeside(real, existed || mode >= 0 ? 0600 : 0666, &temp);
-  if (fd < 0) return lastError();
   uint32_t e = errSuccess;
-  if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
-  if (e == errSuccess && existed) {
-    // Owner and group where we may (the group alone when the owner cannot
-    // be given), before the mode, since a change of owner clears set-id bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    int old = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (old >= 0) {
-      copyExtendedAttributes(old, fd);
-      ::close(old);
+  if (r->fd >= 0) {
+    e = takeOverAttributes(*r);
+    if (e == errSuccess && ::fsync(r->fd) != 0) e = errnoToWin(errno);
+    if (::close(r->fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+    r->fd = noFile;
+  }
+  if (e == errSuccess) {
+    if (noReplace) {
+      e = moveFile(r->temp.c_str(), r->target.c_str());
+      if (e == errAlreadyExists) return fail(e);  // the new file waits for another name
+    } else if (::rename(r->temp.c_str(), r->target.c_str()) != 0) {
+      e = errnoToWin(errno);
     }
   }
-  if (e == errSuccess && (mode >= 0 || existed) &&
-      ::fchmod(fd, mode >= 0 ? static_cast<mode_t>(mode) : st.st_mode & 07777) != 0)
-    e = errnoToWin(errno);
-  if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
-  if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
-  if (e == errSuccess && ::rename(temp.c_str(), real.c_str()) != 0) e = errnoToWin(errno);
   if (e != errSuccess) {
-    ::unlink(temp.c_str());
+    replaceAbort(r);
     return fail(e);
   }
-  syncFolderOf(real);
+  syncFolderOf(r->target);
+  r->temp.clear();
   setLastError(errSuccess);
   return errSuccess;
+}
+
+uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
+  if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
+  replacement r;
+  uint32_t e = replaceBegin(path, &r, mode);
+  if (e != errSuccess) return e;
+  if (n && writeAt(r.fd, 0, data, n) < 0) {
+    e = lastError();
+    replaceAbort(&r);
+    return fail(e);
+  }
+  return replaceCommit(&r);
 }
 
 }  // namespace pf

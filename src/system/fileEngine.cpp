@@ -380,6 +380,18 @@ statusCode feA2f(fileHandle h, uint32_t count, const void* buf) {
   return writeFailed("feA2f", __LINE__, written, count);
 }
 
+namespace {
+
+// The status of a whole-file write that failed, with its line; a
+// write-protected target is refused so before anything is written.
+statusCode wholeFileFailed(uint32_t e, const strBlock& path, const char* what) {
+  const statusCode st = e == pf::errFileNotFound || e == pf::errPathNotFound ? statusCode{stFileNotFound} : mapWriteError(e);
+  logMsgStr(logNormal, unmarked(path), what, 0, st, e, LOGSRC, __LINE__);
+  return st;
+}
+
+}  // namespace
+
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n) {
   std::string p = nameOf(path);
   if (p.empty()) return stFileNotFound;
@@ -390,11 +402,20 @@ statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n)
     std::this_thread::sleep_for(10ms);
   }
   uint32_t e = pf::replaceFileContents(p.c_str(), bytes, n);
-  if (e == pf::errSuccess) return stOk;
-  const statusCode st = e == pf::errFileNotFound || e == pf::errPathNotFound ? statusCode{stFileNotFound} : mapWriteError(e);
-  // A write-protected target is refused before anything is written.
-  logMsgStr(logNormal, unmarked(path), "feWriteWholeFile: file not written: ", 0, st, e, LOGSRC, __LINE__);
-  return st;
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feWriteWholeFile: file not written: ");
+}
+
+statusCode feReplaceBegin(const strBlock& path, pf::replacement* r) {
+  std::string p = nameOf(path);
+  if (p.empty() || !r) return stFileNotFound;
+  uint32_t e = pf::replaceBegin(p.c_str(), r);
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feReplaceBegin: file not written: ");
+}
+
+statusCode feReplaceCommit(pf::replacement* r, bool noReplace) {
+  uint32_t e = pf::replaceCommit(r, noReplace);
+  if (e == pf::errAlreadyExists) return stFileExists;
+  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
 }
 
 bool feIsUtf8(const uint8_t* b, uint64_t len, bool cutTail) {
