@@ -63,8 +63,9 @@ inline std::string trimmed(std::string s) {
 inline std::string exifText(const exifInfoRecord& i, uint32_t slot) { return strViewToUtf8(strView(i.texts[slot])); }
 
 // Every field the walker keeps against exiftool's reading; the mismatches.
-// A stored record keeps no orientation: withOrientation clear skips it.
-inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfoRecord& i, bool withOrientation = true) {
+// A record read back from its stored block (fromBlock) has no orientation,
+// and a GPS group only when a coordinate is not 0.
+inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfoRecord& i, bool fromBlock = false) {
   std::vector<std::string> bad;
   auto check = [&](bool ok, const std::string& what) {
     if (!ok) bad.push_back(what);
@@ -126,13 +127,15 @@ inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfo
     check(i.focalLength == uint32_t(num(t, "ExifIFD:FocalLength") + 1e-6), "FocalLength " + str(t, "ExifIFD:FocalLength"));
   if (has(t, "ExifIFD:ExposureCompensation"))
     check(std::fabs(i.exposureBias - num(t, "ExifIFD:ExposureCompensation")) < 0.01, "ExposureCompensation");
-  if (withOrientation && has(t, "IFD0:Orientation")) {
+  if (!fromBlock && has(t, "IFD0:Orientation")) {
     int want = int(num(t, "IFD0:Orientation"));
     if (want < 2 && has(t, "IFD1:Orientation") && num(t, "IFD1:Orientation") > want) want = int(num(t, "IFD1:Orientation"));
     check(i.orientation == want, "Orientation");
   }
   bool gps = false;
   for (auto it = t.begin(); it != t.end(); ++it) gps = gps || it.key().startsWith("GPS:");
+  if (fromBlock) gps = (has(t, "GPS:GPSLatitude") && num(t, "GPS:GPSLatitude") != 0) ||
+                      (has(t, "GPS:GPSLongitude") && num(t, "GPS:GPSLongitude") != 0);
   check(gps == (i.gpsVersion != 0), "GPS group");
   struct coordinate {
     const char *value, *ref;
