@@ -70,6 +70,7 @@ std::vector<strBlock>& paths() {
 
 void readAll(benchmark::State& state, uint32_t edge) {
   imagingBenchStart();
+  paths();  // the photos made before the timing
   for (auto _ : state)
     for (const strBlock& p : paths()) {
       FDA store{};
@@ -94,6 +95,7 @@ BENCHMARK(BM_Preview320)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EnginePreview320(benchmark::State& state) {
   imagingBenchStart();
+  paths();
   for (auto _ : state)
     for (const strBlock& p : paths()) {
       imgBlob blob{};

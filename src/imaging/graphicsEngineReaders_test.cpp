@@ -5,16 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/imagingTestSupport.h"
+#include "readers/media/jpegFixtures_test.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miJPEG.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -109,15 +107,7 @@ TEST(ReaderPreviews, CoverPreviewsScaleByTheirRule) {
 TEST(ReaderPreviews, TheCorpusJpegs) {
   const std::string root = testenv::corpusDir();
   if (root.empty() || imgtest::magick().empty()) GTEST_SKIP() << "no corpus or no ImageMagick";
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::ifstream f(it->path(), std::ios::binary);
-    char head[3] = {};
-    f.read(head, 3);
-    if (std::string(head, 3) == "\xFF\xD8\xFF") files.push_back(it->path().string());
-  }
+  const std::vector<std::string> files = jpegtest::jpegsBelow(root);
   ASSERT_FALSE(files.empty());
   size_t previews = 0;
   for (const std::string& file : files) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -49,6 +50,21 @@ inline size_t markerOffset(const std::string& j, uint8_t marker) {
     pos += 2 + (uint8_t(j[pos + 2]) << 8 | uint8_t(j[pos + 3]));
   }
   return std::string::npos;
+}
+
+// Every file below the folder that starts as a JPEG does.
+inline std::vector<std::string> jpegsBelow(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream f(it->path(), std::ios::binary);
+    char head[3] = {};
+    f.read(head, 3);
+    if (std::string(head, 3) == "\xFF\xD8\xFF") files.push_back(it->path().string());
+  }
+  return files;
 }
 
 inline std::string be16(uint32_t v) { return {char(v >> 8), char(v)}; }

@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,8 +24,6 @@
 #include "readers/media/miJPEG.h"
 #include "strBlocks.h"
 #include "testEnv.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,19 +47,6 @@ struct stored {
   uint8_t result = 0;
   FDA store{};
 };
-
-std::vector<std::string> jpegsBelow(const std::string& root) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    std::ifstream f(it->path(), std::ios::binary);
-    char head[3] = {};
-    f.read(head, 3);
-    if (std::string(head, 3) == "\xFF\xD8\xFF") files.push_back(it->path().string());
-  }
-  return files;
-}
 
 std::vector<QJsonObject> exiftoolReading(const std::vector<std::string>& files) {
   std::string list;
@@ -118,7 +102,7 @@ void compareStored(const QJsonObject& t) {
 TEST(JpegAgainstExiftool, TheCorpus) {
   const std::string root = testenv::corpusDir();
   if (root.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "no corpus or no exiftool";
-  const std::vector<QJsonObject> all = exiftoolReading(jpegsBelow(root));
+  const std::vector<QJsonObject> all = exiftoolReading(jpegtest::jpegsBelow(root));
   ASSERT_GT(all.size(), 40u);
   for (const QJsonObject& t : all) compareStored(t);
 }
@@ -160,7 +144,7 @@ TEST(JpegAgainstExiftool, WhatExiftoolWrote) {
 TEST(JpegAgainstExiftool, DamagedAndTruncatedFilesEnd) {
   const std::string root = testenv::corpusDir();
   if (root.empty()) GTEST_SKIP() << "no corpus";
-  const std::vector<std::string> files = jpegsBelow(root);
+  const std::vector<std::string> files = jpegtest::jpegsBelow(root);
   ASSERT_FALSE(files.empty());
   const std::string cut = testenv::freshDir("cut") + "/cut.jpg";
   size_t runs = 0;
