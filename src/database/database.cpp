@@ -14,7 +14,9 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/tokenEngine.h"
 #include "database/dbItemData.h"
+#include "database/dbSave.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "core/lockLoop.h"
@@ -341,6 +343,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   h.changedFlags = catChangedNew;
   h.onlineState = -1;
   h.onlineTick = 0xFFFFFFFFu;
+  h.flags = catFlagUtf8Texts;  // its texts below are UTF-8
   if (folderCatalog) h.flags |= catFlagFolderCatalog;
   if (outId) *outId = h.catalogId;
 
@@ -367,7 +370,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
     logErr(st, LOGSRC, __LINE__, h.catalogId);
     return st;
   }
-  st = dbModules().saveCatalog(h.catalogId, nullptr);
+  st = dbSaveCatalog(h.catalogId, nullptr);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
   Token t = dbCatToken(h.catalogId);
   shellUp().postMessage(appEventCatalogAdded, &t, 0);
@@ -441,5 +444,6 @@ void dbInstallUpcalls() {
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
   t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  tokenFillUpcalls(t);
   setDbUpcalls(&t);
 }

@@ -31,8 +31,6 @@ void defInit(blobIndex* index) {
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 
 bool defReadOnly(const Token*) { return false; }
-statusCode defSave(uint32_t, blobWriter*) { return stOk; }
-statusCode defNormalize(Token*, const Token*) { return stNotFound; }
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
   return stFail;
@@ -47,6 +45,8 @@ statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* le
   return stNotFound;
 }
 uint32_t defItemFlags(const Token*) { return 0; }
+statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
+statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -67,8 +67,8 @@ constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
-    {defReadOnly, defSave, defNormalize, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags}};
+    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};

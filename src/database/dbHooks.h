@@ -16,6 +16,7 @@ struct DA;
 struct strBlock;
 struct blobIndex;
 struct blobWriter;  // the BLOB engine's writer of previews
+struct itemSummary;
 
 // The catalog files: loading a catalog's data, the checks around a save.
 struct dbCatFileHooks {
@@ -70,16 +71,11 @@ struct dbDriveHooks {
   }
 };
 
-// Database routines that other modules provide (the token engine, the item
-// files, the catalog tree, the catalog file writer).
+// Database routines that other modules provide (the item files, the
+// catalog tree).
 struct dbModuleHooks {
   // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
   bool (*isReadOnly)(const Token* t);
-  // Saves a catalog (dbSaveCatalog). Default: 0.
-  statusCode (*saveCatalog)(uint32_t catId, blobWriter* w);
-  // A found item's token as the item token it stands for (tokenNormalize):
-  // 0 and the token. Default: 22002.
-  statusCode (*normalize)(Token* out, const Token* t);
   // The setters of a found item's metadata (the find engine's writers behind
   // tokenSetIptcText, tokenSetRating, tokenSetDateCreated). Default: -1.
   statusCode (*setFoundIptcText)(const Token* t, uint32_t code, strBlock text);
@@ -90,7 +86,7 @@ struct dbModuleHooks {
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::normalize, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
   }
 };
 
@@ -101,9 +97,16 @@ struct dbFindHooks {
   statusCode (*hitData)(uint32_t findId, uint32_t hit, uint32_t type, uint8_t** copy, uint32_t* length);
   // The flags word of the item behind a found item (tokenItemFlags). Default: 0.
   uint32_t (*itemFlags)(const Token* t);
+  // fndeGetHitInfo: the hit's summary record (catalog id, item id, parent
+  // item id, flags, size, codes; a hit that stands for a catalog has item id
+  // 0): 0. Default: 22002, the record untouched.
+  statusCode (*hitInfo)(uint32_t findId, uint32_t hit, itemSummary* out);
+  // fndeGetHitRef: the token of the catalog object the hit stands for (an
+  // item token, or a catalog token for a catalog hit): 0. Default: 22002.
+  statusCode (*hitRef)(uint32_t findId, uint32_t hit, Token* out);
 
   static constexpr auto members() {
-    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags};
+    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef};
   }
 };
 

@@ -8,6 +8,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"
+#include "database/tokenEngine.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -298,7 +299,7 @@ uint32_t dbTokenSubInt20(const Token* t) {
   // A found item answers with the catalog item it stands for; its tagged
   // values are read from the find engine's copy.
   Token item = *t;
-  if (t->kind == tokenKindFoundItem && dbModules().normalize(&item, t) != stOk) return dbNoItem;
+  if (t->kind == tokenKindFoundItem) item = tokenNormalize(item, false);
   if (item.kind != tokenKindItem) return dbNoItem;
   if (item.id3 == 0 || item.id3 == dbNoItem) return item.id3;
   uint8_t* value = nullptr;

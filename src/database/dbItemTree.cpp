@@ -6,6 +6,7 @@
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "database/tokenEngine.h"
 #include "system/debug.h"
 
 namespace {
@@ -38,7 +39,10 @@ bool asItem(const Token* t, Token* item) {
     *item = *t;
     return true;
   }
-  return t->kind == tokenKindFoundItem && dbModules().normalize(item, t) == stOk && item->kind == tokenKindItem;
+  if (t->kind != tokenKindFoundItem) return false;
+  Token found = *t;
+  *item = tokenNormalize(found, false);
+  return item->kind == tokenKindItem;
 }
 
 bool entryPresent(FDA* store, uint32_t itemId, uint32_t type) {
