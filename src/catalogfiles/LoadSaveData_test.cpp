@@ -405,3 +405,39 @@ TEST(LoadOnDemand, LegacyCatalogsReportZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplaceCatalog, AReloadThatASaveStartedEndsAfterOneReplacement) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    logCapture log(2);
+    const uint32_t catId = cftest::savedCatalog(form64, 20, false);
+    // Loaded, but its table does not hold its item count, and it has changes.
+    CatHeader* h = dbGetCatPtr(catId);
+    h->itemCount = 22;
+    dbCatMarkChanged(catId, catChangedItemData);
+    // Another computer saved the file later.
+    const std::string path = cftest::pathOf(catId);
+    std::string bytes = testenv::readFile(path);
+    const uint32_t later = h->modified + 60;
+    putLE32At(bytes, form64 ? 76 : 48, later);
+    testenv::writeFile(path, bytes);
+
+    EXPECT_EQ(dbSaveCatalog(catId, nullptr), stCatChangedOnDisk);
+    // Saves begun: the test's first one and this one.
+    EXPECT_EQ(log.count("saving catalog") - log.count("saving catalog completed"), 2u);
+    EXPECT_EQ(log.count("ls: rlc - catalog reloaded and replaced"), 1u);
+    EXPECT_TRUE(log.has("unsaved changes dropped for the newer file"));
+    h = dbGetCatPtr(catId);
+    EXPECT_EQ(h->modified, later);
+    EXPECT_EQ(h->itemCount, 21u);
+    EXPECT_EQ(h->changedFlags, 0);
+    EXPECT_EQ(dbCatUseFlags(catId), 0);
+    EXPECT_FALSE(dbCatDataCounts(h));
+    EXPECT_EQ(testenv::readFile(path), bytes);  // the newer file stays as it is
+  }
+}
+
+}  // namespace
