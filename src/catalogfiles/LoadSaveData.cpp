@@ -148,7 +148,6 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     DA table{};
     FDA data{};
     blobIndex blobs{};
-    int step = 0;
     statusCode st = feOpen(path, &fd, false, 0, false);
     auto fail = [&](int atStep, statusCode code) {
       feClose(fd);
@@ -233,41 +232,38 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     }
 
     // The item table: checked on every load, before anything is allocated.
-    step = stepTable;
     if (h->itemInfoSize < kItemInfoMin || h->itemInfoSize > static_cast<uint64_t>(fileSize) || !sizesKnown ||
         itemDataAt > static_cast<uint64_t>(fileSize)) {
       logMsgStr(logNormal, path, "loadCatData: item table does not fit the file", 0, h->itemInfoSize,
                 static_cast<int64_t>(h->itemCount), LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepTable, stCatDamaged);
     }
     st = loadTable(fd, *h, catId, &table);
     if (st != stOk) {
       logErr(st, LOGSRC, __LINE__, catId);
       logMsgStr(logNormal, path, "", 0, catId, st, LOGSRC, __LINE__);
-      return fail(step, st);
+      return fail(stepTable, st);
     }
-    step = stepItems;
     if (table.count != h->itemCount) {
       logMsg(logNormal, "item count mismatch !!!", static_cast<int64_t>(table.count), static_cast<int64_t>(h->itemCount),
              LOGSRC, __LINE__);
       logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItems, stCatDamaged);
     }
     if (h->flags & catFlagLegacyItems) swapItems(&table);
     uint32_t id = 0, before = 0;
     if (idsGoDown(&table, &id, &before) >= 0) {
       logMsg(logNormal, "ID mismatch in itemInfo", id, before, LOGSRC, __LINE__);
       logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItems, stCatDamaged);
     }
 
     // The item data block, whose entries must tile it.
-    step = stepItemData;
     st = loadItemData(fd, itemDataAt, *h, catId, &data);
     if (st != stOk) {
       logMsgStr(logNormal, path, "catalog could not be loaded (IN failed)", 0, catId, st, LOGSRC, __LINE__);
       // The block reaching beyond the file is damage; a read error is the read's.
-      return fail(step, st == stInvalid ? statusCode{stCatDamaged} : st);
+      return fail(stepItemData, st == stInvalid ? statusCode{stCatDamaged} : st);
     }
     if (h->flags & catFlagLegacyData) {
       statusCode swapped = data.data ? memSwapFDA(&data, !(h->flags & catFlagUtf8Texts)) : statusCode{stOk};
@@ -277,7 +273,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     if (data.data && (st = memCheckFDA(&data, &low, &high, false)) != stOk) {
       logErr(st, LOGSRC, __LINE__, catId);
       logMsgStr(logNormal, path, "catalog could not be loaded (IN damaged)", 0, catId, low, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItemData, stCatDamaged);
     }
     if (rebuild && data.data) memIndexFDA(&data, 0);
 
