@@ -107,7 +107,10 @@ std::string corpusDir() {
 }
 
 int run(const std::initializer_list<std::string>& argv, std::string* out) {
-  std::vector<std::string> args(argv);
+  return run(std::vector<std::string>(argv), out);
+}
+
+int run(std::vector<std::string> args, std::string* out) {
   std::vector<char*> cargv;
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);

@@ -24,6 +24,7 @@ std::string corpusDir();
 // Runs a shell-free command line given as argv; returns its exit code and
 // fills out with its standard output. For making fixtures with real tools.
 int run(const std::initializer_list<std::string>& argv, std::string* out = nullptr);
+int run(std::vector<std::string> argv, std::string* out = nullptr);
 
 // The entry names of a zip archive in their order, as `unzip -Z1` lists them.
 std::vector<std::string> zipEntries(const std::string& zip);
