@@ -190,6 +190,27 @@ bool wildcardMatch(const char* pattern, const char* name) {
   return *p == 0;
 }
 
+std::vector<ownEntry> listOwnEntries(const char* folder, bool (*wanted)(std::string_view name, const void* ctx),
+                                     const void* ctx) {
+  std::vector<ownEntry> out;
+  int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return out;
+  DIR* d = ::fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return out;
+  }
+  const uid_t me = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    if (!wanted(e->d_name, ctx)) continue;
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == me)
+      out.push_back({e->d_name, static_cast<uint32_t>(st.st_mode)});
+  }
+  ::closedir(d);
+  return out;
+}
+
 uint32_t listFolderFd(int fd, std::vector<folderEntry>* out, bool details, const char* pattern) {
   if (fd < 0 || !out) return fail(errInvalidParameter);
   out->clear();

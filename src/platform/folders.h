@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -45,6 +46,16 @@ struct folderEntry {
 // wildcardMatch). With details each entry's fileInfo is read (links not followed).
 uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details = false,
                     const char* pattern = nullptr);
+
+// The entries of the folder whose name wanted() accepts and that belong to
+// this user, with their st_mode; read by descriptor, links not followed.
+// For the clean-ups of what our own processes left behind.
+struct ownEntry {
+  std::string name;
+  uint32_t mode = 0;
+};
+std::vector<ownEntry> listOwnEntries(const char* folder, bool (*wanted)(std::string_view name, const void* ctx),
+                                     const void* ctx);
 
 // Wildcards as the program's patterns use them: '*' any run, '?' one byte,
 // ASCII letters compared without case; "*.*" matches every name.
