@@ -209,6 +209,8 @@ statusCode lsCleanTemp(uint32_t interval, uint32_t minAge) {
   }
   statusCode st = stOk;
   for (const std::string& folder : lsTempFoldersToClean()) st = cleanFolder(folder, minAge);
+  // What our processes that ended abnormally left: their private folders.
+  pf::removeStaleTempFolders();
   pf::setLastError(pf::errSuccess);
   return st;
 }

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
 #include "database/dbHooks.h"
@@ -146,6 +148,33 @@ TEST_F(storageTest, TempFoldersAreToldApartByIdentity) {
   EXPECT_TRUE(exists(base + "/TMP/Orvisto-tempfile-b"));
   EXPECT_EQ(lsCleanTemp(0, 1440), stOk);
   EXPECT_FALSE(exists(base + "/TMP/Orvisto-tempfile-b"));
+}
+
+// The private folders of our processes that are gone go; that of a running
+// one stays.
+TEST_F(storageTest, LeftoversOfProcessesThatAreGone) {
+  const std::string base = std::getenv("TMPDIR");
+  // Both processes have their folders before the leftover appears, so only
+  // the clean-up can remove it.
+  ASSERT_FALSE(pf::privateTempFolder().empty());
+  const std::string note = testenv::freshDir("note") + "/folder";
+  testenv::childHolding live([&] {
+    testenv::writeFile(note, pf::privateTempFolder());
+    return true;
+  });
+  ASSERT_TRUE(live.ok());
+  const std::string childFolder = testenv::readFile(note);
+  ASSERT_FALSE(childFolder.empty());
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string stale = base + "/Orvisto-tmp-" + std::to_string(gone) + "-12345-Ab12Cd";
+  ASSERT_EQ(::mkdir(stale.c_str(), 0700), 0);
+  testenv::writeFile(stale + "/Orvisto-tempfile-1", "x");
+  EXPECT_EQ(lsCleanTemp(0, 0), stOk);
+  EXPECT_FALSE(exists(stale));
+  EXPECT_TRUE(exists(childFolder));
 }
 
 std::atomic<int> g_measured{0};
