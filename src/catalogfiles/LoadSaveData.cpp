@@ -4,6 +4,7 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveStorage.h"
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "core/log.h"
@@ -442,6 +443,7 @@ void lsRegisterHooks() {
     // A save that found the file newer reloads on its own thread, and the
     // file wins: saving the catalog first would only meet the newer file again.
     t.reloadCatalog = [](uint32_t catId) { return lsReloadCatalog(catId, nullptr, false, true); };
+    t.logStorage = lsLogStorage;
     return t;
   }();
   dbSetCatFileHooks(&hooks);
