@@ -541,7 +541,9 @@ uint8_t rawReadEntry(const strBlock& path, FDA* itemData, DA* preview, miReadOpt
 }
 
 void rawRegisterHooks() {
-  static const miImagingHooks previews{generatorPreviewBlob};
+  // The image engine's table with the generator's preview in its place.
+  miImagingHooks previews = miImaging();
+  previews.previewBlob = generatorPreviewBlob;
   setMiImagingHooks(&previews);
   setRawLibState(rawLoadLibRaw(true) ? 1 : 0);
 }
