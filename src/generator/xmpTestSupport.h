@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +135,26 @@ struct reading {
     return out;
   }
 };
+
+// A small JPEG made by the image engine's Qt.
+inline std::string jpegBytes(int w = 32, int h = 24) {
+  QImage img(w, h, QImage::Format_RGB888);
+  img.fill(Qt::darkGreen);
+  QByteArray bytes;
+  QBuffer buf(&bytes);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "JPEG");
+  return bytes.toStdString();
+}
+// The JPEG with the packet as its XMP segment (APP1) behind the SOI marker.
+inline std::string jpegWithXmp(const std::string& jpeg, const std::string& xmp) {
+  std::string body = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + xmp;
+  size_t len = body.size() + 2;
+  std::string seg = "\xFF\xE1";
+  seg += char(len >> 8);
+  seg += char(len & 0xFF);
+  return jpeg.substr(0, 2) + seg + body + jpeg.substr(2);
+}
 
 inline bool haveExiftool() { return testenv::haveTool("exiftool"); }
 
