@@ -15,12 +15,6 @@ using namespace xmptest;
 
 namespace {
 
-struct path {
-  strBlock s;
-  explicit path(const std::string& p) : s(strFromFileName(p)) {}
-  ~path() { memFreeDA(&s); }
-};
-
 void readFile(const std::string& file, reading* rd, uint8_t open = 1) {
   path p(file);
   brnXMPReadFile(p.s, &rd->iptc, &rd->exif, &rd->preview, &rd->result, &rd->tags, &rd->texts, 64, 1, open);
@@ -155,9 +149,7 @@ const std::vector<std::string> kTags = {
     "Area={X=0.5,Y=0.5,W=0.1,H=0.1,Unit=normalized}},{Name=anna,Type=Face,Area={X=0.2,Y=0.2,W=0.1,H=0.1,"
     "Unit=normalized}}]}",
     "-XMP-exif:GPSLatitude=48.858222",
-    "-XMP-exif:GPSLatitudeRef=N",
-    "-XMP-exif:GPSLongitude=2.294500",
-    "-XMP-exif:GPSLongitudeRef=W",
+    "-XMP-exif:GPSLongitude=-2.294500",
     "-XMP-exif:UserComment=User comment",
     "-XMP-xmp:Rating=3",
     "-XMP-iptcCore:CreatorContactInfo={CiAdrExtadr=Street 1,CiAdrCity=Lyon,CiAdrRegion=Rhone,CiAdrPcode=69000,"

@@ -2,7 +2,6 @@
 // held in memory.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include "generator/xmpTestSupport.h"
@@ -263,15 +262,7 @@ TEST(brnXMPMap, AstronomyLines) {
   EXPECT_TRUE(log.has("brnXMP: Caught xmpDM:communicatingastronomy error 102"));
 }
 
-std::string jpegBase64(int w, int h) {
-  QImage img(w, h, QImage::Format_RGB888);
-  img.fill(Qt::blue);
-  QByteArray bytes;
-  QBuffer buf(&bytes);
-  buf.open(QIODevice::WriteOnly);
-  img.save(&buf, "JPEG");
-  return bytes.toBase64().toStdString();
-}
+std::string jpegBase64(int w, int h) { return QByteArray::fromStdString(jpegBytes(w, h)).toBase64().toStdString(); }
 
 std::string thumbnails(const std::string& array, const std::string& image) {
   return "<xmp:" + array + R"(><rdf:Alt><rdf:li rdf:parseType="Resource"><xmpGImg:format>JPEG</xmpGImg:format>)"

@@ -13,12 +13,6 @@ using namespace xmptest;
 
 namespace {
 
-struct path {
-  strBlock s;
-  explicit path(const std::string& p) : s(strFromFileName(p)) {}
-  ~path() { memFreeDA(&s); }
-};
-
 int32_t openFile(const std::string& file, reading* rd, uint8_t open = 1, uint8_t preferential = 0) {
   path p(file);
   uint32_t type = 0;
@@ -130,6 +124,15 @@ TEST(brnXMP, SourcesInTheirOrder) {
     openFile(jpg, &rd);
     EXPECT_FALSE(log.has("trying XMP direct read"));
     EXPECT_EQ(rd.text(iptcObjectName), "sidecar");
+  }
+  {  // A PDF whose handler gave a packet without IPTC data is scanned once more and mapped again.
+    std::string pdf = testenv::writeFile(dir + "/doc.pdf", "%PDF-1.4\n" + packet(simple("xmpTPg:NPages", "7") + simple("xmp:CreatorTool", "T")) + "\n%%EOF\n");
+    logCapture log;
+    reading rd;
+    EXPECT_EQ(openFile(pdf, &rd), xmpReadNothing);
+    EXPECT_TRUE(log.has("read XMP via xmpOpenFile"));
+    EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
+    EXPECT_EQ(rd.result.pages, 7);
   }
   {  // A malformed sidecar is a toolkit error of the frame.
     testenv::writeFile(dir + "/IMG_1.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");

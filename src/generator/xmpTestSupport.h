@@ -81,6 +81,15 @@ inline pf::xmpMeta parsed(const std::string& bytes) {
   return m;
 }
 
+// A path as a block, freed at the end.
+struct path {
+  strBlock s;
+  explicit path(const std::string& p) : s(strFromFileName(p)) {}
+  ~path() { memFreeDA(&s); }
+  path(const path&) = delete;
+  path& operator=(const path&) = delete;
+};
+
 inline std::string utf8(const strBlock& s) { return strViewToUtf8(strView(s)); }
 inline void setText(strBlock* s, const std::string& utf8Text) {
   memFreeDA(s);
