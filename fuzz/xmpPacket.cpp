@@ -15,8 +15,8 @@
 #include <string>
 
 #include "generator/brnXMP.h"
+#include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "quietLog.h"
 
 namespace {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/fuzz-xmp-XXXXXX";
   if (mkdtemp(dir)) setenv("XDG_CONFIG_HOME", dir, 1);
   quietLog();
-  optGetBool(prfDisarmXMP);  // the options record, made once before the runs
+  fnkOptGetBool(prfDisarmXMP);  // the options record, made once before the runs
   gdiStart();
   gdiSetAllocationLimit(64);
   pf::xmpInit();

@@ -3,6 +3,7 @@
 // header fields and texts a test needs.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -54,4 +55,35 @@ inline std::string dbTestUtf8(strBlock s) {
   std::string t = strViewToUtf8(strView(s));
   memFreeDA(&s);
   return t;
+}
+
+// An item entry of a test catalog: (item id, type, bytes).
+struct dbTestEntry {
+  uint32_t itemId;
+  uint32_t type;
+  std::string bytes;
+};
+
+// Puts the records and entries into the catalog's header as a loaded catalog
+// holds them (entries in ascending item id order); sets the item count.
+inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
+                            std::initializer_list<dbTestEntry> entries = {}) {
+  CatHeader* h = dbGetCatPtr(catId);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), items.size() ? items.size() : 1, true);
+  for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
+  h->itemCount = items.size();
+  memInitFDA(&h->itemData, 256, false);
+  for (const dbTestEntry& e : entries)
+    memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}
+
+// One tagged value as stored: its header (length, then tag, native order) and data.
+inline std::string dbTestTagged(uint16_t tag, const std::string& data) {
+  const uint16_t len = static_cast<uint16_t>(data.size());
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &len, 2);
+  std::memcpy(&s[2], &tag, 2);
+  return s + data;
 }

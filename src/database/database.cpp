@@ -14,6 +14,9 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/tokenEngine.h"
+#include "database/dbItemData.h"
+#include "database/dbSave.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "core/lockLoop.h"
@@ -188,22 +191,23 @@ void dbFreeCatList() {
   dbFreeCatNames();
 }
 
-CatHeader* dbGetCatPtr(uint32_t catId) {
+CatHeader* dbFindCatPtr(uint32_t catId) {
   if (catId == dbNoCatalog) return nullptr;
   catList& l = list();
   const uint64_t version = l.version.load(std::memory_order_acquire);
   if (t_last.id == catId && t_last.version == version) return t_last.header;
-  {
-    std::shared_lock g(l.lock);
-    int64_t i = indexOf(l, catId);
-    if (i >= 0) {
-      CatHeader* h = l.headers[static_cast<size_t>(i)];
-      t_last = {l.version.load(std::memory_order_relaxed), catId, h};
-      return h;
-    }
-  }
-  logNotFound(catId);
-  return nullptr;
+  std::shared_lock g(l.lock);
+  int64_t i = indexOf(l, catId);
+  if (i < 0) return nullptr;
+  CatHeader* h = l.headers[static_cast<size_t>(i)];
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  return h;
+}
+
+CatHeader* dbGetCatPtr(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h && catId != dbNoCatalog) logNotFound(catId);
+  return h;
 }
 
 statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
@@ -339,6 +343,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   h.changedFlags = catChangedNew;
   h.onlineState = -1;
   h.onlineTick = 0xFFFFFFFFu;
+  h.flags = catFlagUtf8Texts;  // its texts below are UTF-8
   if (folderCatalog) h.flags |= catFlagFolderCatalog;
   if (outId) *outId = h.catalogId;
 
@@ -365,7 +370,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
     logErr(st, LOGSRC, __LINE__, h.catalogId);
     return st;
   }
-  st = dbModules().saveCatalog(h.catalogId, nullptr);
+  st = dbSaveCatalog(h.catalogId, nullptr);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
   Token t = dbCatToken(h.catalogId);
   shellUp().postMessage(appEventCatalogAdded, &t, 0);
@@ -438,5 +443,7 @@ void dbInstallUpcalls() {
   };
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
+  t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  tokenFillUpcalls(t);
   setDbUpcalls(&t);
 }

@@ -136,6 +136,8 @@ void dbFreeCatList();
 // The header of the catalog, or null: id 0xFFFFFFFF fails without a log line;
 // an id not in the list logs "Catalog (ID/index) NOT found!" (level 2, id, -1).
 CatHeader* dbGetCatPtr(uint32_t catId);
+// The same without a log line (for routines with log lines of their own).
+CatHeader* dbFindCatPtr(uint32_t catId);
 // The same with a list index: index 0xFFFFFFFF looks the id up; any other
 // index is used directly, and one at or beyond the count logs 22002 and
 // "catPtr could not be obtained" (level 2, id, index). 0 and the header, or

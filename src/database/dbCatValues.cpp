@@ -6,6 +6,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbSave.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -92,7 +93,7 @@ uint64_t dbCatUsedSize(uint32_t catId) {
   const bool wasLoaded = h->itemTable.capacity != 0;
   if (!wasLoaded && dbCatFiles().loadCatData(catId, 0, 1) != stOk) return 0;
   uint64_t sum = 0;
-  const uint64_t n = std::min<uint64_t>(h->itemTable.count, h->itemCount);
+  const uint64_t tableCount = h->itemTable.count, n = tableCount < h->itemCount ? tableCount : h->itemCount;
   for (uint64_t i = 0; i < n; ++i) {
     const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
     if (!it || it->parentId != 0) break;
@@ -145,7 +146,7 @@ statusCode dbAssignCatUUID(uint32_t catId, bool save) {
     dbCatNamesLock lock;
     assignUuid(h);
   }
-  if (save) dbModules().saveCatalog(catId, nullptr);
+  if (save) dbSaveCatalog(catId, nullptr);
   return stOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "generator/fnkOptions.h"
 #include "generator/xmpTestSupport.h"
 #include "logCapture.h"
 #include "system/fileTypeEngine.h"
@@ -172,9 +173,9 @@ TEST(brnXMP, ResultsOfTheFrame) {
     EXPECT_TRUE(log.has("XMP: found, read and (preferentially) stored XMP data in the file."));
     strBlock empty{};
     EXPECT_EQ(brnXMPReadFile(empty, &rd2.iptc, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1), -2);
-    optSetBool(prfDisarmXMP, 1);
+    fnkOptSetBool(1, prfDisarmXMP);
     EXPECT_EQ(brnXMPReadFile(p.s, &rd2.iptc, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1), xmpReadOff);
-    optSetBool(prfDisarmXMP, 0);
+    fnkOptSetBool(0, prfDisarmXMP);
   }
 }
 
@@ -247,8 +248,12 @@ TEST(brnXMP, DirectScanWindows) {
     meta.getLocalized(xmpNsDC, "title", &title);
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(log.has("in last 256k of image file"), c.tail);
-    if (c.answer == -1) EXPECT_TRUE(log.has("(fileOffset: 0)"));
-    if (c.answer == 1) EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
+    if (c.answer == -1) {
+      EXPECT_TRUE(log.has("(fileOffset: 0)"));
+    }
+    if (c.answer == 1) {
+      EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
+    }
   }
   pf::xmpMeta meta;
   EXPECT_EQ(brnXMPDirectRead(dir + "/missing.jpg", &meta), 0);
@@ -272,7 +277,9 @@ TEST(brnXMP, FindPacketStaysInItsWindow) {
   for (const row& r : rows) {
     std::string_view found = brnXMPFindPacket(r.window);
     EXPECT_EQ(found.size(), r.length) << r.window.substr(0, 30);
-    if (r.length) EXPECT_EQ(size_t(found.data() - r.window.data()), r.at);
+    if (r.length) {
+      EXPECT_EQ(size_t(found.data() - r.window.data()), r.at);
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/stringEngine.h"
 #include "generator/brnXMP.h"
+#include "generator/fnkOptions.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
@@ -34,6 +35,7 @@ class toolkitEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     brnXMPSetToolkitReady(false);
+    fnkOptionsRelease();
     optReleaseRecord();
     gdiShutdown();
   }

@@ -94,6 +94,21 @@ uint32_t makeFolder(const char* path) {
   return failPath(errno, path);
 }
 
+uint32_t makePrivateFolder(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (::mkdir(path, 0700) == 0) {
+    ::chmod(path, 0700);  // whatever the umask took away
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (errno != EEXIST) return failPath(errno, path);
+  struct stat st;
+  if (::lstat(path, &st) != 0) return failPath(errno, path);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return fail(errAccessDenied);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
 uint32_t makeFolders(const std::string& path, unsigned mode) {
   if (path.empty()) return fail(errInvalidParameter);
   size_t pos = 0;
@@ -173,6 +188,27 @@ bool wildcardMatch(const char* pattern, const char* name) {
   }
   while (*p == '*') ++p;
   return *p == 0;
+}
+
+std::vector<ownEntry> listOwnEntries(const char* folder, bool (*wanted)(std::string_view name, const void* ctx),
+                                     const void* ctx) {
+  std::vector<ownEntry> out;
+  int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return out;
+  DIR* d = ::fdopendir(dir);
+  if (!d) {
+    ::close(dir);
+    return out;
+  }
+  const uid_t me = ::geteuid();
+  while (dirent* e = ::readdir(d)) {
+    if (!wanted(e->d_name, ctx)) continue;
+    struct stat st;
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == me)
+      out.push_back({e->d_name, static_cast<uint32_t>(st.st_mode)});
+  }
+  ::closedir(d);
+  return out;
 }
 
 uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details, const char* pattern) {

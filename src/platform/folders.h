@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files.h"
@@ -18,6 +19,12 @@ uint32_t makeFolder(const char* path);
 // Creates the folder and its missing parents with the given mode (0700 for
 // private ones); an existing folder is success.
 uint32_t makeFolders(const std::string& path, unsigned mode = 0777);
+
+// A folder that only this user can enter: made with mode 0700 when missing
+// (its parent must exist); an existing one is accepted only when it is a
+// folder itself (no link), owned by this user and of mode 0700, otherwise
+// errAccessDenied (5). For folders of predictable names in shared places.
+uint32_t makePrivateFolder(const char* path);
 
 // Removes an empty folder: errDirNotEmpty (145) when it holds anything,
 // errDirectory (267) when the path is no folder.
@@ -39,6 +46,16 @@ struct folderEntry {
 // wildcardMatch). With details each entry's fileInfo is read (links not followed).
 uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details = false,
                     const char* pattern = nullptr);
+
+// The entries of the folder whose name wanted() accepts and that belong to
+// this user, with their st_mode; read by descriptor, links not followed.
+// For the clean-ups of what our own processes left behind.
+struct ownEntry {
+  std::string name;
+  uint32_t mode = 0;
+};
+std::vector<ownEntry> listOwnEntries(const char* folder, bool (*wanted)(std::string_view name, const void* ctx),
+                                     const void* ctx);
 
 // Wildcards as the program's patterns use them: '*' any run, '?' one byte,
 // ASCII letters compared without case; "*.*" matches every name.
