@@ -10,6 +10,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringSearch.h"
+#include "generator/brnXMP.h"
 #include "generator/fnkOptions.h"
 #include "generator/qtPreview.h"
 #include "platform/localTime.h"
@@ -20,10 +21,6 @@
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
-#if __has_include("generator/brnXMP.h")
-#include "generator/brnXMP.h"
-#define ORV_HAS_XMP 1
-#endif
 
 namespace {
 
@@ -199,16 +196,10 @@ void exiftoolFacts(const strBlock& xml, exifInfoRecord* e) {
 // The file's XMP into the records (the XMP reading of the generator).
 int32_t readFileXmp(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, imgBlob* preview,
                     uint8_t* previewMade, TLVBuffer* tags, FDA* texts, uint32_t size, uint8_t preferential) {
-#ifdef ORV_HAS_XMP
   xmpReadResult result{};
   int32_t rc = brnXMPReadFile(path, iptc, exif, preview, &result, tags, texts, size, preferential, 1);
   if (previewMade && result.preview) *previewMade = 1;
   return rc;
-#else
-  (void)path, (void)iptc, (void)exif, (void)preview, (void)previewMade, (void)tags, (void)texts, (void)size,
-      (void)preferential;
-  return -1;
-#endif
 }
 
 void generatorPreviewBlob(DA* out, const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report,
