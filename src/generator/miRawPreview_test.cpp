@@ -38,7 +38,7 @@ const std::vector<std::string> kTags = {
     "-Orientation=6",        "-ExposureTime=0.004",      "-FNumber=5.6",          "-ISO=400",
     "-GPSLatitude=48.8577",  "-GPSLatitudeRef=N",        "-GPSLongitude=2.2950",  "-GPSLongitudeRef=E",
     "-GPSAltitude=35",       "-GPSAltitudeRef=0",        "-DateTimeOriginal=2024:07:14 15:30:45",
-    "-ExifIFD:Flash=25"};
+    "-ExifIFD:Flash=25",     "-XMP-dc:Title=Over the roofs"};
 
 miReadOptions rawOptions() {
   miReadOptions o{};
@@ -215,6 +215,7 @@ TEST(RawReader, TaggedDngUnderBerlinTime) {
   TLVBuffer tags{};
   ASSERT_EQ(memGetTLVList(&tags, &store, 0), stOk);
   EXPECT_EQ(o.gotTaggedValues, 1);
+  EXPECT_EQ(o.gotIptc, 1) << "the title of the file's XMP";
   std::free(tags.data);
   memFreeFDA(&store);
   memFreeDA(&preview);

@@ -1,5 +1,5 @@
 // Helpers of the generator's movie and RAW tests: the engine started once
-// per test program through the generator's start, owned strings, fixtures
+// per test program through the generator's start (with the XMP toolkit), owned strings, fixtures
 // made with ffmpeg, ImageMagick and exiftool, ffprobe's facts of a file,
 // and the sizes of JPEG bytes.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/stringEngine.h"
+#include "generator/brnXMP.h"
 #include "generator/fnkOptions.h"
 #include "generator/qtPreview.h"
 #include "imaging/graphicsEngine.h"
@@ -23,7 +24,10 @@ namespace movietest {
 
 class engineEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { qtStartup(); }
+  void SetUp() override {
+    qtStartup();
+    brnXMPStartToolkit();
+  }
   void TearDown() override {
     fnkOptionsRelease();
     gdiShutdown();
