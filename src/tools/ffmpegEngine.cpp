@@ -13,6 +13,7 @@
 #include "core/conversion.h"
 #include "core/stringSearch.h"
 #include "imaging/graphicsEngine.h"
+#include "imaging/movieFrames.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
@@ -631,6 +632,8 @@ void ffeRegisterHooks() {
   prefsHelperHooks h{};
   h.ffmpegAvailable = [](bool recheck) { return ffeAvailable(true, false, recheck); };
   setPrefsHelperHooks(&h);
+  static const gdiMovieToolHooks frames{gdiMovieFrameFFmpeg, gdiMovieFramesFFmpeg};
+  setGdiMovieToolHooks(&frames);
 }
 
 statusCode ffeRelease() {
@@ -717,6 +720,7 @@ strBlock ffeProbe(const strBlock& path, bool showChapters, bool useFFmpeg, bool 
     logStr(1, line, st, static_cast<int64_t>(strLength(out)), LOGSRC, __LINE__);
   }
   memFreeDA(&program);
+  if (verbose && optGetBool(prfShowDebugMenu)) ffeDebugPreview(path);
   return out;
 }
 
