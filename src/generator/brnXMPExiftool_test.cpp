@@ -100,12 +100,16 @@ void compareAll(const reading& rd, const QJsonObject& j, bool withComment = true
   EXPECT_EQ(rd.text(iptcCategories), cat);
   EXPECT_EQ(rd.text(iptcPersons), joined(people(j), true));
   EXPECT_EQ(rd.iptc.rating, j["XMP-xmp:Rating"].toInt());
-  if (j.contains("XMP-photoshop:DateCreated")) EXPECT_EQ(rd.iptc.created, exiftoolDate(j["XMP-photoshop:DateCreated"]));
+  if (j.contains("XMP-photoshop:DateCreated")) {
+    EXPECT_EQ(rd.iptc.created, exiftoolDate(j["XMP-photoshop:DateCreated"]));
+  }
   if (j.contains("XMP-exif:GPSLatitude")) {
     EXPECT_NEAR(degrees(rd.exif.latitude), j["XMP-exif:GPSLatitude"].toDouble(), 1e-5);
     EXPECT_NEAR(degrees(rd.exif.longitude), j["XMP-exif:GPSLongitude"].toDouble(), 1e-5);
   }
-  if (withComment) EXPECT_EQ(utf8(rd.exif.texts[exifUserComment]), jsonText(j["XMP-exif:UserComment"]));
+  if (withComment) {
+    EXPECT_EQ(utf8(rd.exif.texts[exifUserComment]), jsonText(j["XMP-exif:UserComment"]));
+  }
   QJsonObject contact = j["XMP-iptcCore:CreatorContactInfo"].toObject();
   const char* fields[] = {"CiAdrExtadr", "CiAdrCity", "CiAdrRegion", "CiAdrPcode",
                           "CiAdrCtry",   "CiTelWork", "CiEmailWork", "CiUrlWork"};

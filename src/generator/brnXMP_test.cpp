@@ -247,8 +247,12 @@ TEST(brnXMP, DirectScanWindows) {
     meta.getLocalized(xmpNsDC, "title", &title);
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(log.has("in last 256k of image file"), c.tail);
-    if (c.answer == -1) EXPECT_TRUE(log.has("(fileOffset: 0)"));
-    if (c.answer == 1) EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
+    if (c.answer == -1) {
+      EXPECT_TRUE(log.has("(fileOffset: 0)"));
+    }
+    if (c.answer == 1) {
+      EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
+    }
   }
   pf::xmpMeta meta;
   EXPECT_EQ(brnXMPDirectRead(dir + "/missing.jpg", &meta), 0);
@@ -272,7 +276,9 @@ TEST(brnXMP, FindPacketStaysInItsWindow) {
   for (const row& r : rows) {
     std::string_view found = brnXMPFindPacket(r.window);
     EXPECT_EQ(found.size(), r.length) << r.window.substr(0, 30);
-    if (r.length) EXPECT_EQ(size_t(found.data() - r.window.data()), r.at);
+    if (r.length) {
+      EXPECT_EQ(size_t(found.data() - r.window.data()), r.at);
+    }
   }
 }
 

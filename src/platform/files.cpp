@@ -588,6 +588,8 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n, int m
     }
   }
   if (existed && S_ISDIR(st.st_mode)) return fail(errAccessDenied);
+  // A file without any write bit is not replaced: it is read-only, for root too.
+  if (existed && (st.st_mode & 0222) == 0) return fail(errAccessDenied);
   std::string dir = parentOf(real);
   std::string base = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
   std::string temp;
@@ -602,6 +604,9 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n, int m
   if (fd < 0) return fail(errFileExists);
   uint32_t e = errSuccess;
   if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
+  // The new file keeps the old one's group (where we may give it), then its mode.
+  if (e == errSuccess && existed && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM)
+    e = errnoToWin(errno);
   if (e == errSuccess && (mode >= 0 || existed) &&
       ::fchmod(fd, mode >= 0 ? static_cast<mode_t>(mode) : st.st_mode & 07777) != 0)
     e = errnoToWin(errno);

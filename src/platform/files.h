@@ -146,9 +146,11 @@ uint32_t moveFile(const char* source, const char* target);
 // Writes the whole file anew: the bytes go into a new file beside the target,
 // which is flushed and then renamed over the target, so that a failure leaves
 // the old file whole; the one atomic whole-file write of the program. A new
-// file gets mode 0666 less the umask and an existing one keeps its
-// permission bits, unless a mode is given, which the file then gets in
-// either case. A link is followed to the file it names.
+// file gets mode 0666 less the umask and an existing one keeps its group
+// (where the process may give it) and its permission bits, unless a mode is
+// given, which the file then gets in either case. An existing file without
+// any write bit is refused (errAccessDenied), also for root. A link is
+// followed to the file it names.
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode = -1);
 
 namespace detail {

@@ -358,6 +358,19 @@ TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
   ASSERT_EQ(infoOfPath((d + "/link").c_str(), &fi, false), errSuccess);
   EXPECT_TRUE(fi.isLink);
 
+  // A read-only file stays as it is; the group of a replaced one stays.
+  ::chmod(f.c_str(), 0444);
+  EXPECT_EQ(replaceFileContents(f.c_str(), "refused", 7), errAccessDenied);
+  EXPECT_EQ(testenv::readFile(f), "via link");
+  ::chmod(f.c_str(), 0640);
+  if (::getuid() == 0 && ::chown(f.c_str(), static_cast<uid_t>(-1), 1) == 0) {
+    ASSERT_EQ(replaceFileContents(f.c_str(), "grouped", 7), errSuccess);
+    struct stat after;
+    ASSERT_EQ(::stat(f.c_str(), &after), 0);
+    EXPECT_EQ(after.st_gid, 1u);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+  }
+
   ASSERT_EQ(replaceFileContents((d + "/new").c_str(), "", 0), errSuccess);
   EXPECT_TRUE(pathExists((d + "/new").c_str()));
   EXPECT_EQ(replaceFileContents(d.c_str(), "x", 1), errAccessDenied);
