@@ -247,4 +247,20 @@ inline std::string validationWarnings(const std::string& file) {
   return out;
 }
 
+// The warning lines of after that before does not have (the count line
+// left out).
+inline std::vector<std::string> newWarnings(const std::string& before, const std::string& after) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < after.size()) {
+    size_t end = after.find('\n', at);
+    if (end == std::string::npos) end = after.size();
+    std::string line = after.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line == "OK" || line.find(" Warning") != std::string::npos) continue;
+    if (before.find(line) == std::string::npos) out.push_back(line);
+  }
+  return out;
+}
+
 }  // namespace xmptest
