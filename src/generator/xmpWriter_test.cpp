@@ -77,16 +77,21 @@ TEST(xmpWriter, SidecarNamesAndLookup) {
   for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) ASSERT_EQ(text[i - 1], '\r');
 }
 
-// The designed store of each kind: into the file, or into IMG_1.xmp when the
+// Every writer on each kind, stored by the designed rule: into the file, or into IMG_1.xmp when the
 // kind is not written in place or the toolkit cannot put it (a PDF without a
 // packet: exempi has no PDF handler and updates only a packet it finds).
 TEST(xmpWriter, StoreIntoEachKind) {
   if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
-  // The toolkit's TIFF handler writes the XMP and the Photoshop resources
-  // tags as UNDEFINED (the XMP specification allows UNDEFINED or BYTE),
-  // which exiftool's validation calls non-standard.
-  const std::string tiffTypes = "Non-standard format (undef) for IFD0 0x02bc ApplicationNotes\n"
-                                "Non-standard format (undef) for IFD0 0x8649 PhotoshopSettings\n";
+  // The toolkit's JPEG and TIFF handlers bring the file's EXIF and IIM
+  // blocks in line with the XMP. In a JPEG without an EXIF block they make
+  // one that has the creator tool but not the resolution tags exiftool asks
+  // for; in a TIFF they write the XMP, IIM and Photoshop tags as UNDEFINED
+  // (which the XMP specification allows beside BYTE). Nothing else may come.
+  const std::vector<std::string> toolkitWarnings = {
+      "Missing required JPEG IFD0 tag 0x011a XResolution", "Missing required JPEG IFD0 tag 0x011b YResolution",
+      "Missing required JPEG IFD0 tag 0x0128 ResolutionUnit", "Missing required JPEG IFD0 tag 0x0213 YCbCrPositioning",
+      "Non-standard format (undef) for IFD0 0x02bc ApplicationNotes", "Non-standard format (undef) for IFD0 0x83bb IPTC-NAA",
+      "Non-standard format (undef) for IFD0 0x8649 PhotoshopSettings"};
   struct row {
     const char* name;
     bool moviesIgnored, tagged, intoFile;
@@ -106,23 +111,38 @@ TEST(xmpWriter, StoreIntoEachKind) {
     }
     std::string before = testenv::readFile(file), warnings = validationWarnings(file);
     optSetBool(prfScnIgnoreXMPinMOV, r.moviesIgnored);
-    path p(file);
+    path p(file), record(""), notes("");
+    record.s = strFromView(u"<r><xmpCity>Rome</xmpCity></r>");
+    notes.s = strFromView(u"K=V");
+    strList keywords{}, people{};
+    strListAppend(&keywords, strFromView(u"A|B"), false);
+    strListAppend(&people, strFromView(u"Anna"), false);
+    int16_t status = 9;
+    path merged("");
     EXPECT_EQ(xmpWSetRating(p.s, 3, 0), 0);
+    EXPECT_EQ(xmpWSetKeywords(p.s, keywords, xmpWAdd, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(xmpWSetPeople(p.s, people, xmpWReplace, 0, nullptr), 0);
+    merged.s = xmpWSetAnnotations(p.s, notes.s, 0, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(xmpWSetFileXMPString(p.s, xmpIdRecord, record.s, 0), 0);
+    strListFree(&keywords);
+    strListFree(&people);
     std::string sidecar = file.substr(0, file.rfind('.')) + ".xmp";
     std::string stored = r.intoFile ? file : sidecar;
     QJsonObject j = exiftoolJson(stored);
     EXPECT_EQ(j["XMP-xmp:Rating"].toInt(), 3);
+    EXPECT_EQ(jsonText(j["XMP-dc:Subject"]), "A\rB");
+    EXPECT_EQ(jsonText(j["XMP-lr:HierarchicalSubject"]), "A|B");
+    EXPECT_EQ(jsonText(j["XMP-iptcExt:PersonInImage"]), "Anna");
+    EXPECT_EQ(jsonText(j["XMP-mediapro:UserFields"]), "K=V");
+    EXPECT_EQ(jsonText(j["XMP-photoshop:City"]), "Rome");
     if (r.tagged) {
       EXPECT_EQ(jsonText(j["XMP-dc:Title"]), "Tagged");
     }
     if (r.intoFile) {
       EXPECT_FALSE(exists(sidecar));
-      std::string now = validationWarnings(file);
-      if (std::string(r.name).ends_with(".tif")) {
-        EXPECT_NE(now.find(tiffTypes), std::string::npos) << now;
-      } else {
-        EXPECT_EQ(now, warnings);
-      }
+      for (const std::string& w : newWarnings(warnings, validationWarnings(file)))
+        EXPECT_NE(std::find(toolkitWarnings.begin(), toolkitWarnings.end(), w), toolkitWarnings.end()) << w;
     } else {
       EXPECT_EQ(testenv::readFile(file), before);
     }
