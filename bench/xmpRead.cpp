@@ -12,8 +12,8 @@
 #include "generator/brnXMP.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "quietLog.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +66,7 @@ const std::vector<std::string>& files() {
                      "-XMP-dc:Subject=Tree", "-XMP-dc:Subject=Sky", "-XMP-photoshop:City=Paris",
                      "-XMP-iptcExt:PersonInImage=Zoe", "-XMP-xmp:Rating=3", "-XMP-exif:GPSLatitude=48.85",
                      std::string(dir) + "/set"});
-    optGetBool(prfDisarmXMP);
+    fnkOptGetBool(prfDisarmXMP);
     pf::xmpInit();
     brnXMPRegisterNamespaces();
     brnXMPSetToolkitReady(true);

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "generator/brnXMP.h"
+#include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "quietLog.h"
 
 namespace {
@@ -45,13 +45,15 @@ void mapInto(const pf::xmpMeta& meta, uint8_t preferential) {
 
 }  // namespace
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:createRecord\n"; }
+// The options records hold their texts in packed containers, whose pointers
+// the leak checker cannot follow: what they hold is not a leak of a run.
+extern "C" const char* __lsan_default_suppressions() { return "leak:createRecord\nleak:fnkOptionsLoad\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/fuzz-xmp-XXXXXX";
   if (mkdtemp(dir)) setenv("XDG_CONFIG_HOME", dir, 1);
   quietLog();
-  optGetBool(prfDisarmXMP);  // the options record, made once before the runs
+  fnkOptGetBool(prfDisarmXMP);  // the options record, made once before the runs
   gdiStart();
   gdiSetAllocationLimit(64);
   pf::xmpInit();

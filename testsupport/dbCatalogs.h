@@ -3,6 +3,7 @@
 // header fields and texts a test needs.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -34,6 +35,30 @@ inline CatHeader dbTestHeader(uint32_t catId = 0) {
   return h;
 }
 
+// A new catalog's header (never saved: format 0, every block changed) whose
+// fields hold distinct values, for tests that write it and read it back.
+inline CatHeader dbTestNewHeader() {
+  CatHeader h = dbTestHeader();
+  h.format = catFormatNew;
+  h.headerSize = 144;
+  h.changedFlags = catChangedNew;
+  h.capacity = 0x123456789ull;
+  h.freeBytes = 0x23456789ull;
+  h.created = 30000001;
+  h.volumeCreated = 30000002;
+  h.volumeModified = 30000003;
+  h.updated = 30000004;
+  h.updatedBy = 0x57070700;
+  h.mediumKind = 27;
+  h.fileSystem = 16;
+  h.createdBy = 0x57060000;
+  h.catOptions = 1;
+  h.fileWord2 = 0xA1B2C3D4;
+  h.fileWord3 = 0x0BADF00D;
+  h.flags |= 3u << catFlagLabelShift;
+  return h;
+}
+
 // The texts FDA of a catalog: entries (type, bytes), all with the id.
 inline FDA dbTestTexts(uint32_t catId, std::initializer_list<std::pair<uint32_t, std::string>> entries) {
   FDA f{};
@@ -54,4 +79,35 @@ inline std::string dbTestUtf8(strBlock s) {
   std::string t = strViewToUtf8(strView(s));
   memFreeDA(&s);
   return t;
+}
+
+// An item entry of a test catalog: (item id, type, bytes).
+struct dbTestEntry {
+  uint32_t itemId;
+  uint32_t type;
+  std::string bytes;
+};
+
+// Puts the records and entries into the catalog's header as a loaded catalog
+// holds them (entries in ascending item id order); sets the item count.
+inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
+                            std::initializer_list<dbTestEntry> entries = {}) {
+  CatHeader* h = dbGetCatPtr(catId);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), items.size() ? items.size() : 1, true);
+  for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
+  h->itemCount = items.size();
+  memInitFDA(&h->itemData, 256, false);
+  for (const dbTestEntry& e : entries)
+    memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}
+
+// One tagged value as stored: its header (length, then tag, native order) and data.
+inline std::string dbTestTagged(uint16_t tag, const std::string& data) {
+  const uint16_t len = static_cast<uint16_t>(data.size());
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &len, 2);
+  std::memcpy(&s[2], &tag, 2);
+  return s + data;
 }

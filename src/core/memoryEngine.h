@@ -232,3 +232,6 @@ statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* i
 // The first item with the key in a list of `used` bytes: 0, its data and
 // length, or `stNotFound`. Only items that lie wholly inside the list are seen.
 statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8_t** data, uint16_t* length);
+// True when an item whose key lies within the bounds (both included) lies
+// wholly inside the list.
+bool memHasTLVInRange(const void* list, uint64_t used, uint16_t lowest, uint16_t highest);

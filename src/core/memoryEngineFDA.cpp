@@ -393,7 +393,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (!f) return stFail;
   uHandle m = f->mutex;
-  uLockLoop(m);
+  const bool owned = uLockLoop(m) == stOk;  // an unusable lock is not released
   uint64_t bytes = 0;
   if (f->data) {
     std::free(f->data);
@@ -408,7 +408,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   f->used = 0;
   setCache(f, fdaNoId, -1);
   if (m) {
-    uReleaseMutex(m);
+    if (owned) uReleaseMutex(m);
     pf::mutexClose(m);
     f->mutex = 0;
   }
@@ -1047,6 +1047,16 @@ statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8
   if (data) *data = static_cast<const uint8_t*>(list) + it.off + tlvHeaderSize;
   if (length) *length = it.length;
   return stOk;
+}
+
+bool memHasTLVInRange(const void* list, uint64_t used, uint16_t lowest, uint16_t highest) {
+  uint64_t off = 0;
+  tlvItem it;
+  while (tlvAt(static_cast<const uint8_t*>(list), used, off, &it)) {
+    if (it.key >= lowest && it.key <= highest) return true;
+    off = tlvNext(it);
+  }
+  return false;
 }
 
 statusCode memDeleteTLV(TLVBuffer* t, uint16_t key) {

@@ -14,6 +14,9 @@
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/tokenEngine.h"
+#include "database/dbItemData.h"
+#include "database/dbSave.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "core/lockLoop.h"
@@ -188,22 +191,23 @@ void dbFreeCatList() {
   dbFreeCatNames();
 }
 
-CatHeader* dbGetCatPtr(uint32_t catId) {
+CatHeader* dbFindCatPtr(uint32_t catId) {
   if (catId == dbNoCatalog) return nullptr;
   catList& l = list();
   const uint64_t version = l.version.load(std::memory_order_acquire);
   if (t_last.id == catId && t_last.version == version) return t_last.header;
-  {
-    std::shared_lock g(l.lock);
-    int64_t i = indexOf(l, catId);
-    if (i >= 0) {
-      CatHeader* h = l.headers[static_cast<size_t>(i)];
-      t_last = {l.version.load(std::memory_order_relaxed), catId, h};
-      return h;
-    }
-  }
-  logNotFound(catId);
-  return nullptr;
+  std::shared_lock g(l.lock);
+  int64_t i = indexOf(l, catId);
+  if (i < 0) return nullptr;
+  CatHeader* h = l.headers[static_cast<size_t>(i)];
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  return h;
+}
+
+CatHeader* dbGetCatPtr(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h && catId != dbNoCatalog) logNotFound(catId);
+  return h;
 }
 
 statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
@@ -325,6 +329,60 @@ Token dbCatToken(uint32_t catId) {
   return Token{tokenKindCatalog, folder, catId, dbNoCatalog, 0};
 }
 
+// ---- a catalog's data in memory ---------------------------------------------------------
+
+bool dbCatDataCounts(const CatHeader* h, uint64_t* items, uint64_t* dataUsed) {
+  if (!h) return false;
+  std::shared_lock g(list().lock);
+  const bool loaded = h->itemTable.capacity != 0;
+  if (items) *items = loaded ? uint64_t(h->itemTable.count) : 0;
+  if (dataUsed) *dataUsed = loaded && h->itemData.data ? uint64_t(h->itemData.used) : 0;
+  return loaded;
+}
+
+void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs) {
+  if (!h) return;
+  std::unique_lock g(list().lock);
+  h->itemTable = items;
+  h->itemData = data;
+  h->blobs = blobs;
+}
+
+void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
+  if (!h) return;
+  std::unique_lock g(list().lock);
+  if (items) *items = h->itemTable;
+  if (data) *data = h->itemData;
+  if (blobs) *blobs = h->blobs;
+  memDetachDA(&h->itemTable);
+  memDetachFDA(&h->itemData);
+  h->blobs = blobIndex{};
+}
+
+statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh) {
+  std::unique_lock g(list().lock);
+  int64_t i = indexOf(list(), catId);
+  if (i < 0) return stNotFound;
+  CatHeader* h = list().headers[static_cast<size_t>(i)];
+  if (h->itemTable.capacity) return stFail;
+  CatHeader n = fresh;
+  n.catalogId = h->catalogId;
+  n.parentFolderId = h->parentFolderId;
+  n.useFlags = dbHdrLoad(h->useFlags);
+  n.mark = h->mark;
+  n.lastUseTick = h->lastUseTick;
+  n.fileReadOnly = h->fileReadOnly;
+  n.itemTable = h->itemTable;
+  n.itemData = h->itemData;
+  n.blobs = h->blobs;
+  n.trackCountCache = 0;
+  n.onlineState = -1;
+  n.onlineTick = 0xFFFFFFFFu;
+  *h = n;
+  list().version.fetch_add(1, std::memory_order_release);
+  return stOk;
+}
+
 statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary) {
   CatHeader h{};
   h.catalogId = temporary ? dbTempCatalogId() : dbNextCatalogId();
@@ -339,6 +397,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   h.changedFlags = catChangedNew;
   h.onlineState = -1;
   h.onlineTick = 0xFFFFFFFFu;
+  h.flags = catFlagUtf8Texts;  // its texts below are UTF-8
   if (folderCatalog) h.flags |= catFlagFolderCatalog;
   if (outId) *outId = h.catalogId;
 
@@ -365,7 +424,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
     logErr(st, LOGSRC, __LINE__, h.catalogId);
     return st;
   }
-  st = dbModules().saveCatalog(h.catalogId, nullptr);
+  st = dbSaveCatalog(h.catalogId, nullptr);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
   Token t = dbCatToken(h.catalogId);
   shellUp().postMessage(appEventCatalogAdded, &t, 0);
@@ -438,5 +497,7 @@ void dbInstallUpcalls() {
   };
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
+  t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  tokenFillUpcalls(t);
   setDbUpcalls(&t);
 }

@@ -4,6 +4,7 @@
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbItemTree.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -191,12 +192,10 @@ uint32_t dbCatTrackCount(uint32_t catId, CatHeader* header) {
   if (!h || !isAudioCdKind(h->mediumKind)) return 0;
   const uint32_t cached = dbHdrLoad(h->trackCountCache);
   if (cached != 0 && cached != 0xFFFFFFFFu) return cached;
-  if (h->mediumKind == mediumAudioCd) {
-    const uint32_t n = static_cast<uint32_t>(h->fileCount);
-    dbHdrStore(h->trackCountCache, n);
-    return n;
-  }
-  return 0;
+  uint32_t n = static_cast<uint32_t>(h->fileCount);
+  if (h->mediumKind == mediumExtAudioCd && h->fileCount != 0 && !dbCountCdTracks(h, &n)) return 0;
+  dbHdrStore(h->trackCountCache, n);
+  return n;
 }
 
 bool dbCatOptionBit(uint32_t catId, uint32_t option) {

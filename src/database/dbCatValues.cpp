@@ -6,6 +6,8 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbSave.h"
+#include "database/dbUnload.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -92,14 +94,14 @@ uint64_t dbCatUsedSize(uint32_t catId) {
   const bool wasLoaded = h->itemTable.capacity != 0;
   if (!wasLoaded && dbCatFiles().loadCatData(catId, 0, 1) != stOk) return 0;
   uint64_t sum = 0;
-  const uint64_t n = std::min<uint64_t>(h->itemTable.count, h->itemCount);
+  const uint64_t tableCount = h->itemTable.count, n = tableCount < h->itemCount ? tableCount : h->itemCount;
   for (uint64_t i = 0; i < n; ++i) {
     const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
     if (!it || it->parentId != 0) break;
     sum += it->size;
   }
   dbHdrStore(h->usedSizeCache, sum);
-  if (!wasLoaded) dbCatFiles().unloadCatalog(catId, false);
+  if (!wasLoaded) dbUnloadCatalog(catId, false, false, nullptr);
   return sum;
 }
 
@@ -129,6 +131,8 @@ uint64_t dbCatTotals(catTotals* out) {
 
 // ---- UUIDs ----------------------------------------------------------------------------
 
+uint32_t dbUUIDChecksum(std::string_view utf8) { return uuidSum(uuidKey(utf8)); }
+
 void dbSetCatUUIDSum(uint32_t catId, uint32_t sum) {
   if (CatHeader* h = dbGetCatPtr(catId)) dbHdrStore(h->uuidChecksum, sum);
 }
@@ -145,7 +149,7 @@ statusCode dbAssignCatUUID(uint32_t catId, bool save) {
     dbCatNamesLock lock;
     assignUuid(h);
   }
-  if (save) dbModules().saveCatalog(catId, nullptr);
+  if (save) dbSaveCatalog(catId, nullptr);
   return stOk;
 }
 

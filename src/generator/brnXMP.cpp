@@ -18,8 +18,8 @@
 
 #include "core/log.h"
 #include "core/stringSearch.h"
+#include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -35,9 +35,9 @@ constexpr uint32_t typePdf = 0x2E504446;  // ".PDF"
 
 bool g_toolkitReady = false;
 
-bool xmpSwitchedOff() { return optGetBool(prfDisarmXMP) != 0; }
+bool xmpSwitchedOff() { return fnkOptGetBool(prfDisarmXMP); }
 
-uint32_t imagePreviewSize() { return optGetInt(prfScnImgPrvSize); }
+uint32_t imagePreviewSize() { return static_cast<uint32_t>(fnkOptGetInt(prfScnImgPrvSize)); }
 
 // The name part of a path and the position of its extension's dot in the
 // path (npos without one): the last '.' of the name that is not its first

@@ -188,9 +188,6 @@ void mapIptc(const xmpMeta& meta, iptcStrings* iptc, TLVBuffer* tags, uint8_t pr
   auto lang = [&](const char* ns, const char* p, uint32_t slot) {
     brnXMPGetLangText(meta, ns, p, &t[slot], preferential);
   };
-  auto simple = [&](const char* ns, const char* p, uint32_t slot) {
-    brnXMPGetText(meta, ns, p, &t[slot], preferential);
-  };
   lang(xmpNsRights, "UsageTerms", iptcUsageTerms);
   lang(xmpNsDC, "rights", iptcCopyright);
   lang(xmpNsDC, "description", iptcCaption);
@@ -207,18 +204,19 @@ void mapIptc(const xmpMeta& meta, iptcStrings* iptc, TLVBuffer* tags, uint8_t pr
 
   mapKeywords(meta, iptc, preferential);
 
-  simple(xmpNsPhotoshop, "CaptionWriter", iptcCaptionWriter);
-  simple(xmpNsPhotoshop, "AuthorsPosition", iptcBylineTitle);
-  simple(xmpNsPhotoshop, "ICCProfile", iptcColorProfile);
-  simple(xmpNsPhotoshop, "Headline", iptcHeadline);
-  simple(xmpNsPhotoshop, "Country", iptcCountry);
-  simple(xmpNsPhotoshop, "State", iptcState);
-  simple(xmpNsPhotoshop, "City", iptcCity);
-  simple(xmpNsPhotoshop, "Instructions", iptcInstructions);
-  simple(xmpNsPhotoshop, "Source", iptcSource);
-  simple(xmpNsPhotoshop, "Credit", iptcCredit);
-  simple(xmpNsPhotoshop, "TransmissionReference", iptcTransmission);
-  simple(xmpNsIptcCore, "Location", iptcLocation);
+  static const struct {
+    const char* ns;
+    const char* property;
+    uint32_t slot;
+  } simpleRows[] = {
+      {xmpNsPhotoshop, "CaptionWriter", iptcCaptionWriter}, {xmpNsPhotoshop, "AuthorsPosition", iptcBylineTitle},
+      {xmpNsPhotoshop, "ICCProfile", iptcColorProfile},     {xmpNsPhotoshop, "Headline", iptcHeadline},
+      {xmpNsPhotoshop, "Country", iptcCountry},             {xmpNsPhotoshop, "State", iptcState},
+      {xmpNsPhotoshop, "City", iptcCity},                   {xmpNsPhotoshop, "Instructions", iptcInstructions},
+      {xmpNsPhotoshop, "Source", iptcSource},               {xmpNsPhotoshop, "Credit", iptcCredit},
+      {xmpNsPhotoshop, "TransmissionReference", iptcTransmission}, {xmpNsIptcCore, "Location", iptcLocation},
+  };
+  for (const auto& r : simpleRows) brnXMPGetText(meta, r.ns, r.property, &t[r.slot], preferential);
   mapCreated(meta, iptc);
 
   if (tags) {

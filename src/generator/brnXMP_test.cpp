@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "generator/fnkOptions.h"
 #include "generator/xmpTestSupport.h"
 #include "logCapture.h"
 #include "system/fileTypeEngine.h"
@@ -172,9 +173,9 @@ TEST(brnXMP, ResultsOfTheFrame) {
     EXPECT_TRUE(log.has("XMP: found, read and (preferentially) stored XMP data in the file."));
     strBlock empty{};
     EXPECT_EQ(brnXMPReadFile(empty, &rd2.iptc, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1), -2);
-    optSetBool(prfDisarmXMP, 1);
+    fnkOptSetBool(1, prfDisarmXMP);
     EXPECT_EQ(brnXMPReadFile(p.s, &rd2.iptc, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 1), xmpReadOff);
-    optSetBool(prfDisarmXMP, 0);
+    fnkOptSetBool(0, prfDisarmXMP);
   }
 }
 

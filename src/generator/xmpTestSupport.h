@@ -18,6 +18,7 @@
 #include "core/md5.h"
 #include "core/stringEngine.h"
 #include "generator/brnXMP.h"
+#include "generator/fnkOptions.h"
 #include "readers/media/pdfBuilder_test.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
@@ -36,6 +37,7 @@ class toolkitEnvironment : public ::testing::Environment {
   }
   void TearDown() override {
     brnXMPSetToolkitReady(false);
+    fnkOptionsRelease();
     optReleaseRecord();
     gdiShutdown();
   }

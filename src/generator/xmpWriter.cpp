@@ -9,8 +9,8 @@
 #include "generator/brnXMP.h"
 #include "generator/xmpWriterFrame.h"
 #include "platform/files.h"
+#include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "prefs/options.h"
 #include "system/fileEngine.h"
 
 using pf::xmpError;
@@ -55,7 +55,7 @@ bool xmpWCanWrite(const strBlock& path) {
   static const char16_t* const audio[] = {u".wav", u".wave", u".bwf"};
   for (const char16_t* e : always)
     if (strEndsWithWide(path, e)) return true;
-  if (!optGetBool(prfScnIgnoreXMPinMOV))
+  if (!fnkOptGetBool(prfScnIgnoreXMPinMOV))
     for (const char16_t* e : movies)
       if (strEndsWithWide(path, e)) return true;
   for (const char16_t* e : audio)

@@ -31,11 +31,11 @@ TEST(xmpWriter, WritableKinds) {
       {"/p/a.jpg.txt", true, false}, {"/p/jpg", true, false},
   };
   for (const row& r : rows) {
-    optSetBool(prfScnIgnoreXMPinMOV, r.moviesIgnored);
+    fnkOptSetBool(r.moviesIgnored, prfScnIgnoreXMPinMOV);
     path p(r.file);
     EXPECT_EQ(xmpWCanWrite(p.s), r.writable) << r.file << " " << r.moviesIgnored;
   }
-  optSetBool(prfScnIgnoreXMPinMOV, 1);
+  fnkOptSetBool(1, prfScnIgnoreXMPinMOV);
 }
 
 TEST(xmpWriter, SidecarNamesAndLookup) {
@@ -110,7 +110,7 @@ TEST(xmpWriter, StoreIntoEachKind) {
       ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-XMP-dc:Title=Tagged", file}));
     }
     std::string before = testenv::readFile(file), warnings = validationWarnings(file);
-    optSetBool(prfScnIgnoreXMPinMOV, r.moviesIgnored);
+    fnkOptSetBool(r.moviesIgnored, prfScnIgnoreXMPinMOV);
     path p(file), record(""), notes("");
     record.s = strFromView(u"<r><xmpCity>Rome</xmpCity></r>");
     notes.s = strFromView(u"K=V");
@@ -147,7 +147,7 @@ TEST(xmpWriter, StoreIntoEachKind) {
       EXPECT_EQ(testenv::readFile(file), before);
     }
   }
-  optSetBool(prfScnIgnoreXMPinMOV, 1);
+  fnkOptSetBool(1, prfScnIgnoreXMPinMOV);
 }
 
 TEST(xmpWriter, SidecarOfAnotherFileIsLeftAlone) {

@@ -38,8 +38,6 @@ enum : uint32_t {
   optLastColumn = 4416,
   optFirstColumnGroup = 237,
   optLastColumnGroup = 246,
-  tokenKindColumnGroup = 98,
-  tokenKindColumn = 99,
   // Chooser pages: catalogs in a catalog folder, items, found items.
   optPageCatalogs = 875,
   optPageItems = 876,
