@@ -124,23 +124,15 @@ xmpWFrame::xmpWFrame(const strBlock& path, uint8_t sidecar)
 
 int16_t xmpWFrame::load() {
   try {
-    bool loaded = false;
     sidecar_ = xmpWFindSidecar(fileName_);
-    if (!sidecar_.empty()) {
-      std::string bytes = brnXMPReadSidecarFile(sidecar_);
-      if (!bytes.empty()) {
-        meta_.parse(bytes.data(), bytes.size());
-        loaded = brnXMPSidecarBelongs(path_, meta_);
-        if (!loaded) {
-          // Another file's sidecar (IMG_1.xmp of IMG_1.CR2): left alone, and
-          // a sidecar of this file goes beside it under the file's whole name.
-          logMsg(logDetail, "xmpw: sidecar of another file left alone", 0, 0, logSource, __LINE__);
-          meta_.clear();
-          sidecar_ = sidecar_ == fileName_ + ".xmp" ? xmpWSidecarName(fileName_) : fileName_ + ".xmp";
-        }
-      }
+    int32_t loaded = sidecar_.empty() ? 0 : brnXMPLoadSidecar(path_, sidecar_, &meta_);
+    if (loaded < 0) {
+      // Another file's sidecar (IMG_1.xmp of IMG_1.CR2): left alone, and a
+      // sidecar of this file goes beside it under the file's whole name.
+      logMsg(logDetail, "xmpw: sidecar of another file left alone", 0, 0, logSource, __LINE__);
+      sidecar_ = sidecar_ == fileName_ + ".xmp" ? xmpWSidecarName(fileName_) : fileName_ + ".xmp";
     }
-    if (loaded) {
+    if (loaded == 1) {
       sidecarFlag_ = true;
     } else {
       // An update open as the store makes it, or, for a read-only file, one

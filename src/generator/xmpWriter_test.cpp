@@ -150,6 +150,23 @@ TEST(xmpWriter, StoreIntoEachKind) {
   fnkOptSetBool(1, prfScnIgnoreXMPinMOV);
 }
 
+// A packet the handler cannot rewrite in place (a PDF's packet without room
+// for the new value): the sidecar gets the complete XMP, the file stays.
+TEST(xmpWriter, NoRoomInTheFileGoesToTheSidecar) {
+  std::string dir = testenv::freshDir("room");
+  std::string pdf = makeFile(dir, "doc.pdf");
+  if (pdf.empty() || !haveExiftool()) GTEST_SKIP() << "exiftool missing";
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-XMP-dc:Title=Tagged", pdf}));
+  std::string before = testenv::readFile(pdf);
+  path p(pdf), caption("");
+  caption.s = strFromView(std::u16string(20000, u'c'));
+  EXPECT_EQ(xmpWSetField(p.s, caption.s, xmpIdCaption, 0), 0);
+  EXPECT_EQ(testenv::readFile(pdf), before);
+  QJsonObject j = exiftoolJson(dir + "/doc.xmp");
+  EXPECT_EQ(jsonText(j["XMP-dc:Title"]), "Tagged");
+  EXPECT_EQ(jsonText(j["XMP-dc:Description"]).size(), 20000u);
+}
+
 TEST(xmpWriter, SidecarOfAnotherFileIsLeftAlone) {
   std::string dir = testenv::freshDir("owner");
   std::string jpg = makeFile(dir, "IMG_1.jpg");
