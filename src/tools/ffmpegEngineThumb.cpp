@@ -91,7 +91,11 @@ std::vector<std::u16string> ffeThumbnailArguments(const strBlock& path, double s
     memFreeDA(&t);
   }
   a.insert(a.end(), {u"-i", absolutePath(path)});
-  if (coverMode && coverStream != -1) a.insert(a.end(), {u"-map", u"0:" + std::u16string(strView(strFormatTemp(u"%lu", uint32_t(coverStream))))});
+  if (coverMode && coverStream != -1) {
+    std::u16string stream = u"0:";
+    for (char c : std::to_string(uint32_t(coverStream))) stream += char16_t(c);
+    a.insert(a.end(), {u"-map", stream});
+  }
   a.insert(a.end(), {u"-f", u"image2", u"-update", u"1", u"-frames:v", u"1"});
   if (scaleFilter) a.insert(a.end(), {u"-vf", u"scale=iw*sar:ih"});
   a.push_back(std::u16string(strView(png)));
@@ -273,7 +277,12 @@ bool ffeDebugPreview(const strBlock& path) {
                            uint16_t(std::clamp<int32_t>(optGetInt(prfScnMoviePrvSize), 0, 0xFFFF)), nullptr, true, false,
                            nullptr, false, nullptr, 6000);
   strBlock target{};
-  feSpecialFolder(feFolderDesktop, &target, false);
+  // Without a desktop folder there is no place for the picture.
+  if (feSpecialFolder(feFolderDesktop, &target, false) != stOk || !strLength(target)) {
+    memFreeDA(&b);
+    memFreeDA(&target);
+    return false;
+  }
   feAddBackslash(&target);
   strAppendView(&target, u"ffmpegPreview.jpeg");
   if (feExists(target)) feDelete(target, false);
