@@ -69,7 +69,7 @@ bool recordLacksSizeOrTime(const mediaInfoRecord& r) { return r.word2() == 0 || 
 
 void storeValues(FDA* itemData, const TLVBuffer& values, miReadOptions* request) {
   if (!values.used) return;
-  if (memChFDA(itemData, 0, fdaTaggedValues, uint32_t(values.used), values.data, false) == stOk)
+  if (memChFDA(itemData, 0, fdaTaggedValues, uint32_t(values.used), values.data) == stOk)
     request->gotTaggedValues = 1;
 }
 
@@ -196,12 +196,12 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
   bool complete = false;
   if (m.width == 0 || m.height == 0) {
     mediaInfoRecord r = miNewRecord(mtMovie);
-    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes, false);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
     request->gotMediaInfo = 1;
     request->mediaType = mtMovie;
   } else {
     mediaInfoRecord r = movieRecord(m, mtMovie);
-    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes, false);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
     setMovieValues(&values, m, true);
     storeValues(itemData, values, request);
     reportMovie(m, request);
@@ -286,7 +286,7 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
       if (const uint16_t kind = tools.videoKind(xml, code)) type = kind;
     }
     mediaInfoRecord r = movieRecord(m, type);
-    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes, false);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
     reportMovie(m, request);
     request->gotTags = 1;
     setMovieValues(&values, m, false);
