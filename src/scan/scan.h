@@ -195,7 +195,8 @@ struct ScanRecord {
   uint8_t viewerUsable;      // the outside image viewer may make previews
   uint32_t generatorId;
   uint32_t generatorFailures;
-  uint64_t previewBytes;     // bytes the preview writer has written so far
+  uint64_t previewBytes;     // bytes the preview writer holds so far (kept by the metadata step)
+  uint32_t previewCount;     // previews in the writer
   uint8_t reliefActive;      // BLOB relief: no more previews
   uint8_t sizeGuardDone;     // the 4,000,000,000-byte guard has acted
   uint8_t textPreviewDialled;
