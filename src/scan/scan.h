@@ -147,7 +147,7 @@ struct sequenceIndex {
 // The old catalog's items by size and by name (made on the first look-up):
 // row numbers into oldItems.
 struct oldItemIndex {
-  bool made = false;
+  uint32_t rows = 0;  // the old items indexed so far
   std::unordered_multimap<uint64_t, uint32_t> bySize;
   std::unordered_multimap<std::string, uint32_t> byName;    // the UTF-8 name
   std::unordered_multimap<std::string, uint32_t> byFolded;  // its sort key ignoring case

@@ -81,12 +81,11 @@ const itemInfo* oldAt(const scanOwned& own, uint32_t row) {
   return static_cast<const itemInfo*>(memAtDA(&own.oldItems, row));
 }
 
+// Indexes the old items not indexed yet (the table only grows while it is read).
 void makeIndex(scanOwned& own) {
   oldItemIndex& ix = own.oldIndex;
-  if (ix.made) return;
-  ix.made = true;
   if (!own.oldItems.data) return;
-  for (uint32_t row = 0; row < own.oldItems.count; ++row) {
+  for (uint32_t row = ix.rows; row < own.oldItems.count; ++row, ix.rows = row) {
     const itemInfo& it = *oldAt(own, row);
     const std::string name = oldName(own, it);
     ix.bySize.emplace(it.size, row);
