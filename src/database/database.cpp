@@ -235,6 +235,8 @@ uint32_t dbCatCount() {
   return static_cast<uint32_t>(list().headers.size());
 }
 
+uint64_t dbCatListVersion() { return list().version.load(std::memory_order_acquire); }
+
 std::vector<CatHeader*> dbCatSnapshot() {
   std::shared_lock g(list().lock);
   return list().headers;

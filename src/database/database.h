@@ -146,6 +146,8 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out);
 
 // Number of catalogs in the list.
 uint32_t dbCatCount();
+// Changes with every insertion and removal.
+uint64_t dbCatListVersion();
 // The headers in list order at the moment of the call (each stays valid, see
 // above); for walks over all catalogs.
 std::vector<CatHeader*> dbCatSnapshot();
