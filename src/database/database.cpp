@@ -16,6 +16,7 @@
 #include "database/dbHooks.h"
 #include "database/tokenEngine.h"
 #include "database/dbItemData.h"
+#include "database/dbSave.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "core/lockLoop.h"
@@ -344,6 +345,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   h.changedFlags = catChangedNew;
   h.onlineState = -1;
   h.onlineTick = 0xFFFFFFFFu;
+  h.flags = catFlagUtf8Texts;  // its texts below are UTF-8
   if (folderCatalog) h.flags |= catFlagFolderCatalog;
   if (outId) *outId = h.catalogId;
 
@@ -370,7 +372,7 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
     logErr(st, LOGSRC, __LINE__, h.catalogId);
     return st;
   }
-  st = dbModules().saveCatalog(h.catalogId, nullptr);
+  st = dbSaveCatalog(h.catalogId, nullptr);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
   Token t = dbCatToken(h.catalogId);
   shellUp().postMessage(appEventCatalogAdded, &t, 0);

@@ -13,43 +13,49 @@
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbSave.h"
+#include "platform/folders.h"
+#include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
+#include "testEnv.h"
 
 namespace {
 
-// App events the database posted, and the saves it asked for.
+// App events the database posted; new catalogs' files go to a fresh root
+// catalog folder.
 struct shellRecorder {
   static std::vector<std::pair<uint32_t, Token>>& events() {
     static std::vector<std::pair<uint32_t, Token>> v;
     return v;
   }
-  static std::vector<uint32_t>& saves() {
-    static std::vector<uint32_t> v;
-    return v;
-  }
-  shellRecorder() {
+  shellRecorder() : root(testenv::freshDir("root")) {
     events().clear();
-    saves().clear();
     shellUpcalls s{};
     s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
       events().emplace_back(ev, payload && ev != appEventUiRequest ? *static_cast<Token*>(payload) : Token{});
       return 0;
     };
     setShellUpcalls(&s);
-    dbModuleHooks t{};
-    t.saveCatalog = [](uint32_t catId, blobWriter*) -> statusCode {
-      saves().push_back(catId);
-      return stOk;
-    };
-    dbSetModuleHooks(&t);
+    strBlock folder = strFromFileName(root);
+    optSetString(RootCatFolder, folder, 0);
+    memFreeDA(&folder);
+    optSetBool(prfWriteExtendedCatalogs, 0);  // new catalogs in the 32-bit form
   }
   ~shellRecorder() {
     setShellUpcalls(nullptr);
-    dbSetModuleHooks(nullptr);
+    optReleaseRecord();
   }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    std::vector<pf::folderEntry> entries;
+    pf::listFolder(root.c_str(), &entries);
+    for (const auto& e : entries) names.push_back(e.name);
+    return names;
+  }
+  std::string root;
 };
 
 std::vector<uint32_t> listedIds() {
@@ -84,23 +90,23 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   EXPECT_EQ(id, 23u);
   CatHeader* h = dbGetCatPtr(id);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(h->changedFlags, catChangedNew);
   EXPECT_EQ(h->fileSystem, 7u);
   EXPECT_EQ(h->itemInfoSize, 36u);
   EXPECT_EQ(h->headerSize, 144u);
   EXPECT_EQ(h->createdBy, 0x57070807u);
   EXPECT_EQ(h->modifiedBy, 0x57070807u);
-  EXPECT_EQ(h->format, 0u);
+  EXPECT_EQ(h->format, catFormat32);
   EXPECT_EQ(h->parentFolderId, 7u);
   EXPECT_TRUE(h->flags & catFlagFolderCatalog);
   EXPECT_NE(h->created, 0u);
-  EXPECT_EQ(entryTypes(id), (std::set<uint32_t>{ceName, ceVolumeName, ceSerialNumber, ceUuid, ceUsedSize}));
+  // The texts made, and the file name the save gave it.
+  EXPECT_EQ(entryTypes(id), (std::set<uint32_t>{ceName, ceVolumeName, ceFileName, ceSerialNumber, ceUuid, ceUsedSize}));
   EXPECT_EQ(dbTestUtf8(dbCatText(id, ceName)), "New Catalog");
   EXPECT_EQ(dbCatEntry(id, ceUsedSize), std::string(16, '\0'));
   EXPECT_EQ(dbCatEntry(id, ceSerialNumber), "CD-41/A");
   EXPECT_EQ(dbCatEntry(id, ceUuid).size(), 38u);
-  optReleaseRecord();
-  EXPECT_EQ(shell.saves(), std::vector<uint32_t>{id});
+  EXPECT_EQ(shell.files(), std::vector<std::string>{"New Catalog.hlv"});
+  EXPECT_EQ(h->changedFlags, 0);  // saved
   ASSERT_EQ(shell.events().size(), 1u);
   EXPECT_EQ(shell.events()[0].first, appEventCatalogAdded);
   EXPECT_EQ(shell.events()[0].second.kind, tokenKindCatalog);
@@ -114,8 +120,12 @@ TEST(CatalogList, TemporaryCatalogsCountDownAndTheOrderHolds) {
   shellRecorder shell;
   dbSetLastCatalogId(40);
   uint32_t temp = 0, next = 0;
-  ASSERT_EQ(dbNewCatalog(false, 0, &temp, true), stOk);
+  // Its file cannot be written: the new catalog keeps every change mark.
+  dbSaveInjectFailure(saveStepCommit, stDiskFull);
+  EXPECT_EQ(dbNewCatalog(false, 0, &temp, true), stDiskFull);
+  dbSaveInjectFailure(0, stOk);
   EXPECT_EQ(temp, 0xFFFFFFD6u);
+  EXPECT_EQ(dbGetCatPtr(temp)->changedFlags, catChangedNew);
   EXPECT_EQ(dbLastCatalogId(), 41u);
   ASSERT_EQ(dbNewCatalog(false, 0, &next, false), stOk);
   EXPECT_EQ(next, 42u);
@@ -162,7 +172,7 @@ TEST(CatalogList, NewCatalogStopsWhenItCannotBeAdded) {
   EXPECT_EQ(dbNewCatalog(false, 0, &id, false), -2);
   EXPECT_EQ(id, 23u);
   EXPECT_EQ(dbGetCatPtr(id), nullptr);
-  EXPECT_TRUE(shell.saves().empty());
+  EXPECT_TRUE(shell.files().empty());
   EXPECT_TRUE(shell.events().empty());
 }
 

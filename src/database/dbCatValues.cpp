@@ -6,6 +6,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbSave.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -145,7 +146,7 @@ statusCode dbAssignCatUUID(uint32_t catId, bool save) {
     dbCatNamesLock lock;
     assignUuid(h);
   }
-  if (save) dbModules().saveCatalog(catId, nullptr);
+  if (save) dbSaveCatalog(catId, nullptr);
   return stOk;
 }
 

@@ -32,7 +32,6 @@ void defInit(blobIndex* index) {
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 
 bool defReadOnly(const Token*) { return false; }
-statusCode defSave(uint32_t, blobWriter*) { return stOk; }
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
   return stFail;
@@ -70,7 +69,7 @@ constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
-    {defReadOnly, defSave, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};

@@ -74,13 +74,11 @@ struct dbDriveHooks {
   }
 };
 
-// Database routines that other modules provide (the item
-// files, the catalog tree, the catalog file writer).
+// Database routines that other modules provide (the item files, the
+// catalog tree).
 struct dbModuleHooks {
   // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
   bool (*isReadOnly)(const Token* t);
-  // Saves a catalog (dbSaveCatalog). Default: 0.
-  statusCode (*saveCatalog)(uint32_t catId, blobWriter* w);
   // The setters of a found item's metadata (the find engine's writers behind
   // tokenSetIptcText, tokenSetRating, tokenSetDateCreated). Default: -1.
   statusCode (*setFoundIptcText)(const Token* t, uint32_t code, strBlock text);
@@ -91,7 +89,7 @@ struct dbModuleHooks {
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::saveCatalog, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
   }
 };
 

@@ -567,15 +567,17 @@ uint32_t moveWithoutNoReplace(const char* source, const char* target) {
 }
 }  // namespace detail
 
-uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
-  if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
+uint32_t replaceBegin(const char* path, replacement* r, int mode) {
+  if (!r) return fail(errInvalidParameter);
+  *r = replacement{};
+  if (!path || !*path) return fail(errInvalidParameter);
   std::string real = path;
   struct stat st;
   bool existed = ::lstat(path, &st) == 0;
   if (existed && S_ISLNK(st.st_mode)) {
-    if (char* r = ::realpath(path, nullptr)) {
-      real = r;
-      std::free(r);
+    if (char* rp = ::realpath(path, nullptr)) {
+      real = rp;
+      std::free(rp);
       existed = ::stat(real.c_str(), &st) == 0;
     } else {
       existed = false;  // a dangling link: the file it names is made
@@ -590,31 +592,71 @@ uint32_t replaceFileContents(const char* path, const void* data, size_t n, int m
   if (existed && S_ISDIR(st.st_mode)) return fail(errAccessDenied);
   std::string dir = parentOf(real);
   std::string base = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = dir + "/." + base + "." + randomName(8);
+  for (int attempt = 0; attempt < 100 && r->fd < 0; ++attempt) {
+    r->temp = dir + "/." + base + "." + randomName(8);
     // The bytes of an existing file are no more readable meanwhile than
     // before: its own mode is given once they are written.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, existed || mode >= 0 ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) return failPath(errno, temp.c_str());
+    r->fd = ::open(r->temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                   existed || mode >= 0 ? 0600 : 0666);
+    if (r->fd < 0 && errno != EEXIST) return failPath(errno, r->temp.c_str());
   }
-  if (fd < 0) return fail(errFileExists);
-  uint32_t e = errSuccess;
-  if (n && writeAt(fd, 0, data, n) < 0) e = lastError();
-  if (e == errSuccess && (mode >= 0 || existed) &&
-      ::fchmod(fd, mode >= 0 ? static_cast<mode_t>(mode) : st.st_mode & 07777) != 0)
-    e = errnoToWin(errno);
-  if (e == errSuccess && ::fsync(fd) != 0) e = errnoToWin(errno);
-  if (::close(fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
-  if (e == errSuccess && ::rename(temp.c_str(), real.c_str()) != 0) e = errnoToWin(errno);
-  if (e != errSuccess) {
-    ::unlink(temp.c_str());
-    return fail(e);
-  }
-  syncFolderOf(real);
+  if (r->fd < 0) return fail(errFileExists);
+  r->target = real;
+  r->existed = existed;
+  r->mode = mode >= 0 ? static_cast<unsigned>(mode) : existed ? (st.st_mode & 07777) : 0;
+  r->group = existed ? static_cast<long>(st.st_gid) : -1;
   setLastError(errSuccess);
   return errSuccess;
+}
+
+void replaceAbort(replacement* r) {
+  if (!r) return;
+  if (r->fd >= 0) ::close(r->fd);
+  if (!r->temp.empty()) ::unlink(r->temp.c_str());
+  *r = replacement{};
+}
+
+uint32_t replaceCommit(replacement* r, bool noReplace) {
+  if (!r || r->temp.empty()) return fail(errInvalidParameter);
+  uint32_t e = errSuccess;
+  if (r->fd >= 0) {
+    if ((r->mode || r->existed) && ::fchmod(r->fd, static_cast<mode_t>(r->mode)) != 0) e = errnoToWin(errno);
+    // The group is kept where the owner may set it; elsewhere the new file
+    // has the owner's group.
+    if (e == errSuccess && r->group >= 0) (void)::fchown(r->fd, static_cast<uid_t>(-1), static_cast<gid_t>(r->group));
+    if (e == errSuccess && ::fsync(r->fd) != 0) e = errnoToWin(errno);
+    if (::close(r->fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+    r->fd = noFile;
+  }
+  if (e == errSuccess) {
+    if (noReplace) {
+      e = moveFile(r->temp.c_str(), r->target.c_str());
+      if (e == errAlreadyExists) return fail(e);  // the new file waits for another name
+    } else if (::rename(r->temp.c_str(), r->target.c_str()) != 0) {
+      e = errnoToWin(errno);
+    }
+  }
+  if (e != errSuccess) {
+    replaceAbort(r);
+    return fail(e);
+  }
+  syncFolderOf(r->target);
+  r->temp.clear();
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode) {
+  if (!path || !*path || (n && !data)) return fail(errInvalidParameter);
+  replacement r;
+  uint32_t e = replaceBegin(path, &r, mode);
+  if (e != errSuccess) return e;
+  if (n && writeAt(r.fd, 0, data, n) < 0) {
+    e = lastError();
+    replaceAbort(&r);
+    return fail(e);
+  }
+  return replaceCommit(&r);
 }
 
 }  // namespace pf

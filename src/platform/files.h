@@ -151,6 +151,27 @@ uint32_t moveFile(const char* source, const char* target);
 // either case. A link is followed to the file it names.
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode = -1);
 
+// The same written piece by piece, for files too large to hold in memory:
+// replaceBegin makes the new file beside the target (read and write, no share
+// lock: no one else knows it), the caller writes it through fd, and
+// replaceCommit gives it the old file's permission bits and, where the caller
+// may, its group (or the mode given), flushes it, renames it over the target
+// and flushes the folder. With noReplace the target must not exist: it is
+// taken atomically, and errAlreadyExists leaves the new file for another
+// commit under another target name. Any other failure, and replaceAbort,
+// delete the new file. The old file stays whole until the rename.
+struct replacement {
+  fileHandle fd = noFile;
+  std::string temp;    // the new file
+  std::string target;  // the file it replaces (a link followed)
+  bool existed = false;
+  unsigned mode = 0;   // the bits the new file gets
+  long group = -1;     // the old file's group, -1 none
+};
+uint32_t replaceBegin(const char* path, replacement* r, int mode = -1);
+uint32_t replaceCommit(replacement* r, bool noReplace = false);
+void replaceAbort(replacement* r);
+
 namespace detail {
 // The move that file systems without the no-replace rename get (for tests).
 uint32_t moveWithoutNoReplace(const char* source, const char* target);

@@ -368,6 +368,45 @@ TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
   EXPECT_EQ(entries.size(), 3u);  // no temp file left behind
 }
 
+TEST(Replace, PieceByPieceKeepsModeAndGroupAndTakesNewNamesWhole) {
+  std::string d = testenv::freshDir("replacePieces");
+  std::string f = testenv::writeFile(d + "/cat.hlv", "old contents");
+  ::chmod(f.c_str(), 0640);
+  struct stat before {};
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+  // A group of the owner's choosing survives (as root any group may be set).
+  const gid_t group = ::geteuid() == 0 ? 4242 : before.st_gid;
+  ASSERT_EQ(::chown(f.c_str(), static_cast<uid_t>(-1), group), 0);
+
+  replacement r;
+  ASSERT_EQ(replaceBegin(f.c_str(), &r), errSuccess);
+  EXPECT_EQ(testenv::readFile(f), "old contents");  // untouched while the new one is written
+  ASSERT_EQ(writeAt(r.fd, 0, "new", 3), 3);
+  ASSERT_EQ(replaceCommit(&r), errSuccess);
+  struct stat after {};
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_EQ(testenv::readFile(f), "new");
+  EXPECT_EQ(after.st_mode & 0777, 0640u);
+  EXPECT_EQ(after.st_gid, group);
+
+  // A name that must not exist: taken whole, or refused with the new file kept.
+  ASSERT_EQ(replaceBegin((d + "/cat.hlv").c_str(), &r), errSuccess);
+  ASSERT_EQ(writeAt(r.fd, 0, "second", 6), 6);
+  EXPECT_EQ(replaceCommit(&r, true), errAlreadyExists);
+  r.target = d + "/cat1.hlv";
+  ASSERT_EQ(replaceCommit(&r, true), errSuccess);
+  EXPECT_EQ(testenv::readFile(d + "/cat1.hlv"), "second");
+  EXPECT_EQ(testenv::readFile(f), "new");
+
+  ASSERT_EQ(replaceBegin(f.c_str(), &r), errSuccess);
+  writeAt(r.fd, 0, "dropped", 7);
+  replaceAbort(&r);
+  EXPECT_EQ(testenv::readFile(f), "new");
+  std::vector<folderEntry> entries;
+  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
+  EXPECT_EQ(entries.size(), 2u);  // no new file left behind
+}
+
 TEST(Replace, PrivateFileIsNeverReadableByOthersMeanwhile) {
   std::string d = testenv::freshDir("replacePrivate");
   std::string f = testenv::writeFile(d + "/secret", "old");

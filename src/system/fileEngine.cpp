@@ -392,6 +392,20 @@ statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n)
   return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
 }
 
+statusCode feReplaceBegin(const strBlock& path, pf::replacement* r) {
+  std::string p = nameOf(path);
+  if (p.empty() || !r) return stFileNotFound;
+  uint32_t e = pf::replaceBegin(p.c_str(), r);
+  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
+  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
+}
+
+statusCode feReplaceCommit(pf::replacement* r, bool noReplace) {
+  uint32_t e = pf::replaceCommit(r, noReplace);
+  if (e == pf::errAlreadyExists) return stFileExists;
+  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
+}
+
 bool feIsUtf8(const uint8_t* b, uint64_t len, bool cutTail) {
   if (!b) return false;
   auto in = [&](uint64_t k, uint8_t lo, uint8_t hi) { return b[k] >= lo && b[k] <= hi; };

@@ -86,6 +86,12 @@ statusCode feWriteText(fileHandle h, strBlock text, uint32_t encoding, bool appe
 // the old file whole. `stFileNotFound` for a missing folder, `stSharingViolation` while another of our
 // handles writes the file, else as feW2f.
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n);
+// The same written piece by piece (pf::replaceBegin and its companions, for
+// files too large to hold in memory) with the file layer's statuses:
+// feReplaceCommit with noReplace gives `stFileExists` when the name is taken
+// (the new file then waits for another name); pf::replaceAbort drops it.
+statusCode feReplaceBegin(const strBlock& path, pf::replacement* r);
+statusCode feReplaceCommit(pf::replacement* r, bool noReplace);
 statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count, fileHandle target,
                         uint64_t targetOffset);
 
