@@ -39,9 +39,7 @@ struct shellRecorder {
       return 0;
     };
     setShellUpcalls(&s);
-    strBlock folder = strFromFileName(root);
-    optSetString(RootCatFolder, folder, 0);
-    memFreeDA(&folder);
+    dbTestRootFolder(root);
     optSetBool(prfWriteExtendedCatalogs, 0);  // new catalogs in the 32-bit form
   }
   ~shellRecorder() {

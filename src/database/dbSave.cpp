@@ -13,6 +13,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbTokenPath.h"
 #include "database/database.h"
 #include "platform/files.h"
 #include "prefs/optionIds.h"
@@ -47,10 +48,12 @@ std::u16string nameOf(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::u16string rootFolder() {
-  strBlock root = optGetString(RootCatFolder, false);
-  std::u16string r(strView(root));
-  memFreeDA(&root);
+// The folder on disk of the catalog's catalog folder, without the closing
+// separator; empty when the folder has no path.
+std::u16string catalogFolder(uint32_t catId) {
+  strBlock folder = dbTokenPath(dbCatToken(catId), true, true);
+  std::u16string r(strView(folder));
+  memFreeDA(&folder);
   while (r.size() > 1 && r.back() == u'/') r.pop_back();
   return r;
 }
@@ -153,7 +156,7 @@ statusCode saveRun::fail(uint32_t step, statusCode st) {
 statusCode saveRun::chooseFile() {
   if (statusCode st = injected(saveStepFile)) return st;
   fileName_ = textOf(catId_, ceFileName);
-  const std::u16string root = rootFolder();
+  const std::u16string root = catalogFolder(catId_);
   viaShortcut_ = h_->viaShortcut != 0;
   if (viaShortcut_) {
     path_ = strFromView(textOf(catId_, ceShortcutTarget));
@@ -521,7 +524,7 @@ strBlock dbCatFileName(const Token& catalog, strBlock* name, uint32_t fileKind) 
   strSanitizeFileName(&safe);
   base = strView(safe);
   memFreeDA(&safe);
-  const std::u16string folder = rootFolder();
+  const std::u16string folder = catalogFolder(catalog.id2);
   const std::u16string ext = fileKind == catFormat64 ? u".orvisto7" : u".hlv";
   if (folder.empty()) return strFromView(std::u16string_view());
   for (uint32_t n = 0;; ++n) {
@@ -558,8 +561,7 @@ strBlock dbCatFilePath(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return strFromView(std::u16string_view());
   if (h->viaShortcut) return dbCatText(catId, ceShortcutTarget);
-  const std::u16string name = textOf(catId, ceFileName);
-  return strFromView(name.empty() ? name : rootFolder() + u"/" + name);
+  return dbTokenPath(dbCatToken(catId), true);
 }
 
 void dbSaveInjectFailure(uint32_t step, statusCode status) {
