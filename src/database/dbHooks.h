@@ -24,8 +24,6 @@ struct dbCatFileHooks {
   // in memory (lsLoadCatData): 0 when loaded. Default: -1 (the load fails;
   // tests fill the tables directly).
   statusCode (*loadCatData)(uint32_t catId, int32_t ask, int32_t flag);
-  // Frees a catalog's items again (dbUnloadCatalog). Default: 0.
-  statusCode (*unloadCatalog)(uint32_t catId, bool save);
   // Compares the catalog file's header with the record before a save
   // (lsCheckCatalog): stCatWholeFile, stCatChangedOnDisk or 0. Default: 0.
   statusCode (*checkCatalog)(CatHeader* header);
@@ -38,7 +36,7 @@ struct dbCatFileHooks {
   statusCode (*deleteFolderInfo)(const strBlock& folderPath);
 
   static constexpr auto members() {
-    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage, &dbCatFileHooks::deleteFolderInfo};
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage, &dbCatFileHooks::deleteFolderInfo};
   }
 };
 
@@ -87,9 +85,14 @@ struct dbModuleHooks {
   // True when the BLOB index holds a BLOB of the kind for the item's preview
   // item (dbItemHasBlob). Default: false.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
+  // True when the list of catalog event data holds the catalog
+  // (dbCatEventsUsesCatalog). Default: false.
+  bool (*catHasEvents)(uint32_t catId);
+  // Verifies one loaded catalog (catVerifyOne). Default: 0.
+  statusCode (*verifyCatalog)(uint32_t catId);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob, &dbModuleHooks::catHasEvents, &dbModuleHooks::verifyCatalog};
   }
 };
 

@@ -94,6 +94,21 @@ uint32_t makeFolder(const char* path) {
   return failPath(errno, path);
 }
 
+uint32_t makePrivateFolder(const char* path) {
+  if (!path || !*path) return fail(errInvalidParameter);
+  if (::mkdir(path, 0700) == 0) {
+    ::chmod(path, 0700);  // whatever the umask took away
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (errno != EEXIST) return failPath(errno, path);
+  struct stat st;
+  if (::lstat(path, &st) != 0) return failPath(errno, path);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700) return fail(errAccessDenied);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
 uint32_t makeFolders(const std::string& path, unsigned mode) {
   if (path.empty()) return fail(errInvalidParameter);
   size_t pos = 0;

@@ -19,6 +19,12 @@ uint32_t makeFolder(const char* path);
 // private ones); an existing folder is success.
 uint32_t makeFolders(const std::string& path, unsigned mode = 0777);
 
+// A folder that only this user can enter: made with mode 0700 when missing
+// (its parent must exist); an existing one is accepted only when it is a
+// folder itself (no link), owned by this user and of mode 0700, otherwise
+// errAccessDenied (5). For folders of predictable names in shared places.
+uint32_t makePrivateFolder(const char* path);
+
 // Removes an empty folder: errDirNotEmpty (145) when it holds anything,
 // errDirectory (267) when the path is no folder.
 uint32_t removeFolder(const char* path);

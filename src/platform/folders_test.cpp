@@ -43,6 +43,28 @@ TEST(Folders, MakeAndRemove) {
   EXPECT_EQ(makeFolders(sub + "/f/x"), errPathNotFound);
 }
 
+TEST(Folders, PrivateFolderIsOursOrRefused) {
+  const std::string base = testenv::freshDir("private");
+  const std::string mine = base + "/Orvisto.1";
+  ASSERT_EQ(pf::makePrivateFolder(mine.c_str()), 0u);
+  struct stat st;
+  ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(pf::makePrivateFolder(mine.c_str()), 0u);  // ours already
+
+  // Planted by someone else's rules: too open, a link to a folder, a file.
+  const std::string open = base + "/Orvisto.2";
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ::chmod(open.c_str(), 0777);
+  EXPECT_EQ(pf::makePrivateFolder(open.c_str()), uint32_t{pf::errAccessDenied});
+  const std::string link = base + "/Orvisto.3";
+  ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+  EXPECT_EQ(pf::makePrivateFolder(link.c_str()), uint32_t{pf::errAccessDenied});
+  const std::string file = testenv::writeFile(base + "/Orvisto.4", "x");
+  EXPECT_EQ(pf::makePrivateFolder(file.c_str()), uint32_t{pf::errAccessDenied});
+  EXPECT_EQ(pf::makePrivateFolder((base + "/missing/Orvisto.5").c_str()), uint32_t{pf::errPathNotFound});
+}
+
 TEST(Folders, RemoveTreeNeverFollowsLinks) {
   std::string d = testenv::freshDir("tree");
   std::string outside = d + "/outside";
