@@ -1,6 +1,7 @@
 #include "database/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <deque>
@@ -83,6 +84,10 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   fdaSetString(strFromView(u"CD-", true), entries, optTextSerialPrefix, optTextEntryType);
   fdaSetString(strFromView(u"41", true), entries, optTextSerialCounter, optTextEntryType);
   fdaSetString(strFromView(u"/A", true), entries, optTextSerialSuffix, optTextEntryType);
+  // Catalog folder 7 on disk, where the new catalog's file goes.
+  dbTestFolder(0, "Seven", 7);
+  shell.root += "/Seven";
+  ASSERT_EQ(::mkdir(shell.root.c_str(), 0700), 0);
   uint32_t id = 0;
   ASSERT_EQ(dbNewCatalog(true, 7, &id, false), stOk);
   EXPECT_EQ(id, 23u);

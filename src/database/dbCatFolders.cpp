@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -81,13 +82,6 @@ std::u16string decimal(uint32_t n) {
   std::u16string d;
   do d.insert(d.begin(), static_cast<char16_t>(u'0' + n % 10)); while (n /= 10);
   return d;
-}
-
-// A copy of a string that its receiver frees.
-strBlock handed(const strBlock& s) {
-  strBlock c = strDuplicate(s);
-  strSetTempMark(&c);
-  return c;
 }
 
 struct keptSummary {
@@ -372,7 +366,7 @@ statusCode dbNewCatFld(Token* place, uint32_t* newId) {
   if (st != stOk) {
     uiUp().showSysError(sysError, verbCreating, path);
     logErr(st, LOGSRC, __LINE__);
-    logMsgStr(logNormal, handed(path), "could not create new catalogFolder...", 0, st, sysError, LOGSRC, __LINE__);
+    logMsgStr(logNormal, strDuplicateTemp(path), "could not create new catalogFolder...", 0, st, sysError, LOGSRC, __LINE__);
     memFreeDA(&path);
     return st;
   }
@@ -415,13 +409,13 @@ statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask) {
   const uint64_t inTree = contents.count;
   if (st == stOk && inTree < uint64_t{files} + folders) {
     uiUp().showError(uiMsgFolderHoldsStrays);
-    logMsgStr(logNormal, handed(path), "db: catFolder deletion denied: ", 0, files, folders, LOGSRC, __LINE__);
+    logMsgStr(logNormal, strDuplicateTemp(path), "db: catFolder deletion denied: ", 0, files, folders, LOGSRC, __LINE__);
     st = stFail;
   } else if (st == stOk) {
-    logMsgStr(logNormal, handed(path), "db: deleting catFolder: ", 0, static_cast<int64_t>(inTree), files, LOGSRC,
+    logMsgStr(logNormal, strDuplicateTemp(path), "db: deleting catFolder: ", 0, static_cast<int64_t>(inTree), files, LOGSRC,
               __LINE__);
     if (inTree && ask && !linked && uiUp().ask(uiAskDeleteCatFolder) != uiAnswerOk) {
-      logMsgStr(logNormal, handed(path), "db: catFolder deletion averted by user: ", 0, files, folders, LOGSRC,
+      logMsgStr(logNormal, strDuplicateTemp(path), "db: catFolder deletion averted by user: ", 0, files, folders, LOGSRC,
                 __LINE__);
       st = stFail;
     }
@@ -439,10 +433,10 @@ statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask) {
   memFreeDA(&contents);
   if (st == stOk && onDisk) {
     if (linked) {
-      st = feDelete(handed(link), true);
+      st = feDelete(strDuplicateTemp(link), true);
     } else {
       dbCatFiles().deleteFolderInfo(path);
-      st = feRemoveFolder(handed(path), true, true, true);
+      st = feRemoveFolder(strDuplicate(path), true, true, true);
     }
   }
   if (st == stOk || st == stFileNotFound) {
@@ -452,7 +446,7 @@ statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask) {
     Token gone = t;
     shellUp().postMessage(appEventObjectRemoved, &gone, 0);
   }
-  logMsgStr(logNormal, handed(path), "db: catFolder deleted: ", 0, static_cast<int64_t>(inTree), st, LOGSRC,
+  logMsgStr(logNormal, strDuplicateTemp(path), "db: catFolder deleted: ", 0, static_cast<int64_t>(inTree), st, LOGSRC,
             __LINE__);
   memFreeDA(&path);
   memFreeDA(&link);

@@ -9,6 +9,7 @@
 
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbHooks.h"
 #include "database/dbSave.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenPath.h"

@@ -181,7 +181,9 @@ statusCode dbTokenPathA(Token* t, char* buffer, size_t size) {
   std::u16string file;
   if (t->kind == tokenKindCatalog) {
     file = textOf(dbCatText(t->id2, ceFileName));
-    dbCatParentFolder(t->id2, &t->id1);
+    uint32_t folder = t->id1;
+    dbCatParentFolder(t->id2, &folder);
+    t->id1 = folder;
   }
   std::u16string path;
   statusCode st = folderPath(t->id1, false, &path);
