@@ -84,6 +84,28 @@ std::u16string decimal(uint32_t n) {
   return d;
 }
 
+// A set of folder ids: a table by id while the ids are dense (they come from
+// one counter), else a sorted list.
+class folderSet {
+ public:
+  explicit folderSet(std::vector<uint32_t> ids) : ids_(std::move(ids)) {
+    std::sort(ids_.begin(), ids_.end());
+    const uint64_t top = ids_.empty() ? 0 : uint64_t{ids_.back()} + 1;
+    if (top <= 4 * ids_.size() + 4096) {
+      table_.assign(top, 0);
+      for (uint32_t id : ids_) table_[id] = 1;
+    }
+  }
+  bool has(uint32_t id) const {
+    if (!table_.empty() || ids_.empty()) return id < table_.size() && table_[id];
+    return std::binary_search(ids_.begin(), ids_.end(), id);
+  }
+
+ private:
+  std::vector<uint32_t> ids_;
+  std::vector<uint8_t> table_;
+};
+
 struct keptSummary {
   std::mutex lock;
   bool valid = false;
@@ -489,9 +511,12 @@ statusCode dbCatFldSummary(uint32_t folderId, catFldSummary* out) {
     folders.push_back(v.folderId);
     if (v.depth == 0) s.subFolders += 1;
   }
-  std::sort(folders.begin(), folders.end());
-  for (CatHeader* h : dbCatSnapshot()) {
-    if (!std::binary_search(folders.begin(), folders.end(), dbHdrLoad(h->parentFolderId))) continue;
+  const folderSet inside(std::move(folders));
+  std::vector<uint8_t> loaded;
+  const std::vector<CatHeader*> headers = dbCatSnapshot(&loaded);
+  for (size_t i = 0; i < headers.size(); ++i) {
+    const CatHeader* h = headers[i];
+    if (!inside.has(dbHdrLoad(h->parentFolderId))) continue;
     s.catalogs += 1;
     s.capacity += h->capacity;
     s.free += h->freeBytes;
@@ -499,8 +524,8 @@ statusCode dbCatFldSummary(uint32_t folderId, catFldSummary* out) {
     s.files += h->fileCount;
     s.folders += h->folderCount;
     s.fileSizes += h->catFileSize;
-    if (dbCatDataCounts(h) || dbHdrLoad(h->useFlags)) s.inMemory += 1;
-    if (dbCatIsAudioCD(h->catalogId, true)) {
+    if (loaded[i] || dbHdrLoad(h->useFlags)) s.inMemory += 1;
+    if (h->mediumKind == mediumAudioCd || h->mediumKind == mediumExtAudioCd) {
       s.audioCDs += 1;
       s.tracks += dbCatValue(h->catalogId, fieldCdTracks);
       s.duration += dbCatValue(h->catalogId, fieldCdDuration);
