@@ -413,8 +413,13 @@ statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask) {
     logMsg(logNormal, "db: catFolder deletion denied: the library itself", 0, 0, LOGSRC, __LINE__);
     return stFail;
   }
+  // A chain of sub-folders that comes back to a folder would never end.
+  std::vector<catFldVisit> below;
+  if (dbCatFldWalk(folderId, &below) != stOk) return stNotFound;
   const Token t = tokenCatFolder(folderId);
-  const bool linked = dbCatFldLocked(folderId);
+  strBlock target = dbCatFldText(folderId, cfShortcutTarget);
+  const bool linked = dbCatFldLocked(folderId) && strLength(target);
+  memFreeDA(&target);
   strBlock path = dbTokenPath(t, true);
   // A folder reached through a shortcut lies elsewhere: only the shortcut is
   // ours to remove, its contents merely leave the tree.

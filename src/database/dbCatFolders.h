@@ -50,7 +50,8 @@ struct catFld {
   uint8_t infoByteA;     // a byte of the folder-info file, kept
   uint8_t expanded;      // the node is expanded in the catalog tree
   uint8_t syncBusy;      // AutoSync works on the folder
-  uint8_t locked;        // reached through a folder shortcut: its target is text 4
+  uint8_t locked;        // its catalogs and sub-folders may not be changed; set for a
+                         // folder reached through a shortcut (its target: text 4)
   uint32_t mark;         // tick stamp set through dbSetTokenMark; 0 unset
 };
 static_assert(sizeof(catFld) == 44 && offsetof(catFld, infoByteA) == 36 && offsetof(catFld, mark) == 40,
@@ -156,8 +157,9 @@ statusCode dbNewCatFld(Token* place, uint32_t* newId);
 // disk holding files that are no catalogs or catalog folders is refused
 // (message 22020). The root (0) is refused. A folder reached through a
 // shortcut is left as it is on disk: only its shortcut goes to the trash, and
-// its contents leave the tree alone. 0; -1 refused or declined; the first
-// failing deletion's status.
+// its contents leave the tree alone. 0; -1 refused or declined; 22002 for a
+// folder not in the list or in a cycle of parents; the first failing
+// deletion's status.
 statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask);
 
 // The summary of a catalog folder over the catalogs in it and below it.

@@ -299,6 +299,7 @@ TEST_F(CatFolders, CyclesOfParentsEndEveryWalk) {
     memFreeDA(&list);
     EXPECT_EQ(dbAppendSubFolderTokens(f, &list, 0), stFail);
     memFreeDA(&list);
+    EXPECT_EQ(dbDeleteCatFld(f, false, false), stNotFound);
   }
   EXPECT_EQ(path(dbCatToken(cat)), "");
   // The tree from the root does not reach them.

@@ -172,7 +172,7 @@ strBlock dbCatFldShortcutPath(uint32_t folderId) {
 strBlock dbCatDisplayName(uint32_t catId) {
   CatHeader* h = catId == dbNoCatalog ? nullptr : dbGetCatPtr(catId);
   if (h && h->viaShortcut) return dbCatText(catId, ceShortcutTarget);
-  return dbTokenPath(dbCatToken(catId), false);
+  return dbTokenPath(dbCatToken(catId), true);
 }
 
 statusCode dbTokenPathA(Token* t, char* buffer, size_t size) {
