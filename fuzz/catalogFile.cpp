@@ -1,7 +1,10 @@
 // Reads a catalog file made of the input: its header of any kind (with the
 // size checks and the mends of the BLOB zone's size), the legacy header's
 // texts, and the BLOB section's index at the place the header gives it and
-// at the start of the file, with look-ups and reads of every BLOB found.
+// at the start of the file, with look-ups and reads of every BLOB found;
+// then the whole file as a catalog of the list loaded on demand (item table,
+// item data, BLOB index), every other run with a header in memory older than
+// the file's, so that its texts are read and the catalog replaced first.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "database/dbCatNames.h"
+#include "database/dbUnload.h"
 #include "quietLog.h"
 
 namespace {
@@ -67,6 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     blobFind(&index, size, blobKindPreview, &position, &found);
   }
   blobInit(&index);
+
+  CatHeader listed{};
+  if (loadCatHeader(fd, false, &listed, true, nullptr) == stOk) {
+    dbInitCatList();
+    listed.catalogId = dbNextCatalogId();
+    listed.viaShortcut = 1;
+    if (size & 4) listed.modified -= 1;
+    FDA texts{};
+    memInitFDA(&texts, 64 + g_path.size(), false);
+    memAFDae(&texts, listed.catalogId, ceShortcutTarget, static_cast<uint32_t>(g_path.size()), g_path.data());
+    if (dbAddCatalog(listed, &texts) == stOk) {
+      lsLoadCatData(listed.catalogId, true, false);
+      dbUnloadCatalog(listed.catalogId, false, false, nullptr);
+    }
+  }
   ::close(fd);
   return 0;
 }

@@ -74,10 +74,6 @@ statusCode readBlob(const blobIndex* index, pf::fileHandle fd, uint64_t position
   return st;
 }
 
-// The hook's form of the reader: the zone is bounded by the file alone.
-statusCode readIndexHook(blobIndex* index, uint64_t S, pf::fileHandle fd) {
-  return blobReadIndex(index, S, fd, UINT64_MAX);
-}
 bool writerPresentHook(blobWriter* w) { return blobWriterPresent(w); }
 uint64_t sectionSizeHook(blobWriter* w) { return blobSectionSize(w); }
 
@@ -325,23 +321,6 @@ statusCode blobFind(blobIndex* index, uint32_t itemId, uint32_t kind, uint64_t* 
   return stNotFound;
 }
 
-statusCode blobReadKate(blobIndex* index, uint32_t catId, uint32_t itemId, uint8_t** buffer, uint32_t* size) {
-  if (!index || index->dataStart == 0) return stFail;
-  uint64_t position = 0;
-  uint32_t n = 0;
-  statusCode st = blobFind(index, itemId, blobKindPreview, &position, &n);
-  if (st != stOk) return st;
-  if (size) *size = n;
-  if (!buffer) return stOk;
-  *buffer = nullptr;
-  pf::fileHandle fd = pf::noFile;
-  st = lsOpenCatalogRead(catId, &fd);
-  if (st != stOk) return st;
-  st = readBlob(index, fd, position, buffer);
-  feClose(fd);
-  return st;
-}
-
 statusCode blobReadEntry(blobIndex* index, pf::fileHandle fd, uint32_t itemId, uint32_t kind, uint8_t** buffer,
                          uint32_t* size) {
   if (!index || index->dataStart == 0) return stFail;
@@ -353,6 +332,17 @@ statusCode blobReadEntry(blobIndex* index, pf::fileHandle fd, uint32_t itemId, u
   if (!buffer) return stOk;
   *buffer = nullptr;
   return readBlob(index, fd, position, buffer);
+}
+
+statusCode blobReadKate(blobIndex* index, uint32_t catId, uint32_t itemId, uint8_t** buffer, uint32_t* size) {
+  statusCode st = blobReadEntry(index, pf::noFile, itemId, blobKindPreview, nullptr, size);
+  if (st != stOk || !buffer) return st;
+  pf::fileHandle fd = pf::noFile;
+  st = lsOpenCatalogRead(catId, &fd);
+  if (st != stOk) return st;
+  st = blobReadEntry(index, fd, itemId, blobKindPreview, buffer, size);
+  feClose(fd);
+  return st;
 }
 
 statusCode blobOverwriteKate(blobIndex* index, uint32_t catId, uint32_t itemId, const void* data, uint32_t length) {
@@ -385,7 +375,7 @@ void blobInit(blobIndex* index) {
 }
 
 void blobRegisterHooks() {
-  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, readIndexHook, blobWriteHeader,
+  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, blobReadIndex, blobWriteHeader,
                                  blobInit};
   dbSetBlobHooks(&hooks);
 }

@@ -7,7 +7,9 @@
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "core/log.h"
+#include "database/dbCatFile.h"
 #include "database/dbCatNames.h"
+#include "database/dbSave.h"
 #include "database/dbCodes.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -36,7 +38,7 @@ void replaceFirst(std::string& s, const char* what, const std::string& by) {
 statusCode openCatalog(uint32_t catId, pf::fileHandle* out, bool write) {
   if (!out) return stFail;
   *out = pf::noFile;
-  strBlock path = lsCatalogFilePath(catId);
+  strBlock path = dbCatFilePath(catId);
   if (strLength(path) == 0) {
     memFreeDA(&path);
     return stFail;
@@ -46,67 +48,6 @@ statusCode openCatalog(uint32_t catId, pf::fileHandle* out, bool write) {
     logMsgStr(logDetail, path, "catalog file could not be opened: ", lsTypeCatalog7, st, catId, LOGSRC, __LINE__);
   memFreeDA(&path);
   return st;
-}
-
-// The fields of the 32-bit header, little-endian (kind 2) or big-endian (kind 3).
-void fill32(CatHeader& c, const uint8_t* b, bool be) {
-  auto u32 = [&](int o) { return get32(b + o, be); };
-  c.format = be ? catFormat32BE : catFormat32;
-  c.fileCount = u32(8);
-  c.folderCount = u32(12);
-  c.capacity = get64(b + 16, be);
-  c.freeBytes = get64(b + 24, be);
-  c.itemCount = u32(32);
-  c.volumeCreated = u32(36);
-  c.volumeModified = u32(40);
-  c.created = u32(44);
-  c.modified = u32(48);
-  c.mediumKind = u32(52);
-  c.fileSystem = u32(56);
-  c.headerSize = u32(64);
-  c.ceSize = u32(68);
-  c.itemInfoSize = u32(72);
-  c.inSize = u32(76);
-  c.blobZoneSize = u32(80);
-  c.flags = u32(100);
-  c.createdBy = u32(104);
-  c.modifiedBy = u32(108);
-  c.catOptions = u32(112);
-  c.fileWord2 = u32(116);
-  c.formatRevision = u32(120);
-  c.fileWord3 = u32(124);
-}
-
-// The fields of the 64-bit header (kind 4, little-endian).
-void fill64(CatHeader& c, const uint8_t* b) {
-  c.format = catFormat64;
-  // A 64-bit field; a revision beyond 32 bits is newer than any.
-  uint64_t revision = getLE64(b + 8);
-  c.formatRevision = revision > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(revision);
-  c.fileCount = getLE64(b + 16);
-  c.folderCount = getLE64(b + 24);
-  c.capacity = getLE64(b + 32);
-  c.freeBytes = getLE64(b + 40);
-  c.mediumKind = getLE32(b + 48);
-  c.fileSystem = getLE32(b + 52);
-  c.itemCount = getLE64(b + 56);
-  c.volumeCreated = getLE32(b + 64);
-  c.volumeModified = getLE32(b + 68);
-  c.created = getLE32(b + 72);
-  c.modified = getLE32(b + 76);
-  c.headerSize = getLE32(b + 84);
-  c.ceSize = getLE32(b + 88);
-  c.itemInfoSize = getLE32(b + 92);
-  c.inSize = getLE64(b + 96);
-  c.blobZoneSize = getLE64(b + 104);
-  c.flags = getLE32(b + 128) | catFlagUtf8Texts;
-  c.createdBy = getLE32(b + 132);
-  c.modifiedBy = getLE32(b + 136);
-  c.catOptions = getLE32(b + 140);
-  c.fileWord2 = getLE32(b + 144);
-  c.fileWord3 = getLE32(b + 148);
-  c.updated = getLE32(b + 152);
-  c.updatedBy = getLE32(b + 156);
 }
 
 // The numbers of the legacy header (kind 1); its texts are read by lsLoadLegacyCatNames.
@@ -132,18 +73,11 @@ void fillLegacy(CatHeader& c, const uint8_t* b) {
   c.modifiedBy = lsLegacyStamp;
 }
 
-// header + extras + items x item size + item data + BLOB zone; false on overflow.
-bool expectedSize(const CatHeader& c, uint64_t* out) {
-  uint64_t table, sum;
-  return !__builtin_mul_overflow(c.itemCount, uint64_t(c.itemInfoSize), &table) &&
-         !__builtin_add_overflow(uint64_t(c.headerSize) + c.ceSize, table, &sum) &&
-         !__builtin_add_overflow(sum, c.inSize, &sum) && !__builtin_add_overflow(sum, c.blobZoneSize, out);
-}
-
 // Step 6 of the reader: the file's size against the header's.
 void checkSize(CatHeader& c, uint64_t actual, bool quiet, const strBlock* path) {
-  uint64_t expected = 0;
-  const bool known = expectedSize(c, &expected);
+  catBlocks blocks{};
+  const bool known = dbCatBlocks(c, &blocks);
+  const uint64_t expected = known ? blocks.end : 0;
   if (known && expected == actual) {
     c.fileShort = 0;
     return;
@@ -176,12 +110,8 @@ void checkSize(CatHeader& c, uint64_t actual, bool quiet, const strBlock* path) 
   // Longer than expected. A 64-bit catalog whose BLOB zone outgrew 4 GiB may
   // carry its size cut to 32 bits: what lies between the item data and the
   // extras is then the zone.
-  if (c.format != catFormat64) return;
-  uint64_t before = 0;
-  if (__builtin_mul_overflow(c.itemCount, uint64_t(c.itemInfoSize), &before) ||
-      __builtin_add_overflow(before, uint64_t(c.headerSize) + c.ceSize, &before) ||
-      __builtin_add_overflow(before, c.inSize, &before) || before > actual)
-    return;
+  const uint64_t before = blocks.blobs + c.ceSize;  // no overflow: below blocks.end
+  if (c.format != catFormat64 || before > actual) return;
   uint64_t R = actual - before;
   if (R > UINT32_MAX && (R & UINT32_MAX) == c.blobZoneSize) {
     if (!quiet) {
@@ -215,18 +145,6 @@ void logUnknown(pf::fileHandle fd, const uint8_t* legacy, uint64_t size, bool hi
 
 }  // namespace
 
-strBlock lsCatalogFilePath(uint32_t catId) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) return strBlock{};
-  if (h->viaShortcut) return dbCatText(catId, ceShortcutTarget);
-  strBlock name = dbCatText(catId, ceFileName);
-  if (strLength(name) == 0) return name;
-  strBlock path = optGetString(RootCatFolder, false);
-  if (strLength(path) && strView(path).back() != u'/') strAppendView(&path, u"/");
-  strAppend(&path, name, true);
-  return path;
-}
-
 statusCode lsOpenCatalogRead(uint32_t catId, pf::fileHandle* out) { return openCatalog(catId, out, false); }
 statusCode lsOpenCatalogWrite(uint32_t catId, pf::fileHandle* out) { return openCatalog(catId, out, true); }
 
@@ -252,15 +170,11 @@ statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool 
   c.catalogId = dbLastCatalogId() + 1;
 
   const bool hint64 = !small32 && std::memcmp(b, kMagic64, 8) == 0;
-  auto magic = [&](int at, const char* m) { return std::memcmp(b + at, m, 4) == 0; };
-  if (hint64 && getLE32(b + 80) == lsGuard) {
-    fill64(c, b);
-  } else if (getLE32(b + 60) == lsGuard && (magic(0, "LSNT") || magic(0, "TNSL")) &&
-             (magic(4, "PVXO") || magic(4, "VPOX"))) {
-    // The 144 bytes of the 32-bit header are already read.
-    fill32(c, b, magic(4, "VPOX"));
-    uint64_t expected = 0;
-    if (small32 && (!expectedSize(c, &expected) || expected != actual)) return stFail;
+  const uint32_t form = dbCatFileForm(b, small32 ? lsHeader32Size : lsHeader64Size);
+  if (form != catFormatNew && !(small32 && form == catFormat64)) {
+    dbParseHeaderBlock(b, small32 ? lsHeader32Size : lsHeader64Size, &c);
+    catBlocks blocks{};
+    if (small32 && (!dbCatBlocks(c, &blocks) || blocks.end != actual)) return stFail;
   } else if (small32) {
     return stFail;
   } else {
@@ -286,11 +200,8 @@ statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool 
     uint32_t old = get32(b + 84, c.format == catFormat32BE);
     if (old) c.blobZoneSize = old;
   }
-  uint64_t offset = 0;
-  if (!__builtin_mul_overflow(c.itemCount, uint64_t(c.itemInfoSize), &offset) &&
-      !__builtin_add_overflow(offset, uint64_t(c.headerSize), &offset) &&
-      !__builtin_add_overflow(offset, c.inSize, &offset))
-    c.blobZoneOffset = offset;
+  catBlocks blocks{};
+  if (dbCatBlocks(c, &blocks)) c.blobZoneOffset = blocks.blobs;
   c.fileAccess = c.formatRevision > 2 ? uint16_t{catAccessNewer}
                  : writable                ? uint16_t{catAccessWritable}
                                            : uint16_t{catAccessReadOnly};

@@ -19,6 +19,7 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "core/token.h"
 #include "database/database.h"
 #include "platform/files.h"
 
@@ -48,13 +49,9 @@ constexpr uint32_t lsTypeHlv = 0x2E484C56;       // ".HLV"
 
 // ---- opening a catalog's file -----------------------------------------------------------
 
-// The path of the catalog's file: its shortcut's target for a catalog reached
-// through a catalog shortcut (entry 41), else the catalog folder and the
-// file name (entry 5). Empty when the catalog is unknown or has no name.
-strBlock lsCatalogFilePath(uint32_t catId);
-
-// Opens the catalog's file for reading (lsOpenCatalogRead) or for reading and
-// writing (lsOpenCatalogWrite): -1 for an empty path; the open's status, with
+// Opens the catalog's file (dbCatFilePath: for a catalog reached through a
+// catalog shortcut its target) for reading (lsOpenCatalogRead) or for reading
+// and writing (lsOpenCatalogWrite): -1 for an empty path; the open's status, with
 // the level-2 line "catalog file could not be opened: " and the path.
 statusCode lsOpenCatalogRead(uint32_t catId, pf::fileHandle* out);
 statusCode lsOpenCatalogWrite(uint32_t catId, pf::fileHandle* out);
@@ -130,6 +127,37 @@ statusCode loadCatalog(pf::fileHandle fd, const strBlock& path, bool writable, C
 // failure, or -1.
 statusCode lsReplaceCatalog(uint32_t catId, const CatHeader& header, FDA* entries, uint32_t parentFolderId,
                             const strBlock& fileName, bool saveFirst = true);
+
+// ---- reload and the check before saving -------------------------------------------------------
+
+// Request 22370006 of app event 32907: a worker has the user-interface thread
+// reload a catalog; the app manager hands the record to lsRunCatRequest.
+constexpr uint32_t lsRequestReload = 22370006;
+struct lsCatRequest {
+  uint32_t code;  // lsRequestReload
+  statusCode result;
+  uint32_t catId;
+  pf::fileHandle* slot;
+  bool dropUnsaved;
+  Token token;
+};
+void lsRunCatRequest(lsCatRequest* r);
+
+// Reads the catalog's header and texts from its file again and puts them in
+// the place of the ones in memory (the items are read again on demand). slot
+// may hold a handle of the file the caller opened (closed and cleared when
+// the reload worked). viaUiThread: a worker's call runs on the user-interface
+// thread (request 22370006), one on that thread directly. dropUnsaved: the
+// file wins over unsaved changes here (a save found it newer); they are not
+// saved first, and the log says so. 0, -1 without file name or file, or the
+// status of the failing read or of the replacement.
+statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThread, bool dropUnsaved = false);
+
+// Compares a catalog with its file before it is saved: 0 save as usual;
+// stCatWholeFile (22030) the file differs and the catalog here is complete:
+// write every block; stCatChangedOnDisk (22031) the file differs and the
+// catalog here is not complete: reload instead of saving.
+statusCode lsCheckCatalog(CatHeader* header);
 
 // ---- the memory quota ---------------------------------------------------------------------------
 //

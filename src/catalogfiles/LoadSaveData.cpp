@@ -4,12 +4,14 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveStorage.h"
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringEdit.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbSave.h"
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
@@ -141,13 +143,12 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
       return stCatNotLoadable;
     }
     Token token = dbCatToken(catId);
-    strBlock path = lsCatalogFilePath(catId);
+    strBlock path = dbCatFilePath(catId);
     const bool writable = strLength(path) && !feIsReadOnly(path);
     pf::fileHandle fd = pf::noFile;
     DA table{};
     FDA data{};
     blobIndex blobs{};
-    int step = 0;
     statusCode st = feOpen(path, &fd, false, 0, false);
     auto fail = [&](int atStep, statusCode code) {
       feClose(fd);
@@ -232,40 +233,38 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     }
 
     // The item table: checked on every load, before anything is allocated.
-    step = stepTable;
-    if (h->itemInfoSize < kItemInfoMin || !sizesKnown || itemDataAt > static_cast<uint64_t>(fileSize)) {
+    if (h->itemInfoSize < kItemInfoMin || h->itemInfoSize > static_cast<uint64_t>(fileSize) || !sizesKnown ||
+        itemDataAt > static_cast<uint64_t>(fileSize)) {
       logMsgStr(logNormal, path, "loadCatData: item table does not fit the file", 0, h->itemInfoSize,
                 static_cast<int64_t>(h->itemCount), LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepTable, stCatDamaged);
     }
     st = loadTable(fd, *h, catId, &table);
     if (st != stOk) {
       logErr(st, LOGSRC, __LINE__, catId);
       logMsgStr(logNormal, path, "", 0, catId, st, LOGSRC, __LINE__);
-      return fail(step, st);
+      return fail(stepTable, st);
     }
-    step = stepItems;
     if (table.count != h->itemCount) {
       logMsg(logNormal, "item count mismatch !!!", static_cast<int64_t>(table.count), static_cast<int64_t>(h->itemCount),
              LOGSRC, __LINE__);
       logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItems, stCatDamaged);
     }
     if (h->flags & catFlagLegacyItems) swapItems(&table);
     uint32_t id = 0, before = 0;
     if (idsGoDown(&table, &id, &before) >= 0) {
       logMsg(logNormal, "ID mismatch in itemInfo", id, before, LOGSRC, __LINE__);
       logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItems, stCatDamaged);
     }
 
     // The item data block, whose entries must tile it.
-    step = stepItemData;
     st = loadItemData(fd, itemDataAt, *h, catId, &data);
     if (st != stOk) {
       logMsgStr(logNormal, path, "catalog could not be loaded (IN failed)", 0, catId, st, LOGSRC, __LINE__);
       // The block reaching beyond the file is damage; a read error is the read's.
-      return fail(step, st == stInvalid ? statusCode{stCatDamaged} : st);
+      return fail(stepItemData, st == stInvalid ? statusCode{stCatDamaged} : st);
     }
     if (h->flags & catFlagLegacyData) {
       statusCode swapped = data.data ? memSwapFDA(&data, !(h->flags & catFlagUtf8Texts)) : statusCode{stOk};
@@ -275,7 +274,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     if (data.data && (st = memCheckFDA(&data, &low, &high, false)) != stOk) {
       logErr(st, LOGSRC, __LINE__, catId);
       logMsgStr(logNormal, path, "catalog could not be loaded (IN damaged)", 0, catId, low, LOGSRC, __LINE__);
-      return fail(step, stCatDamaged);
+      return fail(stepItemData, stCatDamaged);
     }
     if (rebuild && data.data) memIndexFDA(&data, 0);
 
@@ -440,6 +439,11 @@ void lsRegisterHooks() {
     t.loadCatData = [](uint32_t catId, int32_t rebuild, int32_t verify) {
       return lsLoadCatData(catId, rebuild != 0, verify != 0);
     };
+    t.checkCatalog = lsCheckCatalog;
+    // A save that found the file newer reloads on its own thread, and the
+    // file wins: saving the catalog first would only meet the newer file again.
+    t.reloadCatalog = [](uint32_t catId) { return lsReloadCatalog(catId, nullptr, false, true); };
+    t.logStorage = lsLogStorage;
     return t;
   }();
   dbSetCatFileHooks(&hooks);

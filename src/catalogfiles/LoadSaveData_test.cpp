@@ -143,6 +143,32 @@ TEST(LoadOnDemand, ReadsItemsItemDataAndPreviewsOfBothForms) {
   }
 }
 
+TEST(LoadOnDemand, CatalogsOfTheWriterLoadBackWhole) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    const uint32_t catId = cftest::savedCatalog(form64, 30, true);
+    ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+    ASSERT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
+    ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+    CatHeader* h = dbGetCatPtr(catId);
+    ASSERT_EQ(memCountDA(&h->itemTable), 31u);
+    EXPECT_EQ(h->fileShort, 0);
+    for (uint32_t i = 2; i <= 31; ++i) {
+      auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i - 1));
+      EXPECT_EQ(it->itemId, i);
+      EXPECT_EQ(it->size, 100ull * i);
+      EXPECT_EQ(it->modified, 29000001 + i);
+      EXPECT_EQ(itemName(catId, i), "IMG_" + std::to_string(i) + ".JPG");
+      uint8_t* jpeg = nullptr;
+      uint32_t size = 0;
+      ASSERT_EQ(blobReadKate(&h->blobs, catId, i, &jpeg, &size), stOk);
+      EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of IMG_" + std::to_string(i) + ".JPG" + std::string(i, '*'));
+      std::free(jpeg);
+    }
+  }
+}
+
 TEST(LoadOnDemand, ASecondLoadWhileOneRunsGetsMinusOne) {
   dbTestStorage storage;
   const uint32_t catId = listed(cftest::fileWith(catalogBytes(sample(50))));
@@ -236,6 +262,8 @@ TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
   };
   std::string info35 = catalogBytes(sample(2)), info0 = info35, count40 = info35, overrun = info35, unloadable = info35;
   putLE32At(info35, 92, 35);
+  std::string infoHuge = catalogBytes(sample(0));
+  putLE32At(infoHuge, 92, 0x56000000);  // no item, but records larger than the file
   putLE32At(info0, 92, 0);
   putLE64At(count40, 56, uint64_t(1) << 40);
   putLE32At(overrun, 200 + 72 + 4, 1000);  // the first item data entry's length
@@ -253,6 +281,7 @@ TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
       {"little-endian ids 1, 3, 2, file longer", withIds({1, 3, 2}, false) + "xx", stCatDamaged},
       {"item-info size 35", info35, stCatDamaged},
       {"item-info size 0", info0, stCatDamaged},
+      {"item-info size beyond the file", infoHuge, stCatDamaged},
       {"item count 2^40", count40, stCatDamaged},
       {"an item data entry past its block", overrun, stCatDamaged},
       {"flag bits 24 to 27", unloadable, stCatNotLoadable},
@@ -373,6 +402,42 @@ TEST(LoadOnDemand, LegacyCatalogsReportZero) {
   EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
   EXPECT_TRUE(log.has("loaded catalog, but with problems... (ID:" + std::to_string(catId)));
   EXPECT_EQ(dbCatUseFlags(catId), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceCatalog, AReloadThatASaveStartedEndsAfterOneReplacement) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    logCapture log(2);
+    const uint32_t catId = cftest::savedCatalog(form64, 20, false);
+    // Loaded, but its table does not hold its item count, and it has changes.
+    CatHeader* h = dbGetCatPtr(catId);
+    h->itemCount = 22;
+    dbCatMarkChanged(catId, catChangedItemData);
+    // Another computer saved the file later.
+    const std::string path = cftest::pathOf(catId);
+    std::string bytes = testenv::readFile(path);
+    const uint32_t later = h->modified + 60;
+    putLE32At(bytes, form64 ? 76 : 48, later);
+    testenv::writeFile(path, bytes);
+
+    EXPECT_EQ(dbSaveCatalog(catId, nullptr), stCatChangedOnDisk);
+    // Saves begun: the test's first one and this one.
+    EXPECT_EQ(log.count("saving catalog") - log.count("saving catalog completed"), 2u);
+    EXPECT_EQ(log.count("ls: rlc - catalog reloaded and replaced"), 1u);
+    EXPECT_TRUE(log.has("unsaved changes dropped for the newer file"));
+    h = dbGetCatPtr(catId);
+    EXPECT_EQ(h->modified, later);
+    EXPECT_EQ(h->itemCount, 21u);
+    EXPECT_EQ(h->changedFlags, 0);
+    EXPECT_EQ(dbCatUseFlags(catId), 0);
+    EXPECT_FALSE(dbCatDataCounts(h));
+    EXPECT_EQ(testenv::readFile(path), bytes);  // the newer file stays as it is
+  }
 }
 
 }  // namespace

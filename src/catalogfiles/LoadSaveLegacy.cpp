@@ -7,6 +7,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/dbCatNames.h"
+#include "database/dbSave.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/memoryFiles.h"
@@ -88,7 +89,7 @@ statusCode lsLoadLegacyCatNames(pf::fileHandle fd, const CatHeader& header, FDA*
 
 statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header) {
   if (!header) return stFail;
-  strBlock path = lsCatalogFilePath(catId);
+  strBlock path = dbCatFilePath(catId);
   if (strLength(path) == 0) {
     memFreeDA(&path);
     logErr(stFileNotFound, LOGSRC, __LINE__, catId);

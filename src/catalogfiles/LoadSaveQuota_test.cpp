@@ -143,24 +143,23 @@ TEST(MemoryQuota, ReleaseUnloadsEveryIdleCatalogWithoutEventData) {
   dbCatSetUse(shown, true, catUseShown);
   const uint32_t events = loadedCatalog(3, 100, 10);
   g_withEvents.insert(events);
+  // One with changes, saved before it goes.
+  const std::string folder = testenv::freshDir("root");
+  strBlock root = strFromFileName(folder);
+  optSetString(RootCatFolder, root, 0);
+  memFreeDA(&root);
   const uint32_t changed = loadedCatalog(3, 100, 10);
   dbCatMarkChanged(changed, catChangedItemData);
-  static std::vector<uint32_t> saved;
-  saved.clear();
-  dbModuleHooks m{};
-  m.catHasEvents = [](uint32_t catId) { return g_withEvents.count(catId) != 0; };
-  m.saveCatalog = [](uint32_t catId, blobWriter*) -> statusCode {
-    saved.push_back(catId);
-    return stOk;
-  };
-  dbSetModuleHooks(&m);
   lsFreeMemory(0, 0);
   EXPECT_FALSE(loaded(idle));
   EXPECT_FALSE(loaded(kept));  // only kept loaded since the start: idle
   EXPECT_TRUE(loaded(shown));
   EXPECT_TRUE(loaded(events));
   EXPECT_FALSE(loaded(changed));
-  EXPECT_EQ(saved, std::vector<uint32_t>{changed});
+  EXPECT_EQ(dbCatChangedFlags(changed), 0);
+  const std::string file = dbCatEntry(changed, ceFileName);
+  ASSERT_FALSE(file.empty());
+  EXPECT_GT(testenv::readFile(folder + "/" + file).size(), 200u);
 }
 
 TEST(MemoryQuota, TheUnloadOrder) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
+#include <sstream>
 
 #include "catalogfilesTestSupport.h"
 #include "core/byteOrder.h"
@@ -241,6 +243,59 @@ TEST(CatalogHeader, OldPlaceOfTheBlobZoneSize) {
   CatHeader c = sampleFields();
   c.createdBy = lsOldBlobStamp2;
   EXPECT_EQ(readHeader(cftest::fileWith(wholeFile(header64(c), c))).h.blobZoneSize, 0u);
+}
+
+TEST(CatalogHeader, CatalogsOfTheWriterReadBackFieldForField) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    const uint32_t id = cftest::savedCatalog(form64, 20, true);
+    CatHeader w = *dbGetCatPtr(id);
+    w.formatRevision = 2;  // what the writer writes, not kept in the record
+    const std::string path = cftest::pathOf(id);
+    readResult r = readHeader(path);
+    ASSERT_EQ(r.st, stOk);
+    const CatHeader& h = r.h;
+    EXPECT_EQ(h.format, w.format);
+    EXPECT_EQ(h.headerSize, w.headerSize);
+    EXPECT_EQ(h.flags, form64 ? (w.flags & 0x2FFFEFFFu) | catFlagUtf8Texts : w.flags);
+    EXPECT_EQ(h.formatRevision, 2u);
+    EXPECT_EQ(h.catOptions, w.catOptions);
+    EXPECT_EQ(h.fileShort, 0);
+    EXPECT_EQ(h.catFileSize, w.catFileSize);
+    EXPECT_EQ(h.blobZoneOffset, w.blobZoneOffset);
+    expectFields(h, w, form64);
+
+    // The second reader of the format reads the same numbers.
+    std::string out;
+    ASSERT_EQ(testenv::run({ORV_PYTHON, ORV_CATALOG_READER, path}, &out), 0) << out;
+    std::map<std::string, uint64_t> f;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      size_t eq = line.find('=');
+      if (eq != std::string::npos && line.find_first_not_of("0123456789", eq + 1) == std::string::npos)
+        f[line.substr(0, eq)] = std::stoull(line.substr(eq + 1));
+    }
+    const std::pair<const char*, uint64_t> fields[] = {
+        {"format", h.format},         {"fileCount", h.fileCount},     {"folderCount", h.folderCount},
+        {"capacity", h.capacity},     {"freeBytes", h.freeBytes},     {"itemCount", h.itemCount},
+        {"created", h.created},       {"modified", h.modified},       {"volumeCreated", h.volumeCreated},
+        {"volumeModified", h.volumeModified},                         {"mediumKind", h.mediumKind},
+        {"fileSystem", h.fileSystem}, {"headerSize", h.headerSize},   {"ceSize", h.ceSize},
+        {"itemInfoSize", h.itemInfoSize}, {"inSize", h.inSize},       {"blobZoneSize", h.blobZoneSize},
+        {"createdBy", h.createdBy},   {"modifiedBy", h.modifiedBy},   {"catOptions", h.catOptions},
+        {"fileWord2", h.fileWord2},   {"fileWord3", h.fileWord3},     {"formatRevision", h.formatRevision},
+        {"blobSection", h.blobZoneOffset}, {"fileSize", h.catFileSize}, {"blobs", 20},
+    };
+    for (const auto& [key, value] : fields) {
+      ASSERT_TRUE(f.count(key)) << key;
+      EXPECT_EQ(f[key], value) << key;
+    }
+    if (form64) {
+      EXPECT_EQ(f["updated"], h.updated);
+      EXPECT_EQ(f["updatedBy"], h.updatedBy);
+    }
+  }
 }
 
 // ---- legacy files ---------------------------------------------------------------------

@@ -14,6 +14,11 @@
 #include "core/stringEngine.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"
+#include "database/dbSave.h"
+#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "database/database.h"
 #include "dbCatalogs.h"
 #include "system/fileEngine.h"
@@ -235,4 +240,57 @@ inline void addItems(catalogSpec* s, uint32_t n) {
   }
 }
 
+// ---- catalogs written by the program's own writer ---------------------------------------
+
+// Makes the folder the root catalog folder, where new catalogs get their files.
+inline void useRootFolder(const std::string& folder) {
+  strBlock f = strFromFileName(folder);
+  optSetString(RootCatFolder, f, 0);
+  memFreeDA(&f);
+}
+
+// A catalog with distinct header fields, a folder item holding `files` file
+// items with names, texts, and a preview of every file when asked, saved by
+// the catalog writer in the form asked for (into a fresh root catalog
+// folder). The BLOB engine and the catalog files' hooks are registered. Its id.
+inline uint32_t savedCatalog(bool form64, uint32_t files, bool previews, const std::string& name = "Holiday") {
+  lsRegisterHooks();
+  useRootFolder(testenv::freshDir("root"));
+  optSetBool(prfWriteExtendedCatalogs, form64);
+  CatHeader h = dbTestNewHeader();
+  h.fileCount = files;
+  h.folderCount = 1;
+  const uint32_t id = dbTestAdd(h, {{ceName, name}, {ceComment, "Caf\xC3\xA9"}, {ceUuid, "{6A1C-77}"}});
+  CatHeader* c = dbGetCatPtr(id);
+  memInitDA(&c->itemTable, sizeof(itemInfo), files + 1, false);
+  memInitFDA(&c->itemData, 64, false);
+  const itemInfo folder{1, 0, files * 100ull, 0x80000000u, files, 0, 0, 0};
+  memAppendDA(&c->itemTable, &folder);
+  memAFDae(&c->itemData, 1, 1, 6, "folder");
+  blobWriter w{};
+  blobOpenWriter(&w, form64);
+  for (uint32_t i = 2; i <= files + 1; ++i) {
+    const itemInfo f{i, 1, 100ull * i, 0, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
+    memAppendDA(&c->itemTable, &f);
+    const std::string file = "IMG_" + std::to_string(i) + ".JPG";
+    memAFDae(&c->itemData, i, 1, static_cast<uint32_t>(file.size()), file.data());
+    if (previews) {
+      const std::string jpeg = "preview of " + file + std::string(i, '*');
+      blobAppend(&w, i, blobKindPreview, static_cast<uint32_t>(jpeg.size()), jpeg.data());
+    }
+  }
+  c->itemCount = files + 1;
+  EXPECT_EQ(dbSaveCatalog(id, previews ? &w : nullptr), stOk);
+  blobCloseWriter(&w);
+  return id;
+}
+
+inline std::string pathOf(uint32_t catId) {
+  strBlock p = dbCatFilePath(catId);
+  std::string s = strToFileName(p);
+  memFreeDA(&p);
+  return s;
+}
+
 }  // namespace cftest
+

@@ -81,9 +81,9 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   dbTestStorage storage;
   shellRecorder shell;
   FDA* entries = &optRecord()->textEntries;
-  fdaSetString(strFromView(u"CD-", true), entries, optTextSerialPrefix, optTextEntryType);
-  fdaSetString(strFromView(u"41", true), entries, optTextSerialCounter, optTextEntryType);
-  fdaSetString(strFromView(u"/A", true), entries, optTextSerialSuffix, optTextEntryType);
+  fdaSetString(strFromView(u"CD-"), entries, optTextSerialPrefix, optTextEntryType, -1, 0, true);
+  fdaSetString(strFromView(u"41"), entries, optTextSerialCounter, optTextEntryType, -1, 0, true);
+  fdaSetString(strFromView(u"/A"), entries, optTextSerialSuffix, optTextEntryType, -1, 0, true);
   // Catalog folder 7 on disk, where the new catalog's file goes.
   dbTestFolder(0, "Seven", 7);
   shell.root += "/Seven";

@@ -84,6 +84,7 @@ class dbCatNamesLock {
 
  private:
   uHandle m_;
+  bool owned_;  // false when the lock proved unusable
 };
 
 // ---- texts and records ------------------------------------------------------------------

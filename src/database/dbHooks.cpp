@@ -20,7 +20,7 @@ statusCode defDeleteFolderInfo(const strBlock&) { return stOk; }
 bool defPresent(blobWriter*) { return false; }
 uint64_t defSectionSize(blobWriter*) { return 0; }
 statusCode defWriteSection(blobWriter*, pf::fileHandle, uint64_t) { return stOk; }
-statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle) { return -2; }
+statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle, uint64_t) { return -2; }
 statusCode defWriteHeader(blobIndex*, uint64_t, uint64_t, pf::fileHandle) { return stFail; }
 void defInit(blobIndex* index) {
   if (!index) return;

@@ -48,8 +48,9 @@ struct dbBlobHooks {
   uint64_t (*sectionSize)(blobWriter* w);
   // Writes the writer's section at the offset. Default: 0.
   statusCode (*writeSection)(blobWriter* w, pf::fileHandle fd, uint64_t offset);
-  // Reads a section's header and index at the offset. Default: -2.
-  statusCode (*readIndex)(blobIndex* index, uint64_t offset, pf::fileHandle fd);
+  // Reads a section's header and index at the offset, holding them against
+  // the BLOB zone of zoneSize bytes there. Default: -2.
+  statusCode (*readIndex)(blobIndex* index, uint64_t offset, pf::fileHandle fd, uint64_t zoneSize);
   // Writes the section header at newOffset for a section whose index and data
   // stay where they are (the gap becomes gap + old - new). Default: -1.
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);

@@ -75,6 +75,27 @@ void readerPreviewBlob(DA* out, const strBlock& path, uint8_t rule, int16_t edge
   else memFreeDA(&blob);
 }
 
+void readerThumbBlobFromBytes(DA* out, const void* bytes, uint64_t length, uint16_t edge, uint8_t rule,
+                              imgSizeReport* report) {
+  imgBlob blob{};
+  gdiThumbBlobFromBytes(&blob, bytes, length, edge, rule, report);
+  if (out) *out = blob;
+  else memFreeDA(&blob);
+}
+
+void readerRotateByOrientation(gdiPicture* picture, uint16_t orientation, imgSizeReport* report) {
+  if (picture) gdiRotateFlip(picture, gdiOrientationToRotateFlip(orientation), report);
+}
+
+void readerEncodePreview(DA* out, gdiPicture* picture) {
+  imgBlob blob{};
+  gdiEncodeBlob(&blob, picture, picJpeg, jpegPreviewQuality);
+  if (out) *out = blob;
+  else memFreeDA(&blob);
+}
+
+void readerDeletePicture(gdiPicture* picture) { delete picture; }
+
 // ---- encoders ----
 
 // In the order the encoders are listed.
@@ -146,7 +167,8 @@ void gdiStart() {
   static const prefsImagingHooks hooks{rawPreviewAvailable, picturesDecodable, smallIconBitmap, bitmapFromFile,
                                        deleteBitmap};
   setPrefsImagingHooks(&hooks);
-  static const miImagingHooks readers{readerPreviewBlob};
+  static const miImagingHooks readers{readerPreviewBlob,         readerThumbBlobFromBytes, gdiLoadImageFile,
+                                      readerRotateByOrientation, readerEncodePreview,      readerDeletePicture};
   setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

@@ -31,7 +31,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "imaging/picture.h"
-#include "readers/media/imagingHooks.h"  // imgSizeReport, the previewSource codes
+#include "readers/media/imagingHooks.h"  // imgSizeReport, the previewSource and scalingRule codes
 
 class QPainter;
 struct movieInfoRecord;
@@ -60,13 +60,7 @@ enum : uint32_t {
 constexpr uint32_t jpegPreviewQuality = 50;
 constexpr uint32_t jpegFileQuality = 95;
 
-// scalingRule, compared with the edge length E (an E of 0 or less never
-// scales; any other rule never scales either).
-enum : uint8_t {
-  scaleAlways = 1,     // always fit to E
-  scaleIfLarger = 2,   // only when the width or the height is larger than E
-  scaleIfSmaller = 3,  // only when both are smaller than E
-};
+// The scalingRule codes (scaleAlways ...) are in readers/media/imagingHooks.h.
 bool gdiRuleScales(uint8_t rule, int32_t edge, uint32_t width, uint32_t height);
 
 // RotateFlipType; the quarter turns (1, 3, 5, 7) exchange width and height.

@@ -16,11 +16,14 @@
 
 #include "byteReader.h"
 #include "readers/image/IPTC_Reader.h"
+#include "readers/image/exiftoolCompare_test.h"
 #include "testEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace exiftoolCompare;
 
 struct sample {
   std::string path;
@@ -61,80 +64,9 @@ struct parsed {
   iptcStrings s{};
 };
 
-// exiftool's values of a tag: the elements of a list, or the one value.
-std::vector<std::u16string> values(const QJsonObject& t, const char* tag) {
-  std::vector<std::u16string> v;
-  QJsonValue j = t.value(QString("IPTC:") + tag);
-  auto add = [&](const QJsonValue& x) { v.push_back(x.toVariant().toString().toStdU16String()); };
-  if (j.isArray())
-    for (const auto& x : j.toArray()) add(x);
-  else if (!j.isUndefined())
-    add(j);
-  return v;
-}
-
-std::u16string joined(const std::vector<std::u16string>& v, const std::u16string& separator) {
-  std::u16string s;
-  for (const auto& x : v) s += (s.empty() ? u"" : separator) + x;
-  return s;
-}
-
-// Line breaks as the parser leaves them in slots 0, 13 and 14.
-std::u16string withCR(std::u16string s) {
-  for (size_t p; (p = s.find(u"\r\n")) != std::u16string::npos;) s.erase(p + 1, 1);
-  std::replace(s.begin(), s.end(), u'\n', u'\r');
-  return s;
-}
-
-std::string utf8(const std::u16string& s) { return QString::fromStdU16String(s).toStdString(); }
-
-std::vector<std::string> compare(const QJsonObject& t, const parsed& p) {
-  std::vector<std::string> bad;
-  auto check = [&](const std::u16string& ours, const std::u16string& want, const char* what) {
-    if (ours != want) bad.push_back(std::string(what) + ": " + utf8(ours) + " <> " + utf8(want));
-  };
-  const std::pair<const char*, uint32_t> single[] = {
-      {"ObjectName", iptcObjectName},     {"Writer-Editor", iptcCaptionWriter},
-      {"Headline", iptcHeadline},         {"SpecialInstructions", iptcInstructions},
-      {"By-line", iptcByline},            {"By-lineTitle", iptcBylineTitle},
-      {"Credit", iptcCredit},             {"Source", iptcSource},
-      {"City", iptcCity},                 {"Province-State", iptcState},
-      {"Country-PrimaryLocationName", iptcCountry},
-      {"OriginalTransmissionReference", iptcTransmission},
-      {"CopyrightNotice", iptcCopyright}};
-  for (auto [tag, slot] : single) {
-    auto v = values(t, tag);
-    check(p.slot(slot), v.empty() ? u"" : v.back(), tag);  // a repeated dataset keeps the last
-  }
-  auto caption = values(t, "Caption-Abstract");
-  check(p.slot(iptcCaption), caption.empty() ? u"" : withCR(caption.back()), "Caption-Abstract");
-  auto categories = values(t, "Category");
-  auto supplemental = values(t, "SupplementalCategories");
-  categories.insert(categories.end(), supplemental.begin(), supplemental.end());
-  check(p.slot(iptcCategories), joined(categories, u"\r"), "categories");
-  check(p.slot(iptcKeywords), joined(values(t, "Keywords"), u"\r"), "Keywords");
-  check(p.slot(iptcPersons), joined(values(t, "Contact"), u"\r\n"), "Contact");
-
-  auto date = values(t, "DateCreated"), time = values(t, "TimeCreated");
-  rwTime want = 0;
-  if (!date.empty()) {
-    std::string d = utf8(date.back());
-    int y = 0, m = 0, day = 0, h = 0, mi = 0;
-    std::sscanf(d.c_str(), "%d:%d:%d", &y, &m, &day);
-    if (!time.empty()) std::sscanf(utf8(time.back()).c_str(), "%d:%d", &h, &mi);
-    want = cnvFields2RwTime(y, m, day, 0, 0, 0);
-    if (want) want += h * 60 + mi;
-  }
-  if (p.s.created != want) bad.push_back("created " + std::to_string(p.s.created) + " <> " + std::to_string(want));
-  auto urgency = values(t, "Urgency");
-  int u = urgency.empty() ? 0 : std::stoi(utf8(urgency.back()));
-  if (p.s.urgency != (u <= 8 ? u : 0)) bad.push_back("Urgency");
-  return bad;
-}
-
 void parseAndCompare(const sample& s) {
   parsed p(s.block);
-  for (const std::string& m : compare(s.tags, p)) ADD_FAILURE() << s.path << ": " << m;
+  for (const std::string& m : iptcCompare(s.tags, p.s)) ADD_FAILURE() << s.path << ": " << m;
 }
 
 const std::vector<sample>& corpusSamples() {

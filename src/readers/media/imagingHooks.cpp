@@ -13,7 +13,25 @@ void defPreviewBlob(DA* out, const strBlock&, uint8_t, int16_t, imgSizeReport* r
   if (report) report->status = stFileNotFound;
 }
 
-constinit serviceTable<miImagingHooks> g_imaging{{defPreviewBlob}};
+void defThumbBlobFromBytes(DA* out, const void*, uint64_t, uint16_t, uint8_t, imgSizeReport*) {
+  if (out) std::memset(out, 0, sizeof *out);
+}
+
+gdiPicture* defLoadImageFile(const strBlock&, uint8_t, int16_t, imgSizeReport* report) {
+  if (report) report->status = stFileNotFound;
+  return nullptr;
+}
+
+void defRotateByOrientation(gdiPicture*, uint16_t, imgSizeReport*) {}
+
+void defEncodePreview(DA* out, gdiPicture*) {
+  if (out) std::memset(out, 0, sizeof *out);
+}
+
+void defDeletePicture(gdiPicture*) {}
+
+constinit serviceTable<miImagingHooks> g_imaging{{defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile,
+                                                  defRotateByOrientation, defEncodePreview, defDeletePicture}};
 
 }  // namespace
 
