@@ -16,6 +16,7 @@
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "dbRecorder.h"
 #include "logCapture.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
@@ -26,51 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t M1 = 0xFFFFFFFFu;
-
-// App events the database sent, and the user's scripted answers.
-struct recorder {
-  static std::vector<std::pair<uint32_t, Token>>& events() {
-    static std::vector<std::pair<uint32_t, Token>> v;
-    return v;
-  }
-  static std::vector<uint32_t>& shown() {
-    static std::vector<uint32_t> v;
-    return v;
-  }
-  static std::atomic<uint16_t>& answer() {
-    static std::atomic<uint16_t> a{uiAnswerOk};
-    return a;
-  }
-  recorder() {
-    events().clear();
-    shown().clear();
-    answer() = uiAnswerOk;
-    shellUpcalls s{};
-    s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
-      events().emplace_back(ev, payload ? *static_cast<Token*>(payload) : Token{});
-      return 0;
-    };
-    setShellUpcalls(&s);
-    uiServices u{};
-    u.ask = [](uint32_t id) -> uint16_t {
-      shown().push_back(id);
-      return answer();
-    };
-    u.showError = [](uint32_t id) { shown().push_back(id); };
-    u.showSysError = [](uint32_t, uint32_t verb, const strBlock&) { shown().push_back(verb); };
-    setUiServices(&u);
-  }
-  ~recorder() {
-    setShellUpcalls(nullptr);
-    setUiServices(nullptr);
-  }
-  std::vector<uint32_t> removed() const {
-    std::vector<uint32_t> v;
-    for (const auto& [ev, t] : events())
-      if (ev == appEventObjectRemoved) v.push_back(t.kind == tokenKindCatalog ? t.id2 : t.id1);
-    return v;
-  }
-};
 
 // A catalog folder of real folders and catalog files.
 class CatFolders : public ::testing::Test {
@@ -108,7 +64,7 @@ class CatFolders : public ::testing::Test {
 };
 
 TEST_F(CatFolders, NewFolderTakesTheNextFreeNumberAndItsPlace) {
-  recorder rec;
+  dbRecorder rec;
   for (const char* taken : {"New Catalog Folder", "New Catalog Folder 1", "New Catalog Folder 2"})
     fs::create_directory(root_ + "/" + taken);
   Token place = tokenCatFolder(0);
@@ -118,8 +74,8 @@ TEST_F(CatFolders, NewFolderTakesTheNextFreeNumberAndItsPlace) {
   EXPECT_TRUE(fs::is_directory(root_ + "/New Catalog Folder 3"));
   EXPECT_EQ(dbCatFldParent(id), 0u);
   ASSERT_EQ(rec.events().size(), 1u);
-  EXPECT_EQ(rec.events()[0].first, appEventCatFolderAdded);
-  EXPECT_EQ(rec.events()[0].second.id1, id);
+  EXPECT_EQ(rec.events()[0].id, appEventCatFolderAdded);
+  EXPECT_EQ(rec.events()[0].token.id1, id);
   // From a catalog token: beside the catalog, in the catalog's folder.
   const uint32_t a = folder(0, "A");
   const uint32_t cat = catalog(a, "Holiday");
@@ -142,7 +98,7 @@ TEST_F(CatFolders, NewFolderTakesTheNextFreeNumberAndItsPlace) {
 }
 
 TEST_F(CatFolders, DeletingChecksTheDiskAsksAndRemovesInOrder) {
-  recorder rec;
+  dbRecorder rec;
   const uint32_t a = folder(0, "A");
   const uint32_t cat = catalog(a, "Holiday");
   const uint32_t sub = folder(a, "Sub");
@@ -171,7 +127,7 @@ TEST_F(CatFolders, DeletingChecksTheDiskAsksAndRemovesInOrder) {
 }
 
 TEST_F(CatFolders, EmptyFoldersTreeOnlyAndTheRoot) {
-  recorder rec;
+  dbRecorder rec;
   const uint32_t empty = folder(0, "Empty");
   ASSERT_EQ(dbDeleteCatFld(empty, true, true), stOk);
   EXPECT_TRUE(rec.shown().empty());
@@ -194,7 +150,7 @@ TEST_F(CatFolders, EmptyFoldersTreeOnlyAndTheRoot) {
 // A folder reached through a shortcut: only the link goes to the trash; the
 // target's catalog files stay as they were.
 TEST_F(CatFolders, DeletingALinkedFolderTrashesOnlyTheLink) {
-  recorder rec;
+  dbRecorder rec;
   const std::string target = testenv::freshDir("elsewhere");
   fs::create_symlink(target, root_ + "/Linked");
   const uint32_t linked = dbTestFolder(0, "Linked");

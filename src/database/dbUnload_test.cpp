@@ -9,6 +9,7 @@
 #include "database/dbSave.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "dbRecorder.h"
 #include "logCapture.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
@@ -17,50 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct posted {
-  uint32_t event;
-  Token token;
-  int64_t value;
-};
-
-// App events and the dialogs the user was shown, with scripted answers.
-struct recorder {
-  static std::vector<posted>& events() {
-    static std::vector<posted> v;
-    return v;
-  }
-  static std::vector<uint32_t>& dialogs() {
-    static std::vector<uint32_t> v;
-    return v;
-  }
-  static uint16_t& answer() {
-    static uint16_t a = uiAnswerOk;
-    return a;
-  }
-  recorder() {
-    events().clear();
-    dialogs().clear();
-    answer() = uiAnswerOk;
-    shellUpcalls s{};
-    s.postMessage = [](uint32_t ev, void* payload, int64_t v) -> uint16_t {
-      events().push_back({ev, payload ? *static_cast<Token*>(payload) : Token{}, v});
-      return 0;
-    };
-    setShellUpcalls(&s);
-    uiServices u{};
-    u.dialog = [](uint32_t id) -> uint16_t {
-      dialogs().push_back(id);
-      return answer();
-    };
-    u.showError = [](uint32_t id) { dialogs().push_back(id); };
-    setUiServices(&u);
-  }
-  ~recorder() {
-    setShellUpcalls(nullptr);
-    setUiServices(nullptr);
-  }
-};
 
 class Unload : public ::testing::Test {
  protected:
@@ -87,7 +44,7 @@ class Unload : public ::testing::Test {
 };
 
 TEST_F(Unload, BusyMarksDecide) {
-  recorder rec;
+  dbRecorder rec;
   logCapture log(2);
   // Not loaded: nothing to do, nothing posted, nothing logged.
   const uint32_t bare = dbTestAdd(dbTestHeader());
@@ -126,7 +83,7 @@ TEST_F(Unload, BusyMarksDecide) {
     if (r.want == stOk) {
       EXPECT_GT(freed, 0u);
       ASSERT_EQ(rec.events().size(), 1u);
-      EXPECT_EQ(rec.events()[0].event, appEventCatalogUnloaded);
+      EXPECT_EQ(rec.events()[0].id, appEventCatalogUnloaded);
       EXPECT_EQ(rec.events()[0].token.id2, id);
       EXPECT_EQ(rec.events()[0].value, r.inUse);
     } else {
@@ -146,7 +103,7 @@ TEST_F(Unload, BusyMarksDecide) {
 }
 
 TEST_F(Unload, TheCatalogsBelowAToken) {
-  recorder rec;
+  dbRecorder rec;
   const uint32_t a = dbTestFolder(0, "A"), b = dbTestFolder(a, "B");
   const uint32_t inA = loaded(0, a), inB = loaded(0, b), inRoot = loaded(0, 0);
   EXPECT_EQ(dbUnloadTokenCatalogs(tokenCatFolder(a)), stOk);
@@ -159,25 +116,25 @@ TEST_F(Unload, TheCatalogsBelowAToken) {
 }
 
 TEST_F(Unload, DeletingACatalog) {
-  recorder rec;
+  dbRecorder rec;
   // Not in the list: its message, and 0.
   EXPECT_EQ(dbDeleteCatalog(4242, true, false), stOk);
-  EXPECT_EQ(rec.dialogs(), std::vector<uint32_t>{0});
-  rec.dialogs().clear();
+  EXPECT_EQ(rec.shown(), std::vector<uint32_t>{0});
+  rec.shown().clear();
 
   // Without the confirmation option nothing is asked; the file goes to the trash.
   const uint32_t id = loaded(0);
   const std::string file = root_ + "/c" + std::to_string(id) + ".orvisto7";
   testenv::writeFile(file, "catalog");
   ASSERT_EQ(dbDeleteCatalog(id, true, false), stOk);
-  EXPECT_TRUE(rec.dialogs().empty());
+  EXPECT_TRUE(rec.shown().empty());
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(fs::exists(std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/c" + std::to_string(id) +
                          ".orvisto7"));
   EXPECT_EQ(dbGetCatPtr(id), nullptr);
   EXPECT_FALSE(dbCatHasEntry(id, ceFileName));
   ASSERT_EQ(rec.events().size(), 2u);  // unloaded, then removed
-  EXPECT_EQ(rec.events()[1].event, appEventObjectRemoved);
+  EXPECT_EQ(rec.events()[1].id, appEventObjectRemoved);
   EXPECT_EQ(rec.events()[1].token.id2, id);
 
   // With it: the dialog decides.
@@ -185,11 +142,11 @@ TEST_F(Unload, DeletingACatalog) {
   const uint32_t asked = loaded(0);
   rec.answer() = uiAnswerCancel;
   EXPECT_EQ(dbDeleteCatalog(asked, false, false), stCancelled);
-  EXPECT_EQ(rec.dialogs(), std::vector<uint32_t>{uiDlgConfirmDeletion});
+  EXPECT_EQ(rec.shown(), std::vector<uint32_t>{uiDlgConfirmDeletion});
   EXPECT_NE(dbGetCatPtr(asked), nullptr);
   EXPECT_TRUE(isLoaded(asked));
   EXPECT_EQ(dbDeleteCatalog(asked, false, true), stOk);  // silent: no question
-  EXPECT_EQ(rec.dialogs().size(), 1u);
+  EXPECT_EQ(rec.shown().size(), 1u);
   EXPECT_EQ(dbGetCatPtr(asked), nullptr);
 
   // A file that cannot go to the trash keeps the catalog in the list.
@@ -210,7 +167,7 @@ TEST_F(Unload, DeletingACatalog) {
 }
 
 TEST_F(Unload, ReleasingEveryCatalog) {
-  recorder rec;
+  dbRecorder rec;
   const uint32_t a = loaded(0), b = loaded(catUseKeepLoaded);
   ASSERT_EQ(dbReleaseAllCatalogs(), stOk);
   EXPECT_EQ(dbCatCount(), 0u);
