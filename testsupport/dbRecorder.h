@@ -49,13 +49,16 @@ struct dbRecorder {
       return answer();
     };
     u.dialog = u.ask;
-    u.showError = [](uint32_t id) { shown().push_back(id); };
     u.showSysError = [](uint32_t, uint32_t verb, const strBlock&) { shown().push_back(verb); };
     setUiServices(&u);
+    uiMessages m{};
+    m.couldNotSave = [](uint32_t code, statusCode, const Token*) { shown().push_back(code); };
+    setUiMessages(&m);
   }
   ~dbRecorder() {
     setShellUpcalls(nullptr);
     setUiServices(nullptr);
+    setUiMessages(nullptr);
   }
   dbRecorder(const dbRecorder&) = delete;
   dbRecorder& operator=(const dbRecorder&) = delete;

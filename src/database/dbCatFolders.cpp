@@ -435,7 +435,7 @@ statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask) {
   statusCode st = dbListFolderTokens(folderId, &contents, false);
   const uint64_t inTree = contents.count;
   if (st == stOk && inTree < uint64_t{files} + folders) {
-    uiUp().showError(uiMsgFolderHoldsStrays);
+    uiMessagesUp().couldNotSave(uiMsgFolderHoldsStrays, stOk, nullptr);
     logMsgStr(logNormal, strDuplicateTemp(path), "db: catFolder deletion denied: ", 0, files, folders, LOGSRC, __LINE__);
     st = stFail;
   } else if (st == stOk) {

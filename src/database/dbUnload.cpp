@@ -108,7 +108,7 @@ statusCode dbUnloadTokenCatalogs(const Token& t) {
 
 statusCode dbDeleteCatalog(uint32_t catId, bool deleteFile, bool silent) {
   if (catId == dbNoCatalog || !dbGetCatPtr(catId)) {
-    uiUp().showError(0);
+    uiMessagesUp().couldNotSave(0, stOk, nullptr);
     return stOk;
   }
   if (!silent && optGetBool(prfConfirmDeletion) && uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk)

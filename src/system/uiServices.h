@@ -62,9 +62,6 @@ struct uiServices {
   // dspSysErrMsg: shows the system error (a Windows error number) of an
   // operation (its verb's string id) on the path. Headless default: nothing.
   void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
-  // dspErrCouldNotSaveMsg: shows the error message of the number. Headless
-  // default: nothing.
-  void (*showError)(uint32_t messageId);
   // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel.
   // Headless default: cancel.
   uint16_t (*ask)(uint32_t questionId);
@@ -74,8 +71,7 @@ struct uiServices {
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile, &uiServices::waitCursor,
-                      &uiServices::showSysError,  &uiServices::showError,  &uiServices::ask,
-                      &uiServices::dialog};
+                      &uiServices::showSysError,  &uiServices::ask,        &uiServices::dialog};
   }
 };
 
