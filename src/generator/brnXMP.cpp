@@ -188,6 +188,15 @@ std::string brnXMPReadSidecarFile(const std::string& fileName) {
   return bytes;
 }
 
+int32_t brnXMPLoadSidecar(const strBlock& path, const std::string& sidecar, xmpMeta* meta) {
+  std::string bytes = brnXMPReadSidecarFile(sidecar);
+  if (bytes.empty()) return 0;
+  meta->parse(bytes.data(), bytes.size());
+  if (brnXMPSidecarBelongs(path, *meta)) return 1;
+  meta->clear();
+  return -1;
+}
+
 bool brnXMPSidecarBelongs(const strBlock& path, const xmpMeta& meta) {
   std::u16string_view p = strView(path);
   pathParts parts = partsOf(p);
@@ -296,17 +305,10 @@ int32_t brnXMPOpenFile(const strBlock& path, const std::string& fileName, iptcSt
     bool scanned = false;
     bool fromSidecar = false;
     std::string sidecar = brnXMPFindSidecar(fileName, true);
-    if (!sidecar.empty()) {
-      std::string bytes = brnXMPReadSidecarFile(sidecar);
-      if (!bytes.empty()) {
-        meta.parse(bytes.data(), bytes.size());
-        fromSidecar = brnXMPSidecarBelongs(path, meta);
-        if (!fromSidecar) {
-          meta.clear();
-          logMsg(logDetail, "brnXMP: found sidecar, but doesn't belong! discarding!", 1, 0, logSource, __LINE__);
-        }
-      }
-    }
+    int32_t loaded = sidecar.empty() ? 0 : brnXMPLoadSidecar(path, sidecar, &meta);
+    fromSidecar = loaded == 1;
+    if (loaded < 0)
+      logMsg(logDetail, "brnXMP: found sidecar, but doesn't belong! discarding!", 1, 0, logSource, __LINE__);
     if (!fromSidecar && open == 1) {
       pf::xmpFile file;
       if (file.open(fileName.c_str(), pf::xmpOpenRead)) {

@@ -148,6 +148,10 @@ std::string brnXMPFindSidecar(std::string_view fileName, bool nonEmpty);
 // The bytes of a sidecar (empty when it cannot be read, holds nothing or
 // exceeds brnXMPMaxSidecarBytes).
 std::string brnXMPReadSidecarFile(const std::string& fileName);
+// Parses the sidecar's bytes into the object: 1 it belongs to the file (the
+// object holds it), 0 it is missing or empty, -1 it names another file (the
+// object is empty again). A sidecar that does not parse throws.
+int32_t brnXMPLoadSidecar(const strBlock& path, const std::string& sidecar, pf::xmpMeta* meta);
 // True unless the sidecar names another file: the camera raw settings'
 // RawFileName and xmpMM's PreservedFileName, when present and not empty,
 // must equal the file's name, and photoshop's SidecarForExtension its

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "core/md5.h"
 #include "core/stringEngine.h"
 #include "generator/brnXMP.h"
 #include "generator/fnkOptions.h"
+#include "readers/media/pdfBuilder_test.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
@@ -201,6 +203,66 @@ inline std::string jsonText(const QJsonValue& v, const char* join = "\r") {
   }
   if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15).toStdString();
   return v.toString().toStdString();
+}
+
+// A small file of the kind the name's extension says, made by ImageMagick
+// (pictures), ffmpeg (movies) or the PDF builder; other names get a few
+// bytes standing for a RAW file. Empty when the tool is missing or failed.
+inline std::string makeFile(const std::string& dir, const std::string& name) {
+  std::string file = dir + "/" + name;
+  std::string ext = name.substr(name.rfind('.') + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  int rc = 0;
+  if (ext == "jpg" || ext == "tif" || ext == "png" || ext == "gif") {
+    if (!testenv::haveTool("convert")) return {};
+    rc = testenv::run({"convert", "-size", "64x48", "xc:orange", file});
+  } else if (ext == "mp4" || ext == "mov") {
+    if (!testenv::haveTool("ffmpeg")) return {};
+    rc = testenv::run({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=1",
+                       "-pix_fmt", "yuv420p", file});
+  } else if (ext == "pdf") {
+    testenv::writeFile(file, pdftest::build({}));
+  } else {
+    testenv::writeFile(file, "RAW bytes of a camera, not a picture");
+  }
+  return rc == 0 ? file : std::string();
+}
+
+// The MD5 of a file's bytes as hex text.
+inline std::string md5Of(const std::string& file) {
+  std::string bytes = testenv::readFile(file);
+  uint8_t d[16];
+  md5Context ctx;
+  md5Init(&ctx);
+  md5Update(&ctx, bytes.data(), bytes.size());
+  md5Final(&ctx, d);
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : d) out += hex[b >> 4], out += hex[b & 15];
+  return out;
+}
+
+// exiftool's warnings of a file (-validate -warning -a), one a line.
+inline std::string validationWarnings(const std::string& file) {
+  std::string out;
+  exiftool({"-q", "-q", "-validate", "-warning", "-a", "-s3", file}, &out);
+  return out;
+}
+
+// The warning lines of after that before does not have (the count line
+// left out).
+inline std::vector<std::string> newWarnings(const std::string& before, const std::string& after) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < after.size()) {
+    size_t end = after.find('\n', at);
+    if (end == std::string::npos) end = after.size();
+    std::string line = after.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line == "OK" || line.find(" Warning") != std::string::npos) continue;
+    if (before.find(line) == std::string::npos) out.push_back(line);
+  }
+  return out;
 }
 
 }  // namespace xmptest

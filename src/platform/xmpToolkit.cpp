@@ -3,6 +3,8 @@
 
 #include <exempi/xmp.h>
 #include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -271,6 +273,20 @@ xmpFile::~xmpFile() {
 }
 
 bool xmpFile::open(const char* path, uint32_t options) {
+  if (open_) return false;
+  if (options & xmpOpenForUpdate) {
+    // An update goes through a new file in the same folder: both need a write bit.
+    struct stat st, folder;
+    std::string p(path);
+    size_t slash = p.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+        ::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & 0222) == 0)
+      return false;
+    path_ = path;
+    mode_ = st.st_mode & 07777;
+    group_ = st.st_gid;
+  }
   // xmp_files_open_new hands out an object even when the open failed, so
   // the open is asked for its answer on an object of our own.
   open_ = answer(xmp_files_open(file(f_), path, static_cast<XmpOpenFileOptions>(options)));
@@ -297,6 +313,13 @@ void xmpFile::close(uint32_t options) {
   if (!open_) return;
   open_ = false;
   must(xmp_files_close(file(f_), static_cast<XmpCloseFileOptions>(options)), 9);
+  // The safe update leaves a new file with the process's group and mode.
+  if ((options & xmpCloseSafeUpdate) && !path_.empty()) {
+    if (::chown(path_.c_str(), static_cast<uid_t>(-1), group_) != 0) {
+      // another group than ours: the file keeps the one it was given
+    }
+    ::chmod(path_.c_str(), mode_);
+  }
 }
 
 bool xmpDecodeBase64(std::string_view text, std::vector<uint8_t>* out) {

@@ -128,7 +128,8 @@ class xmpFile {
   xmpFile& operator=(const xmpFile&) = delete;
 
   // False when the toolkit declines the file (missing, unreadable, no
-  // handler for an update); throws on a toolkit error.
+  // handler for an update) and, for an update, when the file or its folder
+  // has no write bit (for root too); throws on a toolkit error.
   bool open(const char* path, uint32_t options);
   bool isOpen() const { return open_; }
   // The file's XMP into the object; false when the file has none. With
@@ -138,12 +139,15 @@ class xmpFile {
   bool canPut(const xmpMeta& meta);
   void put(const xmpMeta& meta);
   // Writes pending changes (with xmpCloseSafeUpdate through a new file that
-  // replaces the old one) and closes; throws when that fails.
+  // replaces the old one, which then gets the old one's mode and group) and
+  // closes; throws when that fails.
   void close(uint32_t options);
 
  private:
   void* f_;
   bool open_ = false;
+  std::string path_;
+  uint32_t mode_ = 0, group_ = 0;  // of the file opened for an update
 };
 
 // Decodes Base64 text (blanks and line breaks between the characters are

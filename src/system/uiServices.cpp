@@ -15,10 +15,12 @@ uint16_t headlessMessageBox(const strBlock&, uint32_t style, const strBlock&) {
 void headlessShowError(uint32_t) {}
 void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
+void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
+uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
-                                         headlessAskForMedia}};
+                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel}};
 
 }  // namespace
 

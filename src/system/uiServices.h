@@ -32,6 +32,7 @@ enum : uint32_t {
 
 // Answers of the retry question and the message boxes: the button pressed.
 enum : uint16_t {
+  uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
   uiAnswerYes = 6,
   uiAnswerNo = 7,
@@ -58,6 +59,13 @@ struct uiMediaRequest {
   strBlock* path;           // receives the chosen folder (a new string)
   uint8_t remember;         // " Remember this selection"
   uint8_t offlineOverride;  // offline mode for this catalog, as the dialog left it
+};
+
+// Messages, questions and dialogs by number.
+enum : uint32_t {
+  uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
+  uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
+  uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
 };
 
 // File kinds of the file chooser.
@@ -92,11 +100,21 @@ struct uiServices {
   // 22036 cancelled or skipped, 22064 "Skip All" or "Ignore All", -1 when it
   // cannot be shown. Headless default: 22036.
   statusCode (*askForMedia)(uiMediaRequest* r);
+  // dspSysErrMsg: shows the system error (a Windows error number) of an
+  // operation (its verb's string id) on the path. Headless default: nothing.
+  void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
+  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel.
+  // Headless default: cancel.
+  uint16_t (*ask)(uint32_t questionId);
+  // Runs the dialog of the number (its procedure keeps its own options);
+  // the button pressed. Headless default: cancel.
+  uint16_t (*dialog)(uint32_t dialogId);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile,   &uiServices::waitCursor,
                       &uiServices::chooseFolder,  &uiServices::messageBox,   &uiServices::showError,
-                      &uiServices::beep,          &uiServices::askForMedia};
+                      &uiServices::beep,          &uiServices::askForMedia,  &uiServices::showSysError,
+                      &uiServices::ask,           &uiServices::dialog};
   }
 };
 
