@@ -98,7 +98,7 @@ statusCode scnBlobRelief(ScanRecord* r, statusCode status) {
                            grouped(r->itemCount) + "," + sizeText(itemDataBytes(*r)) + ", " +
                            grouped(r->previewCount) + "," + sizeText(r->previewBytes) + "," + sizeText(estimate) + ")";
   logMsg(logNormal, line.c_str(), status, 0, LOGSRC, __LINE__);
-  if (optGetBool(prfScnShowPerformanceStats) && optGetBool(prfPlaySound)) uiMessagesUp().beep(1);
+  if (optGetBool(prfScnShowPerformanceStats) && optGetBool(prfPlaySound)) uiUp().beep(uiSoundInformation);
   if (status == stNoBuffer) {
     logMsg(logNormal,
            "Catalog size is about to approach 32bit limits. Shutting down thumbnail metadata engines to stay safely "

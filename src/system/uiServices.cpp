@@ -36,9 +36,8 @@ uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
 namespace {
 
 void headlessCouldNotSave(uint32_t, statusCode, const Token*) {}
-void headlessBeep(uint32_t) {}
 
-constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave, headlessBeep}};
+constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave}};
 
 }  // namespace
 

@@ -132,11 +132,8 @@ struct uiMessages {
   // The could-not-save message of the code (22013: for a catalog token) with
   // the failing status. Headless default: nothing shown.
   void (*couldNotSave)(uint32_t code, statusCode status, const Token* t);
-  // The system sound of the kind (0 information, 1 a limit was met).
-  // Headless default: silence.
-  void (*beep)(uint32_t kind);
 
-  static constexpr auto members() { return std::tuple{&uiMessages::couldNotSave, &uiMessages::beep}; }
+  static constexpr auto members() { return std::tuple{&uiMessages::couldNotSave}; }
 };
 const uiMessages& uiMessagesUp();
 void setUiMessages(const uiMessages* t);
