@@ -157,30 +157,28 @@ struct intRow {
   statusCode (*set)(const Token& t, uint32_t v);  // null: read only
 };
 
-template <uint32_t catFld::*F>
-uint32_t folderGet(const Token& t) {
-  catFld* r = folderOf(t);
+// A word of a folder record or catalog header, read and written in place as
+// one atomic word.
+template <class R, R* (*Of)(const Token&), uint32_t R::*F>
+uint32_t wordGet(const Token& t) {
+  R* r = Of(t);
   return r ? dbHdrLoad(r->*F) : dbNoValue32;
 }
-template <uint32_t catFld::*F>
-statusCode folderSet(const Token& t, uint32_t v) {
-  catFld* r = folderOf(t);
+template <class R, R* (*Of)(const Token&), uint32_t R::*F>
+statusCode wordSet(const Token& t, uint32_t v) {
+  R* r = Of(t);
   if (!r) return stFail;
   dbHdrStore(r->*F, v);
   return stOk;
 }
+template <uint32_t catFld::*F>
+constexpr auto folderGet = wordGet<catFld, folderOf, F>;
+template <uint32_t catFld::*F>
+constexpr auto folderSet = wordSet<catFld, folderOf, F>;
 template <uint32_t CatHeader::*F>
-uint32_t headerGet(const Token& t) {
-  CatHeader* h = headerOf(t);
-  return h ? dbHdrLoad(h->*F) : dbNoValue32;
-}
+constexpr auto headerGet = wordGet<CatHeader, headerOf, F>;
 template <uint32_t CatHeader::*F>
-statusCode headerSet(const Token& t, uint32_t v) {
-  CatHeader* h = headerOf(t);
-  if (!h) return stFail;
-  dbHdrStore(h->*F, v);
-  return stOk;
-}
+constexpr auto headerSet = wordSet<CatHeader, headerOf, F>;
 template <uint32_t itemInfo::*F>
 uint32_t itemGet(const Token& t) {
   itemInfo* r = itemOf(t);
