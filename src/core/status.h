@@ -26,6 +26,7 @@ enum : statusCode {
   stRetryCancelled = 22104,  // the user chose cancel in the retry question
   stDiskFull = 22105,        // disk full or no temp file
   stTimedOut = 22108,        // a child process outlived its time-out and was terminated
+  stGeneratorFailed = 22441, // the metadata generator failed or timed out
   // Why a scan or a catalog update stopped (the auto-update log names them):
   stTempDriveFilling = 22041,    // the temp drive is filling up
   stTempDriveFull = 22042,       // the temp drive is full
@@ -40,6 +41,9 @@ enum : statusCode {
   stNetOrCdPath = 22401,     // the path lies on a network share or a CD-ROM
   stSharePath = 22402,       // a share path ("//server/share...")
   stVolumeNotFound = 22980,  // no volume of the catalog is mounted (the user was not asked)
+  stFolderMissing = 22981,   // the catalogued folder is missing on the found volume
+  stSkipAll = 22064,         // "Skip All" or "Ignore All" in the Removable Media dialog
+  stPathNotMatched = 22107,  // the path has no match on its volume (or would lead outside it)
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };
