@@ -418,7 +418,7 @@ TEST(MediaInfo, DescriptionsGoToTheRegisteredReader) {
 
 TEST(MediaInfo, GroupingFollowsTheLocaleAndRatiosDoNot) {
   localeGuard de("de_DE.UTF-8");
-  EXPECT_EQ(take(miAudioText(rec(1, 1, 128, 44100, 0), 121)), u"44.100  Hz");
+  EXPECT_EQ(take(miAudioText(rec(1, 1, 128, 44100, 0), 121)), u"44.100 Hz");
   EXPECT_EQ(take(miImageText(sized(1008, 1920, 1080), 224)), u"1.78:1 (16:9)");
   EXPECT_EQ(take(miImageText(sized(1008, 1920, 1080), 225)), u"2.1MP");
 }
