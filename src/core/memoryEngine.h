@@ -75,7 +75,8 @@ inline void* memAtDA(const DA* a, uint64_t i) {
   return (a && a->data && i < a->capacity) ? a->data + i * a->elementSize : nullptr;
 }
 
-// The global accounting.
+// The global accounting. Each thread counts apart and a reading sums the
+// threads' counts, so counting takes no lock; a sum below 0 reads as 0.
 statusCode memStatsCount(uint32_t op, uint32_t liveDelta, uint32_t fdaDelta, uint64_t allocDelta,
                          uint64_t usedDelta);
 struct memStatistics {
@@ -87,7 +88,7 @@ struct memStatistics {
 memStatistics memGetStatistics();
 void memResetStatistics();  // zeroes the accounting (main window creation)
 statusCode memGetStatus(memStatus* s);
-// A copy of the last status read (taken under the statistics lock).
+// A copy of the last status read (taken under its lock).
 memStatus memLastStatus();
 // Writes the "memStats: sumAlloc ..." line of the accounting and the process
 // figures, each in the unit form of the size texts (memoryEngineStats.cpp).
