@@ -88,7 +88,8 @@ void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) {
   uint64_t bytes = 0;
   for (auto _ : st) {
     bytes = 0;
-    for (const std::u16string& s : paths()) {
+    for (const strBlock& b : pathBlocks()) {  // the same texts as ours read
+      const std::u16string_view s = strView(b);
       const int32_t cap = static_cast<int32_t>(3 * s.size() + 1);
       auto* out = static_cast<char*>(std::malloc(cap));
       UErrorCode e = U_ZERO_ERROR;

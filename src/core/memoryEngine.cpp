@@ -42,8 +42,11 @@ countRegistry& registry() {
   return *r;
 }
 
-thread_local threadCounts* t_counts = nullptr;
-thread_local bool t_ended = false;
+// The engine is linked into programs, never loaded at run time, so its
+// per-thread values are reached directly.
+#define ORV_THREAD_VALUE thread_local __attribute__((tls_model("initial-exec")))
+ORV_THREAD_VALUE threadCounts* t_counts = nullptr;
+ORV_THREAD_VALUE bool t_ended = false;
 
 // Folds the thread's counters into the retired sums when the thread ends;
 // counting after that goes straight to the retired sums.
@@ -79,16 +82,19 @@ threadCounts* attachCounts() {
   return c;
 }
 
-inline void count(int k, int64_t d) {
-  threadCounts* c = t_counts;
-  if (__builtin_expect(c == nullptr, 0)) c = attachCounts();
-  if (c) {
-    c->v[k].store(c->v[k].load(std::memory_order_relaxed) + d, std::memory_order_relaxed);
+inline void add(threadCounts* c, int k, int64_t d) {
+  c->v[k].store(c->v[k].load(std::memory_order_relaxed) + d, std::memory_order_relaxed);
+}
+
+// The first count of a thread, and counts after its end.
+__attribute__((noinline)) void countSlowly(const int64_t* d) {
+  if (threadCounts* c = attachCounts()) {
+    for (int k = 0; k < cValues; ++k) add(c, k, d[k]);
     return;
   }
   countRegistry& r = registry();
   std::lock_guard<std::mutex> g(r.m);
-  r.retired[k] += d;
+  for (int k = 0; k < cValues; ++k) r.retired[k] += d[k];
 }
 
 // The sums of all threads, under the registry's lock.
@@ -179,6 +185,27 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
     }
   }
   statsAdd(1, bytes, 0);
+  return stOk;
+}
+
+statusCode memInitDAWith(DA* a, uint32_t elementSize, uint64_t capacity, const void* elements, uint64_t count) {
+  if (!a || count > capacity) return stFail;
+  std::memset(a, 0, sizeof *a);
+  setCache(a, daNoKey, -1);
+  if (elementSize == 0) return stOk;
+  if (capacity == 0) capacity = 2;
+  uint64_t bytes, used;
+  if (mulOverflows(elementSize, capacity, &bytes)) return stNoMemory;
+  used = uint64_t(elementSize) * count;
+  void* p = std::malloc(bytes);
+  if (!p) return stNoMemory;
+  if (used && elements) std::memcpy(p, elements, used);
+  std::memset(static_cast<uint8_t*>(p) + used, 0, bytes - used);
+  a->data = static_cast<uint8_t*>(p);
+  a->elementSize = elementSize;
+  a->capacity = capacity;
+  a->count = count;
+  statsAdd(1, bytes, used);
   return stOk;
 }
 
@@ -536,10 +563,17 @@ statusCode memStatsCount(uint32_t op, uint32_t liveDelta, uint32_t fdaDelta, uin
                          uint64_t usedDelta) {
   if (op != memStatsAdd && op != memStatsSub) return stOk;
   const int64_t sign = op == memStatsAdd ? 1 : -1;
-  if (liveDelta) count(cLive, sign * liveDelta);
-  if (fdaDelta) count(cFlex, sign * fdaDelta);
-  if (allocDelta) count(cAlloc, sign * static_cast<int64_t>(allocDelta));
-  if (usedDelta) count(cUsed, sign * static_cast<int64_t>(usedDelta));
+  const int64_t d[cValues] = {sign * liveDelta, sign * fdaDelta, sign * static_cast<int64_t>(allocDelta),
+                              sign * static_cast<int64_t>(usedDelta)};
+  threadCounts* c = t_counts;
+  if (__builtin_expect(c == nullptr, 0)) {
+    countSlowly(d);
+    return stOk;
+  }
+  add(c, cLive, d[cLive]);
+  add(c, cFlex, d[cFlex]);
+  add(c, cAlloc, d[cAlloc]);
+  add(c, cUsed, d[cUsed]);
   return stOk;
 }
 

@@ -44,6 +44,11 @@ using daWalkFn = bool (*)(uint64_t index, void* element, void* ctx1, void* ctx2)
 using daCompareFn = int (*)(void* ctx, const void* a, const void* b);
 
 statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock);
+// memInitDA without a lock for an array that starts with a copy of count
+// elements (count <= capacity); the rest of the buffer is zero-filled as a
+// new buffer is. Makers of strings from a known text use it; with elements
+// null the caller writes the first count elements itself at once.
+statusCode memInitDAWith(DA* a, uint32_t elementSize, uint64_t capacity, const void* elements, uint64_t count);
 statusCode memFreeDA(DA* a, uint64_t* bytesFreed = nullptr);
 // Shrinking below the count cuts the count, logs "data loss by memResize!"
 // and returns stDataLoss.
