@@ -518,6 +518,22 @@ constexpr char16_t k1252High[32] = {
 
 char16_t strAnsiToWideChar(uint8_t b) { return (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : char16_t(b); }
 
+void strWidenAnsi(const char* p, uint64_t n, char16_t* out) {
+  const auto* b = reinterpret_cast<const uint8_t*>(p);
+  uint64_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time while they are ASCII.
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(v)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    i += 16;
+  }
+#endif
+  for (; i < n; ++i) out[i] = strAnsiToWideChar(b[i]);
+}
+
 uint8_t strWideCharToAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return uint8_t(c);
   for (int i = 0; i < 32; ++i)
@@ -543,13 +559,12 @@ void textToAnsi(std::u16string_view v, Put put) {
 strBlock strFromAnsi(const char* p, uint64_t maxBytes, bool temp) {
   if (!p || !*p) return strBlock{};
   uint64_t n = maxBytes ? strnlen(p, maxBytes) : std::strlen(p);
-  strBlock s{};
-  if (strInit(&s, n + 20) != stOk) {
+  strBlock s = makeWith(nullptr, n, 20);  // written at once
+  if (!s.data) {
     logErr(22, LOGSRC, __LINE__, static_cast<int64_t>(n));
     return strBlock{};
   }
-  for (uint64_t i = 0; i < n; ++i) putUnit(s, strAnsiToWideChar(static_cast<uint8_t>(p[i])));
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  strWidenAnsi(p, n, reinterpret_cast<char16_t*>(s.data));
   if (temp) strSetTempMark(&s);
   return s;
 }
