@@ -1,7 +1,8 @@
 // Reading every entry of an indexed item data store by (id, type), in random
-// and in id order, at 10,000, 100,000 and 1,000,000 entries: memGetFDA
-// against a reference that knows the first offset of every id from a plain
-// table and walks the id's run for the type.
+// and in id order, at 10,000, 100,000 and 1,000,000 entries: memGetFDA, and
+// the same over the designed paths alone (the sampled points, no table of
+// every id), against a reference that knows the first offset of every id
+// from a plain table and walks the id's run for the type.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/memoryEngine.h"
+#include "core/memoryEngineFDAIndex.h"
 #include "rounds.h"
 
 namespace {
@@ -22,6 +24,7 @@ constexpr uint32_t kLengths[typesPerItem] = {24, 8, 40, 60, 16};
 
 struct fixture {
   FDA store{};
+  FDA designed{};  // the same entries, indexed for the designed paths alone
   std::vector<uint64_t> firstOffset;  // the reference: by id
   std::vector<std::pair<uint32_t, uint32_t>> inIdOrder, shuffled;
 };
@@ -46,6 +49,11 @@ const fixture& storeOf(uint64_t entries) {
     }
   }
   memIndexFDA(&x.store, 0);
+  memInitFDA(&x.designed, 0, false);
+  memCopyFDA(&x.store, &x.designed, true);
+  memFDAUseDesignedPaths(true);
+  memIndexFDA(&x.designed, 0);
+  memFDAUseDesignedPaths(false);
   x.shuffled = x.inIdOrder;
   std::shuffle(x.shuffled.begin(), x.shuffled.end(), std::mt19937(11));
   return x;
@@ -65,10 +73,13 @@ uint32_t referenceLength(const fixture& x, uint32_t id, uint32_t type) {
   return 0;
 }
 
-void readAll(benchmark::State& st, bool shuffled, bool reference) {
+enum class way { ours, designed, reference };
+
+void readAll(benchmark::State& st, bool shuffled, way w) {
   const fixture& x = storeOf(static_cast<uint64_t>(st.range(0)));
   const auto& order = shuffled ? x.shuffled : x.inIdOrder;
-  FDA f = x.store;  // the same buffer and index; only the cache is this run's
+  bool reference = w == way::reference;
+  FDA f = w == way::designed ? x.designed : x.store;  // the same buffer and index; only the cache is this run's
   for (auto _ : st) {
     uint64_t sum = 0;
     if (reference) {
@@ -86,17 +97,21 @@ void readAll(benchmark::State& st, bool shuffled, bool reference) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(order.size()));
 }
 
-void BM_GetFDA_Random(benchmark::State& st) { readAll(st, true, false); }
-void BM_Reference_Random(benchmark::State& st) { readAll(st, true, true); }
-void BM_GetFDA_IdOrder(benchmark::State& st) { readAll(st, false, false); }
-void BM_Reference_IdOrder(benchmark::State& st) { readAll(st, false, true); }
+void BM_GetFDA_Random(benchmark::State& st) { readAll(st, true, way::ours); }
+void BM_Designed_Random(benchmark::State& st) { readAll(st, true, way::designed); }
+void BM_Reference_Random(benchmark::State& st) { readAll(st, true, way::reference); }
+void BM_GetFDA_IdOrder(benchmark::State& st) { readAll(st, false, way::ours); }
+void BM_Designed_IdOrder(benchmark::State& st) { readAll(st, false, way::designed); }
+void BM_Reference_IdOrder(benchmark::State& st) { readAll(st, false, way::reference); }
 
 void sizes(benchmark::internal::Benchmark* b) {
   bench::rounds(b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond), 5);
 }
 BENCHMARK(BM_GetFDA_Random)->Apply(sizes);
+BENCHMARK(BM_Designed_Random)->Apply(sizes);
 BENCHMARK(BM_Reference_Random)->Apply(sizes);
 BENCHMARK(BM_GetFDA_IdOrder)->Apply(sizes);
+BENCHMARK(BM_Designed_IdOrder)->Apply(sizes);
 BENCHMARK(BM_Reference_IdOrder)->Apply(sizes);
 
 }  // namespace
