@@ -240,8 +240,6 @@ void walkUtf16(std::u16string_view v, Good good, Lone lone) {
   }
 }
 
-inline int utf8Len(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
-
 template <class Put>
 inline void encodeUtf8(char32_t cp, Put put) {
   if (cp < 0x80) {
