@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/upcalls.h"
+#include "quietLog.h"
 #include "platform/process.h"
 #include "tools/ffmpegEngine.h"
 
@@ -44,14 +44,8 @@ std::string bigTranscript() {
   return t;
 }
 
-void quiet() {
-  static prefsUpcalls p{};
-  p.getInt = [](uint32_t) -> int32_t { return 0; };
-  setPrefsUpcalls(&p);
-}
-
 void BM_ParseBigTranscript(benchmark::State& state) {
-  quiet();
+  quietLog();
   std::string t = bigTranscript();
   strBlock text = strFromUtf8(t);
   for (auto _ : state) {
@@ -106,7 +100,7 @@ const std::vector<std::string>& movies() {
 }
 
 void BM_MovieInfo50(benchmark::State& state) {
-  quiet();
+  quietLog();
   if (movies().empty() || !ffeAvailable(true, false, true)) {
     state.SkipWithError("ffmpeg absent");
     return;

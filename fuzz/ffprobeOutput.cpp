@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/upcalls.h"
+#include "quietLog.h"
 #include "tools/ffmpegEngine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // No log lines: the parse logs every stream at level 1.
-  static prefsUpcalls quiet{};
-  quiet.getInt = [](uint32_t) -> int32_t { return 0; };
-  setPrefsUpcalls(&quiet);
+  quietLog();  // the parse logs every stream at level 1
   return 0;
 }
 

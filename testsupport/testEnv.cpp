@@ -107,7 +107,10 @@ std::string corpusDir() {
 }
 
 int run(const std::initializer_list<std::string>& argv, std::string* out) {
-  std::vector<std::string> args(argv);
+  return run(std::vector<std::string>(argv), out);
+}
+
+int run(std::vector<std::string> args, std::string* out) {
   std::vector<char*> cargv;
   for (auto& a : args) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -134,6 +137,12 @@ int run(const std::initializer_list<std::string>& argv, std::string* out) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (out) *out = data;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int stressRounds(int ciRounds) {
+  const char* e = std::getenv("ORV_STRESS_ROUNDS");
+  int n = e ? std::atoi(e) : 0;
+  return n > 0 ? n : ciRounds;
 }
 
 bool haveTool(const std::string& name) {
@@ -183,6 +192,15 @@ void childHolding::release() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   }
   pid_ = -1;
+}
+
+std::vector<std::string> zipEntries(const std::string& zip) {
+  std::string out;
+  std::vector<std::string> names;
+  if (run({"unzip", "-Z1", zip}, &out) != 0) return names;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) names.push_back(l);
+  return names;
 }
 
 }  // namespace testenv

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace testenv {
 
@@ -23,9 +24,17 @@ std::string corpusDir();
 // Runs a shell-free command line given as argv; returns its exit code and
 // fills out with its standard output. For making fixtures with real tools.
 int run(const std::initializer_list<std::string>& argv, std::string* out = nullptr);
+int run(std::vector<std::string> argv, std::string* out = nullptr);
+
+// The entry names of a zip archive in their order, as `unzip -Z1` lists them.
+std::vector<std::string> zipEntries(const std::string& zip);
 
 // True when a program is found on PATH.
 bool haveTool(const std::string& name);
+
+// The rounds of a stress loop: ciRounds, which keeps the test to a few
+// seconds, unless ORV_STRESS_ROUNDS asks for more (a long run under load).
+int stressRounds(int ciRounds);
 
 // Runs setup in a forked child process, which then waits until release() (or
 // the destructor), so that what it holds (open files, locks) stays held

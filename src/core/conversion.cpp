@@ -11,6 +11,7 @@
 #include "core/upcalls.h"
 #include "platform/localTime.h"
 #include "platform/localeFormat.h"
+#include "resources/stringTable.h"
 
 // ---- MacRoman text ---------------------------------------------------------------
 // Stores written on a Mac carry their texts in MacRoman; these are the
@@ -64,7 +65,6 @@ strBlock ansiBlock(W write) {
   return strFromAnsi(buf);
 }
 
-constexpr uint16_t kNotAvailable = 3;  // "n.a."
 
 // The user's grouping of a number as 8-bit text. Separators the code page
 // lacks (the narrow and thin no-break spaces of several locales) become the
@@ -243,7 +243,7 @@ dateRecord cnvRwTimeToRecord(rwTime t) {
 rwTime cnvWinFileTime2RwTime(uint64_t fileTime, bool toLocal) {
   if (fileTime == 0) return 0;
   if (fileTime == ~0ull) {
-    logMsg(2, "cnvWinFileTime2RwTime: encountered invalid FILETIME!", -1, -1, LOGSRC, __LINE__);
+    logMsg(logDetail, "cnvWinFileTime2RwTime: encountered invalid FILETIME!", -1, -1, LOGSRC, __LINE__);
     return 0;
   }
   if (toLocal && !fileTimeToLocal(fileTime, &fileTime)) return 0;
@@ -361,7 +361,7 @@ statusCode cnvFormatDate(const dateRecord& r, char* buf, uint32_t formatId) {
 statusCode cnvRwTime2DateText(rwTime t, char* buf, uint32_t formatId) {
   if (!buf) return stFail;
   if (t == 0) {
-    uLoadText(kNotAvailable, buf, 6);  // at most 5 characters
+    uLoadText(strIdNotAvailable, buf, 6);  // at most 5 characters
     return stOk;
   }
   return cnvFormatDate(cnvRwTimeToRecord(t), buf, formatId);
@@ -899,7 +899,6 @@ const fsName kLinuxNames[] = {
 
 bool sameNoCase(std::u16string_view a, std::u16string_view b) { return a.size() == b.size() && endsWithNoCase(a, b); }
 
-constexpr uint16_t kFsNameBase = 50;  // string id of code 0
 
 struct archiveName {
   uint32_t code;
@@ -926,7 +925,7 @@ uint32_t cnvFileSystemCode(const char16_t* name, uint32_t flags) {
 
 statusCode cnvFileSystemName(uint32_t code, char* buf) {
   if (!buf) return stFail;
-  uLoadText(code <= fsOther ? static_cast<uint16_t>(kFsNameBase + code) : kNotAvailable, buf, cnvNameBufferSize);
+  uLoadText(code <= fsOther ? static_cast<uint16_t>(strIdFileSystemBase + code) : strIdNotAvailable, buf, cnvNameBufferSize);
   return stOk;
 }
 
@@ -958,13 +957,13 @@ int cnvMediaKind(int driveType, uint64_t totalBytes) {
 }
 
 strBlock strFromMediaKind(int kind) {
-  uint16_t id = kind >= 0 && kind <= 30 ? static_cast<uint16_t>(kind + 16) : kNotAvailable;
+  uint16_t id = kind >= 0 && kind <= 30 ? static_cast<uint16_t>(strIdMediumKindBase + kind) : strIdNotAvailable;
   return ansiBlock<cnvNameBufferSize>([&](char* b) { uLoadText(id, b, cnvNameBufferSize); });
 }
 
 statusCode cnvMediaTypeName(uint32_t code, char* buf) {
   if (!buf) return stFail;
-  uint16_t id = kNotAvailable;
+  uint16_t id = strIdNotAvailable;
   for (const archiveName& a : kArchiveNames)
     if (a.code == code) id = a.id;
   uLoadText(id, buf, cnvNameBufferSize);

@@ -3,14 +3,18 @@
 // The lines are built here; where they go is the log writer's business,
 // registered by the system layer at start-up (logInstallEventsLog in
 // system/debug.h). Until a writer is registered lines go nowhere, except to
-// the tap. The richer writers (texts, tokens, formats, the file itself) are
-// in system/debug.h.
+// the tap. The richer writers (texts, tokens, the file itself) are in
+// system/debug.h.
 //
 // Every line carries the caller's source-module name and line number: pass
 // LOGSRC, __LINE__. A line is
 //   "dd.mm.yyyy hh:mm:ss,mmm ; <thread> ; <source> ; <line> ; <body>" CR LF
 // in local time, and is handed to the writer whole, so that the lines of
-// concurrent threads never mix.
+// concurrent threads never mix. Control characters of the texts in a line
+// (and of a text below it) are written as escapes: \r, \n, \t, \xNN, and
+// \u0085 and the like for the C1 controls and the line and paragraph
+// separators; so a file name holding CR or LF can never start a line of its
+// own.
 //
 // Level rule of the message writers: a message of level 0, 1 or 2 is written
 // when the logging level (prfLoggingLevel) is at least that level, so level
@@ -30,6 +34,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "core/stringEngine.h"
 #include "platform/sysError.h"
 
 #define LOGSRC __FILE_NAME__
@@ -54,6 +59,19 @@ void logMsg(int level, const char* msg, int64_t v1, int64_t v2, const char* sour
 
 // True when a message of this level is written at the current logging level.
 bool logLevelWritten(int level);
+
+// printf-style message (the 8-bit rules of the string engine's formatter; text
+// arguments of UTF-16 strings are written as UTF-8), cut to 2,047 bytes, with
+// the values 0 and 0. The level is tested before anything is formatted.
+void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
+             size_t n);
+template <class... A>
+void logFmt(int level, const char* source, int line, const char* format, const A&... args) {
+  uint32_t gle = pf::lastError();
+  if (!logLevelWritten(level)) return;
+  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
+  logFmtV(level, source, line, gle, format, v, sizeof...(A));
+}
 
 // An observer of every line that is built (for tests and diagnostics):
 // receives the whole line without its CR LF, also when no writer is
@@ -110,8 +128,14 @@ std::string prefix(const char* source, int line);
 void message(std::string_view msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,
              bool hex, const std::string* below = nullptr);
 
+// Writes the control characters of the text as escapes (\r, \n, \t, \xNN,
+// \u0085 …), so that a logged text can never end a line early or add a
+// forged one. output() does it for every line; the side logs call it for
+// the texts they put into a line.
+void escapeControls(std::string& s);
+
 // Hands a finished line (and a text below it) to the tap and the writer
-// (adding the CR LF of each) with one write.
+// (adding the CR LF of each) with one write; control characters escaped.
 void output(std::string& line, const std::string* below = nullptr);
 
 }  // namespace logLine

@@ -117,11 +117,12 @@ void statsSub(uint32_t live, uint64_t alloc, uint64_t used) {
 // ---- locking and the cache -------------------------------------------------------
 
 struct daLock {
-  explicit daLock(const DA* a) : m(a ? a->mutex : 0) { uLockLoop(m); }
+  explicit daLock(const DA* a) : m(a ? a->mutex : 0), owned(uLockLoop(m) == stOk) {}
   ~daLock() {
-    if (m) uReleaseMutex(m);
+    if (m && owned) uReleaseMutex(m);
   }
   uHandle m;
+  bool owned;
 };
 
 // The cache pair is written by lock-free searches from several threads; its
@@ -180,7 +181,7 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
   if (withLock) {
     a->mutex = pf::mutexCreate();
     if (!a->mutex) {
-      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
       return stFail;
     }
   }
@@ -213,7 +214,7 @@ statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (!a) return stFail;
   uHandle m = a->mutex;
-  uLockLoop(m);
+  const bool owned = uLockLoop(m) == stOk;  // an unusable lock is not released
   if (a->capacity && a->data) {
     uint64_t bytes = uint64_t(a->elementSize) * a->capacity;
     std::free(a->data);
@@ -225,7 +226,7 @@ statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
     setCache(a, daNoKey, -1);
   }
   if (m) {
-    uReleaseMutex(m);
+    if (owned) uReleaseMutex(m);
     pf::mutexClose(m);
     a->mutex = 0;
   }
@@ -260,7 +261,7 @@ statusCode memResize(DA* a, uint64_t newCapacity) {
     uint64_t lost = a->count - newCapacity;
     a->count = newCapacity;
     statsSub(0, 0, lost * a->elementSize);
-    logMsg(2, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
+    logMsg(logDetail, "data loss by memResize!", static_cast<int64_t>(newCapacity), static_cast<int64_t>(newCapacity),
            LOGSRC, __LINE__);
     return stDataLoss;
   }

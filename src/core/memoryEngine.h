@@ -168,13 +168,13 @@ statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
 // entryIndex -1: replaces entry (id, type) or inserts it at its sorted place.
 // Otherwise the entry of that number: mode 0 replaces its data (keeping its id
 // and type), mode 1 inserts the new entry in front of it, any other mode
-// appends at the end; an entry number past the last entry gives 22002.
+// appends at the end; an entry number past the last entry gives `stNotFound`.
 statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data,
                     int64_t entryIndex = -1, uint32_t mode = 0);
 // The same as memChFDA by id and type for each change in turn (same bytes,
 // capacity and index), in one pass over the store: for batch edits.
 statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n);
-// 0 and the entry's offset, or 22002 (offset 0; -1 when the index rules it out).
+// 0 and the entry's offset, or `stNotFound` (offset 0; -1 when the index rules it out).
 statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
 statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
 statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type);
@@ -194,7 +194,7 @@ statusCode memExtractFDAId(FDA* f, uint32_t id, FDA* newStore);
 statusCode memCopyFDAToId(const FDA* source, FDA* target, uint32_t id);
 statusCode memSetFDAId(FDA* f, uint32_t id);
 statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback);
-// Checks the entry chain (22004 .. 22008) and removes empty duplicate entries.
+// Checks the entry chain (`stFdaLength` .. `stFdaChainEnd`) and removes empty duplicate entries.
 statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental);
 // Converts big-endian entry headers to native order; with mapText the data
 // of text entries goes through macRomanTo1252.
@@ -229,12 +229,15 @@ statusCode memGetTLVList(TLVBuffer* out, FDA* f, uint32_t id);
 // whole item, which no walk reaches, are cut), or an empty list of 127
 // zero-filled bytes when the store is missing or empty or holds no such entry.
 statusCode memGetTLVListOrEmpty(TLVBuffer* out, FDA* f, uint32_t id, uint32_t type);
-// Items hold at most 65,535 bytes; a longer one is refused with 22003.
+// Items hold at most 65,535 bytes; a longer one is refused with `stInvalid`.
 statusCode memAppendTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data);
 statusCode memDeleteTLV(TLVBuffer* t, uint16_t key);
 statusCode memSetTLV(TLVBuffer* t, uint16_t key, uint32_t length, const void* data);
 statusCode memSetFDATLV(FDA* f, uint32_t id, uint32_t type, uint16_t key, uint32_t length, const void* data);
 statusCode memMergeFDATLV(FDA* f, uint32_t id, uint32_t type, const TLVBuffer* items);
 // The first item with the key in a list of `used` bytes: 0, its data and
-// length, or 22002. Only items that lie wholly inside the list are seen.
+// length, or `stNotFound`. Only items that lie wholly inside the list are seen.
 statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8_t** data, uint16_t* length);
+// True when an item whose key lies within the bounds (both included) lies
+// wholly inside the list.
+bool memHasTLVInRange(const void* list, uint64_t used, uint16_t lowest, uint16_t highest);

@@ -1,7 +1,6 @@
 // Memory engine: the flexible data arrays, the store of (id, length, type, data) entries.
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,17 +52,6 @@ bool headerAt(const FDA* f, uint64_t off, entryView* e) {
 // True when the entry's data, too, lies inside `used`.
 bool fits(const FDA* f, const entryView& e) { return e.off + fdaHeaderSize + e.length <= f->used; }
 uint64_t nextOf(const entryView& e) { return e.off + fdaHeaderSize + e.length; }
-
-// Lines of the printf writer: the level is tested before formatting.
-__attribute__((format(printf, 2, 3))) void fdaLog(int line, const char* fmt, ...) {
-  if (!logLevelWritten(2)) return;
-  char buf[2048];
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(buf, sizeof buf, fmt, ap);
-  va_end(ap);
-  logMsg(2, buf, 0, 0, LOGSRC, line);
-}
 
 DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + offsetof(FDA, index)); }
 
@@ -200,9 +188,9 @@ located locate(FDA* f, uint32_t id, uint32_t type) {
   return walkTo(f, id, type, start);
 }
 
-// Offset of entry number n: 0, 22002 when there are not that many, 22003
-// when the chain breaks before it. *before gets the id of the entry in front
-// of it, -1 for the first.
+// Offset of entry number n: 0, `stNotFound` when there are not that many,
+// `stInvalid` when the chain breaks before it. *before gets the id of the
+// entry in front of it, -1 for the first.
 statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off, int64_t* before = nullptr) {
   uint64_t o = 0;
   int64_t prev = -1;
@@ -365,7 +353,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
       const fdaChange& c = ch[i];
       auto held = std::find_if(run.begin(), run.end(), [&](const piece& p) { return p.type == c.type; });
       if (onlyIfHeld && (held == run.end() || held->length == 0)) continue;
-      if (id == fdaNoId) logMsg(2, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
+      if (id == fdaNoId) logMsg(logDetail, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
       any = true;
       const auto* data = static_cast<const uint8_t*>(c.data);
       if (held != run.end()) {
@@ -450,7 +438,7 @@ statusCode memInitFDA(FDA* f, uint64_t capacity, bool withLock) {
     f->mutex = pf::mutexCreate();
     if (!f->mutex) {
       std::free(p);
-      logMsg(2, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "memEngine: could NOT create semaphore!", 0, 0, LOGSRC, __LINE__);
       return stFail;
     }
   }
@@ -464,7 +452,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (!f) return stFail;
   uHandle m = f->mutex;
-  uLockLoop(m);
+  const bool owned = uLockLoop(m) == stOk;  // an unusable lock is not released
   uint64_t bytes = 0;
   if (f->data) {
     std::free(f->data);
@@ -480,7 +468,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   f->used = 0;
   setCache(f, fdaNoId, -1);
   if (m) {
-    uReleaseMutex(m);
+    if (owned) uReleaseMutex(m);
     pf::mutexClose(m);
     f->mutex = 0;
   }
@@ -530,7 +518,7 @@ statusCode memResizeFDA(FDA* f, uint64_t newCapacity) {
 statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const void* data) {
   if (!f) return stInvalid;
   if (length && !data) return stFail;
-  if (id == fdaNoId) logMsg(2, "memAFDae: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  if (id == fdaNoId) logMsg(logDetail, "memAFDae: ID is kINVALID!", type, length, LOGSRC, __LINE__);
   uMutexGuard lock(f->mutex);
   ownBytes bytes(f, data, length);
   if (f->capacity <= f->used + length + fdaHeaderSize) {
@@ -552,7 +540,7 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
                     uint32_t mode) {
   if (!f) return stInvalid;
   if (length && !data) return stFail;
-  if (id == fdaNoId && entryIndex == -1) logMsg(2, "memChFDA: ID is kINVALID!", type, length, LOGSRC, __LINE__);
+  if (id == fdaNoId && entryIndex == -1) logMsg(logDetail, "memChFDA: ID is kINVALID!", type, length, LOGSRC, __LINE__);
   uMutexGuard lock(f->mutex);
   ownBytes bytes(f, data, length);
   statusCode st;
@@ -748,7 +736,7 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
   uint32_t srcLow = marker, srcHigh = marker, trgLow = marker, trgHigh = marker;
   statusCode st = memCheckFDA(source, &srcLow, &srcHigh, false);
   if (st != stOk) {
-    fdaLog(__LINE__, "sourceFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)srcLow,
+    logFmt(logDetail, LOGSRC, __LINE__, "sourceFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)srcLow,
            (unsigned long)srcHigh, (unsigned long)st);
     return stInvalid;
   }
@@ -756,17 +744,17 @@ statusCode memAppendFDA(FDA* source, FDA* target, bool reindex) {
   uMutexGuard lock(target->mutex);
   st = memCheckFDA(target, &trgLow, &trgHigh, true);
   if (st != stOk) {
-    fdaLog(__LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
+    logFmt(logDetail, LOGSRC, __LINE__, "targetFDA check failed... (corrupt? low:%lu, high:%lu, err:%lu)", (unsigned long)trgLow,
            (unsigned long)trgHigh, (unsigned long)st);
     return stInvalid;
   }
   if (trgLow > trgHigh || trgHigh > srcLow || srcLow > srcHigh) {
-    fdaLog(__LINE__, "source and target FDA don't match... (src %lu/%lu, trg %lu/%lu, err:%lu)",
+    logFmt(logDetail, LOGSRC, __LINE__, "source and target FDA don't match... (src %lu/%lu, trg %lu/%lu, err:%lu)",
            (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh, 0ul);
     return stInvalid;
   }
   if (uint64_t(srcHigh) > 3ull * trgHigh && target->used > 0)
-    fdaLog(__LINE__, "warning: appending FDA with unusually high sourceID... (src %lu/%lu, trg %lu/%lu)",
+    logFmt(logDetail, LOGSRC, __LINE__, "warning: appending FDA with unusually high sourceID... (src %lu/%lu, trg %lu/%lu)",
            (unsigned long)srcLow, (unsigned long)srcHigh, (unsigned long)trgLow, (unsigned long)trgHigh);
   if (target->capacity <= target->used + source->used) {
     st = memResizeFDA(target, target->capacity + source->used);
@@ -874,7 +862,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
   while (headerAt(f, off, &e)) {
     const uint8_t* at = f->data + off;
     if (!fits(f, e)) {
-      fdaLog(__LINE__,
+      logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data length error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu;  "
              "%#010llx:%#010llx)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
@@ -882,20 +870,20 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
       return stFdaLength;
     }
     if (e.id < cur) {
-      fdaLog(__LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+      logFmt(logDetail, LOGSRC, __LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
              ul(e.length), ull(f->used));
       return stFdaIdOrder;
     }
     if (havePrev && e.id == cur && e.type == prevType) {
       if (e.length != 0) {
-        fdaLog(__LINE__,
+        logFmt(logDetail, LOGSRC, __LINE__,
                "FDA check double dataType problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
                ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
                ul(e.length), ull(f->used));
         return stFdaDoubleType;
       }
-      fdaLog(__LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
+      logFmt(logDetail, LOGSRC, __LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
              ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
              ul(e.length), ull(f->used));
       {
@@ -905,7 +893,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
       continue;  // the entry that moved into its place
     }
     if (e.type > fdaMaxType) {
-      fdaLog(__LINE__,
+      logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data type integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
              "%#010llx:%#010llx)",
              ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used),
@@ -924,7 +912,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
     off = nextOf(e);
   }
   if (off != f->used) {
-    fdaLog(__LINE__,
+    logFmt(logDetail, LOGSRC, __LINE__,
            "FDA check data integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
            "%#010llx:%#010llx)",
            ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used), addr(f->data),
@@ -1155,6 +1143,16 @@ statusCode memFindTLV(const void* list, uint64_t used, uint16_t key, const uint8
   if (data) *data = static_cast<const uint8_t*>(list) + it.off + tlvHeaderSize;
   if (length) *length = it.length;
   return stOk;
+}
+
+bool memHasTLVInRange(const void* list, uint64_t used, uint16_t lowest, uint16_t highest) {
+  uint64_t off = 0;
+  tlvItem it;
+  while (tlvAt(static_cast<const uint8_t*>(list), used, off, &it)) {
+    if (it.key >= lowest && it.key <= highest) return true;
+    off = tlvNext(it);
+  }
+  return false;
 }
 
 statusCode memDeleteTLV(TLVBuffer* t, uint16_t key) {

@@ -17,7 +17,8 @@
 // with one atomic store; get() may run on any thread at any time. A table
 // once published is never freed, so a reference obtained from get() stays
 // valid while another thread registers. Registering is meant for start-up
-// and tests: each registration keeps one small table for good.
+// and tests: each registration keeps one small table for good, and a
+// service table itself lives as long as the program (a global or static).
 #pragma once
 #include <atomic>
 #include <mutex>

@@ -26,10 +26,20 @@ enum : statusCode {
   stRetryCancelled = 22104,  // the user chose cancel in the retry question
   stDiskFull = 22105,        // disk full or no temp file
   stTimedOut = 22108,        // a child process outlived its time-out and was terminated
+  // Why a scan or a catalog update stopped (the auto-update log names them):
+  stTempDriveFilling = 22041,    // the temp drive is filling up
+  stTempDriveFull = 22042,       // the temp drive is full
+  stTempReadOnly = 22048,        // the temp folder is not writable
+  stCatalogFolderReadOnly = 22049,  // the catalog folder is not writable
+  stMediumUnavailable = 22501,   // the medium or disc was not available
+  stCatalogReadOnly = 22502,     // the catalog is read-only
+  stCatalogBusy = 22503,         // the catalog is already being updated
+  stCatalogBusyEdited = 22504,   // ... or is edited or otherwise busy
   // Path kinds of the drive engine (drveIsNetPath):
   stVolumeRootPath = 22400,  // the path is the root of its volume ("path too short")
   stNetOrCdPath = 22401,     // the path lies on a network share or a CD-ROM
   stSharePath = 22402,       // a share path ("//server/share...")
+  stVolumeNotFound = 22980,  // no volume of the catalog is mounted (the user was not asked)
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };

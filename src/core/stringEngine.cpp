@@ -427,6 +427,31 @@ strBlock strFromFileName(std::string_view bytes) {
   return decodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, 20);
 }
 
+void strAppendFileName(strBlock* target, std::string_view bytes) {
+  if (!target || bytes.empty()) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (strLength(*target) == 0) {
+    strBlock s = decodeUtf8(p, bytes.size(), true, 20);
+    if (!s.data) return;
+    memFreeDA(target);
+    *target = s;
+    return;
+  }
+  uint64_t units = 0;
+  walkUtf8(
+      p, bytes.size(), [&](char32_t cp) { units += unitsOf(cp); },
+      [&](const uint8_t*, uint64_t len) { units += len; });
+  const uint64_t need = target->count + 2 * units;
+  if (need / 2 > strMaxChars || (need > target->capacity && memResize(target, need + 20) != stOk)) return;
+  walkUtf8(
+      p, bytes.size(), [&](char32_t cp) { putCodePoint(*target, cp); },
+      [&](const uint8_t* b, uint64_t len) {
+        for (uint64_t k = 0; k < len; ++k) putUnit(*target, char16_t(0xDC00 + b[k]));
+      });
+  memStatsCount(memStatsAdd, 0, 0, 0, 2 * units);
+  memResetDACache(target);
+}
+
 std::string strToFileName(std::u16string_view v) {
   std::string out;
   out.reserve(v.size());
@@ -700,8 +725,8 @@ strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n) {
 strBlock strFromResource(uint32_t id, bool colon, bool temp) {
   uint16_t rid = static_cast<uint16_t>(id);
   std::u16string_view t = resStringText(rid);
-  if (t.empty() && rid != 8597 && rid != 8599) logErr(rid, LOGSRC, __LINE__);
-  std::u16string_view c = colon ? resStringText(8454).substr(0, 4) : std::u16string_view();
+  if (t.empty() && rid != strIdOptional1 && rid != strIdOptional2) logErr(rid, LOGSRC, __LINE__);
+  std::u16string_view c = colon ? resStringText(strIdColon).substr(0, 4) : std::u16string_view();
   strBlock s{};
   if (strInit(&s, t.size() + c.size() + 20) != stOk) return strBlock{};
   for (char16_t u : t) putUnit(s, u);

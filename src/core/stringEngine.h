@@ -50,7 +50,7 @@ bool strFreeIfTemp(strBlock* s, bool freeFlag = false);
 // ---- making and moving -------------------------------------------------------------
 
 // An empty block with room for n characters: 3 × n bytes below 50,000
-// characters, else 2 × n + 10 bytes; at least 2 bytes; zero-filled. 22001 for
+// characters, else 2 × n + 10 bytes; at least 2 bytes; zero-filled. `stNoMemory` for
 // n above strMaxChars or when memory runs out (the block is then unallocated).
 statusCode strInit(strBlock* s, uint64_t chars);
 
@@ -68,11 +68,11 @@ strBlock strMid(const strBlock& source, uint64_t start, uint64_t count);
 // Frees the target and hands it the source's buffer, then detaches the
 // source; the target comes out without strTempMark. With keepEmpty and an
 // unallocated or empty source, frees the source and keeps the target instead.
-// 22003 for a missing argument.
+// `stInvalid` for a missing argument.
 statusCode strMove(strBlock* target, strBlock* source, bool keepEmpty);
 // onlyIfEmpty clear: strMove with keepEmpty. Set: the same, but only into an
-// unallocated or empty target; otherwise the source is freed and 22003
-// returned. A missing target frees the source (22003).
+// unallocated or empty target; otherwise the source is freed and `stInvalid`
+// returned. A missing target frees the source (`stInvalid`).
 statusCode strMoveIfEmpty(strBlock* target, strBlock* source, bool onlyIfEmpty);
 // Forgets buffer, sizes and lock without freeing them.
 void strDetach(strBlock* s);
@@ -98,6 +98,11 @@ inline strBlock strFromUtf8(std::string_view s) { return strFromUtf8(s.data(), s
 // unallocated for no bytes; strToFileName gives the bytes to hand to the
 // platform layer (empty for an unallocated or empty block).
 strBlock strFromFileName(std::string_view bytes);
+// Appends the bytes decoded as strFromFileName does, straight into the
+// target: grown once by the decoded length, without an intermediate block
+// (for large outputs of tools); a target without text is replaced by the
+// decoded block. When memory runs out the target keeps its text.
+void strAppendFileName(strBlock* target, std::string_view bytes);
 std::string strToFileName(const strBlock& s);
 std::string strToFileName(std::u16string_view s);
 
@@ -392,7 +397,9 @@ void strAppendShort(strBlock* target, int16_t v);
 
 enum class strWhere : uint8_t { end, front };
 void strAppendFormatV(strBlock* target, std::u16string_view format, const fmtArg* args, size_t n);
-void strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n);
+// False when it returned at once (a missing target, an unallocated or empty
+// format), having formatted and freed nothing.
+bool strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n);
 void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args, size_t n);
 
 // The formatted text at the end (a missing format adds nothing).
@@ -404,21 +411,21 @@ void strAppendFormat(strBlock* target, const char16_t* format, const A&... args)
   fmtReleaseAll(own, nullptr, args...);
 }
 // The format taken from a block (whole), at the end or the front. A missing
-// target or an unallocated or empty format adds nothing; the format block is
-// freed when it is marked, on every path, unless it is the target itself.
+// target or an unallocated or empty format returns at once: nothing is added
+// and nothing is freed, neither the format nor a marked argument. Otherwise
+// the format block is freed after use when it is marked, unless it is the
+// target itself.
 template <class... A>
 void strAppendFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
-  strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A));
-  fmtReleaseAll(own, freed, args...);
+  if (strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A))) fmtReleaseAll(own, freed, args...);
 }
 template <class... A>
 void strPrependFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
-  strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A));
-  fmtReleaseAll(own, freed, args...);
+  if (strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A))) fmtReleaseAll(own, freed, args...);
 }
 // The string-table text of the id (16 bits) used as the format; id -1 adds
 // nothing, a missing text adds an empty text without a log line.

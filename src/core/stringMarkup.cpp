@@ -241,10 +241,10 @@ size_t parseEntity(view t, size_t i, char32_t* meaning) {
   return 0;
 }
 
-void decodeInto(std::u16string& out, view t) {
+void decodeInto(std::u16string& out, view t, entityDecoding mode) {
   for (size_t i = 0; i < t.size();) {
     char16_t c = t[i];
-    if (c == u'\\') {  // the escape keeps the next character, an entity included
+    if (c == u'\\' && mode == entityDecoding::backslashKeeps) {  // the escape keeps the next character, an entity included
       out.append(t.substr(i, 2));
       i += 2;
       continue;
@@ -261,10 +261,10 @@ void decodeInto(std::u16string& out, view t) {
   }
 }
 
-std::u16string decoded(view t) {
+std::u16string decoded(view t, entityDecoding mode) {
   std::u16string out;
   out.reserve(t.size());
-  decodeInto(out, t);
+  decodeInto(out, t, mode);
   return out;
 }
 
@@ -333,7 +333,11 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
       e += value;
       break;
     case valueMode::text: encodeWith(e, value, textEntity, false); break;
-    case valueMode::entities: encodeInto(e, value, true); break;
+    case valueMode::entities:
+      // A text that begins with markup starts on a line of its own.
+      if (!value.empty() && value[0] == u'<') e += u'\n';
+      encodeInto(e, value, true);
+      break;
   }
   e += u"</";
   e += tag;
@@ -377,12 +381,14 @@ void strEncodeBasicEntities(strBlock* s) { encodeInPlace(s, false); }
 
 void strEncodeEntities(strBlock* s) { encodeInPlace(s, true); }
 
-void strDecodeEntities(strBlock* s) {
+void strDecodeEntities(strBlock* s, entityDecoding mode) {
   if (!holdsText(s)) return;
   view t = strView(*s);
   if (t.find(u'&') == npos) return;
-  setText(s, decoded(t));
+  setText(s, decoded(t, mode));
 }
+
+void strDecodeOwnEntities(strBlock* s) { strDecodeEntities(s, entityDecoding::plain); }
 
 // ---- URL texts -----------------------------------------------------------------------
 
@@ -473,7 +479,7 @@ strBlock xmlAttributeValue(const strBlock& text, strBlock name) {
 }
 
 strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t start, strBlock* attributes,
-                        bool strict, bool* found) {
+                        bool strict, bool* found, entityDecoding mode) {
   argText tg(tag);
   if (found) *found = false;
   view t = strView(text), name = tg.v();
@@ -500,7 +506,7 @@ strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t
     if (attributes) {
       size_t a = c + name.size() + 2;
       view attrs = t.substr(a, h - a);
-      *attributes = decode ? strFromView(decoded(attrs)) : strFromView(attrs);
+      *attributes = decode ? strFromView(decoded(attrs, mode)) : strFromView(attrs);
     }
     if (found) *found = true;
     if (t[h - 1] == u'/') return strFromView(view());  // an empty element
@@ -518,7 +524,7 @@ strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t
     f = t.size();
   }
   view v = t.substr(body, f - body);
-  return decode ? strFromView(decoded(v)) : strFromView(v);
+  return decode ? strFromView(decoded(v, mode)) : strFromView(v);
 }
 
 strBlock xmlNthElementText(const strBlock& text, strBlock tag, uint32_t n, int64_t* position, strBlock* attributes) {
@@ -982,13 +988,13 @@ strBlock strRtfToText(strBlock rtf, uint32_t maxChars) {
 
   int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began).count();
   if (abort != none) {
-    logMsg(2,
+    logMsg(logDetail,
            abort == hyperlink ? "incomplete RTF hyperlink encountered! aborting..."
                               : "incomplete RTF segment encountered! aborting...",
            int64_t(abortAt), stInvalid, LOGSRC, __LINE__);
-    logMsg(2, "errors encountered in RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
+    logMsg(logDetail, "errors encountered in RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
   } else {
-    logMsg(2, "processed RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
+    logMsg(logDetail, "processed RTF...", int64_t(t.size()), ms, LOGSRC, __LINE__);
   }
   return strFromView(out);
 }

@@ -3,10 +3,16 @@
 // hold UTF-16LE or ANSI entries). (Whole text files are strLoadFile and
 // strSaveFile in system/stringFiles.h.)
 //
-// A string argument carrying strTempMark, or one whose free flag is set, is
-// freed once on every path, after its bytes have been taken. None of these
-// routines takes a lock of its own: a caller that reads and then rewrites a
-// text of a shared store holds the store's lock around both.
+// Ownership: the routines with a free flag (fdaAppendString, fdaSetString,
+// strAppendTLV) free their string when the flag is set, once, after its bytes
+// have been taken, also when nothing is stored. Every other string argument
+// stays the caller's, also when it carries strTempMark: fdaSetAnsiString,
+// fdaExtendText, fdaAddTLVString and fdaRemoveString never free it, so a
+// caller may store a text and then go on using or free it itself. (Of the
+// text-file routines, strSaveFile alone frees a marked text.)
+//
+// None of these routines takes a lock of its own: a caller that reads and
+// then rewrites a text of a shared store holds the store's lock around both.
 #pragma once
 #include <cstdint>
 
@@ -43,7 +49,7 @@ statusCode fdaSetString(strBlock s, FDA* store, uint32_t id, uint32_t type, int6
 // Sets entry (id, type) to the string's ANSI bytes: -1 for an empty string.
 statusCode fdaSetAnsiString(strBlock s, FDA* store, uint32_t id, uint32_t type);
 // Stores in entry (id, 9) the string, the separator and the old text (the
-// string alone when there is none); 22003 for an empty string, else
+// string alone when there is none); `stInvalid` for an empty string, else
 // memChFDA's result.
 statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 // Removes from a text-list store (one UTF-8 text an entry) every entry whose
@@ -52,7 +58,7 @@ statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id);
 statusCode fdaRemoveString(strBlock s, FDA* textList);
 
 // Appends an item with the key and the string's UTF-8 bytes: -1 for an
-// empty string, else memAppendTLV's result (22003 beyond 65,535 bytes).
+// empty string, else memAppendTLV's result (`stInvalid` beyond 65,535 bytes).
 statusCode strAppendTLV(strBlock s, TLVBuffer* list, uint16_t key, bool freeFlag = false);
 // Appends an item with the key and the string's UTF-8 bytes to the tagged
 // values of entry (id, type) (type normally fdaTaggedValues), starting a list

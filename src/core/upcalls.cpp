@@ -33,11 +33,13 @@ uint16_t defPostMessage(uint32_t appEvent, void* payload, int64_t) {
   return 0;
 }
 
+bool defOnUiThread() { return true; }
+
 constinit serviceTable<prefsUpcalls> g_prefs{{defGetInt, defGetBool, defGetString, defConfigFileNames}};
 constinit serviceTable<dbUpcalls> g_db{{defTokenText, defTokenValue, defCatValue, defCatFormat, defFalseCat,
                                         defFalseToken, defCatDisplayName, defItemName, defTokenParent,
                                         defFalseToken, defTokenTextTemp, defStore, defStore}};
-constinit serviceTable<shellUpcalls> g_shell{{defPostMessage}};
+constinit serviceTable<shellUpcalls> g_shell{{defPostMessage, defOnUiThread}};
 
 }  // namespace
 

@@ -87,8 +87,12 @@ struct shellUpcalls {
   // Questions to the user (the retry question among them) do not come this
   // way: they go through the UI services (system/uiServices.h).
   uint16_t (*postMessage)(uint32_t appEvent, void* payload, int64_t value);
+  // True on the user-interface thread, where a request that workers send to
+  // it (appEventUiRequest) is run directly instead. Default: true (no
+  // separate UI thread).
+  bool (*onUiThread)() = nullptr;
 
-  static constexpr auto members() { return std::tuple{&shellUpcalls::postMessage}; }
+  static constexpr auto members() { return std::tuple{&shellUpcalls::postMessage, &shellUpcalls::onUiThread}; }
 };
 
 const prefsUpcalls& prefsUp();

@@ -43,6 +43,28 @@ TEST(Folders, MakeAndRemove) {
   EXPECT_EQ(makeFolders(sub + "/f/x"), errPathNotFound);
 }
 
+TEST(Folders, PrivateFolderIsOursOrRefused) {
+  const std::string base = testenv::freshDir("private");
+  const std::string mine = base + "/Orvisto.1";
+  ASSERT_EQ(pf::makePrivateFolder(mine.c_str()), 0u);
+  struct stat st;
+  ASSERT_EQ(::lstat(mine.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(pf::makePrivateFolder(mine.c_str()), 0u);  // ours already
+
+  // Planted by someone else's rules: too open, a link to a folder, a file.
+  const std::string open = base + "/Orvisto.2";
+  ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+  ::chmod(open.c_str(), 0777);
+  EXPECT_EQ(pf::makePrivateFolder(open.c_str()), uint32_t{pf::errAccessDenied});
+  const std::string link = base + "/Orvisto.3";
+  ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+  EXPECT_EQ(pf::makePrivateFolder(link.c_str()), uint32_t{pf::errAccessDenied});
+  const std::string file = testenv::writeFile(base + "/Orvisto.4", "x");
+  EXPECT_EQ(pf::makePrivateFolder(file.c_str()), uint32_t{pf::errAccessDenied});
+  EXPECT_EQ(pf::makePrivateFolder((base + "/missing/Orvisto.5").c_str()), uint32_t{pf::errPathNotFound});
+}
+
 TEST(Folders, RemoveTreeNeverFollowsLinks) {
   std::string d = testenv::freshDir("tree");
   std::string outside = d + "/outside";
@@ -144,5 +166,38 @@ TEST(Folders, MountPoints) {
     EXPECT_EQ(pf::mountPointOf("/dev/shmother"), pf::mountPointOf("/dev"));  // whole names only
   }
   EXPECT_EQ(pf::mountPointOf("/proc/self/status"), "/proc");
+}
+}  // namespace
+
+namespace {
+// Opening below a folder never follows a link, and removing by name never
+// reaches what a link names.
+TEST(Folders, ByDescriptor) {
+  using namespace pf;
+  std::string d = testenv::freshDir("fd");
+  std::string target = testenv::freshDir("target");
+  testenv::writeFile(target + "/keep", "k");
+  testenv::writeFile(d + "/sub/file", "f");
+  ASSERT_EQ(::symlink(target.c_str(), (d + "/link").c_str()), 0);
+  int fd = -1, sub = -1, bad = -1;
+  ASSERT_EQ(openFolderFd(-1, d.c_str(), &fd), errSuccess);
+  EXPECT_EQ(openFolderFd(fd, "link", &bad), errDirectory);
+  EXPECT_EQ(openFolderFd(fd, "missing", &bad), errFileNotFound);
+  EXPECT_EQ(bad, -1);
+  ASSERT_EQ(openFolderFd(fd, "sub", &sub), errSuccess);
+  std::vector<folderEntry> list;
+  ASSERT_EQ(listFolderFd(sub, &list, true), errSuccess);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].info.size, 1u);
+  EXPECT_NE(list[0].info.inode, 0u);
+  EXPECT_EQ(removeEntryAt(fd, "sub", true), errDirNotEmpty);
+  EXPECT_EQ(removeEntryAt(sub, "file", false), errSuccess);
+  EXPECT_EQ(removeEntryAt(fd, "sub", true), errSuccess);
+  EXPECT_EQ(removeEntryAt(fd, "link", false), errSuccess);
+  EXPECT_TRUE(isFolder((target + "/").c_str()));
+  EXPECT_TRUE(pathExists((target + "/keep").c_str()));
+  EXPECT_EQ(removeEntryAt(fd, "..", true), errInvalidParameter);
+  closeFolderFd(sub);
+  closeFolderFd(fd);
 }
 }  // namespace

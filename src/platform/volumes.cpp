@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <libmount/libmount.h>
 #include <linux/cdrom.h>
+#include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -231,7 +232,8 @@ bool hexDigits(const std::string& uuid, std::string* out) {
 
 uint32_t hexValue(const std::string& digits) {
   uint32_t v = 0;
-  for (char c : digits) v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
+  for (char c : digits)
+    v = v << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10);
   return v;
 }
 
@@ -499,7 +501,8 @@ uint32_t windowsSerial(const std::string& type, const std::string& uuid) {
   std::string hex;
   if (type == "iso9660" || type == "udf" || !hexDigits(uuid, &hex)) return 0;
   if (type == "vfat" || type == "msdos" || type == "exfat") return hex.size() == 8 ? hexValue(hex) : 0;
-  if (type == "ntfs" || type == "ntfs3") return hex.size() >= 8 && hex.size() <= 16 ? hexValue(hex.substr(hex.size() - 8)) : 0;
+  if (type == "ntfs" || type == "ntfs3")
+    return hex.size() >= 8 && hex.size() <= 16 ? hexValue(hex.substr(hex.size() - 8)) : 0;
   return hex.size() >= 8 ? hexValue(hex.substr(0, 8)) : 0;
 }
 
@@ -533,13 +536,49 @@ bool scsiAddress(const std::string& disk, uint8_t out[4]) {
   size_t i = 0;
   for (; n < 4; ++n) {
     size_t start = i;
-    while (i < a.size() && a[i] >= '0' && a[i] <= '9' && i - start < 4) part[n] = part[n] * 10 + static_cast<unsigned>(a[i++] - '0');
+    while (i < a.size() && a[i] >= '0' && a[i] <= '9' && i - start < 4)
+      part[n] = part[n] * 10 + static_cast<unsigned>(a[i++] - '0');
     if (i == start || part[n] > 255) return false;
     if (n < 3 && (i >= a.size() || a[i++] != ':')) return false;
   }
   if (i != a.size()) return false;
   for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(part[k]);
   return true;
+}
+
+// ---- a file in a volume's root ---------------------------------------------------------
+
+uint32_t replaceReadOnlyFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                             bool* created) {
+  if (created) *created = false;
+  if (folder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    setLastError(errInvalidParameter);
+    return errInvalidParameter;
+  }
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return setLastErrnoForPath(errno, folder.c_str());
+  if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+    // A folder of that name, or a volume that refuses: the file cannot be made.
+    int err = errno;
+    ::close(dir);
+    return setLastErrno(err);
+  }
+  int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  int err = errno;
+  ::close(dir);
+  if (fd < 0) return setLastErrno(err);
+  if (created) *created = true;
+  uint32_t result = errSuccess;
+  if (writeAt(fd, 0, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) result = lastError();
+  uint32_t attr = 0;
+  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attr) == 0) {
+    attr |= ATTR_HIDDEN;
+    ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attr);
+  }
+  if (::fchmod(fd, 0444) != 0 && result == errSuccess) result = errnoToWin(errno);
+  if (::close(fd) != 0 && result == errSuccess) result = errnoToWin(errno);
+  setLastError(result);
+  return result;
 }
 
 // ---- replaceable sources and probes ------------------------------------------------------

@@ -132,6 +132,18 @@ enum : int {
   cdsMixed = 105,
 };
 
+// ---- a file in a volume's root ---------------------------------------------------------
+
+// Writes a small file of the program into a folder anew, read-only (mode
+// 0444) and hidden (by its leading dot; on FAT volumes also by the hidden
+// attribute), never through a link: an old entry of that name is removed as
+// itself (a symbolic link goes, its target stays untouched), the new file is
+// made exclusively without following links, and its mode is set through its
+// descriptor. *created tells whether the file came to exist (a write that
+// failed after that leaves it in place). 0 or the Windows error number.
+uint32_t replaceReadOnlyFile(const std::string& folder, const std::string& name, const std::string& bytes,
+                             bool* created);
+
 // ---- replaceable sources and probes ------------------------------------------------------
 
 struct volumeSources {

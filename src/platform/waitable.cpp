@@ -128,9 +128,9 @@ bool initMutex(pthread_mutex_t* m, bool shared) {
   return ok;
 }
 
-timespec deadlineAfter(uint32_t ms) {
+timespec deadlineAfter(uint32_t ms, clockid_t clock = CLOCK_MONOTONIC) {
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   ts.tv_sec += ms / 1000;
   ts.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
   if (ts.tv_nsec >= 1000000000L) {
@@ -190,8 +190,15 @@ lockResult mutexLock(uHandle h, uint32_t timeoutMs) {
     rc = pthread_mutex_trylock(s->m);
     if (rc == EBUSY) rc = ETIMEDOUT;
   } else {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer does not see pthread_mutex_clocklock take the lock;
+    // its builds wait against the wall clock instead.
+    timespec ts = deadlineAfter(timeoutMs, CLOCK_REALTIME);
+    rc = pthread_mutex_timedlock(s->m, &ts);
+#else
     timespec ts = deadlineAfter(timeoutMs);
     rc = pthread_mutex_clocklock(s->m, CLOCK_MONOTONIC, &ts);
+#endif
   }
   switch (rc) {
     case 0: return lockResult::acquired;

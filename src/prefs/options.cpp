@@ -3,12 +3,16 @@
 #include "prefs/options.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 
 #include "core/upcalls.h"
+#include "prefs/optionsConfig.h"
+#include "prefs/optionsDefaults.h"
 #include "prefs/optionsFields.h"
+#include "prefs/optionsGeo.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsHooks.h"
 #include "system/debug.h"
@@ -455,6 +459,10 @@ optionsRecord* createRecord() {
   g_loadStatus = options();
   t_loading = nullptr;
   g_record.store(r, std::memory_order_release);
+  // What the record holds is released at the latest when the process ends
+  // (the record itself stays, so a late reader finds empty values).
+  static const bool releasedAtExit = std::atexit([] { optFree(); }) == 0;
+  (void)releasedAtExit;
   return r;
 }
 
@@ -505,6 +513,12 @@ const optField* optFields(uint32_t* count) {
 const optField* optStoredField(uint32_t id) {
   for (const optField& f : kFields)
     if (f.id == id && f.stored) return &f;
+  return nullptr;
+}
+
+const optField* optFieldOf(uint32_t id, optFieldType type) {
+  for (const optField& f : kFields)
+    if (f.id == id && f.type == type) return &f;
   return nullptr;
 }
 
@@ -566,6 +580,10 @@ strBlock optGetString(uint32_t id, bool temp) {
   if (id == prfLogFilePath && !optCurrentRecord()) {
     // The log opens its file before anything else has run.
     strBlock s = optRegReadString(prfLogFilePath);
+    if (!strLength(s)) {
+      memFreeDA(&s);
+      s = optDefaultPath(optPathEventsLog);
+    }
     if (temp) strSetTempMark(&s);
     return s;
   }
@@ -663,24 +681,19 @@ void optFree() {
         if (f.id != rtGeoPlaces && f.id != rtMapServices) memFreeDA(reinterpret_cast<DA*>(at));
         break;
       case ft::store: memFreeFDA(reinterpret_cast<FDA*>(at)); break;
+      case ft::handle: {
+        uint64_t bitmap;
+        std::memcpy(&bitmap, at, sizeof bitmap);
+        if (bitmap) prefsImaging().deleteBitmap(bitmap);
+        std::memset(at, 0, sizeof bitmap);
+        break;
+      }
       default: break;
     }
   }
-  optFreePlaces(r);
+  optFreePlaceList(&r->geoPlaces);
+  optFreeServiceList(&r->mapServices);
   r->noSave = 1;
-}
-
-void optFreePlaces(optionsRecord* r) {
-  if (!r) return;
-  for (uint64_t i = 0; r->geoPlaces.data && i < r->geoPlaces.count; ++i)
-    memFreeDA(&static_cast<geoPlace*>(memAtDA(&r->geoPlaces, i))->name);
-  for (uint64_t i = 0; r->mapServices.data && i < r->mapServices.count; ++i) {
-    auto* s = static_cast<gpsService*>(memAtDA(&r->mapServices, i));
-    memFreeDA(&s->serviceName);
-    memFreeDA(&s->serviceUrl);
-  }
-  memFreeDA(&r->geoPlaces);
-  memFreeDA(&r->mapServices);
 }
 
 void optReleaseRecord() {
@@ -721,5 +734,6 @@ void optRegisterUpcalls() {
   t.getInt = upGetInt;
   t.getBool = upGetBool;
   t.getString = upGetString;
+  t.configFileNames = optConfigFileNames;
   setPrefsUpcalls(&t);
 }

@@ -352,9 +352,6 @@ bool optRecordExists();
 // creates and loads a new one. The very end of shutdown; tests.
 void optReleaseRecord();
 
-// Frees the two place lists with the strings of their records.
-void optFreePlaces(optionsRecord* r);
-
 // The load: defaults, stored values, checks and upgrades. 0, or -1 without a
 // record. Run by the first accessor call and by the start-up reset.
 statusCode options();
@@ -364,5 +361,6 @@ void optFree();
 
 // Registers the preferences answers of the foundation (core/upcalls.h):
 // integers, switches and texts by option id (46 and 47 even before the record
-// exists). Start-up; tests that want real options.
+// exists) and the configuration files of the log turnover. The main
+// program's start-up; tests that want real options.
 void optRegisterUpcalls();

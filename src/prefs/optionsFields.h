@@ -45,8 +45,18 @@ const optField* optFields(uint32_t* count);
 // option table that the record does not keep, run-time ids).
 const optField* optStoredField(uint32_t id);
 
+// The first field of the id with that type, or null (stored and run-time
+// ids alike).
+const optField* optFieldOf(uint32_t id, optFieldType type);
+
 // The field's bytes in the record.
 inline uint8_t* optFieldAt(optionsRecord* r, const optField& f) { return reinterpret_cast<uint8_t*>(r) + f.offset; }
+
+// The switch of the id in the record; null for an id without one.
+inline uint8_t* optFlagAt(optionsRecord* r, uint32_t id) {
+  const optField* f = optFieldOf(id, optFieldType::u8);
+  return f ? optFieldAt(r, *f) : nullptr;
+}
 
 // The record being loaded on this thread, or the published one; null before
 // either exists. Creates nothing.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/stringSearch.h"
 #include "core/stringStores.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
@@ -18,26 +19,6 @@ statusCode copyInto(strBlock text, char16_t* buf, uint32_t size) {
   if (buf && size && strLength(text)) strToWideBuffer(text, buf, size);
   memFreeDA(&text);
   return stOk;
-}
-
-// The C library's reading of an unsigned long of 32 bits: blanks, a sign,
-// digits; beyond the range the largest value, a minus sign negates modulo
-// 2^32.
-uint32_t readUnsigned(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint64_t v = 0;
-  bool digits = false, over = false;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    digits = true;
-    v = v * 10 + static_cast<uint64_t>(text[i] - '0');
-    if (v > UINT32_MAX) over = true, v = UINT32_MAX;
-  }
-  if (!digits) return 0;
-  if (over) return UINT32_MAX;
-  return negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(v)) : static_cast<uint32_t>(v);
 }
 
 }  // namespace
@@ -58,9 +39,7 @@ statusCode optCopyTextEntry(uint32_t n, char16_t* buf, uint32_t size) {
 strBlock optNextTextNumber() {
   FDA* table = &optRecord()->textEntries;
   strBlock result = optGetTextEntry(optTextSerialCounter);
-  char ansi[256];
-  strToAnsiBuffer(result, ansi, sizeof ansi);
-  const uint32_t next = readUnsigned(ansi) + 1;
+  const uint32_t next = strToUInt(result, false) + 1;
   strBlock counter = strFromAnsi(std::to_string(next).c_str());
   fdaSetString(counter, table, optTextSerialCounter, optTextEntryType, -1, 0, true);
   strPrepend(&result, optGetTextEntry(optTextSerialPrefix), true);

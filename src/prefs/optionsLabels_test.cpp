@@ -9,22 +9,25 @@
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
+
+// The store emptied, as the test builds it.
+FDA* emptied(FDA* store) {
+  memFreeFDA(store);
+  memInitFDA(store, 1200, false);
+  return store;
 }
 
 void setEntry(FDA* store, uint32_t id, uint32_t type, const std::u16string& t) {
-  if (!store->data) memInitFDA(store, 1200, false);
-  ASSERT_EQ(fdaSetString(strFromView(t, true), store, id, type), 0);
+  ASSERT_EQ(fdaSetString(strFromView(t), store, id, type, -1, 0, true), 0);
 }
 
 using Labels = prefsTest;
 
 TEST_F(Labels, NamesByNumber) {
   FDA* labels = &optRecord()->labels;
-  EXPECT_EQ(text(optGetLabelName(1)), u"") << "no store yet";
+  memFreeFDA(labels);
+  EXPECT_EQ(text(optGetLabelName(1)), u"") << "no store";
+  emptied(labels);
   setEntry(labels, 0, optLabelType, u"Movie");
   setEntry(labels, 2, optLabelType, u"Other Video");
   setEntry(labels, 4, optLabelType, u"Sounds");
@@ -40,7 +43,8 @@ TEST_F(Labels, NamesByNumber) {
 
 // The copies are cut to the caller's buffer; an empty text leaves it alone.
 TEST_F(Labels, CopiesFitTheCallersBuffer) {
-  FDA* entries = &optRecord()->textEntries;
+  FDA* entries = emptied(&optRecord()->textEntries);
+  emptied(&optRecord()->labels);
   const std::u16string forty = u"A title of exactly forty characters, ok.";
   ASSERT_EQ(forty.size(), 40u);
   setEntry(entries, 0, optTextEntryType, forty);
@@ -79,8 +83,7 @@ TEST_F(Labels, SerialNumbersCountOn) {
   };
   for (const Case& c : cases) {
     optReleaseRecord();
-    FDA* entries = &optRecord()->textEntries;
-    memInitFDA(entries, 1200, false);
+    FDA* entries = emptied(&optRecord()->textEntries);
     if (!c.prefix.empty()) setEntry(entries, optTextSerialPrefix, optTextEntryType, c.prefix);
     if (!c.counter.empty()) setEntry(entries, optTextSerialCounter, optTextEntryType, c.counter);
     if (!c.suffix.empty()) setEntry(entries, optTextSerialSuffix, optTextEntryType, c.suffix);

@@ -118,23 +118,39 @@ statusCode optRegWriteString(uint32_t id, const strBlock& text) {
   return optRegWrite(id, buf, static_cast<uint32_t>(n * 2));
 }
 
-strBlock optRegReadString(uint32_t id, bool earlier) {
+statusCode optRegReadText(uint32_t id, strBlock* out, bool earlier) {
+  if (!out) return stFail;
+  *out = strFromView(std::u16string_view());
   const optTableRow* row = rowOf(id);
+  if (!row) return stInvalid;
   uint32_t stored = 0;
-  if (!row || optRegRead(id, nullptr, &stored, earlier) != stOk || stored == 0 || stored > kTextReadCap)
-    return strFromView(std::u16string_view());
+  statusCode st = optRegRead(id, nullptr, &stored, earlier);
+  if (st != stOk) return st;
+  if (stored > kTextReadCap) return stFail;
   // An 8-bit value read as UTF-16 doubles; room for the terminator in both.
   std::vector<char16_t> buf(stored + 2, u'\0');
   uint32_t size = static_cast<uint32_t>(buf.size() * 2);
-  if (optRegRead(id, buf.data(), &size, earlier) != stOk) return strFromView(std::u16string_view());
+  st = optRegRead(id, buf.data(), &size, earlier);
+  if (st != stOk) return st;
   if (row->kind == optKindAnsi) {
     const char* bytes = reinterpret_cast<const char*>(buf.data());
-    if (!bytes[0]) return strFromView(std::u16string_view());
-    return strFromAnsi(bytes, optRegTextMax);
+    if (bytes[0]) {
+      memFreeDA(out);
+      *out = strFromAnsi(bytes, optRegTextMax);
+    }
+    return stOk;
   }
   uint64_t n = 0;
   while (n < optRegTextMax && n < buf.size() && buf[n]) ++n;
-  return strFromView(std::u16string_view(buf.data(), n));
+  memFreeDA(out);
+  *out = strFromView(std::u16string_view(buf.data(), n));
+  return stOk;
+}
+
+strBlock optRegReadString(uint32_t id, bool earlier) {
+  strBlock s{};
+  optRegReadText(id, &s, earlier);
+  return s;
 }
 
 statusCode optRegDelete(uint32_t id) {
@@ -143,6 +159,12 @@ statusCode optRegDelete(uint32_t id) {
 }
 
 statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store) {
+  statusCode st = optListWrite(id, list, store);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, id);
+  return stOk;
+}
+
+statusCode optListWrite(uint32_t id, const DA* list, const FDA* store) {
   blobHeader h{cnvOwnVersionStamp, 0, {0, 0, 0}, 0, 0};
   const uint8_t* bytes = nullptr;
   uint64_t length = 0;
@@ -159,16 +181,12 @@ statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store) {
   }
   if (!bytes || length == 0) return stOk;
   h.count = static_cast<uint32_t>(h.container == optBlobFDA ? length : list->count);
-  if (length > UINT32_MAX - optBlobHeaderSize || (h.container == optBlobDA && list->count > UINT32_MAX)) {
-    logErr(stInvalid, LOGSRC, __LINE__, id, static_cast<int64_t>(length));
-    return stOk;
-  }
+  if (length > UINT32_MAX - optBlobHeaderSize || (h.container == optBlobDA && list->count > UINT32_MAX))
+    return stInvalid;
   std::vector<uint8_t> blob(optBlobHeaderSize + length);
   std::memcpy(blob.data(), &h, sizeof h);
   std::memcpy(blob.data() + optBlobHeaderSize, bytes, length);
-  statusCode st = optRegWrite(id, blob.data(), static_cast<uint32_t>(blob.size()));
-  if (st != stOk) logErr(st, LOGSRC, __LINE__, id);
-  return stOk;
+  return optRegWrite(id, blob.data(), static_cast<uint32_t>(blob.size()));
 }
 
 statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier) {
@@ -199,23 +217,7 @@ statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA
   statusCode st;
   if (h.container == optBlobFDA && store) {
     if (h.count > room) return stInvalid;
-    // The stored bytes are the store's used bytes: checked as a store before
-    // they replace the caller's.
-    FDA view{};
-    view.capacity = view.used = h.count;
-    view.data = const_cast<uint8_t*>(elements);
-    view.cacheId = fdaNoId;
-    view.cacheOffset = -1;
-    FDA loaded{};
-    st = memCopyFDA(&view, &loaded, true);
-    if (st != stOk) return st;
-    if (loaded.data && memCheckFDA(&loaded, nullptr, nullptr, false) != stOk) {
-      memFreeFDA(&loaded);
-      return stInvalid;
-    }
-    memFreeFDA(store);
-    *store = loaded;
-    return stOk;
+    return optStoreFromBytes(elements, h.count, h.count, store);
   }
   if (h.container == optBlobDA && list) {
     // The array is made one element larger than it holds: an element must
@@ -234,6 +236,26 @@ statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA
     return stOk;
   }
   return stInvalid;
+}
+
+statusCode optStoreFromBytes(const uint8_t* bytes, uint64_t used, uint64_t capacity, FDA* target) {
+  if (!target || (used && !bytes)) return stFail;
+  FDA view{};
+  view.capacity = capacity < used ? used : capacity;
+  view.used = used;
+  view.data = const_cast<uint8_t*>(bytes);
+  view.cacheId = fdaNoId;
+  view.cacheOffset = -1;
+  FDA loaded{};
+  statusCode st = memCopyFDA(&view, &loaded, false);
+  if (st != stOk) return st;
+  if (loaded.data && memCheckFDA(&loaded, nullptr, nullptr, false) != stOk) {
+    memFreeFDA(&loaded);
+    return stInvalid;
+  }
+  memFreeFDA(target);
+  *target = loaded;
+  return stOk;
 }
 
 void optDefaultFilterSet(uint8_t set[optFilterSetSize]) {

@@ -51,6 +51,9 @@ statusCode optRegWriteString(uint32_t id, const strBlock& text);
 // The stored text (read with its stored size); an empty string when it
 // cannot be read.
 strBlock optRegReadString(uint32_t id, bool earlier = false);
+// The same with the read's status: 0 and the text (which may be empty), or
+// the failure and an empty string.
+statusCode optRegReadText(uint32_t id, strBlock* out, bool earlier = false);
 // Deletes the option's value; 0.
 statusCode optRegDelete(uint32_t id);
 
@@ -63,6 +66,8 @@ enum : statusCode { stOldColumnLayout = 22901 };
 // Writes the FDA when it holds a buffer, else the DA when it does; a list of
 // count 0 writes nothing. 0 (a failed write is logged).
 statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store);
+// The same with the write's status (0 also when nothing is written).
+statusCode optListWrite(uint32_t id, const DA* list, const FDA* store);
 // Reads a list blob into the container it names, which must be given; the
 // earlier contents are freed only once the new list is whole. 0 loaded; the
 // read's status, -1 for a stored size 0, 22901 for a column layout (346 to
@@ -71,6 +76,11 @@ statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store);
 statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier = false);
 // The same over a blob's bytes.
 statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA* list, FDA* store);
+
+// A new store (of the capacity, at least the used bytes) holding the used
+// bytes of a store image, kept only when the image passes the store check;
+// the target's old store is freed then. 0, or 22003 for a damaged image.
+statusCode optStoreFromBytes(const uint8_t* bytes, uint64_t used, uint64_t capacity, FDA* target);
 
 // The display filter's default kind set, and the display filter's check of
 // a set (true: every code is known).

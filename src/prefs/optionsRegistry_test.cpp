@@ -131,11 +131,6 @@ const char* kindName(optValueKind k) {
   }
 }
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 const std::string kKey = "SOFTWARE\\QOR\\Orvisto";
 

@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "prefs/optionsFields.h"
+#include "prefs/optionsGeo.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsTestEnv.h"
 
 namespace {
 
-std::u16string text(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
 
 std::set<uint32_t> range(uint32_t a, uint32_t b) {
   std::set<uint32_t> s;
@@ -104,8 +100,10 @@ TEST_F(OptionsRecord, EveryAccessorKnowsExactlyItsIds) {
     memFreeDA(&v);
   }
   for (strBlock* s : {&r->irfanViewCommand, &r->xnViewCommand, &r->lastQueryPath, &r->prfScnXpdfPath,
-                      &r->prfScnFFmpegPath, &r->prfSevenZipPath})
+                      &r->prfScnFFmpegPath, &r->prfSevenZipPath}) {
+    memFreeDA(s);
     *s = strFromView(u"x");
+  }
   for (uint32_t id : allIds()) {
     std::u16string got = text(optGetString(id, false));
     if (id == 471) EXPECT_EQ(got, u"") << "the log path t7 has no folder";
@@ -119,6 +117,8 @@ TEST_F(OptionsRecord, EveryAccessorKnowsExactlyItsIds) {
   uint8_t e[12] = {1};
   for (int i = 0; i < 4; ++i) memAppendDA(&four, e);
   for (uint32_t id : allIds()) EXPECT_EQ(optSetList(id, four), kListSet.count(id) == 1) << "setList " << id;
+  optFreePlaceList(&r->geoPlaces);
+  optFreeServiceList(&r->mapServices);
   memCopyDA(&four, &r->geoPlaces);
   memCopyDA(&four, &r->mapServices);
   for (uint32_t id : allIds()) {
@@ -238,7 +238,11 @@ TEST_F(OptionsRecord, LevelAndLogPathAreReadBeforeTheRecordExists) {
   EXPECT_TRUE(optRecordExists());
   optReleaseRecord();
   optRegDelete(prfLoggingLevel);
+  optRegDelete(prfLogFilePath);
   EXPECT_EQ(optGetInt(prfLoggingLevel), 0u);
+  const std::string state = std::getenv("XDG_STATE_HOME");
+  EXPECT_EQ(text(optGetString(prfLogFilePath, false)),
+            std::u16string(state.begin(), state.end()) + u"/Orvisto/OrvistoEvents.log");
   EXPECT_FALSE(optRecordExists());
 }
 
@@ -300,6 +304,7 @@ TEST_F(OptionsRecord, CopiesAndQuestionsOfTheWholeRecord) {
   EXPECT_EQ(std::memcmp(block, back, optExportSize), 0);
 
   EXPECT_FALSE(optHasCustomTempPath());
+  memFreeDA(&r->prfCustomTempPath);
   r->prfCustomTempPath = strFromView(u"/srv/tmp");
   EXPECT_TRUE(optHasCustomTempPath());
 
@@ -319,9 +324,11 @@ TEST_F(OptionsRecord, CopiesAndQuestionsOfTheWholeRecord) {
 
 TEST_F(OptionsRecord, FreeReleasesEverythingAndBlocksTheSave) {
   optionsRecord* r = optRecord();
-  r->prfLogFilePath = strFromView(u"/x/y.log");
-  memInitDA(&r->prfLvColsCF, 12, 16, false);
-  memInitFDA(&r->labels, 100, false);
+  ASSERT_NE(r->prfLogFilePath.data, nullptr);
+  ASSERT_NE(r->prfLvColsCF.data, nullptr);
+  ASSERT_NE(r->labels.data, nullptr);
+  optFreePlaceList(&r->geoPlaces);
+  optFreeServiceList(&r->mapServices);
   memInitDA(&r->geoPlaces, sizeof(geoPlace), 2, true);
   geoPlace p{strFromView(u"Cologne"), 6.95, 50.94, 20};
   memAppendDA(&r->geoPlaces, &p);

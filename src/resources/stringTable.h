@@ -5,5 +5,33 @@
 #include <cstdint>
 #include <string_view>
 
+// The ids that code names (every other id comes from a table or a caller).
+enum : uint16_t {
+  strIdNotAvailable = 3,        // "n.a."
+  strIdMediumKindBase = 16,     // the medium kind names: 16 + kind
+  strIdFileSystemBase = 50,     // the file system names: 50 + code
+  strIdCatalog = 72,            // "Catalog"
+  strIdItems = 8207,            // "Items"
+  strIdKbps = 8247,             // " kbps"
+  strIdColon = 8454,            // " :"
+  strIdOptional1 = 8597,        // texts that may be absent: no error line
+  strIdOptional2 = 8599,
+  strIdRetryQuestion = 8623,    // "When %s %s the following error occurred : %s"
+  strIdHz = 8749,               // " Hz"
+  strIdAupdSuccess = 8774,      // "was completed successfully in %lu seconds."
+  strIdAupdFailed = 8775,       // "failed (reason %lu). ..."
+  strIdAupdNoMedium = 8776,     // "failed. Medium/Disc was not available."
+  strIdAupdReadOnly = 8777,     // "failed. Catalog is read-only."
+  strIdHttpNotFound = 8792,     // the message of a 404 answer
+  strIdAupdCancelled = 8898,    // "failed. User canceled."
+  strIdAupdTempSpace = 8917,    // "failed. Insufficient free Temp disc space. (%lu)"
+  strIdAupdBusy = 8918,         // "averted. Catalog is already being updated%@."
+  strIdAupdFolderReadOnly = 8997,  // "failed. A needed folder is read-only. (%lu)"
+  strIdAupdEdited = 9210,       // ", edited or otherwise busy"
+  strIdResolutionSmall = 9229,  // "Small"
+  strIdResolutionMedium = 9230, // "Medium"
+  strIdResolutionLarge = 9231,  // "Large"
+};
+
 // The text of the id; an empty view when the table has no text for it.
 std::u16string_view resStringText(uint16_t id);

@@ -8,12 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "catalogfiles/LoadSaveStorage.h"
 #include "core/conversion.h"
+#include "database/dbHooks.h"
 #include "platform/folders.h"
 #include "platform/sysError.h"
-#include "platform/unicode.h"
 #include "platform/volumes.h"
 #include "prefs/prefsHooks.h"
+#include "scan/driveTexts.h"
 #include "system/debug.h"
 
 namespace {
@@ -40,21 +42,6 @@ void setField(char16_t* field, uint32_t chars, std::u16string_view v) {
   field[n] = 0;
 }
 
-std::u16string textOf(const strBlock& s) { return std::u16string(strView(s)); }
-
-std::u16string nameText(const std::string& bytes) {
-  strBlock b = strFromFileName(bytes);
-  std::u16string t = textOf(b);
-  memFreeDA(&b);
-  return t;
-}
-
-std::u16string utf8Text(const std::string& bytes) {
-  strBlock b = strFromUtf8(bytes);
-  std::u16string t = textOf(b);
-  memFreeDA(&b);
-  return t;
-}
 
 strBlock blockOf(std::u16string_view v) { return strFromView(v); }
 
@@ -67,14 +54,8 @@ std::u16string uncForm(std::u16string_view v) {
   return u;
 }
 
-// Share texts are compared unit by unit, case-folded (a collation would take
-// "share01" for "share1"); a unit keeps its position, so that a length in the
-// key is one in the text.
-std::u16string uncKey(std::u16string_view v) {
-  std::u16string k = uncForm(v);
-  for (char16_t& c : k) c = pf::foldUnit(c);
-  return k;
-}
+// The key by which share texts compare.
+std::u16string uncKey(std::u16string_view v) { return drvFolded(uncForm(v), false); }
 
 // The local path of a share path: the mount point of the mounted network
 // share whose source is the longest prefix of the path, and the rest of the
@@ -93,7 +74,7 @@ std::string localOfShare(std::u16string_view path, pf::mountEntry* mount = nullp
   size_t bestLen = 0;
   for (const pf::mountEntry& m : table) {
     if (!pf::isNetworkFs(m.fsType)) continue;
-    std::u16string unc = uncKey(nameText(pf::uncOfSource(m.fsType, m.source)));
+    std::u16string unc = uncKey(drvNameText(pf::uncOfSource(m.fsType, m.source)));
     if (unc.size() < 3 || unc.size() > pKey.size() || unc.size() <= bestLen) continue;
     bool boundary = pKey.size() == unc.size() || pKey[unc.size()] == u'/' || unc.back() == u'/';
     if (boundary && pKey.compare(0, unc.size(), unc) == 0) {
@@ -111,7 +92,8 @@ std::string localOfShare(std::u16string_view path, pf::mountEntry* mount = nullp
 }
 
 // The byte form the platform layer is asked with: the local path of a share
-// path, the path's own bytes otherwise. Empty when a share is not mounted.
+// path, the path's own bytes otherwise (also a relative one). Empty when a
+// share is not mounted.
 std::string localPathOf(const strBlock& path) {
   std::u16string_view v = strView(path);
   return isSharePath(v) ? localOfShare(v) : strToFileName(v);
@@ -155,8 +137,9 @@ statusCode volumeSizes(const strBlock& root, const std::string& local, const std
   }
   if (total) *total = t;
   if (free) *free = f;
-  if (log) logMsgStr(2, root, "called pGetDiskFreeSpaceExW... ", 0, static_cast<int64_t>(t), static_cast<int64_t>(f),
-                     LOGSRC, __LINE__);
+  if (log)
+    logMsgStr(logDetail, root, "called pGetDiskFreeSpaceExW... ", 0, static_cast<int64_t>(t), static_cast<int64_t>(f),
+              LOGSRC, __LINE__);
   return stOk;
 }
 
@@ -194,11 +177,11 @@ bool readVolumeInfo(const pf::driveEntry& e, drvInfo* d) {
     fsName = pf::windowsFsName(type, ids.version);
     if (known) {
       d->volumeSerial = pf::windowsSerial(type, ids.uuid);
-      setField(d->volumeName, drvNameChars, utf8Text(ids.label));
+      setField(d->volumeName, drvNameChars, drvTakeText(strFromUtf8(ids.label)));
     }
     if (fsName == "NTFS") flags = 0x20;  // NTFS 5 volumes report quotas
   }
-  std::u16string n = nameText(fsName);
+  std::u16string n = drvNameText(fsName);
   setField(d->fileSystemName, drvNameChars, n);
   d->fileSystemCode = cnvFileSystemCode(d->fileSystemName, flags);
   return true;
@@ -228,13 +211,14 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
   strBlock root = drveRootOf(*d);
   d->driveType = static_cast<uint32_t>(driveTypeOf(e->kind));
   d->removable = d->driveType == dtCdRom ? 1 : 0;
-  if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetDriveType - %s: %lu %lums", root, d->driveType, lap(&mark));
+  if (o.timing)
+    logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetDriveType - %s: %lu %lums", root, d->driveType, lap(&mark));
 
   bool timedOut = false;
   if (!readVolumeInfo(*e, d)) {
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo failed! - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo failed! - %s: %lums", root, lap(&mark));
   } else {
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeInfo - %s: %lums", root, lap(&mark));
     uint64_t total = 0, free = 0;
     uint32_t err = 0;
     statusCode st;
@@ -252,7 +236,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
       logErr(st, LOGSRC, __LINE__, err);
       timedOut = err == pf::errSemTimeout;
     }
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetVolumeSizes - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetVolumeSizes - %s: %lums", root, lap(&mark));
     if (st == stOk) {
       d->totalBytes = total;
       d->freeBytes = free;
@@ -265,10 +249,10 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
 
   if (d->mediaKind == mkServerDisk) {
     std::u16string_view given = o.sizePath ? strView(*o.sizePath) : std::u16string_view();
-    std::u16string unc = isSharePath(given) ? uncForm(given) : nameText(pf::uncOfSource(e->fsType, e->source));
+    std::u16string unc = isSharePath(given) ? uncForm(given) : drvNameText(pf::uncOfSource(e->fsType, e->source));
     if (o.timing) {
       strBlock u = blockOf(unc);
-      logMsgStr(2, u, "drvGdI: GetUNC4Drive - ", 0, o.drive, lap(&mark), LOGSRC, __LINE__);
+      logMsgStr(logDetail, u, "drvGdI: GetUNC4Drive - ", 0, o.drive, lap(&mark), LOGSRC, __LINE__);
       memFreeDA(&u);
     }
     if (!unc.empty()) setShare(d, unc);
@@ -276,7 +260,7 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
 
   if (o.withScsi) {
     statusCode st = pf::scsiAddress(e->disk, d->scsiAddress) ? stOk : stFail;
-    if (o.timing) logFmt(2, LOGSRC, __LINE__, "drvGdI: GetHardwareInfos - %s: %lums", root, lap(&mark));
+    if (o.timing) logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetHardwareInfos - %s: %lums", root, lap(&mark));
     d->scsiState = st == stOk ? drvScsiValid : drvScsiNone;
     if (st != stOk) std::memset(d->scsiAddress, 0xFF, 4);
   }
@@ -381,7 +365,7 @@ statusCode drveWaitNewMedia(uint32_t drive, uHandle cancel) {
         o.drive = drive;
         probeDrive(&e, d.get(), o);
         if (!d->noVolume) {
-          logMsg(2, "completed waiting4newMedia", drive, 0, LOGSRC, __LINE__);
+          logMsg(logDetail, "completed waiting4newMedia", drive, 0, LOGSRC, __LINE__);
           return stOk;
         }
       }
@@ -413,7 +397,7 @@ statusCode drveIsNetPath(const strBlock& path) {
 strBlock drveUncOfDrive(uint32_t drive) {
   std::vector<pf::driveEntry> t = driveTable();
   if (drive >= t.size() || t[drive].kind != pf::driveClass::network) return strFromView(u"");
-  return strFromView(nameText(pf::uncOfSource(t[drive].fsType, t[drive].source)));
+  return strFromView(drvNameText(pf::uncOfSource(t[drive].fsType, t[drive].source)));
 }
 
 strBlock drveUncServer(const strBlock& unc) {
@@ -444,6 +428,11 @@ strBlock drveUncShare(const strBlock& unc) {
 
 bool drveUncEqual(std::u16string_view a, std::u16string_view b) { return uncKey(a) == uncKey(b); }
 
+std::string drveLocalPath(const strBlock& path) {
+  std::string local = localPathOf(path);
+  return !local.empty() && local[0] == '/' ? local : std::string();
+}
+
 bool drvePathKind(const strBlock& path, strBlock* root) {
   std::u16string_view v = strView(path);
   std::string mount;
@@ -471,4 +460,12 @@ void drveRegisterHooks() {
   prefsDriveHooks h{};
   h.isNetPath = drveIsNetPath;
   setPrefsDriveHooks(&h);
+  dbDriveHooks d{};
+  d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
+  dbSetDriveHooks(&d);
+  lsStorageHooks ls{};
+  ls.freeSpace = [](const strBlock& path, uint64_t* total, uint64_t* free) {
+    return drveGetFreeSpace(path, total, free, nullptr);
+  };
+  lsSetStorageHooks(&ls);
 }

@@ -26,7 +26,9 @@
 // share cannot block the caller: it then shows noVolume 1 and probeMs 65,535.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -137,6 +139,11 @@ strBlock drveUncShare(const strBlock& unc);
 // separators.
 bool drveUncEqual(std::u16string_view a, std::u16string_view b);
 
+// The path as this computer reaches it: a share path as the mounted share's
+// mount point and the rest below it, an absolute path as it is; empty for a
+// share that is not mounted and for a path that is not absolute here.
+std::string drveLocalPath(const strBlock& path);
+
 // True when the mount point of the volume holding the path is found: for a
 // local absolute path always (the root of the system holds it), for a share
 // path when a network share of that source is mounted. root receives the
@@ -146,6 +153,98 @@ bool drvePathKind(const strBlock& path, strBlock* root = nullptr);
 // The SCSI address of the drive's disk: 0, or -1 with 255 in all four bytes.
 statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]);
 
+// ---- the volume info file ------------------------------------------------------------
+//
+// A small hidden file of the program in the root of a catalogued volume (the
+// mount point of the volume that holds a path; for a share path the mount
+// point of that share) carries the volume's disk id, a GUID made once, which
+// tells otherwise alike volumes apart. Three lines, UTF-8, line feeds: the XML
+// declaration, <disk-id>{GUID}</disk-id>, <program-id>…</program-id>. It is
+// written only while prfUseVolumeIDs is on, read always. A path that is not
+// absolute here (a drive path stored on Windows) gives no folder and is never
+// resolved against the current folder.
+
+constexpr const char* drvVolInfoName = ".kestrune.orvisto.volinfo.xml";
+// The file holds three short lines: no more than this is read of it.
+constexpr uint32_t drvVolInfoReadMax = 65536;
+
+// The text of the first disk-id element of the file in the volume's root
+// (empty when there is no file, no such element, or the file is no regular
+// file): 0, or -1 when the path gives no folder. diskId gets a new string.
+statusCode drveReadDiskId(const strBlock& path, strBlock* diskId);
+// Whether the volume's root holds the file.
+bool drveHasVolInfo(const strBlock& path);
+// Writes the file anew with a new disk id (handed back when diskId is
+// given): 0, or -1 when prfUseVolumeIDs is off, the path gives no folder or
+// the file cannot be written.
+statusCode drveCreateVolInfo(const strBlock& path, strBlock* diskId);
+// The volume's disk id, the file made when it has none; empty when there is
+// none and none could be made.
+strBlock drveGetDiskId(const strBlock& path);
+
+// ---- relocating joins, finding volumes, the match log ------------------------------------
+
+// Joins base and relative with one '/' and tests the result for existence.
+// When it is missing, the relative path loses its first folder and the join
+// is tried again, so that Photos/2019/a.jpg under /media/x is tried as
+// /media/x/Photos/2019/a.jpg, /media/x/2019/a.jpg and /media/x/a.jpg: a
+// folder that moved up on its volume is still found. When found and rewrite
+// is set, *relative becomes the joined path that exists; otherwise it is
+// left shortened and must not be used as a path. A base that is not absolute
+// here is missing without touching the disk.
+bool drveJoinExisting(const strBlock& base, strBlock* relative, bool rewrite);
+
+// The root of the first listed drive (floppies included) that has a volume
+// whose label is the name (exactly) or whose share path contains it
+// (ignoring case, '\' and '/' alike); empty when none does.
+strBlock drveFindVolume(const strBlock& name);
+
+// Appends the match line of one record of the list (index), or of every
+// record (index -1), ending with CR LF: root, probe time, share path or
+// label, kind, file system, size and score, then the match and fail tokens.
+void drveMatchLog(strBlock* log, const DA& list, int64_t index);
+
+// ---- volume identification ------------------------------------------------------------
+//
+// Which root on this computer holds a catalog's volume now: the catalog's
+// preferred path when it exists (and offline mode is off), else the first
+// listed drive whose volume matches what the catalog remembers (medium kind,
+// size, label, share path, serial, disc id, and for a folder catalog its
+// folder), else the catalog's share path when that share is mounted. The
+// root is handed back as a local path: a drive's mount point, a preferred
+// path as it is here, the mount point of a share. Stored paths that are not
+// absolute here (a drive path from Windows) count as missing.
+
+// The match threshold and the share points.
+constexpr uint8_t drvMatchThreshold = 3;
+constexpr uint8_t drvMatchThresholdShare = 5;
+constexpr uint8_t drvMatchSharePoints = 3;
+
+// 1 with the root in *result (when given) when a root was found, else 0.
+// With matchLog the match log is appended to it (found or not) and written to
+// the events log; offlineOverride replaces prfIsOffline for this call;
+// detailLog adds the lines of every drive and the probe timings.
+int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uint8_t* offlineOverride,
+                 bool detailLog);
+// drvIVfCO without the detail log: the entry of the access paths.
+int32_t drveCatalogPath(uint32_t catId, strBlock* result, strBlock* matchLog, const uint8_t* offlineOverride);
+// False only when the catalog has a disc id, the volume holding the path has
+// a disk id, and the two differ (case ignored).
+bool drveDiscIdMatches(const strBlock& path, uint32_t catId);
+// A share path in the form catalogs store it ("\\server\share").
+strBlock drveUncToStored(std::u16string_view unc);
+
+// ---- outside programs ---------------------------------------------------------------
+
+// Runs a program for the tools that change files. With an output: uPrc
+// with a pipe, the time-out, no cancel event; its status. Without one: the
+// program is started and not waited for; 0 in every case (a failed start
+// is logged). The switch has no effect.
+statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                          bool unused, strBlock* output, uint32_t timeoutMs);
+
 // Registers the drive engine in the hook tables of the layers below it (the
-// preferences' path kind of the catalog folder); called at start-up.
+// preferences' path kind of the catalog folder, the database's online test
+// of a catalog, the free space of the storage log and the scans' checks);
+// called at start-up.
 void drveRegisterHooks();

@@ -2,23 +2,31 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/conversion.h"
+#include "database/dbCatNames.h"
+#include "database/dbCodes.h"
+#include "database/dbHooks.h"
+#include "dbCatalogs.h"
 #include "logCapture.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/sysError.h"
 #include "platform/volumes.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 #include "testEnv.h"
 
@@ -36,9 +44,11 @@ std::map<std::string, pf::volumeIds> gIds;     // by device node
 std::map<std::string, int> gDiscStatus;        // by device node
 std::map<std::string, int> gDriveStatus;
 std::atomic<bool> gReleaseDead{false};
+std::atomic<int> gProbes{0};  // sizes and ids asked for
 
 // statvfs stands for the volume that holds the path, as the real one does.
 uint32_t fakeSizes(const char* path, uint64_t* total, uint64_t* free) {
+  ++gProbes;
   std::string mount = pf::mountPointOf(path);
   if (mount == "/mnt/dead")
     while (!gReleaseDead) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -51,6 +61,7 @@ uint32_t fakeSizes(const char* path, uint64_t* total, uint64_t* free) {
 }
 
 bool fakeIds(const std::string& device, pf::volumeIds* out) {
+  ++gProbes;
   std::lock_guard<std::mutex> g(gLock);
   auto it = gIds.find(device);
   if (it == gIds.end()) return false;
@@ -188,6 +199,14 @@ struct ownedList {
   const drvInfo& at(uint64_t i) const { return *static_cast<const drvInfo*>(memAtDA(&list, i)); }
   uint64_t count() const { return memCountDA(&list); }
 };
+
+// The text of file-name bytes.
+std::u16string nameText16(const std::string& s) {
+  strBlock b = strFromFileName(s);
+  std::u16string t(strView(b));
+  memFreeDA(&b);
+  return t;
+}
 
 // A string for one call, freed at the end of the statement.
 struct str {
@@ -574,6 +593,453 @@ TEST(WaitMedia, ReturnsAtOnceWhenThereWhenADiscComesAndWhenCancelled) {
   pf::eventClose(cancel);
 }
 
+// ---- the volume info file ------------------------------------------------------------
+
+// Two temporary folders standing for volume roots: a local disk and a share.
+class VolInfo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = testenv::freshDir("vols");
+    disk_ = base_ + "/disk";
+    share_ = base_ + "/share";
+    pf::makeFolders(disk_ + "/Photos/2019");
+    pf::makeFolders(share_ + "/docs");
+    fake_.install("25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                  "60 25 8:17 / " + disk_ + " rw - vfat /dev/sdb1 rw\n"
+                  "61 25 0:50 / " + share_ + " rw - cifs //server/share rw\n");
+    optSetBool(prfUseVolumeIDs, 1);
+  }
+  void TearDown() override { optReleaseRecord(); }
+  std::string file(const std::string& root) const { return root + "/" + drvVolInfoName; }
+  static std::string id(const std::string& path) {
+    str p(nameText16(path));
+    strBlock i = drveGetDiskId(p);
+    std::string t = strToFileName(i);
+    memFreeDA(&i);
+    return t;
+  }
+
+  fakeSystem fake_;
+  std::string base_, disk_, share_;
+};
+
+bool guidShape(const std::string& g) {
+  if (g.size() != 38 || g.front() != '{' || g.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash != (g[i] == '-')) return false;
+    if (!dash && !std::isdigit(static_cast<unsigned char>(g[i])) && !(g[i] >= 'A' && g[i] <= 'F')) return false;
+  }
+  return true;
+}
+
+TEST_F(VolInfo, WrittenOnceInTheVolumeRootAndReadAgain) {
+  logCapture log(2);
+  std::string a = id(disk_ + "/Photos/2019");
+  ASSERT_TRUE(guidShape(a)) << a;
+  std::string bytes = testenv::readFile(file(disk_));
+  EXPECT_EQ(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<disk-id>" + a +
+                       "</disk-id>\n<program-id>Orvisto 7.8.7.714 (64bit)</program-id>\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(file(disk_).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_TRUE(log.has("drve: created volInfo discID! " + a));
+
+  // A second catalog of the volume: the file is read, not rewritten.
+  EXPECT_EQ(id(disk_), a);
+  EXPECT_EQ(id(disk_ + "/Photos"), a);
+  EXPECT_EQ(log.count("drve: created volInfo discID!"), 1u);
+
+  // A share path in Windows form lands in the root of the mounted share.
+  std::string s = id("\\\\SERVER\\share\\docs");
+  EXPECT_TRUE(guidShape(s));
+  EXPECT_NE(s, a);
+  EXPECT_TRUE(testenv::readFile(file(share_)).find(s) != std::string::npos);
+}
+
+TEST_F(VolInfo, OptionOffCreatesNothingButStillReads) {
+  optSetBool(prfUseVolumeIDs, 0);
+  str p(nameText16(disk_));
+  strBlock out{};
+  EXPECT_EQ(drveCreateVolInfo(p, &out), stFail);
+  EXPECT_EQ(id(disk_), "");
+  EXPECT_FALSE(pf::pathExists(file(disk_).c_str()));
+  testenv::writeFile(file(disk_), "<other>x</other><disk-id>{KEPT}</disk-id>");
+  EXPECT_EQ(id(disk_ + "/Photos"), "{KEPT}");
+}
+
+TEST_F(VolInfo, OddFilesAreReadOrReplaced) {
+  // Further elements in another order: read as it is, not rewritten.
+  std::string odd =
+      "<root>\n  <program-id>Other 1.0</program-id>\n  <disk-id>{ABC}</disk-id><disk-id>{2ND}</disk-id>\n</root>";
+  testenv::writeFile(file(disk_), odd);
+  EXPECT_EQ(id(disk_), "{ABC}");
+  EXPECT_EQ(testenv::readFile(file(disk_)), odd);
+
+  // An empty disk-id element, and one without its closing tag, count as missing.
+  for (const char* content : {"<disk-id></disk-id>", "<disk-id>{OPEN}", "no xml at all"}) {
+    ::unlink(file(disk_).c_str());
+    testenv::writeFile(file(disk_), content);
+    std::string n = id(disk_);
+    EXPECT_TRUE(guidShape(n)) << content;
+    EXPECT_EQ(id(disk_), n);
+  }
+
+  // A disk id beyond the first 64 KiB is not looked for.
+  ::unlink(file(disk_).c_str());
+  testenv::writeFile(file(disk_), std::string(drvVolInfoReadMax, ' ') + "<disk-id>{FAR}</disk-id>");
+  str p(nameText16(disk_));
+  strBlock got{};
+  EXPECT_EQ(drveReadDiskId(p, &got), stOk);
+  EXPECT_EQ(strLength(got), 0u);
+  memFreeDA(&got);
+}
+
+TEST_F(VolInfo, LinksAreReplacedAndTheirTargetsKept) {
+  std::string target = base_ + "/elsewhere.txt";
+  testenv::writeFile(target, "precious bytes");
+  ::chmod(target.c_str(), 0644);
+  ASSERT_EQ(::symlink(target.c_str(), file(disk_).c_str()), 0);
+  std::string n = id(disk_);
+  EXPECT_TRUE(guidShape(n));
+  EXPECT_EQ(testenv::readFile(target), "precious bytes");
+  struct stat st;
+  ASSERT_EQ(::lstat(file(disk_).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+  // A FIFO of that name is never read (nor waited on), and is replaced.
+  ::unlink(file(disk_).c_str());
+  ASSERT_EQ(::mkfifo(file(disk_).c_str(), 0600), 0);
+  str p(nameText16(disk_));
+  strBlock got{};
+  EXPECT_EQ(drveReadDiskId(p, &got), stOk);
+  EXPECT_EQ(strLength(got), 0u);
+  memFreeDA(&got);
+  EXPECT_TRUE(guidShape(id(disk_)));
+}
+
+TEST_F(VolInfo, FailuresAndPathsWithoutAFolder) {
+  logCapture log(2);
+  // A folder of that name cannot be replaced: the failure is logged with the path.
+  pf::makeFolder(file(disk_).c_str());
+  EXPECT_EQ(id(disk_), "");
+  EXPECT_TRUE(log.has("drve: could not create volumeInfo file! " + file(disk_) + " ; filetype: .XML"));
+
+  // A drive path stored on Windows is no folder here, even where the current folder holds one.
+  std::string cwd = pf::currentFolder();
+  pf::setCurrentFolder(base_.c_str());
+  pf::makeFolder((base_ + "/E:").c_str());
+  for (const char16_t* path : {u"E:\\", u"E:", u"", u"//nowhere/share"}) {
+    str p(path);
+    strBlock got{};
+    EXPECT_EQ(drveReadDiskId(p, &got), stFail) << strToFileName(p);
+    EXPECT_EQ(drveCreateVolInfo(p, nullptr), stFail);
+    EXPECT_FALSE(drveHasVolInfo(p));
+    memFreeDA(&got);
+  }
+  EXPECT_FALSE(pf::pathExists((base_ + "/E:/" + drvVolInfoName).c_str()));
+  EXPECT_FALSE(pf::pathExists((base_ + "/" + drvVolInfoName).c_str()));
+  pf::setCurrentFolder(cwd.c_str());
+}
+
+// ---- relocating joins and finding volumes -------------------------------------------------
+
+TEST(Relocation, JoinTriesEachShorterRestAndRewritesOnlyWhenAsked) {
+  std::string d = testenv::freshDir("join");
+  str base(nameText16(d));
+  struct row {
+    const char* exists;  // made below d for the row, or null
+    const char16_t* relative;
+    bool found;
+    const char* rewritten;  // the argument afterwards with rewrite ("@" stands for d) ...
+    const char* kept;       // ... and without
+  } rows[] = {
+      {"Photos/2019/a.jpg", u"Photos/2019/a.jpg", true, "@/Photos/2019/a.jpg", "Photos/2019/a.jpg"},
+      {"2019/a.jpg", u"Photos/2019/a.jpg", true, "@/2019/a.jpg", "2019/a.jpg"},
+      {"a.jpg", u"/Photos/2019/a.jpg", true, "@/a.jpg", "a.jpg"},
+      {nullptr, u"Photos/2019/b.jpg", false, "b.jpg", "b.jpg"},
+      {nullptr, u"", true, "@/", ""},
+      {"a\\b", u"x\\y/a\\b", true, "@/a\\b", "a\\b"},  // a backslash is part of a name
+  };
+  auto expand = [&](const char* t) { return t[0] == '@' ? d + (t + 1) : std::string(t); };
+  for (const row& r : rows) {
+    if (r.exists) testenv::writeFile(d + "/" + r.exists, "x");
+    for (bool rewrite : {true, false}) {
+      strBlock rel = strFromView(r.relative);
+      EXPECT_EQ(drveJoinExisting(base, &rel, rewrite), r.found) << strToFileName(rel);
+      EXPECT_EQ(strToFileName(rel), expand(rewrite ? r.rewritten : r.kept)) << (r.exists ? r.exists : "-");
+      memFreeDA(&rel);
+    }
+    if (r.exists) ::unlink((d + "/" + r.exists).c_str());
+  }
+  // A base stored on Windows is missing without a look at the disk.
+  std::string cwd = pf::currentFolder();
+  pf::setCurrentFolder(d.c_str());
+  pf::makeFolders(d + "/E:\\/Photos");
+  str winBase(u"E:\\");
+  strBlock rel = strFromView(u"Photos");
+  EXPECT_FALSE(drveJoinExisting(winBase, &rel, true));
+  memFreeDA(&rel);
+  pf::setCurrentFolder(cwd.c_str());
+}
+
+TEST(Relocation, FindVolumeByLabelOrShare) {
+  fakeSystem f;
+  standardMachine(f);
+  struct row {
+    const char16_t* name;
+    const char* root;
+  } rows[] = {
+      {u"PHOTOS", "/media/user/PHOTOS"},
+      {u"photos", ""},  // labels compare with case
+      {u"MOVIE_DISC", "/media/user/MOVIE"},
+      {u"SHARE", "/mnt/share"},
+      {u"\\\\Server\\Share", "/mnt/share"},
+      {u"export/media", "/mnt/nfs"},
+      {u"nothing", ""},
+      {u"", ""},
+  };
+  for (const row& r : rows) {
+    str n(r.name);
+    strBlock got = drveFindVolume(n);
+    EXPECT_EQ(strToFileName(got), r.root) << strToFileName(n);
+    memFreeDA(&got);
+  }
+}
+
+// ---- volume identification ---------------------------------------------------------------
+
+// Volumes in temporary folders: an empty disc drive, a card, a disk and its
+// twin (same label, size and serial), two shares.
+class VolumeMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = testenv::freshDir("match");
+    for (const char* v : {"stick", "disk", "twin", "share", "nas", "elsewhere"}) pf::makeFolder((base_ + "/" + v).c_str());
+    pf::makeFolders(base_ + "/disk/2019");
+    pf::makeFolders(base_ + "/share/Photos/2019");
+    fake_.block("8:17", "sdb", "sdb1", true);
+    fake_.block("8:33", "sdc", "sdc1", false);
+    fake_.block("8:49", "sdd", "sdd1", false);
+    fake_.diskFile("sr0", "removable", "1\n");
+    fake_.volume(base_ + "/stick", 32 * GB, GB);
+    fake_.volume(base_ + "/disk", 1000 * GB, GB);
+    fake_.volume(base_ + "/twin", 1000 * GB, GB);
+    fake_.volume(base_ + "/share", 2000 * GB, GB);
+    fake_.volume(base_ + "/nas", 2000 * GB, GB);
+    fake_.ids("/dev/sdb1", "CARD", "CA4D-0001", "vfat", "FAT32");
+    fake_.ids("/dev/sdc1", "DATA", "0badf00d-0000-4000-8000-000000000001", "ext4");
+    fake_.ids("/dev/sdd1", "DATA", "0badf00d-0000-4000-8000-000000000002", "ext4");
+    fake_.install("60 1 8:17 / " + base_ + "/stick rw - vfat /dev/sdb1 rw\n" +
+                  "61 1 8:33 / " + base_ + "/disk rw - ext4 /dev/sdc1 rw\n" +
+                  "62 1 8:49 / " + base_ + "/twin rw - ext4 /dev/sdd1 rw\n" +
+                  "63 1 0:50 / " + base_ + "/share rw - cifs //server/share rw\n" +
+                  "64 1 0:51 / " + base_ + "/nas rw - cifs //nas/media rw\n");
+    testenv::writeFile(base_ + "/disk/" + drvVolInfoName, "<disk-id>{11111111-1111-1111-1111-111111111111}</disk-id>");
+    optSetBool(prfUseVolumeIDs, 0);
+    optSetBool(prfIsOffline, 0);
+  }
+  void TearDown() override { optReleaseRecord(); }
+
+  struct facts {
+    int32_t kind;
+    uint64_t capacity;
+    uint32_t fileSystem;
+    const char* label;
+    uint32_t serial;
+    const char* unc;        // text 512 as stored
+    const char* preferred;  // text 513; "@" stands for the base folder
+    const char* start;      // text 13 as stored; a folder catalog when given
+    const char* discId;     // text 36
+  };
+  // The text with each "@" replaced by the base folder.
+  std::string at(const char* t) const {
+    std::string s;
+    for (; *t; ++t) s += *t == '@' ? base_ : std::string(1, *t);
+    return s;
+  }
+  uint32_t add(const facts& f, const char* name = "Test Catalog") {
+    CatHeader h = dbTestHeader();
+    h.mediumKind = static_cast<uint32_t>(f.kind);
+    h.capacity = f.capacity;
+    h.fileSystem = f.fileSystem;
+    if (f.start) h.flags |= catFlagFolderCatalog;
+    std::string serial(reinterpret_cast<const char*>(&f.serial), 4);
+    return dbTestAdd(h, {{ceName, name},
+                         {ceVolumeName, f.label},
+                         {ceFileName, std::string(name) + ".orvisto7"},
+                         {ceFileSystemName, "NTFS"},
+                         {ceVolumeSerial, serial},
+                         {ceStartPath, f.start ? f.start : ""},
+                         {ceUncRoot, f.unc ? f.unc : ""},
+                         {cePreferredPath, f.preferred ? at(f.preferred) : ""},
+                         {ceDiskId, f.discId ? f.discId : ""}});
+  }
+
+  // The probe times of the match lines as "Nms", so that texts compare whatever a probe took.
+  static std::string steady(std::string t) {
+    for (size_t i = t.find("  "); i != std::string::npos; i = t.find("  ", i + 1)) {
+      size_t j = i + 2;
+      while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+      if (j > i + 2 && t.compare(j, 4, "ms  ") == 0) t.replace(i + 2, j - i - 2, "N");
+    }
+    return t;
+  }
+
+  dbTestStorage storage_;
+  fakeSystem fake_;
+  std::string base_;
+};
+
+TEST_F(VolumeMatch, ScoringTable) {
+  constexpr uint64_t T = 1000 * GB, S = 2000 * GB;
+  const char* id1 = "{11111111-1111-1111-1111-111111111111}";
+  const char* id2 = "{22222222-2222-2222-2222-222222222222}";
+  enum offMode { online, offSetting, offOverride };
+  struct row {
+    const char* what;
+    facts f;
+    bool volumeIds;
+    offMode offline;
+    const char* root;  // "@/disk", or "" for none
+    std::vector<const char*> inLog;
+  } rows[] = {
+      {"the lower of two alike drives wins", {mkLocalDisk, T, fsExt4, "DATA", 0x0BADF00D}, false, online, "@/disk",
+       {"@/disk  ", "(4) MATCH: volName; vt;sz;fs;sn;\r\n"}},
+      {"a serial of 0 counts neither way", {mkLocalDisk, T, fsExt4, "DATA", 0}, false, online, "@/disk",
+       {"(3) MATCH: volName; vt;sz;fs;\r\n"}},
+      {"another serial fails, three points still match", {mkLocalDisk, T, fsExt4, "DATA", 0x12345678}, false, online,
+       "@/disk", {"(3) MATCH: volName; vt;sz;fs; FAIL: sn;"}},
+      {"a card through the possible kind", {mkSdCard, 32 * GB, fsFat32, "CARD", 0}, false, online, "@/stick",
+       {"drvIVfCO: possible volume type match", "(3) MATCH: volName; sz;fs; FAIL: vt?;"}},
+      {"a share catalog needs its share", {mkServerDisk, S, fsNtfs5, "", 0, "\\\\server\\other"}, false, online, "",
+       {"no drive match found, thus asking for media.", "(3) FAIL: UNCpath; fs; MATCH: volName; vt;sz;\r\n"}},
+      {"its share matches", {mkServerDisk, S, fsNtfs5, "", 0, "\\\\SERVER\\Share"}, false, online, "@/share",
+       {"(6) MATCH: volName; UNCpath; vt;sz; FAIL: fs;"}},
+      {"a server disk without share never matches a server disk", {mkServerDisk, S, fsNtfs5, "", 0}, false, online,
+       "", {"@/share  ", "(3) FAIL: fs;"}},
+      {"... but another kind reaching three", {mkServerDisk, T, fsExt4, "DATA", 0x0BADF00D}, false, online, "@/disk",
+       {"(3) MATCH: volName; sz;fs;sn; FAIL: vt;"}},
+      {"the share when no drive matched", {mkServerDisk, 5 * S, fsNtfs5, "X", 0, "//nas/media"}, false, online,
+       "@/nas", {"no drive matched, but UNC path exists. using directly.\r\n"}},
+      {"offline by the setting: no share", {mkServerDisk, 5 * S, fsNtfs5, "X", 0, "//nas/media"}, false, offSetting,
+       "", {"only directly mounted volumes.\n"}},
+      {"offline by the override", {mkServerDisk, 5 * S, fsNtfs5, "X", 0, "//nas/media"}, false, offOverride, "",
+       {"only directly mounted volumes.\n"}},
+      {"an existing preferred path", {mkLocalDisk, 1, fsExt4, "NONE", 0, nullptr, "@/elsewhere"}, false, online,
+       "@/elsewhere", {"found valid preferred path @/elsewhere, using it for access to volume."}},
+      {"offline passes the preferred path over", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, "@/elsewhere"}, false,
+       offOverride, "@/disk", {"Prf: @/elsewhere\n"}},
+      {"a folder that moved up one level", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, nullptr, "Photos:2019:"}, false,
+       online, "@/disk", {"FSP: Photos:2019:\r\n", "MATCH: volName; fPath; vt;sz;fs;\r\n"}},
+      {"a folder that is gone", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, nullptr, "Gone:Away:"}, false, online, "",
+       {"(0) FAIL: fPath; MATCH: volName; vt;sz;fs;\r\n"}},
+      {"another disc id scores 0", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, nullptr, nullptr, id2}, true, online,
+       "@/twin", {"discID on otherwise plausible Volume @/disk did not match.", "@/twin  Nms  DATA : Local Disk, ext4 (\"ext4\"), 931.3 GB (3) MATCH: volID; volName; vt;sz;fs;\r\n"}},
+      {"the same disc id", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, nullptr, nullptr, id1}, true, online, "@/disk",
+       {"@/disk  Nms  DATA : Local Disk, ext4 (\"ext4\"), 931.3 GB (3) MATCH: volID; volName; vt;sz;fs;\r\n"}},
+      {"disc ids only with the option", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, nullptr, nullptr, id2}, false,
+       online, "@/disk", {"(3) MATCH: volName; vt;sz;fs;\r\n"}},
+      {"the preferred path with another disc id", {mkLocalDisk, T, fsExt4, "DATA", 0, nullptr, "@/disk", nullptr, id2},
+       true, online, "@/twin", {"Prf: @/disk ; exists, but has volumeIDs mismatch!\n"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    logCapture log(2);
+    optSetBool(prfUseVolumeIDs, r.volumeIds);
+    optSetBool(prfIsOffline, r.offline == offSetting);
+    uint32_t id = add(r.f);
+    uint8_t offline = 1;
+    strBlock root{}, text{};
+    gProbes = 0;
+    int32_t found = drvIVfCO(id, &root, &text, r.offline == offOverride ? &offline : nullptr, false);
+    EXPECT_EQ(found, r.root[0] ? 1 : 0);
+    EXPECT_EQ(strToFileName(root), at(r.root));
+    std::string t = steady(strToFileName(text));
+    std::string all = t;
+    for (const std::string& l : log.all()) all += "\n" + l;
+    for (const char* piece : r.inLog) EXPECT_NE(all.find(at(piece)), std::string::npos) << at(piece) << "\nin:\n" << t;
+    if (std::string(r.what) == "an existing preferred path") EXPECT_EQ(gProbes, 0);
+    EXPECT_TRUE(log.has("volume match result for Catalog")) << t;
+    memFreeDA(&root);
+    memFreeDA(&text);
+  }
+}
+
+// A catalog of a share made on Windows: its share text, its folder in either
+// stored form, and a preferred drive path that means nothing here.
+TEST_F(VolumeMatch, WindowsCatalogOfAShareAndItsGoldenLog) {
+  std::string cwd = pf::currentFolder();
+  pf::setCurrentFolder(base_.c_str());
+  testenv::writeFile(base_ + "/E:\\", "not a drive");
+  for (const char* start : {"Photos:2019:", "Photos\\2019\\"}) {
+    SCOPED_TRACE(start);
+    facts f{mkServerDisk, 2000 * GB, fsNtfs5, "Share", 0, "\\\\SERVER\\Share", "E:\\", start};
+    uint32_t id = add(f, "Windows Share");
+    for (bool detail : {false, true}) {
+      strBlock root{}, text{};
+      EXPECT_EQ(drvIVfCO(id, &root, &text, nullptr, detail), 1);
+      EXPECT_EQ(strToFileName(root), base_ + "/share");
+      std::string matched = at("@/share  Nms  //server/share : Server Disk, Network (\"cifs\"), 1.8 TB (5) MATCH: "
+                               "UNCpath; fPath; vt;sz; FAIL: volName; fs;\r\n");
+      std::string want = "volume match result for Catalog " + std::to_string(id) + "\n" +
+                         "Windows Share ; Share ; Windows Share.orvisto7\n" +
+                         "1.8 TB ; Server Disk ; NTFS5 (Windows 2000) (\"NTFS\")\n" +
+                         "Prf: E:\\\n" + "FSP: " + start + "\r\n" + "UNC: \\\\SERVER\\Share\r\n" + matched;
+      if (detail)
+        want += at("/dev/sr0  Nms   : Local Disk, HFS, 0 bytes (0)  empty.\r\n"
+                   "@/stick  Nms  CARD : Removable Disk, FAT32 (\"FAT32\"), 29.8 GB (0) FAIL: volName; UNCpath; vt;sz;fs;\r\n"
+                   "@/disk  Nms  DATA : Local Disk, ext4 (\"ext4\"), 931.3 GB (0) FAIL: volName; UNCpath; vt;sz;fs;\r\n"
+                   "@/twin  Nms  DATA : Local Disk, ext4 (\"ext4\"), 931.3 GB (0) FAIL: volName; UNCpath; vt;sz;fs;\r\n"
+                   // the matched drive once more, in the form of the list
+                   "@/share  Nms  //server/share : Server Disk, Network (\"cifs\"), 1.8 TB (5) FAIL: volName; fs; "
+                   "MATCH: UNCpath; fPath; vt;sz;\r\n"
+                   // not tested: the scan ended at the first match
+                   "@/nas  Nms  //nas/media : Server Disk, Network (\"cifs\"), 1.8 TB (0) FAIL: \r\n");
+      want += at("drive @/share found, and used for access to catalogs' data.");
+      std::string got = steady(strToFileName(text));
+      // Line by line, so that a difference shows where it is.
+      std::istringstream w(want), g(got);
+      std::string wl, gl;
+      int n = 0;
+      while (std::getline(w, wl)) {
+        ASSERT_TRUE(std::getline(g, gl)) << "line " << n << " missing: " << wl;
+        EXPECT_EQ(gl, wl) << "line " << n;
+        ++n;
+      }
+      EXPECT_FALSE(std::getline(g, gl)) << "extra: " << gl;
+      memFreeDA(&root);
+      memFreeDA(&text);
+    }
+  }
+  pf::setCurrentFolder(cwd.c_str());
+}
+
+TEST_F(VolumeMatch, StartPathFormsAndStoredShareText) {
+  strBlock stored = dbStartPathToStored(u"Photos/2019");
+  EXPECT_EQ(strToFileName(stored), "Photos:2019:");
+  strBlock back = dbStartPathFromStored(strView(stored));
+  EXPECT_EQ(strToFileName(back), "Photos/2019");
+  memFreeDA(&stored);
+  memFreeDA(&back);
+  strBlock unc = drveUncToStored(u"//server/share");
+  EXPECT_EQ(strToFileName(unc), "\\\\server\\share");
+  EXPECT_TRUE(drveUncEqual(strView(unc), u"//SERVER/share/"));
+  memFreeDA(&unc);
+
+  // The database asks the drive engine whether a catalog is online through its hook.
+  drveRegisterHooks();
+  uint32_t id = add({mkLocalDisk, 1000 * GB, fsExt4, "DATA", 0x0BADF00D});
+  strBlock path{};
+  EXPECT_EQ(dbDrive().catalogPath(id, &path), 1);
+  EXPECT_EQ(strToFileName(path), base_ + "/disk");
+  memFreeDA(&path);
+  dbSetDriveHooks(nullptr);
+  setPrefsDriveHooks(nullptr);
+}
+
 // ---- the real machine -------------------------------------------------------------------
 
 // A file-system image mounted through a loop device where the machine allows it.
@@ -606,8 +1072,9 @@ TEST(RealDrives, LoopMountedImageIsListedWithLabelSerialAndSpace) {
     std::vector<std::string> args;
     const char16_t* fsName;
     uint32_t serial;  // 0: the first bytes of the UUID, which mkfs chooses
-  } kinds[] = {{"mkfs.vfat", {"-i", "1234ABCD", "-n", "PHOTOS"}, u"FAT", 0x1234ABCD},
-               {"mkfs.ext4", {"-q", "-F", "-L", "PHOTOS", "-U", "0badcafe-0000-4000-8000-000000000000"}, u"ext4", 0x0BADCAFE}};
+  } kinds[] = {
+      {"mkfs.vfat", {"-i", "1234ABCD", "-n", "PHOTOS"}, u"FAT", 0x1234ABCD},
+      {"mkfs.ext4", {"-q", "-F", "-L", "PHOTOS", "-U", "0badcafe-0000-4000-8000-000000000000"}, u"ext4", 0x0BADCAFE}};
   for (const kind& k : kinds) {
     std::string tool = pf::findProgram(k.tool, {"/usr/sbin", "/sbin"});
     if (tool.empty()) continue;

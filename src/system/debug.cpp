@@ -1,5 +1,5 @@
 // Debug: the events log's file, where it lies and its size guard, and the
-// writers of texts, tokens and formats.
+// writers of texts and tokens.
 #include "system/debug.h"
 
 #include <algorithm>
@@ -224,10 +224,15 @@ pf::fileHandle logOpen() {
 
 int64_t logFiles::eventsLogOpenSize() { return g_events.openSize(); }
 
+guardedFile& logFiles::autoUpdateLog() {
+  static guardedFile file;
+  return file;
+}
+
 void logCloseAll() {
   keepLastError keep;
   g_events.close();
-  logAupdClose();
+  autoUpdateLog().close();
 }
 
 void logStr(int level, strBlock text, int64_t v1, int64_t v2, const char* source, int line, bool hex) {
@@ -280,7 +285,7 @@ void logMsgStrHex(int level, strBlock text, const char* msg, uint32_t value, int
 
 void logQuickUpdate(uint32_t typeCode, int64_t v1, int64_t v2, const char* source, int line) {
   keepLastError keep;
-  if (!logLevelWritten(2)) return;
+  if (!logLevelWritten(logDetail)) return;
   std::string m = "quickUpdate found and processed (size of names/previews) ; filetype: ";
   appendTypeCode(m, typeCode);
   message(m, v1, v2, source, line, keep.saved, false);
@@ -295,33 +300,6 @@ void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int6
   m += strFormatAnsi("%ld|%ld - %ld|%ld ; w%ld|h%ld", r.left, r.top, r.right, r.bottom,
                      int64_t{r.right} - r.left, int64_t{r.bottom} - r.top);
   message(m, v1, v2, source, line, keep.saved, false);
-}
-
-void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
-             size_t n) {
-  keepLastError keep;
-  if (!logLevelWritten(level)) return;
-  // Texts of UTF-16 strings go into the line as UTF-8, like every text of
-  // the log, not through the ANSI code page of the 8-bit formatter.
-  std::vector<fmtArg> a(args, args + n);
-  std::vector<std::string> texts;
-  texts.reserve(n);
-  for (fmtArg& x : a) {
-    if (x.k != fmtArg::wide) continue;
-    const auto* p = static_cast<const char16_t*>(x.p);
-    std::u16string_view v = !p ? std::u16string_view()
-                            : x.len == UINT64_MAX ? std::u16string_view(p)
-                                                  : std::u16string_view(p, x.len);
-    texts.push_back(strViewToUtf8(v));
-    x.k = fmtArg::narrow;
-    x.p = texts.back().c_str();
-    x.len = texts.back().size();
-  }
-  a.push_back(fmtArg{});
-  std::string out;
-  if (format) fmtNarrow(out, format, a.data(), n);
-  cutUtf8(out, 2047);
-  message(out, 0, 0, source, line, lastError, false);
 }
 
 namespace {

@@ -30,6 +30,9 @@
 #include "platform/sysError.h"
 
 struct Token;
+namespace pf {
+struct zipArchive;
+}
 
 // ---- the events log ------------------------------------------------------------------
 
@@ -69,19 +72,6 @@ struct logRectangle {
 // The message, " ; RECT: " and "left|top - right|bottom ; wWidth|hHeight".
 void logRect(int level, const char* msg, const logRectangle& r, int64_t v1, int64_t v2, const char* source,
              int line);
-
-// printf-style message (the 8-bit rules of the string engine's formatter; text
-// arguments of UTF-16 strings are written as UTF-8), cut to 2,047 bytes, with
-// the values 0 and 0. The level is tested before anything is formatted.
-void logFmtV(int level, const char* source, int line, uint32_t lastError, const char* format, const fmtArg* args,
-             size_t n);
-template <class... A>
-void logFmt(int level, const char* source, int line, const char* format, const A&... args) {
-  uint32_t gle = pf::lastError();
-  if (!logLevelWritten(level)) return;
-  const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  logFmtV(level, source, line, gle, format, v, sizeof...(A));
-}
 
 // Token line: the message, " : ", kind-id1.id2.id3, then the names of the
 // token's catalog folder, catalog and item (or the token's own text), and for
@@ -130,6 +120,11 @@ void logAupdClose();
 
 // The statistics log's handle, opened on first use; noFile once opening failed.
 pf::fileHandle logStatsOpen();
+// Closes the statistics log (a line being written is finished first); the
+// next line opens it again.
+void logStatsClose();
+// The statistics log's path.
+std::string logStatsPath();
 // A statistics block of a finished scan, when the logging level is not 0.
 void logCatPerfStats(const Token* catalog, strBlock stats, int64_t a, int64_t b);
 
@@ -151,3 +146,7 @@ statusCode logPruneArchives(int64_t unused, uint32_t minutes);
 // log folder + "archived.OrvistoEvents." + the local last-write time of the
 // file as yymmddhhmm + ".zip" (the current time when the file has none).
 strBlock logArchiveName(const strBlock& path);
+// Adds the generator's logs of the folder to a zip archive: every
+// "FennickEvents*.log", then every "previousFennickEvents*.log", each under
+// its own name, in the order the folder listing gives them.
+void logAddGeneratorLogs(pf::zipArchive* z, const std::string& folder);

@@ -18,7 +18,6 @@ using namespace logLine;
 
 namespace {
 
-guardedFile g_aupd;
 guardedFile g_stats;
 
 std::string sideLogPath(const char* name) {
@@ -61,12 +60,12 @@ std::u16string catalogName(const Token* catalog) {
 }
 
 // "Catalog '<name>' "
-std::u16string catalogLead(const Token* catalog) { return resText(72) + u" '" + catalogName(catalog) + u"' "; }
+std::u16string catalogLead(const Token* catalog) { return resText(strIdCatalog) + u" '" + catalogName(catalog) + u"' "; }
 
 std::u16string successText(const Token* catalog, uint32_t seconds, bool firstFlag, bool secondFlag) {
   const dbUpcalls& db = dbUp();
   const uint32_t catId = catalog ? catalog->id2 : 0;
-  std::u16string t = resFilled(8774, seconds);
+  std::u16string t = resFilled(strIdAupdSuccess, seconds);
   t += u" (";
   t += sizeText(catalog ? db.tokenValue(catalog, 105) : 0);
   t += u"/";
@@ -76,7 +75,7 @@ std::u16string successText(const Token* catalog, uint32_t seconds, bool firstFla
   if (pf::formatGrouped(db.catValue(catId, 1101), &count)) t += count;
   else logErr(stFail, LOGSRC, __LINE__, catId);
   t += u" ";
-  t += resText(8207);
+  t += resText(strIdItems);
   t += u"/";
   t += sizeText(catalog ? db.tokenValue(catalog, 114) : 0);
   if (db.catFormat(catId, nullptr) == 4) t += u"/xcf";
@@ -97,23 +96,23 @@ std::u16string failureText(const Token* catalog, uint32_t seconds, statusCode co
   };
   std::u16string t;
   switch (code) {
-    case 22036: t = resText(8898); break;
-    case 22041: case 22042: case 22105: t = resFilled(8917, ucode); break;
-    case 22048: case 22049: t = resFilled(8997, ucode); break;
-    case 22501: t = withSeconds(resText(8776)); break;
-    case 22502:
-      t = resText(8777);
+    case stCancelled: t = resText(strIdAupdCancelled); break;
+    case stTempDriveFilling: case stTempDriveFull: case stDiskFull: t = resFilled(strIdAupdTempSpace, ucode); break;
+    case stTempReadOnly: case stCatalogFolderReadOnly: t = resFilled(strIdAupdFolderReadOnly, ucode); break;
+    case stMediumUnavailable: t = withSeconds(resText(strIdAupdNoMedium)); break;
+    case stCatalogReadOnly:
+      t = resText(strIdAupdReadOnly);
       if (!prefsUp().getBool(prfWriteExtendedCatalogs) && dbUp().catFormat(catId, nullptr) == 4) t += u" (xcf)";
       break;
-    case 22503:
-    case 22504: {
-      t = resText(8918);
+    case stCatalogBusy:
+    case stCatalogBusyEdited: {
+      t = resText(strIdAupdBusy);
       if (size_t at = t.find(u"%@"); at != std::u16string::npos)
-        t.replace(at, 2, code == 22504 ? resText(9210) : std::u16string());
+        t.replace(at, 2, code == stCatalogBusyEdited ? resText(strIdAupdEdited) : std::u16string());
       t = withSeconds(t);
       break;
     }
-    default: t = resFilled(8775, ucode); break;
+    default: t = resFilled(strIdAupdFailed, ucode); break;
   }
   if (firstFlag) t += u" (rlvd";
   if (secondFlag) t += u"|ltd";
@@ -126,7 +125,9 @@ std::string aupdLine(std::u16string_view body) {
   std::string line;
   appendNow(line, false);
   line += " - AutoUpdate: ";
-  line += strViewToUtf8(body);
+  std::string text = strViewToUtf8(body);
+  escapeControls(text);  // a catalog name or a message cannot add a line
+  line += text;
   line += "\r\n";
   return line;
 }
@@ -155,15 +156,22 @@ std::string logFiles::statisticsLogPath() { return sideLogPath("OrvistoCatalogSt
 
 pf::fileHandle logAupdOpen() {
   keepLastError keep;
-  return g_aupd.handle(openAupd);
+  return autoUpdateLog().handle(openAupd);
 }
 
-void logAupdClose() { g_aupd.close(); }
+void logAupdClose() { autoUpdateLog().close(); }
 
 pf::fileHandle logStatsOpen() {
   keepLastError keep;
   return g_stats.handle(openStats);
 }
+
+void logStatsClose() {
+  keepLastError keep;
+  g_stats.close();
+}
+
+std::string logStatsPath() { return statisticsLogPath(); }
 
 strBlock logAupdRead() {
   keepLastError keep;
@@ -184,7 +192,7 @@ void logAupdCatalog(const Token* catalog, bool success, uint32_t seconds, status
   std::u16string body = catalogLead(catalog);
   body += success ? successText(catalog, seconds, firstFlag, secondFlag)
                   : failureText(catalog, seconds, code, firstFlag, secondFlag);
-  g_aupd.append(aupdLine(body), openAupd);
+  autoUpdateLog().append(aupdLine(body), openAupd);
   shellUp().postMessage(appEventAupdChanged, const_cast<Token*>(catalog), 0);
 }
 
@@ -192,7 +200,7 @@ void logAupdLine(strBlock text, bool close) {
   keepLastError keep;
   std::string line = aupdLine(strView(text));
   strFreeIfTemp(&text);
-  g_aupd.append(line, openAupd);
+  autoUpdateLog().append(line, openAupd);
   shellUp().postMessage(appEventAupdChanged, nullptr, 0);
   if (close) logAupdClose();
 }
@@ -206,7 +214,9 @@ void logCatPerfStats(const Token* catalog, strBlock stats, int64_t a, int64_t b)
   std::string block = "----: ";
   appendNow(block, false);
   block += " - CatPerfStats: ";
-  block += strViewToUtf8(catalogLead(catalog));
+  std::string lead = strViewToUtf8(catalogLead(catalog));
+  escapeControls(lead);  // the statistics below may span lines, the name never
+  block += lead;
   appendValue(block, a);
   block += " : ";
   appendValue(block, b);

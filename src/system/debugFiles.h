@@ -67,6 +67,10 @@ std::string defaultFolder();
 std::string autoUpdateLogPath();
 std::string statisticsLogPath();
 
+// The auto-update log's file; here, so that closing the events log closes it
+// too without calling up into the side logs.
+guardedFile& autoUpdateLog();
+
 // The size of the open events log, or -1.
 int64_t eventsLogOpenSize();
 

@@ -34,8 +34,8 @@ void writeTurnoverHeader(bool keep) {
   strBlock text = strFromUtf8(strFormatAnsi("-------  Orvisto logfile turnover, logLvl %lu/%lu, uptime ", loggingLevel(), 1));
   strAppend(&text, strFromDuration(uptimeMs / 1000, false, true, true, false), true);
   strSetTempMark(&text);
-  logStr(1, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
-  logFmt(1, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
+  logStr(logNormal, text, uptimeMs, keep ? 1 : 0, LOGSRC, __LINE__);
+  logFmt(logNormal, LOGSRC, __LINE__, "-------  version %s / %lu / %lu - %lubit, PID %lu", "7.8.7.714", uOsVersion(), 714,
          64, pf::processId());
 }
 
@@ -79,16 +79,6 @@ rwTime localWriteTime(const std::string& path) {
   return t ? cnvWinFileTime2RwTime(t, true) : 0;
 }
 
-// The generator's current and moved-aside logs, in the order the folder
-// listing gives them.
-void addGeneratorLogs(pf::zipArchive* z, const std::string& folder) {
-  for (const char* pattern : {"FennickEvents*.log", "previousFennickEvents*.log"}) {
-    std::vector<pf::folderEntry> found;
-    pf::listFolder(folder.c_str(), &found, false, pattern);
-    for (const pf::folderEntry& e : found)
-      if (!e.isFolder && !e.isLink) pf::zipAddFile(z, (folder + "/" + e.name).c_str(), e.name.c_str());
-  }
-}
 
 // Packs the moved-aside log with the generator's logs, the auto-update log
 // and the configuration files. True when the moved-aside log is in an
@@ -110,7 +100,7 @@ bool packArchive(const std::string& folder, bool keep) {
     return false;
   }
   uint32_t logAdded = pf::zipAddFile(z, movedAside.c_str(), nameOf(logFilePath()).c_str());
-  addGeneratorLogs(z, folder);
+  logAddGeneratorLogs(z, folder);
   pf::zipAddFile(z, autoUpdateLogPath().c_str(), "hlvAutoUpdate.log");
   prefsUp().configFileNames(z);
   uint32_t closed = pf::zipClose(z);
@@ -128,6 +118,15 @@ bool packArchive(const std::string& folder, bool keep) {
 }
 
 }  // namespace
+
+void logAddGeneratorLogs(pf::zipArchive* z, const std::string& folder) {
+  for (const char* pattern : {"FennickEvents*.log", "previousFennickEvents*.log"}) {
+    std::vector<pf::folderEntry> found;
+    pf::listFolder(folder.c_str(), &found, false, pattern);
+    for (const pf::folderEntry& e : found)
+      if (!e.isFolder && !e.isLink) pf::zipAddFile(z, (folder + "/" + e.name).c_str(), e.name.c_str());
+  }
+}
 
 strBlock logArchiveName(const strBlock& path) {
   rwTime t = strLength(path) ? localWriteTime(strToFileName(path)) : 0;
@@ -150,7 +149,7 @@ statusCode logTurnover(uint32_t minutes) {
       if (fileExists(movedAside)) {
         strBlock path = strFromFileName(movedAside);
         strSetTempMark(&path);
-        logMsgStr(2, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
+        logMsgStr(logDetail, path, "found previous archived logfile. finishing rollover & packing...", 0x2E4C4F47, 0, 0,
                   LOGSRC, __LINE__);
         archivePending = true;
       }

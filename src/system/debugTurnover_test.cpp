@@ -18,16 +18,6 @@
 
 namespace {
 
-// The entry names of an archive, in their order, as unzip lists them.
-std::vector<std::string> entriesOf(const std::string& zip) {
-  std::string out;
-  EXPECT_EQ(testenv::run({"unzip", "-Z1", zip}, &out), 0) << zip;
-  std::vector<std::string> names;
-  std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) names.push_back(l);
-  return names;
-}
-
 void setTime(const std::string& path, time_t t) {
   timespec ts{t, 0};
   bool left = false;
@@ -84,7 +74,7 @@ TEST_F(Turnover, OversizedLogAtStartIsPackedIntoThePreviousArchive) {
 
   EXPECT_EQ(logTurnover(0), 0);
   const std::string zip = folder_ + "/previousOrvistoEvents.zip";
-  EXPECT_EQ(entriesOf(zip), (std::vector<std::string>{"OrvistoEvents.log", "FennickEvents.log",
+  EXPECT_EQ(testenv::zipEntries(zip), (std::vector<std::string>{"OrvistoEvents.log", "FennickEvents.log",
                                                       "previousFennickEvents.log", "hlvAutoUpdate.log",
                                                       "OrvistoItemLabels.txt"}));
   std::string listing;
@@ -116,8 +106,8 @@ TEST_F(Turnover, KeptArchivesGetDatedNames) {
   EXPECT_EQ(testenv::readFile(folder_ + "/archived.OrvistoEvents.2201020304.zip"), "previous archive");
   EXPECT_FALSE(pf::pathExists((folder_ + "/previousOrvistoEvents.zip").c_str()));
   const std::string zip = folder_ + "/archived.OrvistoEvents.2305060708.zip";
-  ASSERT_EQ(entriesOf(zip).size(), 5u);
-  EXPECT_EQ(entriesOf(zip)[0], "OrvistoEvents.log");
+  ASSERT_EQ(testenv::zipEntries(zip).size(), 5u);
+  EXPECT_EQ(testenv::zipEntries(zip)[0], "OrvistoEvents.log");
   std::string packed;
   testenv::run({"unzip", "-p", zip, "OrvistoEvents.log"}, &packed);
   EXPECT_EQ(packed, "left over");
@@ -142,7 +132,7 @@ TEST_F(Turnover, ALogGrownPastTheLimitStartsAFreshOneWithHeaders) {
   std::vector<pf::folderEntry> archives;
   pf::listFolder(folder_.c_str(), &archives, false, "archived.OrvistoEvents.*.zip");
   ASSERT_EQ(archives.size(), 1u);
-  EXPECT_EQ(entriesOf(folder_ + "/" + archives[0].name).front(), "OrvistoEvents.log");
+  EXPECT_EQ(testenv::zipEntries(folder_ + "/" + archives[0].name).front(), "OrvistoEvents.log");
 }
 
 TEST_F(Turnover, TheMovedAsideLogStaysWhenTheArchiveCannotBeWritten) {
@@ -157,7 +147,7 @@ TEST_F(Turnover, TheMovedAsideLogStaysWhenTheArchiveCannotBeWritten) {
 
   ASSERT_EQ(pf::removeFolder(zip.c_str()), 0u);
   EXPECT_EQ(logTurnover(0), 0);  // still pending: packed now
-  EXPECT_EQ(entriesOf(zip).front(), "OrvistoEvents.log");
+  EXPECT_EQ(testenv::zipEntries(zip).front(), "OrvistoEvents.log");
   EXPECT_FALSE(pf::pathExists((folder_ + "/hlv.sik.log").c_str()));
 }
 

@@ -13,8 +13,8 @@ constexpr uint32_t md5FileChunk = 0x4000000;  // 64 MiB
 constexpr uint64_t md5CancelPollSize = 0x1000000;  // 16 MiB
 
 // The MD5 digest of a file's contents (the path is released when marked).
-// 0 with the digest written (an empty file too); 22101 not found, 22102
-// access denied, 22103 still a sharing violation after 4 retries, 22036
+// 0 with the digest written (an empty file too); `stFileNotFound` not found, `stAccessDenied`
+// access denied, `stSharingViolation` still a sharing violation after 4 retries, `stCancelled`
 // cancelled through the event, -1 for a folder, another kind of file or any
 // other failure; the reader's code when the file cannot be read. Nothing is
 // written to the digest unless the result is 0.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
@@ -22,6 +23,7 @@
 #include "platform/thisProcess.h"
 #include "platform/trash.h"
 #include "system/debug.h"
+#include "system/memoryFiles.h"
 #include "system/uiServices.h"
 #include "system/systemInfo.h"
 
@@ -58,9 +60,9 @@ strBlock unmarked(const strBlock& s) {
 // ---- error mapping -------------------------------------------------------------------
 
 enum : unsigned {
-  mapPathNotFound = 1,  // path not found (3) as not found (22101) too
-  mapExists = 2,        // file exists (80) and already exists (183) as 22100
-  mapSharing = 4,       // sharing violation (32) as 22103
+  mapPathNotFound = 1,  // path not found (3) as not found (`stFileNotFound`) too
+  mapExists = 2,        // file exists (80) and already exists (183) as `stFileExists`
+  mapSharing = 4,       // sharing violation (32) as `stSharingViolation`
 };
 
 statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
@@ -88,7 +90,7 @@ statusCode mapSysError(uint32_t e, unsigned rules, statusCode other) {
 statusCode ownNumber(uint32_t e) { return static_cast<statusCode>(e); }
 
 // Runs an operation until it succeeds, or the retry question (when asked)
-// ends it: try again repeats, cancel gives 22104, continue returns the error.
+// ends it: try again repeats, cancel gives `stRetryCancelled`, continue returns the error.
 template <class Op>
 statusCode withRetryQuestion(Op op, bool ask, uint32_t verb, const strBlock& path, uint32_t* sysError,
                              statusCode (*map)(uint32_t)) {
@@ -137,6 +139,16 @@ void feTempNameStamp(uint32_t* rw, int64_t* msInMinute) {
   *rw = rwFromSeconds(c.localSeconds);
   int64_t sec = (c.localSeconds - unix1960) % 60;
   *msInMinute = sec * 1000 + c.millis;
+}
+
+std::string feStampName(const char* prefix, const char* suffix) {
+  uint32_t rw;
+  int64_t ms;
+  feTempNameStamp(&rw, &ms);
+  char name[64];
+  std::snprintf(name, sizeof name, "-%lld.%lld-%lld", static_cast<long long>(rw), static_cast<long long>(ms),
+                static_cast<long long>(pf::threadId()));
+  return std::string(prefix ? prefix : "") + name + (suffix ? suffix : "");
 }
 
 namespace {
@@ -203,7 +215,7 @@ statusCode feRemoveBackslash(strBlock* path) {
 namespace {
 
 // Opens with the sharing retries: 4 more attempts 10 ms apart, or 10 more
-// 100 ms apart with the long retry; a violation through all of them is 22103.
+// 100 ms apart with the long retry; a violation through all of them is `stSharingViolation`.
 statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out) {
   const int attempts = longRetry ? 11 : 5;
   const auto pause = longRetry ? 100ms : 10ms;
@@ -301,7 +313,7 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
     segment = ms.availPhysical < 0x2000000 ? ms.availPhysical / 3 : 0x2000000;
     if (segment == 0) segment = 0x10000;
     if (!quiet)
-      logMsg(2, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
+      logMsg(logDetail, "readFile: forcing segmented read to accomodate huge data amount...", static_cast<int64_t>(count),
              static_cast<int64_t>(ms.availPhysical), LOGSRC, __LINE__);
   }
   auto* p = static_cast<uint8_t*>(buf);
@@ -368,6 +380,18 @@ statusCode feA2f(fileHandle h, uint32_t count, const void* buf) {
   return writeFailed("feA2f", __LINE__, written, count);
 }
 
+namespace {
+
+// The status of a whole-file write that failed, with its line; a
+// write-protected target is refused so before anything is written.
+statusCode wholeFileFailed(uint32_t e, const strBlock& path, const char* what) {
+  const statusCode st = e == pf::errFileNotFound || e == pf::errPathNotFound ? statusCode{stFileNotFound} : mapWriteError(e);
+  logMsgStr(logNormal, unmarked(path), what, 0, st, e, LOGSRC, __LINE__);
+  return st;
+}
+
+}  // namespace
+
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n) {
   std::string p = nameOf(path);
   if (p.empty()) return stFileNotFound;
@@ -378,7 +402,19 @@ statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n)
     std::this_thread::sleep_for(10ms);
   }
   uint32_t e = pf::replaceFileContents(p.c_str(), bytes, n);
-  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feWriteWholeFile: file not written: ");
+}
+
+statusCode feReplaceBegin(const strBlock& path, pf::replacement* r) {
+  std::string p = nameOf(path);
+  if (p.empty() || !r) return stFileNotFound;
+  uint32_t e = pf::replaceBegin(p.c_str(), r);
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feReplaceBegin: file not written: ");
+}
+
+statusCode feReplaceCommit(pf::replacement* r, bool noReplace) {
+  uint32_t e = pf::replaceCommit(r, noReplace);
+  if (e == pf::errAlreadyExists) return stFileExists;
   return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
 }
 
@@ -418,6 +454,13 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
   uint64_t remain = static_cast<uint64_t>(size) - offset;
   if (count == 0xFFFFFFFFull || count > remain) count = remain;
   if (count == 0) return strFromView(u"");
+  // The bytes and the text made of them must fit, or nothing is read.
+  if (count > strMaxChars || !memRegionFits(3 * count)) {
+    logMsg(logNormal, "feRsFile: region too large to hold as text, not read", static_cast<int64_t>(count), 0, LOGSRC,
+           __LINE__);
+    pf::setLastError(pf::errNotEnoughMemory);
+    return strFromView(u"");
+  }
   // Four bytes more where the file has them, so that a character cut by the
   // region's end can still be checked.
   uint64_t toRead = remain >= count + 4 ? count + 4 : count;
@@ -438,7 +481,7 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
       encoding = encUtf8;
     }
     if (encoding == encUtf8 && !feIsUtf8(buf, count, count < remain)) {
-      logMsg(2, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
+      logMsg(logDetail, "feRsFile: correcting UTF8 to ANSI based on file content...!", static_cast<int64_t>(count),
              static_cast<int64_t>(reinterpret_cast<uintptr_t>(buf)), LOGSRC, __LINE__, -1, true);
       encoding = encAnsi;
     }
@@ -517,7 +560,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   if (size == 0) size = std::min<uint64_t>(count, 0x10000);
   void* buf = std::malloc(size);
   if (!buf) {
-    logMsg(1, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
+    logMsg(logNormal, "copyFileData: could not allocate buffer!", static_cast<int64_t>(size), static_cast<int64_t>(avail),
            LOGSRC, __LINE__);
     memStats();
     if (size <= 10000000) return stNoBuffer;
@@ -528,7 +571,7 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
       buf = std::malloc(size);
     }
     if (!buf) {
-      logMsg(1, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
+      logMsg(logNormal, "copyFileData: could not even allocate fallback buffer!", 8388608, static_cast<int64_t>(count),
              LOGSRC, __LINE__);
       return stNoBuffer;
     }
@@ -546,10 +589,12 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
     copied += chunk;
   }
   std::free(buf);
-  if (prefsUp().getInt(prfLoggingLevel) > 1 && prefsUp().getBool(prfScnShowPerformanceStats) &&
+  if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
       logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
+    char copiedText[cnvSizeBufferSize];
+    cnvBytesToText(count, copiedText, 4, sizeof copiedText);
+    const std::string text = strFormatAnsi("copyFileData: copied %s in %lums", copiedText, int64_t(ms2.count()));
     logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
   }
   return stOk;
@@ -597,7 +642,7 @@ statusCode feGetFileTimes(fileHandle h, const strBlock& path, fileTime* created,
   pf::fileInfo fi;
   bool opened = false;
   if (h == 0) {
-    if (strLength(path) == 0) return stFail;
+    if (strLength(path) == 0) return stOk;  // nothing to read: the times stay as they are
     if (feIsFolder(path)) return feGetFolderTimes(path, created, modified);
     statusCode st = feOpen(path, &h, false, 0, false);
     if (st != stOk) return st;
@@ -722,7 +767,7 @@ bool fIFW(strBlock folder) {
     logErr(st, LOGSRC, __LINE__);
     if (st == stFileNotFound) {
       std::string msg = "fIFW: could not create new file: " + nameOf(probe);
-      logMsg(2, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), feIsFolder(folder) ? 1 : 0, stFileNotFound, LOGSRC, __LINE__);
     }
   } else {
     feClose(fd);
@@ -1080,7 +1125,7 @@ strBlock feGtp(bool defaultOnly) {
         return custom;
       }
       std::string msg = "feGtp: custom temp folder path not found or unuseable. fallback to default. " + nameOf(custom);
-      logMsg(2, msg.c_str(), 0, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, msg.c_str(), 0, 0, LOGSRC, __LINE__);
     }
     memFreeDA(&custom);
   }

@@ -10,6 +10,7 @@
 // (the Windows numbers of platform/sysError.h) for errors they do not map.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -82,9 +83,15 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
 bool feIsUtf8(const uint8_t* bytes, uint64_t len, bool cutTail);
 statusCode feWriteText(fileHandle h, strBlock text, uint32_t encoding, bool append, bool truncate);
 // Writes the whole file anew (see pf::replaceFileContents): a failure leaves
-// the old file whole. 22101 for a missing folder, 22103 while another of our
+// the old file whole. `stFileNotFound` for a missing folder, `stSharingViolation` while another of our
 // handles writes the file, else as feW2f.
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n);
+// The same written piece by piece (pf::replaceBegin and its companions, for
+// files too large to hold in memory) with the file layer's statuses:
+// feReplaceCommit with noReplace gives `stFileExists` when the name is taken
+// (the new file then waits for another name); pf::replaceAbort drops it.
+statusCode feReplaceBegin(const strBlock& path, pf::replacement* r);
+statusCode feReplaceCommit(pf::replacement* r, bool noReplace);
 statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count, fileHandle target,
                         uint64_t targetOffset);
 
@@ -132,6 +139,9 @@ statusCode feCreateTempFile(fileHandle* out, strBlock* path);
 // What temp names are made of: the local time as minutes since 1960 and the
 // milliseconds within that minute (the thread id is the third part).
 void feTempNameStamp(uint32_t* rw, int64_t* msInMinute);
+// A temp name of that stamp: the prefix, "-", the minutes, ".", the
+// milliseconds, "-", the thread id, then the suffix ("hlvTempPrcOut-…").
+std::string feStampName(const char* prefix, const char* suffix);
 strBlock feThreadTempFolder();
 statusCode feCleanTempFolder();
 statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create);

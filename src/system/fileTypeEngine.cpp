@@ -748,11 +748,11 @@ void wfsReleaseLocked(bool withStats) {
     ++*static_cast<int64_t*>(ctx);
     return true;
   });
-  logMsg(2, "releasing winFiletypeString cache...", entries, c.created, LOGSRC, __LINE__);
-  if (withStats && logLevelWritten(1)) {
+  logMsg(logDetail, "releasing winFiletypeString cache...", entries, c.created, LOGSRC, __LINE__);
+  if (withStats && logLevelWritten(logNormal)) {
     std::string line = strFormatAnsi("wfsStats: stored %lu ftStrings in %lu caches, %lu of %lu requests succesful.",
                                      c.stored, c.caches, c.hits, c.requests);
-    logMsg(1, line.c_str(), 0, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, line.c_str(), 0, 0, LOGSRC, __LINE__);
   }
   c.created = 0;
   c.live = false;

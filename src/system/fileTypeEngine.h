@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -29,6 +30,13 @@ constexpr uint32_t ftCode(const char* s) {
   for (; i < 4 && s[i]; ++i) c = (c << 8) | static_cast<uint8_t>(s[i]);
   for (; i < 4; ++i) c <<= 8;
   return c;
+}
+
+// True when the code is one of the codes.
+inline bool ftCodeIn(uint32_t code, std::initializer_list<uint32_t> codes) {
+  for (uint32_t c : codes)
+    if (c == code) return true;
+  return false;
 }
 
 // ---- the type table ---------------------------------------------------------------------

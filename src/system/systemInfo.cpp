@@ -24,7 +24,7 @@ int32_t uOsVersion() {
   int32_t expected = -1;
   if (level.compare_exchange_strong(expected, uOsLevelNewest)) {
     std::string line = "uOsVersion: " + pf::osDescription();
-    logMsg(1, line.c_str(), uOsLevelNewest, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, line.c_str(), uOsLevelNewest, 0, LOGSRC, __LINE__);
   }
   return uOsLevelNewest;
 }

@@ -6,8 +6,10 @@
 namespace {
 
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
+bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
+void headlessWaitCursor(bool) {}
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor}};
 
 }  // namespace
 

@@ -36,12 +36,25 @@ enum : uint16_t {
   uiAnswerContinue = 11,
 };
 
+// File kinds of the file chooser.
+enum : uint32_t {
+  uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
+};
+
 struct uiServices {
   // Asks whether to cancel, try again or continue after a failed file
   // operation. Headless default: continue, without asking.
   uint16_t (*retryQuestion)(const sysErrQuery& query);
+  // The file chooser: a path chosen to open (save false) or to save, of the
+  // file kind, starting at the initial path (may be empty), into *out (a new
+  // string); false when the user cancels. Headless default: cancel.
+  bool (*chooseFile)(strBlock* out, const strBlock& initial, bool save, uint32_t kind);
+  // Shows the wait cursor (on) or the arrow again. Headless default: nothing.
+  void (*waitCursor)(bool on);
 
-  static constexpr auto members() { return std::tuple{&uiServices::retryQuestion}; }
+  static constexpr auto members() {
+    return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile, &uiServices::waitCursor};
+  }
 };
 
 const uiServices& uiUp();

@@ -10,6 +10,7 @@
 #include "platform/http.h"
 #include "platform/netState.h"
 #include "platform/sysError.h"
+#include "resources/stringTable.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 #include "system/utilityInternet.h"
@@ -43,7 +44,7 @@ std::string requestUrl(std::u16string_view url) {
 // "The URL '%@' could not be found. ..." with the URL shown, handed to the
 // main window, which copies the record, shows the text and frees it.
 void showNotFound(const std::string& shownUrl) {
-  strBlock format = strFromResource(8792);
+  strBlock format = strFromResource(strIdHttpNotFound);
   std::u16string text(strView(format));
   memFreeDA(&format);
   strBlock url = strFromUtf8(shownUrl);
@@ -96,18 +97,18 @@ void* uHttpGet(strBlock url, uint32_t* length, bool showMessage) {
     strBlock logged = strFromUtf8(req.url);
     strSetTempMark(&logged);
     std::string msg = "httpStatus failed (HTTP " + std::to_string(resp.status) + ")...";
-    logMsgStr(1, logCleanUrl(logged), msg.c_str(), 0, 223, resp.status, LOGSRC, __LINE__);
+    logMsgStr(logNormal, logCleanUrl(logged), msg.c_str(), 0, 223, resp.status, LOGSRC, __LINE__);
     if (resp.status == 404 && showMessage) showNotFound(pf::httpUrlForLog(req.url));
     return nullptr;
   }
   if (r == pf::httpResult::tooLarge) {
-    logMsg(1, "httpGet: answer larger than the size limit...", 223, static_cast<int64_t>(req.maxBytes), LOGSRC,
+    logMsg(logNormal, "httpGet: answer larger than the size limit...", 223, static_cast<int64_t>(req.maxBytes), LOGSRC,
            __LINE__);
     return nullptr;
   }
-  logMsg(1, "InternetOpenUrl failed...", 223, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "InternetOpenUrl failed...", 223, 0, LOGSRC, __LINE__);
   if (uint32_t gle = pf::lastError()) logErr(gle, LOGSRC, __LINE__);
-  if (!resp.error.empty()) logMsg(1, ("httpGet: " + resp.error).c_str(), static_cast<int64_t>(r), 0, LOGSRC, __LINE__);
+  if (!resp.error.empty()) logMsg(logNormal, ("httpGet: " + resp.error).c_str(), static_cast<int64_t>(r), 0, LOGSRC, __LINE__);
   return nullptr;
 }
 
@@ -144,7 +145,7 @@ statusCode uNetStatus() {
   std::string text;
   for (const auto& n : names)
     if (flags & n.flag) text += n.text;
-  if (!text.empty()) logMsg(2, ("System Internet Status: " + text).c_str(), flags, 0, LOGSRC, __LINE__);
+  if (!text.empty()) logMsg(logDetail, ("System Internet Status: " + text).c_str(), flags, 0, LOGSRC, __LINE__);
   if (flags & 0x04) uAutoProxy();
   return stOk;
 }
@@ -152,6 +153,6 @@ statusCode uNetStatus() {
 statusCode uAutoProxy() {
   // The proxy comes from the environment; only its host and port are named.
   std::string proxy = pf::httpProxyFromEnvironment();
-  logMsg(2, proxy.c_str(), static_cast<int64_t>(proxy.size()), 0, LOGSRC, __LINE__);
+  logMsg(logDetail, proxy.c_str(), static_cast<int64_t>(proxy.size()), 0, LOGSRC, __LINE__);
   return stOk;
 }

@@ -1,5 +1,6 @@
 // The process runner of the utility layer: uPrc and uStartProcess on the
 // platform's child processes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
 #include "platform/thisProcess.h"
+#include "platform/utf8.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/utilityPrc.h"
@@ -30,14 +32,8 @@ std::vector<std::string> takeArgs(const std::vector<strBlock>& args) {
 // back. 0 and the handle, or the status of the failed create; the path is
 // given either way.
 statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd) {
-  uint32_t rw;
-  int64_t ms;
-  feTempNameStamp(&rw, &ms);
-  char name[96];
-  std::snprintf(name, sizeof name, "hlvTempPrcOut-%lld.%lld-%lld%s", static_cast<long long>(rw),
-                static_cast<long long>(ms), static_cast<long long>(pf::threadId()), txt ? ".txt" : "");
   std::string folder = pf::privateTempFolder();
-  *path = folder + name;
+  *path = folder + feStampName("hlvTempPrcOut", txt ? ".txt" : "");
   uint32_t err = folder.empty() ? pf::errPathNotFound
                                 : pf::openFile(path->c_str(), pf::openReadWrite | pf::openCreateNew, fd);
   // The statuses of the file layer's create; others pass as the platform's number.
@@ -50,10 +46,20 @@ statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd)
   }
 }
 
-bool hasEscapedBytes(const strBlock& s) {
-  for (char16_t c : strView(s))
-    if (c >= 0xDC80 && c <= 0xDCFF) return true;
-  return false;
+// A block of n units filled by fill(buffer, first, count) in stretches, so
+// that a large output is widened once into its block and never copied.
+template <class Fill>
+strBlock unitsBlock(uint64_t n, Fill fill) {
+  strBlock s{};
+  if (n == 0 || strInit(&s, n) != stOk) return s;
+  char16_t buf[16384];
+  for (uint64_t at = 0; at < n;) {
+    const uint64_t k = std::min<uint64_t>(n - at, sizeof buf / sizeof buf[0]);
+    fill(buf, at, k);
+    strAppendView(&s, std::u16string_view(buf, k));
+    at += k;
+  }
+  return s;
 }
 
 // Output of a tool as text: UTF-8, with bytes that are not UTF-8 kept
@@ -61,31 +67,24 @@ bool hasEscapedBytes(const strBlock& s) {
 // behind a UTF-16LE byte-order mark reads as UTF-16LE and text that is not
 // UTF-8 as ANSI.
 strBlock prcDecode(std::string_view bytes, bool detect) {
-  if (detect && bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-    std::u16string units((bytes.size() - 2) / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-      units[i] = static_cast<char16_t>(uint8_t(bytes[2 + 2 * i]) | uint8_t(bytes[3 + 2 * i]) << 8);
-    return strFromView(units);
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (detect && bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    return unitsBlock((bytes.size() - 2) / 2, [&](char16_t* out, uint64_t first, uint64_t k) {
+      for (uint64_t i = 0; i < k; ++i) out[i] = static_cast<char16_t>(b[2 + 2 * (first + i)] | b[3 + 2 * (first + i)] << 8);
+    });
   }
-  strBlock s = strFromFileName(bytes);
-  if (detect && hasEscapedBytes(s)) {
-    memFreeDA(&s);
-    std::u16string units;
-    units.reserve(bytes.size());
-    for (char b : bytes) units.push_back(strAnsiToWideChar(static_cast<uint8_t>(b)));
-    return strFromView(units);
+  if (detect && !pf::utf8Valid(bytes)) {
+    return unitsBlock(bytes.size(), [&](char16_t* out, uint64_t first, uint64_t k) {
+      for (uint64_t i = 0; i < k; ++i) out[i] = strAnsiToWideChar(b[first + i]);
+    });
   }
-  return s;
+  return strFromFileName(bytes);
 }
 
-// Puts the text into the output: appended, or in place of what it held.
-void deliver(strBlock* output, strBlock text, bool append) {
-  if (append) {
-    strAppend(output, text, true);
-  } else {
-    memFreeDA(output);
-    *output = text;
-  }
+// Puts the text into the output in place of what it held.
+void replaceOutput(strBlock* output, strBlock text) {
+  memFreeDA(output);
+  *output = text;
 }
 
 // The captured file read back whole (at most the output cap).
@@ -105,9 +104,9 @@ std::string readCaptureFile(int fd, bool* cut) {
 
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode, uint8_t utf8, uint32_t tempRequest,
-                uHandle cancel) {
+                uHandle cancel, bool stdoutOnly) {
   pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args), .timeoutMs = timeoutMs,
-                     .cancel = cancel, .workDir = strToFileName(workDir)};
+                     .cancel = cancel, .workDir = strToFileName(workDir), .separateErr = stdoutOnly};
   if (req.program.empty()) return stFail;
   if (!output) req.outputCap = 0;  // drained and dropped
 
@@ -119,7 +118,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     if (statusCode st = prcCreateCaptureFile(readBack, &tempPath, &fd); st != stOk) {
       strBlock p = strFromFileName(tempPath);
       strSetTempMark(&p);
-      logMsgStr(1, p, "uPrc: failed to create temp file for prc output: ", 0x2E545854, st, st, LOGSRC, __LINE__);
+      logMsgStr(logNormal, p, "uPrc: failed to create temp file for prc output: ", 0x2E545854, st, st, LOGSRC, __LINE__);
       return stDiskFull;
     }
     req.outputFd = fd;
@@ -132,7 +131,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     strBlock what = strDuplicate(program);
     strAppendAnsi(&what, (" (" + std::to_string(req.args.size()) + " arguments)").c_str());
     strSetTempMark(&what);
-    logMsgStr(2, what, "uprp: could not create process! ", 0, timeoutMs, captureMode, LOGSRC, __LINE__);
+    logMsgStr(logDetail, what, "uprp: could not create process! ", 0, timeoutMs, captureMode, LOGSRC, __LINE__);
     if (toFile) {
       pf::closeFile(fd);
       pf::deleteFile(tempPath.c_str());
@@ -140,18 +139,25 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     return stFail;
   }
   if (r.status == pf::runStatus::cancelled) {
-    logMsg(2, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
+    logMsg(logDetail, "process canceled! ", r.elapsedMs, static_cast<int64_t>(cancel), LOGSRC, __LINE__, -1, true);
   }
 
+  if (stdoutOnly && !r.err.empty()) {
+    strBlock err = prcDecode(r.err, false);
+    strSetTempMark(&err);
+    logMsgStr(2, err, "uPrc: standard error: ", 0, r.exitCode, static_cast<int64_t>(r.err.size()), LOGSRC, __LINE__);
+  }
   bool cut = output && r.truncated;
   if (toFile) {
-    if (output && readBack) deliver(output, prcDecode(readCaptureFile(fd, &cut), !utf8), false);
-    else if (output) deliver(output, strFromFileName(tempPath), false);
+    if (output && readBack) replaceOutput(output, prcDecode(readCaptureFile(fd, &cut), !utf8));
+    else if (output) replaceOutput(output, strFromFileName(tempPath));
     pf::closeFile(fd);
     // Nobody else knows the name of a file that is not handed back.
     if (!output || readBack) pf::deleteFile(tempPath.c_str());
   } else if (output) {
-    deliver(output, prcDecode(r.out, false), true);
+    // Widened once, straight into the output; the bytes go at once.
+    strAppendFileName(output, r.out);
+    std::string().swap(r.out);
   }
 
   switch (r.status) {

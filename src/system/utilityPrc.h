@@ -30,14 +30,17 @@ constexpr uint32_t uPrcReadBack = 0xFFFF;
 // or ANSI) and deleted, any other value hands back the file's path (no
 // extension) and leaves the file to the caller. Without an output the file
 // is deleted.
-// Results: 0 the process ended; 22036 the cancel event was set; 22108 the
+// Results: 0 the process ended; `stCancelled` the cancel event was set; `stTimedOut` the
 // time-out ran out (the output captured so far is still delivered; callers
-// that do not care treat it as 0); 22105 the temp file could not be made;
-// 22001 the output passed pf::runOutputCap and was cut; -1 an empty program
+// that do not care treat it as 0); `stDiskFull` the temp file could not be made;
+// `stNoMemory` the output passed pf::runOutputCap and was cut; -1 an empty program
 // path, or the pipe or the start failed.
+// With stdoutOnly, standard error is kept out of the output and written to
+// the log at level 2 instead (for tools that write a picture to standard
+// output).
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode = uPrcPipe, uint8_t utf8 = 0,
-                uint32_t tempRequest = uPrcReadBack, uHandle cancel = 0);
+                uint32_t tempRequest = uPrcReadBack, uHandle cancel = 0, bool stdoutOnly = false);
 
 // Starts the program and returns at once with its process handle, which the
 // caller closes (pf::processClose, which also reaps the child), or 0 when the

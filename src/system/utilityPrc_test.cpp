@@ -173,6 +173,20 @@ TEST(Prc, TempFileReadBackOrHandedOver) {
   EXPECT_TRUE(captureFilesIn(tmp).empty());
 }
 
+TEST(Prc, StandardOutputAloneKeepsErrorsOutOfTheFile) {
+  strs S;
+  logCapture log(2);
+  strBlock out{};
+  ASSERT_EQ(uPrc(S("/bin/sh"), {S("-c"), S("printf 'PIC\001'; echo 'Warning: odd' >&2; printf 'TURE'")}, none, &out,
+                 10000, uPrcTempFile, 0, 0, 0, true),
+            stOk);
+  std::string path = bytesOf(out);
+  EXPECT_EQ(testenv::readFile(path), "PIC\001TURE");
+  EXPECT_EQ(::unlink(path.c_str()), 0);
+  EXPECT_TRUE(log.has("uPrc: standard error: Warning: odd"));
+  memFreeDA(&out);
+}
+
 TEST(Prc, FailuresGiveTheDesignedResultsAndLogNoArguments) {
   logCapture log(2);
   strs S;

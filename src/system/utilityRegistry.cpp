@@ -220,10 +220,10 @@ statusCode specialRead(uint32_t id, void* data) {
   }
   if (id == regIdSevenZip) {
     if (!found.empty())
-      logMsg(2, "path information to 7zip executable obtained from system registry.", regIdSevenZip, source, LOGSRC,
+      logMsg(logDetail, "path information to 7zip executable obtained from system registry.", regIdSevenZip, source, LOGSRC,
              __LINE__);
     else
-      logMsg(2, "no path to an installed 7zip could be found! Try adding a custom as prfScnSevenZipPath in Orvisto options.",
+      logMsg(logDetail, "no path to an installed 7zip could be found! Try adding a custom as prfScnSevenZipPath in Orvisto options.",
              pf::lastError(), 0, LOGSRC, __LINE__);
   }
   if (found.empty()) return stNotFound;

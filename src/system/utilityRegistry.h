@@ -48,7 +48,7 @@ constexpr uint32_t regSpecialBuffer = 2048;
 // nameSize bytes) and its kind; other ids leave the name as it was.
 void uRegValueName(uint32_t id, char* name, size_t nameSize, uint32_t* kind);
 
-// Reads a value: 0 read; 22002 when the store, the key or the value does not
+// Reads a value: 0 read; `stNotFound` when the store, the key or the value does not
 // exist; -1 for any other failure (an unknown kind, a value that does not fit
 // the caller's buffer). name is used when allocated and kind is not 0,
 // otherwise uRegValueName(id) supplies both; a temporary name is freed.

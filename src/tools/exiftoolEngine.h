@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "imaging/graphicsEngine.h"
+#include "readers/image/EXIF_Reader.h"
 
 // ---- locating and running ------------------------------------------------------------
 
@@ -93,6 +96,12 @@ double xftDurationFromXml(const strBlock& xml);
 // known, and for 'BRAW' and '.NEV' files whatever the text says.
 uint16_t xftVideoKind(const strBlock& xml, uint32_t fileTypeCode);
 
+// A list value as lines (LF between them): each rdf:li item of the element
+// one line ("Washington, D.C." stays whole), or, for a plain value, the parts
+// between its separators ("; ", ";", ", ", ","). Empty (unallocated) when the
+// element is missing.
+strBlock xftListValue(const strBlock& xml, const char16_t* name);
+
 // In place: a value that is itself a small XML document (a list of names)
 // becomes plain text, one entry per line.
 void xftXmlValueToLines(strBlock* value);
@@ -114,3 +123,57 @@ int16_t xftGetOrientation(const strBlock& path);
 // 22108 the write ran out of time (the file stays as it was); else the
 // reply status of xftCheckResponse.
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
+
+// ---- the EXIF record from the tags -------------------------------------------------------------
+
+// Fills the record from the XML text: for each field the first found tag of
+// its chain (entities decoded), converted; the GPS group when the text holds
+// a version or coordinates. Make, model and lens are only looked up when
+// their slot is empty or overwrite is set, and the other texts only fill an
+// empty slot unless overwrite is set. Exposure values alone make the record
+// count as holding data (version 1). -1 for an empty text or no record
+// (nothing written), else 0.
+statusCode xftExifFromXml(const strBlock& xml, exifInfoRecord* record, bool overwrite);
+
+// One coordinate as exiftool prints it ("48 deg 51' 29.99\" N"): degrees and
+// minutes over 1, seconds over 100; the hemisphere letter is not read (the
+// references have tags of their own). Frees the text. Always 0.
+statusCode xftParseGpsDms(strBlock text, exifCoordinate* coordinate);
+
+// ---- metadata read through exiftool -----------------------------------------------------------
+
+// Reads the file's metadata through exiftool (or from the caller's non-empty
+// document) and stores, for item id 0 of the store: with readExif the EXIF
+// record (appended as entry 0x10006, with its tagged values; an MXF file's
+// XML block adds date, camera, lens and the capture frame rate as tagged
+// value 25), with readIptc the IPTC record (entry 0x10005). The flags out
+// (each optional): exifStored set to 1 when an EXIF record was stored;
+// iptcStored, whenever the IPTC step ran, whether an IPTC record was;
+// taggedStored as the store routines set it. The tagged values go into
+// taggedBuffer when one is given. An empty document holder receives the
+// document read here (the caller frees it). -1 when no document could be
+// had (nothing stored), else 0.
+statusCode xftReadMetadata(const strBlock& path, bool readExif, bool readIptc, FDA* store, uint8_t* exifStored,
+                           uint8_t* iptcStored, uint8_t* taggedStored, strBlock* document, TLVBuffer* taggedBuffer);
+
+// ---- embedded previews ---------------------------------------------------------------------------
+
+// Modes of xftThumbnail.
+enum : int32_t {
+  xftPreviewAuto = 0,      // the first embedded picture of the tag list
+  xftPreviewThumbnail = 1, // "ThumbnailImage"
+  xftPreviewPreview = 2,   // "Preview:PreviewImage"
+  xftPreviewCover = 3,     // "QuickTime:CoverArt"
+  xftPreviewCoverFirst = 4 // a movie's cover art first, then as automatic
+};
+
+// The file's embedded picture (a RAW's preview, a thumbnail, a cover) as a
+// JPEG preview of at most edge pixels (0: as it is), turned by the file's
+// orientation unless noRotation is set or it is a movie's cover; an empty
+// blob when none could be taken out. The XML text comes from the holder when
+// it holds one, and is handed back in an empty holder. A size report given
+// gets the picture's size (a non-zero one given is kept); a duration slot
+// holding 0 gets the file's duration. A failed automatic extraction tries the
+// thumbnail (movies with cover art) and then the preview.
+imgBlob xftThumbnail(const strBlock& path, uint16_t edge, imgSizeReport* size, bool verbose, int32_t mode,
+                     strBlock* xmlHolder, bool noRotation, double* duration);

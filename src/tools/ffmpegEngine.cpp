@@ -12,14 +12,16 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
+#include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
+#include "prefs/prefsHooks.h"
 #include "readers/image/gpsInfos.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
-#include "system/utilityPrc.h"
 #include "system/systemInfo.h"
+#include "system/utilityPrc.h"
 
 namespace {
 
@@ -625,6 +627,12 @@ strBlock ffeTempFolder() {
   return f.copy();
 }
 
+void ffeRegisterHooks() {
+  prefsHelperHooks h{};
+  h.ffmpegAvailable = [](bool recheck) { return ffeAvailable(true, false, recheck); };
+  setPrefsHelperHooks(&h);
+}
+
 statusCode ffeRelease() {
   if (toolCode.load() == 0) return stOk;
   toolFolder().clear();
@@ -739,6 +747,7 @@ movieInfoRecord ffeMovieInfo(const strBlock& path, movieCameraRecord* camera, TL
   if ((r.duration == 0 || r.duration == -1) && r.coverArtStream == -1) {
     logMsgStr(1, out, "ffmpeg: no valid movie metadata found... errors ? ", 0, 0, -1, LOGSRC, __LINE__, true);
   } else {
+    if (logLevelWritten(2)) gdiMovieInfoText(r);
     logFmt(1, LOGSRC, __LINE__,
            "ffmpeg: found %lu video, %lu audio, %lu subtitle and %lu data streams in video file! (eCA:#%lu)",
            r.videoStreams, r.audioStreams, r.subtitleStreams, r.dataStreams, r.coverArtStream);

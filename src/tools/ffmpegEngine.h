@@ -55,6 +55,10 @@ strBlock ffeToolPath(bool ffprobe);
 // feGtp on the first call, kept for the rest of the process (a copy).
 strBlock ffeTempFolder();
 
+// Registers the presence check of the options load (prefs/prefsHooks.h):
+// ffmpeg in the configured folder, through ffeAvailable. Start-up.
+void ffeRegisterHooks();
+
 // Frees the tool and temp folders at shutdown; the code keeps its value.
 // Always 0.
 statusCode ffeRelease();

@@ -23,6 +23,7 @@
 #include "logPrefs.h"
 #include "platform/process.h"
 #include "prefs/options.h"
+#include "prefs/prefsHooks.h"
 #include "testEnv.h"
 
 namespace {
@@ -442,6 +443,18 @@ TEST(ffmpegEngine, FolderCodesAndRechecks) {
   EXPECT_EQ(ffeRelease(), stOk);
 }
 
+TEST(ffmpegEngine, PresenceHookOfTheOptionsLoad) {
+  optionTable opts;
+  ffeRegisterHooks();
+  std::string folder = fakeTools(true, false);
+  opts.setString(optFFmpegPath, folder);
+  EXPECT_TRUE(prefsHelpers().ffmpegAvailable(true));
+  std::filesystem::remove(folder + "/ffmpeg");
+  EXPECT_TRUE(prefsHelpers().ffmpegAvailable(false));  // known: no new look
+  EXPECT_FALSE(prefsHelpers().ffmpegAvailable(true));
+  setPrefsHelperHooks(nullptr);
+}
+
 TEST(ffmpegEngine, OnlyFFmpegRunsWithDashI) {
   optionTable opts;
   opts.setString(optFFmpegPath, fakeTools(true, false));
@@ -487,6 +500,35 @@ TEST(ffmpegEngine, SlowProbeEndsAfterItsTimeOutWithPartialOutput) {
   EXPECT_TRUE(opts.log().has("ffmpeg/ffprobe: obtaining metadata failed. /m/slow.mov"));
   EXPECT_TRUE(opts.log().has("ffmpeg command used: -hide_banner /m/slow.mov"));
   EXPECT_TRUE(opts.log().has("ffmpeg: found 1 video, 0 audio, 0 subtitle and 0 data streams"));
+}
+
+TEST(ffmpegEngine, SummaryLinesByLoggingLevel) {
+  optionTable opts(2);
+  opts.setString(optFFmpegPath,
+                 fakeTools(true, true,
+                           "echo '  Duration: 00:00:05.00, start: 0.000000, bitrate: 10 kb/s'\n"
+                           "echo '  Stream #0:0: Audio: mp3, 44100 Hz, stereo, fltp, 128 kb/s'\n"));
+  ASSERT_TRUE(ffeAvailable(false, true, true));
+  strBlock p = strFromFileName("/m/sound.mp3");
+  movieInfoRecord r = ffeMovieInfo(p, nullptr, nullptr);
+  EXPECT_EQ(r.audioStreams, 1u);
+  EXPECT_EQ(r.coverArtStream, -1);  // a sound-only file with a duration is described
+  std::vector<std::string> lines = opts.log().all();
+  auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].find(text) != std::string::npos) return int(i);
+    return -1;
+  };
+  int info = at("movieInfo: 0x0 px"), summary = at("ffmpeg: found 0 video, 1 audio, 0 subtitle and 0 data streams");
+  EXPECT_GE(info, 0);
+  EXPECT_GT(summary, info);
+  opts.lines.setLevel(1);
+  opts.prefs.setLevel(1);
+  size_t before = opts.log().count("movieInfo: ");
+  r = ffeMovieInfo(p, nullptr, nullptr);
+  EXPECT_EQ(opts.log().count("movieInfo: "), before);
+  EXPECT_EQ(opts.log().count("ffmpeg: found 0 video"), 2u);
+  memFreeDA(&p);
 }
 
 TEST(ffmpegEngine, MovieInfoWithoutFFmpegOrOutput) {

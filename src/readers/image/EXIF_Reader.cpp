@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/byteOrder.h"
+#include "platform/utf8.h"
 #include "core/stringStores.h"
 #include "system/debug.h"
 
@@ -18,17 +19,6 @@ bool hasCoordinates(const exifInfoRecord& info) {
   for (int i = 0; i < 6; ++i)
     if (info.latitude.dms[i] || info.longitude.dms[i]) return true;
   return false;
-}
-
-// The UTF-8 form of the text, cut at a character boundary to at most room bytes.
-std::string utf8Within(const strBlock& s, size_t room) {
-  std::string u = strViewToUtf8(strView(s));
-  if (u.size() > room) {
-    size_t n = room;
-    while (n > 0 && (static_cast<uint8_t>(u[n]) & 0xC0) == 0x80) --n;
-    u.resize(n);
-  }
-  return u;
 }
 
 uint16_t viewWord(const exifInfoRecord& info) {
@@ -142,7 +132,8 @@ DA exifPackRecord(const exifInfoRecord& info) {
   std::string texts[exifStoredSlots];
   size_t total = 0;
   for (uint32_t i = 0; i < exifStoredSlots; ++i) {
-    texts[i] = utf8Within(info.texts[i], 0xFFFF - total);
+    texts[i] = strViewToUtf8(strView(info.texts[i]));
+    texts[i].resize(pf::utf8CutPoint(texts[i], 0xFFFF - total));
     total += texts[i].size();
   }
   if (!info.version && !info.gpsVersion && total == 0) return block;

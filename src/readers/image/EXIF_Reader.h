@@ -45,9 +45,9 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
-#include "system/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "system/rbReader.h"
 
 // ---- the in-memory record ----------------------------------------------------------
 
@@ -321,3 +321,30 @@ void exifDegreesToDms(double degrees, exifCoordinate* group);
 // 30.000\" , W 11° 30' 0.000\"", or in the short form "N 48° 7', W 11° 30'";
 // empty when both are 0.
 void exifLatLongText(strBlock* out, double latitude, double longitude, bool shortForm);
+
+// ---- value texts -----------------------------------------------------------------------
+//
+// Texts of other cataloguers' exports and coordinates typed by the user,
+// turned into the record's rationals. Numbers are decimal, leading blanks
+// skipped, read up to the first other character; a part without digits reads
+// 0. A number beyond 16 bits makes a fraction 0/0 and leaves a coordinate
+// group as it was.
+
+// "1/125" as 1 over 125; 0/0 without a "/".
+exifRational16 exifParseFraction(const strBlock& text);
+// "f2,8" (a leading character, whole digits, a comma, the tenths) as 28 over
+// 10; 0/0 without a ",". Only the first digit behind the comma counts.
+exifRational16 exifParseFraction2(const strBlock& text);
+// The form of exifLatLongText, reference first ("N 48° 7' 30.000\""), into
+// the group: degrees and minutes over 1, the seconds by the fraction rule
+// (two decimals or none over 100, one over 100, three over 1000, four or more
+// over 10000 from the first four, falling back to 1000 and then 100 while the
+// numerator does not fit 16 bits). Nothing for an empty text, no group or a
+// text without the blanks of the form.
+void exifParseDegreesText(const strBlock& text, exifCoordinate* group);
+// The form with the reference last ("48°7'30.5\"N"); U+2032 and U+2033 serve
+// as the minute and second marks as well.
+void exifParseDegreesText2(const strBlock& text, exifCoordinate* group);
+// A denominator for storing the value as a 16-bit rational: the larger |x|,
+// the smaller, so that |x| times it stays below 65536 for |x| below 65536.
+uint16_t rationalScale16(double x);

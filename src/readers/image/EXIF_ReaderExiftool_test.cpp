@@ -21,11 +21,14 @@
 
 #include "byteReader.h"
 #include "readers/image/EXIF_Reader.h"
+#include "readers/image/exiftoolCompare_test.h"
 #include "testEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using namespace exiftoolCompare;
 
 struct walked {
   walked() = default;
@@ -78,148 +81,10 @@ std::vector<sample> readWithExiftool(const std::vector<std::string>& files) {
   return out;
 }
 
-// ---- what exiftool's values mean for the record --------------------------------------
-
-bool has(const QJsonObject& t, const char* key) { return t.contains(key); }
-double num(const QJsonObject& t, const char* key) { return t.value(key).toVariant().toDouble(); }
-std::string str(const QJsonObject& t, const QString& key) { return t.value(key).toVariant().toString().toStdString(); }
-
-// The text of the last directory that has the tag, in walk order: the main
-// chain, then the EXIF directory.
-bool lastText(const QJsonObject& t, const char* name, std::string* out) {
-  bool found = false;
-  for (QString g : {"IFD0", "IFD1", "IFD2", "IFD3", "IFD4", "ExifIFD"}) {
-    QString key = g + ":" + name;
-    if (t.contains(key)) *out = str(t, key), found = true;
-  }
-  return found;
-}
-
-// A 16-bit rational against the value it stands for, within what the
-// scaling to 16 bits loses.
-bool near16(exifRational16 r, double v, bool isSigned = false) {
-  if (!r.den) return v == 0;
-  double n = isSigned ? int16_t(r.num) : r.num, d = isSigned ? int16_t(r.den) : r.den;
-  double ours = n / d;
-  return std::fabs(ours - v) <= std::fabs(v) * (1.0 / std::fabs(d) + 1e-4) + 1e-6;
-}
-
-// A date text of exiftool as the record's rwTime (0 for what is none).
-rwTime dateOf(const std::string& s) {
-  int y, mo, d, h, mi, sec;
-  if (s.size() < 19 || std::sscanf(s.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &sec) != 6) return 0;
-  return cnvFields2RwTime(y, mo, d, h, mi, sec >= 60 ? 59 : sec);
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
-// Every field the walker keeps against exiftool's reading; the mismatches.
-std::vector<std::string> compare(const QJsonObject& t, const exifInfoRecord& i, const walked& w) {
-  std::vector<std::string> bad;
-  auto check = [&](bool ok, const std::string& what) {
-    if (!ok) bad.push_back(what);
-  };
-  const std::pair<const char*, uint32_t> texts[] = {
-      {"ImageDescription", exifImageDescription}, {"Make", exifMaker},         {"Model", exifModel},
-      {"Software", exifSoftware},                 {"Artist", exifArtist},      {"Copyright", exifCopyright},
-      {"ImageUniqueID", exifUniqueImageID}};
-  for (auto [name, slot] : texts) {
-    std::string want;
-    if (!lastText(t, name, &want)) continue;
-    std::string ours = trimmed(w.text(slot));
-    // exiftool gives texts that read as numbers as numbers ("1.00" as 1).
-    bool same = ours == trimmed(want) || (!ours.empty() && std::strtod(ours.c_str(), nullptr) == std::strtod(want.c_str(), nullptr) &&
-                                          std::strspn(ours.c_str(), "0123456789.+-e ") == ours.size());
-    check(same, std::string(name) + ": " + ours + " <> " + want);
-  }
-  std::string comment;
-  if (lastText(t, "UserComment", &comment))
-    check(trimmed(w.text(exifUserComment)) == trimmed(comment), "UserComment: " + w.text(exifUserComment) + " <> " + comment);
-  std::string make, model;
-  bool lm = lastText(t, "LensMake", &make), lmo = lastText(t, "LensModel", &model);
-  if (lm || lmo) {
-    std::string want = make.empty() ? model : model.empty() ? make : make + " " + model;
-    check(w.text(exifLens) == want, "Lens: " + w.text(exifLens) + " <> " + want);
-  }
-  std::string d;
-  if (lastText(t, "ModifyDate", &d)) check(i.dateTime == dateOf(d), "ModifyDate " + d);
-  if (lastText(t, "DateTimeOriginal", &d)) check(i.dateTimeOriginal == dateOf(d), "DateTimeOriginal " + d);
-  if (lastText(t, "CreateDate", &d)) check(i.dateTimeDigitized == dateOf(d), "CreateDate " + d);
-  if (has(t, "ExifIFD:ExifVersion")) {
-    std::string v = str(t, "ExifIFD:ExifVersion");
-    uint32_t want = 0;
-    for (size_t k = 0; k < 4; ++k) want = want << 8 | uint8_t(k < v.size() ? v[k] : 0);
-    check(i.version == want, "ExifVersion " + v);
-  }
-  if (has(t, "ExifIFD:ExposureTime")) {
-    double v = num(t, "ExifIFD:ExposureTime");
-    // 1/x for fractions of a second: 1 over the whole part of the reciprocal.
-    double want = v > 0 && v < 1 ? 1.0 / std::floor(1.0 / v + 1e-6) : v;
-    check(near16(i.exposureTime, want) || (i.exposureTime.num == 1 && std::fabs(1.0 / i.exposureTime.den - want) < want * 0.02),
-          "ExposureTime " + std::to_string(v) + " " + std::to_string(i.exposureTime.num) + "/" +
-              std::to_string(i.exposureTime.den));
-  }
-  if (has(t, "ExifIFD:FNumber")) check(near16(i.fNumber, num(t, "ExifIFD:FNumber")), "FNumber");
-  if (has(t, "ExifIFD:SubjectDistance") && t.value("ExifIFD:SubjectDistance").isDouble())
-    check(near16(i.subjectDistance, num(t, "ExifIFD:SubjectDistance")), "SubjectDistance");
-  if (has(t, "ExifIFD:ShutterSpeedValue") && i.shutterSpeed.den) {
-    double apex = double(int16_t(i.shutterSpeed.num)) / int16_t(i.shutterSpeed.den);
-    double v = num(t, "ExifIFD:ShutterSpeedValue");
-    check(std::fabs(std::pow(2, -apex) - v) <= v * 0.01, "ShutterSpeedValue " + std::to_string(v));
-  }
-  if (has(t, "ExifIFD:ISO")) {
-    std::string v = str(t, "ExifIFD:ISO");
-    check(i.iso == uint16_t(std::stoul(v.substr(0, v.find(' ')))), "ISO " + v);
-  }
-  if (has(t, "ExifIFD:Flash")) check(i.flashFired == (int(num(t, "ExifIFD:Flash")) & 1), "Flash");
-  if (has(t, "ExifIFD:FocalLength"))
-    check(i.focalLength == uint32_t(num(t, "ExifIFD:FocalLength") + 1e-6), "FocalLength " + str(t, "ExifIFD:FocalLength"));
-  if (has(t, "ExifIFD:ExposureCompensation"))
-    check(std::fabs(i.exposureBias - num(t, "ExifIFD:ExposureCompensation")) < 0.01, "ExposureCompensation");
-  if (has(t, "IFD0:Orientation")) {
-    int want = int(num(t, "IFD0:Orientation"));
-    if (want < 2 && has(t, "IFD1:Orientation") && num(t, "IFD1:Orientation") > want) want = int(num(t, "IFD1:Orientation"));
-    check(i.orientation == want, "Orientation");
-  }
-  bool gps = false;
-  for (auto it = t.begin(); it != t.end(); ++it) gps = gps || it.key().startsWith("GPS:");
-  check(gps == (i.gpsVersion != 0), "GPS group");
-  struct coordinate {
-    const char *value, *ref;
-    const exifCoordinate& c;
-  } coordinates[] = {{"GPS:GPSLatitude", "GPS:GPSLatitudeRef", i.latitude},
-                     {"GPS:GPSLongitude", "GPS:GPSLongitudeRef", i.longitude}};
-  for (const coordinate& c : coordinates) {
-    if (has(t, c.value) && num(t, c.value) != 0) {
-      exifCoordinate unsignedCopy = c.c;
-      unsignedCopy.ref = 0;
-      check(std::fabs(exifGpsDegreesD(unsignedCopy) - std::fabs(num(t, c.value))) < 1e-5,
-            std::string(c.value) + " " + str(t, c.value));
-    }
-    if (has(t, c.ref)) check(c.c.ref == uint8_t(str(t, c.ref)[0]), c.ref);
-  }
-  if (has(t, "GPS:GPSAltitude")) check(near16(i.altitude, num(t, "GPS:GPSAltitude")), "GPSAltitude");
-  if (has(t, "GPS:GPSAltitudeRef")) check(i.altitudeBelowSea == (num(t, "GPS:GPSAltitudeRef") != 0), "GPSAltitudeRef");
-  if (has(t, "GPS:GPSImgDirection")) {
-    double v = num(t, "GPS:GPSImgDirection");
-    check(std::fabs(i.direction - (v > 360 ? v - 360 : v)) < 0.02 * std::max(1.0, v), "GPSImgDirection " + std::to_string(v));
-  }
-  if (has(t, "GPS:GPSDestDistance")) {
-    std::string ref = has(t, "GPS:GPSDestDistanceRef") ? str(t, "GPS:GPSDestDistanceRef") : "";
-    double v = num(t, "GPS:GPSDestDistance");
-    double f = ref == "M" ? 1609.344 : ref == "N" ? 1852 : 1000;
-    check(i.distance == uint32_t(v * f), "GPSDestDistance");
-  }
-  return bad;
-}
-
 void walkAndCompare(const sample& s, walked* w) {
   byteReader r(s.block);
   exifParseTiff(r.get(), 0, &w->info);
-  for (const std::string& m : compare(s.tags, w->info, *w)) ADD_FAILURE() << s.path << ": " << m;
+  for (const std::string& m : exifCompare(s.tags, w->info)) ADD_FAILURE() << s.path << ": " << m;
 }
 
 std::vector<std::string> corpusPictures(const std::string& root) {

@@ -126,7 +126,8 @@ TEST(ExifText, MissingAndBorderValues) {
     b.pack();
     EXPECT_EQ(b.field(exifSoftware), u"soft");
     for (uint32_t f = 100; f <= 113; ++f) {
-      if (f != exifFieldFlash) EXPECT_EQ(b.field(f), u"-1") << f;
+      if (f == exifFieldFlash) continue;
+      EXPECT_EQ(b.field(f), u"-1") << f;
     }
     EXPECT_EQ(b.field(exifFieldBestDate), u"-1");
     uint32_t v = 7;

@@ -6,16 +6,12 @@
 #include <string>
 
 #include "core/byteOrder.h"
+#include "hexBytes.h"
 #include "strBlocks.h"
 
 namespace {
 
-std::string hex(const uint8_t* p, size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (size_t i = 0; i < n; ++i) s += std::string{digits[p[i] >> 4], digits[p[i] & 15]};
-  return s;
-}
+using testenv::hex;
 
 // A packed block, freed at the end.
 struct packed {

@@ -2,6 +2,7 @@
 #include "readers/image/gpsInfos.h"
 
 #include "core/stringSearch.h"
+#include "readers/image/EXIF_Reader.h"
 
 namespace {
 
@@ -30,6 +31,90 @@ geoPosition gpsParseIso6709(strBlock text) {
     p.latitude = strViewToDouble(part(0));
     p.longitude = strViewToDouble(part(1));
     if (n == 3) p.altitude = strViewToDouble(part(2));
+  }
+  strFreeIfTemp(&text);
+  return p;
+}
+
+namespace {
+
+using view = std::u16string_view;
+
+view trimmed(view t, char16_t alsoLeading, char16_t alsoTrailing) {
+  auto blanks = [](view& v) {
+    while (!v.empty() && v.front() == u' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == u' ') v.remove_suffix(1);
+  };
+  blanks(t);
+  while (alsoLeading && !t.empty() && t.front() == alsoLeading) t.remove_prefix(1);
+  while (alsoTrailing && !t.empty() && t.back() == alsoTrailing) t.remove_suffix(1);
+  blanks(t);
+  return t;
+}
+
+// One coordinate of the degree form into the position: a latitude when the
+// part holds an upper-case N or S, else a longitude when it holds E or W.
+void degreePart(view part, geoPosition* p) {
+  if (part.empty()) return;
+  exifCoordinate c{};
+  strBlock s = strFromView(part);
+  char16_t first = part.front() & ~0x20;
+  if (first == u'N' || first == u'S' || first == u'E' || first == u'W') exifParseDegreesText(s, &c);
+  else exifParseDegreesText2(s, &c);
+  memFreeDA(&s);
+  double v = exifGpsDegreesD(c);
+  if (part.find_first_of(u"NS") != view::npos) p->latitude = v;
+  else if (part.find_first_of(u"EW") != view::npos) p->longitude = v;
+}
+
+bool degreeForm(view t, geoPosition* p) {
+  const bool marks = t.find(u'°') != view::npos &&
+                     (t.find(u'′') != view::npos || t.find(u'″') != view::npos ||
+                      (t.find(u'\'') != view::npos && t.find(u'"') != view::npos));
+  if (!marks) return false;
+  size_t firstDeg = t.find(u'°');
+  size_t second = t.find(u'°', firstDeg + 1);
+  size_t from = second == view::npos ? t.size() - 1 : second;
+  size_t split = t.rfind(u", ", from);
+  if (split == view::npos) split = t.rfind(u' ', from);
+  if (split == view::npos) return true;
+  degreePart(trimmed(t.substr(0, split), 0, u','), p);
+  degreePart(trimmed(t.substr(split), u',', 0), p);
+  return true;
+}
+
+double decimalPiece(view piece, bool commaMark) {
+  std::u16string s(piece);
+  if (commaMark)
+    for (char16_t& c : s)
+      if (c == u',') c = u'.';
+  return strViewToDouble(s);
+}
+
+void decimalForm(view t, geoPosition* p) {
+  const bool commaMark = t.find(u'.') == view::npos;
+  const char16_t mark = commaMark ? u',' : u'.';
+  const char16_t separator = t.find(u';') != view::npos ? u';' : u',';
+  size_t m = t.find(mark);
+  if (m == view::npos) return;
+  size_t sep = t.find(separator, m + 1);
+  if (sep == view::npos) return;
+  p->latitude = decimalPiece(t.substr(0, sep), commaMark);
+  view rest = t.substr(sep + 1);
+  if (rest.find(mark) != view::npos) p->longitude = decimalPiece(rest, commaMark);
+}
+
+}  // namespace
+
+geoPosition gpsParseCoordText(strBlock text) {
+  geoPosition p{};
+  view t = strView(text);
+  if (!t.empty()) {
+    degreeForm(t, &p);
+    if (p.latitude == 0 && p.longitude == 0) {
+      p = geoPosition{};
+      decimalForm(t, &p);
+    }
   }
   strFreeIfTemp(&text);
   return p;

@@ -25,3 +25,10 @@ static_assert(sizeof(geoPosition) == 40, "geoPosition is 40 bytes");
 // without a signed latitude and longitude gives an all-zero record. A marked
 // text is freed.
 geoPosition gpsParseIso6709(strBlock text);
+
+// A position typed or pasted as text: two coordinates in degrees, minutes
+// and seconds with hemisphere letters ("48°51′30″N 2°17′40″E", also with an
+// apostrophe and a quotation mark as the marks), else two decimal numbers
+// ("48.8584, 2.2945", "48,8584; 2,2945"). Latitude and longitude in signed
+// degrees, 0 where the text gives none. A marked text is freed.
+geoPosition gpsParseCoordText(strBlock text);

@@ -35,6 +35,7 @@
 #include "system/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "resources/stringTable.h"
 
 // ---- the holder ----------------------------------------------------------------------
 
@@ -114,7 +115,7 @@ constexpr uint32_t audioTagFieldBase = 2500;
 
 // String-table ids of the record's texts.
 enum : uint32_t {
-  sidAudioKbps = 8247,            // " kbps"
+  sidAudioKbps = strIdKbps,       // " kbps"
   sidAudioStereo = 8268,          // channel mode 0
   sidAudioJointStereo = 8269,     // 1
   sidAudioDualChannel = 8270,     // 2
@@ -127,7 +128,7 @@ enum : uint32_t {
   sidAudioLayer2 = 8610,          // layer bits 2
   sidAudioLayer3 = 8611,          // layer bits 1
   sidAudioKbpsVbr = 8612,         // " kbps (VBR)"
-  sidAudioHz = 8749,              // " Hz"
+  sidAudioHz = strIdHz,           // " Hz"
   sidGenreFirst = 18289,          // genre n is sidGenreFirst + n
 };
 constexpr uint32_t id3GenreCount = 126;  // genres 0 .. 125 have names

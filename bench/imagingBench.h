@@ -1,0 +1,41 @@
+// What the imaging benchmarks share: the engine started with the events log
+// quiet, and outside programs run for reference beside it.
+#pragma once
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/upcalls.h"
+#include "imaging/graphicsEngine.h"
+#include "prefs/optionIds.h"
+
+inline void imagingBenchStart() {
+  gdiStart();
+  prefsUpcalls p{};
+  p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? 0 : -1; };
+  setPrefsUpcalls(&p);
+}
+
+// Runs the program (an absolute path) with its output dropped; true when it
+// ended with 0. The child's resource use goes to usage when given.
+inline bool benchSpawn(std::vector<std::string> argv, rusage* usage = nullptr) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> a;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(a[0], a.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage ignored{};
+  wait4(pid, &status, 0, usage ? usage : &ignored);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -1,0 +1,124 @@
+// The JPEG reader over 1,000 photos (ten 12-megapixel JPEGs with EXIF and
+// IPTC data written by exiftool, made once in the temp folder, read in turn),
+// as the scan reads them, time per file:
+// - NoPreview: the marker walk and the stored records (previews off);
+// - Preview320: the same with the preview at 320 pixels;
+// - EnginePreview320: the reference for the preview, the engine's preview of
+//   the file alone (gdiPreviewBlob of the decoded file), as a scan without
+//   the reader would make it;
+// - Exiftool: the reference for the metadata, one `exiftool -fast -j` run
+//   over the same 1,000 paths (per file: the run's wall time / 1,000).
+// Items are files.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imaging/graphicsEngine.h"
+#include "imagingBench.h"
+#include "readers/media/miJPEG.h"
+
+namespace {
+
+constexpr int kFiles = 1000;
+constexpr int kPhotos = 10;
+
+std::string tool(const char* name) {
+  for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
+    for (std::string n : {std::string(name) + "-im6.q16", std::string(name)})
+      if (access((dir + n).c_str(), X_OK) == 0) return dir + n;
+  return "";
+}
+
+const std::vector<std::string>& photos() {
+  static const std::vector<std::string> all = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp");
+    std::vector<std::string> v;
+    const std::string first = dir + "/orvisto-bench-jpeg-0.jpg";
+    if (access(first.c_str(), R_OK) != 0)
+      benchSpawn({tool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
+                  "90", first});
+    for (int i = 0; i < kPhotos; ++i) {
+      const std::string p = dir + "/orvisto-bench-jpeg-" + std::to_string(i) + ".jpg";
+      if (access(p.c_str(), R_OK) != 0) benchSpawn({"/bin/cp", first, p});
+      v.push_back(p);
+    }
+    std::vector<std::string> argv{"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Make=Camera",
+                                  "-Model=Model 1", "-DateTimeOriginal=2021:07:08 09:10:11", "-ExposureTime=0.004",
+                                  "-FNumber=4", "-ISO=200", "-LensModel=24-70mm", "-GPSLatitude=47.5",
+                                  "-GPSLongitude=8.5", "-Keywords=holiday", "-Keywords=lake",
+                                  "-Caption-Abstract=On the lake", "-Orientation=1"};
+    argv.insert(argv.end(), v.begin(), v.end());
+    benchSpawn(argv);
+    return v;
+  }();
+  return all;
+}
+
+std::vector<strBlock>& paths() {
+  static std::vector<strBlock> all = [] {
+    std::vector<strBlock> v;
+    for (int i = 0; i < kFiles; ++i) v.push_back(strFromFileName(photos()[i % kPhotos]));
+    return v;
+  }();
+  return all;
+}
+
+void readAll(benchmark::State& state, uint32_t edge) {
+  imagingBenchStart();
+  paths();  // the photos made before the timing
+  for (auto _ : state)
+    for (const strBlock& p : paths()) {
+      FDA store{};
+      memInitFDA(&store, 1024, false);
+      DA preview{};
+      miReadOptions req{};
+      req.scnImgInfos = 1;
+      req.scnImgPreviews = edge > 0;
+      req.imgPreviewSize = edge;
+      benchmark::DoNotOptimize(miGetJPEGInfo(p, &store, &preview, &req));
+      memFreeDA(&preview);
+      memFreeFDA(&store);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
+}
+
+void BM_NoPreview(benchmark::State& state) { readAll(state, 0); }
+BENCHMARK(BM_NoPreview)->Unit(benchmark::kMillisecond);
+
+void BM_Preview320(benchmark::State& state) { readAll(state, 320); }
+BENCHMARK(BM_Preview320)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_EnginePreview320(benchmark::State& state) {
+  imagingBenchStart();
+  paths();
+  for (auto _ : state)
+    for (const strBlock& p : paths()) {
+      imgBlob blob{};
+      imgSizeReport report{};
+      gdiPreviewBlob(&blob, p, scaleIfLarger, 320, &report, prvDecoded);
+      memFreeDA(&blob);
+    }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
+}
+BENCHMARK(BM_EnginePreview320)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Exiftool(benchmark::State& state) {
+  std::vector<std::string> argv{"/usr/bin/exiftool", "-fast", "-j"};
+  for (int i = 0; i < kFiles; ++i) argv.push_back(photos()[i % kPhotos]);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchSpawn(argv);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
+}
+BENCHMARK(BM_Exiftool)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

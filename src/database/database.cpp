@@ -1,0 +1,449 @@
+// database: the catalog list, catalog ids, new catalogs and the flag words.
+#include "database/database.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#include "core/conversion.h"
+#include "core/stringStores.h"
+#include "core/upcalls.h"
+#include "database/dbCatHeader.h"
+#include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
+#include "database/dbHooks.h"
+#include "database/tokenEngine.h"
+#include "database/dbItemData.h"
+#include "database/dbSave.h"
+#include "prefs/optionsLabels.h"
+#include "system/debug.h"
+#include "core/lockLoop.h"
+
+namespace {
+
+// A reader-writer lock for data that is read far more often than changed.
+// Each reader counts itself in a slot of its own cache line (threads take the
+// slots in turn), so readers on different threads never write to the same
+// memory; a writer raises its flag, which turns new readers away, and waits
+// until every slot is empty. Writers come first: a reader that finds the flag
+// raised steps back and waits until it drops.
+class readMostlyLock {
+ public:
+  void lock_shared() {
+    std::atomic<uint32_t>& slot = mySlot();
+    for (;;) {
+      slot.fetch_add(1, std::memory_order_seq_cst);
+      if (!writer_.load(std::memory_order_seq_cst)) return;
+      slot.fetch_sub(1, std::memory_order_release);
+      while (writer_.load(std::memory_order_acquire)) std::this_thread::yield();
+    }
+  }
+  void unlock_shared() { mySlot().fetch_sub(1, std::memory_order_release); }
+  void lock() {
+    writers_.lock();
+    writer_.store(true, std::memory_order_seq_cst);
+    for (auto& s : slots_)
+      while (s.readers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  }
+  void unlock() {
+    writer_.store(false, std::memory_order_release);
+    writers_.unlock();
+  }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  struct alignas(64) slot {
+    std::atomic<uint32_t> readers{0};
+  };
+  std::atomic<uint32_t>& mySlot() {
+    thread_local const size_t mine = nextSlot_.fetch_add(1, std::memory_order_relaxed) % kSlots;
+    return slots_[mine].readers;
+  }
+  inline static std::atomic<size_t> nextSlot_{0};
+  slot slots_[kSlots];
+  alignas(64) std::atomic<bool> writer_{false};
+  std::mutex writers_;
+};
+
+struct catList {
+  readMostlyLock lock;
+  std::vector<uint32_t> ids;          // ascending catalog ids, searched
+  std::vector<CatHeader*> headers;    // the header of each id, same order
+  std::vector<CatHeader*> setAside;   // taken out of the list, freed with it
+  std::atomic<uint64_t> version{1};   // changes with every insertion and removal
+};
+
+catList& list() {
+  static catList l;
+  return l;
+}
+
+// The last header each thread looked up, good while the list's version is
+// unchanged: asking again for the same catalog (as accessors called in a row
+// do) costs no search and no lock.
+struct lastLookup {
+  uint64_t version = 0;
+  uint32_t id = dbNoCatalog;
+  CatHeader* header = nullptr;
+};
+thread_local lastLookup t_last;
+
+std::atomic<uint32_t> g_lastId{dbFirstCatalogCounter};
+
+// A heap copy of a header, counted in the memory statistics like the
+// containers are.
+CatHeader* newHeader(const CatHeader& h) {
+  auto* p = new (std::nothrow) CatHeader(h);
+  if (p) memStatsCount(memStatsAdd, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+  return p;
+}
+
+void freeHeader(CatHeader* h) {
+  if (!h) return;
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memFreeDA(&h->blobs.entries);
+  delete h;
+  memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+}
+
+// Index of the id in the sorted list, or -1 (caller holds the lock).
+int64_t indexOf(const catList& l, uint32_t id) {
+  auto it = std::lower_bound(l.ids.begin(), l.ids.end(), id);
+  return (it != l.ids.end() && *it == id) ? it - l.ids.begin() : -1;
+}
+
+void logNotFound(uint32_t catId) { logMsg(2, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
+
+// Stores the texts of a newly listed catalog in the catalog-name store: used
+// up whatever the result.
+statusCode addTexts(uint32_t catId, FDA* texts) {
+  if (!texts->data || texts->used == 0) {
+    memFreeFDA(texts);
+    return stOk;
+  }
+  FDA* store = dbCatNames();
+  if (!store) {
+    memFreeFDA(texts);
+    return stInvalid;
+  }
+  // A texts FDA made elsewhere is keyed to this catalog whatever ids it had.
+  if (memSetFDAId(texts, catId) != stOk) {
+    memFreeFDA(texts);
+    return stInvalid;
+  }
+  uMutexGuard lock(store->mutex);
+  // The store's last id (the incremental check starts at its cached last id).
+  uint32_t first = 0, last = 0;
+  statusCode check = store->used ? memCheckFDA(store, &first, &last, true) : statusCode{stOk};
+  statusCode st = stInvalid;
+  if (!store->used || (check == stOk && catId > last)) {
+    st = memAppendFDA(texts, store, true);  // frees the texts on success
+    if (st == stOk) return stOk;
+  }
+  if (st == stInvalid) {
+    if (check != stOk || last < first)
+      logFmt(2, LOGSRC, __LINE__, "catNames check dataID problem... corrupt? (%lu|%lu;%lu) %lu", first, last, catId,
+             static_cast<uint32_t>(check));
+    int64_t off = 0;
+    if (memFindFDA(store, catId, fdaAnyType, &off) == stOk) {
+      logMsg(2, "catNames already holds texts of the catalog", catId, off, LOGSRC, __LINE__);
+      st = -2;
+    } else {
+      st = memMergeFDA(store, texts, true);
+      if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
+    }
+  } else {
+    logErr(st, LOGSRC, __LINE__, catId);
+  }
+  memFreeFDA(texts);
+  return st;
+}
+
+}  // namespace
+
+// ---- the list ----------------------------------------------------------------------
+
+statusCode dbInitCatList() {
+  dbFreeCatList();
+  g_lastId.store(dbFirstCatalogCounter);
+  {
+    std::unique_lock g(list().lock);
+    list().ids.reserve(60);
+    list().headers.reserve(60);
+  }
+  return dbInitCatNames();
+}
+
+void dbFreeCatList() {
+  std::vector<CatHeader*> all;
+  {
+    std::unique_lock g(list().lock);
+    all.swap(list().headers);
+    list().ids.clear();
+    list().version.fetch_add(1);
+    all.insert(all.end(), list().setAside.begin(), list().setAside.end());
+    list().setAside.clear();
+  }
+  for (CatHeader* h : all) freeHeader(h);
+  dbFreeCatNames();
+}
+
+CatHeader* dbFindCatPtr(uint32_t catId) {
+  if (catId == dbNoCatalog) return nullptr;
+  catList& l = list();
+  const uint64_t version = l.version.load(std::memory_order_acquire);
+  if (t_last.id == catId && t_last.version == version) return t_last.header;
+  std::shared_lock g(l.lock);
+  int64_t i = indexOf(l, catId);
+  if (i < 0) return nullptr;
+  CatHeader* h = l.headers[static_cast<size_t>(i)];
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  return h;
+}
+
+CatHeader* dbGetCatPtr(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h && catId != dbNoCatalog) logNotFound(catId);
+  return h;
+}
+
+statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
+  if (out) *out = nullptr;
+  if (index == dbNoCatalog) {
+    CatHeader* h = dbGetCatPtr(catId);
+    if (out) *out = h;
+    return h ? stOk : stNotFound;
+  }
+  CatHeader* h = nullptr;
+  {
+    std::shared_lock g(list().lock);
+    if (index < list().headers.size()) h = list().headers[index];
+  }
+  if (!h) {
+    logErr(stNotFound, LOGSRC, __LINE__);
+    logMsg(2, "catPtr could not be obtained", catId, index, LOGSRC, __LINE__);
+    return stNotFound;
+  }
+  if (out) *out = h;
+  return stOk;
+}
+
+uint32_t dbCatCount() {
+  std::shared_lock g(list().lock);
+  return static_cast<uint32_t>(list().headers.size());
+}
+
+std::vector<CatHeader*> dbCatSnapshot() {
+  std::shared_lock g(list().lock);
+  return list().headers;
+}
+
+uint32_t dbNextCatalogId() { return g_lastId.fetch_add(1) + 1; }
+uint32_t dbTempCatalogId() { return ~dbNextCatalogId(); }
+uint32_t dbLastCatalogId() { return g_lastId.load(); }
+void dbSetLastCatalogId(uint32_t v) { g_lastId.store(v); }
+
+// ---- adding catalogs -------------------------------------------------------------------
+
+statusCode dbAddCatalog(const CatHeader& header, FDA* texts) {
+  const uint32_t catId = header.catalogId;
+  if (!texts) return stFail;
+  CatHeader* copy = nullptr;
+  bool present = false;
+  {
+    std::unique_lock g(list().lock);
+    catList& l = list();
+    auto it = std::lower_bound(l.ids.begin(), l.ids.end(), catId);
+    present = catId == dbNoCatalog || (it != l.ids.end() && *it == catId);
+    if (!present) {
+      copy = newHeader(header);
+      // Temporary catalogs (ids from the top) and normal ones keep one
+      // ascending order: each goes to its sorted place.
+      if (copy) {
+        l.headers.insert(l.headers.begin() + (it - l.ids.begin()), copy);
+        l.ids.insert(it, catId);
+        l.version.fetch_add(1, std::memory_order_release);
+      }
+    }
+  }
+  if (present) {
+    memFreeFDA(texts);
+    return stFail;
+  }
+  if (!copy) {
+    logErr(stNoMemory, LOGSRC, __LINE__, catId);
+    memFreeFDA(texts);
+    return stNoMemory;
+  }
+  statusCode st = addTexts(catId, texts);
+  if (st != stOk) {
+    // Undo the insertion; the header may already have been handed out, so it
+    // is set aside rather than freed.
+    dbRemoveCatHeader(catId);
+  }
+  return st;
+}
+
+statusCode dbRemoveCatHeader(uint32_t catId) {
+  std::unique_lock g(list().lock);
+  int64_t i = indexOf(list(), catId);
+  if (i < 0) return stNotFound;
+  catList& l = list();
+  l.setAside.push_back(l.headers[static_cast<size_t>(i)]);
+  l.headers.erase(l.headers.begin() + i);
+  l.ids.erase(l.ids.begin() + i);
+  l.version.fetch_add(1, std::memory_order_release);
+  return stOk;
+}
+
+void dbRunCatRequest(dbCatRequest* r) {
+  if (!r) return;
+  if (r->code == dbRequestAddCatalog && r->header)
+    r->result = dbAddCatalog(*r->header, r->texts);
+  else
+    r->result = stFail;
+}
+
+statusCode dbCatNotify(const CatHeader& header, FDA* texts) {
+  if (!texts) return stFail;
+  dbCatRequest r{dbRequestAddCatalog, stFail, &header, texts, dbCatToken(header.catalogId)};
+  r.token.id2 = header.catalogId;
+  if (shellUp().onUiThread()) {
+    dbRunCatRequest(&r);
+  } else {
+    shellUp().postMessage(appEventUiRequest, &r, 0);
+  }
+  return r.result;
+}
+
+Token dbCatToken(uint32_t catId) {
+  uint32_t folder = 0;
+  if (catId != dbNoCatalog) {
+    std::shared_lock g(list().lock);
+    int64_t i = indexOf(list(), catId);
+    if (i >= 0) folder = list().headers[static_cast<size_t>(i)]->parentFolderId;
+  }
+  return Token{tokenKindCatalog, folder, catId, dbNoCatalog, 0};
+}
+
+statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary) {
+  CatHeader h{};
+  h.catalogId = temporary ? dbTempCatalogId() : dbNextCatalogId();
+  h.headerSize = 144;
+  h.parentFolderId = parentFolderId;
+  h.fileSystem = fileSystemFat32;
+  h.itemInfoSize = sizeof(itemInfo);
+  h.created = cnvNowRwTime(false);
+  h.modified = cnvNowRwTime(false);
+  h.createdBy = cnvOwnVersionStamp;
+  h.modifiedBy = cnvOwnVersionStamp;
+  h.changedFlags = catChangedNew;
+  h.onlineState = -1;
+  h.onlineTick = 0xFFFFFFFFu;
+  h.flags = catFlagUtf8Texts;  // its texts below are UTF-8
+  if (folderCatalog) h.flags |= catFlagFolderCatalog;
+  if (outId) *outId = h.catalogId;
+
+  FDA texts{};
+  statusCode st = memInitFDA(&texts, 512, false);
+  if (st != stOk) return st;
+  // Each text is appended also when it is empty (a serial number without
+  // prefix, counter and suffix): the entry is there to be edited.
+  auto append = [&](uint32_t type, strBlock text) {
+    DA utf8 = strToUtf8(text);
+    memAFDae(&texts, h.catalogId, type, static_cast<uint32_t>(utf8.count), utf8.data);
+    memFreeDA(&utf8);
+    memFreeDA(&text);
+  };
+  append(ceName, strFromResource(strIdNewCatalog));
+  append(ceVolumeName, strFromResource(strIdNewCatalog));
+  append(ceSerialNumber, optNextTextNumber());
+  append(ceUuid, strNewGuid());
+  const uint8_t usedSize[16] = {};
+  memAFDae(&texts, h.catalogId, ceUsedSize, sizeof usedSize, usedSize);
+
+  st = dbAddCatalog(h, &texts);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, h.catalogId);
+    return st;
+  }
+  st = dbSaveCatalog(h.catalogId, nullptr);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, h.catalogId);
+  Token t = dbCatToken(h.catalogId);
+  shellUp().postMessage(appEventCatalogAdded, &t, 0);
+  return st;
+}
+
+// ---- flag words --------------------------------------------------------------------------
+
+statusCode dbCatParentFolder(uint32_t catId, uint32_t* folderId) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return stNotFound;
+  if (folderId) *folderId = h->parentFolderId;
+  return stOk;
+}
+
+uint16_t dbCatUseFlags(uint32_t catId) {
+  CatHeader* h = dbGetCatPtr(catId);
+  return h ? dbHdrLoad(h->useFlags) : 0;
+}
+
+bool dbCatTestUse(uint32_t catId, uint16_t mask) {
+  CatHeader* h = dbGetCatPtr(catId);
+  return !h || (dbHdrLoad(h->useFlags) & mask) == mask;
+}
+
+int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return stNotFound;
+  std::atomic_ref<uint16_t> w(h->useFlags);
+  if (set) return w.fetch_or(mask) | mask;
+  uint16_t old = w.load();
+  while ((old & mask) == mask && !w.compare_exchange_weak(old, static_cast<uint16_t>(old & ~mask))) {
+  }
+  return (old & mask) == mask ? (old & ~mask) : old;
+}
+
+bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return false;
+  std::atomic_ref<uint16_t> w(h->useFlags);
+  uint16_t old = w.load();
+  do {
+    if (old & (refuse | claim)) return false;
+  } while (!w.compare_exchange_weak(old, static_cast<uint16_t>(old | claim)));
+  return true;
+}
+
+statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return stNotFound;
+  std::atomic_ref<uint16_t>(h->changedFlags).fetch_or(bits);
+  return stOk;
+}
+
+uint16_t dbCatChangedFlags(uint32_t catId) {
+  CatHeader* h = dbGetCatPtr(catId);
+  return h ? dbHdrLoad(h->changedFlags) : 0;
+}
+
+// ---- upcalls ------------------------------------------------------------------------------
+
+void dbInstallUpcalls() {
+  dbUpcalls t{};
+  t.catValue = [](uint32_t catId, uint16_t fieldId) { return dbCatValue(catId, fieldId); };
+  t.catFormat = [](uint32_t catId, int32_t* access) {
+    uint16_t a = 0;
+    int32_t f = dbCatFormat(catId, &a);
+    if (access) *access = f < 0 ? -1 : a;
+    return f;
+  };
+  t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
+  t.catNames = []() -> void* { return dbCatNames(); };
+  t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  tokenFillUpcalls(t);
+  setDbUpcalls(&t);
+}

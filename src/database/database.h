@@ -1,0 +1,226 @@
+// The catalog list: one header record (CatHeader) for every catalog the
+// program knows, whether or not its items are in memory, kept in ascending
+// order of catalog id (catInfos). Every catalog routine finds its catalog by
+// id through dbGetCatPtr. This module also gives catalog ids, makes new empty
+// catalogs, inserts a header with its texts into the catalog-name store, has
+// the user-interface thread do that for workers (app event 32907), and keeps
+// the two flag words by which every part marks a catalog busy or changed.
+//
+// Concurrency (decided here for the whole database). The user interface,
+// scans, imports, loaders, exports and finds read and change the list at once:
+// - A header keeps one address from its insertion until the catalog storage
+//   is released (dbFreeCatList): the list holds pointers to headers, and a
+//   header taken out of the list is set aside, not freed. A pointer from
+//   dbGetCatPtr therefore never dangles, even while other threads insert or
+//   remove catalogs; a removed catalog is simply no longer found.
+// - The list itself is guarded by a reader-writer lock: lookups and walks
+//   share it, inserting and removing hold it alone. No callback, upcall or
+//   log line runs while it is held.
+// - Catalog ids come from one atomic counter (dbNextCatalogId).
+// - useFlags and changedFlags are atomic words: setting and clearing bits are
+//   atomic read-modify-write operations, and dbCatClaimUse claims a busy bit
+//   with compare-and-swap, which is what keeps two saves of a catalog apart.
+// - The cached answers in a header (online state and tick, track count, used
+//   size, UUID checksum) are read and written atomically (dbHdrLoad/Store).
+//   Every other field is written by the one operation that owns the catalog at
+//   the time (its load, scan, update or save, each under its use bit) and read
+//   in place by the others.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/token.h"
+#include "database/dbCodes.h"
+
+// The catalog's BLOB index (its previews), owned by the BLOB engine of the
+// catalog files: entries {u32 item id, u32 kind, u32 size, u64 offset from
+// the data start}; a data start of 0 means the index is not loaded.
+struct blobIndex {
+  DA entries;
+  uint64_t dataStart;
+  uint32_t gap;
+  uint64_t total;
+};
+
+// One item record of a catalog's item table (kept in ascending item id; items
+// stand parent before child). Stored as these 36 bytes, little-endian.
+struct __attribute__((packed)) itemInfo {
+  uint32_t itemId;
+  uint32_t parentId;  // 0: the catalog's top level
+  uint64_t size;      // a folder: the summed size below it
+  uint32_t flags;
+  uint32_t typeCode;  // a folder: the number of its direct children
+  uint32_t creator;
+  uint32_t created;   // rwTime
+  uint32_t modified;  // rwTime
+};
+static_assert(sizeof(itemInfo) == 36, "itemInfo is 36 bytes");
+
+// The header of a catalog. The fields are those of the catalog header; the
+// record in memory also carries live descriptors (item table, item data
+// store, BLOB index), so it is not itself a stored form: the catalog file and
+// the quick launch cache write their own forms of it.
+struct CatHeader {
+  uint32_t catalogId;
+  uint32_t format;           // catFormat*: 0 not yet saved
+  uint64_t capacity;         // bytes of the catalogued volume
+  uint64_t freeBytes;
+  uint32_t created;          // rwTime
+  uint32_t modified;
+  uint32_t updated;          // last update from the volume (64-bit files only)
+  uint32_t volumeCreated;
+  uint32_t volumeModified;
+  uint32_t mediumKind;       // 0..30
+  uint32_t fileSystem;       // 0..21
+  uint64_t fileCount;        // an audio CD: the low 32 bits are its tracks
+  uint64_t folderCount;
+  uint64_t itemCount;        // records of the item table
+  uint32_t headerSize;       // header block of the catalog file: 144 or 200
+  uint32_t ceSize;           // catalog-text block
+  uint32_t itemInfoSize;     // one item record in the file (36)
+  uint64_t inSize;           // item-data block
+  uint64_t blobZoneSize;     // BLOB section; 0: no previews
+  uint32_t flags;            // catFlag*
+  uint32_t createdBy;        // versionStamp
+  uint32_t modifiedBy;
+  uint32_t updatedBy;        // 64-bit files only
+  uint32_t catOptions;       // option bits
+  uint32_t fileWord2;        // carried unchanged between file and memory
+  uint32_t formatRevision;   // 2 is written; 3 or more: read only
+  uint32_t fileWord3;
+  DA itemTable;              // itemInfo records; capacity 0: items not in memory
+  FDA itemData;              // the item data store
+  uint32_t parentFolderId;   // the catalog folder holding the catalog file
+  uint16_t useFlags;         // catUse*; atomic: dbCatSetUse, dbCatClaimUse
+  uint16_t changedFlags;     // catChanged*; atomic: dbCatMarkChanged
+  uint16_t fileAccess;       // catAccess*
+  uint64_t catFileSize;
+  uint8_t fileShort;         // the file is shorter than its header says
+  uint8_t fileReadOnly;      // the file carries no write bit
+  uint8_t viaShortcut;       // found through a catalog shortcut (entry 41 its target)
+  uint32_t mark;             // tick stamp of the catalog-folder tree; 0 unset
+  blobIndex blobs;
+  uint64_t blobZoneOffset;   // file offset of the BLOB section
+  uint64_t usedSizeCache;    // summed size of the items; 0 not computed
+  uint32_t lastUseTick;      // tick of the last load or use
+  uint32_t trackCountCache;  // 0 or 0xFFFFFFFF: not computed
+  int8_t onlineState;        // -1: never tested
+  uint32_t onlineTick;       // 0xFFFFFFFF: none
+  uint32_t uuidChecksum;     // strChecksum of the UUID text; 0 not computed
+};
+
+// Atomic access to a header field that several threads read and write in
+// place (the flag words and the cached answers).
+template <class T>
+inline T dbHdrLoad(const T& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_acquire);
+}
+template <class T>
+inline void dbHdrStore(T& field, T v) {
+  std::atomic_ref<T>(field).store(v, std::memory_order_release);
+}
+
+// ---- the list ----------------------------------------------------------------------
+
+// Makes the list anew and empty and sets the id counter to 22 (the first
+// catalog of a run gets 23). Headers of an earlier list are freed with
+// everything they hold. Also makes the catalog-name store anew.
+statusCode dbInitCatList();
+// Frees every header (in the list and set aside), with its item table, item
+// data store and BLOB index, and the catalog-name store.
+void dbFreeCatList();
+
+// The header of the catalog, or null: id 0xFFFFFFFF fails without a log line;
+// an id not in the list logs "Catalog (ID/index) NOT found!" (level 2, id, -1).
+CatHeader* dbGetCatPtr(uint32_t catId);
+// The same without a log line (for routines with log lines of their own).
+CatHeader* dbFindCatPtr(uint32_t catId);
+// The same with a list index: index 0xFFFFFFFF looks the id up; any other
+// index is used directly, and one at or beyond the count logs 22002 and
+// "catPtr could not be obtained" (level 2, id, index). 0 and the header, or
+// 22002.
+statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out);
+
+// Number of catalogs in the list.
+uint32_t dbCatCount();
+// The headers in list order at the moment of the call (each stays valid, see
+// above); for walks over all catalogs.
+std::vector<CatHeader*> dbCatSnapshot();
+
+// The id counter: dbNextCatalogId increments it and gives the new value;
+// dbTempCatalogId gives -1 minus the new value (temporary catalogs count down
+// from 0xFFFFFFFF). The quick launch cache restores a stored value.
+uint32_t dbNextCatalogId();
+uint32_t dbTempCatalogId();
+uint32_t dbLastCatalogId();
+void dbSetLastCatalogId(uint32_t v);
+
+// ---- adding catalogs -------------------------------------------------------------------
+
+// Inserts a copy of the header at its sorted place and its texts into the
+// catalog-name store: appended behind the store's entries when their id is
+// above all others, else merged at their place. The texts (an FDA whose
+// entries carry the header's catalog id) are used up: freed whatever the
+// result. 0; -1 when the id is already in the list or a texts FDA is missing;
+// -2 when the store already holds texts of that id; the store's failure
+// otherwise. On every failure the list is left as it was.
+statusCode dbAddCatalog(const CatHeader& header, FDA* texts);
+
+// The request record of app event 32907, by which a worker has the
+// user-interface thread change the catalog list. The app manager hands it
+// to dbRunCatRequest on that thread.
+struct dbCatRequest {
+  uint32_t code;             // dbRequestAddCatalog
+  statusCode result;
+  const CatHeader* header;
+  FDA* texts;
+  Token token;               // the catalog's token {2, parent folder, catalog, -1}
+};
+void dbRunCatRequest(dbCatRequest* r);
+
+// dbAddCatalog on the user-interface thread: run directly when the caller is
+// that thread (or when no shell has registered one); otherwise sent to it as
+// app event 32907, whose handler runs the request before the send returns.
+// The status of dbAddCatalog; -1 without texts.
+statusCode dbCatNotify(const CatHeader& header, FDA* texts);
+
+// Makes a new empty catalog (a folder catalog with folderCatalog) in the
+// catalog folder parentFolderId, adds it to the list, saves its file and
+// announces it (app event 32786). A temporary catalog takes an id counted
+// down from 0xFFFFFFFF. The status of the save; a failed insertion stops
+// before the save and returns its status. The id goes to *outId when given
+// (also after a failed save).
+statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary);
+
+// Takes the header out of the list (it stays valid, set aside); the texts
+// stay in the store. 0, or 22002 when the id is not in the list.
+statusCode dbRemoveCatHeader(uint32_t catId);
+
+// The catalog's token {kind 2, parent folder id, catalog id, 0xFFFFFFFF}; the
+// parent folder is 0 for a catalog not in the list.
+Token dbCatToken(uint32_t catId);
+
+// ---- flag words --------------------------------------------------------------------------
+
+// 0, or the search failure; 22002 for id -1 or an unknown catalog.
+statusCode dbCatParentFolder(uint32_t catId, uint32_t* folderId);
+uint16_t dbCatUseFlags(uint32_t catId);  // 0 when unknown
+// True when every bit of the mask is set; also true for id -1 or an unknown catalog.
+bool dbCatTestUse(uint32_t catId, uint16_t mask);
+// Set: ORs the mask in and returns the new word. Clear: takes the mask out
+// only when all its bits are set, and returns the new word. 22002 for id -1
+// or an unknown catalog.
+int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask);
+// Sets the bits of claim unless one of the refuse bits (or a bit of claim)
+// is already set, as one compare-and-swap. False when refused or the
+// catalog is unknown.
+bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse);
+// ORs the bits into changedFlags: 0, or 22002.
+statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits);
+uint16_t dbCatChangedFlags(uint32_t catId);  // 0 when unknown
+
+// Installs the database's entries of the foundation's upcall table.
+void dbInstallUpcalls();

@@ -1,0 +1,100 @@
+// dbHooks: the tables through which the database calls the modules above it.
+#include "database/dbHooks.h"
+
+#include "core/memoryEngine.h"
+#include "core/serviceTable.h"
+#include "core/stringEngine.h"
+#include "database/database.h"
+#include "platform/sysInfo.h"
+
+#include <atomic>
+
+namespace {
+
+statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
+statusCode defUnload(uint32_t, bool) { return stOk; }
+statusCode defCheck(CatHeader*) { return stOk; }
+statusCode defReload(uint32_t) { return stOk; }
+void defLogStorage() {}
+
+bool defPresent(blobWriter*) { return false; }
+uint64_t defSectionSize(blobWriter*) { return 0; }
+statusCode defWriteSection(blobWriter*, pf::fileHandle, uint64_t) { return stOk; }
+statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle) { return -2; }
+statusCode defWriteHeader(blobIndex*, uint64_t, uint64_t, pf::fileHandle) { return stFail; }
+void defInit(blobIndex* index) {
+  if (!index) return;
+  memFreeDA(&index->entries);
+  *index = blobIndex{};
+}
+
+int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
+
+bool defReadOnly(const Token*) { return false; }
+statusCode defFoundText(const Token*, uint32_t, strBlock text) {
+  strFreeIfTemp(&text);
+  return stFail;
+}
+statusCode defFoundRating(const Token*, int32_t) { return stFail; }
+statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
+bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
+
+statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* length) {
+  if (copy) *copy = nullptr;
+  if (length) *length = 0;
+  return stNotFound;
+}
+uint32_t defItemFlags(const Token*) { return 0; }
+statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
+statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
+
+statusCode defNewRecord(DA*) { return stFail; }
+statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
+iptcStrings* defGetHeader(const uint8_t*, uint32_t) { return nullptr; }
+statusCode defSetText(iptcStrings*, uint32_t, strBlock text) {
+  memFreeDA(&text);
+  return stFail;
+}
+statusCode defBuild(iptcStrings*, DA*) { return stFail; }
+void defFreeParsed(iptcStrings*) {}
+int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int32_t) { return stFail; }
+int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
+double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
+strBlock defCodecName(uint32_t) { return strBlock{}; }
+
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbBlobHooks> g_blobs{
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbModuleHooks> g_modules{
+    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef}};
+constinit serviceTable<dbImageReaderHooks> g_imageReaders{
+    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
+
+std::atomic<uint32_t (*)()> g_tick{nullptr};
+
+}  // namespace
+
+const dbCatFileHooks& dbCatFiles() { return g_catFiles.get(); }
+const dbBlobHooks& dbBlobs() { return g_blobs.get(); }
+const dbDriveHooks& dbDrive() { return g_drive.get(); }
+const dbModuleHooks& dbModules() { return g_modules.get(); }
+const dbFindHooks& dbFind() { return g_find.get(); }
+const dbImageReaderHooks& dbImageReaders() { return g_imageReaders.get(); }
+const dbMediaReaderHooks& dbMediaReaders() { return g_mediaReaders.get(); }
+
+void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
+void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
+void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
+void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
+void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
+void dbSetImageReaderHooks(const dbImageReaderHooks* t) { g_imageReaders.set(t); }
+void dbSetMediaReaderHooks(const dbMediaReaderHooks* t) { g_mediaReaders.set(t); }
+
+uint32_t dbTick() {
+  auto* f = g_tick.load(std::memory_order_acquire);
+  return f ? f() : pf::tickCount();
+}
+void dbSetTickSource(uint32_t (*tick)()) { g_tick.store(tick, std::memory_order_release); }

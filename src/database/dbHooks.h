@@ -1,0 +1,181 @@
+// Calls of the database into the subsystems above it (catalog files, the
+// drive engine) and into database routines that other modules provide. Each
+// owner registers its table at start-up; until then the defaults answer
+// harmlessly, as noted at each entry. Tests register their own.
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "core/status.h"
+#include "core/token.h"
+#include "platform/files.h"
+
+struct CatHeader;
+struct FDA;
+struct DA;
+struct strBlock;
+struct blobIndex;
+struct blobWriter;  // the BLOB engine's writer of previews
+struct itemSummary;
+
+// The catalog files: loading a catalog's data, the checks around a save.
+struct dbCatFileHooks {
+  // Makes sure the catalog's item table, item data store and BLOB index are
+  // in memory (lsLoadCatData): 0 when loaded. Default: -1 (the load fails;
+  // tests fill the tables directly).
+  statusCode (*loadCatData)(uint32_t catId, int32_t ask, int32_t flag);
+  // Frees a catalog's items again (dbUnloadCatalog). Default: 0.
+  statusCode (*unloadCatalog)(uint32_t catId, bool save);
+  // Compares the catalog file's header with the record before a save
+  // (lsCheckCatalog): stCatWholeFile, stCatChangedOnDisk or 0. Default: 0.
+  statusCode (*checkCatalog)(CatHeader* header);
+  // Reads the catalog file again (lsReloadCatalog). Default: 0.
+  statusCode (*reloadCatalog)(uint32_t catId);
+  // Logs the storage situation (lsLogStorage). Default: nothing.
+  void (*logStorage)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+  }
+};
+
+// The BLOB engine: the section of previews in a catalog file.
+struct dbBlobHooks {
+  // True when the writer has an index and an open temporary file. Default: false.
+  bool (*writerPresent)(blobWriter* w);
+  // Bytes its section will take; 0 without previews. Default: 0.
+  uint64_t (*sectionSize)(blobWriter* w);
+  // Writes the writer's section at the offset. Default: 0.
+  statusCode (*writeSection)(blobWriter* w, pf::fileHandle fd, uint64_t offset);
+  // Reads a section's header and index at the offset. Default: -2.
+  statusCode (*readIndex)(blobIndex* index, uint64_t offset, pf::fileHandle fd);
+  // Writes the section header at newOffset for a section whose index and data
+  // stay where they are (the gap becomes gap + old - new). Default: -1.
+  statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
+  // Frees the index and clears it. Default: frees the entries.
+  void (*init)(blobIndex* index);
+
+  static constexpr auto members() {
+    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init};
+  }
+};
+
+// The drive engine (scan): whether a catalog's volume is mounted.
+struct dbDriveHooks {
+  // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
+  // when given. Default: 0.
+  int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+
+  static constexpr auto members() {
+    return std::tuple{&dbDriveHooks::catalogPath};
+  }
+};
+
+// Database routines that other modules provide (the item files, the
+// catalog tree).
+struct dbModuleHooks {
+  // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
+  bool (*isReadOnly)(const Token* t);
+  // The setters of a found item's metadata (the find engine's writers behind
+  // tokenSetIptcText, tokenSetRating, tokenSetDateCreated). Default: -1.
+  statusCode (*setFoundIptcText)(const Token* t, uint32_t code, strBlock text);
+  statusCode (*setFoundRating)(const Token* t, int32_t rating);
+  statusCode (*setFoundDateCreated)(const Token* t, uint32_t date);
+  // True when the BLOB index holds a BLOB of the kind for the item's preview
+  // item (dbItemHasBlob). Default: false.
+  bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
+
+  static constexpr auto members() {
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+  }
+};
+
+// The find engine: the data of found items (tokens of kind 5: id2 the find,
+// id3 the hit), which holds the same entries and tagged values as the items.
+struct dbFindHooks {
+  // A new copy (malloc) of the hit's entry of the type: 0. Default: 22002.
+  statusCode (*hitData)(uint32_t findId, uint32_t hit, uint32_t type, uint8_t** copy, uint32_t* length);
+  // The flags word of the item behind a found item (tokenItemFlags). Default: 0.
+  uint32_t (*itemFlags)(const Token* t);
+  // fndeGetHitInfo: the hit's summary record (catalog id, item id, parent
+  // item id, flags, size, codes; a hit that stands for a catalog has item id
+  // 0): 0. Default: 22002, the record untouched.
+  statusCode (*hitInfo)(uint32_t findId, uint32_t hit, itemSummary* out);
+  // fndeGetHitRef: the token of the catalog object the hit stands for (an
+  // item token, or a catalog token for a catalog hit): 0. Default: 22002.
+  statusCode (*hitRef)(uint32_t findId, uint32_t hit, Token* out);
+
+  static constexpr auto members() {
+    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef};
+  }
+};
+
+// The readers of the stored metadata records, which sit above the database.
+// Records are handed over with their length; the readers read no byte
+// beyond it. The image readers (IPTC, EXIF) and the media readers register
+// a table each.
+struct iptcStrings;  // the image readers' parsed IPTC record
+struct dbImageReaderHooks {
+  // An empty IPTC record ("ipt1", UTF-8 flag, no texts): 0. Default: -1.
+  statusCode (*iptcNewRecord)(DA* out);
+  // Stores the rating (0..5) in the record's flags word: 0. Default: -1.
+  statusCode (*iptcSetRating)(uint8_t* record, uint32_t length, int32_t rating);
+  // A new parsed record with the record's header values and texts; an empty
+  // one for no record. Default: null.
+  iptcStrings* (*iptcGetHeader)(const uint8_t* record, uint32_t length);
+  // Replaces the text of a field code (0-15, 124, 125, 135, 137, 138); the
+  // parsed record takes the string over: 0. Default: -1 (the string freed).
+  statusCode (*iptcSetText)(iptcStrings* p, uint32_t code, strBlock text);
+  // The stored record of the parsed values; empty when it holds nothing: 0. Default: -1.
+  statusCode (*iptcBuildRecord)(iptcStrings* p, DA* out);
+  // Frees the parsed record and its texts. Default: nothing.
+  void (*iptcFreeParsed)(iptcStrings* p);
+  // The text of a field code in *out: 0, or -1/-2 when empty. Default: -1.
+  int16_t (*iptcGetField)(const uint8_t* record, uint32_t length, uint32_t code, strBlock* out, uint32_t maxChars,
+                          int32_t form);
+  // A number of the EXIF record (102 focal length, 103 ISO speed): 0 and the
+  // number. Default: -1.
+  int16_t (*exifNumber)(const uint8_t* record, uint32_t length, uint32_t field, uint32_t* out);
+
+  static constexpr auto members() {
+    return std::tuple{&dbImageReaderHooks::iptcNewRecord,   &dbImageReaderHooks::iptcSetRating,
+                      &dbImageReaderHooks::iptcGetHeader,   &dbImageReaderHooks::iptcSetText,
+                      &dbImageReaderHooks::iptcBuildRecord, &dbImageReaderHooks::iptcFreeParsed,
+                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber};
+  }
+};
+
+struct dbMediaReaderHooks {
+  // A video value of the media-info record (328 frame rate). Default: 0.
+  double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
+  // The display name of an audio codec's four-character code. Default: empty.
+  strBlock (*miAudioCodecName)(uint32_t code);
+
+  static constexpr auto members() {
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName};
+  }
+};
+
+const dbCatFileHooks& dbCatFiles();
+const dbBlobHooks& dbBlobs();
+const dbDriveHooks& dbDrive();
+const dbModuleHooks& dbModules();
+const dbFindHooks& dbFind();
+const dbImageReaderHooks& dbImageReaders();
+const dbMediaReaderHooks& dbMediaReaders();
+
+// Register a table (core/serviceTable.h): null entries keep their defaults;
+// nullptr restores all.
+void dbSetCatFileHooks(const dbCatFileHooks* t);
+void dbSetBlobHooks(const dbBlobHooks* t);
+void dbSetDriveHooks(const dbDriveHooks* t);
+void dbSetModuleHooks(const dbModuleHooks* t);
+void dbSetFindHooks(const dbFindHooks* t);
+void dbSetImageReaderHooks(const dbImageReaderHooks* t);
+void dbSetMediaReaderHooks(const dbMediaReaderHooks* t);
+
+// The tick source of the database (milliseconds of the monotonic clock, 32
+// bits, compared by unsigned difference). Tests set their own; nullptr
+// restores the clock.
+uint32_t dbTick();
+void dbSetTickSource(uint32_t (*tick)());

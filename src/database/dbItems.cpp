@@ -1,0 +1,207 @@
+// dbItems: the item table, its lookups and the item record accessors.
+#include "database/dbItems.h"
+
+#include "database/dbHooks.h"
+#include "system/debug.h"
+
+namespace {
+
+void logItemMissing(uint32_t catId, uint32_t itemId) {
+  logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
+}
+
+// The record of a real item (not 0 or -1), or null: the catalog looked up
+// and loaded, the item searched.
+itemInfo* findItem(uint32_t catId, uint32_t itemId, statusCode* status = nullptr) {
+  itemInfo* rec = nullptr;
+  statusCode st = (itemId == 0 || itemId == dbNoItem) ? statusCode{stNotFound} : dbItemIndex(catId, itemId, &rec, -1);
+  if (status) *status = st;
+  return st == stOk ? rec : nullptr;
+}
+
+}  // namespace
+
+statusCode dbCatWithItems(uint32_t catId, CatHeader** out) {
+  if (out) *out = nullptr;
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return stNotFound;
+  if (h->itemTable.capacity == 0) {
+    statusCode st = dbCatFiles().loadCatData(catId, 1, 1);
+    if (st != stOk) return st;
+    if (h->itemTable.capacity == 0) return stNotFound;
+  }
+  if (out) *out = h;
+  return stOk;
+}
+
+statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index) {
+  if (itemId == 0) return stNotFound;
+  CatHeader* h = dbFindCatPtr(catId);
+  if (!h) {
+    logMsg(2, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    return stNotFound;
+  }
+  statusCode st = dbCatWithItems(catId, &h);
+  if (st != stOk) return st;
+  int64_t i = -1;
+  st = memFindDA(&h->itemTable, itemId, &i);
+  if (st != stOk || i < 0 || static_cast<uint64_t>(i) >= h->itemTable.count) {
+    logErr(stNotFound, LOGSRC, __LINE__, itemId, catId);
+    return stNotFound;
+  }
+  if (index) *index = static_cast<uint32_t>(i);
+  return stOk;
+}
+
+statusCode dbItemIndex(uint32_t catId, uint32_t itemId, itemInfo** record, int64_t index) {
+  if (record) *record = nullptr;
+  if (catId == dbNoCatalog) return stNotFound;
+  if (index < 0 && (itemId == 0 || itemId == dbNoItem)) return stNotFound;
+  CatHeader* h = nullptr;
+  statusCode st = dbCatWithItems(catId, &h);
+  if (st != stOk) return st;
+  if (index < 0) {
+    st = memFindDA(&h->itemTable, itemId, &index);
+    if (st != stOk) return stNotFound;
+  }
+  if (index < 0 || static_cast<uint64_t>(index) >= h->itemTable.count) return stNotFound;
+  if (record) *record = static_cast<itemInfo*>(memAtDA(&h->itemTable, static_cast<uint64_t>(index)));
+  return stOk;
+}
+
+bool dbInvalidCatItem(uint32_t catId, uint32_t itemId, statusCode* status) {
+  statusCode st = ciifID(catId, itemId, nullptr);
+  if (status) *status = st;
+  if (st == stOk) return true;
+  logFmt(2, LOGSRC, __LINE__, "dbInvalidCatItem! %lu/%lu, err %lu", catId, itemId, static_cast<uint32_t>(st));
+  return false;
+}
+
+statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId) {
+  if (!dbFindCatPtr(catId)) {
+    logMsg(1, "CatID nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    return stNotFound;
+  }
+  CatHeader* h = nullptr;
+  if (dbCatWithItems(catId, &h) != stOk) return stFail;
+  if (index >= h->itemTable.count) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId, static_cast<int64_t>(index));
+    return stNotFound;
+  }
+  if (itemId) *itemId = static_cast<const itemInfo*>(memAtDA(&h->itemTable, index))->itemId;
+  return stOk;
+}
+
+uint32_t dbItemParent(uint32_t catId, uint32_t itemId) {
+  if (itemId == 0) return 0;
+  if (itemId == dbNoItem) return dbNoItem;
+  itemInfo* r = findItem(catId, itemId);
+  if (!r) {
+    logItemMissing(catId, itemId);
+    return dbNoItem;
+  }
+  return r->parentId;
+}
+
+uint32_t dbItemFlags(uint32_t catId, uint32_t itemId) {
+  itemInfo* r = findItem(catId, itemId);
+  return r ? r->flags : 0;
+}
+
+statusCode dbSetItemFlags(uint32_t catId, uint32_t itemId, uint32_t flags) {
+  itemInfo* r = findItem(catId, itemId);
+  if (!r) return stFail;
+  r->flags = flags;
+  return stOk;
+}
+
+uint64_t dbItemSize(uint32_t catId, uint32_t itemId) {
+  itemInfo* r = findItem(catId, itemId);
+  return r ? r->size : 0;
+}
+
+uint32_t dbItemDate1(uint32_t catId, uint32_t itemId) {
+  if (itemId == 0 || itemId == dbNoItem) return 0;
+  itemInfo* r = findItem(catId, itemId);
+  if (!r) {
+    logItemMissing(catId, itemId);
+    return dbNoItem;
+  }
+  return r->created;
+}
+
+uint32_t dbItemDate2(uint32_t catId, uint32_t itemId) {
+  if (itemId == 0 || itemId == dbNoItem) return 0;
+  itemInfo* r = findItem(catId, itemId);
+  if (!r) {
+    logItemMissing(catId, itemId);
+    return dbNoItem;
+  }
+  return r->modified;
+}
+
+statusCode dbItemFolderInfo(uint32_t catId, uint32_t itemId, uint32_t* typeCode) {
+  if (itemId == dbNoItem) return stOk;
+  itemInfo* r = findItem(catId, itemId);
+  if (!r) return stNotFound;
+  if (!(r->flags & itemFlagFolder) && typeCode) *typeCode = r->typeCode;
+  return stOk;
+}
+
+bool dbItemIsArchive(uint32_t catId, uint32_t itemId) {
+  itemInfo* r = findItem(catId, itemId);
+  return r && (r->flags & itemFlagArchive);
+}
+
+bool dbItemIsAudioCdTrack(uint32_t catId, uint32_t itemId) {
+  itemInfo* r = findItem(catId, itemId);
+  if (!r || r->typeCode != itemTypeCdTrack) return false;
+  CatHeader* h = dbGetCatPtr(catId);
+  return h && (h->mediumKind == mediumAudioCd || h->mediumKind == mediumExtAudioCd);
+}
+
+uint32_t dbArchiveKindCode(uint32_t kind) {
+  static constexpr uint32_t codes[] = {0,          0x00544953, 0x00545043, 0x00474B50, 0x0050495A,
+                                       0x004A5241, 0x0041484C, 0x00424143, 0x46524154, 0x004F5349,
+                                       0x00524152, 0x44544953, 0x00007A37};
+  return kind < sizeof codes / sizeof codes[0] ? codes[kind] : 0;
+}
+
+statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out) {
+  statusCode st = stNotFound;
+  itemInfo* r = findItem(catId, itemId, &st);
+  if (!r) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId, itemId);
+    return stNotFound;
+  }
+  if (out) {
+    out->catalogId = catId;
+    out->itemId = r->itemId;
+    out->parentId = r->parentId;
+    out->flags = r->flags;
+    out->size = r->size;
+    out->label = (r->flags & itemFlagLabelMask) >> itemFlagLabelShift;
+    out->created = r->created;
+    out->modified = r->modified;
+    out->creator = r->creator;
+    out->typeCode = r->typeCode;
+  }
+  return stOk;
+}
+
+statusCode dbSetItemRecord(const itemSummary& s) {
+  itemInfo* r = findItem(s.catalogId, s.itemId);
+  if (!r) {
+    logErr(stNotFound, LOGSRC, __LINE__, s.catalogId, s.itemId);
+    return stNotFound;
+  }
+  r->parentId = s.parentId;
+  r->size = s.size;
+  r->flags = s.flags;
+  r->created = s.created;
+  r->modified = s.modified;
+  r->creator = s.creator;
+  r->typeCode = s.typeCode;
+  dbCatMarkChanged(s.catalogId, catChangedItems);
+  return stOk;
+}

@@ -1,0 +1,423 @@
+// tokenEngine: tokens, their kinds, constructors, equality, parents,
+// containment, normalisation and drops.
+#include "database/tokenEngine.h"
+
+#include "core/byteOrder.h"
+#include "core/serviceTable.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbCatFolders.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "prefs/optionsColumns.h"
+#include "system/debug.h"
+
+namespace {
+
+// Inspector rows: the creator contact fields sit in a group of their own,
+// which hangs below the IPTC group.
+constexpr uint32_t ispIptcGroup = 65228;
+constexpr uint32_t ispCreatorContactGroup = 64223;
+constexpr uint32_t ispCreatorFirst = 2170, ispCreatorLast = 2177;
+constexpr uint32_t ispCreatorCity = 2005, ispCreatorCountry = 2006;
+
+uint32_t defParentGroupId(const Token*) { return tokenNoId; }
+uint32_t defGroupKind(uint32_t) { return tokenNoId; }
+statusCode defKeywordParent(uint32_t, uint32_t*) { return stNotFound; }
+uint32_t defFieldLabelId(const Token*) { return 0; }
+
+constinit serviceTable<tokenCollectionHooks> g_collections{{defParentGroupId, defGroupKind}};
+constinit serviceTable<tokenVocabularyHooks> g_vocabularies{{defKeywordParent}};
+constinit serviceTable<tokenInspectorHooks> g_inspector{{defFieldLabelId}};
+
+// The catalog's folder; 0 for a catalog not in the list (as dbCatToken).
+uint32_t folderOfCatalog(uint32_t catId) { return dbCatToken(catId).id1; }
+
+// The group token {kind, group, -1, -1, parent group}.
+Token groupToken(uint16_t kind, uint32_t groupId) {
+  Token t{kind, groupId, tokenNoId, tokenNoId, 0};
+  t.id4 = tokenCollections().parentGroupId(&t);
+  return t;
+}
+
+// The parent of an item of the catalog whose parent item id is p: the item
+// p, or the catalog itself for the top level (0) and a missing item (-1).
+Token itemParentToken(uint32_t catId, uint32_t p) {
+  if (p == 0 || p == dbNoItem) return dbCatToken(catId);
+  return Token{tokenKindItem, folderOfCatalog(catId), catId, p, 0};
+}
+
+// The keyword's parent by the keyword list: the root of the list for a
+// keyword at the top (and when the list cannot be asked), else the parent
+// keyword with its own parent; -2 stands for a keyword not in the list.
+Token keywordParentToken(const Token& t) {
+  const tokenVocabularyHooks& kw = tokenVocabularies();
+  uint32_t parent = 0;
+  statusCode s = kw.keywordParent(t.id3, &parent);
+  if ((s != stOk && s != stNotFound) || (s == stOk && parent == 0)) return tokenSpecial(tokenSpecialKeywords);
+  if (s == stNotFound) parent = tokenMissingId;
+  uint32_t grand = 0;
+  s = kw.keywordParent(parent, &grand);
+  uint32_t id1 = s == stOk ? grand : s == stNotFound ? tokenMissingId : 0;
+  return Token{tokenKindKeyword, id1, 0, parent, 0};
+}
+
+Token inspectorParentToken(const Token& t) {
+  bool creator = (t.id2 >= ispCreatorFirst && t.id2 <= ispCreatorLast) || t.id2 == ispCreatorCity ||
+                 t.id2 == ispCreatorCountry;
+  Token p = creator ? Token{tokenKindInspectorRow, ispIptcGroup, ispCreatorContactGroup, tokenNoId, 0}
+                    : Token{tokenKindInspectorRow, t.id1, tokenNoId, tokenNoId, 0};
+  p.id3 = tokenInspector().fieldLabelId(&p);
+  return p;
+}
+
+// One step of containment without climbing: 1 a lies within b, 0 it does
+// not, -1 climb to a's parent and ask again.
+int withinStep(const Token& a, const Token& b) {
+  switch (b.kind) {
+    case tokenKindCatFolder:
+      if (a.kind < tokenKindCatFolder || a.kind > tokenKindItem) return 0;
+      return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
+    case tokenKindCatalog:
+      return a.kind == tokenKindItem && a.id2 == b.id2 ? 1 : -1;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      if (a.kind < tokenKindAlbumGroup || a.kind > tokenKindSmartFolder) return 0;
+      return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
+    case tokenKindInspectorRow:
+      return a.kind == tokenKindInspectorRow && a.id1 == b.id1 && b.id2 == tokenNoId;
+    case tokenKindColumnGroup:
+      return a.kind == tokenKindColumn && a.id1 == b.id1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// ---- the byte form --------------------------------------------------------------------
+
+void tokenToBytes(const Token& t, uint8_t* out) {
+  putLE16(out, t.kind);
+  putLE32(out + 2, t.id1);
+  putLE32(out + 6, t.id2);
+  putLE32(out + 10, t.id3);
+  putLE32(out + 14, t.id4);
+}
+
+Token tokenFromBytes(const uint8_t* in) {
+  return Token{getLE16(in), getLE32(in + 2), getLE32(in + 6), getLE32(in + 10), getLE32(in + 14)};
+}
+
+statusCode tokenListFromBytes(const uint8_t* bytes, size_t length, DA* out) {
+  if (!out || (!bytes && length) || length % tokenByteSize) return stFail;
+  uint64_t n = length / tokenByteSize;
+  statusCode st = memInitDA(out, sizeof(Token), n ? n : 1, false);
+  if (st != stOk) return st;
+  for (uint64_t i = 0; i < n; ++i) {
+    Token t = tokenFromBytes(bytes + i * tokenByteSize);
+    memAppendDA(out, &t);
+  }
+  return stOk;
+}
+
+// ---- kinds and constructors -------------------------------------------------------
+
+bool tokenIsValidKind(uint16_t kind) {
+  switch (kind) {
+    case 1 ... 9:
+    case tokenKindAnnotation:
+    case tokenKindPreset:
+    case tokenKindPerson:
+    case tokenKindKeyword:
+    case tokenKindKeywordRoot:
+    case tokenKindUniques ... tokenKindDupPane:
+    case tokenKindInspectorRow ... tokenKindColumn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool tokenIsValidKind(const Token& t) { return tokenIsValidKind(t.kind); }
+
+Token tokenCatFolder(uint32_t folderId) {
+  return Token{tokenKindCatFolder, folderId, tokenNoId, tokenNoId, dbCatFldParent(folderId)};
+}
+
+Token tokenItem(uint32_t catId, uint32_t itemId) {
+  return Token{tokenKindItem, folderOfCatalog(catId), catId, itemId, 0};
+}
+
+Token tokenAlbum(uint32_t groupId, uint32_t albumId) {
+  if (groupId == tokenNoId) {
+    Token probe{tokenKindAlbum, 0, albumId, tokenNoId, 0};
+    groupId = tokenCollections().parentGroupId(&probe);
+  }
+  return Token{tokenKindAlbum, groupId, albumId, tokenNoId, 0};
+}
+
+Token tokenCollectionGroup(uint32_t groupId) {
+  return groupToken(static_cast<uint16_t>(tokenCollections().groupKind(groupId)), groupId);
+}
+
+Token tokenMake(uint16_t kind, uint32_t a, uint32_t b) {
+  switch (kind) {
+    case tokenKindCatFolder:
+      return tokenCatFolder(a);
+    case tokenKindCatalog:
+      return dbCatToken(a);
+    case tokenKindItem:
+      return tokenItem(b, a);
+    case tokenKindFindResult:
+      return Token{kind, tokenNoId, tokenNoId, tokenNoId, a};
+    case tokenKindFoundItem:
+      return Token{kind, tokenNoId, b, a, 0};
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      return groupToken(kind, a);
+    case tokenKindAlbum:
+      return tokenAlbum(b, a);
+    case tokenKindSmartFolder:
+    case tokenKindInspectorRow:
+    case tokenKindColumn:
+      return Token{kind, b, a, tokenNoId, 0};
+    case tokenKindAnnotation:
+    case tokenKindPreset:
+    case tokenKindPerson:
+    case tokenKindKeyword:
+      return Token{kind, 0, 0, a, 0};
+    case tokenKindUniques:
+      return Token{kind, tokenNoId, b, a, 0};
+    case tokenKindDupResults:
+    case tokenKindDupPane:
+      return Token{tokenKindDupResults, tokenNoId, b, a, 0};
+    case tokenKindColumnGroup:
+      return Token{kind, a, tokenNoId, tokenNoId, 0};
+    default:
+      return Token{};
+  }
+}
+
+Token tokenSpecial(uint32_t number) {
+  switch (number) {
+    case tokenSpecialLibrary:
+      return tokenCatFolder(0);
+    case tokenSpecialFindResults:
+    case tokenSpecialFindQuery:
+    case tokenSpecialQuickFind:
+      return Token{tokenKindSmartFolder, 0, number - tokenSpecialFindResults, tokenNoId, 0};
+    case tokenSpecialDuplicates:
+      return Token{tokenKindDupResults, tokenNoId, 0, 0, 0};
+    case tokenSpecialAlbums:
+      return groupToken(tokenKindAlbumGroup, 1);
+    case tokenSpecialSmartFolders:
+      return groupToken(tokenKindSmartGroup, 2);
+    case tokenSpecialKeywords:
+      return Token{tokenKindKeywordRoot, 0, 0, 0, 0};
+    default:
+      return Token{};
+  }
+}
+
+uint32_t tokenOwnId(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+    case tokenKindColumnGroup:
+      return t.id1;
+    case tokenKindCatalog:
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+    case tokenKindColumn:
+      return t.id2;
+    case tokenKindItem:
+    case tokenKindFoundItem:
+    case tokenKindKeyword:
+      return t.id3;
+    case tokenKindFindResult:
+      return t.id4;
+    case tokenKindInspectorRow:
+      return t.id2 != tokenNoId ? t.id2 : t.id1;
+    default:
+      return tokenNoId;
+  }
+}
+
+// ---- equality, parents, containment -------------------------------------------------
+
+int32_t tokenCompare(const Token& a, const Token& b) {
+  if (a.kind != b.kind) return -1;
+  bool same;
+  switch (a.kind) {
+    case tokenKindCatFolder:
+      same = a.id1 == b.id1 && a.id4 == b.id4;
+      break;
+    case tokenKindCatalog:
+      same = a.id1 == b.id1 && a.id2 == b.id2;
+      break;
+    case tokenKindItem:
+    case tokenKindFoundItem:
+      same = a.id2 == b.id2 && a.id3 == b.id3;
+      break;
+    case tokenKindFindResult:
+      same = a.id4 == b.id4;
+      break;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+    case tokenKindColumnGroup:
+      same = a.id1 == b.id1;
+      break;
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+    case tokenKindInspectorRow:
+    case tokenKindColumn:
+      same = a.id1 == b.id1 && a.id2 == b.id2;
+      break;
+    case tokenKindAnnotation:
+    case tokenKindPreset:
+    case tokenKindPerson:
+      same = a.id3 == b.id3;
+      break;
+    case tokenKindKeyword:
+      same = a.id1 == b.id1 && a.id3 == b.id3;
+      break;
+    case tokenKindKeywordRoot:
+    case tokenKindUniques:
+    case tokenKindDupResults:
+    case tokenKindDupPane:
+      same = true;  // one object of the kind exists
+      break;
+    default:
+      same = false;  // 85, 86 and invalid kinds
+  }
+  return same ? 0 : -1;
+}
+
+Token tokenParent(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      return tokenCatFolder(t.id1 == 0 ? 0 : t.id4);
+    case tokenKindCatalog:
+      return tokenCatFolder(t.id1);
+    case tokenKindItem:
+      return itemParentToken(t.id2, dbItemParent(t.id2, t.id3));
+    case tokenKindFoundItem: {
+      itemSummary hit{};
+      if (dbFind().hitInfo(t.id2, t.id3, &hit) != stOk) return Token{};
+      return itemParentToken(hit.catalogId, hit.parentId);
+    }
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      return groupToken(t.kind, t.id4);
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+      return groupToken(static_cast<uint16_t>(t.kind - 1), t.id1);
+    case tokenKindKeyword:
+      return keywordParentToken(t);
+    case tokenKindInspectorRow:
+      return inspectorParentToken(t);
+    case tokenKindColumn:
+      return optGroupToken(t.id1);
+    default:
+      return Token{};
+  }
+}
+
+bool tokenHasParent(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatalog:
+    case tokenKindItem:
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+    case tokenKindColumn:
+      return true;
+    case tokenKindCatFolder:
+      return t.id1 != 0;
+    // Groups compare by id1 alone: the roots are groups 1 and 2.
+    case tokenKindAlbumGroup:
+      return t.id1 != 1;
+    case tokenKindSmartGroup:
+      return t.id1 != 2;
+    default:
+      return false;
+  }
+}
+
+bool tokenIsWithin(const Token& a, const Token& b) {
+  Token at = a;
+  for (uint32_t step = 0; step < tokenClimbLimit; ++step) {
+    int r = withinStep(at, b);
+    if (r >= 0) return r == 1;
+    // The climb ends at the first token that is its own parent: the root
+    // folder, the top group, the keyword root or the empty token.
+    Token p = tokenParent(at);
+    if (!tokenIsValidKind(p) || tokenCompare(at, p) == 0) return false;
+    at = p;
+  }
+  logToken("tkn: parent chain without end, containment climb stopped at", &a, LOGSRC, __LINE__);
+  return false;
+}
+
+// ---- normalisation and drops --------------------------------------------------------
+
+Token tokenNormalize(Token& t, bool resolve) {
+  switch (t.kind) {
+    case tokenKindCatalog:
+      return dbCatToken(t.id2);
+    case tokenKindItem:
+      if (resolve) t.id3 = dbTokenSubInt20(&t);
+      return t;
+    case tokenKindFoundItem: {
+      Token r{};
+      if (dbFind().hitRef(t.id2, t.id3, &r) != stOk) return Token{};
+      if (resolve && r.kind == tokenKindItem) r.id3 = dbTokenSubInt20(&t);
+      return r;
+    }
+    default:
+      return t;
+  }
+}
+
+Token tokenAfterDrop(const Token& d, const Token& t, const Token& fallback, uint16_t targetKind) {
+  if (targetKind < tokenKindFindResult) {
+    if (d.kind < tokenKindCatFolder || d.kind > tokenKindItem) return fallback;
+    Token r = d;
+    if (d.kind == tokenKindCatFolder && t.kind == tokenKindCatFolder) {
+      r.id4 = t.id1;
+      return r;
+    }
+    if (d.kind == tokenKindCatalog && t.kind == tokenKindCatFolder) {
+      r.id1 = t.id1;
+      return r;
+    }
+    return Token{};
+  }
+  if (targetKind == tokenKindAlbum) {
+    Token c = d;
+    return tokenNormalize(c, false);
+  }
+  if ((targetKind == tokenKindKeyword || targetKind == tokenKindKeywordRoot) && d.kind == tokenKindKeyword)
+    return Token{tokenKindKeyword, t.id3, 0, d.id3, 0};
+  return fallback;
+}
+
+void tokenFillUpcalls(dbUpcalls& t) {
+  t.tokenParent = [](Token* out, const Token* in) -> statusCode {
+    if (!out || !in) return stFail;
+    *out = tokenParent(*in);
+    return stOk;
+  };
+  t.tokenIsValidKind = [](const Token* in) { return in && tokenIsValidKind(*in); };
+}
+
+// ---- the owners above the database --------------------------------------------------
+
+const tokenCollectionHooks& tokenCollections() { return g_collections.get(); }
+const tokenVocabularyHooks& tokenVocabularies() { return g_vocabularies.get(); }
+const tokenInspectorHooks& tokenInspector() { return g_inspector.get(); }
+void tokenSetCollectionHooks(const tokenCollectionHooks* t) { g_collections.set(t); }
+void tokenSetVocabularyHooks(const tokenVocabularyHooks* t) { g_vocabularies.set(t); }
+void tokenSetInspectorHooks(const tokenInspectorHooks* t) { g_inspector.set(t); }

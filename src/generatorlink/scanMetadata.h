@@ -1,0 +1,408 @@
+// The generator protocol: what Orvisto and Fennick agree on about the block
+// they share (sharedMemoryEngine.h) and the two events that give the turns.
+//
+// Wire records. Every record below that travels in the block is packed,
+// little-endian, with each field at its designed offset, gaps included:
+// smdInitData (142 bytes, the handshake), smeCommandData (392 bytes, one
+// command and its reply), smdTasks (74), smdCapabilities (22), mediaFacts
+// (116) and the descriptors of sharedMemoryEngine.h. All offsets are offsets
+// into the block's data area.
+//
+// Data areas. The command or reply block lies at 0; its path text (UTF-16LE)
+// at 2048, the metadata FDA's entries at 40960, the preview bytes (or the
+// text of commands 07 to 0A) at 0x40000, the second FDA at 0x80000. Each area
+// ends where the next begins, and a copy may run on into the room of later
+// areas that stay empty for the same message; copies go in that order, and
+// one that would start inside an earlier copy, or end past the data area, is
+// not made (its descriptor says 22001), so nothing written earlier is ever
+// overwritten.
+//
+// Turns. The host writes a command, resets the output event (command 03),
+// sets the input event and waits for the output event; the generator wakes
+// on the input event, resets it, reads and checks the command, writes its
+// reply and sets the output event. Nothing in the block says whose turn it
+// is: the events do. Both sides hold the block's lock around every access.
+//
+// Trust. The reply comes from the process that reads hostile files, so
+// smdGetCommandData takes nothing on trust: it allocates only the bytes a
+// descriptor says are used, and only when they lie wholly inside the data
+// area; arrays travel with element size 1; flexible data arrays must pass the
+// entry check. What fails is absent (and logged).
+//
+// Host records. smdResult and smdCommandRecord do not travel: both programs
+// are 64-bit and build the same records on DA and FDA; the record's size
+// field holds its real size.
+//
+// Task sets and in-process reading. The same task set says what to read
+// whether a generator reads a file or this process does: it is built from
+// the stored settings or from a scan's form, logged in one line, turned into
+// the request record of the in-process readers, and a file is dispatched to
+// those readers by its type code. The readers come through a table that the
+// program fills at start-up (smdReaders); a slot left empty reads nothing.
+#pragma once
+#include <bit>
+#include <string>
+#include <tuple>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "database/database.h"
+#include "generatorlink/sharedMemoryEngine.h"
+#include "prefs/options.h"
+#include "readers/media/miReadOptions.h"
+#include "scan/scanForm.h"
+
+static_assert(std::endian::native == std::endian::little, "the protocol's records are little-endian");
+
+constexpr uint32_t smdGuard = 1548;
+constexpr uint32_t smdVersion = 0x07870714;
+constexpr uint32_t smdInitSize = 142;
+constexpr uint32_t smdCommandSize = 392;
+constexpr uint32_t smdIncompatibleCommandSize = 448;  // the answer of an incompatible generator
+constexpr uint32_t smdIncompatible = 0xFFFFFFFFu;
+constexpr uint32_t smdCapabilitiesSize = 22;
+
+// Offsets of the data areas.
+enum : uint32_t {
+  smdAreaCommand = 0,
+  smdAreaPath = 2048,
+  smdAreaMetadata = 40960,
+  smdAreaPreview = 0x40000,
+  smdAreaSecond = 0x80000,
+};
+
+// Command codes.
+enum : uint32_t {
+  smdCmdCapabilities = 0x0C5D0001,
+  smdCmdSetTasks = 0x0C5D0002,
+  smdCmdReadFile = 0x0C5D0003,
+  smdCmdGetGeView = 0x0C5D0004,
+  smdCmdSetGeView = 0x0C5D0005,
+  smdCmdSetRating = 0x0C5D0006,
+  smdCmdSetXmpString = 0x0C5D0007,
+  smdCmdEditKeywords = 0x0C5D0008,
+  smdCmdEditPeople = 0x0C5D0009,
+  smdCmdEditAnnotations = 0x0C5D000A,
+  smdCmdTerminate = 0x0C5D000B,
+};
+
+// The path text of the terminate command.
+constexpr const char* smdTerminateText = "hlvFennickTERMINATE";
+
+// The descriptor numbers under which a generator receives its two events
+// (the host writes them into the init block at 22 and 26).
+constexpr int smdInputEventFd = 4;
+constexpr int smdOutputEventFd = 5;
+
+// ---- wire records ------------------------------------------------------------------------
+
+// What to read: the task set of an instance, of one command, and of the
+// in-process readers.
+struct __attribute__((packed)) smdTasks {
+  uint8_t scnMp3Tags;
+  uint8_t scnImgInfos;
+  uint8_t scnImgRaws;
+  uint8_t scnImgIcons;
+  uint8_t scnImgPreviews;  // with scnMp3Tags also cover art
+  uint8_t reserved5;
+  uint32_t imgPreviewSize;  // pixels
+  uint8_t scnMovieInfos;
+  uint8_t scnMoviePreviews;
+  uint32_t moviePreviewSize;      // pixels
+  uint32_t moviePreviewPosition;  // per cent of the running time
+  uint8_t scnTxtPreviews;
+  uint8_t reserved21;
+  uint32_t textPreviewSize;  // characters
+  uint64_t scnMaxFileSize;   // all bits set: no limit
+  uint8_t shellThumbs;       // 1: shell thumbnails allowed
+  uint8_t scnMD5;
+  uint8_t scnIgnoreVOB;
+  uint8_t scnIgnoreMTS;
+  uint8_t scnIgnoreTS;
+  uint8_t scnIgnoreCode;
+  uint8_t scnIgnoreXML;
+  uint8_t scnIgnorePDFparser;
+  uint8_t scnIgnoreWord;
+  uint8_t scnIgnoreRTF;
+  uint8_t scnIgnoreMOVmetadata;
+  uint8_t ignoreXMPinMOV;
+  uint8_t scnIgnoreEXIForientation;
+  uint8_t optPreferXMP;
+  uint8_t optDisarmXMP;
+  uint8_t optDisarmRAW;
+  uint8_t optDisarmFLAC;
+  uint8_t optDisarmQT;
+  uint8_t optDisarmDS;
+  uint8_t optDisarmXFT;
+  uint8_t optDisarmIFW;
+  uint8_t scnReadRAWwithXFT;
+  int16_t hqThreshold;  // pixels ("hqBcTh")
+  uint8_t scnPreferMP4coverArt;
+  uint8_t scnXpdfReadContent;
+  uint8_t scnXpdfReadThumbnail;
+  uint8_t scnFFmpegReadThumbnail;
+  uint8_t ffmpegSpecialMode;  // prfScnFFmpegFFFF
+  uint8_t scn7zEPUB;
+  uint8_t scn7zComix;
+  uint8_t scnMovieContacts;
+  int16_t contactFrameSize;   // pixels
+  int16_t contactFrameCount;  // frames
+  uint8_t paramByte;          // commands 06 to 0A: the write flag; 0 in a task set
+  uint8_t reserved71;
+  int16_t paramWord;  // commands 07 to 0A: the selector or edit mode; 0 in a task set
+};
+static_assert(sizeof(smdTasks) == 74, "smdTasks is 74 bytes");
+
+// The generator's capability answer (init block offset 120).
+struct __attribute__((packed)) smdCapabilities {
+  uint32_t size;  // 22; the host uses the record only then
+  uint32_t reserved4;
+  uint8_t movieLayer;  // the generator's movie layer (QuickTime's place) is usable
+  uint8_t reserved9;
+  uint32_t movieLayerVersion;  // 0 when absent
+  uint8_t libRaw;              // LibRaw is usable
+  uint8_t reserved15;
+  uint32_t libRawValue;  // what the LibRaw check reports beside its result
+  uint8_t ffmpeg;
+  uint8_t xpdf;  // the PDF tools
+};
+static_assert(sizeof(smdCapabilities) == smdCapabilitiesSize, "smdCapabilities is 22 bytes");
+
+// The handshake (data offset 0).
+struct __attribute__((packed)) smdInitData {
+  uint32_t size;          // 142
+  uint32_t version;       // smdVersion
+  uint32_t threadId;      // host: its thread; answer: the generator id of all later commands
+  uint8_t host64;         // 1
+  uint8_t reserved13;
+  uint32_t incompatible;  // smdIncompatible only in an incompatible generator's answer
+  uint32_t guard1;
+  uint32_t inputEvent;    // the descriptor numbers the generator receives the events at
+  uint32_t outputEvent;
+  uint32_t mainWindow;    // 0
+  uint32_t guard2;
+  smdTasks tasks;
+  uint32_t commandSize;   // 392; 448 in an incompatible answer
+  uint32_t guard3;
+  smdCapabilities capabilities;  // zero from the host
+};
+static_assert(sizeof(smdInitData) == smdInitSize, "smdInitData is 142 bytes");
+
+// What the readers found; carried in both directions (command offset 80).
+struct __attribute__((packed)) mediaFacts {
+  uint32_t mediaType;  // of the mediaInfoRecord: 1-1000 audio, 1001-2000 image, 2001-3000 video, 3001-4000 document
+  uint8_t gotMediaInfo;
+  uint8_t gotMetadata;
+  uint8_t gotPreview;
+  uint8_t gotIptc;
+  uint8_t gotExif;
+  uint8_t gotTaggedValues;
+  uint8_t gotXmp;
+  uint8_t gotMp3Tags;
+  uint8_t gotComment;
+  uint8_t gotContent;  // the second FDA holds data
+  uint32_t width;
+  uint32_t height;
+  int16_t previewWidth;
+  int16_t previewHeight;
+  uint8_t readerFlags[3];  // set by the readers, read by the scan, carried unchanged
+  uint8_t reserved29;
+  float frameRate;
+  int16_t rating;          // command 06
+  uint32_t furtherValue;   // a reader's value, carried unchanged
+  uint32_t bitsPerPixel;
+  uint32_t bitRate;        // kbit/s
+  uint32_t duration;       // seconds
+  uint32_t channels;       // audio channels, audio streams (video) or pages (document)
+  int16_t subtitles;       // subtitle streams (video) or resolution in dpi (document)
+  uint32_t pageWidth;      // mm (document); a further value for videos
+  uint32_t pageHeight;     // mm (document)
+  uint16_t mediaClass;     // smdMediaClass
+  uint32_t timeSpent;      // ms: the generator's own, or the host's wait when it gave up
+  uint8_t geoView[40];     // commands 04 and 05: the view; a read result: latitude and longitude (f64)
+  uint16_t contactFramesAsked;
+  uint16_t contactFramesMade;
+};
+static_assert(sizeof(mediaFacts) == 116, "mediaFacts is 116 bytes");
+
+// One command and its reply (data offset 0).
+struct __attribute__((packed)) smeCommandData {
+  uint32_t size;  // 392
+  uint32_t code;
+  uint32_t generatorId;
+  smeDADescriptor path;  // UTF-16LE, at smdAreaPath
+  uint32_t fileType;     // fileTypeCode of the path, 0 unknown
+  itemInfo item;         // passed through
+  mediaFacts facts;
+  smeFDADescriptor metadata;  // at smdAreaMetadata
+  smeDADescriptor preview;    // at smdAreaPreview
+  smeFDADescriptor second;    // at smdAreaSecond
+  uint32_t callerValue;       // for the contact-sheet maker; 0 from every caller
+  uint32_t waitLimit;         // ms
+  uint32_t guard1;
+  uint8_t hasTasks;  // the task set below belongs to this command
+  uint8_t reserved285;
+  smdTasks tasks;
+  uint32_t guard2;
+  uint8_t done;
+  uint8_t reserved365;
+  uint32_t errorCode;
+  uint8_t answer01[22];  // command 01: the count of files read at 374, then the generator's flags
+};
+static_assert(sizeof(smeCommandData) == smdCommandSize, "smeCommandData is 392 bytes");
+
+// ---- host records ------------------------------------------------------------------------
+
+// The per-file result that callers hand in and get back filled; the
+// in-process readers fill the same record.
+struct smdResult {
+  strBlock path;
+  uint32_t fileType;
+  itemInfo item;
+  mediaFacts facts;
+  FDA metadata;  // entries found
+  DA preview;    // element size 1: the JPEG preview
+  FDA second;    // text content, or the frames of a movie contact sheet
+  uint32_t callerValue;
+  uint32_t waitLimit;  // ms
+};
+
+// A command or a reply as the programs hold it.
+struct smdCommandRecord {
+  uint32_t size;  // sizeof(smdCommandRecord)
+  uint32_t code;
+  uint32_t generatorId;
+  smdResult result;
+  uint32_t guard1;
+  uint8_t hasTasks;
+  smdTasks tasks;
+  uint32_t guard2;
+  uint8_t done;
+  uint32_t errorCode;
+  uint8_t answer01[22];
+};
+
+// A zeroed record with its size, both guards, the code and the generator id.
+smdCommandRecord smdCommandStart(uint32_t code, uint32_t generatorId);
+// Frees the path, the metadata, the preview and the second FDA of a result.
+void smdFreeResult(smdResult* r);
+
+// Writes the command (or reply) into the block: the path, metadata, preview
+// and second FDA into their areas (a copy that does not fit is left out and
+// its descriptor says 22001; the message goes out without it), then the 392
+// bytes at offset 0. A path with strTempMark is freed. 0; 22001 when the
+// block's data area cannot hold the 392 bytes (nothing is written); 22002
+// when the block cannot be locked; -1 for an unknown block.
+statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r);
+
+// Reads the command (or reply) in the block into a new record, which the
+// caller frees (smdFreeResult). A block that cannot be locked, or whose
+// image fails its size or guards (logged), gives an empty record.
+smdCommandRecord smdGetCommandData(uint32_t blockId);
+
+// The host's test of an answered init block: size 142, the three guards and
+// 392 at 112. A failure is logged.
+bool smdCheckInitData(const smdInitData& init);
+
+// ---- task sets -----------------------------------------------------------------------------
+
+// The task set of the settings (all zero without them); the preference
+// switches 7232 to 7239 and the high-quality threshold (388) are read now.
+// Image infos also switch camera RAW files on; the ffmpeg special mode, the
+// e-book, comic and contact-sheet tasks stay 0.
+smdTasks smdTasksFromSettings(const ScanSettings* s);
+// The task set of the global settings (the options record, loaded on first use).
+smdTasks smdOptionsFromPrefs();
+// The task set of a scan's form: its own RAW switch, the ffmpeg special mode
+// and the e-book and comic switches too (the scan adds the contact sheet).
+smdTasks smdOptionsFromScan(const scanForm& form);
+// The settings of a scan's form as a ScanSettings block (the form's icon
+// switch stored inverted as prfScnIgnoreIcons).
+ScanSettings smdSettingsFromScanForm(const scanForm& form);
+// The readers' request of a task set, its summary part zero; shell thumbnails
+// only where the system level has them.
+miReadOptions smdReaderOptions(const smdTasks& t);
+// The same from a scan's form, with the option switches read now.
+miReadOptions smdReaderOptionsFromScan(const scanForm& form);
+// The task log line (level 1): "tasks: " and a part for each task set.
+void smdLogTasks(const smdTasks& t);
+// The text of that line (without the log's own parts).
+std::u16string smdTasksText(const smdTasks& t);
+
+// Four-character codes of the preview kinds of the catalog files.
+constexpr uint32_t smdBlobKate = 0x6B617465;  // "kate": the preview
+constexpr uint32_t smdBlobLudo = 0x6C75646F;  // "ludo": the second kind of audio files
+
+// What an audio file's stored record check answers (the readers' routine).
+using smdCheckFn = uint16_t (*)(const void* record);
+
+// The stored parts of an old item that belong to a file kind (for the
+// QuickUpdate of a scan). A code of 0 is taken from the path. Each output is
+// written only with a value other than 0; a kind without a row leaves them
+// all. 0, or -1 when there is no type code.
+statusCode smdTaskTable(const strBlock& path, uint32_t typeCode, uint32_t* previewKind, uint32_t* secondKind,
+                        uint32_t entryTypes[3], smdCheckFn* check);
+
+// The media class of a media type code: 0 for 1003, 1 for 1007, 2 other
+// images, 3 for 2001, 4 other videos, 5 audio, 6 for 3001, 7 for 3009, 8 for
+// 3005 to 3008, 9 other documents; -1 for 0 and anything else.
+int32_t smdMediaClass(uint32_t mediaType);
+
+// ---- in-process reading --------------------------------------------------------------------
+
+// The readers and the routines of the document readers that the dispatch
+// calls. Until the program registers them, each reads nothing: the readers
+// give 0, the content reader 22002, the text-kind test false, the check 0.
+struct smdReaders {
+  miReader aac;     // ".AAC" ".M4A" ".M4B" ".M4P"
+  miReader aiff;    // ".AIF" "AIFF"
+  miReader avi;     // ".AVI"
+  miReader bmp;     // ".BMP"
+  miReader wav;     // ".BWF" ".WAV"
+  miReader dsf;     // ".DSF"
+  miReader flv;     // ".F4V" ".FLV"
+  miReader mov;     // ".M4V" ".MOV" ".MP4" ".QT"
+  miReader jpeg;    // ".JPG" "INSP" "JPEG"
+  miReader mpeg;    // ".M2V" ".MPG" ".MPV" ".TS" "MPEG"
+  miReader mp3;     // ".MP3"
+  miReader ogg;     // ".OGG"
+  miReader tiff;    // ".TIF" "TIFF"
+  miReader wma;     // ".WMA"
+  miReader flac;    // "FLAC"
+  miReader otherPreview;  // every other code
+  miReader otherVideo;    // then, when that found nothing
+  // The readable text of a file as entry (0, 9) of the store: a status.
+  statusCode (*contentText)(const strBlock& path, uint32_t typeCode, FDA* itemData, miReadOptions* request);
+  // Whether the kind gets a text preview.
+  bool (*textPreviewKind)(uint32_t typeCode, const strBlock& path);
+  // The check of a stored audio record that smdTaskTable hands out.
+  uint16_t (*audioCheck)(const void* record);
+
+  static constexpr auto members() {
+    return std::tuple{&smdReaders::aac,  &smdReaders::aiff,         &smdReaders::avi,        &smdReaders::bmp,
+                      &smdReaders::wav,  &smdReaders::dsf,          &smdReaders::flv,        &smdReaders::mov,
+                      &smdReaders::jpeg, &smdReaders::mpeg,         &smdReaders::mp3,        &smdReaders::ogg,
+                      &smdReaders::tiff, &smdReaders::wma,          &smdReaders::flac,       &smdReaders::otherPreview,
+                      &smdReaders::otherVideo, &smdReaders::contentText, &smdReaders::textPreviewKind,
+                      &smdReaders::audioCheck};
+  }
+};
+const smdReaders& smdReaderTable();
+// Registers the readers; null members keep their defaults, nullptr restores them.
+void setSmdReaders(const smdReaders* t);
+
+// Reads the file in this process by its type code (0: the extension's code
+// when it is a picture kind, else what the first bytes show, else the
+// extension's), into a fresh result: the code, the metadata store, the
+// preview and the facts with the media class. The caller frees the result.
+smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode);
+
+// The text preview of a text kind into the result's metadata (entry 0, 9),
+// with an earlier text of that entry kept behind the new content; the
+// content flag of the facts follows. No window is made here: the window slot
+// is left as it is. The content reader's status (0 for a kind without text).
+statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdResult* r, const smdTasks& t,
+                                   void** window);

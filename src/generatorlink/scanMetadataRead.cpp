@@ -1,0 +1,153 @@
+// Scan metadata: the reader table and the in-process reading of one file.
+#include <cstring>
+
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "core/stringStores.h"
+#include "generatorlink/scanMetadata.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+uint8_t readsNothing(const strBlock&, FDA*, DA*, miReadOptions*) { return 0; }
+statusCode noContent(const strBlock&, uint32_t, FDA*, miReadOptions*) { return stNotFound; }
+bool noTextKind(uint32_t, const strBlock&) { return false; }
+uint16_t noCheck(const void*) { return 0; }
+
+constinit serviceTable<smdReaders> g_readers{{readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
+                                              readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
+                                              readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
+                                              readsNothing, readsNothing, noContent, noTextKind, noCheck}};
+
+bool isCode(uint32_t code) { return code != 0 && code != ftNoCode; }
+
+// The code a file is read as: a picture kind by its extension stays whatever
+// the content; anything else is what its first bytes show, unless they show
+// nothing and the extension gave a code.
+uint32_t codeOfFile(const strBlock& path) {
+  uint32_t ext = 0;
+  ftTypeCodeOfPath(path, &ext);
+  if (ftIsImage(ext, nullptr, true)) return ext;
+  const uint32_t sniffed = ftSniffFile(path);
+  return !isCode(sniffed) && isCode(ext) ? ext : sniffed;
+}
+
+// Calls the reader of the code's group; true when it recognised the file.
+void dispatch(const smdReaders& rd, uint32_t code, const strBlock& path, smdResult* r, miReadOptions* o) {
+  FDA* data = &r->metadata;
+  DA* preview = &r->preview;
+  if (ftCodeIn(code, {ftCode(".AAC"), ftCode(".M4A"), ftCode(".M4B"), ftCode(".M4P")})) {
+    if (o->scnMp3Tags) rd.aac(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".AIF"), ftCode("AIFF")})) {
+    rd.aiff(path, data, preview, o);
+  } else if (code == ftCode(".AVI")) {
+    rd.avi(path, data, preview, o);
+  } else if (code == ftCode(".BMP")) {
+    rd.bmp(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".BWF"), ftCode(".WAV")})) {
+    rd.wav(path, data, preview, o);
+  } else if (code == ftCode(".DSF")) {
+    rd.dsf(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".F4V"), ftCode(".FLV")})) {
+    // An FLV name over MP4 data: the FLV reader says so by the type it set.
+    if (!rd.flv(path, data, preview, o) && o->mediaType == 2001) rd.mov(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".M4V"), ftCode(".MOV"), ftCode(".MP4"), ftCode(".QT")})) {
+    rd.mov(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".JPG"), ftCode("INSP"), ftCode("JPEG")})) {
+    rd.jpeg(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".M2V"), ftCode(".MPG"), ftCode(".MPV"), ftCode(".TS"), ftCode("MPEG")})) {
+    rd.mpeg(path, data, preview, o);
+  } else if (code == ftCode(".MP3")) {
+    if (o->scnMp3Tags) rd.mp3(path, data, preview, o);
+  } else if (code == ftCode(".OGG")) {
+    rd.ogg(path, data, preview, o);
+  } else if (ftCodeIn(code, {ftCode(".TIF"), ftCode("TIFF")})) {
+    rd.tiff(path, data, preview, o);
+  } else if (code == ftCode(".WMA")) {
+    rd.wma(path, data, preview, o);
+  } else if (code == ftCode("FLAC")) {
+    rd.flac(path, data, preview, o);
+  } else if (!rd.otherPreview(path, data, preview, o)) {
+    rd.otherVideo(path, data, preview, o);
+  }
+}
+
+void factsOf(const miReadOptions& o, mediaFacts* f) {
+  f->mediaType = static_cast<uint32_t>(o.mediaType);
+  f->gotMediaInfo = o.gotMediaInfo;
+  f->gotMetadata = o.gotTags;
+  f->gotPreview = o.gotPreview;
+  f->gotIptc = o.gotIptc;
+  f->gotExif = o.gotExif;
+  f->gotTaggedValues = o.gotTaggedValues;
+  f->gotXmp = o.gotXmp;
+  f->gotMp3Tags = o.hasTagTexts;
+  f->gotComment = o.gotComment;
+  f->gotContent = o.gotContent;
+  f->width = o.pictureWidth;
+  f->height = o.pictureHeight;
+  f->previewWidth = static_cast<int16_t>(o.previewWidth);
+  f->previewHeight = static_cast<int16_t>(o.previewHeight);
+  f->frameRate = o.frameRate;
+  f->furtherValue = o.codecCode;
+  f->bitsPerPixel = o.bitsPerPixel;
+  f->bitRate = o.bitRate;
+  f->duration = o.duration;
+  f->channels = o.channels;
+  f->subtitles = static_cast<int16_t>(o.subtitleStreams);
+  f->pageWidth = o.chapterCount;
+  f->pageHeight = o.pageHeightMm;
+  f->readerFlags[0] = o.previewRotated;
+  f->readerFlags[1] = o.nonSquarePixels;
+  f->readerFlags[2] = o.gotCoverArt;
+  f->mediaClass = static_cast<uint16_t>(smdMediaClass(f->mediaType));
+}
+
+}  // namespace
+
+const smdReaders& smdReaderTable() { return g_readers.get(); }
+void setSmdReaders(const smdReaders* t) { g_readers.set(t); }
+
+smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode) {
+  smdResult r;
+  std::memset(&r, 0, sizeof r);
+  if (typeCode == 0) typeCode = codeOfFile(path);
+  r.fileType = typeCode;
+  miReadOptions o = smdReaderOptions(t);
+  dispatch(smdReaderTable(), typeCode, path, &r, &o);
+  if (!o.gotTaggedValues && r.metadata.data && r.metadata.used) {
+    int64_t at = 0;
+    o.gotTaggedValues = memFindFDA(&r.metadata, 0, fdaTaggedValues, &at) == stOk;
+  }
+  factsOf(o, &r.facts);
+  return r;
+}
+
+statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdResult* r, const smdTasks& t,
+                                   void** window) {
+  (void)window;  // the content readers here make no window
+  if (!r) return stFail;
+  miReadOptions o = smdReaderOptions(t);
+  FDA* data = &r->metadata;
+  strBlock kept = fdaGetString(data, 0, fdaRunningText);
+  if (kept.data) memDeleteFDA(data, 0, fdaRunningText);
+
+  const smdReaders& rd = smdReaderTable();
+  statusCode st = stOk;
+  if (rd.textPreviewKind(typeCode, path)) {
+    st = rd.contentText(path, typeCode, data, &o);
+    if (st != stOk) logErr(st, LOGSRC, __LINE__, typeCode);
+    r->facts.gotContent = o.gotContent;
+  }
+  if (strLength(kept)) {
+    // The earlier text goes behind the new content.
+    strBlock content = fdaGetString(data, 0, fdaRunningText);
+    fdaSetString(kept, data, 0, fdaRunningText);
+    if (strLength(content)) fdaExtendText(content, data, 0);
+    memFreeDA(&content);
+    r->facts.gotContent = 1;
+  }
+  memFreeDA(&kept);
+  return st;
+}

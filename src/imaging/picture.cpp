@@ -1,0 +1,229 @@
+// The picture layer: QImage, QImageReader and QImageWriter behind one object.
+#include "imaging/picture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <new>
+
+#include "system/fileEngine.h"
+
+namespace {
+
+constexpr int kDefaultDpm = 3780;  // 96 dpi
+
+// True when a decode of the size needs more than the allocation limit (four
+// bytes a pixel, what the readers allocate for colour pictures).
+bool beyondLimit(QSize s) {
+  int mb = QImageReader::allocationLimit();
+  if (mb <= 0 || !s.isValid()) return false;
+  return uint64_t(s.width()) * uint64_t(s.height()) * 4 > uint64_t(mb) << 20;
+}
+
+bool painterFormat(QImage::Format f) {
+  switch (f) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB16:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void gdiSetAllocationLimit(int megabytes) { QImageReader::setAllocationLimit(megabytes); }
+int gdiAllocationLimit() { return QImageReader::allocationLimit(); }
+
+gdiPicture* gdiPicture::fromBytes(const void* bytes, uint64_t length) {
+  auto* p = new (std::nothrow) gdiPicture;
+  if (!p) return nullptr;
+  try {
+    p->bytes_ = QByteArray(static_cast<const char*>(bytes), qsizetype(length));
+  } catch (const std::bad_alloc&) {
+    delete p;
+    return nullptr;
+  }
+  p->probe();
+  return p;
+}
+
+gdiPicture* gdiPicture::fromFile(pf::fileHandle fd) {
+  auto* p = new (std::nothrow) gdiPicture;
+  if (!p) {
+    feClose(fd);
+    return nullptr;
+  }
+  p->fd_ = fd;
+  if (!p->probe()) {
+    delete p;
+    return nullptr;
+  }
+  return p;
+}
+
+gdiPicture* gdiPicture::fromImage(QImage image) {
+  auto* p = new (std::nothrow) gdiPicture;
+  if (!p) return nullptr;
+  if (image.isNull()) p->status_ = gdiOutOfMemory;
+  p->size_ = image.size();
+  p->image_ = std::move(image);
+  return p;
+}
+
+gdiPicture* gdiPicture::blank(int32_t width, int32_t height, QImage::Format format) {
+  if (width <= 0 || height <= 0) return nullptr;
+  QImage image(width, height, format);
+  if (image.isNull()) return nullptr;
+  return fromImage(std::move(image));
+}
+
+gdiPicture::~gdiPicture() { dropSource(); }
+
+void gdiPicture::dropSource() {
+  bytes_ = QByteArray();
+  if (fd_ != pf::noFile) feClose(fd_);
+  fd_ = pf::noFile;
+}
+
+int gdiPicture::dotsPerMeterX() const {
+  return !image_.isNull() && image_.dotsPerMeterX() > 0 ? image_.dotsPerMeterX() : kDefaultDpm;
+}
+int gdiPicture::dotsPerMeterY() const {
+  return !image_.isNull() && image_.dotsPerMeterY() > 0 ? image_.dotsPerMeterY() : kDefaultDpm;
+}
+
+// Runs the reader over the source: a buffer sharing the bytes, or the file
+// read from its start.
+template <class F>
+static auto withSource(const QByteArray& bytes, pf::fileHandle fd, F&& f) {
+  if (!bytes.isNull()) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return f(&buffer);
+  }
+  QFile file;
+  file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+  file.seek(0);
+  return f(&file);
+}
+
+bool gdiPicture::probe() {
+  bool ok = withSource(bytes_, fd_, [this](QIODevice* dev) {
+    QImageReader r(dev);
+    r.setDecideFormatFromContent(true);
+    r.setAutoTransform(false);
+    if (!r.canRead()) return false;
+    format_ = r.format();
+    size_ = r.size();
+    return true;
+  });
+  if (!ok) {
+    status_ = gdiUnknownImageFormat;
+    size_ = QSize();
+    dropSource();
+    return false;
+  }
+  // A format whose header tells no size is decoded at once.
+  if (!size_.isValid()) {
+    QImage image = readSource(QSize());
+    if (image.isNull()) {
+      size_ = QSize();
+      dropSource();
+      return false;
+    }
+    setPixels(std::move(image));
+  }
+  return true;
+}
+
+QImage gdiPicture::readSource(QSize scaled) {
+  QImage image;
+  bool readable = withSource(bytes_, fd_, [&](QIODevice* dev) {
+    QImageReader r(dev, format_);
+    r.setAutoTransform(false);
+    if (scaled.isValid()) r.setScaledSize(scaled);
+    image = r.read();
+    return !image.isNull();
+  });
+  if (!readable) status_ = beyondLimit(size_) ? gdiOutOfMemory : gdiGenericError;
+  return image;
+}
+
+QImage* gdiPicture::pixels() {
+  if (image_.isNull()) {
+    if (!hasSource()) {
+      if (status_ == gdiOk) status_ = gdiWrongState;
+      return nullptr;
+    }
+    QImage image = readSource(QSize());
+    if (image.isNull()) return nullptr;  // the source stays for scaled reads
+    setPixels(std::move(image));
+  }
+  return &image_;
+}
+
+QImage* gdiPicture::paintable() {
+  QImage* image = pixels();
+  if (!image || painterFormat(image->format())) return image;
+  QImage converted = image->convertToFormat(image->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                      : QImage::Format_RGB32);
+  if (converted.isNull()) {
+    status_ = gdiOutOfMemory;
+    return nullptr;
+  }
+  image_ = std::move(converted);
+  return &image_;
+}
+
+QImage gdiPicture::scaledRead(QSize size) {
+  if (size.isEmpty()) {
+    status_ = gdiInvalidParameter;
+    return QImage();
+  }
+  if (image_.isNull() && hasSource()) return readSource(size);
+  QImage* image = pixels();
+  if (!image) return QImage();
+  QImage scaled = image->scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled.isNull()) status_ = gdiOutOfMemory;
+  return scaled;
+}
+
+QImage gdiPicture::smoothRead(QSize size) {
+  if (size.isEmpty()) {
+    status_ = gdiInvalidParameter;
+    return QImage();
+  }
+  QImage decoded;
+  if (image_.isNull() && hasSource() && format_ == "jpeg") {
+    int w = size_.width(), h = size_.height(), k = 8;
+    for (; k > 1; k /= 2)
+      if ((w + k - 1) / k >= 2 * size.width() && (h + k - 1) / k >= 2 * size.height()) break;
+    // Without such a reduction the reader's smoothing scaler reduces the
+    // full-size rows one by one, so the full size is never held.
+    if (k == 1) return readSource(size);
+    decoded = readSource(QSize((w + k - 1) / k, (h + k - 1) / k));
+    if (decoded.isNull()) return QImage();
+  } else {
+    QImage* image = pixels();
+    if (!image) return QImage();
+    decoded = *image;
+  }
+  if (decoded.size() == size) return decoded;
+  QImage scaled = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled.isNull()) status_ = gdiOutOfMemory;
+  return scaled;
+}
+
+void gdiPicture::setPixels(QImage image) {
+  dropSource();
+  size_ = image.size();
+  image_ = std::move(image);
+}

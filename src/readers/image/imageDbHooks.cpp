@@ -1,0 +1,72 @@
+// imageDbHooks: the image readers in the database's reader table.
+#include "readers/image/imageDbHooks.h"
+
+#include <new>
+
+#include "database/dbHooks.h"
+#include "readers/image/EXIF_Reader.h"
+#include "readers/image/IPTC_Reader.h"
+#include "readers/image/mediaInfo.h"
+
+namespace {
+
+// The slot of iptcStrings that a field code the database sets fills.
+int slotOfCode(uint32_t code) {
+  if (code < iptcFields) return static_cast<int>(code);
+  switch (code) {
+    case iptcFieldLocation: return iptcLocation;
+    case iptcFieldUsageTerms: return iptcUsageTerms;
+    case iptcFieldPersons: return iptcPersons;
+    case iptcFieldCustomFields: return iptcCustomFields;
+    case iptcFieldHierarchicalKeywords: return iptcHierarchicalKeywords;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void imageInstallDbHooks() {
+  dbImageReaderHooks h{};
+  h.iptcNewRecord = [](DA* out) { return iptcNewRecord(out); };
+  h.iptcSetRating = [](uint8_t* record, uint32_t length, int32_t rating) -> statusCode {
+    if (!record || length < iptHeaderSize) return stInvalid;
+    iptcSetRating(record, length, static_cast<int16_t>(rating));
+    return stOk;
+  };
+  h.iptcGetHeader = [](const uint8_t* record, uint32_t length) -> iptcStrings* {
+    auto* s = new (std::nothrow) iptcStrings{};
+    if (s && record) iptcGetHeader(record, length, s);
+    return s;
+  };
+  h.iptcSetText = [](iptcStrings* s, uint32_t code, strBlock text) -> statusCode {
+    const int slot = slotOfCode(code);
+    if (!s || slot < 0) {
+      memFreeDA(&text);
+      return stInvalid;
+    }
+    memFreeDA(&s->texts[slot]);
+    s->texts[slot] = strDuplicate(text);
+    memFreeDA(&text);
+    return stOk;
+  };
+  h.iptcBuildRecord = [](iptcStrings* s, DA* out) -> statusCode {
+    if (!s) return stInvalid;
+    *out = iptcBuildRecord(s);
+    return stOk;
+  };
+  h.iptcFreeParsed = [](iptcStrings* s) {
+    if (!s) return;
+    for (strBlock& t : s->texts) memFreeDA(&t);
+    delete s;
+  };
+  h.iptcGetField = iptcGetField;
+  h.exifNumber = exifNumber;
+  dbSetImageReaderHooks(&h);
+
+  dbMediaReaderHooks m{};
+  m.miVideoValue = [](const uint8_t* record, uint32_t length, uint32_t code) -> double {
+    return miVideoValue(miEntry(record, length), code);
+  };
+  m.miAudioCodecName = miAudioCodecName;
+  dbSetMediaReaderHooks(&m);
+}

@@ -1,0 +1,8 @@
+// The image readers' entries of the database's reader tables: the IPTC
+// record's routines, the EXIF numbers and the media-info values and codec
+// names, through which the catalog database reads and changes items' stored
+// records (database/dbHooks.h).
+#pragma once
+
+// Registers them (dbSetImageReaderHooks, dbSetMediaReaderHooks); at start-up.
+void imageInstallDbHooks();

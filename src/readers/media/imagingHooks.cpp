@@ -1,0 +1,39 @@
+// The readers' hooks into the image engine, with their defaults.
+#include "readers/media/imagingHooks.h"
+
+#include <cstring>
+
+#include "core/serviceTable.h"
+#include "core/status.h"
+
+namespace {
+
+void defPreviewBlob(DA* out, const strBlock&, uint8_t, int16_t, imgSizeReport* report, uint32_t) {
+  if (out) std::memset(out, 0, sizeof *out);
+  if (report) report->status = stFileNotFound;
+}
+
+void defThumbBlobFromBytes(DA* out, const void*, uint64_t, uint16_t, uint8_t, imgSizeReport*) {
+  if (out) std::memset(out, 0, sizeof *out);
+}
+
+gdiPicture* defLoadImageFile(const strBlock&, uint8_t, int16_t, imgSizeReport* report) {
+  if (report) report->status = stFileNotFound;
+  return nullptr;
+}
+
+void defRotateByOrientation(gdiPicture*, uint16_t, imgSizeReport*) {}
+
+void defEncodePreview(DA* out, gdiPicture*) {
+  if (out) std::memset(out, 0, sizeof *out);
+}
+
+void defDeletePicture(gdiPicture*) {}
+
+constinit serviceTable<miImagingHooks> g_imaging{{defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile,
+                                                  defRotateByOrientation, defEncodePreview, defDeletePicture}};
+
+}  // namespace
+
+const miImagingHooks& miImaging() { return g_imaging.get(); }
+void setMiImagingHooks(const miImagingHooks* t) { g_imaging.set(t); }

@@ -1,0 +1,82 @@
+// The readers' calls into the image engine above them (imaging registers its
+// routines at start-up; until then, and in the readers' own tests, harmless
+// defaults answer), with the records and codes both sides use.
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "core/memoryEngine.h"
+#include "core/stringEngine.h"
+
+class gdiPicture;  // a picture of the image engine, opaque to the readers
+
+// Sizes that the loading and scaling routines of the image engine report
+// (picSizeInfo; 20 bytes, native order).
+struct __attribute__((packed)) imgSizeReport {
+  uint32_t sourceWidth;   // 0
+  uint32_t sourceHeight;  // 4
+  uint32_t depth;         // 8: bit depth, set only by the icon routines
+  uint16_t width;         // 12: the picture handed back or encoded
+  uint16_t height;        // 14
+  uint16_t status;        // 16: 0, stNoMemory, stFileNotFound or a failed PPM read
+  uint8_t rotated;        // 18: 1 after a quarter turn
+  uint8_t unused;         // 19
+};
+static_assert(sizeof(imgSizeReport) == 20, "imgSizeReport is 20 bytes");
+using picSizeInfo = imgSizeReport;
+
+// previewSource: where a file's preview is taken from (any other value: by
+// file type).
+enum : uint32_t {
+  prvByType = 21464,   // by file type (a ".PPM" file through the PPM reader)
+  prvDecoded = 21465,  // the file decoded by the image engine
+  prvByTypeToo = 21466,
+  prvRawLib = 21467,   // camera RAW through LibRaw: not in the main program
+  prvPpm = 21469,      // the file read as binary PPM
+  prvViewer = 21470,   // the picture of the outside image viewer
+};
+
+// scalingRule, compared with the edge length E (an E of 0 or less never
+// scales; any other rule never scales either).
+enum : uint8_t {
+  scaleAlways = 1,     // always fit to E
+  scaleIfLarger = 2,   // only when the width or the height is larger than E
+  scaleIfSmaller = 3,  // only when both are smaller than E
+};
+
+struct miImagingHooks {
+  // The JPEG preview (quality 50) of a file, scaled under the scaling rule
+  // to the edge, as a byte block (element size 1; empty when none was made,
+  // with the report's status set). Default: an empty block and
+  // stFileNotFound in the report.
+  void (*previewBlob)(DA* out, const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report,
+                      uint32_t source);
+  // The JPEG thumbnail (quality 50) of encoded picture bytes, scaled under
+  // the rule to the edge, as a byte block (empty when none was made). Default:
+  // an empty block.
+  void (*thumbBlobFromBytes)(DA* out, const void* bytes, uint64_t length, uint16_t edge, uint8_t rule,
+                             imgSizeReport* report);
+  // The picture of a file scaled under the rule (gdiLoadImageFile); null when
+  // the file cannot be read. The caller deletes it with deletePicture.
+  // Default: null and stFileNotFound in the report.
+  gdiPicture* (*loadImageFile)(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report);
+  // Turns the picture in place by an EXIF orientation (1..8); a quarter turn
+  // exchanges the report's source size and sets its rotated flag. Default:
+  // nothing.
+  void (*rotateByOrientation)(gdiPicture* picture, uint16_t orientation, imgSizeReport* report);
+  // The picture encoded as a JPEG preview of quality 50 into the byte block
+  // (empty when the encoding fails). Default: an empty block.
+  void (*encodePreview)(DA* out, gdiPicture* picture);
+  // Deletes a picture (null is harmless). Default: nothing.
+  void (*deletePicture)(gdiPicture* picture);
+
+  static constexpr auto members() {
+    return std::tuple{&miImagingHooks::previewBlob,         &miImagingHooks::thumbBlobFromBytes,
+                      &miImagingHooks::loadImageFile,       &miImagingHooks::rotateByOrientation,
+                      &miImagingHooks::encodePreview,       &miImagingHooks::deletePicture};
+  }
+};
+
+const miImagingHooks& miImaging();
+// Registers a table; null entries keep their defaults, nullptr restores all.
+void setMiImagingHooks(const miImagingHooks* t);

@@ -1,0 +1,95 @@
+// miConventions: the frame the in-process media readers share.
+#include "readers/media/miConventions.h"
+
+#include "core/log.h"
+#include "database/dbItemData.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "readers/media/imagingHooks.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+
+statusCode miOpenFile(const strBlock& path, pf::fileHandle* out) { return feOpen(path, out, false, 0, false); }
+
+statusCode miOpenReader(const strBlock& path, rbReader* r) {
+  *r = rbReader{};
+  pf::fileHandle h = pf::noFile;
+  statusCode st = miOpenFile(path, &h);
+  if (st != stOk) return st;
+  st = rbOpen(r, h, miReadWindow);
+  if (st != stOk) {
+    // The reader owns the handle only once its window was filled.
+    if (r->handle == h) rbClose(r);
+    else feClose(h);
+    *r = rbReader{};
+  }
+  return st;
+}
+
+void miTraceOpen(const strBlock& path, const char* prefix) {
+  if (optGetBool(rtLogAudioFiles)) logMsgStr(logNormal, path, prefix, 0, -1, -1, LOGSRC, __LINE__);
+}
+
+void miRecordSeconds(mediaInfoRecord* r, uint32_t seconds) {
+  r->setWord2(static_cast<uint16_t>(seconds > miRecordMaxSeconds ? miRecordMaxSeconds : seconds));
+}
+
+statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* request) {
+  if (seconds <= miRecordMaxSeconds) return stOk;
+  statusCode st = memSetFDATLV(itemData, 0, fdaTaggedValues, tvDuration, sizeof seconds, &seconds);
+  if (st == stOk) request->gotTaggedValues = 1;
+  return st;
+}
+
+uint8_t miCoverRule(uint32_t edge) { return edge <= miCoverDefaultEdge ? scaleAlways : scaleIfLarger; }
+
+void miCoverPreview(const void* bytes, uint64_t length, DA* preview, miReadOptions* request) {
+  if (!preview || !bytes || !length) return;
+  const uint32_t edge = request->imgPreviewSize ? request->imgPreviewSize : miCoverDefaultEdge;
+  imgSizeReport report{};
+  DA made{};
+  miImaging().thumbBlobFromBytes(&made, bytes, length, static_cast<uint16_t>(edge), miCoverRule(edge), &report);
+  *preview = made;
+  if (!preview->capacity || !preview->count) return;
+  request->gotPreview = 1;
+  request->pictureWidth = report.sourceWidth;
+  request->pictureHeight = report.sourceHeight;
+  request->previewWidth = report.width;
+  request->previewHeight = report.height;
+}
+
+uint8_t miReadAudioFile(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request,
+                        const miAudioFormat& format, void* context) {
+  if (!request || !itemData || !request->scnMp3Tags || !format.parse) return 0;
+  audioTagHolder holder{};
+  mediaInfoRecord record = miNewRecord(format.mediaType);
+  if (!format.parse(path, &holder, &record, context)) {
+    audioTagHolderFree(&holder);
+    return 0;
+  }
+  miRecordSeconds(&record, holder.duration);
+  if (!format.durationAfterRecord) miStoreLongDuration(holder.duration, itemData, request);
+  const bool stored = memAFDae(itemData, 0, fdaMediaInfo, miRecordSize, record.bytes) == stOk;
+  // Only a record that is in the store is reported (a failed append used to
+  // count as one).
+  if (stored) request->gotMediaInfo = 1;
+  if (format.durationAfterRecord) miStoreLongDuration(holder.duration, itemData, request);
+
+  if (stored || !format.previewNeedsRecord) {
+    if (format.complete) format.complete(&holder, record, context);
+    miCoverPreview(holder.picture, holder.pictureLength, preview, request);
+  }
+  uint32_t textBytes = 0;
+  const uint32_t bitRate = holder.bitrate, duration = holder.duration, channels = holder.channels;
+  audioTagRecordWrite(&holder, 0, itemData, &textBytes, false);
+  request->gotTags = 1;
+  if (textBytes > 0) request->hasTagTexts = 1;
+  request->mediaType = format.mediaType;
+  if (format.reportValues) {
+    request->bitRate = bitRate;
+    request->duration = duration;
+    request->channels = channels;
+  }
+  audioTagHolderFree(&holder);
+  return 1;
+}

@@ -1,0 +1,89 @@
+// Catalogs for tests of the catalog database and the modules above it: fresh
+// catalog storage for the lifetime of a test, and catalogs added with the
+// header fields and texts a test needs.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "core/memoryEngine.h"
+#include "database/dbCatNames.h"
+#include "database/database.h"
+
+// Makes the catalog list and the catalog-name store anew; frees them at the end.
+class dbTestStorage {
+ public:
+  dbTestStorage() { dbInitCatList(); }
+  ~dbTestStorage() { dbFreeCatList(); }
+  dbTestStorage(const dbTestStorage&) = delete;
+  dbTestStorage& operator=(const dbTestStorage&) = delete;
+};
+
+// A header as a loaded catalog has it, without items: UTF-8 texts, never
+// tested online.
+inline CatHeader dbTestHeader(uint32_t catId = 0) {
+  CatHeader h{};
+  h.catalogId = catId ? catId : dbNextCatalogId();
+  h.format = catFormat64;
+  h.flags = catFlagUtf8Texts;
+  h.itemInfoSize = sizeof(itemInfo);
+  h.fileAccess = catAccessWritable;
+  h.onlineState = -1;
+  h.onlineTick = 0xFFFFFFFFu;
+  return h;
+}
+
+// The texts FDA of a catalog: entries (type, bytes), all with the id.
+inline FDA dbTestTexts(uint32_t catId, std::initializer_list<std::pair<uint32_t, std::string>> entries) {
+  FDA f{};
+  memInitFDA(&f, 256, false);
+  for (const auto& [type, bytes] : entries)
+    memAFDae(&f, catId, type, static_cast<uint32_t>(bytes.size()), bytes.data());
+  return f;
+}
+
+// Adds the header with the texts; its id, or 0xFFFFFFFF when the add failed.
+inline uint32_t dbTestAdd(const CatHeader& h, std::initializer_list<std::pair<uint32_t, std::string>> entries = {}) {
+  FDA texts = dbTestTexts(h.catalogId, entries);
+  return dbAddCatalog(h, &texts) == stOk ? h.catalogId : dbNoCatalog;
+}
+
+// The UTF-8 form of a string the test was given; frees the string.
+inline std::string dbTestUtf8(strBlock s) {
+  std::string t = strViewToUtf8(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+// An item entry of a test catalog: (item id, type, bytes).
+struct dbTestEntry {
+  uint32_t itemId;
+  uint32_t type;
+  std::string bytes;
+};
+
+// Puts the records and entries into the catalog's header as a loaded catalog
+// holds them (entries in ascending item id order); sets the item count.
+inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
+                            std::initializer_list<dbTestEntry> entries = {}) {
+  CatHeader* h = dbGetCatPtr(catId);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), items.size() ? items.size() : 1, true);
+  for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
+  h->itemCount = items.size();
+  memInitFDA(&h->itemData, 256, false);
+  for (const dbTestEntry& e : entries)
+    memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}
+
+// One tagged value as stored: its header (length, then tag, native order) and data.
+inline std::string dbTestTagged(uint16_t tag, const std::string& data) {
+  const uint16_t len = static_cast<uint16_t>(data.size());
+  std::string s(4, '\0');
+  std::memcpy(&s[0], &len, 2);
+  std::memcpy(&s[2], &tag, 2);
+  return s + data;
+}
