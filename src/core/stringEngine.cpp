@@ -437,17 +437,13 @@ void strAppendFileName(strBlock* target, std::string_view bytes) {
     *target = s;
     return;
   }
-  uint64_t units = 0;
-  walkUtf8(
-      p, bytes.size(), [&](char32_t cp) { units += unitsOf(cp); },
-      [&](const uint8_t*, uint64_t len) { units += len; });
+  // Decoded once (no byte gives more than one unit), then appended.
+  std::u16string decoded(bytes.size(), u'\0');
+  const uint64_t units = static_cast<uint64_t>(decodeInto(p, bytes.size(), badBytes::escape, decoded.data()) - decoded.data());
   const uint64_t need = target->count + 2 * units;
   if (need / 2 > strMaxChars || (need > target->capacity && memResize(target, need + 20) != stOk)) return;
-  walkUtf8(
-      p, bytes.size(), [&](char32_t cp) { putCodePoint(*target, cp); },
-      [&](const uint8_t* b, uint64_t len) {
-        for (uint64_t k = 0; k < len; ++k) putUnit(*target, char16_t(0xDC00 + b[k]));
-      });
+  std::memcpy(target->data + target->count, decoded.data(), 2 * units);
+  target->count = need;
   memStatsCount(memStatsAdd, 0, 0, 0, 2 * units);
   memResetDACache(target);
 }
