@@ -108,41 +108,38 @@ void tool(benchmark::State& st, const char* name) {
 void BM_Reference_md5sum(benchmark::State& st) { tool(st, "md5sum"); }
 void BM_Reference_sha1sum(benchmark::State& st) { tool(st, "sha1sum"); }
 
-void BM_MD5_InMemory(benchmark::State& st) {
+// A digest over the block in memory: digest(bytes, count, out).
+template <class Digest>
+void inMemory(benchmark::State& st, Digest digest) {
   const auto& v = memoryBlock();
-  uint8_t d[16];
+  uint8_t d[64];
   for (auto _ : st) {
-    md5Context c;
-    md5Init(&c);
-    md5Update(&c, v.data(), v.size());
-    md5Final(&c, d);
+    digest(v.data(), v.size(), d);
     benchmark::DoNotOptimize(d);
   }
   bytesDone(st, v.size());
+}
+
+void BM_MD5_InMemory(benchmark::State& st) {
+  inMemory(st, [](const uint8_t* p, size_t n, uint8_t* d) {
+    md5Context c;
+    md5Init(&c);
+    md5Update(&c, p, n);
+    md5Final(&c, d);
+  });
 }
 
 void BM_SHA1_InMemory(benchmark::State& st) {
-  const auto& v = memoryBlock();
-  uint8_t d[20];
-  for (auto _ : st) {
+  inMemory(st, [](const uint8_t* p, size_t n, uint8_t* d) {
     sha1Context c;
     sha1Init(&c);
-    sha1Update(&c, v.data(), v.size());
+    sha1Update(&c, p, n);
     sha1Final(d, &c);
-    benchmark::DoNotOptimize(d);
-  }
-  bytesDone(st, v.size());
+  });
 }
 
 void openSsl(benchmark::State& st, const EVP_MD* md) {
-  const auto& v = memoryBlock();
-  unsigned char d[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  for (auto _ : st) {
-    EVP_Digest(v.data(), v.size(), d, &n, md, nullptr);
-    benchmark::DoNotOptimize(d);
-  }
-  bytesDone(st, v.size());
+  inMemory(st, [md](const uint8_t* p, size_t n, uint8_t* d) { EVP_Digest(p, n, d, nullptr, md, nullptr); });
 }
 void BM_Reference_OpenSslMD5_InMemory(benchmark::State& st) { openSsl(st, EVP_md5()); }
 void BM_Reference_OpenSslSHA1_InMemory(benchmark::State& st) { openSsl(st, EVP_sha1()); }

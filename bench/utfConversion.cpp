@@ -1,6 +1,5 @@
 // UTF-16 to UTF-8 (strToUtf8) and back (strFromUtf8) over one million paths
-// and over one text of 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8
-// into a buffer of the bounded size, allocated and freed as ours are.
+// and over one text of 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8.
 #include <unicode/ustring.h>
 
 #include <cstdlib>
@@ -70,121 +69,79 @@ const std::u16string& longText() {
   return t;
 }
 
-void BM_StrToUtf8_Paths(benchmark::State& st) {
-  uint64_t bytes = 0;
-  for (auto _ : st) {
-    bytes = 0;
-    for (const strBlock& s : pathBlocks()) {
-      DA d = strToUtf8(s);
-      bytes += d.count;
-      memFreeDA(&d);
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
-  st.SetItemsProcessed(st.iterations() * 1000000);
+// Each conversion returns how many bytes or units it gave, after freeing
+// its result; ICU's convert into a buffer of the bounded size, allocated and
+// freed as ours are.
+uint64_t oursToUtf8(const strBlock& s) {
+  DA d = strToUtf8(s);
+  const uint64_t n = d.count;
+  memFreeDA(&d);
+  return n;
 }
 
-void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) {
-  uint64_t bytes = 0;
-  for (auto _ : st) {
-    bytes = 0;
-    for (const strBlock& b : pathBlocks()) {  // the same texts as ours read
-      const std::u16string_view s = strView(b);
-      const int32_t cap = static_cast<int32_t>(3 * s.size() + 1);
-      auto* out = static_cast<char*>(std::malloc(cap));
-      UErrorCode e = U_ZERO_ERROR;
-      int32_t n = 0;
-      u_strToUTF8(out, cap, &n, s.data(), static_cast<int32_t>(s.size()), &e);
-      bytes += n;
-      std::free(out);
-    }
-    benchmark::DoNotOptimize(bytes);
-  }
-  st.SetItemsProcessed(st.iterations() * 1000000);
+uint64_t icuToUtf8(const strBlock& b) {
+  const std::u16string_view s = strView(b);
+  const int32_t cap = static_cast<int32_t>(3 * s.size() + 1);
+  auto* out = static_cast<char*>(std::malloc(cap));
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t n = 0;
+  u_strToUTF8(out, cap, &n, s.data(), static_cast<int32_t>(s.size()), &e);
+  std::free(out);
+  return static_cast<uint64_t>(n);
 }
 
-void BM_StrFromUtf8_Paths(benchmark::State& st) {
-  uint64_t units = 0;
-  for (auto _ : st) {
-    units = 0;
-    for (const std::string& b : pathBytes()) {
-      strBlock s = strFromUtf8(b.data(), b.size());
-      units += s.count;
-      memFreeDA(&s);
-    }
-    benchmark::DoNotOptimize(units);
-  }
-  st.SetItemsProcessed(st.iterations() * 1000000);
-}
-
-void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) {
-  uint64_t units = 0;
-  for (auto _ : st) {
-    units = 0;
-    for (const std::string& b : pathBytes()) {
-      const int32_t cap = static_cast<int32_t>(b.size() + 1);
-      auto* out = static_cast<UChar*>(std::malloc(2 * size_t(cap)));
-      UErrorCode e = U_ZERO_ERROR;
-      int32_t n = 0;
-      u_strFromUTF8(out, cap, &n, b.data(), static_cast<int32_t>(b.size()), &e);
-      units += n;
-      std::free(out);
-    }
-    benchmark::DoNotOptimize(units);
-  }
-  st.SetItemsProcessed(st.iterations() * 1000000);
-}
-
-void BM_StrToUtf8_Text16MiB(benchmark::State& st) {
-  strBlock s = strFromView(longText());
-  for (auto _ : st) {
-    DA d = strToUtf8(s);
-    uint8_t* p = d.data;
-    benchmark::DoNotOptimize(p);
-    memFreeDA(&d);
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(s.count));
+uint64_t oursFromUtf8(const std::string& b) {
+  strBlock s = strFromUtf8(b.data(), b.size());
+  const uint64_t n = s.count / 2;
   memFreeDA(&s);
+  return n;
 }
 
-void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) {
-  const std::u16string& t = longText();
-  for (auto _ : st) {
-    const int32_t cap = static_cast<int32_t>(3 * t.size() + 1);
-    auto* out = static_cast<char*>(std::malloc(cap));
-    UErrorCode e = U_ZERO_ERROR;
-    int32_t n = 0;
-    u_strToUTF8(out, cap, &n, t.data(), static_cast<int32_t>(t.size()), &e);
-    benchmark::DoNotOptimize(out);
-    std::free(out);
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(2 * t.size()));
+uint64_t icuFromUtf8(const std::string& b) {
+  const int32_t cap = static_cast<int32_t>(b.size() + 1);
+  auto* out = static_cast<UChar*>(std::malloc(2 * size_t(cap)));
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t n = 0;
+  u_strFromUTF8(out, cap, &n, b.data(), static_cast<int32_t>(b.size()), &e);
+  std::free(out);
+  return static_cast<uint64_t>(n);
 }
 
-void BM_StrFromUtf8_Text16MiB(benchmark::State& st) {
-  const std::string b = strViewToUtf8(longText());
+// The conversion over every path (items per second) or over the text (bytes
+// of UTF-16 per second).
+template <class Inputs, class Convert>
+void overPaths(benchmark::State& st, const Inputs& inputs, Convert convert) {
   for (auto _ : st) {
-    strBlock s = strFromUtf8(b.data(), b.size());
-    uint8_t* p = s.data;
-    benchmark::DoNotOptimize(p);
-    memFreeDA(&s);
+    uint64_t total = 0;
+    for (const auto& x : inputs) total += convert(x);
+    benchmark::DoNotOptimize(total);
   }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(inputs.size()));
+}
+
+template <class Input, class Convert>
+void overText(benchmark::State& st, const Input& input, Convert convert) {
+  for (auto _ : st) benchmark::DoNotOptimize(convert(input));
   st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(2 * longText().size()));
 }
 
-void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) {
-  const std::string b = strViewToUtf8(longText());
-  for (auto _ : st) {
-    const int32_t cap = static_cast<int32_t>(b.size() + 1);
-    auto* out = static_cast<UChar*>(std::malloc(2 * size_t(cap)));
-    UErrorCode e = U_ZERO_ERROR;
-    int32_t n = 0;
-    u_strFromUTF8(out, cap, &n, b.data(), static_cast<int32_t>(b.size()), &e);
-    benchmark::DoNotOptimize(out);
-    std::free(out);
-  }
-  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(2 * longText().size()));
+const strBlock& textBlock() {
+  static strBlock s = strFromView(longText());
+  return s;
 }
+const std::string& textBytes() {
+  static std::string b = strViewToUtf8(longText());
+  return b;
+}
+
+void BM_StrToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), oursToUtf8); }
+void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), icuToUtf8); }
+void BM_StrFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), oursFromUtf8); }
+void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), icuFromUtf8); }
+void BM_StrToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToUtf8); }
+void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), icuToUtf8); }
+void BM_StrFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), oursFromUtf8); }
+void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), icuFromUtf8); }
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)); }
 BENCHMARK(BM_StrToUtf8_Paths)->Apply(ms);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#ifdef __x86_64__
-#include <immintrin.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 #include "core/log.h"
@@ -265,45 +265,6 @@ void textToUtf8(std::u16string_view v, Put put) {
   walkUtf16(v, [&](char32_t cp) { encodeUtf8(cp, put); }, [&](char16_t) { encodeUtf8(0xFFFD, put); });
 }
 
-#ifdef __x86_64__
-// utf8Size's count of the first units, sixteen at a time where the processor
-// has AVX2: adds their bytes (3 a unit, less 1 for each below 0x80 and 1 for
-// each below 0x800) and the pairs that start among them; returns how many
-// units it counted.
-__attribute__((target("avx2"))) size_t countUtf8Avx2(const char16_t* p, size_t n, uint64_t* bytes,
-                                                      uint64_t* pairs) {
-  const __m256i below80 = _mm256_set1_epi16(static_cast<short>(0xFF80));
-  const __m256i below800 = _mm256_set1_epi16(static_cast<short>(0xF800));
-  const __m256i sixBits = _mm256_set1_epi16(static_cast<short>(0xFC00));
-  const __m256i surrogate = _mm256_set1_epi16(static_cast<short>(0xD800));
-  const __m256i low = _mm256_set1_epi16(static_cast<short>(0xDC00));
-  const __m256i zero = _mm256_setzero_si256();
-  size_t i = 0;
-  while (n - i >= 17) {
-    const size_t start = i, stop = i + 16 * std::min<size_t>((n - i - 1) / 16, 8192);
-    __m256i less = zero;
-    for (; i < stop; i += 16) {
-      const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-      const __m256i top = _mm256_and_si256(u, below800);
-      less = _mm256_add_epi16(less, _mm256_cmpeq_epi16(_mm256_and_si256(u, below80), zero));
-      less = _mm256_add_epi16(less, _mm256_cmpeq_epi16(top, zero));
-      if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(top, surrogate))) {
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-        const __m256i pair = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u, sixBits), surrogate),
-                                              _mm256_cmpeq_epi16(_mm256_and_si256(next, sixBits), low));
-        *pairs += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(pair)))) / 2;
-      }
-    }
-    alignas(32) int32_t sums[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(sums), _mm256_madd_epi16(less, _mm256_set1_epi16(1)));
-    int64_t total = 0;
-    for (int32_t v : sums) total += v;
-    *bytes += 3 * (stop - start) - static_cast<uint64_t>(-total);
-  }
-  return i;
-}
-#endif
-
 // Bytes of the UTF-8 of text: 1, 2 or 3 per unit by its value, less 2 for
 // each surrogate pair (4 bytes); a lone surrogate becomes U+FFFD (3 bytes).
 uint64_t utf8Size(std::u16string_view v) {
@@ -311,12 +272,10 @@ uint64_t utf8Size(std::u16string_view v) {
   const size_t n = v.size();
   size_t i = 0;
   uint64_t bytes = 0, pairs = 0;
-#ifdef __x86_64__
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && n >= 256) i = countUtf8Avx2(p, n, &bytes, &pairs);
-#endif
 #ifdef __SSE2__
-  // Eight units at a time, as above.
+  // Eight units at a time: each lane adds -1 for a unit below 0x80 and -1
+  // for one below 0x800 to 3 bytes a unit (8,192 steps fit a 16-bit lane);
+  // a block holding a surrogate counts the pairs that start in it.
   const __m128i below80 = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i below800 = _mm_set1_epi16(static_cast<short>(0xF800));
   const __m128i sixBits = _mm_set1_epi16(static_cast<short>(0xFC00));

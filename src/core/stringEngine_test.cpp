@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "logCapture.h"
-#include "platform/utf8.h"
 #include "strBlocks.h"
+#include "utf8Plain.h"
 
 namespace {
 
@@ -227,51 +227,8 @@ TEST(Conversions, InvalidUtf8BecomesReplacementCharacters) {
 // texts short and long (on both sides of the stack buffer's size), valid and
 // not: the same units or bytes, in a block of the designed capacity.
 TEST(Conversions, RandomTextsMatchAPlainWalk) {
-  auto plainToUtf8 = [](std::u16string_view v) {
-    std::string out;
-    for (size_t i = 0; i < v.size(); ++i) {
-      char32_t c = v[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF)
-        c = 0x10000 + ((c - 0xD800) << 10) + (v[++i] - 0xDC00);
-      else if (c >= 0xD800 && c <= 0xDFFF)
-        c = 0xFFFD;
-      if (c < 0x80) {
-        out += char(c);
-      } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
-  };
-  auto plainFromUtf8 = [](const std::string& b, bool escape) {
-    std::u16string out;
-    const auto* p = reinterpret_cast<const uint8_t*>(b.data());
-    for (size_t i = 0; i < b.size();) {
-      pf::utf8Step st = pf::utf8Next(p + i, b.size() - i);
-      if (st.valid && st.codePoint >= 0x10000) {
-        out += char16_t(0xD800 + ((st.codePoint - 0x10000) >> 10));
-        out += char16_t(0xDC00 + ((st.codePoint - 0x10000) & 0x3FF));
-      } else if (st.valid) {
-        out += char16_t(st.codePoint);
-      } else if (escape) {
-        for (uint32_t k = 0; k < st.length; ++k) out += char16_t(0xDC00 + p[i + k]);
-      } else {
-        out += u'\uFFFD';
-      }
-      i += st.length;
-    }
-    return out;
-  };
+  using testenv::plainFromUtf8;
+  using testenv::plainToUtf8;
   auto room = [](uint64_t chars) { return chars < 50000 ? 3 * chars : 2 * chars + 10; };
   const char16_t pieces[] = {u'a', u'Z', u' ', u'\u00E9', u'\u07FF', u'\u0800', u'\u65E5', u'\uFFFD',
                              u'\xD83D', u'\xDE00', u'\xDBFF', u'\xDC00'};
