@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/conversion.h"
@@ -832,6 +833,55 @@ statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
 
 // ---- checking, converting, indexing ------------------------------------------------
 
+namespace {
+
+// The repair of memCheckFDA drops repeated empty entries in one pass: the
+// entries kept are moved down over the gap a span at a time, and the rest of
+// the buffer follows when the check ends, so a run of any length costs its
+// size once. The store is locked from the first drop until it is whole again.
+class entryDropper {
+ public:
+  explicit entryDropper(FDA* f) : f_(f) {}
+  ~entryDropper() { finish(); }
+  entryDropper(const entryDropper&) = delete;
+  entryDropper& operator=(const entryDropper&) = delete;
+
+  // Bytes dropped so far: offsets read minus this are those of the store
+  // once the drops are done.
+  uint64_t gap() const { return gap_; }
+
+  void drop(uint64_t off, uint64_t n) {
+    if (gap_ == 0) {
+      lock_.emplace(uHandle(f_->mutex));
+      keptFrom_ = off;
+    } else {
+      std::memmove(f_->data + keptFrom_ - gap_, f_->data + keptFrom_, off - keptFrom_);
+    }
+    gap_ += n;
+    keptFrom_ = off + n;
+  }
+
+  // Moves the rest down and shortens the store; the cache is stale and an
+  // existing index is rebuilt.
+  void finish() {
+    if (gap_ == 0) return;
+    std::memmove(f_->data + keptFrom_ - gap_, f_->data + keptFrom_, f_->used - keptFrom_);
+    f_->used -= gap_;
+    countUsed(-static_cast<int64_t>(gap_));
+    gap_ = 0;
+    afterMove(f_);
+    lock_.reset();
+  }
+
+ private:
+  FDA* f_;
+  uint64_t gap_ = 0;
+  uint64_t keptFrom_ = 0;
+  std::optional<uMutexGuard> lock_;
+};
+
+}  // namespace
+
 statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental) {
   if (!f) return stFail;
   if (!f->data) return stInvalid;
@@ -855,70 +905,74 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
   auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
   auto addr = [](const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); };
 
+  // Offsets and sizes are reported, and the cache set, as they are once
+  // the dropped entries are gone.
+  entryDropper dropped(f);
+  auto at = [&](uint64_t o) { return o - dropped.gap(); };
+  auto used = [&] { return f->used - dropped.gap(); };
+
   uint32_t cur = 0;
   bool first = true, havePrev = false;
   uint32_t prevType = 0, prevLength = 0;
   uint64_t prevOff = 0, firstOff = off;
   while (headerAt(f, off, &e)) {
-    const uint8_t* at = f->data + off;
     if (!fits(f, e)) {
       logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data length error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu;  "
              "%#010llx:%#010llx)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used), addr(f->data), addr(at));
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()), addr(f->data), addr(f->data + at(off)));
       return stFdaLength;
     }
     if (e.id < cur) {
       logFmt(logDetail, LOGSRC, __LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used));
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()));
       return stFdaIdOrder;
     }
     if (havePrev && e.id == cur && e.type == prevType) {
       if (e.length != 0) {
         logFmt(logDetail, LOGSRC, __LINE__,
                "FDA check double dataType problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-               ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-               ul(e.length), ull(f->used));
+               ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+               ul(e.length), ull(used()));
         return stFdaDoubleType;
       }
       logFmt(logDetail, LOGSRC, __LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used));
-      {
-        uMutexGuard lock(f->mutex);
-        removeEntry(f, off, true);  // a duplicate of the entry in front
-      }
-      continue;  // the entry that moved into its place
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()));
+      dropped.drop(off, fdaHeaderSize);  // an empty duplicate of the entry in front
+      off += fdaHeaderSize;
+      continue;
     }
     if (e.type > fdaMaxType) {
       logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data type integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
              "%#010llx:%#010llx)",
-             ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used),
-             addr(f->data), addr(at));
+             ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(at(off)), ull(used()),
+             addr(f->data), addr(f->data + at(off)));
       return stFdaType;
     }
     if (first || e.id != cur) {
       cur = e.id;
-      firstOff = off;
+      firstOff = at(off);
       first = false;
     }
     havePrev = true;
     prevType = e.type;
     prevLength = e.length;
-    prevOff = off;
+    prevOff = at(off);
     off = nextOf(e);
   }
   if (off != f->used) {
     logFmt(logDetail, LOGSRC, __LINE__,
            "FDA check data integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
            "%#010llx:%#010llx)",
-           ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used), addr(f->data),
-           addr(f->data + off));
+           ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(at(off)), ull(used()),
+           addr(f->data), addr(f->data + at(off)));
     return stFdaChainEnd;
   }
+  dropped.finish();
   if (!first) {
     if (highId) *highId = cur;
     if (incremental) setCache(f, cur, static_cast<int64_t>(firstOff));

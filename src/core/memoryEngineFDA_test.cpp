@@ -296,6 +296,59 @@ TEST(FdaCheck, EmptyDuplicatesAreRemoved) {
   }
 }
 
+// Hostile stores hold long runs of repeated empty entries (each dropped
+// entry used to move the whole rest of the store): the repair keeps what is
+// in front of a damage the check stops at, and a store's index and cache end
+// as after the designed repair.
+TEST(FdaCheck, LongRunsOfEmptyDuplicates) {
+  constexpr uint32_t ids = 40, run = 5000;
+  bytes good, bad;
+  for (uint32_t id = 1; id <= ids; ++id) {
+    auto add = [](bytes& to, const bytes& b, uint32_t times) {
+      for (uint32_t i = 0; i < times; ++i) to.insert(to.end(), b.begin(), b.end());
+    };
+    for (bytes* to : {&good, &bad}) add(*to, entry(id, 1, text("x")), 1);
+    add(bad, entry(id, 1, {}), run);
+    for (bytes* to : {&good, &bad}) add(*to, entry(id, 3, {}), 1);
+    add(bad, entry(id, 3, {}), run + id);
+  }
+  const bytes tails[] = {{}, text("12345"), entry(1, 1, {})};
+  const statusCode codes[] = {stOk, stFdaChainEnd, stFdaIdOrder};
+  for (size_t t = 0; t < 3; ++t) {
+    for (bool incremental : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "tail " << t << " incremental " << incremental);
+      FDA f = storeOf(cat({bad, tails[t]}));
+      ASSERT_EQ(memIndexFDA(&f, 16), stOk);
+      uint32_t low = 0, high = 0;
+      EXPECT_EQ(memCheckFDA(&f, &low, &high, incremental), codes[t]);
+      EXPECT_EQ(contents(f), cat({good, tails[t]}));
+      EXPECT_EQ(low, 1u);
+      EXPECT_EQ(high, t == 0 ? ids : 0u);
+      if (t == 0 && incremental) {
+        EXPECT_EQ(f.cacheId, ids);
+        EXPECT_EQ(f.cacheOffset, int64_t(good.size() - 25));
+      } else {
+        EXPECT_EQ(f.cacheId, fdaNoId);
+      }
+      FDA fresh = storeOf(contents(f));
+      memIndexFDA(&fresh, 0);
+      auto points = [](const FDA& s) {
+        auto* p = reinterpret_cast<const uint8_t*>(s.index.data);
+        return p ? bytes(p, p + s.index.count * sizeof(fdaIndexPoint)) : bytes{};
+      };
+      EXPECT_EQ(points(f), points(fresh));
+      uint32_t len = 9;
+      uint8_t* data = nullptr;
+      EXPECT_EQ(memGetFDA(&f, ids / 2, 1, &len, &data), stOk);
+      EXPECT_EQ(len, 1u);
+      EXPECT_EQ(memGetFDA(&f, ids, 3, &len, &data), stOk);
+      EXPECT_EQ(len, 0u);
+      memFreeFDA(&fresh);
+      memFreeFDA(&f);
+    }
+  }
+}
+
 TEST(FdaCheck, IncrementalStartsAtTheLastId) {
   FDA f = storeOf(cat({entry(1, 1, text("a")), entry(4, 1, text("b")), entry(4, 2, {})}));
   uint32_t low = 0, high = 0;
