@@ -8,8 +8,11 @@ namespace {
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
 void headlessWaitCursor(bool) {}
+void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
+uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
+                                         headlessShowSysError, headlessCancel, headlessCancel}};
 
 }  // namespace
 
