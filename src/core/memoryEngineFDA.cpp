@@ -60,9 +60,20 @@ DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + 
 // the capacity is not 0).
 bool hasIndex(const FDA* f) { return f->index.count && f->index.data; }
 
+// The search cache is written by readers of a store that several threads
+// read at once (catalog item data): each field is read and written as one
+// relaxed atomic word, and a use of the pair is checked against the entry
+// header it names, so a pair of two searches is never taken for a hit.
+uint32_t* cacheIdOf(FDA* f) { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(f) + offsetof(FDA, cacheId)); }
+int64_t* cacheOffsetOf(FDA* f) {
+  return reinterpret_cast<int64_t*>(reinterpret_cast<char*>(f) + offsetof(FDA, cacheOffset));
+}
+uint32_t cachedId(FDA* f) { return __atomic_load_n(cacheIdOf(f), __ATOMIC_RELAXED); }
+int64_t cachedOffset(FDA* f) { return __atomic_load_n(cacheOffsetOf(f), __ATOMIC_RELAXED); }
+
 void setCache(FDA* f, uint32_t id, int64_t off) {
-  f->cacheId = id;
-  f->cacheOffset = off;
+  __atomic_store_n(cacheIdOf(f), id, __ATOMIC_RELAXED);
+  __atomic_store_n(cacheOffsetOf(f), off, __ATOMIC_RELAXED);
 }
 
 void writeHeader(uint8_t* p, uint32_t id, uint32_t length, uint32_t type) {
@@ -106,6 +117,7 @@ struct located {
   uint64_t off;
   bool seen;        // an entry of the id was met on the way
   uint32_t length;  // the data length of the entry found
+  uint64_t first;   // the offset of the id's first entry, when seen
 };
 
 // The designed search over the index's points: the point of the id or the one
@@ -137,8 +149,8 @@ __attribute__((noinline)) bool designedStart(FDA* f, uint32_t id, uint64_t* star
 inline __attribute__((always_inline)) bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
   *start = 0;
   const bool indexed = hasIndex(f);
-  const int64_t cached = f->cacheOffset;
-  if (f->cacheId == id && cached >= 0 && !(indexed && cached == 0) && uint64_t(cached) <= f->used &&
+  const int64_t cached = cachedOffset(f);
+  if (cachedId(f) == id && cached >= 0 && !(indexed && cached == 0) && uint64_t(cached) <= f->used &&
       f->used - uint64_t(cached) >= fdaHeaderSize) {
     uint32_t first;
     std::memcpy(&first, f->data + cached, sizeof first);
@@ -159,27 +171,28 @@ inline __attribute__((always_inline)) located walkTo(FDA* f, uint32_t id, uint32
   const uint8_t* const d = f->data;
   const uint64_t used = f->used;
   uint64_t off = start;
-  if (!d || off > used) return {stop::end, off, false, 0};
+  if (!d || off > used) return {stop::end, off, false, 0, 0};
   fdaEntry e;
   // Up to the id's entries.
   for (;;) {
-    if (used - off < fdaHeaderSize) return {stop::end, off, false, 0};
+    if (used - off < fdaHeaderSize) return {stop::end, off, false, 0, 0};
     std::memcpy(&e, d + off, sizeof e);
-    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, false, 0};
+    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, false, 0, 0};
     if (e.id >= id) break;
     off += fdaHeaderSize + e.length;
   }
-  if (e.id > id) return {stop::larger, off, false, 0};
+  if (e.id > id) return {stop::larger, off, false, 0, 0};
   setCache(f, id, static_cast<int64_t>(off));
-  if (type == fdaAnyType) return {stop::found, off, true, e.length};
+  const uint64_t first = off;
+  if (type == fdaAnyType) return {stop::found, off, true, e.length, first};
   // Along the id's run.
   for (;;) {
-    if (e.type == type) return {stop::found, off, true, e.length};
+    if (e.type == type) return {stop::found, off, true, e.length, first};
     off += fdaHeaderSize + e.length;
-    if (used - off < fdaHeaderSize) return {stop::end, off, true, 0};
+    if (used - off < fdaHeaderSize) return {stop::end, off, true, 0, first};
     std::memcpy(&e, d + off, sizeof e);
-    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, true, 0};
-    if (e.id != id) return {stop::larger, off, true, 0};
+    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, true, 0, first};
+    if (e.id != id) return {stop::larger, off, true, 0, first};
   }
 }
 
@@ -639,11 +652,11 @@ template <typename removal>
 statusCode removeFound(FDA* f, uint32_t id, uint32_t type, removal remove) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
-  int64_t off = -1;
-  statusCode st = memFindFDA(f, id, type, &off);
-  if (st != stOk) return st;
-  // The search left the id's first entry in the cache.
-  remove(static_cast<uint64_t>(off), static_cast<uint64_t>(f->cacheOffset));
+  uint64_t start;
+  if (!searchStart(f, id, &start)) return stNotFound;
+  const located at = walkTo(f, id, type, start);
+  if (at.how != stop::found) return stNotFound;
+  remove(at.off, at.first);
   return stOk;
 }
 
@@ -894,9 +907,11 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
 
   uint64_t off = 0;
   if (incremental) {
-    if (f->cacheId != fdaNoId && f->cacheId >= low && f->cacheOffset > 0 &&
-        headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == f->cacheId)
-      off = static_cast<uint64_t>(f->cacheOffset);
+    const uint32_t cachedKey = cachedId(f);
+    const int64_t cached = cachedOffset(f);
+    if (cachedKey != fdaNoId && cachedKey >= low && cached > 0 && headerAt(f, static_cast<uint64_t>(cached), &e) &&
+        e.id == cachedKey)
+      off = static_cast<uint64_t>(cached);
     else
       setCache(f, fdaNoId, -1);
   }
