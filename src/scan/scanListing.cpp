@@ -43,12 +43,6 @@ std::string grouped(uint64_t v) {
   return t;
 }
 
-const dbsSnapshot& settingsOf(const ScanRecord& r, dbsSnapshotPtr* hold) {
-  if (r.own && r.own->settings) return *r.own->settings;
-  *hold = dbsSnapshotNow();
-  return **hold;
-}
-
 // The entry's time as the catalog keeps it: local wall-clock minutes.
 uint32_t localTime(const timespec& t) {
   return t.tv_sec > 0 ? cnvWinFileTime2RwTime(cnvUnixTime2LocalFileTime(t.tv_sec), false) : 0;
@@ -106,11 +100,6 @@ void debugRelief(ScanRecord* r) {
   } else if (r->debugReliefBytes && r->scannedBytes > r->debugReliefBytes / 4 * 3) {
     scnBlobRelief(r, scnReliefDebug);
   }
-}
-
-void logPath(int level, const char* text, const strBlock& path, int64_t a, int64_t b, bool hex = false) {
-  std::string msg = text + strViewToUtf8(strView(path));
-  logMsg(level, msg.c_str(), a, b, LOGSRC, __LINE__, -1, hex);
 }
 
 strBlock joinPath(const strBlock& folder, view name) {
@@ -182,17 +171,17 @@ bool nameInStore(FDA* names, uint32_t itemId, view name) {
 uint32_t scnArchiveKind(uint32_t code, const scanForm& f) {
   const bool books = optGetBool(prfScnIgnoreEbookArchives);
   if (ftCodeIn(code, {ftCode(".ZIP"), ftCode(".JAR")})) return scnArcZip;
-  if (code == ftCode(".CBZ")) return books || f.readBooksComix ? 0 : scnArcZip;
-  if (code == ftCode("EPUB")) return books || f.readBooksEPUB ? 0 : scnArcZip;
+  if (code == ftCode(".CBZ")) return books || f.readBooksComix ? 0u : uint32_t(scnArcZip);
+  if (code == ftCode("EPUB")) return books || f.readBooksEPUB ? 0u : uint32_t(scnArcZip);
   if (code == ftCode(".ARJ")) return scnArcArj;
   if (ftCodeIn(code, {ftCode(".LZH"), ftCode(".LHA")})) return scnArcLzh;
   if (code == ftCode(".CAB")) return scnArcCab;
   if (code == ftCode(".TAR")) return scnArcTar;
   if (ftCodeIn(code, {ftCode(".ISO"), ftCode(".DMG"), ftCode(".TOA"), ftCode(".CDR")})) return scnArcImage;
   if (code == ftCode(".RAR")) return scnArcRar;
-  if (code == ftCode(".CBR")) return books || f.readBooksComix ? 0 : scnArcRar;
+  if (code == ftCode(".CBR")) return books || f.readBooksComix ? 0u : uint32_t(scnArcRar);
   if (code == ftCode(".7Z")) return scnArc7z;
-  if (code == ftCode(".CB7")) return books || f.readBooksComix ? 0 : scnArc7z;
+  if (code == ftCode(".CB7")) return books || f.readBooksComix ? 0u : uint32_t(scnArc7z);
   if (code == ftCode(".GZ")) return scnArcGz;
   return 0;
 }
@@ -231,7 +220,7 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
 
   pf::fileInfo fi;
   if (pf::infoOfPath(folderBytes.c_str(), &fi) != pf::errSuccess || !fi.isFolder) {
-    logPath(logNormal, "lscnf: folder not found! ", folder, int64_t(pf::lastError()), 0);
+    scnLogPath(logNormal, "lscnf: folder not found! ", folder, int64_t(pf::lastError()), 0);
     return stFileNotFound;
   }
   if (folderId == 0) own.rootDevice = fi.device;
@@ -240,10 +229,10 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
   if (pf::openFolderFd(-1, folderBytes.c_str(), &fd) != pf::errSuccess) {
     const uint32_t e = pf::lastError();
     if (e == pf::errFileNotFound || e == pf::errPathNotFound || e == pf::errDirectory) {
-      logPath(logNormal, "scanLsf: unexpected pnf-hSearch error ", folder, 3, -1, true);
+      scnLogPath(logNormal, "scanLsf: unexpected pnf-hSearch error ", folder, 3, -1, true);
       return stFileNotFound;
     }
-    logPath(logNormal, "scanLsf: unexpected fff-hSearch error ", folder, int64_t(e), -1, true);
+    scnLogPath(logNormal, "scanLsf: unexpected fff-hSearch error ", folder, int64_t(e), -1, true);
     return stOk;
   }
   std::vector<pf::folderEntry> entries;
@@ -253,13 +242,13 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
   pf::closeFolderFd(fd);
   statusCode result = stOk;
   if (listed != pf::errSuccess) {
-    logPath(logNormal, "scanLsf: unexpected fnf-hSearch error ", folder, int64_t(listed), int64_t(fd), true);
+    scnLogPath(logNormal, "scanLsf: unexpected fnf-hSearch error ", folder, int64_t(listed), int64_t(fd), true);
     result = stFileNotFound;
   }
   if (r->form.discoverSequences) scnSequencesOf(entries, r, folderId);
 
   dbsSnapshotPtr hold;
-  const dbsSnapshot& settings = settingsOf(*r, &hold);
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
   const bool forced = dbsHasForcedExtensions(settings);
   const uint32_t startCount = r->itemCount;
   uint64_t folderSum = 0;
@@ -308,7 +297,7 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
       if (e.info.device != own.rootDevice) {
         // Another file system mounted here: its folder item stays empty.
         strBlock p = joinPath(folder, name);
-        logPath(logNormal, "folder skipped on another file system - ", p, 0, 0);
+        scnLogPath(logNormal, "folder skipped on another file system - ", p, 0, 0);
         memFreeDA(&p);
       } else {
         inStore = true;

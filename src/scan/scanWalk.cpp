@@ -27,32 +27,25 @@ constexpr statusCode stRar5 = 22802;  // an archive of the RAR 5 format
 
 itemInfo* itemAt(scanOwned& own, uint64_t row) { return static_cast<itemInfo*>(memAtDA(&own.itemTable, row)); }
 
-void logPath(int level, const char* text, const strBlock& path, int64_t a, int64_t b, bool hex = false) {
-  std::string msg = text + strViewToUtf8(strView(path));
-  logMsg(level, msg.c_str(), a, b, LOGSRC, __LINE__, -1, hex);
-}
-
 // The archive kind's switch, reader and failure text.
 struct archiveKind {
   bool open;
   uint32_t reader;
   const char* failure;
-  uint32_t shownCode;  // 0: the path's code
 };
 archiveKind kindOf(uint32_t kind, const scanForm& f) {
   switch (kind) {
     case scnArcZip:
-      return {f.arcZip != 0, f.use7zip && f.readZipWith7zip ? scnRead7zip : scnReadZip, "Zip-File-Scan failed: ",
-              ftCode(".ZIP")};
-    case scnArcCab: return {f.arcCab != 0, scnReadCab, "CabFile-Scan failed:", ftCode(".CAB")};
-    case scnArcTar: return {f.arcTar != 0, scnReadTar, "TarFile-Scan failed:", ftCode(".TAR")};
-    case scnArcRar: return {f.arcRar != 0, scnReadRar, "Rar-File-Scan failed:", ftCode(".RAR")};
+      return {f.arcZip != 0, f.use7zip && f.readZipWith7zip ? scnRead7zip : scnReadZip, "Zip-File-Scan failed: "};
+    case scnArcCab: return {f.arcCab != 0, scnReadCab, "CabFile-Scan failed:"};
+    case scnArcTar: return {f.arcTar != 0, scnReadTar, "TarFile-Scan failed:"};
+    case scnArcRar: return {f.arcRar != 0, scnReadRar, "Rar-File-Scan failed:"};
     case scnArcArj:
     case scnArcLzh:
     case scnArcImage:
     case scnArc7z:
-    case scnArcGz: return {f.use7zip != 0, scnRead7zip, "7ZipFile-Scan failed:", 0};
-    default: return {false, 0, "", 0};
+    case scnArcGz: return {f.use7zip != 0, scnRead7zip, "7ZipFile-Scan failed:"};
+    default: return {false, 0, ""};
   }
 }
 
@@ -74,9 +67,7 @@ statusCode listArchive(ScanRecord* r, uint64_t row, const strBlock& path, uint64
   if (pf::openFile(file.c_str(), pf::openRead, &fd) != pf::errSuccess) {
     const uint32_t e = pf::lastError();
     if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
-    uint32_t code = 0;
-    ftTypeCodeOfPath(path, &code);
-    logPath(logNormal, "archive file could not be opened... ", path, r->itemCount, int64_t(e), true);
+    scnLogPath(logNormal, "archive file could not be opened... ", path, r->itemCount, int64_t(e), true);
     keepFailed(r, item.itemId);
     return running;
   }
@@ -96,9 +87,7 @@ statusCode listArchive(ScanRecord* r, uint64_t row, const strBlock& path, uint64
   }
   const bool sevenZip = reader == scnRead7zip;
   if (st != stOk) {
-    uint32_t code = k.shownCode;
-    if (!code) ftTypeCodeOfPath(path, &code);
-    logPath(logNormal, k.failure, path, st, r->itemCount);
+    scnLogPath(logNormal, k.failure, path, st, r->itemCount);
     keepFailed(r, item.itemId);
   } else {
     itemInfo* it = itemAt(o, row);
@@ -114,7 +103,7 @@ statusCode listArchive(ScanRecord* r, uint64_t row, const strBlock& path, uint64
   const uint32_t ms = pf::tickCount() - started;
   r->counters.archiveMs += ms;
   if (sevenZip) r->counters.archive7zipMs += ms;
-  return st == stOk ? stOk : running;
+  return st == stOk ? statusCode(stOk) : running;
 }
 
 statusCode noReader(uint32_t, pf::fileHandle file, uint32_t, ScanRecord*, uint32_t*, uint64_t*) {
@@ -141,7 +130,7 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
   FDA names{};
   if (memInitFDA(&names, 4096, true) != stOk) return stNoMemory;
   if (logLevelWritten(logDetail))
-    logPath(logDetail, "scanning folder: ", own.currentFolder, r->itemCount, r->folderCount);
+    scnLogPath(logDetail, "scanning folder: ", own.currentFolder, r->itemCount, r->folderCount);
 
   const uint64_t firstRow = own.itemTable.data ? own.itemTable.count : 0;
   uint32_t n = 0, k = 0;
@@ -160,13 +149,14 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
   uiProgressUp().countText(r->progressId, r->itemCount);
   r->folderCount += k;
   uint64_t total = b, ownBytes = b;
-  statusCode running = s == stFileNotFound ? stOk : s;
+  statusCode running = s == stFileNotFound ? statusCode(stOk) : s;
 
-  dbsSnapshotPtr hold = own.settings ? own.settings : dbsSnapshotNow();
+  dbsSnapshotPtr hold;
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
   const uint64_t lastRow = own.itemTable.data ? own.itemTable.count : 0;
   for (uint64_t row = firstRow; row < lastRow; ++row) {
     const itemInfo item = *itemAt(own, row);
-    if (!(item.flags & (scnFlagFolder | scnFlagArchive))) continue;
+    if (!(item.flags & (uint32_t(scnFlagFolder) | scnFlagArchive))) continue;
     uint8_t* d = nullptr;
     uint32_t len = 0;
     if (memGetFDA(&names, item.itemId, scnNameStoreType, &len, &d) != stOk || len < 2) continue;
@@ -177,10 +167,10 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
     strAppendView(&own.currentFolder, name);
     const strBlock& path = own.currentFolder;
 
-    if (dbsIgnoreFolder(*hold, name)) {
-      logPath(logNormal, "folder skipped due to databaseSettings.xml - ", path, 0, 0);
+    if (dbsIgnoreFolder(settings, name)) {
+      scnLogPath(logNormal, "folder skipped due to databaseSettings.xml - ", path, 0, 0);
     } else if (scnIgnoreFolderName(name, r->form, strView(path))) {
-      logPath(logNormal, "folder skipped due to scnIgnoreFolderName - ", path, 0, 0);
+      scnLogPath(logNormal, "folder skipped due to scnIgnoreFolderName - ", path, 0, 0);
     } else if (item.flags & scnFlagFolder) {
       statusCode c = uiProgressUp().folderText(r->progressId, path);
       uint32_t childCount = 0;
