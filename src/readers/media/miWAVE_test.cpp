@@ -179,19 +179,31 @@ TEST(wavReader, BextLinesEqualExiftool) {
   EXPECT_EQ(r.tag(atComment), expect);
 }
 
-TEST(wavReader, CorpusRiffWav) {
+TEST(wavReader, CorpusFilesAgreeWithFFprobeAndExiftool) {
   std::string corpus = testenv::corpusDir();
-  std::string file = corpus + "/exiftool-images/RIFF.wav";
-  if (corpus.empty() || !fs::exists(file)) GTEST_SKIP() << "corpus absent";
+  if (corpus.empty() || !fs::exists(corpus + "/exiftool-images/RIFF.wav")) GTEST_SKIP() << "corpus absent";
   if (!testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffprobe absent";
-  QJsonObject probe = json({"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", file});
-  QJsonObject s = probe["streams"].toArray()[0].toObject();
-  wavRead r(file);
-  ASSERT_EQ(r.result, 1);
-  mediaInfoRecord rec = r.record();
-  EXPECT_EQ(rec.word2(), uint16_t(probe["format"].toObject()["duration"].toString().toDouble()));
-  EXPECT_EQ(rec.word4(), s["sample_rate"].toString().toUInt());
-  EXPECT_EQ(rec.half10(), s["channels"].toInt());
+  std::vector<std::string> files = {corpus + "/exiftool-images/RIFF.wav"};
+  if (fs::exists(corpus + "/mutagen-audio"))
+    for (const auto& e : fs::directory_iterator(corpus + "/mutagen-audio"))
+      if (e.path().extension() == ".wav") files.push_back(e.path().string());
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    QJsonObject probe = json({"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", file});
+    QJsonObject s = probe["streams"].toArray()[0].toObject();
+    wavRead r(file);
+    ASSERT_EQ(r.result, 1);
+    mediaInfoRecord rec = r.record();
+    EXPECT_EQ(rec.word2(), uint16_t(probe["format"].toObject()["duration"].toString().toDouble()));
+    EXPECT_EQ(rec.word4(), s["sample_rate"].toString().toUInt());
+    EXPECT_EQ(rec.half10(), s["channels"].toInt());
+    if (!testenv::haveTool("exiftool")) continue;
+    QJsonObject x = json({"exiftool", "-j", "-G1", "-a", file});
+    for (const char* g : {"ID3v2_3:Title", "ID3v2_4:Title"})
+      if (x.contains(g)) EXPECT_EQ(r.tag(atTitle), x[g].toString().toStdString());
+    for (const char* g : {"ID3v2_3:Artist", "ID3v2_4:Artist"})
+      if (x.contains(g)) EXPECT_EQ(r.tag(atArtist), x[g].toString().toStdString());
+  }
 }
 
 TEST(wavReader, HandBuiltChunkWalks) {

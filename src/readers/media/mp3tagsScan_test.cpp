@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -232,6 +233,10 @@ TEST(mp3Reader, CorpusFilesAgreeWithFFprobe) {
     ASSERT_EQ(r.result, 1);
     mediaInfoRecord rec = r.record();
     QJsonObject s = streams[0].toObject();
+    std::printf("%s: %u s %u kbps %u Hz; ffprobe %.2f s %s b/s %s Hz\n", e.path().filename().c_str(), rec.word2(),
+                rec.word4(), rec.word8(), probe["format"].toObject()["duration"].toString().toDouble(),
+                probe["format"].toObject()["bit_rate"].toString().toUtf8().constData(),
+                s["sample_rate"].toString().toUtf8().constData());
     EXPECT_EQ(rec.word8(), s["sample_rate"].toString().toUInt());
     const double theirs = probe["format"].toObject()["duration"].toString().toDouble();
     EXPECT_NEAR(rec.word2(), theirs, std::max(1.0, theirs * 0.05));
