@@ -3,6 +3,8 @@
 // cases of the chunk walk.
 #include "readers/media/miWAVE.h"
 
+#include "readers/media/audioReadersTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -24,60 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void fakeThumb(DA* out, const void*, uint64_t, uint16_t edge, uint8_t, imgSizeReport* report) {
-  *out = DA{};
-  memInitDA(out, 1, 9, false);
-  for (uint8_t x : {0xFF, 0xD8, 0xFF}) memAppendDA(out, &x);
-  report->sourceWidth = 64, report->sourceHeight = 64, report->width = edge, report->height = edge;
-}
+using audioTest::json;
 
-struct wavRead {
-  FDA data{};
-  DA preview{};
-  miReadOptions o{};
-  uint8_t result = 0;
-  explicit wavRead(const std::string& file, uint32_t edge = 300) {
-    miImagingHooks h{};
-    h.thumbBlobFromBytes = fakeThumb;
-    setMiImagingHooks(&h);
-    memInitFDA(&data, 256, false);
-    o.scnMp3Tags = 1;
-    o.imgPreviewSize = edge;
-    strBlock p = strFromFileName(file);
-    result = miGetWAVInfo(p, &data, &preview, &o);
-    memFreeDA(&p);
-    setMiImagingHooks(nullptr);
-  }
-  ~wavRead() {
-    memFreeFDA(&data);
-    memFreeDA(&preview);
-  }
-  std::span<const uint8_t> entry(uint32_t type) {
-    uint8_t* d = nullptr;
-    uint32_t n = 0;
-    if (memGetFDA(&data, 0, type, &n, &d) != stOk) return {};
-    return {d, n};
-  }
-  mediaInfoRecord record() {
-    mediaInfoRecord r{};
-    auto e = entry(fdaMediaInfo);
-    if (e.size() >= miRecordSize) std::memcpy(r.bytes, e.data(), miRecordSize);
-    return r;
-  }
-  std::string tag(uint32_t code) {
-    strBlock t = audioTagText(entry(fdaAudioTagRecord), code);
-    std::string s = strLength(t) ? strToFileName(t) : "";
-    memFreeDA(&t);
-    return s;
-  }
+struct wavRead : audioTest::audioRead {
+  explicit wavRead(const std::string& file, uint32_t edge = 300) : audioRead(miGetWAVInfo, file, edge) {}
 };
-
-QJsonObject json(const std::vector<std::string>& argv) {
-  std::string out;
-  testenv::run(argv, &out);
-  QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(out));
-  return d.isArray() ? d.array()[0].toObject() : d.object();
-}
 
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
