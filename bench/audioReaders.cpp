@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,21 +21,25 @@ namespace {
 
 constexpr uint64_t kSize = 200ull << 20;
 
-// Random bytes without 0xFF, so that no frame header is ever met; made once.
+// Random bytes in which no frame header is ever met; made once.
 const std::string& noise() {
   static const std::string path = [] {
     std::string p = std::filesystem::temp_directory_path() / "orv-bench-noise.mp3";
     if (std::filesystem::exists(p) && std::filesystem::file_size(p) == kSize) return p;
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     std::mt19937_64 rng(7);
-    std::vector<uint64_t> block(1 << 16);
-    for (uint64_t done = 0; done < kSize; done += block.size() * 8) {
-      for (uint64_t& w : block) {
-        w = rng();
-        for (int b = 0; b < 8; ++b)
-          if (((w >> (b * 8)) & 0xFF) == 0xFF) w &= ~(uint64_t(1) << (b * 8));
+    std::vector<uint8_t> block(1 << 19);
+    for (uint64_t done = 0; done < kSize; done += block.size()) {
+      for (size_t i = 0; i < block.size(); i += 8) {
+        const uint64_t w = rng();
+        std::memcpy(&block[i], &w, 8);
       }
-      f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size() * 8));
+      // 0xFF bytes stay (one in 256, as in any data), but none is followed by
+      // the rest of a sync word.
+      for (size_t i = 0; i + 1 < block.size(); ++i)
+        if (block[i] == 0xFF) block[i + 1] &= 0x7F;
+      block.back() &= 0x7F;
+      f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
     }
     return p;
   }();

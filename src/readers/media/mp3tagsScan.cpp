@@ -121,10 +121,14 @@ int64_t mp3FindFrame(rbReader* r, uint64_t from) {
     const uint32_t fill = r->windowFill;
     if (fill < 4) return -1;
     const uint32_t last = fill - 3;  // positions with four bytes in the window
-    for (uint32_t i = uint32_t(at - base); i < last; ++i) {
-      if (w[i] != 0xFF) continue;
+    // Only a 0xFF byte can start a header: memchr finds the candidates.
+    for (uint32_t i = uint32_t(at - base); i < last;) {
+      const auto* p = static_cast<const uint8_t*>(std::memchr(w + i, 0xFF, last - i));
+      if (!p) break;
+      i = uint32_t(p - w);
       const uint32_t h = uint32_t(w[i]) << 24 | uint32_t(w[i + 1]) << 16 | uint32_t(w[i + 2]) << 8 | w[i + 3];
       if (mp3ParseHeader(h).valid) return int64_t(base + i);
+      ++i;
     }
     at = base + last;
   }
