@@ -5,6 +5,8 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/miOtherPreview.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -108,6 +110,13 @@ void factsOf(const miReadOptions& o, mediaFacts* f) {
 
 const smdReaders& smdReaderTable() { return g_readers.get(); }
 void setSmdReaders(const smdReaders* t) { g_readers.set(t); }
+
+void smdRegisterReaders() {
+  smdReaders r{};
+  r.jpeg = miGetJPEGInfo;
+  r.otherPreview = miOtherPreviewReader;
+  setSmdReaders(&r);
+}
 
 smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode) {
   smdResult r;

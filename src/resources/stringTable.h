@@ -27,6 +27,9 @@ enum : uint16_t {
   strIdAupdTempSpace = 8917,    // "failed. Insufficient free Temp disc space. (%lu)"
   strIdAupdBusy = 8918,         // "averted. Catalog is already being updated%@."
   strIdAupdFolderReadOnly = 8997,  // "failed. A needed folder is read-only. (%lu)"
+  strIdEpubTitle = 9162,        // "Title", of an e-book's metadata text
+  strIdEpubPublisher = 9163,    // "Publisher"
+  strIdEpubIdentifier = 9165,   // "Identifier"
   strIdAupdEdited = 9210,       // ", edited or otherwise busy"
   strIdResolutionSmall = 9229,  // "Small"
   strIdResolutionMedium = 9230, // "Medium"
