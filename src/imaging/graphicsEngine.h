@@ -333,6 +333,8 @@ constexpr uint32_t gdiIcoImageLimit = 16u << 20;
 // the sizes of the choice; none for a file that is missing, no icon file or
 // whose image cannot be decoded.
 gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport* report);
+// The same for the bytes of a whole icon file in memory.
+gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted, imgSizeReport* report);
 
 // The JPEG bytes (quality 50) of the desktop's own preview of the file, with
 // their length: none here (no desktop renders previews of files for other

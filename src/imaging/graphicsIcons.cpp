@@ -70,38 +70,74 @@ bool gdiIcoChoose(const uint8_t* directory, uint64_t length, uint32_t wanted, gd
   return out->index >= 0;
 }
 
-gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport* report) {
-  fileHandle h = pf::noFile;
-  if (feOpen(path, &h, false, 0, false) != stOk) return nullptr;
-  gdiPicture* icon = nullptr;
-  int64_t fileSize = 0;
+namespace {
+
+// Reads length bytes at the offset into dest: true when they were read.
+using icoReadAt = bool (*)(void* context, uint64_t offset, uint64_t length, uint8_t* dest);
+
+// The chosen image of an icon file of the size, read through the reader.
+gdiPicture* icoImage(icoReadAt read, void* context, uint64_t fileSize, int32_t wanted, imgSizeReport* report) {
   uint8_t head[kIcoHeader] = {};
-  uint8_t* directory = nullptr;
-  if (feHandleSize(h, &fileSize) == stOk && fileSize >= kIcoHeader && readFile(h, 0, kIcoHeader, head, true) == stOk) {
-    const uint64_t length = kIcoHeader + uint64_t(getLE16(head + 4)) * kIcoEntry;
-    directory = length <= uint64_t(fileSize) ? new (std::nothrow) uint8_t[length] : nullptr;
-    gdiIcoChoice c{};
-    if (directory && readFile(h, 0, length, directory, true) == stOk &&
-        gdiIcoChoose(directory, length, uint32_t(std::max(wanted, 0)), &c)) {
-      logFmt(logDetail, LOGSRC, __LINE__, "found icon sizes: ln %lu, hn %lu, lg %lu, ps %lu, ls: %lu ; bpp: %lu",
-             c.largestNotAbove, c.highestAbove, c.largest, uint32_t(std::max(wanted, 0)), c.chosen, c.bits);
-      const uint8_t* entry = directory + kIcoHeader + uint64_t(c.index) * kIcoEntry;
-      const uint32_t size = getLE32(entry + 8), offset = getLE32(entry + 12);
-      uint8_t* data = size && size <= gdiIcoImageLimit && uint64_t(offset) + size <= uint64_t(fileSize)
-                          ? new (std::nothrow) uint8_t[size]
-                          : nullptr;
-      if (data && readFile(h, offset, size, data, true) == stOk) icon = iconOf(entry, data, size);
-      delete[] data;
-      if (icon && report) {
-        report->sourceWidth = c.chosen;
-        report->sourceHeight = c.chosen;
-        report->depth = c.bits;
-      }
+  if (fileSize < kIcoHeader || !read(context, 0, kIcoHeader, head)) return nullptr;
+  const uint64_t length = kIcoHeader + uint64_t(getLE16(head + 4)) * kIcoEntry;
+  if (length > fileSize) return nullptr;
+  uint8_t* directory = new (std::nothrow) uint8_t[length];
+  gdiIcoChoice c{};
+  gdiPicture* icon = nullptr;
+  const uint32_t ps = uint32_t(std::max(wanted, 0));
+  if (directory && read(context, 0, length, directory) && gdiIcoChoose(directory, length, ps, &c)) {
+    logFmt(logDetail, LOGSRC, __LINE__, "found icon sizes: ln %lu, hn %lu, lg %lu, ps %lu, ls: %lu ; bpp: %lu",
+           c.largestNotAbove, c.highestAbove, c.largest, ps, c.chosen, c.bits);
+    const uint8_t* entry = directory + kIcoHeader + uint64_t(c.index) * kIcoEntry;
+    const uint32_t size = getLE32(entry + 8), offset = getLE32(entry + 12);
+    uint8_t* data = size && size <= gdiIcoImageLimit && uint64_t(offset) + size <= fileSize
+                        ? new (std::nothrow) uint8_t[size]
+                        : nullptr;
+    if (data && read(context, offset, size, data)) icon = iconOf(entry, data, size);
+    delete[] data;
+    if (icon && report) {
+      report->sourceWidth = c.chosen;
+      report->sourceHeight = c.chosen;
+      report->depth = c.bits;
     }
   }
   delete[] directory;
+  return icon;
+}
+
+bool readIcoFile(void* context, uint64_t offset, uint64_t length, uint8_t* dest) {
+  return readFile(*static_cast<fileHandle*>(context), offset, length, dest, true) == stOk;
+}
+
+struct icoBytes {
+  const uint8_t* bytes;
+  uint64_t length;
+};
+
+bool readIcoBytes(void* context, uint64_t offset, uint64_t length, uint8_t* dest) {
+  const auto* b = static_cast<icoBytes*>(context);
+  if (offset > b->length || length > b->length - offset) return false;
+  std::memcpy(dest, b->bytes + offset, length);
+  return true;
+}
+
+}  // namespace
+
+gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport* report) {
+  fileHandle h = pf::noFile;
+  if (feOpen(path, &h, false, 0, false) != stOk) return nullptr;
+  int64_t size = 0;
+  gdiPicture* icon = feHandleSize(h, &size) == stOk && size > 0
+                         ? icoImage(readIcoFile, &h, uint64_t(size), wanted, report)
+                         : nullptr;
   feClose(h);
   return icon;
+}
+
+gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted, imgSizeReport* report) {
+  if (!bytes) return nullptr;
+  icoBytes b{bytes, length};
+  return icoImage(readIcoBytes, &b, length, wanted, report);
 }
 
 uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length) {

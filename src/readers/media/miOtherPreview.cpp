@@ -161,7 +161,10 @@ void otherRun::pdfStep() {
   reportSizes();
   // The page facts come from pdfinfo only when it was asked; what the scan
   // found stays otherwise. The page size is stored in the scan's units.
-  if (info.pages) record.setWord2(static_cast<uint16_t>(info.pages));
+  if (info.pages) {
+    record.setWord2(static_cast<uint16_t>(info.pages));
+    request->channels = info.pages;
+  }
   if (info.width > 0 && info.height > 0) record.setWord4(miPdfSizeWord(info.width, info.height));
   request->resolutionDpi = static_cast<uint16_t>(info.resolution ? info.resolution : resolution);
   request->pageWidthMm = static_cast<uint32_t>(std::max<int16_t>(info.widthMm, 0));
