@@ -135,7 +135,8 @@ imgBlob szeArchiveCover(const strBlock& archive, int16_t edge, uint32_t* count, 
 
   uint32_t pictures = 0, prevalent = 0;
   strBlock metadata = strFromView(u"");
-  strBlock cover = szeParseListing(listing, 0, &pictures, &prevalent, &metadata);
+  szePictureCounts kinds{};
+  strBlock cover = szeParseListing(listing, 0, &pictures, &prevalent, &metadata, &kinds);
   memFreeDA(&listing);
   if (strLength(cover)) {
     const uint32_t coverType = codeOf(cover);
@@ -148,7 +149,7 @@ imgBlob szeArchiveCover(const strBlock& archive, int16_t edge, uint32_t* count, 
     if (pictureFormat) {
       // The prevalent format stands for pictures of the three kinds it
       // counts; a cover of another kind among none of them keeps its own.
-      const bool counted = pictures && ftCodeIn(prevalent, {ftCode(".JPG"), ftCode("WEBP"), ftCode(".PNG")});
+      const bool counted = kinds.jpeg + kinds.png + kinds.webp != 0;
       uint32_t format = coverType;
       if (counted && coverType != prevalent) {
         logMsgStrHex(logDetail, archive, "7z: using prevalentFormat! ", prevalent, coverType, 0, LOGSRC, __LINE__);

@@ -96,9 +96,13 @@ bool szeIsImageName(const strBlock& name);
 // members outnumber that (logged at level 2); *metadataMember, when it
 // comes in empty, the first member of kind ".XML" or "ACBF". A listing cut
 // off inside a row gives the cover chosen so far and writes no other output.
-// The listing is not changed. The int is not used.
+// The listing is not changed. The int is not used. *counts, when given,
+// gets the JPEG, PNG and WebP members counted (with the other outputs).
+struct szePictureCounts {
+  uint32_t jpeg, png, webp;
+};
 strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imageCount, uint32_t* prevalentFormat,
-                         strBlock* metadataMember);
+                         strBlock* metadataMember, szePictureCounts* counts = nullptr);
 
 // ---- covers and metadata out of archives ---------------------------------------------------
 //

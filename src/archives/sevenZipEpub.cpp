@@ -213,7 +213,7 @@ strBlock szeEpubMetadataText(const strBlock& package, uint32_t* date) {
   appendBlock(&out, strIdEpubPublisher, element(package, u"dc:publisher", true));
   strBlock when = element(package, u"dc:date", true);
   if (strLength(when)) {
-    const rwTime t = cnvDateText2RwTime(strDuplicate(when));
+    const rwTime t = cnvDateText2RwTime(when);
     if (date) *date = t;
     strBlock shown{};
     if (t) strAppendRwTime(&shown, t, cnvDateLong);

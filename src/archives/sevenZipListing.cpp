@@ -116,7 +116,7 @@ bool summaryCount(view t, uint32_t* count) {
 }  // namespace
 
 strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imageCount, uint32_t* prevalentFormat,
-                         strBlock* metadataMember) {
+                         strBlock* metadataMember, szePictureCounts* counts) {
   (void)unused;
   const view t = strView(listing);
   parse p;
@@ -150,6 +150,7 @@ strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imag
     memFreeDA(metadataMember);
     *metadataMember = strFromView(p.metadata);
   }
+  if (counts) *counts = szePictureCounts{p.jpeg, p.png, p.webp};
   if (imageCount) {
     uint32_t summary = 0;
     const bool fromSummary = summaryCount(t, &summary);
