@@ -66,20 +66,15 @@ void readAll(benchmark::State& state, bool exiftool) {
   xftRegisterHooks();
   paths();  // the files made before the timing
   for (auto _ : state)
-    for (const strBlock& p : paths()) {
-      FDA store{};
-      memInitFDA(&store, 1024, false);
-      DA preview{};
+    benchReadEach(paths(), miOtherPreviewReader, [exiftool] {
       miReadOptions req{};
       req.scnImgInfos = 1;
       req.scnImgPreviews = 1;
       req.imgPreviewSize = 320;
       req.hqThreshold = 388;
       req.prfDisarmXFT = !exiftool;
-      benchmark::DoNotOptimize(miOtherPreview(p, 0, &store, &preview, &req));
-      memFreeDA(&preview);
-      memFreeFDA(&store);
-    }
+      return req;
+    });
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(paths().size()));
 }
 

@@ -29,6 +29,7 @@
 #include "readers/media/miOtherPreview.h"
 #include "readers/media/miXpdf.h"
 #include "readers/media/pdfBuilder_test.h"
+#include "readers/media/readerResult_test.h"
 #include "readers/media/toolsHooks.h"
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
@@ -79,48 +80,31 @@ class stack : public ::testing::Test {
 };
 
 // One reader call.
-struct reading {
+struct reading : readerResult {
   reading() {
-    memInitFDA(&store, 256, false);
-    req.scnImgInfos = 1;
-    req.scnImgPreviews = 1;
-    req.scnImgIcons = 1;
-    req.imgPreviewSize = 320;
+    wantPictures(320);
     req.hqThreshold = 388;
-  }
-  ~reading() {
-    memFreeFDA(&store);
-    memFreeDA(&preview);
   }
   bool read(const std::string& file) {
     imgtest::path p(file);
     return miOtherPreview(p.s, 0, &store, &preview, &req);
   }
-  std::string entry(uint32_t type) {
-    uint32_t n = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&store, 0, type, &n, &d) != stOk) return std::string();
-    return std::string(reinterpret_cast<char*>(d), n);
+  // Reads the file and checks its record: the type, count, size word and
+  // version word, and the preview as a JFIF picture.
+  void check(const std::string& file, uint16_t type, uint16_t count, uint32_t sizeWord, uint32_t version,
+             bool withPreview) {
+    ASSERT_TRUE(read(file));
+    const mediaInfoRecord m = record();
+    EXPECT_EQ(m.type(), type);
+    EXPECT_EQ(req.mediaType, type);
+    EXPECT_EQ(m.word2(), count);
+    EXPECT_EQ(m.word4(), sizeWord);
+    EXPECT_EQ(m.word8(), version);
+    EXPECT_EQ(m.word12(), 0u);
+    EXPECT_EQ(req.gotMediaInfo, 1);
+    EXPECT_EQ(req.gotPreview, withPreview);
+    EXPECT_EQ(imgtest::startsJfif(previewBytes()), withPreview);
   }
-  mediaInfoRecord record() {
-    mediaInfoRecord r{};
-    std::string e = entry(fdaMediaInfo);
-    if (e.size() == miRecordSize) std::memcpy(r.bytes, e.data(), miRecordSize);
-    return r;
-  }
-  std::string tagged(uint16_t key) {
-    std::string list = entry(fdaTaggedValues);
-    const uint8_t* d = nullptr;
-    uint16_t n = 0;
-    if (memFindTLV(list.data(), list.size(), key, &d, &n) != stOk) return std::string();
-    return std::string(reinterpret_cast<const char*>(d), n);
-  }
-  std::string previewBytes() const {
-    return preview.capacity && preview.count ? std::string(reinterpret_cast<char*>(preview.data), preview.count) : "";
-  }
-  miReadOptions req{};
-  FDA store{};
-  DA preview{};
 };
 
 // exiftool's pixel sizes of the files (-j -n), by path; 0 where it gives none.
@@ -183,24 +167,11 @@ TEST_F(stack, PicturesOfEveryGroup) {
   const auto sizes = exiftoolSizes(files);
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.file);
-    reading r;
-    ASSERT_TRUE(r.read(k.file));
-    const mediaInfoRecord m = r.record();
-    EXPECT_EQ(m.type(), k.mediaType);
-    EXPECT_EQ(r.req.mediaType, k.mediaType);
-    EXPECT_EQ(m.word2(), k.count);
-    EXPECT_EQ(m.word8(), 0u);
-    EXPECT_EQ(m.word12(), 0u);
-    EXPECT_EQ(r.req.gotMediaInfo, 1);
-    EXPECT_EQ(r.req.gotPreview, k.preview);
-    EXPECT_EQ(!r.previewBytes().empty(), k.preview);
-    if (k.preview) {
-      EXPECT_TRUE(imgtest::startsJfif(r.previewBytes()));
-    }
     // The icon's size is that of its image chosen for the edge.
     const uint32_t expected = k.mediaType == mtICO ? 256u << 16 | 256u : sizes.at(k.file);
     EXPECT_NE(expected, 0u);
-    EXPECT_EQ(m.word4(), expected);
+    reading r;
+    r.check(k.file, k.mediaType, k.count, expected, 0, k.preview);
     EXPECT_EQ(r.req.pictureWidth << 16 | r.req.pictureHeight, expected);
   }
   // The RAW row of exiftool: the same size, one step fewer.
@@ -373,15 +344,8 @@ TEST_F(stack, ArchivesWithCoversCountsAndDates) {
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.file);
     reading r;
-    ASSERT_TRUE(r.read(k.file));
-    const mediaInfoRecord m = r.record();
-    EXPECT_EQ(m.type(), k.mediaType);
-    EXPECT_EQ(m.word2(), k.count);
+    r.check(k.file, k.mediaType, k.count, k.sizeWord, k.version, true);
     EXPECT_EQ(r.req.channels, k.count);
-    EXPECT_EQ(m.word4(), k.sizeWord);
-    EXPECT_EQ(m.word8(), k.version);
-    EXPECT_EQ(r.req.gotPreview, 1);
-    EXPECT_TRUE(imgtest::startsJfif(r.previewBytes()));
     EXPECT_EQ(r.tagged(tvFormats), k.formats);
     if (k.mediaType == mtEPUB) {
       const rwTime day = cnvDateText2RwTime(strFromView(u"2021-03-04", true));

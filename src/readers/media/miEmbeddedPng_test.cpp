@@ -172,20 +172,17 @@ void fakeDelete(gdiPicture* p) {
   if (p) ++g_engine->deletes;
 }
 
+// The stand-ins registered while it lives.
 struct withEngine {
   explicit withEngine(fakeEngine* e) {
     g_engine = e;
-    miImagingHooks h{};
-    h.decodeFromMemory = fakeDecode;
-    h.scaleImage = fakeScale;
-    h.encodePreview = fakeEncode;
-    h.deletePicture = fakeDelete;
+    static const miImagingHooks h{.encodePreview = fakeEncode,
+                                  .deletePicture = fakeDelete,
+                                  .decodeFromMemory = fakeDecode,
+                                  .scaleImage = fakeScale};
     setMiImagingHooks(&h);
   }
-  ~withEngine() {
-    setMiImagingHooks(nullptr);
-    g_engine = nullptr;
-  }
+  ~withEngine() { setMiImagingHooks(nullptr); }
 };
 
 TEST(EmbeddedPng, ThePreviewIsMadeOfExactlyThePicturesBytes) {

@@ -27,6 +27,7 @@
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miEmbeddedPng.h"
 #include "readers/media/miXpdf.h"
+#include "readers/media/readerResult_test.h"
 #include "readers/media/toolsHooks.h"
 #include "strBlocks.h"
 #include "system/fileTypeEngine.h"
@@ -278,49 +279,12 @@ struct withUpper {
 };
 
 // One reader call on a file of the name (made with the bytes).
-struct reading {
-  reading() {
-    memInitFDA(&store, 256, false);
-    req.scnImgInfos = 1;
-    req.scnImgPreviews = 1;
-    req.scnImgIcons = 1;
-    req.imgPreviewSize = 320;
-  }
-  ~reading() {
-    memFreeFDA(&store);
-    memFreeDA(&preview);
-  }
+struct reading : readerResult {
+  reading() { wantPictures(320); }
   bool read(const std::string& name, const std::string& bytes = "x", uint32_t code = 0) {
     ownedBlock p(strFromFileName(testenv::writeFile(testenv::freshDir("other") + "/" + name, bytes)));
     return miOtherPreview(p.s, code, &store, &preview, &req);
   }
-  std::string entry(uint32_t type) {
-    uint32_t n = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&store, 0, type, &n, &d) != stOk) return std::string();
-    return std::string(reinterpret_cast<char*>(d), n);
-  }
-  bool has(uint32_t type) {
-    int64_t at = 0;
-    return memFindFDA(&store, 0, type, &at) == stOk;
-  }
-  mediaInfoRecord record() {
-    mediaInfoRecord r{};
-    std::string e = entry(fdaMediaInfo);
-    if (e.size() == miRecordSize) std::memcpy(r.bytes, e.data(), miRecordSize);
-    return r;
-  }
-  std::string tagged(uint16_t key) {
-    std::string list = entry(fdaTaggedValues);
-    const uint8_t* d = nullptr;
-    uint16_t n = 0;
-    if (memFindTLV(list.data(), list.size(), key, &d, &n) != stOk) return std::string();
-    return std::string(reinterpret_cast<const char*>(d), n);
-  }
-  bool hasPreview() const { return preview.capacity && preview.count; }
-  miReadOptions req{};
-  FDA store{};
-  DA preview{};
 };
 
 std::string joined(const std::vector<std::string>& v) {
