@@ -139,6 +139,12 @@ int run(std::vector<std::string> args, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+int stressRounds(int ciRounds) {
+  const char* e = std::getenv("ORV_STRESS_ROUNDS");
+  int n = e ? std::atoi(e) : 0;
+  return n > 0 ? n : ciRounds;
+}
+
 bool haveTool(const std::string& name) {
   const char* path = std::getenv("PATH");
   if (!path) return false;

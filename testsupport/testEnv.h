@@ -32,6 +32,10 @@ std::vector<std::string> zipEntries(const std::string& zip);
 // True when a program is found on PATH.
 bool haveTool(const std::string& name);
 
+// The rounds of a stress loop: ciRounds, which keeps the test to a few
+// seconds, unless ORV_STRESS_ROUNDS asks for more (a long run under load).
+int stressRounds(int ciRounds);
+
 // Runs setup in a forked child process, which then waits until release() (or
 // the destructor), so that what it holds (open files, locks) stays held
 // meanwhile. ok() tells whether setup returned true.

@@ -17,19 +17,26 @@ statusCode uWaitMutex(uHandle mutex, uint32_t timeoutMs);
 // (logged).
 statusCode uReleaseMutex(uHandle mutex);
 
-// Waits of 5,000 ms repeated until owned. Does nothing for a null handle.
-void uLockLoop(uHandle mutex);
+// Waits of 5,000 ms repeated until owned: 0 (also for a null handle). A
+// mutex that can never be owned again (a robust mutex whose owner died and
+// that a peer released without making it consistent) ends the loop: it is
+// logged once and -1 returned; the caller treats the lock as unusable and
+// does not release it.
+statusCode uLockLoop(uHandle mutex);
 
-// Holds a mutex by the lock convention for the lifetime of the guard.
+// Holds a mutex by the lock convention for the lifetime of the guard;
+// owned() is false when the lock proved unusable.
 class uMutexGuard {
  public:
-  explicit uMutexGuard(uHandle m) : m_(m) { uLockLoop(m_); }
+  explicit uMutexGuard(uHandle m) : m_(m), owned_(uLockLoop(m) == stOk) {}
   ~uMutexGuard() {
-    if (m_) uReleaseMutex(m_);
+    if (m_ && owned_) uReleaseMutex(m_);
   }
+  bool owned() const { return owned_; }
   uMutexGuard(const uMutexGuard&) = delete;
   uMutexGuard& operator=(const uMutexGuard&) = delete;
 
  private:
   uHandle m_;
+  bool owned_;
 };

@@ -1,12 +1,14 @@
 #include "core/lockLoop.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <new>
 #include <thread>
@@ -125,6 +127,40 @@ TEST(MutexWaits, AbandonedByKilledProcessIsTakenOver) {
   EXPECT_EQ(other.load(), 0);
   pf::mutexClose(m);
   munmap(mem, sizeof(shared));
+}
+
+TEST(MutexWaits, LockLoopGivesUpOnAMutexThatCanNeverBeOwned) {
+  // A peer took over a dead owner's mutex and released it without making it
+  // consistent: every further lock is refused at once.
+  void* mem = mmap(nullptr, pf::mutexStorageSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  uHandle m = pf::mutexInitShared(mem);
+  ASSERT_NE(m, 0u);
+  auto inChild = [](auto body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      alarm(3);  // a loop that spins ends here, as a failure
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  };
+  EXPECT_EQ(inChild([&] { return pf::mutexLock(m, pf::waitInfinite) == pf::lockResult::acquired ? 0 : 1; }), 0);
+  EXPECT_EQ(inChild([&] {
+              auto* raw = static_cast<pthread_mutex_t*>(mem);
+              return pthread_mutex_lock(raw) == EOWNERDEAD && pthread_mutex_unlock(raw) == 0 ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(inChild([&] {
+              logCapture log;
+              bool refused = uLockLoop(m) == stFail && uLockLoop(m) == stFail;
+              { uMutexGuard g(m); refused = refused && !g.owned(); }
+              return refused && log.count("uLockLoop: mutex unusable") == 1 ? 0 : 1;
+            }),
+            0);
+  pf::mutexClose(m);
+  munmap(mem, pf::mutexStorageSize);
 }
 
 }  // namespace

@@ -98,7 +98,69 @@ std::string prefix(const char* source, int line) {
   return s;
 }
 
+namespace {
+
+// The length in bytes of the control character at s[i] (C0, DEL, the C1
+// controls and the line and paragraph separators, which viewers may also
+// take for line breaks), 0 for anything else.
+size_t controlAt(std::string_view s, size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x20 || b == 0x7F) return 1;
+  if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+      static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+    return 2;
+  if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+      (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9))
+    return 3;
+  return 0;
+}
+
+}  // namespace
+
+void escapeControls(std::string& s) {
+  size_t from = 0;
+  while (from < s.size() && !controlAt(s, from)) ++from;
+  if (from == s.size()) return;
+  static const char hex[] = "0123456789abcdef";
+  std::string out(s, 0, from);
+  out.reserve(s.size() + 16);
+  for (size_t i = from; i < s.size();) {
+    size_t n = controlAt(s, i);
+    if (!n) {
+      out += s[i++];
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b == '\t') {
+      out += "\\t";
+    } else if (n == 1) {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      // The code point of the two- or three-byte form.
+      uint32_t cp = n == 2 ? static_cast<unsigned char>(s[i + 1])
+                           : 0x2000u + (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(cp >> shift) & 15];
+    }
+    i += n;
+  }
+  s.swap(out);
+}
+
 void output(std::string& line, const std::string* below) {
+  escapeControls(line);
+  std::string belowEscaped;  // a long text below the line, which is rare
+  if (below) {
+    belowEscaped = *below;
+    escapeControls(belowEscaped);
+    below = &belowEscaped;
+  }
   if (logTapFn tap = g_tap.load()) {
     tap(line.data(), line.size());
     if (below) tap(below->data(), below->size());

@@ -10,7 +10,11 @@
 // LOGSRC, __LINE__. A line is
 //   "dd.mm.yyyy hh:mm:ss,mmm ; <thread> ; <source> ; <line> ; <body>" CR LF
 // in local time, and is handed to the writer whole, so that the lines of
-// concurrent threads never mix.
+// concurrent threads never mix. Control characters of the texts in a line
+// (and of a text below it) are written as escapes: \r, \n, \t, \xNN, and
+// \u0085 and the like for the C1 controls and the line and paragraph
+// separators; so a file name holding CR or LF can never start a line of its
+// own.
 //
 // Level rule of the message writers: a message of level 0, 1 or 2 is written
 // when the logging level (prfLoggingLevel) is at least that level, so level
@@ -124,8 +128,14 @@ std::string prefix(const char* source, int line);
 void message(std::string_view msg, int64_t v1, int64_t v2, const char* source, int line, int64_t lastError,
              bool hex, const std::string* below = nullptr);
 
+// Writes the control characters of the text as escapes (\r, \n, \t, \xNN,
+// \u0085 …), so that a logged text can never end a line early or add a
+// forged one. output() does it for every line; the side logs call it for
+// the texts they put into a line.
+void escapeControls(std::string& s);
+
 // Hands a finished line (and a text below it) to the tap and the writer
-// (adding the CR LF of each) with one write.
+// (adding the CR LF of each) with one write; control characters escaped.
 void output(std::string& line, const std::string* below = nullptr);
 
 }  // namespace logLine

@@ -33,11 +33,12 @@ void subFloor(T& v, T d) {
 // ---- locking and the cache -------------------------------------------------------
 
 struct daLock {
-  explicit daLock(const DA* a) : m(a ? a->mutex : 0) { uLockLoop(m); }
+  explicit daLock(const DA* a) : m(a ? a->mutex : 0), owned(uLockLoop(m) == stOk) {}
   ~daLock() {
-    if (m) uReleaseMutex(m);
+    if (m && owned) uReleaseMutex(m);
   }
   uHandle m;
+  bool owned;
 };
 
 // The cache pair is written by lock-free searches from several threads; its
@@ -108,7 +109,7 @@ statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (!a) return stFail;
   uHandle m = a->mutex;
-  uLockLoop(m);
+  const bool owned = uLockLoop(m) == stOk;  // an unusable lock is not released
   if (a->capacity && a->data) {
     uint64_t bytes = uint64_t(a->elementSize) * a->capacity;
     std::free(a->data);
@@ -120,7 +121,7 @@ statusCode memFreeDA(DA* a, uint64_t* bytesFreed) {
     setCache(a, daNoKey, -1);
   }
   if (m) {
-    uReleaseMutex(m);
+    if (owned) uReleaseMutex(m);
     pf::mutexClose(m);
     a->mutex = 0;
   }

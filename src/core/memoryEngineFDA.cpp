@@ -393,7 +393,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   if (bytesFreed) *bytesFreed = 0;
   if (!f) return stFail;
   uHandle m = f->mutex;
-  uLockLoop(m);
+  const bool owned = uLockLoop(m) == stOk;  // an unusable lock is not released
   uint64_t bytes = 0;
   if (f->data) {
     std::free(f->data);
@@ -408,7 +408,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
   f->used = 0;
   setCache(f, fdaNoId, -1);
   if (m) {
-    uReleaseMutex(m);
+    if (owned) uReleaseMutex(m);
     pf::mutexClose(m);
     f->mutex = 0;
   }

@@ -100,12 +100,12 @@ void strAppendFormatV(strBlock* target, std::u16string_view format, const fmtArg
   insertView(target, atEnd, fmtWideTemp(format, args, n));
 }
 
-void strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n) {
-  uint8_t* own = target ? target->data : nullptr;
-  if (target && strIsEmpty(format) == 0)
-    insertView(target, where == strWhere::front ? 0 : atEnd, fmtWideTemp(strView(format), args, n));
-  if (format.data && format.data == own) return;  // formatted with itself: freeing would free the target
-  strFreeIfTemp(&format);
+bool strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n) {
+  if (!target || strIsEmpty(format) != 0) return false;  // nothing formatted and nothing freed
+  uint8_t* own = target->data;
+  insertView(target, where == strWhere::front ? 0 : atEnd, fmtWideTemp(strView(format), args, n));
+  if (format.data != own) strFreeIfTemp(&format);  // formatted with itself: freeing would free the target
+  return true;
 }
 
 void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args, size_t n) {

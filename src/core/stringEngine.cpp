@@ -255,6 +255,31 @@ strBlock strFromFileName(std::string_view bytes) {
   return decodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, 20);
 }
 
+void strAppendFileName(strBlock* target, std::string_view bytes) {
+  if (!target || bytes.empty()) return;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (strLength(*target) == 0) {
+    strBlock s = decodeUtf8(p, bytes.size(), true, 20);
+    if (!s.data) return;
+    memFreeDA(target);
+    *target = s;
+    return;
+  }
+  uint64_t units = 0;
+  walkUtf8(
+      p, bytes.size(), [&](char32_t cp) { units += unitsOf(cp); },
+      [&](const uint8_t*, uint64_t len) { units += len; });
+  const uint64_t need = target->count + 2 * units;
+  if (need / 2 > strMaxChars || (need > target->capacity && memResize(target, need + 20) != stOk)) return;
+  walkUtf8(
+      p, bytes.size(), [&](char32_t cp) { putCodePoint(*target, cp); },
+      [&](const uint8_t* b, uint64_t len) {
+        for (uint64_t k = 0; k < len; ++k) putUnit(*target, char16_t(0xDC00 + b[k]));
+      });
+  memStatsCount(memStatsAdd, 0, 0, 0, 2 * units);
+  memResetDACache(target);
+}
+
 std::string strToFileName(std::u16string_view v) {
   std::string out;
   out.reserve(v.size());

@@ -98,6 +98,11 @@ inline strBlock strFromUtf8(std::string_view s) { return strFromUtf8(s.data(), s
 // unallocated for no bytes; strToFileName gives the bytes to hand to the
 // platform layer (empty for an unallocated or empty block).
 strBlock strFromFileName(std::string_view bytes);
+// Appends the bytes decoded as strFromFileName does, straight into the
+// target: grown once by the decoded length, without an intermediate block
+// (for large outputs of tools); a target without text is replaced by the
+// decoded block. When memory runs out the target keeps its text.
+void strAppendFileName(strBlock* target, std::string_view bytes);
 std::string strToFileName(const strBlock& s);
 std::string strToFileName(std::u16string_view s);
 
@@ -390,7 +395,9 @@ void strAppendShort(strBlock* target, int16_t v);
 
 enum class strWhere : uint8_t { end, front };
 void strAppendFormatV(strBlock* target, std::u16string_view format, const fmtArg* args, size_t n);
-void strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n);
+// False when it returned at once (a missing target, an unallocated or empty
+// format), having formatted and freed nothing.
+bool strAppendFormatStrV(strBlock* target, strBlock format, strWhere where, const fmtArg* args, size_t n);
 void strAppendResourceFormatV(strBlock* target, uint32_t id, const fmtArg* args, size_t n);
 
 // The formatted text at the end (a missing format adds nothing).
@@ -402,21 +409,21 @@ void strAppendFormat(strBlock* target, const char16_t* format, const A&... args)
   fmtReleaseAll(own, nullptr, args...);
 }
 // The format taken from a block (whole), at the end or the front. A missing
-// target or an unallocated or empty format adds nothing; the format block is
-// freed when it is marked, on every path, unless it is the target itself.
+// target or an unallocated or empty format returns at once: nothing is added
+// and nothing is freed, neither the format nor a marked argument. Otherwise
+// the format block is freed after use when it is marked, unless it is the
+// target itself.
 template <class... A>
 void strAppendFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
-  strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A));
-  fmtReleaseAll(own, freed, args...);
+  if (strAppendFormatStrV(target, format, strWhere::end, v, sizeof...(A))) fmtReleaseAll(own, freed, args...);
 }
 template <class... A>
 void strPrependFormatStr(strBlock* target, strBlock format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
   const uint8_t *own = target ? target->data : nullptr, *freed = fmtFreedFormat(format);
-  strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A));
-  fmtReleaseAll(own, freed, args...);
+  if (strAppendFormatStrV(target, format, strWhere::front, v, sizeof...(A))) fmtReleaseAll(own, freed, args...);
 }
 // The string-table text of the id (16 bits) used as the format; id -1 adds
 // nothing, a missing text adds an empty text without a log line.

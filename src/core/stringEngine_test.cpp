@@ -242,6 +242,31 @@ TEST(Conversions, FileNamesSurviveInvalidBytes) {
   }
 }
 
+TEST(Conversions, FileNameBytesAppendedInPlace) {
+  liveBlocks live;
+  // Decoded straight behind the text, invalid bytes kept, across growth.
+  strBlock t = strFromView(u"ab", true);
+  const std::string tail = "\xC3\xA9\xFF" + std::string(100000, 'x') + "\xF0\x9F\x98\x80\xC3";
+  strAppendFileName(&t, tail);
+  EXPECT_FALSE(strHasTempMark(t));
+  EXPECT_EQ(strToFileName(t), "ab" + tail);
+  EXPECT_EQ(strLength(t), 2u + 1 + 1 + 100000 + 2 + 1);
+  strAppendFileName(&t, "");
+  strAppendFileName(nullptr, "x");
+  EXPECT_EQ(strLength(t), 100007u);
+  memFreeDA(&t);
+  // A target without text becomes the decoded block.
+  strBlock empty = strFromView(u"");
+  strAppendFileName(&empty, "caf\xC3\xA9");
+  EXPECT_EQ(strView(empty), u"caf\u00e9");
+  memFreeDA(&empty);
+  strBlock none{};
+  strAppendFileName(&none, "\x80");
+  EXPECT_EQ(strView(none), u"\xDC80");
+  memFreeDA(&none);
+  EXPECT_EQ(live.delta(), 0);
+}
+
 TEST(Conversions, Utf8Out) {
   owned s(u"a\u00E9\U0001F600\xDC00");
   DA d = strToUtf8(s.s);
@@ -649,8 +674,23 @@ TEST(Appending, FormatsAndResources) {
   EXPECT_EQ(strLength(t), 301u);  // the whole format, then freed
   strPrependFormatStr(&t, strFromView(u"<%S>", true), "p");
   EXPECT_EQ(strView(t).substr(0, 4), u"<p>.");
-  strAppendFormatStr(&t, strFromView(u"", true), 1);  // empty: adds nothing, still freed
-  strAppendFormatStr(nullptr, strFromView(u"%d", true), 1);
+  memFreeDA(&t);
+  EXPECT_EQ(live.delta(), 0);
+  // Returned at once, nothing freed: an empty or unallocated format, or no
+  // target. The marked blocks stay the caller's.
+  strBlock empty = strFromView(u"", true), format = strFromView(u"%s", true), arg = strFromView(u"a", true);
+  strAppendFormatStr(&t, empty, arg);
+  strPrependFormatStr(&t, strBlock{}, arg);
+  strAppendFormatStr(nullptr, format, arg);
+  strPrependFormatStr(nullptr, format, arg);
+  EXPECT_EQ(strIsEmpty(t), -1);
+  EXPECT_EQ(strIsEmpty(empty), 1);
+  EXPECT_EQ(strView(format), u"%s");
+  EXPECT_EQ(strView(arg), u"a");
+  EXPECT_EQ(live.delta(), 3);
+  strAppendFormatStr(&t, format, arg);  // used: both freed
+  EXPECT_EQ(strView(t), u"a");
+  memFreeDA(&empty);
   memFreeDA(&t);
   EXPECT_EQ(live.delta(), 0);
 

@@ -166,17 +166,19 @@ strBlock strListGet(const strList& list, uint64_t index) {
 }
 
 statusCode strListAppend(strList* list, strBlock s, bool copy) {
+  // Without copy the list takes the text on every path: a text it could not
+  // take is freed, so that the caller never frees it a second time.
   if (!list) {
-    strFreeIfTemp(&s);
+    strFreeIfTemp(&s, !copy);
     return stFail;
   }
   if (!memDAHasData(list)) {
     if (!makeList(list, 22)) {
-      strFreeIfTemp(&s);
+      strFreeIfTemp(&s, !copy);
       return stNoMemory;
     }
   } else if (list->elementSize != recordSize) {
-    strFreeIfTemp(&s);
+    strFreeIfTemp(&s, !copy);
     return stInvalid;
   }
   strBlock e = s;
@@ -247,6 +249,17 @@ statusCode strListRemoveEqual(strList* list, strBlock s) {
   return stOk;
 }
 
+statusCode strListRemoveEndingWith(strList* list, strBlock ending) {
+  view end = strView(ending);
+  if (!end.empty())
+    removeElements(list, [end](const strBlock& e) {
+      view v = strView(e);
+      return v.size() >= end.size() && equalIgnoringCase(v.substr(v.size() - end.size()), end);
+    });
+  strFreeIfTemp(&ending);
+  return stOk;
+}
+
 statusCode strListMerge(strList* dest, strList* source, bool skipDuplicates, bool copy, bool freeSource) {
   statusCode last = stOk;
   strEqualSet seen;
@@ -264,7 +277,7 @@ statusCode strListMerge(strList* dest, strList* source, bool skipDuplicates, boo
       continue;
     }
     last = strListAppend(dest, *e, copy);
-    if (!copy && last == stOk) clearRecord(e);
+    if (!copy) clearRecord(e);  // the text is the destination's now, or freed
   }
   if (freeSource) {
     strListFree(source);
@@ -357,7 +370,9 @@ DA strSplitItems(const strBlock& text, bool returnList) {
     strList items = strSplit(line, strFromView(u"|", true));
     for (uint64_t k = 0, m = memCountDA(&items); k < m; ++k) {
       strBlock* item = elementAt(items, k);
-      if (seen.addIfNew(strView(*item)) && strListAppend(&result, *item, false) == stOk) clearRecord(item);
+      if (!seen.addIfNew(strView(*item))) continue;
+      strListAppend(&result, *item, false);
+      clearRecord(item);  // taken by the result, or freed when the append failed
     }
     strListFree(&items);
   }

@@ -73,8 +73,10 @@ strBlock strJoinList(strList* list, uint32_t code, bool freeList, bool sortFirst
 // unallocated element.
 strBlock strListGet(const strList& list, uint64_t index);
 // Appends the string (a copy with copy, else the record itself, whose mark is
-// cleared; a marked string is freed after copying). An unallocated list is
-// made first. `stInvalid` when the list's elements are not string records.
+// cleared; a marked string is freed after copying). Without copy the list
+// takes the text on every path: when the append fails (no memory, or
+// `stInvalid` when the list's elements are not string records) the text is
+// freed. An unallocated list is made first.
 statusCode strListAppend(strList* list, strBlock s, bool copy);
 // Sum of the elements' lengths.
 uint64_t strListTotalLength(const strList& list);
@@ -90,6 +92,9 @@ statusCode strListCompact(strList* list);
 // Removes every element equal to the string ignoring case. Returns 0. A
 // marked string is freed.
 statusCode strListRemoveEqual(strList* list, strBlock s);
+// Removes every element that ends with the text, ignoring case (nothing for
+// an empty text). Returns 0. A marked text is freed.
+statusCode strListRemoveEndingWith(strList* list, strBlock ending);
 // Appends the source's non-empty elements to the destination, with
 // skipDuplicates only those that no destination element equals ignoring case.
 // Without copy the texts move: each visited source record is cleared and a

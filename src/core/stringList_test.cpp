@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "logCapture.h"
 #include "strBlocks.h"
 
 namespace {
@@ -179,6 +180,14 @@ TEST(Lists, AppendGetDeleteAndCompact) {
   EXPECT_EQ(strListDelete(&l, 0), 0);
   EXPECT_NE(strListDelete(&l, 5), 0);
   EXPECT_EQ(textsOf(l), (texts{u"copied"}));
+  strListAppend(&l, strFromView(u"Project="), false);
+  strListAppend(&l, strFromView(u"Owner=Y"), false);
+  strListAppend(&l, strFromView(u"="), false);
+  strListRemoveEndingWith(&l, strFromView(u"=", true));
+  EXPECT_EQ(textsOf(l), (texts{u"copied", u"Owner=Y"}));
+  strListRemoveEndingWith(&l, strFromView(u"R=y", true));
+  strListRemoveEndingWith(&l, strFromView(u"", true));
+  EXPECT_EQ(textsOf(l), (texts{u"copied"}));
   strListRemoveEqual(&l, strFromView(u"COPIED", true));
   EXPECT_EQ(memCountDA(&l), 0u);
 
@@ -249,6 +258,24 @@ TEST(Lists, MergeCopyingMovingAndSkippingDuplicates) {
   strListFree(&dest);
   strListFree(&src);
   EXPECT_EQ(live.delta(), 0);
+}
+
+TEST(Lists, MovingIntoAListThatCannotGrowFreesEachTextOnce) {
+  logCapture log;  // the failed growth is logged
+  liveBlocks live;
+  strList dest = listOf({u"a"});
+  strList src = listOf({u"b", u"c"});
+  // A full list whose next growth cannot be had: the append runs out of
+  // memory without anything being allocated.
+  const uint64_t count = dest.count, capacity = dest.capacity;
+  dest.count = dest.capacity = uint64_t{1} << 60;
+  EXPECT_EQ(strListMerge(&dest, &src, false, false, true), stNoMemory);
+  dest.count = count;
+  dest.capacity = capacity;
+  EXPECT_EQ(textsOf(dest), texts{u"a"});
+  EXPECT_FALSE(memDAHasData(&src));
+  strListFree(&dest);
+  EXPECT_EQ(live.delta(), 0);  // the texts that found no room are freed, once
 }
 
 TEST(WholeTexts, UniqueMergedAndItems) {

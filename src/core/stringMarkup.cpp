@@ -241,10 +241,10 @@ size_t parseEntity(view t, size_t i, char32_t* meaning) {
   return 0;
 }
 
-void decodeInto(std::u16string& out, view t, bool backslashKeeps = true) {
+void decodeInto(std::u16string& out, view t, entityDecoding mode) {
   for (size_t i = 0; i < t.size();) {
     char16_t c = t[i];
-    if (c == u'\\' && backslashKeeps) {  // the escape keeps the next character, an entity included
+    if (c == u'\\' && mode == entityDecoding::backslashKeeps) {  // the escape keeps the next character, an entity included
       out.append(t.substr(i, 2));
       i += 2;
       continue;
@@ -261,10 +261,10 @@ void decodeInto(std::u16string& out, view t, bool backslashKeeps = true) {
   }
 }
 
-std::u16string decoded(view t, bool backslashKeeps = true) {
+std::u16string decoded(view t, entityDecoding mode) {
   std::u16string out;
   out.reserve(t.size());
-  decodeInto(out, t, backslashKeeps);
+  decodeInto(out, t, mode);
   return out;
 }
 
@@ -381,19 +381,14 @@ void strEncodeBasicEntities(strBlock* s) { encodeInPlace(s, false); }
 
 void strEncodeEntities(strBlock* s) { encodeInPlace(s, true); }
 
-namespace {
-
-void decodeText(strBlock* s, bool backslashKeeps) {
+void strDecodeEntities(strBlock* s, entityDecoding mode) {
   if (!holdsText(s)) return;
   view t = strView(*s);
   if (t.find(u'&') == npos) return;
-  setText(s, decoded(t, backslashKeeps));
+  setText(s, decoded(t, mode));
 }
 
-}  // namespace
-
-void strDecodeEntities(strBlock* s) { decodeText(s, true); }
-void strDecodeOwnEntities(strBlock* s) { decodeText(s, false); }
+void strDecodeOwnEntities(strBlock* s) { strDecodeEntities(s, entityDecoding::plain); }
 
 // ---- URL texts -----------------------------------------------------------------------
 
@@ -484,7 +479,7 @@ strBlock xmlAttributeValue(const strBlock& text, strBlock name) {
 }
 
 strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t start, strBlock* attributes,
-                        bool strict, bool* found) {
+                        bool strict, bool* found, entityDecoding mode) {
   argText tg(tag);
   if (found) *found = false;
   view t = strView(text), name = tg.v();
@@ -511,7 +506,7 @@ strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t
     if (attributes) {
       size_t a = c + name.size() + 2;
       view attrs = t.substr(a, h - a);
-      *attributes = decode ? strFromView(decoded(attrs)) : strFromView(attrs);
+      *attributes = decode ? strFromView(decoded(attrs, mode)) : strFromView(attrs);
     }
     if (found) *found = true;
     if (t[h - 1] == u'/') return strFromView(view());  // an empty element
@@ -529,7 +524,7 @@ strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t
     f = t.size();
   }
   view v = t.substr(body, f - body);
-  return decode ? strFromView(decoded(v)) : strFromView(v);
+  return decode ? strFromView(decoded(v, mode)) : strFromView(v);
 }
 
 strBlock xmlNthElementText(const strBlock& text, strBlock tag, uint32_t n, int64_t* position, strBlock* attributes) {

@@ -23,13 +23,21 @@ void strEncodeBasicEntities(strBlock* s);
 // their HTML names (é becomes &eacute;, € &euro;); every other character
 // passes.
 void strEncodeEntities(strBlock* s);
+// How a decoder treats a backslash. backslashKeeps: the entity right behind
+// a backslash stays as it stands (texts that escape entities that way).
+// plain: a backslash is a character like any other, as in every XML file;
+// readers of the files our own writers encode (labels, albums, keywords,
+// queries, presets) use it, so that "a\&b", written "a\&amp;b", reads back as
+// "a\&b" and does not grow at every save.
+enum class entityDecoding : uint8_t { backslashKeeps, plain };
+
 // In place: the named entities of the encoders (and a few more: &nbsp; gives
 // a blank, &shy; and &ZeroWidthSpace; are removed) and every numeric
-// reference &#N; or &#xH; become their characters. A backslash keeps the
-// entity right behind it as it stands; anything else stays.
-void strDecodeEntities(strBlock* s);
-// The same without the backslash rule, for texts that the program's own
-// writers encoded: a "\&" written as "\&amp;" comes back as it was.
+// reference &#N; or &#xH; become their characters; a backslash as the mode
+// says; anything else stays.
+void strDecodeEntities(strBlock* s, entityDecoding mode = entityDecoding::backslashKeeps);
+// The same for texts that the program's own writers encoded
+// (entityDecoding::plain): a "\&" written as "\&amp;" comes back as it was.
 void strDecodeOwnEntities(strBlock* s);
 
 // ---- URL texts -----------------------------------------------------------------------
@@ -64,9 +72,10 @@ strBlock xmlAttributeValue(const strBlock& text, strBlock name);
 // with decode; what it held is overwritten, not released). Without a closing
 // tag the result is empty with strict, otherwise the rest of the text when
 // fewer than 2,048 characters follow the start tag. decode decodes the
-// result's entities. *found tells whether a start tag was found.
+// result's entities (with the backslash as mode says). *found tells whether
+// a start tag was found.
 strBlock xmlElementText(const strBlock& text, strBlock tag, bool decode, int64_t start, strBlock* attributes,
-                        bool strict, bool* found);
+                        bool strict, bool* found, entityDecoding mode = entityDecoding::backslashKeeps);
 
 // The raw text of the n-th element (1 = the first) from *position (0 when
 // none is given), counting start tags of both forms in document order.
@@ -98,7 +107,8 @@ FDA xmlPlistStringArray(const strBlock& text, strBlock key);
 // Every writer puts out "<t>" (or "<t " attributes ">"), the value, "</t>"
 // and one LF. Values are texts: they are encoded (& < > as &amp; &lt; &gt;)
 // so that no value can add, end or hide an element; readers decode them once
-// (xmlElementText with decode, or strDecodeEntities). Only markup the
+// (xmlElementText with decode, or strDecodeEntities), with
+// entityDecoding::plain. Only markup the
 // program built itself goes through xmlWriteElementRaw and xmlWrapElement.
 // An unallocated target is made.
 

@@ -26,6 +26,9 @@ struct owned {
 // releases them (a leak or a double release shows under the sanitizers).
 strBlock tmp(std::u16string_view v) { return strFromView(v, true); }
 
+// The designed decoding (a backslash keeps the entity behind it).
+void decode(strBlock* s) { strDecodeEntities(s); }
+
 template <class F>
 std::u16string edited(std::u16string_view in, F f) {
   owned s(in);
@@ -54,7 +57,7 @@ TEST(Entities, EncodingTableRoundTrips) {
     std::u16string one(1, e.c);
     EXPECT_EQ(edited(one, strEncodeEntities), e.entity) << int(e.c);
     // Every entity decodes to its own character, so encoded texts come back whole.
-    EXPECT_EQ(edited(e.entity, strDecodeEntities), one) << int(e.c);
+    EXPECT_EQ(edited(e.entity, decode), one) << int(e.c);
     bool basic = e.c < 0x80;
     EXPECT_EQ(edited(one, strEncodeBasicEntities), basic ? std::u16string(e.entity) : one) << int(e.c);
   }
@@ -105,7 +108,7 @@ TEST(Entities, DecoderRules) {
       {u"&ouml;&LT;", u"&ouml;&LT;"},
       {u"&#0;&#xD800;&#1114112;", u"&#0;&#xD800;&#1114112;"},
   };
-  for (auto c : cases) EXPECT_EQ(edited(c.in, strDecodeEntities), c.out) << std::u16string(c.in).size();
+  for (auto c : cases) EXPECT_EQ(edited(c.in, decode), c.out) << std::u16string(c.in).size();
 }
 
 // Texts our writers encoded come back whole however often they go round.
@@ -116,13 +119,13 @@ TEST(Entities, OwnTextsWithBackslashesSurviveEveryRound) {
       text = edited(edited(text, strEncodeBasicEntities), strDecodeOwnEntities);
     EXPECT_EQ(text, t);
   }
-  EXPECT_EQ(edited(u"a\\&amp;b", strDecodeEntities), u"a\\&amp;b") << "the designed decoder keeps it";
+  EXPECT_EQ(edited(u"a\\&amp;b", decode), u"a\\&amp;b") << "the designed decoder keeps it";
 }
 
 TEST(Entities, MarkupSurvivesEncodeAndDecode) {
   const std::u16string text = u"<kwd>Tom & \"Jerry\"</kwd> &amp; 'x' \u00E9\u20AC\u2260 &#60;";
-  EXPECT_EQ(edited(edited(text, strEncodeBasicEntities), strDecodeEntities), text);
-  EXPECT_EQ(edited(edited(text, strEncodeEntities), strDecodeEntities), text);
+  EXPECT_EQ(edited(edited(text, strEncodeBasicEntities), decode), text);
+  EXPECT_EQ(edited(edited(text, strEncodeEntities), decode), text);
 }
 
 // ---- URL texts -----------------------------------------------------------------------
@@ -448,6 +451,21 @@ TEST(Xml, ValuesWithMarkupSurviveWriteAndRead) {
 
   owned first(xmlElementText(file.s, tmp(u"kwd"), true, 0, nullptr, true, nullptr));
   EXPECT_EQ(first.text(), hostile[0]);
+}
+
+TEST(Xml, BackslashesInOurFilesReadBackUnchanged) {
+  // Saved and read again and again, as a label or an album name is: the
+  // reader's plain decoding gives back what was written, every time.
+  for (std::u16string_view name : {u"a\\&b", u"a\\<b", u"C:\\&x", u"\\&amp;\\"}) {
+    owned value(name);
+    for (int save = 0; save < 10; ++save) {
+      owned file;
+      xmlWriteElement(&file.s, value.s, tmp(u"name"));
+      owned back(xmlElementText(file.s, tmp(u"name"), true, 0, nullptr, true, nullptr, entityDecoding::plain));
+      ASSERT_EQ(back.text(), name) << "save " << save;
+      std::swap(value.s, back.s);
+    }
+  }
 }
 
 TEST(Xml, StripTags) {

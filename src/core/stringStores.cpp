@@ -47,13 +47,13 @@ bool findEntry(FDA* f, uint32_t id, uint32_t type, int64_t entry, uint32_t maxBy
   return e->data && e->length > 0;
 }
 
-// Converts the string (strToUtf8 or strToAnsi), frees it when it is marked or
-// the flag is set, and hands the bytes to store: -1 when the conversion gives
-// nothing, else store's result.
+// Converts the string (strToUtf8 or strToAnsi), frees it when the flag is set
+// (a mark alone does not count), and hands the bytes to store: -1 when the
+// conversion gives nothing, else store's result.
 template <class Store>
 statusCode withBytes(strBlock s, bool freeFlag, DA (*convert)(const strBlock&), Store store) {
   DA bytes = convert(s);
-  strFreeIfTemp(&s, freeFlag);
+  if (freeFlag) memFreeDA(&s);
   statusCode st = stFail;
   if (bytes.data && bytes.count) {
     // An entry's length field is 32 bits wide.
@@ -112,7 +112,7 @@ statusCode fdaSetString(strBlock s, FDA* store, uint32_t id, uint32_t type, int6
                         bool freeFlag) {
   if (strIsEmpty(s) == 1) {
     statusCode st = memChFDA(store, id, type, 0, nullptr, entry, mode);
-    strFreeIfTemp(&s, freeFlag);
+    if (freeFlag) memFreeDA(&s);
     return st;
   }
   return withBytes(s, freeFlag, strToUtf8,
@@ -125,13 +125,12 @@ statusCode fdaSetAnsiString(strBlock s, FDA* store, uint32_t id, uint32_t type) 
 }
 
 statusCode fdaExtendText(strBlock s, FDA* store, uint32_t id) {
-  if (strLength(s) == 0) {
-    strFreeIfTemp(&s);
-    return stInvalid;
-  }
-  strBlock text = fdaGetString(store, id, fdaRunningText);
-  if (strLength(text)) strPrependWide(&text, fdaRunningTextSeparator);
-  strPrepend(&text, s);  // frees a marked string
+  if (strLength(s) == 0) return stInvalid;
+  // New string, separator, old text; the caller's string stays as it is.
+  strBlock old = fdaGetString(store, id, fdaRunningText);
+  strBlock text = strFromView(strView(s));
+  if (strLength(old)) strAppendWide(&text, fdaRunningTextSeparator);
+  strAppend(&text, old, true);
   return withBytes(text, true, strToUtf8,
                    [&](uint32_t n, const uint8_t* p) { return memChFDA(store, id, fdaRunningText, n, p); });
 }
@@ -142,7 +141,6 @@ statusCode fdaRemoveString(strBlock s, FDA* textList) {
   if (textList) memWalkFDA(textList, &equal, takeEqual);
   // From the last one down, so that the numbers before stay valid.
   for (auto n = equal.numbers.rbegin(); n != equal.numbers.rend(); ++n) memDeleteFDAAt(textList, *n);
-  strFreeIfTemp(&s);
   return stOk;
 }
 

@@ -3,10 +3,16 @@
 // hold UTF-16LE or ANSI entries). (Whole text files are strLoadFile and
 // strSaveFile in system/stringFiles.h.)
 //
-// A string argument carrying strTempMark, or one whose free flag is set, is
-// freed once on every path, after its bytes have been taken. None of these
-// routines takes a lock of its own: a caller that reads and then rewrites a
-// text of a shared store holds the store's lock around both.
+// Ownership: the routines with a free flag (fdaAppendString, fdaSetString,
+// strAppendTLV) free their string when the flag is set, once, after its bytes
+// have been taken, also when nothing is stored. Every other string argument
+// stays the caller's, also when it carries strTempMark: fdaSetAnsiString,
+// fdaExtendText, fdaAddTLVString and fdaRemoveString never free it, so a
+// caller may store a text and then go on using or free it itself. (Of the
+// text-file routines, strSaveFile alone frees a marked text.)
+//
+// None of these routines takes a lock of its own: a caller that reads and
+// then rewrites a text of a shared store holds the store's lock around both.
 #pragma once
 #include <cstdint>
 

@@ -82,9 +82,9 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   dbTestStorage storage;
   shellRecorder shell;
   FDA* entries = &optRecord()->textEntries;
-  fdaSetString(strFromView(u"CD-", true), entries, optTextSerialPrefix, optTextEntryType);
-  fdaSetString(strFromView(u"41", true), entries, optTextSerialCounter, optTextEntryType);
-  fdaSetString(strFromView(u"/A", true), entries, optTextSerialSuffix, optTextEntryType);
+  fdaSetString(strFromView(u"CD-"), entries, optTextSerialPrefix, optTextEntryType, -1, 0, true);
+  fdaSetString(strFromView(u"41"), entries, optTextSerialCounter, optTextEntryType, -1, 0, true);
+  fdaSetString(strFromView(u"/A"), entries, optTextSerialSuffix, optTextEntryType, -1, 0, true);
   uint32_t id = 0;
   ASSERT_EQ(dbNewCatalog(true, 7, &id, false), stOk);
   EXPECT_EQ(id, 23u);

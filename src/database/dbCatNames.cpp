@@ -47,6 +47,7 @@ ceForm dbCatEntryForm(uint32_t type) {
     case ceGenre:
     case ceYear: return ceForm::ansi;
     case ceVolumeSerial:
+    case ceVolumeIcon:
     case ceDiscRecord:
     case ceScanSettings:
     case ceScanStatistics:
@@ -81,9 +82,9 @@ statusCode dbCatNamesLoaded() {
   return st;
 }
 
-dbCatNamesLock::dbCatNamesLock() : m_(dbCatNames() ? dbCatNames()->mutex : 0) { uLockLoop(m_); }
+dbCatNamesLock::dbCatNamesLock() : m_(dbCatNames() ? dbCatNames()->mutex : 0), owned_(uLockLoop(m_) == stOk) {}
 dbCatNamesLock::~dbCatNamesLock() {
-  if (m_) uReleaseMutex(m_);
+  if (m_ && owned_) uReleaseMutex(m_);
 }
 
 // ---- texts and records ------------------------------------------------------------------
@@ -113,7 +114,7 @@ statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text) {
     memFreeDA(&bytes);
   } else {
     dbCatNamesLock lock;
-    st = fdaSetString(text, f, catId, type);
+    st = fdaSetString(text, f, catId, type, -1, 0, strHasTempMark(text));
   }
   if (st == stOk) dbCatMarkChanged(catId, catChangedTexts);
   return st;

@@ -177,7 +177,7 @@ statusCode dbSetItemText(uint32_t catId, uint32_t itemId, uint32_t type, strBloc
     return st;
   }
   if (dbCatIsExtended(catId)) {
-    st = fdaSetString(text, store, itemId, type);
+    st = fdaSetString(text, store, itemId, type, -1, 0, strHasTempMark(text));
   } else {
     DA bytes = strToAnsi(text);
     strFreeIfTemp(&text);
@@ -261,11 +261,7 @@ statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBl
   st = memGetTLVListOrEmpty(&list, store, itemId, ieTagged);
   if (st == stOk) {
     memDeleteTLV(&list, tag);
-    if (strLength(text)) {
-      const bool marked = strHasTempMark(text);
-      strAppendTLV(text, &list, tag);  // frees a marked text
-      if (marked) text = strBlock{};
-    }
+    if (strLength(text)) strAppendTLV(text, &list, tag);  // the text stays ours: freed below when marked
     st = memChFDA(store, itemId, ieTagged, static_cast<uint32_t>(list.used), list.data);
   }
   strFreeIfTemp(&text);

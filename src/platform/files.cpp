@@ -2,7 +2,12 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/sysError.h"
+#include "platform/folders.h"
 #include "platform/randomBytes.h"
+#include "platform/sysError.h"
+#include "platform/thisProcess.h"
 
 namespace pf {
 namespace {
@@ -89,9 +96,11 @@ void fillInfo(const struct statx& sx, const char* name, fileInfo* o) {
   o->hidden = nameIsHidden(name);
   o->size = sx.stx_size;
   o->device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  o->inode = sx.stx_ino;
   o->modified = fromStatxTime(sx.stx_mtime);
   o->accessed = fromStatxTime(sx.stx_atime);
   o->hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+  o->compressed = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
   o->created = o->hasBirthTime ? fromStatxTime(sx.stx_btime) : o->modified;
 }
 
@@ -413,6 +422,28 @@ uint32_t infoOfHandle(fileHandle fd, fileInfo* out) {
   return errSuccess;
 }
 
+bool folderIsFat(int dirFd) {
+  struct statfs fs;
+  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info) {
+  if (dirFd < 0 || !name || !*name || !info) return fail(errInvalidParameter);
+  if (!S_ISREG(info->mode) && !S_ISDIR(info->mode)) return errSuccess;
+  // O_PATH is not enough for the ioctl; a FAT volume holds no FIFOs or devices
+  // that an open could block on, and O_NONBLOCK keeps it so.
+  int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failPath(errno, name);
+  uint32_t attrs = 0;
+  int r = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attrs);
+  int err = errno;
+  ::close(fd);
+  if (r != 0) return failErrno(err);
+  info->dosHidden = (attrs & ATTR_HIDDEN) != 0;
+  info->dosSystem = (attrs & ATTR_SYS) != 0;
+  return errSuccess;
+}
+
 uint32_t infoAt(int dirFd, const char* name, fileInfo* out) {
   if (!name || !*name || !out) return fail(errInvalidParameter);
   return statxInfo(dirFd, name, AT_SYMLINK_NOFOLLOW, out);
@@ -567,6 +598,114 @@ uint32_t moveWithoutNoReplace(const char* source, const char* target) {
 }
 }  // namespace detail
 
+namespace {
+
+// The name part of a path (the whole of a bare name).
+std::string baseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temp name prefix of a target: "." + its name + ".".
+std::string tempPrefixOf(const std::string& base) { return "." + base + "."; }
+
+// The name of a temp file of the base, made by a process that no longer
+// runs: the prefix, a process tag and "-" with eight hexadecimal digits.
+bool isStaleTempName(std::string_view name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  size_t end = 0;
+  if (!tempTagProcessGone(name, prefix.size(), &end)) return false;
+  std::string_view random = name.substr(end + 1);
+  if (random.size() != 8) return false;
+  for (char c : random)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// Copies the extended attributes (ACLs included) of the old file to the new
+// one, as far as the file systems and our rights allow.
+void copyExtendedAttributes(int from, int to) {
+  ssize_t len = ::flistxattr(from, nullptr, 0);
+  if (len <= 0) return;
+  std::vector<char> names(static_cast<size_t>(len));
+  len = ::flistxattr(from, names.data(), names.size());
+  if (len <= 0) return;
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(len);) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    ssize_t vlen = ::fgetxattr(from, name, nullptr, 0);
+    if (vlen < 0) continue;
+    value.resize(static_cast<size_t>(vlen));
+    vlen = ::fgetxattr(from, name, value.data(), value.size());
+    if (vlen >= 0) ::fsetxattr(to, name, value.data(), static_cast<size_t>(vlen), 0);
+  }
+}
+
+// Gives the new file what the old one had: owner and group where we may
+// (the group alone when the owner cannot be given), then the extended
+// attributes and ACLs, then the mode (a change of owner clears set-id bits).
+uint32_t takeOverAttributes(const replacement& r) {
+  if (r.existed) {
+    if (::fchown(r.fd, static_cast<uid_t>(r.owner), static_cast<gid_t>(r.group)) != 0)
+      (void)::fchown(r.fd, static_cast<uid_t>(-1), static_cast<gid_t>(r.group));
+    int old = ::open(r.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (old >= 0) {
+      copyExtendedAttributes(old, r.fd);
+      ::close(old);
+    }
+  }
+  if ((r.mode || r.existed) && ::fchmod(r.fd, static_cast<mode_t>(r.mode)) != 0) return errnoToWin(errno);
+  return errSuccess;
+}
+
+// The new bytes written into the target itself (cut, written, flushed), for
+// a file with several links, whose names must stay one file.
+uint32_t copyIntoTarget(const replacement& r) {
+  // No share lock: the caller may still be reading the old bytes.
+  int out = ::open(r.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (out < 0) return errnoToWin(errno);
+  int64_t size = fileSizeOf(r.fd);
+  uint32_t e = size < 0 ? lastError() : errSuccess;
+  if (e == errSuccess && ::ftruncate(out, 0) != 0) e = errnoToWin(errno);
+  if (e == errSuccess) e = copyData(r.fd, out, static_cast<uint64_t>(size));
+  if (e == errSuccess && r.explicitMode && ::fchmod(out, static_cast<mode_t>(r.mode)) != 0) e = errnoToWin(errno);
+  if (e == errSuccess && ::fsync(out) != 0) e = errnoToWin(errno);
+  if (::close(out) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
+  return e;
+}
+
+}  // namespace
+
+int createTempBeside(const std::string& target, unsigned mode, std::string* tempPath) {
+  const std::string dir = parentOf(target), prefix = tempPrefixOf(baseOf(target)), tag = processTempTag();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "/" + prefix + tag + "-" + randomName(8);
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW,
+                    static_cast<mode_t>(mode));
+    if (fd >= 0) {
+      if (tempPath) *tempPath = std::move(temp);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      failPath(errno, temp.c_str());
+      return -1;
+    }
+  }
+  fail(errFileExists);
+  return -1;
+}
+
+void removeStaleTempsBeside(const std::string& target) {
+  const std::string prefix = tempPrefixOf(baseOf(target)), dir = parentOf(target);
+  auto wanted = [](std::string_view name, const void* p) {
+    return isStaleTempName(name, *static_cast<const std::string*>(p));
+  };
+  // Only files of our own, never what a link names.
+  for (const ownEntry& e : listOwnEntries(dir.c_str(), wanted, &prefix))
+    if (S_ISREG(e.mode)) ::unlink((dir + "/" + e.name).c_str());
+}
+
 uint32_t replaceBegin(const char* path, replacement* r, int mode) {
   if (!r) return fail(errInvalidParameter);
   *r = replacement{};
@@ -590,21 +729,32 @@ uint32_t replaceBegin(const char* path, replacement* r, int mode) {
     }
   }
   if (existed && S_ISDIR(st.st_mode)) return fail(errAccessDenied);
-  std::string dir = parentOf(real);
-  std::string base = real.substr(real.rfind('/') == std::string::npos ? 0 : real.rfind('/') + 1);
-  for (int attempt = 0; attempt < 100 && r->fd < 0; ++attempt) {
-    r->temp = dir + "/." + base + "." + randomName(8);
-    // The bytes of an existing file are no more readable meanwhile than
-    // before: its own mode is given once they are written.
-    r->fd = ::open(r->temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                   existed || mode >= 0 ? 0600 : 0666);
-    if (r->fd < 0 && errno != EEXIST) return failPath(errno, r->temp.c_str());
+  // A file that may not be written is refused before anything is written:
+  // one without any write bit (read-only, also for root) and one we lack the
+  // right to open for writing, though the folder would let us replace it.
+  if (existed) {
+    if ((st.st_mode & 0222) == 0) return fail(errAccessDenied);
+    if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) {
+      const int err = errno;
+      if (err == EACCES || err == EPERM) return fail(errAccessDenied);
+      if (err == EROFS) return fail(errWriteProtect);
+    }
   }
-  if (r->fd < 0) return fail(errFileExists);
+  removeStaleTempsBeside(real);
+  // The bytes of an existing file are no more readable meanwhile than
+  // before: its own mode is given once they are written.
+  r->fd = createTempBeside(real, existed || mode >= 0 ? 0600 : 0666, &r->temp);
+  if (r->fd < 0) {
+    r->fd = noFile;
+    return lastError();
+  }
   r->target = real;
   r->existed = existed;
+  r->explicitMode = mode >= 0;
   r->mode = mode >= 0 ? static_cast<unsigned>(mode) : existed ? (st.st_mode & 07777) : 0;
+  r->owner = existed ? static_cast<long>(st.st_uid) : -1;
   r->group = existed ? static_cast<long>(st.st_gid) : -1;
+  r->linked = existed && S_ISREG(st.st_mode) && st.st_nlink > 1;
   setLastError(errSuccess);
   return errSuccess;
 }
@@ -618,12 +768,16 @@ void replaceAbort(replacement* r) {
 
 uint32_t replaceCommit(replacement* r, bool noReplace) {
   if (!r || r->temp.empty()) return fail(errInvalidParameter);
+  if (r->linked && !noReplace && r->fd >= 0) {
+    uint32_t e = copyIntoTarget(*r);
+    replaceAbort(r);  // the new file has served
+    if (e != errSuccess) return fail(e);
+    setLastError(errSuccess);
+    return errSuccess;
+  }
   uint32_t e = errSuccess;
   if (r->fd >= 0) {
-    if ((r->mode || r->existed) && ::fchmod(r->fd, static_cast<mode_t>(r->mode)) != 0) e = errnoToWin(errno);
-    // The group is kept where the owner may set it; elsewhere the new file
-    // has the owner's group.
-    if (e == errSuccess && r->group >= 0) (void)::fchown(r->fd, static_cast<uid_t>(-1), static_cast<gid_t>(r->group));
+    e = takeOverAttributes(*r);
     if (e == errSuccess && ::fsync(r->fd) != 0) e = errnoToWin(errno);
     if (::close(r->fd) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
     r->fd = noFile;

@@ -88,13 +88,24 @@ struct fileInfo {
   bool readOnly = false;    // no write bit set
   bool hidden = false;      // the name begins with a dot
   bool hasBirthTime = false;
+  bool compressed = false;  // the file system stores it compressed
+  bool dosHidden = false;   // the DOS attributes of a FAT volume's entry (dosAttributesAt)
+  bool dosSystem = false;
   uint32_t mode = 0;        // st_mode
   uint64_t size = 0;
   uint64_t device = 0;
+  uint64_t inode = 0;       // with device: the identity of the file or folder
   timespec created{};       // birth time; the modification time where the file system keeps none
   timespec modified{};
   timespec accessed{};
 };
+
+// True when the open folder lies on a FAT volume (vfat, msdos), whose
+// entries carry the DOS hidden and system attributes.
+bool folderIsFat(int dirFd);
+// Reads the DOS hidden and system attributes of a regular file or folder
+// of such a folder into *info (links and other entries have none).
+uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info);
 
 // Reads what the path is (following a final link unless told otherwise).
 // A dangling link is found as the link itself.
@@ -146,31 +157,54 @@ uint32_t moveFile(const char* source, const char* target);
 // Writes the whole file anew: the bytes go into a new file beside the target,
 // which is flushed and then renamed over the target, so that a failure leaves
 // the old file whole; the one atomic whole-file write of the program. A new
-// file gets mode 0666 less the umask and an existing one keeps its
-// permission bits, unless a mode is given, which the file then gets in
-// either case. A link is followed to the file it names.
+// file gets mode 0666 less the umask; an existing one keeps its permission
+// bits, owner and group (where we may give them) and extended attributes,
+// ACLs included; a given mode is what the file then gets in either case. A
+// link is followed to the file it names. An existing file without any write
+// bit, or one we may not open for writing, is refused with errAccessDenied
+// (errWriteProtect on a read-only file system) before anything is written.
+// A file with more than one hard link is written in place (cut, written,
+// flushed), so that its names stay one file; a failure then can leave it
+// short. Temp files that processes no longer running left beside the target
+// are removed first.
 uint32_t replaceFileContents(const char* path, const void* data, size_t n, int mode = -1);
 
 // The same written piece by piece, for files too large to hold in memory:
 // replaceBegin makes the new file beside the target (read and write, no share
-// lock: no one else knows it), the caller writes it through fd, and
-// replaceCommit gives it the old file's permission bits and, where the caller
-// may, its group (or the mode given), flushes it, renames it over the target
-// and flushes the folder. With noReplace the target must not exist: it is
-// taken atomically, and errAlreadyExists leaves the new file for another
-// commit under another target name. Any other failure, and replaceAbort,
-// delete the new file. The old file stays whole until the rename.
+// lock: no one else knows it; named by createTempBeside, after the target was
+// checked as above and the stale temp files beside it removed), the caller
+// writes it through fd, and replaceCommit gives it the old file's owner,
+// group, extended attributes and permission bits as far as the caller may (or
+// the mode given), flushes it, renames it over the target and flushes the
+// folder; a target with several links gets the new bytes in place instead.
+// With noReplace the target must not exist: it is taken atomically, and
+// errAlreadyExists leaves the new file for another commit under another
+// target name. Any other failure, and replaceAbort, delete the new file. The
+// old file stays whole until the rename.
 struct replacement {
   fileHandle fd = noFile;
   std::string temp;    // the new file
   std::string target;  // the file it replaces (a link followed)
   bool existed = false;
+  bool explicitMode = false;  // the mode was given by the caller
+  bool linked = false;        // the target has more than one name
   unsigned mode = 0;   // the bits the new file gets
+  long owner = -1;     // the old file's owner, -1 none
   long group = -1;     // the old file's group, -1 none
 };
 uint32_t replaceBegin(const char* path, replacement* r, int mode = -1);
 uint32_t replaceCommit(replacement* r, bool noReplace = false);
 void replaceAbort(replacement* r);
+
+// Creates a new file exclusively beside the target for writing its next
+// content: "." + the target's name + "." + processTempTag() + "-" + eight
+// random hexadecimal digits, with the permission bits (less the umask). The
+// descriptor (read and write, close-on-exec), or -1 with the last error set.
+int createTempBeside(const std::string& target, unsigned mode, std::string* tempPath);
+// Removes the temp files of the target (as createTempBeside names them)
+// whose process no longer runs: regular files of our own only, never what a
+// link names; those of running processes stay.
+void removeStaleTempsBeside(const std::string& target);
 
 namespace detail {
 // The move that file systems without the no-replace rename get (for tests).

@@ -5,15 +5,19 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "platform/folders.h"
 #include "platform/sysError.h"
+#include "platform/thisProcess.h"
 #include "testEnv.h"
 
 namespace {
@@ -30,6 +34,13 @@ struct holder : testenv::childHolding {
   bool opened() const { return ok(); }
   void end() { release(); }
 };
+
+// How many entries the folder holds (a temp file left behind shows here).
+size_t entriesIn(const std::string& folder) {
+  std::vector<folderEntry> entries;
+  EXPECT_EQ(listFolder(folder.c_str(), &entries), errSuccess);
+  return entries.size();
+}
 
 struct openCase {
   unsigned first, second;
@@ -363,9 +374,7 @@ TEST(Replace, WholeFileAnewKeepingModeAndLinks) {
   EXPECT_EQ(replaceFileContents(d.c_str(), "x", 1), errAccessDenied);
   EXPECT_EQ(replaceFileContents((d + "/no/f").c_str(), "x", 1), errPathNotFound);
 
-  std::vector<folderEntry> entries;
-  ASSERT_EQ(listFolder(d.c_str(), &entries), errSuccess);
-  EXPECT_EQ(entries.size(), 3u);  // no temp file left behind
+  EXPECT_EQ(entriesIn(d), 3u);  // no temp file left behind
 }
 
 TEST(Replace, PieceByPieceKeepsModeAndGroupAndTakesNewNamesWhole) {
@@ -433,6 +442,143 @@ TEST(Replace, PrivateFileIsNeverReadableByOthersMeanwhile) {
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, static_cast<off_t>(data.size()));
+}
+
+TEST(Replace, AFileWithoutAWriteBitIsRefusedBeforeAnythingIsWritten) {
+  // By the mode bits, as the read-only attribute is kept, also for root.
+  std::string d = testenv::freshDir("replaceRefused");
+  for (unsigned mode : {0444u, 0400u, 0555u, 0000u}) {
+    std::string f = testenv::writeFile(d + "/f" + std::to_string(mode), "old");
+    ::chmod(f.c_str(), mode);
+    EXPECT_EQ(replaceFileContents(f.c_str(), "new", 3), errAccessDenied) << std::oct << mode;
+    EXPECT_EQ(lastError(), errAccessDenied);
+    ::chmod(f.c_str(), 0600);
+    EXPECT_EQ(testenv::readFile(f), "old");
+  }
+  EXPECT_EQ(entriesIn(d), 4u);  // nothing was written beside them
+}
+
+TEST(Replace, KeepsOwnerGroupExtendedAttributesAndAcl) {
+  std::string d = testenv::freshDir("replaceKeeps");
+  std::string f = testenv::writeFile(d + "/f.txt", "old");
+  ::chmod(f.c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+  const bool userAttr = ::setxattr(f.c_str(), "user.orvisto.note", "kept", 4, 0) == 0;
+  // An access ACL giving the user 65534 read access (the kernel's binary form).
+  struct __attribute__((packed)) entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  struct __attribute__((packed)) {
+    uint32_t version = 2;
+    entry e[5] = {{0x01, 6, ~0u}, {0x02, 4, 65534}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+  } acl;
+  const bool withAcl = ::setxattr(f.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+  struct stat before {};
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+
+  ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
+  EXPECT_EQ(testenv::readFile(f), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file, renamed into place
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  char value[64] = {};
+  if (userAttr) {
+    EXPECT_EQ(::getxattr(f.c_str(), "user.orvisto.note", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value, 4), "kept");
+  }
+  if (withAcl) {
+    ASSERT_EQ(::getxattr(f.c_str(), "system.posix_acl_access", value, sizeof value), ssize_t(sizeof acl));
+    EXPECT_EQ(std::memcmp(value, &acl, sizeof acl), 0);
+  }
+  if (!root || !userAttr || !withAcl) GTEST_SKIP() << "owner, user attributes or ACLs not testable here";
+}
+
+TEST(Replace, AFileWithSeveralLinksStaysOneFile) {
+  std::string d = testenv::freshDir("replaceLinked");
+  std::string f = testenv::writeFile(d + "/f.txt", "a much longer old text");
+  ASSERT_EQ(::link(f.c_str(), (d + "/other.txt").c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(f.c_str(), &before), 0);
+  ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
+  EXPECT_EQ(testenv::readFile(d + "/other.txt"), "new");
+  struct stat after {};
+  ASSERT_EQ(::stat(f.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(entriesIn(d), 2u);
+}
+
+TEST(Replace, WhatKilledWritersLeftIsRemovedAtTheNextSave) {
+  // Writers killed at random moments of their rewrites; then one more save.
+  std::string d = testenv::freshDir("replaceKilled");
+  std::string f = testenv::writeFile(d + "/catalog.dat", "old");
+  const std::string data(size_t{2} << 20, 'k');
+  const int rounds = testenv::stressRounds(30);
+  int leftBehind = 0;
+  for (int round = 0; round < rounds; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) replaceFileContents(f.c_str(), data.data(), data.size());
+    }
+    ::usleep(2000 + 997 * static_cast<useconds_t>(round % 13));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    leftBehind += static_cast<int>(entriesIn(d)) - 1;
+  }
+  // A save in progress of a running process (ours) is left alone.
+  std::string live;
+  int fd = createTempBeside(f, 0600, &live);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
+  const size_t after = entriesIn(d);
+  EXPECT_EQ(after, 2u) << leftBehind << " temp files left in " << rounds << " kills";
+  EXPECT_TRUE(pathExists(live.c_str()));
+  EXPECT_EQ(testenv::readFile(f), "new");
+  std::printf("kill trials: %d temp files left behind in %d kills, %zu after the next save\n", leftBehind, rounds,
+              after - 2);
+}
+
+TEST(Replace, OnlyStaleTempFilesOfTheTargetAreRemoved) {
+  std::string d = testenv::freshDir("replaceStale");
+  std::string f = testenv::writeFile(d + "/f.txt", "old");
+  // The tag of a process that has ended.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string tag = processTempTag();
+    _exit(write(p[1], tag.data(), tag.size()) == ssize_t(tag.size()) ? 0 : 1);
+  }
+  char buf[64] = {};
+  ssize_t n = read(p[0], buf, sizeof buf - 1);
+  ::waitpid(pid, nullptr, 0);
+  close(p[0]);
+  close(p[1]);
+  ASSERT_GT(n, 0);
+  const std::string dead(buf, static_cast<size_t>(n));
+  const std::string stale = d + "/.f.txt." + dead + "-0123abcd";
+  testenv::writeFile(stale, "x");
+  const std::string kept[] = {
+      d + "/.f.txt." + dead + "-0123abc",          // not the shape of our names
+      d + "/.g.txt." + dead + "-0123abcd",         // another target's
+      d + "/.f.txt." + processTempTag() + "-0123abcd",  // a running process's
+  };
+  for (const auto& k : kept) testenv::writeFile(k, "x");
+  std::string outside = testenv::writeFile(testenv::freshDir("outside") + "/victim", "x");
+  const std::string link = d + "/.f.txt." + dead + "-feedbeef";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
+  EXPECT_FALSE(pathExists(stale.c_str()));
+  for (const auto& k : kept) EXPECT_TRUE(pathExists(k.c_str())) << k;
+  EXPECT_TRUE(pathExists(link.c_str()));  // a link is not ours to remove, nor what it names
+  EXPECT_EQ(testenv::readFile(outside), "x");
 }
 
 }  // namespace

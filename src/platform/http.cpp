@@ -35,6 +35,21 @@ size_t onData(char* p, size_t size, size_t n, void* user) {
 
 }  // namespace
 
+const char* httpRedirectProtocols(const std::string& url) {
+  // The scheme as libcurl reads it: letters before "://", in any case, after
+  // leading blanks.
+  size_t at = url.find_first_not_of(" \t");
+  if (at == std::string::npos) return "http,https";
+  static const char https[] = "https://";
+  for (size_t i = 0; i < sizeof https - 1; ++i, ++at) {
+    if (at >= url.size()) return "http,https";
+    char c = url[at];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != https[i]) return "http,https";
+  }
+  return "https";
+}
+
 httpResult httpGet(const httpRequest& req, httpResponse* resp) {
   if (!resp) return httpResult::failed;
   *resp = httpResponse{};
@@ -51,7 +66,7 @@ httpResult httpGet(const httpRequest& req, httpResponse* resp) {
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, httpRedirectProtocols(req.url));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(req.maxRedirects));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -2,7 +2,7 @@
 // different threads run independently. TLS certificates and host names are
 // verified; proxies come from the environment (http_proxy, https_proxy,
 // no_proxy, ...) as libcurl reads them; only http and https are spoken, also
-// after a redirect.
+// after a redirect, and a redirect of an https request stays on https.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,11 @@ struct httpResponse {
 };
 
 httpResult httpGet(const httpRequest& req, httpResponse* resp);
+
+// The protocols a redirect of a request for the URL may lead to: "https"
+// alone for an https request, so that a redirect never downgrades it to
+// plain http; "http,https" otherwise.
+const char* httpRedirectProtocols(const std::string& url);
 
 // The URL with its user information, query and fragment left out, for logs.
 std::string httpUrlForLog(const std::string& url);

@@ -134,6 +134,22 @@ TEST(HttpLog, UrlsLoseUserInformationQueryAndFragment) {
   for (const Case& c : cases) EXPECT_EQ(pf::httpUrlForLog(c.in), c.out) << c.in;
 }
 
+TEST(HttpRedirects, AnHttpsRequestIsNeverRedirectedToPlainHttp) {
+  struct Case {
+    const char* url;
+    const char* protocols;
+  } cases[] = {
+      {"https://example.org/update", "https"},
+      {"HTTPS://example.org/", "https"},
+      {"HtTpS://example.org/", "https"},
+      {"http://example.org/", "http,https"},
+      {"httpsx://example.org/", "http,https"},
+      {"https:", "http,https"},
+      {"", "http,https"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(pf::httpRedirectProtocols(c.url), c.protocols) << c.url;
+}
+
 TEST(HttpProxy, EnvironmentProxyIsNamedWithoutCredentials) {
   ::unsetenv("https_proxy");
   ::unsetenv("HTTPS_PROXY");

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/randomBytes.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
@@ -63,10 +63,10 @@ int readKeyFile(const std::string& path, uint8_t key[protectKeyBytes]) {
 int publishNewKey(const std::string& path) {
   uint8_t key[protectKeyBytes];
   crypto_aead_xchacha20poly1305_ietf_keygen(key);
-  std::string tmp = path + ".new-" + std::to_string(::getpid()) + "-" + randomName(8);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  removeStaleTempsBeside(path);
+  std::string tmp;
+  int fd = createTempBeside(path, 0600, &tmp);
   if (fd < 0) {
-    setLastErrno(errno);
     sodium_memzero(key, sizeof key);
     return -1;
   }

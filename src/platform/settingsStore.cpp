@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -83,25 +85,60 @@ struct connection {
   }
 };
 
+// Runs a statement of the set-up, retrying while another connection holds
+// the store busy, up to the busy time-out: a change of the journal mode
+// fails at once with busy instead of waiting in the busy handler.
+bool execWithin(sqlite3* db, const char* sql) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) {
+      recordSqliteError(rc);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// WAL mode and the table; both are kept in the file, so on a store that has
+// them this changes nothing.
+bool setUpStore(sqlite3* db) { return execWithin(db, "PRAGMA journal_mode=WAL") && execWithin(db, kSchema); }
+
 bool setUpSchema(connection* c) {
-  c->schemaReady = c->exec("PRAGMA journal_mode=WAL") && c->exec(kSchema);
+  c->schemaReady = setUpStore(c->db);
   return c->schemaReady;
 }
 
 thread_local std::map<std::string, std::unique_ptr<connection>> t_connections;
 
-// Creates the store file with mode 0600 (SQLite gives its WAL and index
-// files the same mode) inside a folder of mode 0700.
+// Creates the store: a new file of mode 0600 (SQLite gives its WAL and index
+// files the same mode) inside a folder of mode 0700, set up under a temp name
+// and linked into place, so that no other process or thread ever opens a
+// store that is not set up yet. Losing the race to another creator is fine:
+// its store is used. True when the store is there.
 bool createStoreFile(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && makeFolders(path.substr(0, slash), 0700) != errSuccess) return false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    setLastErrno(errno);
-    return false;
-  }
+  removeStaleTempsBeside(path);
+  std::string temp;
+  int fd = createTempBeside(path, 0600, &temp);
+  if (fd < 0) return false;
   ::close(fd);
-  return true;
+  sqlite3* db = nullptr;
+  bool ready = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+               setUpStore(db);
+  if (!ready && db) recordSqliteError(sqlite3_errcode(db));
+  sqlite3_close_v2(db);  // the last connection: its WAL is folded in and removed
+  bool placed = false;
+  if (ready) {
+    placed = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    if (!placed) setLastErrno(errno);
+  }
+  ::unlink(temp.c_str());
+  for (const char* side : {"-wal", "-shm", "-journal"}) ::unlink((temp + side).c_str());
+  return placed;
 }
 
 connection* openConnection(const std::string& path, bool forWrite, storeStatus* why) {

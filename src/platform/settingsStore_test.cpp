@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -237,6 +238,47 @@ TEST(SettingsStore, ProcessesShareTheStore) {
   ASSERT_EQ(pf::settingsList(db, kKey, &rows), pf::storeStatus::ok);
   EXPECT_EQ(rows.size(), 1u + 300 + 2 * 300);
   EXPECT_EQ(readOk(db, kKey, "c1.299").kind, 2379u);
+}
+
+TEST(SettingsStore, FirstUseByProcessesAtOnceLosesNoWrite) {
+  // Each round: three processes released at the same moment write their
+  // value into a store that does not exist yet. Every write must succeed and
+  // every value be there afterwards.
+  constexpr int kWriters = 3;
+  const int rounds = testenv::stressRounds(40);
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string db = freshStore();
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> kids;
+    for (int k = 0; k < kWriters; ++k) {
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(gate[1]);
+        char c;
+        while (read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(pf::settingsWrite(db, kKey, "w" + std::to_string(k), 2379, &k, 4) == pf::storeStatus::ok ? 0 : 1);
+      }
+      kids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // opens the gate for all of them at once
+    int failedWrites = 0;
+    for (pid_t pid : kids) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failedWrites;
+    }
+    std::vector<pf::storeRow> rows;
+    pf::settingsList(db, kKey, &rows);
+    lost += static_cast<int>(kWriters - rows.size());
+    EXPECT_EQ(failedWrites, 0) << "round " << round;
+  }
+  EXPECT_EQ(lost, 0) << "values lost in " << rounds << " rounds";
+  pf::settingsCloseThread();
 }
 
 TEST(SettingsStore, ExportWritesTheKeyAndItsSubkeysAsText) {

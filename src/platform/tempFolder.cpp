@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
 
 namespace pf {
@@ -48,7 +50,35 @@ void removeAtExit() {
   if (::getpid() == g_owner) removePrivateTempFolder();
 }
 
+bool isNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The name of a private temp folder whose process no longer runs: a program
+// name, "-", the process tag, "-" and the six characters of mkdtemp.
+bool isStaleFolderName(std::string_view name) {
+  if (name.size() < 8) return false;
+  const size_t randomAt = name.size() - 6;
+  if (name[randomAt - 1] != '-') return false;
+  for (size_t i = randomAt; i < name.size(); ++i)
+    if (!isNameChar(name[i]) || name[i] == '-') return false;
+  const size_t tagAt = name.rfind("-tmp-", randomAt - 1);
+  if (tagAt == std::string_view::npos || tagAt == 0) return false;
+  for (size_t i = 0; i < tagAt; ++i)
+    if (!isNameChar(name[i])) return false;
+  size_t end = 0;
+  return tempTagProcessGone(name, tagAt + 1, &end) && end == randomAt - 1;
+}
+
 }  // namespace
+
+void removeStaleTempFolders() {
+  const std::string base = baseFolder();
+  auto wanted = [](std::string_view name, const void*) { return isStaleFolderName(name); };
+  // Only what one of our processes made: our own folder of mode 0700.
+  for (const ownEntry& e : listOwnEntries(base.c_str(), wanted, nullptr))
+    if (S_ISDIR(e.mode) && (e.mode & 07777) == 0700) removeTree((base + "/" + e.name).c_str());
+}
 
 std::string privateTempFolder() {
   std::lock_guard<std::mutex> g(g_lock);
@@ -62,7 +92,9 @@ std::string privateTempFolder() {
       return g_folder;
     g_folder.clear();  // removed or taken over from outside: make a new one
   }
-  std::string tmpl = baseFolder() + "/" + programName() + "-XXXXXX";
+  // The first folder of a process: what crashed processes left goes first.
+  if (g_owner != ::getpid()) removeStaleTempFolders();
+  std::string tmpl = baseFolder() + "/" + programName() + "-" + processTempTag() + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
   if (!::mkdtemp(buf.data())) return {};

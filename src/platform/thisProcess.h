@@ -3,14 +3,27 @@
 // pf::programFilePath in xdgFolders.h.)
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pf {
 
 int64_t processId();
 // The kernel's id of the calling thread (as the log and the temp names show it).
 int64_t threadId();
+
+// The owner part of the names of this process's temp files and folders:
+// "tmp-<process id>-<start time>" (the start in clock ticks since boot, so
+// that a process id used again later is not taken for the same process).
+// What a process that was killed left behind is known by it.
+std::string processTempTag();
+// For a name holding such a tag at pos (and then "-"): true when the tag is
+// well formed and its process no longer runs; *end receives the index of
+// the "-" behind the tag. A process whose start cannot be read counts as
+// running, so that nothing of a live process is ever taken for a leftover.
+bool tempTagProcessGone(std::string_view name, size_t pos, size_t* end);
 
 // The value of an environment variable; none when it is not set.
 std::optional<std::string> environmentValue(const char* name);
@@ -38,5 +51,8 @@ wallClock clockNow();
 // read with the offset before the change; one that occurs twice, as the
 // first of the two.
 int64_t localToUtc(int64_t localSeconds);
+
+// When this process started (UTC, taken as the program was loaded).
+timespec processStartTime();
 
 }  // namespace pf

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -24,26 +25,26 @@ uint32_t fail(uint32_t code) {
   return code;
 }
 
-// The path as an absolute one, lexically: "." and ".." parts and repeated
-// slashes resolved, the final link (if any) left as it is.
+// The path as an absolute one, as the file system resolves it: the folder
+// part through its links (so "link/.." is the real parent of what the link
+// names, not the folder holding the link), the final name as it stands, so
+// that a link is trashed itself. A path ending in "..", "." or "/" names a
+// folder and is resolved whole. Empty (with errno) when that fails.
 std::string absoluteOf(const std::string& path) {
   std::string full = path[0] == '/' ? path : currentFolder() + "/" + path;
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
+  size_t slash = full.rfind('/');
+  std::string name = full.substr(slash + 1);
+  std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+  if (name.empty() || name == "." || name == "..") {
+    folder = full;
+    name.clear();
   }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
+  char* real = ::realpath(folder.c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  std::free(real);
+  if (name.empty()) return out;
+  return out == "/" ? "/" + name : out + "/" + name;
 }
 
 std::string parentOf(const std::string& abs) {
@@ -127,6 +128,7 @@ std::string deletionDate() {
 uint32_t moveToTrash(const char* path, std::string* trashedAs) {
   if (!path || !*path) return fail(errInvalidParameter);
   std::string abs = absoluteOf(path);
+  if (abs.empty()) return setLastErrnoForPath(errno, path);
   if (abs == "/") return fail(errAccessDenied);
   struct stat st;
   if (::lstat(abs.c_str(), &st) != 0) return setLastErrnoForPath(errno, abs.c_str());

@@ -54,6 +54,26 @@ TEST(Trash, HomeTrashWithRecord) {
   EXPECT_EQ(moveToTrash((d + "/none").c_str()), errFileNotFound);
 }
 
+TEST(Trash, DotDotIsTheRealParentOfWhatALinkNames) {
+  // d/lnk names d/real/sub: d/lnk/../victim is d/real/victim, not d/victim.
+  std::string d = testenv::freshDir("trashDots");
+  testenv::writeFile(d + "/real/sub/inner", "x");
+  std::string realVictim = testenv::writeFile(d + "/real/victim", "real");
+  std::string nearVictim = testenv::writeFile(d + "/victim", "near");
+  ASSERT_EQ(::symlink((d + "/real/sub").c_str(), (d + "/lnk").c_str()), 0);
+  std::string at;
+  ASSERT_EQ(moveToTrash((d + "/lnk/../victim").c_str(), &at), errSuccess);
+  EXPECT_FALSE(pathExists(realVictim.c_str()));
+  EXPECT_EQ(testenv::readFile(nearVictim), "near");
+  EXPECT_EQ(testenv::readFile(at), "real");
+  EXPECT_NE(testenv::readFile(infoOf(at)).find("Path=" + d + "/real/victim\n"), std::string::npos);
+  // A link named last goes itself; what it names stays.
+  ASSERT_EQ(moveToTrash((d + "/lnk").c_str(), &at), errSuccess);
+  EXPECT_TRUE(pathExists((d + "/real/sub/inner").c_str()));
+  EXPECT_EQ(moveToTrash((d + "/none/../victim").c_str()), errPathNotFound);
+  EXPECT_TRUE(pathExists(nearVictim.c_str()));
+}
+
 TEST(Trash, FileInUseStays) {
   std::string f = testenv::writeFile(testenv::freshDir("trashuse") + "/f", "x");
   fileHandle fd;

@@ -14,7 +14,7 @@ namespace {
 
 void setName(optionsRecord* r, uint32_t n, const std::u16string& name) {
   if (!r->labels.data) memInitFDA(&r->labels, 1200, false);
-  ASSERT_EQ(fdaSetString(strFromView(name, true), &r->labels, n - 1, optLabelType), 0);
+  ASSERT_EQ(fdaSetString(strFromView(name), &r->labels, n - 1, optLabelType, -1, 0, true), 0);
 }
 
 void clearLabels(optionsRecord* r) {

@@ -18,7 +18,7 @@ FDA* emptied(FDA* store) {
 }
 
 void setEntry(FDA* store, uint32_t id, uint32_t type, const std::u16string& t) {
-  ASSERT_EQ(fdaSetString(strFromView(t, true), store, id, type), 0);
+  ASSERT_EQ(fdaSetString(strFromView(t), store, id, type, -1, 0, true), 0);
 }
 
 using Labels = prefsTest;

@@ -114,10 +114,10 @@ void changeEverything(optionsRecord* r, const std::string& logPath) {
   for (FDA* f : {&r->prfRecentRCFs, &r->prfRecentQuickFinds}) {
     memFreeFDA(f);
     memInitFDA(f, 64, false);
-    fdaAppendString(strFromView(u"recent", true), f, 0, 102);
+    fdaAppendString(strFromView(u"recent"), f, 0, 102, true);
   }
-  fdaSetString(strFromView(u"Renamed", true), &r->labels, 0, 0);
-  fdaSetString(strFromView(u"Field", true), &r->textEntries, 1, 1);
+  fdaSetString(strFromView(u"Renamed"), &r->labels, 0, 0, -1, 0, true);
+  fdaSetString(strFromView(u"Field"), &r->textEntries, 1, 1, -1, 0, true);
 }
 
 using Save = prefsTest;

@@ -125,7 +125,9 @@ std::string aupdLine(std::u16string_view body) {
   std::string line;
   appendNow(line, false);
   line += " - AutoUpdate: ";
-  line += strViewToUtf8(body);
+  std::string text = strViewToUtf8(body);
+  escapeControls(text);  // a catalog name or a message cannot add a line
+  line += text;
   line += "\r\n";
   return line;
 }
@@ -212,7 +214,9 @@ void logCatPerfStats(const Token* catalog, strBlock stats, int64_t a, int64_t b)
   std::string block = "----: ";
   appendNow(block, false);
   block += " - CatPerfStats: ";
-  block += strViewToUtf8(catalogLead(catalog));
+  std::string lead = strViewToUtf8(catalogLead(catalog));
+  escapeControls(lead);  // the statistics below may span lines, the name never
+  block += lead;
   appendValue(block, a);
   block += " : ";
   appendValue(block, b);

@@ -125,6 +125,9 @@ TEST_F(AupdLog, LinesReadBackAndTheLogReopensAfterClose) {
   EXPECT_NE(std::u16string(strView(text)).find(u" - AutoUpdate: Scan of \u00c4rger started\r\n"), std::u16string::npos);
   memFreeDA(&text);
 
+  logAupdLine(strFromView(u"x\r\n01.01.2024 00:00:00 - AutoUpdate: forged", true), false);
+  EXPECT_EQ(lastBody(), "x\\r\\n01.01.2024 00:00:00 - AutoUpdate: forged");  // one line, the break escaped
+
   logAupdLine(strFromView(u"closing", true), true);
   // Closed: a new file under the name shows that the next line opens again.
   ASSERT_EQ(pf::deleteFile(path().c_str()), 0u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <set>
@@ -226,6 +227,34 @@ TEST_F(EventsLog, TextWriters) {
   EXPECT_EQ(lastBody(), "fmt Stra\xC3\x9F" "e / 42 / narrow : 0 : 0 ; GLE: 0");
   logFmt(1, LOGSRC, __LINE__, "%s", std::string(3000, 'z').c_str());
   EXPECT_EQ(lastBody(), std::string(2047, 'z') + " : 0 : 0 ; GLE: 0");
+}
+
+TEST_F(EventsLog, LoggedTextsCannotStartALineOfTheirOwn) {
+  logPrefs prefs(2);
+  const std::string path = testenv::freshDir("forged") + "/events.log";
+  prefs.setPath(path);
+  const std::u16string forged = u"x.jpg\r\n01.01.2024 00:00:00,000 ; 1 ; scanner.cpp ; 1 ; forged";
+  logMsgStr(1, strFromView(forged, true), "open: ", 0x2E4A5047, 0, 0, LOGSRC, __LINE__);
+  logMsgStrHex(1, strFromView(u"a\nb", true), "hex ", 1, 0, 0, LOGSRC, __LINE__);
+  logStr(1, strFromView(u"s\rt", true), 0, 0, LOGSRC, __LINE__);
+  logStr(2, strFromView(u"L\n" + std::u16string(2048, u'l'), true), 0, 0, LOGSRC, __LINE__);  // below the line
+  strBlock name = strFromView(u"tab\tbell\x07" u"del\x7f nel\u0085 ls\u2028 ps\u2029 \u00e9");
+  logFmt(1, LOGSRC, __LINE__, "fmt %s|%s", name, "narrow\r\n");
+  memFreeDA(&name);
+  const std::string bytes = testenv::readFile(path);
+  std::vector<std::string> lines = linesOf(bytes);
+  ASSERT_EQ(lines.size(), 6u);
+  // No CR or LF but the ends of the lines.
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 6);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 6);
+  for (size_t i : {0, 1, 2, 3, 5}) EXPECT_TRUE(std::regex_match(lines[i], linePattern)) << lines[i];
+  EXPECT_EQ(bodyOf(lines[0]),
+            "open: x.jpg\\r\\n01.01.2024 00:00:00,000 ; 1 ; scanner.cpp ; 1 ; forged ; filetype: .JPG : 0 : 0 ; GLE: 0");
+  EXPECT_EQ(bodyOf(lines[1]), "hex a\\nb ; v 0x1 : 0 : 0 ; GLE: 0");
+  EXPECT_EQ(bodyOf(lines[2]), "s\\rt : 0 : 0 ; GLE: 0");
+  EXPECT_EQ(lines[4], "L\\n" + std::string(2048, 'l'));
+  EXPECT_EQ(bodyOf(lines[5]),
+            "fmt tab\\tbell\\x07del\\x7f nel\\u0085 ls\\u2028 ps\\u2029 \xC3\xA9|narrow\\r\\n : 0 : 0 ; GLE: 0");
 }
 
 TEST_F(EventsLog, TokenLines) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "platform/folders.h"
@@ -22,6 +23,7 @@
 #include "platform/thisProcess.h"
 #include "platform/trash.h"
 #include "system/debug.h"
+#include "system/memoryFiles.h"
 #include "system/uiServices.h"
 #include "system/systemInfo.h"
 
@@ -378,6 +380,18 @@ statusCode feA2f(fileHandle h, uint32_t count, const void* buf) {
   return writeFailed("feA2f", __LINE__, written, count);
 }
 
+namespace {
+
+// The status of a whole-file write that failed, with its line; a
+// write-protected target is refused so before anything is written.
+statusCode wholeFileFailed(uint32_t e, const strBlock& path, const char* what) {
+  const statusCode st = e == pf::errFileNotFound || e == pf::errPathNotFound ? statusCode{stFileNotFound} : mapWriteError(e);
+  logMsgStr(logNormal, unmarked(path), what, 0, st, e, LOGSRC, __LINE__);
+  return st;
+}
+
+}  // namespace
+
 statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n) {
   std::string p = nameOf(path);
   if (p.empty()) return stFileNotFound;
@@ -388,16 +402,14 @@ statusCode feWriteWholeFile(const strBlock& path, const void* bytes, uint64_t n)
     std::this_thread::sleep_for(10ms);
   }
   uint32_t e = pf::replaceFileContents(p.c_str(), bytes, n);
-  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
-  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feWriteWholeFile: file not written: ");
 }
 
 statusCode feReplaceBegin(const strBlock& path, pf::replacement* r) {
   std::string p = nameOf(path);
   if (p.empty() || !r) return stFileNotFound;
   uint32_t e = pf::replaceBegin(p.c_str(), r);
-  if (e == pf::errFileNotFound || e == pf::errPathNotFound) return stFileNotFound;
-  return e == pf::errSuccess ? statusCode{stOk} : mapWriteError(e);
+  return e == pf::errSuccess ? statusCode{stOk} : wholeFileFailed(e, path, "feReplaceBegin: file not written: ");
 }
 
 statusCode feReplaceCommit(pf::replacement* r, bool noReplace) {
@@ -442,6 +454,13 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
   uint64_t remain = static_cast<uint64_t>(size) - offset;
   if (count == 0xFFFFFFFFull || count > remain) count = remain;
   if (count == 0) return strFromView(u"");
+  // The bytes and the text made of them must fit, or nothing is read.
+  if (count > strMaxChars || !memRegionFits(3 * count)) {
+    logMsg(logNormal, "feRsFile: region too large to hold as text, not read", static_cast<int64_t>(count), 0, LOGSRC,
+           __LINE__);
+    pf::setLastError(pf::errNotEnoughMemory);
+    return strFromView(u"");
+  }
   // Four bytes more where the file has them, so that a character cut by the
   // region's end can still be checked.
   uint64_t toRead = remain >= count + 4 ? count + 4 : count;
@@ -573,7 +592,9 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
       logLevelWritten(logDetail)) {
     auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    const std::string text = strFormatAnsi("copyFileData: copied %llu bytes in %lums", count, int64_t(ms2.count()));
+    char copiedText[cnvSizeBufferSize];
+    cnvBytesToText(count, copiedText, 4, sizeof copiedText);
+    const std::string text = strFormatAnsi("copyFileData: copied %s in %lums", copiedText, int64_t(ms2.count()));
     logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
   }
   return stOk;
@@ -621,7 +642,7 @@ statusCode feGetFileTimes(fileHandle h, const strBlock& path, fileTime* created,
   pf::fileInfo fi;
   bool opened = false;
   if (h == 0) {
-    if (strLength(path) == 0) return stFail;
+    if (strLength(path) == 0) return stOk;  // nothing to read: the times stay as they are
     if (feIsFolder(path)) return feGetFolderTimes(path, created, modified);
     statusCode st = feOpen(path, &h, false, 0, false);
     if (st != stOk) return st;

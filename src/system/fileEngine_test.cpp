@@ -14,6 +14,7 @@
 
 #include "core/upcalls.h"
 #include "logCapture.h"
+#include "logPrefs.h"
 #include "platform/folders.h"
 #include "platform/xdgFolders.h"
 #include "platform/thisProcess.h"
@@ -296,6 +297,23 @@ TEST(ReadWrite, CopyDataAndItsFailureLineWith64BitCounts) {
   feClose(b);
 }
 
+TEST(ReadWrite, CopyDataStatisticsLineGivesTheSizeAsText) {
+  logCapture log(2);
+  logPrefs prefs(2);
+  prefs.setBool(prfScnShowPerformanceStats, true);
+  std::string d = testenv::freshDir("copystats");
+  std::string src = testenv::writeFile(d + "/src", std::string(3 << 20, 'c'));
+  fileHandle a, b;
+  ASSERT_EQ(feOpen(str(src), &a, false, 0, false), stOk);
+  ASSERT_EQ(feCreate(str(d + "/dst"), &b, false, false), stOk);
+  EXPECT_EQ(copyFileData(a, 0, 3 << 20, b, 0), stOk);
+  feClose(a);
+  feClose(b);
+  static const std::regex line(R"(.* ; copyFileData: copied 3\.0 MB in \d+ms : .*)");
+  ASSERT_FALSE(log.all().empty());
+  EXPECT_TRUE(std::regex_match(log.all().back(), line)) << log.all().back();
+}
+
 // ---- times --------------------------------------------------------------------------------------
 
 TEST(Times, ModificationSetAndReadBack) {
@@ -311,6 +329,11 @@ TEST(Times, ModificationSetAndReadBack) {
   EXPECT_EQ(m, feRwTimeToFileTime(rw));
   EXPECT_NE(c, 0u);  // the birth time, or the modification time where none is kept
   EXPECT_EQ(feGetFileTime(0, f, 999), 0u);
+  // An empty path gives 0 and leaves the times as they are.
+  c = m = 7;
+  EXPECT_EQ(feGetFileTimes(0, str(""), &c, &m), stOk);
+  EXPECT_EQ(c + m, 14u);
+  EXPECT_EQ(feGetFileTime(0, str(""), feTimeModification), 0u);
 
   // The creation time cannot be set: it is left, and said so.
   EXPECT_EQ(feSetFileTime(0, f, rw - 100, rw + 1, false, false, nullptr), stOk);

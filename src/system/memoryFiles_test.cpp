@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "hexBytes.h"
+#include "logCapture.h"
+#include "system/fileEngine.h"
+#include "system/stringFiles.h"
 #include "testEnv.h"
 
 namespace {
@@ -66,7 +69,8 @@ TEST(LoadFromFile, RegionsAreCheckedBeforeAnythingIsAllocated) {
     uint64_t offset, count;
     uint32_t size;
   };
-  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}}) {
+  // The last: no element, but one larger than the file (the empty array would take two).
+  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}, tcase{2, 0, 0x80000000u}}) {
     DA b{};
     EXPECT_EQ(memLoadDA(fd, c.offset, c.count, c.size, &b), stFail);
     EXPECT_EQ(b.data, nullptr);
@@ -77,6 +81,51 @@ TEST(LoadFromFile, RegionsAreCheckedBeforeAnythingIsAllocated) {
   EXPECT_EQ(memLoadFDA(fd, ~0ull - 3, 8, &f), stInvalid);
   EXPECT_EQ(memLoadFDA(-1, 0, 1, &f), stInvalid);
   EXPECT_EQ(f.data, nullptr);
+  ::close(fd);
+}
+
+// A sparse file far larger than any memory: 2 TiB that take no disk space.
+std::string hugeSparseFile() {
+  std::string path = testenv::freshDir("huge") + "/huge.bin";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  bool ok = ::ftruncate(fd, off_t{1} << 41) == 0;
+  ::close(fd);
+  return ok ? path : std::string();
+}
+
+TEST(LoadFromFile, RegionsBeyondWhatCanBeHeldAreRefusedUnallocated) {
+  const std::string path = hugeSparseFile();
+  if (path.empty()) GTEST_SKIP() << "no sparse files of 2 TiB here";
+  logCapture log;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  DA a{};
+  EXPECT_EQ(memLoadDA(fd, 0, uint64_t{1} << 41, 1, &a), stNoMemory);
+  EXPECT_FALSE(memDAHasData(&a));
+  FDA f{};
+  EXPECT_EQ(memLoadFDA(fd, 0, uint64_t{1} << 40, &f), stNoMemory);
+  EXPECT_EQ(log.count("region too large to hold"), 2u);
+  ::close(fd);
+  strBlock path16 = strFromFileName(path);
+  strBlock text = strLoadFile(path16, 0, 0xFFFFFFFF, encUtf8);
+  EXPECT_EQ(strLength(text), 0u);
+  EXPECT_TRUE(log.has("feRsFile: region too large to hold as text, not read"));
+  memFreeDA(&text);
+  memFreeDA(&path16);
+}
+
+TEST(LoadFromFile, ReadsGoThroughTheFileLayerWithItsLines) {
+  // A folder's descriptor: its size admits the region, its read fails.
+  logCapture log;
+  const std::string d = testenv::freshDir("notAFile");
+  int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  if (pf::fileSizeOf(fd) < 16) GTEST_SKIP() << "folders here have no size";
+  FDA f{};
+  EXPECT_EQ(memLoadFDA(fd, 0, 16, &f), stFail);
+  EXPECT_FALSE(f.data);
+  EXPECT_TRUE(log.has("readFile error: offset:0, segment:16, read:0")) << (log.all().empty() ? "" : log.all().back());
   ::close(fd);
 }
 

@@ -1,7 +1,9 @@
 // Strings in text files: whole text files loaded with the encoding
 // detection of the file engine and saved as UTF-8 without a byte-order mark.
 //
-// A string argument carrying strTempMark is freed once on every path.
+// Ownership: strSaveFile frees a text carrying strTempMark, once, on every
+// path; strLoadFile leaves its path as it is. (The store routines of
+// core/stringStores.h free a string only when their free flag is set.)
 #pragma once
 #include <cstdint>
 

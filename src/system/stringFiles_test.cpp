@@ -1,10 +1,12 @@
 #include "system/stringFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "logCapture.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/sysError.h"
@@ -43,6 +45,16 @@ TEST(StringFiles, SaveWritesTheWholeFileAnew) {
   std::vector<pf::folderEntry> e;
   pf::listFolder(d.c_str(), &e);
   EXPECT_EQ(e.size(), 3u);  // no temp file left behind
+}
+
+TEST(StringFiles, AReadOnlyFileIsNotReplaced) {
+  logCapture log;
+  std::string f = testenv::writeFile(testenv::freshDir("readOnly") + "/list.txt", "old");
+  ::chmod(f.c_str(), 0444);  // by the mode bits: the tests may run as root
+  EXPECT_TRUE(feIsReadOnly(path(f)));
+  EXPECT_EQ(strSaveFile(strFromView(u"new", true), path(f), true, false), stAccessDenied);
+  EXPECT_EQ(testenv::readFile(f), "old");
+  EXPECT_TRUE(log.has("feWriteWholeFile: file not written: " + f + " : 22.102 : 5")) << log.all().back();
 }
 
 TEST(StringFiles, LoadRegionsAndMissingFiles) {

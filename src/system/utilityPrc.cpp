@@ -1,5 +1,6 @@
 // The process runner of the utility layer: uPrc and uStartProcess on the
 // platform's child processes.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
 #include "platform/thisProcess.h"
+#include "platform/utf8.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/utilityPrc.h"
@@ -44,10 +46,20 @@ statusCode prcCreateCaptureFile(bool txt, std::string* path, pf::fileHandle* fd)
   }
 }
 
-bool hasEscapedBytes(const strBlock& s) {
-  for (char16_t c : strView(s))
-    if (c >= 0xDC80 && c <= 0xDCFF) return true;
-  return false;
+// A block of n units filled by fill(buffer, first, count) in stretches, so
+// that a large output is widened once into its block and never copied.
+template <class Fill>
+strBlock unitsBlock(uint64_t n, Fill fill) {
+  strBlock s{};
+  if (n == 0 || strInit(&s, n) != stOk) return s;
+  char16_t buf[16384];
+  for (uint64_t at = 0; at < n;) {
+    const uint64_t k = std::min<uint64_t>(n - at, sizeof buf / sizeof buf[0]);
+    fill(buf, at, k);
+    strAppendView(&s, std::u16string_view(buf, k));
+    at += k;
+  }
+  return s;
 }
 
 // Output of a tool as text: UTF-8, with bytes that are not UTF-8 kept
@@ -55,31 +67,24 @@ bool hasEscapedBytes(const strBlock& s) {
 // behind a UTF-16LE byte-order mark reads as UTF-16LE and text that is not
 // UTF-8 as ANSI.
 strBlock prcDecode(std::string_view bytes, bool detect) {
-  if (detect && bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) {
-    std::u16string units((bytes.size() - 2) / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-      units[i] = static_cast<char16_t>(uint8_t(bytes[2 + 2 * i]) | uint8_t(bytes[3 + 2 * i]) << 8);
-    return strFromView(units);
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (detect && bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    return unitsBlock((bytes.size() - 2) / 2, [&](char16_t* out, uint64_t first, uint64_t k) {
+      for (uint64_t i = 0; i < k; ++i) out[i] = static_cast<char16_t>(b[2 + 2 * (first + i)] | b[3 + 2 * (first + i)] << 8);
+    });
   }
-  strBlock s = strFromFileName(bytes);
-  if (detect && hasEscapedBytes(s)) {
-    memFreeDA(&s);
-    std::u16string units;
-    units.reserve(bytes.size());
-    for (char b : bytes) units.push_back(strAnsiToWideChar(static_cast<uint8_t>(b)));
-    return strFromView(units);
+  if (detect && !pf::utf8Valid(bytes)) {
+    return unitsBlock(bytes.size(), [&](char16_t* out, uint64_t first, uint64_t k) {
+      for (uint64_t i = 0; i < k; ++i) out[i] = strAnsiToWideChar(b[first + i]);
+    });
   }
-  return s;
+  return strFromFileName(bytes);
 }
 
-// Puts the text into the output: appended, or in place of what it held.
-void deliver(strBlock* output, strBlock text, bool append) {
-  if (append) {
-    strAppend(output, text, true);
-  } else {
-    memFreeDA(output);
-    *output = text;
-  }
+// Puts the text into the output in place of what it held.
+void replaceOutput(strBlock* output, strBlock text) {
+  memFreeDA(output);
+  *output = text;
 }
 
 // The captured file read back whole (at most the output cap).
@@ -144,13 +149,15 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   }
   bool cut = output && r.truncated;
   if (toFile) {
-    if (output && readBack) deliver(output, prcDecode(readCaptureFile(fd, &cut), !utf8), false);
-    else if (output) deliver(output, strFromFileName(tempPath), false);
+    if (output && readBack) replaceOutput(output, prcDecode(readCaptureFile(fd, &cut), !utf8));
+    else if (output) replaceOutput(output, strFromFileName(tempPath));
     pf::closeFile(fd);
     // Nobody else knows the name of a file that is not handed back.
     if (!output || readBack) pf::deleteFile(tempPath.c_str());
   } else if (output) {
-    deliver(output, prcDecode(r.out, false), true);
+    // Widened once, straight into the output; the bytes go at once.
+    strAppendFileName(output, r.out);
+    std::string().swap(r.out);
   }
 
   switch (r.status) {
