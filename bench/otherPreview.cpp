@@ -9,7 +9,7 @@
 //   the decoded PNG files alone (gdiPreviewBlob), 100 files;
 // - Exiftool: the reference for the exiftool step, one `exiftool -j` run over
 //   the same 200 paths (per file: the run's wall time / 200).
-// Items are files.
+// Items are files; the rates are by wall time (exiftool runs in a child).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -71,7 +71,7 @@ void readAll(benchmark::State& state, bool exiftool) {
       req.scnImgInfos = 1;
       req.scnImgPreviews = 1;
       req.imgPreviewSize = 320;
-      req.hqThreshold = 388;
+      req.hqThreshold = 300;  // the default threshold
       req.prfDisarmXFT = !exiftool;
       return req;
     });
@@ -79,10 +79,10 @@ void readAll(benchmark::State& state, bool exiftool) {
 }
 
 void BM_ExiftoolOff(benchmark::State& state) { readAll(state, false); }
-BENCHMARK(BM_ExiftoolOff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExiftoolOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ExiftoolOn(benchmark::State& state) { readAll(state, true); }
-BENCHMARK(BM_ExiftoolOn)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExiftoolOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_EnginePreview(benchmark::State& state) {
   imagingBenchStart();
@@ -96,7 +96,7 @@ void BM_EnginePreview(benchmark::State& state) {
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kEach);
 }
-BENCHMARK(BM_EnginePreview)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnginePreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Exiftool(benchmark::State& state) {
   std::vector<std::string> argv{"/usr/bin/exiftool", "-j"};
