@@ -62,7 +62,8 @@ class stack : public ::testing::Test {
     if (!xftAvailable()) GTEST_SKIP() << "exiftool absent";
     xftRegisterHooks();
     szeRegisterHooks();
-    smdRegisterReaders();
+    const smdReaders readers = smdMediaReaders();
+    setSmdReaders(&readers);
   }
   void TearDown() override {
     setPrefsUpcalls(nullptr);

@@ -27,6 +27,8 @@ enum : uint16_t {
   strIdAupdTempSpace = 8917,    // "failed. Insufficient free Temp disc space. (%lu)"
   strIdAupdBusy = 8918,         // "averted. Catalog is already being updated%@."
   strIdAupdFolderReadOnly = 8997,  // "failed. A needed folder is read-only. (%lu)"
+  strIdCreditsCast = 9119,      // "Cast", then 9120 "Directors", 9121 "Producers",
+                                // 9122 "Screenwriters", 9123 "Studios"
   strIdEpubTitle = 9162,        // "Title", of an e-book's metadata text
   strIdEpubPublisher = 9163,    // "Publisher"
   strIdEpubIdentifier = 9165,   // "Identifier"
