@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "catalogfiles/LoadSave.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "testEnv.h"
@@ -204,6 +205,18 @@ TEST(partialSave, NewUnattendedAndUpdates) {
     EXPECT_EQ(scnPartialOffer(f), r.offer);
   }
   EXPECT_EQ(log.count("scn: can not offer partial save, b/c not enough space on database drive/RCF."), 1u);
+}
+
+// Two scans integrating at once: the first one's end leaves the second's pause.
+TEST(syncPause, CountedPerScan) {
+  const uint32_t before = lsSyncThreadPauses();
+  lsSyncThreadPause();
+  lsSyncThreadPause();
+  lsSyncThreadResume();
+  EXPECT_EQ(lsSyncThreadPauses(), before + 1);
+  lsSyncThreadResume();
+  lsSyncThreadResume();  // a scan that never paused
+  EXPECT_EQ(lsSyncThreadPauses(), before);
 }
 
 }  // namespace
