@@ -9,6 +9,7 @@
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
+#include "readers/media/miOtherPreview.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -120,6 +121,7 @@ smdReaders smdMediaReaders() {
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;
+  t.otherPreview = miOtherPreviewReader;
   return t;
 }
 
