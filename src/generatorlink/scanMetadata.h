@@ -300,7 +300,7 @@ statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r);
 
 // Reads the command (or reply) in the block into a new record, which the
 // caller frees (smdFreeResult). A block that cannot be locked, or whose
-// image fails its size or guards (logged), gives an empty record.
+// image fails its size or guards (logged), gives an empty record of size 0.
 smdCommandRecord smdGetCommandData(uint32_t blockId);
 
 // The host's test of an answered init block: size 142, the three guards and
