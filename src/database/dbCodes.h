@@ -119,6 +119,7 @@ constexpr uint32_t dbFirstCatalogCounter = 22;
 // String ids of the texts the database shows or stores.
 enum : uint32_t {
   strIdNewCatalog = 12,         // "New Catalog"
+  strIdNewCatFolder = 13,       // "New Catalog Folder"
   strIdCopyright = 8400,        // "Copyright"
   strIdCreator = 9164,          // "Creator"
   strIdPublicationDate = 9263,  // "Publication Date"

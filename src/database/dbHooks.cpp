@@ -15,6 +15,7 @@ statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
 statusCode defCheck(CatHeader*) { return stOk; }
 statusCode defReload(uint32_t) { return stOk; }
 void defLogStorage() {}
+statusCode defDeleteFolderInfo(const strBlock&) { return stOk; }
 
 bool defPresent(blobWriter*) { return false; }
 uint64_t defSectionSize(blobWriter*) { return 0; }
@@ -48,6 +49,7 @@ statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* le
 uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
+strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -63,13 +65,13 @@ int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return st
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};

@@ -236,6 +236,20 @@ smdCommandRecord smdGetCommandData(uint32_t blockId) {
   return r;
 }
 
+smdInitData smdHostInit(uint32_t hostThread, const smdTasks& tasks) {
+  smdInitData init{};
+  init.size = smdInitSize;
+  init.version = smdVersion;
+  init.threadId = hostThread;
+  init.host64 = 1;
+  init.guard1 = init.guard2 = init.guard3 = smdGuard;
+  init.inputEvent = smdInputEventFd;
+  init.outputEvent = smdOutputEventFd;
+  init.commandSize = smdCommandSize;
+  init.tasks = tasks;
+  return init;
+}
+
 bool smdCheckInitData(const smdInitData& init) {
   const bool g1 = init.guard1 == smdGuard, g2 = init.guard2 == smdGuard, g3 = init.guard3 == smdGuard;
   if (init.size == smdInitSize && g1 && g2 && g3 && init.commandSize == smdCommandSize) return true;

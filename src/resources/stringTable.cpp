@@ -20,6 +20,7 @@ constexpr entry kTable[] = {
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
     {12, u"New Catalog"},
+    {13, u"New Catalog Folder"},
     // Medium kinds (id = kind + 16).
     {16, u"Local Disk"},
     {17, u"Floppy Disk"},
@@ -77,6 +78,8 @@ constexpr entry kTable[] = {
     {70, u"ZFS (OpenZFS)"},
     {71, u"Other (Linux or unknown file system)"},
     {72, u"Catalog"},
+    {73, u"Folder"},
+    {74, u"Item"},
     // Archive formats.
     {80, u"StuffIt format"},
     {81, u"Compact Pro format"},
@@ -100,6 +103,13 @@ constexpr entry kTable[] = {
     {8207, u"Items"},
     {8212, u"Volume"},
     {8213, u"Path"},
+    {8238,
+     u"You are about to delete a catalog folder with all the catalogs and catalog folders in it.\n\nThe respective "
+     u"files will be physically deleted from your disk.\n\nThis can not be undone ! Are you sure you want to do "
+     u"this ?"},
+    {8239,
+     u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
+     u"that you inspect these files and delete the folder manually."},
     // Audio tag texts.
     {8247, u" kbps"},
     {8255, u"Media Info"},
@@ -226,6 +236,10 @@ constexpr entry kTable[] = {
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
+    {8819, u"Please select the desired new location for this catalog"},
+    {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
+    {8821, u"a new volume or path"},
+    {8822, u"that volume"},
     {8890, u"Width"},
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},

@@ -8,8 +8,19 @@ namespace {
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
 void headlessWaitCursor(bool) {}
+bool headlessChooseFolder(strBlock*, uint32_t, const strBlock&) { return false; }
+uint16_t headlessMessageBox(const strBlock&, uint32_t style, const strBlock&) {
+  return (style & 0x0F) == uiBoxYesNo ? uiAnswerNo : uiAnswerCancel;
+}
+void headlessShowError(uint32_t) {}
+void headlessBeep(uint32_t) {}
+statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
+void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
+uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
+                                         headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
+                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel}};
 
 }  // namespace
 
