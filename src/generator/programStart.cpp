@@ -12,6 +12,7 @@
 #include "prefs/options.h"
 #include "readers/image/imageDbHooks.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miMOV.h"
 #include "readers/media/miXpdf.h"
 #include "scan/driveEngine.h"
 #include "tools/ffmpegEngine.h"
@@ -43,5 +44,6 @@ void programRegister(programKind kind) {
   smdReaders readers{};
   readers.raw = rawReadEntry;
   readers.jpeg = miGetJPEGInfo;
+  readers.mov = miMOV;
   setSmdReaders(&readers);
 }
