@@ -29,6 +29,7 @@ void defInit(blobIndex* index) {
 }
 
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
+strBlock defUncShare(const strBlock&) { return strFromView(u""); }
 
 bool defReadOnly(const Token*) { return false; }
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
@@ -65,7 +66,7 @@ strBlock defCodecName(uint32_t) { return strBlock{}; }
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef}};

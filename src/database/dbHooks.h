@@ -65,9 +65,12 @@ struct dbDriveHooks {
   // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
   // when given. Default: 0.
   int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+  // drveUncShare: a new string with the share part of a share path
+  // ("//server/share/x" gives "share"). Default: empty.
+  strBlock (*uncShare)(const strBlock& unc);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare};
   }
 };
 

@@ -461,5 +461,6 @@ void drveRegisterHooks() {
   setPrefsDriveHooks(&h);
   dbDriveHooks d{};
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
+  d.uncShare = drveUncShare;
   dbSetDriveHooks(&d);
 }
