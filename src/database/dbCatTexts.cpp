@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/conversion.h"
@@ -62,8 +63,7 @@ void cutTo(std::u16string* s, uint32_t n) {
 // header's flags, else Windows-1252), U always UTF-8, 8 always 8-bit text.
 enum class form { catalog, utf8, ansi };
 
-// The entry's text, at most maxLength units (0 = whole); only as many bytes
-// are decoded as that many units can take.
+// The entry's text, at most maxLength units (0 = whole).
 std::u16string storeText(uint32_t catId, uint32_t type, form f, uint32_t maxLength = 0) {
   FDA* store = dbCatNames();
   if (!store || catId == dbNoCatalog) return {};
@@ -72,15 +72,15 @@ std::u16string storeText(uint32_t catId, uint32_t type, form f, uint32_t maxLeng
     const CatHeader* h = dbFindCatPtr(catId);
     ansi = h && !(h->flags & catFlagUtf8Texts);
   }
-  const uint32_t maxBytes = maxLength == 0 ? 0 : ansi ? maxLength : (maxLength > 0x3FFFFFFFu ? 0 : maxLength * 4);
-  strBlock s;
+  strBlock s{};
   {
     dbCatNamesLock lock;
-    s = ansi ? fdaGetAnsiString(store, catId, type, maxBytes) : fdaGetString(store, catId, type, -1, maxBytes);
+    uint32_t length = 0;
+    uint8_t* data = nullptr;
+    if (store->used && memGetFDA(store, catId, type, &length, &data) == stOk)
+      s = dbStoredText(data, length, ansi, maxLength);
   }
-  std::u16string v = take(s);
-  cutTo(&v, maxLength);
-  return v;
+  return take(s);
 }
 
 // ---- catalogs ---------------------------------------------------------------------------
@@ -391,6 +391,25 @@ strBlock fieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t
 }
 
 }  // namespace
+
+strBlock dbStoredText(const uint8_t* bytes, uint64_t length, bool ansi, uint32_t maxLength) {
+  if (!bytes || length == 0) return emptyText();
+  if (ansi) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(bytes, 0, length));
+    if (end) length = static_cast<uint64_t>(end - bytes);
+  }
+  // A unit takes at most three UTF-8 bytes (a pair of units four), so the
+  // first 3 x maxLength bytes, cut back to a character's start, hold the
+  // text that is kept.
+  if (maxLength && length > (ansi ? maxLength : uint64_t(maxLength) * 3)) {
+    length = ansi ? maxLength : uint64_t(maxLength) * 3;
+    while (!ansi && length > 0 && (bytes[length] & 0xC0) == 0x80) --length;
+  }
+  strBlock s = ansi ? strFromAnsi(reinterpret_cast<const char*>(bytes), length) : strFromUtf8(bytes, length);
+  std::u16string v = take(s);
+  cutTo(&v, maxLength);
+  return strFromView(v);
+}
 
 std::vector<uint16_t> dbCatTextFieldIds(uint16_t kind) {
   std::vector<uint16_t> ids;

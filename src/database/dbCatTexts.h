@@ -31,6 +31,12 @@
 #include "core/stringEngine.h"
 #include "core/token.h"
 
+// The text of stored bytes, UTF-8 or (ansi) Windows-1252 up to the first
+// zero byte, at most maxLength UTF-16 units (0 = whole), never cut inside a
+// pair; only as many bytes as that many units can take are decoded. An
+// empty text for no bytes.
+strBlock dbStoredText(const uint8_t* bytes, uint64_t length, bool ansi, uint32_t maxLength);
+
 // The field ids each kind has a row for (ascending), so that callers such as
 // the column chooser, and the tests, walk the same rows as the texts.
 std::vector<uint16_t> dbCatTextFieldIds(uint16_t kind);

@@ -123,6 +123,8 @@ enum : uint32_t {
   strIdAudioCd = 21,            // "Audio-CD" (medium kind 5)
   strIdExtAudioCd = 27,         // "Extended Audio CD" (medium kind 11)
   strIdFolderOn = 8350,         // "folder on "
+  strIdTrackOf = 8605,          // "%i of %i"
+  strIdTrackFile = 8620,        // "Track%02u.cda"
   strIdYes = 8526,
   strIdNo = 8527,
   strIdFormatLegacy = 8948,     // "Brontal Legacy"

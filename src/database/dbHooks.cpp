@@ -6,6 +6,7 @@
 #include "core/stringEngine.h"
 #include "database/database.h"
 #include "platform/sysInfo.h"
+#include "resources/stringTable.h"
 
 #include <atomic>
 
@@ -62,17 +63,28 @@ int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int
 int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
+strBlock defAccessPath(const Token*) { return strFromView(u""); }
+strBlock defColumnValue(const Token*, uint32_t, uint32_t, int32_t) { return strFromView(u""); }
+int16_t defExifText(const uint8_t*, uint32_t, uint32_t, strBlock*, int32_t) { return stFail; }
+bool defMediaClass(const uint8_t*, uint32_t) { return false; }
+strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(u""); }
+statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
+strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
-    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
-constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
+    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,
+     defExifText}};
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
+                                                          defMediaClass, defRecordText, defRecordText, defRecordText,
+                                                          defAudioValue, defDescription}};
+constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
@@ -85,6 +97,7 @@ const dbModuleHooks& dbModules() { return g_modules.get(); }
 const dbFindHooks& dbFind() { return g_find.get(); }
 const dbImageReaderHooks& dbImageReaders() { return g_imageReaders.get(); }
 const dbMediaReaderHooks& dbMediaReaders() { return g_mediaReaders.get(); }
+const dbAudioTagHooks& dbAudioTags() { return g_audioTags.get(); }
 
 void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
 void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
@@ -93,6 +106,7 @@ void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
 void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
 void dbSetImageReaderHooks(const dbImageReaderHooks* t) { g_imageReaders.set(t); }
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t) { g_mediaReaders.set(t); }
+void dbSetAudioTagHooks(const dbAudioTagHooks* t) { g_audioTags.set(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);

@@ -68,9 +68,13 @@ struct dbDriveHooks {
   // drveUncShare: a new string with the share part of a share path
   // ("//server/share/x" gives "share"). Default: empty.
   strBlock (*uncShare)(const strBlock& unc);
+  // drveGtlfp: a new string with the full path of the catalog's or item's
+  // file or volume on this computer, without asking for the medium; empty
+  // when it cannot be reached. Default: empty.
+  strBlock (*accessPath)(const Token* t);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare, &dbDriveHooks::accessPath};
   }
 };
 
@@ -107,9 +111,13 @@ struct dbFindHooks {
   // fndeGetHitRef: the token of the catalog object the hit stands for (an
   // item token, or a catalog token for a catalog hit): 0. Default: 22002.
   statusCode (*hitRef)(uint32_t findId, uint32_t hit, Token* out);
+  // fndeColumnValue: a new string with the found item's text of the field
+  // (maximum length and form as dbTokenText takes them). Default: empty.
+  strBlock (*columnValue)(const Token* t, uint32_t fieldId, uint32_t maxLength, int32_t form);
 
   static constexpr auto members() {
-    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef};
+    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,
+                      &dbFindHooks::columnValue};
   }
 };
 
@@ -139,12 +147,16 @@ struct dbImageReaderHooks {
   // A number of the EXIF record (102 focal length, 103 ISO speed): 0 and the
   // number. Default: -1.
   int16_t (*exifNumber)(const uint8_t* record, uint32_t length, uint32_t field, uint32_t* out);
+  // The display text of an EXIF field in *out (form: a date form, -1 the
+  // field's own): 0, or -1 when the field has none. Default: -1.
+  int16_t (*exifFieldText)(const uint8_t* record, uint32_t length, uint32_t field, strBlock* out, int32_t form);
 
   static constexpr auto members() {
     return std::tuple{&dbImageReaderHooks::iptcNewRecord,   &dbImageReaderHooks::iptcSetRating,
                       &dbImageReaderHooks::iptcGetHeader,   &dbImageReaderHooks::iptcSetText,
                       &dbImageReaderHooks::iptcBuildRecord, &dbImageReaderHooks::iptcFreeParsed,
-                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber};
+                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber,
+                      &dbImageReaderHooks::exifFieldText};
   }
 };
 
@@ -153,10 +165,39 @@ struct dbMediaReaderHooks {
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
+  // The media class of a record (media type 1-1000 audio, 1001-2000 image,
+  // 2001-3000 video). Default: false.
+  bool (*miIsAudio)(const uint8_t* record, uint32_t length);
+  bool (*miIsImage)(const uint8_t* record, uint32_t length);
+  bool (*miIsVideo)(const uint8_t* record, uint32_t length);
+  // Display texts of a record by attribute code (images 220-225, video 15
+  // and 320-329, audio '|' duration, '{' channels, 'x' bit rate, 'y'
+  // sampling rate). Default: empty.
+  strBlock (*miImageText)(const uint8_t* record, uint32_t length, uint32_t code);
+  strBlock (*miVideoText)(const uint8_t* record, uint32_t length, uint32_t code);
+  strBlock (*miAudioText)(const uint8_t* record, uint32_t length, uint32_t code);
+  // An audio value ('|' the duration in seconds): 0 and the value. Default: -1.
+  statusCode (*miAudioValue)(const uint8_t* record, uint32_t length, uint32_t code, uint32_t* out);
+  // dbItemMediaInfoText: the one-line description of a catalogued item's
+  // record (second: its second form); "n.a." without one. Default: "n.a.".
+  strBlock (*itemDescription)(uint32_t catId, uint32_t itemId, bool second);
 
   static constexpr auto members() {
-    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName};
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
+                      &dbMediaReaderHooks::miIsAudio,    &dbMediaReaderHooks::miIsImage,
+                      &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
+                      &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
+                      &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription};
   }
+};
+
+// The audio tag record (item data 0x10001), read by the audio readers.
+struct dbAudioTagHooks {
+  // The text of a field (1-8 the strings, 66-72 the numbers as texts); empty
+  // when it has none. Default: empty.
+  strBlock (*audioTagText)(const uint8_t* record, uint32_t length, uint32_t code);
+
+  static constexpr auto members() { return std::tuple{&dbAudioTagHooks::audioTagText}; }
 };
 
 const dbCatFileHooks& dbCatFiles();
@@ -166,6 +207,7 @@ const dbModuleHooks& dbModules();
 const dbFindHooks& dbFind();
 const dbImageReaderHooks& dbImageReaders();
 const dbMediaReaderHooks& dbMediaReaders();
+const dbAudioTagHooks& dbAudioTags();
 
 // Register a table (core/serviceTable.h): null entries keep their defaults;
 // nullptr restores all.
@@ -176,6 +218,7 @@ void dbSetModuleHooks(const dbModuleHooks* t);
 void dbSetFindHooks(const dbFindHooks* t);
 void dbSetImageReaderHooks(const dbImageReaderHooks* t);
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t);
+void dbSetAudioTagHooks(const dbAudioTagHooks* t);
 
 // The tick source of the database (milliseconds of the monotonic clock, 32
 // bits, compared by unsigned difference). Tests set their own; nullptr

@@ -197,6 +197,7 @@ constexpr entry kTable[] = {
     {8610, u"Layer 2"},
     {8611, u"Layer 3"},
     {8612, u" kbps (VBR)"},
+    {8620, u"Track%02u.cda"},
     {8621, u"Sampling Rate"},
     {8622, u"Channels"},
     // The retry question of the file layer and its verbs.
