@@ -87,7 +87,7 @@ inline void install() {
     }
     return st;
   };
-  h.readIndex = [](blobIndex* index, uint64_t s, pf::fileHandle fd) -> statusCode {
+  h.readIndex = [](blobIndex* index, uint64_t s, pf::fileHandle fd, uint64_t) -> statusCode {
     uint8_t head[32], ih[20];
     if (pf::readAt(fd, s, head, 32) != 32) return stFail;
     if (std::memcmp(head, "DAEDFEEB", 8) != 0) return -2;

@@ -35,6 +35,30 @@ inline CatHeader dbTestHeader(uint32_t catId = 0) {
   return h;
 }
 
+// A new catalog's header (never saved: format 0, every block changed) whose
+// fields hold distinct values, for tests that write it and read it back.
+inline CatHeader dbTestNewHeader() {
+  CatHeader h = dbTestHeader();
+  h.format = catFormatNew;
+  h.headerSize = 144;
+  h.changedFlags = catChangedNew;
+  h.capacity = 0x123456789ull;
+  h.freeBytes = 0x23456789ull;
+  h.created = 30000001;
+  h.volumeCreated = 30000002;
+  h.volumeModified = 30000003;
+  h.updated = 30000004;
+  h.updatedBy = 0x57070700;
+  h.mediumKind = 27;
+  h.fileSystem = 16;
+  h.createdBy = 0x57060000;
+  h.catOptions = 1;
+  h.fileWord2 = 0xA1B2C3D4;
+  h.fileWord3 = 0x0BADF00D;
+  h.flags |= 3u << catFlagLabelShift;
+  return h;
+}
+
 // The texts FDA of a catalog: entries (type, bytes), all with the id.
 inline FDA dbTestTexts(uint32_t catId, std::initializer_list<std::pair<uint32_t, std::string>> entries) {
   FDA f{};

@@ -329,6 +329,60 @@ Token dbCatToken(uint32_t catId) {
   return Token{tokenKindCatalog, folder, catId, dbNoCatalog, 0};
 }
 
+// ---- a catalog's data in memory ---------------------------------------------------------
+
+bool dbCatDataCounts(const CatHeader* h, uint64_t* items, uint64_t* dataUsed) {
+  if (!h) return false;
+  std::shared_lock g(list().lock);
+  const bool loaded = h->itemTable.capacity != 0;
+  if (items) *items = loaded ? uint64_t(h->itemTable.count) : 0;
+  if (dataUsed) *dataUsed = loaded && h->itemData.data ? uint64_t(h->itemData.used) : 0;
+  return loaded;
+}
+
+void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs) {
+  if (!h) return;
+  std::unique_lock g(list().lock);
+  h->itemTable = items;
+  h->itemData = data;
+  h->blobs = blobs;
+}
+
+void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
+  if (!h) return;
+  std::unique_lock g(list().lock);
+  if (items) *items = h->itemTable;
+  if (data) *data = h->itemData;
+  if (blobs) *blobs = h->blobs;
+  memDetachDA(&h->itemTable);
+  memDetachFDA(&h->itemData);
+  h->blobs = blobIndex{};
+}
+
+statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh) {
+  std::unique_lock g(list().lock);
+  int64_t i = indexOf(list(), catId);
+  if (i < 0) return stNotFound;
+  CatHeader* h = list().headers[static_cast<size_t>(i)];
+  if (h->itemTable.capacity) return stFail;
+  CatHeader n = fresh;
+  n.catalogId = h->catalogId;
+  n.parentFolderId = h->parentFolderId;
+  n.useFlags = dbHdrLoad(h->useFlags);
+  n.mark = h->mark;
+  n.lastUseTick = h->lastUseTick;
+  n.fileReadOnly = h->fileReadOnly;
+  n.itemTable = h->itemTable;
+  n.itemData = h->itemData;
+  n.blobs = h->blobs;
+  n.trackCountCache = 0;
+  n.onlineState = -1;
+  n.onlineTick = 0xFFFFFFFFu;
+  *h = n;
+  list().version.fetch_add(1, std::memory_order_release);
+  return stOk;
+}
+
 statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary) {
   CatHeader h{};
   h.catalogId = temporary ? dbTempCatalogId() : dbNextCatalogId();

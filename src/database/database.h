@@ -25,6 +25,20 @@
 //   Every other field is written by the one operation that owns the catalog at
 //   the time (its load, scan, update or save, each under its use bit) and read
 //   in place by the others.
+// - Loading a catalog's data (the catalog files' lsLoadCatData) claims use
+//   flag 2 by compare-and-swap (dbCatClaimUse): of two threads loading one
+//   catalog exactly one loads, the other is told at once (-1). The loader
+//   installs the item table, the item data store and the BLOB index into the
+//   header under the list's lock (dbInstallCatData), and unloading takes them
+//   out the same way (dbTakeCatData); whether a catalog is loaded is read
+//   under that lock too (dbCatDataCounts).
+// - An unload never frees what another thread reads: a thread that walks a
+//   catalog's items holds a busy mark in useFlags while it does, and the
+//   memory quota unloads only idle catalogs (useFlags at most 1). The unload
+//   claims use flag 2 itself, so that it never meets a load or a save.
+// - The bytes the loaded catalogs hold (dbCatDataBytes) are one atomic count.
+// - Tick counts (dbTick, lastUseTick) are milliseconds of the monotonic
+//   clock as 32 bits, compared by their unsigned difference.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -44,6 +58,9 @@ struct blobIndex {
   uint32_t gap;
   uint64_t total;
 };
+// Kinds of BLOB (four characters, the first in the most significant byte).
+constexpr uint32_t blobKindPreview = 0x6B617465;  // 'kate': an item's preview picture
+constexpr uint32_t blobKindAudio = 0x6C75646F;    // 'ludo': an audio clip of an audio file
 
 // One item record of a catalog's item table (kept in ascending item id; items
 // stand parent before child). Stored as these 36 bytes, little-endian.
@@ -202,6 +219,25 @@ statusCode dbRemoveCatHeader(uint32_t catId);
 // The catalog's token {kind 2, parent folder id, catalog id, 0xFFFFFFFF}; the
 // parent folder is 0 for a catalog not in the list.
 Token dbCatToken(uint32_t catId);
+
+// ---- a catalog's data in memory (see the concurrency rules above) -------------------------
+
+// True when the header has an item table; the number of its records and the
+// bytes its item data store uses when asked.
+bool dbCatDataCounts(const CatHeader* h, uint64_t* items = nullptr, uint64_t* dataUsed = nullptr);
+// Puts a loaded catalog's descriptors into its header (which takes them
+// over), under the list's lock.
+void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs);
+// Takes the descriptors out again, leaving the header without data; the
+// caller frees what it got.
+void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs);
+// Puts a header read anew from the catalog's file in the place of the one in
+// the list, under the list's lock. The header keeps its address, id, parent
+// folder, busy marks, catalog-tree mark, last-load tick and read-only flag;
+// the cached answers are forgotten (the UUID checksum and used size come
+// from the new header). An unloaded catalog only (its data would be lost):
+// 0, 22002 when the catalog is unknown, -1 while it is loaded.
+statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh);
 
 // ---- flag words --------------------------------------------------------------------------
 

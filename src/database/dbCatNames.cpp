@@ -47,6 +47,7 @@ ceForm dbCatEntryForm(uint32_t type) {
     case ceGenre:
     case ceYear: return ceForm::ansi;
     case ceVolumeSerial:
+    case ceVolumeIcon:
     case ceDiscRecord:
     case ceScanSettings:
     case ceScanStatistics:

@@ -33,6 +33,7 @@ enum : uint32_t {
   ceComment = 2,          // catalog form
   ceVolumeName = 4,       // catalog form
   ceFileName = 5,         // UTF-8
+  ceVolumeIcon = 6,       // 1,281 bytes: the volume icon of a legacy catalog
   ceFileSystemName = 11,  // catalog form
   ceVolumeSerial = 12,    // u32
   ceStartPath = 13,       // catalog form; the stored start path (below)

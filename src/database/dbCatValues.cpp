@@ -7,6 +7,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
 #include "database/dbSave.h"
+#include "database/dbUnload.h"
 #include "database/database.h"
 #include "system/debug.h"
 
@@ -100,7 +101,7 @@ uint64_t dbCatUsedSize(uint32_t catId) {
     sum += it->size;
   }
   dbHdrStore(h->usedSizeCache, sum);
-  if (!wasLoaded) dbCatFiles().unloadCatalog(catId, false);
+  if (!wasLoaded) dbUnloadCatalog(catId, false, false, nullptr);
   return sum;
 }
 
@@ -129,6 +130,8 @@ uint64_t dbCatTotals(catTotals* out) {
 }
 
 // ---- UUIDs ----------------------------------------------------------------------------
+
+uint32_t dbUUIDChecksum(std::string_view utf8) { return uuidSum(uuidKey(utf8)); }
 
 void dbSetCatUUIDSum(uint32_t catId, uint32_t sum) {
   if (CatHeader* h = dbGetCatPtr(catId)) dbHdrStore(h->uuidChecksum, sum);

@@ -6,6 +6,7 @@
 // texts only where the checksums agree (0: not computed, always compared).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -47,6 +48,8 @@ uint64_t dbCatTotals(catTotals* out);
 // ---- UUIDs ----------------------------------------------------------------------------
 
 void dbSetCatUUIDSum(uint32_t catId, uint32_t sum);
+// The checksum the look-ups compare for a UUID text (UTF-8 bytes as stored).
+uint32_t dbUUIDChecksum(std::string_view utf8);
 uint32_t dbCatUUIDSum(uint32_t catId);  // 0xFFFFFFFF when unknown
 // Gives the catalog a new UUID (unless its token is read-only), stores its
 // checksum, marks the texts changed and, with save, saves the catalog. 0.

@@ -48,7 +48,6 @@ statusCode loadTwoTopItems(uint32_t catId, int32_t, int32_t) {
   for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
   return stOk;
 }
-int g_unloads = 0;
 
 TEST(CatalogValues, UsedSizeOfVolumeAndFolderCatalogs) {
   dbTestStorage storage;
@@ -70,21 +69,14 @@ TEST(CatalogValues, UsedSizeOfVolumeAndFolderCatalogs) {
 
   dbCatFileHooks files{};
   files.loadCatData = loadTwoTopItems;
-  files.unloadCatalog = [](uint32_t catId, bool) -> statusCode {
-    ++g_unloads;
-    memFreeDA(&dbGetCatPtr(catId)->itemTable);
-    return stOk;
-  };
   dbSetCatFileHooks(&files);
   // A used-size entry too short to hold the size counts as missing.
   folder.catalogId = dbNextCatalogId();
   const uint32_t summed = dbTestAdd(folder, {{ceUsedSize, std::string(4, '\x7f')}});
-  g_unloads = 0;
   EXPECT_EQ(dbCatUsedSize(summed), 350u);
-  EXPECT_EQ(g_unloads, 1);
+  EXPECT_EQ(dbGetCatPtr(summed)->itemTable.capacity, 0u);  // unloaded again
   dbGetCatPtr(summed)->fileCount = 99;
   EXPECT_EQ(dbCatUsedSize(summed), 350u);  // from the cache
-  EXPECT_EQ(g_unloads, 1);
   folder.fileCount = 0;
   folder.catalogId = dbNextCatalogId();
   EXPECT_EQ(dbCatUsedSize(dbTestAdd(folder)), 0u);

@@ -5,6 +5,7 @@
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
+#include "database/dbCatEvents.h"
 #include "platform/sysInfo.h"
 #include "resources/stringTable.h"
 
@@ -13,7 +14,6 @@
 namespace {
 
 statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
-statusCode defUnload(uint32_t, bool) { return stOk; }
 statusCode defCheck(CatHeader*) { return stOk; }
 statusCode defReload(uint32_t) { return stOk; }
 void defLogStorage() {}
@@ -21,7 +21,7 @@ void defLogStorage() {}
 bool defPresent(blobWriter*) { return false; }
 uint64_t defSectionSize(blobWriter*) { return 0; }
 statusCode defWriteSection(blobWriter*, pf::fileHandle, uint64_t) { return stOk; }
-statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle) { return -2; }
+statusCode defReadIndex(blobIndex*, uint64_t, pf::fileHandle, uint64_t) { return -2; }
 statusCode defWriteHeader(blobIndex*, uint64_t, uint64_t, pf::fileHandle) { return stFail; }
 void defInit(blobIndex* index) {
   if (!index) return;
@@ -40,6 +40,8 @@ statusCode defFoundText(const Token*, uint32_t, strBlock text) {
 statusCode defFoundRating(const Token*, int32_t) { return stFail; }
 statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
 bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
+bool defHasEvents(uint32_t catId) { return dbCatEventsUsesCatalog(catId); }
+statusCode defVerify(uint32_t) { return stOk; }
 
 statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* length) {
   if (copy) *copy = nullptr;
@@ -71,12 +73,12 @@ strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(
 statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defUnload, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
-    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob}};
+    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,

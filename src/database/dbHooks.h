@@ -24,8 +24,6 @@ struct dbCatFileHooks {
   // in memory (lsLoadCatData): 0 when loaded. Default: -1 (the load fails;
   // tests fill the tables directly).
   statusCode (*loadCatData)(uint32_t catId, int32_t ask, int32_t flag);
-  // Frees a catalog's items again (dbUnloadCatalog). Default: 0.
-  statusCode (*unloadCatalog)(uint32_t catId, bool save);
   // Compares the catalog file's header with the record before a save
   // (lsCheckCatalog): stCatWholeFile, stCatChangedOnDisk or 0. Default: 0.
   statusCode (*checkCatalog)(CatHeader* header);
@@ -35,7 +33,7 @@ struct dbCatFileHooks {
   void (*logStorage)();
 
   static constexpr auto members() {
-    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::unloadCatalog, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
   }
 };
 
@@ -47,8 +45,9 @@ struct dbBlobHooks {
   uint64_t (*sectionSize)(blobWriter* w);
   // Writes the writer's section at the offset. Default: 0.
   statusCode (*writeSection)(blobWriter* w, pf::fileHandle fd, uint64_t offset);
-  // Reads a section's header and index at the offset. Default: -2.
-  statusCode (*readIndex)(blobIndex* index, uint64_t offset, pf::fileHandle fd);
+  // Reads a section's header and index at the offset, holding them against
+  // the BLOB zone of zoneSize bytes there. Default: -2.
+  statusCode (*readIndex)(blobIndex* index, uint64_t offset, pf::fileHandle fd, uint64_t zoneSize);
   // Writes the section header at newOffset for a section whose index and data
   // stay where they are (the gap becomes gap + old - new). Default: -1.
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
@@ -91,9 +90,14 @@ struct dbModuleHooks {
   // True when the BLOB index holds a BLOB of the kind for the item's preview
   // item (dbItemHasBlob). Default: false.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
+  // True when the list of catalog event data holds the catalog. Default:
+  // dbCatEventsUsesCatalog (tests of the memory quota script it).
+  bool (*catHasEvents)(uint32_t catId);
+  // Verifies one loaded catalog (catVerifyOne). Default: 0.
+  statusCode (*verifyCatalog)(uint32_t catId);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob};
+    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob, &dbModuleHooks::catHasEvents, &dbModuleHooks::verifyCatalog};
   }
 };
 

@@ -105,7 +105,7 @@ class saveRun {
     feClose(old_);
     memFreeFDA(&texts_);
     memFreeDA(&path_);
-    dbCatSetUse(catId_, false, catUseSaving);
+    if (claimed_) dbCatSetUse(catId_, false, catUseSaving);
   }
   statusCode run();
 
@@ -126,6 +126,7 @@ class saveRun {
   bool writerPresent_ = false;
   uint16_t changed_ = 0, started_ = 0;
   bool newFile_ = false, viaShortcut_ = false;
+  bool claimed_ = true;  // the saving mark is still held
   strBlock path_{};
   std::u16string fileName_;
   pf::fileHandle old_ = pf::noFile;
@@ -244,7 +245,7 @@ statusCode saveRun::placeBlobs(uint64_t newOffset) {
   if (writerPresent_ || writer_ || h_->blobZoneSize == 0) return stOk;
   oldBlobOffset_ = h_->blobZoneOffset ? h_->blobZoneOffset : oldBlocks_.blobs;
   statusCode st = injected(saveStepBlobIndex);
-  if (st == stOk && h_->blobs.dataStart == 0) st = dbBlobs().readIndex(&h_->blobs, oldBlobOffset_, old_);
+  if (st == stOk && h_->blobs.dataStart == 0) st = dbBlobs().readIndex(&h_->blobs, oldBlobOffset_, old_, h_->blobZoneSize);
   if (st != stOk) return st;
   if (newOffset == oldBlobOffset_) {
     blobMove_ = blobMove::keep;
@@ -376,6 +377,9 @@ statusCode saveRun::run() {
   statusCode st = dbCatFiles().checkCatalog(h_);
   if (st == stCatWholeFile) changed_ |= catChangedAll;
   if (st == stCatChangedOnDisk) {
+    // The saving mark goes first: the reload unloads and replaces the catalog.
+    dbCatSetUse(catId_, false, catUseSaving);
+    claimed_ = false;
     dbCatFiles().reloadCatalog(catId_);
     return stCatChangedOnDisk;
   }

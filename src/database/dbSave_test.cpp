@@ -61,24 +61,7 @@ class SaveTest : public ::testing::Test {
   // A new catalog (never saved) with distinct header fields; with items, a
   // folder holding `files` files, each with a name, and texts.
   uint32_t catalog(uint32_t files, bool texts = true) {
-    CatHeader h = dbTestHeader();
-    h.format = catFormatNew;
-    h.headerSize = catHeaderSize32;
-    h.changedFlags = catChangedNew;
-    h.capacity = 0x123456789ull;
-    h.freeBytes = 0x23456789ull;
-    h.created = 30000001;
-    h.volumeCreated = 30000002;
-    h.volumeModified = 30000003;
-    h.updated = 30000004;
-    h.updatedBy = 0x57070700;
-    h.mediumKind = 27;
-    h.fileSystem = 16;
-    h.createdBy = 0x57060000;
-    h.catOptions = 1;
-    h.fileWord2 = 0xA1B2C3D4;
-    h.fileWord3 = 0x0BADF00D;
-    h.flags |= 3u << catFlagLabelShift;
+    CatHeader h = dbTestNewHeader();
     h.fileCount = files;
     h.folderCount = files ? 1 : 0;
     const uint32_t id = texts ? dbTestAdd(h, {{ceName, "Holiday"}, {ceComment, "Caf\xC3\xA9"}, {ceUuid, "{A-B}"}})

@@ -92,6 +92,7 @@ void fillInfo(const struct statx& sx, const char* name, fileInfo* o) {
   o->hidden = nameIsHidden(name);
   o->size = sx.stx_size;
   o->device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  o->inode = sx.stx_ino;
   o->modified = fromStatxTime(sx.stx_mtime);
   o->accessed = fromStatxTime(sx.stx_atime);
   o->hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;

@@ -91,6 +91,7 @@ struct fileInfo {
   uint32_t mode = 0;        // st_mode
   uint64_t size = 0;
   uint64_t device = 0;
+  uint64_t inode = 0;       // with device: the identity of the file or folder
   timespec created{};       // birth time; the modification time where the file system keeps none
   timespec modified{};
   timespec accessed{};

@@ -211,17 +211,20 @@ std::vector<ownEntry> listOwnEntries(const char* folder, bool (*wanted)(std::str
   return out;
 }
 
-uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details, const char* pattern) {
-  if (!path || !*path || !out) return fail(errInvalidParameter);
+uint32_t listFolderFd(int fd, std::vector<folderEntry>* out, bool details, const char* pattern) {
+  if (fd < 0 || !out) return fail(errInvalidParameter);
   out->clear();
-  int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return failPath(errno, path);
-  DIR* d = ::fdopendir(fd);
+  // A directory stream of its own, so that the caller's descriptor keeps
+  // its position and stays open.
+  int dup = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return setLastErrno(errno);
+  DIR* d = ::fdopendir(dup);
   if (!d) {
     int err = errno;
-    ::close(fd);
-    return failPath(err, path);
+    ::close(dup);
+    return setLastErrno(err);
   }
+  ::rewinddir(d);
   int err = 0;
   for (;;) {
     errno = 0;
@@ -246,9 +249,49 @@ uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool detail
     out->push_back(std::move(entry));
   }
   ::closedir(d);
-  if (err) return failPath(err, path);
+  if (err) return setLastErrno(err);
   setLastError(errSuccess);
   return errSuccess;
+}
+
+uint32_t listFolder(const char* path, std::vector<folderEntry>* out, bool details, const char* pattern) {
+  if (!path || !*path || !out) return fail(errInvalidParameter);
+  out->clear();
+  int fd = -1;
+  uint32_t e = openFolderFd(-1, path, &fd);
+  if (e != errSuccess) return e;
+  e = listFolderFd(fd, out, details, pattern);
+  ::close(fd);
+  return e;
+}
+
+uint32_t openFolderFd(int dirFd, const char* name, int* fd) {
+  if (!name || !*name || !fd) return fail(errInvalidParameter);
+  *fd = -1;
+  int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int f = dirFd < 0 ? ::open(name, flags) : ::openat(dirFd, name, flags | O_NOFOLLOW);
+  if (f < 0) {
+    if (dirFd >= 0 && (errno == ELOOP || errno == ENOTDIR)) return fail(errDirectory);
+    return failPath(errno, name);
+  }
+  *fd = f;
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
+void closeFolderFd(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+uint32_t removeEntryAt(int dirFd, const char* name, bool folder) {
+  if (dirFd < 0 || !name || !*name || isDotName(name) || std::strchr(name, '/')) return fail(errInvalidParameter);
+  if (::unlinkat(dirFd, name, folder ? AT_REMOVEDIR : 0) == 0) {
+    setLastError(errSuccess);
+    return errSuccess;
+  }
+  if (errno == ENOTEMPTY || errno == EEXIST) return fail(errDirNotEmpty);
+  if (errno == ENOTDIR) return fail(errDirectory);
+  return setLastErrno(errno);
 }
 
 std::string currentFolder() {

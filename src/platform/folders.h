@@ -73,4 +73,23 @@ std::string mountPointOf(const std::string& path);
 // Space of the volume holding the path: free for this user, total, free in all.
 uint32_t freeSpace(const char* path, uint64_t* freeToUser, uint64_t* total, uint64_t* totalFree);
 
+// ---- folders by descriptor ------------------------------------------------------
+//
+// For walks and clean-ups that must not be led elsewhere by a name that
+// changes under them: a folder is opened once and its entries are listed,
+// read and removed relative to that descriptor.
+
+// Opens a folder: with dirFd < 0 the path (links in it followed), else the
+// name inside the open folder dirFd, a final link never followed
+// (errDirectory for a link or anything that is no folder). *fd receives a
+// close-on-exec descriptor for closeFolderFd.
+uint32_t openFolderFd(int dirFd, const char* name, int* fd);
+void closeFolderFd(int fd);
+// The entries of an open folder, as listFolder gives them.
+uint32_t listFolderFd(int fd, std::vector<folderEntry>* out, bool details, const char* pattern = nullptr);
+// Removes one entry of an open folder by name, never following a link: a
+// file, link or other entry is unlinked (a link as itself); a folder only
+// when empty (errDirNotEmpty otherwise).
+uint32_t removeEntryAt(int dirFd, const char* name, bool folder);
+
 }  // namespace pf

@@ -168,3 +168,36 @@ TEST(Folders, MountPoints) {
   EXPECT_EQ(pf::mountPointOf("/proc/self/status"), "/proc");
 }
 }  // namespace
+
+namespace {
+// Opening below a folder never follows a link, and removing by name never
+// reaches what a link names.
+TEST(Folders, ByDescriptor) {
+  using namespace pf;
+  std::string d = testenv::freshDir("fd");
+  std::string target = testenv::freshDir("target");
+  testenv::writeFile(target + "/keep", "k");
+  testenv::writeFile(d + "/sub/file", "f");
+  ASSERT_EQ(::symlink(target.c_str(), (d + "/link").c_str()), 0);
+  int fd = -1, sub = -1, bad = -1;
+  ASSERT_EQ(openFolderFd(-1, d.c_str(), &fd), errSuccess);
+  EXPECT_EQ(openFolderFd(fd, "link", &bad), errDirectory);
+  EXPECT_EQ(openFolderFd(fd, "missing", &bad), errFileNotFound);
+  EXPECT_EQ(bad, -1);
+  ASSERT_EQ(openFolderFd(fd, "sub", &sub), errSuccess);
+  std::vector<folderEntry> list;
+  ASSERT_EQ(listFolderFd(sub, &list, true), errSuccess);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].info.size, 1u);
+  EXPECT_NE(list[0].info.inode, 0u);
+  EXPECT_EQ(removeEntryAt(fd, "sub", true), errDirNotEmpty);
+  EXPECT_EQ(removeEntryAt(sub, "file", false), errSuccess);
+  EXPECT_EQ(removeEntryAt(fd, "sub", true), errSuccess);
+  EXPECT_EQ(removeEntryAt(fd, "link", false), errSuccess);
+  EXPECT_TRUE(isFolder((target + "/").c_str()));
+  EXPECT_TRUE(pathExists((target + "/keep").c_str()));
+  EXPECT_EQ(removeEntryAt(fd, "..", true), errInvalidParameter);
+  closeFolderFd(sub);
+  closeFolderFd(fd);
+}
+}  // namespace

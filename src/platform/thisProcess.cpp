@@ -14,6 +14,18 @@
 #include <ctime>
 
 namespace pf {
+namespace {
+
+timespec startNow() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  return ts;
+}
+const timespec g_started = startNow();
+
+}  // namespace
+
+timespec processStartTime() { return g_started; }
 
 int64_t processId() { return static_cast<int64_t>(::getpid()); }
 int64_t threadId() { return static_cast<int64_t>(::gettid()); }

@@ -3,6 +3,7 @@
 // pf::programFilePath in xdgFolders.h.)
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +51,8 @@ wallClock clockNow();
 // read with the offset before the change; one that occurs twice, as the
 // first of the two.
 int64_t localToUtc(int64_t localSeconds);
+
+// When this process started (UTC, taken as the program was loaded).
+timespec processStartTime();
 
 }  // namespace pf

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogfiles/LoadSaveStorage.h"
 #include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "platform/folders.h"
@@ -463,4 +464,9 @@ void drveRegisterHooks() {
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
   d.uncShare = drveUncShare;
   dbSetDriveHooks(&d);
+  lsStorageHooks ls{};
+  ls.freeSpace = [](const strBlock& path, uint64_t* total, uint64_t* free) {
+    return drveGetFreeSpace(path, total, free, nullptr);
+  };
+  lsSetStorageHooks(&ls);
 }

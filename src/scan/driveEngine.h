@@ -245,5 +245,6 @@ statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& 
 
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder, the database's online test
-// of a catalog); called at start-up.
+// of a catalog, the free space of the storage log and the scans' checks);
+// called at start-up.
 void drveRegisterHooks();

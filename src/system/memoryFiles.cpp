@@ -39,6 +39,9 @@ statusCode memLoadDA(pf::fileHandle fd, uint64_t offset, uint64_t count, uint32_
   if (!a || elementSize == 0) return stFail;
   uint64_t bytes;
   if (__builtin_mul_overflow(count, uint64_t(elementSize), &bytes) || !regionInFile(fd, offset, bytes)) return stFail;
+  // An empty array still gets room for two elements: an element larger than
+  // the whole file (a size read from it) is no array.
+  if (count < 2 && !regionInFile(fd, 0, elementSize)) return stFail;
   if (refusedAsTooLarge(bytes, "memLoadDA: region too large to hold, not loaded", __LINE__)) return stNoMemory;
   statusCode st = memInitDA(a, elementSize, count, false);
   if (st != stOk) return st;

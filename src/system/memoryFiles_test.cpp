@@ -69,7 +69,8 @@ TEST(LoadFromFile, RegionsAreCheckedBeforeAnythingIsAllocated) {
     uint64_t offset, count;
     uint32_t size;
   };
-  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}}) {
+  // The last: no element, but one larger than the file (the empty array would take two).
+  for (const tcase& c : {tcase{3, 3, 4}, tcase{0, 1ull << 62, 8}, tcase{~0ull, 1, 1}, tcase{0, 1, 0}, tcase{2, 0, 0x80000000u}}) {
     DA b{};
     EXPECT_EQ(memLoadDA(fd, c.offset, c.count, c.size, &b), stFail);
     EXPECT_EQ(b.data, nullptr);

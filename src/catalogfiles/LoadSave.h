@@ -1,0 +1,193 @@
+// Loading and saving catalog files: opening a catalog's file by its id, the
+// header reader of the four kinds of catalog file, the legacy catalog files
+// of the old Mac versions, loading a catalog's data on demand, replacing a
+// catalog whose file changed, and the memory quota of loaded catalogs.
+//
+// Kinds (CatHeader.format): 1 legacy (big-endian, Mac dates, Mac Roman text,
+// 60-byte item records, read only), 2 the 32-bit form, 3 its big-endian twin
+// (read only), 4 the 64-bit form. Kinds 2 to 4 hold, without gaps: header,
+// item table (item count x item-info size), item data ("IN"), BLOB zone
+// ("BZ"), catalog extras ("CE": the catalog's catalog-name entries).
+//
+// Every number of a header comes from a file made elsewhere: sizes are summed
+// in checked 64-bit arithmetic, an overflow makes the header suspicious (its
+// size-mismatch flag), and nothing is allocated from a length that has not
+// been held against the file's size.
+#pragma once
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "core/token.h"
+#include "database/database.h"
+#include "platform/files.h"
+
+// Results of the catalog file readers (the database's own are in dbCodes.h).
+enum : statusCode {
+  stCatNotLoadable = 19,     // flag bits 24 to 27: the data may not be loaded
+  stCatDamaged = 22025,      // a damaged item table or item data block
+  stCatUnknown64 = 22033,    // begins like a 64-bit catalog but is none of a known kind
+};
+
+// Sizes of the headers as the files hold them.
+constexpr uint32_t lsHeader32Size = 144;
+constexpr uint32_t lsHeader64Size = 200;
+constexpr uint32_t lsLegacyHeaderSize = 2192;
+constexpr uint32_t lsLegacyRecordSize = 60;
+// Version stamps: that of the legacy files, and those of the two versions
+// that kept the BLOB zone's size at offset 84 of the 32-bit header.
+constexpr uint32_t lsLegacyStamp = 0x4D024848;
+constexpr uint32_t lsOldBlobStamp1 = 0x4D050000;
+constexpr uint32_t lsOldBlobStamp2 = 0x57050031;
+constexpr uint32_t lsGuard = 0xA5A5A5A5;
+// The app event of a catalog whose data were loaded (with its token).
+constexpr uint32_t appEventCatalogLoaded = 32779;
+// The file type codes of the log lines.
+constexpr uint32_t lsTypeCatalog7 = 0x4F525637;  // "ORV7"
+constexpr uint32_t lsTypeHlv = 0x2E484C56;       // ".HLV"
+
+// ---- opening a catalog's file -----------------------------------------------------------
+
+// Opens the catalog's file (dbCatFilePath: for a catalog reached through a
+// catalog shortcut its target) for reading (lsOpenCatalogRead) or for reading
+// and writing (lsOpenCatalogWrite): -1 for an empty path; the open's status, with
+// the level-2 line "catalog file could not be opened: " and the path.
+statusCode lsOpenCatalogRead(uint32_t catId, pf::fileHandle* out);
+statusCode lsOpenCatalogWrite(uint32_t catId, pf::fileHandle* out);
+
+// ---- the header ---------------------------------------------------------------------------
+
+// A header with nothing in it: empty item table and item data store (their
+// search caches empty), online state never tested.
+CatHeader lsEmptyHeader();
+
+// Reads the header of an open catalog file into *out: 0; -1 when the file
+// cannot be read or is no catalog; stCatUnknown64 when it begins with the
+// 64-bit magic but is of no known kind. Any failure leaves *out as it was.
+// writable: the caller could open the file for writing (decides fileAccess).
+// quiet: no log line, neither here nor of the reads. path: for log lines only.
+// The id is provisional: the last catalog id + 1. A size that differs from
+// the header's is no failure: fileShort is set when the file is shorter (or
+// the sizes overflow), the catalog extras shrink by a shortfall smaller than
+// they are, and a 64-bit file whose BLOB zone size lost its upper 32 bits is
+// mended.
+statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool quiet, const strBlock* path);
+
+// ---- legacy catalog files -------------------------------------------------------------------
+
+// The catalog texts of a legacy file's header into a new store (*out, no
+// lock, the entries under the header's catalog id): 4 the volume name, 1 the
+// catalog name (the volume name when it has none), 2 the comment when there
+// is one, 6 the 1,281-byte volume icon record. The texts keep the catalog
+// form of a catalog without UTF-8 texts (Windows-1252 bytes). 0, or the
+// read's or store's status (logged).
+statusCode lsLoadLegacyCatNames(pf::fileHandle fd, const CatHeader& header, FDA* out);
+
+// Reads the items of the legacy catalog's file (records 1 to file count +
+// folder count - 1) into its header's item table and item data store (names
+// as UTF-8 entries of type 1). 0; 22101 or 22102 when the file cannot be
+// found or opened; -1 when it is shorter than its records, or for a record
+// without name; the store's status otherwise. On failure nothing is installed.
+statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
+
+// ---- loading a catalog on demand --------------------------------------------------------------
+//
+// A catalog in the list is unloaded (no item table) or loaded. lsLoadCatData
+// reads the item table, the item data store and the BLOB index; every check
+// runs on every load, in both byte orders, before anything is allocated from
+// the file's numbers: an item-info size of at least 36, an item table that
+// fits the file, item ids that never go down, an item data store whose
+// entries tile it. Use flag 2, claimed by compare-and-swap, marks the load.
+
+// 0 loaded (already loaded, or loaded with problems that are only logged; a
+// legacy catalog always); 22002 no such catalog; -1 another load of it runs;
+// 19 flag bits 24 to 27; 22001 the item data block above half of the usable
+// memory, or no memory; 22025 a damaged item table or item data block; else
+// the failing file step's status. rebuild: the store's id index is built;
+// verify: the catalog is verified afterwards.
+statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
+
+// Reads the catalog texts of an open catalog file into a new store (*entries,
+// every entry under the header's catalog id), first the header when *header
+// has no creation date or no creator stamp. Sets the header's used size from
+// entry 570 and its UUID checksum from entry 31, entry 5 to the path's file
+// name, and maps the name and comment of a catalog from a Mac. 0; -1 without
+// header or handle; 22002 when such a catalog has no name (the store is
+// handed out all the same); else the failing step's status. timing: the
+// milliseconds spent on the header and on the texts are added (may be null).
+statusCode loadCatalog(pf::fileHandle fd, const strBlock& path, bool writable, CatHeader* header, FDA* entries,
+                       uint32_t* timing, bool quiet);
+
+// Puts a header and its texts read anew in the place of the catalog's: the
+// catalog is unloaded (saved first when saveFirst and it has changes), the
+// header replaced, every entry copied into the catalog-name store (entries
+// the new set lacks stay), entry 5 set to the file name when one is given,
+// and app event 32771 sent. The caller frees the entries. 0, the unload's
+// failure, or -1.
+statusCode lsReplaceCatalog(uint32_t catId, const CatHeader& header, FDA* entries, uint32_t parentFolderId,
+                            const strBlock& fileName, bool saveFirst = true);
+
+// ---- reload and the check before saving -------------------------------------------------------
+
+// Request 22370006 of app event 32907: a worker has the user-interface thread
+// reload a catalog; the app manager hands the record to lsRunCatRequest.
+constexpr uint32_t lsRequestReload = 22370006;
+struct lsCatRequest {
+  uint32_t code;  // lsRequestReload
+  statusCode result;
+  uint32_t catId;
+  pf::fileHandle* slot;
+  bool dropUnsaved;
+  Token token;
+};
+void lsRunCatRequest(lsCatRequest* r);
+
+// Reads the catalog's header and texts from its file again and puts them in
+// the place of the ones in memory (the items are read again on demand). slot
+// may hold a handle of the file the caller opened (closed and cleared when
+// the reload worked). viaUiThread: a worker's call runs on the user-interface
+// thread (request 22370006), one on that thread directly. dropUnsaved: the
+// file wins over unsaved changes here (a save found it newer); they are not
+// saved first, and the log says so. 0, -1 without file name or file, or the
+// status of the failing read or of the replacement.
+statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThread, bool dropUnsaved = false);
+
+// Compares a catalog with its file before it is saved: 0 save as usual;
+// stCatWholeFile (22030) the file differs and the catalog here is complete:
+// write every block; stCatChangedOnDisk (22031) the file differs and the
+// catalog here is not complete: reload instead of saving.
+statusCode lsCheckCatalog(CatHeader* header);
+
+// ---- the memory quota ---------------------------------------------------------------------------
+//
+// memBase: the smaller of the physical memory and the address space of the
+// process (256 MiB when unknown); the quota: the percentage in effect (10 to
+// 80, prfMemUsage) of memBase / 100. A catalog counts 36 bytes per item plus
+// the bytes its item data store uses, 400 without data.
+
+void lsInitMemQuota();
+// Sets memBase (as the start-up measures it) and recomputes the quota.
+void lsSetMemBase(uint64_t bytes);
+uint64_t lsMemBase();
+int16_t lsMemPercent();
+uint64_t lsMemQuota();
+// Nothing outside 10 to 80 or when it is the percentage in effect.
+void lsSetMemQuota(int16_t percent);
+// Adds a catalog just loaded to the count and frees memory when it passes
+// the quota (keeping that catalog). Nothing for id -1.
+void lsCheckMemQuota(uint32_t catId);
+// 0 and the catalog's size as counted here, or 22002 (logged).
+statusCode lsCatalogMemSize(uint32_t catId, uint64_t* size);
+// Unloads idle catalogs without event data, longest idle first, saving those
+// with changes, until more than needed + 90,000 bytes were freed (needed 0:
+// every one). Never the catalog keepCatId (when not 0), nor one loaded in the
+// current tick.
+void lsFreeMemory(uint64_t needed, uint32_t keepCatId);
+// The unload order of two catalogs (positions in the catalog list): -1 when
+// a goes first. Without event data before with; then the longer idle.
+int lsUnloadOrder(uint32_t a, uint32_t b);
+
+// Registers the catalog files in the database's hooks (loading a catalog's
+// data, the checks around a save) and the BLOB engine in its; at start-up.
+void lsRegisterHooks();

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "catalogfilesTestSupport.h"
+#include "core/upcalls.h"
+#include "database/dbHooks.h"
+#include "database/dbCatValues.h"
+#include "database/dbUnload.h"
+#include "logCapture.h"
+
+namespace {
+
+using cftest::catalogBytes;
+using cftest::catalogSpec;
+using cftest::entry;
+using cftest::openFile;
+
+// The app events posted meanwhile, with the catalog of their token.
+class eventRecorder {
+ public:
+  eventRecorder() {
+    std::lock_guard<std::mutex> g(lock());
+    events().clear();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
+      std::lock_guard<std::mutex> g(lock());
+      events().emplace_back(ev, payload ? static_cast<Token*>(payload)->id2 : 0);
+      return 0;
+    };
+    setShellUpcalls(&s);
+  }
+  ~eventRecorder() { setShellUpcalls(nullptr); }
+  size_t count(uint32_t ev, uint32_t catId) const {
+    std::lock_guard<std::mutex> g(lock());
+    size_t n = 0;
+    for (const auto& [e, c] : events()) n += e == ev && c == catId;
+    return n;
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::pair<uint32_t, uint32_t>>& events() {
+    static std::vector<std::pair<uint32_t, uint32_t>> v;
+    return v;
+  }
+};
+
+// Puts the catalog file into the list as the header scan does: its header
+// and texts read from the file, under a new id. Reached through entry 41.
+uint32_t listed(const std::string& path) {
+  openFile f(path, false);
+  CatHeader h{};
+  FDA texts{};
+  strBlock p = strFromFileName(path);
+  EXPECT_EQ(loadCatalog(f.fd, p, false, &h, &texts, nullptr, true), stOk);
+  memFreeDA(&p);
+  h.catalogId = dbNextCatalogId();
+  h.viaShortcut = 1;
+  memChFDA(&texts, h.catalogId, ceShortcutTarget, static_cast<uint32_t>(path.size()), path.data());
+  EXPECT_EQ(dbAddCatalog(h, &texts), stOk);
+  return h.catalogId;
+}
+
+// A crafted catalog as a header scan would have listed it: the header as
+// read, no texts but its path.
+uint32_t listedCrafted(const std::string& bytes) {
+  std::string path = cftest::fileWith(bytes);
+  openFile f(path, false);
+  CatHeader h{};
+  EXPECT_EQ(loadCatHeader(f.fd, false, &h, true, nullptr), stOk);
+  return cftest::catalogAt(path, h);
+}
+
+catalogSpec sample(uint32_t items, const std::string& name = "Holiday") {
+  catalogSpec s;
+  s.h.flags = catFlagUtf8Texts;
+  cftest::addItems(&s, items);
+  s.texts = {{0, ceName, name}, {0, ceUuid, "{0A1B2C3D-0000-1111-2222-333344445555}"}};
+  return s;
+}
+
+std::string nameOf(uint32_t catId) {
+  strBlock s = dbCatText(catId, ceName);
+  std::string t = strViewToUtf8(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+std::string itemName(uint32_t catId, uint32_t item) {
+  CatHeader* h = dbGetCatPtr(catId);
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  if (!h || memGetFDA(&h->itemData, item, 1, &length, &data) != stOk) return "<none>";
+  return std::string(reinterpret_cast<const char*>(data), length);
+}
+
+void putLE32At(std::string& s, size_t at, uint32_t v) { putLE32(reinterpret_cast<uint8_t*>(s.data()) + at, v); }
+void putLE64At(std::string& s, size_t at, uint64_t v) { putLE64(reinterpret_cast<uint8_t*>(s.data()) + at, v); }
+
+TEST(LoadOnDemand, ReadsItemsItemDataAndPreviewsOfBothForms) {
+  for (uint32_t form : {catFormat64, catFormat32, catFormat32BE}) {
+    dbTestStorage storage;
+    eventRecorder events;
+    catalogSpec s = sample(3);
+    s.form = form;
+    if (form == catFormat32BE) s.h.flags |= catFlagLegacyItems | catFlagLegacyData | catFlagLegacyTexts;
+    {
+      blobWriter w{};
+      ASSERT_EQ(blobOpenWriter(&w, true), stOk);
+      blobAppend(&w, 2, blobKindPreview, 5, "jpeg!");
+      std::string zone = cftest::fileWith("");
+      openFile f(zone);
+      blobWriteSection(&w, f.fd, 0);
+      blobCloseWriter(&w);
+      s.blobZone = testenv::readFile(zone);
+    }
+    const uint32_t catId = listed(cftest::fileWith(catalogBytes(s)));
+    const uint64_t before = dbCatDataBytes();
+    ASSERT_EQ(lsLoadCatData(catId, true, true), stOk) << form;
+    CatHeader* h = dbGetCatPtr(catId);
+    ASSERT_EQ(memCountDA(&h->itemTable), 3u);
+    EXPECT_EQ(static_cast<const itemInfo*>(memAtDA(&h->itemTable, 2))->size, 300u) << form;
+    EXPECT_EQ(itemName(catId, 2), "item2") << form;
+    uint32_t size = 0;
+    EXPECT_EQ(blobFind(&h->blobs, 2, blobKindPreview, nullptr, &size), stOk) << form;
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(events.count(appEventCatalogLoaded, catId), 1u);
+    EXPECT_EQ(dbCatDataBytes() - before, 3 * 36 + h->itemData.used);
+    EXPECT_EQ(dbCatUseFlags(catId), 0);
+    // Loaded already: nothing happens.
+    EXPECT_EQ(lsLoadCatData(catId, true, true), stOk);
+    EXPECT_EQ(events.count(appEventCatalogLoaded, catId), 1u);
+  }
+}
+
+TEST(LoadOnDemand, CatalogsOfTheWriterLoadBackWhole) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    const uint32_t catId = cftest::savedCatalog(form64, 30, true);
+    ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+    ASSERT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
+    ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+    CatHeader* h = dbGetCatPtr(catId);
+    ASSERT_EQ(memCountDA(&h->itemTable), 31u);
+    EXPECT_EQ(h->fileShort, 0);
+    for (uint32_t i = 2; i <= 31; ++i) {
+      auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i - 1));
+      EXPECT_EQ(it->itemId, i);
+      EXPECT_EQ(it->size, 100ull * i);
+      EXPECT_EQ(it->modified, 29000001 + i);
+      EXPECT_EQ(itemName(catId, i), "IMG_" + std::to_string(i) + ".JPG");
+      uint8_t* jpeg = nullptr;
+      uint32_t size = 0;
+      ASSERT_EQ(blobReadKate(&h->blobs, catId, i, &jpeg, &size), stOk);
+      EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of IMG_" + std::to_string(i) + ".JPG" + std::string(i, '*'));
+      std::free(jpeg);
+    }
+  }
+}
+
+TEST(LoadOnDemand, ASecondLoadWhileOneRunsGetsMinusOne) {
+  dbTestStorage storage;
+  const uint32_t catId = listed(cftest::fileWith(catalogBytes(sample(50))));
+  // The first load is held inside its read by the log tap, which sees its first line.
+  static std::promise<void> entered, release;
+  entered = {};
+  release = {};
+  static std::atomic<bool> holding{true};
+  prefsUpcalls p{};
+  p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? 2 : -1; };
+  setPrefsUpcalls(&p);
+  logSetTap([](const char* line, size_t len) {
+    if (holding && std::string_view(line, len).find("loading catalog ID:") != std::string_view::npos) {
+      holding = false;
+      entered.set_value();
+      release.get_future().wait();
+    }
+  });
+  auto first = std::async(std::launch::async, [&] { return lsLoadCatData(catId, true, true); });
+  entered.get_future().wait();
+  statusCode second = lsLoadCatData(catId, true, true);
+  release.set_value();
+  EXPECT_EQ(first.get(), stOk);
+  EXPECT_EQ(second, stFail);
+  logSetTap(nullptr);
+  setPrefsUpcalls(nullptr);
+  EXPECT_EQ(memCountDA(&dbGetCatPtr(catId)->itemTable), 50u);
+
+  // Eight threads at once: the table is installed once, every caller ends
+  // with the catalog loaded or told that a load runs.
+  ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+  std::vector<std::future<statusCode>> all;
+  for (int i = 0; i < 8; ++i) all.push_back(std::async(std::launch::async, [&] { return lsLoadCatData(catId, true, true); }));
+  for (auto& f : all) {
+    statusCode st = f.get();
+    EXPECT_TRUE(st == stOk || st == stFail) << st;
+  }
+  EXPECT_EQ(memCountDA(&dbGetCatPtr(catId)->itemTable), 50u);
+  EXPECT_EQ(dbCatUseFlags(catId), 0);
+}
+
+TEST(LoadOnDemand, AFileChangedSinceItsHeaderWasReadIsReadAgain) {
+  struct row {
+    const char* what;
+    uint32_t newModified;  // the rewritten file's modification date (old: 1000)
+    uint32_t newItems;
+    uint16_t changedHere;
+    bool reread;
+    statusCode st;
+  } rows[] = {
+      {"later, other name", 2000, 3, 0, true, stOk},
+      {"same date, other item count", 1000, 4, 0, true, stOk},
+      // Not read again: the blocks of the header in memory do not fit the file.
+      {"same date, other count, changes here", 1000, 4, catChangedTexts, false, stCatDamaged},
+      {"later, changes here", 2000, 4, catChangedTexts, true, stOk},
+      {"same date and sizes", 1000, 3, 0, false, stOk},
+  };
+  for (const auto& r : rows) {
+    dbTestStorage storage;
+    eventRecorder events;
+    catalogSpec s = sample(3, "Old name");
+    s.h.modified = 1000;
+    std::string path = cftest::fileWith(catalogBytes(s));
+    const uint32_t catId = listed(path);
+    dbCatMarkChanged(catId, r.changedHere);
+    catalogSpec later = sample(r.newItems, "New name");
+    later.h.modified = r.newModified;
+    testenv::writeFile(path, catalogBytes(later));
+    ASSERT_EQ(lsLoadCatData(catId, true, true), r.st) << r.what;
+    EXPECT_EQ(nameOf(catId), r.reread ? "New name" : "Old name") << r.what;
+    EXPECT_EQ(events.count(appEventObjectChanged, catId), r.reread ? 1u : 0u) << r.what;
+    CatHeader* h = dbGetCatPtr(catId);
+    EXPECT_EQ(h->modified, r.reread ? r.newModified : 1000u) << r.what;
+    if (r.reread) {
+      EXPECT_EQ(memCountDA(&h->itemTable), r.newItems) << r.what;
+      EXPECT_TRUE(dbCatHasEntry(catId, ceShortcutTarget)) << r.what;  // kept in memory
+    }
+  }
+}
+
+TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
+  auto withIds = [](std::vector<uint32_t> ids, bool bigEndian) {
+    catalogSpec s = sample(0);
+    for (uint32_t id : ids) {
+      itemInfo it{};
+      it.itemId = id;
+      s.items.push_back(it);
+    }
+    if (bigEndian) s.h.flags |= catFlagLegacyItems;
+    return catalogBytes(s);
+  };
+  std::string info35 = catalogBytes(sample(2)), info0 = info35, count40 = info35, overrun = info35, unloadable = info35;
+  putLE32At(info35, 92, 35);
+  std::string infoHuge = catalogBytes(sample(0));
+  putLE32At(infoHuge, 92, 0x56000000);  // no item, but records larger than the file
+  putLE32At(info0, 92, 0);
+  putLE64At(count40, 56, uint64_t(1) << 40);
+  putLE32At(overrun, 200 + 72 + 4, 1000);  // the first item data entry's length
+  catalogSpec flagged = sample(2);
+  flagged.h.flags |= 0x02000000;
+  unloadable = catalogBytes(flagged);
+  struct row {
+    const char* what;
+    std::string bytes;
+    statusCode st;
+  } rows[] = {
+      {"big-endian ids 1, 2, 2, 5", withIds({1, 2, 2, 5}, true), stOk},
+      {"big-endian ids 1, 3, 2", withIds({1, 3, 2}, true), stCatDamaged},
+      {"little-endian ids 1, 3, 2", withIds({1, 3, 2}, false), stCatDamaged},
+      {"little-endian ids 1, 3, 2, file longer", withIds({1, 3, 2}, false) + "xx", stCatDamaged},
+      {"item-info size 35", info35, stCatDamaged},
+      {"item-info size 0", info0, stCatDamaged},
+      {"item-info size beyond the file", infoHuge, stCatDamaged},
+      {"item count 2^40", count40, stCatDamaged},
+      {"an item data entry past its block", overrun, stCatDamaged},
+      {"flag bits 24 to 27", unloadable, stCatNotLoadable},
+  };
+  for (const auto& r : rows) {
+    dbTestStorage storage;
+    logCapture log(1);
+    // A loaded catalog beside it, which no failure may unload.
+    const uint32_t other = listed(cftest::fileWith(catalogBytes(sample(5))));
+    ASSERT_EQ(lsLoadCatData(other, true, true), stOk);
+    const uint32_t catId = listedCrafted(r.bytes);
+    EXPECT_EQ(lsLoadCatData(catId, true, true), r.st) << r.what;
+    EXPECT_EQ(dbCatDataCounts(dbGetCatPtr(catId)), r.st == stOk) << r.what;
+    EXPECT_EQ(dbCatUseFlags(catId), 0) << r.what;
+    EXPECT_TRUE(dbCatDataCounts(dbGetCatPtr(other))) << r.what;
+    if (r.st == stCatDamaged) EXPECT_TRUE(log.has("lsLoadCatData failed: ")) << r.what;
+  }
+}
+
+TEST(LoadOnDemand, ItemDataAboveHalfOfTheUsableMemoryIsRefused) {
+  dbTestStorage storage;
+  logCapture log(1);
+  const uint64_t usable = memTotalMemory();
+  catalogSpec s = sample(0);
+  std::string bytes = catalogBytes(s);
+  putLE64At(bytes, 96, usable / 2 + 1);
+  std::string path = cftest::fileWith(bytes);
+  ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() + usable / 2 + 1)), 0);  // sparse
+  openFile f(path, false);
+  CatHeader h{};
+  ASSERT_EQ(loadCatHeader(f.fd, false, &h, true, nullptr), stOk);
+  const uint32_t catId = cftest::catalogAt(path, h);
+  EXPECT_EQ(lsLoadCatData(catId, true, true), stNoMemory);
+  EXPECT_TRUE(log.has("loadCatData: catalog not loaded, IN too big!"));
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
+}
+
+TEST(LoadOnDemand, AnUnreadableBlobIndexLeavesTheItemsShown) {
+  dbTestStorage storage;
+  logCapture log(1);
+  catalogSpec s = sample(4);
+  s.blobZone = std::string(64, 'z');  // no section
+  const uint32_t catId = listed(cftest::fileWith(catalogBytes(s)));
+  EXPECT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_EQ(memCountDA(&dbGetCatPtr(catId)->itemTable), 4u);
+  EXPECT_TRUE(log.has("catalog BLOBs could not be loaded correctly..."));
+  EXPECT_TRUE(log.has("loaded catalog, but with problems... (ID:" + std::to_string(catId)));
+  EXPECT_TRUE(log.has("/err:4294967294)"));  // -2: no section
+}
+
+TEST(LoadOnDemand, TextsAndItemDataWrittenOnAMac) {
+  dbTestStorage storage;
+  catalogSpec s = sample(0);
+  s.form = catFormat32BE;
+  s.h.flags = catFlagLegacyItems | catFlagLegacyData | catFlagLegacyTexts;
+  itemInfo it{};
+  it.itemId = 1;
+  s.items.push_back(it);
+  s.itemData = {{1, 1, "Caf\x8E"}};
+  s.texts = {{0, ceName, "M\x9Fller"}, {0, ceComment, "\x80pfel"}};
+  const uint32_t catId = listed(cftest::fileWith(catalogBytes(s)));
+  EXPECT_EQ(dbCatEntry(catId, ceName), "M\xFCller");  // Windows-1252 as the catalog form
+  EXPECT_EQ(dbCatEntry(catId, ceComment), "\xC4pfel");
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_EQ(itemName(catId, 1), "Caf\xE9");
+}
+
+TEST(CatalogTexts, TheEntriesAHeaderScanTakesOver) {
+  dbTestStorage storage;
+  catalogSpec s = sample(1);
+  s.texts.push_back({0, ceUsedSize, std::string("\x10\x27\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16)});
+  s.texts.push_back({0, ceFileName, "renamed elsewhere.orvisto7"});
+  std::string path = cftest::fileWith(catalogBytes(s), "My Catalog.orvisto7");
+  openFile f(path, false);
+  CatHeader h{};
+  FDA texts{};
+  strBlock p = strFromFileName(path);
+  uint32_t timing[2] = {0, 0};
+  ASSERT_EQ(loadCatalog(f.fd, p, true, &h, &texts, timing, false), stOk);
+  memFreeDA(&p);
+  EXPECT_EQ(h.usedSizeCache, 10000u);
+  EXPECT_EQ(h.uuidChecksum, dbUUIDChecksum("{0A1B2C3D-0000-1111-2222-333344445555}"));
+  EXPECT_EQ(h.fileAccess, catAccessWritable);
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  ASSERT_EQ(memGetFDA(&texts, h.catalogId, ceFileName, &length, &data), stOk);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), length), "My Catalog.orvisto7");
+  memFreeFDA(&texts);
+
+  // A catalog from a Mac without a name.
+  catalogSpec mac = sample(0);
+  mac.form = catFormat32;
+  mac.h.flags = catFlagLegacyTexts;
+  mac.texts = {{0, ceComment, "x"}};
+  openFile g(cftest::fileWith(catalogBytes(mac)), false);
+  CatHeader m{};
+  strBlock none = strFromView(u"mac.hlv");
+  EXPECT_EQ(loadCatalog(g.fd, none, false, &m, &texts, nullptr, true), stNotFound);
+  EXPECT_NE(texts.data, nullptr);
+  memFreeFDA(&texts);
+  memFreeDA(&none);
+}
+
+TEST(LoadOnDemand, LegacyCatalogsReportZero) {
+  dbTestStorage storage;
+  logCapture log(1);
+  std::string file(2192 + 60 * 4, '\0');
+  auto* b = reinterpret_cast<uint8_t*>(file.data());
+  putBE32(b, 1);
+  putBE32(b + 1704, 2);
+  putBE32(b + 1708, 1);  // records 1 and 2; record 2 has no name
+  b[2192 + 60 + 8] = 1;
+  b[2192 + 60 + 9] = 'a';
+  std::string path = cftest::fileWith(file, "old.hlv");
+  const uint32_t catId = listed(path);
+  EXPECT_EQ(dbGetCatPtr(catId)->format, catFormatOldest);
+  EXPECT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(catId)));
+  EXPECT_TRUE(log.has("loaded catalog, but with problems... (ID:" + std::to_string(catId)));
+  EXPECT_EQ(dbCatUseFlags(catId), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReplaceCatalog, AReloadThatASaveStartedEndsAfterOneReplacement) {
+  for (bool form64 : {false, true}) {
+    SCOPED_TRACE(form64 ? "64-bit" : "32-bit");
+    dbTestStorage storage;
+    logCapture log(2);
+    const uint32_t catId = cftest::savedCatalog(form64, 20, false);
+    // Loaded, but its table does not hold its item count, and it has changes.
+    CatHeader* h = dbGetCatPtr(catId);
+    h->itemCount = 22;
+    dbCatMarkChanged(catId, catChangedItemData);
+    // Another computer saved the file later.
+    const std::string path = cftest::pathOf(catId);
+    std::string bytes = testenv::readFile(path);
+    const uint32_t later = h->modified + 60;
+    putLE32At(bytes, form64 ? 76 : 48, later);
+    testenv::writeFile(path, bytes);
+
+    EXPECT_EQ(dbSaveCatalog(catId, nullptr), stCatChangedOnDisk);
+    // Saves begun: the test's first one and this one.
+    EXPECT_EQ(log.count("saving catalog") - log.count("saving catalog completed"), 2u);
+    EXPECT_EQ(log.count("ls: rlc - catalog reloaded and replaced"), 1u);
+    EXPECT_TRUE(log.has("unsaved changes dropped for the newer file"));
+    h = dbGetCatPtr(catId);
+    EXPECT_EQ(h->modified, later);
+    EXPECT_EQ(h->itemCount, 21u);
+    EXPECT_EQ(h->changedFlags, 0);
+    EXPECT_EQ(dbCatUseFlags(catId), 0);
+    EXPECT_FALSE(dbCatDataCounts(h));
+    EXPECT_EQ(testenv::readFile(path), bytes);  // the newer file stays as it is
+  }
+}
+
+}  // namespace

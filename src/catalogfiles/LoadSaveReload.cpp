@@ -1,0 +1,130 @@
+// LoadSave: reloading a catalog from its file and the check of a catalog against its file before a save.
+#include <string>
+
+#include "catalogfiles/LoadSave.h"
+#include "core/log.h"
+#include "core/stringEdit.h"
+#include "core/upcalls.h"
+#include "database/dbCatNames.h"
+#include "database/dbCodes.h"
+#include "database/dbSave.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+
+namespace {
+
+// Flags that two headers of one catalog may differ in: the colour label
+// (8 to 11), the UTF-8 texts (12), bit 14 and the texts' byte order (28).
+constexpr uint32_t kShapeMask = 0xEFFFA0FF;
+
+bool endsWith(std::u16string_view s, std::u16string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+statusCode setEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& text) {
+  DA utf8 = strToUtf8(text);
+  if (!entries->data) memInitFDA(entries, 64 + utf8.count, false);
+  statusCode st = memChFDA(entries, id, type, static_cast<uint32_t>(utf8.count), utf8.data);
+  memFreeDA(&utf8);
+  return st;
+}
+
+}  // namespace
+
+void lsRunCatRequest(lsCatRequest* r) {
+  if (!r) return;
+  r->result = r->code == lsRequestReload ? lsReloadCatalog(r->catId, r->slot, false, r->dropUnsaved)
+                                         : statusCode{stFail};
+}
+
+statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThread, bool dropUnsaved) {
+  if (viaUiThread && !shellUp().onUiThread()) {
+    lsCatRequest r{lsRequestReload, stFail, catId, slot, dropUnsaved, dbCatToken(catId)};
+    shellUp().postMessage(appEventUiRequest, &r, 0);
+    return r.result;
+  }
+  strBlock name = dbCatText(catId, ceFileName);
+  strSanitizeFileName(&name);
+  if (strLength(name) == 0) {
+    memFreeDA(&name);
+    return stFail;
+  }
+  pf::fileHandle fd = slot && *slot > 0 ? *slot : pf::noFile;
+  const bool ours = fd == pf::noFile;
+  strBlock path = dbCatFilePath(catId);
+  if (ours) {
+    statusCode st = strLength(path) ? feOpen(path, &fd, true, 0, false) : statusCode{stFail};
+    if (st != stOk) {
+      logErr(st, LOGSRC, __LINE__, catId);
+      memFreeDA(&path);
+      memFreeDA(&name);
+      return stFail;
+    }
+  }
+  CatHeader fresh{};
+  FDA entries{};
+  statusCode st = loadCatHeader(fd, true, &fresh, false, &name);
+  if (st == stOk) st = loadCatalog(fd, name, true, &fresh, &entries, nullptr, false);
+  if (st == stOk) {
+    CatHeader* h = dbGetCatPtr(catId);
+    if (endsWith(strView(name), u".lnk") || (h && h->viaShortcut)) {
+      fresh.viaShortcut = 1;
+      strBlock target = strFileNameOf(path, false, false);
+      setEntry(&entries, fresh.catalogId, ceFileName, name);
+      setEntry(&entries, fresh.catalogId, ceShortcutFileName, target);
+      setEntry(&entries, fresh.catalogId, ceShortcutTarget, path);
+      memFreeDA(&target);
+    }
+    feClose(fd);
+    if (!ours) *slot = pf::noFile;
+    fd = pf::noFile;
+    uint32_t parent = 0;
+    dbCatParentFolder(catId, &parent);
+    st = lsReplaceCatalog(catId, fresh, &entries, parent, name, !dropUnsaved);
+    if (st != stOk) {
+      logErr(st, LOGSRC, __LINE__, catId);
+    } else {
+      logFmt(logDetail, LOGSRC, __LINE__, "ls: rlc - catalog reloaded and replaced; ID:%lu mod:%lu modBy:%#010lx %lubit",
+             catId, fresh.modified, fresh.modifiedBy, (fresh.catOptions & (1u << 29)) ? 64u : 32u);
+    }
+  } else if (ours) {
+    feClose(fd);
+  }
+  memFreeFDA(&entries);
+  memFreeDA(&path);
+  memFreeDA(&name);
+  return st;
+}
+
+statusCode lsCheckCatalog(CatHeader* header) {
+  if (!header) return stFail;
+  const uint32_t catId = header->catalogId;
+  logMsg(logDetail, "checking catalog", catId, header->modifiedBy, LOGSRC, __LINE__);
+  const uint16_t changed = dbHdrLoad(header->changedFlags);
+  const bool small = changed < catChangedItems;
+  uint64_t records = 0;
+  const bool complete = dbCatDataCounts(header, &records) ? records == header->itemCount : header->itemCount == 0;
+  const statusCode unreadable = complete ? stCatWholeFile : stCatChangedOnDisk;
+
+  strBlock name = dbCatText(catId, ceFileName);
+  strBlock path = dbCatFilePath(catId);
+  pf::fileHandle fd = pf::noFile;
+  statusCode st = strLength(name) && strLength(path) ? feOpen(path, &fd, true, 0, false) : statusCode{stFail};
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
+  CatHeader file{};
+  if (st == stOk) st = loadCatHeader(fd, false, &file, false, &path);
+  feClose(fd);
+  memFreeDA(&name);
+  memFreeDA(&path);
+  if (st != stOk) return unreadable;
+
+  const bool newer = file.modified > header->modified ||
+                     (changed == 0 && (file.itemCount != header->itemCount || file.ceSize != header->ceSize ||
+                                       file.inSize != header->inSize));
+  const bool sameShape = file.itemCount == header->itemCount && file.inSize == header->inSize &&
+                         (file.flags & kShapeMask) == (header->flags & kShapeMask);
+  if (newer && !sameShape && !complete) return stCatChangedOnDisk;
+  if (small && sameShape) return stOk;
+  if (newer && complete) return stCatWholeFile;
+  return stOk;
+}
