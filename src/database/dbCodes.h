@@ -125,6 +125,7 @@ enum : uint32_t {
   strIdFolderOn = 8350,         // "folder on "
   strIdTrackOf = 8605,          // "%i of %i"
   strIdTrackFile = 8620,        // "Track%02u.cda"
+  strIdSavingCatalog = 8854,    // "Saving catalog. Please wait..."
   strIdYes = 8526,
   strIdNo = 8527,
   strIdFormatLegacy = 8948,     // "Brontal Legacy"

@@ -10,6 +10,8 @@
 #include "resources/stringTable.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -17,6 +19,7 @@ statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
 statusCode defCheck(CatHeader*) { return stOk; }
 statusCode defReload(uint32_t) { return stOk; }
 void defLogStorage() {}
+statusCode defOpenWrite(uint32_t, pf::fileHandle*) { return stFail; }
 
 bool defPresent(blobWriter*) { return false; }
 uint64_t defSectionSize(blobWriter*) { return 0; }
@@ -73,7 +76,7 @@ strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(
 statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage}};
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defOpenWrite}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
@@ -89,6 +92,7 @@ constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCod
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
+std::atomic<void (*)(uint32_t)> g_sleep{nullptr};
 
 }  // namespace
 
@@ -115,3 +119,10 @@ uint32_t dbTick() {
   return f ? f() : pf::tickCount();
 }
 void dbSetTickSource(uint32_t (*tick)()) { g_tick.store(tick, std::memory_order_release); }
+
+void dbSleep(uint32_t ms) {
+  auto* f = g_sleep.load(std::memory_order_acquire);
+  if (f) f(ms);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+void dbSetSleep(void (*sleep)(uint32_t)) { g_sleep.store(sleep, std::memory_order_release); }

@@ -31,9 +31,14 @@ struct dbCatFileHooks {
   statusCode (*reloadCatalog)(uint32_t catId);
   // Logs the storage situation (lsLogStorage). Default: nothing.
   void (*logStorage)();
+  // Opens the catalog's file for reading and writing (lsOpenCatalogWrite):
+  // 0 and the handle; a file status (a sharing violation while another
+  // handle holds it). Default: -1.
+  statusCode (*openCatalogWrite)(uint32_t catId, pf::fileHandle* out);
 
   static constexpr auto members() {
-    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage};
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage,
+                      &dbCatFileHooks::openCatalogWrite};
   }
 };
 
@@ -229,3 +234,7 @@ void dbSetAudioTagHooks(const dbAudioTagHooks* t);
 // restores the clock.
 uint32_t dbTick();
 void dbSetTickSource(uint32_t (*tick)());
+// Waits the milliseconds on the database's clock; tests set their own (which
+// need not wait); nullptr restores the real wait.
+void dbSleep(uint32_t ms);
+void dbSetSleep(void (*sleep)(uint32_t ms));

@@ -14,6 +14,8 @@
 uint64_t dbCatDataBytes();
 void dbSetCatDataBytes(uint64_t v);
 void dbAddCatDataBytes(uint64_t n);
+// Takes n off the count, which never goes below 0.
+void dbSubCatDataBytes(uint64_t n);
 
 // Drops the catalog's data. -1 for an unknown catalog (22002 logged), for a
 // catalog in use (useFlags above 1) with onlyIdle, and while it is loaded or

@@ -231,6 +231,7 @@ constexpr entry kTable[] = {
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
+    {8854, u"Saving catalog. Please wait..."},
     {8890, u"Width"},
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},

@@ -8,8 +8,13 @@ namespace {
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
 void headlessWaitCursor(bool) {}
+void headlessRange(uint32_t, uint64_t) {}
+int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
+void headlessTextId(uint32_t, uint32_t, uint32_t) {}
+void headlessEnable(uint32_t, uint32_t, bool) {}
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor, headlessRange,
+                                         headlessPosition, headlessPosition, headlessTextId, headlessEnable}};
 
 }  // namespace
 
