@@ -249,6 +249,17 @@ statusCode strListRemoveEqual(strList* list, strBlock s) {
   return stOk;
 }
 
+statusCode strListRemoveEndingWith(strList* list, strBlock ending) {
+  view end = strView(ending);
+  if (!end.empty())
+    removeElements(list, [end](const strBlock& e) {
+      view v = strView(e);
+      return v.size() >= end.size() && equalIgnoringCase(v.substr(v.size() - end.size()), end);
+    });
+  strFreeIfTemp(&ending);
+  return stOk;
+}
+
 statusCode strListMerge(strList* dest, strList* source, bool skipDuplicates, bool copy, bool freeSource) {
   statusCode last = stOk;
   strEqualSet seen;

@@ -92,6 +92,9 @@ statusCode strListCompact(strList* list);
 // Removes every element equal to the string ignoring case. Returns 0. A
 // marked string is freed.
 statusCode strListRemoveEqual(strList* list, strBlock s);
+// Removes every element that ends with the text, ignoring case (nothing for
+// an empty text). Returns 0. A marked text is freed.
+statusCode strListRemoveEndingWith(strList* list, strBlock ending);
 // Appends the source's non-empty elements to the destination, with
 // skipDuplicates only those that no destination element equals ignoring case.
 // Without copy the texts move: each visited source record is cleared and a

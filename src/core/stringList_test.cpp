@@ -180,6 +180,14 @@ TEST(Lists, AppendGetDeleteAndCompact) {
   EXPECT_EQ(strListDelete(&l, 0), 0);
   EXPECT_NE(strListDelete(&l, 5), 0);
   EXPECT_EQ(textsOf(l), (texts{u"copied"}));
+  strListAppend(&l, strFromView(u"Project="), false);
+  strListAppend(&l, strFromView(u"Owner=Y"), false);
+  strListAppend(&l, strFromView(u"="), false);
+  strListRemoveEndingWith(&l, strFromView(u"=", true));
+  EXPECT_EQ(textsOf(l), (texts{u"copied", u"Owner=Y"}));
+  strListRemoveEndingWith(&l, strFromView(u"R=y", true));
+  strListRemoveEndingWith(&l, strFromView(u"", true));
+  EXPECT_EQ(textsOf(l), (texts{u"copied"}));
   strListRemoveEqual(&l, strFromView(u"COPIED", true));
   EXPECT_EQ(memCountDA(&l), 0u);
 

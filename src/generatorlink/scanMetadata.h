@@ -357,6 +357,7 @@ int32_t smdMediaClass(uint32_t mediaType);
 // calls. Until the program registers them, each reads nothing: the readers
 // give 0, the content reader 22002, the text-kind test false, the check 0.
 struct smdReaders {
+  miReader raw;     // camera RAW kinds first; when it reads nothing, the others
   miReader aac;     // ".AAC" ".M4A" ".M4B" ".M4P"
   miReader aiff;    // ".AIF" "AIFF"
   miReader avi;     // ".AVI"
@@ -382,7 +383,7 @@ struct smdReaders {
   uint16_t (*audioCheck)(const void* record);
 
   static constexpr auto members() {
-    return std::tuple{&smdReaders::aac,  &smdReaders::aiff,         &smdReaders::avi,        &smdReaders::bmp,
+    return std::tuple{&smdReaders::raw,  &smdReaders::aac,  &smdReaders::aiff,         &smdReaders::avi,        &smdReaders::bmp,
                       &smdReaders::wav,  &smdReaders::dsf,          &smdReaders::flv,        &smdReaders::mov,
                       &smdReaders::jpeg, &smdReaders::mpeg,         &smdReaders::mp3,        &smdReaders::ogg,
                       &smdReaders::tiff, &smdReaders::wma,          &smdReaders::flac,       &smdReaders::otherPreview,

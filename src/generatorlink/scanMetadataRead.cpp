@@ -15,7 +15,7 @@ statusCode noContent(const strBlock&, uint32_t, FDA*, miReadOptions*) { return s
 bool noTextKind(uint32_t, const strBlock&) { return false; }
 uint16_t noCheck(const void*) { return 0; }
 
-constinit serviceTable<smdReaders> g_readers{{readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
+constinit serviceTable<smdReaders> g_readers{{readsNothing, readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
                                               readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
                                               readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
                                               readsNothing, readsNothing, noContent, noTextKind, noCheck}};
@@ -37,6 +37,7 @@ uint32_t codeOfFile(const strBlock& path) {
 void dispatch(const smdReaders& rd, uint32_t code, const strBlock& path, smdResult* r, miReadOptions* o) {
   FDA* data = &r->metadata;
   DA* preview = &r->preview;
+  if (ftIsRaw(code, &path) && rd.raw(path, data, preview, o)) return;
   if (ftCodeIn(code, {ftCode(".AAC"), ftCode(".M4A"), ftCode(".M4B"), ftCode(".M4P")})) {
     if (o->scnMp3Tags) rd.aac(path, data, preview, o);
   } else if (ftCodeIn(code, {ftCode(".AIF"), ftCode("AIFF")})) {

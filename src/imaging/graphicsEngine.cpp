@@ -2,6 +2,7 @@
 // buffers and their makers, icons, filled bitmaps, the viewer kinds and the
 // movie information line.
 #include "imaging/graphicsEngine.h"
+#include "imaging/movieFrames.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -172,6 +173,7 @@ void gdiStart() {
   setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;
+  gdiMovieLayerStart();
 }
 
 void gdiShutdown() {

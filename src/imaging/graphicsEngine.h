@@ -130,7 +130,8 @@ void setGdiSourceHooks(const gdiSourceHooks* t);
 // the fonts of the text routines), sets the decode limit and the FX flag,
 // and registers the engine in the hooks of the layers below: the
 // preferences' (RAW previews, and the pictures behind their bitmap handles:
-// a handle is a gdiPicture*) and the readers' (gdiPreviewBlob).
+// a handle is a gdiPicture*) and the readers' (gdiPreviewBlob); starts the
+// movie layer (imaging/movieFrames.h).
 void gdiStart();
 // At the end of the program: deletes the application object gdiStart made.
 void gdiShutdown();

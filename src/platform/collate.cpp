@@ -80,16 +80,24 @@ struct threadCollators {
 
 }  // namespace
 
-int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+namespace {
+
+UCollator* threadCollator(bool ignoreCase) {
   thread_local threadCollators t;
-  if (a == b) return 0;  // equal units are equal in every order, and common in sorted lists
   if (!t.made) {
     const baseCollators& bc = base();
     t.secondary = cloneOf(bc.secondary);
     t.tertiary = cloneOf(bc.tertiary);
     t.made = true;
   }
-  UCollator* c = ignoreCase ? t.secondary : t.tertiary;
+  return ignoreCase ? t.secondary : t.tertiary;
+}
+
+}  // namespace
+
+int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
+  if (a == b) return 0;  // equal units are equal in every order, and common in sorted lists
+  UCollator* c = threadCollator(ignoreCase);
   if (!c) return collateFailed;
   const char16_t* pa = a.empty() ? u"" : a.data();
   const char16_t* pb = b.empty() ? u"" : b.data();
@@ -98,6 +106,23 @@ int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase
     case UCOL_GREATER: return 1;
     default: return 0;
   }
+}
+
+bool collateSortKey(std::u16string_view text, bool ignoreCase, std::string* key) {
+  UCollator* c = threadCollator(ignoreCase);
+  key->clear();
+  if (!c) return false;
+  const char16_t* p = text.empty() ? u"" : text.data();
+  const int32_t n = static_cast<int32_t>(text.size());
+  key->resize(64 + text.size() * 4);
+  int32_t need = ucol_getSortKey(c, p, n, reinterpret_cast<uint8_t*>(key->data()), int32_t(key->size()));
+  if (need > int32_t(key->size())) {
+    key->resize(size_t(need));
+    need = ucol_getSortKey(c, p, n, reinterpret_cast<uint8_t*>(key->data()), int32_t(key->size()));
+  }
+  if (need <= 0) return false;
+  key->resize(size_t(need - 1));  // without the terminating zero
+  return true;
 }
 
 std::string collateLocale() { return base().locale; }

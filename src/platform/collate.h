@@ -17,6 +17,11 @@ constexpr int collateFailed = -2;
 // -1, 0 or 1; collateFailed when no collator can be made.
 int collateCompare(std::u16string_view a, std::u16string_view b, bool ignoreCase);
 
+// The sort key of the text in the same order: two keys compared bytewise
+// (as std::string) order their texts as collateCompare does. For sorting many
+// texts at the cost of one collation each. False when no collator can be made.
+bool collateSortKey(std::u16string_view text, bool ignoreCase, std::string* key);
+
 // The locale the collators were made for ("" for the root order).
 std::string collateLocale();
 

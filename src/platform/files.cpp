@@ -2,7 +2,11 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -96,6 +100,7 @@ void fillInfo(const struct statx& sx, const char* name, fileInfo* o) {
   o->modified = fromStatxTime(sx.stx_mtime);
   o->accessed = fromStatxTime(sx.stx_atime);
   o->hasBirthTime = (sx.stx_mask & STATX_BTIME) != 0;
+  o->compressed = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_COMPRESSED) != 0;
   o->created = o->hasBirthTime ? fromStatxTime(sx.stx_btime) : o->modified;
 }
 
@@ -414,6 +419,28 @@ uint32_t infoOfHandle(fileHandle fd, fileInfo* out) {
   struct statx sx;
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, statxMask, &sx) != 0) return failErrno(errno);
   fillInfo(sx, nullptr, out);
+  return errSuccess;
+}
+
+bool folderIsFat(int dirFd) {
+  struct statfs fs;
+  return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info) {
+  if (dirFd < 0 || !name || !*name || !info) return fail(errInvalidParameter);
+  if (!S_ISREG(info->mode) && !S_ISDIR(info->mode)) return errSuccess;
+  // O_PATH is not enough for the ioctl; a FAT volume holds no FIFOs or devices
+  // that an open could block on, and O_NONBLOCK keeps it so.
+  int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return failPath(errno, name);
+  uint32_t attrs = 0;
+  int r = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attrs);
+  int err = errno;
+  ::close(fd);
+  if (r != 0) return failErrno(err);
+  info->dosHidden = (attrs & ATTR_HIDDEN) != 0;
+  info->dosSystem = (attrs & ATTR_SYS) != 0;
   return errSuccess;
 }
 

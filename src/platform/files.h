@@ -88,6 +88,9 @@ struct fileInfo {
   bool readOnly = false;    // no write bit set
   bool hidden = false;      // the name begins with a dot
   bool hasBirthTime = false;
+  bool compressed = false;  // the file system stores it compressed
+  bool dosHidden = false;   // the DOS attributes of a FAT volume's entry (dosAttributesAt)
+  bool dosSystem = false;
   uint32_t mode = 0;        // st_mode
   uint64_t size = 0;
   uint64_t device = 0;
@@ -96,6 +99,13 @@ struct fileInfo {
   timespec modified{};
   timespec accessed{};
 };
+
+// True when the open folder lies on a FAT volume (vfat, msdos), whose
+// entries carry the DOS hidden and system attributes.
+bool folderIsFat(int dirFd);
+// Reads the DOS hidden and system attributes of a regular file or folder
+// of such a folder into *info (links and other entries have none).
+uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info);
 
 // Reads what the path is (following a final link unless told otherwise).
 // A dangling link is found as the link itself.

@@ -26,3 +26,15 @@ uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
   sysErrQuery q{sysError, verbId, &path};
   return uiUp().retryQuestion(q);
 }
+
+namespace {
+
+void headlessCouldNotSave(uint32_t, statusCode, const Token*) {}
+
+constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave}};
+
+}  // namespace
+
+const uiMessages& uiMessagesUp() { return g_messages.get(); }
+
+void setUiMessages(const uiMessages* t) { g_messages.set(t); }

@@ -82,3 +82,16 @@ void setUiServices(const uiServices* t);
 
 // Asks the retry question (appEventRetryQuestion).
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path);
+
+// The message boxes of a status code of the catalog tasks, which workers
+// show through the UI services.
+struct Token;
+struct uiMessages {
+  // The could-not-save message of the code (22013: for a catalog token) with
+  // the failing status. Headless default: nothing shown.
+  void (*couldNotSave)(uint32_t code, statusCode status, const Token* t);
+
+  static constexpr auto members() { return std::tuple{&uiMessages::couldNotSave}; }
+};
+const uiMessages& uiMessagesUp();
+void setUiMessages(const uiMessages* t);

@@ -36,3 +36,28 @@ struct movieInfoRecord {
   uint32_t grabMs;            // milliseconds the frame grabs spent, added up
   int16_t error;              // 0, or -1 when the probe produced no output
 };
+
+// The movie facts of the frames the movie layer takes (its one frame and its
+// series of frames): zeroed, then filled whenever the movie opened.
+struct qtMovieFacts {
+  double duration;         // whole seconds
+  float rate;              // frames per second
+  uint32_t width, height;  // of the decoded frame
+  uint32_t unused;
+  uint16_t previewWidth, previewHeight;  // of the picture encoded
+};
+
+// What the walk over a QuickTime or MP4 file's atoms finds (64 bytes): all
+// zero when nothing was found.
+struct __attribute__((packed)) movAtomFacts {
+  uint32_t kind;    // 2001 when filled
+  uint8_t valid;    // 1 when filled
+  uint32_t width;   // of the last track header with a size, whole pixels rounded up
+  uint32_t height;
+  float frameRate;  // of the first video track that gives one
+  uint32_t codec;   // that track's sample format, first character most significant
+  uint32_t duration;  // whole seconds of the movie header
+  uint8_t unused[39];
+};
+static_assert(sizeof(movAtomFacts) == 64, "the atom facts are 64 bytes");
+

@@ -1,0 +1,381 @@
+// Module brnXMP: the sources of a reading (sidecars, the file's handler, the
+// direct scan), sidecar ownership, and the toolkit-ready flag.
+//
+// The direct scan reads a window of brnXMPWindow bytes (the whole file when
+// it is smaller) from the start and looks for "<x:xmpmeta " in it. A marker
+// beyond a third of the window is read again in a window of its own that
+// starts at the marker (to the end of the file when that comes first), so
+// that a packet longer than the rest of the first window is whole. The packet
+// runs to the end of the first "</x:xmpmeta>" behind the marker; one from the
+// first window must mention "exif:", "<dc:" or "xmp:" (packets of embedded
+// pictures and private structures are passed over). When the first window
+// gave none and the file is longer than a window, its last window is
+// searched the same way.
+#include "generator/brnXMP.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/log.h"
+#include "core/stringSearch.h"
+#include "generator/fnkOptions.h"
+#include "prefs/optionIds.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/fileTypeEngine.h"
+
+using pf::xmpError;
+using pf::xmpMeta;
+
+namespace {
+
+constexpr char logSource[] = "brnXMP";
+constexpr uint32_t typeXmp = 0x2E584D50;  // ".XMP"
+constexpr uint32_t typePdf = 0x2E504446;  // ".PDF"
+
+bool g_toolkitReady = false;
+
+bool xmpSwitchedOff() { return fnkOptGetBool(prfDisarmXMP); }
+
+uint32_t imagePreviewSize() { return static_cast<uint32_t>(fnkOptGetInt(prfScnImgPrvSize)); }
+
+// The name part of a path and the position of its extension's dot in the
+// path (npos without one): the last '.' of the name that is not its first
+// character.
+struct pathParts {
+  size_t nameStart;
+  size_t dot;
+};
+template <class View>
+pathParts partsOf(View path) {
+  size_t slash = path.rfind('/');
+  size_t start = slash == View::npos ? 0 : slash + 1;
+  size_t dot = path.rfind('.');
+  if (dot == View::npos || dot <= start) dot = View::npos;
+  return {start, dot};
+}
+
+struct openFileGuard {
+  fileHandle fd = pf::noFile;
+  ~openFileGuard() {
+    if (fd != pf::noFile) feClose(fd);
+  }
+};
+
+// Opens a regular file for reading; its size, or -1.
+int64_t openForReading(const strBlock& path, openFileGuard* g) {
+  if (feOpen(path, &g->fd, false, 0, false) != stOk) return -1;
+  if (!pf::isRegularFile(g->fd)) return -1;
+  int64_t size = -1;
+  return feHandleSize(g->fd, &size) == stOk ? size : -1;
+}
+
+bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
+
+// Parses the packet of a window into a new object that replaces *meta: 1,
+// or -1 after a parse error.
+int32_t takePacket(const strBlock& path, uint32_t type, std::string_view packet,
+                   uint64_t windowOffset, uint64_t packetOffset, xmpMeta* meta) {
+  try {
+    xmpMeta parsed;
+    parsed.parse(packet.data(), packet.size());
+    logMsgStr(logDetail, path, "found XMP data, parsed directly; ", type, static_cast<int64_t>(packetOffset),
+              static_cast<int64_t>(packet.size()), logSource, __LINE__);
+    *meta = std::move(parsed);
+    return 1;
+  } catch (const xmpError& e) {
+    logFmt(logNormal, logSource, __LINE__, "brnXMP: Caught XMP_Error %d : %s (fileOffset: %llu)", e.id, e.message,
+           windowOffset);
+    return -1;
+  }
+}
+
+}  // namespace
+
+// ---- toolkit and namespaces ------------------------------------------------------------
+
+bool brnXMPToolkitReady() { return g_toolkitReady; }
+void brnXMPSetToolkitReady(bool ready) { g_toolkitReady = ready; }
+
+bool brnXMPRegisterNamespaces() {
+  struct ns {
+    const char* uri;
+    const char* prefix;
+  };
+  static const ns all[] = {
+      {xmpNsDC, "dc"},
+      {xmpNsRights, "xmpRights"},
+      {xmpNsXMP, "xmp"},
+      {xmpNsGImg, "xmpGImg"},
+      {xmpNsTPg, "xmpTPg"},
+      {xmpNsDim, "stDim"},
+      {xmpNsMM, "xmpMM"},
+      {xmpNsPhotoshop, "photoshop"},
+      {xmpNsCameraRaw, "crs"},
+      {xmpNsIptcCore, "Iptc4xmpCore"},
+      {xmpNsIptcExt, "Iptc4xmpExt"},
+      {xmpNsLightroom, "lr"},
+      {xmpNsPdf, "pdf"},
+      {xmpNsExif, "exif"},
+      {xmpNsTiff, "tiff"},
+      {xmpNsAvm, "avm"},
+      {xmpNsExpressionMedia, "expressionmedia"},
+      {xmpNsMediaPro, "mediapro"},
+      {xmpNsRegions, "mwg-rs"},
+  };
+  bool ok = true;
+  for (const ns& n : all) {
+    try {
+      ok = pf::xmpRegisterNamespace(n.uri, n.prefix) && ok;
+    } catch (const xmpError& e) {
+      logFmt(logNormal, logSource, __LINE__, "brnXMP: Caught XMP_Error %d : %s", e.id, e.message);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool brnXMPStartToolkit() {
+  if (g_toolkitReady) return true;
+  if (xmpSwitchedOff()) return false;
+  if (!pf::xmpInit()) return false;
+  brnXMPRegisterNamespaces();
+  g_toolkitReady = true;
+  return true;
+}
+
+// ---- sidecars -------------------------------------------------------------------------
+
+std::vector<std::string> brnXMPSidecarNames(std::string_view fileName) {
+  std::vector<std::string> names;
+  std::string whole(fileName);
+  names.push_back(whole + ".xmp");
+  names.push_back(whole + ".XMP");
+  pathParts p = partsOf(fileName);
+  if (p.dot != std::string_view::npos) {
+    std::string stem(fileName.substr(0, p.dot));
+    names.push_back(stem + ".xmp");
+    names.push_back(stem + ".XMP");
+  }
+  return names;
+}
+
+std::string brnXMPFindSidecar(std::string_view fileName, bool nonEmpty) {
+  for (const std::string& name : brnXMPSidecarNames(fileName)) {
+    pf::fileInfo info{};
+    if (pf::infoOfPath(name.c_str(), &info) != 0 || info.isFolder) continue;
+    if (nonEmpty && info.size == 0) continue;
+    return name;
+  }
+  return {};
+}
+
+std::string brnXMPReadSidecarFile(const std::string& fileName) {
+  strBlock path = strFromFileName(fileName);
+  openFileGuard g;
+  int64_t size = openForReading(path, &g);
+  std::string bytes;
+  if (size > 0) {
+    logMsgStr(logDetail, path, "read (XMP) file contents...", typeXmp, size, 0, logSource, __LINE__);
+    if (static_cast<uint64_t>(size) <= brnXMPMaxSidecarBytes) {
+      bytes.resize(static_cast<size_t>(size));
+      if (readFile(g.fd, 0, bytes.size(), bytes.data(), false) != stOk) bytes.clear();
+    } else {
+      logMsgStr(logNormal, path, "brnXMP: sidecar too large, ignored: ", typeXmp, size, 0, logSource, __LINE__);
+    }
+  }
+  memFreeDA(&path);
+  return bytes;
+}
+
+int32_t brnXMPLoadSidecar(const strBlock& path, const std::string& sidecar, xmpMeta* meta) {
+  std::string bytes = brnXMPReadSidecarFile(sidecar);
+  if (bytes.empty()) return 0;
+  meta->parse(bytes.data(), bytes.size());
+  if (brnXMPSidecarBelongs(path, *meta)) return 1;
+  meta->clear();
+  return -1;
+}
+
+bool brnXMPSidecarBelongs(const strBlock& path, const xmpMeta& meta) {
+  std::u16string_view p = strView(path);
+  pathParts parts = partsOf(p);
+  std::u16string_view name = p.substr(parts.nameStart);
+  std::u16string_view ext = parts.dot == std::u16string_view::npos ? std::u16string_view() : p.substr(parts.dot);
+  auto value = [&](const char* ns, const char* property, strBlock* out) {
+    std::string v;
+    if (!meta.get(ns, property, &v) || v.empty()) return false;
+    *out = brnXMPTextFromUtf8(v);
+    return true;
+  };
+  bool belongs = true;
+  strBlock v{};
+  if (value(xmpNsCameraRaw, "RawFileName", &v)) belongs = strEqualView(strView(v), name, true);
+  memFreeDA(&v);
+  if (belongs && value(xmpNsPhotoshop, "SidecarForExtension", &v))
+    belongs = strEqualView(strView(v), ext, true) ||
+              (!ext.empty() && strEqualView(strView(v), ext.substr(1), true));
+  memFreeDA(&v);
+  if (belongs && value(xmpNsMM, "PreservedFileName", &v)) belongs = strEqualView(strView(v), name, true);
+  memFreeDA(&v);
+  return belongs;
+}
+
+// ---- the direct scan ---------------------------------------------------------------------
+
+std::string_view brnXMPFindPacket(std::string_view window) {
+  constexpr std::string_view start = "<x:xmpmeta ", end = "</x:xmpmeta>";
+  size_t s = window.find(start);
+  if (s == std::string_view::npos) return {};
+  size_t e = window.find(end, s + start.size());
+  if (e == std::string_view::npos) return {};
+  return window.substr(s, e + end.size() - s);
+}
+
+int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
+  strBlock path = strFromFileName(fileName);
+  uint32_t type = 0;
+  ftTypeCodeOfPath(path, &type);
+  openFileGuard g;
+  int64_t size = openForReading(path, &g);
+  int32_t answer = 0;
+  if (size > 0) {
+    uint64_t fileSize = static_cast<uint64_t>(size);
+    uint64_t w = std::min<uint64_t>(brnXMPWindow, fileSize);
+    std::string window(static_cast<size_t>(w), '\0');
+    logMsg(logDetail, "trying XMP direct read, to find XMP data in first 256k of image file", 0, size, logSource,
+           __LINE__);
+    bool taken = false;
+    if (readFile(g.fd, 0, w, window.data(), false) == stOk) {
+      uint64_t windowOffset = 0;
+      size_t marker = window.find("<x:xmpmeta ");
+      bool moved = false;
+      if (marker != std::string::npos && marker > w / 3 && fileSize > w) {
+        // The packet may run past this window: read one from the marker.
+        windowOffset = marker;
+        uint64_t n = std::min<uint64_t>(w, fileSize - windowOffset);
+        window.assign(static_cast<size_t>(n), '\0');
+        moved = true;
+        if (readFile(g.fd, windowOffset, n, window.data(), false) != stOk ||
+            window.compare(0, 11, "<x:xmpmeta ") != 0) {
+          answer = -1;
+          taken = true;
+        }
+      }
+      if (!taken) {
+        std::string_view packet = brnXMPFindPacket(window);
+        if (!packet.empty() && (moved || contains(packet, "exif:") || contains(packet, "<dc:") ||
+                                contains(packet, "xmp:"))) {
+          uint64_t at = windowOffset + static_cast<uint64_t>(packet.data() - window.data());
+          answer = takePacket(path, type, packet, windowOffset, at, meta);
+          taken = true;
+        }
+      }
+      if (!taken && !moved && fileSize > w) {
+        uint64_t tail = fileSize - w;
+        logMsg(logDetail, "trying XMP direct read, to find XMP data in last 256k of image file",
+               static_cast<int64_t>(tail), size, logSource, __LINE__);
+        if (readFile(g.fd, tail, w, window.data(), false) == stOk) {
+          std::string_view packet = brnXMPFindPacket(window);
+          if (!packet.empty())
+            answer = takePacket(path, type, packet, tail,
+                                tail + static_cast<uint64_t>(packet.data() - window.data()), meta);
+        } else {
+          answer = -1;
+        }
+      }
+    } else {
+      answer = -1;
+    }
+  }
+  memFreeDA(&path);
+  return answer;
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+int32_t brnXMPOpenFile(const strBlock& path, const std::string& fileName, iptcStrings* iptc, exifInfoRecord* exif,
+                       imgBlob* preview, xmpReadResult* result, TLVBuffer* tags, FDA* texts, uint32_t previewSize,
+                       uint32_t typeCode, uint8_t preferential, uint8_t open) {
+  if (!g_toolkitReady || xmpSwitchedOff()) return xmpReadOff;
+  xmpReadResult found{};
+  try {
+    brnXMPRegisterNamespaces();
+    xmpMeta meta;
+    bool scanned = false;
+    bool fromSidecar = false;
+    std::string sidecar = brnXMPFindSidecar(fileName, true);
+    int32_t loaded = sidecar.empty() ? 0 : brnXMPLoadSidecar(path, sidecar, &meta);
+    fromSidecar = loaded == 1;
+    if (loaded < 0)
+      logMsg(logDetail, "brnXMP: found sidecar, but doesn't belong! discarding!", 1, 0, logSource, __LINE__);
+    if (!fromSidecar && open == 1) {
+      pf::xmpFile file;
+      if (file.open(fileName.c_str(), pf::xmpOpenRead)) {
+        logMsg(logDetail, "read XMP via xmpOpenFile", 0, 0, logSource, __LINE__);
+        std::string packet;
+        bool has = file.getXmp(&meta, &packet);
+        try {
+          file.close(0);
+        } catch (const xmpError&) {
+        }
+        if (!has || packet.empty()) {
+          scanned = true;
+          if (brnXMPDirectRead(fileName, &meta) == 0) return xmpReadNoPacket;
+        }
+      }
+    }
+    brnXMPMapProperties(meta, iptc, exif, preview, previewSize, &found, tags, texts, preferential);
+    // A second chance in the file's bytes; mapping the same object again
+    // would only repeat what is stored.
+    if ((typeCode == typePdf || ftCanHaveXmp(typeCode)) && !scanned && !found.iptcData &&
+        brnXMPDirectRead(fileName, &meta) == 1) {
+      uint8_t previewMade = found.preview;
+      brnXMPMapProperties(meta, iptc, exif, preview, previewSize, &found, tags, texts, preferential);
+      found.preview |= previewMade;
+    }
+  } catch (const xmpError& e) {
+    logFmt(logNormal, logSource, __LINE__, "brnXMP: Caught XMP_Error %d : %s", e.id, e.message);
+    return xmpReadOff;
+  }
+  if (result) *result = found;
+  return found.exifData || found.iptcData || found.preview ? xmpReadFound : xmpReadNothing;
+}
+
+int32_t brnXMPReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, imgBlob* preview,
+                       xmpReadResult* result, TLVBuffer* tags, FDA* texts, uint32_t previewSize,
+                       uint8_t preferential, uint8_t open) {
+  if (xmpSwitchedOff()) return xmpReadOff;
+  std::string fileName = strToFileName(path);
+  if (fileName.empty()) return -2;
+  uint32_t type = 0;
+  ftTypeCodeOfPath(path, &type);
+  if (previewSize == 0) previewSize = imagePreviewSize();
+  int32_t r = brnXMPOpenFile(path, fileName, iptc, exif, preview, result, tags, texts, previewSize, type,
+                             preferential, open);
+  if (r == xmpReadFound) {
+    int64_t hasIptc = iptc && iptcHasContent(*iptc), hasExif = exif && exifHasData(*exif);
+    logMsg(logDetail,
+           preferential ? "XMP: found, read and (preferentially) stored XMP data in the file."
+                        : "XMP: found and processed XMP data in the file (noOverWrite)",
+           hasIptc, hasExif, logSource, __LINE__);
+  }
+  return r;
+}
+
+int32_t xmpProcessXMPDataFromPointer(const void* bytes, uint64_t n, exifInfoRecord* exif, iptcStrings* iptc,
+                                     imgBlob* preview, xmpReadResult* result, TLVBuffer* tags, FDA* texts) {
+  if (!brnXMPStartToolkit()) return -1;
+  try {
+    xmpMeta meta;
+    meta.parse(bytes, static_cast<size_t>(n));
+    brnXMPMapProperties(meta, iptc, exif, preview, imagePreviewSize(), result, tags, texts, 0);
+  } catch (const xmpError& e) {
+    logFmt(logNormal, logSource, __LINE__, "brnXMP: Caught XMP_Error in xmpProcessXMPDataFromPointer %d : %s", e.id,
+           e.message);
+    return -1;
+  }
+  logMsg(logDetail, "XMP: found and processed XMP data in the file (noOverWrite)", iptc && iptcHasContent(*iptc),
+         exif && exifHasData(*exif), logSource, __LINE__);
+  return 0;
+}

@@ -1,0 +1,178 @@
+// Module xmpWriter: the write frame, the writable kinds, sidecar names and
+// writing, and the array replacement.
+#include "generator/xmpWriter.h"
+
+#include <memory>
+#include <string>
+
+#include "core/stringSearch.h"
+#include "generator/brnXMP.h"
+#include "generator/xmpWriterFrame.h"
+#include "platform/files.h"
+#include "generator/fnkOptions.h"
+#include "prefs/optionIds.h"
+#include "system/fileEngine.h"
+
+using pf::xmpError;
+using pf::xmpMeta;
+
+namespace {
+
+constexpr char logSource[] = "xmpWriter";
+
+bool g_initialised = false;
+
+// An open for an update: with the smart handler, else without it.
+std::unique_ptr<pf::xmpFile> openForUpdate(const std::string& fileName) {
+  for (uint32_t options : {pf::xmpOpenForUpdate | pf::xmpOpenUseSmartHandler, uint32_t(pf::xmpOpenForUpdate)}) {
+    auto f = std::make_unique<pf::xmpFile>();
+    if (f->open(fileName.c_str(), options)) return f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int16_t xmpWLogError(const xmpError& e) {
+  logFmt(logNormal, logSource, __LINE__, "xmpw: Caught XMP_Error %d : %s", e.id, e.message);
+  return static_cast<int16_t>(e.id);
+}
+
+// ---- initialisation and kinds ----------------------------------------------------------------
+
+void xmpWInit() {
+  g_initialised = false;
+  if (!pf::xmpInit()) return;
+  g_initialised = brnXMPRegisterNamespaces();
+}
+
+bool xmpWInitialised() { return g_initialised; }
+
+bool xmpWCanWrite(const strBlock& path) {
+  static const char16_t* const always[] = {u".jpg", u".jpeg", u".tiff", u".tif", u".gif", u".png", u".pdf",
+                                           u".dng", u".mov",  u".avi",  u".indd", u".psd", u".ai"};
+  static const char16_t* const movies[] = {u".mp4", u".m4v"};
+  static const char16_t* const audio[] = {u".wav", u".wave", u".bwf"};
+  for (const char16_t* e : always)
+    if (strEndsWithWide(path, e)) return true;
+  if (!fnkOptGetBool(prfScnIgnoreXMPinMOV))
+    for (const char16_t* e : movies)
+      if (strEndsWithWide(path, e)) return true;
+  for (const char16_t* e : audio)
+    if (strEndsWithWide(path, e)) return true;
+  return false;
+}
+
+// ---- sidecars ----------------------------------------------------------------------------------
+
+std::string xmpWFindSidecar(const std::string& fileName) { return brnXMPFindSidecar(fileName, false); }
+
+std::string xmpWSidecarName(const std::string& fileName) {
+  // The reader's names: "name.ext.xmp", "name.ext.XMP", then "name.xmp".
+  std::vector<std::string> names = brnXMPSidecarNames(fileName);
+  return names.size() > 2 ? names[2] : names[0];
+}
+
+int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 32);
+  for (char c : bytes) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  // A folder without a write bit takes no file, for root either.
+  size_t slash = fileName.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  pf::fileInfo info{};
+  if (pf::infoOfPath(folder.c_str(), &info) != 0 || (info.mode & 0222) == 0) return xmpWNotStored;
+  strBlock path = strFromFileName(fileName);
+  statusCode st = feWriteWholeFile(path, text.data(), text.size());
+  memFreeDA(&path);
+  if (st != stOk) {
+    logFmt(logNormal, logSource, __LINE__, "xmpw: writing the sidecar failed - err: %lu", uint32_t(st));
+    return xmpWNotStored;
+  }
+  return xmpWStored;
+}
+
+uint32_t xmpWReplaceArray(const char* ns, const char* array, const strList& list, xmpMeta& meta) {
+  uint32_t n = 0, changes = 0;
+  try {
+    n = meta.countItems(ns, array);
+  } catch (const xmpError&) {
+    n = 0;
+  }
+  for (uint32_t i = n; i >= 1; --i, ++changes) meta.deleteItem(ns, array, i);
+  for (uint64_t i = 0; i < memCountDA(&list); ++i) {
+    std::string v = strViewToUtf8(strView(*static_cast<const strBlock*>(memAtDA(&list, i))));
+    try {
+      meta.appendItem(ns, array, pf::xmpPropArrayIsOrdered, v.c_str());
+      ++changes;
+    } catch (const xmpError& e) {
+      xmpWLogError(e);
+    }
+  }
+  return changes;
+}
+
+// ---- the frame -----------------------------------------------------------------------------------
+
+xmpWFrame::xmpWFrame(const strBlock& path, uint8_t sidecar)
+    : path_(path), fileName_(strToFileName(path)), sidecarFlag_(sidecar == 1) {
+  if (!g_initialised) xmpWInit();
+}
+
+int16_t xmpWFrame::load() {
+  try {
+    sidecar_ = xmpWFindSidecar(fileName_);
+    int32_t loaded = sidecar_.empty() ? 0 : brnXMPLoadSidecar(path_, sidecar_, &meta_);
+    if (loaded < 0) {
+      // Another file's sidecar (IMG_1.xmp of IMG_1.CR2): left alone, and a
+      // sidecar of this file goes beside it under the file's whole name.
+      logMsg(logDetail, "xmpw: sidecar of another file left alone", 0, 0, logSource, __LINE__);
+      sidecar_ = sidecar_ == fileName_ + ".xmp" ? xmpWSidecarName(fileName_) : fileName_ + ".xmp";
+    }
+    if (loaded == 1) {
+      sidecarFlag_ = true;
+    } else {
+      // An update open as the store makes it, or, for a read-only file, one
+      // for reading, so that a sidecar holds the file's whole XMP.
+      std::unique_ptr<pf::xmpFile> f = openForUpdate(fileName_);
+      if (!f) {
+        f = std::make_unique<pf::xmpFile>();
+        if (!f->open(fileName_.c_str(), pf::xmpOpenRead)) f.reset();
+      }
+      if (f) {
+        f->getXmp(&meta_);
+        f->close(0);
+      }
+    }
+  } catch (const xmpError& e) {
+    return xmpWLogError(e);
+  }
+  if (!xmpWCanWrite(path_)) sidecarFlag_ = true;
+  return 0;
+}
+
+int16_t xmpWFrame::store(bool creatorTool) {
+  if (creatorTool) {
+    char tool[64];
+    cnvCreatorVersionText(cnvOwnVersionStamp, tool, true);
+    meta_.set(xmpNsXMP, "xmp:CreatorTool", tool);
+  }
+  if (!sidecarFlag_) {
+    try {
+      std::unique_ptr<pf::xmpFile> f = openForUpdate(fileName_);
+      if (f && f->canPut(meta_)) {
+        f->put(meta_);
+        f->close(pf::xmpCloseSafeUpdate);
+        return xmpWStored;
+      }
+    } catch (const xmpError& e) {
+      logFmt(logDetail, logSource, __LINE__, "xmpw: Caught XMP_Error %d : %s", e.id, e.message);
+    }
+    sidecarFlag_ = true;
+  }
+  std::string target = sidecar_.empty() ? xmpWSidecarName(fileName_) : sidecar_;
+  return xmpWWriteTextFile(target, meta_.serialize(0, 0));
+}

@@ -1,0 +1,142 @@
+// The generator's XMP writers: rating, dates, location, single properties
+// by XMP property id, keywords, people, annotations, and the metadata record
+// given as XML, each written into one file or into a sidecar beside it.
+//
+// Every writer runs one frame (xmpWriter.cpp): it loads the XMP the file
+// already has (from a sidecar that belongs to the file, else from the file),
+// changes the object, and stores the whole object: into the file through the
+// toolkit's handler, updated through a new file that replaces the old one
+// (so that a writer killed meanwhile leaves the original whole), or into a
+// sidecar when the host asked for one, when a sidecar holds the file's XMP,
+// when the kind is not written in place (xmpWCanWrite) or when the handler
+// cannot take the XMP. A sidecar is written whole with CR LF line ends,
+// keeping the old file's mode and group; a read-only target is refused.
+//
+// Status of a writer: 0 stored (or nothing to change where the writer says
+// so), -1 nothing stored (not applicable, or the sidecar could not be
+// written), otherwise the toolkit's error number that stopped the write
+// before anything was stored (logged "xmpw: Caught XMP_Error").
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/conversion.h"
+#include "core/stringEngine.h"
+#include "core/stringList.h"
+#include "platform/xmpToolkit.h"
+
+// XMP property ids: the numbers under which the host asks for one value.
+enum : uint32_t {
+  xmpIdCaption = 13,
+  xmpIdObjectName = 14,
+  xmpIdHeadline = 15,
+  xmpIdCaptionWriter = 16,
+  xmpIdInstructions = 17,
+  xmpIdByline = 18,
+  xmpIdCredit = 19,
+  xmpIdSource = 20,
+  xmpIdCopyright = 21,
+  xmpIdUsageTerms = 22,
+  xmpIdBylineTitle = 23,
+  xmpIdKeywords = 66,
+  xmpIdRating = 67,
+  xmpIdDateCreated = 68,
+  xmpIdPeople = 69,
+  xmpIdTransmission = 70,
+  xmpIdCustomFields = 71,
+  xmpIdLocation = 90,
+  xmpIdCity = 91,
+  xmpIdState = 92,
+  xmpIdCountry = 93,
+  xmpIdContactAddress = 100,  // 100 to 107: the creator's contact fields
+  xmpIdContactCity = 101,
+  xmpIdContactState = 102,
+  xmpIdContactZip = 103,
+  xmpIdContactCountry = 104,
+  xmpIdContactPhone = 105,
+  xmpIdContactEmail = 106,
+  xmpIdContactWebsite = 107,
+  xmpIdAltText = 120,
+  xmpIdExtDescription = 121,
+  xmpIdRecord = 444,  // a whole metadata record as XML
+};
+
+// Edit modes of the list writers; any other value changes nothing.
+enum : uint16_t { xmpWAdd = 2, xmpWReplace = 3, xmpWRemove = 4 };
+
+// Statuses besides the toolkit's error numbers.
+constexpr int16_t xmpWStored = 0, xmpWNotStored = -1;
+
+// The multi-record elements of xmpWmulti: the first key id of the column
+// key table, and the last.
+enum : uint32_t { xmpWFirstRecordKey = 4383, xmpWLastRecordKey = 4416 };
+
+// ---- the frame ---------------------------------------------------------------------
+
+// Initialises the toolkit for writing once and registers every namespace
+// the writers and readers use; a failure is tried again by the next writer.
+void xmpWInit();
+bool xmpWInitialised();
+// True when the kind is written in place: the path ends (ignoring case)
+// with .jpg .jpeg .tiff .tif .gif .png .pdf .dng .mov .avi .indd .psd .ai,
+// with .mp4 or .m4v while prfScnIgnoreXMPinMOV is off, or with .wav .wave
+// .bwf.
+bool xmpWCanWrite(const strBlock& path);
+// The first existing sidecar of the file by the reader's lookup order
+// ("name.ext.xmp", then "name.xmp", each also ".XMP"), empty when none.
+std::string xmpWFindSidecar(const std::string& fileName);
+// The sidecar to make for the file: "name.xmp" ("README.xmp" for a name
+// without an extension).
+std::string xmpWSidecarName(const std::string& fileName);
+// Writes the bytes as the whole file with each LF as CR LF: 0, or -1 when
+// the file cannot be written (a read-only file or folder among the reasons).
+int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes);
+// Replaces the items of the array by the list's strings (an ordered array
+// made when absent): the number of items deleted plus those appended. A
+// property that is no array counts 0 items; an append that fails is logged
+// and skipped.
+uint32_t xmpWReplaceArray(const char* ns, const char* array, const strList& list, pf::xmpMeta& meta);
+
+// ---- rating, date, location, single properties ----------------------------------------------
+
+int16_t xmpWSetRating(const strBlock& path, int16_t rating, uint8_t sidecar);
+// rwTime 0 deletes photoshop "DateCreated"; any other date sets it (minutes,
+// no zone).
+int16_t xmpWSetDateCreated(const strBlock& path, rwTime date, uint8_t sidecar);
+// The texts given (null for none); 0 without storing when none is given.
+int16_t xmpWSetLocation(const strBlock& path, const strBlock* location, const strBlock* city, const strBlock* state,
+                        const strBlock* country, uint8_t sidecar);
+// -1 without storing for an unallocated value or an id xmpWApplyField
+// does not set.
+int16_t xmpWSetField(const strBlock& path, const strBlock& value, uint32_t id, uint8_t sidecar);
+// Sets the property of the id in the object; false for an id outside the
+// table, a date text that is no date, or a toolkit error (logged).
+bool xmpWApplyField(uint32_t id, const strBlock& value, pf::xmpMeta& meta);
+
+// ---- keywords, people, annotations ----------------------------------------------------------
+
+// The plain keywords and the levels of the hierarchical ones ("A|B" gives A
+// and B, each once); *hierarchical tells whether any keyword had levels.
+strList xmpWFlattenKeywords(const strList& keywords, bool* hierarchical);
+// Out lists (optional) receive the resulting dc "subject" and lr
+// "hierarchicalSubject" items; the caller frees them.
+int16_t xmpWSetKeywords(const strBlock& path, const strList& keywords, uint16_t mode, uint8_t sidecar,
+                        strList* subject, strList* hierarchical);
+int16_t xmpWSetPeople(const strBlock& path, const strList& people, uint16_t mode, uint8_t sidecar, strList* result);
+// Replaces the three people arrays by the list; the change count.
+uint32_t xmpWPutPeople(const strList& people, pf::xmpMeta& meta);
+// The object's annotations changed by the text's name=value lines: a line
+// replaces the entry of the same name (ignoring case), "name=" removes it.
+strList xmpWMergeAnnotations(const strBlock& text, const pf::xmpMeta& meta);
+// Replaces both "UserFields" arrays by the list; the change count.
+uint32_t xmpWPutAnnotationFields(const strList& annotations, pf::xmpMeta& meta);
+// The merged annotations sorted and joined with LF; *status gets the
+// writer's status, or is left as it was after a toolkit error (empty text).
+strBlock xmpWSetAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, int16_t* status);
+
+// ---- the XMP-string command and the record XML ---------------------------------------------
+
+int16_t xmpWSetFileXMPString(const strBlock& path, uint32_t id, const strBlock& value, uint8_t sidecar);
+// Applies the elements of the record (see xmpWriterRecord.cpp); -1 without
+// storing when none applied.
+int16_t xmpWmulti(const strBlock& path, const strBlock& xml, uint8_t sidecar);

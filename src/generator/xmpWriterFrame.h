@@ -1,0 +1,55 @@
+// The write frame of the XMP writers (module xmpWriter), shared by its
+// files: loading a file's XMP, storing the changed object, and running a
+// writer's change between the two with the toolkit errors caught.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/log.h"
+#include "generator/xmpWriter.h"
+
+// A change's answer that asks the frame to store; any other value is the
+// writer's status without a store.
+constexpr int16_t xmpWDoStore = INT16_MIN;
+
+class xmpWFrame {
+ public:
+  xmpWFrame(const strBlock& path, uint8_t sidecar);
+  // The XMP the file has: from a sidecar that belongs to the file (which
+  // then takes the store), else from the file. 0, or the toolkit's error
+  // number (logged); the file and its sidecars are left as they are.
+  int16_t load();
+  // Stores the whole object (setting the creator tool first with
+  // creatorTool): into the file when no sidecar is wanted and the handler
+  // takes it, else into the sidecar. 0, or -1 when the sidecar cannot be
+  // written; a toolkit error of the creator tool or the serialising throws.
+  int16_t store(bool creatorTool);
+  pf::xmpMeta& meta() { return meta_; }
+  const strBlock& path() const { return path_; }
+
+ private:
+  const strBlock& path_;
+  std::string fileName_;
+  std::string sidecar_;  // the sidecar found while loading, or the one to make instead of a foreign one
+  bool sidecarFlag_;
+  pf::xmpMeta meta_;
+};
+
+// Logs a toolkit error of a writer ("xmpw: Caught XMP_Error %d : %s").
+int16_t xmpWLogError(const pf::xmpError& e);
+
+// The frame around one change: load, change(meta) (its answer, or
+// xmpWDoStore to store), store. A toolkit error anywhere before the store
+// is logged and answered.
+template <class Change>
+int16_t xmpWRun(const strBlock& path, uint8_t sidecar, bool creatorTool, Change change) {
+  try {
+    xmpWFrame frame(path, sidecar);
+    int16_t st = frame.load();
+    if (st != 0) return st;
+    st = change(frame.meta());
+    return st == xmpWDoStore ? frame.store(creatorTool) : st;
+  } catch (const pf::xmpError& e) {
+    return xmpWLogError(e);
+  }
+}

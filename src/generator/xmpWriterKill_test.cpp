@@ -1,0 +1,148 @@
+// A writer killed while it puts XMP into a 200 MB TIFF: over several runs,
+// killed at points spread over the write, the original is either unchanged
+// or whole with the new value. The writer runs in a child process: this
+// test program again, running only ChildWritesRating.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "generator/xmpTestSupport.h"
+#include "generator/xmpWriter.h"
+
+using namespace xmptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kWidth = 10000, kHeight = 20000;  // one 8-bit strip of 200,000,000 bytes
+constexpr uint32_t kStripOffset = 4096;
+
+// An uncompressed grey TIFF whose strip holds a pattern.
+bool writeTiff(const std::string& file) {
+  std::string head(kStripOffset, '\0');
+  auto put16 = [&](size_t at, uint16_t v) { head[at] = char(v), head[at + 1] = char(v >> 8); };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) head[at + i] = char(v >> (8 * i));
+  };
+  head[0] = head[1] = 'I';
+  put16(2, 42);
+  put32(4, 8);
+  struct entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  } entries[] = {{256, 4, 1, kWidth},        {257, 4, 1, kHeight},       {258, 3, 1, 8},
+                 {259, 3, 1, 1},             {262, 3, 1, 1},             {273, 4, 1, kStripOffset},
+                 {277, 3, 1, 1},             {278, 4, 1, kHeight},       {279, 4, 1, kWidth * kHeight},
+                 {282, 5, 1, 512},           {283, 5, 1, 520},           {296, 3, 1, 2}};
+  put16(8, uint16_t(std::size(entries)));
+  size_t at = 10;
+  for (const entry& e : entries) {
+    put16(at, e.tag), put16(at + 2, e.type), put32(at + 4, e.count), put32(at + 8, e.value);
+    at += 12;
+  }
+  put32(at, 0);
+  put32(512, 72), put32(516, 1), put32(520, 72), put32(524, 1);
+  FILE* f = std::fopen(file.c_str(), "wb");
+  if (!f) return false;
+  std::fwrite(head.data(), 1, head.size(), f);
+  // The rows repeat every 256 lines.
+  std::vector<std::string> rows(256, std::string(kWidth, '\0'));
+  for (uint32_t y = 0; y < 256; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) rows[y][x] = char((x * 7 + y * 13) & 0xFF);
+  bool ok = true;
+  for (uint32_t y = 0; y < kHeight && ok; ++y) ok = std::fwrite(rows[y & 255].data(), 1, kWidth, f) == kWidth;
+  return std::fclose(f) == 0 && ok;
+}
+
+// True when bytes [offset, offset + n) of a equal bytes [at, at + n) of b.
+bool sameBytes(const std::string& a, uint64_t offset, const std::string& b, uint64_t at, uint64_t n) {
+  FILE* fa = std::fopen(a.c_str(), "rb");
+  FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb && std::fseek(fa, long(offset), SEEK_SET) == 0 && std::fseek(fb, long(at), SEEK_SET) == 0;
+  std::string x(1 << 20, '\0'), y(1 << 20, '\0');
+  while (same && n) {
+    size_t want = size_t(std::min<uint64_t>(n, x.size()));
+    same = std::fread(x.data(), 1, want, fa) == want && std::fread(y.data(), 1, want, fb) == want &&
+           std::memcmp(x.data(), y.data(), want) == 0;
+    n -= want;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// Runs ChildWritesRating on the file; kills it after delayMs (-1: lets it
+// end). The milliseconds it ran.
+int64_t runWriter(const std::string& file, int64_t delayMs) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("ORV_XMP_KILL_FILE", file.c_str(), 1);
+    int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1), ::dup2(null, 2);
+    ::execl(self.c_str(), self.c_str(), "--gtest_filter=xmpWriterKill.ChildWritesRating", nullptr);
+    ::_exit(127);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  if (delayMs >= 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+TEST(xmpWriterKill, ChildWritesRating) {
+  const char* file = std::getenv("ORV_XMP_KILL_FILE");
+  if (!file) GTEST_SKIP() << "runs as the child of KilledWriterLeavesTheOriginalWhole";
+  path p(file);
+  EXPECT_EQ(xmpWSetRating(p.s, 5, 0), 0);
+}
+
+TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
+  std::string dir = testenv::freshDir("kill");
+  std::string pristine = dir + "/pristine.tif", file = dir + "/big.tif";
+  ASSERT_TRUE(writeTiff(pristine));
+  uint64_t size = fs::file_size(pristine);
+
+  // One write to its end gives the span over which the kills are spread.
+  fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+  int64_t span = runWriter(file, -1);
+  ASSERT_EQ(exiftoolJson(file)["XMP-xmp:Rating"].toInt(), 5);
+  int unchanged = 0, written = 0;
+  for (int run = 1; run <= 6; ++run) {
+    fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+    runWriter(file, span * run / 7);
+    if (fs::file_size(file) == size && sameBytes(file, 0, pristine, 0, size)) {
+      ++unchanged;
+      continue;
+    }
+    // Changed: then whole, with the new value and the picture's bytes.
+    QJsonObject j = exiftoolJson(file, {"-XMP-xmp:Rating", "-IFD0:StripOffsets", "-IFD0:StripByteCounts"});
+    EXPECT_EQ(j["XMP-xmp:Rating"].toInt(), 5) << "run " << run;
+    ASSERT_EQ(j["IFD0:StripByteCounts"].toDouble(), double(kWidth) * kHeight) << "run " << run;
+    EXPECT_TRUE(sameBytes(file, uint64_t(j["IFD0:StripOffsets"].toDouble()), pristine, kStripOffset,
+                          uint64_t(kWidth) * kHeight))
+        << "run " << run;
+    ++written;
+  }
+  std::printf("write of %lld ms killed 6 times: %d unchanged, %d written\n", static_cast<long long>(span), unchanged,
+              written);
+  // A killed update may leave the toolkit's new file behind ("big.tif._00_"), never less than the original.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "pristine.tif" || name == "big.tif" || name.starts_with("big.tif._")) << name;
+  }
+}
+
+}  // namespace
