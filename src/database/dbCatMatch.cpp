@@ -11,15 +11,9 @@
 
 namespace {
 
-std::u16string take(strBlock s) {
-  std::u16string v(strView(s));
-  memFreeDA(&s);
-  return v;
-}
-
 // The existing catalog's text of a field.
 std::u16string fieldText(const CatHeader& h, uint16_t field) {
-  return take(dbCatalogText(Token{tokenKindCatalog, h.parentFolderId, h.catalogId, tokenNoId, 0}, field, 0, -1));
+  return strTake(dbCatalogText(Token{tokenKindCatalog, h.parentFolderId, h.catalogId, tokenNoId, 0}, field, 0, -1));
 }
 
 // An entry of the candidate's texts: its bytes, when it has one.
@@ -34,7 +28,7 @@ bool candidateEntry(FDA* texts, uint32_t catId, uint32_t type, std::string_view*
 std::u16string candidateText(FDA* texts, uint32_t catId, uint32_t type) {
   std::string_view bytes;
   if (!candidateEntry(texts, catId, type, &bytes)) return {};
-  return take(dbStoredText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0));
+  return strTake(dbStoredText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, 0));
 }
 
 bool same(std::u16string_view a, std::u16string_view b) { return strEqualView(a, b, true); }

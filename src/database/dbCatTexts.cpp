@@ -13,10 +13,11 @@
 #include "core/stringStores.h"
 #include "database/database.h"
 #include "database/dbCatHeader.h"
-#include "database/dbCatNames.h"
 #include "database/dbCatFolders.h"
+#include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
 #include "database/dbHooks.h"
+#include "database/dbItemTexts.h"
 #include "database/dbSave.h"
 #include "database/dbScanSettings.h"
 #include "prefs/optionIds.h"
@@ -33,12 +34,6 @@ strBlock emptyText() { return strFromView(u""); }
 
 // The text of a routine that may give an unallocated block, as a new string.
 strBlock allocated(strBlock s) { return s.data && s.capacity ? s : emptyText(); }
-
-std::u16string take(strBlock s) {
-  std::u16string v(strView(s));
-  memFreeDA(&s);
-  return v;
-}
 
 strBlock yesNo(bool yes) { return strFromResource(yes ? strIdYes : strIdNo); }
 
@@ -80,7 +75,7 @@ std::u16string storeText(uint32_t catId, uint32_t type, form f, uint32_t maxLeng
     if (store->used && memGetFDA(store, catId, type, &length, &data) == stOk)
       s = dbStoredText(data, length, ansi, maxLength);
   }
-  return take(s);
+  return strTake(s);
 }
 
 // ---- catalogs ---------------------------------------------------------------------------
@@ -107,7 +102,7 @@ strBlock store(const catReq& r, uint32_t type, form f, uint32_t maxLength = 0) {
 
 // The start path of a folder catalog in the form of this system's paths.
 std::u16string startPath(uint32_t catId) {
-  return take(dbStartPathFromStored(storeText(catId, ceStartPath, form::catalog)));
+  return strTake(dbStartPathFromStored(storeText(catId, ceStartPath, form::catalog)));
 }
 
 // Texts 515 and 139 with the caller's maximum length and form.
@@ -124,7 +119,7 @@ std::u16string volumeText(const catReq& r) {
   const std::u16string unc = storeText(r.catId, ceUncRoot, form::utf8);
   if (unc.empty()) return volumeLabel(r);
   strBlock u = strFromView(unc);
-  std::u16string share = take(dbDrive().uncShare(u));
+  std::u16string share = strTake(dbDrive().uncShare(u));
   memFreeDA(&u);
   return share;
 }
@@ -154,7 +149,7 @@ bool discWord(uint32_t catId, uint32_t offset, uint32_t* v) {
 
 std::u16string cdDuration(uint32_t catId) {
   uint32_t seconds = 0;
-  return discWord(catId, 0, &seconds) ? take(strFromDuration(seconds, false, false, false, false)) : std::u16string();
+  return discWord(catId, 0, &seconds) ? strTake(strFromDuration(seconds, false, false, false, false)) : std::u16string();
 }
 
 strBlock sizeOrEmpty(const catReq& r, uint64_t v) {
@@ -200,7 +195,7 @@ constexpr catRow kCatRows[] = {
      [](const catReq& r) {
        if (!isAudioCd(*r.h)) return emptyText();
        std::u16string s = cdDuration(r.catId) + u", ";
-       s += take(strFromResource(r.h->mediumKind == mediumExtAudioCd ? strIdExtAudioCd : strIdAudioCd));
+       s += strTake(strFromResource(r.h->mediumKind == mediumExtAudioCd ? strIdExtAudioCd : strIdAudioCd));
        const std::u16string genre = cdText(r, ceGenre), year = cdText(r, ceYear);
        if (!genre.empty()) s += u", " + genre;
        if (!year.empty()) s += u" (" + year + u")";
@@ -262,7 +257,7 @@ constexpr catRow kCatRows[] = {
        const CatHeader* h = dbFindCatPtr(r.catId);
        if (!h || !isFolderCatalog(*h)) return emptyText();
        strBlock path = strFromView(startPath(r.catId));
-       std::u16string last = take(strAfterLastChar(path, u'/'));
+       std::u16string last = strTake(strAfterLastChar(path, u'/'));
        memFreeDA(&path);
        if (!last.empty() && last.back() == u'/') last.pop_back();
        if (strEqualView(last, storeText(r.catId, ceName, form::catalog), false)) last.clear();
@@ -381,11 +376,46 @@ const Row* findRow(const Row (&rows)[N], uint16_t field) {
   return r != rows + N && r->field == field ? r : nullptr;
 }
 
+// ---- catalog folders --------------------------------------------------------------------
+
+struct fldReq {
+  const Token& t;
+  uint16_t field;
+  int32_t form;
+  const catFld* rec;  // the folder's record; null for the rows that need none
+};
+
+struct fldRow {
+  uint16_t field;
+  bool record;  // the row reads the folder's record (empty text without it)
+  strBlock (*text)(const fldReq&);
+};
+
+// The name of the root catalog folder; the others are named by the folder
+// tree's name store.
+strBlock folderName(const fldReq& r) { return r.t.id1 == 0 ? strFromResource(strIdLibrary) : emptyText(); }
+
+constexpr fldRow kFolderRows[] = {
+    {1, false, folderName},
+    {4, false, [](const fldReq&) { return emptyText(); }},
+    {5, false, folderName},
+    {14, true, [](const fldReq& r) { return allocated(optGetLabelName(r.rec->label & 15)); }},
+    {101, false, folderName},
+    {116, true, [](const fldReq& r) { return dateText(r.rec->created, formOr(r.form, 4)); }},
+    {118, true, [](const fldReq& r) { return dateText(r.rec->modified, formOr(r.form, 4)); }},
+    {140, false, [](const fldReq& r) { return yesNo(dbModules().isReadOnly(&r.t)); }},
+    {1161, true, [](const fldReq& r) { return dateText(r.rec->created, 3); }},
+    {1162, true, [](const fldReq& r) { return dateText(r.rec->created, 0); }},
+};
+static_assert(ascending(kFolderRows), "rows in ascending field id");
+
 // The field text of a token of any kind answered here.
 strBlock fieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
   switch (t.kind) {
     case tokenKindCatFolder: return dbCatFolderText(t, fieldId, maxLength, form);
     case tokenKindCatalog: return dbCatalogText(t, fieldId, maxLength, form);
+    case tokenKindItem:
+    case tokenKindFoundItem: return dbItemFieldText(t, fieldId, maxLength, form);
     default: return emptyText();
   }
 }
@@ -406,7 +436,7 @@ strBlock dbStoredText(const uint8_t* bytes, uint64_t length, bool ansi, uint32_t
     while (!ansi && length > 0 && (bytes[length] & 0xC0) == 0x80) --length;
   }
   strBlock s = ansi ? strFromAnsi(reinterpret_cast<const char*>(bytes), length) : strFromUtf8(bytes, length);
-  std::u16string v = take(s);
+  std::u16string v = strTake(s);
   cutTo(&v, maxLength);
   return strFromView(v);
 }
@@ -415,12 +445,22 @@ std::vector<uint16_t> dbCatTextFieldIds(uint16_t kind) {
   std::vector<uint16_t> ids;
   if (kind == tokenKindCatalog)
     for (const catRow& r : kCatRows) ids.push_back(r.field);
+  if (kind == tokenKindCatFolder)
+    for (const fldRow& r : kFolderRows) ids.push_back(r.field);
   return ids;
 }
 
-strBlock dbCatFolderText(const Token& t, uint32_t, uint32_t, int32_t) {
+strBlock dbCatFolderText(const Token& t, uint32_t fieldId, uint32_t, int32_t form) {
   if (t.kind != tokenKindCatFolder) return emptyText();
-  return emptyText();
+  const fldRow* row = findRow(kFolderRows, static_cast<uint16_t>(fieldId));
+  if (!row) return emptyText();
+  fldReq r{t, row->field, form, nullptr};
+  catFld* rec = nullptr;
+  if (row->record) {
+    if (dbFindCatFld(t.id1, &rec) != stOk) return emptyText();
+    r.rec = rec;
+  }
+  return allocated(row->text(r));
 }
 
 strBlock dbCatalogText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
@@ -558,5 +598,65 @@ statusCode dbAppendTokenText(strBlock* s, const Token& t, uint32_t fieldId) {
   strBlock text = fieldText(t, fieldId, 0, -1);
   if (strLength(text)) strAppend(s, text);
   memFreeDA(&text);
+  return stOk;
+}
+
+namespace {
+
+// Whether the catalog lies in the folder or below it (a cycle of parents
+// ends the walk).
+bool inFolder(uint32_t parentId, uint32_t folderId) {
+  for (uint32_t steps = dbCatFldCount() + 1; steps-- && parentId != dbNoFolder;) {
+    if (parentId == folderId) return true;
+    parentId = dbCatFldParent(parentId);
+  }
+  return false;
+}
+
+// The catalogs the choices come from, oldest first.
+std::vector<CatHeader*> scopeCatalogs(const Token& scope) {
+  std::vector<CatHeader*> all = dbCatSnapshot();
+  catFld* folder = nullptr;
+  if (scope.kind == tokenKindCatFolder && dbFindCatFld(scope.id1, &folder) == stOk)
+    std::erase_if(all, [&](const CatHeader* h) { return !inFolder(h->parentFolderId, scope.id1); });
+  else if (scope.kind == tokenKindCatalog && dbFindCatPtr(scope.id2))
+    std::erase_if(all, [&](const CatHeader* h) { return h->catalogId != scope.id2; });
+  std::stable_sort(all.begin(), all.end(), [](const CatHeader* a, const CatHeader* b) { return a->created < b->created; });
+  return all;
+}
+
+constexpr uint32_t kLocationField = 24;
+constexpr uint32_t kLocationMax = 255;
+
+}  // namespace
+
+statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, const Token& current, uint32_t* currentIndex) {
+  if (!out || !count) return stInvalid;
+  memFreeFDA(out, nullptr);
+  statusCode st = memInitFDA(out, 1024, false);
+  if (st != stOk) return st;
+  const uint32_t wanted = *count;
+  uint32_t n = 0;
+  const bool currentCounts = current.kind == tokenKindCatFolder || current.kind == tokenKindFindResult ||
+                             current.kind == tokenKindFoundItem ||
+                             ((current.kind == tokenKindCatalog || current.kind == tokenKindItem) && dbFindCatPtr(current.id2));
+  if (currentCounts && n < wanted) {
+    strBlock own = fieldText(current, kLocationField, kLocationMax, -1);
+    if (strLength(own)) {
+      fdaAppendString(own, out, n, kLocationField);
+      if (currentIndex) *currentIndex = n;
+      ++n;
+    }
+    memFreeDA(&own);
+  }
+  const uint32_t skip = current.kind == tokenKindCatalog ? current.id2 : dbNoCatalog;
+  for (const CatHeader* h : scopeCatalogs(scope)) {
+    if (n >= wanted) break;
+    if (h->catalogId == skip) continue;
+    strBlock text = dbCatalogText(dbCatToken(h->catalogId), kLocationField, kLocationMax, -1);
+    if (strLength(text)) fdaAppendString(text, out, n++, kLocationField);
+    memFreeDA(&text);
+  }
+  *count = n;
   return stOk;
 }

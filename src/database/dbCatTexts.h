@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
@@ -95,3 +96,15 @@ statusCode dbSetWindowTextField(const Token& t, uint32_t fieldId, dbTextTarget& 
 // Appends the field text, when there is one, to the string (a string
 // without a buffer gets one). Nothing for a missing string. 0.
 statusCode dbAppendTokenText(strBlock* s, const Token& t, uint32_t fieldId);
+
+// The "Location" texts (field 24) for the choice list of a catalog's
+// location: the current token's own first (at index 0, given in
+// *currentIndex), then those of the catalogs in the scope (a catalog folder:
+// the catalogs in it and below it; an existing catalog: that catalog; any
+// other token: every catalog) from the oldest to the newest by creation
+// date, the current catalog left out. Entries {running number, type 24,
+// UTF-8 text of at most 255 characters}; catalogs without a location add
+// none and equal texts are kept. *count gives the most entries wanted and
+// receives the number made. 0; the store's failure; 22003 without out or
+// count.
+statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, const Token& current, uint32_t* currentIndex);

@@ -11,11 +11,14 @@
 
 #include "core/conversion.h"
 #include "core/upcalls.h"
+#include "core/stringStores.h"
+#include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"
 #include "database/dbScanSettings.h"
 #include "dbCatalogs.h"
+#include "golden.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsDefaults.h"
@@ -279,34 +282,9 @@ std::string renderAll(const std::vector<fixture>& fixtures, uint16_t kind) {
   return out.str();
 }
 
-// Compares with the golden file kept beside the test; ORV_UPDATE_GOLDEN=1
-// writes it anew (to be reviewed before it is committed).
-void expectGolden(const std::string& rendered, const std::string& file) {
-  const std::string path = std::string(ORV_TEST_SOURCE_DIR) + "/" + file;
-  if (const char* u = std::getenv("ORV_UPDATE_GOLDEN"); u && *u == '1') {
-    std::ofstream(path, std::ios::binary) << rendered;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  // Line by line, so that a difference names its field.
-  std::istringstream a(golden.str()), b(rendered);
-  std::string la, lb, section;
-  int line = 0;
-  while (true) {
-    const bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
-    ++line;
-    if (!ga && !gb) break;
-    if (!lb.empty() && lb[0] == '[') section = lb;
-    ASSERT_EQ(la, lb) << file << ":" << line << " in " << section;
-  }
-}
-
 TEST_F(CatTexts, EveryFieldOfEveryCatalog) {
   const std::vector<fixture> fixtures = makeCatalogs();
-  expectGolden(renderAll(fixtures, tokenKindCatalog), "dbCatTexts_catalogs.golden");
+  testenv::expectGolden(renderAll(fixtures, tokenKindCatalog), std::string(ORV_TEST_SOURCE_DIR) + "/dbCatTexts_catalogs.golden");
 }
 
 TEST_F(CatTexts, OtherKindsAndUnknownFieldsAreEmpty) {
@@ -407,3 +385,88 @@ TEST_F(CatTexts, HandingTextsOver) {
 }
 
 }  // namespace
+
+class FolderTexts : public CatTexts {
+ protected:
+  void SetUp() override {
+    CatTexts::SetUp();
+    dbInitCatFldList();
+    catFld root{};
+    root.parentId = dbNoFolder;
+    ASSERT_EQ(dbAddCatFld(root), stOk);
+  }
+  void TearDown() override {
+    dbFreeCatFldList();
+    CatTexts::TearDown();
+  }
+  uint32_t folder(uint32_t parent, uint32_t created = 0, uint32_t label = 0) {
+    catFld f{};
+    f.folderId = dbNextCatFldId();
+    f.parentId = parent;
+    f.created = created;
+    f.modified = created + 1;
+    f.label = label;
+    EXPECT_EQ(dbAddCatFld(f), stOk);
+    return f.folderId;
+  }
+};
+
+TEST_F(FolderTexts, FieldsOfTheFolderRecord) {
+  const uint32_t may2019 = cnvFields2RwTime(2019, 5, 10, 14, 30, 0);
+  const Token root{tokenKindCatFolder, 0, tokenNoId, tokenNoId, dbNoFolder};
+  const Token f{tokenKindCatFolder, folder(0, may2019, 3), tokenNoId, tokenNoId, 0};
+  const Token gone{tokenKindCatFolder, 77, tokenNoId, tokenNoId, 0};
+  struct row {
+    const Token& t;
+    uint16_t field;
+    int32_t form;
+    const char* text;
+  };
+  const row rows[] = {
+      {root, 1, -1, "Library"}, {root, 101, -1, "Library"}, {root, 4, -1, ""},
+      {f, 116, -1, "5/10/2019 2:30\\u202FPM"}, {f, 116, 3, "5/10/2019"}, {f, 118, -1, "5/10/2019 2:31\\u202FPM"},
+      {f, 1161, 4, "5/10/2019"}, {f, 1162, -1, "10. May"}, {f, 140, -1, "No"},
+      {gone, 116, -1, ""}, {gone, 14, -1, ""}, {f, 999, -1, ""},
+  };
+  for (const row& r : rows) EXPECT_EQ(textOf(dbCatFolderText(r.t, r.field, 0, r.form)), r.text) << r.field;
+  EXPECT_FALSE(textOf(dbCatFolderText(f, 14, 0, -1)).empty());  // the label's name
+  EXPECT_EQ(textOf(dbCatalogText(f, 116, 0, -1)), "");            // kinds answer their own tables
+}
+
+TEST_F(FolderTexts, LocationChoicesFollowTheCurrentOneOldestFirst) {
+  const uint32_t shelf = folder(0), inner = folder(shelf);
+  auto catalog = [](uint32_t parent, uint32_t created, const char* location) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = parent;
+    h.created = created;
+    return location ? dbTestAdd(h, {{ceLocation, location}}) : dbTestAdd(h);
+  };
+  // Added out of their creation order; B's text equals A's; one without a text.
+  const uint32_t c = catalog(inner, 300, "Attic");
+  const uint32_t a = catalog(shelf, 100, "Box 1");
+  const uint32_t current = catalog(shelf, 50, "Desk");
+  catalog(shelf, 200, "Box 1");
+  catalog(shelf, 250, nullptr);
+  catalog(0, 10, "Elsewhere");
+  auto choices = [](const Token& scope, const Token& current, uint32_t wanted, uint32_t* index) {
+    FDA out{};
+    uint32_t count = wanted;
+    EXPECT_EQ(dbCatLocationChoices(&out, &count, scope, current, index), stOk);
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < count; ++i) texts.push_back(dbTestUtf8(fdaGetString(&out, i, 24)));
+    memFreeFDA(&out);
+    return texts;
+  };
+  const Token scope{tokenKindCatFolder, shelf, tokenNoId, tokenNoId, 0};
+  uint32_t index = 99;
+  EXPECT_EQ(choices(scope, dbCatToken(current), 10, &index), (std::vector<std::string>{"Desk", "Box 1", "Box 1", "Attic"}));
+  EXPECT_EQ(index, 0u);
+  EXPECT_EQ(choices(scope, dbCatToken(current), 2, nullptr), (std::vector<std::string>{"Desk", "Box 1"}));
+  // Every catalog for a scope that names none; a current catalog not in the list has no entry.
+  index = 99;
+  EXPECT_EQ(choices(Token{}, Token{tokenKindCatalog, 0, 9999, tokenNoId, 0}, 10, &index),
+            (std::vector<std::string>{"Elsewhere", "Desk", "Box 1", "Box 1", "Attic"}));
+  EXPECT_EQ(index, 99u);
+  // A catalog as the scope is that catalog alone.
+  EXPECT_EQ(choices(dbCatToken(c), dbCatToken(a), 10, nullptr), (std::vector<std::string>{"Box 1", "Attic"}));
+}

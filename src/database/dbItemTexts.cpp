@@ -29,12 +29,6 @@ namespace {
 strBlock emptyText() { return strFromView(u""); }
 strBlock allocated(strBlock s) { return s.data && s.capacity ? s : emptyText(); }
 
-std::u16string take(strBlock s) {
-  std::u16string v(strView(s));
-  memFreeDA(&s);
-  return v;
-}
-
 uint32_t formOr(int32_t form, uint32_t own) { return form < 0 ? own : static_cast<uint32_t>(form); }
 
 // What a look-up of an item text holds while the field is made.
@@ -204,7 +198,7 @@ std::u16string chapterList(std::u16string_view v) {
     if (tab == std::u16string_view::npos) break;
     const int32_t s = chapterSeconds(v.substr(line, tab - line));
     const uint32_t magnitude = s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s);
-    out += take(strFromDuration(magnitude, true, true, false, s < 0));
+    out += strTake(strFromDuration(magnitude, true, true, false, s < 0));
     const size_t brk = v.find_first_of(u"\r\n", tab);
     if (brk == std::u16string_view::npos) {
       out += v.substr(tab);
@@ -249,7 +243,7 @@ bool formatCode(const itemReq& r, strBlock* out, uint32_t offset) {
   if (!r.value(tvFormats, &d, &n) || n < offset + 4) return false;
   uint32_t code = 0;
   std::memcpy(&code, d + offset, 4);
-  std::u16string v = take(strFromFourCC(code, false));
+  std::u16string v = strTake(strFromFourCC(code, false));
   while (!v.empty() && (v.back() == u' ' || v.back() == 0)) v.pop_back();
   size_t dots = 0;
   while (dots < v.size() && v[dots] == u'.') ++dots;
@@ -337,7 +331,7 @@ bool mediaDescription(const itemReq& r, strBlock* out) {
   constexpr std::u16string_view kDuration = u"1092:15";
   if (r.tagged && strView(*out).substr(0, kDuration.size()) == kDuration) {
     std::u16string v(strView(*out));
-    v.replace(0, kDuration.size(), take(fieldOf(r, 1704)));
+    v.replace(0, kDuration.size(), strTake(fieldOf(r, 1704)));
     memFreeDA(out);
     *out = strFromView(v);
   }
@@ -389,12 +383,12 @@ constexpr itemRow kItemRows[] = {
     {41, 41,
      [](const itemReq& r, strBlock* out) {
        constexpr std::u16string_view kBullet = u"  \u2022  ";
-       std::u16string s = take(fieldOf(r, 1)) + u"   |  ";
-       s += take(dbCatalogText(Token{tokenKindCatalog, r.h->parentFolderId, r.catId, tokenNoId, 0}, 1, 0, -1));
+       std::u16string s = strTake(fieldOf(r, 1)) + u"   |  ";
+       s += strTake(dbCatalogText(Token{tokenKindCatalog, r.h->parentFolderId, r.catId, tokenNoId, 0}, 1, 0, -1));
        s += kBullet;
-       s += take(fieldOf(r, 1051));
+       s += strTake(fieldOf(r, 1051));
        s += kBullet;
-       s += take(fieldOf(r, 118));
+       s += strTake(fieldOf(r, 118));
        *out = strFromView(s);
        return true;
      }},

@@ -18,6 +18,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
+#include "golden.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsDefaults.h"
@@ -294,29 +295,7 @@ class ItemTexts : public ::testing::Test {
   std::vector<fixture> fixtures_;
 };
 
-// Compares with the golden file kept beside the test; ORV_UPDATE_GOLDEN=1
-// writes it anew (to be reviewed before it is committed).
-void expectGolden(const std::string& rendered, const std::string& file) {
-  const std::string path = std::string(ORV_TEST_SOURCE_DIR) + "/" + file;
-  if (const char* u = std::getenv("ORV_UPDATE_GOLDEN"); u && *u == '1') {
-    std::ofstream(path, std::ios::binary) << rendered;
-    GTEST_SKIP() << "wrote " << path;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path;
-  std::stringstream golden;
-  golden << in.rdbuf();
-  std::istringstream a(golden.str()), b(rendered);
-  std::string la, lb, section;
-  for (int line = 1;; ++line) {
-    const bool ga = static_cast<bool>(std::getline(a, la)), gb = static_cast<bool>(std::getline(b, lb));
-    if (!ga && !gb) break;
-    if (!lb.empty() && lb[0] == '[') section = lb;
-    ASSERT_EQ(la, lb) << file << ":" << line << " in " << section;
-  }
-}
-
-TEST_F(ItemTexts, EveryFieldOfEveryItem) { expectGolden(renderAll(fixtures_), "dbItemTexts_items.golden"); }
+TEST_F(ItemTexts, EveryFieldOfEveryItem) { testenv::expectGolden(renderAll(fixtures_), std::string(ORV_TEST_SOURCE_DIR) + "/dbItemTexts_items.golden"); }
 
 TEST_F(ItemTexts, TheEdgeCasesOfTheTable) {
   EXPECT_EQ(text(token("cd track 2"), 1, -1), "2. Freddie");
