@@ -9,17 +9,54 @@
 #include <utility>
 
 #include "core/memoryEngine.h"
+#include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
 #include "database/database.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 
-// Makes the catalog list and the catalog-name store anew; frees them at the end.
+// Makes the catalog list, the catalog-name store, the folder list and the
+// folder-name store anew; frees them at the end.
 class dbTestStorage {
  public:
-  dbTestStorage() { dbInitCatList(); }
-  ~dbTestStorage() { dbFreeCatList(); }
+  dbTestStorage() {
+    dbInitCatList();
+    dbInitCatFldList();
+  }
+  ~dbTestStorage() {
+    dbFreeCatFldList();
+    dbFreeCatList();
+  }
   dbTestStorage(const dbTestStorage&) = delete;
   dbTestStorage& operator=(const dbTestStorage&) = delete;
 };
+
+// Makes the folder at the path the root catalog folder: folder record 0 with
+// the path as its text, and the option that names the catalog folder.
+inline void dbTestRootFolder(const std::string& path) {
+  catFld root{};
+  root.parentId = dbNoFolder;
+  root.editable = 1;
+  dbRemoveCatFld(0);
+  dbAddCatFld(root);
+  strBlock p = strFromFileName(path);
+  dbSetCatFldText(0, cfName, strView(p));
+  optSetString(RootCatFolder, p, 0);
+  memFreeDA(&p);
+}
+
+// A catalog folder below a parent, with its name; its id.
+inline uint32_t dbTestFolder(uint32_t parent, const std::string& name, uint32_t id = 0) {
+  catFld f{};
+  f.folderId = id ? id : dbNextCatFldId();
+  f.parentId = parent;
+  f.editable = 1;
+  dbAddCatFld(f);
+  strBlock n = strFromUtf8(name);
+  dbSetCatFldText(f.folderId, cfName, strView(n));
+  memFreeDA(&n);
+  return f.folderId;
+}
 
 // A header as a loaded catalog has it, without items: UTF-8 texts, never
 // tested online.

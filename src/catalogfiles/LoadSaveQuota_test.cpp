@@ -145,9 +145,7 @@ TEST(MemoryQuota, ReleaseUnloadsEveryIdleCatalogWithoutEventData) {
   g_withEvents.insert(events);
   // One with changes, saved before it goes.
   const std::string folder = testenv::freshDir("root");
-  strBlock root = strFromFileName(folder);
-  optSetString(RootCatFolder, root, 0);
-  memFreeDA(&root);
+  dbTestRootFolder(folder);
   const uint32_t changed = loadedCatalog(3, 100, 10);
   dbCatMarkChanged(changed, catChangedItemData);
   lsFreeMemory(0, 0);

@@ -243,11 +243,7 @@ inline void addItems(catalogSpec* s, uint32_t n) {
 // ---- catalogs written by the program's own writer ---------------------------------------
 
 // Makes the folder the root catalog folder, where new catalogs get their files.
-inline void useRootFolder(const std::string& folder) {
-  strBlock f = strFromFileName(folder);
-  optSetString(RootCatFolder, f, 0);
-  memFreeDA(&f);
-}
+inline void useRootFolder(const std::string& folder) { dbTestRootFolder(folder); }
 
 // A catalog with distinct header fields, a folder item holding `files` file
 // items with names, texts, and a preview of every file when asked, saved by

@@ -75,6 +75,12 @@ strBlock strDuplicate(const strBlock& source) {
   return s;
 }
 
+strBlock strDuplicateTemp(const strBlock& source) {
+  strBlock s = strDuplicate(source);
+  strSetTempMark(&s);
+  return s;
+}
+
 strBlock strMid(const strBlock& source, uint64_t start, uint64_t count) {
   uint64_t len = strLength(source);
   if (start >= len || count > len) return strBlock{};

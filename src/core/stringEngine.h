@@ -57,6 +57,8 @@ statusCode strInit(strBlock* s, uint64_t chars);
 // A copy with room for as many characters as the source has bytes;
 // unallocated for an unallocated source.
 strBlock strDuplicate(const strBlock& source);
+// The same bearing strTempMark, for a receiver that frees it.
+strBlock strDuplicateTemp(const strBlock& source);
 
 // The text of a block as a standard string; the block is freed.
 std::u16string strTake(strBlock s);

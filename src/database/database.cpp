@@ -13,7 +13,9 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
+#include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
+#include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
 #include "database/dbItemData.h"
 #include "database/dbSave.h"
@@ -240,8 +242,18 @@ uint32_t dbCatCount() {
   return static_cast<uint32_t>(list().headers.size());
 }
 
+uint64_t dbCatListVersion() { return list().version.load(std::memory_order_acquire); }
+
 std::vector<CatHeader*> dbCatSnapshot() {
   std::shared_lock g(list().lock);
+  return list().headers;
+}
+
+std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded) {
+  std::shared_lock g(list().lock);
+  loaded->clear();
+  loaded->reserve(list().headers.size());
+  for (const CatHeader* h : list().headers) loaded->push_back(h->itemTable.capacity != 0);
   return list().headers;
 }
 
@@ -598,6 +610,13 @@ void dbInstallUpcalls() {
   t.catNameFlag = [](uint32_t catId) { return dbCatNameFlag(catId) != 0; };
   t.catNames = []() -> void* { return dbCatNames(); };
   t.itemName = [](uint32_t catId, uint32_t itemId, uint32_t, char* buf255) { return dbItemName(catId, itemId, buf255); };
+  t.catFldNames = []() -> void* { return dbCatFldNames(); };
+  t.tokenInLockedFolder = [](const Token* tok) { return tok && dbTokenInLockedFolder(*tok); };
+  t.catDisplayName = [](strBlock* out, uint32_t catId) -> statusCode {
+    if (!out) return stFail;
+    *out = dbCatDisplayName(catId);
+    return strLength(*out) ? stOk : stNotFound;
+  };
   tokenFillUpcalls(t);
   setDbUpcalls(&t);
 }

@@ -170,9 +170,14 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out);
 
 // Number of catalogs in the list.
 uint32_t dbCatCount();
+// Changes with every insertion and removal.
+uint64_t dbCatListVersion();
 // The headers in list order at the moment of the call (each stays valid, see
 // above); for walks over all catalogs.
 std::vector<CatHeader*> dbCatSnapshot();
+// The same, with whether each catalog's data are in memory (as
+// dbCatDataCounts tells it) read in the same pass.
+std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded);
 
 // The id counter: dbNextCatalogId increments it and gives the new value;
 // dbTempCatalogId gives -1 minus the new value (temporary catalogs count down

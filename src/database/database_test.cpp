@@ -1,6 +1,7 @@
 #include "database/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <condition_variable>
 #include <deque>
@@ -39,9 +40,7 @@ struct shellRecorder {
       return 0;
     };
     setShellUpcalls(&s);
-    strBlock folder = strFromFileName(root);
-    optSetString(RootCatFolder, folder, 0);
-    memFreeDA(&folder);
+    dbTestRootFolder(root);
     optSetBool(prfWriteExtendedCatalogs, 0);  // new catalogs in the 32-bit form
   }
   ~shellRecorder() {
@@ -85,6 +84,10 @@ TEST(CatalogList, NewCatalogsGetIdsFrom23AndTheDesignedHeader) {
   fdaSetString(strFromView(u"CD-"), entries, optTextSerialPrefix, optTextEntryType, -1, 0, true);
   fdaSetString(strFromView(u"41"), entries, optTextSerialCounter, optTextEntryType, -1, 0, true);
   fdaSetString(strFromView(u"/A"), entries, optTextSerialSuffix, optTextEntryType, -1, 0, true);
+  // Catalog folder 7 on disk, where the new catalog's file goes.
+  dbTestFolder(0, "Seven", 7);
+  shell.root += "/Seven";
+  ASSERT_EQ(::mkdir(shell.root.c_str(), 0700), 0);
   uint32_t id = 0;
   ASSERT_EQ(dbNewCatalog(true, 7, &id, false), stOk);
   EXPECT_EQ(id, 23u);

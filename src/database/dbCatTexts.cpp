@@ -19,6 +19,10 @@
 #include "database/dbHooks.h"
 #include "database/dbItemTexts.h"
 #include "database/dbSave.h"
+#include "database/dbFieldIds.h"
+#include "database/dbTokenLists.h"
+#include "database/dbTokenPath.h"
+#include "database/tokenEngine.h"
 #include "database/dbScanSettings.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -381,31 +385,87 @@ const Row* findRow(const Row (&rows)[N], uint16_t field) {
 struct fldReq {
   const Token& t;
   uint16_t field;
+  uint32_t maxLength;
   int32_t form;
-  const catFld* rec;  // the folder's record; null for the rows that need none
+  const catFld* rec;           // the folder's record, for the rows that read it
+  const catFldSummary* total;  // the folder's summary, for the rows that read it
 };
+
+enum class needs : uint8_t { nothing, record, summary };
 
 struct fldRow {
   uint16_t field;
-  bool record;  // the row reads the folder's record (empty text without it)
+  needs what;
   strBlock (*text)(const fldReq&);
 };
 
-// The name of the root catalog folder; the others are named by the folder
-// tree's name store.
-strBlock folderName(const fldReq& r) { return r.t.id1 == 0 ? strFromResource(strIdLibrary) : emptyText(); }
+strBlock folderStore(const fldReq& r, uint32_t type, uint32_t maxLength = 0) {
+  std::u16string v = strTake(allocated(dbCatFldText(r.t.id1, type)));
+  cutTo(&v, maxLength);
+  return strFromView(v);
+}
+strBlock folderName(const fldReq& r) {
+  return r.t.id1 == 0 ? strFromResource(strIdLibrary) : folderStore(r, cfName);
+}
+strBlock folderPath(const fldReq& r, bool followShortcuts, bool folderOnly) {
+  return allocated(dbTokenPath(r.t, followShortcuts, folderOnly));
+}
+strBlock summarySize(const fldReq& r, uint64_t bytes) { return dbTokenSizeText(bytes, r.field); }
+strBlock nonZero(uint64_t n) { return n ? grouped(n) : emptyText(); }
+// The used part of the capacity; none from a summary whose free space is the larger.
+uint64_t taken(const catFldSummary& s) { return s.capacity > s.free ? s.capacity - s.free : 0; }
 
+// Rows by field id, ascending (checked below).
 constexpr fldRow kFolderRows[] = {
-    {1, false, folderName},
-    {4, false, [](const fldReq&) { return emptyText(); }},
-    {5, false, folderName},
-    {14, true, [](const fldReq& r) { return allocated(optGetLabelName(r.rec->label & 15)); }},
-    {101, false, folderName},
-    {116, true, [](const fldReq& r) { return dateText(r.rec->created, formOr(r.form, 4)); }},
-    {118, true, [](const fldReq& r) { return dateText(r.rec->modified, formOr(r.form, 4)); }},
-    {140, false, [](const fldReq& r) { return yesNo(dbModules().isReadOnly(&r.t)); }},
-    {1161, true, [](const fldReq& r) { return dateText(r.rec->created, 3); }},
-    {1162, true, [](const fldReq& r) { return dateText(r.rec->created, 0); }},
+    {1, needs::nothing, folderName},
+    {2, needs::nothing, [](const fldReq& r) { return folderStore(r, cfComment, r.maxLength); }},
+    {4, needs::nothing, [](const fldReq&) { return emptyText(); }},
+    {5, needs::nothing, folderName},
+    {6, needs::nothing, [](const fldReq& r) { return folderPath(r, false, true); }},
+    {14, needs::record, [](const fldReq& r) { return allocated(optGetLabelName(r.rec->label & 15)); }},
+    {61, needs::nothing, [](const fldReq& r) { return folderPath(r, false, false); }},
+    {62, needs::nothing, [](const fldReq& r) { return folderPath(r, true, false); }},
+    {64, needs::nothing, [](const fldReq& r) { return folderPath(r, false, true); }},
+    {65, needs::nothing, [](const fldReq& r) { return folderStore(r, cfShortcutName); }},
+    {66, needs::nothing,
+     [](const fldReq& r) {
+       // The shortcut's own path: the parent's folder and the shortcut's file name.
+       const uint32_t parent = r.t.id1 == 0 ? 0 : dbCatFldParent(r.t.id1);
+       std::u16string path = strTake(allocated(dbTokenPath(tokenCatFolder(parent), true, true)));
+       if (!path.empty() && path.back() != u'/') path += u'/';
+       return strFromView(path + strTake(folderStore(r, cfShortcutName)));
+     }},
+    {67, needs::nothing, [](const fldReq& r) { return folderStore(r, cfShortcutTarget); }},
+    {101, needs::nothing, folderName},
+    {105, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->capacity); }},
+    {106, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->used); }},
+    {107, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->free); }},
+    {108, needs::summary, [](const fldReq& r) { return summarySize(r, taken(*r.total)); }},
+    {109, needs::summary, [](const fldReq& r) { return grouped(r.total->files); }},
+    {110, needs::summary, [](const fldReq& r) { return grouped(r.total->folders); }},
+    {114, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->fileSizes); }},
+    {116, needs::record, [](const fldReq& r) { return dateText(r.rec->created, formOr(r.form, 4)); }},
+    {118, needs::record, [](const fldReq& r) { return dateText(r.rec->modified, formOr(r.form, 4)); }},
+    {122, needs::summary, [](const fldReq& r) { return nonZero(r.total->tracks); }},
+    {123, needs::summary,
+     [](const fldReq& r) { return r.total->duration ? allocated(strFromSecondsUnits(r.total->duration)) : emptyText(); }},
+    {140, needs::nothing, [](const fldReq& r) { return yesNo(dbModules().isReadOnly(&r.t)); }},
+    {300, needs::summary, [](const fldReq& r) { return grouped(r.total->catalogs); }},
+    {301, needs::summary, [](const fldReq& r) { return grouped(r.total->subFolders); }},
+    {380, needs::summary, [](const fldReq& r) { return grouped(r.total->inMemory); }},
+    {1051, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->capacity); }},
+    {1052, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->capacity); }},
+    {1053, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->capacity); }},
+    {1062, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->used); }},
+    {1063, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->used); }},
+    {1072, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->free); }},
+    {1073, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->free); }},
+    {1083, needs::summary, [](const fldReq& r) { return summarySize(r, taken(*r.total)); }},
+    {1101, needs::summary, [](const fldReq& r) { return grouped(r.total->files + r.total->folders); }},
+    {1142, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->fileSizes); }},
+    {1143, needs::summary, [](const fldReq& r) { return summarySize(r, r.total->fileSizes); }},
+    {1161, needs::record, [](const fldReq& r) { return dateText(r.rec->created, 3); }},
+    {1162, needs::record, [](const fldReq& r) { return dateText(r.rec->created, 0); }},
 };
 static_assert(ascending(kFolderRows), "rows in ascending field id");
 
@@ -450,16 +510,15 @@ std::vector<uint16_t> dbCatTextFieldIds(uint16_t kind) {
   return ids;
 }
 
-strBlock dbCatFolderText(const Token& t, uint32_t fieldId, uint32_t, int32_t form) {
+strBlock dbCatFolderText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
   if (t.kind != tokenKindCatFolder) return emptyText();
   const fldRow* row = findRow(kFolderRows, static_cast<uint16_t>(fieldId));
   if (!row) return emptyText();
-  fldReq r{t, row->field, form, nullptr};
   catFld* rec = nullptr;
-  if (row->record) {
-    if (dbFindCatFld(t.id1, &rec) != stOk) return emptyText();
-    r.rec = rec;
-  }
+  catFldSummary total{};
+  if (row->what == needs::record && dbFindCatFld(t.id1, &rec) != stOk) return emptyText();
+  if (row->what == needs::summary && dbCatFldSummary(t.id1, &total) != stOk) return emptyText();
+  const fldReq r{t, row->field, maxLength, form, rec, &total};
   return allocated(row->text(r));
 }
 
@@ -603,26 +662,23 @@ statusCode dbAppendTokenText(strBlock* s, const Token& t, uint32_t fieldId) {
 
 namespace {
 
-// Whether the catalog lies in the folder or below it (a cycle of parents
-// ends the walk).
-bool inFolder(uint32_t parentId, uint32_t folderId) {
-  for (uint32_t steps = dbCatFldCount() + 1; steps-- && parentId != dbNoFolder;) {
-    if (parentId == folderId) return true;
-    parentId = dbCatFldParent(parentId);
-  }
-  return false;
-}
-
 // The catalogs the choices come from, oldest first.
-std::vector<CatHeader*> scopeCatalogs(const Token& scope) {
-  std::vector<CatHeader*> all = dbCatSnapshot();
+std::vector<Token> scopeCatalogs(const Token& scope) {
+  DA list{};
   catFld* folder = nullptr;
-  if (scope.kind == tokenKindCatFolder && dbFindCatFld(scope.id1, &folder) == stOk)
-    std::erase_if(all, [&](const CatHeader* h) { return !inFolder(h->parentFolderId, scope.id1); });
-  else if (scope.kind == tokenKindCatalog && dbFindCatPtr(scope.id2))
-    std::erase_if(all, [&](const CatHeader* h) { return h->catalogId != scope.id2; });
-  std::stable_sort(all.begin(), all.end(), [](const CatHeader* a, const CatHeader* b) { return a->created < b->created; });
-  return all;
+  if ((scope.kind == tokenKindCatFolder && dbFindCatFld(scope.id1, &folder) == stOk) ||
+      (scope.kind == tokenKindCatalog && dbFindCatPtr(scope.id2)))
+    dbCollectTokens(scope, &list, true, collectCatalogs);
+  else
+    dbListCatalogTokens(&list, false);
+  std::vector<Token> out;
+  if (dbSortTokens(&list, sortCreated, false) == stOk)
+    for (uint64_t i = 0; i < list.count; ++i) {
+      const Token& t = reinterpret_cast<const Token*>(list.data)[i];
+      if (t.kind == tokenKindCatalog) out.push_back(t);
+    }
+  memFreeDA(&list);
+  return out;
 }
 
 constexpr uint32_t kLocationField = 24;
@@ -650,10 +706,10 @@ statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, c
     memFreeDA(&own);
   }
   const uint32_t skip = current.kind == tokenKindCatalog ? current.id2 : dbNoCatalog;
-  for (const CatHeader* h : scopeCatalogs(scope)) {
+  for (const Token& t : scopeCatalogs(scope)) {
     if (n >= wanted) break;
-    if (h->catalogId == skip) continue;
-    strBlock text = dbCatalogText(dbCatToken(h->catalogId), kLocationField, kLocationMax, -1);
+    if (t.id2 == skip) continue;
+    strBlock text = dbCatalogText(t, kLocationField, kLocationMax, -1);
     if (strLength(text)) fdaAppendString(text, out, n++, kLocationField);
     memFreeDA(&text);
   }

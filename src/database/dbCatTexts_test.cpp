@@ -16,6 +16,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"
+#include "database/tokenEngine.h"
 #include "database/dbScanSettings.h"
 #include "dbCatalogs.h"
 #include "golden.h"
@@ -84,6 +85,7 @@ class CatTexts : public ::testing::Test {
     optSetBool(prfWriteExtendedCatalogs, 0);
     optSetBool(prfUseDecimalBytes, 0);
     optDefaultLabels(&optRecord()->labels);
+    dbTestRootFolder("/home/user/Catalogs");
     dbModuleHooks m{};
     m.isReadOnly = catalogReadOnly;
     dbSetModuleHooks(&m);
@@ -388,49 +390,44 @@ TEST_F(CatTexts, HandingTextsOver) {
 
 class FolderTexts : public CatTexts {
  protected:
-  void SetUp() override {
-    CatTexts::SetUp();
-    dbInitCatFldList();
-    catFld root{};
-    root.parentId = dbNoFolder;
-    ASSERT_EQ(dbAddCatFld(root), stOk);
-  }
-  void TearDown() override {
-    dbFreeCatFldList();
-    CatTexts::TearDown();
-  }
-  uint32_t folder(uint32_t parent, uint32_t created = 0, uint32_t label = 0) {
-    catFld f{};
-    f.folderId = dbNextCatFldId();
-    f.parentId = parent;
-    f.created = created;
-    f.modified = created + 1;
-    f.label = label;
-    EXPECT_EQ(dbAddCatFld(f), stOk);
-    return f.folderId;
-  }
+  uint32_t folder(uint32_t parent, const std::string& name = "F") { return dbTestFolder(parent, name); }
 };
 
-TEST_F(FolderTexts, FieldsOfTheFolderRecord) {
+// The root, a folder with catalogs in it and below it, a folder reached
+// through a shortcut, and a folder that is not in the list.
+TEST_F(FolderTexts, EveryFieldOfEveryFolder) {
   const uint32_t may2019 = cnvFields2RwTime(2019, 5, 10, 14, 30, 0);
-  const Token root{tokenKindCatFolder, 0, tokenNoId, tokenNoId, dbNoFolder};
-  const Token f{tokenKindCatFolder, folder(0, may2019, 3), tokenNoId, tokenNoId, 0};
-  const Token gone{tokenKindCatFolder, 77, tokenNoId, tokenNoId, 0};
-  struct row {
-    const Token& t;
-    uint16_t field;
-    int32_t form;
-    const char* text;
+  const uint32_t trips = folder(0, "Trips"), inner = folder(trips, "2019");
+  catFld* rec = nullptr;
+  ASSERT_EQ(dbFindCatFld(trips, &rec), stOk);
+  rec->created = may2019;
+  rec->modified = may2019 + 1;
+  rec->label = 3;
+  dbSetCatFldText(trips, cfComment, u"Holidays, by year");
+  const uint32_t linked = folder(0, "Linked");
+  dbSetCatFldText(linked, cfShortcutName, u"Linked.lnk");
+  dbSetCatFldText(linked, cfShortcutTarget, u"/mnt/elsewhere");
+  dbLockCatFld(linked);
+  CatHeader h = dbTestHeader();
+  h.parentFolderId = trips;
+  h.capacity = 64000000000ull;
+  h.freeBytes = 16000000000ull;
+  h.catFileSize = 50000;
+  h.fileCount = 1200;
+  h.folderCount = 34;
+  dbTestAdd(h, {{ceFileName, "Disc.orvisto7"}});
+  CatHeader cd = dbTestHeader();
+  cd.parentFolderId = inner;
+  cd.mediumKind = mediumAudioCd;
+  cd.catFileSize = 2000;
+  dbTestAdd(cd, {{ceFileName, "Album.orvisto7"}, {ceDiscRecord, be32s({2700, 12})}});
+  const std::vector<fixture> folders{
+      {"root", tokenCatFolder(0)},
+      {"folder", tokenCatFolder(trips)},
+      {"linked folder", tokenCatFolder(linked)},
+      {"missing", Token{tokenKindCatFolder, 77, tokenNoId, tokenNoId, 0}},
   };
-  const row rows[] = {
-      {root, 1, -1, "Library"}, {root, 101, -1, "Library"}, {root, 4, -1, ""},
-      {f, 116, -1, "5/10/2019 2:30\\u202FPM"}, {f, 116, 3, "5/10/2019"}, {f, 118, -1, "5/10/2019 2:31\\u202FPM"},
-      {f, 1161, 4, "5/10/2019"}, {f, 1162, -1, "10. May"}, {f, 140, -1, "No"},
-      {gone, 116, -1, ""}, {gone, 14, -1, ""}, {f, 999, -1, ""},
-  };
-  for (const row& r : rows) EXPECT_EQ(textOf(dbCatFolderText(r.t, r.field, 0, r.form)), r.text) << r.field;
-  EXPECT_FALSE(textOf(dbCatFolderText(f, 14, 0, -1)).empty());  // the label's name
-  EXPECT_EQ(textOf(dbCatalogText(f, 116, 0, -1)), "");            // kinds answer their own tables
+  testenv::expectGolden(renderAll(folders, tokenKindCatFolder), std::string(ORV_TEST_SOURCE_DIR) + "/dbCatTexts_folders.golden");
 }
 
 TEST_F(FolderTexts, LocationChoicesFollowTheCurrentOneOldestFirst) {

@@ -10,18 +10,11 @@
 
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "database/dbFieldIds.h"
 
 // 32-bit catalog values by field id: 109 files, 110 folders, 114 catalog file
 // size, 1101 item count (cut to 32 bits), 122 audio-CD tracks, 123 audio-CD
 // duration; 0 for other fields and unknown catalogs.
-enum : uint16_t {
-  fieldFileCount = 109,
-  fieldFolderCount = 110,
-  fieldCatFileSize = 114,
-  fieldCdTracks = 122,
-  fieldCdDuration = 123,
-  fieldItemCount = 1101,
-};
 uint32_t dbCatValue(uint32_t catId, uint16_t fieldId);
 
 // The used size (field 106): a volume catalog's capacity less its free

@@ -120,6 +120,7 @@ constexpr uint32_t dbFirstCatalogCounter = 22;
 enum : uint32_t {
   strIdLibrary = 2,             // "Library": the root catalog folder
   strIdNewCatalog = 12,         // "New Catalog"
+  strIdNewCatFolder = 13,       // "New Catalog Folder"
   strIdAudioCd = 21,            // "Audio-CD" (medium kind 5)
   strIdExtAudioCd = 27,         // "Extended Audio CD" (medium kind 11)
   strIdFolderOn = 8350,         // "folder on "

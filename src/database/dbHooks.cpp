@@ -20,6 +20,7 @@ statusCode defCheck(CatHeader*) { return stOk; }
 statusCode defReload(uint32_t) { return stOk; }
 void defLogStorage() {}
 statusCode defOpenWrite(uint32_t, pf::fileHandle*) { return stFail; }
+statusCode defDeleteFolderInfo(const strBlock&) { return stOk; }
 
 bool defPresent(blobWriter*) { return false; }
 uint64_t defSectionSize(blobWriter*) { return 0; }
@@ -54,6 +55,7 @@ statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* le
 uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
+strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -76,7 +78,7 @@ strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(
 statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defOpenWrite}};
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};

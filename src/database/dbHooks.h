@@ -31,6 +31,9 @@ struct dbCatFileHooks {
   statusCode (*reloadCatalog)(uint32_t catId);
   // Logs the storage situation (lsLogStorage). Default: nothing.
   void (*logStorage)();
+  // Removes a catalog folder's folder-info file (lsDeleteFolderInfo) before
+  // the folder goes. Default: 0.
+  statusCode (*deleteFolderInfo)(const strBlock& folderPath);
   // Opens the catalog's file for reading and writing (lsOpenCatalogWrite):
   // 0 and the handle; a file status (a sharing violation while another
   // handle holds it). Default: -1.
@@ -38,7 +41,7 @@ struct dbCatFileHooks {
 
   static constexpr auto members() {
     return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage,
-                      &dbCatFileHooks::openCatalogWrite};
+                      &dbCatFileHooks::deleteFolderInfo, &dbCatFileHooks::openCatalogWrite};
   }
 };
 
@@ -120,9 +123,10 @@ struct dbFindHooks {
   // fndeGetHitRef: the token of the catalog object the hit stands for (an
   // item token, or a catalog token for a catalog hit): 0. Default: 22002.
   statusCode (*hitRef)(uint32_t findId, uint32_t hit, Token* out);
-  // fndeColumnValue: a new string with the found item's text of the field
-  // (maximum length and form as dbTokenText takes them). Default: empty.
-  strBlock (*columnValue)(const Token* t, uint32_t fieldId, uint32_t maxLength, int32_t form);
+  // fndeColumnValue: a new string with the text of a found item's field (5
+  // its name on disk, 6 the path of its folder), at most maxChars characters
+  // (0: all). Default: unallocated.
+  strBlock (*columnValue)(const Token* t, uint16_t fieldId, uint32_t maxChars, int32_t form);
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,

@@ -11,15 +11,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
-
-// Field ids of the texts kept as tagged values.
-enum : uint32_t {
-  fieldIptcFirst = 2000,  // 2000 + the record's field code
-  fieldAltText = 2141,
-  fieldExtDescription = 2142,
-  fieldContactFirst = 2170,  // 2170-2177: the creator's contact texts
-  fieldContactLast = 2177,
-};
+#include "database/dbFieldIds.h"
 
 // Scopes of dbItemMetaText.
 enum : uint32_t {

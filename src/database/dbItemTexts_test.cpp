@@ -78,7 +78,7 @@ void installReaders() {
   dbSetAudioTagHooks(&a);
 
   dbFindHooks f{};
-  f.columnValue = [](const Token* t, uint32_t field, uint32_t maxLength, int32_t form) {
+  f.columnValue = [](const Token* t, uint16_t field, uint32_t maxLength, int32_t form) {
     return made("found " + std::to_string(t->id3) + " field " + std::to_string(field) + " max " +
                 std::to_string(maxLength) + " form " + std::to_string(form));
   };

@@ -13,6 +13,8 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbTokenPath.h"
+#include "database/tokenEngine.h"
 #include "database/database.h"
 #include "platform/files.h"
 #include "prefs/optionIds.h"
@@ -47,19 +49,14 @@ std::u16string nameOf(std::u16string_view path) {
   return std::u16string(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::u16string rootFolder() {
-  strBlock root = optGetString(RootCatFolder, false);
-  std::u16string r(strView(root));
-  memFreeDA(&root);
+// The folder on disk of the catalog's catalog folder, without the closing
+// separator; empty when the folder has no path.
+std::u16string catalogFolder(uint32_t catId) {
+  strBlock folder = dbTokenPath(tokenCatFolder(dbCatToken(catId).id1), true);
+  std::u16string r(strView(folder));
+  memFreeDA(&folder);
   while (r.size() > 1 && r.back() == u'/') r.pop_back();
   return r;
-}
-
-// A copy of the string that its receiver frees.
-strBlock handed(const strBlock& s) {
-  strBlock c = strDuplicate(s);
-  strSetTempMark(&c);
-  return c;
 }
 
 // Writes n bytes at the offset in pieces the file layer takes.
@@ -144,7 +141,7 @@ statusCode saveRun::fail(uint32_t step, statusCode st) {
   shellUp().postMessage(appEventCouldNotSave, &t, code);
   uint32_t type = 0;
   ftTypeCodeOfPath(path_, &type);
-  logMsgStr(logNormal, handed(path_), prefix(), type, st, step, LOGSRC, __LINE__);
+  logMsgStr(logNormal, strDuplicateTemp(path_), prefix(), type, st, step, LOGSRC, __LINE__);
   dbCatFiles().logStorage();
   const uint64_t expected = h_->itemInfoSize * h_->itemCount + h_->inSize + h_->headerSize + h_->ceSize + h_->blobZoneSize;
   logMsg(logNormal, "expected file size", static_cast<int64_t>(expected), catId_, LOGSRC, __LINE__);
@@ -154,7 +151,7 @@ statusCode saveRun::fail(uint32_t step, statusCode st) {
 statusCode saveRun::chooseFile() {
   if (statusCode st = injected(saveStepFile)) return st;
   fileName_ = textOf(catId_, ceFileName);
-  const std::u16string root = rootFolder();
+  const std::u16string root = catalogFolder(catId_);
   viaShortcut_ = h_->viaShortcut != 0;
   if (viaShortcut_) {
     path_ = strFromView(textOf(catId_, ceShortcutTarget));
@@ -179,7 +176,7 @@ statusCode saveRun::chooseFile() {
       Token t = dbCatToken(catId_);
       strBlock moved = dbCatFileName(t, &base, form64_ ? catFormat64 : catFormat32);
       if (strLength(moved)) {
-        logMsgStr(logDetail, handed(path_),
+        logMsgStr(logDetail, strDuplicateTemp(path_),
                   form64_ ? "renaming existing catalog file for xcf..." : "renaming existing catalog file for std fmt...",
                   0, catId_, -1, LOGSRC, __LINE__);
         feMove(path_, moved, false, nullptr);
@@ -525,7 +522,7 @@ strBlock dbCatFileName(const Token& catalog, strBlock* name, uint32_t fileKind) 
   strSanitizeFileName(&safe);
   base = strView(safe);
   memFreeDA(&safe);
-  const std::u16string folder = rootFolder();
+  const std::u16string folder = catalogFolder(catalog.id2);
   const std::u16string ext = fileKind == catFormat64 ? u".orvisto7" : u".hlv";
   if (folder.empty()) return strFromView(std::u16string_view());
   for (uint32_t n = 0;; ++n) {
@@ -549,7 +546,7 @@ strBlock dbCatFileName(const Token& catalog, strBlock* name, uint32_t fileKind) 
     }
     // Only the name is reserved: the file goes again.
     if (feClose(fd) != stOk) logErr(stFail, LOGSRC, __LINE__);
-    feDelete(handed(path), false);
+    feDelete(strDuplicateTemp(path), false);
     if (name) {
       memFreeDA(name);
       *name = strFromView(file);
@@ -562,8 +559,7 @@ strBlock dbCatFilePath(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return strFromView(std::u16string_view());
   if (h->viaShortcut) return dbCatText(catId, ceShortcutTarget);
-  const std::u16string name = textOf(catId, ceFileName);
-  return strFromView(name.empty() ? name : rootFolder() + u"/" + name);
+  return dbTokenPath(dbCatToken(catId), true);
 }
 
 void dbSaveInjectFailure(uint32_t step, statusCode status) {

@@ -58,12 +58,12 @@ statusCode catChanged(uint32_t catId, uint32_t bits);
 // ".orvisto7" for kind 4 and ".hlv" otherwise, and a number before the
 // extension while that name is taken: its full path, and the file name in
 // *name (which is freed first). Empty when no file can be made there. The
-// catalog's folder is the root catalog folder until the catalog-folder tree
-// is there.
+// catalog's folder is its catalog folder's folder on disk (dbTokenPath with
+// shortcuts followed).
 strBlock dbCatFileName(const Token& catalog, strBlock* name, uint32_t fileKind);
 // The path of the catalog's file: the shortcut's target (entry 41) for a
-// catalog found through a shortcut, else its file name (entry 5) in the root
-// catalog folder; empty when it has no file yet.
+// catalog found through a shortcut, else its file name (entry 5) in its
+// catalog folder's folder on disk; empty when it has no file yet.
 strBlock dbCatFilePath(uint32_t catId);
 
 // For tests: the next saves fail at the step with the status (0: none).

@@ -47,9 +47,7 @@ class SaveTest : public ::testing::Test {
   // The root catalog folder, where catalogs without a file get theirs.
   void useRoot(const std::string& folder) {
     root_ = folder;
-    strBlock f = strFromFileName(root_);
-    optSetString(RootCatFolder, f, 0);
-    memFreeDA(&f);
+    dbTestRootFolder(root_);
   }
   void TearDown() override {
     dbSaveInjectFailure(0, stOk);

@@ -1,15 +1,25 @@
-// dbUnload: unloading a catalog's data, the count of loaded bytes, the shuffled catalog positions.
+// dbUnload: unloading and deleting catalogs, the count of loaded bytes, the
+// shuffled catalog positions.
 #include "database/dbUnload.h"
 
 #include <atomic>
+#include <cstring>
 #include <random>
+#include <vector>
 
-#include "core/log.h"
 #include "core/upcalls.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbSave.h"
 #include "database/database.h"
+#include "database/dbCatNames.h"
+#include "database/dbTokenLists.h"
+#include "database/dbTokenPath.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/uiServices.h"
 
 namespace {
 
@@ -41,11 +51,13 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   }
   const uint16_t use = dbHdrLoad(h->useFlags);
   const bool inUse = use > catUseKeepLoaded;
-  if ((onlyIdle && inUse) || (use & catUseSaving)) return stFail;
+  // Only "kept loaded" and "shown" give way; any other mark is a reader.
+  const uint16_t yielding = catUseKeepLoaded | catUseShown;
+  const uint16_t refuse = onlyIdle ? uint16_t(~catUseKeepLoaded) : uint16_t(~yielding);
+  if (use & refuse) return stFail;
   if (saveFirst && dbHdrLoad(h->changedFlags)) dbSaveCatalog(catId, nullptr);
-  // Held for the unload itself: no load and no save of the catalog meanwhile,
-  // and with onlyIdle no busy mark that came up since the test above.
-  const uint16_t refuse = onlyIdle ? uint16_t(~catUseKeepLoaded) : uint16_t(catUseSaving);
+  // Held for the unload itself: no load, save or reader of the catalog
+  // meanwhile, also one that came up since the test above.
   if (!dbCatClaimUse(catId, catUseLoading, refuse)) return stFail;
 
   DA items{};
@@ -57,8 +69,7 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   if (data.data && memFreeFDA(&data, &dataBytes) != stOk) logErr(stFail, LOGSRC, __LINE__, catId);
   dbBlobs().init(&blobs);
   const uint64_t bytes = tableBytes + dataBytes;
-  // Every mark goes, except a save that claimed the catalog after the unload.
-  std::atomic_ref<uint16_t>(h->useFlags).fetch_and(catUseSaving);
+  std::atomic_ref<uint16_t>(h->useFlags).fetch_and(uint16_t(~(yielding | catUseLoading)));
   logMsg(logDetail, "catalog unloaded", catId, static_cast<int64_t>(bytes), LOGSRC, __LINE__);
 
   Token t{tokenKindCatalog, 0, catId, 0, 0};
@@ -84,4 +95,72 @@ statusCode dbShuffledCatIndexes(DA* out) {
   thread_local std::minstd_rand random{std::random_device{}()};
   for (uint32_t i = n ? n - 1 : 0; i >= 1; --i) std::swap(p[i], p[random() % i]);
   return stOk;
+}
+
+statusCode dbUnloadTokenCatalogs(const Token& t) {
+  if (t.kind != tokenKindCatFolder && t.kind != tokenKindCatalog) return stFail;
+  DA list{};
+  statusCode st = t.kind == tokenKindCatFolder && t.id1 == 0 ? dbListCatalogTokens(&list, false)
+                                                              : dbCollectTokens(t, &list, true, collectCatalogs);
+  for (uint64_t i = 0; st == stOk && i < list.count; ++i) {
+    Token c;
+    std::memcpy(&c, memAtDA(&list, i), sizeof c);
+    if (c.kind == tokenKindCatalog) st = dbUnloadCatalog(c.id2, false, true, nullptr);
+  }
+  memFreeDA(&list);
+  return st;
+}
+
+statusCode dbDeleteCatalog(uint32_t catId, bool deleteFile, bool silent) {
+  if (catId == dbNoCatalog || !dbGetCatPtr(catId)) {
+    uiMessagesUp().couldNotSave(0, stOk, nullptr);
+    return stOk;
+  }
+  if (!silent && optGetBool(prfConfirmDeletion) && uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk)
+    return stCancelled;
+  statusCode st = dbUnloadCatalog(catId, false, false, nullptr);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, catId);
+    return st;
+  }
+  const Token t = dbCatToken(catId);
+  if (deleteFile) {
+    // The catalog's own file in its folder: for a catalog reached through a
+    // shortcut, the shortcut, never its target.
+    strBlock path = dbTokenPath(t, true);
+    if (!strLength(path)) {
+      logErr(12, LOGSRC, __LINE__, catId);
+    } else {
+      st = feDelete(strDuplicateTemp(path), true);
+      // A file that is gone already leaves only the record to remove.
+      if (st == stFileNotFound) st = stOk;
+      if (st == stOk) logMsgStr(logDetail, strDuplicateTemp(path), "catalog deleted. ", 0, catId, -1, LOGSRC, __LINE__);
+    }
+    memFreeDA(&path);
+    if (st != stOk) return st;
+  }
+  if (dbRemoveCatHeader(catId) != stOk) {
+    logErr(stFail, LOGSRC, __LINE__, catId);
+    return stFail;
+  }
+  statusCode texts = stNotFound;
+  if (FDA* names = dbCatNames()) {
+    dbCatNamesLock hold;
+    texts = memDeleteFDAId(names, catId);
+  }
+  if (texts != stOk) logErr(texts, LOGSRC, __LINE__, catId);
+  Token gone = t;
+  shellUp().postMessage(appEventObjectRemoved, &gone, 0);
+  return texts;
+}
+
+statusCode dbReleaseAllCatalogs() {
+  std::vector<CatHeader*> all = dbCatSnapshot();
+  for (CatHeader* h : all) dbUnloadCatalog(h->catalogId, false, false, nullptr);
+  // From the end, so that each removal is the list's last record.
+  for (auto it = all.rbegin(); it != all.rend(); ++it) dbRemoveCatHeader((*it)->catalogId);
+  FDA* names = dbCatNames();
+  if (!names) return stFail;
+  dbCatNamesLock hold;
+  return memClearFDA(names);
 }

@@ -57,9 +57,7 @@ class Update : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = testenv::freshDir("catalogs");
-    strBlock f = strFromFileName(root_);
-    optSetString(RootCatFolder, f, 0);
-    memFreeDA(&f);
+    dbTestRootFolder(root_);
     optSetBool(prfWriteExtendedCatalogs, 1);
     dbtestblobs::install();
     g_events.clear();

@@ -7,6 +7,7 @@
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbCatFolders.h"
+#include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -19,8 +20,7 @@ namespace {
 // which hangs below the IPTC group.
 constexpr uint32_t ispIptcGroup = 65228;
 constexpr uint32_t ispCreatorContactGroup = 64223;
-constexpr uint32_t ispCreatorFirst = 2170, ispCreatorLast = 2177;
-constexpr uint32_t ispCreatorCity = 2005, ispCreatorCountry = 2006;
+constexpr uint32_t ispContactIptc1 = 2005, ispContactIptc2 = 2006;  // kept in the IPTC record
 
 uint32_t defParentGroupId(const Token*) { return tokenNoId; }
 uint32_t defGroupKind(uint32_t) { return tokenNoId; }
@@ -64,8 +64,8 @@ Token keywordParentToken(const Token& t) {
 }
 
 Token inspectorParentToken(const Token& t) {
-  bool creator = (t.id2 >= ispCreatorFirst && t.id2 <= ispCreatorLast) || t.id2 == ispCreatorCity ||
-                 t.id2 == ispCreatorCountry;
+  bool creator = (t.id2 >= fieldContactFirst && t.id2 <= fieldContactLast) || t.id2 == ispContactIptc1 ||
+                 t.id2 == ispContactIptc2;
   Token p = creator ? Token{tokenKindInspectorRow, ispIptcGroup, ispCreatorContactGroup, tokenNoId, 0}
                     : Token{tokenKindInspectorRow, t.id1, tokenNoId, tokenNoId, 0};
   p.id3 = tokenInspector().fieldLabelId(&p);

@@ -48,7 +48,6 @@ std::string le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(
 class tokenDb {
  public:
   tokenDb() {
-    dbInitCatFldList();
     for (auto [id, parent] : {std::pair{0u, M1}, {4u, 0u}, {6u, 0u}, {8u, 4u}}) {
       catFld f{};
       f.folderId = id;
@@ -67,7 +66,6 @@ class tokenDb {
     dbTestLoadItems(7, {item(1, 0, true), item(2, 1, true), tagged, item(5, 6, true), item(6, 5, true)},
                     {{2, ieName, "Trip"}, {3, ieName, "beach.jpg"}, {3, ieTagged, dbTestTagged(tvPreviewItem, le32(1))}});
   }
-  ~tokenDb() { dbFreeCatFldList(); }
 
  private:
   dbTestStorage storage_;
@@ -486,6 +484,10 @@ TEST_F(TokenEngine, LogTokenWritesTheParent) {
   dbInstallUpcalls();
   logToken("sel", &t, LOGSRC, __LINE__);
   EXPECT_TRUE(log.has("sel : 3-8.7.3 - Holiday - Trip - beach.jpg")) << log.all().back();
+  // The folder's name comes from the folder-name store.
+  dbSetCatFldText(8, cfName, u"Trips");
+  logToken("sel", &t, LOGSRC, __LINE__);
+  EXPECT_TRUE(log.has("sel : 3-8.7.3 - Trips - Holiday - Trip - beach.jpg")) << log.all().back();
   Token p{};
   ASSERT_EQ(dbUp().tokenParent(&p, &t), stOk);
   EXPECT_TOKEN(p, (Token{3, 8, 7, 2, 0}));

@@ -21,6 +21,7 @@ constexpr entry kTable[] = {
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
     {12, u"New Catalog"},
+    {13, u"New Catalog Folder"},
     // Medium kinds (id = kind + 16).
     {16, u"Local Disk"},
     {17, u"Floppy Disk"},
@@ -101,6 +102,13 @@ constexpr entry kTable[] = {
     {8207, u"Items"},
     {8212, u"Volume"},
     {8213, u"Path"},
+    {8238,
+     u"You are about to delete a catalog folder with all the catalogs and catalog folders in it.\n\nThe respective "
+     u"files will be physically deleted from your disk.\n\nThis can not be undone ! Are you sure you want to do "
+     u"this ?"},
+    {8239,
+     u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
+     u"that you inspect these files and delete the folder manually."},
     // Audio tag texts.
     {8247, u" kbps"},
     {8255, u"Media Info"},

@@ -8,13 +8,16 @@ namespace {
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
 void headlessWaitCursor(bool) {}
+void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
+uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 void headlessRange(uint32_t, uint64_t) {}
 int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
 void headlessTextId(uint32_t, uint32_t, uint32_t) {}
 void headlessEnable(uint32_t, uint32_t, bool) {}
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor, headlessRange,
-                                         headlessPosition, headlessPosition, headlessTextId, headlessEnable}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor, headlessShowSysError,
+                                         headlessCancel, headlessCancel, headlessRange, headlessPosition, headlessPosition,
+                                         headlessTextId, headlessEnable}};
 
 }  // namespace
 

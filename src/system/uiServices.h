@@ -29,11 +29,19 @@ enum : uint32_t {
   verbModifying = 9304,
 };
 
-// Answers of the retry question: the button pressed.
+// Answers: the button pressed.
 enum : uint16_t {
+  uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
   uiAnswerTryAgain = 10,
   uiAnswerContinue = 11,
+};
+
+// Messages, questions and dialogs by number.
+enum : uint32_t {
+  uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
+  uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
+  uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
 };
 
 // File kinds of the file chooser.
@@ -57,6 +65,16 @@ struct uiServices {
   bool (*chooseFile)(strBlock* out, const strBlock& initial, bool save, uint32_t kind);
   // Shows the wait cursor (on) or the arrow again. Headless default: nothing.
   void (*waitCursor)(bool on);
+  // dspSysErrMsg: shows the system error (a Windows error number) of an
+  // operation (its verb's string id) on the path. Headless default: nothing.
+  void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
+  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel.
+  // Headless default: cancel.
+  uint16_t (*ask)(uint32_t questionId);
+  // Runs the dialog of the number (its procedure keeps its own options);
+  // the button pressed. Headless default: cancel.
+  uint16_t (*dialog)(uint32_t dialogId);
+
   // Progress windows of workers, by the id their launcher gave them (0: none;
   // every call with 0 does nothing). The range of the bar; the position and
   // the count shown, each answering stCancelled (22036) when the user cancelled (a
@@ -71,6 +89,7 @@ struct uiServices {
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,     &uiServices::waitCursor,
+                      &uiServices::showSysError,   &uiServices::ask,            &uiServices::dialog,
                       &uiServices::progressRange,  &uiServices::progressPos,    &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable};
   }
