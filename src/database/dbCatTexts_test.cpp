@@ -38,24 +38,8 @@ std::string be32s(std::initializer_list<uint32_t> words) {
   return s;
 }
 
-// A text as one line of the golden file: controls and the characters
-// outside ASCII as escapes, so the file shows every unit.
-std::string escaped(std::u16string_view v) {
-  std::string out;
-  for (char16_t c : v) {
-    if (c >= 0x20 && c < 0x7F && c != u'\\') {
-      out += static_cast<char>(c);
-    } else {
-      char b[12];
-      std::snprintf(b, sizeof b, c < 0x100 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
-      out += b;
-    }
-  }
-  return out;
-}
-
 std::string textOf(strBlock s) {
-  std::string t = escaped(strView(s));
+  std::string t = testenv::goldenLine(strView(s));
   memFreeDA(&s);
   return t;
 }

@@ -218,23 +218,9 @@ std::vector<uint16_t> renderedFields() {
   return {ids.begin(), ids.end()};
 }
 
-std::string escaped(std::u16string_view v) {
-  std::string out;
-  for (char16_t c : v) {
-    if (c >= 0x20 && c < 0x7F && c != u'\\') {
-      out += static_cast<char>(c);
-    } else {
-      char b[12];
-      std::snprintf(b, sizeof b, c < 0x100 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
-      out += b;
-    }
-  }
-  return out;
-}
-
 std::string text(const Token& t, uint16_t field, int32_t form, uint32_t maxLength = 0) {
   strBlock s = dbItemFieldText(t, field, maxLength, form);
-  std::string v = escaped(strView(s));
+  std::string v = testenv::goldenLine(strView(s));
   memFreeDA(&s);
   return v;
 }
