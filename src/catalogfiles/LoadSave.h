@@ -15,6 +15,7 @@
 // been held against the file's size.
 #pragma once
 #include <cstdint>
+#include <tuple>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -158,6 +159,46 @@ statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThrea
 // write every block; stCatChangedOnDisk (22031) the file differs and the
 // catalog here is not complete: reload instead of saving.
 statusCode lsCheckCatalog(CatHeader* header);
+
+// ---- reconnecting a catalog to a new place of its volume ------------------------------------------
+
+// What the catalog files ask of the drive engine above them about the volume
+// that holds a path. The drive engine registers its functions at start-up
+// (drveRegisterHooks); tests register their own.
+struct lsVolumeFacts {
+  strBlock root;        // the mount point of the volume
+  strBlock volumeName;  // its label
+  strBlock uncPath;     // a network mount's share as catalogs store it ("\\server\share"), else empty
+  strBlock uncShare;    // the share's name ("share"), else empty
+  uint32_t fileSystemCode;
+  uint32_t driveType;   // dtRemovable ... dtRamDisk
+  uint64_t totalBytes;
+  uint64_t freeBytes;
+};
+struct lsVolumeHooks {
+  // The facts of the volume that holds the path (new strings): 0, or -1 when
+  // no mounted volume holds it. Default: -1.
+  statusCode (*volumeOf)(const strBlock& path, lsVolumeFacts* out);
+  // The disk id of the volume info file in that volume's root; empty when
+  // there is none. Default: empty.
+  strBlock (*diskId)(const strBlock& path);
+
+  static constexpr auto members() { return std::tuple{&lsVolumeHooks::volumeOf, &lsVolumeHooks::diskId}; }
+};
+const lsVolumeHooks& lsVolumeUp();
+// Registers a table; null members keep their defaults, nullptr restores all.
+void lsSetVolumeHooks(const lsVolumeHooks* t);
+void lsFreeVolumeFacts(lsVolumeFacts* f);
+
+// Points the catalog at a new place of its volume or folder (the folder the
+// user chooses, string 8819, when path is empty): the volume's sizes, file
+// system and kind go into the header, bit 15 set for a folder below the
+// volume's mount point and cleared for the mount point itself, texts 4, 512,
+// 13 (the rest of the path below the mount point, stored form), 36 (the disk
+// id of the volume info file) and 513 set or deleted, and the catalog saved.
+// 0; -1 without a place or without a volume holding it; the save's status
+// (the changes stay marked, the error box of 22011 shown).
+statusCode lsReconnectCatalog(uint32_t catId, const strBlock* path);
 
 // ---- the memory quota ---------------------------------------------------------------------------
 //

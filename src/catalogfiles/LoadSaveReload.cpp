@@ -2,14 +2,19 @@
 #include <string>
 
 #include "catalogfiles/LoadSave.h"
+#include "core/conversion.h"
+#include "core/serviceTable.h"
+#include "core/stringList.h"
 #include "core/log.h"
 #include "core/stringEdit.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbSave.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/uiServices.h"
 
 namespace {
 
@@ -29,7 +34,31 @@ statusCode setEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& te
   return st;
 }
 
+statusCode noVolume(const strBlock&, lsVolumeFacts*) { return stFail; }
+strBlock noDiskId(const strBlock&) { return strBlock{}; }
+constinit serviceTable<lsVolumeHooks> g_volumes{{noVolume, noDiskId}};
+
+// Sets the catalog text, or deletes it for an empty text.
+void setOrDelete(uint32_t catId, uint32_t type, const strBlock& text) {
+  if (strLength(text)) {
+    strBlock copy = strDuplicate(text);
+    strSetTempMark(&copy);
+    dbSetCatText(catId, type, copy);
+  } else {
+    dbDeleteCatNameEntry(catId, type);
+  }
+}
+
+constexpr uint32_t kStrIdChooseNewLocation = 8819;  // "Please select the desired new location for this catalog"
+
 }  // namespace
+
+const lsVolumeHooks& lsVolumeUp() { return g_volumes.get(); }
+void lsSetVolumeHooks(const lsVolumeHooks* t) { g_volumes.set(t); }
+void lsFreeVolumeFacts(lsVolumeFacts* f) {
+  if (!f) return;
+  for (strBlock* s : {&f->root, &f->volumeName, &f->uncPath, &f->uncShare}) memFreeDA(s);
+}
 
 void lsRunCatRequest(lsCatRequest* r) {
   if (!r) return;
@@ -126,5 +155,79 @@ statusCode lsCheckCatalog(CatHeader* header) {
   if (newer && !sameShape && !complete) return stCatChangedOnDisk;
   if (small && sameShape) return stOk;
   if (newer && complete) return stCatWholeFile;
+  return stOk;
+}
+
+statusCode lsReconnectCatalog(uint32_t catId, const strBlock* given) {
+  strBlock path = given && strLength(*given) ? strDuplicate(*given) : strBlock{};
+  if (!strLength(path)) {
+    memFreeDA(&path);
+    strBlock none = strFromView(u"");
+    const bool chosen = uiUp().chooseFolder(&path, kStrIdChooseNewLocation, none);
+    memFreeDA(&none);
+    if (!chosen || !strLength(path)) {
+      memFreeDA(&path);
+      return stFail;
+    }
+  }
+  logMsgStr(logNormal, path, "reconnecting catalog to new path...", 0, catId, 0, LOGSRC, __LINE__);
+  if (strView(path).back() != u'/') strAppendView(&path, u"/");
+  lsVolumeFacts v{};
+  if (lsVolumeUp().volumeOf(path, &v) != stOk) {
+    logMsgStr(logNormal, path, "reconnecting catalog: no mounted volume holds the path ", 0, catId, 0, LOGSRC,
+              __LINE__);
+    lsFreeVolumeFacts(&v);
+    memFreeDA(&path);
+    return stFail;
+  }
+  // Below its volume's root: inside the mount point and not the mount point itself.
+  std::u16string root(strView(v.root)), place(strView(path));
+  while (root.size() > 1 && root.back() == u'/') root.pop_back();
+  while (place.size() > 1 && place.back() == u'/') place.pop_back();
+  const bool below = place != root && strIsInFolder(place, root, 1);
+
+  catSummary sum{};
+  statusCode st = dbCatSummary(catId, &sum);
+  if (st == stOk) {
+    sum.capacity = v.totalBytes;
+    sum.freeBytes = v.freeBytes;
+    sum.fileSystem = v.fileSystemCode;
+    const int kind = cnvMediaKind(static_cast<int>(v.driveType), v.totalBytes);
+    if (kind >= 0) sum.mediumKind = static_cast<uint32_t>(kind);
+    sum.flags = below ? sum.flags | catFlagFolderCatalog : sum.flags & ~catFlagFolderCatalog;
+    st = dbSetCatSummary(sum);
+  }
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, catId);
+    lsFreeVolumeFacts(&v);
+    memFreeDA(&path);
+    return st;
+  }
+  dbCatMarkChanged(catId, catChangedHeader);
+
+  setOrDelete(catId, ceVolumeName, strLength(v.uncShare) ? v.uncShare : v.volumeName);
+  setOrDelete(catId, ceUncRoot, v.uncPath);
+  strBlock start = below ? dbStartPathToStored(std::u16string_view(place).substr(root == u"/" ? 1 : root.size() + 1))
+                         : strBlock{};
+  setOrDelete(catId, ceStartPath, start);
+  memFreeDA(&start);
+  dbDeleteCatNameEntry(catId, ceDiskId);
+  strBlock disk = lsVolumeUp().diskId(path);
+  if (strLength(disk)) setOrDelete(catId, ceDiskId, disk);
+  memFreeDA(&disk);
+  dbDeleteCatNameEntry(catId, cePreferredPath);
+  lsFreeVolumeFacts(&v);
+  memFreeDA(&path);
+
+  dbCatMarkChanged(catId, catChangedTexts);
+  st = dbSaveCatalog(catId, nullptr);
+  if (st != stOk) {
+    logMsg(logNormal, "reconnect of catalog failed! could not save changed catFile!", st, 0, LOGSRC, __LINE__);
+    uiUp().showError(saveFailedCatalog);
+    return st;
+  }
+  uiUp().beep(uiSoundInformation);
+  Token t = dbCatToken(catId);
+  shellUp().postMessage(appEventObjectChanged, &t, 0);
   return stOk;
 }

@@ -29,7 +29,11 @@ statusCode platformFreeSpace(const strBlock& path, uint64_t* total, uint64_t* fr
   return stOk;
 }
 bool notLinked(uint32_t, strBlock*) { return false; }
-bool fileTest(const strBlock& folder) { return fIFW(strDuplicate(folder)); }
+bool fileTest(const strBlock& folder) {
+  strBlock copy = strDuplicate(folder);
+  strSetTempMark(&copy);  // fIFW frees it
+  return fIFW(copy);
+}
 
 constinit serviceTable<lsStorageHooks> g_hooks{{platformFreeSpace, notLinked, fileTest}};
 

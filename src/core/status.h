@@ -40,6 +40,9 @@ enum : statusCode {
   stNetOrCdPath = 22401,     // the path lies on a network share or a CD-ROM
   stSharePath = 22402,       // a share path ("//server/share...")
   stVolumeNotFound = 22980,  // no volume of the catalog is mounted (the user was not asked)
+  stFolderMissing = 22981,   // the catalogued folder is missing on the found volume
+  stSkipAll = 22064,         // "Skip All" or "Ignore All" in the Removable Media dialog
+  stPathNotMatched = 22107,  // the path has no match on its volume (or would lead outside it)
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };

@@ -198,6 +198,11 @@ uint64_t strListTotalLength(const strList& list) {
   return sum;
 }
 
+bool strIsInFolder(view path, view folder, uint8_t caseFlag) {
+  return !folder.empty() && strStartsWithView(path, folder, caseFlag != 1) &&
+         (path.size() == folder.size() || folder.back() == u'/' || path[folder.size()] == u'/');
+}
+
 bool strListFind(const strList& list, strBlock s, uint8_t caseFlag, int64_t* index, uint32_t mode, int64_t* next) {
   view p = strView(s);
   bool ignoreCase = caseFlag != 1;
@@ -214,8 +219,7 @@ bool strListFind(const strList& list, strBlock s, uint8_t caseFlag, int64_t* ind
         match = !e.empty() && strStartsWithView(p, e, ignoreCase);
         break;
       case strListFolderOf:
-        match = !e.empty() && strStartsWithView(p, e, ignoreCase) &&
-                (p.size() == e.size() || e.back() == u'/' || p[e.size()] == u'/');
+        match = strIsInFolder(p, e, caseFlag);
         break;
       default:
         match = strEqualView(e, p, ignoreCase);

@@ -9,6 +9,7 @@
 // stringSearch.h; "equal ignoring case" means strCompare ignoring case gives 0.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "core/stringEngine.h"
 
@@ -40,6 +41,10 @@ enum : uint32_t {
 
 // Modes of strMergeLines; any other value keeps the text's own lines.
 enum : uint32_t { strMergeAdd = 2, strMergeReplace = 3, strMergeRemove = 4 };
+
+// True when the path is the folder or lies inside it, by the rule of
+// strListFolderOf (case ignored unless caseFlag is 1).
+bool strIsInFolder(std::u16string_view path, std::u16string_view folder, uint8_t caseFlag);
 
 // ---- substrings --------------------------------------------------------------------------------
 

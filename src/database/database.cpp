@@ -12,10 +12,12 @@
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatTexts.h"
 #include "database/dbCatValues.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbTokenPath.h"
+#include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/dbItemData.h"
 #include "database/dbSave.h"
@@ -178,6 +180,7 @@ statusCode dbInitCatList() {
     list().ids.reserve(60);
     list().headers.reserve(60);
   }
+  dbRegisterTexts();
   return dbInitCatNames();
 }
 
@@ -616,6 +619,18 @@ void dbInstallUpcalls() {
     if (!out) return stFail;
     *out = dbCatDisplayName(catId);
     return strLength(*out) ? stOk : stNotFound;
+  };
+  t.tokenValue = [](const Token* tok, uint16_t fieldId) { return tok ? dbTokenValue(*tok, fieldId) : dbNoValue64; };
+  t.tokenText = [](strBlock* out, const Token* tok, uint16_t fieldId, int32_t maxLength, int32_t form) -> statusCode {
+    if (!out || !tok) return stFail;
+    *out = dbTokenText(*tok, fieldId, static_cast<uint32_t>(maxLength), form);
+    return stOk;
+  };
+  t.tokenTextTemp = [](strBlock* out, const Token* tok, uint16_t fieldId) -> statusCode {
+    if (!out || !tok) return stFail;
+    *out = dbTokenText(*tok, fieldId, 0, 0);
+    strSetTempMark(out);
+    return stOk;
   };
   tokenFillUpcalls(t);
   setDbUpcalls(&t);

@@ -97,7 +97,7 @@ strBlock dbCatText(uint32_t catId, uint32_t type, uint32_t maxBytes) {
   return ansi ? fdaGetAnsiString(f, catId, type, maxBytes) : fdaGetString(f, catId, type, -1, maxBytes);
 }
 
-statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text) {
+statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text, bool markChanged) {
   FDA* f = dbCatNames();
   if (!f || !text.data || !text.capacity) {
     strFreeIfTemp(&text);
@@ -116,7 +116,7 @@ statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text) {
     dbCatNamesLock lock;
     st = fdaSetString(text, f, catId, type, -1, 0, strHasTempMark(text));
   }
-  if (st == stOk) dbCatMarkChanged(catId, catChangedTexts);
+  if (st == stOk && markChanged) dbCatMarkChanged(catId, catChangedTexts);
   return st;
 }
 

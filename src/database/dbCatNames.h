@@ -93,10 +93,11 @@ class dbCatNamesLock {
 // UTF-8 for a catalog not in the list); at most maxBytes decoded (0 = all).
 // Unallocated when the entry is missing.
 strBlock dbCatText(uint32_t catId, uint32_t type, uint32_t maxBytes = 0);
-// Stores the text in the entry's form and marks the catalog's texts changed.
-// An empty text stores an empty entry; an unallocated one gives -1. A text
-// bearing strTempMark is freed.
-statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text);
+// Stores the text in the entry's form and marks the catalog's texts changed
+// (unless markChanged is false: a setting for this run only). An empty text
+// stores an empty entry; an unallocated one gives -1. A text bearing
+// strTempMark is freed.
+statusCode dbSetCatText(uint32_t catId, uint32_t type, strBlock text, bool markChanged = true);
 
 // A copy of the entry's bytes; *found (when given) tells whether it exists.
 std::string dbCatEntry(uint32_t catId, uint32_t type, bool* found = nullptr);

@@ -22,6 +22,8 @@
 #include "database/dbFieldIds.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenPath.h"
+#include "database/dbTokenParents.h"
+#include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/dbScanSettings.h"
 #include "prefs/optionIds.h"
@@ -132,7 +134,7 @@ std::u16string volumeText(const catReq& r) {
 // program is not to write.
 bool readOnly(const Token& t, bool* xcf) {
   *xcf = false;
-  if (!dbModules().isReadOnly(&t)) return false;
+  if (!dbTokenIsReadOnly(t)) return false;
   const CatHeader* h = dbFindCatPtr(t.id2);
   *xcf = h && h->format == catFormat64 && h->fileAccess == catAccessWritable &&
          !optGetBool(prfWriteExtendedCatalogs);
@@ -449,7 +451,7 @@ constexpr fldRow kFolderRows[] = {
     {122, needs::summary, [](const fldReq& r) { return nonZero(r.total->tracks); }},
     {123, needs::summary,
      [](const fldReq& r) { return r.total->duration ? allocated(strFromSecondsUnits(r.total->duration)) : emptyText(); }},
-    {140, needs::nothing, [](const fldReq& r) { return yesNo(dbModules().isReadOnly(&r.t)); }},
+    {140, needs::nothing, [](const fldReq& r) { return yesNo(dbTokenIsReadOnly(r.t)); }},
     {300, needs::summary, [](const fldReq& r) { return grouped(r.total->catalogs); }},
     {301, needs::summary, [](const fldReq& r) { return grouped(r.total->subFolders); }},
     {380, needs::summary, [](const fldReq& r) { return grouped(r.total->inMemory); }},
@@ -469,15 +471,9 @@ constexpr fldRow kFolderRows[] = {
 };
 static_assert(ascending(kFolderRows), "rows in ascending field id");
 
-// The field text of a token of any kind answered here.
+// The field text of a token of any kind.
 strBlock fieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
-  switch (t.kind) {
-    case tokenKindCatFolder: return dbCatFolderText(t, fieldId, maxLength, form);
-    case tokenKindCatalog: return dbCatalogText(t, fieldId, maxLength, form);
-    case tokenKindItem:
-    case tokenKindFoundItem: return dbItemFieldText(t, fieldId, maxLength, form);
-    default: return emptyText();
-  }
+  return allocated(dbTokenText(t, fieldId, maxLength, form));
 }
 
 }  // namespace
@@ -715,4 +711,11 @@ statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, c
   }
   *count = n;
   return stOk;
+}
+
+void dbRegisterTexts() {
+  dbSetKindText(tokenKindCatFolder, dbCatFolderText);
+  dbSetKindText(tokenKindCatalog, dbCatalogText);
+  dbSetKindText(tokenKindItem, dbItemFieldText);
+  dbSetKindText(tokenKindFoundItem, dbItemFieldText);
 }

@@ -44,14 +44,6 @@ std::string textOf(strBlock s) {
   return t;
 }
 
-// The read-only test of catalogs as the database answers it: a file that
-// cannot be written, or a 64-bit one that this program is not to write.
-bool catalogReadOnly(const Token* t) {
-  const CatHeader* h = dbFindCatPtr(t->id2);
-  return h && (h->fileAccess != catAccessWritable ||
-               (h->format == catFormat64 && !optGetBool(prfWriteExtendedCatalogs)));
-}
-
 strBlock shareOf(const strBlock& unc) {
   std::u16string v(strView(unc));
   // "//server/share/...": the text after the server.
@@ -70,15 +62,11 @@ class CatTexts : public ::testing::Test {
     optSetBool(prfUseDecimalBytes, 0);
     optDefaultLabels(&optRecord()->labels);
     dbTestRootFolder("/home/user/Catalogs");
-    dbModuleHooks m{};
-    m.isReadOnly = catalogReadOnly;
-    dbSetModuleHooks(&m);
     dbDriveHooks d{};
     d.uncShare = shareOf;
     dbSetDriveHooks(&d);
   }
   void TearDown() override {
-    dbSetModuleHooks(nullptr);
     dbSetDriveHooks(nullptr);
     optSetBool(prfUseDecimalBytes, 0);
     setPrefsUpcalls(nullptr);

@@ -18,6 +18,8 @@
 #include "database/dbItemTree.h"
 #include "database/dbItemValues.h"
 #include "database/dbItems.h"
+#include "database/dbTokenParents.h"
+#include "database/dbTokenValues.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
@@ -414,7 +416,7 @@ constexpr itemRow kItemRows[] = {
      }},
     {140, 140,
      [](const itemReq& r, strBlock* out) {
-       const bool readOnly = dbModules().isReadOnly(&r.t) || (r.rec.flags & itemFlagReadOnly);
+       const bool readOnly = dbTokenIsReadOnly(r.t) || (r.rec.flags & itemFlagReadOnly);
        *out = strFromResource(readOnly ? strIdYes : strIdNo);
        if (!optGetBool(prfWriteExtendedCatalogs) && r.h->format == catFormat64) strAppendView(out, u" (xcf)");
        return true;

@@ -79,6 +79,8 @@ constexpr entry kTable[] = {
     {70, u"ZFS (OpenZFS)"},
     {71, u"Other (Linux or unknown file system)"},
     {72, u"Catalog"},
+    {73, u"Folder"},
+    {74, u"Item"},
     // Archive formats.
     {80, u"StuffIt format"},
     {81, u"Compact Pro format"},
@@ -239,6 +241,10 @@ constexpr entry kTable[] = {
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
+    {8819, u"Please select the desired new location for this catalog"},
+    {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
+    {8821, u"a new volume or path"},
+    {8822, u"that volume"},
     {8854, u"Saving catalog. Please wait..."},
     {8890, u"Width"},
     {8891, u"Height"},

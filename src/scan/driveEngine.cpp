@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogfiles/LoadSave.h"
 #include "catalogfiles/LoadSaveStorage.h"
 #include "core/conversion.h"
 #include "database/dbHooks.h"
@@ -469,4 +470,25 @@ void drveRegisterHooks() {
     return drveGetFreeSpace(path, total, free, nullptr);
   };
   lsSetStorageHooks(&ls);
+  lsVolumeHooks v{};
+  v.volumeOf = [](const strBlock& path, lsVolumeFacts* out) -> statusCode {
+    auto d = std::make_unique<drvInfo>();
+    drveGetPathInfo(path, d.get());
+    if (!out || !d->rootPath[0]) return stFail;
+    out->root = strFromFileName(d->rootPath);
+    out->volumeName = strFromWide(d->volumeName);
+    out->uncPath = d->uncPath[0] ? drveUncToStored(d->uncPath) : strFromView(u"");
+    out->uncShare = strFromWide(d->uncShare);
+    out->fileSystemCode = d->fileSystemCode;
+    out->driveType = d->driveType;
+    out->totalBytes = d->totalBytes;
+    out->freeBytes = d->freeBytes;
+    return stOk;
+  };
+  v.diskId = [](const strBlock& path) {
+    strBlock id{};
+    drveReadDiskId(path, &id);
+    return id;
+  };
+  lsSetVolumeHooks(&v);
 }

@@ -33,6 +33,7 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "core/token.h"
 #include "platform/waitable.h"
 
 constexpr uint32_t drvRootBytes = 4096;  // a mount point of at most PATH_MAX bytes, NUL included
@@ -233,6 +234,43 @@ int32_t drveCatalogPath(uint32_t catId, strBlock* result, strBlock* matchLog, co
 bool drveDiscIdMatches(const strBlock& path, uint32_t catId);
 // A share path in the form catalogs store it ("\\server\share").
 strBlock drveUncToStored(std::u16string_view unc);
+
+// ---- access paths of tokens ------------------------------------------------------------
+//
+// The one door through which the operations that reach catalogued files get
+// their paths: the access root of the catalog's volume (volume
+// identification, or the user's answer to the Removable Media dialog) joined
+// with the item's path below it. Names and start paths come from catalog
+// files made elsewhere: a path with an empty, "." or ".." part, or a name
+// holding '/', is refused (22107), and no path outside the root is returned.
+
+// Modes of the Removable Media dialog.
+enum : uint16_t {
+  drvDialogIgnoreAll = 16463,  // with "Ignore All"; Cancel reads "Ignore"
+  drvDialogSkipAll = 16464,    // with "Skip All"; Cancel reads "Skip"
+};
+
+// The full path of a catalog folder, catalog, item or found item now, or an
+// empty string; the status in *status when given: 0; 22980 volume not found
+// (not asked); 22981 the catalogued folder missing (reconnecting not
+// offered); 22107 no match on the volume or a path leading outside it; 22101
+// mustExist and the path does not exist; 22036 cancelled, the dialog failed
+// or the volume still not found; 22064 "Skip All" / "Ignore All". A catalog
+// token may come back as the token of its root item (kind 3, item 0).
+// askForMedia shows the Removable Media dialog, offerReconnect the reconnect
+// question (both through the UI services, which block a worker until the
+// user interface answers); offlineOverride replaces prfIsOffline; logFlag
+// writes the volume-match log on failure.
+strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dialogMode, statusCode* status,
+                   uint8_t* offlineOverride, bool logFlag, bool mustExist);
+// The paths of a list of tokens (a DA of 18-byte tokens) as a file list:
+// each path followed by a zero character, one more at the end; empty for an
+// empty list. excludeLongPaths leaves paths of 260 characters and more out
+// (with a line each).
+strBlock drvGtllfp(const DA* tokens, bool excludeLongPaths);
+// The catalog's start path (text 13) names a share ("//server/share/...",
+// stored by old versions) that is mounted, and the rest exists below it.
+bool drveStartPathIsLiveUnc(uint32_t catId);
 
 // ---- outside programs ---------------------------------------------------------------
 

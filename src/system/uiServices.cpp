@@ -8,6 +8,13 @@ namespace {
 uint16_t headlessRetryQuestion(const sysErrQuery&) { return uiAnswerContinue; }
 bool headlessChooseFile(strBlock*, const strBlock&, bool, uint32_t) { return false; }
 void headlessWaitCursor(bool) {}
+bool headlessChooseFolder(strBlock*, uint32_t, const strBlock&) { return false; }
+uint16_t headlessMessageBox(const strBlock&, uint32_t style, const strBlock&) {
+  return (style & 0x0F) == uiBoxYesNo ? uiAnswerNo : uiAnswerCancel;
+}
+void headlessShowError(uint32_t) {}
+void headlessBeep(uint32_t) {}
+statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 void headlessRange(uint32_t, uint64_t) {}
@@ -15,9 +22,10 @@ int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
 void headlessTextId(uint32_t, uint32_t, uint32_t) {}
 void headlessEnable(uint32_t, uint32_t, bool) {}
 
-constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor, headlessShowSysError,
-                                         headlessCancel, headlessCancel, headlessRange, headlessPosition, headlessPosition,
-                                         headlessTextId, headlessEnable}};
+constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
+                                         headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
+                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
+                                         headlessRange, headlessPosition, headlessPosition, headlessTextId, headlessEnable}};
 
 }  // namespace
 

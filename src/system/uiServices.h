@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/status.h"
 #include "core/upcalls.h"  // appEventRetryQuestion
 
 struct strBlock;
@@ -29,12 +30,35 @@ enum : uint32_t {
   verbModifying = 9304,
 };
 
-// Answers: the button pressed.
+// Answers of the retry question and the message boxes: the button pressed.
 enum : uint16_t {
   uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
+  uiAnswerYes = 6,
+  uiAnswerNo = 7,
   uiAnswerTryAgain = 10,
   uiAnswerContinue = 11,
+};
+
+// Buttons and icon of a message box, combined.
+enum : uint32_t {
+  uiBoxYesNo = 0x04,
+  uiBoxWarning = 0x30,
+};
+
+// Sounds of the beep.
+enum : uint32_t { uiSoundInformation = 1 };
+
+// The exchange of the Removable Media dialog (dialog 142): which catalog's
+// medium is asked for, and what the user did.
+struct uiMediaRequest {
+  uint32_t catId;
+  uint16_t dialogMode;      // 16464 "Skip All", 16463 "Ignore All", else neither
+  int32_t resultKind;       // -1 the volume appeared, 0 a drive chosen, -2 a folder chosen
+  uint32_t drive;           // the chosen drive, as its position in the drive list
+  strBlock* path;           // receives the chosen folder (a new string)
+  uint8_t remember;         // " Remember this selection"
+  uint8_t offlineOverride;  // offline mode for this catalog, as the dialog left it
 };
 
 // Messages, questions and dialogs by number.
@@ -65,6 +89,23 @@ struct uiServices {
   bool (*chooseFile)(strBlock* out, const strBlock& initial, bool save, uint32_t kind);
   // Shows the wait cursor (on) or the arrow again. Headless default: nothing.
   void (*waitCursor)(bool on);
+  // The folder chooser (dspChooseFolder): a folder chosen into *out (a new
+  // string), starting at start, with the prompt of the string id; false when
+  // the user cancels. Headless default: cancel.
+  bool (*chooseFolder)(strBlock* out, uint32_t promptId, const strBlock& start);
+  // A message box (dspMsgBox) with the text, the buttons and icon (uiBox*)
+  // and the caption (the program's name when empty): the button pressed.
+  // Headless default: the answer that does nothing (No, or Cancel).
+  uint16_t (*messageBox)(const strBlock& text, uint32_t style, const strBlock& caption);
+  // The error message of a status code (dspErrCouldNotSaveMsg; 22011: the
+  // catalog file could not be saved). Headless default: nothing.
+  void (*showError)(uint32_t messageId);
+  // A sound (uiSound*). Headless default: nothing.
+  void (*beep)(uint32_t kind);
+  // The Removable Media dialog (dspAskForMedia): 0 with the record filled;
+  // 22036 cancelled or skipped, 22064 "Skip All" or "Ignore All", -1 when it
+  // cannot be shown. Headless default: 22036.
+  statusCode (*askForMedia)(uiMediaRequest* r);
   // dspSysErrMsg: shows the system error (a Windows error number) of an
   // operation (its verb's string id) on the path. Headless default: nothing.
   void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
@@ -88,10 +129,12 @@ struct uiServices {
   void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
 
   static constexpr auto members() {
-    return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,     &uiServices::waitCursor,
-                      &uiServices::showSysError,   &uiServices::ask,            &uiServices::dialog,
-                      &uiServices::progressRange,  &uiServices::progressPos,    &uiServices::progressCount,
-                      &uiServices::progressTextId, &uiServices::progressEnable};
+    return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
+                      &uiServices::chooseFolder,   &uiServices::messageBox,    &uiServices::showError,
+                      &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
+                      &uiServices::ask,            &uiServices::dialog,        &uiServices::progressRange,
+                      &uiServices::progressPos,    &uiServices::progressCount, &uiServices::progressTextId,
+                      &uiServices::progressEnable};
   }
 };
 
