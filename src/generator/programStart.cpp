@@ -44,4 +44,5 @@ void programRegister(programKind kind) {
   readers.raw = rawReadEntry;
   readers.jpeg = miGetJPEGInfo;
   setSmdReaders(&readers);
+  smdRegisterScanHooks();
 }
