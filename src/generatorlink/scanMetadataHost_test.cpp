@@ -23,6 +23,8 @@
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miMOV.h"
+#include "tools/ffmpegEngine.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
 
@@ -79,10 +81,13 @@ class host : public ::testing::Test {
     gdiStart();
     ftInitTypeTable();
     miJpegInstallTexts();
+    ffeRegisterHooks();
     smdReaders readers{};
     readers.jpeg = miGetJPEGInfo;
+    readers.mov = miMOV;
     setSmdReaders(&readers);
   }
+  static void TearDownTestSuite() { ftRelease(); }
   void SetUp() override {
     smdSetGeneratorPathForTest(kFennick);
     smdSetWaitLimitForTest(0);
@@ -278,14 +283,24 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
   // Killed in the middle of a file: 22441 for it, the next file read on the
   // same block.
+  // The kill comes while the generator holds the file open.
   std::thread killer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    ::kill(static_cast<pid_t>(before.pid), SIGKILL);
+    const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
+    for (int i = 0; i < 5000; ++i) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(fds, ec))
+        if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
+          ::kill(static_cast<pid_t>(before.pid), SIGKILL);
+          return;
+        }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
   });
   smdResult r{};
   const statusCode killed = readVia(id, dir + "/big.jpg", &r);
   killer.join();
   smdFreeResult(&r);
+  r = smdResult{};
   // A read faster than the kill would be an answer; the file is large enough.
   EXPECT_EQ(killed, stGenNoAnswer);
   EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
