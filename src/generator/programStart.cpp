@@ -48,4 +48,5 @@ void programRegister(programKind kind) {
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;
   setSmdReaders(&readers);
+  smdRegisterScanHooks();
 }
