@@ -17,10 +17,12 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+void headlessSplashCount(uint32_t) {}
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
-                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel}};
+                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
+                                         headlessSplashCount}};
 
 }  // namespace
 

@@ -109,12 +109,15 @@ struct uiServices {
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
+  // The splash window's counter of catalogs read (dspSplashCount).
+  // Headless default: nothing.
+  void (*splashCount)(uint32_t catalogs);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile,   &uiServices::waitCursor,
                       &uiServices::chooseFolder,  &uiServices::messageBox,   &uiServices::showError,
                       &uiServices::beep,          &uiServices::askForMedia,  &uiServices::showSysError,
-                      &uiServices::ask,           &uiServices::dialog};
+                      &uiServices::ask,           &uiServices::dialog,       &uiServices::splashCount};
   }
 };
 
