@@ -12,7 +12,11 @@
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
 #include "database/dbCatValues.h"
+#include "database/dbItemData.h"
+#include "database/dbItemTree.h"
+#include "database/dbTokenParents.h"
 #include "database/dbUnload.h"
+#include "database/tokenEngine.h"
 #include "logCapture.h"
 
 namespace {
@@ -441,3 +445,26 @@ TEST(ReplaceCatalog, AReloadThatASaveStartedEndsAfterOneReplacement) {
 }
 
 }  // namespace
+
+// An item geotagged without other metadata: the record and the metadata
+// flag go through a save by the writer and a load of the file.
+TEST(LoadOnDemand, AGpsRecordSurvivesSaveAndLoad) {
+  dbTestStorage storage;
+  const uint32_t catId = cftest::savedCatalog(true, 3, false);
+  std::string exif(60, '\0');
+  exif[48] = 0x01;  // the GPS group is present
+  const Token item = tokenItem(catId, 3);
+  EXPECT_FALSE(dbItemIsType(catId, 3, attrGps));
+  ASSERT_EQ(dbSetItemGps(item, ieExif, reinterpret_cast<const uint8_t*>(exif.data()),
+                         static_cast<uint32_t>(exif.size())),
+            stOk);
+  EXPECT_EQ(dbCatChangedFlags(catId), catChangedItems | catChangedItemData);
+  EXPECT_TRUE(dbItemIsType(catId, 3, attrGps));
+  ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
+  ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_TRUE(dbItemIsType(catId, 3, attrGps));
+  EXPECT_FALSE(dbItemIsType(catId, 2, attrGps));
+  EXPECT_EQ(dbSetItemGps(tokenAlbum(1, 2), ieExif, nullptr, 0), stFail);
+  EXPECT_EQ(dbSetItemGps(tokenItem(999, 3), ieExif, nullptr, 0), stNotFound);
+}

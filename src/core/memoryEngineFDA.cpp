@@ -58,9 +58,20 @@ const DA* indexOf(const FDA* f) {
 
 bool hasIndex(const FDA* f) { return memDAHasElements(indexOf(f)); }
 
+// The search cache is written by readers of a store that several threads
+// read at once (catalog item data): each field is read and written as one
+// relaxed atomic word, and a use of the pair is checked against the entry
+// header it names, so a pair of two searches is never taken for a hit.
+uint32_t* cacheIdOf(FDA* f) { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(f) + offsetof(FDA, cacheId)); }
+int64_t* cacheOffsetOf(FDA* f) {
+  return reinterpret_cast<int64_t*>(reinterpret_cast<char*>(f) + offsetof(FDA, cacheOffset));
+}
+uint32_t cachedId(FDA* f) { return __atomic_load_n(cacheIdOf(f), __ATOMIC_RELAXED); }
+int64_t cachedOffset(FDA* f) { return __atomic_load_n(cacheOffsetOf(f), __ATOMIC_RELAXED); }
+
 void setCache(FDA* f, uint32_t id, int64_t off) {
-  f->cacheId = id;
-  f->cacheOffset = off;
+  __atomic_store_n(cacheIdOf(f), id, __ATOMIC_RELAXED);
+  __atomic_store_n(cacheOffsetOf(f), off, __ATOMIC_RELAXED);
 }
 
 void writeHeader(uint8_t* p, uint32_t id, uint32_t length, uint32_t type) {
@@ -104,9 +115,10 @@ bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
   *start = 0;
   bool indexed = hasIndex(f);
   entryView e{};
-  if (f->cacheId == id && f->cacheOffset >= 0 && f->used > 0 && !(indexed && f->cacheOffset == 0) &&
-      headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == id) {
-    *start = static_cast<uint64_t>(f->cacheOffset);
+  const int64_t cached = cachedOffset(f);
+  if (cachedId(f) == id && cached >= 0 && f->used > 0 && !(indexed && cached == 0) &&
+      headerAt(f, static_cast<uint64_t>(cached), &e) && e.id == id) {
+    *start = static_cast<uint64_t>(cached);
     return true;
   }
   if (!indexed) return true;
@@ -765,9 +777,11 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
 
   uint64_t off = 0;
   if (incremental) {
-    if (f->cacheId != fdaNoId && f->cacheId >= low && f->cacheOffset > 0 &&
-        headerAt(f, static_cast<uint64_t>(f->cacheOffset), &e) && e.id == f->cacheId)
-      off = static_cast<uint64_t>(f->cacheOffset);
+    const uint32_t cachedKey = cachedId(f);
+    const int64_t cached = cachedOffset(f);
+    if (cachedKey != fdaNoId && cachedKey >= low && cached > 0 && headerAt(f, static_cast<uint64_t>(cached), &e) &&
+        e.id == cachedKey)
+      off = static_cast<uint64_t>(cached);
     else
       setCache(f, fdaNoId, -1);
   }

@@ -16,6 +16,7 @@
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbTokenPath.h"
+#include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/dbItemData.h"
 #include "database/dbSave.h"
@@ -516,6 +517,18 @@ void dbInstallUpcalls() {
     if (!out) return stFail;
     *out = dbCatDisplayName(catId);
     return strLength(*out) ? stOk : stNotFound;
+  };
+  t.tokenValue = [](const Token* tok, uint16_t fieldId) { return tok ? dbTokenValue(*tok, fieldId) : dbNoValue64; };
+  t.tokenText = [](strBlock* out, const Token* tok, uint16_t fieldId, int32_t maxLength, int32_t form) -> statusCode {
+    if (!out || !tok) return stFail;
+    *out = dbTokenText(*tok, fieldId, static_cast<uint32_t>(maxLength), form);
+    return stOk;
+  };
+  t.tokenTextTemp = [](strBlock* out, const Token* tok, uint16_t fieldId) -> statusCode {
+    if (!out || !tok) return stFail;
+    *out = dbTokenText(*tok, fieldId, 0, 0);
+    strSetTempMark(out);
+    return stOk;
   };
   tokenFillUpcalls(t);
   setDbUpcalls(&t);

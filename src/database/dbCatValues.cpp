@@ -6,6 +6,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
+#include "database/dbTokenParents.h"
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "database/database.h"
@@ -31,10 +32,7 @@ uint32_t uuidSum(const std::string& key) {
   return sum;
 }
 
-bool readOnly(uint32_t catId) {
-  Token t = dbCatToken(catId);
-  return dbModules().isReadOnly(&t);
-}
+bool readOnly(uint32_t catId) { return dbTokenIsReadOnly(dbCatToken(catId)); }
 
 // Makes, stores and sums a new UUID; the stored text.
 std::string assignUuid(CatHeader* h) {

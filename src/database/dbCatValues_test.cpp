@@ -83,15 +83,9 @@ TEST(CatalogValues, UsedSizeOfVolumeAndFolderCatalogs) {
   dbSetCatFileHooks(nullptr);
 }
 
-bool g_readOnly = false;
-
 TEST(CatalogValues, UuidsAreMadeFoundInAnyCaseAndUnique) {
   dbTestStorage storage;
   logCapture log;
-  dbModuleHooks t{};
-  t.isReadOnly = [](const Token*) { return g_readOnly; };
-  dbSetModuleHooks(&t);
-
   std::set<std::string> made;
   std::vector<uint32_t> ids;
   for (int i = 0; i < 20; ++i) {
@@ -123,16 +117,16 @@ TEST(CatalogValues, UuidsAreMadeFoundInAnyCaseAndUnique) {
   EXPECT_TRUE(log.has("found double UUID!!"));
 
   // A read-only catalog without a UUID stays without one.
-  g_readOnly = true;
-  const uint32_t locked = dbTestAdd(dbTestHeader());
+  CatHeader readOnly = dbTestHeader();
+  readOnly.fileAccess = catAccessReadOnly;
+  const uint32_t locked = dbTestAdd(readOnly);
   EXPECT_EQ(dbTestUtf8(dbCatUUID(locked)), "");
   EXPECT_EQ(dbAssignCatUUID(locked, false), stOk);
   EXPECT_FALSE(dbCatHasEntry(locked, ceUuid));
-  g_readOnly = false;
+  dbGetCatPtr(locked)->fileAccess = catAccessWritable;
   EXPECT_EQ(dbAssignCatUUID(locked, false), stOk);
   EXPECT_TRUE(dbCatHasEntry(locked, ceUuid));
   EXPECT_EQ(dbCatUUIDSum(dbNoCatalog), 0xFFFFFFFFu);
-  dbSetModuleHooks(nullptr);
 }
 
 TEST(CatalogValues, SummaryOfACatalogBeyond4GiBRoundTrips) {

@@ -5,6 +5,7 @@
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
+#include "database/dbCatFolders.h"
 #include "platform/sysInfo.h"
 
 #include <atomic>
@@ -30,7 +31,6 @@ void defInit(blobIndex* index) {
 
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 
-bool defReadOnly(const Token*) { return false; }
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
   return stFail;
@@ -50,6 +50,18 @@ uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
 strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
+statusCode defSetHitInfo(uint32_t, uint32_t, const itemSummary&) { return stNotFound; }
+statusCode defSetHitData(uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) { return stNotFound; }
+
+uint32_t defGetTime(uint32_t, uint32_t) { return 0; }
+statusCode defSetTimes(uint32_t, const uint32_t*, const uint32_t*, const uint32_t*) { return stFail; }
+void defNothing() {}
+statusCode defInitRoot(bool) { return stOk; }
+statusCode defLoadCatalogs(bool) {
+  dbInitCatList();
+  return dbInitCatFldList();
+}
+statusCode defWriteFolderInfo(uint32_t) { return stOk; }
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -70,11 +82,14 @@ constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
-    {defReadOnly, defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue}};
+    {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
+constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
+constinit serviceTable<dbReloadHooks> g_reload{
+    {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 
@@ -87,8 +102,12 @@ const dbModuleHooks& dbModules() { return g_modules.get(); }
 const dbFindHooks& dbFind() { return g_find.get(); }
 const dbImageReaderHooks& dbImageReaders() { return g_imageReaders.get(); }
 const dbMediaReaderHooks& dbMediaReaders() { return g_mediaReaders.get(); }
+const dbAutoUpdateHooks& dbAutoUpdate() { return g_autoUpdate.get(); }
+const dbReloadHooks& dbReloadServices() { return g_reload.get(); }
 
 void dbSetCatFileHooks(const dbCatFileHooks* t) { g_catFiles.set(t); }
+void dbSetAutoUpdateHooks(const dbAutoUpdateHooks* t) { g_autoUpdate.set(t); }
+void dbSetReloadHooks(const dbReloadHooks* t) { g_reload.set(t); }
 void dbSetBlobHooks(const dbBlobHooks* t) { g_blobs.set(t); }
 void dbSetDriveHooks(const dbDriveHooks* t) { g_drive.set(t); }
 void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }

@@ -76,8 +76,6 @@ struct dbDriveHooks {
 // Database routines that other modules provide (the item files, the
 // catalog tree).
 struct dbModuleHooks {
-  // True when the object may not be changed (dbTokenIsReadOnly). Default: false.
-  bool (*isReadOnly)(const Token* t);
   // The setters of a found item's metadata (the find engine's writers behind
   // tokenSetIptcText, tokenSetRating, tokenSetDateCreated). Default: -1.
   statusCode (*setFoundIptcText)(const Token* t, uint32_t code, strBlock text);
@@ -93,7 +91,7 @@ struct dbModuleHooks {
   statusCode (*verifyCatalog)(uint32_t catId);
 
   static constexpr auto members() {
-    return std::tuple{&dbModuleHooks::isReadOnly, &dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob, &dbModuleHooks::catHasEvents, &dbModuleHooks::verifyCatalog};
+    return std::tuple{&dbModuleHooks::setFoundIptcText, &dbModuleHooks::setFoundRating, &dbModuleHooks::setFoundDateCreated, &dbModuleHooks::hasBlob, &dbModuleHooks::catHasEvents, &dbModuleHooks::verifyCatalog};
   }
 };
 
@@ -115,10 +113,16 @@ struct dbFindHooks {
   // its name on disk, 6 the path of its folder), at most maxChars characters
   // (0: all). Default: unallocated.
   strBlock (*columnValue)(const Token* t, uint16_t fieldId, uint32_t maxChars, int32_t form);
+  // fndeSetHitInfo: writes the hit's created and modified dates back from
+  // the record: 0. Default: 22002.
+  statusCode (*setHitInfo)(uint32_t findId, uint32_t hit, const itemSummary& in);
+  // fndeSetHitData: replaces the hit's own copy of its entry of the type:
+  // 0. Default: 22002.
+  statusCode (*setHitData)(uint32_t findId, uint32_t hit, uint32_t type, const uint8_t* data, uint32_t length);
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,
-                      &dbFindHooks::columnValue};
+                      &dbFindHooks::columnValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
   }
 };
 
@@ -168,6 +172,47 @@ struct dbMediaReaderHooks {
   }
 };
 
+// The auto-update list (scan): a catalog's entry of timed updates.
+struct dbAutoUpdateHooks {
+  // aupdGetTime: the entry's time value (3542), last start (3543) or next
+  // due time (3544), rwTime. Default: 0 (no entry).
+  uint32_t (*getTime)(uint32_t catId, uint32_t which);
+  // aupdSetTimes: stores the given values of the entry; a null value is
+  // left as it is. Default: -1 (no entry).
+  statusCode (*setTimes)(uint32_t catId, const uint32_t* timeValue, const uint32_t* interval,
+                         const uint32_t* lastStart);
+  // aupdInit: reads the list again. Default: nothing.
+  void (*init)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbAutoUpdateHooks::getTime, &dbAutoUpdateHooks::setTimes, &dbAutoUpdateHooks::init};
+  }
+};
+
+// The catalog files' services around a reload of the database and the
+// folder-info files of catalog folders.
+struct dbReloadHooks {
+  // lsAbortSyncThread: stops the sync thread and waits for it, answering
+  // what it sends to the user-interface thread meanwhile. Default: nothing.
+  void (*abortSyncThread)();
+  // lsInitRCF: chooses the catalog folder (from the options record), with
+  // ask the user choosing: 0. Default: 0.
+  statusCode (*initRootFolder)(bool ask);
+  // lsLoadCatalogs: makes the catalog storage anew and reads the headers of
+  // the chosen catalog folder's catalog files. Default: makes the storage.
+  statusCode (*loadCatalogs)(bool withSettings);
+  // lsStartSyncThread. Default: nothing.
+  void (*startSyncThread)();
+  // lsReadFolderInfo with writing: stores the folder's label and texts in
+  // its folder-info file. Default: 0.
+  statusCode (*writeFolderInfo)(uint32_t folderId);
+
+  static constexpr auto members() {
+    return std::tuple{&dbReloadHooks::abortSyncThread, &dbReloadHooks::initRootFolder, &dbReloadHooks::loadCatalogs,
+                      &dbReloadHooks::startSyncThread, &dbReloadHooks::writeFolderInfo};
+  }
+};
+
 const dbCatFileHooks& dbCatFiles();
 const dbBlobHooks& dbBlobs();
 const dbDriveHooks& dbDrive();
@@ -175,10 +220,14 @@ const dbModuleHooks& dbModules();
 const dbFindHooks& dbFind();
 const dbImageReaderHooks& dbImageReaders();
 const dbMediaReaderHooks& dbMediaReaders();
+const dbAutoUpdateHooks& dbAutoUpdate();
+const dbReloadHooks& dbReloadServices();
 
 // Register a table (core/serviceTable.h): null entries keep their defaults;
 // nullptr restores all.
 void dbSetCatFileHooks(const dbCatFileHooks* t);
+void dbSetAutoUpdateHooks(const dbAutoUpdateHooks* t);
+void dbSetReloadHooks(const dbReloadHooks* t);
 void dbSetBlobHooks(const dbBlobHooks* t);
 void dbSetDriveHooks(const dbDriveHooks* t);
 void dbSetModuleHooks(const dbModuleHooks* t);

@@ -1,0 +1,93 @@
+// dbTokenParents: parent tokens, re-parenting, the read-only test, the GPS record.
+#include "database/dbTokenParents.h"
+
+#include "core/log.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbCatFolders.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "database/tokenEngine.h"
+#include "prefs/options.h"
+
+namespace {
+
+CatHeader* catalogOf(uint32_t catId) {
+  if (catId == dbNoCatalog) return nullptr;
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) logErr(stNotFound, LOGSRC, __LINE__, catId);
+  return h;
+}
+
+bool catalogReadOnly(uint32_t catId) {
+  CatHeader* h = catalogOf(catId);
+  if (!h) return false;
+  if (dbHdrLoad(h->fileAccess) != catAccessWritable) return true;
+  return h->format == catFormat64 && !optGetBool(prfWriteExtendedCatalogs);
+}
+
+}  // namespace
+
+Token dbTokenResolve(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+    case tokenKindFoundItem:
+      return tokenParent(t);  // the token engine's rules for the database kinds
+    default:
+      return Token{};
+  }
+}
+
+statusCode dbSetTokenParent(const Token& t, const Token& newParent) {
+  if (newParent.kind != tokenKindCatFolder) return stFail;
+  if (t.kind == tokenKindCatFolder) {
+    catFld* r = nullptr;
+    if (dbFindCatFld(t.id1, &r) != stOk) return stFail;
+    dbHdrStore(r->parentId, newParent.id1);
+    return stOk;
+  }
+  if (t.kind == tokenKindCatalog) {
+    CatHeader* h = catalogOf(t.id2);
+    if (!h) return stFail;
+    dbHdrStore(h->parentFolderId, newParent.id1);
+    return stOk;
+  }
+  return stFail;
+}
+
+bool dbTokenIsReadOnly(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder: {
+      catFld* r = nullptr;
+      return dbFindCatFld(t.id1, &r) == stOk && dbHdrLoad(r->editable) != 1;
+    }
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return catalogReadOnly(t.id2);
+    case tokenKindFoundItem: {
+      Token ref{};
+      if (dbFind().hitRef(t.id2, t.id3, &ref) != stOk || ref.kind == tokenKindFoundItem) return false;
+      return dbTokenIsReadOnly(ref);
+    }
+    default:
+      return false;
+  }
+}
+
+statusCode dbSetItemGps(const Token& t, uint32_t, const uint8_t* record, uint32_t length) {
+  if (t.kind == tokenKindFoundItem) return dbFind().setHitData(t.id2, t.id3, ieExif, record, length);
+  if (t.kind != tokenKindItem) return stFail;
+  if (!catalogOf(t.id2)) return stNotFound;
+  FDA* store = nullptr;
+  statusCode st = dbItemStore(t.id2, &store);
+  if (st != stOk) return st;
+  itemInfo* item = nullptr;
+  if ((st = dbItemIndex(t.id2, t.id3, &item, -1)) != stOk) return st;
+  if ((st = memChFDA(store, t.id3, ieExif, length, record)) != stOk) return st;
+  // The has-GPS test asks for the metadata flag beside the record.
+  item->flags |= itemFlagMetadata;
+  return dbCatMarkChanged(t.id2, catChangedItems | catChangedItemData);
+}
