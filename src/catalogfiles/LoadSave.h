@@ -307,6 +307,10 @@ bool lsScoreCatFld(uint32_t index, const catFld& candidate, const catFldOnDisk& 
 // weighted byte sum of the UTF-8 text.
 uint32_t lsNewFolderStamp(std::u16string_view text);
 
+// A folder path with one trailing '/', and a file system time as local rwTime.
+std::u16string lsWithSlash(std::u16string path);
+uint32_t lsLocalRwTime(const timespec& t);
+
 // ---- the header scan of the catalog folder ----------------------------------------------------
 //
 // Walks the catalog folder by directory descriptors (never changing the

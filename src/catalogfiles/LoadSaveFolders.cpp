@@ -23,27 +23,15 @@ namespace {
 
 std::atomic<statusCode> g_createFailure{stOk};
 
-std::u16string own(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
-
-std::u16string withSlash(std::u16string p) {
-  if (p.empty() || p.back() != u'/') p += u'/';
-  return p;
-}
 std::u16string withoutSlash(std::u16string p) {
   while (p.size() > 1 && p.back() == u'/') p.pop_back();
   return p;
 }
 
-uint32_t localRwTime(const timespec& t) { return cnvWinFileTime2RwTime(feTimespecToFileTime(t), true); }
-
 // Opens one of the two names for reading; a sharing violation is retried
 // four times, 10 ms apart.
 statusCode openInfo(const std::u16string& folder, const char* name, pf::fileHandle* fd) {
-  strBlock path = strFromView(withSlash(folder) + own(strFromFileName(name)));
+  strBlock path = strFromView(lsWithSlash(folder) + strTakeText(strFromFileName(name)));
   statusCode st = stFail;
   for (int attempt = 0; attempt < 5; ++attempt) {
     st = feOpen(path, fd, false, 0, false);
@@ -56,6 +44,13 @@ statusCode openInfo(const std::u16string& folder, const char* name, pf::fileHand
 }
 
 }  // namespace
+
+std::u16string lsWithSlash(std::u16string p) {
+  if (p.empty() || p.back() != u'/') p += u'/';
+  return p;
+}
+
+uint32_t lsLocalRwTime(const timespec& t) { return cnvWinFileTime2RwTime(feTimespecToFileTime(t), true); }
 
 void lsFolderInfoToBytes(const folderInfo& info, uint8_t out[lsFolderInfoSize]) {
   std::memset(out, 0, lsFolderInfoSize);
@@ -93,7 +88,7 @@ statusCode lsReadFolderInfo(const strBlock& folder, folderInfo* info, uint32_t* 
   }
   if (time) {
     pf::fileInfo fi;
-    *time = pf::infoOfHandle(fd, &fi) == pf::errSuccess ? localRwTime(fi.modified) : 0;
+    *time = pf::infoOfHandle(fd, &fi) == pf::errSuccess ? lsLocalRwTime(fi.modified) : 0;
   }
   feClose(fd);
   return st;
@@ -103,7 +98,7 @@ void lsInjectFolderInfoCreateFailure(statusCode st) { g_createFailure.store(st);
 
 statusCode lsWriteFolderInfo(uint32_t folderId) {
   folderInfo info;
-  info.text = own(dbCatFldText(folderId, cfComment));
+  info.text = strTakeText(dbCatFldText(folderId, cfComment));
   catFld* r = nullptr;
   if (dbFindCatFld(folderId, &r) != stOk) {
     logErr(stNotFound, LOGSRC, __LINE__, folderId);
@@ -115,12 +110,12 @@ statusCode lsWriteFolderInfo(uint32_t folderId) {
   info.byteA = rec.infoByteA;
   info.byteB = rec.expanded;
   info.stamp = rec.folderStamp;
-  const std::u16string folder = own(dbTokenPath(tokenCatFolder(folderId), true));
+  const std::u16string folder = strTakeText(dbTokenPath(tokenCatFolder(folderId), true));
   if (folder.empty()) return stFail;
   uint8_t bytes[lsFolderInfoSize];
   lsFolderInfoToBytes(info, bytes);
 
-  strBlock path = strFromView(withSlash(folder) + own(strFromFileName(lsFolderInfoName)));
+  strBlock path = strFromView(lsWithSlash(folder) + strTakeText(strFromFileName(lsFolderInfoName)));
   pf::fileHandle fd = pf::noFile;
   statusCode st = g_createFailure.load();
   if (st == stOk) {
@@ -143,7 +138,7 @@ statusCode lsWriteFolderInfo(uint32_t folderId) {
 }
 
 statusCode lsDeleteFolderInfo(const strBlock& folder) {
-  strBlock path = strFromView(withSlash(std::u16string(strView(folder))) + own(strFromFileName(lsFolderInfoName)));
+  strBlock path = strFromView(lsWithSlash(std::u16string(strView(folder))) + strTakeText(strFromFileName(lsFolderInfoName)));
   statusCode st = feDelete(path, false);
   if (st != stOk) logErr(st, LOGSRC, __LINE__);
   return st;
@@ -184,8 +179,8 @@ statusCode lsNewCatFldFromDisk(const strBlock& folder, uint32_t parentFolderId, 
   }
   r.folderId = dbNextCatFldId();
   r.parentId = parentFolderId;
-  r.created = localRwTime(fi.created);
-  r.modified = localRwTime(fi.modified);
+  r.created = lsLocalRwTime(fi.created);
+  r.modified = lsLocalRwTime(fi.modified);
   r.editable = 1;
   statusCode st = dbAddCatFld(r);
   if (st == stOk) st = dbSetCatFldText(r.folderId, cfName, name);
@@ -211,16 +206,16 @@ bool lsScoreCatFld(uint32_t, const catFld& candidate, const catFldOnDisk& d, uin
   int score = (c.folderStamp == d.record.folderStamp ? 3 : 0) + (c.created == d.record.created ? 1 : 0) +
               (c.modified == d.record.modified ? 2 : 0) + (c.label == d.record.label ? 1 : 0);
   if (score > 0) {
-    if (own(dbCatFldText(c.folderId, cfName)) == d.name) score += 3;
+    if (strTakeText(dbCatFldText(c.folderId, cfName)) == d.name) score += 3;
     if (d.linked) {
-      const std::u16string shortcut = own(dbCatFldText(c.folderId, cfShortcutTarget));
+      const std::u16string shortcut = strTakeText(dbCatFldText(c.folderId, cfShortcutTarget));
       // The candidate's path through its shortcut, and the folder it reaches.
-      const std::u16string at = withSlash(own(dbTokenPath(tokenCatFolder(c.folderId), false)));
-      if (!at.empty()) score = at == withSlash(d.path) ? score + 3 : 0;
+      const std::u16string at = lsWithSlash(strTakeText(dbTokenPath(tokenCatFolder(c.folderId), false)));
+      if (!at.empty()) score = at == lsWithSlash(d.path) ? score + 3 : 0;
       score = shortcut.empty() || withoutSlash(shortcut) != withoutSlash(d.secondPath) ? 0 : score + 3;
     } else {
-      const std::u16string at = own(dbTokenPath(tokenCatFolder(c.folderId), true));
-      if (!at.empty()) score = withSlash(at) == withSlash(d.path) ? score + 3 : 0;
+      const std::u16string at = strTakeText(dbTokenPath(tokenCatFolder(c.folderId), true));
+      if (!at.empty()) score = lsWithSlash(at) == lsWithSlash(d.path) ? score + 3 : 0;
     }
   }
   if (score <= 4) return true;
@@ -231,7 +226,7 @@ bool lsScoreCatFld(uint32_t, const catFld& candidate, const catFldOnDisk& d, uin
 statusCode lsFindCatFldOnDisk(const strBlock& folder, int64_t override, uint32_t* folderId,
                               const strBlock* secondPath) {
   catFldOnDisk d;
-  d.path = withSlash(std::u16string(strView(folder)));
+  d.path = lsWithSlash(std::u16string(strView(folder)));
   if (secondPath && strLength(*secondPath)) {
     d.secondPath = strView(*secondPath);
     d.linked = true;
@@ -257,8 +252,8 @@ statusCode lsFindCatFldOnDisk(const strBlock& folder, int64_t override, uint32_t
     d.record.infoWord = info.secondStamp;
   }
   if (override != -1) d.record.infoWord = __builtin_bswap32(static_cast<uint32_t>(override));
-  d.record.created = localRwTime(fi.created);
-  d.record.modified = localRwTime(fi.modified);
+  d.record.created = lsLocalRwTime(fi.created);
+  d.record.modified = lsLocalRwTime(fi.modified);
 
   uint32_t found = dbNoFolder, index = 0;
   for (const auto& [id, parent] : dbCatFldLinks()) {

@@ -32,24 +32,12 @@ uint32_t msSince(clock::time_point t) {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t).count());
 }
 
-std::u16string own(strBlock s) {
-  std::u16string t(strView(s));
-  memFreeDA(&s);
-  return t;
-}
-
-std::u16string withSlash(std::u16string p) {
-  if (p.empty() || p.back() != u'/') p += u'/';
-  return p;
-}
 
 void logStep(statusCode st, const strBlock* fileName, int step, uint32_t catId, int line) {
   logErr(st, LOGSRC, line, catId);
   logMsgStr(logNormal, fileName ? strDuplicateTemp(*fileName) : strFromView(u"", true), "lsAddCatHeader: failed ",
             step, catId, st, LOGSRC, line);
 }
-
-uint32_t localRwTime(const timespec& t) { return cnvWinFileTime2RwTime(feTimespecToFileTime(t), true); }
 
 bool endsWithLnk(const std::string& name) {
   if (name.size() < 4) return false;
@@ -84,8 +72,8 @@ statusCode walkFolder(walker& w, int fd, const std::u16string& path, uint32_t de
 
 // A symbolic link's target made absolute against the link's folder.
 std::u16string absoluteTarget(const std::u16string& folder, const std::string& target) {
-  std::u16string t = own(strFromFileName(target));
-  return !t.empty() && t[0] != u'/' ? withSlash(folder) + t : t;
+  std::u16string t = strTakeText(strFromFileName(target));
+  return !t.empty() && t[0] != u'/' ? lsWithSlash(folder) + t : t;
 }
 
 // A shortcut to a folder: the folder walked in place as a linked catalog folder.
@@ -109,7 +97,7 @@ statusCode walkLinkedFolder(walker& w, const std::u16string& target, const pf::f
   w.chain.emplace_back(fi.device, fi.inode);
   const bool splash = w.splash;
   w.splash = true;
-  st = walkFolder(w, sub, withSlash(target), 1, id);
+  st = walkFolder(w, sub, lsWithSlash(target), 1, id);
   w.splash = splash;
   w.chain.pop_back();
   pf::closeFolderFd(sub);
@@ -137,7 +125,7 @@ statusCode fileEntries(walker& w, int fd, const std::u16string& path, uint32_t p
     }
     w.count(scanFilesFound);
     started = clock::now();
-    const std::u16string name = own(strFromFileName(entry.name));
+    const std::u16string name = strTakeText(strFromFileName(entry.name));
     std::u16string filePath = path + name, target;
     bool shortcut = false;
     pf::fileInfo targetInfo;
@@ -145,7 +133,7 @@ statusCode fileEntries(walker& w, int fd, const std::u16string& path, uint32_t p
       target = absoluteTarget(path, pf::linkTargetAt(fd, entry.name.c_str()));
     } else if (endsWithLnk(entry.name)) {
       strBlock p = strFromView(filePath);
-      target = own(lsVolumeUp().resolveLink(p));
+      target = strTakeText(lsVolumeUp().resolveLink(p));
       memFreeDA(&p);
     }
     if (!target.empty()) {
@@ -261,7 +249,7 @@ statusCode walkFolder(walker& w, int fd, const std::u16string& path, uint32_t de
       pf::closeFolderFd(sub);
       continue;
     }
-    const std::u16string name = own(strFromFileName(entry.name));
+    const std::u16string name = strTakeText(strFromFileName(entry.name));
     const std::u16string subPath = path + name + u'/';
     folderInfo info;
     uint32_t infoTime = 0;
@@ -281,8 +269,8 @@ statusCode walkFolder(walker& w, int fd, const std::u16string& path, uint32_t de
     if (newInfo) r.folderStamp = lsNewFolderStamp(name);
     r.folderId = dbNextCatFldId();
     r.parentId = parent;
-    r.created = localRwTime(entry.info.created);
-    r.modified = localRwTime(entry.info.modified);
+    r.created = lsLocalRwTime(entry.info.created);
+    r.modified = lsLocalRwTime(entry.info.modified);
     r.editable = 1;
     st = dbAddCatFld(r);
     if (st == stOk) st = dbSetCatFldText(r.folderId, cfName, name);
@@ -309,7 +297,7 @@ statusCode walkFolder(walker& w, int fd, const std::u16string& path, uint32_t de
 // Opens the folder and runs the walk or the file pass over it.
 statusCode overFolder(const strBlock& folder, bool wholeTree, uint32_t depth, uint32_t parent, bool splash,
                       catScanStats* stats) {
-  const std::u16string path = withSlash(std::u16string(strView(folder)));
+  const std::u16string path = lsWithSlash(std::u16string(strView(folder)));
   int fd = -1;
   const uint32_t e = pf::openFolderFd(-1, strToFileName(path).c_str(), &fd);
   if (e != pf::errSuccess) {
