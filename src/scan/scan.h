@@ -156,6 +156,7 @@ struct oldItemIndex {
 // What the scan thread owns (see above).
 struct scanOwned {
   strBlock currentFolder{};  // the folder the listing lists now ('/' separated)
+  uint64_t rootDevice = 0;   // the device of the scanned root: the walk stays on it
   DA itemTable{};            // itemInfo records of the new catalog
   FDA itemData{};            // its item data store
   blobWriter* previewWriter = nullptr;

@@ -11,6 +11,7 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "platform/files.h"
 #include "platform/waitable.h"
 #include "scan/scanForm.h"
 
@@ -80,3 +81,30 @@ struct scnReaderHooks {
 };
 const scnReaderHooks& scnReadersUp();
 void scnSetReaderHooks(const scnReaderHooks* t);
+
+// The archive readers (zipScanArchive, cabListArchive, tarReadArchive,
+// rarScan, szeReadArchive) by the reader the walk chose.
+enum : uint32_t {
+  scnReadZip = 1,
+  scnReadCab = 2,
+  scnReadTar = 3,
+  scnReadRar = 4,  // answers 22802 for the RAR 5 format
+  scnRead7zip = 5,
+};
+struct scnArchiveHooks {
+  // Lists the archive open as file (which the reader closes) as items below
+  // the archive's item into the scan record: 0 with the entry count and the
+  // total of the entries' sizes. Default: no reader; closes the file, -1.
+  statusCode (*read)(uint32_t reader, pf::fileHandle file, uint32_t itemId, ScanRecord* r, uint32_t* count,
+                     uint64_t* total);
+  // rarOpenKind: writes the RAR format of the archive to the log. Default: nothing.
+  void (*logRarKind)(const strBlock& path);
+  // szeAvailable: 7-Zip can be run. Default: false.
+  bool (*sevenZipAvailable)();
+
+  static constexpr auto members() {
+    return std::tuple{&scnArchiveHooks::read, &scnArchiveHooks::logRarKind, &scnArchiveHooks::sevenZipAvailable};
+  }
+};
+const scnArchiveHooks& scnArchivesUp();
+void scnSetArchiveHooks(const scnArchiveHooks* t);
