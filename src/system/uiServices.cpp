@@ -18,11 +18,16 @@ statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
 void headlessSplashCount(uint32_t) {}
+void headlessRange(uint32_t, uint64_t) {}
+int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
+void headlessTextId(uint32_t, uint32_t, uint32_t) {}
+void headlessEnable(uint32_t, uint32_t, bool) {}
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
-                                         headlessSplashCount}};
+                                         headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
+                                         headlessTextId, headlessEnable}};
 
 }  // namespace
 
