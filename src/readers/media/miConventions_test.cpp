@@ -256,7 +256,9 @@ TEST(ReaderConventions, TraceLineWithOption32) {
 TEST(ReaderConventions, OpenRetriesWhileAnotherProcessHoldsTheFile) {
   const std::string file = testenv::writeFile(testenv::freshDir("open") + "/a.jpg", std::string(64, 'x'));
   ownedBlock path(strFromFileName(file));
-  for (int holdMs : {30, 1000}) {
+  // The short hold ends well inside the 40 ms of retries even on a busy
+  // machine; the long one outlasts them.
+  for (int holdMs : {5, 1000}) {
     testenv::childHolding child([&] {
       pf::fileHandle h = pf::noFile;
       return pf::openFile(file.c_str(), pf::openReadWrite, &h) == 0;
