@@ -375,7 +375,24 @@ void blobInit(blobIndex* index) {
 }
 
 void blobRegisterHooks() {
-  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, blobReadIndex, blobWriteHeader,
-                                 blobInit};
+  static const dbBlobHooks hooks{
+      writerPresentHook,
+      sectionSizeHook,
+      blobWriteSection,
+      blobReadIndex,
+      blobWriteHeader,
+      blobInit,
+      [](uint32_t catId, blobIndex* index, uint64_t offset, uint64_t zoneSize) -> statusCode {
+        pf::fileHandle fd = pf::noFile;
+        statusCode st = lsOpenCatalogRead(catId, &fd);
+        if (st != stOk) return st;
+        st = blobReadIndex(index, offset, fd, zoneSize);
+        feClose(fd);
+        return st;
+      },
+      [](blobIndex* index, uint32_t itemId, uint32_t kind, uint32_t* size) {
+        return blobFind(index, itemId, kind, nullptr, size);
+      },
+      blobOverwriteKate};
   dbSetBlobHooks(&hooks);
 }

@@ -6,6 +6,8 @@
 #include "core/stringEngine.h"
 #include "database/database.h"
 #include "database/dbCatFolders.h"
+#include "database/dbItemFiles.h"
+#include "platform/folders.h"
 #include "platform/sysInfo.h"
 
 #include <atomic>
@@ -29,7 +31,16 @@ void defInit(blobIndex* index) {
   *index = blobIndex{};
 }
 
+statusCode defLoadIndex(uint32_t, blobIndex*, uint64_t, uint64_t) { return stFail; }
+statusCode defFind(blobIndex*, uint32_t, uint32_t, uint32_t*) { return stNotFound; }
+statusCode defOverwrite(blobIndex*, uint32_t, uint32_t, const void*, uint32_t) { return -3; }
+
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
+strBlock defItemPath(const Token*, bool) { return strFromView(u""); }
+bool defIsVolumeRoot(const strBlock& path) {
+  const std::string p = strToFileName(path);
+  return !p.empty() && pf::mountPointOf(p) == p;
+}
 
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
@@ -37,7 +48,7 @@ statusCode defFoundText(const Token*, uint32_t, strBlock text) {
 }
 statusCode defFoundRating(const Token*, int32_t) { return stFail; }
 statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
-bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
+bool defHasBlob(uint32_t catId, uint32_t itemId, uint32_t kind) { return dbReadBlob(catId, itemId, kind, nullptr); }
 bool defHasEvents(uint32_t) { return false; }
 statusCode defVerify(uint32_t) { return stOk; }
 
@@ -79,8 +90,9 @@ strBlock defCodecName(uint32_t) { return strBlock{}; }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo}};
 constinit serviceTable<dbBlobHooks> g_blobs{
-    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defLoadIndex, defFind,
+     defOverwrite}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defItemPath, defIsVolumeRoot}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};

@@ -56,9 +56,21 @@ struct dbBlobHooks {
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
   // Frees the index and clears it. Default: frees the entries.
   void (*init)(blobIndex* index);
+  // Opens the catalog's file (lsOpenCatalogRead) and reads the section's
+  // header and index at the offset into the index, then closes the file.
+  // Default: -1.
+  statusCode (*loadIndex)(uint32_t catId, blobIndex* index, uint64_t offset, uint64_t zoneSize);
+  // blobFind: 0 and the size of the item's BLOB of the kind; 22002 without
+  // one. Default: 22002.
+  statusCode (*find)(blobIndex* index, uint32_t itemId, uint32_t kind, uint32_t* size);
+  // blobOverwriteKate: overwrites the item's preview in the catalog file in
+  // place (-3 no preview, -1 the new one is longer). Default: -3.
+  statusCode (*overwritePreview)(blobIndex* index, uint32_t catId, uint32_t itemId, const void* data,
+                                 uint32_t length);
 
   static constexpr auto members() {
-    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init};
+    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init,
+                      &dbBlobHooks::loadIndex, &dbBlobHooks::find, &dbBlobHooks::overwritePreview};
   }
 };
 
@@ -67,9 +79,16 @@ struct dbDriveHooks {
   // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
   // when given. Default: 0.
   int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+  // drveGtlfp: a new string with the full path of the catalog's or item's
+  // file or volume on this computer (with ask, asking for the medium when
+  // needed); empty when it cannot be reached. Default: empty.
+  strBlock (*itemPath)(const Token* t, bool ask);
+  // True when the path is the root of a volume the drive list knows (a
+  // mount point). Default: the mount table's answer.
+  bool (*isVolumeRoot)(const strBlock& path);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::itemPath, &dbDriveHooks::isVolumeRoot};
   }
 };
 
