@@ -37,6 +37,11 @@ statusCode defOverwrite(blobIndex*, uint32_t, uint32_t, const void*, uint32_t) {
 
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 strBlock defItemPath(const Token*, bool) { return strFromView(u""); }
+uint32_t defSidecar(const strBlock&, strBlock* name, uint8_t* form) {
+  if (name) *name = strBlock{};
+  if (form) *form = 255;
+  return 0;
+}
 bool defIsVolumeRoot(const strBlock& path) {
   const std::string p = strToFileName(path);
   return !p.empty() && pf::mountPointOf(p) == p;
@@ -61,6 +66,7 @@ uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
 strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
+statusCode defSetHitValue(const Token*, uint16_t, const strBlock&) { return stFail; }
 statusCode defSetHitInfo(uint32_t, uint32_t, const itemSummary&) { return stNotFound; }
 statusCode defSetHitData(uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) { return stNotFound; }
 
@@ -92,10 +98,10 @@ constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload,
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defLoadIndex, defFind,
      defOverwrite}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defItemPath, defIsVolumeRoot}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defItemPath, defIsVolumeRoot, defSidecar}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitValue, defSetHitInfo, defSetHitData}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};

@@ -86,9 +86,14 @@ struct dbDriveHooks {
   // True when the path is the root of a volume the drive list knows (a
   // mount point). Default: the mount table's answer.
   bool (*isVolumeRoot)(const strBlock& path);
+  // scnXmpSidecarDate: the date of the file's XMP sidecar (0 none), its file
+  // name (made anew) and its form (1 the extension replaced, 0 the whole
+  // name followed by ".xmp"). Default: 0.
+  uint32_t (*xmpSidecar)(const strBlock& path, strBlock* name, uint8_t* form);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::itemPath, &dbDriveHooks::isVolumeRoot};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::itemPath, &dbDriveHooks::isVolumeRoot,
+                      &dbDriveHooks::xmpSidecar};
   }
 };
 
@@ -132,6 +137,9 @@ struct dbFindHooks {
   // its name on disk, 6 the path of its folder), at most maxChars characters
   // (0: all). Default: unallocated.
   strBlock (*columnValue)(const Token* t, uint16_t fieldId, uint32_t maxChars, int32_t form);
+  // fndeSetHitValue: sets the text of the hit's field in the find engine's
+  // copy: 0. Default: -1.
+  statusCode (*setHitValue)(const Token* t, uint16_t fieldId, const strBlock& text);
   // fndeSetHitInfo: writes the hit's created and modified dates back from
   // the record: 0. Default: 22002.
   statusCode (*setHitInfo)(uint32_t findId, uint32_t hit, const itemSummary& in);
@@ -141,7 +149,7 @@ struct dbFindHooks {
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,
-                      &dbFindHooks::columnValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
+                      &dbFindHooks::columnValue, &dbFindHooks::setHitValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
   }
 };
 
