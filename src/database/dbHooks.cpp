@@ -79,6 +79,7 @@ statusCode defLoadCatalogs(bool) {
   return dbInitCatFldList();
 }
 statusCode defWriteFolderInfo(uint32_t) { return stOk; }
+void defAutoSync(uint32_t) {}
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -107,7 +108,7 @@ constinit serviceTable<dbImageReaderHooks> g_imageReaders{
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{
-    {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo}};
+    {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo, defAutoSync}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 

@@ -233,10 +233,13 @@ struct dbReloadHooks {
   // lsReadFolderInfo with writing: stores the folder's label and texts in
   // its folder-info file. Default: 0.
   statusCode (*writeFolderInfo)(uint32_t folderId);
+  // lsAs: an AutoSync pass over the catalog folder, taking into the tree what
+  // came into it by other means. Default: nothing.
+  void (*autoSync)(uint32_t folderId);
 
   static constexpr auto members() {
     return std::tuple{&dbReloadHooks::abortSyncThread, &dbReloadHooks::initRootFolder, &dbReloadHooks::loadCatalogs,
-                      &dbReloadHooks::startSyncThread, &dbReloadHooks::writeFolderInfo};
+                      &dbReloadHooks::startSyncThread, &dbReloadHooks::writeFolderInfo, &dbReloadHooks::autoSync};
   }
 };
 
