@@ -1,19 +1,23 @@
-// Adding one new entry type to each of 100,000 items of a 500,000-entry item
-// data store: memChFDA one change after the other, against one memChFDAn batch.
-#include <benchmark/benchmark.h>
-
+// Changes to a 500,000-entry item data store (100,000 items of five entries,
+// indexed): one new entry type for each item, and a new digest (the same
+// length) for each item, made one memChFDA after the other and as one
+// memChFDAn batch. The reference of the single inserts is the least any
+// in-place store must do for them: moving the tail behind each new entry
+// up by its size, in a plain buffer of the same size.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/memoryEngine.h"
+#include "rounds.h"
 
 namespace {
 
 constexpr uint32_t itemCount = 100000;
+constexpr uint32_t entrySize = 12 + 8;  // a tagged-value entry of 8 bytes
 
-// Five entries per item (name, comment, media info, text record, digest),
-// in id order, indexed as a loaded catalog's store is.
 const FDA& itemStore() {
   static FDA f = [] {
     FDA s;
@@ -43,42 +47,80 @@ FDA freshStore() {
 }
 
 const uint8_t tagged[8] = {4, 0, 3, 0, 1, 2, 3, 4};
+const uint8_t digest[16] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
 
-void BM_ChFDA_OneByOne(benchmark::State& state) {
+// Runs body(store, items) on a fresh store per iteration, timing only the body.
+template <class Body>
+void onFreshStores(benchmark::State& state, Body body) {
   const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     FDA f = freshStore();
     state.ResumeTiming();
+    body(f, items);
+    state.PauseTiming();
+    memFreeFDA(&f);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_ChFDA_InsertOneByOne(benchmark::State& state) {
+  onFreshStores(state, [](FDA& f, uint32_t items) {
     for (uint32_t id = 1; id <= items; ++id) memChFDA(&f, id, fdaTaggedValues, sizeof tagged, tagged);
-    state.PauseTiming();
-    memFreeFDA(&f);
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * items);
+  });
 }
 
-void BM_ChFDAn_Batch(benchmark::State& state) {
-  const auto items = static_cast<uint32_t>(state.range(0));
+void BM_ChFDAn_InsertBatch(benchmark::State& state) {
   std::vector<fdaChange> changes;
-  for (uint32_t id = 1; id <= items; ++id) changes.push_back({id, fdaTaggedValues, sizeof tagged, tagged});
+  for (uint32_t id = 1; id <= state.range(0); ++id) changes.push_back({id, fdaTaggedValues, sizeof tagged, tagged});
+  onFreshStores(state, [&](FDA& f, uint32_t) { memChFDAn(&f, changes.data(), changes.size()); });
+}
+
+// The tails of the single inserts moved in a plain buffer: the new entry of
+// item i goes behind its five entries and the entries added before it.
+void BM_Reference_InsertTailMoves(benchmark::State& state) {
+  const FDA& s = itemStore();
+  const uint64_t itemBytes = s.used / itemCount;
+  std::vector<uint8_t> buf(s.used + uint64_t(itemCount) * entrySize);
+  std::memcpy(buf.data(), s.data, s.used);
+  const auto items = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
-    state.PauseTiming();
-    FDA f = freshStore();
-    state.ResumeTiming();
-    memChFDAn(&f, changes.data(), changes.size());
-    state.PauseTiming();
-    memFreeFDA(&f);
-    state.ResumeTiming();
+    uint64_t used = s.used;
+    for (uint32_t i = 1; i <= items; ++i) {
+      uint64_t at = uint64_t(i) * itemBytes + uint64_t(i - 1) * entrySize;
+      std::memmove(buf.data() + at + entrySize, buf.data() + at, used - at);
+      std::memcpy(buf.data() + at, tagged, sizeof tagged);
+      used += entrySize;
+    }
+    benchmark::DoNotOptimize(buf.data());
   }
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-// One by one is quadratic: the full 100,000 take minutes, so the smaller
-// counts show the trend; run --benchmark_filter=OneByOne/100000 for the figure.
-BENCHMARK(BM_ChFDA_OneByOne)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ChFDAn_Batch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void BM_ChFDA_ReplaceOneByOne(benchmark::State& state) {
+  onFreshStores(state, [](FDA& f, uint32_t items) {
+    for (uint32_t id = 1; id <= items; ++id) memChFDA(&f, id, 0x10007, sizeof digest, digest);
+  });
+}
+
+void BM_ChFDAn_ReplaceBatch(benchmark::State& state) {
+  std::vector<fdaChange> changes;
+  for (uint32_t id = 1; id <= state.range(0); ++id) changes.push_back({id, 0x10007, sizeof digest, digest});
+  onFreshStores(state, [&](FDA& f, uint32_t) { memChFDAn(&f, changes.data(), changes.size()); });
+}
+
+// The single changes of 100,000 items take minutes where the store is
+// re-indexed after each change; the smaller counts show the trend.
+void counts(benchmark::internal::Benchmark* b) {
+  bench::rounds(b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1), 3);
+}
+BENCHMARK(BM_ChFDA_InsertOneByOne)->Apply(counts);
+BENCHMARK(BM_ChFDAn_InsertBatch)->Apply(counts);
+BENCHMARK(BM_Reference_InsertTailMoves)->Apply(counts);
+BENCHMARK(BM_ChFDA_ReplaceOneByOne)->Apply(counts);
+BENCHMARK(BM_ChFDAn_ReplaceBatch)->Apply(counts);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_INTERLEAVED()

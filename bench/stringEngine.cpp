@@ -1,10 +1,13 @@
-// The string engine's hot paths: locale comparison, formatting, appending,
-// the UTF-8 conversions and replacing in a long text.
-#include <benchmark/benchmark.h>
+// The string engine's hot paths: locale comparison, formatting (a log line
+// of narrow arguments beside snprintf), appending, the UTF-8 conversions,
+// replacing in a long text, and strings made and freed by one thread and by
+// eight at once (the accounting of every buffer must not serialise them).
+#include <cstdio>
 
 #include "core/stringEdit.h"
 #include "core/stringEngine.h"
 #include "platform/collate.h"
+#include "rounds.h"
 
 namespace {
 
@@ -28,6 +31,49 @@ void BM_FormatLine(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_FormatLine);
+
+// A line as the log writes one: narrow texts, a number and a hexadecimal code.
+void BM_FormatNarrowArguments(benchmark::State& st) {
+  const char* path = "/home/user/Pictures/2023 Holiday/IMG_1234.jpg";
+  for (auto _ : st) {
+    strBlock s = strFormat(u"fileEngine: %S could not be opened (%S, error %lu, %#010lx)", path, "feOpen", 32u,
+                           0x80070020u);
+    uint8_t* p = s.data;
+    benchmark::DoNotOptimize(p);
+    memFreeDA(&s);
+  }
+}
+BENCHMARK(BM_FormatNarrowArguments)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b); });
+
+void BM_Reference_snprintf(benchmark::State& st) {
+  const char* path = "/home/user/Pictures/2023 Holiday/IMG_1234.jpg";
+  char buf[512];
+  for (auto _ : st) {
+    int n = std::snprintf(buf, sizeof buf, "fileEngine: %s could not be opened (%s, error %lu, %#010lx)", path,
+                          "feOpen", 32ul, 0x80070020ul);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf);
+  }
+}
+BENCHMARK(BM_Reference_snprintf)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b); });
+
+// Strings of a file name's length made, appended to and freed; items per
+// second over all threads.
+void BM_MakeAndFreeStrings(benchmark::State& st) {
+  for (auto _ : st) {
+    strBlock s = strFromView(u"IMG_1234.jpg");
+    strAppendWide(&s, u" (copy)");
+    DA u = strToUtf8(s);
+    uint8_t* p = u.data;
+    benchmark::DoNotOptimize(p);
+    memFreeDA(&u);
+    memFreeDA(&s);
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_MakeAndFreeStrings)->Threads(1)->Threads(8)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) {
+  bench::rounds(b);
+});
 
 void BM_AppendCharacters(benchmark::State& st) {
   for (auto _ : st) {
@@ -73,4 +119,4 @@ BENCHMARK(BM_ReplaceAllInTextOf100000Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_INTERLEAVED()

@@ -1,8 +1,14 @@
-// Searching a word in one million names of 30 characters: strFind with and
-// without case, against the locale comparison tried at every position; and
-// splitting one long text, where every search starts behind the last match.
-#include <benchmark/benchmark.h>
+// Searching a word in one million names of 30 characters ignoring case:
+// strFind, once per name as most callers do and with the pattern prepared
+// once (strSearchPattern), beside the references: an ASCII fold and find for
+// ASCII names, ICU's case folding and find for names full of accented
+// letters, and grep -ci over the same names as lines of a file. Also the
+// search with case, the collator tried at every position, and splitting one
+// long text, where every search starts behind the last match.
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,54 +16,161 @@
 #include "core/stringList.h"
 #include "core/stringSearch.h"
 #include "platform/collate.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/tempFolder.h"
+#include "rounds.h"
 
 namespace {
 
 constexpr size_t nameCount = 1000000;
 constexpr size_t nameLength = 30;
 
-// Names of letters, digits, blanks and punctuation; about one in a hundred
-// holds the word somewhere, in some letter case.
-const std::vector<strBlock>& names() {
-  static std::vector<strBlock> v = [] {
-    static const char16_t chars[] = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-.";
-    std::mt19937 g(42);
-    std::vector<strBlock> out;
-    out.reserve(nameCount);
-    for (size_t i = 0; i < nameCount; ++i) {
-      std::u16string n(nameLength, u' ');
-      for (auto& c : n) c = chars[g() % (sizeof chars / 2 - 1)];
-      if (g() % 100 == 0) n.replace(g() % (nameLength - 7), 7, g() % 2 ? u"Holiday" : u"HOLIDAY");
-      out.push_back(strFromView(n));
-    }
-    return out;
-  }();
-  return v;
-}
+struct nameSet {
+  std::vector<strBlock> blocks;
+  std::string file;  // the names as UTF-8 lines, for grep
+};
 
-void searchAll(benchmark::State& st, const char16_t* text, uint8_t caseFlag) {
-  const auto& v = names();
-  strBlock word = strFromView(text);
-  for (auto _ : st) {
-    size_t hits = 0;
-    for (const strBlock& n : v) hits += strFind(n, word, 0, caseFlag) >= 0;
-    benchmark::DoNotOptimize(hits);
-    st.counters["hits"] = static_cast<double>(hits);
+// One million names of the alphabet's units; about one in a hundred holds
+// the word somewhere, in some letter case.
+nameSet makeNames(std::u16string_view alphabet, uint32_t seed, const char* fileName) {
+  nameSet s;
+  std::mt19937 g(seed);
+  std::string lines;
+  s.blocks.reserve(nameCount);
+  for (size_t i = 0; i < nameCount; ++i) {
+    std::u16string n(nameLength, u' ');
+    for (auto& c : n) c = alphabet[g() % alphabet.size()];
+    if (g() % 100 == 0) n.replace(g() % (nameLength - 7), 7, g() % 2 ? u"Holiday" : u"HOLIDAY");
+    s.blocks.push_back(strFromView(n));
+    lines += strViewToUtf8(n);
+    lines += '\n';
   }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(v.size()));
-  memFreeDA(&word);
+  s.file = pf::privateTempFolder() + "/" + fileName;
+  pf::replaceFileContents(s.file.c_str(), lines.data(), lines.size(), 0600);
+  return s;
 }
 
-void BM_FindWordInMillionNamesIgnoringCase(benchmark::State& st) { searchAll(st, u"holiday", 0); }
-BENCHMARK(BM_FindWordInMillionNamesIgnoringCase)->Unit(benchmark::kMillisecond);
+const nameSet& asciiNames() {
+  static nameSet s = makeNames(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _-.", 42, "ascii.txt");
+  return s;
+}
 
-void BM_FindWordInMillionNamesWithCase(benchmark::State& st) { searchAll(st, u"Holiday", 1); }
-BENCHMARK(BM_FindWordInMillionNamesWithCase)->Unit(benchmark::kMillisecond);
+// Names of accented letters, a sharp s among them, and blanks.
+const nameSet& accentedNames() {
+  static nameSet s = makeNames(u"abcdefghijklmnopqrstuvwxyz\u00E9\u00E8\u00E4\u00F6\u00FC\u00C9\u00DF\u00E5\u00E7 ", 7,
+                               "accented.txt");
+  return s;
+}
+
+void countHits(benchmark::State& st, size_t hits) {
+  st.counters["hits"] = static_cast<double>(hits);
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(nameCount));
+}
+
+void findEach(benchmark::State& st, const nameSet& names, const char16_t* word, uint8_t caseFlag) {
+  strBlock w = strFromView(word);
+  size_t hits = 0;
+  for (auto _ : st) {
+    hits = 0;
+    for (const strBlock& n : names.blocks) hits += strFind(n, w, 0, caseFlag) >= 0;
+    benchmark::DoNotOptimize(hits);
+  }
+  countHits(st, hits);
+  memFreeDA(&w);
+}
+
+void findPrepared(benchmark::State& st, const nameSet& names, const char16_t* word) {
+  strSearchPattern p(word, true);
+  size_t hits = 0;
+  for (auto _ : st) {
+    hits = 0;
+    for (const strBlock& n : names.blocks) hits += p.find(strView(n)) >= 0;
+    benchmark::DoNotOptimize(hits);
+  }
+  countHits(st, hits);
+}
+
+// ASCII letters folded to lower case into a buffer, then found.
+void BM_Reference_AsciiFoldFind(benchmark::State& st) {
+  const std::u16string_view word = u"holiday";
+  size_t hits = 0;
+  for (auto _ : st) {
+    hits = 0;
+    char16_t buf[nameLength];
+    for (const strBlock& n : asciiNames().blocks) {
+      std::u16string_view t = strView(n);
+      for (size_t i = 0; i < t.size(); ++i) buf[i] = t[i] >= u'A' && t[i] <= u'Z' ? char16_t(t[i] + 32) : t[i];
+      hits += std::u16string_view(buf, t.size()).find(word) != std::u16string_view::npos;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  countHits(st, hits);
+}
+
+// ICU's full case folding of each name, then a plain find.
+void BM_Reference_IcuFoldFind(benchmark::State& st) {
+  char16_t word[16];
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t wn = u_strFoldCase(word, 16, u"holiday", 7, U_FOLD_CASE_DEFAULT, &e);
+  const std::u16string_view w(word, wn);
+  size_t hits = 0;
+  for (auto _ : st) {
+    hits = 0;
+    char16_t buf[3 * nameLength];
+    for (const strBlock& n : accentedNames().blocks) {
+      std::u16string_view t = strView(n);
+      e = U_ZERO_ERROR;
+      int32_t len = u_strFoldCase(buf, 3 * nameLength, t.data(), static_cast<int32_t>(t.size()), U_FOLD_CASE_DEFAULT, &e);
+      hits += std::u16string_view(buf, len).find(w) != std::u16string_view::npos;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  countHits(st, hits);
+}
+
+// grep -c -i over the names as lines, timed from its start to its end.
+void grepCount(benchmark::State& st, const nameSet& names) {
+  static const std::string grep = pf::findProgram("grep");
+  if (grep.empty()) {
+    st.SkipWithError("grep is not installed");
+    return;
+  }
+  double hits = 0;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    pf::runResult r = pf::run({.program = grep, .args = {"-c", "-i", "holiday", names.file}, .timeoutMs = 60000});
+    auto t1 = std::chrono::steady_clock::now();
+    st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    hits = std::atof(r.out.c_str());
+  }
+  st.counters["hits"] = hits;
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(nameCount));
+}
+
+void BM_FindIgnoringCase_Ascii(benchmark::State& st) { findEach(st, asciiNames(), u"holiday", 0); }
+void BM_FindPrepared_Ascii(benchmark::State& st) { findPrepared(st, asciiNames(), u"holiday"); }
+void BM_Reference_GrepCI_Ascii(benchmark::State& st) { grepCount(st, asciiNames()); }
+void BM_FindIgnoringCase_Accented(benchmark::State& st) { findEach(st, accentedNames(), u"holiday", 0); }
+void BM_FindPrepared_Accented(benchmark::State& st) { findPrepared(st, accentedNames(), u"holiday"); }
+void BM_Reference_GrepCI_Accented(benchmark::State& st) { grepCount(st, accentedNames()); }
+void BM_FindWithCase_Ascii(benchmark::State& st) { findEach(st, asciiNames(), u"Holiday", 1); }
+
+void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)); }
+BENCHMARK(BM_FindIgnoringCase_Ascii)->Apply(ms);
+BENCHMARK(BM_FindPrepared_Ascii)->Apply(ms);
+BENCHMARK(BM_Reference_AsciiFoldFind)->Apply(ms);
+BENCHMARK(BM_Reference_GrepCI_Ascii)->Apply(ms)->UseManualTime();
+BENCHMARK(BM_FindIgnoringCase_Accented)->Apply(ms);
+BENCHMARK(BM_FindPrepared_Accented)->Apply(ms);
+BENCHMARK(BM_Reference_IcuFoldFind)->Apply(ms);
+BENCHMARK(BM_Reference_GrepCI_Accented)->Apply(ms)->UseManualTime();
+BENCHMARK(BM_FindWithCase_Ascii)->Apply(ms);
 
 // The locale comparison at every position, over the first 20,000 names (per
 // name it costs the same; multiply by 50 for the million).
 void BM_CollatorAtEveryPosition20000Names(benchmark::State& st) {
-  const auto& v = names();
+  const auto& v = asciiNames().blocks;
   std::u16string_view word = u"holiday";
   for (auto _ : st) {
     size_t hits = 0;
@@ -74,29 +187,6 @@ void BM_CollatorAtEveryPosition20000Names(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations() * 20000);
 }
 BENCHMARK(BM_CollatorAtEveryPosition20000Names)->Unit(benchmark::kMillisecond);
-
-// Names with accented letters, which the plain comparison leaves to the
-// collator at the positions they touch.
-void BM_FindWordInAccentedNames100000(benchmark::State& st) {
-  std::mt19937 g(7);
-  static const char16_t chars[] = u"abcdefghijklmnopqrstuvwxyz\u00E9\u00E8\u00E4\u00F6\u00FC\u00DF ";
-  std::vector<strBlock> v;
-  for (size_t i = 0; i < 100000; ++i) {
-    std::u16string n(nameLength, u' ');
-    for (auto& c : n) c = chars[g() % (sizeof chars / 2 - 1)];
-    v.push_back(strFromView(n));
-  }
-  strBlock word = strFromView(u"holiday");
-  for (auto _ : st) {
-    size_t hits = 0;
-    for (const strBlock& n : v) hits += strFind(n, word, 0, 0) >= 0;
-    benchmark::DoNotOptimize(hits);
-  }
-  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(v.size()));
-  for (auto& n : v) memFreeDA(&n);
-  memFreeDA(&word);
-}
-BENCHMARK(BM_FindWordInAccentedNames100000)->Unit(benchmark::kMillisecond);
 
 // One long text split into 100,000 parts: every search starts behind the last
 // separator, so the whole split should cost about one pass over the text.
@@ -117,4 +207,4 @@ BENCHMARK(BM_SplitTextOf100000Parts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_INTERLEAVED()

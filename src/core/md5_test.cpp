@@ -32,8 +32,9 @@ TEST(Md5, Rfc1321Vectors) {
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
+      {std::string(1000000, 'a'), "7707d6ae4e027c70eea2a935c2296f21"},
   };
-  for (const auto& c : cases) EXPECT_EQ(md5Of(c.in), c.digest) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(md5Of(c.in), c.digest) << c.in.substr(0, 80);
 }
 
 TEST(Md5, AnySplitOfTheInputGivesTheSameDigest) {

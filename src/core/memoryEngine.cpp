@@ -1,6 +1,7 @@
 // Memory engine: the dynamic arrays and the accounting of the bytes all containers hold.
 #include "core/memoryEngine.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +14,97 @@
 namespace {
 
 // ---- accounting ------------------------------------------------------------------
+//
+// Every buffer made, grown or freed is counted, from every thread, so the
+// counting must not serialise the threads: each thread adds to counters of
+// its own, and a reading sums them. A thread's counters are folded into the
+// retired sums when it ends. The values never read below 0: a sum that a
+// subtraction took below 0 (the frees of containers made before a reset)
+// reads as 0.
 
-std::mutex g_statsLock;
-memStatistics g_stats{};
+enum : int { cLive, cFlex, cAlloc, cUsed, cValues };
+
+struct threadCounts {
+  std::atomic<int64_t> v[cValues]{};  // written by its thread only
+  threadCounts* next = nullptr;
+};
+
+struct countRegistry {
+  std::mutex m;
+  threadCounts* running = nullptr;  // the counters of the threads that counted
+  int64_t retired[cValues] = {};    // what ended threads counted
+  int64_t base[cValues] = {};       // the sums at the last reset
+};
+
+// Never destroyed: threads may count (and end) after static destruction.
+countRegistry& registry() {
+  static countRegistry* r = new countRegistry;
+  return *r;
+}
+
+// The engine is linked into programs, never loaded at run time, so its
+// per-thread values are reached directly.
+#define ORV_THREAD_VALUE thread_local __attribute__((tls_model("initial-exec")))
+ORV_THREAD_VALUE threadCounts* t_counts = nullptr;
+ORV_THREAD_VALUE bool t_ended = false;
+
+// Folds the thread's counters into the retired sums when the thread ends;
+// counting after that goes straight to the retired sums.
+struct threadEnd {
+  bool armed = false;
+  ~threadEnd() {
+    threadCounts* c = t_counts;
+    t_counts = nullptr;
+    t_ended = true;
+    if (!c) return;
+    countRegistry& r = registry();
+    std::lock_guard<std::mutex> g(r.m);
+    for (int k = 0; k < cValues; ++k) r.retired[k] += c->v[k].load(std::memory_order_relaxed);
+    for (threadCounts** p = &r.running; *p; p = &(*p)->next)
+      if (*p == c) {
+        *p = c->next;
+        break;
+      }
+    delete c;
+  }
+};
+thread_local threadEnd t_end;
+
+threadCounts* attachCounts() {
+  if (t_ended) return nullptr;
+  t_end.armed = true;  // its destructor now runs at the thread's end
+  auto* c = new threadCounts;
+  countRegistry& r = registry();
+  std::lock_guard<std::mutex> g(r.m);
+  c->next = r.running;
+  r.running = c;
+  t_counts = c;
+  return c;
+}
+
+inline void add(threadCounts* c, int k, int64_t d) {
+  c->v[k].store(c->v[k].load(std::memory_order_relaxed) + d, std::memory_order_relaxed);
+}
+
+// The first count of a thread, and counts after its end.
+__attribute__((noinline)) void countSlowly(const int64_t* d) {
+  if (threadCounts* c = attachCounts()) {
+    for (int k = 0; k < cValues; ++k) add(c, k, d[k]);
+    return;
+  }
+  countRegistry& r = registry();
+  std::lock_guard<std::mutex> g(r.m);
+  for (int k = 0; k < cValues; ++k) r.retired[k] += d[k];
+}
+
+// The sums of all threads, under the registry's lock.
+void sumCounts(const countRegistry& r, int64_t* out) {
+  for (int k = 0; k < cValues; ++k) out[k] = r.retired[k];
+  for (const threadCounts* c = r.running; c; c = c->next)
+    for (int k = 0; k < cValues; ++k) out[k] += c->v[k].load(std::memory_order_relaxed);
+}
+
+std::mutex g_statusLock;  // the last status read
 memStatus g_lastStatus{};
 
 void statsAdd(uint32_t live, uint64_t alloc, uint64_t used) {
@@ -23,11 +112,6 @@ void statsAdd(uint32_t live, uint64_t alloc, uint64_t used) {
 }
 void statsSub(uint32_t live, uint64_t alloc, uint64_t used) {
   memStatsCount(memStatsSub, live, 0, alloc, used);
-}
-
-template <typename T>
-void subFloor(T& v, T d) {
-  v = d > v ? 0 : v - d;
 }
 
 // ---- locking and the cache -------------------------------------------------------
@@ -102,6 +186,27 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
     }
   }
   statsAdd(1, bytes, 0);
+  return stOk;
+}
+
+statusCode memInitDAWith(DA* a, uint32_t elementSize, uint64_t capacity, const void* elements, uint64_t count) {
+  if (!a || count > capacity) return stFail;
+  std::memset(a, 0, sizeof *a);
+  setCache(a, daNoKey, -1);
+  if (elementSize == 0) return stOk;
+  if (capacity == 0) capacity = 2;
+  uint64_t bytes, used;
+  if (mulOverflows(elementSize, capacity, &bytes)) return stNoMemory;
+  used = uint64_t(elementSize) * count;
+  void* p = std::malloc(bytes);
+  if (!p) return stNoMemory;
+  if (used && elements) std::memcpy(p, elements, used);
+  std::memset(static_cast<uint8_t*>(p) + used, 0, bytes - used);
+  a->data = static_cast<uint8_t*>(p);
+  a->elementSize = elementSize;
+  a->capacity = capacity;
+  a->count = count;
+  statsAdd(1, bytes, used);
   return stOk;
 }
 
@@ -457,31 +562,44 @@ uint64_t memCountDA(const DA* a) { return memDAHasData(a) ? a->count : 0; }
 
 statusCode memStatsCount(uint32_t op, uint32_t liveDelta, uint32_t fdaDelta, uint64_t allocDelta,
                          uint64_t usedDelta) {
-  std::lock_guard<std::mutex> g(g_statsLock);
-  if (op == memStatsAdd) {
-    g_stats.liveArrays += liveDelta;
-    g_stats.liveFlexArrays += fdaDelta;
-    g_stats.allocatedBytes += allocDelta;
-    g_stats.usedBytes += usedDelta;
-  } else if (op == memStatsSub) {
-    subFloor(g_stats.liveArrays, liveDelta);
-    subFloor(g_stats.liveFlexArrays, fdaDelta);
-    subFloor(g_stats.allocatedBytes, allocDelta);
-    subFloor(g_stats.usedBytes, usedDelta);
+  if (op != memStatsAdd && op != memStatsSub) return stOk;
+  const int64_t sign = op == memStatsAdd ? 1 : -1;
+  const int64_t d[cValues] = {sign * liveDelta, sign * fdaDelta, sign * static_cast<int64_t>(allocDelta),
+                              sign * static_cast<int64_t>(usedDelta)};
+  threadCounts* c = t_counts;
+  if (__builtin_expect(c == nullptr, 0)) {
+    countSlowly(d);
+    return stOk;
   }
+  add(c, cLive, d[cLive]);
+  add(c, cFlex, d[cFlex]);
+  add(c, cAlloc, d[cAlloc]);
+  add(c, cUsed, d[cUsed]);
   return stOk;
 }
 
 memStatistics memGetStatistics() {
-  std::lock_guard<std::mutex> g(g_statsLock);
-  return g_stats;
+  countRegistry& r = registry();
+  int64_t v[cValues];
+  {
+    std::lock_guard<std::mutex> g(r.m);
+    sumCounts(r, v);
+    for (int k = 0; k < cValues; ++k) v[k] -= r.base[k];
+  }
+  auto floor0 = [](int64_t x) { return x > 0 ? static_cast<uint64_t>(x) : 0; };
+  memStatistics s;
+  s.liveArrays = static_cast<uint32_t>(floor0(v[cLive]));
+  s.liveFlexArrays = static_cast<uint32_t>(floor0(v[cFlex]));
+  s.allocatedBytes = floor0(v[cAlloc]);
+  s.usedBytes = floor0(v[cUsed]);
+  return s;
 }
 
 void memResetStatistics() {
-  std::lock_guard<std::mutex> g(g_statsLock);
-  g_stats = {};
+  countRegistry& r = registry();
+  std::lock_guard<std::mutex> g(r.m);
+  sumCounts(r, r.base);
 }
-
 
 statusCode memGetStatus(memStatus* s) {
   if (!s) return stFail;
@@ -495,13 +613,13 @@ statusCode memGetStatus(memStatus* s) {
   s->availPhysical = m.availPhysical;
   s->totalVirtual = m.totalVirtual;
   s->availVirtual = m.availVirtual;
-  std::lock_guard<std::mutex> g(g_statsLock);
+  std::lock_guard<std::mutex> g(g_statusLock);
   g_lastStatus = *s;
   return stOk;
 }
 
 memStatus memLastStatus() {
-  std::lock_guard<std::mutex> g(g_statsLock);
+  std::lock_guard<std::mutex> g(g_statusLock);
   return g_lastStatus;
 }
 
@@ -512,5 +630,5 @@ uint64_t memTotalMemory() {
 }
 
 void memEngineEnd() {
-  std::lock_guard<std::mutex> g(g_statsLock);
+  std::lock_guard<std::mutex> g(registry().m);
 }

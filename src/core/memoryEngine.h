@@ -44,6 +44,11 @@ using daWalkFn = bool (*)(uint64_t index, void* element, void* ctx1, void* ctx2)
 using daCompareFn = int (*)(void* ctx, const void* a, const void* b);
 
 statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock);
+// memInitDA without a lock for an array that starts with a copy of count
+// elements (count <= capacity); the rest of the buffer is zero-filled as a
+// new buffer is. Makers of strings from a known text use it; with elements
+// null the caller writes the first count elements itself at once.
+statusCode memInitDAWith(DA* a, uint32_t elementSize, uint64_t capacity, const void* elements, uint64_t count);
 statusCode memFreeDA(DA* a, uint64_t* bytesFreed = nullptr);
 // Shrinking below the count cuts the count, logs "data loss by memResize!"
 // and returns stDataLoss.
@@ -75,7 +80,8 @@ inline void* memAtDA(const DA* a, uint64_t i) {
   return (a && a->data && i < a->capacity) ? a->data + i * a->elementSize : nullptr;
 }
 
-// The global accounting.
+// The global accounting. Each thread counts apart and a reading sums the
+// threads' counts, so counting takes no lock; a sum below 0 reads as 0.
 statusCode memStatsCount(uint32_t op, uint32_t liveDelta, uint32_t fdaDelta, uint64_t allocDelta,
                          uint64_t usedDelta);
 struct memStatistics {
@@ -87,7 +93,7 @@ struct memStatistics {
 memStatistics memGetStatistics();
 void memResetStatistics();  // zeroes the accounting (main window creation)
 statusCode memGetStatus(memStatus* s);
-// A copy of the last status read (taken under the statistics lock).
+// A copy of the last status read (taken under its lock).
 memStatus memLastStatus();
 // Writes the "memStats: sumAlloc ..." line of the accounting and the process
 // figures, each in the unit form of the size texts (memoryEngineStats.cpp).

@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
+#include "core/memoryEngineFDAIndex.h"
 #include "core/lockLoop.h"
 #include "core/log.h"
 
@@ -52,11 +55,10 @@ bool fits(const FDA* f, const entryView& e) { return e.off + fdaHeaderSize + e.l
 uint64_t nextOf(const entryView& e) { return e.off + fdaHeaderSize + e.length; }
 
 DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + offsetof(FDA, index)); }
-const DA* indexOf(const FDA* f) {
-  return reinterpret_cast<const DA*>(reinterpret_cast<const char*>(f) + offsetof(FDA, index));
-}
 
-bool hasIndex(const FDA* f) { return memDAHasElements(indexOf(f)); }
+// An array with elements has a buffer (count <= capacity, a buffer whenever
+// the capacity is not 0).
+bool hasIndex(const FDA* f) { return f->index.count && f->index.data; }
 
 // The search cache is written by readers of a store that several threads
 // read at once (catalog item data): each field is read and written as one
@@ -86,6 +88,13 @@ void afterMove(FDA* f) {
   if (hasIndex(f)) memIndexFDA(f, 0);
 }
 
+// After a single change: an existing index is adjusted for it, or rebuilt
+// where it cannot be (see memoryEngineFDAIndex.h).
+void indexAfter(FDA* f, uint64_t oldUsed, const fdaEdit& e) {
+  if (!hasIndex(f)) return;
+  if (fdaDesignedPathsOnly() || !fdaAdjust(f, oldUsed, e)) memIndexFDA(f, 0);
+}
+
 // Data handed in may lie inside the store's own buffer (an entry copied to
 // another type); it is copied out before the buffer moves.
 struct ownBytes {
@@ -106,52 +115,85 @@ enum class stop { found, larger, end, corrupt };
 struct located {
   stop how;
   uint64_t off;
+  bool seen;        // an entry of the id was met on the way
+  uint32_t length;  // the data length of the entry found
+  uint64_t first;   // the offset of the id's first entry, when seen
 };
 
-// Where a search for the id starts: the cached first entry of the id, else
-// the index point of the id or the one below it, else the first entry.
-// False when the index rules the id out.
-bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
-  *start = 0;
-  bool indexed = hasIndex(f);
-  entryView e{};
-  const int64_t cached = cachedOffset(f);
-  if (cachedId(f) == id && cached >= 0 && f->used > 0 && !(indexed && cached == 0) &&
-      headerAt(f, static_cast<uint64_t>(cached), &e) && e.id == id) {
-    *start = static_cast<uint64_t>(cached);
-    return true;
-  }
-  if (!indexed) return true;
+// The designed search over the index's points: the point of the id or the one
+// below it. The cache pair of an index with a state refers to the state: that
+// index is searched through a copy.
+__attribute__((noinline)) bool designedStart(FDA* f, uint32_t id, uint64_t* start) {
   DA* index = indexOf(f);
+  DA copy;
+  if (fdaRefersToState(f)) {
+    copy = *index;
+    memResetDACache(&copy);
+    index = &copy;
+  }
   int64_t i = -1;
   memFindDA(index, id, &i);
   if (i < 0 || static_cast<uint64_t>(i) >= index->count) return false;
   fdaIndexPoint pt;
   std::memcpy(&pt, memAtDA(index, static_cast<uint64_t>(i)), sizeof pt);
+  entryView e{};
   if (headerAt(f, pt.offset, &e)) *start = pt.offset;
   return true;
 }
 
+// Where a search for the id starts: the cached first entry of the id, else
+// the first entry of the id from the table of a large store's index (or of
+// the first larger id when there is none), else the index point of the id or
+// the one below it, else the first entry. False when the index rules the id
+// out.
+inline __attribute__((always_inline)) bool searchStart(FDA* f, uint32_t id, uint64_t* start) {
+  *start = 0;
+  const bool indexed = hasIndex(f);
+  const int64_t cached = cachedOffset(f);
+  if (cachedId(f) == id && cached >= 0 && !(indexed && cached == 0) && uint64_t(cached) <= f->used &&
+      f->used - uint64_t(cached) >= fdaHeaderSize) {
+    uint32_t first;
+    std::memcpy(&first, f->data + cached, sizeof first);
+    if (first == id) {
+      *start = static_cast<uint64_t>(cached);
+      return true;
+    }
+  }
+  if (!indexed) return true;
+  if (fdaStart(fdaState(f), f, id, start)) return true;
+  return designedStart(f, id, start);
+}
+
 // Walks from start: the entry (id, type), or the first entry with a larger
 // id, or the end of the chain; an entry whose data runs past `used` stops it.
-located walkTo(FDA* f, uint32_t id, uint32_t type, uint64_t start) {
+// The first entry of the id met goes into the cache.
+inline __attribute__((always_inline)) located walkTo(FDA* f, uint32_t id, uint32_t type, uint64_t start) {
+  const uint8_t* const d = f->data;
+  const uint64_t used = f->used;
   uint64_t off = start;
-  bool cached = false;
-  entryView e{};
-  while (headerAt(f, off, &e)) {
-    if (!fits(f, e)) return {stop::corrupt, off};
-    if (e.id == id) {
-      if (!cached) {
-        setCache(f, id, static_cast<int64_t>(off));
-        cached = true;
-      }
-      if (type == fdaAnyType || e.type == type) return {stop::found, off};
-    } else if (e.id > id) {
-      return {stop::larger, off};
-    }
-    off = nextOf(e);
+  if (!d || off > used) return {stop::end, off, false, 0, 0};
+  fdaEntry e;
+  // Up to the id's entries.
+  for (;;) {
+    if (used - off < fdaHeaderSize) return {stop::end, off, false, 0, 0};
+    std::memcpy(&e, d + off, sizeof e);
+    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, false, 0, 0};
+    if (e.id >= id) break;
+    off += fdaHeaderSize + e.length;
   }
-  return {stop::end, off};
+  if (e.id > id) return {stop::larger, off, false, 0, 0};
+  setCache(f, id, static_cast<int64_t>(off));
+  const uint64_t first = off;
+  if (type == fdaAnyType) return {stop::found, off, true, e.length, first};
+  // Along the id's run.
+  for (;;) {
+    if (e.type == type) return {stop::found, off, true, e.length, first};
+    off += fdaHeaderSize + e.length;
+    if (used - off < fdaHeaderSize) return {stop::end, off, true, 0, first};
+    std::memcpy(&e, d + off, sizeof e);
+    if (e.length > used - off - fdaHeaderSize) return {stop::corrupt, off, true, 0, first};
+    if (e.id != id) return {stop::larger, off, true, 0, first};
+  }
 }
 
 located locate(FDA* f, uint32_t id, uint32_t type) {
@@ -160,18 +202,22 @@ located locate(FDA* f, uint32_t id, uint32_t type) {
   return walkTo(f, id, type, start);
 }
 
-// Offset of entry number n: 0, `stNotFound` when there are not that many, `stInvalid`
-// when the chain breaks before it.
-statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off) {
+// Offset of entry number n: 0, `stNotFound` when there are not that many,
+// `stInvalid` when the chain breaks before it. *before gets the id of the
+// entry in front of it, -1 for the first.
+statusCode entryNumber(const FDA* f, uint64_t n, uint64_t* off, int64_t* before = nullptr) {
   uint64_t o = 0;
+  int64_t prev = -1;
   entryView e{};
   for (uint64_t i = 0;; ++i) {
     if (!headerAt(f, o, &e)) return stNotFound;
     if (!fits(f, e)) return stInvalid;
     if (i == n) break;
+    prev = e.id;
     o = nextOf(e);
   }
   *off = o;
+  if (before) *before = prev;
   return stOk;
 }
 
@@ -185,11 +231,22 @@ void removeBytes(FDA* f, uint64_t off, uint64_t n) {
   setCache(f, fdaNoId, -1);
 }
 
-// Removes the whole entry at the offset under the caller's lock.
-void removeEntry(FDA* f, uint64_t off) {
+// Removes n bytes of entries of the id at the offset under the caller's lock
+// and adjusts the index; idBefore tells that an entry of the id lies in front
+// of them (so the id cannot be gone).
+void removeIndexed(FDA* f, uint64_t off, uint64_t n, uint32_t id, bool idBefore) {
+  const uint64_t oldUsed = f->used;
+  removeBytes(f, off, n);
+  entryView next{};
+  const bool gone = !idBefore && !(headerAt(f, off, &next) && next.id == id);
+  indexAfter(f, oldUsed, {fdaEdit::removed, off, -static_cast<int64_t>(n), id, gone});
+}
+
+// Removes the whole entry at the offset, as removeIndexed.
+void removeEntry(FDA* f, uint64_t off, bool idBefore) {
   entryView e{};
   headerAt(f, off, &e);
-  removeBytes(f, off, fdaHeaderSize + e.length);
+  removeIndexed(f, off, fdaHeaderSize + e.length, e.id, idBefore);
 }
 
 // End of the run of entries of the id that starts at the offset.
@@ -224,7 +281,7 @@ statusCode replaceData(FDA* f, uint64_t off, uint32_t oldLength, uint32_t length
     if (st != stOk) return growFailed(st, __LINE__);
   }
   uint64_t tail = off + fdaHeaderSize + oldLength;
-  std::memmove(f->data + off + fdaHeaderSize + length, f->data + tail, f->used - tail);
+  if (diff) std::memmove(f->data + off + fdaHeaderSize + length, f->data + tail, f->used - tail);
   wr32(f->data + off + 4, length);
   if (length) std::memcpy(f->data + off + fdaHeaderSize, data, length);
   f->used = static_cast<uint64_t>(static_cast<int64_t>(f->used) + diff);
@@ -247,14 +304,18 @@ statusCode insertEntry(FDA* f, uint64_t off, uint32_t id, uint32_t type, uint32_
   return stOk;
 }
 
-// True when every entry lies inside `used` and the chain ends exactly there.
-bool wholeChain(const FDA* f) {
+// True when every entry lies inside `used` and the chain ends exactly there;
+// *lastId gets the id of the last entry, -1 for none.
+bool wholeChain(const FDA* f, int64_t* lastId = nullptr) {
   uint64_t off = 0;
+  int64_t last = -1;
   entryView e{};
   while (headerAt(f, off, &e)) {
     if (!fits(f, e)) return false;
+    last = e.id;
     off = nextOf(e);
   }
+  if (lastId) *lastId = last;
   return off == f->used;
 }
 
@@ -413,6 +474,7 @@ statusCode memFreeFDA(FDA* f, uint64_t* bytesFreed) {
     bytes = f->capacity;
   }
   uint64_t indexBytes = 0;
+  fdaReleaseState(f);
   memFreeDA(indexOf(f), &indexBytes);
   if (bytesFreed) *bytesFreed = bytes + indexBytes;
   f->data = nullptr;
@@ -458,8 +520,10 @@ statusCode memResizeFDA(FDA* f, uint64_t newCapacity) {
   } else {
     memStatsCount(memStatsAdd, 0, 1, newCapacity, 0);
   }
+  const uint8_t* oldData = f->data;
   f->data = static_cast<uint8_t*>(p);
   f->capacity = newCapacity;
+  if (oldData != f->data) fdaBufferMoved(f, oldData);
   return stOk;
 }
 
@@ -476,10 +540,13 @@ statusCode memAFDae(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
     statusCode st = memResizeFDA(f, f->capacity + grow);
     if (st != stOk) return st;
   }
+  const uint64_t oldUsed = f->used;
   writeHeader(f->data + f->used, id, length, type);
   if (length) std::memcpy(f->data + f->used + fdaHeaderSize, bytes.p, length);
   f->used += length + fdaHeaderSize;
   countUsed(length + fdaHeaderSize);
+  // The index's points are left as they are; a large store's table follows.
+  if (hasIndex(f)) fdaAppended(f, oldUsed, id);
   return stOk;
 }
 
@@ -492,6 +559,9 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
   ownBytes bytes(f, data, length);
   statusCode st;
   entryView e{};
+  const uint64_t oldUsed = f->used;
+  fdaEdit edit{};
+  bool inOrder = true;  // the change keeps the ids ascending
   if (entryIndex == -1) {
     located at = locate(f, id, type);
     setCache(f, fdaNoId, -1);
@@ -499,26 +569,41 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
     if (at.how == stop::found) {
       headerAt(f, at.off, &e);
       st = replaceData(f, at.off, e.length, length, bytes.p);
+      edit = {fdaEdit::resized, at.off, int64_t(length) - int64_t(e.length), id, false};
     } else {
       st = insertEntry(f, at.off, id, type, length, bytes.p);
+      edit = {fdaEdit::inserted, at.off, int64_t(length) + int64_t(fdaHeaderSize), id, !at.seen};
     }
   } else {
     uint64_t off = 0;
-    st = entryIndex < 0 ? statusCode(stNotFound) : entryNumber(f, static_cast<uint64_t>(entryIndex), &off);
+    int64_t before = -1;
+    st = entryIndex < 0 ? statusCode(stNotFound) : entryNumber(f, static_cast<uint64_t>(entryIndex), &off, &before);
     setCache(f, fdaNoId, -1);
     if (st != stOk) return st;
     headerAt(f, off, &e);
+    const int64_t inserted = int64_t(length) + int64_t(fdaHeaderSize);
     if (mode == 0) {
       st = replaceData(f, off, e.length, length, bytes.p);
+      edit = {fdaEdit::resized, off, int64_t(length) - int64_t(e.length), e.id, false};
     } else if (mode == 1) {
       st = insertEntry(f, off, id, type, length, bytes.p);
+      inOrder = before <= int64_t(id) && id <= e.id;
+      edit = {fdaEdit::inserted, off, inserted, id, before != int64_t(id) && e.id != id};
     } else {
-      if (!wholeChain(f)) return stInvalid;
-      st = insertEntry(f, f->used, id, type, length, bytes.p);
+      int64_t last = -1;
+      if (!wholeChain(f, &last)) return stInvalid;
+      const uint64_t end = f->used;
+      st = insertEntry(f, end, id, type, length, bytes.p);
+      inOrder = last <= int64_t(id);
+      edit = {fdaEdit::inserted, end, inserted, id, last != int64_t(id)};
     }
   }
   if (st != stOk) return st;
-  if (hasIndex(f)) memIndexFDA(f, 0);
+  if (!inOrder) {
+    if (hasIndex(f)) memIndexFDA(f, 0);
+  } else {
+    indexAfter(f, oldUsed, edit);
+  }
   return stOk;
 }
 
@@ -532,61 +617,58 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
   uint64_t start;
   if (!searchStart(f, id, &start)) return stNotFound;
   located at = walkTo(f, id, type, start);
-  if (at.how == stop::found) {
-    if (offset) *offset = static_cast<int64_t>(at.off);
-    return stOk;
-  }
-  if (offset) *offset = 0;
-  return stNotFound;
+  if (offset) *offset = at.how == stop::found ? static_cast<int64_t>(at.off) : 0;
+  return at.how == stop::found ? stOk : stNotFound;
 }
 
 statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  if (length) *length = 0;
-  if (data) *data = nullptr;
-  if (!f) return stInvalid;
-  if (!f->data || f->used == 0) return stNotFound;
-  int64_t off = -1;
-  statusCode st = memFindFDA(f, id, type, &off);
-  if (st != stOk) return st;
-  entryView e{};
-  headerAt(f, static_cast<uint64_t>(off), &e);
-  if (length) *length = e.length;
-  if (data) *data = f->data + off + fdaHeaderSize;
-  return stOk;
+  statusCode st = stNotFound;
+  uint32_t n = 0;
+  uint8_t* p = nullptr;
+  uint64_t start;
+  if (!f) {
+    st = stInvalid;
+  } else if (f->data && f->used && searchStart(f, id, &start)) {
+    located at = walkTo(f, id, type, start);
+    if (at.how == stop::found) {
+      st = stOk;
+      n = at.length;
+      p = f->data + at.off + fdaHeaderSize;
+    }
+  }
+  if (length) *length = n;
+  if (data) *data = p;
+  return st;
 }
 
 // ---- removing entries ------------------------------------------------------------
 
 namespace {
 
-// Under the store's lock, hands the offset of the first entry (id, type) to
-// the removal, which tells whether it removed anything; the search's code
-// when there is none.
+// Under the store's lock, hands the offset of the first entry (id, type) and
+// the offset of the id's first entry to the removal, which removes entries
+// with removeIndexed; the search's code when there is none.
 template <typename removal>
 statusCode removeFound(FDA* f, uint32_t id, uint32_t type, removal remove) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
-  int64_t off = -1;
-  statusCode st = memFindFDA(f, id, type, &off);
-  if (st != stOk) return st;
-  if (remove(static_cast<uint64_t>(off))) afterMove(f);
+  uint64_t start;
+  if (!searchStart(f, id, &start)) return stNotFound;
+  const located at = walkTo(f, id, type, start);
+  if (at.how != stop::found) return stNotFound;
+  remove(at.off, at.first);
   return stOk;
 }
 
 }  // namespace
 
 statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type) {
-  return removeFound(f, id, type, [f](uint64_t off) {
-    removeEntry(f, off);
-    return true;
-  });
+  return removeFound(f, id, type, [f](uint64_t off, uint64_t first) { removeEntry(f, off, first < off); });
 }
 
 statusCode memDeleteFDAId(FDA* f, uint32_t id) {
-  return removeFound(f, id, fdaAnyType, [f, id](uint64_t off) {
-    removeBytes(f, off, runEnd(f, off, id) - off);
-    return true;
-  });
+  return removeFound(f, id, fdaAnyType,
+                     [f, id](uint64_t off, uint64_t) { removeIndexed(f, off, runEnd(f, off, id) - off, id, false); });
 }
 
 statusCode memDeleteFDAIds(FDA* f, const uint32_t* ids, uint64_t n) {
@@ -616,18 +698,12 @@ statusCode memDeleteFDAIds(FDA* f, const uint32_t* ids, uint64_t n) {
 }
 
 statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type) {
-  return removeFound(f, id, fdaAnyType, [f, id, type](uint64_t off) {
-    bool removed = false;
+  return removeFound(f, id, fdaAnyType, [f, id, type](uint64_t off, uint64_t first) {
     entryView e{};
     while (headerAt(f, off, &e) && e.id == id && fits(f, e)) {
-      if (e.type == type) {
-        removeEntry(f, off);
-        removed = true;
-      } else {
-        off = nextOf(e);
-      }
+      if (e.type == type) removeEntry(f, off, first < off);
+      else off = nextOf(e);
     }
-    return removed;
   });
 }
 
@@ -635,9 +711,11 @@ statusCode memDeleteFDAAt(FDA* f, uint64_t n) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
   uint64_t off = 0;
-  if (entryNumber(f, n, &off) != stOk) return stNotFound;
-  removeEntry(f, off);
-  afterMove(f);
+  int64_t before = -1;
+  if (entryNumber(f, n, &off, &before) != stOk) return stNotFound;
+  entryView e{};
+  headerAt(f, off, &e);
+  removeEntry(f, off, before == int64_t(e.id));
   return stOk;
 }
 
@@ -647,9 +725,11 @@ statusCode memTruncateFDA(FDA* f, uint64_t n) {
   uMutexGuard lock(f->mutex);
   uint64_t cut = 0;
   if (entryNumber(f, n + 1, &cut) != stOk) return stNotFound;
+  const uint64_t oldUsed = f->used;
   countUsed(-static_cast<int64_t>(f->used - cut));
   f->used = cut;
-  afterMove(f);
+  setCache(f, fdaNoId, -1);
+  indexAfter(f, oldUsed, {fdaEdit::truncated, cut, 0, 0, false});
   return stOk;
 }
 
@@ -657,6 +737,7 @@ statusCode memClearFDA(FDA* f) {
   if (!f) return stInvalid;
   countUsed(-static_cast<int64_t>(f->used));
   f->used = 0;
+  fdaReleaseState(f);
   memFreeDA(indexOf(f));
   setCache(f, fdaNoId, -1);
   return stOk;
@@ -791,6 +872,55 @@ statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
 
 // ---- checking, converting, indexing ------------------------------------------------
 
+namespace {
+
+// The repair of memCheckFDA drops repeated empty entries in one pass: the
+// entries kept are moved down over the gap a span at a time, and the rest of
+// the buffer follows when the check ends, so a run of any length costs its
+// size once. The store is locked from the first drop until it is whole again.
+class entryDropper {
+ public:
+  explicit entryDropper(FDA* f) : f_(f) {}
+  ~entryDropper() { finish(); }
+  entryDropper(const entryDropper&) = delete;
+  entryDropper& operator=(const entryDropper&) = delete;
+
+  // Bytes dropped so far: offsets read minus this are those of the store
+  // once the drops are done.
+  uint64_t gap() const { return gap_; }
+
+  void drop(uint64_t off, uint64_t n) {
+    if (gap_ == 0) {
+      lock_.emplace(uHandle(f_->mutex));
+      keptFrom_ = off;
+    } else {
+      std::memmove(f_->data + keptFrom_ - gap_, f_->data + keptFrom_, off - keptFrom_);
+    }
+    gap_ += n;
+    keptFrom_ = off + n;
+  }
+
+  // Moves the rest down and shortens the store; the cache is stale and an
+  // existing index is rebuilt.
+  void finish() {
+    if (gap_ == 0) return;
+    std::memmove(f_->data + keptFrom_ - gap_, f_->data + keptFrom_, f_->used - keptFrom_);
+    f_->used -= gap_;
+    countUsed(-static_cast<int64_t>(gap_));
+    gap_ = 0;
+    afterMove(f_);
+    lock_.reset();
+  }
+
+ private:
+  FDA* f_;
+  uint64_t gap_ = 0;
+  uint64_t keptFrom_ = 0;
+  std::optional<uMutexGuard> lock_;
+};
+
+}  // namespace
+
 statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental) {
   if (!f) return stFail;
   if (!f->data) return stInvalid;
@@ -816,71 +946,74 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
   auto ull = [](uint64_t v) { return static_cast<unsigned long long>(v); };
   auto addr = [](const void* p) { return static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)); };
 
+  // Offsets and sizes are reported, and the cache set, as they are once
+  // the dropped entries are gone.
+  entryDropper dropped(f);
+  auto at = [&](uint64_t o) { return o - dropped.gap(); };
+  auto used = [&] { return f->used - dropped.gap(); };
+
   uint32_t cur = 0;
   bool first = true, havePrev = false;
   uint32_t prevType = 0, prevLength = 0;
   uint64_t prevOff = 0, firstOff = off;
   while (headerAt(f, off, &e)) {
-    const uint8_t* at = f->data + off;
     if (!fits(f, e)) {
       logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data length error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu;  "
              "%#010llx:%#010llx)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used), addr(f->data), addr(at));
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()), addr(f->data), addr(f->data + at(off)));
       return stFdaLength;
     }
     if (e.id < cur) {
       logFmt(logDetail, LOGSRC, __LINE__, "FDA check dataID problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used));
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()));
       return stFdaIdOrder;
     }
     if (havePrev && e.id == cur && e.type == prevType) {
       if (e.length != 0) {
         logFmt(logDetail, LOGSRC, __LINE__,
                "FDA check double dataType problem... corrupt? (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-               ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-               ul(e.length), ull(f->used));
+               ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+               ul(e.length), ull(used()));
         return stFdaDoubleType;
       }
       logFmt(logDetail, LOGSRC, __LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(off),
-             ul(e.length), ull(f->used));
-      {
-        uMutexGuard lock(f->mutex);
-        removeEntry(f, off);
-        afterMove(f);
-      }
-      continue;  // the entry that moved into its place
+             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
+             ul(e.length), ull(used()));
+      dropped.drop(off, fdaHeaderSize);  // an empty duplicate of the entry in front
+      off += fdaHeaderSize;
+      continue;
     }
     if (e.type > fdaMaxType) {
       logFmt(logDetail, LOGSRC, __LINE__,
              "FDA check data type integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
              "%#010llx:%#010llx)",
-             ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used),
-             addr(f->data), addr(at));
+             ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(at(off)), ull(used()),
+             addr(f->data), addr(f->data + at(off)));
       return stFdaType;
     }
     if (first || e.id != cur) {
       cur = e.id;
-      firstOff = off;
+      firstOff = at(off);
       first = false;
     }
     havePrev = true;
     prevType = e.type;
     prevLength = e.length;
-    prevOff = off;
+    prevOff = at(off);
     off = nextOf(e);
   }
   if (off != f->used) {
     logFmt(logDetail, LOGSRC, __LINE__,
            "FDA check data integrity error... corrupt? (ID: %lu/%#010llx[%lu:%lu:%llu];  %llu|%llu;  "
            "%#010llx:%#010llx)",
-           ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(off), ull(f->used), addr(f->data),
-           addr(f->data + off));
+           ul(cur), ull(firstOff), ul(prevType), ul(prevLength), ull(prevOff), ull(at(off)), ull(used()),
+           addr(f->data), addr(f->data + at(off)));
     return stFdaChainEnd;
   }
+  dropped.finish();
   if (!first) {
     if (highId) *highId = cur;
     if (incremental) setCache(f, cur, static_cast<int64_t>(firstOff));
@@ -914,6 +1047,7 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
   DA* index = indexOf(f);
+  fdaReleaseState(f);
   memFreeDA(index);
   if (f->used == 0) return stOk;
   if (limit == 0 || limit > fdaDefaultIndexPoints) limit = fdaDefaultIndexPoints;
@@ -928,6 +1062,17 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   uint64_t last = 0;
   uint64_t off = 0;
   entryView e{};
+  // Beside the points: whether the ids ascend, and for sampled points the
+  // first offset of every id (see memoryEngineFDAIndex.h).
+  bool sorted = true;
+  uint32_t prev = 0;
+  bool collect = step > 1 && !fdaDesignedPathsOnly();
+  std::vector<fdaIndexPoint> every;
+  try {
+    if (collect) every.reserve(ids);
+  } catch (const std::bad_alloc&) {
+    collect = false;  // no table: the designed paths
+  }
   while (headerAt(f, off, &e) && fits(f, e)) {
     bool point = step == 1 ? (first || e.id != last) : (first || e.id >= last + step);
     if (point) {
@@ -935,10 +1080,16 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
       statusCode a = memAppendDA(index, &pt);
       if (a != stOk) logErr(a, LOGSRC, __LINE__);
       last = e.id;
-      first = false;
     }
+    if (!first && e.id < prev) sorted = false;
+    if (collect && sorted && (first || e.id != prev)) every.push_back({e.id, off});
+    prev = e.id;
+    first = false;
     off = nextOf(e);
   }
+  // The points (or the table) must hold every id for the searches through them.
+  const bool exact = step > 1 ? collect && every.size() == ids : index->count == ids;
+  if (exact) fdaAttachState(f, limit, sorted && off == f->used, step > 1, std::move(every));
   return stOk;
 }
 

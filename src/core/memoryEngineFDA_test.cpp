@@ -11,6 +11,7 @@
 
 #include "core/lockLoop.h"
 #include "core/memoryEngine.h"
+#include "core/memoryEngineFDAIndex.h"
 #include "hexBytes.h"
 #include "logCapture.h"
 
@@ -295,6 +296,59 @@ TEST(FdaCheck, EmptyDuplicatesAreRemoved) {
   }
 }
 
+// Hostile stores hold long runs of repeated empty entries (each dropped
+// entry used to move the whole rest of the store): the repair keeps what is
+// in front of a damage the check stops at, and a store's index and cache end
+// as after the designed repair.
+TEST(FdaCheck, LongRunsOfEmptyDuplicates) {
+  constexpr uint32_t ids = 40, run = 5000;
+  bytes good, bad;
+  for (uint32_t id = 1; id <= ids; ++id) {
+    auto add = [](bytes& to, const bytes& b, uint32_t times) {
+      for (uint32_t i = 0; i < times; ++i) to.insert(to.end(), b.begin(), b.end());
+    };
+    for (bytes* to : {&good, &bad}) add(*to, entry(id, 1, text("x")), 1);
+    add(bad, entry(id, 1, {}), run);
+    for (bytes* to : {&good, &bad}) add(*to, entry(id, 3, {}), 1);
+    add(bad, entry(id, 3, {}), run + id);
+  }
+  const bytes tails[] = {{}, text("12345"), entry(1, 1, {})};
+  const statusCode codes[] = {stOk, stFdaChainEnd, stFdaIdOrder};
+  for (size_t t = 0; t < 3; ++t) {
+    for (bool incremental : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "tail " << t << " incremental " << incremental);
+      FDA f = storeOf(cat({bad, tails[t]}));
+      ASSERT_EQ(memIndexFDA(&f, 16), stOk);
+      uint32_t low = 0, high = 0;
+      EXPECT_EQ(memCheckFDA(&f, &low, &high, incremental), codes[t]);
+      EXPECT_EQ(contents(f), cat({good, tails[t]}));
+      EXPECT_EQ(low, 1u);
+      EXPECT_EQ(high, t == 0 ? ids : 0u);
+      if (t == 0 && incremental) {
+        EXPECT_EQ(f.cacheId, ids);
+        EXPECT_EQ(f.cacheOffset, int64_t(good.size() - 25));
+      } else {
+        EXPECT_EQ(f.cacheId, fdaNoId);
+      }
+      FDA fresh = storeOf(contents(f));
+      memIndexFDA(&fresh, 0);
+      auto points = [](const FDA& s) {
+        auto* p = reinterpret_cast<const uint8_t*>(s.index.data);
+        return p ? bytes(p, p + s.index.count * sizeof(fdaIndexPoint)) : bytes{};
+      };
+      EXPECT_EQ(points(f), points(fresh));
+      uint32_t len = 9;
+      uint8_t* data = nullptr;
+      EXPECT_EQ(memGetFDA(&f, ids / 2, 1, &len, &data), stOk);
+      EXPECT_EQ(len, 1u);
+      EXPECT_EQ(memGetFDA(&f, ids, 3, &len, &data), stOk);
+      EXPECT_EQ(len, 0u);
+      memFreeFDA(&fresh);
+      memFreeFDA(&f);
+    }
+  }
+}
+
 TEST(FdaCheck, IncrementalStartsAtTheLastId) {
   FDA f = storeOf(cat({entry(1, 1, text("a")), entry(4, 1, text("b")), entry(4, 2, {})}));
   uint32_t low = 0, high = 0;
@@ -426,6 +480,182 @@ TEST(FdaIndex, SampledPointsAndSearchesThroughThem) {
   EXPECT_EQ(all[2999].offset, 2999u * 12);
   memFreeFDA(&g);
 }
+
+// The index is adjusted after a single change and a large store's searches
+// go through the table of every id; both against the designed paths (the
+// index rebuilt after every change, every search through the points), on
+// random stores and random changes of every kind: the same results, the same
+// bytes and capacity, and every search finding the same entry and leaving the
+// same cache.
+class FdaAcceleration : public ::testing::TestWithParam<int> {};
+
+TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
+  const int shape = GetParam();
+  std::mt19937 rng(1000 + shape);
+  // Shapes: a small store (one point per id), a large one with dense ids and
+  // one with sparse ids (sampled points), and a large one indexed with a
+  // limit of its own.
+  const uint32_t ids = shape == 0 ? 300 : 6000;
+  const uint32_t gap = shape == 2 ? 37 : 1;
+  const uint32_t limit = shape == 3 ? 500 : 0;
+  FDA fast, slow;
+  memInitFDA(&fast, 0, false);
+  for (uint32_t k = 1; k <= ids; ++k)
+    for (uint32_t t = 1, types = 1 + rng() % 3; t <= types; ++t) {
+      std::string s(rng() % 12, char('a' + t));
+      memAFDae(&fast, k * gap, t * 3, static_cast<uint32_t>(s.size()), s.data());
+    }
+  memInitFDA(&slow, 0, false);
+  memCopyFDA(&fast, &slow, false);
+  auto onSlow = [](auto call) {
+    memFDAUseDesignedPaths(true);
+    auto r = call();
+    memFDAUseDesignedPaths(false);
+    return r;
+  };
+  memIndexFDA(&fast, limit);
+  onSlow([&] { return memIndexFDA(&slow, limit); });
+  ASSERT_NE(fdaState(&fast), nullptr) << "the store has no index state: nothing is accelerated";
+  ASSERT_EQ(fdaState(&slow), nullptr);
+
+  const uint32_t maxId = ids * gap + 50;
+  auto sameStores = [&](const char* what, int step) {
+    ASSERT_EQ(fast.used, slow.used) << what << " " << step;
+    ASSERT_EQ(fast.capacity, slow.capacity) << what << " " << step;
+    ASSERT_EQ(std::memcmp(fast.data, slow.data, fast.used), 0) << what << " " << step;
+    ASSERT_EQ(fast.cacheId, slow.cacheId) << what << " " << step;
+    ASSERT_EQ(fast.cacheOffset, slow.cacheOffset) << what << " " << step;
+  };
+  auto sameSearches = [&](int step) {
+    for (int q = 0; q < 40; ++q) {
+      const uint32_t id = rng() % 8 == 0 ? fdaNoId : rng() % maxId;
+      const uint32_t type = rng() % 4 == 0 ? fdaAnyType : 3 * (rng() % 5);
+      int64_t a = -7, b = -7;
+      statusCode sa = memFindFDA(&fast, id, type, &a);
+      statusCode sb = memFindFDA(&slow, id, type, &b);
+      ASSERT_EQ(sa, sb) << "find " << id << "/" << type << " at step " << step;
+      ASSERT_EQ(a, b) << "find " << id << "/" << type << " at step " << step;
+      ASSERT_EQ(fast.cacheId, slow.cacheId) << "find " << id << " at step " << step;
+      ASSERT_EQ(fast.cacheOffset, slow.cacheOffset) << "find " << id << " at step " << step;
+    }
+  };
+
+  // The adjusted points are valid ones: ascending, each at the first entry of
+  // its id, the first entry among them.
+  auto validPoints = [&](const char* what, int step) {
+    std::vector<fdaIndexPoint> pts = pointsOf(fast);
+    if (fast.used == 0) return;
+    ASSERT_FALSE(pts.empty()) << what << " " << step;
+    ASSERT_EQ(pts[0].offset, 0u) << what << " " << step;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      if (i) {
+        ASSERT_LT(pts[i - 1].id, pts[i].id) << what << " " << step;
+      }
+      int64_t first = -1;
+      for (uint64_t off = 0; off + 12 <= fast.used;) {
+        fdaEntry e;
+        std::memcpy(&e, fast.data + off, 12);
+        if (e.id == pts[i].id) {
+          first = int64_t(off);
+          break;
+        }
+        off += 12 + e.length;
+      }
+      ASSERT_EQ(first, int64_t(pts[i].offset)) << "point " << i << " id " << pts[i].id << " after " << what << " " << step;
+    }
+  };
+
+  std::string payload(64, 'p');
+  int accelerated = 0;
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t id = rng() % 6 == 0 ? maxId + rng() % 9 : rng() % maxId;  // some behind the last
+    const uint32_t type = 3 * (rng() % 5);
+    const uint32_t len = rng() % 40;
+    const uint64_t entries = fast.used ? 3 * ids : 0;  // about; numbers past the end are refused alike
+    const uint64_t nth = entries ? rng() % (entries + 3) : 0;
+    const int op = static_cast<int>(rng() % 12);
+    const uint16_t key = uint16_t(rng() % 4);
+    // Changes by entry number keep the ids in order, but for a few near the
+    // end (a store out of order has the designed index alone from then on).
+    const bool disorder = step > 340 && rng() % 4 == 0;
+    uint32_t nthId = id;
+    uint64_t off = 0;
+    for (uint64_t k = 0; off + 12 <= fast.used; ++k) {
+      fdaEntry e;
+      std::memcpy(&e, fast.data + off, 12);
+      if (k == nth) {
+        nthId = e.id;
+        break;
+      }
+      off += 12 + e.length;
+    }
+    const uint32_t insertId = disorder ? id : nthId;
+    const uint32_t appendId = disorder ? id : fdaNoId - 400 + uint32_t(step);
+    const bool truncate = rng() % 8 == 0;
+    const char* what = "";
+    auto both = [&](auto call) {
+      statusCode a = call(fast);
+      statusCode b = onSlow([&] { return call(slow); });
+      ASSERT_EQ(a, b) << what << " at step " << step;
+    };
+    switch (op) {
+      case 0:
+      case 1:
+      case 2:
+        what = "memChFDA";
+        both([&](FDA& f) { return memChFDA(&f, id, type, len, payload.data()); });
+        break;
+      case 3:
+        what = "memChFDA replace by number";
+        both([&](FDA& f) { return memChFDA(&f, id, type, len, payload.data(), int64_t(nth), 0); });
+        break;
+      case 4:
+        what = "memChFDA insert by number";  // often out of order: the index is rebuilt then
+        both([&](FDA& f) { return memChFDA(&f, insertId, type, len, payload.data(), int64_t(nth), 1); });
+        break;
+      case 5:
+        what = "memChFDA append";
+        both([&](FDA& f) { return memChFDA(&f, appendId, type, len, payload.data(), 0, 2); });
+        break;
+      case 6:
+        what = "memDeleteFDA";
+        both([&](FDA& f) { return memDeleteFDA(&f, id, type); });
+        break;
+      case 7:
+        what = "memDeleteFDAId";
+        both([&](FDA& f) { return memDeleteFDAId(&f, id); });
+        break;
+      case 8:
+        what = "memDeleteFDAIdType";
+        both([&](FDA& f) { return memDeleteFDAIdType(&f, id, type); });
+        break;
+      case 9:
+        what = "memDeleteFDAAt";
+        both([&](FDA& f) { return memDeleteFDAAt(&f, nth); });
+        break;
+      case 10:
+        what = "memSetFDATLV";
+        both([&](FDA& f) { return memSetFDATLV(&f, id, fdaTaggedValues, key, len, payload.data()); });
+        break;
+      default:
+        what = truncate ? "memTruncateFDA" : "memAFDae";
+        if (truncate) both([&](FDA& f) { return memTruncateFDA(&f, nth + entries / 2); });
+        else both([&](FDA& f) { return memAFDae(&f, appendId, 3, len, payload.data()); });
+    }
+    sameStores(what, step);
+    if (fdaState(&fast)) {  // a store in order
+      ++accelerated;
+      if (shape == 0) validPoints(what, step);
+    }
+    sameSearches(step);
+    if (HasFailure() || fast.used == 0) break;
+  }
+  EXPECT_GT(accelerated, 300) << "steps with the accelerated paths";
+  memFreeFDA(&fast);
+  memFreeFDA(&slow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FdaAcceleration, ::testing::Values(0, 1, 2, 3));
 
 // ---- batches, merge, append ---------------------------------------------------------
 

@@ -354,6 +354,37 @@ TEST(MemoryStatistics, CountsAndNeverGoesBelowZero) {
   EXPECT_EQ(s.usedBytes, 0u);
 }
 
+// Threads count apart: arrays made by threads that have ended, and freed by
+// another thread, leave the sums exact.
+TEST(MemoryStatistics, CountsOfManyThreadsSumUp) {
+  memResetStatistics();
+  constexpr int threads = 8, each = 500;
+  std::vector<DA> kept(threads * each);
+  {
+    std::vector<std::thread> t;
+    for (int k = 0; k < threads; ++k)
+      t.emplace_back([&, k] {
+        for (int i = 0; i < each; ++i) {
+          DA scratch;
+          memInitDA(&scratch, 8, 4, false);
+          memFreeDA(&scratch);
+          memInitDA(&kept[k * each + i], 8, 4, false);
+          memAppendDA(&kept[k * each + i], "12345678");
+        }
+      });
+    for (auto& x : t) x.join();
+  }
+  memStatistics s = memGetStatistics();
+  EXPECT_EQ(s.liveArrays, uint32_t(threads * each));
+  EXPECT_EQ(s.allocatedBytes, uint64_t(threads * each * 32));
+  EXPECT_EQ(s.usedBytes, uint64_t(threads * each * 8));
+  for (DA& a : kept) memFreeDA(&a);
+  s = memGetStatistics();
+  EXPECT_EQ(s.liveArrays, 0u);
+  EXPECT_EQ(s.allocatedBytes, 0u);
+  EXPECT_EQ(s.usedBytes, 0u);
+}
+
 TEST(MemoryStatistics, StatusAndStatsLine) {
   logCapture log;
   memStatus s{};

@@ -26,6 +26,7 @@ enum : statusCode {
   stRetryCancelled = 22104,  // the user chose cancel in the retry question
   stDiskFull = 22105,        // disk full or no temp file
   stTimedOut = 22108,        // a child process outlived its time-out and was terminated
+  stGeneratorFailed = 22441, // the metadata generator failed or timed out
   // Why a scan or a catalog update stopped (the auto-update log names them):
   stTempDriveFilling = 22041,    // the temp drive is filling up
   stTempDriveFull = 22042,       // the temp drive is full

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/log.h"
 #include "platform/collate.h"
@@ -22,16 +25,19 @@ bool strFreeIfTemp(strBlock* s, bool freeFlag) {
 
 // ---- making and moving -------------------------------------------------------------
 
+namespace {
+
+// Bytes of a block with room for the characters (the capacity rule).
+uint64_t roomBytes(uint64_t chars) {
+  uint64_t bytes = chars < 50000 ? 3 * chars : 2 * chars + 10;
+  return bytes < 2 ? 2 : bytes;
+}
+
+}  // namespace
+
 statusCode strInit(strBlock* s, uint64_t chars) {
   if (!s) return stFail;
-  if (chars > strMaxChars) {
-    std::memset(static_cast<DA*>(s), 0, sizeof(DA));
-    return stNoMemory;
-  }
-  uint64_t bytes = chars < 50000 ? 3 * chars : 2 * chars + 10;
-  if (bytes < 2) bytes = 2;
-  statusCode st = memInitDA(s, 1, bytes, false);
-  if (st != stOk) {
+  if (chars > strMaxChars || memInitDA(s, 1, roomBytes(chars), false) != stOk) {
     std::memset(static_cast<DA*>(s), 0, sizeof(DA));
     return stNoMemory;
   }
@@ -40,15 +46,41 @@ statusCode strInit(strBlock* s, uint64_t chars) {
 
 namespace {
 
-// A new block holding n units, made with room for n + extra characters;
+// A new block holding the bytes, made with room for chars characters;
 // unallocated when it cannot be made.
+DA blockWith(const void* bytes, uint64_t n, uint64_t chars) {
+  DA d{};
+  if (chars > strMaxChars || memInitDAWith(&d, 1, roomBytes(chars), bytes, n) != stOk) return DA{};
+  return d;
+}
+
+// A new block holding n units, made with room for n + extra characters.
 strBlock makeWith(const char16_t* p, uint64_t n, uint64_t extra) {
   strBlock s{};
-  if (strInit(&s, n + extra) != stOk) return strBlock{};
-  if (n) std::memcpy(s.data, p, n * 2);
-  s.count = n * 2;
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  static_cast<DA&>(s) = blockWith(p, 2 * n, n + extra);
   return s;
+}
+
+// A string for a long decoding: made for the most characters the text can
+// give, written by write(buffer), which returns the characters it wrote,
+// then cut to the room those characters call for, with the room behind them
+// zero-filled as a new block's is. One pass over the text, with no count
+// before it.
+template <class Write>
+strBlock stringCutToFit(uint64_t mostChars, uint64_t extra, Write write) {
+  constexpr uint64_t charBytes = 2;
+  strBlock d{};
+  const uint64_t most = roomBytes(mostChars + extra);
+  if (mostChars + extra > strMaxChars || memInitDAWith(&d, 1, most, nullptr, most) != stOk) return strBlock{};
+  const uint64_t chars = write(d.data), count = chars * charBytes, room = roomBytes(chars + extra);
+  memStatsCount(memStatsSub, 0, 0, 0, most - count);
+  d.count = count;
+  if (room < most && memResize(&d, room) != stOk) {
+    memFreeDA(&d);
+    return strBlock{};
+  }
+  std::memset(d.data + count, 0, d.capacity - count);
+  return d;
 }
 
 // Appends units to a block with room made beforehand (count kept in bytes).
@@ -62,10 +94,7 @@ inline void putUnit(strBlock& s, char16_t c) {
 strBlock strDuplicate(const strBlock& source) {
   if (!memDAHasData(&source)) return strBlock{};
   strBlock s{};
-  if (strInit(&s, source.count) != stOk) return strBlock{};
-  std::memcpy(s.data, source.data, source.count);
-  s.count = source.count & ~uint64_t(1);
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  static_cast<DA&>(s) = blockWith(source.data, source.count & ~uint64_t(1), source.count);
   return s;
 }
 
@@ -78,12 +107,9 @@ strBlock strDuplicateTemp(const strBlock& source) {
 strBlock strMid(const strBlock& source, uint64_t start, uint64_t count) {
   uint64_t len = strLength(source);
   if (start >= len || count > len) return strBlock{};
-  strBlock s{};
-  if (strInit(&s, count) != stOk) return strBlock{};
   uint64_t n = count < len - start ? count : len - start;
-  std::memcpy(s.data, strChars(source) + start, n * 2);
-  s.count = n * 2;
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  strBlock s{};
+  static_cast<DA&>(s) = blockWith(strChars(source) + start, n * 2, count);
   return s;
 }
 
@@ -139,52 +165,68 @@ strBlock strFromWide(const char16_t* p, uint64_t maxChars, bool temp) {
 
 namespace {
 
-// Walks UTF-8 bytes: each valid sequence goes to good(code point), each
-// maximal invalid subpart to bad(first byte, length).
-template <class Good, class Bad>
-void walkUtf8(const uint8_t* p, uint64_t n, Good good, Bad bad) {
-  for (uint64_t i = 0; i < n;) {
+// What a decoder does with a maximal invalid subpart.
+enum class badBytes { replace, escape };
+
+// Texts up to this many bytes or units are converted into a buffer on the
+// stack in one pass and copied into a block of the exact size.
+constexpr uint64_t shortText = 1024;
+
+// Decodes UTF-8 into w: each valid sequence as its units, each maximal
+// invalid subpart by the policy (replace: one U+FFFD; escape: one
+// U+DC80..U+DCFF per byte). w has room for n units: no byte gives more.
+char16_t* decodeInto(const uint8_t* p, uint64_t n, badBytes bad, char16_t* w) {
+  uint64_t i = 0;
+  while (i < n) {
+    if (p[i] < 0x80) {
+#ifdef __SSE2__
+      // A run of ASCII, sixteen bytes at a time while they last.
+      while (n - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(v)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+        i += 16;
+        w += 16;
+      }
+#endif
+      while (i < n && p[i] < 0x80) *w++ = p[i++];
+      continue;
+    }
     const pf::utf8Step step = pf::utf8Next(p + i, n - i);
-    if (step.valid) good(step.codePoint);
-    else bad(p + i, step.length);
+    if (step.valid) {
+      if (step.codePoint >= 0x10000) {
+        const char32_t c = step.codePoint - 0x10000;
+        *w++ = char16_t(0xD800 + (c >> 10));
+        *w++ = char16_t(0xDC00 + (c & 0x3FF));
+      } else {
+        *w++ = char16_t(step.codePoint);
+      }
+    } else if (bad == badBytes::replace) {
+      *w++ = 0xFFFD;
+    } else {
+      for (uint32_t k = 0; k < step.length; ++k) *w++ = char16_t(0xDC00 + p[i + k]);
+    }
     i += step.length;
   }
+  return w;
 }
 
-// Units of a code point.
-inline uint64_t unitsOf(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
-inline void putCodePoint(strBlock& s, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    putUnit(s, char16_t(0xD800 + (cp >> 10)));
-    putUnit(s, char16_t(0xDC00 + (cp & 0x3FF)));
-  } else {
-    putUnit(s, char16_t(cp));
-  }
-}
-
-// Decodes with one policy for invalid subparts: U+FFFD once per subpart, or
-// (escapeBytes) one U+DC80..U+DCFF per byte. Room for the units + extra.
+// A block of the decoded bytes with room for the units + extra: a short text
+// decoded into a buffer and copied, a long one into a block cut to fit.
 strBlock decodeUtf8(const uint8_t* p, uint64_t n, bool escapeBytes, uint64_t extra) {
-  uint64_t units = 0;
-  walkUtf8(
-      p, n, [&](char32_t cp) { units += unitsOf(cp); },
-      [&](const uint8_t*, uint64_t len) { units += escapeBytes ? len : 1; });
+  const badBytes policy = escapeBytes ? badBytes::escape : badBytes::replace;
   strBlock s{};
-  if (strInit(&s, units + extra) != stOk) {
-    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
-    return strBlock{};
+  if (n <= shortText) {
+    char16_t units[shortText];
+    s = makeWith(units, static_cast<uint64_t>(decodeInto(p, n, policy, units) - units), extra);
+  } else {
+    s = stringCutToFit(n, extra, [&](uint8_t* w) {
+      auto* start = reinterpret_cast<char16_t*>(w);
+      return static_cast<uint64_t>(decodeInto(p, n, policy, start) - start);
+    });
   }
-  walkUtf8(
-      p, n, [&](char32_t cp) { putCodePoint(s, cp); },
-      [&](const uint8_t* b, uint64_t len) {
-        if (!escapeBytes) {
-          putUnit(s, 0xFFFD);
-          return;
-        }
-        for (uint64_t k = 0; k < len; ++k) putUnit(s, char16_t(0xDC00 + b[k]));
-      });
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  if (!s.data) logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
   return s;
 }
 
@@ -203,8 +245,6 @@ void walkUtf16(std::u16string_view v, Good good, Lone lone) {
     }
   }
 }
-
-inline int utf8Len(char32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
 template <class Put>
 inline void encodeUtf8(char32_t cp, Put put) {
@@ -231,22 +271,113 @@ void textToUtf8(std::u16string_view v, Put put) {
   walkUtf16(v, [&](char32_t cp) { encodeUtf8(cp, put); }, [&](char16_t) { encodeUtf8(0xFFFD, put); });
 }
 
+// Bytes of the UTF-8 of text: 1, 2 or 3 per unit by its value, less 2 for
+// each surrogate pair (4 bytes); a lone surrogate becomes U+FFFD (3 bytes).
 uint64_t utf8Size(std::u16string_view v) {
-  uint64_t n = 0;
-  walkUtf16(v, [&](char32_t cp) { n += utf8Len(cp); }, [&](char16_t) { n += 3; });
-  return n;
+  const char16_t* p = v.data();
+  const size_t n = v.size();
+  size_t i = 0;
+  uint64_t bytes = 0, pairs = 0;
+#ifdef __SSE2__
+  // Eight units at a time: each lane adds -1 for a unit below 0x80 and -1
+  // for one below 0x800 to 3 bytes a unit (8,192 steps fit a 16-bit lane);
+  // a block holding a surrogate counts the pairs that start in it.
+  const __m128i below80 = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i below800 = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i sixBits = _mm_set1_epi16(static_cast<short>(0xFC00));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i low = _mm_set1_epi16(static_cast<short>(0xDC00));
+  const __m128i zero = _mm_setzero_si128();
+  while (n - i >= 9) {
+    const size_t start = i, stop = i + 8 * std::min<size_t>((n - i - 1) / 8, 8192);
+    __m128i less = zero;
+    for (; i < stop; i += 8) {
+      const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i top = _mm_and_si128(u, below800);
+      less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(u, below80), zero));
+      less = _mm_add_epi16(less, _mm_cmpeq_epi16(top, zero));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surrogate))) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i pair = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, sixBits), surrogate),
+                                           _mm_cmpeq_epi16(_mm_and_si128(next, sixBits), low));
+        pairs += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(pair)))) / 2;
+      }
+    }
+    alignas(16) int32_t sums[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(less, _mm_set1_epi16(1)));
+    bytes += 3 * (stop - start) - static_cast<uint64_t>(-(int64_t(sums[0]) + sums[1] + sums[2] + sums[3]));
+  }
+#endif
+  for (; i < n; ++i) {
+    const char16_t c = p[i];
+    bytes += 1 + (c >= 0x80) + (c >= 0x800);
+    pairs += (c & 0xFC00) == 0xD800 && i + 1 < n && (p[i + 1] & 0xFC00) == 0xDC00;
+  }
+  return bytes - 2 * pairs;
 }
 
-// A byte block for n bytes by the rule of converted texts (room n + 20).
-bool makeByteBlock(DA* d, uint64_t n) {
-  strBlock s{};
-  if (strInit(&s, n + 20) != stOk) {
-    logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
-    *d = DA{};
-    return false;
+// Writes the UTF-8 of text (lone surrogates as U+FFFD) to w, which has room
+// for utf8Size bytes; returns the end.
+uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
+  const char16_t* p = v.data();
+  const size_t n = v.size();
+  size_t i = 0;
+  while (i < n) {
+#ifdef __SSE2__
+    // Eight units at a time: their bytes are written as if they were ASCII,
+    // and kept as far as they are (the eight units ahead give at least eight
+    // bytes, so the write stays inside the text's bytes).
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (n - i >= 8) {
+      const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(u, u));
+      const unsigned ascii = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(u, high), _mm_setzero_si128())));
+      if (ascii == 0xFFFF) {
+        i += 8;
+        w += 8;
+        continue;
+      }
+      const unsigned k = static_cast<unsigned>(__builtin_ctz(~ascii)) / 2;
+      i += k;
+      w += k;
+      break;
+    }
+#endif
+    if (i == n) break;
+    if (p[i] < 0x80) {
+      *w++ = uint8_t(p[i++]);
+      continue;
+    }
+    // A run of other units, one at a time.
+    do {
+      const char16_t c = p[i++];
+      if (c < 0x800) {
+        w[0] = uint8_t(0xC0 | (c >> 6));
+        w[1] = uint8_t(0x80 | (c & 0x3F));
+        w += 2;
+      } else if ((c & 0xF800) != 0xD800) {
+        w[0] = uint8_t(0xE0 | (c >> 12));
+        w[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+        w[2] = uint8_t(0x80 | (c & 0x3F));
+        w += 3;
+      } else {
+        char32_t cp = 0xFFFD;  // a lone surrogate
+        if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF)
+          cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i++] - 0xDC00);
+        encodeUtf8(cp, [&](uint8_t b) { *w++ = b; });
+      }
+    } while (i < n && p[i] >= 0x80);
   }
-  *d = s;
-  return true;
+  return w;
+}
+
+// A byte block holding the n bytes, by the rule of converted texts (bytes
+// null: the caller writes them at once).
+DA byteBlockOf(const void* bytes, uint64_t n) {
+  DA d = blockWith(bytes, n, n + 20);
+  if (!d.data) logErr(stNoMemory, LOGSRC, __LINE__, static_cast<int64_t>(n));
+  return d;
 }
 
 }  // namespace
@@ -271,17 +402,13 @@ void strAppendFileName(strBlock* target, std::string_view bytes) {
     *target = s;
     return;
   }
-  uint64_t units = 0;
-  walkUtf8(
-      p, bytes.size(), [&](char32_t cp) { units += unitsOf(cp); },
-      [&](const uint8_t*, uint64_t len) { units += len; });
+  // Decoded once (no byte gives more than one unit), then appended.
+  std::u16string decoded(bytes.size(), u'\0');
+  const uint64_t units = static_cast<uint64_t>(decodeInto(p, bytes.size(), badBytes::escape, decoded.data()) - decoded.data());
   const uint64_t need = target->count + 2 * units;
   if (need / 2 > strMaxChars || (need > target->capacity && memResize(target, need + 20) != stOk)) return;
-  walkUtf8(
-      p, bytes.size(), [&](char32_t cp) { putCodePoint(*target, cp); },
-      [&](const uint8_t* b, uint64_t len) {
-        for (uint64_t k = 0; k < len; ++k) putUnit(*target, char16_t(0xDC00 + b[k]));
-      });
+  std::memcpy(target->data + target->count, decoded.data(), 2 * units);
+  target->count = need;
   memStatsCount(memStatsAdd, 0, 0, 0, 2 * units);
   memResetDACache(target);
 }
@@ -304,13 +431,15 @@ std::string strToFileName(const strBlock& s) { return strToFileName(strView(s));
 DA strToUtf8(const strBlock& s) {
   std::u16string_view v = strView(s);
   if (v.empty()) return DA{};
-  uint64_t n = utf8Size(v);
-  DA d;
-  if (!makeByteBlock(&d, n)) return d;
-  uint8_t* w = d.data;
-  textToUtf8(v, [&](uint8_t b) { *w++ = b; });
-  d.count = n;
-  memStatsCount(memStatsAdd, 0, 0, 0, n);
+  if (v.size() <= shortText) {  // one pass into a buffer, then the exact block
+    uint8_t bytes[3 * shortText];
+    return byteBlockOf(bytes, static_cast<uint64_t>(encodeUtf8Into(v, bytes) - bytes));
+  }
+  // A long text is counted first: a block made for three bytes a unit would
+  // take fresh pages from the system for every text.
+  const uint64_t n = utf8Size(v);
+  DA d = byteBlockOf(nullptr, n);
+  if (d.data) encodeUtf8Into(v, d.data);
   return d;
 }
 
@@ -373,6 +502,22 @@ constexpr char16_t k1252High[32] = {
 
 char16_t strAnsiToWideChar(uint8_t b) { return (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : char16_t(b); }
 
+void strWidenAnsi(const char* p, uint64_t n, char16_t* out) {
+  const auto* b = reinterpret_cast<const uint8_t*>(p);
+  uint64_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time while they are ASCII.
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (_mm_movemask_epi8(v)) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    i += 16;
+  }
+#endif
+  for (; i < n; ++i) out[i] = strAnsiToWideChar(b[i]);
+}
+
 uint8_t strWideCharToAnsi(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return uint8_t(c);
   for (int i = 0; i < 32; ++i)
@@ -398,13 +543,12 @@ void textToAnsi(std::u16string_view v, Put put) {
 strBlock strFromAnsi(const char* p, uint64_t maxBytes, bool temp) {
   if (!p || !*p) return strBlock{};
   uint64_t n = maxBytes ? strnlen(p, maxBytes) : std::strlen(p);
-  strBlock s{};
-  if (strInit(&s, n + 20) != stOk) {
+  strBlock s = makeWith(nullptr, n, 20);  // written at once
+  if (!s.data) {
     logErr(22, LOGSRC, __LINE__, static_cast<int64_t>(n));
     return strBlock{};
   }
-  for (uint64_t i = 0; i < n; ++i) putUnit(s, strAnsiToWideChar(static_cast<uint8_t>(p[i])));
-  memStatsCount(memStatsAdd, 0, 0, 0, s.count);
+  strWidenAnsi(p, n, reinterpret_cast<char16_t*>(s.data));
   if (temp) strSetTempMark(&s);
   return s;
 }
@@ -427,12 +571,7 @@ DA strToAnsi(const strBlock& s) {
   std::string bytes;
   bytes.reserve(v.size());
   textToAnsi(v, [&](uint8_t b) { bytes.push_back(static_cast<char>(b)); });
-  DA d;
-  if (!makeByteBlock(&d, bytes.size())) return d;
-  std::memcpy(d.data, bytes.data(), bytes.size());
-  d.count = bytes.size();
-  memStatsCount(memStatsAdd, 0, 0, 0, d.count);
-  return d;
+  return byteBlockOf(bytes.data(), bytes.size());
 }
 
 uint64_t strToAnsiBuffer(const strBlock& s, char* buf, uint64_t size) {
@@ -517,9 +656,9 @@ std::string strViewToAnsi(std::u16string_view v) {
 }
 
 std::string strViewToUtf8(std::u16string_view v) {
-  std::string out;
-  out.reserve(v.size());
-  textToUtf8(v, [&](uint8_t b) { out.push_back(static_cast<char>(b)); });
+  std::string out(v.size() <= shortText ? 3 * v.size() : utf8Size(v), '\0');
+  out.resize(static_cast<size_t>(encodeUtf8Into(v, reinterpret_cast<uint8_t*>(out.data())) -
+                                 reinterpret_cast<uint8_t*>(out.data())));
   return out;
 }
 

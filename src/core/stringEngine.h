@@ -164,6 +164,8 @@ uint32_t strChecksum(strBlock s, uint64_t* utf8Count, bool freeFlag);
 // round trip; a character the code page lacks gives '?'.
 char16_t strAnsiToWideChar(uint8_t b);
 uint8_t strWideCharToAnsi(char32_t c);
+// The n bytes of ANSI text as n units into out, in one step.
+void strWidenAnsi(const char* p, uint64_t n, char16_t* out);
 
 // ---- wide C-string helpers (NUL-terminated UTF-16, not blocks) ---------------------------------
 

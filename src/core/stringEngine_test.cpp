@@ -15,6 +15,7 @@
 
 #include "logCapture.h"
 #include "strBlocks.h"
+#include "utf8Plain.h"
 
 namespace {
 
@@ -219,6 +220,47 @@ TEST(Conversions, InvalidUtf8BecomesReplacementCharacters) {
   EXPECT_EQ(strIsEmpty(strFromUtf8("abc", 0)), -1);
   owned r(strFromUtf8("abc"));
   EXPECT_EQ(r.s.capacity, 3 * (3 + 3u));  // room for the units + 3
+}
+
+// The conversions take blocks of units at a time and count before they
+// convert; against a plain walk of one code point after the other, on random
+// texts short and long (on both sides of the stack buffer's size), valid and
+// not: the same units or bytes, in a block of the designed capacity.
+TEST(Conversions, RandomTextsMatchAPlainWalk) {
+  using testenv::plainFromUtf8;
+  using testenv::plainToUtf8;
+  auto room = [](uint64_t chars) { return chars < 50000 ? 3 * chars : 2 * chars + 10; };
+  const char16_t pieces[] = {u'a', u'Z', u' ', u'\u00E9', u'\u07FF', u'\u0800', u'\u65E5', u'\uFFFD',
+                             u'\xD83D', u'\xDE00', u'\xDBFF', u'\xDC00'};
+  std::mt19937 g(77);
+  for (int round = 0; round < 400; ++round) {
+    const size_t lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 1023, 1024, 1025, 3000, 60000};
+    size_t n = round < 39 ? lengths[round % 13] : g() % 2100;
+    // Mostly ASCII in runs, as texts are.
+    std::u16string t(n, u'x');
+    for (auto& c : t) c = g() % 3 ? char16_t(u'a' + g() % 26) : pieces[g() % std::size(pieces)];
+    owned s(t);
+    DA u = strToUtf8(s.s);
+    const std::string want = plainToUtf8(t);
+    ASSERT_EQ(bytesOf(u), want) << n;
+    if (!t.empty()) {
+      EXPECT_EQ(u.capacity, room(want.size() + 20)) << n;
+    }
+    EXPECT_EQ(strViewToUtf8(t), want);
+    memFreeDA(&u);
+
+    // Valid bytes, then the same with a stray or cut byte somewhere.
+    std::string bytes = want;
+    if (round % 2 && !bytes.empty()) bytes[g() % bytes.size()] = char(0x80 + g() % 0x80);
+    owned back(strFromUtf8(bytes.data(), bytes.size()));
+    const std::u16string units = plainFromUtf8(bytes, false);
+    ASSERT_EQ(back.text(), units) << n;
+    if (!bytes.empty()) {
+      EXPECT_EQ(back.s.capacity, room(units.size() + 3)) << n;
+    }
+    owned name(strFromFileName(bytes));
+    ASSERT_EQ(name.text(), plainFromUtf8(bytes, true)) << n;
+  }
 }
 
 TEST(Conversions, FileNamesSurviveInvalidBytes) {

@@ -1,5 +1,6 @@
 // The formatter of the string engine: printf-style conversions by the rules of
 // MSVC's wide formats, over tagged arguments, in the C locale.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -56,15 +57,18 @@ bool starOf(const fmtArg* a, int64_t& v) {
 
 // ---- the two kinds of output ------------------------------------------------------------------
 
+// Narrow texts are widened in one step: room for all their units, then each
+// byte through the code page (ASCII, digits and signs are the same bytes).
 struct wideOut {
   std::u16string& s;
   void lit(char16_t c) { s.push_back(c); }
+  void lits(const char16_t* p, size_t n) { s.append(p, n); }
   void fill(char c, uint64_t n) { s.append(n, char16_t(c)); }
-  void ascii(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) s.push_back(char16_t(static_cast<unsigned char>(p[i])));
-  }
+  void ascii(const char* p, size_t n) { narrowChars(p, n); }
   void narrowChars(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) s.push_back(strAnsiToWideChar(static_cast<uint8_t>(p[i])));
+    const size_t at = s.size();
+    s.resize(at + n);
+    strWidenAnsi(p, n, s.data() + at);
   }
   void wideChars(const char16_t* p, size_t n) { s.append(p, n); }
 };
@@ -72,6 +76,7 @@ struct wideOut {
 struct narrowOut {
   std::string& s;
   void lit(char c) { s.push_back(c); }
+  void lits(const char* p, size_t n) { s.append(p, n); }
   void fill(char c, uint64_t n) { s.append(n, c); }
   void ascii(const char* p, size_t n) { s.append(p, n); }
   void narrowChars(const char* p, size_t n) { s.append(p, n); }
@@ -165,7 +170,14 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   const char* digitsOf = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   char dig[24];
   int nd = 0;
-  for (uint64_t v = mag; v; v /= base) dig[nd++] = digitsOf[v % base];
+  // The digits, last first (constant divisors: no division instruction).
+  if (base == 16) {
+    for (uint64_t v = mag; v; v >>= 4) dig[nd++] = digitsOf[v & 15];
+  } else if (base == 8) {
+    for (uint64_t v = mag; v; v >>= 3) dig[nd++] = digitsOf[v & 7];
+  } else {
+    for (uint64_t v = mag; v; v /= 10) dig[nd++] = digitsOf[v % 10];
+  }
   if (nd == 0 && sp.prec != 0) dig[nd++] = '0';
   uint64_t zeros = sp.prec > nd ? static_cast<uint64_t>(sp.prec) - nd : 0;
   char prefix[3];
@@ -188,7 +200,8 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   padded(o, sp, len, ' ', [&] {
     o.ascii(prefix, np);
     o.fill('0', zeros);
-    for (int k = nd - 1; k >= 0; --k) o.ascii(&dig[k], 1);
+    std::reverse(dig, dig + nd);
+    o.ascii(dig, nd);
   });
 }
 
@@ -296,8 +309,11 @@ void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool
   };
   size_t i = 0;
   while (i < f.size()) {
-    if (f[i] != '%') {
-      o.lit(f[i++]);
+    if (f[i] != '%') {  // the literal text up to the next conversion, at once
+      size_t end = f.find(F('%'), i);
+      if (end == f.npos) end = f.size();
+      o.lits(f.data() + i, end - i);
+      i = end;
       continue;
     }
     size_t start = i++;

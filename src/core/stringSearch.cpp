@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/collate.h"
 #include "platform/collateUnits.h"
@@ -30,7 +33,7 @@ bool canonicalForm(view t, const pf::collateUnits& u, std::u16string* out) {
   size_t i = 0;
   while (i < t.size()) {
     const pf::collateUnit& e = u.unit[t[i]];
-    if (e.kind == pf::unitCollator) return false;
+    if (e.kind == pf::unitCollator || e.kind == pf::unitExpands) return false;
     if (e.kind == pf::unitPlain) {
       out->push_back(e.key);
       ++i;
@@ -48,6 +51,8 @@ bool canonicalForm(view t, const pf::collateUnits& u, std::u16string* out) {
 
 // Bits of the kinds in a set of kinds.
 constexpr uint32_t kindBit(uint8_t kind) { return 1u << kind; }
+// The units the plain comparison of two texts leaves to the collator.
+constexpr uint32_t notPlain = kindBit(pf::unitCollator) | kindBit(pf::unitExpands);
 
 // Whether a text holds a unit of the kinds, and (stopping early at
 // unitCollator) whether it holds digits.
@@ -64,7 +69,7 @@ uint32_t kindsIn(view t, const pf::collateUnits& u) {
 int plainEqual(view a, view b, const pf::collateUnits* u) {
   if (!u) return -1;
   uint32_t ka = kindsIn(a, *u), kb = kindsIn(b, *u);
-  if ((ka | kb) & kindBit(pf::unitCollator)) return -1;
+  if ((ka | kb) & notPlain) return -1;
   bool digitsA = ka & kindBit(pf::unitDigit), digitsB = kb & kindBit(pf::unitDigit);
   if (digitsA != digitsB) return 0;  // a number never equals a text without one
   if (!digitsA) {
@@ -85,22 +90,32 @@ bool textEqual(view a, view b, bool ignoreCase, const pf::collateUnits* u) {
   return r >= 0 ? r == 1 : collatorEqual(a, b, ignoreCase);
 }
 
-// One pattern, prepared for trying it at many positions. Its keys are taken
-// once; a text is folded into keys once and searched plainly, except for the
-// windows that touch a unit that keys cannot judge, which go to textEqual.
-class matcher {
+}  // namespace
+
+// One pattern, prepared for trying it at many positions (and, held by a
+// strSearchPattern, in many texts). Its keys are taken once; a text is
+// folded into keys once and searched plainly, except for the windows that
+// touch a unit that keys cannot judge, which go to textEqual. A unit that
+// expands is folded to a key no pattern unit has, since a window holding one
+// never equals a pattern of plain units without digits.
+class strMatcher {
  public:
-  matcher(view pattern, bool ignoreCase)
+  strMatcher(view pattern, bool ignoreCase)
       : p_(pattern), ignoreCase_(ignoreCase), u_(pf::collatePlainUnits(ignoreCase)) {
     if (!u_) return;
     uint32_t kinds = kindsIn(p_, *u_);
-    if (kinds & kindBit(pf::unitCollator)) return;
+    if (kinds & notPlain) return;
     plain_ = true;
     // Digits compare by their value only when the pattern holds digits too;
-    // otherwise a digit simply differs from every key of the pattern.
-    fullTest_ = kindBit(pf::unitCollator) | (kinds & kindBit(pf::unitDigit));
+    // otherwise a digit simply differs from every key of the pattern, and so
+    // does a unit that expands.
+    fullTest_ = kindBit(pf::unitCollator);
+    if (kinds & kindBit(pf::unitDigit)) fullTest_ |= kindBit(pf::unitDigit) | kindBit(pf::unitExpands);
     keys_.reserve(p_.size());
     for (char16_t c : p_) keys_.push_back(u_->unit[c].key);
+    // Printable ASCII is keyed by arithmetic, eight units at a time, where
+    // its keys are its own (or its lower case) and digits need no test.
+    asciiAsIs_ = u_->asciiAsIs && !(fullTest_ & kindBit(pf::unitDigit));
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -130,7 +145,8 @@ class matcher {
     // match, as splitting and replacing do, stays linear.
     size_t stride = std::max<size_t>(64, 2 * n);
     const size_t widest = std::max<size_t>(4096, 4 * n);
-    char16_t small[256];
+    // The folded stretch, with room behind it for a last block of eight.
+    char16_t small[256 + 8];
     std::u16string large;
     size_t pos = from;
     while (pos <= last) {
@@ -138,16 +154,21 @@ class matcher {
       const size_t stop = std::min(end, pos + stride + n - 1);
       char16_t* folded = small;
       if (stop - pos > 256) {
-        if (large.size() < stop - pos) large.resize(stop - pos);
+        if (large.size() < stop - pos + 8) large.resize(stop - pos + 8);
         folded = large.data();
       }
       size_t bad = pos;
       for (; bad < stop; ++bad) {
+        if (asciiAsIs_) bad += keyAscii(t.data() + bad, stop - bad, folded + (bad - pos));
+        if (bad == stop) break;
         const pf::collateUnit& e = u_->unit[t[bad]];
         if (kindBit(e.kind) & fullTest_) break;
         folded[bad - pos] = e.key;
       }
-      size_t hit = view(folded, bad - pos).find(keys_);
+#ifdef __SSE2__
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + (bad - pos)), _mm_setzero_si128());  // no key is 0
+#endif
+      const size_t hit = findKeys(folded, bad - pos);
       if (hit != view::npos) return static_cast<int64_t>(pos + hit);
       if (bad == end) return -1;
       if (bad == stop) {  // every window inside the stretch was tried
@@ -171,14 +192,78 @@ class matcher {
     return -1;
   }
 
+  size_t size() const { return p_.size(); }
+
  private:
+  // Keys the leading printable ASCII of the n units, eight at a time, into
+  // out; returns how many it keyed.
+  size_t keyAscii(const char16_t* t, size_t n, char16_t* out) const {
+    size_t i = 0;
+#ifdef __SSE2__
+    // Compared as signed words after flipping the top bit: the printable
+    // range 0x20 .. 0x7E, the capitals 0x41 .. 0x5A.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i lowest = _mm_set1_epi16(static_cast<short>(0x8020 - 1)), highest = _mm_set1_epi16(static_cast<short>(0x807E + 1));
+    const __m128i firstCap = _mm_set1_epi16(static_cast<short>(0x8041 - 1)), lastCap = _mm_set1_epi16(static_cast<short>(0x805A + 1));
+    const __m128i toLower = _mm_set1_epi16(ignoreCase_ ? 32 : 0);
+    auto block = [&](size_t at) {
+      const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+      const __m128i s = _mm_xor_si128(u, flip);
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi16(s, lowest), _mm_cmplt_epi16(s, highest));
+      if (_mm_movemask_epi8(printable) != 0xFFFF) return false;
+      const __m128i caps = _mm_and_si128(_mm_cmpgt_epi16(s, firstCap), _mm_cmplt_epi16(s, lastCap));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_add_epi16(u, _mm_and_si128(caps, toLower)));
+      return true;
+    };
+    for (; n - i >= 8; i += 8)
+      if (!block(i)) break;
+    // The last few as one block ending at n, overlapping what is done.
+    if (i < n && n >= 8 && n - i < 8 && block(n - 8)) return n;
+#endif
+    for (; i < n && t[i] >= 0x20 && t[i] < 0x7F; ++i)
+      out[i] = ignoreCase_ && t[i] >= 'A' && t[i] <= 'Z' ? char16_t(t[i] + 32) : t[i];
+    return i;
+  }
+
+  // The first position of the pattern's keys in the n folded units (which
+  // have room for eight more behind them), or npos.
+  size_t findKeys(const char16_t* folded, size_t n) const {
+    const size_t m = keys_.size();
+    if (n < m) return view::npos;
+    const size_t lastStart = n - m;
+    size_t i = 0;
+#ifdef __SSE2__
+    // The first key, eight positions at a time.
+    const __m128i first = _mm_set1_epi16(static_cast<short>(keys_[0]));
+    for (; i <= lastStart; i += 8) {
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i)), first)));
+      if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
+      while (hits) {
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
+        if (std::char_traits<char16_t>::compare(folded + at + 1, keys_.data() + 1, m - 1) == 0) return at;
+        hits &= hits - 1;
+        hits &= hits - 1;  // both bits of the word
+      }
+    }
+    return view::npos;
+#else
+    return view(folded, n).find(keys_);
+#endif
+  }
+
   view p_;
   bool ignoreCase_;
   const pf::collateUnits* u_;
   bool plain_ = false;
   uint32_t fullTest_ = 0;  // the kinds that only textEqual judges
   std::u16string keys_;
+  bool asciiAsIs_ = false;
 };
+
+namespace {
+
+using matcher = strMatcher;
 
 // Pattern at a position, for the prefix and suffix tests.
 bool matchesAt(view t, size_t pos, view p, bool ignoreCase) {
@@ -205,6 +290,24 @@ void freeConsumed(strBlock* s, const strBlock& keep, bool freeFlag = false) {
 int64_t strFindView(view t, view p, uint64_t start, bool ignoreCase) {
   if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
   return matcher(p, ignoreCase).forward(t, start, t.size() - p.size());
+}
+
+strSearchPattern::strSearchPattern(view pattern, bool ignoreCase)
+    : pattern_(pattern), m_(new strMatcher(pattern_, ignoreCase)) {}
+
+strSearchPattern::strSearchPattern(const strBlock& pattern, uint8_t caseFlag)
+    : strSearchPattern(strView(pattern), ignoresCase(caseFlag)) {}
+
+strSearchPattern::~strSearchPattern() { delete m_; }
+
+int64_t strSearchPattern::find(view t, uint64_t start) const {
+  const size_t n = m_->size();
+  if (n == 0 || n > t.size() || start > t.size() - n) return -1;
+  return m_->forward(t, start, t.size() - n);
+}
+
+int32_t strSearchPattern::find(const strBlock& text, int32_t start) const {
+  return start < 0 ? -1 : static_cast<int32_t>(find(strView(text), uint64_t(start)));
 }
 
 bool strStartsWithView(view t, view p, bool ignoreCase) { return matchesAt(t, 0, p, ignoreCase); }

@@ -30,6 +30,29 @@
 // text. The pattern is freed when it carries strTempMark; the text never.
 int32_t strFind(const strBlock& text, strBlock pattern, int32_t start, uint8_t caseFlag);
 
+// A pattern prepared once for searching many texts, as strFind and
+// strFindView search them: a caller that tries one pattern on every name of
+// a list holds one of these instead of calling strFind for each name, which
+// prepares the pattern again every time. It keeps a copy of the pattern.
+class strMatcher;
+class strSearchPattern {
+ public:
+  strSearchPattern(std::u16string_view pattern, bool ignoreCase);
+  // The pattern's text, with case flag 1 comparing with case as strFind's.
+  strSearchPattern(const strBlock& pattern, uint8_t caseFlag);
+  ~strSearchPattern();
+  strSearchPattern(const strSearchPattern&) = delete;
+  strSearchPattern& operator=(const strSearchPattern&) = delete;
+  // As strFindView(text, pattern, start, ignoreCase).
+  int64_t find(std::u16string_view text, uint64_t start = 0) const;
+  // As strFind(text, pattern, start, caseFlag).
+  int32_t find(const strBlock& text, int32_t start = 0) const;
+
+ private:
+  std::u16string pattern_;
+  const strMatcher* m_;
+};
+
 // The first occurrence met in the search direction (direction 1 backwards,
 // any other value forwards), or -1. With D the last position where the
 // pattern fits: forwards the positions start .. D are tried, none after the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/collate.h"
+#include "platform/unicode.h"
 
 #include "strBlocks.h"
 
@@ -30,11 +31,15 @@ int64_t collatorFind(std::u16string_view t, std::u16string_view p, uint64_t star
 }
 
 // Texts from units that test the plain comparison's limits: case pairs,
-// expansions (ß, æ), contractions of some locales (aa, ch, l·), ignorables
-// (soft hyphen), compatibility forms (fullwidth A, Kelvin sign, long s),
-// combining marks, Turkish i, and digits with leading zeros.
+// expansions (ß, æ, œ, ĳ), contractions of some locales (aa, ch, l·),
+// ignorables (soft hyphen), compatibility forms (fullwidth A, Kelvin sign,
+// long s), combining marks, Turkish i, digits with leading zeros, and
+// precomposed letters of several scripts in both cases (é, ä, å, ç, č, ř, ş,
+// ё, ά, ế).
 const char16_t kAlphabet[] = u"aAbBsS\u00DF\u1E9EiI\u0131\u0130e\u00E9\u0301019 -.\u00AD\uFF21\u00E6\u00E5ch"
-                             u"l\u00B7K\u212A\u00F8\t\u017F\u00B5\u0416\u0436";
+                             u"l\u00B7K\u212A\u00F8\t\u017F\u00B5\u0416\u0436"
+                             u"\u00C9\u00E8\u00E4\u00C4\u0308\u00C5\u00E7\u00C7\u010D\u010C\u0159\u015F\u0153\u0152"
+                             u"\u0133\u0451\u0401\u03AC\u0386\u1EBF\u1EBE";
 
 std::u16string randomText(std::mt19937& g, size_t maxLen) {
   std::u16string s(g() % (maxLen + 1), u' ');
@@ -48,7 +53,7 @@ std::u16string patternFor(std::mt19937& g, const std::u16string& t) {
   size_t at = g() % t.size(), n = 1 + g() % 4;
   std::u16string p = t.substr(at, n);
   for (auto& c : p)
-    if (g() % 2) c = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    if (g() % 2) c = pf::upperUnit(c) != c ? pf::upperUnit(c) : pf::foldUnit(c);
   return p;
 }
 
@@ -60,6 +65,9 @@ const std::pair<std::u16string_view, std::u16string_view> kTrickyPairs[] = {
     {u"K", u"\u212A"},        {u"e\u0301", u"\u00E9"},   {u"\u017F", u"s"},       {u"\u00E6", u"ae"},
     {u"\u0131", u"I"},        {u"i", u"I"},              {u"ch", u"CH"},          {u"l\u00B7", u"L\u00B7"},
     {u"\u00E5", u"aa"},       {u"\u00E5x", u"aax"},       {u"x1", u"x\u0661"},     {u"00", u"0"},
+    {u"\u00E9", u"\u00C9"},   {u"\u00E9", u"e"},          {u"\u00E4", u"a\u0308"}, {u"x\u00E4y", u"xa\u0308"},
+    {u"\u0153", u"oe"},       {u"\u0133", u"ij"},         {u"\u00DF1", u"ss1"},     {u"\u010D", u"c\u030C"},
+    {u"\u1EBF", u"\u00EA\u0301"}, {u"\u00E7a", u"c\u0327a"},
 };
 
 void expectPlainPathsAgreeWithCollator() {

@@ -407,3 +407,9 @@ smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typ
 // is left as it is. The content reader's status (0 for a kind without text).
 statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdResult* r, const smdTasks& t,
                                    void** window);
+
+// Registers the in-process reading, the task table and the readers' text
+// previews in the scan's hook tables (scan/scanHooks.h); called at start-up.
+// The metadata request to a generator instance joins them with the
+// generator client.
+void smdRegisterScanHooks();

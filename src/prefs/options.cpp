@@ -2,6 +2,7 @@
 // record's creation on first use and its release, the foundation's upcalls.
 #include "prefs/options.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstddef>
@@ -546,12 +547,21 @@ bool optSetBool(uint32_t id, uint8_t value) {
   return true;
 }
 
+namespace {
+
+std::atomic<uint32_t> g_runLoggingLimit{0xFFFFFFFFu};
+
+}  // namespace
+
+void optLimitLoggingLevelForRun(uint32_t level) { g_runLoggingLimit.store(level, std::memory_order_relaxed); }
+
 uint32_t optGetInt(uint32_t id) {
   if (id == prfLoggingLevel) {
     // The log asks for every line, also before the record exists.
-    if (const optionsRecord* r = optCurrentRecord()) return r->prfLoggingLevel;
     uint32_t level = 0;
-    return optRegRead(prfLoggingLevel, &level, nullptr) == stOk ? level : 0;
+    if (const optionsRecord* r = optCurrentRecord()) level = r->prfLoggingLevel;
+    else if (optRegRead(prfLoggingLevel, &level, nullptr) != stOk) level = 0;
+    return std::min(level, g_runLoggingLimit.load(std::memory_order_relaxed));
   }
   const optionsRecord* r = rec();
   const optField* f = lookup(kIntGet, id);

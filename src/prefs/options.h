@@ -310,6 +310,10 @@ bool optSetBool(uint32_t id, uint8_t value);
 // signed 16 bits (sign-extended), 72 the low half of a 64-bit field; 314 and
 // 1000 are one field.
 uint32_t optGetInt(uint32_t id);
+// Caps the logging level (prfLoggingLevel) that optGetInt answers for the
+// rest of this run, below the stored value, which stays and is what the save
+// writes (a scan whose temp drive fills up logs less); 0xFFFFFFFF lifts the cap.
+void optLimitLoggingLevelForRun(uint32_t level);
 // 72 stores the value zero-extended, 96 its low 16 bits.
 bool optSetInt(uint32_t id, uint32_t value);
 // A new string with the option's text (temp marks it); an empty one for

@@ -166,6 +166,9 @@ void scanOwnedFree(scanOwned* own) {
   memFreeFDA(&own->oldData);
   memFreeDA(&own->oldBlobs.entries);
   own->oldBlobs = blobIndex{};
+  if (own->oldFile != pf::noFile) pf::closeFile(own->oldFile);
+  own->oldFile = pf::noFile;
+  own->oldIndex = oldItemIndex{};
   memFreeDA(&own->failedFiles);
   own->settings.reset();
   own->previewWriter = nullptr;

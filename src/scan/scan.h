@@ -34,6 +34,7 @@
 #include "core/stringList.h"
 #include "database/database.h"
 #include "database/dbSettings.h"
+#include "platform/files.h"
 #include "platform/waitable.h"
 #include "scan/scanForm.h"
 
@@ -129,6 +130,9 @@ struct scanCounters {
   uint32_t archiveMs;
   uint32_t archive7zipMs;
   uint32_t quickUpdateReused; // items whose old data the QuickUpdate took
+  uint32_t quickUpdateMs;     // time spent in reuse attempts
+  uint32_t userDataMs;        // time spent looking up user data by name
+  uint32_t userDataTries, userDataHits;
 };
 
 // The stems of a folder's sequences by their length, for the skip test: a
@@ -140,9 +144,19 @@ struct sequenceIndex {
   std::unordered_map<std::u16string, std::vector<uint32_t>> byStem;  // stem -> row numbers
 };
 
+// The old catalog's items by size and by name (made on the first look-up):
+// row numbers into oldItems.
+struct oldItemIndex {
+  uint32_t rows = 0;  // the old items indexed so far
+  std::unordered_multimap<uint64_t, uint32_t> bySize;
+  std::unordered_multimap<std::string, uint32_t> byName;    // the UTF-8 name
+  std::unordered_multimap<std::string, uint32_t> byFolded;  // its sort key ignoring case
+};
+
 // What the scan thread owns (see above).
 struct scanOwned {
   strBlock currentFolder{};  // the folder the listing lists now ('/' separated)
+  uint64_t rootDevice = 0;   // the device of the scanned root: the walk stays on it
   DA itemTable{};            // itemInfo records of the new catalog
   FDA itemData{};            // its item data store
   blobWriter* previewWriter = nullptr;
@@ -157,6 +171,8 @@ struct scanOwned {
   DA oldItems{};
   FDA oldData{};
   blobIndex oldBlobs{};
+  pf::fileHandle oldFile = pf::noFile;  // the old catalog's file, for its previews
+  oldItemIndex oldIndex;
   DA failedFiles{};             // u32 item ids (keepFailed)
   dbsSnapshotPtr settings;      // the catalog folder's settings at the scan's start
 };
@@ -195,7 +211,8 @@ struct ScanRecord {
   uint8_t viewerUsable;      // the outside image viewer may make previews
   uint32_t generatorId;
   uint32_t generatorFailures;
-  uint64_t previewBytes;     // bytes the preview writer has written so far
+  uint64_t previewBytes;     // bytes the preview writer holds so far (kept by the metadata step)
+  uint32_t previewCount;     // previews in the writer
   uint8_t reliefActive;      // BLOB relief: no more previews
   uint8_t sizeGuardDone;     // the 4,000,000,000-byte guard has acted
   uint8_t textPreviewDialled;

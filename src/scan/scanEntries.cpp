@@ -37,12 +37,6 @@ uint32_t runValue(view run) {
 
 bool allDigits(view run) { return !run.empty() && std::all_of(run.begin(), run.end(), isDigit); }
 
-const dbsSnapshot& settingsOf(const ScanRecord& r, dbsSnapshotPtr* hold) {
-  if (r.own && r.own->settings) return *r.own->settings;
-  *hold = dbsSnapshotNow();
-  return **hold;
-}
-
 uint32_t elapsedMs(std::chrono::steady_clock::time_point since) {
   return uint32_t(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
@@ -97,7 +91,7 @@ statusCode scnSequencesOf(const std::vector<pf::folderEntry>& entries, ScanRecor
   scanOwned& own = *r->own;
   scnFreeSequences(&own);
   dbsSnapshotPtr hold;
-  const dbsSnapshot& settings = settingsOf(*r, &hold);
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
 
   // The names in the locale's order with case, digit runs as numbers.
   struct named {
@@ -223,7 +217,7 @@ bool scnSkipEntry(view name, uint32_t attributes, ScanRecord* r, uint32_t folder
       (name.starts_with(u".") || name.starts_with(u"Thumbs.db") || (attributes & scnAttrHidden)))
     return true;
   dbsSnapshotPtr hold;
-  const dbsSnapshot& settings = settingsOf(*r, &hold);
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
   if (!(attributes & scnAttrDirectory) && !settings.texts[dbsTotallyIgnoreSuffixes].empty() &&
       dbsIgnoreFile(settings, name))
     return true;
@@ -317,6 +311,17 @@ void scnReportFailure(statusCode status, bool isUpdate, uint32_t catalogId, cons
                       (s >= 22047 && s <= 22050) || s == 22105 || (s >= 22501 && s <= 22504);
   if (posted) shellUp().postMessage(appEventScanFailed, &t, status);
   else uiMessagesUp().couldNotSave(22013, status, &t);
+}
+
+const dbsSnapshot& scnSettings(const ScanRecord& r, dbsSnapshotPtr* hold) {
+  if (r.own && r.own->settings) return *r.own->settings;
+  *hold = dbsSnapshotNow();
+  return **hold;
+}
+
+void scnLogPath(int level, const char* text, const strBlock& path, int64_t a, int64_t b, bool hex) {
+  const std::string msg = text + strViewToUtf8(strView(path));
+  logMsg(level, msg.c_str(), a, b, LOGSRC, __LINE__, -1, hex);
 }
 
 // ---- XMP sidecars --------------------------------------------------------------------------

@@ -74,6 +74,11 @@ bool scnIgnoreFolderName(std::u16string_view name, const scanForm& form, std::u1
 bool scnSkipMetadata(const dbsSnapshot& settings, std::u16string_view name, uint64_t size, uint32_t typeCode);
 // True when a per-file status ends the walk.
 bool scnStopStatus(statusCode status, const ScanRecord& r);
+// The catalog folder's settings of the scan: those it started with, else
+// the ones in force (held by *hold).
+const dbsSnapshot& scnSettings(const ScanRecord& r, dbsSnapshotPtr* hold);
+// A message line of the text followed by the path, with the two values.
+void scnLogPath(int level, const char* text, const strBlock& path, int64_t a, int64_t b, bool hex = false);
 
 // ---- version texts of program files ---------------------------------------------------------
 

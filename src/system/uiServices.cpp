@@ -44,3 +44,19 @@ constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave}};
 const uiMessages& uiMessagesUp() { return g_messages.get(); }
 
 void setUiMessages(const uiMessages* t) { g_messages.set(t); }
+
+namespace {
+
+void noCount(uint32_t, uint64_t) {}
+statusCode noFolderText(uint32_t, const strBlock&) { return stOk; }
+statusCode noBar(uint32_t, uint64_t) { return stOk; }
+void noStats(uint32_t, const strBlock&) {}
+int32_t noStatsArea(uint32_t) { return 0; }
+
+constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea}};
+
+}  // namespace
+
+const uiProgress& uiProgressUp() { return g_progress.get(); }
+
+void setUiProgress(const uiProgress* t) { g_progress.set(t); }

@@ -138,3 +138,28 @@ struct uiMessages {
 };
 const uiMessages& uiMessagesUp();
 void setUiMessages(const uiMessages* t);
+
+// The progress window of a running task (a scan): its count and folder
+// texts, the bar with its cancel and pause, the statistics field (49265).
+// The worker calls them with the window's record id. Headless default:
+// nothing shown, never cancelled, no statistics area.
+struct uiProgress {
+  // The count text: the items so far.
+  void (*countText)(uint32_t progressId, uint64_t count);
+  // The folder text (field 49261): 0, or 22036 when the user cancelled.
+  statusCode (*folderText)(uint32_t progressId, const strBlock& text);
+  // The bar's position (bytes so far); waits while the task is paused: 0,
+  // or 22036 when the user cancelled.
+  statusCode (*barPosition)(uint32_t progressId, uint64_t position);
+  // The statistics field's text, and the window's width in pixels when it
+  // has a statistics area (0 without).
+  void (*statsText)(uint32_t progressId, const strBlock& text);
+  int32_t (*statsWidth)(uint32_t progressId);
+
+  static constexpr auto members() {
+    return std::tuple{&uiProgress::countText, &uiProgress::folderText, &uiProgress::barPosition,
+                      &uiProgress::statsText, &uiProgress::statsWidth};
+  }
+};
+const uiProgress& uiProgressUp();
+void setUiProgress(const uiProgress* t);

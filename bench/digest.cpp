@@ -1,0 +1,159 @@
+// The digests over a cached file of 1 GiB: cnvFileMD5 beside md5sum, and
+// SHA-1 over the same file read in the same chunks beside sha1sum (each tool
+// timed from its start to its end); and both over 256 MiB in memory beside
+// OpenSSL's libcrypto.
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/md5.h"
+#include "core/sha1.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/tempFolder.h"
+#include "system/fileDigest.h"
+#include "rounds.h"
+
+namespace {
+
+constexpr size_t fileBytes = size_t{1} << 30;
+constexpr size_t memoryBytes = size_t{256} << 20;
+
+std::vector<uint8_t> randomBytes(size_t n) {
+  std::vector<uint8_t> v(n);
+  std::mt19937_64 g(5);
+  for (size_t i = 0; i + 8 <= n; i += 8) {
+    uint64_t x = g();
+    std::memcpy(v.data() + i, &x, 8);
+  }
+  return v;
+}
+
+// The file, written once and read once so that it is in the page cache.
+const std::string& bigFile() {
+  static std::string path = [] {
+    std::string p = pf::privateTempFolder() + "/digest-1GiB.bin";
+    std::vector<uint8_t> chunk = randomBytes(size_t{64} << 20);
+    pf::fileHandle fd = pf::noFile;
+    pf::openFile(p.c_str(), pf::openReadWrite | pf::openCreateNew, &fd);
+    for (size_t off = 0; off < fileBytes; off += chunk.size()) pf::writeAt(fd, off, chunk.data(), chunk.size());
+    for (size_t off = 0; off < fileBytes; off += chunk.size()) pf::readAt(fd, off, chunk.data(), chunk.size());
+    pf::closeFile(fd);
+    return p;
+  }();
+  return path;
+}
+
+const std::vector<uint8_t>& memoryBlock() {
+  static std::vector<uint8_t> v = randomBytes(memoryBytes);
+  return v;
+}
+
+void bytesDone(benchmark::State& st, size_t n) { st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(n)); }
+
+void BM_FileMD5(benchmark::State& st) {
+  const std::string& p = bigFile();
+  uint8_t d[16];
+  for (auto _ : st) {
+    if (cnvFileMD5(strFromFileName(p), d, 0) != stOk) st.SkipWithError("cnvFileMD5 failed");
+    benchmark::DoNotOptimize(d);
+  }
+  bytesDone(st, fileBytes);
+}
+
+// SHA-1 has no file routine of its own: the file is read as cnvFileMD5 reads
+// it, in 64 MiB chunks into one buffer.
+void BM_FileSHA1(benchmark::State& st) {
+  const std::string& p = bigFile();
+  std::vector<uint8_t> chunk(md5FileChunk);
+  uint8_t d[20];
+  for (auto _ : st) {
+    pf::fileHandle fd = pf::noFile;
+    pf::openFile(p.c_str(), pf::openRead, &fd);
+    sha1Context c;
+    sha1Init(&c);
+    for (size_t off = 0; off < fileBytes; off += chunk.size()) {
+      int64_t n = pf::readAt(fd, off, chunk.data(), chunk.size());
+      if (n <= 0) break;
+      sha1Update(&c, chunk.data(), static_cast<uint64_t>(n));
+    }
+    pf::closeFile(fd);
+    sha1Final(d, &c);
+    benchmark::DoNotOptimize(d);
+  }
+  bytesDone(st, fileBytes);
+}
+
+void tool(benchmark::State& st, const char* name) {
+  const std::string program = pf::findProgram(name);
+  const std::string& p = bigFile();
+  if (program.empty()) {
+    st.SkipWithError("the tool is not installed");
+    return;
+  }
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    pf::runResult r = pf::run({.program = program, .args = {p}, .timeoutMs = 120000});
+    auto t1 = std::chrono::steady_clock::now();
+    if (!r.ok()) st.SkipWithError("the tool failed");
+    st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  bytesDone(st, fileBytes);
+}
+void BM_Reference_md5sum(benchmark::State& st) { tool(st, "md5sum"); }
+void BM_Reference_sha1sum(benchmark::State& st) { tool(st, "sha1sum"); }
+
+// A digest over the block in memory: digest(bytes, count, out).
+template <class Digest>
+void inMemory(benchmark::State& st, Digest digest) {
+  const auto& v = memoryBlock();
+  uint8_t d[64];
+  for (auto _ : st) {
+    digest(v.data(), v.size(), d);
+    benchmark::DoNotOptimize(d);
+  }
+  bytesDone(st, v.size());
+}
+
+void BM_MD5_InMemory(benchmark::State& st) {
+  inMemory(st, [](const uint8_t* p, size_t n, uint8_t* d) {
+    md5Context c;
+    md5Init(&c);
+    md5Update(&c, p, n);
+    md5Final(&c, d);
+  });
+}
+
+void BM_SHA1_InMemory(benchmark::State& st) {
+  inMemory(st, [](const uint8_t* p, size_t n, uint8_t* d) {
+    sha1Context c;
+    sha1Init(&c);
+    sha1Update(&c, p, n);
+    sha1Final(d, &c);
+  });
+}
+
+void openSsl(benchmark::State& st, const EVP_MD* md) {
+  inMemory(st, [md](const uint8_t* p, size_t n, uint8_t* d) { EVP_Digest(p, n, d, nullptr, md, nullptr); });
+}
+void BM_Reference_OpenSslMD5_InMemory(benchmark::State& st) { openSsl(st, EVP_md5()); }
+void BM_Reference_OpenSslSHA1_InMemory(benchmark::State& st) { openSsl(st, EVP_sha1()); }
+
+void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)->Iterations(1)); }
+BENCHMARK(BM_FileMD5)->Apply(ms);
+BENCHMARK(BM_Reference_md5sum)->Apply(ms)->UseManualTime();
+BENCHMARK(BM_FileSHA1)->Apply(ms);
+BENCHMARK(BM_Reference_sha1sum)->Apply(ms)->UseManualTime();
+BENCHMARK(BM_MD5_InMemory)->Apply(ms);
+BENCHMARK(BM_Reference_OpenSslMD5_InMemory)->Apply(ms);
+BENCHMARK(BM_SHA1_InMemory)->Apply(ms);
+BENCHMARK(BM_Reference_OpenSslSHA1_InMemory)->Apply(ms);
+
+}  // namespace
+
+BENCH_MAIN_INTERLEAVED()

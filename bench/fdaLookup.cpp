@@ -1,0 +1,119 @@
+// Reading every entry of an indexed item data store by (id, type), in random
+// and in id order, at 10,000, 100,000 and 1,000,000 entries: memGetFDA, and
+// the same over the designed paths alone (the sampled points, no table of
+// every id), against a reference that knows the first offset of every id
+// from a plain table and walks the id's run for the type.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/memoryEngine.h"
+#include "core/memoryEngineFDAIndex.h"
+#include "rounds.h"
+
+namespace {
+
+constexpr uint32_t typesPerItem = 5;
+constexpr uint32_t kTypes[typesPerItem] = {1, 2, 0x10002, 0x10005, 0x10007};
+constexpr uint32_t kLengths[typesPerItem] = {24, 8, 40, 60, 16};
+
+struct fixture {
+  FDA store{};
+  FDA designed{};  // the same entries, indexed for the designed paths alone
+  std::vector<uint64_t> firstOffset;  // the reference: by id
+  std::vector<std::pair<uint32_t, uint32_t>> inIdOrder, shuffled;
+};
+
+// Five entries per item (name, comment, media info, text record, digest), in
+// id order and indexed, as a loaded catalog's store is.
+const fixture& storeOf(uint64_t entries) {
+  static std::map<uint64_t, std::unique_ptr<fixture>> made;
+  auto& slot = made[entries];
+  if (slot) return *slot;
+  slot = std::make_unique<fixture>();
+  fixture& x = *slot;
+  memInitFDA(&x.store, 0, false);
+  const auto items = static_cast<uint32_t>(entries / typesPerItem);
+  uint8_t bytes[64] = {};
+  x.firstOffset.assign(items + 1, 0);
+  for (uint32_t id = 1; id <= items; ++id) {
+    x.firstOffset[id] = x.store.used;
+    for (uint32_t k = 0; k < typesPerItem; ++k) {
+      memAFDae(&x.store, id, kTypes[k], kLengths[k], bytes);
+      x.inIdOrder.push_back({id, kTypes[k]});
+    }
+  }
+  memIndexFDA(&x.store, 0);
+  memInitFDA(&x.designed, 0, false);
+  memCopyFDA(&x.store, &x.designed, true);
+  memFDAUseDesignedPaths(true);
+  memIndexFDA(&x.designed, 0);
+  memFDAUseDesignedPaths(false);
+  x.shuffled = x.inIdOrder;
+  std::shuffle(x.shuffled.begin(), x.shuffled.end(), std::mt19937(11));
+  return x;
+}
+
+// The reference: the id's first offset from the table, then its run.
+uint32_t referenceLength(const fixture& x, uint32_t id, uint32_t type) {
+  uint64_t off = x.firstOffset[id];
+  const uint8_t* d = x.store.data;
+  while (off + fdaHeaderSize <= x.store.used) {
+    fdaEntry e;
+    std::memcpy(&e, d + off, sizeof e);
+    if (e.id != id) break;
+    if (e.type == type) return e.length;
+    off += fdaHeaderSize + e.length;
+  }
+  return 0;
+}
+
+enum class way { ours, designed, reference };
+
+void readAll(benchmark::State& st, bool shuffled, way w) {
+  const fixture& x = storeOf(static_cast<uint64_t>(st.range(0)));
+  const auto& order = shuffled ? x.shuffled : x.inIdOrder;
+  bool reference = w == way::reference;
+  FDA f = w == way::designed ? x.designed : x.store;  // the same buffer and index; only the cache is this run's
+  for (auto _ : st) {
+    uint64_t sum = 0;
+    if (reference) {
+      for (auto [id, type] : order) sum += referenceLength(x, id, type);
+    } else {
+      for (auto [id, type] : order) {
+        uint32_t length = 0;
+        uint8_t* data = nullptr;
+        memGetFDA(&f, id, type, &length, &data);
+        sum += length;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(order.size()));
+}
+
+void BM_GetFDA_Random(benchmark::State& st) { readAll(st, true, way::ours); }
+void BM_Designed_Random(benchmark::State& st) { readAll(st, true, way::designed); }
+void BM_Reference_Random(benchmark::State& st) { readAll(st, true, way::reference); }
+void BM_GetFDA_IdOrder(benchmark::State& st) { readAll(st, false, way::ours); }
+void BM_Designed_IdOrder(benchmark::State& st) { readAll(st, false, way::designed); }
+void BM_Reference_IdOrder(benchmark::State& st) { readAll(st, false, way::reference); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+  bench::rounds(b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond), 5);
+}
+BENCHMARK(BM_GetFDA_Random)->Apply(sizes);
+BENCHMARK(BM_Designed_Random)->Apply(sizes);
+BENCHMARK(BM_Reference_Random)->Apply(sizes);
+BENCHMARK(BM_GetFDA_IdOrder)->Apply(sizes);
+BENCHMARK(BM_Designed_IdOrder)->Apply(sizes);
+BENCHMARK(BM_Reference_IdOrder)->Apply(sizes);
+
+}  // namespace
+
+BENCH_MAIN_INTERLEAVED()

@@ -1,0 +1,158 @@
+// UTF-16 to UTF-8 (strToUtf8) and back (strFromUtf8) over one million paths
+// and over one text of 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8.
+#include <unicode/ustring.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/stringEngine.h"
+#include "rounds.h"
+
+namespace {
+
+// Paths of folders and file names as a picture library has them: mostly
+// ASCII, some with accented letters, a few with CJK or an emoji.
+const std::vector<std::u16string>& paths() {
+  static std::vector<std::u16string> v = [] {
+    const char16_t* folders[] = {u"Pictures", u"2023 Holiday", u"Caf\u00E9 Stra\u00DFe", u"Familie M\u00FCller",
+                                 u"\u65C5\u884C", u"Export", u"RAW", u"\u00C9t\u00E9 \u00E0 Nice", u"Party \U0001F389"};
+    std::mt19937 g(3);
+    std::vector<std::u16string> out;
+    out.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i) {
+      std::u16string p = u"/home/user";
+      for (int d = 0, n = 2 + g() % 3; d < n; ++d) {
+        p += u'/';
+        p += folders[g() % std::size(folders)];
+      }
+      p += u"/IMG_" + std::u16string(1, char16_t(u'0' + g() % 10)) + u"4" + u"71.jpg";
+      out.push_back(std::move(p));
+    }
+    return out;
+  }();
+  return v;
+}
+
+const std::vector<strBlock>& pathBlocks() {
+  static std::vector<strBlock> v = [] {
+    std::vector<strBlock> out;
+    for (const auto& p : paths()) out.push_back(strFromView(p));
+    return out;
+  }();
+  return v;
+}
+
+const std::vector<std::string>& pathBytes() {
+  static std::vector<std::string> v = [] {
+    std::vector<std::string> out;
+    for (const auto& p : paths()) out.push_back(strViewToUtf8(p));
+    return out;
+  }();
+  return v;
+}
+
+// 16 MiB of UTF-16 text: words of several languages and lines.
+const std::u16string& longText() {
+  static std::u16string t = [] {
+    const char16_t* words[] = {u"the", u"catalog", u"holds", u"\u00E9t\u00E9", u"Stra\u00DFe", u"\u65E5\u672C\u8A9E",
+                               u"photo", u"\u0444\u043E\u0442\u043E", u"and", u"\U0001F600", u"volume"};
+    std::mt19937 g(9);
+    std::u16string s;
+    while (s.size() < (size_t{8} << 20)) {
+      s += words[g() % std::size(words)];
+      s += g() % 12 ? u' ' : u'\n';
+    }
+    return s;
+  }();
+  return t;
+}
+
+// Each conversion returns how many bytes or units it gave, after freeing
+// its result; ICU's convert into a buffer of the bounded size, allocated and
+// freed as ours are.
+uint64_t oursToUtf8(const strBlock& s) {
+  DA d = strToUtf8(s);
+  const uint64_t n = d.count;
+  memFreeDA(&d);
+  return n;
+}
+
+uint64_t icuToUtf8(const strBlock& b) {
+  const std::u16string_view s = strView(b);
+  const int32_t cap = static_cast<int32_t>(3 * s.size() + 1);
+  auto* out = static_cast<char*>(std::malloc(cap));
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t n = 0;
+  u_strToUTF8(out, cap, &n, s.data(), static_cast<int32_t>(s.size()), &e);
+  std::free(out);
+  return static_cast<uint64_t>(n);
+}
+
+uint64_t oursFromUtf8(const std::string& b) {
+  strBlock s = strFromUtf8(b.data(), b.size());
+  const uint64_t n = s.count / 2;
+  memFreeDA(&s);
+  return n;
+}
+
+uint64_t icuFromUtf8(const std::string& b) {
+  const int32_t cap = static_cast<int32_t>(b.size() + 1);
+  auto* out = static_cast<UChar*>(std::malloc(2 * size_t(cap)));
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t n = 0;
+  u_strFromUTF8(out, cap, &n, b.data(), static_cast<int32_t>(b.size()), &e);
+  std::free(out);
+  return static_cast<uint64_t>(n);
+}
+
+// The conversion over every path (items per second) or over the text (bytes
+// of UTF-16 per second).
+template <class Inputs, class Convert>
+void overPaths(benchmark::State& st, const Inputs& inputs, Convert convert) {
+  for (auto _ : st) {
+    uint64_t total = 0;
+    for (const auto& x : inputs) total += convert(x);
+    benchmark::DoNotOptimize(total);
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(inputs.size()));
+}
+
+template <class Input, class Convert>
+void overText(benchmark::State& st, const Input& input, Convert convert) {
+  for (auto _ : st) benchmark::DoNotOptimize(convert(input));
+  st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(2 * longText().size()));
+}
+
+const strBlock& textBlock() {
+  static strBlock s = strFromView(longText());
+  return s;
+}
+const std::string& textBytes() {
+  static std::string b = strViewToUtf8(longText());
+  return b;
+}
+
+void BM_StrToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), oursToUtf8); }
+void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), icuToUtf8); }
+void BM_StrFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), oursFromUtf8); }
+void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), icuFromUtf8); }
+void BM_StrToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToUtf8); }
+void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), icuToUtf8); }
+void BM_StrFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), oursFromUtf8); }
+void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), icuFromUtf8); }
+
+void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)); }
+BENCHMARK(BM_StrToUtf8_Paths)->Apply(ms);
+BENCHMARK(BM_Reference_IcuToUtf8_Paths)->Apply(ms);
+BENCHMARK(BM_StrFromUtf8_Paths)->Apply(ms);
+BENCHMARK(BM_Reference_IcuFromUtf8_Paths)->Apply(ms);
+BENCHMARK(BM_StrToUtf8_Text16MiB)->Apply(ms);
+BENCHMARK(BM_Reference_IcuToUtf8_Text16MiB)->Apply(ms);
+BENCHMARK(BM_StrFromUtf8_Text16MiB)->Apply(ms);
+BENCHMARK(BM_Reference_IcuFromUtf8_Text16MiB)->Apply(ms);
+
+}  // namespace
+
+BENCH_MAIN_INTERLEAVED()

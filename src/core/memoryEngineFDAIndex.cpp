@@ -1,0 +1,288 @@
+// Memory engine: the state of a flexible data array's index, its table of every id and its adjustment to single changes.
+#include "core/memoryEngineFDAIndex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+std::atomic<fdaSlots::slot*> fdaSlots::chunks[fdaSlots::maxChunks];
+
+namespace {
+
+std::atomic<bool> g_designedOnly{false};
+
+// ---- the slots the index's cache pair refers to --------------------------------------
+
+using fdaSlots::chunkSlots;
+using fdaSlots::maxChunks;
+using fdaSlots::tagKey;
+using stateSlot = fdaSlots::slot;
+
+std::mutex g_slotLock;
+std::vector<uint32_t> g_freeSlots;
+uint32_t g_nextSlot = 0;
+
+stateSlot* slotAt(uint32_t index) {
+  if (index / chunkSlots >= maxChunks) return nullptr;
+  stateSlot* chunk = fdaSlots::chunks[index / chunkSlots].load(std::memory_order_acquire);
+  return chunk ? chunk + index % chunkSlots : nullptr;
+}
+
+DA* indexOf(FDA* f) { return reinterpret_cast<DA*>(reinterpret_cast<char*>(f) + offsetof(FDA, index)); }
+const DA* indexOf(const FDA* f) {
+  return reinterpret_cast<const DA*>(reinterpret_cast<const char*>(f) + offsetof(FDA, index));
+}
+
+// The cache pair is read and written with relaxed atomics, as the DA
+// routines do.
+void readPair(const DA* a, uint32_t* key, int64_t* index) {
+  const char* base = reinterpret_cast<const char*>(a);
+  *key = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
+  *index = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
+}
+void writePair(DA* a, uint32_t key, int64_t index) {
+  char* base = reinterpret_cast<char*>(a);
+  __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(DA, cacheKey)), key, __ATOMIC_RELAXED);
+  __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(DA, cacheIndex)), index, __ATOMIC_RELAXED);
+}
+
+int64_t tagOf(uint32_t slot, uint32_t generation) {
+  return static_cast<int64_t>(0x8000000000000000ull | (uint64_t(generation & 0x7FFFFFFF) << 32) | slot);
+}
+
+// The slot and generation the index refers to; false when it refers to none.
+bool referenceOf(const FDA* f, uint32_t* slot, uint32_t* generation) {
+  uint32_t key;
+  int64_t index;
+  readPair(indexOf(f), &key, &index);
+  if (key != tagKey || index >= -1) return false;
+  *slot = static_cast<uint32_t>(index & 0xFFFFFFFF);
+  *generation = static_cast<uint32_t>((static_cast<uint64_t>(index) >> 32) & 0x7FFFFFFF);
+  return true;
+}
+
+fdaIndexState* referenced(const FDA* f) { return fdaReferenced(f); }
+
+// Points the table at the points of every id as they are now.
+void refreshTable(const FDA* f, fdaIndexState* s) {
+  const DA* index = indexOf(f);
+  if (!s->sorted) {
+    s->table = nullptr;
+    s->tableSize = 0;
+  } else if (s->sampled) {
+    s->table = s->every.empty() ? nullptr : s->every.data();
+    s->tableSize = s->every.size();
+  } else {
+    s->table = index->count ? reinterpret_cast<const fdaIndexPoint*>(index->data) : nullptr;
+    s->tableSize = index->count;
+  }
+}
+
+// ---- points -------------------------------------------------------------------------
+//
+// The points of a sorted store ascend by id and by offset alike.
+
+// The first point with an offset at or past off.
+template <class Points>
+size_t firstAtOrPast(const Points& p, size_t n, uint64_t off) {
+  size_t lo = 0, hi = n;
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    if (p(mid).offset < off) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+fdaIndexPoint pointAt(const DA* a, size_t i) {
+  fdaIndexPoint p;
+  std::memcpy(&p, a->data + i * sizeof p, sizeof p);
+  return p;
+}
+void setOffset(DA* a, size_t i, uint64_t off) {
+  std::memcpy(a->data + i * sizeof(fdaIndexPoint) + offsetof(fdaIndexPoint, offset), &off, sizeof off);
+}
+
+// Moves the offsets of the points behind the change; the point at the
+// change's own offset moves for an insertion in front of another id's
+// entries and stays otherwise.
+struct shifter {
+  const fdaEdit& e;
+  bool moves(const fdaIndexPoint& p) const {
+    if (p.offset != e.off) return p.offset > e.off;
+    return e.kind == fdaEdit::inserted && p.id != e.id;
+  }
+};
+
+bool adjustIndex(FDA* f, fdaIndexState* s, const fdaEdit& e) {
+  DA* index = indexOf(f);
+  const size_t n = static_cast<size_t>(index->count);
+  auto at = [&](size_t i) { return pointAt(index, i); };
+  const size_t from = firstAtOrPast(at, n, e.off);
+  if (e.kind == fdaEdit::truncated) {
+    if (from < n && memTruncateDA(index, from) != stOk) return false;
+    return true;
+  }
+  shifter sh{e};
+  for (size_t i = from; i < n; ++i) {
+    fdaIndexPoint p = at(i);
+    if (sh.moves(p)) setOffset(index, i, static_cast<uint64_t>(static_cast<int64_t>(p.offset) + e.bytes));
+  }
+  if (!e.idChanged) return true;
+  if (e.kind == fdaEdit::inserted) {
+    // Every id has a point, or the new entry is the first one.
+    if (s->sampled && e.off != 0) return true;
+    fdaIndexPoint p{e.id, e.off};
+    return memInsertDA(index, from, &p) == stOk;
+  }
+  if (e.kind != fdaEdit::removed) return true;
+  if (from < n && at(from).offset == e.off && at(from).id == e.id && memDeleteDA(index, 0, int64_t(from), 1) != stOk)
+    return false;
+  // The first entry always has a point.
+  if (f->used > 0 && (index->count == 0 || pointAt(index, 0).offset != 0)) {
+    fdaIndexPoint p;
+    std::memcpy(&p.id, f->data, sizeof p.id);
+    p.offset = 0;
+    return memInsertDA(index, 0, &p) == stOk;
+  }
+  return true;
+}
+
+void adjustTable(std::vector<fdaIndexPoint>& t, const fdaEdit& e) {
+  auto at = [&](size_t i) -> const fdaIndexPoint& { return t[i]; };
+  const size_t from = firstAtOrPast(at, t.size(), e.off);
+  if (e.kind == fdaEdit::truncated) {
+    t.resize(from);
+    return;
+  }
+  shifter sh{e};
+  for (size_t i = from; i < t.size(); ++i)
+    if (sh.moves(t[i])) t[i].offset = static_cast<uint64_t>(static_cast<int64_t>(t[i].offset) + e.bytes);
+  if (!e.idChanged) return;
+  if (e.kind == fdaEdit::inserted) t.insert(t.begin() + static_cast<ptrdiff_t>(from), fdaIndexPoint{e.id, e.off});
+  else if (e.kind == fdaEdit::removed && from < t.size() && t[from].id == e.id)
+    t.erase(t.begin() + static_cast<ptrdiff_t>(from));
+}
+
+}  // namespace
+
+// ---- the interface --------------------------------------------------------------------
+
+bool fdaRefersToState(const FDA* f) {
+  uint32_t slot, generation;
+  return referenceOf(f, &slot, &generation);
+}
+
+void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vector<fdaIndexPoint> firstOffsets) {
+  // A store out of order keeps the designed index alone: its searches depend
+  // on the index's own cache pair, which the state's reference would take.
+  if (!sorted || g_designedOnly.load(std::memory_order_relaxed) || !memDAHasElements(indexOf(f))) return;
+  auto* s = new (std::nothrow) fdaIndexState;
+  if (!s) return;
+  s->data = f->data;
+  s->used = f->used;
+  s->limit = limit;
+  s->sorted = sorted;
+  s->sampled = sampled;
+  if (sampled) s->every = std::move(firstOffsets);
+  refreshTable(f, s);
+  uint32_t index;
+  {
+    std::lock_guard<std::mutex> g(g_slotLock);
+    if (!g_freeSlots.empty()) {
+      index = g_freeSlots.back();
+      g_freeSlots.pop_back();
+    } else {
+      index = g_nextSlot;
+      if (index / chunkSlots >= maxChunks) {  // more indexed stores than slots: the designed paths
+        delete s;
+        return;
+      }
+      if (!fdaSlots::chunks[index / chunkSlots].load(std::memory_order_relaxed)) {
+        auto* chunk = new (std::nothrow) stateSlot[chunkSlots];
+        if (!chunk) {
+          delete s;
+          return;
+        }
+        fdaSlots::chunks[index / chunkSlots].store(chunk, std::memory_order_release);
+      }
+      ++g_nextSlot;
+    }
+  }
+  stateSlot* slot = slotAt(index);
+  slot->state.store(s, std::memory_order_relaxed);
+  const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & 0x7FFFFFFF;
+  slot->generation.store(generation, std::memory_order_release);
+  writePair(indexOf(f), tagKey, tagOf(index, generation));
+}
+
+void fdaReleaseState(FDA* f) {
+  uint32_t index, generation;
+  if (!referenceOf(f, &index, &generation)) return;
+  writePair(indexOf(f), daNoKey, -1);
+  stateSlot* slot = slotAt(index);
+  if (!slot) return;
+  std::lock_guard<std::mutex> g(g_slotLock);
+  if ((slot->generation.load(std::memory_order_relaxed) & 0x7FFFFFFF) != generation) return;  // released before
+  slot->generation.store((generation + 1) & 0x7FFFFFFF, std::memory_order_release);
+  delete slot->state.exchange(nullptr, std::memory_order_relaxed);
+  try {
+    g_freeSlots.push_back(index);
+  } catch (const std::bad_alloc&) {
+    // the slot stays unused
+  }
+}
+
+bool fdaAdjust(FDA* f, uint64_t oldUsed, const fdaEdit& e) {
+  fdaIndexState* s = referenced(f);
+  if (!s || s->data != f->data || s->used != oldUsed || !s->sorted || s->limit != fdaDefaultIndexPoints) return false;
+  if (e.kind == fdaEdit::resized && e.bytes == 0) return true;  // nothing moved
+  // The DA routines that insert or delete points reset the index's cache
+  // pair, which holds the reference to the state: it is put back afterwards.
+  uint32_t key;
+  int64_t tag;
+  readPair(indexOf(f), &key, &tag);
+  bool ok = adjustIndex(f, s, e);
+  writePair(indexOf(f), key, tag);
+  try {
+    if (ok && s->sampled) adjustTable(s->every, e);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) {
+    s->table = nullptr;  // until the caller's rebuild replaces the state
+    return false;
+  }
+  s->used = f->used;
+  refreshTable(f, s);
+  return true;
+}
+
+void fdaAppended(FDA* f, uint64_t oldUsed, uint32_t id) {
+  fdaIndexState* s = referenced(f);
+  if (!s || s->data != f->data || s->used != oldUsed) return;
+  s->used = f->used;
+  if (!s->sampled) {
+    // The designed points do not follow appended entries, so the index no
+    // longer holds every id: the next change rebuilds it.
+    s->sorted = false;
+  } else {
+    try {
+      if (s->every.empty() || id < s->every.back().id) s->sorted = false;
+      else if (id > s->every.back().id) s->every.push_back(fdaIndexPoint{id, oldUsed});
+    } catch (const std::bad_alloc&) {
+      s->sorted = false;
+    }
+  }
+  refreshTable(f, s);
+}
+
+void fdaBufferMoved(FDA* f, const uint8_t* oldData) {
+  fdaIndexState* s = referenced(f);
+  if (s && s->data == oldData) s->data = f->data;
+}
+
+void memFDAUseDesignedPaths(bool on) { g_designedOnly.store(on, std::memory_order_relaxed); }
+bool fdaDesignedPathsOnly() { return g_designedOnly.load(std::memory_order_relaxed); }

@@ -1,0 +1,146 @@
+// Inside the memory engine: what a flexible data array's index carries
+// beside its designed points, so that single changes adjust the index in
+// place of rebuilding it and searches in a large store need no long walk.
+//
+// memIndexFDA builds the designed points and, beside them, a state: which
+// buffer and used bytes the index describes, whether the entries are whole
+// and in ascending id order, and, when the points are sampled (more ids than
+// the limit), a table with the first offset of every id. The index DA's
+// search cache pair carries a reference to the state (a slot and its
+// generation, as a negative index that no search takes for a hit), so the
+// state travels with the FDA record when the record is copied, as the buffer
+// does. A state that no longer matches its store (another buffer, other used
+// bytes) reads as none, and the store falls back to the designed paths.
+//
+// After a single change the index is adjusted: the offsets of the points
+// behind the change move by its size, a point for a new id is added where the
+// index (or the table) holds every id, and the point of an id that is gone is
+// removed. Every search then finds what the designed search over a freshly
+// built index finds; only the points may differ from a fresh build.
+//
+// Everything here runs under the store's lock, except fdaState and fdaStart,
+// which lock-free searches call.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/memoryEngine.h"
+
+struct fdaIndexState {
+  const uint8_t* data = nullptr;  // the buffer and the used bytes the index describes
+  uint64_t used = 0;
+  uint32_t limit = 0;    // the point limit the index was built with
+  bool sorted = false;   // every entry whole, ids ascending along them
+  bool sampled = false;  // the points are sampled; `every` holds a point per id
+  std::vector<fdaIndexPoint> every;
+  // The points of every id the searches go through: `every`, or the index's
+  // own points when they are not sampled; null for a store out of order.
+  const fdaIndexPoint* table = nullptr;
+  uint64_t tableSize = 0;
+};
+
+// The slots the index's cache pair refers to (memoryEngineFDAIndex.cpp). A
+// slot is never freed, only reused with a new generation, so a reference to
+// a released state reads a slot whose generation moved on.
+namespace fdaSlots {
+struct slot {
+  std::atomic<uint32_t> generation{0};
+  std::atomic<fdaIndexState*> state{nullptr};
+};
+constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
+extern std::atomic<slot*> chunks[maxChunks];
+// The reference: a key no search asks for together with an index below -1,
+// which memFindDA never takes for a hit.
+constexpr uint32_t tagKey = 0xFDA1DE5Cu;
+}  // namespace fdaSlots
+
+// The state the index refers to, whether or not it matches the store.
+inline fdaIndexState* fdaReferenced(const FDA* f) {
+  const char* base = reinterpret_cast<const char*>(f) + offsetof(FDA, index);
+  const uint32_t key = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
+  const int64_t tag = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
+  if (key != fdaSlots::tagKey || tag >= -1) return nullptr;
+  const auto slot = static_cast<uint32_t>(tag & 0xFFFFFFFF);
+  const auto generation = static_cast<uint32_t>((static_cast<uint64_t>(tag) >> 32) & 0x7FFFFFFF);
+  if (slot / fdaSlots::chunkSlots >= fdaSlots::maxChunks) return nullptr;
+  fdaSlots::slot* chunk = fdaSlots::chunks[slot / fdaSlots::chunkSlots].load(std::memory_order_acquire);
+  if (!chunk) return nullptr;
+  fdaSlots::slot& s = chunk[slot % fdaSlots::chunkSlots];
+  if ((s.generation.load(std::memory_order_acquire) & 0x7FFFFFFF) != generation) return nullptr;
+  return s.state.load(std::memory_order_relaxed);
+}
+
+// The state of the store's index, or null when it has none or it no longer
+// matches the store.
+inline const fdaIndexState* fdaState(const FDA* f) {
+  const fdaIndexState* s = fdaReferenced(f);
+  return s && s->data == f->data && s->used == f->used ? s : nullptr;
+}
+
+// True when the index's cache pair refers to a state (which need not match
+// the store any more): such an index is searched through a copy of its DA.
+bool fdaRefersToState(const FDA* f);
+
+// Where a search for the id starts, from the points of every id (the table of
+// a sampled index, or the index itself): the offset of the id's first entry,
+// or, when the store holds no entry of the id, the offset of the first entry
+// of a larger id (or the end of the entries). False without such points.
+inline bool fdaStart(const fdaIndexState* s, const FDA* f, uint32_t id, uint64_t* start) {
+  if (!s || !s->table) return false;
+  const fdaIndexPoint* t = s->table;
+  const uint64_t n = s->tableSize;
+  // Item ids are mostly dense: the id's own place first.
+  const uint64_t guess = uint64_t(id) - t[0].id;
+  if (guess < n && t[guess].id == id) {
+    *start = t[guess].offset;
+    return true;
+  }
+  uint64_t lo = 0, hi = n;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (t[mid].id < id) lo = mid + 1;
+    else hi = mid;
+  }
+  *start = lo == n ? f->used : t[lo].offset;
+  return true;
+}
+
+// memIndexFDA, once it has built the designed points with the limit: gives
+// the index a state. sorted tells that every entry is whole and the ids
+// ascend; firstOffsets holds a point for every id when the points are sampled
+// and the store is sorted (empty otherwise).
+void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vector<fdaIndexPoint> firstOffsets);
+// Frees the state of the store's index (before the index is freed or
+// rebuilt); nothing when it has none.
+void fdaReleaseState(FDA* f);
+
+// One change, already made to the store's bytes.
+struct fdaEdit {
+  enum : uint8_t { inserted, removed, resized, truncated } kind;
+  uint64_t off;      // the entry inserted, removed or resized; the cut of a truncation
+  int64_t bytes;     // the change of size behind off: + inserted, - removed (header and data), or
+                     // the data's change of length
+  uint32_t id;       // the entry's id
+  bool idChanged;    // inserted: the store held no entry of the id before; removed: it holds none now
+};
+
+// Adjusts the index, its points and its table, for the change; false when it
+// cannot (no state that matched the store before the change, a store out of
+// order, an index built with a limit other than the default): then the
+// caller rebuilds the index. oldUsed is the store's used bytes before it.
+bool fdaAdjust(FDA* f, uint64_t oldUsed, const fdaEdit& e);
+
+// memAFDae appended an entry: the table follows (the designed points do not);
+// an entry out of order leaves the store to the designed paths.
+void fdaAppended(FDA* f, uint64_t oldUsed, uint32_t id);
+
+// The store's buffer moved (it grew or shrank): the state follows.
+void fdaBufferMoved(FDA* f, const uint8_t* oldData);
+
+// Benchmarks and the equivalence tests: with on set, indexes get no state,
+// so every search and change takes the designed path (the index rebuilt after
+// each change).
+void memFDAUseDesignedPaths(bool on);
+bool fdaDesignedPathsOnly();

@@ -1,0 +1,69 @@
+// Module scanMetadata: the generator client's and the readers' entries of the scan's hook tables.
+#include <cstring>
+
+#include "generatorlink/scanMetadata.h"
+#include "scan/scanHooks.h"
+
+namespace {
+
+// The answer of the in-process readers in the scan's form: the marks, the
+// reader kind, the time, and the store and preview taken over.
+void answerOf(smdResult* r, scnAnswer* out) {
+  const mediaFacts& f = r->facts;
+  out->metadataMark = f.gotMetadata;
+  out->secondMark = f.gotMediaInfo;
+  out->previewMark = f.gotPreview;
+  out->taggedValuesMark = f.gotTaggedValues;
+  out->commentMark = f.gotComment;
+  int64_t at = 0;
+  out->textMark = f.gotContent || (r->metadata.data && memFindFDA(&r->metadata, 0, 9, &at) == stOk);
+  std::memcpy(out->previewMarks, f.readerFlags, 3);
+  out->readerKind = int16_t(f.mediaClass);
+  out->durations[0] = f.timeSpent;
+  out->durations[1] = 0;
+  out->itemData = r->metadata;
+  out->preview = r->preview;
+  r->metadata = FDA{};
+  r->preview = DA{};
+}
+
+statusCode readInProcess(const strBlock& path, const scanForm& form, uint32_t typeCode, scnAnswer* out) {
+  smdResult r = smdReadInProcess(path, smdOptionsFromScan(form), typeCode);
+  answerOf(&r, out);
+  smdFreeResult(&r);
+  return stOk;
+}
+
+statusCode quickUpdateParts(const strBlock& path, uint32_t typeCode, uint32_t* previewKind, uint32_t* secondKind,
+                            uint32_t entryTypes[3], scnEntryCheck* check) {
+  return smdTaskTable(path, typeCode, previewKind, secondKind, entryTypes, check);
+}
+
+bool textPreviewKind(uint32_t typeCode, const strBlock& path) { return smdReaderTable().textPreviewKind(typeCode, path); }
+
+statusCode contentText(const strBlock& path, uint32_t typeCode, const scanForm& form, uint32_t itemId, FDA* itemData) {
+  miReadOptions o = smdReaderOptionsFromScan(form);
+  FDA text{};
+  if (memInitFDA(&text, 4096, false) != stOk) return stNoMemory;
+  statusCode st = smdReaderTable().contentText(path, typeCode, &text, &o);
+  if (st == stOk && text.used) {
+    memSetFDAId(&text, itemId);
+    st = memAppendFDA(&text, itemData, false);
+  } else {
+    memFreeFDA(&text);
+  }
+  return st;
+}
+
+}  // namespace
+
+void smdRegisterScanHooks() {
+  scnGeneratorHooks g{};
+  g.readInProcess = readInProcess;
+  g.quickUpdateParts = quickUpdateParts;
+  scnSetGeneratorHooks(&g);
+  scnReaderHooks r{};
+  r.textPreviewKind = textPreviewKind;
+  r.contentText = contentText;
+  scnSetReaderHooks(&r);
+}

@@ -1,0 +1,110 @@
+// What the scan asks of the layers above it: the generator client (the
+// metadata request to the scan's generator instance, the in-process reading
+// by the same readers, the task tables) and the document readers (text
+// previews). Each owner registers its table at start-up; until then the
+// defaults answer as if the facility were absent: no generator (a scan then
+// reads in process), an in-process read that finds nothing, no text kinds.
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "platform/files.h"
+#include "platform/waitable.h"
+#include "scan/scanForm.h"
+
+struct ScanRecord;
+
+// The answer of one metadata request, on both roads.
+struct scnAnswer {
+  uint8_t metadataMark;      // metadata found (item flag 0x40000)
+  uint8_t secondMark;        // a second kind of data found (media info)
+  uint8_t previewMark;       // a preview was made
+  uint8_t taggedValuesMark;  // tagged values (0x400000, generator road only)
+  uint8_t commentMark;       // a comment entry (0x800000)
+  uint8_t textMark;          // a text entry of type 9 (0x100000)
+  uint8_t previewMarks[3];   // counted only
+  int16_t readerKind;        // 0 .. 9, negative for none
+  uint32_t durations[2];     // ms
+  FDA itemData;              // entries of any type with id 0
+  DA preview;                // element size 1: the preview picture
+};
+// Frees the answer's store and preview and clears it.
+void scnFreeAnswer(scnAnswer* a);
+
+// Reads the check routine of an audio kind's first stored entry.
+using scnEntryCheck = uint16_t (*)(const void* record);
+
+struct scnGeneratorHooks {
+  // The request to the scan's generator instance (smdGetMetadata): 0 with
+  // the answer, 22002 when the file is not wanted, 22441 or -1 when the
+  // generator failed or timed out. Default: -1 (no generator).
+  statusCode (*getMetadata)(uint32_t generatorId, const strBlock& path, uint32_t typeCode, uint64_t size,
+                            const scanForm& form, uHandle cancel, scnAnswer* out);
+  // The same answer read in this process (smdReadInProcess) with the task
+  // set of the form. Default: 0 with no mark set.
+  statusCode (*readInProcess)(const strBlock& path, const scanForm& form, uint32_t typeCode, scnAnswer* out);
+  // Whether a file of this code and size is wanted under the form's task set
+  // (smdTimeout). Default: true for any code but 0.
+  bool (*wanted)(uint32_t typeCode, uint64_t size, const scanForm& form);
+  // What an old item of the kind can carry (smdQuickUpdateParts): the two
+  // preview kinds, three entry types and the check of the first. 0, or -1
+  // without a type code. Default: -1, nothing.
+  statusCode (*quickUpdateParts)(const strBlock& path, uint32_t typeCode, uint32_t* previewKind,
+                                 uint32_t* secondKind, uint32_t entryTypes[3], scnEntryCheck* check);
+  // Stops the scan's instance, waits 500 ms and starts it again with the
+  // form's task set (smdStopGenerator, smdStartGenerator). Default: 0.
+  statusCode (*restartGenerator)(uint32_t generatorId, const scanForm& form);
+
+  static constexpr auto members() {
+    return std::tuple{&scnGeneratorHooks::getMetadata, &scnGeneratorHooks::readInProcess, &scnGeneratorHooks::wanted,
+                      &scnGeneratorHooks::quickUpdateParts, &scnGeneratorHooks::restartGenerator};
+  }
+};
+const scnGeneratorHooks& scnGeneratorUp();
+void scnSetGeneratorHooks(const scnGeneratorHooks* t);
+
+struct scnReaderHooks {
+  // miTextPreviewKind: a text-like kind that gets a text preview. Default: false.
+  bool (*textPreviewKind)(uint32_t typeCode, const strBlock& path);
+  // miContentText: the file's text as entry (itemId, 9) of the store, cut to
+  // the form's text preview size: 0, 22001 out of memory, another status.
+  // Default: 22002.
+  statusCode (*contentText)(const strBlock& path, uint32_t typeCode, const scanForm& form, uint32_t itemId,
+                            FDA* itemData);
+
+  static constexpr auto members() {
+    return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText};
+  }
+};
+const scnReaderHooks& scnReadersUp();
+void scnSetReaderHooks(const scnReaderHooks* t);
+
+// The archive readers (zipScanArchive, cabListArchive, tarReadArchive,
+// rarScan, szeReadArchive) by the reader the walk chose.
+enum : uint32_t {
+  scnReadZip = 1,
+  scnReadCab = 2,
+  scnReadTar = 3,
+  scnReadRar = 4,  // answers 22802 for the RAR 5 format
+  scnRead7zip = 5,
+};
+struct scnArchiveHooks {
+  // Lists the archive open as file (which the reader closes) as items below
+  // the archive's item into the scan record: 0 with the entry count and the
+  // total of the entries' sizes. Default: no reader; closes the file, -1.
+  statusCode (*read)(uint32_t reader, pf::fileHandle file, uint32_t itemId, ScanRecord* r, uint32_t* count,
+                     uint64_t* total);
+  // rarOpenKind: writes the RAR format of the archive to the log. Default: nothing.
+  void (*logRarKind)(const strBlock& path);
+  // szeAvailable: 7-Zip can be run. Default: false.
+  bool (*sevenZipAvailable)();
+
+  static constexpr auto members() {
+    return std::tuple{&scnArchiveHooks::read, &scnArchiveHooks::logRarKind, &scnArchiveHooks::sevenZipAvailable};
+  }
+};
+const scnArchiveHooks& scnArchivesUp();
+void scnSetArchiveHooks(const scnArchiveHooks* t);

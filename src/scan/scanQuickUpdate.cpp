@@ -1,0 +1,423 @@
+// Module scan: QuickUpdate reuse of an old catalog's items.
+#include "scan/scanQuickUpdate.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "core/byteOrder.h"
+#include "core/log.h"
+#include "core/stringSearch.h"
+#include "platform/collate.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/scanGuards.h"
+#include "scan/scanRead.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+using view = std::u16string_view;
+using clock = std::chrono::steady_clock;
+
+constexpr uint32_t entryOriginalName = 4, entryName = 1, entryComment = 2, entryUser10 = 10, entryDetails = 5,
+                   entryVersion = 7, entryText = 9;
+constexpr uint32_t entryMediaInfo = 0x10002;
+constexpr uint16_t tagMediaId = 30;  // tagged value 30 belongs to the item, not to the file
+constexpr uint32_t flagCompared = 0x10000000;
+
+uint32_t msSince(clock::time_point t) {
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t).count());
+}
+
+bool isOneOf(uint32_t code, std::initializer_list<const char*> codes) {
+  for (const char* c : codes)
+    if (ftCode(c) == code) return true;
+  return false;
+}
+
+// The bytes of the old item's entry, or none.
+bool oldEntry(scanOwned& own, uint32_t id, uint32_t type, const uint8_t** data, uint32_t* length) {
+  int64_t off = -1;
+  if (!own.oldData.data || memFindFDA(&own.oldData, id, type, &off) != stOk || off < 0) return false;
+  fdaEntry e;
+  std::memcpy(&e, own.oldData.data + off, sizeof e);
+  *data = own.oldData.data + off + fdaHeaderSize;
+  *length = e.length;
+  return true;
+}
+
+bool copyEntry(scanOwned& own, scnReuse* u, uint32_t oldId, uint32_t type) {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  if (!oldEntry(own, oldId, type, &data, &length)) return false;
+  if (!u->entries.data && memInitFDA(&u->entries, 512 * 16, false) != stOk) return false;
+  return memAFDae(&u->entries, 0, type, length, data) == stOk;
+}
+
+// The name under which an old item was catalogued: its original file name
+// when it has one, else its name.
+std::string oldName(scanOwned& own, const itemInfo& it) {
+  const uint8_t* data = nullptr;
+  uint32_t length = 0;
+  if ((it.flags & scnFlagOriginalName) && oldEntry(own, it.itemId, entryOriginalName, &data, &length))
+    return std::string(reinterpret_cast<const char*>(data), length);
+  if (oldEntry(own, it.itemId, entryName, &data, &length)) return std::string(reinterpret_cast<const char*>(data), length);
+  return {};
+}
+
+std::string foldedKey(const std::string& utf8) {
+  strBlock b = strFromUtf8(utf8);
+  std::string key;
+  if (!pf::collateSortKey(strView(b), true, &key)) key = utf8;
+  memFreeDA(&b);
+  return key;
+}
+
+const itemInfo* oldAt(const scanOwned& own, uint32_t row) {
+  return static_cast<const itemInfo*>(memAtDA(&own.oldItems, row));
+}
+
+// Indexes the old items not indexed yet (the table only grows while it is read).
+void makeIndex(scanOwned& own) {
+  oldItemIndex& ix = own.oldIndex;
+  if (!own.oldItems.data) return;
+  for (uint32_t row = ix.rows; row < own.oldItems.count; ++row, ix.rows = row) {
+    const itemInfo& it = *oldAt(own, row);
+    const std::string name = oldName(own, it);
+    ix.bySize.emplace(it.size, row);
+    ix.byName.emplace(name, row);
+    ix.byFolded.emplace(foldedKey(name), row);
+  }
+}
+
+bool datesAgree(uint32_t a, uint32_t b) {
+  const uint32_t d = a > b ? a - b : b - a;
+  return d == 0 || d == 60;
+}
+
+// The old item of a file among the rows of a name: same size, folder mark
+// and dates.
+bool sameFile(const itemInfo& file, const itemInfo& old, bool hasBirthTime, bool ignoreCreation) {
+  if (old.size != file.size || (old.flags & flagCompared) != (file.flags & flagCompared)) return false;
+  if (!datesAgree(old.modified, file.modified)) return false;
+  // Creation dates count only where both sides keep one.
+  if (!ignoreCreation && hasBirthTime && old.created != 0 && file.created != 0 && !datesAgree(old.created, file.created))
+    return false;
+  return true;
+}
+
+template <class Map>
+bool findIn(const Map& map, const std::string& key, scanOwned& own, const itemInfo& file, bool hasBirthTime,
+            bool ignoreCreation, uint32_t* row) {
+  auto [from, to] = map.equal_range(key);
+  uint32_t best = UINT32_MAX;
+  for (auto it = from; it != to; ++it)
+    if (it->second < best && sameFile(file, *oldAt(own, it->second), hasBirthTime, ignoreCreation)) best = it->second;
+  if (best == UINT32_MAX) return false;
+  *row = best;
+  return true;
+}
+
+// Copies entries 4, 2 and 10 and the label of the old item.
+void copyUserData(scanOwned& own, scnReuse* u, const itemInfo& old) {
+  const struct {
+    uint32_t type, flag;
+  } user[] = {{entryOriginalName, scnFlagOriginalName}, {entryComment, scnFlagComment}, {entryUser10, 0}};
+  for (const auto& e : user)
+    if (copyEntry(own, u, old.itemId, e.type)) {
+      u->userDataFound = 1;
+      u->flags |= e.flag;
+    }
+  if (old.flags & scnFlagLabel) {
+    u->flags |= old.flags & scnFlagLabel;
+    u->labelFound = 1;
+  }
+}
+
+// Appends the copies under the item's id (a folder's are merged into its entries).
+statusCode storeCopies(ScanRecord* r, itemInfo* item, scnReuse* u) {
+  if (!u->entries.data || !u->entries.used) return stOk;
+  scanOwned& own = *r->own;
+  memSetFDAId(&u->entries, item->itemId);
+  if (!own.itemData.data) memInitFDA(&own.itemData, 4096, false);
+  statusCode st;
+  if (item->flags & scnFlagFolder) {
+    st = memMergeFDA(&own.itemData, &u->entries, true);
+    memFreeFDA(&u->entries);
+  } else {
+    st = memAppendFDA(&u->entries, &own.itemData, false);
+    u->entries = FDA{};
+  }
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, item->itemId);
+    if (st == stNoMemory) scnDialDownTextPreview(r);
+  }
+  return st;
+}
+
+}  // namespace
+
+void scnFreeReuse(scnReuse* u) {
+  if (!u) return;
+  memFreeFDA(&u->entries);
+  memFreeDA(&u->previews[0]);
+  memFreeDA(&u->previews[1]);
+  *u = scnReuse{};
+}
+
+// ---- expectations -------------------------------------------------------------------------------
+
+statusCode scnQuickUpdateExpect(const scanForm& f, const uint8_t m[scnContentMarks], uint32_t code,
+                                 const strBlock& path, scnReuse* u) {
+  if (!u) return stOk;
+  if (code == 0 || code == ftNoCode) ftTypeCodeOfPath(path, &code);
+  auto clearPreviews = [&] { u->previewKinds[0] = u->previewKinds[1] = 0; };
+  auto clearEntries = [&] { u->entryTypes[0] = u->entryTypes[1] = u->entryTypes[2] = 0; };
+  uint8_t& prv = u->previewExpected;
+  uint8_t& md = u->metadataExpected;
+  uint8_t& mi = u->mediaInfoExpected;
+  prv = md = mi = 0;
+  uint8_t docPreview = 0, docText = 0, docInfo = 0;
+  if (isOneOf(code, {".AAC", ".AIF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", ".M4A", ".M4B", ".M4P", ".MP3", ".OGG",
+                     ".WAV", ".WMA", "AIFF", "FLAC"})) {
+    prv = f.imgPreviews && code != ftCode(".WAV");
+    if (!prv) clearPreviews();
+    if (m[scnMarkAudioMeta] && m[scnMarkAudioCover]) prv = 0;
+    md = f.mp3Tags;
+    if (!md) clearEntries();
+    if (m[scnMarkAudioMeta]) md = 0;
+    mi = f.mp3Tags && !m[scnMarkAudioMeta];
+  } else if (ftIsVideo(code)) {
+    prv = f.moviePreviews;
+    if (!prv) clearPreviews();
+    if (m[scnMarkMovieThumbs]) prv = 0;
+    if (m[scnMarkStoredSettings] && !m[scnMarkMovieFfmpeg] && f.ffmpegReadThumbnail) prv = f.moviePreviews;
+    md = f.movieInfos;
+    if (!md) clearEntries();
+    const bool quickTime = isOneOf(code, {".MOV", ".M4V", ".MP4", ".QT"});
+    if (quickTime ? (m[scnMarkMovieMeta] || m[scnMarkMovieInfo]) : m[scnMarkMovieInfo]) md = 0;
+    mi = f.movieInfos && !m[scnMarkMovieInfo];
+  } else if (ftIsImage(code, nullptr, false)) {
+    prv = f.imgPreviews;
+    if (!prv) clearPreviews();
+    if (m[scnMarkPictureThumbs]) prv = 0;
+    if (!m[scnMarkPictureMeta]) {
+      md = f.imgInfos;
+      if (!md) clearEntries();
+      if (m[scnMarkPictureInfo]) md = 0;
+    }
+    mi = f.imgInfos && !m[scnMarkPictureInfo];
+  } else if (ftIsRaw(code)) {
+    prv = f.imgPreviews && f.imagesWanted;
+    if (!prv) clearPreviews();
+    if (m[scnMarkRawThumbs]) prv = 0;
+    md = f.imgInfos && f.imagesWanted;
+    if (!md) clearEntries();
+    if (m[scnMarkRawMeta] || m[scnMarkRawThumbs] || m[scnMarkPictureInfo]) md = 0;
+    mi = f.imagesWanted && !m[scnMarkRawMeta];
+  } else if (ftIsDocument(code, nullptr, &docPreview, &docText, &docInfo)) {
+    prv = f.imgPreviews && docPreview;
+    md = f.textPreviews && docText;
+    if (code == ftCode(".PDF")) {
+      prv = prv || f.xpdfReadThumbnail;
+      if (!prv) clearPreviews();
+      if (m[scnMarkPdfThumbs]) prv = 0;
+      if (m[scnMarkStoredSettings] && !m[scnMarkXpdf] && f.xpdfReadThumbnail) prv = f.imgPreviews;
+      if (!md && !f.xpdfReadContent) clearEntries();
+      if (!m[scnMarkPdfContent]) md = f.xpdfReadContent && md;
+      if (m[scnMarkPdfContent] || m[38]) md = 0;
+      if (!f.xpdfReadContent)
+        for (uint32_t& t : u->entryTypes)
+          if (t == entryText) t = 0;
+    } else {
+      if (!prv) clearPreviews();
+      if (!md) clearEntries();
+      if (m[9]) md = 0;
+    }
+    mi = f.imgInfos && !m[scnMarkPdfThumbs] && !m[scnMarkPdfContent] && docInfo;
+  } else if (isOneOf(code, {".CB7", ".CBR", ".CBZ", "EPUB"})) {
+    const bool epub = code == ftCode("EPUB");
+    const bool comic = !epub && ftIsBook(code, &path, false);
+    prv = f.imgPreviews || (comic && f.readBooksComix) || (epub && f.readBooksEPUB);
+    if (!prv) clearPreviews();
+    if (m[scnMarkBookThumbs] || m[scnMarkComicThumbs]) prv = 0;
+    md = f.readBooksEPUB || f.readBooksComix;
+    if (m[scnMarkBookMeta] || m[scnMarkComicThumbs] || m[scnMarkBookThumbs]) md = 0;
+    mi = (f.imgInfos && !m[scnMarkBookThumbs] && !m[scnMarkComicThumbs]) || (comic && f.readBooksComix) ||
+         (epub && f.readBooksEPUB);
+  }
+  return stOk;
+}
+
+// ---- the old items -----------------------------------------------------------------------------
+
+statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, view fileName, bool hasBirthTime, uint32_t* oldId,
+                      itemInfo* old) {
+  if (!r || !r->own || !r->own->oldItems.data) return stNotFound;
+  scanOwned& own = *r->own;
+  makeIndex(own);
+  if (own.oldIndex.bySize.find(file.size) == own.oldIndex.bySize.end()) return stNotFound;
+  const std::string name = strViewToUtf8(fileName);
+  const bool ignoreCreation = r->ignoreCreationDates;
+  uint32_t row = 0;
+  // The exact name first; ignoring case only when no old item of the size
+  // carries the exact name.
+  bool found = findIn(own.oldIndex.byName, name, own, file, hasBirthTime, ignoreCreation, &row);
+  if (!found) {
+    bool exactExists = false;
+    auto [from, to] = own.oldIndex.byName.equal_range(name);
+    for (auto it = from; it != to && !exactExists; ++it) exactExists = oldAt(own, it->second)->size == file.size;
+    if (!exactExists) found = findIn(own.oldIndex.byFolded, foldedKey(name), own, file, hasBirthTime, ignoreCreation, &row);
+  }
+  if (!found) return stNotFound;
+  *old = *oldAt(own, row);
+  *oldId = old->itemId;
+  return stOk;
+}
+
+uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName, bool hasBirthTime) {
+  itemInfo old{};
+  uint32_t oldId = 0;
+  if (!u || scnQuMatch(file, r, fileName, hasBirthTime, &oldId, &old) != stOk) return 0;
+  scanOwned& own = *r->own;
+  u->found = 1;
+  u->oldId = oldId;
+  if (!u->changed) {
+    for (uint32_t type : u->entryTypes) {
+      if (!type || !copyEntry(own, u, oldId, type)) continue;
+      u->metadataFound = 1;
+      if (type == entryDetails) {
+        u->flags |= scnFlagVersion;
+        copyEntry(own, u, oldId, entryVersion);
+      }
+      if (type == entryText) u->flags |= scnFlagText;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!u->previewKinds[k] || !own.oldBlobs.entries.data || own.oldFile == pf::noFile) continue;
+      uint8_t* buf = nullptr;
+      uint32_t size = 0;
+      if (blobReadEntry(&own.oldBlobs, own.oldFile, oldId, u->previewKinds[k], &buf, &size) == stOk && buf) {
+        if (memInitDA(&u->previews[k], 1, size ? size : 1, false) == stOk) {
+          std::memcpy(u->previews[k].data, buf, size);
+          u->previews[k].count = size;
+          u->previewFound[k] = 1;
+        }
+      }
+      std::free(buf);
+    }
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (oldEntry(own, oldId, entryMediaInfo, &data, &length) && length >= 2) {
+      std::string rec(reinterpret_cast<const char*>(data), length);
+      if (getBE16(reinterpret_cast<const uint8_t*>(rec.data())) == 0)
+        putBE16(reinterpret_cast<uint8_t*>(rec.data()), 1001);  // a picture, as the oldest catalogs meant it
+      if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
+      if (memAFDae(&u->entries, 0, entryMediaInfo, length, rec.data()) == stOk) {
+        u->mediaInfoFound = 1;
+        u->flags |= scnFlagMetadata;
+      }
+    }
+    TLVBuffer tags{};
+    if (memGetTLVList(&tags, &own.oldData, oldId) == stOk && tags.data && tags.used) {
+      memDeleteTLV(&tags, tagMediaId);
+      if (tags.used) {
+        if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
+        if (memAFDae(&u->entries, 0, fdaTaggedValues, uint32_t(tags.used), tags.data) == stOk)
+          u->flags |= scnFlagTaggedValues;
+      }
+    }
+    std::free(tags.data);
+    u->reused = 1;
+  }
+  copyUserData(own, u, old);
+  return u->reused;
+}
+
+bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName) {
+  if (!r || !r->own || !r->own->oldItems.data || !u) return false;
+  scanOwned& own = *r->own;
+  makeIndex(own);
+  ++r->counters.userDataTries;
+  const std::string name = strViewToUtf8(fileName);
+  auto pick = [&](const auto& map, const std::string& key, uint32_t* row) {
+    auto [from, to] = map.equal_range(key);
+    uint32_t best = UINT32_MAX;
+    for (auto it = from; it != to; ++it)
+      if (it->second < best && (oldAt(own, it->second)->flags & flagCompared) == (file.flags & flagCompared))
+        best = it->second;
+    *row = best;
+    return best != UINT32_MAX;
+  };
+  uint32_t row = 0;
+  if (!pick(own.oldIndex.byName, name, &row) && !pick(own.oldIndex.byFolded, foldedKey(name), &row)) return false;
+  copyUserData(own, u, *oldAt(own, row));
+  if (u->userDataFound || u->labelFound) ++r->counters.userDataHits;
+  return u->userDataFound || u->labelFound;
+}
+
+// ---- the reuse -------------------------------------------------------------------------------------
+
+bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, view fileName, uint32_t typeCode,
+                         bool metadataSkipped, bool hasBirthTime, statusCode* status) {
+  if (status) *status = stOk;
+  if (!item || !r || !r->own) return false;
+  const auto started = clock::now();
+  const scanForm& f = r->form;
+  const bool fullReread = r->isUpdate && !f.useQuickUpdate;
+  scnReuse u{};
+  if (!metadataSkipped && !fullReread) {
+    scnGeneratorUp().quickUpdateParts(path, typeCode, &u.previewKinds[0], &u.previewKinds[1], u.entryTypes, &u.check);
+    scnQuickUpdateExpect(f, r->oldContentMarks, typeCode, path, &u);
+  }
+  scnQuTakeOver(*item, r, &u, fileName, hasBirthTime);
+  bool accept = f.useQuickUpdate && u.reused;
+  if (accept && f.qupdReuse)
+    accept = u.metadataFound >= u.metadataExpected && u.mediaInfoFound >= u.mediaInfoExpected &&
+             u.previewFound[0] >= u.previewExpected;
+  statusCode st = stOk;
+  if (accept) {
+    ++r->counters.quickUpdateReused;
+    logQuickUpdate(typeCode, int64_t(u.entries.used), int64_t(u.previews[0].count), LOGSRC, __LINE__);
+    st = storeCopies(r, item, &u);
+    item->flags |= u.flags;
+    for (int k = 0; k < 2; ++k) {
+      if (!u.previewFound[k] || !u.previews[k].count || !r->own->previewWriter) continue;
+      statusCode p = blobAppend(r->own->previewWriter, item->itemId, u.previewKinds[k], uint32_t(u.previews[k].count),
+                                u.previews[k].data);
+      if (p == stOk) {
+        if (u.previewKinds[k] == blobKindPreview) item->flags |= scnFlagPreview;
+        ++r->counters.previewsStored;
+      } else {
+        item->flags &= ~scnFlagPreview;
+        st = p;
+      }
+      scnNotePreviews(r);
+    }
+  } else {
+    const uint8_t* m = r->oldContentMarks;
+    if (!u.found && (m[scnMarkComments] || m[scnMarkLabels] || m[scnMarkTags])) {
+      const auto lookup = clock::now();
+      scnQuKeepUserData(*item, r, &u, fileName);
+      r->counters.userDataMs += msSince(lookup);
+    }
+    if (u.userDataFound) st = storeCopies(r, item, &u);
+    if (u.userDataFound || u.labelFound) item->flags |= u.flags;
+    if ((optGetBool(prfShowDebugMenu) || optGetBool(prfScnShowPerformanceStats) ||
+         optGetBool(prfAupdExtensiveLogging)) &&
+        f.useQuickUpdate && !metadataSkipped && !fullReread &&
+        (u.previewExpected || u.metadataExpected || u.mediaInfoExpected)) {
+      logFmt(logDetail, LOGSRC, __LINE__,
+             "quickUpdate found insufficient data (%d). proceeding with original scan. (md:%d/%d; mi:%d/%d; prv:%d/%d)",
+             int(u.reused), int(u.metadataExpected), int(u.metadataFound), int(u.mediaInfoExpected),
+             int(u.mediaInfoFound), int(u.previewExpected), int(u.previewFound[0]));
+    }
+  }
+  scnFreeReuse(&u);
+  r->counters.quickUpdateMs += msSince(started);
+  if (status) *status = st;
+  return accept;
+}

@@ -1,0 +1,66 @@
+// QuickUpdate: taking over an old catalog's data for a file of an update
+// instead of reading the file again, when the old item holds everything the
+// scan's settings ask for; and, when it does not, keeping what the user
+// entered for the old item (original name, comment, labels).
+//
+// The old catalog's item table, item data and preview index sit in the scan
+// thread's owned part (oldItems, oldData, oldBlobs, oldFile); its content
+// marks in the record (oldContentMarks). The old item of a file is found by
+// size, name and dates: a name matches exactly first, and ignoring case only
+// when no old item of that size has the exact name (a folder here may hold
+// Photo.jpg and photo.jpg); modification dates must be equal or exactly 60
+// minutes apart, creation dates too where both sides have one (the new
+// file's birth time, an old date other than 0) unless ignoreCreationDates.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "database/database.h"
+#include "scan/scan.h"
+#include "scan/scanHooks.h"
+
+// One file's reuse: what its kind can carry, what the scan expects of it,
+// what the old item gave.
+struct scnReuse {
+  uint32_t previewKinds[2];
+  uint32_t entryTypes[3];
+  scnEntryCheck check;
+  uint8_t previewExpected, metadataExpected, mediaInfoExpected;
+  uint8_t found, changed, reused;
+  uint32_t oldId;
+  uint8_t metadataFound, previewFound[2], mediaInfoFound, userDataFound, labelFound;
+  FDA entries;          // the copies, with id 0
+  uint32_t flags;       // the item flags the copies carry
+  DA previews[2];       // the old previews' bytes
+};
+void scnFreeReuse(scnReuse* u);
+
+// Sets the three expectations of the file's kind under the form and the old
+// content marks, clearing the preview kinds and entry types that are not
+// expected. A type code of 0 comes from the path. 0.
+statusCode scnQuickUpdateExpect(const scanForm& form, const uint8_t marks[scnContentMarks], uint32_t typeCode,
+                                 const strBlock& path, scnReuse* u);
+
+// True when the file's data was taken over from the old catalog (nothing is
+// read for it then); user data may have been copied in both cases. *status
+// receives the last failure of a copy. fileName is the file's name,
+// hasBirthTime whether the file system gave its creation time.
+bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, std::u16string_view fileName,
+                         uint32_t typeCode, bool metadataSkipped, bool hasBirthTime, statusCode* status);
+
+// ---- the old items -----------------------------------------------------------------------------
+
+// The old item of the file: 0 with its id and record; 22002 when there is none.
+statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, std::u16string_view fileName, bool hasBirthTime,
+                      uint32_t* oldId, itemInfo* old);
+// Looks the old item up and fills the reuse record: for an unchanged one its
+// entries of the kind, media info, tagged values (without key 30) and
+// previews; for any found one its user data (entries 4, 2, 10, the label).
+// The reused flag in the low byte.
+uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, std::u16string_view fileName,
+                       bool hasBirthTime);
+// Looks the old item up by name alone and copies its user data: true when
+// user data or a label was found.
+bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, std::u16string_view fileName);

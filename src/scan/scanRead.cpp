@@ -1,0 +1,290 @@
+// Module scan: the metadata of one file on both roads, and the per-kind statistics.
+#include "scan/scanRead.h"
+
+#include <cstring>
+#include <string>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "core/byteOrder.h"
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "core/stringStores.h"
+#include "scan/scanGuards.h"
+#include "scan/scanHooks.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+
+// ---- the hooks' defaults -------------------------------------------------------------------
+
+namespace {
+
+statusCode noGenerator(uint32_t, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle, scnAnswer*) {
+  return stFail;
+}
+statusCode readNothing(const strBlock&, const scanForm&, uint32_t, scnAnswer*) { return stOk; }
+bool anyKnownCode(uint32_t typeCode, uint64_t, const scanForm&) { return typeCode != 0; }
+statusCode noParts(const strBlock&, uint32_t, uint32_t*, uint32_t*, uint32_t*, scnEntryCheck*) { return stFail; }
+statusCode noRestart(uint32_t, const scanForm&) { return stOk; }
+bool noTextKind(uint32_t, const strBlock&) { return false; }
+statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { return stNotFound; }
+
+constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart}};
+constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText}};
+
+}  // namespace
+
+const scnGeneratorHooks& scnGeneratorUp() { return g_generator.get(); }
+void scnSetGeneratorHooks(const scnGeneratorHooks* t) { g_generator.set(t); }
+const scnReaderHooks& scnReadersUp() { return g_readers.get(); }
+void scnSetReaderHooks(const scnReaderHooks* t) { g_readers.set(t); }
+
+void scnFreeAnswer(scnAnswer* a) {
+  if (!a) return;
+  memFreeFDA(&a->itemData);
+  memFreeDA(&a->preview);
+  *a = scnAnswer{};
+}
+
+namespace {
+
+constexpr uint32_t codePdf = ftCode(".PDF");
+
+bool isOneOf(uint32_t code, std::initializer_list<const char*> codes) {
+  for (const char* c : codes)
+    if (ftCode(c) == code) return true;
+  return false;
+}
+
+bool isAudioCode(uint32_t code) {
+  return isOneOf(code, {".AAC", ".AIF", "AIFF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", "FLAC", ".M4A", ".M4B",
+                        ".M4P", ".MP3", ".OGG", ".WAV", ".WMA"});
+}
+
+bool isPictureCode(uint32_t code) {
+  return isOneOf(code, {".BMP", ".COF", ".DCM", ".EPS", ".EXR", ".GIF", ".GPR", ".HIF", ".ICO", ".J2K", ".JP2",
+                        ".JPF", ".JPG", ".JPM", ".JPS", ".JPX", ".JXL", ".MPO", ".PCT", ".PNG", ".PPM", ".PS",
+                        ".PSB", ".PSD", ".TGA", ".TIF", "AFDE", "AFPH", "AFPU", "AVIF", "HEIC", "HEIF", "INSP",
+                        "JPEG", "PICT", "TIFF", "WEBP"}) ||
+         ftIsRaw(code);
+}
+
+void countRead(ScanRecord* r, uint64_t size) {
+  if (!r->statsOn) return;
+  ++r->counters.metadataRead;
+  r->counters.metadataBytes += size;
+}
+
+void countFailed(ScanRecord* r, const itemInfo& item, uint32_t ms) {
+  ++r->counters.generatorFailed;
+  r->counters.failedGeneratorMs += ms;
+  if (r->keepFailed && r->own) {
+    DA& failed = r->own->failedFiles;
+    if (!failed.data) memInitDA(&failed, sizeof(uint32_t), 100, false);
+    memAppendDA(&failed, &item.itemId);
+  }
+}
+
+// Appends the answer's text behind the item's text entry, with the joint.
+void joinText(FDA* itemData, uint32_t itemId, FDA* answer) {
+  strBlock add = fdaGetString(answer, 0, fdaRunningText);
+  if (strLength(add) == 0) {
+    memFreeDA(&add);
+    return;
+  }
+  strBlock old = fdaGetString(itemData, itemId, fdaRunningText);
+  std::u16string joined(strView(old));
+  if (!joined.empty()) joined += fdaRunningTextSeparator;
+  joined += strView(add);
+  strBlock j = strFromView(joined);
+  fdaSetString(j, itemData, itemId, fdaRunningText, -1, 0, true);
+  memFreeDA(&old);
+  memFreeDA(&add);
+  memDeleteFDA(answer, 0, fdaRunningText);
+}
+
+// What both roads do with an answer. *merge receives a failed merge's status.
+statusCode handleAnswer(ScanRecord* r, itemInfo* item, uint32_t typeCode, uint64_t size, scnAnswer* a,
+                        bool textRan, bool generatorRoad, statusCode* merge) {
+  scanOwned& own = *r->own;
+  if (logLevelWritten(logDetail)) {
+    const std::string t = "(" + std::to_string(a->durations[0]) + "ms/" + std::to_string(a->durations[1]) + "ms)";
+    logMsgStr(logDetail, strFromView(std::u16string(t.begin(), t.end()), true), "scn: metadata received.", typeCode,
+              int64_t(a->itemData.used), int64_t(a->preview.count), LOGSRC, __LINE__);
+  }
+  if (textRan && a->textMark) joinText(&own.itemData, item->itemId, &a->itemData);
+  if (a->itemData.data && a->itemData.used) {
+    memSetFDAId(&a->itemData, item->itemId);
+    if (!own.itemData.data) memInitFDA(&own.itemData, 4096, false);
+    statusCode st = memAppendFDA(&a->itemData, &own.itemData, false);
+    a->itemData = FDA{};  // the append frees the store
+    if (st != stOk) {
+      logErr(st, LOGSRC, __LINE__, item->itemId);
+      *merge = st;
+      return st;
+    }
+  }
+  if (a->metadataMark) item->flags |= scnFlagMetadata;
+  if (a->textMark) item->flags |= scnFlagText;
+  if (a->taggedValuesMark && generatorRoad) item->flags |= scnFlagTaggedValues;
+  if (a->commentMark) item->flags |= scnFlagComment;
+  statusCode result = stOk;
+  if (a->previewMark && a->preview.data && a->preview.count && own.previewWriter) {
+    result = blobAppend(own.previewWriter, item->itemId, blobKindPreview, uint32_t(a->preview.count), a->preview.data);
+    if (result == stOk) {
+      item->flags |= scnFlagPreview;
+      ++r->counters.previewsStored;  // only what the section took
+    } else {
+      if (!r->reliefActive && (generatorRoad || result == stNoBuffer)) scnBlobRelief(r, result);
+      if (result == stDiskFull) r->stopScan = 1;
+    }
+    for (int i = 0; i < (generatorRoad ? 3 : 2); ++i)
+      if (a->previewMarks[i]) ++r->counters.previewMarks[i];
+    scnNotePreviews(r);
+  }
+  scnFreeAnswer(a);
+  countRead(r, size);
+  return result;
+}
+
+// The text step of both roads: true when it ended the work on the file.
+bool readText(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode, uint64_t size, bool wanted,
+              bool* ran) {
+  *ran = false;
+  if (!wanted || !scnReadersUp().textPreviewKind(typeCode, path)) return false;
+  if (!r->own->itemData.data) memInitFDA(&r->own->itemData, 4096, false);
+  statusCode st = scnReadersUp().contentText(path, typeCode, r->form, item->itemId, &r->own->itemData);
+  if (st == stNoMemory) {
+    logErr(st, LOGSRC, __LINE__, item->itemId);
+    scnDialDownTextPreview(r);
+  }
+  if (st == stOk && typeCode != codePdf) {
+    countRead(r, size);
+    return true;
+  }
+  *ran = true;  // a PDF, or a failed read: the request follows
+  return false;
+}
+
+}  // namespace
+
+uint32_t scnFileTypeCode(const strBlock& path, uint64_t size, bool identifyByContent) {
+  uint32_t code = 0;
+  ftTypeCodeOfPath(path, &code);
+  if (!identifyByContent || size == 0 || (code && code != ftNoCode && ftIsImage(code, nullptr, true))) return code;
+  const uint32_t sniffed = ftSniffFile(path);
+  if (code == 0 || (sniffed != ftNoCode && sniffed != 0)) return sniffed ? sniffed : code;
+  return code;
+}
+
+void scnNotePreviews(ScanRecord* r) {
+  if (!r || !r->own || !r->own->previewWriter) return;
+  r->previewBytes = r->own->previewWriter->total;
+  r->previewCount = uint32_t(r->own->previewWriter->index.data ? r->own->previewWriter->index.count : 0);
+}
+
+statusCode scnReadInProcess(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode) {
+  if (!r || !r->own || !item) return stFail;
+  const uint64_t size = item->size;
+  if (typeCode == 0 || typeCode == ftNoCode) typeCode = scnFileTypeCode(path, size, r->form.identifyByContent);
+  if (typeCode == 0 || !scnGeneratorUp().wanted(typeCode, size, r->form)) {
+    ++r->counters.noMetadata;
+    return stNotFound;
+  }
+  bool textRan = false;
+  if (readText(r, item, path, typeCode, size, r->form.textPreviews || r->form.xpdfReadContent, &textRan)) return stOk;
+  scnAnswer a{};
+  scnGeneratorUp().readInProcess(path, r->form, typeCode, &a);
+  if (!a.metadataMark && !a.secondMark && !a.previewMark) {
+    scnFreeAnswer(&a);
+    ++r->counters.noMetadata;
+    return stOk;
+  }
+  statusCode merge = stOk;
+  return handleAnswer(r, item, typeCode, size, &a, textRan, false, &merge);
+}
+
+statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode) {
+  if (!r || !r->own || !item) return stFail;
+  const uint64_t size = item->size;
+  if (typeCode == 0 || typeCode == ftNoCode) typeCode = scnFileTypeCode(path, size, r->form.identifyByContent);
+  bool textRan = false;
+  const bool text = r->form.textPreviews || (typeCode == codePdf && r->form.xpdfReadContent);
+  if (readText(r, item, path, typeCode, size, text, &textRan)) return stOk;
+  scnAnswer a{};
+  const statusCode st =
+      scnGeneratorUp().getMetadata(r->generatorId, path, typeCode, size, r->form, r->cancelEvent, &a);
+  const uint32_t ms = a.durations[0];
+  if (st == stOk) {
+    const int16_t kind = a.readerKind;
+    statusCode merge = stOk;
+    statusCode result = handleAnswer(r, item, typeCode, size, &a, textRan, true, &merge);
+    if (merge != stOk) {
+      countFailed(r, *item, ms);
+      return merge;
+    }
+    if (kind >= 0 && kind < int16_t(scnReaderKinds)) {
+      r->counters.readerMs[kind] += ms;
+      ++r->counters.readerFiles[kind];
+    }
+    return result;
+  }
+  scnFreeAnswer(&a);
+  if (st == stGeneratorFailed || st == stFail) {
+    countFailed(r, *item, ms);
+    if (st == stGeneratorFailed) ++r->generatorFailures;
+    return stOk;
+  }
+  ++r->counters.noMetadata;
+  r->counters.failedGeneratorMs += ms;
+  return stOk;
+}
+
+// ---- statistics --------------------------------------------------------------------------------
+
+void scnCountExpected(ScanRecord* r, uint32_t code) {
+  if (!r) return;
+  uint32_t* e = r->counters.expected;
+  bool read = false;
+  if (isAudioCode(code)) {
+    ++e[scnExpectAudio];
+    read = code != ftCode(".WAV");
+  } else if (ftIsVideo(code)) {
+    ++e[scnExpectVideo];
+    read = true;
+  } else if (code == ftCode(".ICO")) {
+    ++e[scnExpectIcons];
+    read = r->form.iconsWanted;
+  } else if (ftIsImage(code, nullptr, false)) {
+    ++e[scnExpectPictures];
+    read = true;
+  } else if (ftIsRaw(code)) {
+    ++e[scnExpectRaw];
+    read = r->form.imagesWanted;
+  } else if (uint8_t readable = 0; ftIsDocument(code, nullptr, &readable)) {
+    ++e[scnExpectDocuments];
+    read = readable;
+  } else if (isOneOf(code, {".CB7", ".CBR", ".CBZ", ".PDF", "EPUB"})) {
+    ++e[scnExpectBooks];
+    read = true;
+  }
+  if (read) ++r->counters.toRead;
+}
+
+void scnCountKind(ScanRecord* r, uint32_t code, uint64_t size) {
+  if (!r) return;
+  int slot = -1;
+  if (isAudioCode(code)) slot = scnKindAudio;
+  else if (isOneOf(code, {".COM", ".DLL", ".EXE", ".SYS"})) slot = scnKindPrograms;
+  else if (ftIsArchive(code)) slot = scnKindArchives;
+  else if (code == codePdf) slot = scnKindPdf;
+  else if (isPictureCode(code)) slot = scnKindPictures;
+  else if (ftIsVideo(code)) slot = scnKindVideo;
+  if (slot < 0) return;
+  ++r->kindStats.files[slot];
+  r->kindStats.bytes[slot] += size;
+}
+
+void scnKindStatsBytes(const kindStatistics& k, uint8_t out[96]) {
+  for (int i = 0; i < 8; ++i) putLE32(out + 4 * i, k.files[i]);
+  for (int i = 0; i < 8; ++i) putLE64(out + 32 + 8 * i, k.bytes[i]);
+}
