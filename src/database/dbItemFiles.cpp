@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
+#include "database/dbDiskPaths.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -32,28 +33,22 @@ uint32_t entryItemId(const DA& entries, uint64_t i) {
   return id;
 }
 
-std::string fileName(const strBlock& s) { return strToFileName(s); }
-
-// The path without a closing '/' (the root stays "/").
-std::string bare(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
+std::string fileName(const strBlock& s) { return dbPathBytes(s, true); }
 
 // The places a deletion must never reach: "/", a volume root, the volume the
 // catalog stands for and its catalogued folder.
 bool isProtectedPath(uint32_t catId, const strBlock& path) {
-  const std::string p = bare(fileName(path));
+  const std::string p = dbBarePath(fileName(path));
   if (p.size() <= 1 || dbDrive().isVolumeRoot(path)) return true;
   strBlock root{};
-  if (dbDrive().catalogPath(catId, &root) && bare(fileName(root)) == p) {
+  if (dbDrive().catalogPath(catId, &root) && dbBarePath(fileName(root)) == p) {
     memFreeDA(&root);
     return true;
   }
   memFreeDA(&root);
   const Token top = tokenItem(catId, 0);
   strBlock start = dbDrive().itemPath(&top, false);
-  const bool same = strLength(start) && bare(fileName(start)) == p;
+  const bool same = strLength(start) && dbBarePath(fileName(start)) == p;
   memFreeDA(&start);
   return same;
 }

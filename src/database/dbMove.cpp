@@ -10,6 +10,7 @@
 #include "database/database.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
+#include "database/dbDiskPaths.h"
 #include "database/dbHooks.h"
 #include "database/dbRename.h"
 #include "database/dbTokenLists.h"
@@ -22,42 +23,13 @@
 
 namespace {
 
-std::string bytes(strBlock s, bool free = true) {
-  std::string b = strToFileName(s);
-  if (free) memFreeDA(&s);
-  return b;
-}
-std::string bare(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
+std::string bytes(strBlock s) { return dbPathBytes(s); }
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 bool endsWith(const std::string& s, const std::string& end) {
   return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
-statusCode moveOnDisk(const std::string& from, const std::string& to) {
-  strBlock a = strFromFileName(from), b = strFromFileName(to);
-  statusCode st = feMove(a, b, false, nullptr);
-  memFreeDA(&a);
-  memFreeDA(&b);
-  return st;
-}
-bool exists(const std::string& path) {
-  strBlock s = strFromFileName(path);
-  fileFacts f{};
-  const bool there = feFileFacts(s, &f) == stOk;
-  memFreeDA(&s);
-  return there;
-}
-statusCode trash(const std::string& path) {
-  strBlock s = strFromFileName(path);
-  statusCode st = feDelete(s, true);
-  memFreeDA(&s);
-  return st;
 }
 
 bool isLinkedFolder(uint32_t folderId) {
@@ -76,7 +48,7 @@ void movingPlace(const Token& t, std::string* oldPath, std::string* name) {
     *oldPath = bytes(dbCatFldShortcutPath(t.id1));
     *name = bytes(dbCatFldText(t.id1, cfShortcutName));
   } else {
-    *oldPath = bare(bytes(dbTokenPath(t, true)));
+    *oldPath = dbBarePath(bytes(dbTokenPath(t, true)));
     *name = bytes(dbCatFldText(t.id1, cfName));
   }
 }
@@ -103,7 +75,7 @@ statusCode moveAside(const std::string& path, Token* existing, std::string* asid
   strBlock unique = strFromFileName(path + " (replaced)");
   feUniquePath(&unique);
   *aside = bytes(unique);
-  return moveOnDisk(path, *aside);
+  return dbMoveOnDisk(path, *aside);
 }
 
 bool below(const Token& folder, uint32_t ancestor) {
@@ -136,7 +108,7 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
 
   std::string oldPath, name;
   movingPlace(source, &oldPath, &name);
-  const std::string targetPath = bare(bytes(dbTokenPath(target, true)));
+  const std::string targetPath = dbBarePath(bytes(dbTokenPath(target, true)));
   if (oldPath.empty() || name.empty() || targetPath.empty()) {
     logMsg(2, "token not moved. target invalid!", source.kind, target.id1, LOGSRC, __LINE__);
     return stFail;
@@ -149,7 +121,7 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
   Token replaced{};
   std::string aside;
   bool renamed = false;
-  if (exists(newPath)) {
+  if (dbPathExists(newPath)) {
     const uint16_t c = askFileExists(applyToAll, choice);
     if (c == fileExistsReplace || c == fileExistsReplaceAll) {
       statusCode st = moveAside(newPath, &replaced, &aside);
@@ -170,15 +142,15 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
     }
   }
 
-  statusCode st = moveOnDisk(oldPath, newPath);
+  statusCode st = dbMoveOnDisk(oldPath, newPath);
   if (st != stOk) {
     logFmt(2, LOGSRC, __LINE__, "db: move token file operation failed: %s (%d, %u)", oldPath.c_str(), st, *choice);
-    if (!aside.empty()) moveOnDisk(aside, newPath);  // the replaced object back in its place
+    if (!aside.empty()) dbMoveOnDisk(aside, newPath);  // the replaced object back in its place
     return st;
   }
   if (replaced.kind == tokenKindCatalog) dbDeleteCatalog(replaced.id2, false, true);
   else if (replaced.kind == tokenKindCatFolder) dbDeleteCatFld(replaced.id1, false, false);
-  if (!aside.empty()) trash(aside);
+  if (!aside.empty()) dbTrashPath(aside);
   if (renamed) {
     strBlock newName = strFromFileName(newPath.substr(newPath.rfind('/') + 1));
     if (source.kind == tokenKindCatFolder && isLinkedFolder(source.id1))
@@ -248,11 +220,11 @@ Token dbCatalogLinks(uint16_t kind, strBlock text, uint32_t scope, bool exact) {
           continue;
         }
         const std::string path = bytes(dbTokenPath(t, true));  // ends in '/'
-        if (same(bare(path), bare(given))) return t;
+        if (same(dbBarePath(path), dbBarePath(given))) return t;
         if (exact) continue;
         // The last parts of the path, from a '/'.
-        const std::string tail = bare(given).front() == '/' ? bare(given) : "/" + bare(given);
-        if (endsWith(pass == 0 ? bare(path) : lower(bare(path)), pass == 0 ? tail : lower(tail))) return t;
+        const std::string tail = dbBarePath(given).front() == '/' ? dbBarePath(given) : "/" + dbBarePath(given);
+        if (endsWith(pass == 0 ? dbBarePath(path) : lower(dbBarePath(path)), pass == 0 ? tail : lower(tail))) return t;
       }
     } else if (kind == tokenKindCatalog) {
       std::vector<Token> cats;

@@ -10,6 +10,7 @@
 #include "database/dbSave.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
+#include "dbCatalogTree.h"
 #include "dbCatalogs.h"
 #include "dbRecorder.h"
 #include "logCapture.h"
@@ -27,20 +28,8 @@ class Move : public ::testing::Test {
     optSetBool(prfWriteExtendedCatalogs, 1);
   }
   void TearDown() override { optReleaseRecord(); }
-  uint32_t folder(uint32_t parent, const std::string& name) {
-    const uint32_t id = dbTestFolder(parent, name);
-    fs::create_directories(dbTestUtf8(dbTokenPath(tokenCatFolder(id), true)));
-    return id;
-  }
-  uint32_t catalog(uint32_t folderId, const std::string& name) {
-    CatHeader h = dbTestHeader();
-    h.format = catFormatNew;
-    h.changedFlags = catChangedNew;
-    h.parentFolderId = folderId;
-    const uint32_t id = dbTestAdd(h, {{ceName, name}});
-    EXPECT_EQ(dbSaveCatalog(id, nullptr), stOk);
-    return id;
-  }
+  static uint32_t folder(uint32_t parent, const std::string& name) { return dbTestFolderOnDisk(parent, name); }
+  static uint32_t catalog(uint32_t folderId, const std::string& name) { return dbTestSavedCatalog(folderId, name); }
   static std::string file(uint32_t catId) { return dbTestUtf8(dbCatFilePath(catId)); }
   static uint32_t folderOf(uint32_t catId) { return dbCatToken(catId).id1; }
   static strBlock text(const std::string& s) {
@@ -141,13 +130,7 @@ TEST_F(Move, ReplaceTakesTheExactOneAndUndoesAFailedMove) {
 TEST_F(Move, ALinkedFolderMovesAsItsLink) {
   const uint32_t b = folder(0, "B");
   const std::string target = testenv::freshDir("elsewhere");
-  fs::create_symlink(target, root_ + "/Linked");
-  const uint32_t linked = dbTestFolder(0, "Linked");
-  dbSetCatFldText(linked, cfShortcutName, u"Linked");
-  strBlock tp = strFromFileName(target);
-  dbSetCatFldText(linked, cfShortcutTarget, strView(tp));
-  memFreeDA(&tp);
-  dbLockCatFld(linked);
+  const uint32_t linked = dbTestLinkedFolder(0, "Linked", target);
   uint16_t choice = 0;
   ASSERT_EQ(dbMoveTokens(tokenCatFolder(linked), tokenCatFolder(b), false, &choice), stOk);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root_ + "/B/Linked")));

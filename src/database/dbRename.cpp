@@ -9,6 +9,7 @@
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"
+#include "database/dbDiskPaths.h"
 #include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
@@ -27,33 +28,10 @@ namespace {
 // "File Exists" choices that carry out the rename.
 constexpr uint16_t choiceReplace = 4, choiceReplaceAll = 8;
 
-std::string bytes(const strBlock& s) { return strToFileName(s); }
-std::string bare(std::string p) {
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  return p;
-}
+std::string bytes(const strBlock& s) { return dbPathBytes(s, true); }
 std::string folderOfPath(const std::string& p) {
   const size_t slash = p.rfind('/');
   return slash == std::string::npos ? std::string() : p.substr(0, slash);
-}
-
-// Moves the file or folder; the status, with the system error when asked.
-statusCode moveOnDisk(const std::string& from, const std::string& to, uint32_t* sysError = nullptr) {
-  strBlock a = strFromFileName(from), b = strFromFileName(to);
-  uint32_t err = 0;
-  statusCode st = feMove(a, b, false, &err);
-  if (sysError) *sysError = err;
-  memFreeDA(&a);
-  memFreeDA(&b);
-  return st;
-}
-
-bool exists(const std::string& path) {
-  strBlock s = strFromFileName(path);
-  fileFacts f{};
-  const bool there = feFileFacts(s, &f) == stOk;
-  memFreeDA(&s);
-  return there;
 }
 
 // ---- catalog folders ----------------------------------------------------------------
@@ -64,7 +42,7 @@ statusCode renameFolder(const Token& t, const strBlock& name) {
   if (dbFindCatFld(id, &r) != stOk || id == 0) return stFail;
   const uint32_t parent = dbCatFldParent(id);
   strBlock parentPath = dbTokenPath(tokenCatFolder(parent), true);
-  const std::string parentFolder = bare(bytes(parentPath));
+  const std::string parentFolder = dbBarePath(bytes(parentPath));
   memFreeDA(&parentPath);
   if (parentFolder.empty()) return stFail;
   const std::string newPath = (parentFolder == "/" ? "" : parentFolder) + "/" + bytes(name);
@@ -73,11 +51,11 @@ statusCode renameFolder(const Token& t, const strBlock& name) {
   const bool linked = dbHdrLoad(r->locked) != 0 && shortcut.data;
   memFreeDA(&shortcut);
   strBlock old = linked ? dbCatFldShortcutPath(id) : dbTokenPath(t, true);
-  const std::string oldPath = bare(bytes(old));
+  const std::string oldPath = dbBarePath(bytes(old));
   memFreeDA(&old);
   if (oldPath.size() <= 1) return stFail;
   if (oldPath != newPath) {
-    statusCode st = moveOnDisk(oldPath, newPath);
+    statusCode st = dbMoveOnDisk(oldPath, newPath);
     if (st != stOk) return st;
   }
   if (linked) dbSetCatFldText(id, cfShortcutName, strView(name));
@@ -145,7 +123,7 @@ statusCode renameCatalog(uint32_t catId, CatHeader* h, const strBlock& name) {
     memFreeDA(&fileName);
     return stFail;
   }
-  if (to != from && (st = moveOnDisk(from, to)) != stOk) {
+  if (to != from && (st = dbMoveOnDisk(from, to)) != stOk) {
     logErr(st, LOGSRC, __LINE__, catId);
     memFreeDA(&fileName);
     return st;
@@ -233,7 +211,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
   const std::string ext = oldName.size() >= 4 ? oldName.substr(oldName.size() - 4) : ".xmp";  // its own spelling
   const std::string base = form == 1 ? to.substr(0, to.size() - extensionOf(to).size()) : to;
   const std::string newPath = base + ext;
-  const statusCode st = moveOnDisk(folderOfPath(from) + "/" + oldName, newPath);
+  const statusCode st = dbMoveOnDisk(folderOfPath(from) + "/" + oldName, newPath);
   logFmt(2, LOGSRC, __LINE__, st == stOk ? "renamed associated XMP sidecar: %s (.XMP)"
                                           : "renaming associated XMP sidecar failed: %s (.XMP)",
          newPath.c_str());
@@ -262,7 +240,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
 statusCode renameItemFile(const Token& t, itemInfo* r, const strBlock& name) {
   if (!dbIsSafeFileName(strView(name))) return stFail;
   strBlock located = dbDrive().itemPath(&t, true);
-  const std::string from = bare(bytes(located));
+  const std::string from = dbBarePath(bytes(located));
   memFreeDA(&located);
   if (from.empty()) {
     logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not find original file. %s", name);
@@ -270,7 +248,7 @@ statusCode renameItemFile(const Token& t, itemInfo* r, const strBlock& name) {
   }
   const std::string to = folderOfPath(from) + "/" + bytes(name);
   if (to == from) return storeItemName(t.id2, r, name, false);
-  if (exists(to)) {
+  if (dbPathExists(to)) {
     const uint16_t choice = uiUp().dialog(uiDlgFileExists);
     if (choice != choiceReplace && choice != choiceReplaceAll) return stFileExists;
     strBlock existing = strFromFileName(to);
@@ -279,7 +257,7 @@ statusCode renameItemFile(const Token& t, itemInfo* r, const strBlock& name) {
     if (st != stOk) return st;
   }
   uint32_t sysError = 0;
-  statusCode st = moveOnDisk(from, to, &sysError);
+  statusCode st = dbMoveOnDisk(from, to, &sysError);
   if (st != stOk) {
     logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not rename file. %s (%d)", name, st);
     strBlock old = strFromFileName(from);

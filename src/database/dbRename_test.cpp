@@ -14,6 +14,7 @@
 #include "database/dbSave.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
+#include "dbCatalogTree.h"
 #include "dbCatalogs.h"
 #include "dbRecorder.h"
 #include "logCapture.h"
@@ -209,13 +210,7 @@ TEST_F(Rename, FoldersAndLinkedFolders) {
   // A linked folder: the link is renamed in its folder, the target stays.
   const std::string target = testenv::freshDir("elsewhere");
   testenv::writeFile(target + "/keep", "k");
-  fs::create_symlink(target, root_ + "/Linked");
-  const uint32_t linked = dbTestFolder(0, "Linked");
-  dbSetCatFldText(linked, cfShortcutName, u"Linked");
-  strBlock tp = strFromFileName(target);
-  dbSetCatFldText(linked, cfShortcutTarget, strView(tp));
-  memFreeDA(&tp);
-  dbLockCatFld(linked);
+  const uint32_t linked = dbTestLinkedFolder(0, "Linked", target);
   ASSERT_EQ(set(tokenCatFolder(linked), 1, "Renamed"), stOk);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(root_ + "/Renamed")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(root_ + "/Linked")));
