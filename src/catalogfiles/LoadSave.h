@@ -232,3 +232,12 @@ int lsUnloadOrder(uint32_t a, uint32_t b);
 // Registers the catalog files in the database's hooks (loading a catalog's
 // data, the checks around a save) and the BLOB engine in its; at start-up.
 void lsRegisterHooks();
+
+// The sync thread's pause while a worker changes the catalog list (a scan
+// integrating its catalog): every pause counts, so that a scan that ends
+// resumes only its own pause and never one that another scan still holds;
+// the sync thread waits while any is held. Resumes never go below 0.
+void lsSyncThreadPause();
+void lsSyncThreadResume();
+// The pauses held now.
+uint32_t lsSyncThreadPauses();

@@ -626,7 +626,7 @@ FDA xmlPlistStringArray(const strBlock& text, strBlock key) {
     // n = 2 from the previous element's position is the next one.
     owned s{xmlNthElementText(array.b, stringTag, id == 0 ? 1 : 2, &pos, nullptr)};
     if (strIsEmpty(s.b) == -1) break;
-    strDecodeEntities(&s.b);
+    strDecodeEntities(&s.b, entityDecoding::plain);
     owned utf8{strToUtf8(s.b)};
     if (memAFDae(&f, id, 0, uint32_t(utf8.b.count), utf8.b.data) != stOk) break;
   }

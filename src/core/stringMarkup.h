@@ -98,8 +98,8 @@ bool xmlElementSpan(const strBlock& text, strBlock tag, int64_t start, int64_t* 
 
 // The string elements of the array that follows the key (the bare key text,
 // found anywhere) in a property list, as UTF-8 entries of type 0 with ids 0,
-// 1, … in document order, entities decoded (an empty element gives an empty
-// entry). A never-made store when the key or its array is missing or empty.
+// 1, … in document order, entities decoded as plain XML (an empty element
+// gives an empty entry). A never-made store when the key or its array is missing or empty.
 FDA xmlPlistStringArray(const strBlock& text, strBlock key);
 
 // ---- light XML: writers ------------------------------------------------------------------

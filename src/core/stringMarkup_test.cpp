@@ -360,6 +360,8 @@ TEST(Xml, PlistStringArray) {
       {u"<dict><key>other</key><array><string>x</string></array>"
        u"<key>brnIgnoreFolders</key>\n<array>\n<string>R&amp;D</string>\n<string>\u00E9t\u00E9</string>\n</array></dict>",
        {{0, "R&D"}, {1, "\xC3\xA9t\xC3\xA9"}}, true},
+      // Plain XML: a backslash before an entity is only a backslash.
+      {u"<key>brnIgnoreFolders</key><array><string>C:\\&amp;x</string></array>", {{0, "C:\\&x"}}, true},
       {u"<key>brnIgnoreFolders</key><array></array>", {}, false},
       {u"<key>brnIgnoreFolders</key><array><string>a</string>", {}, false},  // the array is not closed
       {u"<key>textFileSuffixes</key><array><string>a</string></array>", {}, false},

@@ -233,11 +233,16 @@ class strMatcher {
     const size_t lastStart = n - m;
     size_t i = 0;
 #ifdef __SSE2__
-    // The first key, eight positions at a time.
+    // The first two keys, eight positions at a time: fewer candidates to
+    // compare. The second key's load ends inside the room behind the units.
     const __m128i first = _mm_set1_epi16(static_cast<short>(keys_[0]));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(m > 1 ? keys_[1] : 0));
     for (; i <= lastStart; i += 8) {
-      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i)), first)));
+      __m128i both = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i)), first);
+      if (m > 1)
+        both = _mm_and_si128(
+            both, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i + 1)), second));
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(both));
       if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
       while (hits) {
         const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;

@@ -54,7 +54,7 @@ bool endsWithAny(const std::vector<std::u16string>& list, view name) {
 
 std::u16string decoded(view raw) {
   strBlock b = strFromView(raw);
-  strDecodeEntities(&b);
+  strDecodeEntities(&b, entityDecoding::plain);
   std::u16string t(strView(b));
   memFreeDA(&b);
   return t;

@@ -394,6 +394,9 @@ struct smdReaders {
 const smdReaders& smdReaderTable();
 // Registers the readers; null members keep their defaults, nullptr restores them.
 void setSmdReaders(const smdReaders* t);
+// The readers of the layers below this one, in their slots (the others
+// null): the start-up adds those of the layers above and registers the table.
+smdReaders smdMediaReaders();
 
 // Reads the file in this process by its type code (0: the extension's code
 // when it is a picture kind, else what the first bytes show, else the

@@ -5,6 +5,8 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/miMOV.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -97,7 +99,7 @@ void factsOf(const miReadOptions& o, mediaFacts* f) {
   f->duration = o.duration;
   f->channels = o.channels;
   f->subtitles = static_cast<int16_t>(o.subtitleStreams);
-  f->pageWidth = o.chapterCount;
+  f->pageWidth = o.pageWidthMm;
   f->pageHeight = o.pageHeightMm;
   f->readerFlags[0] = o.previewRotated;
   f->readerFlags[1] = o.nonSquarePixels;
@@ -109,6 +111,13 @@ void factsOf(const miReadOptions& o, mediaFacts* f) {
 
 const smdReaders& smdReaderTable() { return g_readers.get(); }
 void setSmdReaders(const smdReaders* t) { g_readers.set(t); }
+
+smdReaders smdMediaReaders() {
+  smdReaders t{};
+  t.jpeg = miGetJPEGInfo;
+  t.mov = miMOV;
+  return t;
+}
 
 smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode) {
   smdResult r;

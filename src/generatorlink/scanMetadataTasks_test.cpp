@@ -404,7 +404,8 @@ TEST_F(dispatchTest, FactsComeFromTheReadersRequest) {
     o->previewWidth = 320;
     o->previewHeight = 213;
     o->codecCode = 0x41424344;
-    o->chapterCount = 7;
+    o->audioCodec = 7;
+    o->chapterCount = 9;
     o->previewRotated = 1;
     o->gotCoverArt = 1;
     uint32_t tv[2] = {0x30004, 70000};
@@ -428,7 +429,8 @@ TEST_F(dispatchTest, FactsComeFromTheReadersRequest) {
   EXPECT_EQ(+r.facts.width, 6000u);
   EXPECT_EQ(+r.facts.previewHeight, 213);
   EXPECT_EQ(+r.facts.furtherValue, 0x41424344u);
-  EXPECT_EQ(+r.facts.pageWidth, 7u);
+  EXPECT_EQ(+r.facts.pageWidth, 7u);  // the audio codec of a movie
+  EXPECT_EQ(+r.facts.pageHeight, 9u);  // its chapters
   EXPECT_EQ(+r.facts.readerFlags[0], 1);
   EXPECT_EQ(+r.facts.readerFlags[2], 1);
   EXPECT_EQ(r.preview.count, 4u);

@@ -27,6 +27,8 @@ enum : uint16_t {
   strIdAupdTempSpace = 8917,    // "failed. Insufficient free Temp disc space. (%lu)"
   strIdAupdBusy = 8918,         // "averted. Catalog is already being updated%@."
   strIdAupdFolderReadOnly = 8997,  // "failed. A needed folder is read-only. (%lu)"
+  strIdCreditsCast = 9119,      // "Cast", then 9120 "Directors", 9121 "Producers",
+                                // 9122 "Screenwriters", 9123 "Studios"
   strIdAupdEdited = 9210,       // ", edited or otherwise busy"
   strIdResolutionSmall = 9229,  // "Small"
   strIdResolutionMedium = 9230, // "Medium"

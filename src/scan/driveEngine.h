@@ -281,6 +281,10 @@ bool drveStartPathIsLiveUnc(uint32_t catId);
 statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                           bool unused, strBlock* output, uint32_t timeoutMs);
 
+// Opens the path with the desktop's opener (xdg-open, started and not waited
+// for); with reveal its folder. 0, or -1 when there is no opener or no path.
+statusCode drveShellOpenPath(const strBlock& path, bool reveal);
+
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder, the database's online test
 // of a catalog, the free space of the storage log and the scans' checks);

@@ -221,7 +221,8 @@ strBlock xftReadMxfXml(strBlock path, int32_t selector) {
 
 strBlock xftValue(const strBlock& xml, const char16_t* name, bool decode) {
   bool found = false;
-  strBlock v = xmlElementText(xml, strFromView(name, true), decode, 0, nullptr, true, &found);
+  // exiftool writes plain XML: a backslash is only a backslash.
+  strBlock v = xmlElementText(xml, strFromView(name, true), decode, 0, nullptr, true, &found, entityDecoding::plain);
   if (strLength(v) == 0) memFreeDA(&v);
   return v;
 }

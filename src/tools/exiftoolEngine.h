@@ -23,6 +23,9 @@
 #include "core/stringEngine.h"
 #include "imaging/graphicsEngine.h"
 #include "readers/image/EXIF_Reader.h"
+#include "readers/image/IPTC_Reader.h"
+#include "readers/media/movieInfo.h"
+#include "readers/media/mp3tags.h"
 
 // ---- locating and running ------------------------------------------------------------
 
@@ -177,3 +180,23 @@ enum : int32_t {
 // thumbnail (movies with cover art) and then the preview.
 imgBlob xftThumbnail(const strBlock& path, uint16_t edge, imgSizeReport* size, bool verbose, int32_t mode,
                      strBlock* xmlHolder, bool noRotation, double* duration);
+
+// ---- movies ------------------------------------------------------------------------------------
+
+// Whole kbit/s of an exiftool bit-rate text: a number of bits per second
+// ("37248") or a number with its unit ("1.2 Mbps", "128 kbps"), rounded; 0
+// for a text without a number.
+uint32_t xftBitrateKbps(const strBlock& text);
+
+// A movie's values from exiftool's XML (the caller's non-empty document, or
+// one read now and handed back in an empty holder): with a record, its
+// technical gaps (a duration of exactly 0, a size, the bit rate, the frame
+// rate); with an IPTC record, the descriptive tags of the item list, the
+// QuickTime keys and the embedded credits into the IPTC record, the EXIF
+// record (dates, software), the audio holder (artist, album, composer,
+// genre, year, lyrics, the credits in the comment) and tagged value 22. A
+// found text replaces the slot's; a missing one leaves it. -1 when no
+// document could be had (nothing is changed), else 0.
+statusCode xftMovieInfo(const strBlock& path, audioTagHolder* holder, exifInfoRecord* exif, iptcStrings* iptc,
+                        TLVBuffer* taggedBuffer, strBlock* document, movieInfoRecord* movieInfo);
+

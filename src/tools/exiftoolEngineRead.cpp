@@ -55,7 +55,7 @@ void mxfBlock(const strBlock& path, const strBlock& xml, exifInfoRecord* r, FDA*
   else return;
   auto t0 = std::chrono::steady_clock::now();
   strBlock doc = xftReadMxfXml(path, selector);
-  strDecodeEntities(&doc);
+  strDecodeEntities(&doc, entityDecoding::plain);
   strBlock shown = strDuplicate(doc);
   strSetTempMark(&shown);
   logMsgStr(2, shown, "found MXF XML data. parsing...", 0x2E4D5846 /* .MXF */, msSince(t0), 0, LOGSRC, __LINE__);
@@ -133,7 +133,7 @@ strBlock xftListValue(const strBlock& xml, const char16_t* name) {
     for (uint32_t n = 1;; n = 2) {
       strBlock item = xmlNthElementText(raw, strFromView(u"rdf:li", true), n, &pos, nullptr);
       if (!item.data) break;
-      strDecodeEntities(&item);
+      strDecodeEntities(&item, entityDecoding::plain);
       if (strLength(item)) {
         if (strLength(lines)) strAppendWChar(&lines, u'\n');
         strAppend(&lines, item, true);
@@ -144,7 +144,7 @@ strBlock xftListValue(const strBlock& xml, const char16_t* name) {
   } else if (!t.empty()) {
     // A plain value: its separators become line ends.
     lines = strDuplicate(raw);
-    strDecodeEntities(&lines);
+    strDecodeEntities(&lines, entityDecoding::plain);
     for (const char16_t* sep : {u"; ", u";", u", ", u","})
       strReplace(&lines, strFromView(sep, true), strFromView(u"\r\n", true), 0, false, false, false);
     strNewlinesToLF(&lines);

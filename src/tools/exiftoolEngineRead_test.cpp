@@ -36,48 +36,7 @@ using toolsTest::isChild;
 using toolsTest::owned;
 using toolsTest::tool;
 
-struct store {
-  FDA f{};
-  store() { memInitFDA(&f, 256, false); }
-  ~store() { memFreeFDA(&f); }
-  bool has(uint32_t type) {
-    uint32_t len = 0;
-    uint8_t* d = nullptr;
-    return memGetFDA(&f, 0, type, &len, &d) == stOk;
-  }
-  std::string iptc(uint32_t field) {
-    uint32_t len = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&f, 0, iptcEntryType, &len, &d) != stOk) return "<none>";
-    strBlock out{};
-    iptcGetField(d, len, field, &out, 0, -1);
-    std::string t = strToFileName(out);
-    memFreeDA(&out);
-    return t;
-  }
-  rwTime iptcCreated() {
-    uint32_t len = 0;
-    uint8_t* d = nullptr;
-    return memGetFDA(&f, 0, iptcEntryType, &len, &d) == stOk ? iptcRecordDate(d, len) : 0;
-  }
-  exifInfoRecord exif() {
-    exifInfoRecord r{};
-    uint32_t len = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&f, 0, exifEntryType, &len, &d) == stOk) exifUnpackRecord(d, len, &r);
-    return r;
-  }
-  bool tagged(uint16_t key, std::string* value = nullptr) {
-    uint32_t len = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&f, 0, fdaTaggedValues, &len, &d) != stOk) return false;
-    const uint8_t* v = nullptr;
-    uint16_t n = 0;
-    if (memFindTLV(d, len, key, &v, &n) != stOk) return false;
-    if (value) value->assign(reinterpret_cast<const char*>(v), n);
-    return true;
-  }
-};
+using toolsTest::store;
 
 using tags = std::vector<std::pair<std::string, std::string>>;
 

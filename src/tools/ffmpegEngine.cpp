@@ -13,6 +13,9 @@
 #include "core/conversion.h"
 #include "core/stringSearch.h"
 #include "imaging/graphicsEngine.h"
+#include "imaging/movieFrames.h"
+#include "readers/media/miMOV.h"
+#include "tools/exiftoolEngine.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
@@ -631,6 +634,35 @@ void ffeRegisterHooks() {
   prefsHelperHooks h{};
   h.ffmpegAvailable = [](bool recheck) { return ffeAvailable(true, false, recheck); };
   setPrefsHelperHooks(&h);
+  static const gdiMovieToolHooks frames{gdiMovieFrameFFmpeg, gdiMovieFramesFFmpeg};
+  setGdiMovieToolHooks(&frames);
+  // The movie reader's tools: ffmpeg, exiftool and the movie layer.
+  miMovieTools movie{};
+  movie.thumbnail = [](DA* out, const strBlock& path, int16_t percent, double seconds, uint16_t size,
+                       movieInfoRecord* info, bool retry, bool verbose, movieCameraRecord* camera, bool coverArt,
+                       TLVBuffer* values, uint32_t minimumMs) {
+    *out = ffeThumbnail(path, percent, seconds, size, info, retry, verbose, camera, coverArt, values, minimumMs);
+  };
+  movie.movieInfo = ffeMovieInfo;
+  movie.hasCameraData = ffeHasMovieInfo;
+  movie.layerFrame = [](DA* out, const strBlock& path, int16_t edge, int16_t percent, movieInfoRecord* info) {
+    *out = DA{};
+    uint64_t length = 0;
+    if (uint8_t* bytes = gdiMovieFrameDS(path, edge, percent, &length, info)) {
+      imgBlob b{};
+      gdiBlobFromBytes(&b, bytes, length);
+      std::free(bytes);
+      *out = b;
+    }
+  };
+  movie.embeddedPicture = [](DA* out, const strBlock& path, uint16_t edge, imgSizeReport* size, bool verbose,
+                             int32_t mode, strBlock* xml, bool noRotation, double* duration) {
+    *out = xftThumbnail(path, edge, size, verbose, mode, xml, noRotation, duration);
+  };
+  movie.movieTags = xftMovieInfo;
+  movie.exifFromXml = xftExifFromXml;
+  movie.videoKind = xftVideoKind;
+  setMiMovieTools(&movie);
 }
 
 statusCode ffeRelease() {
@@ -717,6 +749,7 @@ strBlock ffeProbe(const strBlock& path, bool showChapters, bool useFFmpeg, bool 
     logStr(1, line, st, static_cast<int64_t>(strLength(out)), LOGSRC, __LINE__);
   }
   memFreeDA(&program);
+  if (verbose && optGetBool(prfShowDebugMenu)) ffeDebugPreview(path);
   return out;
 }
 

@@ -15,10 +15,13 @@
 // The parse works only on its arguments.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "imaging/graphicsEngine.h"
 #include "readers/media/movieCamera.h"
 #include "readers/media/movieInfo.h"
 
@@ -100,3 +103,44 @@ movieInfoRecord ffeParseProbeOutput(strBlock output, movieCameraRecord* camera, 
 // line in the events log. All zero when ffmpeg is not available; error -1
 // when the probe printed nothing.
 movieInfoRecord ffeMovieInfo(const strBlock& path, movieCameraRecord* camera, TLVBuffer* values);
+
+// ---- the frame grab --------------------------------------------------------------------
+
+// Milliseconds ffmpeg gets for a frame: the minimum, at least 11,000 for
+// Apple ProRes ("ap4h", "apch", "apcn", "apcs") or above 12,000 kbit/s, and
+// at least the tier of every size estimate V = kbit/s × seconds / 8 passes:
+// 60,000 16,000; 300,000 22,000; 800,000 28,000; 1,600,000 36,000;
+// 9,600,000 49,000.
+uint32_t ffeThumbnailTimeout(uint32_t videoCodec, uint32_t kbps, double seconds, uint32_t minimumMs);
+
+// The argument vector of one grab: ["-ss", seconds in the C locale's "%f"],
+// "-i", the absolute path, ["-map", "0:N" in cover mode], "-f", "image2",
+// "-update", "1", "-frames:v", "1", ["-vf", "scale=iw*sar:ih"], the PNG.
+std::vector<std::u16string> ffeThumbnailArguments(const strBlock& path, double seconds, bool coverMode,
+                                                  int32_t coverStream, bool scaleFilter, const strBlock& png);
+
+// One frame of the movie (or the picture of its cover-art stream) as a JPEG
+// preview of at most size pixels, through a PNG that ffmpeg writes into the
+// temp folder: at the seconds given, or with seconds -1.0 at the percentage
+// (0 at 0.4 %, 100 at 99.6 %) of the running time that ffeMovieInfo reads
+// into the record's working copy (camera and values filled on the way). The
+// record, when given, gets the frame's true size, the preview size, the
+// cover flag and the run's milliseconds. A quick failure past 40 % is tried
+// once more at 4 % when retry is set and prfScnFFmpegFFFF is off. Empty when
+// nothing was made; the caller frees it.
+imgBlob ffeThumbnail(const strBlock& path, int16_t percent, double seconds, uint16_t size, movieInfoRecord* info,
+                     bool retry, bool verbose, movieCameraRecord* camera, bool coverArt, TLVBuffer* values,
+                     uint32_t minimumTimeoutMs);
+
+// The image engine's ffmpeg frames (imaging/movieFrames.h), registered by
+// ffeRegisterHooks: one frame by percentage (JPEG bytes, malloc), and a
+// series of frames (with option 418), each frame its own ffmpeg run.
+uint8_t* gdiMovieFrameFFmpeg(const strBlock& path, int16_t edge, int16_t percent, uint64_t* length);
+FDA gdiMovieFramesFFmpeg(const strBlock& path, int16_t edge, uint32_t count, movieInfoRecord* info);
+
+// The debug preview of a verbose probe (with prfShowDebugMenu on): the frame
+// at the thumbnail position and size of the options as "ffmpegPreview.jpeg"
+// on the desktop (an older one deleted first), shown with the desktop's
+// opener only when it was written. True when it was.
+bool ffeDebugPreview(const strBlock& path);
+

@@ -12,11 +12,59 @@
 #include <string>
 #include <vector>
 
+#include "core/memoryEngine.h"
 #include "core/stringEngine.h"
+#include "readers/image/EXIF_Reader.h"
+#include "readers/image/IPTC_Reader.h"
 #include "platform/process.h"
 #include "testEnv.h"
 
 namespace toolsTest {
+
+// An item data store with the readers of what was stored for item 0.
+struct store {
+  FDA f{};
+  store() { memInitFDA(&f, 256, false); }
+  ~store() { memFreeFDA(&f); }
+  bool has(uint32_t type) {
+    uint32_t len = 0;
+    uint8_t* d = nullptr;
+    return memGetFDA(&f, 0, type, &len, &d) == stOk;
+  }
+  std::string iptc(uint32_t field) {
+    uint32_t len = 0;
+    uint8_t* d = nullptr;
+    if (memGetFDA(&f, 0, iptcEntryType, &len, &d) != stOk) return "<none>";
+    strBlock out{};
+    iptcGetField(d, len, field, &out, 0, -1);
+    std::string t = strToFileName(out);
+    memFreeDA(&out);
+    return t;
+  }
+  rwTime iptcCreated() {
+    uint32_t len = 0;
+    uint8_t* d = nullptr;
+    return memGetFDA(&f, 0, iptcEntryType, &len, &d) == stOk ? iptcRecordDate(d, len) : 0;
+  }
+  exifInfoRecord exif() {
+    exifInfoRecord r{};
+    uint32_t len = 0;
+    uint8_t* d = nullptr;
+    if (memGetFDA(&f, 0, exifEntryType, &len, &d) == stOk) exifUnpackRecord(d, len, &r);
+    return r;
+  }
+  bool tagged(uint16_t key, std::string* value = nullptr) {
+    uint32_t len = 0;
+    uint8_t* d = nullptr;
+    if (memGetFDA(&f, 0, fdaTaggedValues, &len, &d) != stOk) return false;
+    const uint8_t* v = nullptr;
+    uint16_t n = 0;
+    if (memFindTLV(d, len, key, &v, &n) != stOk) return false;
+    if (value) value->assign(reinterpret_cast<const char*>(v), n);
+    return true;
+  }
+};
+
 
 struct owned {
   strBlock s{};

@@ -379,14 +379,9 @@ strBlock miAudioText(miEntry e, uint32_t code) {
   if (v == 0) return emptyText();
   appendGrouped(out, v);
   switch (code) {
-    case maBitRate:
-      out += u' ';
-      appendResource(out, strIdKbps);
-      break;
-    case maSampleRate:
-      out += u' ';
-      appendResource(out, strIdHz);
-      break;
+    // The unit texts begin with their blank ("320 kbps").
+    case maBitRate: appendResource(out, strIdKbps); break;
+    case maSampleRate: appendResource(out, strIdHz); break;
     case maBitsPerSample: out += u" bit"; break;
     case maChannels: out += channelSuffix(v); break;
   }

@@ -187,26 +187,26 @@ TEST(MediaInfo, AudioValuesAndTextsByType) {
     int64_t value;  // -1: status -1
     const char16_t* text;
   } cases[] = {
-      {&mp3, 120, 320, u"320  kbps"},        {&mp3, 121, 44100, u"44,100  Hz"},
+      {&mp3, 120, 320, u"320 kbps"},        {&mp3, 121, 44100, u"44,100 Hz"},
       {&mp3, 122, 0xFFFFFFFF, u""},          {&mp3, 123, 0xFFFFFFFF, u""},
       {&mp3, 124, 245, u"4:05"},             {&mp3, 125, 1, u"MP3"},
-      {&aiff, 120, 6912, u"6,912  kbps"},    {&aiff, 121, 48000, u"48,000  Hz"},
+      {&aiff, 120, 6912, u"6,912 kbps"},    {&aiff, 121, 48000, u"48,000 Hz"},
       {&aiff, 122, 24, u"24 bit"},           {&aiff, 123, 6, u"6 (5.1 surround)"},
       {&aiff, 124, 65535, u"1092:15"},       {&dsf, 123, 9, u"9"},
-      {&dsf, 120, 25401, u"25,401  kbps"},   {&wavWorked, 120, 1411, u"1,411  kbps"},
-      {&wavWorked, 123, 2, u"2 (stereo)"},   {&wavStored, 120, 384, u"384  kbps"},
+      {&dsf, 120, 25401, u"25,401 kbps"},   {&wavWorked, 120, 1411, u"1,411 kbps"},
+      {&wavWorked, 123, 2, u"2 (stereo)"},   {&wavStored, 120, 384, u"384 kbps"},
       {&wavStored, 123, 1, u"1 (mono)"},     {&wavStored, 122, 24, u"24 bit"},
-      {&cd, 120, 1411, u"1,411  kbps"},      {&cd, 121, 44100, u"44,100  Hz"},
+      {&cd, 120, 1411, u"1,411 kbps"},      {&cd, 121, 44100, u"44,100 Hz"},
       {&cd, 122, 16, u"16 bit"},             {&cd, 123, none, u""},
-      {&cd, 124, 205, u"3:25"},              {&aac, 120, 256, u"256  kbps"},
+      {&cd, 124, 205, u"3:25"},              {&aac, 120, 256, u"256 kbps"},
       {&aac, 121, none, u""},                {&aac, 123, none, u""},
-      {&aac, 124, 61, u"1:01"},              {&flac, 121, 96000, u"96,000  Hz"},
+      {&aac, 124, 61, u"1:01"},              {&flac, 121, 96000, u"96,000 Hz"},
       {&flac, 122, none, u""},               {&flac, 123, 8, u"8 (7.1 surround)"},
       {&sd2, 120, none, u""},                {&sd2, 123, miLayout51, u"1,281"},
       {&sd2, 122, 8, u"8 bit"},              {&ogg, 124, none, u""},
       {&wma, 124, none, u""},                {&ogg, 123, 2, u"2 (stereo)"},
-      {&wma, 121, 48000, u"48,000  Hz"},     {&alac, 120, none, u""},
-      {&alac, 125, 8, u"Apple Lossless"},    {&wrap, 120, 2105032, u"2,105,032  kbps"},
+      {&wma, 121, 48000, u"48,000 Hz"},     {&alac, 120, none, u""},
+      {&alac, 125, 8, u"Apple Lossless"},    {&wrap, 120, 2105032, u"2,105,032 kbps"},
       {&mp3, 126, none, u""},                {&mp3, 119, none, u""},
   };
   for (const auto& c : cases) {
@@ -418,7 +418,7 @@ TEST(MediaInfo, DescriptionsGoToTheRegisteredReader) {
 
 TEST(MediaInfo, GroupingFollowsTheLocaleAndRatiosDoNot) {
   localeGuard de("de_DE.UTF-8");
-  EXPECT_EQ(take(miAudioText(rec(1, 1, 128, 44100, 0), 121)), u"44.100  Hz");
+  EXPECT_EQ(take(miAudioText(rec(1, 1, 128, 44100, 0), 121)), u"44.100 Hz");
   EXPECT_EQ(take(miImageText(sized(1008, 1920, 1080), 224)), u"1.78:1 (16:9)");
   EXPECT_EQ(take(miImageText(sized(1008, 1920, 1080), 225)), u"2.1MP");
 }

@@ -85,10 +85,13 @@ struct miReadOptions {
     uint16_t resolutionDpi;    // document
   };
   union {
-    uint32_t chapterCount;  // video
-    uint32_t pageWidthMm;   // document
+    uint32_t audioCodec;   // video: the first audio stream's four characters
+    uint32_t pageWidthMm;  // document
   };
-  uint32_t pageHeightMm;  // document
+  union {
+    uint32_t chapterCount;  // video
+    uint32_t pageHeightMm;  // document
+  };
   uint8_t previewRotated;   // the preview was turned by the EXIF orientation
   uint8_t nonSquarePixels;  // the movie's pixels are not square
   uint8_t gotCoverArt;      // the preview is an audio file's cover picture

@@ -1,0 +1,139 @@
+// The movie reader over the real tools: 50 small ffmpeg-made MP4 movies with
+// tags and, for every other one, a cover, read with prefer cover art off
+// (ffmpeg's grab only) and on (exiftool's tags and cover as well), beside
+// the plain runs of the same tools. The tools run through counting wrappers
+// on PATH, so the child processes per file are reported too.
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "prefs/options.h"
+#include "quietLog.h"
+#include "readers/media/miMOV.h"
+#include "tools/ffmpegEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string& dir() {
+  static const std::string d = [] {
+    std::string p = fs::temp_directory_path() / "orv-bench-movie-reader";
+    fs::create_directories(p + "/bin");
+    return p;
+  }();
+  return d;
+}
+
+std::string counter() { return dir() + "/children"; }
+
+// Wrappers that count every start of ffmpeg, ffprobe and exiftool, first on PATH.
+bool wrapTools() {
+  for (const char* tool : {"ffmpeg", "ffprobe", "exiftool"}) {
+    std::string real = pf::findProgram(tool);
+    if (real.empty()) return false;
+    std::string w = dir() + "/bin/" + tool;
+    std::ofstream(w) << "#!/bin/sh\necho >> '" << counter() << "'\nexec '" << real << "' \"$@\"\n";
+    ::chmod(w.c_str(), 0755);
+  }
+  std::string path = dir() + "/bin:" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+  return true;
+}
+
+uint64_t children() {
+  std::ifstream in(counter());
+  return uint64_t(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+const std::vector<std::string>& movies() {
+  static std::vector<std::string> files = [] {
+    std::vector<std::string> f;
+    std::string ffmpeg = pf::findProgram("ffmpeg");
+    if (ffmpeg.empty()) return f;
+    for (int i = 0; i < 50; ++i) {
+      std::string out = dir() + "/m" + std::to_string(i) + ".mp4";
+      std::vector<std::string> a = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"};
+      if (i % 2) a.insert(a.end(), {"-f", "lavfi", "-i", "color=red:size=96x96:duration=1", "-map", "0:v", "-map",
+                                    "1:v", "-c:v:1", "png", "-disposition:v:1", "attached_pic", "-frames:v:1", "1"});
+      a.insert(a.end(), {"-c:v:0", "libx264", "-metadata", "title=Movie " + std::to_string(i), "-metadata",
+                         "artist=Bench", out});
+      if (!fs::exists(out)) pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000});
+      f.push_back(out);
+    }
+    return f;
+  }();
+  return files;
+}
+
+bool ready() {
+  static const bool ok = [] {
+    quietLog();
+    if (!wrapTools() || movies().empty()) return false;
+    ffeRegisterHooks();
+    return ffeAvailable(true, false, true);
+  }();
+  return ok;
+}
+
+void BM_MovieReader50(benchmark::State& state) {
+  if (!ready()) {
+    state.SkipWithError("ffmpeg or exiftool absent");
+    return;
+  }
+  const uint64_t before = children();
+  for (auto _ : state)
+    for (const std::string& m : movies()) {
+      miReadOptions o{};
+      o.scnMovieInfos = o.scnMoviePreviews = o.scnFFmpegReadThumbnail = 1;
+      o.moviePreviewSize = 160;
+      o.moviePreviewPosition = 50;
+      o.scnPreferMP4coverArt = uint8_t(state.range(0));
+      FDA data{};
+      memInitFDA(&data, 256, false);
+      DA preview{};
+      strBlock p = strFromFileName(m);
+      benchmark::DoNotOptimize(miMOV(p, &data, &preview, &o));
+      memFreeDA(&p);
+      memFreeDA(&preview);
+      memFreeFDA(&data);
+    }
+  const double files = double(state.iterations()) * 50;
+  state.counters["files_per_s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
+  state.counters["children_per_file"] = double(children() - before) / files;
+}
+BENCHMARK(BM_MovieReader50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Reference: the tools as a shell script would run them on the same files:
+// ffprobe and one ffmpeg frame (cover art off), and exiftool's XML with it (on).
+void BM_ReferenceTools50(benchmark::State& state) {
+  if (!ready()) {
+    state.SkipWithError("ffmpeg or exiftool absent");
+    return;
+  }
+  const std::string png = dir() + "/frame.png";
+  for (auto _ : state)
+    for (const std::string& m : movies()) {
+      pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000});
+      pf::run({.program = pf::findProgram("ffmpeg"),
+               .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
+               .timeoutMs = 6000});
+      if (state.range(0))
+        pf::run({.program = pf::findProgram("exiftool"), .args = {"-a", "-u", "-g", "-X", m}, .timeoutMs = 6000});
+    }
+  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceTools50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,334 @@
+// miMOV: the QuickTime and MP4 movie reader.
+#include "readers/media/miMOV.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "system/debug.h"
+#include "database/dbItemData.h"
+#include "readers/image/mediaInfo.h"
+#include "readers/media/miConventions.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+void noThumbnail(DA* out, const strBlock&, int16_t, double, uint16_t, movieInfoRecord*, bool, bool,
+                 movieCameraRecord*, bool, TLVBuffer*, uint32_t) {
+  *out = DA{};
+}
+movieInfoRecord noMovieInfo(const strBlock&, movieCameraRecord*, TLVBuffer*) {
+  movieInfoRecord r{};
+  r.coverArtStream = -1;
+  r.error = -1;
+  return r;
+}
+bool noCameraData(const movieCameraRecord&) { return false; }
+void noLayerFrame(DA* out, const strBlock&, int16_t, int16_t, movieInfoRecord*) { *out = DA{}; }
+void noEmbeddedPicture(DA* out, const strBlock&, uint16_t, imgSizeReport*, bool, int32_t, strBlock*, bool,
+                       double*) {
+  *out = DA{};
+}
+statusCode noMovieTags(const strBlock&, audioTagHolder*, exifInfoRecord*, iptcStrings*, TLVBuffer*, strBlock*,
+                       movieInfoRecord*) {
+  return stFail;
+}
+statusCode noExif(const strBlock&, exifInfoRecord*, bool) { return stFail; }
+uint16_t noVideoKind(const strBlock&, uint32_t) { return 0; }
+
+constinit serviceTable<miMovieTools> g_tools{{noThumbnail, noMovieInfo, noCameraData, noLayerFrame,
+                                              noEmbeddedPicture, noMovieTags, noExif, noVideoKind}};
+
+bool hasData(const DA& b) { return b.capacity && b.count; }
+
+bool fractional(float rate) { return rate != 0.0f && rate != std::trunc(rate); }
+
+uint32_t reversed(uint32_t code) { return __builtin_bswap32(code); }
+
+uint32_t wholeSeconds(double duration) {
+  if (!(duration > 0)) return 0;
+  return duration >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(duration);
+}
+
+uint16_t low16(uint32_t v) { return uint16_t(v > 0xFFFF ? 0xFFFF : v); }
+
+// The record of the table in the header; a frame rate above what the field
+// holds is cut.
+mediaInfoRecord movieRecord(const movieInfoRecord& m, uint16_t type) {
+  mediaInfoRecord r = miNewRecord(type);
+  miRecordSeconds(&r, wholeSeconds(m.duration));
+  r.setSize(low16(m.width), low16(m.height));
+  r.setWord8(m.frameRate > 0 && m.frameRate < 4294967295.0f ? uint32_t(m.frameRate) : 0);
+  r.setWord12(m.videoCodec);
+  return r;
+}
+
+bool recordLacksSizeOrTime(const mediaInfoRecord& r) { return r.word2() == 0 || r.width() == 0 || r.height() == 0; }
+
+void storeValues(FDA* itemData, const TLVBuffer& values, miReadOptions* request) {
+  if (!values.used) return;
+  if (memChFDA(itemData, 0, fdaTaggedValues, uint32_t(values.used), values.data) == stOk)
+    request->gotTaggedValues = 1;
+}
+
+// Frame rate (key 1, only when fractional), running time (key 3, above what
+// the record's field holds) and bit rate (key 8), each once.
+void setMovieValues(TLVBuffer* values, const movieInfoRecord& m, bool withBitrate) {
+  if (fractional(m.frameRate)) {
+    const float rate = m.frameRate;
+    memSetTLV(values, tvFrameRate, sizeof rate, &rate);
+  }
+  const uint32_t seconds = wholeSeconds(m.duration);
+  if (seconds > miRecordMaxSeconds) memSetTLV(values, tvDuration, sizeof seconds, &seconds);
+  if (withBitrate && m.bitRate) memSetTLV(values, tvVideoBitRate, sizeof m.bitRate, &m.bitRate);
+}
+
+// The result fields of the movie information.
+void reportMovie(const movieInfoRecord& m, miReadOptions* request) {
+  request->pictureWidth = m.width;
+  request->pictureHeight = m.height;
+  request->frameRate = m.frameRate;
+  request->previewWidth = m.previewWidth;
+  request->previewHeight = m.previewHeight;
+  request->gotMediaInfo = 1;
+  request->mediaType = mtMovie;
+  request->duration = wholeSeconds(m.duration);
+  request->bitRate = m.bitRate;
+  request->codecCode = reversed(m.videoCodec);
+}
+
+// The camera keys of ffprobe into the EXIF record: a position (not on the
+// equator or the zero meridian), the orientation and the texts the record
+// lacks.
+void exifFromCamera(movieCameraRecord* cam, exifInfoRecord* exif, const strBlock& xml) {
+  const miMovieTools& tools = miMovieToolTable();
+  if (cam->latitude != 0 && cam->longitude != 0) {
+    exifDegreesToDms(std::fabs(double(cam->latitude)), &exif->latitude);
+    exif->latitude.ref = cam->latitude >= 0 ? 'N' : 'S';
+    exifDegreesToDms(std::fabs(double(cam->longitude)), &exif->longitude);
+    exif->longitude.ref = cam->longitude >= 0 ? 'E' : 'W';
+    const double altitude = std::fabs(double(cam->altitude));
+    const uint16_t d = rationalScale16(altitude);
+    const double scaled = std::trunc(altitude * d);
+    exif->altitude = {uint16_t(scaled < 65535 ? scaled : 65535), d};
+    exif->altitudeBelowSea = cam->altitude < 0;
+    exif->gpsVersion = 1;
+  } else if (strLength(xml)) {
+    tools.exifFromXml(xml, exif, true);
+  }
+  exif->orientation = uint16_t(cam->orientation);
+  exif->dateTime = 0;
+  struct {
+    uint32_t slot;
+    strBlock* text;
+  } const moves[] = {{exifMaker, &cam->make}, {exifModel, &cam->model}, {exifSoftware, &cam->software}};
+  for (const auto& m : moves) {
+    if (!strLength(exif->texts[m.slot]) && strLength(*m.text)) {
+      memFreeDA(&exif->texts[m.slot]);
+      exif->texts[m.slot] = *m.text;
+      *m.text = strBlock{};
+    }
+  }
+  logMsg(logDetail, "found and used EXIF metadata via ffmpeg (MP4/M4V)", 0, 0, LOGSRC, __LINE__);
+}
+
+void freeCamera(movieCameraRecord* cam) {
+  memFreeDA(&cam->make);
+  memFreeDA(&cam->model);
+  memFreeDA(&cam->software);
+}
+
+}  // namespace
+
+const miMovieTools& miMovieToolTable() { return g_tools.get(); }
+void setMiMovieTools(const miMovieTools* t) { g_tools.set(t); }
+
+uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request) {
+  const miMovieTools& tools = miMovieToolTable();
+  const bool wantInfo = request->scnMovieInfos;
+  const bool preferCover = request->scnPreferMP4coverArt;
+  const bool xftOff = request->prfDisarmXFT;
+  movieInfoRecord m{};
+  m.coverArtStream = -1;
+  movieCameraRecord cameraRecord{};
+  movieCameraRecord* camera = wantInfo ? &cameraRecord : nullptr;
+  TLVBuffer values{};
+  uint8_t made = 0;
+  bool byFFmpeg = false;
+
+  // The frame: ffmpeg first, then the movie layer.
+  const uint16_t size = uint16_t(std::min<uint32_t>(request->moviePreviewSize, 0xFFFF));
+  const int16_t percent = int16_t(std::min<uint32_t>(request->moviePreviewPosition, 100));
+  if (request->scnMoviePreviews && size && preview && !hasData(*preview)) {
+    if (request->scnFFmpegReadThumbnail) {
+      DA frame{};
+      tools.thumbnail(&frame, path, percent, -1.0, size, &m, !request->noEarlyFrameRetry, false, camera, preferCover,
+                      &values, 6000);
+      if (hasData(frame)) {
+        memFreeDA(preview);
+        *preview = frame;
+        made = 1;
+        byFFmpeg = true;
+        logMsgStr(logDetail, path, "MOV: thumbnail read via ffmpeg. ", ftCode(".MOV"), int64_t(frame.count),
+                  int64_t(m.previewIsCoverArt) * 1000000 + m.grabMs, LOGSRC, __LINE__);
+      } else {
+        memFreeDA(&frame);
+      }
+    }
+    if (!hasData(*preview)) {
+      DA frame{};
+      tools.layerFrame(&frame, path, int16_t(size), percent, &m);
+      if (hasData(frame)) {
+        memFreeDA(preview);
+        *preview = frame;
+        made = 1;
+      } else {
+        memFreeDA(&frame);
+      }
+    }
+  } else if (request->scnFFmpegReadThumbnail && wantInfo) {
+    m = tools.movieInfo(path, camera, &values);
+  }
+
+  // The first record: the bare type until a size is known.
+  bool complete = false;
+  if (m.width == 0 || m.height == 0) {
+    mediaInfoRecord r = miNewRecord(mtMovie);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
+    request->gotMediaInfo = 1;
+    request->mediaType = mtMovie;
+  } else {
+    mediaInfoRecord r = movieRecord(m, mtMovie);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
+    setMovieValues(&values, m, true);
+    storeValues(itemData, values, request);
+    reportMovie(m, request);
+    request->nonSquarePixels = m.nonSquarePixels;
+    request->gotCoverArt = m.previewIsCoverArt;
+    request->audioCodec = m.audioCodec;
+    request->channels = m.audioStreams;
+    request->subtitleStreams = uint16_t(std::min<uint32_t>(m.subtitleStreams, 0xFFFF));
+    request->chapterCount = m.chapters;
+    complete = true;
+  }
+  request->gotPreview = made;
+
+  if (!wantInfo) {
+    freeCamera(&cameraRecord);
+    std::free(values.data);
+    return made;
+  }
+
+  logMsg(logDetail, "obtaining MOV mediaInfos...", 0, 0, LOGSRC, __LINE__);
+  // exiftool only when cover art is preferred; not again for the cover when
+  // ffmpeg's frame came from the cover-art stream.
+  const bool readTags = preferCover && (!byFFmpeg || m.hasTags) && !xftOff;
+  const bool coverByFFmpeg = byFFmpeg && m.previewIsCoverArt;
+  const bool fetchCover = preferCover && request->scnMoviePreviews && !(made && request->gotCoverArt) && !coverByFFmpeg;
+  strBlock xml{};
+  DA cover{};
+  if (!xftOff && fetchCover) {
+    imgSizeReport picture{};
+    double seconds = 0;
+    tools.embeddedPicture(&cover, path, size, &picture, false, miCoverArtFirst, &xml, false, &seconds);
+    if (m.duration == 0) m.duration = seconds;
+    if (!m.width) m.width = picture.sourceWidth;
+    if (!m.height) m.height = picture.sourceHeight;
+    m.previewWidth = picture.width;
+    m.previewHeight = picture.height;
+  }
+  logFmt(logDetail, LOGSRC, __LINE__, "miMOV: readMovieInfos, via XFT and XMP, if necessary. [%d|%d]/[%d|%d|%d]",
+         int(m.hasTags), int(readTags), int(made), int(request->gotCoverArt), int(fetchCover));
+
+  exifInfoRecord exif{};
+  iptcStrings iptc{};
+  audioTagHolder holder{};
+  if (readTags) tools.movieTags(path, &holder, &exif, &iptc, &values, &xml, &m);
+  if (!request->prfDisarmXMP) {
+    logMsg(logDetail, "read IPTC/EXIF metadata via XMP...", 0, 0, LOGSRC, __LINE__);
+    if (iptcHasContent(iptc) || exifHasData(exif))
+      logMsg(logDetail, "found IPTC/EXIF metadata via XMP...", iptcHasContent(iptc), exifHasData(exif), LOGSRC,
+             __LINE__);
+  }
+
+  if (tools.hasCameraData(cameraRecord)) {
+    exifFromCamera(&cameraRecord, &exif, xml);
+  } else if (strLength(xml)) {
+    tools.exifFromXml(xml, &exif, false);
+  }
+
+  DA packedExif = exifPackRecord(exif);
+  if (strLength(exif.texts[exifLens])) {
+    DA lens = strToUtf8(exif.texts[exifLens]);
+    if (lens.count && memSetTLV(&values, exifTagLens, uint32_t(std::min<uint64_t>(lens.count, tlvMaxLength)),
+                                lens.data) == stOk)
+      request->gotTaggedValues = 1;
+    memFreeDA(&lens);
+  }
+  DA packedIptc = iptcBuildRecord(&iptc);
+  exifFreeInfo(&exif);
+  iptcFreeParsed(&iptc);
+  for (strBlock& s : iptc.texts) memFreeDA(&s);
+
+  // The completing write, from what exiftool added.
+  mediaInfoRecord stored{};
+  uint8_t* now = nullptr;
+  uint32_t nowLength = 0;
+  const bool haveStored = memGetFDA(itemData, 0, fdaMediaInfo, &nowLength, &now) == stOk && nowLength >= miRecordSize;
+  if (haveStored) std::memcpy(stored.bytes, now, miRecordSize);
+  if (!haveStored || recordLacksSizeOrTime(stored)) {
+    uint16_t type = mtMovie;
+    if (strLength(xml)) {
+      uint32_t code = 0;
+      ftTypeCodeOfPath(path, &code);
+      if (const uint16_t kind = tools.videoKind(xml, code)) type = kind;
+    }
+    mediaInfoRecord r = movieRecord(m, type);
+    memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
+    reportMovie(m, request);
+    request->gotTags = 1;
+    setMovieValues(&values, m, false);
+    if (fractional(m.frameRate) || wholeSeconds(m.duration) > miRecordMaxSeconds) storeValues(itemData, values, request);
+  }
+
+  if (packedIptc.count && memAFDae(itemData, 0, iptcEntryType, uint32_t(packedIptc.count), packedIptc.data) == stOk)
+    request->gotIptc = 1;
+  if (packedExif.count && memAFDae(itemData, 0, exifEntryType, uint32_t(packedExif.count), packedExif.data) == stOk)
+    request->gotExif = 1;
+  memFreeDA(&packedIptc);
+  memFreeDA(&packedExif);
+
+  if (audioTagHolderTextBytes(&holder, true) || holder.duration || holder.bitrate || holder.genreNumber ||
+      holder.year) {
+    holder.duration = request->duration;
+    holder.bitrate = request->bitRate;
+    uint32_t bytes = 0;
+    if (audioTagRecordWrite(&holder, 0, itemData, &bytes, true) == stOk) request->hasTagTexts = 1;
+  }
+  audioTagHolderFree(&holder);
+
+  storeValues(itemData, values, request);
+  std::free(values.data);
+
+  if (hasData(cover) && preview) {
+    memFreeDA(preview);
+    *preview = cover;
+    cover = DA{};
+    request->gotPreview = 1;
+    request->gotCoverArt = 1;
+    logMsg(logDetail, "found an embedded cover art (MP4/M4V)", 1, int64_t(preview->count), LOGSRC, __LINE__);
+    if (!request->pictureWidth) request->pictureWidth = m.width;
+    if (!request->pictureHeight) request->pictureHeight = m.height;
+    if (!request->duration) request->duration = wholeSeconds(m.duration);
+    request->previewWidth = m.previewWidth;
+    request->previewHeight = m.previewHeight;
+  }
+  memFreeDA(&cover);
+
+  freeCamera(&cameraRecord);
+  memFreeDA(&xml);
+  if (complete || request->gotIptc || request->gotExif) request->gotTags = 1;
+  return 1;
+}
