@@ -464,6 +464,7 @@ void drveRegisterHooks() {
   setPrefsDriveHooks(&h);
   dbDriveHooks d{};
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
+  d.uncShare = drveUncShare;
   d.itemPath = [](const Token* t, bool ask) {
     Token copy = *t;
     return drveGtlfp(&copy, ask, false, 0, nullptr, nullptr, false, false);
