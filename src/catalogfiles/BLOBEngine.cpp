@@ -392,7 +392,27 @@ void closeWriterHook(blobWriter* w) {
 }  // namespace
 
 void blobRegisterHooks() {
-  static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, blobReadIndex, blobWriteHeader,
-                                 blobInit,          openWriterHook,  blobAppend,       closeWriterHook};
+  static const dbBlobHooks hooks{
+      writerPresentHook,
+      sectionSizeHook,
+      blobWriteSection,
+      blobReadIndex,
+      blobWriteHeader,
+      blobInit,
+      openWriterHook,
+      blobAppend,
+      closeWriterHook,
+      [](uint32_t catId, blobIndex* index, uint64_t offset, uint64_t zoneSize) -> statusCode {
+        pf::fileHandle fd = pf::noFile;
+        statusCode st = lsOpenCatalogRead(catId, &fd);
+        if (st != stOk) return st;
+        st = blobReadIndex(index, offset, fd, zoneSize);
+        feClose(fd);
+        return st;
+      },
+      [](blobIndex* index, uint32_t itemId, uint32_t kind, uint32_t* size) {
+        return blobFind(index, itemId, kind, nullptr, size);
+      },
+      blobOverwriteKate};
   dbSetBlobHooks(&hooks);
 }

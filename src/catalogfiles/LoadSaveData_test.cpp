@@ -12,11 +12,14 @@
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
 #include "database/dbCatValues.h"
+#include "core/conversion.h"
 #include "database/dbItemData.h"
+#include "database/dbItemFiles.h"
 #include "database/dbItemTree.h"
 #include "database/dbTokenParents.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "dbRecorder.h"
 #include "logCapture.h"
 
 namespace {
@@ -467,4 +470,52 @@ TEST(LoadOnDemand, AGpsRecordSurvivesSaveAndLoad) {
   EXPECT_FALSE(dbItemIsType(catId, 2, attrGps));
   EXPECT_EQ(dbSetItemGps(tokenAlbum(1, 2), ieExif, nullptr, 0), stFail);
   EXPECT_EQ(dbSetItemGps(tokenItem(999, 3), ieExif, nullptr, 0), stNotFound);
+}
+
+// The BLOB section as the database reaches it: the index loaded on demand,
+// the tests, and the overwrite of a preview in the file, never during a save.
+TEST(LoadOnDemand, PreviewsThroughTheDatabase) {
+  dbTestStorage storage;
+  dbRecorder recorder;
+  blobRegisterHooks();
+  const uint32_t catId = cftest::savedCatalog(true, 4, true);
+  CatHeader* h = dbGetCatPtr(catId);
+  blobInit(&h->blobs);  // as after a load that left the index out
+  const std::string preview3 = "preview of IMG_3.JPG***";
+  uint32_t size = 0;
+  ASSERT_TRUE(dbReadBlob(catId, 3, blobKindPreview, &size));
+  EXPECT_EQ(size, preview3.size());
+  EXPECT_FALSE(dbReadBlob(catId, 3, blobKindAudio, &size));
+  EXPECT_FALSE(dbReadBlob(dbNoCatalog, 3, blobKindPreview, &size));
+  EXPECT_EQ(dbCatLastBlobItem(catId), 5u);
+  EXPECT_EQ(dbCatLastPreviewItem(catId, nullptr), stNotFound);  // no item carries the flag
+
+  // Item 2 shows the preview of item 3.
+  const uint32_t three = 3;
+  ASSERT_EQ(memSetFDATLV(&h->itemData, 2, ieTagged, tvPreviewItem, 4, &three), stOk);
+  size = 0;
+  EXPECT_TRUE(dbItemHasBlob(catId, 2, blobKindPreview, &size, false));
+  EXPECT_EQ(size, preview3.size());
+
+  const std::string file = cftest::pathOf(catId);
+  std::string before, after;
+  ASSERT_EQ(testenv::run({"md5sum", file}, &before), 0);
+  const std::string longer(preview3.size() + 1, 'L');
+  EXPECT_EQ(dbWriteItemBlob(catId, 3, static_cast<uint32_t>(longer.size()), longer.data(), blobTargetItem), stFail);
+  dbCatSetUse(catId, true, catUseSaving);  // a save runs
+  EXPECT_EQ(dbWriteItemBlob(catId, 3, 3, "new", blobTargetItem), stFail);
+  dbCatSetUse(catId, false, catUseSaving);
+  ASSERT_EQ(testenv::run({"md5sum", file}, &after), 0);
+  EXPECT_EQ(before, after);
+  EXPECT_TRUE(recorder.events().empty());
+
+  ASSERT_EQ(dbWriteItemBlob(catId, 2, 3, "new", blobTargetPreviewItem), stOk);
+  uint8_t* jpeg = nullptr;
+  ASSERT_EQ(blobReadKate(&h->blobs, catId, 3, &jpeg, &size), stOk);
+  EXPECT_EQ(cftest::bytesOf(jpeg, size), "new" + std::string(preview3.size() - 3, '\0'));
+  std::free(jpeg);
+  EXPECT_EQ(h->modifiedBy, cnvOwnVersionStamp);
+  ASSERT_EQ(recorder.events().size(), 1u);
+  EXPECT_EQ(recorder.events()[0].token.id3, 3u);
+  EXPECT_EQ(dbCatChangedFlags(catId), 0);
 }

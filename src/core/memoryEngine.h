@@ -179,6 +179,8 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
 statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
 statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type);
 statusCode memDeleteFDAId(FDA* f, uint32_t id);
+// Removes every entry of the ids (ascending) in one pass over the store.
+statusCode memDeleteFDAIds(FDA* f, const uint32_t* ids, uint64_t n);
 statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type);
 statusCode memDeleteFDAAt(FDA* f, uint64_t n);
 // Keeps the first n + 1 entries.

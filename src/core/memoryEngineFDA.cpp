@@ -671,6 +671,32 @@ statusCode memDeleteFDAId(FDA* f, uint32_t id) {
                      [f, id](uint64_t off, uint64_t) { removeIndexed(f, off, runEnd(f, off, id) - off, id, false); });
 }
 
+statusCode memDeleteFDAIds(FDA* f, const uint32_t* ids, uint64_t n) {
+  if (!f || (n && !ids)) return stInvalid;
+  uMutexGuard lock(f->mutex);
+  if (!n || !f->data) return stOk;
+  // One pass: entries of the ids are skipped, the others move up in place.
+  uint64_t read = 0, write = 0, next = 0;
+  entryView e{};
+  while (headerAt(f, read, &e) && fits(f, e)) {
+    const uint64_t size = fdaHeaderSize + e.length;
+    while (next < n && ids[next] < e.id) ++next;
+    if (next >= n || ids[next] != e.id) {
+      if (write != read) std::memmove(f->data + write, f->data + read, size);
+      write += size;
+    }
+    read += size;
+  }
+  if (read < f->used) {  // a damaged tail stays as it was
+    std::memmove(f->data + write, f->data + read, f->used - read);
+    write += f->used - read;
+  }
+  countUsed(-static_cast<int64_t>(f->used - write));
+  f->used = write;
+  afterMove(f);
+  return stOk;
+}
+
 statusCode memDeleteFDAIdType(FDA* f, uint32_t id, uint32_t type) {
   return removeFound(f, id, fdaAnyType, [f, id, type](uint64_t off, uint64_t first) {
     entryView e{};

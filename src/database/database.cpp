@@ -180,7 +180,6 @@ statusCode dbInitCatList() {
     list().ids.reserve(60);
     list().headers.reserve(60);
   }
-  dbRegisterTexts();
   return dbInitCatNames();
 }
 

@@ -16,6 +16,7 @@
 #include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "dbCatalogTree.h"
 #include "dbCatalogs.h"
 #include "dbRecorder.h"
 #include "logCapture.h"
@@ -39,22 +40,8 @@ class CatFolders : public ::testing::Test {
   }
   void TearDown() override { optReleaseRecord(); }
 
-  // A folder on disk and in the tree.
-  uint32_t folder(uint32_t parent, const std::string& name) {
-    uint32_t id = dbTestFolder(parent, name);
-    fs::create_directories(path(tokenCatFolder(id)));
-    return id;
-  }
-  // A catalog written by the catalog file writer into the folder.
-  uint32_t catalog(uint32_t folderId, const std::string& name) {
-    CatHeader h = dbTestHeader();
-    h.format = catFormatNew;
-    h.changedFlags = catChangedNew;
-    h.parentFolderId = folderId;
-    const uint32_t id = dbTestAdd(h, {{ceName, name}});
-    EXPECT_EQ(dbSaveCatalog(id, nullptr), stOk);
-    return id;
-  }
+  static uint32_t folder(uint32_t parent, const std::string& name) { return dbTestFolderOnDisk(parent, name); }
+  static uint32_t catalog(uint32_t folderId, const std::string& name) { return dbTestSavedCatalog(folderId, name); }
   static std::string path(const Token& t, bool follow = true) { return dbTestUtf8(dbTokenPath(t, follow)); }
   static std::string trashed(const std::string& name) {
     return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash/files/" + name;
@@ -153,13 +140,7 @@ TEST_F(CatFolders, EmptyFoldersTreeOnlyAndTheRoot) {
 TEST_F(CatFolders, DeletingALinkedFolderTrashesOnlyTheLink) {
   dbRecorder rec;
   const std::string target = testenv::freshDir("elsewhere");
-  fs::create_symlink(target, root_ + "/Linked");
-  const uint32_t linked = dbTestFolder(0, "Linked");
-  dbSetCatFldText(linked, cfShortcutName, u"Linked");
-  strBlock t = strFromFileName(target);
-  dbSetCatFldText(linked, cfShortcutTarget, strView(t));
-  memFreeDA(&t);
-  dbLockCatFld(linked);
+  const uint32_t linked = dbTestLinkedFolder(0, "Linked", target);
   const uint32_t one = catalog(linked, "One"), two = catalog(linked, "Two");
   const std::string files[] = {dbTestUtf8(dbCatFilePath(one)), dbTestUtf8(dbCatFilePath(two))};
   ASSERT_EQ(fs::path(files[0]).parent_path(), fs::path(target));

@@ -713,9 +713,3 @@ statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, c
   return stOk;
 }
 
-void dbRegisterTexts() {
-  dbSetKindText(tokenKindCatFolder, dbCatFolderText);
-  dbSetKindText(tokenKindCatalog, dbCatalogText);
-  dbSetKindText(tokenKindItem, dbItemFieldText);
-  dbSetKindText(tokenKindFoundItem, dbItemFieldText);
-}

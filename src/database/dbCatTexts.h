@@ -109,6 +109,3 @@ statusCode dbAppendTokenText(strBlock* s, const Token& t, uint32_t fieldId);
 // count.
 statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, const Token& current, uint32_t* currentIndex);
 
-// Registers the text routines of catalog folders, catalogs, items and found
-// items with dbTokenText (done when the catalog storage is made).
-void dbRegisterTexts();

@@ -7,6 +7,8 @@
 #include "database/database.h"
 #include "database/dbCatEvents.h"
 #include "database/dbCatFolders.h"
+#include "database/dbItemFiles.h"
+#include "platform/folders.h"
 #include "platform/sysInfo.h"
 #include "resources/stringTable.h"
 
@@ -34,8 +36,22 @@ void defInit(blobIndex* index) {
   *index = blobIndex{};
 }
 
+statusCode defLoadIndex(uint32_t, blobIndex*, uint64_t, uint64_t) { return stFail; }
+statusCode defFind(blobIndex*, uint32_t, uint32_t, uint32_t*) { return stNotFound; }
+statusCode defOverwrite(blobIndex*, uint32_t, uint32_t, const void*, uint32_t) { return -3; }
+
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
 strBlock defUncShare(const strBlock&) { return strFromView(u""); }
+strBlock defItemPath(const Token*, bool) { return strFromView(u""); }
+uint32_t defSidecar(const strBlock&, strBlock* name, uint8_t* form) {
+  if (name) *name = strBlock{};
+  if (form) *form = 255;
+  return 0;
+}
+bool defIsVolumeRoot(const strBlock& path) {
+  const std::string p = strToFileName(path);
+  return !p.empty() && pf::mountPointOf(p) == p;
+}
 
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
@@ -43,7 +59,7 @@ statusCode defFoundText(const Token*, uint32_t, strBlock text) {
 }
 statusCode defFoundRating(const Token*, int32_t) { return stFail; }
 statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
-bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
+bool defHasBlob(uint32_t catId, uint32_t itemId, uint32_t kind) { return dbReadBlob(catId, itemId, kind, nullptr); }
 bool defHasEvents(uint32_t catId) { return dbCatEventsUsesCatalog(catId); }
 statusCode defVerify(uint32_t) { return stOk; }
 
@@ -56,6 +72,7 @@ uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
 strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
+statusCode defSetHitValue(const Token*, uint16_t, const strBlock&) { return stFail; }
 statusCode defSetHitInfo(uint32_t, uint32_t, const itemSummary&) { return stNotFound; }
 statusCode defSetHitData(uint32_t, uint32_t, uint32_t, const uint8_t*, uint32_t) { return stNotFound; }
 
@@ -68,6 +85,7 @@ statusCode defLoadCatalogs(bool) {
   return dbInitCatFldList();
 }
 statusCode defWriteFolderInfo(uint32_t) { return stOk; }
+void defAutoSync(uint32_t) {}
 
 statusCode defNewRecord(DA*) { return stFail; }
 statusCode defSetRating(uint8_t*, uint32_t, int32_t) { return stFail; }
@@ -98,11 +116,12 @@ statusCode defPhotoPreview(uint32_t, uint32_t, DA*) { return stFail; }
 
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defOpenWriter, defAppend,
-     defCloseWriter}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
+     defCloseWriter, defLoadIndex, defFind, defOverwrite}};
+constinit serviceTable<dbDriveHooks> g_drive{
+    {defCatalogPath, defUncShare, defAccessPath, defItemPath, defIsVolumeRoot, defSidecar}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitValue, defSetHitInfo, defSetHitData}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,
      defExifText}};
@@ -112,7 +131,7 @@ constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCod
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{
-    {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo}};
+    {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo, defAutoSync}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
 std::atomic<void (*)(uint32_t)> g_sleep{nullptr};

@@ -68,11 +68,22 @@ struct dbBlobHooks {
   statusCode (*append)(blobWriter* w, uint32_t itemId, uint32_t kind, uint32_t size, const void* data);
   // Ends and frees a writer of openWriter (blobCloseWriter). Default: nothing.
   void (*closeWriter)(blobWriter* w);
+  // Opens the catalog's file (lsOpenCatalogRead) and reads the section's
+  // header and index at the offset into the index, then closes the file.
+  // Default: -1.
+  statusCode (*loadIndex)(uint32_t catId, blobIndex* index, uint64_t offset, uint64_t zoneSize);
+  // blobFind: 0 and the size of the item's BLOB of the kind; 22002 without
+  // one. Default: 22002.
+  statusCode (*find)(blobIndex* index, uint32_t itemId, uint32_t kind, uint32_t* size);
+  // blobOverwriteKate: overwrites the item's preview in the catalog file in
+  // place (-3 no preview, -1 the new one is longer). Default: -3.
+  statusCode (*overwritePreview)(blobIndex* index, uint32_t catId, uint32_t itemId, const void* data,
+                                 uint32_t length);
 
   static constexpr auto members() {
     return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex,
                       &dbBlobHooks::writeHeader,   &dbBlobHooks::init,        &dbBlobHooks::openWriter,   &dbBlobHooks::append,
-                      &dbBlobHooks::closeWriter};
+                      &dbBlobHooks::closeWriter,   &dbBlobHooks::loadIndex,   &dbBlobHooks::find,         &dbBlobHooks::overwritePreview};
   }
 };
 
@@ -88,9 +99,19 @@ struct dbDriveHooks {
   // file or volume on this computer, without asking for the medium; empty
   // when it cannot be reached. Default: empty.
   strBlock (*accessPath)(const Token* t);
+  // drveGtlfp as above, with ask asking for the medium when needed. Default: empty.
+  strBlock (*itemPath)(const Token* t, bool ask);
+  // True when the path is the root of a volume the drive list knows (a
+  // mount point). Default: the mount table's answer.
+  bool (*isVolumeRoot)(const strBlock& path);
+  // scnXmpSidecarDate: the date of the file's XMP sidecar (0 none), its file
+  // name (made anew) and its form (1 the extension replaced, 0 the whole
+  // name followed by ".xmp"). Default: 0.
+  uint32_t (*xmpSidecar)(const strBlock& path, strBlock* name, uint8_t* form);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare, &dbDriveHooks::accessPath};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare,     &dbDriveHooks::accessPath,
+                      &dbDriveHooks::itemPath,    &dbDriveHooks::isVolumeRoot, &dbDriveHooks::xmpSidecar};
   }
 };
 
@@ -134,6 +155,9 @@ struct dbFindHooks {
   // its name on disk, 6 the path of its folder), at most maxChars characters
   // (0: all). Default: unallocated.
   strBlock (*columnValue)(const Token* t, uint16_t fieldId, uint32_t maxChars, int32_t form);
+  // fndeSetHitValue: sets the text of the hit's field in the find engine's
+  // copy: 0. Default: -1.
+  statusCode (*setHitValue)(const Token* t, uint16_t fieldId, const strBlock& text);
   // fndeSetHitInfo: writes the hit's created and modified dates back from
   // the record: 0. Default: 22002.
   statusCode (*setHitInfo)(uint32_t findId, uint32_t hit, const itemSummary& in);
@@ -143,7 +167,7 @@ struct dbFindHooks {
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,
-                      &dbFindHooks::columnValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
+                      &dbFindHooks::columnValue, &dbFindHooks::setHitValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
   }
 };
 
@@ -264,10 +288,13 @@ struct dbReloadHooks {
   // lsReadFolderInfo with writing: stores the folder's label and texts in
   // its folder-info file. Default: 0.
   statusCode (*writeFolderInfo)(uint32_t folderId);
+  // lsAs: an AutoSync pass over the catalog folder, taking into the tree what
+  // came into it by other means. Default: nothing.
+  void (*autoSync)(uint32_t folderId);
 
   static constexpr auto members() {
     return std::tuple{&dbReloadHooks::abortSyncThread, &dbReloadHooks::initRootFolder, &dbReloadHooks::loadCatalogs,
-                      &dbReloadHooks::startSyncThread, &dbReloadHooks::writeFolderInfo};
+                      &dbReloadHooks::startSyncThread, &dbReloadHooks::writeFolderInfo, &dbReloadHooks::autoSync};
   }
 };
 

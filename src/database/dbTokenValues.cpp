@@ -8,10 +8,12 @@
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCatFolders.h"
+#include "database/dbCatTexts.h"
 #include "database/dbCatValues.h"
 #include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
+#include "database/dbItemTexts.h"
 #include "database/dbItems.h"
 #include "system/fileTypeEngine.h"
 
@@ -263,18 +265,6 @@ const Row* rowOf(const Row (&rows)[N], const Token& t, uint32_t fieldId) {
   return nullptr;
 }
 
-std::atomic<dbKindTextFn> g_texts[4]{};
-
-int textSlot(uint16_t kind) {
-  switch (kind) {
-    case tokenKindCatFolder: return 0;
-    case tokenKindCatalog: return 1;
-    case tokenKindItem: return 2;
-    case tokenKindFoundItem: return 3;
-    default: return -1;
-  }
-}
-
 // The item's name for the kind tests: entry 1 of a catalog item, the find
 // engine's name of a found item.
 strBlock itemNameOf(const Token& t) {
@@ -374,12 +364,11 @@ uint32_t dbCatModifierVersion(const Token& t, uint32_t) {
 }
 
 strBlock dbTokenText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
-  const int slot = textSlot(t.kind);
-  dbKindTextFn fn = slot < 0 ? nullptr : g_texts[slot].load(std::memory_order_acquire);
-  return fn ? fn(t, fieldOf(fieldId), maxLength, form) : strFromView(u"");
-}
-
-void dbSetKindText(uint16_t kind, dbKindTextFn fn) {
-  const int slot = textSlot(kind);
-  if (slot >= 0) g_texts[slot].store(fn, std::memory_order_release);
+  switch (t.kind) {
+    case tokenKindCatFolder: return dbCatFolderText(t, fieldOf(fieldId), maxLength, form);
+    case tokenKindCatalog: return dbCatalogText(t, fieldOf(fieldId), maxLength, form);
+    case tokenKindItem:
+    case tokenKindFoundItem: return dbItemFieldText(t, fieldOf(fieldId), maxLength, form);
+    default: return strFromView(u"");
+  }
 }

@@ -64,10 +64,7 @@ bool dbTokenIsFolder(const Token& t, uint32_t kindId);
 uint32_t dbCatModifierVersion(const Token& t, uint32_t fieldId);
 
 // The field's text as a new string (at most maxLength characters, 0 all; the
-// form as the text modules take it), by kind: catalog folders and catalogs,
-// items and found items. Other kinds give an empty string.
+// form as the text modules take it), by kind: catalog folders and catalogs
+// (dbCatTexts), items and found items (dbItemTexts). Other kinds give an
+// empty string.
 strBlock dbTokenText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form);
-// The text modules register their routine for a kind (1, 2, 3 or 5) at
-// start-up (null restores the empty answer).
-using dbKindTextFn = strBlock (*)(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form);
-void dbSetKindText(uint16_t kind, dbKindTextFn fn);

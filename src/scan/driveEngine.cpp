@@ -1,5 +1,6 @@
 // Module driveEngine: drive records, the drive list, free space and path kinds.
 #include "scan/driveEngine.h"
+#include "scan/scanEntries.h"
 
 #include <chrono>
 #include <cstring>
@@ -464,6 +465,11 @@ void drveRegisterHooks() {
   dbDriveHooks d{};
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
   d.uncShare = drveUncShare;
+  d.itemPath = [](const Token* t, bool ask) {
+    Token copy = *t;
+    return drveGtlfp(&copy, ask, false, 0, nullptr, nullptr, false, false);
+  };
+  d.xmpSidecar = scnXmpSidecarDate;
   dbSetDriveHooks(&d);
   lsStorageHooks ls{};
   ls.freeSpace = [](const strBlock& path, uint64_t* total, uint64_t* free) {

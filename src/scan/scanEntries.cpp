@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <numeric>
+#include <string>
 
 #include "core/conversion.h"
 #include "core/log.h"
@@ -12,6 +13,7 @@
 #include "core/upcalls.h"
 #include "database/dbCodes.h"
 #include "platform/collate.h"
+#include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 
@@ -320,4 +322,43 @@ const dbsSnapshot& scnSettings(const ScanRecord& r, dbsSnapshotPtr* hold) {
 void scnLogPath(int level, const char* text, const strBlock& path, int64_t a, int64_t b, bool hex) {
   const std::string msg = text + strViewToUtf8(strView(path));
   logMsg(level, msg.c_str(), a, b, LOGSRC, __LINE__, -1, hex);
+}
+
+// ---- XMP sidecars --------------------------------------------------------------------------
+
+uint32_t scnXmpSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form) {
+  if (sidecarName) *sidecarName = strBlock{};
+  if (form) *form = xmpSidecarNone;
+  const std::string p = strToFileName(path);
+  const size_t slash = p.rfind('/');
+  const size_t dot = p.rfind('.');
+  const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  struct candidate {
+    std::string path;
+    uint8_t form;
+  };
+  std::vector<candidate> tries;
+  if (hasExt && lower(p.substr(dot)) == ".xmp") {
+    tries.push_back({p, xmpSidecarWhole});
+  } else {
+    for (const char* ext : {".xmp", ".XMP"})
+      if (hasExt) tries.push_back({p.substr(0, dot) + ext, xmpSidecarReplaced});
+    for (const char* ext : {".xmp", ".XMP"}) tries.push_back({p + ext, xmpSidecarWhole});
+  }
+  for (const candidate& c : tries) {
+    strBlock s = strFromFileName(c.path);
+    fileFacts facts{};
+    const bool found = feFileFacts(s, &facts) == stOk && !facts.isFolder;
+    memFreeDA(&s);
+    if (!found) continue;
+    if (sidecarName) *sidecarName = strFromFileName(c.path.substr(c.path.rfind('/') + 1));
+    if (form) *form = c.form;
+    const uint32_t date = cnvWinFileTime2RwTime(facts.modified, true);
+    return date ? date : 1;
+  }
+  return 0;
 }

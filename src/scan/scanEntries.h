@@ -111,3 +111,14 @@ enum : uint32_t {
 // posted payloads (the token, the path) are the caller's: the receiver
 // copies what it keeps.
 void scnReportFailure(statusCode status, bool isUpdate, uint32_t catalogId, const strBlock& path);
+
+// ---- XMP sidecars --------------------------------------------------------------------------
+
+// Forms of a file's XMP sidecar.
+enum : uint8_t { xmpSidecarWhole = 0, xmpSidecarReplaced = 1, xmpSidecarNone = 255 };
+// The sidecar of the file: first the path with its extension replaced by
+// ".xmp" (or ".XMP"), else the whole path followed by ".xmp" (or ".XMP").
+// Its modification date (rwTime, local), its file name (made anew) and its
+// form; 0, no name and form 255 without one. A path ending in ".xmp" is its
+// own sidecar.
+uint32_t scnXmpSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form);

@@ -476,3 +476,38 @@ TEST(versionInfo, TruncatedAndCraftedFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmpSidecars, BothFormsInBothSpellings) {
+  const std::string dir = testenv::freshDir("sidecars");
+  struct row {
+    std::string file;
+    std::vector<std::string> present;
+    std::string name;
+    uint8_t form;
+  };
+  const row rows[] = {
+      {"a.jpg", {"a.xmp"}, "a.xmp", xmpSidecarReplaced},
+      {"b.jpg", {"b.XMP"}, "b.XMP", xmpSidecarReplaced},
+      {"c.jpg", {"c.jpg.xmp"}, "c.jpg.xmp", xmpSidecarWhole},
+      {"d.jpg", {"d.jpg.XMP", "d.xmp"}, "d.xmp", xmpSidecarReplaced},  // the replaced form first
+      {"e.jpg", {}, "", xmpSidecarNone},
+      {"f.xmp", {}, "f.xmp", xmpSidecarWhole},  // its own
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    testenv::writeFile(dir + "/" + r.file, "x");
+    for (const std::string& p : r.present) testenv::writeFile(dir + "/" + p, "<x:xmpmeta/>");
+    strBlock path = strFromFileName(dir + "/" + r.file), name{};
+    uint8_t form = 7;
+    const uint32_t date = scnXmpSidecarDate(path, &name, &form);
+    EXPECT_EQ(date != 0, !r.name.empty());
+    EXPECT_EQ(strToFileName(name), r.name);
+    EXPECT_EQ(form, r.form);
+    memFreeDA(&path);
+    memFreeDA(&name);
+  }
+}
+
+}  // namespace

@@ -667,6 +667,17 @@ statusCode feGetFileTimes(fileHandle h, const strBlock& path, fileTime* created,
   return stOk;
 }
 
+statusCode feFileFacts(const strBlock& path, fileFacts* out) {
+  pf::fileInfo fi;
+  const uint32_t e = pf::infoOfPath(strToFileName(path).c_str(), &fi);
+  if (e != pf::errSuccess) return mapSysError(e, mapPathNotFound, ownNumber(e));
+  out->size = fi.size;
+  out->isFolder = fi.isFolder;
+  out->modified = toFileTime(fi.modified);
+  out->created = fi.hasBirthTime ? toFileTime(fi.created) : 0;
+  return stOk;
+}
+
 namespace {
 
 // Sets the times (each only when given) on the handle or the path, with the

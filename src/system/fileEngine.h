@@ -112,6 +112,16 @@ statusCode feSetFileTime(fileHandle h, const strBlock& path, uint32_t createdRw,
 statusCode feSetFileTimes(fileHandle h, const strBlock& path, fileTime created, fileTime modified, bool ask,
                        uint32_t* sysError);
 statusCode feTouch(const strBlock& path);
+// Size, kind and times of a file or folder from one status query, without
+// opening it (a file of mode 0000 answers too): 0, or the mapped error.
+// created is 0 where the file system keeps no birth time.
+struct fileFacts {
+  uint64_t size;
+  bool isFolder;
+  fileTime created;
+  fileTime modified;
+};
+statusCode feFileFacts(const strBlock& path, fileFacts* out);
 
 // ---- folder and file operations ---------------------------------------------------------
 

@@ -66,6 +66,7 @@ enum : uint32_t {
   uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
   uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
+  uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
 
 // File kinds of the file chooser.

@@ -1,0 +1,318 @@
+// dbWalks: verification, online census and walks over catalogs.
+#include "database/dbWalks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/byteOrder.h"
+#include "core/conversion.h"
+#include "core/log.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbRename.h"
+#include "database/dbTokenParents.h"
+#include "database/dbTokenPath.h"
+#include "database/dbUnload.h"
+#include "prefs/options.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/uiServices.h"
+
+namespace {
+
+constexpr uint32_t onlineWindowMs = 22000;
+constexpr uint32_t stampNetworkStartPath = 0x57050600;
+constexpr uint32_t stampRepairFirst = 0x57010700, stampRepairLast = 0x570500FF;
+
+// The catalogs this run repaired.
+std::mutex g_repairedLock;
+std::set<uint32_t> g_repaired;
+
+bool markRepaired(uint32_t catId) {
+  std::lock_guard g(g_repairedLock);
+  return g_repaired.insert(catId).second;
+}
+
+// Loads the catalog's data when it is not in memory: whether it loaded now.
+bool loadIfNeeded(uint32_t catId, CatHeader* h, statusCode* status) {
+  *status = stOk;
+  if (dbCatDataCounts(h)) return false;
+  *status = dbCatFiles().loadCatData(catId, 1, 1);
+  if (*status != stOk) logErr(*status, LOGSRC, __LINE__, catId);
+  return *status == stOk;
+}
+
+struct repairTarget {
+  uint32_t id;
+  uint32_t type;
+};
+
+// One pass over the store: each damaged record is repaired once.
+bool repairCatalog(uint32_t catId, CatHeader* h) {
+  std::vector<repairTarget> targets;
+  memWalkFDA(&h->itemData, &targets, [](uint32_t id, uint32_t type, uint32_t, const uint8_t*, void* ctx) {
+    if (type == ieAudioTags || type == ieIptc) static_cast<std::vector<repairTarget>*>(ctx)->push_back({id, type});
+    return true;
+  });
+  bool changed = false;
+  for (const repairTarget& t : targets) {
+    uint32_t length = 0;
+    uint8_t* d = nullptr;
+    if (memGetFDA(&h->itemData, t.id, t.type, &length, &d) != stOk || !d) continue;
+    if (t.type == ieAudioTags) {
+      for (uint32_t at : {36u, 26u}) {
+        if (length < at + 2) continue;
+        const uint16_t v = static_cast<uint16_t>(d[at] << 8 | d[at + 1]);
+        if (v > 1024) {
+          std::swap(d[at], d[at + 1]);
+          changed = true;
+        }
+      }
+    } else if (length >= 56 && getBE32(d + 8) == 0x48) {
+      putBE32(d + 8, 0x44);
+      std::memmove(d + 52, d + 56, length - 56);  // the last four bytes stay
+      changed = true;
+    }
+  }
+  if (changed) dbCatMarkChanged(catId, catChangedItemData);
+  return changed;
+}
+
+// Moves a share path out of the start path (\\server\share\rest).
+void splitNetworkStartPath(uint32_t catId) {
+  strBlock stored = dbCatText(catId, ceStartPath);
+  const std::u16string_view v = strView(stored);
+  if (v.size() >= 2 && v[0] == u'\\' && v[1] == u'\\') {
+    strBlock rest{}, root{};
+    if (feSplitRoot(stored, &rest, &root) == stOk) {
+      const Token t = dbCatToken(catId);
+      dbRenameItemFile(t, ceStartPath, rest, true);
+      if (strLength(root)) dbRenameItemFile(t, ceUncRoot, root, true);
+    }
+    memFreeDA(&rest);
+    memFreeDA(&root);
+  }
+  memFreeDA(&stored);
+}
+
+void average(float* avg, float share) { *avg = *avg == 0 ? share : (*avg + share) / 2; }
+
+}  // namespace
+
+namespace {
+
+// The UUID checksum of a catalog, computed when it is not kept yet.
+uint32_t uuidSumOf(uint32_t catId) {
+  uint32_t sum = dbCatUUIDSum(catId);
+  if (sum == 0) {
+    strBlock uuid = dbCatText(catId, ceUuid);
+    if (strLength(uuid)) {
+      sum = dbUUIDChecksum(strViewToUtf8(strView(uuid)));
+      dbSetCatUUIDSum(catId, sum);
+    }
+    memFreeDA(&uuid);
+  }
+  return sum;
+}
+
+// One catalog; maybeDouble false when no other catalog shares its checksum
+// (the texts then need no comparing).
+statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId);
+    return stFail;
+  }
+  if (h->format == catFormatOldest) return stOk;
+  dbCatSetUse(catId, true, catUseItemStore);
+  const Token t = dbCatToken(catId);
+  if (maybeDouble && !dbCatUUIDIsUnique(catId)) logToken("catVerify: catalog UUID is NOT unique! ", &t, LOGSRC, __LINE__);
+  uuidSumOf(catId);
+  if (h->catFileSize) {
+    if (shares) {
+      const double size = static_cast<double>(h->catFileSize);
+      shares->items = static_cast<float>(double(h->itemInfoSize) * double(h->itemCount) * 100 / size);
+      shares->itemData = static_cast<float>(double(h->inSize) * 100 / size);
+      shares->blobs = static_cast<float>(double(h->blobZoneSize) * 100 / size);
+      shares->texts = static_cast<float>(double(h->ceSize) * 100 / size);
+      shares->fileSize = static_cast<uint32_t>(h->catFileSize);
+      shares->capacity = h->capacity;
+    }
+  } else {
+    strBlock path = dbTokenPath(t, true);
+    logFmt(1, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
+           h->ceSize);
+    memFreeDA(&path);
+  }
+  const bool readOnly = dbTokenIsReadOnly(t);
+  if (!readOnly && (h->createdBy == stampNetworkStartPath || h->modifiedBy == stampNetworkStartPath))
+    splitNetworkStartPath(catId);
+
+  bool loaded = false, repaired = false;
+  if (!readOnly && h->modifiedBy >= stampRepairFirst && h->modifiedBy <= stampRepairLast &&
+      h->createdBy >= stampRepairFirst && markRepaired(catId)) {
+    statusCode st = stOk;
+    loaded = loadIfNeeded(catId, h, &st);
+    if (dbCatDataCounts(h)) repaired = repairCatalog(catId, h);
+    dbCatMarkChanged(catId, catChangedHeader);
+  }
+  dbCatSetUse(catId, false, catUseItemStore);
+  // A repair loaded for its own sake is saved before it leaves memory.
+  if (loaded) dbUnloadCatalog(catId, false, true, nullptr);
+  (void)repaired;
+  return stOk;
+}
+
+}  // namespace
+
+statusCode catVerifyOne(uint32_t catId, catBlockShares* shares) { return verifyOne(catId, shares, true); }
+
+void catVerify() {
+  const bool withShares = optGetInt(prfLoggingLevel) >= 2;
+  const uint32_t start = dbTick();
+  float std4[4] = {}, blob4[4] = {};
+  uint64_t maxFile = 0, maxCapacity = 0;
+  const std::vector<CatHeader*> all = dbCatSnapshot();
+  // The UUIDs first, in one sorted copy: only a catalog whose UUID another
+  // one has too runs the test against the list, so the pass stays
+  // O(n log n) over many catalogs.
+  std::vector<std::string> keys;
+  for (CatHeader* h : all) {
+    uuidSumOf(h->catalogId);
+    strBlock uuid = dbCatText(h->catalogId, ceUuid);
+    std::string k = strViewToUtf8(strView(uuid));
+    memFreeDA(&uuid);
+    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    keys.push_back(std::move(k));
+  }
+  std::vector<std::string> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < all.size(); ++i) {
+    CatHeader* h = all[i];
+    const auto range = std::equal_range(sorted.begin(), sorted.end(), keys[i]);
+    const bool maybeDouble = keys[i].empty() || range.second - range.first > 1;
+    catBlockShares s{};
+    if (verifyOne(h->catalogId, withShares ? &s : nullptr, maybeDouble) != stOk || !withShares || !h->catFileSize)
+      continue;
+    float* g = s.blobs == 0 ? std4 : blob4;
+    average(&g[0], s.items);
+    average(&g[1], s.itemData);
+    average(&g[2], s.blobs);
+    average(&g[3], s.texts);
+    maxFile = std::max<uint64_t>(maxFile, s.fileSize);
+    maxCapacity = std::max(maxCapacity, s.capacity);
+  }
+  if (!withShares || all.empty()) return;
+  logFmt(2, LOGSRC, __LINE__, "catVerify: std, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(std4[0]),
+         double(std4[1]), double(std4[2]), double(std4[3]));
+  logFmt(2, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
+         double(blob4[1]), double(blob4[2]), double(blob4[3]));
+  logFmt(2, LOGSRC, __LINE__, "catVerify: catFileSizes %llu/%llu ; volumeSizes %llu/%llu (%lums)",
+         static_cast<unsigned long long>(maxFile), static_cast<unsigned long long>(maxFile / all.size()),
+         static_cast<unsigned long long>(maxCapacity), static_cast<unsigned long long>(maxCapacity / all.size()),
+         static_cast<unsigned long>(dbTick() - start));
+}
+
+void catsOnline() {
+  const uint32_t start = dbTick();
+  const std::vector<CatHeader*> all = dbCatSnapshot();
+  uint32_t online = 0, older = 0, other = 0, unchecked = 0;
+  for (CatHeader* h : all) {
+    const int8_t state = dbHdrLoad(h->onlineState);
+    const uint32_t tick = dbHdrLoad(h->onlineTick);
+    if (state == -1 || tick == 0xFFFFFFFFu) {
+      ++unchecked;
+    } else if (static_cast<uint32_t>(start - tick) <= onlineWindowMs) {  // wrap-safe
+      if (state == 1) ++online;
+      else ++other;
+    } else {
+      ++older;
+    }
+  }
+  if (optGetInt(prfLoggingLevel) >= 1 && !all.empty())
+    logFmt(1, LOGSRC, __LINE__, "catsOnline: %lu catalogs, %lu online, %lu offline, %lu unknown, %lu unchecked (%lums)",
+           static_cast<unsigned long>(all.size()), static_cast<unsigned long>(online),
+           static_cast<unsigned long>(older), static_cast<unsigned long>(other), static_cast<unsigned long>(unchecked),
+           static_cast<unsigned long>(dbTick() - start));
+}
+
+statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkStats* stats) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId);
+    return stFail;
+  }
+  dbCatSetUse(catId, true, catUseItemStore);
+  const uint32_t t0 = dbTick();
+  statusCode st = stOk;
+  const bool loaded = loadIfNeeded(catId, h, &st);
+  const uint32_t t1 = dbTick();
+  if (h->itemData.data) memWalkFDA(&h->itemData, ctx, callback);
+  const uint32_t t2 = dbTick();
+  dbCatSetUse(catId, false, catUseItemStore);
+  if (loaded) dbUnloadCatalog(catId, true, false, nullptr);
+  if (stats) {
+    ++stats->catalogs;
+    stats->loadMs += t1 - t0;
+    stats->walkMs += t2 - t1;
+  }
+  return st;
+}
+
+namespace {
+
+statusCode walkIds(const std::vector<uint32_t>& ids, fdaWalkFn callback, void* ctx, uint32_t progressId,
+                   bool showNames, catWalkStats* stats) {
+  const uint32_t start = dbTick();
+  statusCode st = stOk;
+  uint32_t walked = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (progressId && showNames) {
+      strBlock name = dbCatText(ids[i], ceName);
+      uiProgressUp().folderText(progressId, name);
+      memFreeDA(&name);
+    }
+    st = dbWalkCatalog(ids[i], callback, ctx, stats);
+    ++walked;
+    if (progressId && uiProgressUp().barPosition(progressId, i + 1) == stCancelled) {
+      st = stCancelled;
+      break;
+    }
+  }
+  const uint32_t ms = dbTick() - start;
+  logFmt(2, LOGSRC, __LINE__, "dbwac: walked %lu (of %lu) catalogs in %lu ms/%lu s.", static_cast<unsigned long>(walked),
+         static_cast<unsigned long>(ids.size()), static_cast<unsigned long>(ms), static_cast<unsigned long>(ms / 1000));
+  return st;
+}
+
+}  // namespace
+
+statusCode dbWalkCatalogList(const DA& tokens, fdaWalkFn callback, void* ctx, uint32_t progressId,
+                             catWalkStats* stats) {
+  std::vector<uint32_t> ids;
+  for (uint64_t i = 0; i < tokens.count; ++i) {
+    Token t{};
+    if (tokens.data && tokens.elementSize == sizeof(Token)) std::memcpy(&t, memAtDA(&tokens, i), sizeof t);
+    ids.push_back(t.kind == tokenKindCatalog ? t.id2 : dbNoCatalog);
+  }
+  return walkIds(ids, callback, ctx, progressId, true, stats);
+}
+
+statusCode dbWalkCatalogs(fdaWalkFn callback, void* ctx, uint32_t progressId, bool showNames, catWalkStats* stats) {
+  std::vector<uint32_t> ids;
+  for (CatHeader* h : dbCatSnapshot()) ids.push_back(h->catalogId);
+  return walkIds(ids, callback, ctx, progressId, showNames, stats);
+}
+
+void catVerifyForgetRepairs() {
+  std::lock_guard g(g_repairedLock);
+  g_repaired.clear();
+}

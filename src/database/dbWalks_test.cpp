@@ -1,0 +1,183 @@
+#include "database/dbWalks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/upcalls.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "logCapture.h"
+#include "system/uiServices.h"
+
+namespace {
+
+constexpr uint32_t stampDamaging = 0x57030000;  // a version whose catalogs are repaired
+
+std::string audioTags(uint16_t at26, uint16_t at36, size_t length = 40) {
+  std::string r(length, '\0');
+  if (length >= 28) r[26] = char(at26 >> 8), r[27] = char(at26 & 0xFF);
+  if (length >= 38) r[36] = char(at36 >> 8), r[37] = char(at36 & 0xFF);
+  return r;
+}
+std::string iptc48(size_t length) {
+  std::string r(length, '\0');
+  r[11] = 0x48;
+  for (size_t i = 52; i < length; ++i) r[i] = char('A' + (i - 52));
+  return r;
+}
+std::string entry(uint32_t catId, uint32_t item, uint32_t type) {
+  uint8_t* copy = nullptr;
+  uint32_t n = 0;
+  if (dbItemData(catId, item, type, &copy, &n) != stOk) return "<none>";
+  std::string s(reinterpret_cast<char*>(copy), n);
+  std::free(copy);
+  return s;
+}
+
+// The catalog files of the tests: a load installs the damaged records anew
+// (as reading the file would), a save is recorded.
+std::vector<std::string>& calls() {
+  static std::vector<std::string> v;
+  return v;
+}
+void installDamaged(uint32_t catId) {
+  dbTestLoadItems(catId, {itemInfo{1, 0, 0, 0, 0, 0, 0, 0}, itemInfo{2, 0, 0, 0, 0, 0, 0, 0}},
+                  {{1, ieAudioTags, audioTags(0x0504, 0x0800)},
+                   {1, ieIptc, iptc48(60)},
+                   {2, ieAudioTags, audioTags(0x0400, 0x0900, 30)},  // too short for the field at 36
+                   {2, ieIptc, iptc48(55)}});                        // too short for the move
+}
+
+class Walks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    calls().clear();
+    catVerifyForgetRepairs();
+    dbCatFileHooks f{};
+    f.loadCatData = [](uint32_t catId, int32_t, int32_t) -> statusCode {
+      calls().push_back("load " + std::to_string(catId));
+      installDamaged(catId);
+      return stOk;
+    };
+    f.checkCatalog = [](CatHeader* h) -> statusCode {
+      calls().push_back("save " + std::to_string(h->catalogId));
+      return stOk;
+    };
+    dbSetCatFileHooks(&f);
+    optSetBool(prfWriteExtendedCatalogs, 1);
+  }
+  void TearDown() override {
+    dbSetCatFileHooks(nullptr);
+    optReleaseRecord();
+  }
+  uint32_t damaged() {
+    CatHeader h = dbTestHeader();
+    h.createdBy = h.modifiedBy = stampDamaging;
+    h.catFileSize = 1000;
+    return dbTestAdd(h, {{ceName, "Old"}});
+  }
+  dbTestStorage storage_;
+};
+
+TEST_F(Walks, RepairsOnceAndOnlyWhatTheRecordsHold) {
+  const uint32_t id = damaged();
+  installDamaged(id);
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(entry(id, 1, ieAudioTags), audioTags(0x0405, 0x0008));  // swapped once
+  std::string fixed = iptc48(60);
+  fixed[11] = 0x44;
+  fixed.replace(52, 4, fixed.substr(56, 4));  // the last four bytes stay
+  EXPECT_EQ(entry(id, 1, ieIptc), fixed);
+  EXPECT_EQ(entry(id, 2, ieAudioTags), audioTags(0x0400, 0x0900, 30));  // 1024 stays; 36 lies beyond
+  EXPECT_EQ(entry(id, 2, ieIptc), iptc48(55));
+  EXPECT_EQ(dbCatChangedFlags(id) & (catChangedHeader | catChangedItemData), catChangedHeader | catChangedItemData);
+  // Verified again before a save: the bytes stay as repaired.
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(entry(id, 1, ieAudioTags), audioTags(0x0405, 0x0008));
+  EXPECT_EQ(catVerifyOne(999, nullptr), stFail);
+}
+
+TEST_F(Walks, ARepairThatLoadedSavesBeforeUnloadingAndReadOnlyIsLeft) {
+  const uint32_t id = damaged();
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"load " + std::to_string(id), "save " + std::to_string(id)}));
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(id)));
+  calls().clear();
+  installDamaged(id);  // loaded again: not repaired again this run
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(entry(id, 1, ieAudioTags), audioTags(0x0504, 0x0800));
+
+  CatHeader h = dbTestHeader();
+  h.createdBy = h.modifiedBy = stampDamaging;
+  h.fileAccess = catAccessReadOnly;
+  const uint32_t locked = dbTestAdd(h);
+  installDamaged(locked);
+  ASSERT_EQ(catVerifyOne(locked, nullptr), stOk);
+  EXPECT_EQ(entry(locked, 1, ieAudioTags), audioTags(0x0504, 0x0800));
+  EXPECT_EQ(dbCatChangedFlags(locked), 0);
+}
+
+TEST_F(Walks, SharesAveragesAndTheZeroSize) {
+  logCapture log;
+  optSetInt(prfLoggingLevel, 2);
+  for (uint64_t items : {40u, 20u, 10u}) {
+    CatHeader h = dbTestHeader();
+    h.catFileSize = 100;
+    h.itemInfoSize = 1;
+    h.itemCount = items;
+    dbTestAdd(h);
+  }
+  catBlockShares s{};
+  CatHeader zero = dbTestHeader();
+  const uint32_t z = dbTestAdd(zero);
+  s.items = 7;
+  ASSERT_EQ(catVerifyOne(z, &s), stOk);
+  EXPECT_EQ(s.items, 7.0f);
+  EXPECT_TRUE(log.has("catVerify: catFileSize is zero! "));
+  catVerify();
+  EXPECT_TRUE(log.has("catVerify: std, pct: II 20.000 - IN 0.000 - BZ 0.000 - CE 0.000"));
+}
+
+TEST_F(Walks, EveryCatalogWithACancelledWindow) {
+  logCapture log;
+  optSetInt(prfLoggingLevel, 2);
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 5; ++i) {
+    ids.push_back(dbTestAdd(dbTestHeader()));
+    installDamaged(ids.back());
+  }
+  static int steps;
+  steps = 0;
+  uiProgress p{};
+  p.barPosition = [](uint32_t, uint64_t) -> statusCode { return ++steps == 3 ? stCancelled : stOk; };
+  setUiProgress(&p);
+  uint32_t entries = 0;
+  catWalkStats stats{};
+  const statusCode st = dbWalkCatalogs(
+      [](uint32_t, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+        ++*static_cast<uint32_t*>(ctx);
+        return true;
+      },
+      &entries, 7, true, &stats);
+  setUiProgress(nullptr);
+  EXPECT_EQ(st, stCancelled);
+  EXPECT_EQ(stats.catalogs, 3u);
+  EXPECT_EQ(entries, 12u);
+  EXPECT_TRUE(log.has("dbwac: walked 3 (of 5) catalogs in "));
+
+  // Online census: the tick difference wraps.
+  dbGetCatPtr(ids[0])->onlineState = 1;
+  dbGetCatPtr(ids[0])->onlineTick = 0xFFFFFFF0u;
+  static uint32_t now;
+  now = 100;  // 116 ms after the tick, across the wrap
+  dbSetTickSource([] { return now; });
+  catsOnline();
+  dbSetTickSource(nullptr);
+  EXPECT_TRUE(log.has("catsOnline: 5 catalogs, 1 online, 0 offline, 0 unknown, 4 unchecked"));
+}
+
+}  // namespace
