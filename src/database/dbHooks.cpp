@@ -76,6 +76,7 @@ int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int
 int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
+uint32_t defAudioTagNumber(const uint8_t*, uint32_t, uint32_t) { return 0; }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo}};
 constinit serviceTable<dbBlobHooks> g_blobs{
@@ -86,7 +87,7 @@ constinit serviceTable<dbModuleHooks> g_modules{
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
-constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defAudioTagNumber}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{
     {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo}};

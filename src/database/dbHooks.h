@@ -166,9 +166,13 @@ struct dbMediaReaderHooks {
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
+  // A number of the audio tag record (73: the summed length of its texts);
+  // 0xFFFFFFFF without data. Default: 0.
+  uint32_t (*audioTagNumber)(const uint8_t* record, uint32_t length, uint32_t code);
 
   static constexpr auto members() {
-    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName};
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
+                      &dbMediaReaderHooks::audioTagNumber};
   }
 };
 
