@@ -18,7 +18,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/dbScanSettings.h"
-#include "database/dbTokenValues.h"
+#include "database/dbCatTexts.h"
 #include "database/tokenEngine.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
@@ -289,7 +289,7 @@ bool catCnt(uint32_t itemId, uint32_t type, uint32_t length, const uint8_t* data
       break;
     case ieAudioTags: {
       m.audioTags = true;
-      const uint32_t total = dbMediaReaders().audioTagNumber(data, length, kAudioTagTextSize);
+      const uint32_t total = dbAudioTags().audioTagNumber(data, length, kAudioTagTextSize);
       if (total != 0xFFFFFFFFu && total > length) {
         const Token t = tokenItem(c.h->catalogId, itemId);
         logToken("catCnt: totalTextSize exceeds record!! ", &t, LOGSRC, __LINE__);
@@ -531,9 +531,9 @@ void catCntReport(strBlock* out, const catStats& s, uint32_t elapsed) {
   }
   r.add(" | ");
   const Token cat = dbCatToken(s.catalogId);
-  strAppend(out, dbTokenText(cat, 702, 0, 0), true);
+  strAppend(out, dbCatalogText(cat, 702, 0, -1), true);
   r.add("/");
-  strAppend(out, dbTokenText(cat, 703, 0, 0), true);
+  strAppend(out, dbCatalogText(cat, 703, 0, -1), true);
   r.add("\n\ncrDates - min: ");
   strAppendRwTime(out, s.firstCreated, cnvDateDigitsYmdhm);
   r.add(", max: ");

@@ -29,11 +29,11 @@ void installHooks() {
   dbModuleHooks m{};
   m.hasBlob = [](uint32_t, uint32_t itemId, uint32_t kind) { return g_blobs.count({itemId, kind}) != 0; };
   dbSetModuleHooks(&m);
-  dbMediaReaderHooks r{};
+  dbAudioTagHooks r{};
   r.audioTagNumber = [](const uint8_t*, uint32_t length, uint32_t code) -> uint32_t {
     return code == 73 && length ? g_audioTextSize : 0xFFFFFFFFu;
   };
-  dbSetMediaReaderHooks(&r);
+  dbSetAudioTagHooks(&r);
 }
 
 struct statsFixture : ::testing::Test {
@@ -45,7 +45,7 @@ struct statsFixture : ::testing::Test {
   }
   void TearDown() override {
     dbSetModuleHooks(nullptr);
-    dbSetMediaReaderHooks(nullptr);
+    dbSetAudioTagHooks(nullptr);
   }
   // A catalog with a UUID of its own and, with previews, a BLOB section.
   uint32_t catalog(bool previews = false, uint32_t options = 0) {
@@ -201,7 +201,7 @@ TEST_F(statsFixture, ReportOfEveryFeatureClassAndText) {
       "\r\n txtCnt: 2 (18 bytes; 0 bytes/13 bytes/9 bytes), empty 1"
       "\n\narchives: 0, unopened 0, 0 bytes\narchived: 0, 0 bytes\nphoto: 3, 10.9 KB\nvideo: 1, 3.9 KB"
       "\naudio: 1, 6.8 KB\npdf: 1, 1.0 KB\nbooks: 2, 4.9 KB\napp: 1, 8.8 KB\nsequences: 1 (25 images)"
-      "\ncommented: 1 renamed: 1 labeled: 1 tags: 1 CMC: 3 moved: 1 swpdMp3: 1 | /"
+      "\ncommented: 1 renamed: 1 labeled: 1 tags: 1 CMC: 3 moved: 1 swpdMp3: 1 | 0.4 KB/0 bytes"
       "\n\ncrDates - min: ";
   const std::string text = report(s);
   EXPECT_EQ(text.substr(0, expected.size()), expected) << text;

@@ -17,10 +17,15 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+void headlessRange(uint32_t, uint64_t) {}
+int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
+void headlessTextId(uint32_t, uint32_t, uint32_t) {}
+void headlessEnable(uint32_t, uint32_t, bool) {}
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
-                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel}};
+                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
+                                         headlessRange, headlessPosition, headlessPosition, headlessTextId, headlessEnable}};
 
 }  // namespace
 

@@ -73,6 +73,12 @@ enum : uint32_t {
   uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
 };
 
+// Controls of a progress window.
+enum : uint32_t {
+  uiPrgTextLine = 49261,  // the main text line
+  uiPrgCancel = 2,        // the Cancel button
+  uiPrgPause = 1332,      // the pause button
+};
 struct uiServices {
   // Asks whether to cancel, try again or continue after a failed file
   // operation. Headless default: continue, without asking.
@@ -110,11 +116,25 @@ struct uiServices {
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
 
+  // Progress windows of workers, by the id their launcher gave them (0: none;
+  // every call with 0 does nothing). The range of the bar; the position and
+  // the count shown, each answering stCancelled (22036) when the user cancelled (a
+  // paused window holds the caller until it goes on); a text line from the
+  // string table; a control enabled or disabled. Headless default: nothing,
+  // and never cancelled.
+  void (*progressRange)(uint32_t window, uint64_t total);
+  int32_t (*progressPos)(uint32_t window, uint64_t position);
+  int32_t (*progressCount)(uint32_t window, uint64_t count);
+  void (*progressTextId)(uint32_t window, uint32_t stringId, uint32_t control);
+  void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
+
   static constexpr auto members() {
-    return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile,   &uiServices::waitCursor,
-                      &uiServices::chooseFolder,  &uiServices::messageBox,   &uiServices::showError,
-                      &uiServices::beep,          &uiServices::askForMedia,  &uiServices::showSysError,
-                      &uiServices::ask,           &uiServices::dialog};
+    return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
+                      &uiServices::chooseFolder,   &uiServices::messageBox,    &uiServices::showError,
+                      &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
+                      &uiServices::ask,            &uiServices::dialog,        &uiServices::progressRange,
+                      &uiServices::progressPos,    &uiServices::progressCount, &uiServices::progressTextId,
+                      &uiServices::progressEnable};
   }
 };
 
