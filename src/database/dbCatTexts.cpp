@@ -13,6 +13,7 @@
 #include "core/stringStores.h"
 #include "database/database.h"
 #include "database/dbCatHeader.h"
+#include "database/dbCatStats.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
@@ -304,7 +305,7 @@ constexpr catRow kCatRows[] = {
     {513, false, [](const catReq& r) { return store(r, cePreferredPath, form::utf8); }},
     {514, false, [](const catReq& r) { return store(r, ceVolumePath3, form::utf8); }},
     {515, false, [](const catReq& r) { return strFromView(volumeLabel(r)); }},
-    {555, false, [](const catReq&) { return emptyText(); }},  // the statistics report comes with its module
+    {555, false, [](const catReq& r) { return dbCatStatsText(r.catId); }},
     {600, false,
      [](const catReq& r) {
        bool found = false;

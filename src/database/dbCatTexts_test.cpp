@@ -258,7 +258,9 @@ std::string renderAll(const std::vector<fixture>& fixtures, uint16_t kind) {
 
 TEST_F(CatTexts, EveryFieldOfEveryCatalog) {
   const std::vector<fixture> fixtures = makeCatalogs();
+  dbSetTickSource([] { return 0u; });  // the statistics report shows the milliseconds its count took
   testenv::expectGolden(renderAll(fixtures, tokenKindCatalog), std::string(ORV_TEST_SOURCE_DIR) + "/dbCatTexts_catalogs.golden");
+  dbSetTickSource(nullptr);
 }
 
 TEST_F(CatTexts, OtherKindsAndUnknownFieldsAreEmpty) {

@@ -107,6 +107,7 @@ bool defMediaClass(const uint8_t*, uint32_t) { return false; }
 strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(u""); }
 statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
+uint32_t defAudioTagNumber(const uint8_t*, uint32_t, uint32_t) { return 0; }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite}};
 blobWriter* defOpenWriter(bool) { return nullptr; }
@@ -128,7 +129,7 @@ constinit serviceTable<dbImageReaderHooks> g_imageReaders{
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
                                                           defMediaClass, defRecordText, defRecordText, defRecordText,
                                                           defAudioValue, defDescription, defPhotoPreview}};
-constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
+constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{
     {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo, defAutoSync}};

@@ -250,8 +250,13 @@ struct dbAudioTagHooks {
   // The text of a field (1-8 the strings, 66-72 the numbers as texts); empty
   // when it has none. Default: empty.
   strBlock (*audioTagText)(const uint8_t* record, uint32_t length, uint32_t code);
+  // A number of the record (66-73; 73 the summed length of its texts);
+  // 0xFFFFFFFF without data. Default: 0.
+  uint32_t (*audioTagNumber)(const uint8_t* record, uint32_t length, uint32_t code);
 
-  static constexpr auto members() { return std::tuple{&dbAudioTagHooks::audioTagText}; }
+  static constexpr auto members() {
+    return std::tuple{&dbAudioTagHooks::audioTagText, &dbAudioTagHooks::audioTagNumber};
+  }
 };
 
 // The auto-update list (scan): a catalog's entry of timed updates.

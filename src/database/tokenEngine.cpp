@@ -26,10 +26,12 @@ uint32_t defParentGroupId(const Token*) { return tokenNoId; }
 uint32_t defGroupKind(uint32_t) { return tokenNoId; }
 statusCode defKeywordParent(uint32_t, uint32_t*) { return stNotFound; }
 uint32_t defFieldLabelId(const Token*) { return 0; }
+strBlock defDescription(const Token*) { return strBlock{}; }
 
 constinit serviceTable<tokenCollectionHooks> g_collections{{defParentGroupId, defGroupKind}};
 constinit serviceTable<tokenVocabularyHooks> g_vocabularies{{defKeywordParent}};
 constinit serviceTable<tokenInspectorHooks> g_inspector{{defFieldLabelId}};
+constinit serviceTable<tokenTextHooks> g_texts{{defDescription}};
 
 // The catalog's folder; 0 for a catalog not in the list (as dbCatToken).
 uint32_t folderOfCatalog(uint32_t catId) { return dbCatToken(catId).id1; }
@@ -421,3 +423,5 @@ const tokenInspectorHooks& tokenInspector() { return g_inspector.get(); }
 void tokenSetCollectionHooks(const tokenCollectionHooks* t) { g_collections.set(t); }
 void tokenSetVocabularyHooks(const tokenVocabularyHooks* t) { g_vocabularies.set(t); }
 void tokenSetInspectorHooks(const tokenInspectorHooks* t) { g_inspector.set(t); }
+const tokenTextHooks& tokenTexts() { return g_texts.get(); }
+void tokenSetTextHooks(const tokenTextHooks* t) { g_texts.set(t); }

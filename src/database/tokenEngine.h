@@ -30,6 +30,7 @@
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
+#include "core/stringEngine.h"
 #include "core/token.h"
 
 struct dbUpcalls;
@@ -138,11 +139,22 @@ struct tokenInspectorHooks {
   static constexpr auto members() { return std::tuple{&tokenInspectorHooks::fieldLabelId}; }
 };
 
+// The token texts of the token module above the database.
+struct tokenTextHooks {
+  // tokenDescription: the token's long description (for a catalog its name
+  // and place). Default: an unallocated string.
+  strBlock (*description)(const Token* t);
+
+  static constexpr auto members() { return std::tuple{&tokenTextHooks::description}; }
+};
+
 const tokenCollectionHooks& tokenCollections();
 const tokenVocabularyHooks& tokenVocabularies();
 const tokenInspectorHooks& tokenInspector();
+const tokenTextHooks& tokenTexts();
 // Register a table (core/serviceTable.h): null entries keep their defaults;
 // nullptr restores all.
 void tokenSetCollectionHooks(const tokenCollectionHooks* t);
 void tokenSetVocabularyHooks(const tokenVocabularyHooks* t);
 void tokenSetInspectorHooks(const tokenInspectorHooks* t);
+void tokenSetTextHooks(const tokenTextHooks* t);

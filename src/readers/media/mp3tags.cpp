@@ -362,5 +362,8 @@ void audioTagInstallDbHooks() {
   h.audioTagText = [](const uint8_t* record, uint32_t length, uint32_t code) {
     return audioTagText(std::span<const uint8_t>(record, length), code);
   };
+  h.audioTagNumber = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return audioTagNumber(std::span<const uint8_t>(record, length), code);
+  };
   dbSetAudioTagHooks(&h);
 }
