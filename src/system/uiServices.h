@@ -12,6 +12,9 @@
 #include "core/upcalls.h"  // appEventRetryQuestion
 
 struct strBlock;
+struct ScanSettings;
+
+enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
 
 // The retry question of the file layer (appEventRetryQuestion): the payload the
 // window side receives. The asking thread keeps ownership of the record and
@@ -109,12 +112,20 @@ struct uiServices {
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
+  // The scan options dialog (dialog 146) over the settings, in the catalog
+  // mode for a catalog id other than 0xFFFFFFFF: 0 with the settings as the
+  // user left them, or the dialog's status when cancelled. Headless default:
+  // the preselected OK, the settings unchanged.
+  statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
+  // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
+  uint32_t (*modifierKeys)();
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile,   &uiServices::waitCursor,
                       &uiServices::chooseFolder,  &uiServices::messageBox,   &uiServices::showError,
                       &uiServices::beep,          &uiServices::askForMedia,  &uiServices::showSysError,
-                      &uiServices::ask,           &uiServices::dialog};
+                      &uiServices::ask,           &uiServices::dialog,       &uiServices::scanOptions,
+                      &uiServices::modifierKeys};
   }
 };
 
@@ -154,11 +165,33 @@ struct uiProgress {
   // has a statistics area (0 without).
   void (*statsText)(uint32_t progressId, const strBlock& text);
   int32_t (*statsWidth)(uint32_t progressId);
+  // The window's life: made with the title's string id and an end callback
+  // that runs once with the value when the run ends (0: no window made);
+  // its manual-reset cancel event, which "Stop" sets (an eventfd, 0 when
+  // the window is unknown); the end of the run (the callback runs, the
+  // window stays); the window destroyed (ending the run first when it still
+  // goes, and closing the cancel event). Headless: the windows are kept in
+  // a table; the folder text and the bar answer 22036 once the cancel event
+  // is set.
+  uint32_t (*create)(uint32_t titleId, void (*ended)(uint32_t value), uint32_t value);
+  uint64_t (*cancelEvent)(uint32_t progressId);
+  void (*end)(uint32_t progressId);
+  void (*destroy)(uint32_t progressId);
+  // The status text from the string table, and a control (the "Stop"
+  // button 2, the "Pause" check box 1332) enabled or disabled.
+  void (*statusText)(uint32_t progressId, uint32_t stringId);
+  void (*enableControl)(uint32_t progressId, uint32_t control, bool on);
 
   static constexpr auto members() {
-    return std::tuple{&uiProgress::countText, &uiProgress::folderText, &uiProgress::barPosition,
-                      &uiProgress::statsText, &uiProgress::statsWidth};
+    return std::tuple{&uiProgress::countText,   &uiProgress::folderText, &uiProgress::barPosition,
+                      &uiProgress::statsText,   &uiProgress::statsWidth, &uiProgress::create,
+                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy,
+                      &uiProgress::statusText,  &uiProgress::enableControl};
   }
 };
 const uiProgress& uiProgressUp();
 void setUiProgress(const uiProgress* t);
+// Controls of the progress window.
+enum : uint32_t { uiProgressStop = 2, uiProgressPause = 1332 };
+// Headless progress windows that exist now (for tests and the shutdown report).
+uint32_t uiProgressWindows();
