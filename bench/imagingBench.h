@@ -12,6 +12,7 @@
 #include "core/upcalls.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
+#include "readers/media/miReadOptions.h"
 
 inline void imagingBenchStart() {
   gdiStart();
@@ -38,4 +39,20 @@ inline bool benchSpawn(std::vector<std::string> argv, rusage* usage = nullptr) {
   rusage ignored{};
   wait4(pid, &status, 0, usage ? usage : &ignored);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Reads each file with the reader as the scan does, into a fresh item data
+// store and preview buffer each time, with the request that request()
+// makes.
+template <class Request>
+void benchReadEach(const std::vector<strBlock>& paths, miReader reader, Request request) {
+  for (const strBlock& p : paths) {
+    FDA store{};
+    memInitFDA(&store, 1024, false);
+    DA preview{};
+    miReadOptions req = request();
+    reader(p, &store, &preview, &req);
+    memFreeDA(&preview);
+    memFreeFDA(&store);
+  }
 }

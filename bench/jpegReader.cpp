@@ -72,18 +72,13 @@ void readAll(benchmark::State& state, uint32_t edge) {
   imagingBenchStart();
   paths();  // the photos made before the timing
   for (auto _ : state)
-    for (const strBlock& p : paths()) {
-      FDA store{};
-      memInitFDA(&store, 1024, false);
-      DA preview{};
+    benchReadEach(paths(), miGetJPEGInfo, [edge] {
       miReadOptions req{};
       req.scnImgInfos = 1;
       req.scnImgPreviews = edge > 0;
       req.imgPreviewSize = edge;
-      benchmark::DoNotOptimize(miGetJPEGInfo(p, &store, &preview, &req));
-      memFreeDA(&preview);
-      memFreeFDA(&store);
-    }
+      return req;
+    });
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
 }
 

@@ -14,7 +14,6 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
-#include "prefs/prefsHooks.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -277,12 +276,6 @@ bool szeIsImageName(const strBlock& name) {
   for (const char* ending : {".jpg", ".jpeg", ".png"})
     if (strEndsWithAnsi(name, ending, 0)) return true;
   return false;
-}
-
-void szeRegisterHooks() {
-  prefsHelperHooks h{};
-  h.sevenZipCheckPath = szeCheckPath;
-  setPrefsHelperHooks(&h);
 }
 
 void szeSetRunLimitForTests(uint32_t ms) { g_runLimit = ms ? ms : szeRunLimitMs; }

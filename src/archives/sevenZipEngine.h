@@ -69,8 +69,121 @@ imgBlob szeReadImage(const strBlock& archive, const strBlock& member, int16_t si
 // True for names ending in ".jpg", ".jpeg" or ".png", in any case.
 bool szeIsImageName(const strBlock& name);
 
+// ---- listings ------------------------------------------------------------------------
+//
+// A listing is 7-Zip's text table: the archive's property lines ("Path = ",
+// "Type = " … up to the empty line behind them), the header line with the
+// column heads ("Date", "Time", "Attr", "Size", "Compressed", "Name"), a
+// separator line beginning "-----", one row per entry, a closing separator
+// and the summary line ("12 files" or "12 files, 3 folders"). A row holds the
+// date and time in characters 0 to 19, the attributes in 20 to 24 (a folder
+// when they begin with "D"), and the name from character 27 + W to the line
+// end, where W is the width of the size columns measured on the header line
+// (from the end of "Attr" to the end of "Compressed"). Lines end in LF or CR
+// LF; member paths use '/' or '\' between their folders.
+
+// Looks through a listing for a plausible cover picture and returns its
+// member path (empty when there is none): the first picture whose last
+// component begins with "cover" (any case), else the picture whose last
+// component sorts first (case ignored, digits as numbers; the earlier of two
+// equal ones). Pictures are the kinds of ftIsImage with the RAW kinds;
+// members whose last component begins with "." are passed over entirely.
+// When asked: *imageCount the JPEG, PNG and WebP members counted (when there
+// are none, the file count of the summary line, read only from a summary
+// within the last 19 characters of the text with CR LF line ends), written
+// only when either gives a value; *prevalentFormat ".JPG" when the JPEG
+// members outnumber the WebP ones, else "WEBP", then ".PNG" when the PNG
+// members outnumber that (logged at level 2); *metadataMember, when it
+// comes in empty, the first member of kind ".XML" or "ACBF". A listing cut
+// off inside a row gives the cover chosen so far and writes no other output.
+// The listing is not changed. The int is not used. *counts, when given,
+// gets the JPEG, PNG and WebP members counted (with the other outputs).
+struct szePictureCounts {
+  uint32_t jpeg, png, webp;
+};
+strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imageCount, uint32_t* prevalentFormat,
+                         strBlock* metadataMember, szePictureCounts* counts = nullptr);
+
+// ---- covers and metadata out of archives ---------------------------------------------------
+//
+// Members are extracted one at a time into the calling thread's extraction
+// folder (feThreadTempFolder), used at once and deleted.
+
+// The most bytes of a metadata member that are read.
+constexpr uint64_t szeMetadataLimit = 200000;
+
+// The text of a comic archive's metadata member (".CBZ", ".CBR", ".CB7"):
+// the member given, or the one the listing shows (szeParseListing), read as
+// UTF-8 (as Windows-1252 when it is no valid UTF-8), at most 200,000 bytes.
+// Empty for other archives, for none and when it cannot be read. The limit
+// and the flags are not used.
+strBlock szeReadMetadataFile(const strBlock& archive, const strBlock& member, uint64_t limit, uint32_t flags);
+
+// The preview of an archive, JPEG of quality 50 at the edge, with what was
+// found on the way into the outputs that are given:
+// - "EPUB": szeEpubCover (the cover, the metadata text and the date);
+// - "PPTX": szeOfficeThumbnail (the thumbnail, the slide count into *count,
+//   the application version × 10 into *officeVersion);
+// - any other archive: the plausible cover of the listing; with a cover the
+//   picture count into *count and into *pictureFormat the cover's type code,
+//   or the prevalent format of the archive's JPEG, PNG and WebP pictures when
+//   it has such and the cover is of another format; and, with the switch
+//   prfScnShowPerformanceStats on, the text of its metadata member.
+// An archive that 7-Zip reports as missing or unreadable writes that status
+// (22101, 22037) into *status. Nothing is written when 7-Zip is not
+// available.
+imgBlob szeArchiveCover(const strBlock& archive, int16_t edge, uint32_t* count, imgSizeReport* report,
+                        statusCode* status, strBlock* metadataText, uint16_t* officeVersion,
+                        uint32_t* pictureFormat, uint32_t* epubDate);
+
+// ---- e-books -------------------------------------------------------------------------------
+//
+// An EPUB book's package document (the OPF file) is the member named by the
+// first full-path attribute of META-INF/container.xml; every href in it is
+// relative to its folder (the package folder, with a trailing '/', empty
+// for a package at the top of the book).
+
+// The package document's text; empty when the path does not end in ".epub"
+// (any case) or nothing could be read. *packageFolder gets the package
+// folder when asked. With copyToDesktop the package file is also copied onto
+// the user's desktop (a file of that name there is replaced).
+strBlock szeReadEpub(const strBlock& book, strBlock* packageFolder, bool copyToDesktop);
+// The metadata text of a package: for each Dublin Core field that is present
+// and not empty, its label (strings 9162 Title, 9163 Publisher, 9263
+// Publication Date, 9164 Creator, 9165 Identifier, 9264 Description, 8400
+// Copyright, in this order), LF, the value and two LFs. The date is written
+// as a long date and goes to *date (rwTime) when asked; the description
+// keeps its line breaks ("<br>", "<br/>") and loses its other tags.
+strBlock szeEpubMetadataText(const strBlock& package, uint32_t* date);
+// The package's cover candidates in the order they are tried, each offered
+// as a member path (package folder + href) to tryCover until one yields a
+// preview (tryCover returns true): the guide's references titled "Cover",
+// the metadata's cover entry, then the manifest's items: the one of the
+// metadata's cover id, "frontcover", those whose id begins with "cover",
+// "cover.jpg", "_cover_.jpg", and last every JPEG item. Only hrefs that name
+// a JPEG or PNG picture are offered. True when one yielded.
+bool szeEpubCoverWalk(const strBlock& package, const strBlock& packageFolder,
+                      bool (*tryCover)(const strBlock& member, void* context), void* context);
+// The cover of the book (the first candidate whose member makes a preview)
+// as JPEG of quality 50 at the edge; the metadata text into *metadataText
+// when asked and not empty, the publication date into *date. The count and
+// the status are not used.
+imgBlob szeEpubCover(const strBlock& book, int16_t edge, uint32_t* count, imgSizeReport* report,
+                     statusCode* status, strBlock* metadataText, uint32_t* date);
+
+// ---- Office documents ------------------------------------------------------------------------
+
+// The thumbnail of an Office Open XML document (docProps/thumbnail.jpeg) as
+// JPEG of quality 50 at the edge, empty when it has none; from
+// docProps/app.xml the first Slides element into *slides and the first
+// AppVersion element × 10, cut to a whole number, into *appVersion, each
+// only when present and not empty.
+imgBlob szeOfficeThumbnail(const strBlock& document, int16_t edge, uint32_t* slides, uint16_t* appVersion,
+                           imgSizeReport* report);
+
 // Registers szeCheckPath as the options load's check of 7-Zip's folder
-// (prefs/prefsHooks.h).
+// (prefs/prefsHooks.h), and the archive covers and the RAR kind test as the
+// readers' calls into the archives (readers/media/archivesHooks.h).
 void szeRegisterHooks();
 
 // For tests: the limit of listings and extractions (0 restores the designed one).

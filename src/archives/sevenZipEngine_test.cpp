@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archives/archiveFixtures_test.h"
 #include "imaging/imagingTestSupport.h"
 #include "logCapture.h"
 #include "platform/folders.h"
@@ -21,6 +22,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using archivetest::makeArchive;
+using archivetest::sevenZip;
 
 std::u16string text(strBlock s) {
   std::u16string t(strView(s));
@@ -58,34 +62,11 @@ void answerOption421(const std::string& folder) {
   setPrefsUpcalls(&p);
 }
 
-// The real program, found once (before any scenario changes PATH).
-const std::string& sevenZip() {
-  static const std::string p = pf::findProgram("7zz");
-  return p;
-}
-
 // A folder holding a link named `name` to the real program.
 std::string folderWith(const std::string& name) {
   std::string dir = testenv::freshDir("sz");
   fs::create_symlink(sevenZip(), dir + "/" + name);
   return dir;
-}
-
-// An archive made by 7-Zip itself of the files given (name, content).
-std::string makeArchive(const std::vector<std::pair<std::string, std::string>>& files, const std::string& kind = "7z") {
-  std::string dir = testenv::freshDir("arc");
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) {
-    fs::create_directories(fs::path(dir + "/" + name).parent_path());
-    testenv::writeFile(dir + "/" + name, bytes);
-    names.push_back(name);
-  }
-  std::string archive = dir + "/test." + kind;
-  std::vector<std::string> args = {"a", "-y", "-spd", "--", archive};
-  for (const auto& n : names) args.push_back(n);
-  pf::runResult r = pf::run({.program = sevenZip(), .args = args, .timeoutMs = 20000, .workDir = dir});
-  EXPECT_TRUE(r.ok()) << r.out;
-  return archive;
 }
 
 class sevenZipTest : public ::testing::Test {

@@ -444,6 +444,7 @@ void lsRegisterHooks() {
     // file wins: saving the catalog first would only meet the newer file again.
     t.reloadCatalog = [](uint32_t catId) { return lsReloadCatalog(catId, nullptr, false, true); };
     t.logStorage = lsLogStorage;
+    t.openCatalogWrite = lsOpenCatalogWrite;
     return t;
   }();
   dbSetCatFileHooks(&hooks);

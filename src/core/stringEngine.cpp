@@ -91,6 +91,12 @@ inline void putUnit(strBlock& s, char16_t c) {
 
 }  // namespace
 
+std::u16string strTake(strBlock s) {
+  std::u16string v(strView(s));
+  memFreeDA(&s);
+  return v;
+}
+
 strBlock strDuplicate(const strBlock& source) {
   if (!memDAHasData(&source)) return strBlock{};
   strBlock s{};

@@ -60,6 +60,9 @@ strBlock strDuplicate(const strBlock& source);
 // The same bearing strTempMark, for a receiver that frees it.
 strBlock strDuplicateTemp(const strBlock& source);
 
+// The text of a block as a standard string; the block is freed.
+std::u16string strTake(strBlock s);
+
 // The characters from start: empty and unallocated when start is at or past
 // the length or when count exceeds the whole length (a negative difference
 // of positions passed as count thus gives nothing); otherwise a block made

@@ -12,6 +12,7 @@
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatTexts.h"
 #include "database/dbCatValues.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
@@ -75,6 +76,8 @@ struct catList {
   std::vector<uint32_t> ids;          // ascending catalog ids, searched
   std::vector<CatHeader*> headers;    // the header of each id, same order
   std::vector<CatHeader*> setAside;   // taken out of the list, freed with it
+  std::vector<CatHeader*> replaced;   // set aside by an update, their data not yet freed
+  std::atomic<size_t> replacedCount{0};
   std::atomic<uint64_t> version{1};   // changes with every insertion and removal
 };
 
@@ -177,6 +180,7 @@ statusCode dbInitCatList() {
     list().ids.reserve(60);
     list().headers.reserve(60);
   }
+  dbRegisterTexts();
   return dbInitCatNames();
 }
 
@@ -189,6 +193,8 @@ void dbFreeCatList() {
     list().version.fetch_add(1);
     all.insert(all.end(), list().setAside.begin(), list().setAside.end());
     list().setAside.clear();
+    list().replaced.clear();
+    list().replacedCount.store(0);
   }
   for (CatHeader* h : all) freeHeader(h);
   dbFreeCatNames();
@@ -314,10 +320,19 @@ statusCode dbRemoveCatHeader(uint32_t catId) {
 
 void dbRunCatRequest(dbCatRequest* r) {
   if (!r) return;
-  if (r->code == dbRequestAddCatalog && r->header)
+  if (r->code == dbRequestAddCatalog && r->header) {
     r->result = dbAddCatalog(*r->header, r->texts);
-  else
+  } else if (r->code == dbRequestCopyTexts && r->texts && r->token.kind == tokenKindCatalog) {
+    FDA* store = dbCatNames();
+    if (!store) {
+      r->result = stInvalid;
+      return;
+    }
+    dbCatNamesLock lock;
+    r->result = memCopyFDAToId(r->texts, store, r->token.id2);
+  } else {
     r->result = stFail;
+  }
 }
 
 statusCode dbCatNotify(const CatHeader& header, FDA* texts) {
@@ -396,6 +411,60 @@ statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh) {
   return stOk;
 }
 
+statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(CatHeader* fresh, const CatHeader& old),
+                           CatHeader** replaced) {
+  if (replaced) *replaced = nullptr;
+  CatHeader* n = newHeader(fresh);
+  if (!n) {
+    logErr(stNoMemory, LOGSRC, __LINE__, catId);
+    return stNoMemory;
+  }
+  {
+    std::unique_lock g(list().lock);
+    catList& l = list();
+    const int64_t i = indexOf(l, catId);
+    if (i >= 0) {
+      CatHeader* old = l.headers[static_cast<size_t>(i)];
+      if (keep) keep(n, *old);
+      n->catalogId = catId;
+      n->useFlags = dbHdrLoad(old->useFlags);
+      n->changedFlags = dbHdrLoad(old->changedFlags);
+      l.headers[static_cast<size_t>(i)] = n;
+      l.setAside.push_back(old);
+      l.replaced.push_back(old);
+      l.replacedCount.store(l.replaced.size(), std::memory_order_release);
+      l.version.fetch_add(1, std::memory_order_release);
+      if (replaced) *replaced = old;
+      return stOk;
+    }
+  }
+  delete n;
+  memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+  return stNotFound;
+}
+
+void dbReleaseReplacedData(uint32_t catId) {
+  constexpr uint16_t readers = catUseSearched | catUseItemStore | catUsePreview | catUseCompared | catUseImport;
+  if (list().replacedCount.load(std::memory_order_acquire) == 0) return;
+  std::vector<CatHeader*> released;
+  {
+    std::unique_lock g(list().lock);
+    catList& l = list();
+    const int64_t i = indexOf(l, catId);
+    if (i >= 0 && (dbHdrLoad(l.headers[static_cast<size_t>(i)]->useFlags) & readers)) return;
+    auto gone = std::stable_partition(l.replaced.begin(), l.replaced.end(),
+                                      [&](const CatHeader* h) { return h->catalogId != catId; });
+    released.assign(gone, l.replaced.end());
+    l.replaced.erase(gone, l.replaced.end());
+    l.replacedCount.store(l.replaced.size(), std::memory_order_release);
+  }
+  for (CatHeader* h : released) {
+    memFreeDA(&h->itemTable);
+    memFreeFDA(&h->itemData);
+    dbBlobs().init(&h->blobs);
+  }
+}
+
 statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary) {
   CatHeader h{};
   h.catalogId = temporary ? dbTempCatalogId() : dbNextCatalogId();
@@ -463,33 +532,66 @@ bool dbCatTestUse(uint32_t catId, uint16_t mask) {
   return !h || (dbHdrLoad(h->useFlags) & mask) == mask;
 }
 
-int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) return stNotFound;
-  std::atomic_ref<uint16_t> w(h->useFlags);
-  if (set) return w.fetch_or(mask) | mask;
-  uint16_t old = w.load();
-  while ((old & mask) == mask && !w.compare_exchange_weak(old, static_cast<uint16_t>(old & ~mask))) {
+namespace {
+
+// The header in the list, looked up and changed with the list's lock held
+// shared, so that a flag word is changed on the header that is listed: an
+// update that puts a new header in the place of the old one (dbSwapCatHeader,
+// holding the lock alone) carries the words over and misses no change.
+// Null when the id is not in the list (logged, after the lock).
+template <class F>
+bool withListedHeader(uint32_t catId, F change) {
+  if (catId == dbNoCatalog) return false;
+  {
+    std::shared_lock g(list().lock);
+    const int64_t i = indexOf(list(), catId);
+    if (i >= 0) {
+      change(list().headers[static_cast<size_t>(i)]);
+      return true;
+    }
   }
-  return (old & mask) == mask ? (old & ~mask) : old;
+  logNotFound(catId);
+  return false;
+}
+
+}  // namespace
+
+int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask) {
+  int32_t result = stNotFound;
+  bool cleared = false;
+  withListedHeader(catId, [&](CatHeader* h) {
+    std::atomic_ref<uint16_t> w(h->useFlags);
+    if (set) {
+      result = w.fetch_or(mask) | mask;
+      return;
+    }
+    uint16_t old = w.load();
+    while ((old & mask) == mask && !w.compare_exchange_weak(old, static_cast<uint16_t>(old & ~mask))) {
+    }
+    cleared = (old & mask) == mask;
+    result = cleared ? (old & ~mask) : old;
+  });
+  if (cleared) dbReleaseReplacedData(catId);
+  return result;
 }
 
 bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) return false;
-  std::atomic_ref<uint16_t> w(h->useFlags);
-  uint16_t old = w.load();
-  do {
-    if (old & (refuse | claim)) return false;
-  } while (!w.compare_exchange_weak(old, static_cast<uint16_t>(old | claim)));
-  return true;
+  bool claimed = false;
+  withListedHeader(catId, [&](CatHeader* h) {
+    std::atomic_ref<uint16_t> w(h->useFlags);
+    uint16_t old = w.load();
+    do {
+      if (old & (refuse | claim)) return;
+    } while (!w.compare_exchange_weak(old, static_cast<uint16_t>(old | claim)));
+    claimed = true;
+  });
+  return claimed;
 }
 
 statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) return stNotFound;
-  std::atomic_ref<uint16_t>(h->changedFlags).fetch_or(bits);
-  return stOk;
+  return withListedHeader(catId, [&](CatHeader* h) { std::atomic_ref<uint16_t>(h->changedFlags).fetch_or(bits); })
+             ? stOk
+             : stNotFound;
 }
 
 uint16_t dbCatChangedFlags(uint32_t catId) {

@@ -16,6 +16,13 @@
 // - The list itself is guarded by a reader-writer lock: lookups and walks
 //   share it, inserting and removing hold it alone. No callback, upcall or
 //   log line runs while it is held.
+// - An update of a catalog from its volume puts a new header object in the
+//   place of the old one (dbSwapCatHeader), so no reader ever sees a header
+//   whose tables change under it; the old one is set aside and its data are
+//   freed once no worker that reads catalogs (a find, an item-store walk, a
+//   preview, a comparison, an import, each holding its busy mark) reads the
+//   catalog. Busy and change marks are set and cleared on the listed header
+//   with the list's lock held shared, so none is lost to the replacement.
 // - Catalog ids come from one atomic counter (dbNextCatalogId).
 // - useFlags and changedFlags are atomic words: setting and clearing bits are
 //   atomic read-modify-write operations, and dbCatClaimUse claims a busy bit
@@ -192,8 +199,10 @@ void dbSetLastCatalogId(uint32_t v);
 statusCode dbAddCatalog(const CatHeader& header, FDA* texts);
 
 // The request record of app event 32907, by which a worker has the
-// user-interface thread change the catalog list. The app manager hands it
-// to dbRunCatRequest on that thread.
+// user-interface thread change the catalog list (dbRequestAddCatalog: the
+// header with its texts) or the catalog-name store (dbRequestCopyTexts: every
+// entry of the texts stored under the token's catalog id). The app manager
+// hands it to dbRunCatRequest on that thread.
 struct dbCatRequest {
   uint32_t code;             // dbRequestAddCatalog
   statusCode result;
@@ -220,6 +229,20 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
 // Takes the header out of the list (it stays valid, set aside); the texts
 // stay in the store. 0, or 22002 when the id is not in the list.
 statusCode dbRemoveCatHeader(uint32_t catId);
+
+// Puts a new header object, a copy of fresh, in the place of the catalog's
+// header, under the list's lock held alone: keep (may be null; it only
+// copies fields) takes what stays from the old header, and the busy and
+// change marks carry over as they stand. The old header is set aside with
+// its item table, item data store and BLOB index, which readers that found
+// it may still read. 0 and the old header; 22002 when the id is not in the
+// list (fresh is then not used); 22001.
+statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(CatHeader* fresh, const CatHeader& old),
+                           CatHeader** replaced);
+// Frees the data of the catalog's replaced headers once no worker reads the
+// catalog: none of the marks of a find, an item-store walk, a preview, a
+// comparison or an import is set. Runs again whenever a mark is cleared.
+void dbReleaseReplacedData(uint32_t catId);
 
 // The catalog's token {kind 2, parent folder id, catalog id, 0xFFFFFFFF}; the
 // parent folder is 0 for a catalog not in the list.

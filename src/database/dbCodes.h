@@ -118,8 +118,21 @@ constexpr uint32_t dbFirstCatalogCounter = 22;
 
 // String ids of the texts the database shows or stores.
 enum : uint32_t {
+  strIdLibrary = 2,             // "Library": the root catalog folder
   strIdNewCatalog = 12,         // "New Catalog"
   strIdNewCatFolder = 13,       // "New Catalog Folder"
+  strIdAudioCd = 21,            // "Audio-CD" (medium kind 5)
+  strIdExtAudioCd = 27,         // "Extended Audio CD" (medium kind 11)
+  strIdFolderOn = 8350,         // "folder on "
+  strIdTrackOf = 8605,          // "%i of %i"
+  strIdTrackFile = 8620,        // "Track%02u.cda"
+  strIdSavingCatalog = 8854,    // "Saving catalog. Please wait..."
+  strIdYes = 8526,
+  strIdNo = 8527,
+  strIdFormatLegacy = 8948,     // "Brontal Legacy"
+  strIdFormat32 = 8949,         // "Standard (32bit)"
+  strIdFormat64 = 8950,         // "Extended (64bit)"
+  strIdIncomplete = 9000,       // "incomplete/constricted"
   strIdCopyright = 8400,        // "Copyright"
   strIdCreator = 9164,          // "Creator"
   strIdPublicationDate = 9263,  // "Publication Date"

@@ -5,10 +5,14 @@
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
+#include "database/dbCatEvents.h"
 #include "database/dbCatFolders.h"
 #include "platform/sysInfo.h"
+#include "resources/stringTable.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -16,6 +20,7 @@ statusCode defLoad(uint32_t, int32_t, int32_t) { return stFail; }
 statusCode defCheck(CatHeader*) { return stOk; }
 statusCode defReload(uint32_t) { return stOk; }
 void defLogStorage() {}
+statusCode defOpenWrite(uint32_t, pf::fileHandle*) { return stFail; }
 statusCode defDeleteFolderInfo(const strBlock&) { return stOk; }
 
 bool defPresent(blobWriter*) { return false; }
@@ -30,6 +35,7 @@ void defInit(blobIndex* index) {
 }
 
 int32_t defCatalogPath(uint32_t, strBlock*) { return 0; }
+strBlock defUncShare(const strBlock&) { return strFromView(u""); }
 
 statusCode defFoundText(const Token*, uint32_t, strBlock text) {
   strFreeIfTemp(&text);
@@ -38,7 +44,7 @@ statusCode defFoundText(const Token*, uint32_t, strBlock text) {
 statusCode defFoundRating(const Token*, int32_t) { return stFail; }
 statusCode defFoundDate(const Token*, uint32_t) { return stFail; }
 bool defHasBlob(uint32_t, uint32_t, uint32_t) { return false; }
-bool defHasEvents(uint32_t) { return false; }
+bool defHasEvents(uint32_t catId) { return dbCatEventsUsesCatalog(catId); }
 statusCode defVerify(uint32_t) { return stOk; }
 
 statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* length) {
@@ -76,22 +82,34 @@ int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int
 int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
+strBlock defAccessPath(const Token*) { return strFromView(u""); }
+strBlock defColumnValue(const Token*, uint32_t, uint32_t, int32_t) { return strFromView(u""); }
+int16_t defExifText(const uint8_t*, uint32_t, uint32_t, strBlock*, int32_t) { return stFail; }
+bool defMediaClass(const uint8_t*, uint32_t) { return false; }
+strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(u""); }
+statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
+strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo}};
+constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite}};
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
-constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath}};
+constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitInfo, defSetHitData}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
-    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber}};
-constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName}};
+    {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,
+     defExifText}};
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
+                                                          defMediaClass, defRecordText, defRecordText, defRecordText,
+                                                          defAudioValue, defDescription}};
+constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{
     {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo}};
 
 std::atomic<uint32_t (*)()> g_tick{nullptr};
+std::atomic<void (*)(uint32_t)> g_sleep{nullptr};
 
 }  // namespace
 
@@ -102,6 +120,7 @@ const dbModuleHooks& dbModules() { return g_modules.get(); }
 const dbFindHooks& dbFind() { return g_find.get(); }
 const dbImageReaderHooks& dbImageReaders() { return g_imageReaders.get(); }
 const dbMediaReaderHooks& dbMediaReaders() { return g_mediaReaders.get(); }
+const dbAudioTagHooks& dbAudioTags() { return g_audioTags.get(); }
 const dbAutoUpdateHooks& dbAutoUpdate() { return g_autoUpdate.get(); }
 const dbReloadHooks& dbReloadServices() { return g_reload.get(); }
 
@@ -114,9 +133,17 @@ void dbSetModuleHooks(const dbModuleHooks* t) { g_modules.set(t); }
 void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
 void dbSetImageReaderHooks(const dbImageReaderHooks* t) { g_imageReaders.set(t); }
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t) { g_mediaReaders.set(t); }
+void dbSetAudioTagHooks(const dbAudioTagHooks* t) { g_audioTags.set(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);
   return f ? f() : pf::tickCount();
 }
 void dbSetTickSource(uint32_t (*tick)()) { g_tick.store(tick, std::memory_order_release); }
+
+void dbSleep(uint32_t ms) {
+  auto* f = g_sleep.load(std::memory_order_acquire);
+  if (f) f(ms);
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+void dbSetSleep(void (*sleep)(uint32_t)) { g_sleep.store(sleep, std::memory_order_release); }

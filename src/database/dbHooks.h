@@ -34,9 +34,14 @@ struct dbCatFileHooks {
   // Removes a catalog folder's folder-info file (lsDeleteFolderInfo) before
   // the folder goes. Default: 0.
   statusCode (*deleteFolderInfo)(const strBlock& folderPath);
+  // Opens the catalog's file for reading and writing (lsOpenCatalogWrite):
+  // 0 and the handle; a file status (a sharing violation while another
+  // handle holds it). Default: -1.
+  statusCode (*openCatalogWrite)(uint32_t catId, pf::fileHandle* out);
 
   static constexpr auto members() {
-    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage, &dbCatFileHooks::deleteFolderInfo};
+    return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage,
+                      &dbCatFileHooks::deleteFolderInfo, &dbCatFileHooks::openCatalogWrite};
   }
 };
 
@@ -67,9 +72,16 @@ struct dbDriveHooks {
   // drveCatalogPath: 1 when the catalog's volume is online; its path in *path
   // when given. Default: 0.
   int32_t (*catalogPath)(uint32_t catId, strBlock* path);
+  // drveUncShare: a new string with the share part of a share path
+  // ("//server/share/x" gives "share"). Default: empty.
+  strBlock (*uncShare)(const strBlock& unc);
+  // drveGtlfp: a new string with the full path of the catalog's or item's
+  // file or volume on this computer, without asking for the medium; empty
+  // when it cannot be reached. Default: empty.
+  strBlock (*accessPath)(const Token* t);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare, &dbDriveHooks::accessPath};
   }
 };
 
@@ -84,8 +96,8 @@ struct dbModuleHooks {
   // True when the BLOB index holds a BLOB of the kind for the item's preview
   // item (dbItemHasBlob). Default: false.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
-  // True when the list of catalog event data holds the catalog
-  // (dbCatEventsUsesCatalog). Default: false.
+  // True when the list of catalog event data holds the catalog. Default:
+  // dbCatEventsUsesCatalog (tests of the memory quota script it).
   bool (*catHasEvents)(uint32_t catId);
   // Verifies one loaded catalog (catVerifyOne). Default: 0.
   statusCode (*verifyCatalog)(uint32_t catId);
@@ -152,12 +164,16 @@ struct dbImageReaderHooks {
   // A number of the EXIF record (102 focal length, 103 ISO speed): 0 and the
   // number. Default: -1.
   int16_t (*exifNumber)(const uint8_t* record, uint32_t length, uint32_t field, uint32_t* out);
+  // The display text of an EXIF field in *out (form: a date form, -1 the
+  // field's own): 0, or -1 when the field has none. Default: -1.
+  int16_t (*exifFieldText)(const uint8_t* record, uint32_t length, uint32_t field, strBlock* out, int32_t form);
 
   static constexpr auto members() {
     return std::tuple{&dbImageReaderHooks::iptcNewRecord,   &dbImageReaderHooks::iptcSetRating,
                       &dbImageReaderHooks::iptcGetHeader,   &dbImageReaderHooks::iptcSetText,
                       &dbImageReaderHooks::iptcBuildRecord, &dbImageReaderHooks::iptcFreeParsed,
-                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber};
+                      &dbImageReaderHooks::iptcGetField,    &dbImageReaderHooks::exifNumber,
+                      &dbImageReaderHooks::exifFieldText};
   }
 };
 
@@ -166,10 +182,39 @@ struct dbMediaReaderHooks {
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
+  // The media class of a record (media type 1-1000 audio, 1001-2000 image,
+  // 2001-3000 video). Default: false.
+  bool (*miIsAudio)(const uint8_t* record, uint32_t length);
+  bool (*miIsImage)(const uint8_t* record, uint32_t length);
+  bool (*miIsVideo)(const uint8_t* record, uint32_t length);
+  // Display texts of a record by attribute code (images 220-225, video 15
+  // and 320-329, audio '|' duration, '{' channels, 'x' bit rate, 'y'
+  // sampling rate). Default: empty.
+  strBlock (*miImageText)(const uint8_t* record, uint32_t length, uint32_t code);
+  strBlock (*miVideoText)(const uint8_t* record, uint32_t length, uint32_t code);
+  strBlock (*miAudioText)(const uint8_t* record, uint32_t length, uint32_t code);
+  // An audio value ('|' the duration in seconds): 0 and the value. Default: -1.
+  statusCode (*miAudioValue)(const uint8_t* record, uint32_t length, uint32_t code, uint32_t* out);
+  // dbItemMediaInfoText: the one-line description of a catalogued item's
+  // record (second: its second form); "n.a." without one. Default: "n.a.".
+  strBlock (*itemDescription)(uint32_t catId, uint32_t itemId, bool second);
 
   static constexpr auto members() {
-    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName};
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
+                      &dbMediaReaderHooks::miIsAudio,    &dbMediaReaderHooks::miIsImage,
+                      &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
+                      &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
+                      &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription};
   }
+};
+
+// The audio tag record (item data 0x10001), read by the audio readers.
+struct dbAudioTagHooks {
+  // The text of a field (1-8 the strings, 66-72 the numbers as texts); empty
+  // when it has none. Default: empty.
+  strBlock (*audioTagText)(const uint8_t* record, uint32_t length, uint32_t code);
+
+  static constexpr auto members() { return std::tuple{&dbAudioTagHooks::audioTagText}; }
 };
 
 // The auto-update list (scan): a catalog's entry of timed updates.
@@ -220,6 +265,7 @@ const dbModuleHooks& dbModules();
 const dbFindHooks& dbFind();
 const dbImageReaderHooks& dbImageReaders();
 const dbMediaReaderHooks& dbMediaReaders();
+const dbAudioTagHooks& dbAudioTags();
 const dbAutoUpdateHooks& dbAutoUpdate();
 const dbReloadHooks& dbReloadServices();
 
@@ -234,9 +280,14 @@ void dbSetModuleHooks(const dbModuleHooks* t);
 void dbSetFindHooks(const dbFindHooks* t);
 void dbSetImageReaderHooks(const dbImageReaderHooks* t);
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t);
+void dbSetAudioTagHooks(const dbAudioTagHooks* t);
 
 // The tick source of the database (milliseconds of the monotonic clock, 32
 // bits, compared by unsigned difference). Tests set their own; nullptr
 // restores the clock.
 uint32_t dbTick();
 void dbSetTickSource(uint32_t (*tick)());
+// Waits the milliseconds on the database's clock; tests set their own (which
+// need not wait); nullptr restores the real wait.
+void dbSleep(uint32_t ms);
+void dbSetSleep(void (*sleep)(uint32_t ms));

@@ -515,4 +515,21 @@ TEST_F(SaveTest, FileNamesAreMadeSafeAndFree) {
   memFreeDA(&name);
 }
 
+TEST_F(SaveTest, NoFileNameInAFolderThatCannotBeWritten) {
+  Token t{tokenKindCatalog, 0, 999, 0xFFFFFFFF, 0};
+  // A folder that is a file fails for every user; mode 0555 for all but root.
+  testenv::writeFile(root_ + "/plain", "x");
+  std::vector<std::string> folders{root_ + "/plain"};
+  if (::geteuid() != 0) {
+    folders.push_back(root_ + "/shut");
+    ASSERT_EQ(::mkdir(folders.back().c_str(), 0555), 0);
+  }
+  for (const std::string& folder : folders) {
+    useRoot(folder);
+    strBlock name = strFromView(u"Photos");
+    EXPECT_EQ(dbTestUtf8(dbCatFileName(t, &name, catFormat64)), "") << folder;
+    EXPECT_EQ(dbTestUtf8(name), "Photos");  // the name stays as it was
+  }
+}
+
 }  // namespace

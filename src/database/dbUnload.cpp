@@ -30,6 +30,11 @@ std::atomic<uint64_t> g_loadedBytes{0};
 uint64_t dbCatDataBytes() { return g_loadedBytes.load(); }
 void dbSetCatDataBytes(uint64_t v) { g_loadedBytes.store(v); }
 void dbAddCatDataBytes(uint64_t n) { g_loadedBytes.fetch_add(n); }
+void dbSubCatDataBytes(uint64_t n) {
+  uint64_t held = g_loadedBytes.load();
+  while (!g_loadedBytes.compare_exchange_weak(held, held >= n ? held - n : 0)) {
+  }
+}
 
 statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64_t* freed) {
   if (freed) *freed = 0;

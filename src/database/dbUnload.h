@@ -22,6 +22,8 @@
 uint64_t dbCatDataBytes();
 void dbSetCatDataBytes(uint64_t v);
 void dbAddCatDataBytes(uint64_t n);
+// Takes n off the count, which never goes below 0.
+void dbSubCatDataBytes(uint64_t n);
 
 // Drops the catalog's data. -1 for an unknown catalog (22002 logged); with
 // onlyIdle for a catalog in use (useFlags above 1); without it for a busy

@@ -7,6 +7,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miOtherPreview.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -116,6 +117,7 @@ smdReaders smdMediaReaders() {
   smdReaders t{};
   t.jpeg = miGetJPEGInfo;
   t.mov = miMOV;
+  t.otherPreview = miOtherPreviewReader;
   return t;
 }
 

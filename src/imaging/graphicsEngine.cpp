@@ -97,6 +97,25 @@ void readerEncodePreview(DA* out, gdiPicture* picture) {
 
 void readerDeletePicture(gdiPicture* picture) { delete picture; }
 
+gdiPicture* readerDecodeFromMemory(const void* bytes, uint64_t length) {
+  gdiPicture* picture = nullptr;
+  gdiDecodeFromMemory(bytes, length, &picture);
+  return picture;
+}
+
+gdiPicture* readerScaleImage(gdiPicture* picture, int16_t edge, imgSizeReport* report) {
+  gdiPicture* scaled = nullptr;
+  gdiScaleImage(picture, edge, &scaled, report, false);
+  return scaled;
+}
+
+void readerBlobFromBytes(DA* out, const void* bytes, uint64_t length) {
+  imgBlob blob{};
+  gdiBlobFromBytes(&blob, bytes, length);
+  if (out) *out = blob;
+  else memFreeDA(&blob);
+}
+
 // ---- encoders ----
 
 // In the order the encoders are listed.
@@ -168,8 +187,11 @@ void gdiStart() {
   static const prefsImagingHooks hooks{rawPreviewAvailable, picturesDecodable, smallIconBitmap, bitmapFromFile,
                                        deleteBitmap};
   setPrefsImagingHooks(&hooks);
-  static const miImagingHooks readers{readerPreviewBlob,         readerThumbBlobFromBytes, gdiLoadImageFile,
-                                      readerRotateByOrientation, readerEncodePreview,      readerDeletePicture};
+  static const miImagingHooks readers{readerPreviewBlob,      readerThumbBlobFromBytes, gdiLoadImageFile,
+                                      readerRotateByOrientation, readerEncodePreview, readerDeletePicture,
+                                      readerDecodeFromMemory, readerScaleImage,     gdiIcoFileImage,
+                                      gdiIconToImage,         gdiShellPreviewBlob,  readerBlobFromBytes,
+                                      rawLibState,            setRawLibState};
   setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

@@ -301,3 +301,43 @@ uint8_t* gdiPadRows(uint32_t width, uint32_t rows, uint32_t bits, const uint8_t*
 // short for the width.
 gdiPicture* gdiBitmapFromRgb(uint32_t width, uint32_t height, uint32_t bits, const uint8_t* pixels, uint64_t total,
                              int16_t edge, imgSizeReport* report);
+
+// ---- icon files and the desktop's previews ------------------------------------------------
+
+// The image of an icon file chosen for a wanted size: over the directory's
+// entries (a width byte of 0 is 256) the largest size lg, the largest size ln
+// not above the wanted one (0 for none), the smallest size hn above it (256
+// for none) and the largest bit count; the chosen size is lg when that is
+// below the wanted size, else ln when it is at least half of it, else hn, so
+// that an icon is never enlarged when a larger image exists and an image of
+// at least half the wanted size beats a larger one. Of the images of that
+// size the one with the most bits is taken.
+struct gdiIcoChoice {
+  uint32_t count;            // entries of the directory
+  uint32_t largest;          // lg
+  uint32_t largestNotAbove;  // ln
+  uint32_t highestAbove;     // hn
+  uint32_t bits;             // the largest bit count
+  uint32_t chosen;           // the chosen size
+  int32_t index;             // its entry; -1 for none
+};
+// The choice over an icon file's first bytes (its 6-byte header and the
+// entries behind it, 16 bytes each): false for bytes that are no icon
+// directory (reserved word not 0, type not 1, no entries) or do not hold all
+// its entries.
+bool gdiIcoChoose(const uint8_t* directory, uint64_t length, uint32_t wanted, gdiIcoChoice* out);
+// The most bytes one image of an icon file may have (the largest real ones
+// have about 270 KB).
+constexpr uint32_t gdiIcoImageLimit = 16u << 20;
+// The chosen image of the icon file (a new picture; its size and the largest
+// bit count into the report's source size and depth), logged at level 2 with
+// the sizes of the choice; none for a file that is missing, no icon file or
+// whose image cannot be decoded.
+gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport* report);
+// The same for the bytes of a whole icon file in memory.
+gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted, imgSizeReport* report);
+
+// The JPEG bytes (quality 50) of the desktop's own preview of the file, with
+// their length: none here (no desktop renders previews of files for other
+// programs), logged at level 2.
+uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length);

@@ -29,6 +29,9 @@ enum : uint16_t {
   strIdAupdFolderReadOnly = 8997,  // "failed. A needed folder is read-only. (%lu)"
   strIdCreditsCast = 9119,      // "Cast", then 9120 "Directors", 9121 "Producers",
                                 // 9122 "Screenwriters", 9123 "Studios"
+  strIdEpubTitle = 9162,        // "Title", of an e-book's metadata text
+  strIdEpubPublisher = 9163,    // "Publisher"
+  strIdEpubIdentifier = 9165,   // "Identifier"
   strIdAupdEdited = 9210,       // ", edited or otherwise busy"
   strIdResolutionSmall = 9229,  // "Small"
   strIdResolutionMedium = 9230, // "Medium"

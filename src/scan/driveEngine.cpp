@@ -463,6 +463,7 @@ void drveRegisterHooks() {
   setPrefsDriveHooks(&h);
   dbDriveHooks d{};
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };
+  d.uncShare = drveUncShare;
   dbSetDriveHooks(&d);
   lsStorageHooks ls{};
   ls.freeSpace = [](const strBlock& path, uint64_t* total, uint64_t* free) {

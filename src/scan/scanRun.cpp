@@ -218,8 +218,8 @@ statusCode scanThread(uint32_t scanId) {
   r.ignoreCreationDates = optGetBool(prfScnQupdIgnoreCreationDates);
   if (r.progressId) {
     r.cancelEvent = uiProgressUp().cancelEvent(r.progressId);
-    uiProgressUp().enableControl(r.progressId, uiProgressStop, true);
-    uiProgressUp().enableControl(r.progressId, uiProgressPause, true);
+    uiUp().progressEnable(r.progressId, uiPrgCancel, true);
+    uiUp().progressEnable(r.progressId, uiPrgPause, true);
   }
   scnLogPath(logNormal, "scan thread beginning: ", work, r.catalogId, r.useGenerator);
 
@@ -479,9 +479,9 @@ statusCode scanThread(uint32_t scanId) {
             integrated = true;
             logMsg(logDetail, "added catalog (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
             if (r.progressId) {
-              uiProgressUp().statusText(r.progressId, msgSavingCatalog);
-              uiProgressUp().enableControl(r.progressId, uiProgressStop, false);
-              uiProgressUp().enableControl(r.progressId, uiProgressPause, false);
+              uiUp().progressTextId(r.progressId, msgSavingCatalog, uiPrgTextLine);
+              uiUp().progressEnable(r.progressId, uiPrgCancel, false);
+              uiUp().progressEnable(r.progressId, uiPrgPause, false);
             }
             integration = dbSaveCatalog(catalogId, own.previewWriter);
             const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
@@ -498,8 +498,8 @@ statusCode scanThread(uint32_t scanId) {
           }
         } else {
           if (r.progressId) {
-            uiProgressUp().statusText(r.progressId, msgUpdatingCatalog);
-            uiProgressUp().enableControl(r.progressId, uiProgressStop, false);
+            uiUp().progressTextId(r.progressId, msgUpdatingCatalog, uiPrgTextLine);
+            uiUp().progressEnable(r.progressId, uiPrgCancel, false);
           }
           if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
           own.oldFile = pf::noFile;

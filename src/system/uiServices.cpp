@@ -21,12 +21,17 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+void headlessRange(uint32_t, uint64_t) {}
+int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
+void headlessTextId(uint32_t, uint32_t, uint32_t) {}
+void headlessEnable(uint32_t, uint32_t, bool) {}
 statusCode headlessScanOptions(ScanSettings*, uint32_t) { return stOk; }
 uint32_t headlessNoKeys() { return 0; }
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
+                                         headlessRange, headlessPosition, headlessPosition, headlessTextId, headlessEnable,
                                          headlessScanOptions, headlessNoKeys}};
 
 }  // namespace
@@ -112,12 +117,9 @@ void headlessDestroy(uint32_t id) {
   pf::eventClose(it->second.cancel);
   g_windows.erase(it);
 }
-void noStatusText(uint32_t, uint32_t) {}
-void noEnable(uint32_t, uint32_t, bool) {}
 
 constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea, headlessCreate,
-                                               headlessCancelEvent, headlessEnd, headlessDestroy, noStatusText,
-                                               noEnable}};
+                                               headlessCancelEvent, headlessEnd, headlessDestroy}};
 
 }  // namespace
 

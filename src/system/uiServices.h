@@ -76,6 +76,12 @@ enum : uint32_t {
   uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
 };
 
+// Controls of a progress window.
+enum : uint32_t {
+  uiPrgTextLine = 49261,  // the main text line
+  uiPrgCancel = 2,        // the Cancel button
+  uiPrgPause = 1332,      // the pause button
+};
 struct uiServices {
   // Asks whether to cancel, try again or continue after a failed file
   // operation. Headless default: continue, without asking.
@@ -120,11 +126,25 @@ struct uiServices {
   // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
   uint32_t (*modifierKeys)();
 
+  // Progress windows of workers, by the id their launcher gave them (0: none;
+  // every call with 0 does nothing). The range of the bar; the position and
+  // the count shown, each answering stCancelled (22036) when the user cancelled (a
+  // paused window holds the caller until it goes on); a text line from the
+  // string table; a control enabled or disabled. Headless default: nothing,
+  // and never cancelled.
+  void (*progressRange)(uint32_t window, uint64_t total);
+  int32_t (*progressPos)(uint32_t window, uint64_t position);
+  int32_t (*progressCount)(uint32_t window, uint64_t count);
+  void (*progressTextId)(uint32_t window, uint32_t stringId, uint32_t control);
+  void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
+
   static constexpr auto members() {
-    return std::tuple{&uiServices::retryQuestion, &uiServices::chooseFile,   &uiServices::waitCursor,
-                      &uiServices::chooseFolder,  &uiServices::messageBox,   &uiServices::showError,
-                      &uiServices::beep,          &uiServices::askForMedia,  &uiServices::showSysError,
-                      &uiServices::ask,           &uiServices::dialog,       &uiServices::scanOptions,
+    return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
+                      &uiServices::chooseFolder,   &uiServices::messageBox,    &uiServices::showError,
+                      &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
+                      &uiServices::ask,            &uiServices::dialog,        &uiServices::progressRange,
+                      &uiServices::progressPos,    &uiServices::progressCount, &uiServices::progressTextId,
+                      &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys};
   }
 };
@@ -177,21 +197,14 @@ struct uiProgress {
   uint64_t (*cancelEvent)(uint32_t progressId);
   void (*end)(uint32_t progressId);
   void (*destroy)(uint32_t progressId);
-  // The status text from the string table, and a control (the "Stop"
-  // button 2, the "Pause" check box 1332) enabled or disabled.
-  void (*statusText)(uint32_t progressId, uint32_t stringId);
-  void (*enableControl)(uint32_t progressId, uint32_t control, bool on);
 
   static constexpr auto members() {
     return std::tuple{&uiProgress::countText,   &uiProgress::folderText, &uiProgress::barPosition,
                       &uiProgress::statsText,   &uiProgress::statsWidth, &uiProgress::create,
-                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy,
-                      &uiProgress::statusText,  &uiProgress::enableControl};
+                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy};
   }
 };
 const uiProgress& uiProgressUp();
 void setUiProgress(const uiProgress* t);
-// Controls of the progress window.
-enum : uint32_t { uiProgressStop = 2, uiProgressPause = 1332 };
 // Headless progress windows that exist now (for tests and the shutdown report).
 uint32_t uiProgressWindows();

@@ -38,6 +38,10 @@ strBlock xftPath();
 // Frees what the lookup kept; the answer of xftAvailable stays. Always 0.
 statusCode xftRelease();
 
+// Registers the embedded pictures and the metadata read as the readers'
+// calls into exiftool (readers/media/toolsHooks.h). At start-up.
+void xftRegisterHooks();
+
 // Judges the reply of a writing command: 0 when exiftool reported exactly
 // one updated file, 22037 when the count before " image files updated" is
 // not 1, -1 for an empty or unclear reply (logged). The second argument has

@@ -61,6 +61,7 @@ void imageInstallDbHooks() {
   };
   h.iptcGetField = iptcGetField;
   h.exifNumber = exifNumber;
+  h.exifFieldText = exifFieldText;
   dbSetImageReaderHooks(&h);
 
   dbMediaReaderHooks m{};
@@ -68,5 +69,21 @@ void imageInstallDbHooks() {
     return miVideoValue(miEntry(record, length), code);
   };
   m.miAudioCodecName = miAudioCodecName;
+  m.miIsAudio = [](const uint8_t* record, uint32_t length) { return miIsAudio(miEntry(record, length)); };
+  m.miIsImage = [](const uint8_t* record, uint32_t length) { return miIsImage(miEntry(record, length)); };
+  m.miIsVideo = [](const uint8_t* record, uint32_t length) { return miIsVideo(miEntry(record, length)); };
+  m.miImageText = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return miImageText(miEntry(record, length), code);
+  };
+  m.miVideoText = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return miVideoText(miEntry(record, length), code);
+  };
+  m.miAudioText = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return miAudioText(miEntry(record, length), code);
+  };
+  m.miAudioValue = [](const uint8_t* record, uint32_t length, uint32_t code, uint32_t* out) {
+    return miAudioValue(miEntry(record, length), code, out);
+  };
+  m.itemDescription = miItemDescription;
   dbSetMediaReaderHooks(&m);
 }

@@ -29,9 +29,27 @@ void defEncodePreview(DA* out, gdiPicture*) {
 }
 
 void defDeletePicture(gdiPicture*) {}
+gdiPicture* defDecodeFromMemory(const void*, uint64_t) { return nullptr; }
+gdiPicture* defScaleImage(gdiPicture*, int16_t, imgSizeReport*) { return nullptr; }
+gdiPicture* defIcoFileImage(const strBlock&, int32_t, imgSizeReport*) { return nullptr; }
+gdiPicture* defIconToImage(gdiPicture*, int32_t, uint32_t) { return nullptr; }
 
-constinit serviceTable<miImagingHooks> g_imaging{{defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile,
-                                                  defRotateByOrientation, defEncodePreview, defDeletePicture}};
+uint8_t* defShellPreviewBlob(const strBlock&, int32_t, uint64_t* length) {
+  if (length) *length = 0;
+  return nullptr;
+}
+
+void defBlobFromBytes(DA* out, const void*, uint64_t) {
+  if (out) std::memset(out, 0, sizeof *out);
+}
+
+int32_t defRawLibState() { return -1; }
+void defSetRawLibState(int32_t) {}
+
+constinit serviceTable<miImagingHooks> g_imaging{
+    {defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile, defRotateByOrientation, defEncodePreview,
+     defDeletePicture, defDecodeFromMemory, defScaleImage, defIcoFileImage, defIconToImage, defShellPreviewBlob,
+     defBlobFromBytes, defRawLibState, defSetRawLibState}};
 
 }  // namespace
 

@@ -69,11 +69,42 @@ struct miImagingHooks {
   void (*encodePreview)(DA* out, gdiPicture* picture);
   // Deletes a picture (null is harmless). Default: nothing.
   void (*deletePicture)(gdiPicture* picture);
+  // A picture of encoded bytes (gdiDecodeFromMemory): null when none can be
+  // made; bytes that cannot be decoded give a picture of size 0. Default:
+  // null.
+  gdiPicture* (*decodeFromMemory)(const void* bytes, uint64_t length);
+  // The picture scaled to fit the edge (gdiScaleImage): a new picture, null
+  // for a picture of size 0 or a failed scaling; the report gets the source
+  // size and the result's size. Default: null.
+  gdiPicture* (*scaleImage)(gdiPicture* picture, int16_t edge, imgSizeReport* report);
+  // The best-fitting image of an icon file for the edge (gdiIcoFileImage):
+  // a new picture, with its size and bit depth in the report's source size
+  // and depth; null when the file is no readable icon file. Default: null.
+  gdiPicture* (*icoFileImage)(const strBlock& path, int32_t edge, imgSizeReport* report);
+  // The icon drawn centred on a square of the edge in the background colour
+  // (gdiIconToImage): a new picture, null when none can be made. Default:
+  // null.
+  gdiPicture* (*iconToImage)(gdiPicture* icon, int32_t edge, uint32_t background);
+  // The JPEG bytes (quality 50) of the desktop's own preview of the file at
+  // the edge (gdiShellPreviewBlob), from malloc, with their length; null and
+  // length 0 when there is none. Default: none.
+  uint8_t* (*shellPreviewBlob)(const strBlock& path, int32_t edge, uint64_t* length);
+  // A copy of encoded bytes as a byte block (gdiBlobFromBytes); empty for no
+  // bytes. Default: an empty block.
+  void (*blobFromBytes)(DA* out, const void* bytes, uint64_t length);
+  // Camera RAW through LibRaw in this process: -1 not yet known, 0 absent, 1
+  // present; the setter records a finding. Defaults: -1, and nothing.
+  int32_t (*rawLibState)();
+  void (*setRawLibState)(int32_t state);
 
   static constexpr auto members() {
-    return std::tuple{&miImagingHooks::previewBlob,         &miImagingHooks::thumbBlobFromBytes,
-                      &miImagingHooks::loadImageFile,       &miImagingHooks::rotateByOrientation,
-                      &miImagingHooks::encodePreview,       &miImagingHooks::deletePicture};
+    return std::tuple{&miImagingHooks::previewBlob,      &miImagingHooks::thumbBlobFromBytes,
+                      &miImagingHooks::loadImageFile,    &miImagingHooks::rotateByOrientation,
+                      &miImagingHooks::encodePreview,    &miImagingHooks::deletePicture,
+                      &miImagingHooks::decodeFromMemory, &miImagingHooks::scaleImage,
+                      &miImagingHooks::icoFileImage,     &miImagingHooks::iconToImage,
+                      &miImagingHooks::shellPreviewBlob, &miImagingHooks::blobFromBytes,
+                      &miImagingHooks::rawLibState,      &miImagingHooks::setRawLibState};
   }
 };
 

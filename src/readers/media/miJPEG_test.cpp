@@ -12,6 +12,7 @@
 #include "logCapture.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/jpegFixtures_test.h"
+#include "readers/media/readerResult_test.h"
 #include "strBlocks.h"
 #include "testEnv.h"
 
@@ -86,12 +87,7 @@ class withEngine {
 
 // ---- reading -------------------------------------------------------------------------------
 
-struct reading {
-  reading() { memInitFDA(&store, 256, false); }
-  ~reading() {
-    memFreeFDA(&store);
-    memFreeDA(&preview);
-  }
+struct reading : readerResult {
   uint8_t read(const std::string& file, bool infos, uint32_t edge = 0, bool withBuffer = true) {
     req.scnImgInfos = infos;
     req.scnImgPreviews = edge > 0;
@@ -99,25 +95,6 @@ struct reading {
     ownedBlock p(strFromFileName(file));
     return miGetJPEGInfo(p.s, &store, withBuffer ? &preview : nullptr, &req);
   }
-  std::string entry(uint32_t type) {
-    uint32_t n = 0;
-    uint8_t* d = nullptr;
-    if (memGetFDA(&store, 0, type, &n, &d) != stOk) return std::string();
-    return std::string(reinterpret_cast<char*>(d), n);
-  }
-  bool has(uint32_t type) {
-    int64_t off = 0;
-    return memFindFDA(&store, 0, type, &off) == stOk;
-  }
-  mediaInfoRecord record() {
-    mediaInfoRecord r{};
-    std::string e = entry(fdaMediaInfo);
-    if (e.size() == miRecordSize) std::memcpy(r.bytes, e.data(), miRecordSize);
-    return r;
-  }
-  miReadOptions req{};
-  FDA store{};
-  DA preview{};
 };
 
 std::u16string take(strBlock s) { return ownedBlock(s).text(); }

@@ -58,12 +58,17 @@ std::string_view boxAt(const text& t, uint64_t start) {
 
 // One side of the page in units of 3.5 mm, rounded (truncating stored A4 as
 // 59 × 84 units, shown as 206 × 294 mm).
-uint32_t sideUnits(int64_t points) {
-  double units = std::round(double(points) / 2.835 * 2.8571428571 / 10);
-  return uint32_t(std::clamp(units, 0.0, 65535.0));
+uint32_t sideUnits(double points) {
+  double units = std::round(points / 2.835 * 2.8571428571 / 10);
+  if (!(units > 0)) return 0;  // NaN too
+  return uint32_t(std::min(units, 65535.0));
 }
 
 }  // namespace
+
+uint32_t miPdfSizeWord(double widthPoints, double heightPoints) {
+  return sideUnits(widthPoints) << 16 | sideUnits(heightPoints);
+}
 
 uint32_t miPdfBoxWord(std::string_view box) {
   // The text behind the key: blanks and the "[" before the numbers.
@@ -86,7 +91,7 @@ uint32_t miPdfBoxWord(std::string_view box) {
   }
   int64_t w = int64_t(uint32_t(v[2]) - uint32_t(v[0])), h = int64_t(uint32_t(v[3]) - uint32_t(v[1]));
   w = int32_t(w), h = int32_t(h);
-  return sideUnits(w) << 16 | sideUnits(h);
+  return miPdfSizeWord(double(w), double(h));
 }
 
 void miPdfScanWindow(const uint8_t* bytes, uint64_t length, pdfScanValues* values) {

@@ -49,6 +49,10 @@ void miPdfScanWindow(const uint8_t* bytes, uint64_t length, pdfScanValues* value
 // four numbers and its "]". Numbers are read up to their first non-digit.
 uint32_t miPdfBoxWord(std::string_view box);
 
+// The page-size word of a page of the size in points (the units above,
+// rounded; NaN and negative sides give 0).
+uint32_t miPdfSizeWord(double widthPoints, double heightPoints);
+
 // Scans the file and writes what it found into the caller's 16-byte record:
 // 0 when the scan ran (found or not), -1 without a record, for a file that
 // cannot be opened or is empty. The file offsets of the windows read go to

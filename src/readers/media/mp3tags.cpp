@@ -11,6 +11,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringStores.h"
+#include "database/dbHooks.h"
 #include "resources/stringTable.h"
 
 namespace {
@@ -354,4 +355,12 @@ strBlock audioTagSummary(std::span<const uint8_t> record) {
 
 bool audioTagIsUtf8(std::span<const uint8_t> record) {
   return record.data() && record.size() >= audioTagHeaderSize && be16(record.data() + 40) >= 1;
+}
+
+void audioTagInstallDbHooks() {
+  dbAudioTagHooks h{};
+  h.audioTagText = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return audioTagText(std::span<const uint8_t>(record, length), code);
+  };
+  dbSetAudioTagHooks(&h);
 }

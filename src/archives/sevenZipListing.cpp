@@ -1,0 +1,170 @@
+// sevenZipEngine: the cover, picture counts and metadata member of a listing.
+#include <string>
+#include <string_view>
+
+#include "archives/sevenZipEngine.h"
+#include "core/log.h"
+#include "core/stringSearch.h"
+#include "platform/collate.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+using view = std::u16string_view;
+constexpr size_t npos = view::npos;
+
+// The line of the text that starts at the position: its end (without CR)
+// and where the next line starts; false when no line end follows.
+bool lineAt(view t, size_t start, size_t* end, size_t* next) {
+  size_t lf = t.find(u'\n', start);
+  if (lf == npos) return false;
+  *next = lf + 1;
+  *end = lf > start && t[lf - 1] == u'\r' ? lf - 1 : lf;
+  return true;
+}
+
+// Where the table's header is looked for: behind the block of property
+// lines that begins with "Path = " (up to the empty line that ends it), or
+// the start of the text when there is none.
+size_t afterProperties(view t) {
+  size_t at = 0;
+  for (size_t start = 0, end, next; start < t.size(); start = next) {
+    if (!lineAt(t, start, &end, &next)) return 0;
+    if (t.substr(start, 7) == u"Path = ") {
+      at = start;
+      break;
+    }
+  }
+  if (at == 0 && t.substr(0, 7) != u"Path = ") return 0;
+  for (size_t start = at, end, next; start < t.size(); start = next) {
+    if (!lineAt(t, start, &end, &next)) return 0;
+    if (end == start) return next;
+  }
+  return 0;
+}
+
+size_t lastSeparator(view name) {
+  size_t slash = name.find_last_of(u"/\\");
+  return slash == npos ? 0 : slash + 1;
+}
+
+uint32_t codeOfName(view component) {
+  const std::string utf8 = strToFileName(component);
+  uint32_t code = 0;
+  ftTypeCodeOfName(utf8.c_str(), &code, int64_t(utf8.size()));
+  return code;
+}
+
+bool startsWithIgnoringCase(view text, const char* prefix) {
+  for (size_t i = 0; prefix[i]; ++i) {
+    if (i >= text.size()) return false;
+    char16_t c = text[i];
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    if (c != char16_t(prefix[i])) return false;
+  }
+  return true;
+}
+
+struct parse {
+  view result;             // the chosen member
+  bool final = false;      // chosen by its name
+  uint32_t jpeg = 0, png = 0, webp = 0;
+  view metadata;
+  bool wantMetadata = false;
+
+  void name(view full) {
+    const view last = full.substr(lastSeparator(full));
+    if (last.empty() || last[0] == u'.') return;
+    const uint32_t code = codeOfName(last);
+    if (code == ftCode(".JPG") || code == ftCode("JPEG")) ++jpeg;
+    else if (code == ftCode(".PNG")) ++png;
+    else if (code == ftCode("WEBP")) ++webp;
+    if (wantMetadata && metadata.empty() && (code == ftCode(".XML") || code == ftCode("ACBF"))) metadata = full;
+    if (final || code == 0 || code == ftNoCode || !ftIsImage(code, nullptr, true)) return;
+    if (startsWithIgnoringCase(last, "cover")) {
+      result = full;
+      final = true;
+      return;
+    }
+    if (result.empty() || pf::collateCompare(last, result.substr(lastSeparator(result)), true) < 0) result = full;
+  }
+};
+
+// The file count of the summary line; false when there is none near the end.
+bool summaryCount(view t, uint32_t* count) {
+  // The window of the design's listings, whose lines end in CR LF.
+  const size_t length = t.size() + (!t.empty() && t.back() == u'\n' && (t.size() < 2 || t[t.size() - 2] != u'\r'));
+  size_t at = npos;
+  for (size_t p = t.rfind(u" files"); p != npos;) {
+    const size_t b = p + 6;
+    if (b < t.size() && (t[b] == u'\n' || (t[b] == u'\r' && b + 1 < t.size() && t[b + 1] == u'\n'))) {
+      at = p;
+      break;
+    }
+    if (p == 0) break;
+    p = t.rfind(u" files", p - 1);
+  }
+  if (at == npos) at = t.rfind(u" files, ");
+  if (at == npos || length < 20 || at <= length - 20) return false;
+  size_t blank = at ? t.rfind(u' ', at - 1) : npos;
+  size_t from = blank == npos ? 0 : blank + 1;
+  *count = strViewToUInt(t.substr(from, at - from));
+  return true;
+}
+
+}  // namespace
+
+strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imageCount, uint32_t* prevalentFormat,
+                         strBlock* metadataMember, szePictureCounts* counts) {
+  (void)unused;
+  const view t = strView(listing);
+  parse p;
+  p.wantMetadata = metadataMember && strLength(*metadataMember) == 0;
+
+  const size_t from = afterProperties(t);
+  const size_t attr = t.find(u"Attr", from);
+  if (attr == npos) return strBlock{};
+  const size_t compressed = t.find(u"Compressed", attr + 4);
+  if (compressed == npos) return strBlock{};
+  const size_t width = compressed + 10 - (attr + 4);
+  const size_t rule = t.find(u"-----", compressed + 10);
+  size_t rowEnd = 0, row = 0;
+  if (rule == npos || !lineAt(t, rule, &rowEnd, &row)) return strBlock{};
+
+  bool complete = false;
+  for (size_t end, next; row < t.size(); row = next) {
+    if (t.substr(row, 5) == u"-----") {
+      complete = true;
+      break;
+    }
+    if (!lineAt(t, row, &end, &next)) break;  // cut off inside a row
+    const view line = t.substr(row, end - row);
+    if (line.size() > 20 && (line[20] == u'D' || line[20] == u'd')) continue;
+    p.name(line.size() > 27 + width ? line.substr(27 + width) : view());
+  }
+  strBlock result = strFromView(p.result);
+  if (!complete) return result;
+
+  if (metadataMember && p.wantMetadata && !p.metadata.empty()) {
+    memFreeDA(metadataMember);
+    *metadataMember = strFromView(p.metadata);
+  }
+  if (counts) *counts = szePictureCounts{p.jpeg, p.png, p.webp};
+  if (imageCount) {
+    uint32_t summary = 0;
+    const bool fromSummary = summaryCount(t, &summary);
+    const uint32_t pictures = p.jpeg + p.png + p.webp;
+    if (pictures) *imageCount = pictures;
+    else if (fromSummary) *imageCount = summary;
+  }
+  if (prevalentFormat) {
+    uint32_t format = ftCode("WEBP"), most = p.webp;
+    if (p.jpeg > p.webp) format = ftCode(".JPG"), most = p.jpeg;
+    if (p.png > most) format = ftCode(".PNG");
+    *prevalentFormat = format;
+    logFmt(logDetail, LOGSRC, __LINE__, "sze: image files in archive: %lu JPG, %lu WEBP, %lu PNG. prevalent: %#010lx",
+           p.jpeg, p.webp, p.png, format);
+  }
+  return result;
+}

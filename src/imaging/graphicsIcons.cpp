@@ -1,0 +1,149 @@
+// graphicsEngine: the images of icon files and the desktop's previews of
+// files.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/byteOrder.h"
+#include "imaging/graphicsEngine.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+
+namespace {
+
+constexpr uint32_t kIcoHeader = 6;
+constexpr uint32_t kIcoEntry = 16;
+
+// A picture of one image of the icon file: its bytes behind a directory of
+// that one entry, so that the decoder never looks at the other entries.
+gdiPicture* iconOf(const uint8_t* entry, const uint8_t* data, uint32_t size) {
+  const uint64_t total = kIcoHeader + kIcoEntry + uint64_t(size);
+  uint8_t* file = new (std::nothrow) uint8_t[total];
+  if (!file) return nullptr;
+  const uint8_t header[kIcoHeader] = {0, 0, 1, 0, 1, 0};
+  std::memcpy(file, header, kIcoHeader);
+  std::memcpy(file + kIcoHeader, entry, kIcoEntry);
+  putLE32(file + kIcoHeader + 12, kIcoHeader + kIcoEntry);
+  std::memcpy(file + kIcoHeader + kIcoEntry, data, size);
+  gdiPicture* picture = gdiPicture::fromBytes(file, total);
+  delete[] file;
+  if (picture && (picture->width() == 0 || !picture->pixels())) {
+    delete picture;
+    return nullptr;
+  }
+  return picture;
+}
+
+}  // namespace
+
+bool gdiIcoChoose(const uint8_t* directory, uint64_t length, uint32_t wanted, gdiIcoChoice* out) {
+  if (!out) return false;
+  *out = gdiIcoChoice{};
+  out->index = -1;
+  out->highestAbove = 256;
+  if (!directory || length < kIcoHeader) return false;
+  const uint32_t count = getLE16(directory + 4);
+  if (getLE16(directory) != 0 || getLE16(directory + 2) != 1 || count == 0) return false;
+  if (length < kIcoHeader + uint64_t(count) * kIcoEntry) return false;
+  out->count = count;
+  bool above = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = directory + kIcoHeader + uint64_t(i) * kIcoEntry;
+    const uint32_t side = e[0] ? e[0] : 256;
+    out->largest = std::max(out->largest, side);
+    if (side <= wanted) out->largestNotAbove = std::max(out->largestNotAbove, side);
+    if (side > wanted && (!above || side < out->highestAbove)) out->highestAbove = side, above = true;
+    out->bits = std::max<uint32_t>(out->bits, getLE16(e + 6));
+  }
+  if (out->largest < wanted) out->chosen = out->largest;
+  else if (out->largestNotAbove >= wanted / 2) out->chosen = out->largestNotAbove;
+  else out->chosen = out->highestAbove;
+  // The image of that size with the most bits.
+  uint32_t bestBits = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = directory + kIcoHeader + uint64_t(i) * kIcoEntry;
+    const uint32_t side = e[0] ? e[0] : 256;
+    if (side != out->chosen) continue;
+    const uint32_t bits = getLE16(e + 6);
+    if (out->index < 0 || bits > bestBits) out->index = int32_t(i), bestBits = bits;
+  }
+  return out->index >= 0;
+}
+
+namespace {
+
+// Reads length bytes at the offset into dest: true when they were read.
+using icoReadAt = bool (*)(void* context, uint64_t offset, uint64_t length, uint8_t* dest);
+
+// The chosen image of an icon file of the size, read through the reader.
+gdiPicture* icoImage(icoReadAt read, void* context, uint64_t fileSize, int32_t wanted, imgSizeReport* report) {
+  uint8_t head[kIcoHeader] = {};
+  if (fileSize < kIcoHeader || !read(context, 0, kIcoHeader, head)) return nullptr;
+  const uint64_t length = kIcoHeader + uint64_t(getLE16(head + 4)) * kIcoEntry;
+  if (length > fileSize) return nullptr;
+  uint8_t* directory = new (std::nothrow) uint8_t[length];
+  gdiIcoChoice c{};
+  gdiPicture* icon = nullptr;
+  const uint32_t ps = uint32_t(std::max(wanted, 0));
+  if (directory && read(context, 0, length, directory) && gdiIcoChoose(directory, length, ps, &c)) {
+    logFmt(logDetail, LOGSRC, __LINE__, "found icon sizes: ln %lu, hn %lu, lg %lu, ps %lu, ls: %lu ; bpp: %lu",
+           c.largestNotAbove, c.highestAbove, c.largest, ps, c.chosen, c.bits);
+    const uint8_t* entry = directory + kIcoHeader + uint64_t(c.index) * kIcoEntry;
+    const uint32_t size = getLE32(entry + 8), offset = getLE32(entry + 12);
+    uint8_t* data = size && size <= gdiIcoImageLimit && uint64_t(offset) + size <= fileSize
+                        ? new (std::nothrow) uint8_t[size]
+                        : nullptr;
+    if (data && read(context, offset, size, data)) icon = iconOf(entry, data, size);
+    delete[] data;
+    if (icon && report) {
+      report->sourceWidth = c.chosen;
+      report->sourceHeight = c.chosen;
+      report->depth = c.bits;
+    }
+  }
+  delete[] directory;
+  return icon;
+}
+
+bool readIcoFile(void* context, uint64_t offset, uint64_t length, uint8_t* dest) {
+  return readFile(*static_cast<fileHandle*>(context), offset, length, dest, true) == stOk;
+}
+
+struct icoBytes {
+  const uint8_t* bytes;
+  uint64_t length;
+};
+
+bool readIcoBytes(void* context, uint64_t offset, uint64_t length, uint8_t* dest) {
+  const auto* b = static_cast<icoBytes*>(context);
+  if (offset > b->length || length > b->length - offset) return false;
+  std::memcpy(dest, b->bytes + offset, length);
+  return true;
+}
+
+}  // namespace
+
+gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport* report) {
+  fileHandle h = pf::noFile;
+  if (feOpen(path, &h, false, 0, false) != stOk) return nullptr;
+  int64_t size = 0;
+  gdiPicture* icon = feHandleSize(h, &size) == stOk && size > 0
+                         ? icoImage(readIcoFile, &h, uint64_t(size), wanted, report)
+                         : nullptr;
+  feClose(h);
+  return icon;
+}
+
+gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted, imgSizeReport* report) {
+  if (!bytes) return nullptr;
+  icoBytes b{bytes, length};
+  return icoImage(readIcoBytes, &b, length, wanted, report);
+}
+
+uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length) {
+  (void)edge;
+  // No desktop here renders previews of files for other programs.
+  if (length) *length = 0;
+  logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
+  return nullptr;
+}

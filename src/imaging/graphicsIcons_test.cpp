@@ -1,0 +1,165 @@
+// Icon files: the choice of the image for a wanted size over directories
+// made here, and the images of icon files ImageMagick wrote (bitmap entries
+// and a PNG entry of 256 pixels), whole, cut short and damaged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/byteOrder.h"
+#include "imaging/imagingTestSupport.h"
+
+namespace {
+
+// A directory of entries of the sides (0 for 256) and bit counts.
+std::string directory(const std::vector<std::pair<uint8_t, uint16_t>>& entries, uint16_t type = 1) {
+  std::string d(6 + 16 * entries.size(), '\0');
+  auto* p = reinterpret_cast<uint8_t*>(d.data());
+  putLE16(p + 2, type);
+  putLE16(p + 4, uint16_t(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint8_t* e = p + 6 + 16 * i;
+    e[0] = e[1] = entries[i].first;
+    putLE16(e + 6, entries[i].second);
+  }
+  return d;
+}
+
+gdiIcoChoice choose(const std::string& d, uint32_t wanted) {
+  gdiIcoChoice c{};
+  gdiIcoChoose(reinterpret_cast<const uint8_t*>(d.data()), d.size(), wanted, &c);
+  return c;
+}
+
+TEST(IconFiles, TheImageChosenForAWantedSize) {
+  const std::string four = directory({{16, 32}, {32, 32}, {48, 8}, {0, 32}});
+  struct c {
+    std::string dir;
+    uint32_t wanted;
+    uint32_t ln, hn, lg, chosen;
+    int32_t index;
+  } cases[] = {
+      // 32 is at least half of 40: no larger image is taken.
+      {four, 40, 32, 48, 256, 32, 1},
+      // 48 is below half of 100: the next larger image, 256 (width byte 0).
+      {four, 100, 48, 256, 256, 256, 3},
+      {four, 48, 48, 256, 256, 48, 2},
+      {four, 300, 256, 256, 256, 256, 3},
+      {four, 8, 0, 16, 256, 16, 0},
+      // Nothing as large as wanted: the largest.
+      {directory({{16, 4}, {32, 4}}), 64, 32, 256, 32, 32, 1},
+      // Of two images of the chosen size, the one with more bits.
+      {directory({{32, 4}, {32, 32}, {32, 8}}), 32, 32, 256, 32, 32, 1},
+  };
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.wanted);
+    const gdiIcoChoice got = choose(x.dir, x.wanted);
+    EXPECT_EQ(got.largestNotAbove, x.ln);
+    EXPECT_EQ(got.highestAbove, x.hn);
+    EXPECT_EQ(got.largest, x.lg);
+    EXPECT_EQ(got.chosen, x.chosen);
+    EXPECT_EQ(got.index, x.index);
+  }
+  EXPECT_EQ(choose(four, 40).bits, 32u);  // the largest bit count of all images
+}
+
+TEST(IconFiles, BytesThatAreNoIconDirectory) {
+  const std::string good = directory({{16, 32}, {32, 32}});
+  gdiIcoChoice c{};
+  auto refused = [&](const std::string& d) {
+    return !gdiIcoChoose(reinterpret_cast<const uint8_t*>(d.data()), d.size(), 32, &c) && c.index == -1;
+  };
+  EXPECT_TRUE(refused(directory({{16, 32}}, 2)));   // a cursor
+  EXPECT_TRUE(refused(directory({})));              // no images
+  EXPECT_TRUE(refused(good.substr(0, good.size() - 1)));  // the last entry cut
+  EXPECT_TRUE(refused(good.substr(0, 5)));
+  std::string reserved = good;
+  reserved[0] = 1;
+  EXPECT_TRUE(refused(reserved));
+  EXPECT_FALSE(gdiIcoChoose(nullptr, 0, 32, &c));
+  EXPECT_FALSE(gdiIcoChoose(reinterpret_cast<const uint8_t*>(good.data()), good.size(), 32, nullptr));
+}
+
+class iconImages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_MAGICK();
+    file = testenv::freshDir("ico") + "/app.ico";
+    ASSERT_TRUE(imgtest::convert({"-size", "256x256", "gradient:red-blue", "-define", "icon:auto-resize=256,48,32,16",
+                                  file}));
+    bytes = testenv::readFile(file);
+  }
+  std::string file, bytes;
+};
+
+TEST_F(iconImages, TheChosenImageOfARealIconFile) {
+  imgtest::engineOptions options;
+  struct c {
+    int32_t wanted;
+    uint32_t side;
+  } cases[] = {{40, 32}, {100, 256}, {20, 16}, {48, 48}, {1024, 256}};
+  for (const auto& x : cases) {
+    SCOPED_TRACE(x.wanted);
+    imgtest::path p(file);
+    imgSizeReport report{};
+    imgtest::ownedPicture icon(gdiIcoFileImage(p.s, x.wanted, &report));
+    ASSERT_NE(icon.get(), nullptr);
+    EXPECT_EQ(icon->width(), x.side);
+    EXPECT_EQ(icon->height(), x.side);
+    EXPECT_EQ(report.sourceWidth, x.side);
+    EXPECT_EQ(report.sourceHeight, x.side);
+    EXPECT_EQ(report.depth, 32u);
+    // The same bytes in memory give the same image.
+    imgtest::ownedPicture same(
+        gdiIcoImageOf(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), x.wanted, nullptr));
+    ASSERT_NE(same.get(), nullptr);
+    EXPECT_EQ(same->width(), x.side);
+  }
+  EXPECT_TRUE(options.logged("found icon sizes: ln 32, hn 48, lg 256, ps 40, ls: 32 ; bpp: 32"));
+
+  // Drawn on the reader's grey square.
+  imgtest::path p(file);
+  imgtest::ownedPicture icon(gdiIcoFileImage(p.s, 20, nullptr));  // 16 pixels, drawn at 32 in the middle
+  imgtest::ownedPicture canvas(gdiIconToImage(icon.get(), 64, 0x4D4D4D));
+  ASSERT_NE(canvas.get(), nullptr);
+  EXPECT_EQ(canvas->width(), 64u);
+  EXPECT_EQ(QColor(canvas->pixels()->pixel(0, 0)), QColor(0x4D, 0x4D, 0x4D));
+}
+
+TEST_F(iconImages, DamagedIconFilesGiveNoImage) {
+  auto image = [](const std::string& b, int32_t wanted) {
+    gdiPicture* p = gdiIcoImageOf(reinterpret_cast<const uint8_t*>(b.data()), b.size(), wanted, nullptr);
+    const bool got = p != nullptr;
+    delete p;
+    return got;
+  };
+  ASSERT_TRUE(image(bytes, 40));
+  // The chosen image's bytes cut short, lying beyond the file, or garbage.
+  EXPECT_FALSE(image(bytes.substr(0, bytes.size() - 100), 16));  // the 16-pixel image is the last
+  std::string beyond = bytes;
+  putLE32(reinterpret_cast<uint8_t*>(beyond.data()) + 6 + 16 * 2 + 12, 0x7FFFFFF0u);
+  EXPECT_FALSE(image(beyond, 40));
+  std::string huge = bytes;
+  putLE32(reinterpret_cast<uint8_t*>(huge.data()) + 6 + 16 * 2 + 8, 0xFFFFFFF0u);
+  EXPECT_FALSE(image(huge, 40));
+  std::string garbage = bytes;
+  const uint32_t at = getLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + 6 + 16 * 2 + 12);
+  for (uint32_t i = 0; i < 64; ++i) garbage[at + i] = char(0xA5);
+  EXPECT_FALSE(image(garbage, 40));
+  // Every cut of the file is read safely.
+  for (size_t n = 0; n < bytes.size(); n += 97) image(bytes.substr(0, n), 100);
+  // Files that are missing or no icon file.
+  imgtest::path missing(testenv::freshDir("ico") + "/none.ico");
+  EXPECT_EQ(gdiIcoFileImage(missing.s, 32, nullptr), nullptr);
+  imgtest::path text(testenv::writeFile(testenv::freshDir("ico") + "/text.ico", "not an icon at all"));
+  EXPECT_EQ(gdiIcoFileImage(text.s, 32, nullptr), nullptr);
+}
+
+TEST(ShellPreviews, NoneHere) {
+  imgtest::path p(testenv::writeFile(testenv::freshDir("shell") + "/a.indd", "x"));
+  uint64_t n = 99;
+  EXPECT_EQ(gdiShellPreviewBlob(p.s, 320, &n), nullptr);
+  EXPECT_EQ(n, 0u);
+}
+
+}  // namespace
