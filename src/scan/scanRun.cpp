@@ -52,8 +52,10 @@ constexpr uint32_t questionKeepPartial = 24005;
 constexpr statusCode stItemCountMismatch = 22050;
 constexpr uint32_t cmdShowGeneratorLog = 47452;  // "Show Fennick logfile"
 
-statusCode noReplacement(CatHeader*, uint32_t, FDA* texts, blobWriter*, uint32_t) {
+statusCode noReplacement(CatHeader* header, uint32_t, FDA* texts, blobWriter*, uint32_t) {
   memFreeFDA(texts);
+  memFreeDA(&header->itemTable);
+  memFreeFDA(&header->itemData);
   return stFail;
 }
 void dropQuickUpdate(uint32_t, scanOwned* own) {

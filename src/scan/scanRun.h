@@ -42,7 +42,7 @@ constexpr uint32_t scnIntegrateSleepMs = 400;
 // What the scan needs of the layers above and of catalog replacement.
 struct scnRunHooks {
   // dbuc: replaces the catalog catId by the new header (its item table and
-  // data are taken over), the texts (used up) and the previews, under the
+  // data, like the texts, are used up whatever the result) and the previews, under the
   // catalog database's own locking; puts catId back into the header. 0, or
   // the failure (the catalog stays as it was). Default: -1, no replacement.
   statusCode (*replaceCatalog)(CatHeader* header, uint32_t catId, FDA* texts, blobWriter* previews,

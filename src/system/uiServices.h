@@ -118,13 +118,6 @@ struct uiServices {
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
-  // The scan options dialog (dialog 146) over the settings, in the catalog
-  // mode for a catalog id other than 0xFFFFFFFF: 0 with the settings as the
-  // user left them, or the dialog's status when cancelled. Headless default:
-  // the preselected OK, the settings unchanged.
-  statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
-  // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
-  uint32_t (*modifierKeys)();
 
   // Progress windows of workers, by the id their launcher gave them (0: none;
   // every call with 0 does nothing). The range of the bar; the position and
@@ -137,6 +130,13 @@ struct uiServices {
   int32_t (*progressCount)(uint32_t window, uint64_t count);
   void (*progressTextId)(uint32_t window, uint32_t stringId, uint32_t control);
   void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
+  // The scan options dialog (dialog 146) over the settings, in the catalog
+  // mode for a catalog id other than 0xFFFFFFFF: 0 with the settings as the
+  // user left them, or the dialog's status when cancelled. Headless default:
+  // the preselected OK, the settings unchanged.
+  statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
+  // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
+  uint32_t (*modifierKeys)();
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
