@@ -44,6 +44,13 @@ enum : statusCode {
   stFolderMissing = 22981,   // the catalogued folder is missing on the found volume
   stSkipAll = 22064,         // "Skip All" or "Ignore All" in the Removable Media dialog
   stPathNotMatched = 22107,  // the path has no match on its volume (or would lead outside it)
+  // The metadata generator (Fennick) and its host:
+  stGenIncompatible = 22437,  // the generator answered the handshake as incompatible
+  stGenInvalid = 22438,       // the generator's handshake answer is not valid
+  stGenNotStarted = 22439,    // the generator could not be started or did not answer
+  stGenNoAnswer = 22441,      // the generator did not answer a request in time, or died
+  stGenTerminate = 23044,     // the generator is to end
+  stGenNoMode = 23045,        // the generator's command line names no mode
   stNoBuffer = -108,         // a buffer that is missing or cannot be allocated
   stCompareFailed = -109,    // a failed locale comparison
 };

@@ -10,6 +10,12 @@ namespace {
 
 unsigned long ul(uint64_t v) { return static_cast<unsigned long>(v); }
 
+// Whether the task set travels: attached to the command, the new set of 02,
+// or the write flag and selector of the XMP edits 06 to 0A.
+bool carriesTasks(uint32_t code, uint8_t hasTasks) {
+  return hasTasks || code == smdCmdSetTasks || (code >= smdCmdSetRating && code <= smdCmdEditAnnotations);
+}
+
 // The bytes a descriptor names, when they lie wholly inside the data area.
 const uint8_t* areaBytes(const uint8_t* data, uint64_t area, uint32_t offset, uint64_t bytes) {
   if (offset > area || bytes > area - offset) return nullptr;
@@ -164,7 +170,7 @@ statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r) {
   }
 
   c.hasTasks = r.hasTasks;
-  if (r.hasTasks || r.code == smdCmdSetTasks) c.tasks = r.tasks;
+  if (carriesTasks(r.code, r.hasTasks)) c.tasks = r.tasks;
   c.done = r.done;
   c.errorCode = r.errorCode;
   if (r.code == smdCmdCapabilities) std::memcpy(c.answer01, r.answer01, sizeof c.answer01);
@@ -179,15 +185,24 @@ statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r) {
   return st;
 }
 
+namespace {
+// What a refused block gives: a record of size 0.
+smdCommandRecord refused() {
+  smdCommandRecord r = smdCommandStart(0, 0);
+  r.size = 0;
+  return r;
+}
+}  // namespace
+
 smdCommandRecord smdGetCommandData(uint32_t blockId) {
   const uint32_t blockSize = smeSize(blockId);
-  if (blockSize == smeUnknownSize || blockSize < smeInfoSize + smdCommandSize) return smdCommandStart(0, 0);
+  if (blockSize == smeUnknownSize || blockSize < smeInfoSize + smdCommandSize) return refused();
   const uint64_t area = blockSize - smeInfoSize;
 
   uint8_t* data = smeLock(blockId);
   if (!data) {
     smeUnlock(blockId);
-    return smdCommandStart(0, 0);
+    return refused();
   }
   // One copy of the image: what the peer changes afterwards is not seen.
   smeCommandData c;
@@ -196,7 +211,7 @@ smdCommandRecord smdGetCommandData(uint32_t blockId) {
     smeUnlock(blockId);
     logFmt(logNormal, LOGSRC, __LINE__, "smd: smeCommandData corruption! (%lu/%lu ; %lu/%lu/%lu/%lu)", ul(c.size),
            ul(smdCommandSize), 268ul, 116ul, 74ul, 22ul);
-    return smdCommandStart(0, 0);
+    return refused();
   }
 
   smdCommandRecord r = smdCommandStart(c.code, c.generatorId);
@@ -212,13 +227,27 @@ smdCommandRecord smdGetCommandData(uint32_t blockId) {
   smeUnlock(blockId);
 
   r.hasTasks = c.hasTasks;
-  if (c.hasTasks || c.code == smdCmdSetTasks) r.tasks = c.tasks;
+  if (carriesTasks(c.code, c.hasTasks)) r.tasks = c.tasks;
   r.done = c.done;
   r.errorCode = c.errorCode;
   uint32_t readCount;
   std::memcpy(&readCount, c.answer01 + 4, sizeof readCount);
   if (c.code == smdCmdCapabilities || readCount != 0) std::memcpy(r.answer01, c.answer01, sizeof r.answer01);
   return r;
+}
+
+smdInitData smdHostInit(uint32_t hostThread, const smdTasks& tasks) {
+  smdInitData init{};
+  init.size = smdInitSize;
+  init.version = smdVersion;
+  init.threadId = hostThread;
+  init.host64 = 1;
+  init.guard1 = init.guard2 = init.guard3 = smdGuard;
+  init.inputEvent = smdInputEventFd;
+  init.outputEvent = smdOutputEventFd;
+  init.commandSize = smdCommandSize;
+  init.tasks = tasks;
+  return init;
 }
 
 bool smdCheckInitData(const smdInitData& init) {

@@ -300,8 +300,12 @@ statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r);
 
 // Reads the command (or reply) in the block into a new record, which the
 // caller frees (smdFreeResult). A block that cannot be locked, or whose
-// image fails its size or guards (logged), gives an empty record.
+// image fails its size or guards (logged), gives an empty record of size 0.
 smdCommandRecord smdGetCommandData(uint32_t blockId);
+
+// The init block a host sends: size, version, its thread, the guards, the
+// event descriptors of the generator, the command size and the task set.
+smdInitData smdHostInit(uint32_t hostThread, const smdTasks& tasks);
 
 // The host's test of an answered init block: size 142, the three guards and
 // 392 at 112. A failure is logged.

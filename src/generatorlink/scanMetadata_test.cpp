@@ -646,16 +646,9 @@ TEST(Protocol, GeneratorInAChildProcess) {
   uHandle in = pf::eventCreate(), out = pf::eventCreate();
   ASSERT_TRUE(in && out);
 
-  smdInitData init{};
-  init.size = smdInitSize;
-  init.version = smdVersion;
-  init.threadId = static_cast<uint32_t>(pf::threadId());
-  init.host64 = 1;
-  init.guard1 = init.guard2 = init.guard3 = smdGuard;
-  init.inputEvent = smdInputEventFd;
-  init.outputEvent = smdOutputEventFd;
-  init.commandSize = smdCommandSize;
-  init.tasks.scnImgInfos = 1;
+  smdTasks tasks{};
+  tasks.scnImgInfos = 1;
+  smdInitData init = smdHostInit(static_cast<uint32_t>(pf::threadId()), tasks);
   ASSERT_EQ(smeWrite(b.id, &init, sizeof init), stOk);
   pf::eventSet(in);
   pf::eventReset(out);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,28 @@ timespec processStartTime() { return g_started; }
 
 int64_t processId() { return static_cast<int64_t>(::getpid()); }
 int64_t threadId() { return static_cast<int64_t>(::gettid()); }
+int64_t parentProcessId() { return static_cast<int64_t>(::getppid()); }
+
+bool stdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+void waitForKey(char key) {
+  termios saved{};
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == key) break;
+  }
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
 
 namespace {
 

@@ -13,6 +13,14 @@ namespace pf {
 int64_t processId();
 // The kernel's id of the calling thread (as the log and the temp names show it).
 int64_t threadId();
+// The id of the parent process (1 or a subreaper's once the parent has ended).
+int64_t parentProcessId();
+
+// Whether standard input is a terminal.
+bool stdinIsTerminal();
+// Reads standard input, unbuffered and without echo while it is a terminal,
+// until the key is typed or the input ends.
+void waitForKey(char key);
 
 // The owner part of the names of this process's temp files and folders:
 // "tmp-<process id>-<start time>" (the start in clock ticks since boot, so

@@ -2,7 +2,9 @@
 #include "platform/waitable.h"
 
 #include <pthread.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/pidfd.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <new>
 #include <thread>
 
@@ -233,6 +237,19 @@ uHandle eventFromFd(int fd) {
   return makeFdHandle(handleKind::event, fd);
 }
 
+bool fdIsEvent(int fd) {
+  if (fd < 0) return false;
+  char link[64] = {};
+  const std::string at = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(at.c_str(), link, sizeof link - 1);
+  return n > 0 && std::string_view(link, static_cast<size_t>(n)) == "anon_inode:[eventfd]";
+}
+
+bool fdSetCloseOnExec(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  return flags >= 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
 bool eventSet(uHandle h) {
   int fd = kindOf(h) == handleKind::event ? fdOf(h) : -1;
   if (fd < 0) return false;
@@ -269,6 +286,12 @@ uHandle processOpen(int pid) {
   if (fd < 0) { setLastErrno(errno); return 0; }
   // pidfd_open gives close-on-exec descriptors.
   return makeFdHandle(handleKind::process, fd);
+}
+
+void processKill(uHandle h, int pid) {
+  if (pid > 0) ::kill(-pid, SIGKILL);
+  const int fd = kindOf(h) == handleKind::process ? fdOf(h) : -1;
+  if (fd >= 0) pidfd_send_signal(fd, SIGKILL, nullptr, 0);
 }
 
 void reapAndClose(int pidfd) {

@@ -47,6 +47,10 @@ int mutexUnlock(uHandle h);
 uHandle eventCreate(bool initiallySet = false);
 // Wraps an eventfd descriptor received from a parent process.
 uHandle eventFromFd(int fd);
+// Whether the descriptor is open and names an eventfd.
+bool fdIsEvent(int fd);
+// Marks the descriptor close-on-exec: false when it is not open.
+bool fdSetCloseOnExec(int fd);
 bool eventSet(uHandle h);
 bool eventReset(uHandle h);
 bool eventIsSet(uHandle h);
@@ -63,6 +67,10 @@ void processClose(uHandle h);
 // otherwise from a background thread as soon as it ends; a process that is
 // not our child is left alone. Takes ownership of the descriptor.
 void reapAndClose(int pidfd);
+// Sends SIGKILL to the child's process group and, through its process
+// handle, to the child itself (should it have left the group). The caller
+// still closes the handle, which reaps it.
+void processKill(uHandle h, int pid);
 
 // ---- common ------------------------------------------------------------------------
 

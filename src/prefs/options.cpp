@@ -533,7 +533,14 @@ bool optRecordExists() { return optCurrentRecord() != nullptr; }
 
 // ---- typed accessors ---------------------------------------------------------------------
 
+namespace {
+std::atomic<bool> g_throughUpcalls{false};
+}  // namespace
+
+void optAnswerThroughUpcalls(bool on) { g_throughUpcalls.store(on, std::memory_order_release); }
+
 uint8_t optGetBool(uint32_t id) {
+  if (g_throughUpcalls.load(std::memory_order_acquire)) return prefsUp().getBool(id) ? 1 : 0;
   const optionsRecord* r = rec();
   const optField* f = lookup(kBoolGet, id);
   return f ? reinterpret_cast<const uint8_t*>(r)[f->offset] : 0;
@@ -556,6 +563,7 @@ std::atomic<uint32_t> g_runLoggingLimit{0xFFFFFFFFu};
 void optLimitLoggingLevelForRun(uint32_t level) { g_runLoggingLimit.store(level, std::memory_order_relaxed); }
 
 uint32_t optGetInt(uint32_t id) {
+  if (g_throughUpcalls.load(std::memory_order_acquire)) return static_cast<uint32_t>(prefsUp().getInt(id));
   if (id == prfLoggingLevel) {
     // The log asks for every line, also before the record exists.
     uint32_t level = 0;
@@ -587,6 +595,11 @@ bool optSetInt(uint32_t id, uint32_t value) {
 }
 
 strBlock optGetString(uint32_t id, bool temp) {
+  if (g_throughUpcalls.load(std::memory_order_acquire)) {
+    strBlock s{};
+    if (prefsUp().getString(&s, id, temp) != stOk || !s.data) s = strFromView(u"", temp);
+    return s;
+  }
   if (id == prfLogFilePath && !optCurrentRecord()) {
     // The log opens its file before anything else has run.
     strBlock s = optRegReadString(prfLogFilePath);

@@ -301,6 +301,13 @@ enum : uint16_t {
 };
 
 // ---- the accessors ---------------------------------------------------------------------
+//
+// In the generator, which has no options record of its own, the getters
+// below (optGetBool, optGetInt, optGetString) answer through the preferences
+// upcalls (core/upcalls.h), which the generator's options answer, once
+// optAnswerThroughUpcalls(true) has run; the record is then never loaded.
+// Never together with optRegisterUpcalls, whose answers are these getters.
+void optAnswerThroughUpcalls(bool on);
 
 // Byte of a boolean option; 0 for other ids.
 uint8_t optGetBool(uint32_t id);

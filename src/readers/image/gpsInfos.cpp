@@ -119,3 +119,13 @@ geoPosition gpsParseCoordText(strBlock text) {
   strFreeIfTemp(&text);
   return p;
 }
+
+statusCode gpsGetGoogleEarthView(geoPosition* view) {
+  (void)view;
+  return stFail;
+}
+
+statusCode gpsSetGoogleEarthView(const geoPosition& view) {
+  (void)view;
+  return stFail;
+}

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/status.h"
 #include "core/stringEngine.h"
 
 // 40 bytes; it travels unchanged between the two programs, so its layout is
@@ -32,3 +33,8 @@ geoPosition gpsParseIso6709(strBlock text);
 // ("48.8584, 2.2945", "48,8584; 2,2945"). Latitude and longitude in signed
 // degrees, 0 where the text gives none. A marked text is freed.
 geoPosition gpsParseCoordText(strBlock text);
+
+// The view of a running Google Earth: there is none on this system, so both
+// answer -1 at once and leave the record as it is.
+statusCode gpsGetGoogleEarthView(geoPosition* view);
+statusCode gpsSetGoogleEarthView(const geoPosition& view);

@@ -1,0 +1,49 @@
+// Program start: the one routine that registers every subsystem's tables.
+#include "generator/programStart.h"
+
+#include "archives/sevenZipEngine.h"
+#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "database/database.h"
+#include "generator/fnkOptions.h"
+#include "generator/miRawPreview.h"
+#include "generator/qtPreview.h"
+#include "generatorlink/scanMetadata.h"
+#include "prefs/options.h"
+#include "readers/image/imageDbHooks.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/miMOV.h"
+#include "readers/media/miXpdf.h"
+#include "scan/driveEngine.h"
+#include "tools/ffmpegEngine.h"
+
+void programRegister(programKind kind) {
+  if (kind == programKind::generator) {
+    fnkOptionsRegister();
+    optAnswerThroughUpcalls(true);
+  } else {
+    optAnswerThroughUpcalls(false);
+    optRegisterUpcalls();
+  }
+  dbInstallUpcalls();
+  blobRegisterHooks();
+  lsRegisterHooks();
+  drveRegisterHooks();
+
+  // The picture layer first: it fills the imaging hooks that the RAW paths
+  // then take over for previews.
+  qtStartup();
+  rawRegisterHooks();
+
+  imageInstallDbHooks();
+  miJpegInstallTexts();
+  xpdfRegisterHooks();
+  ffeRegisterHooks();
+  szeRegisterHooks();
+
+  smdReaders readers{};
+  readers.raw = rawReadEntry;
+  readers.jpeg = miGetJPEGInfo;
+  readers.mov = miMOV;
+  setSmdReaders(&readers);
+}
