@@ -957,7 +957,7 @@ int cnvMediaKind(int driveType, uint64_t totalBytes) {
 }
 
 strBlock strFromMediaKind(int kind) {
-  uint16_t id = kind >= 0 && kind <= 30 ? static_cast<uint16_t>(strIdMediumKindBase + kind) : strIdNotAvailable;
+  uint16_t id = kind >= 0 && kind <= mkKindMax ? static_cast<uint16_t>(strIdMediumKindBase + kind) : strIdNotAvailable;
   return ansiBlock<cnvNameBufferSize>([&](char* b) { uLoadText(id, b, cnvNameBufferSize); });
 }
 

@@ -313,6 +313,7 @@ enum : int {
   mkCfCard = 28,
   mkXdCard = 29,
   mkMicroSdCard = 30,
+  mkKindMax = mkMicroSdCard,  // the highest kind a catalog may have
 };
 
 // Drive types as the design's drive records carry them.

@@ -33,6 +33,7 @@ enum : uint32_t {
   appEventRetryQuestion = 32812,  // sent: the file layer's retry question (system/uiServices.h)
   appEventMessageText = 32813,    // posted: a message text for a message box
   appEventAupdChanged = 32823,    // posted: the auto-update log changed
+  appEventGeneratorChanged = 32891,  // posted: the metadata generator's state changed (menu entries)
 };
 
 // Preferences store.

@@ -530,7 +530,7 @@ statusCode dbCatFldSummary(uint32_t folderId, catFldSummary* out) {
     s.folders += h->folderCount;
     s.fileSizes += h->catFileSize;
     if (loaded[i] || dbHdrLoad(h->useFlags)) s.inMemory += 1;
-    if (h->mediumKind == mediumAudioCd || h->mediumKind == mediumExtAudioCd) {
+    if (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd) {
       s.audioCDs += 1;
       s.tracks += dbCatValue(h->catalogId, fieldCdTracks);
       s.duration += dbCatValue(h->catalogId, fieldCdDuration);

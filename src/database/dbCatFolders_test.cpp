@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
@@ -187,7 +188,7 @@ TEST_F(CatFolders, SummaryLockedTestAndMarks) {
     return dbTestAdd(h);
   };
   add(s1, 4000, 0);
-  add(s2, 8000, mediumAudioCd);
+  add(s2, 8000, mkAudioCd);
   catFldSummary s{};
   ASSERT_EQ(dbCatFldSummary(top, &s), stOk);
   EXPECT_EQ(s.catalogs, 2u);

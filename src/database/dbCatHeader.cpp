@@ -1,6 +1,7 @@
 // dbCatHeader: the accessors of the catalog header fields.
 #include "database/dbCatHeader.h"
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr uint32_t kOnlineMaxAgeMs = 22000;
 constexpr uint32_t kDiscModeOffset = 20;  // the disc record's last word
 
-bool isAudioCdKind(uint32_t kind) { return kind == mediumAudioCd || kind == mediumExtAudioCd; }
+bool isAudioCdKind(uint32_t kind) { return kind == mkAudioCd || kind == mkExtendedAudioCd; }
 
 // The catalog's disc record word, when it is an audio CD whose record holds it.
 bool discWord(const CatHeader* h, uint32_t offset, uint32_t* out) {
@@ -51,7 +52,7 @@ int32_t dbCatKind(uint32_t catId, uint32_t* fileSystem) {
 }
 
 statusCode dbSetCatKind(uint32_t catId, uint32_t kind) {
-  return setBounded(catId, &CatHeader::mediumKind, kind, mediumKindMax);
+  return setBounded(catId, &CatHeader::mediumKind, kind, mkKindMax);
 }
 
 statusCode dbSetCatFileSystem(uint32_t catId, uint32_t fileSystem) {
@@ -137,12 +138,12 @@ bool dbCatSizesFromItems(uint32_t catId) {
 
 bool dbCatIsAudioCD(uint32_t catId, bool alsoExtended) {
   CatHeader* h = dbGetCatPtr(catId);
-  return h && (h->mediumKind == mediumAudioCd || (alsoExtended && h->mediumKind == mediumExtAudioCd));
+  return h && (h->mediumKind == mkAudioCd || (alsoExtended && h->mediumKind == mkExtendedAudioCd));
 }
 
 bool dbCatIsExtAudioCD(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
-  return h && h->mediumKind == mediumExtAudioCd;
+  return h && h->mediumKind == mkExtendedAudioCd;
 }
 
 uint8_t dbCatNameFlag(uint32_t catId) {
@@ -159,7 +160,7 @@ bool dbCatIsRemovable(uint32_t catId) {
 
 bool dbCatIsNetwork(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
-  if (h && h->mediumKind == mediumNetwork) return true;
+  if (h && h->mediumKind == mkServerDisk) return true;
   if (dbCatHasEntry(catId, ceUncRoot)) return true;
   bool found = false;
   std::string path = dbCatEntry(catId, cePreferredPath, &found);
@@ -193,7 +194,7 @@ uint32_t dbCatTrackCount(uint32_t catId, CatHeader* header) {
   const uint32_t cached = dbHdrLoad(h->trackCountCache);
   if (cached != 0 && cached != 0xFFFFFFFFu) return cached;
   uint32_t n = static_cast<uint32_t>(h->fileCount);
-  if (h->mediumKind == mediumExtAudioCd && h->fileCount != 0 && !dbCountCdTracks(h, &n)) return 0;
+  if (h->mediumKind == mkExtendedAudioCd && h->fileCount != 0 && !dbCountCdTracks(h, &n)) return 0;
   dbHdrStore(h->trackCountCache, n);
   return n;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
@@ -132,7 +133,7 @@ TEST(CatalogHeader, MediumTests) {
   EXPECT_EQ(removable, "....rrrrr.rrrrrrrr.rrr..........");
 
   CatHeader server = dbTestHeader();
-  server.mediumKind = mediumNetwork;
+  server.mediumKind = mkServerDisk;
   const uint32_t kind9 = dbTestAdd(server);
   const uint32_t unc = dbTestAdd(dbTestHeader(), {{ceUncRoot, "\\\\srv\\share"}});
   const uint32_t slashes = dbTestAdd(dbTestHeader(), {{cePreferredPath, "//srv/share"}});
@@ -185,21 +186,21 @@ TEST(CatalogHeader, AudioCdRecordReadOnlyWhereItHoldsTheWord) {
     return dbTestAdd(h, texts);
   };
   const std::string record = be({3600, 0xAB12CD0E, 0, 0, 0, 0x181});
-  const uint32_t whole = cd(mediumAudioCd, 0x57070807, {{ceDiscRecord, record}});
+  const uint32_t whole = cd(mkAudioCd, 0x57070807, {{ceDiscRecord, record}});
   EXPECT_EQ(dbCatAudioCdDuration(whole), 3600u);
   EXPECT_EQ(dbCatAudioCdMode(whole), 1);
   // Old versions wrote the last word little-endian.
   std::string le = record.substr(0, 20) + std::string("\x03\0\0\0", 4);
-  EXPECT_EQ(dbCatAudioCdMode(cd(mediumExtAudioCd, 0x57010501, {{ceDiscRecord, le}})), 3);
-  EXPECT_EQ(dbCatAudioCdMode(cd(mediumAudioCd, 0x57070807, {{ceDiscRecord, le}})), 0);
+  EXPECT_EQ(dbCatAudioCdMode(cd(mkExtendedAudioCd, 0x57010501, {{ceDiscRecord, le}})), 3);
+  EXPECT_EQ(dbCatAudioCdMode(cd(mkAudioCd, 0x57070807, {{ceDiscRecord, le}})), 0);
 
-  const uint32_t four = cd(mediumAudioCd, 0x57070807, {{ceDiscRecord, be({1200})}});
+  const uint32_t four = cd(mkAudioCd, 0x57070807, {{ceDiscRecord, be({1200})}});
   EXPECT_EQ(dbCatAudioCdDuration(four), 1200u);
   EXPECT_EQ(dbCatAudioCdMode(four), 0xFF);
-  const uint32_t two = cd(mediumAudioCd, 0x57070807, {{ceDiscRecord, std::string("\x01\x02", 2)}});
+  const uint32_t two = cd(mkAudioCd, 0x57070807, {{ceDiscRecord, std::string("\x01\x02", 2)}});
   EXPECT_EQ(dbCatAudioCdDuration(two), 0u);
   EXPECT_EQ(dbCatAudioCdMode(two), 0xFF);
-  EXPECT_EQ(dbCatAudioCdMode(cd(mediumAudioCd, 0x57070807, {})), 0xFF);
+  EXPECT_EQ(dbCatAudioCdMode(cd(mkAudioCd, 0x57070807, {})), 0xFF);
   EXPECT_EQ(dbCatAudioCdMode(cd(4, 0x57070807, {{ceDiscRecord, record}})), 0xFF);
   EXPECT_EQ(dbCatAudioCdDuration(cd(4, 0x57070807, {{ceDiscRecord, record}})), 0u);
 
@@ -208,7 +209,7 @@ TEST(CatalogHeader, AudioCdRecordReadOnlyWhereItHoldsTheWord) {
   dbGetCatPtr(whole)->fileCount = 30;
   EXPECT_EQ(dbCatTrackCount(whole), 12u);
   CatHeader ext = dbTestHeader();
-  ext.mediumKind = mediumExtAudioCd;
+  ext.mediumKind = mkExtendedAudioCd;
   EXPECT_EQ(dbCatTrackCount(dbTestAdd(ext)), 0u);
 }
 

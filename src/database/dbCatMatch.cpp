@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/conversion.h"
 #include "core/stringSearch.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatTexts.h"
@@ -73,7 +74,7 @@ statusCode dbCatMatches(const CatHeader& existing, const CatHeader& candidate, F
   // 3, 4. The volume's size, kinds and counts; an audio CD's disc record.
   if (existing.capacity != candidate.capacity) return stNotFound;
   score += 2;
-  if (existing.mediumKind == mediumAudioCd || candidate.mediumKind == mediumAudioCd) {
+  if (existing.mediumKind == mkAudioCd || candidate.mediumKind == mkAudioCd) {
     if (existing.mediumKind == candidate.mediumKind) score += 1;
     if (existing.itemCount == candidate.itemCount) score += 2;
     std::string_view theirs;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "database/dbCatNames.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
@@ -31,7 +32,7 @@ CatHeader volume(uint32_t id = 0) {
 CatHeader audioCd(uint32_t id = 0) {
   CatHeader h = dbTestHeader(id);
   h.capacity = 650000000;
-  h.mediumKind = mediumAudioCd;
+  h.mediumKind = mkAudioCd;
   h.itemCount = 12;
   return h;
 }

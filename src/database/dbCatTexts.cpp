@@ -50,7 +50,7 @@ strBlock dateText(uint32_t t, uint32_t form) { return allocated(strFromRwTime(t,
 strBlock grouped(uint64_t n) { return strFromSize(n, 1); }
 strBlock plain(uint64_t n) { return strFromSize(n, 0); }
 
-bool isAudioCd(const CatHeader& h) { return h.mediumKind == mediumAudioCd || h.mediumKind == mediumExtAudioCd; }
+bool isAudioCd(const CatHeader& h) { return h.mediumKind == mkAudioCd || h.mediumKind == mkExtendedAudioCd; }
 bool isFolderCatalog(const CatHeader& h) { return (h.flags & catFlagFolderCatalog) != 0; }
 
 // Cuts a text to at most n UTF-16 units (0 = whole), never inside a pair.
@@ -159,13 +159,13 @@ std::u16string cdDuration(uint32_t catId) {
 }
 
 strBlock sizeOrEmpty(const catReq& r, uint64_t v) {
-  return r.h->mediumKind == mediumAudioCd ? emptyText() : dbTokenSizeText(v, r.field);
+  return r.h->mediumKind == mkAudioCd ? emptyText() : dbTokenSizeText(v, r.field);
 }
 strBlock countOrEmpty(const catReq& r, uint64_t v) {
-  return r.h->mediumKind == mediumAudioCd ? emptyText() : grouped(v);
+  return r.h->mediumKind == mkAudioCd ? emptyText() : grouped(v);
 }
 strBlock volumeDate(const catReq& r, uint32_t v) {
-  if (r.h->mediumKind == mediumAudioCd) return emptyText();
+  if (r.h->mediumKind == mkAudioCd) return emptyText();
   return v ? dateText(v, formOr(r.form, cnvDateShortTime)) : strFromResource(strIdNotAvailable);
 }
 
@@ -201,7 +201,7 @@ constexpr catRow kCatRows[] = {
      [](const catReq& r) {
        if (!isAudioCd(*r.h)) return emptyText();
        std::u16string s = cdDuration(r.catId) + u", ";
-       s += strTake(strFromResource(r.h->mediumKind == mediumExtAudioCd ? strIdExtAudioCd : strIdAudioCd));
+       s += strTake(strFromResource(r.h->mediumKind == mkExtendedAudioCd ? strIdExtAudioCd : strIdAudioCd));
        const std::u16string genre = cdText(r, ceGenre), year = cdText(r, ceYear);
        if (!genre.empty()) s += u", " + genre;
        if (!year.empty()) s += u" (" + year + u")";
@@ -254,8 +254,8 @@ constexpr catRow kCatRows[] = {
     {121, true, version},
     {122, true,
      [](const catReq& r) {
-       if (r.h->mediumKind == mediumExtAudioCd) return plain(dbCatTrackCount(r.catId, r.h));
-       return r.h->mediumKind == mediumAudioCd ? grouped(r.h->fileCount) : emptyText();
+       if (r.h->mediumKind == mkExtendedAudioCd) return plain(dbCatTrackCount(r.catId, r.h));
+       return r.h->mediumKind == mkAudioCd ? grouped(r.h->fileCount) : emptyText();
      }},
     {123, true, [](const catReq& r) { return strFromView(isAudioCd(*r.h) ? cdDuration(r.catId) : u""); }},
     {131, false,
@@ -342,7 +342,7 @@ constexpr catRow kCatRows[] = {
     {1101, true, [](const catReq& r) { return countOrEmpty(r, r.h->itemCount); }},
     {1111, true,
      [](const catReq& r) {
-       return r.h->mediumKind == mediumAudioCd ? emptyText() : strFileSystemName(r.h->fileSystem, false);
+       return r.h->mediumKind == mkAudioCd ? emptyText() : strFileSystemName(r.h->fileSystem, false);
      }},
     {1141, true, [](const catReq& r) { return dbTokenSizeText(r.h->catFileSize, r.field); }},
     {1142, true, [](const catReq& r) { return dbTokenSizeText(r.h->catFileSize, r.field); }},
@@ -565,7 +565,7 @@ statusCode dbCatKindText(const Token& t, char* buffer, uint32_t size) {
   }
   // The kind's name is at most 30 bytes of 8-bit text.
   char name[31];
-  const uint32_t id = h->mediumKind <= mediumKindMax ? uint32_t(strIdMediumKindBase) + h->mediumKind : uint32_t(strIdNotAvailable);
+  const uint32_t id = h->mediumKind <= mkKindMax ? uint32_t(strIdMediumKindBase) + h->mediumKind : uint32_t(strIdNotAvailable);
   if (uLoadText(static_cast<uint16_t>(id), name, sizeof name) != stOk) name[0] = 0;
   std::string text;
   if (isFolderCatalog(*h)) {

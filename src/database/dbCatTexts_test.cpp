@@ -160,7 +160,7 @@ std::vector<fixture> makeCatalogs() {
   // Audio CDs: kind 5 with its disc record, genre and year; kind 11 with
   // two tracks; and kind 5 with records too short for their words.
   CatHeader cd = dbTestHeader();
-  cd.mediumKind = mediumAudioCd;
+  cd.mediumKind = mkAudioCd;
   cd.capacity = 650000000;
   cd.freeBytes = 0;
   cd.fileCount = 12;
@@ -172,7 +172,7 @@ std::vector<fixture> makeCatalogs() {
   add("audio-cd", cd, {{ceName, "Blue Album"}, {ceDiscRecord, disc}, {ceGenre, "Jazz"}, {ceYear, "1959"}});
   CatHeader ext = cd;
   ext.catalogId = dbNextCatalogId();
-  ext.mediumKind = mediumExtAudioCd;
+  ext.mediumKind = mkExtendedAudioCd;
   ext.fileCount = 3;
   ext.itemCount = 3;
   const uint32_t extId = add("extended-cd", ext, {{ceName, "Mixed"}, {ceDiscRecord, disc}, {ceGenre, "Pop"}});
@@ -390,7 +390,7 @@ TEST_F(FolderTexts, EveryFieldOfEveryFolder) {
   dbTestAdd(h, {{ceFileName, "Disc.orvisto7"}});
   CatHeader cd = dbTestHeader();
   cd.parentFolderId = inner;
-  cd.mediumKind = mediumAudioCd;
+  cd.mediumKind = mkAudioCd;
   cd.catFileSize = 2000;
   dbTestAdd(cd, {{ceFileName, "Album.orvisto7"}, {ceDiscRecord, be32s({2700, 12})}});
   const std::vector<fixture> folders{

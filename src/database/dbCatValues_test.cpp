@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/conversion.h"
 #include "database/dbCatNames.h"
 #include "database/dbHooks.h"
 #include "dbCatalogs.h"
@@ -24,7 +25,7 @@ TEST(CatalogValues, ValuesByFieldId) {
   h.folderCount = 7;
   h.itemCount = 0x10000000Cull;
   h.catFileSize = 0x180000000ull;
-  h.mediumKind = mediumAudioCd;
+  h.mediumKind = mkAudioCd;
   const uint32_t id = dbTestAdd(h, {{ceDiscRecord, std::string("\0\0\x0e\x10", 4)}});
   struct row {
     uint16_t field;

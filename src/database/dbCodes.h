@@ -58,13 +58,6 @@ enum : uint16_t {
   catAccessWritable = 4,
 };
 
-// Medium kinds with a meaning of their own.
-enum : uint32_t {
-  mediumNetwork = 9,  // "Server Disk"
-  mediumAudioCd = 5,
-  mediumExtAudioCd = 11,
-  mediumKindMax = 30,
-};
 constexpr uint32_t fileSystemFat32 = 7;
 constexpr uint32_t fileSystemMax = 21;  // 16 to 21: the file systems of Linux
 

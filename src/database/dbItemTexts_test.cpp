@@ -180,7 +180,7 @@ std::vector<fixture> makeItems() {
 
   // An audio CD whose disc texts are known (mode 1): its tracks are numbered.
   CatHeader cd = dbTestHeader();
-  cd.mediumKind = mediumAudioCd;
+  cd.mediumKind = mkAudioCd;
   cd.fileCount = 3;
   const std::string disc = be32(2537) + be32(0x8A0A2C0B) + std::string(12, '\0') + be32(1);
   const uint32_t cdId = dbTestAdd(cd, {{ceName, "Blue Album"}, {ceDiscRecord, disc}});

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/conversion.h"
 #include "database/dbCatHeader.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
@@ -129,7 +130,7 @@ std::vector<uint32_t> g_blobQueries;
 TEST(ItemTree, EveryAttributeOnATable) {
   dbTestStorage storage;
   const uint32_t id = nestedCatalog();
-  dbGetCatPtr(id)->mediumKind = mediumAudioCd;
+  dbGetCatPtr(id)->mediumKind = mkAudioCd;
   dbModuleHooks m{};
   m.hasBlob = [](uint32_t, uint32_t itemId, uint32_t kind) {
     g_blobQueries.push_back(itemId);
@@ -187,7 +188,7 @@ TEST(ItemTree, ParentCyclesEndInBoundedTime) {
 TEST(ItemTree, TracksOfAnExtendedAudioCd) {
   dbTestStorage storage;
   CatHeader h = dbTestHeader();
-  h.mediumKind = mediumExtAudioCd;
+  h.mediumKind = mkExtendedAudioCd;
   h.fileCount = 4;
   const uint32_t byCodes = dbTestAdd(h);
   std::string media5("\0\x05", 2), media7("\0\x07", 2);

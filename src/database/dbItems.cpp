@@ -1,6 +1,7 @@
 // dbItems: the item table, its lookups and the item record accessors.
 #include "database/dbItems.h"
 
+#include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "system/debug.h"
 
@@ -157,7 +158,7 @@ bool dbItemIsAudioCdTrack(uint32_t catId, uint32_t itemId) {
   itemInfo* r = findItem(catId, itemId);
   if (!r || r->typeCode != itemTypeCdTrack) return false;
   CatHeader* h = dbGetCatPtr(catId);
-  return h && (h->mediumKind == mediumAudioCd || h->mediumKind == mediumExtAudioCd);
+  return h && (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd);
 }
 
 uint32_t dbArchiveKindCode(uint32_t kind) {

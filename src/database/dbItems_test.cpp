@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
@@ -44,7 +45,7 @@ uint32_t smallCatalog(uint32_t mediumKind = 0) {
 
 TEST(ItemTable, AccessorsReadAndWriteTheRecord) {
   dbTestStorage storage;
-  const uint32_t id = smallCatalog(mediumAudioCd);
+  const uint32_t id = smallCatalog(mkAudioCd);
   EXPECT_EQ(dbItemParent(id, 4), 1u);
   EXPECT_EQ(dbItemFlags(id, 1), itemFlagFolder | 0x200);
   EXPECT_EQ(dbItemSize(id, 4), 300u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
@@ -98,7 +99,7 @@ class TokenValues : public ::testing::Test {
     folderCat_ = dbTestAdd(f);
     CatHeader cd = dbTestHeader(32);
     cd.parentFolderId = 1;
-    cd.mediumKind = mediumAudioCd;
+    cd.mediumKind = mkAudioCd;
     cd.capacity = 700;
     audioCd_ = dbTestAdd(cd);
     CatHeader x = dbTestHeader(33);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/conversion.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-bool audioCd(uint32_t kind) { return kind == mediumAudioCd || kind == mediumExtAudioCd; }
+bool audioCd(uint32_t kind) { return kind == mkAudioCd || kind == mkExtendedAudioCd; }
 
 // What the new header keeps of the old one: its file, place, creation,
 // label and identity. (Runs under the catalog list's lock: fields only.)

@@ -46,4 +46,5 @@ void programRegister(programKind kind) {
   readers.jpeg = miGetJPEGInfo;
   readers.mov = miMOV;
   setSmdReaders(&readers);
+  smdRegisterScanHooks();
 }

@@ -52,6 +52,7 @@
 #include "database/database.h"
 #include "generatorlink/sharedMemoryEngine.h"
 #include "prefs/options.h"
+#include "readers/image/gpsInfos.h"
 #include "readers/media/miReadOptions.h"
 #include "scan/scanForm.h"
 
@@ -420,3 +421,120 @@ statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdR
 // The metadata request to a generator instance joins them with the
 // generator client.
 void smdRegisterScanHooks();
+
+// ---- generator instances (the host) ---------------------------------------------------------
+//
+// One instance per calling thread (a scan makes its own): a shared block,
+// its two events and a running generator started with "/i" and
+// "<pid>:0:<block name>", which receives the block and both events at the
+// descriptor numbers above. The host keeps the generator's pidfd and waits on
+// it with every answer, so a generator that dies or never answers costs no
+// more than its own wait, and a failed start is known at once.
+//
+// An instance belongs to the thread that made it: a thread-local owner
+// token, whose end (the thread's) marks the instance for its final stop by
+// the next smdDropDeadInstances, since thread ids are reused. A request that
+// was cancelled leaves its generator at work; since replies carry no
+// sequence, the next request on that instance restarts the generator first.
+//
+// smdFreeInstances at program end sends the terminate command to every
+// running generator, waits for them together up to 2,500 ms, kills the
+// rest, reaps every child and closes every block and event; a request still
+// waiting on another thread then ends with 22441 and no restart.
+
+constexpr uint32_t smdFirstInstanceId = 2374;
+constexpr uint32_t smdNoInstance = 0xFFFFFFFFu;
+constexpr uint32_t smdThreadBlockSize = 0xA00000;  // a thread's own instance
+constexpr uint32_t smdLargeBlockSize = 0x400000;   // previews above 2000 pixels
+constexpr uint32_t smdSmallBlockSize = 0x200000;
+// Waits of a start: twice this for the handshake answer.
+constexpr uint32_t smdStartWaitMs = 22000;
+constexpr uint32_t smdStopWaitMs = 2500;
+constexpr uint32_t smdGeoWaitMs = 8000;
+constexpr uint32_t smdXmpWaitMs = 22000;
+constexpr uint32_t smdXmpRecordWaitMs = 220000;  // selector 444: a whole record
+constexpr uint32_t smdSingleFileWaitMs = 32000;
+
+// The name of the generator program, beside the program's own file.
+constexpr const char* smdGeneratorName = "Fennick";
+
+// A copy of an instance record.
+struct smdInstance {
+  uint32_t id;
+  uint32_t blockId;     // 0 when it must be made again
+  uHandle process;      // pidfd of the running generator, 0 when none
+  uint32_t pid;
+  uint64_t owner;       // the owner thread's token
+  uint32_t generatorId;
+  uHandle inputEvent, outputEvent;
+  uint32_t version;
+  uint32_t blockSize;
+  uint32_t starts, failures;
+  uint32_t created;     // ms since the table was made
+  char name[32];
+  smdTasks tasks;
+  bool ownerGone;       // its thread ended: stopped finally by the next drop
+  bool restartFirst;    // a request was cancelled: the generator may still be at work
+};
+
+// -1 when no generator program is found; else the table is made.
+statusCode smdInit();
+// Low byte 1 when the generator program exists; *sameBuild whether it
+// carries this program's build identifier.
+uint32_t smdLocateGenerator(uint8_t* sameBuild = nullptr);
+// The located path (empty when not found).
+strBlock smdGeneratorPath();
+// For tests: the generator program to use (empty: the one beside the program).
+void smdSetGeneratorPathForTest(const std::string& path);
+// For tests: every wait limit of a request is cut to this many ms (0: none).
+void smdSetWaitLimitForTest(uint32_t ms);
+// The calling thread's owner token.
+uint64_t smdOwnerToken();
+// The calling thread's instance, made on demand with a 10 MiB block;
+// smdNoInstance when none can be made.
+uint32_t smdInstanceForThread();
+// The instance of the owner token, 0 when none.
+uint32_t smdInstanceOfThread(uint64_t owner);
+smdTasks smdInstanceTasks(uint32_t instanceId);
+// A copy of the record; false for an unknown id.
+bool smdInstanceRecord(uint32_t instanceId, smdInstance* out);
+// A new instance of the calling thread with its block (size 0: by the task
+// set), started; smdNoInstance on failure, with the start's status in *status.
+uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status = nullptr);
+statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t = nullptr, smdCapabilities* caps = nullptr);
+// False only when the instance has a process and it has ended.
+bool smdGeneratorAlive(uint32_t instanceId);
+statusCode smdRestartGenerator(uint32_t instanceId, const smdTasks* t = nullptr);
+statusCode smdStopGenerator(uint32_t instanceId, bool final);
+statusCode smdDropDeadInstances();
+void smdFreeInstances();
+
+// ---- generator requests ---------------------------------------------------------------------
+
+// Item flags set by smdFileMetadata.
+enum : uint32_t {
+  smdItemMediaInfo = 0x40000,
+  smdItemComment = 0x800000,
+  smdItemContent = 0x100000,
+  smdItemPreview = 0x10000,
+};
+
+// Whether the generator has anything to do for the file, and its wait limit.
+bool smdTimeout(uint32_t typeCode, const smdTasks& t, uint64_t fileSize, uint32_t* limitMs, uint32_t frameWidth = 0);
+// 0; 22002 nothing to do; 22036 cancelled; 22441 no answer (generator
+// restarted); -1 answered without data; a failed start's status.
+statusCode smdGetMetadata(uint32_t instanceId, const strBlock& path, uint32_t typeCode, uint64_t fileSize,
+                          smdResult* r, const smdTasks* t = nullptr, uHandle cancel = 0);
+// instanceId smdNoInstance: a new instance for this call; 0: the thread's.
+statusCode smdFileMetadata(const strBlock& path, uint32_t typeCode, smdResult* r, uint32_t instanceId = 0,
+                           const smdTasks* t = nullptr);
+DA smdGetPreview(const strBlock& path, uint32_t size, mediaFacts* facts = nullptr, uint8_t coverArt = 255);
+statusCode smdGetGeoCoords(geoPosition* view);
+statusCode smdSetGeoCoords(const geoPosition& view);
+statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar);
+statusCode smdSetXmpString(const strBlock& path, int16_t selector, const strBlock& text, uint8_t sidecar);
+statusCode smdEditXmpKeyword(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out,
+                             strBlock* hierarchical = nullptr);
+statusCode smdEditXmpPeople(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out);
+statusCode smdEditXmpAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, strBlock* out);
+statusCode smdRunSingleFile(const strBlock& path, strBlock* out = nullptr);

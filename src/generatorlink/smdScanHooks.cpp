@@ -55,10 +55,32 @@ statusCode contentText(const strBlock& path, uint32_t typeCode, const scanForm& 
   return st;
 }
 
+statusCode getMetadata(uint32_t instanceId, const strBlock& path, uint32_t typeCode, uint64_t size,
+                       const scanForm& form, uHandle cancel, scnAnswer* out) {
+  const smdTasks t = smdOptionsFromScan(form);
+  smdResult r{};
+  const statusCode st = smdGetMetadata(instanceId, path, typeCode, size, &r, &t, cancel);
+  if (st == stOk) answerOf(&r, out);
+  smdFreeResult(&r);
+  return st;
+}
+
+bool wanted(uint32_t typeCode, uint64_t size, const scanForm& form) {
+  return smdTimeout(typeCode, smdOptionsFromScan(form), size, nullptr);
+}
+
+statusCode restartGenerator(uint32_t instanceId, const scanForm& form) {
+  const smdTasks t = smdOptionsFromScan(form);
+  return smdRestartGenerator(instanceId, &t);
+}
+
 }  // namespace
 
 void smdRegisterScanHooks() {
   scnGeneratorHooks g{};
+  g.getMetadata = getMetadata;
+  g.wanted = wanted;
+  g.restartGenerator = restartGenerator;
   g.readInProcess = readInProcess;
   g.quickUpdateParts = quickUpdateParts;
   scnSetGeneratorHooks(&g);

@@ -51,11 +51,17 @@ bool defFFmpegAvailable(bool) {
   return found;
 }
 bool defSevenZipCheckPath(const strBlock& folder, bool) { return inFolder(folder, "7zz") || inFolder(folder, "7z"); }
-bool defLocateGenerator(bool* sameBuild) {
+// An executable of that name beside the program or on PATH.
+bool besideOrOnPath(const char* name) {
   strBlock folder{};
   uProgramPathW(&folder);
-  bool found = inFolder(folder, "Fennick") || !pf::findProgram("Fennick").empty();
+  bool found = inFolder(folder, name) || !pf::findProgram(name).empty();
   memFreeDA(&folder);
+  return found;
+}
+bool defExiftoolAvailable() { return besideOrOnPath("exiftool"); }
+bool defLocateGenerator(bool* sameBuild) {
+  bool found = besideOrOnPath("Fennick");
   if (sameBuild) *sameBuild = found;
   return found;
 }
@@ -70,7 +76,8 @@ constinit serviceTable<prefsImagingHooks> g_imaging{
     {defRawPreviewAvailable, defPicturesDecodable, defSmallIconBitmap, defBitmapFromFile, defDeleteBitmap}};
 constinit serviceTable<prefsFrameHooks> g_frame{{defFilterCheckKinds, defRecentListAdd}};
 constinit serviceTable<prefsHelperHooks> g_helpers{
-    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator, defNoGenerator}};
+    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defExiftoolAvailable, defLocateGenerator,
+     defNoGenerator}};
 constinit serviceTable<prefsExportHooks> g_export{{defExportSettingsValid}};
 constinit serviceTable<prefsConfigHooks> g_config{{optArchiveConfig}};
 

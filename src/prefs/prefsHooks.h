@@ -107,6 +107,9 @@ struct prefsHelperHooks {
   // Whether 7-Zip's command-line program lies in the folder. Default: 7zz or
   // 7z in the folder.
   bool (*sevenZipCheckPath)(const strBlock& folder, bool log);
+  // Whether exiftool is found (the answer holds for the run). Default:
+  // "exiftool" beside the program or on PATH.
+  bool (*exiftoolAvailable)();
   // Whether the metadata generator is found; *sameBuild (when given) whether
   // it is of this program's build. Default: "Fennick" beside the program or
   // on PATH, of the same build.
@@ -115,7 +118,8 @@ struct prefsHelperHooks {
   // false.
   bool (*generatorRunning)();
 
-  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath, &prefsHelperHooks::locateGenerator,
+  static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath,
+                      &prefsHelperHooks::exiftoolAvailable, &prefsHelperHooks::locateGenerator,
                       &prefsHelperHooks::generatorRunning}; }
 };
 

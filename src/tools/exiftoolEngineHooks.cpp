@@ -1,4 +1,5 @@
-// exiftoolEngine: the readers' calls into exiftool.
+// exiftoolEngine: the readers' and the preferences' calls into exiftool.
+#include "prefs/prefsHooks.h"
 #include "readers/media/toolsHooks.h"
 #include "tools/exiftoolEngine.h"
 
@@ -16,4 +17,7 @@ void readerThumbnail(DA* out, const strBlock& path, uint16_t edge, imgSizeReport
 void xftRegisterHooks() {
   static const miToolsHooks hooks{readerThumbnail, xftReadMetadata};
   setMiToolsHooks(&hooks);
+  prefsHelperHooks helpers{};
+  helpers.exiftoolAvailable = xftAvailable;
+  setPrefsHelperHooks(&helpers);
 }

@@ -1,0 +1,114 @@
+// Requests to the generator beside reading in this process: one empty read
+// command's round trip (a path that does not exist: the generator answers
+// at once), and files per second on 1,000 small JPEGs made by ImageMagick,
+// through one and through four generators (one per thread), against the
+// same readers in this process on one and on four threads.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quietLog.h"
+#include "generator/programStart.h"
+#include "generatorlink/scanMetadata.h"
+#include "platform/process.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+smdTasks tasks() {
+  smdTasks t{};
+  t.scnImgInfos = t.scnImgPreviews = 1;
+  t.imgPreviewSize = 160;
+  t.hqThreshold = 320;
+  t.scnMaxFileSize = ~uint64_t{0};
+  return t;
+}
+
+struct setup {
+  std::vector<std::string> files;
+  setup() {
+    quietLog();
+    ftInitTypeTable();
+    programRegister(programKind::orvisto);
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    const std::string dir = (fs::temp_directory_path() / "orv-bench-genreq").string();
+    fs::create_directories(dir);
+    const std::string one = dir + "/one.jpg";
+    if (!fs::exists(one)) {
+      pf::run({.program = pf::findProgram("convert"), .args = {"-size", "320x240", "plasma:", "-quality", "85", one},
+               .timeoutMs = 60000});
+    }
+    for (int i = 0; i < 1000; ++i) {
+      const std::string f = dir + "/f" + std::to_string(i) + ".jpg";
+      if (!fs::exists(f) && fs::exists(one)) fs::copy_file(one, f);
+      files.push_back(f);
+    }
+  }
+};
+setup& env() {
+  static setup s;
+  return s;
+}
+
+// Reads files[from], files[from + step] … through the thread's generator or in process.
+void readShare(bool viaGenerator, size_t from, size_t step) {
+  const smdTasks t = tasks();
+  const uint32_t id = viaGenerator ? smdInstanceForThread() : smdNoInstance;
+  for (size_t i = from; i < env().files.size(); i += step) {
+    strBlock p = strFromFileName(env().files[i]);
+    smdResult r{};
+    if (viaGenerator) smdGetMetadata(id, p, ftCode(".JPG"), 20000, &r, &t);
+    else r = smdReadInProcess(p, t, ftCode(".JPG"));
+    smdFreeResult(&r);
+    memFreeDA(&p);
+  }
+}
+
+void BM_EmptyReadRoundTrip(benchmark::State& state) {
+  env();
+  const smdTasks t = tasks();
+  const uint32_t id = smdInstanceForThread();
+  if (id == smdNoInstance) return state.SkipWithError("no generator");
+  strBlock p = strFromView(u"/nonexistent/none.jpg");
+  for (auto _ : state) {
+    smdResult r{};
+    benchmark::DoNotOptimize(smdGetMetadata(id, p, ftCode(".JPG"), 1000, &r, &t));
+    smdFreeResult(&r);
+  }
+  memFreeDA(&p);
+}
+BENCHMARK(BM_EmptyReadRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void filesPerSecond(benchmark::State& state, bool viaGenerator) {
+  env();
+  const size_t threads = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    std::vector<std::thread> pool;
+    for (size_t w = 0; w < threads; ++w) pool.emplace_back(readShare, viaGenerator, w, threads);
+    for (auto& th : pool) th.join();
+  }
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(env().files.size()) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+void BM_ThroughGenerators(benchmark::State& state) { filesPerSecond(state, true); }
+void BM_InProcess(benchmark::State& state) { filesPerSecond(state, false); }
+BENCHMARK(BM_ThroughGenerators)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_InProcess)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  smdFreeInstances();
+  benchmark::Shutdown();
+  return 0;
+}

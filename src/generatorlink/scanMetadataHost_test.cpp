@@ -1,0 +1,448 @@
+// The host's generator instances and requests: the wait limits as a table,
+// the instance table and block sizes, and the real generator program driven
+// by several threads, killed, stopped, cancelled and replaced by stubs.
+#include "generatorlink/scanMetadata.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/graphicsEngine.h"
+#include "platform/sharedBlock.h"
+#include "platform/thisProcess.h"
+#include "platform/waitable.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/miMOV.h"
+#include "tools/ffmpegEngine.h"
+#include "system/fileTypeEngine.h"
+#include "testEnv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clk = std::chrono::steady_clock;
+
+const std::string kFennick = ORV_FENNICK_PATH;
+
+struct path {
+  explicit path(const std::string& p) : s(strFromFileName(p)) {}
+  ~path() { memFreeDA(&s); }
+  strBlock s;
+};
+
+bool processGone(uint32_t pid) { return pid == 0 || ::kill(static_cast<pid_t>(pid), 0) != 0; }
+
+// Zombie children of this process.
+int zombies() {
+  int n = 0;
+  const std::string self = std::to_string(::getpid());
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string stat = testenv::readFile(e.path().string() + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size()) continue;
+    if (stat[close + 2] != 'Z') continue;
+    const size_t ppid = close + 4;
+    if (stat.compare(ppid, self.size() + 1, self + " ") == 0) ++n;
+  }
+  return n;
+}
+
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+smdTasks readingTasks() {
+  smdTasks t{};
+  t.scnImgInfos = t.scnImgPreviews = t.scnMp3Tags = t.scnMovieInfos = t.scnMoviePreviews = 1;
+  t.imgPreviewSize = t.moviePreviewSize = 160;
+  t.scnMaxFileSize = ~uint64_t{0};
+  t.ignoreXMPinMOV = 1;
+  t.hqThreshold = 320;
+  return t;
+}
+
+// The in-process readers this test compares with, the table cleaned up at the end.
+class host : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gdiStart();
+    ftInitTypeTable();
+    miJpegInstallTexts();
+    ffeRegisterHooks();
+    smdReaders readers{};
+    readers.jpeg = miGetJPEGInfo;
+    readers.mov = miMOV;
+    setSmdReaders(&readers);
+  }
+  static void TearDownTestSuite() { ftRelease(); }
+  void SetUp() override {
+    smdSetGeneratorPathForTest(kFennick);
+    smdSetWaitLimitForTest(0);
+  }
+  void TearDown() override {
+    smdFreeInstances();
+    smdSetWaitLimitForTest(0);
+    smdSetGeneratorPathForTest("");
+  }
+};
+
+std::string fixtures() {
+  static std::string dir;
+  if (!dir.empty()) return dir;
+  dir = testenv::freshDir("files");
+  testenv::run({"convert", "-size", "400x300", "gradient:red-blue", dir + "/a.jpg"});
+  testenv::run({"exiftool", "-q", "-overwrite_original", "-EXIF:Make=Testcam", "-IPTC:Keywords=one", dir + "/a.jpg"});
+  testenv::run({"convert", "-size", "6000x4000", "gradient:white-black", "-quality", "95", dir + "/big.jpg"});
+  testenv::run({"convert", "-size", "64x48", "xc:green", dir + "/a.png"});
+  testenv::run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "1",
+                "-pix_fmt", "yuv420p", dir + "/a.mp4"});
+  testenv::run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=1", dir + "/a.wav"});
+  return dir;
+}
+
+bool haveTools() {
+  return testenv::haveTool("convert") && testenv::haveTool("exiftool") && testenv::haveTool("ffmpeg");
+}
+
+uint64_t sizeOf(const std::string& p) { return fs::file_size(p); }
+
+statusCode readVia(uint32_t id, const std::string& file, smdResult* r, uHandle cancel = 0) {
+  path p(file);
+  uint32_t code = 0;
+  ftTypeCodeOfPath(p.s, &code);
+  const smdTasks t = readingTasks();
+  return smdGetMetadata(id, p.s, code, sizeOf(file), r, &t, cancel);
+}
+
+// ---- wait limits ------------------------------------------------------------------------------
+
+TEST(Timeout, OneTableOfSizesAndKinds) {
+  smdTasks t = readingTasks();
+  t.scnTxtPreviews = 1;
+  t.scnImgRaws = t.scnImgIcons = 1;
+  t.ignoreXMPinMOV = 0;
+  smdTasks sheet = t;
+  sheet.scnMovieContacts = 1;
+  sheet.contactFrameCount = 10;
+  smdTasks noRaw = t;
+  noRaw.optDisarmRAW = 1;
+  smdTasks bigPreviews = t;
+  bigPreviews.imgPreviewSize = 1000;
+  bigPreviews.hqThreshold = 1200;
+  const struct {
+    const char* kind;
+    const smdTasks* tasks;
+    uint64_t size;
+    bool answer;
+    uint32_t limit;
+  } rows[] = {
+      {".JPG", &t, 15000000, true, 12000},
+      {".JPG", &t, 15000001, true, 16000},
+      {".JPG", &t, ~uint64_t{0}, true, 12000},
+      {".JPG", &t, 0, false, 0},
+      {".JPG", &t, 60000000, true, 22000},
+      {".JPG", &t, 300000000, true, 32000},
+      {".JPG", &t, 800000000, true, 44000},
+      {".JPG", &t, 1600000000, true, 56000},
+      {".JPG", &t, 9600000000ull, true, 72000},
+      {".JPG", &t, 9600000001ull, true, 98000},
+      {".MP4", &t, 1000, true, 36000},               // XMP in movies: the base triples
+      {".MP4", &sheet, 1000000001, true, 456000},    // 56000 × 2 × 3 + 10 × 12000
+      {".MP3", &t, 1000, true, 12000},
+      {".TXT", &t, 1000, true, 12000},
+      {".CBZ", &bigPreviews, 1000, true, 24000},     // the size rule doubles once
+      {".PDF", &t, 1000, true, 12000},
+      {".ICO", &t, 1000, true, 12000},
+      {"FLAC", &t, 1000, true, 12000},
+      {".CR2", &t, 1000, true, 12000},
+      {".CR2", &noRaw, 1000, false, 12000},
+      {".OBJ", &t, 1000, true, 12000},
+      {".ZIP", &t, 1000, false, 0},
+  };
+  for (const auto& row : rows) {
+    uint32_t limit = 1;
+    EXPECT_EQ(smdTimeout(ftCode(row.kind), *row.tasks, row.size, &limit), row.answer) << row.kind << " " << row.size;
+    EXPECT_EQ(limit, row.limit) << row.kind << " " << row.size;
+  }
+  EXPECT_FALSE(smdTimeout(0xFFFFFFFFu, t, 1000, nullptr));
+  uint32_t limit = 0;
+  EXPECT_TRUE(smdTimeout(ftCode(".MOV"), sheet, 1000, &limit, 4096));
+  EXPECT_EQ(limit, 12000u * 2 * 3 + 10 * 24000);
+}
+
+// ---- instances --------------------------------------------------------------------------------
+
+TEST_F(host, InstancesOfThreadsAndBlockSizes) {
+  EXPECT_EQ(smdInit(), stOk);
+  const uint32_t mine = smdInstanceForThread();
+  ASSERT_NE(mine, smdNoInstance);
+  EXPECT_GE(mine, smdFirstInstanceId);
+  EXPECT_EQ(smdInstanceForThread(), mine);
+  smdInstance r{};
+  ASSERT_TRUE(smdInstanceRecord(mine, &r));
+  EXPECT_EQ(r.blockSize, smdThreadBlockSize);
+  EXPECT_NE(r.process, 0u);
+  uint32_t other = 0;
+  std::thread([&] { other = smdInstanceForThread(); }).join();
+  EXPECT_NE(other, mine);
+  ASSERT_TRUE(smdInstanceRecord(other, &r));
+  EXPECT_EQ(r.blockSize, smdThreadBlockSize);
+  // Its thread has ended: the next drop stops it for good and removes it.
+  smdDropDeadInstances();
+  EXPECT_FALSE(smdInstanceRecord(other, &r));
+  EXPECT_TRUE(smdInstanceRecord(mine, &r));
+
+  // Block sizes by the task set, kept by a record whose start failed.
+  smdSetGeneratorPathForTest(testenv::root() + "/no generator here");
+  EXPECT_EQ(smdInit(), stFail);
+  for (uint32_t pixels : {2000u, 2001u}) {
+    smdTasks t = readingTasks();
+    t.moviePreviewSize = pixels;
+    statusCode st = stOk;
+    const auto start = clk::now();
+    EXPECT_EQ(smdStartInstance(t, 0, &st), smdNoInstance);
+    EXPECT_EQ(st, stGenNotStarted);
+    EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+    const uint32_t id = smdInstanceOfThread(smdOwnerToken());
+    (void)id;
+  }
+  // Both failed records are the thread's; their sizes in the order made.
+  std::vector<uint32_t> sizes;
+  for (uint32_t id = mine + 1; id < mine + 10; ++id)
+    if (smdInstanceRecord(id, &r) && r.owner == smdOwnerToken()) sizes.push_back(r.blockSize);
+  EXPECT_EQ(sizes, (std::vector<uint32_t>{smdSmallBlockSize, smdLargeBlockSize}));
+}
+
+TEST_F(host, FourThreadsReadLikeTheInProcessReaders) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = fixtures();
+  std::vector<std::string> files;
+  const char* kinds[] = {"a.jpg", "a.png", "a.mp4", "a.wav"};
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = dir + "/copy" + std::to_string(i) + "-" + kinds[i % 4];
+    if (!fs::exists(name)) fs::copy_file(dir + "/" + kinds[i % 4], name);
+    files.push_back(name);
+  }
+  // What this process's readers make of each kind.
+  std::vector<smdResult> expected;
+  for (const char* k : kinds) {
+    path p(dir + "/" + k);
+    expected.push_back(smdReadInProcess(p.s, readingTasks(), 0));
+  }
+  std::atomic<int> mismatches{0}, failures{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&, w] {
+      const uint32_t id = smdInstanceForThread();
+      if (id == smdNoInstance) {
+        ++failures;
+        return;
+      }
+      for (size_t i = static_cast<size_t>(w); i < files.size(); i += 4) {
+        smdResult r{};
+        const statusCode st = readVia(id, files[i], &r);
+        const smdResult& e = expected[i % 4];
+        const bool inProcessFound = e.facts.gotMediaInfo || e.facts.gotMetadata || e.facts.gotPreview;
+        if (st != (inProcessFound ? stOk : stFail)) ++failures;
+        if (r.facts.mediaType != e.facts.mediaType || r.facts.width != e.facts.width ||
+            r.facts.height != e.facts.height || r.facts.gotExif != e.facts.gotExif ||
+            r.facts.gotIptc != e.facts.gotIptc || r.facts.previewWidth != e.facts.previewWidth ||
+            (r.metadata.data ? r.metadata.used : 0) != (e.metadata.data ? e.metadata.used : 0) ||
+            (r.metadata.data && std::memcmp(r.metadata.data, e.metadata.data, r.metadata.used) != 0))
+          ++mismatches;
+        smdFreeResult(&r);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (smdResult& e : expected) smdFreeResult(&e);
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST_F(host, KilledStoppedAndCancelledGenerators) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = fixtures();
+  const uint32_t id = smdInstanceForThread();
+  ASSERT_NE(id, smdNoInstance);
+  smdInstance before{};
+  ASSERT_TRUE(smdInstanceRecord(id, &before));
+
+  // Killed in the middle of a file: 22441 for it, the next file read on the
+  // same block.
+  // The kill comes while the generator holds the file open.
+  std::thread killer([&] {
+    const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
+    for (int i = 0; i < 5000; ++i) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(fds, ec))
+        if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
+          ::kill(static_cast<pid_t>(before.pid), SIGKILL);
+          return;
+        }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  smdResult r{};
+  const statusCode killed = readVia(id, dir + "/big.jpg", &r);
+  killer.join();
+  smdFreeResult(&r);
+  r = smdResult{};
+  // A read faster than the kill would be an answer; the file is large enough.
+  EXPECT_EQ(killed, stGenNoAnswer);
+  EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
+  EXPECT_EQ(r.facts.width, 400u);
+  smdFreeResult(&r);
+  smdInstance after{};
+  ASSERT_TRUE(smdInstanceRecord(id, &after));
+  EXPECT_EQ(after.blockId, before.blockId);
+  EXPECT_NE(after.pid, before.pid);
+  EXPECT_TRUE(processGone(before.pid));
+
+  // Stopped: one wait limit, then 22441 and a fresh generator.
+  smdSetWaitLimitForTest(1500);
+  ::kill(static_cast<pid_t>(after.pid), SIGSTOP);
+  auto start = clk::now();
+  EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stGenNoAnswer);
+  EXPECT_GE(clk::now() - start, std::chrono::milliseconds(1400));
+  smdFreeResult(&r);
+  smdInstance fresh{};
+  ASSERT_TRUE(smdInstanceRecord(id, &fresh));
+  EXPECT_NE(fresh.pid, after.pid);
+  EXPECT_TRUE(processGone(after.pid));
+  EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
+  smdFreeResult(&r);
+  smdSetWaitLimitForTest(0);
+
+  // A set cancel event: 22036 at once; the next request gets its own file's
+  // answer, not the late one of the cancelled file.
+  uHandle cancel = pf::eventCreate(true);
+  start = clk::now();
+  EXPECT_EQ(readVia(id, dir + "/big.jpg", &r, cancel), stCancelled);
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+  smdFreeResult(&r);
+  pf::eventClose(cancel);
+  EXPECT_EQ(readVia(id, dir + "/a.png", &r), stFail);  // nothing of the JPEG comes back
+  EXPECT_EQ(r.facts.width, 0u);
+  smdFreeResult(&r);
+  EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
+  EXPECT_EQ(r.facts.width, 400u);
+  smdFreeResult(&r);
+}
+
+// The stub generator of the refusal cases: attaches as the real one does
+// and gives an incompatible answer, then never ends by itself.
+TEST(Stub, Incompatible) {
+  const char* arg = std::getenv("ORV_STUB_ARG");
+  if (!arg) GTEST_SKIP() << "run by host.StubGenerators";
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const std::string a(arg);
+  const std::string name = a.substr(a.rfind(':') + 1);
+  const uint32_t block = smeAttach(name.c_str(), 0);
+  if (block == smeAttachFailed) std::_Exit(2);
+  smdInitData init{};
+  uint8_t* data = smeLock(block);
+  if (!data) std::_Exit(3);
+  std::memcpy(&init, data, sizeof init);
+  smeUnlock(block);
+  init.incompatible = smdIncompatible;
+  init.commandSize = smdIncompatibleCommandSize;
+  smeWrite(block, &init, sizeof init);
+  pf::eventSet(pf::eventFromFd(smdOutputEventFd));
+  for (;;) ::pause();
+}
+
+TEST_F(host, StubGenerators) {
+  const std::string dir = testenv::freshDir("stubs");
+  const std::string quitter = testenv::writeFile(dir + "/quits", "#!/bin/sh\nexit 3\n");
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string incompatible = testenv::writeFile(
+      dir + "/incompatible", "#!/bin/sh\nORV_STUB_ARG=\"$2\" exec '" + self + "' --gtest_filter=Stub.Incompatible\n");
+  fs::permissions(quitter, fs::perms::owner_all);
+  fs::permissions(incompatible, fs::perms::owner_all);
+
+  smdSetGeneratorPathForTest(quitter);
+  statusCode st = stOk;
+  auto start = clk::now();
+  EXPECT_EQ(smdStartInstance(readingTasks(), 0, &st), smdNoInstance);
+  EXPECT_EQ(st, stGenNotStarted);
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+
+  smdSetGeneratorPathForTest(incompatible);
+  EXPECT_EQ(smdStartInstance(readingTasks(), 0, &st), smdNoInstance);
+  EXPECT_EQ(st, stGenIncompatible);
+  // The refused generator was ended: no process of ours is left.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(zombies(), 0);
+  std::string children;
+  testenv::run({"pgrep", "-P", std::to_string(::getpid())}, &children);
+  EXPECT_EQ(children, "");
+}
+
+TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
+  // One round first, so that the log and the options are open before counting.
+  smdStopGenerator(smdStartInstance(readingTasks(), 0), true);
+  smdDropDeadInstances();
+  const int descriptors = openDescriptors();
+  const uint32_t id = smdStartInstance(readingTasks(), 0);
+  ASSERT_NE(id, smdNoInstance);
+  EXPECT_GT(openDescriptors(), descriptors);
+  EXPECT_EQ(smdStopGenerator(id, true), stOk);
+  smdDropDeadInstances();
+  EXPECT_EQ(openDescriptors(), descriptors);
+
+  // Two generators, one of them stopped: all gone within a few seconds.
+  smdInstance a{}, b{};
+  const uint32_t first = smdStartInstance(readingTasks(), 0);
+  const uint32_t second = smdStartInstance(readingTasks(), 0);
+  ASSERT_TRUE(smdInstanceRecord(first, &a));
+  ASSERT_TRUE(smdInstanceRecord(second, &b));
+  ::kill(static_cast<pid_t>(b.pid), SIGSTOP);
+  const auto start = clk::now();
+  smdFreeInstances();
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(processGone(a.pid));
+  EXPECT_TRUE(processGone(b.pid));
+  EXPECT_EQ(zombies(), 0);
+  EXPECT_EQ(openDescriptors(), descriptors);
+}
+
+TEST_F(host, SingleFileRunAndNoGenerator) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  path p(fixtures() + "/a.jpg");
+  strBlock out{};
+  EXPECT_EQ(smdRunSingleFile(p.s, &out), stOk);
+  EXPECT_NE(strToFileName(out).find("file scanned and identified."), std::string::npos) << strToFileName(out);
+  memFreeDA(&out);
+  // Without a generator program the requests answer at once.
+  smdSetGeneratorPathForTest(testenv::root() + "/missing");
+  EXPECT_EQ(smdInit(), stFail);
+  EXPECT_EQ(smdRunSingleFile(p.s, nullptr), stFail);
+  DA preview = smdGetPreview(p.s, 160);
+  EXPECT_EQ(preview.data, nullptr);
+  geoPosition view{};
+  EXPECT_EQ(smdGetGeoCoords(&view), stFail);
+}
+
+TEST_F(host, GoogleEarthIsAbsent) {
+  geoPosition view{};
+  EXPECT_EQ(smdGetGeoCoords(&view), stFail);
+  EXPECT_EQ(smdSetGeoCoords(view), stFail);
+  EXPECT_EQ(zombies(), 0);
+}
+
+}  // namespace
