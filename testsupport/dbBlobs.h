@@ -22,6 +22,7 @@ struct blobWriter {
   // are written, for sections too large to hold.
   uint32_t madeCount = 0, madeSize = 0;
   bool open = true;
+  bool noLimit = false;
   uint32_t count() const { return madeCount ? madeCount : static_cast<uint32_t>(blobs.size()); }
   uint64_t total() const {
     uint64_t t = uint64_t(madeCount) * madeSize;
@@ -31,6 +32,12 @@ struct blobWriter {
 };
 
 namespace dbtestblobs {
+
+// The data bytes past which a writer without noLimit takes no more BLOBs.
+inline uint64_t& limit() {
+  static uint64_t l = 0xE0000000ull;
+  return l;
+}
 
 constexpr uint32_t kGap = 0x4000;
 
@@ -108,6 +115,19 @@ inline void install() {
     if (st == stOk) index->gap = gap;
     return st;
   };
+  // Writers of their own (an export's), refusing appends past limit() unless
+  // they may go beyond it.
+  h.openWriter = [](bool noLimit) -> blobWriter* {
+    auto* w = new blobWriter{};
+    w->noLimit = noLimit;
+    return w;
+  };
+  h.append = [](blobWriter* w, uint32_t item, uint32_t kind, uint32_t size, const void* data) -> statusCode {
+    if (!w->noLimit && w->total() > limit()) return -108;
+    w->blobs.emplace_back(item, kind, std::string(static_cast<const char*>(data), size));
+    return stOk;
+  };
+  h.closeWriter = [](blobWriter* w) { delete w; };
   dbSetBlobHooks(&h);
 }
 

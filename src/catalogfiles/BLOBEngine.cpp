@@ -374,8 +374,25 @@ void blobInit(blobIndex* index) {
   *index = blobIndex{};
 }
 
+namespace {
+
+// A writer of its own for the database (an export's previews).
+blobWriter* openWriterHook(bool noLimit) {
+  auto* w = new blobWriter{};
+  if (blobOpenWriter(w, noLimit) == stOk) return w;
+  blobCloseWriter(w);
+  delete w;
+  return nullptr;
+}
+void closeWriterHook(blobWriter* w) {
+  blobCloseWriter(w);
+  delete w;
+}
+
+}  // namespace
+
 void blobRegisterHooks() {
   static const dbBlobHooks hooks{writerPresentHook, sectionSizeHook, blobWriteSection, blobReadIndex, blobWriteHeader,
-                                 blobInit};
+                                 blobInit,          openWriterHook,  blobAppend,       closeWriterHook};
   dbSetBlobHooks(&hooks);
 }

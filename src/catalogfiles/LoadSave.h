@@ -15,6 +15,8 @@
 // been held against the file's size.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "core/memoryEngine.h"
@@ -22,6 +24,7 @@
 #include "core/stringEngine.h"
 #include "core/token.h"
 #include "database/database.h"
+#include "database/dbCatFolders.h"
 #include "platform/files.h"
 
 // Results of the catalog file readers (the database's own are in dbCodes.h).
@@ -135,14 +138,20 @@ statusCode lsReplaceCatalog(uint32_t catId, const CatHeader& header, FDA* entrie
 // reload a catalog; the app manager hands the record to lsRunCatRequest.
 constexpr uint32_t lsRequestReload = 22370006;
 struct lsCatRequest {
-  uint32_t code;  // lsRequestReload
+  uint32_t code;  // lsRequestReload, lsRequestAddHeader
   statusCode result;
   uint32_t catId;
   pf::fileHandle* slot;
   bool dropUnsaved;
   Token token;
+  const strBlock* fileName = nullptr;  // of the addition
+  CatHeader* header = nullptr;
+  FDA* entries = nullptr;
 };
 void lsRunCatRequest(lsCatRequest* r);
+
+// Sets a text entry (UTF-8) of a store of catalog texts, making the store when it has none.
+statusCode lsSetEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& text);
 
 // Reads the catalog's header and texts from its file again and puts them in
 // the place of the ones in memory (the items are read again on demand). slot
@@ -182,8 +191,13 @@ struct lsVolumeHooks {
   // The disk id of the volume info file in that volume's root; empty when
   // there is none. Default: empty.
   strBlock (*diskId)(const strBlock& path);
+  // The target of a shortcut file (drveResolveLink): a ".lnk" file's stored
+  // target; empty when it is none or cannot be read. Default: empty.
+  strBlock (*resolveLink)(const strBlock& path);
 
-  static constexpr auto members() { return std::tuple{&lsVolumeHooks::volumeOf, &lsVolumeHooks::diskId}; }
+  static constexpr auto members() {
+    return std::tuple{&lsVolumeHooks::volumeOf, &lsVolumeHooks::diskId, &lsVolumeHooks::resolveLink};
+  }
 };
 const lsVolumeHooks& lsVolumeUp();
 // Registers a table; null members keep their defaults, nullptr restores all.
@@ -199,6 +213,137 @@ void lsFreeVolumeFacts(lsVolumeFacts* f);
 // 0; -1 without a place or without a volume holding it; the save's status
 // (the changes stay marked, the error box of 22011 shown).
 statusCode lsReconnectCatalog(uint32_t catId, const strBlock* path);
+
+struct blobWriter;
+
+// ---- adding catalogs to the list ---------------------------------------------------------------
+
+// Request 22370001 of app event 32907: a worker has the user-interface
+// thread add a catalog's header and texts (lsRunCatRequest runs it).
+constexpr uint32_t lsRequestAddHeader = 22370001;
+
+// Gives the header the next catalog id and the parent folder, keys the texts
+// to it (entry 5 set to the file name with setFileName), and adds both to
+// the catalog list and the catalog-name store: on the user-interface thread,
+// through request 22370001 from a worker with viaUiThread, else directly.
+// Then optionally saves the catalog (its status is not returned), reports it
+// to the memory quota and, with notify, sends app event 32786 with the
+// catalog's token and notifyMode. 0 and the new id in *newId (when given);
+// the failing step's status, logged with the step's value (22 texts keyed,
+// 23 file name, 24 texts added, 25 header added). A failed addition leaves
+// neither header nor texts of the id; the id is not handed out again.
+// The texts are used up whatever the result.
+// The addition itself, on the thread it must run on (request 22370001).
+statusCode lsAddCatHeaderHere(CatHeader* header, FDA* entries, const strBlock* fileName);
+statusCode lsAddCatHeader(CatHeader* header, FDA* entries, uint32_t parentFolderId, const strBlock* fileName,
+                          bool save, blobWriter* writer, bool notify, int64_t notifyMode, bool setFileName,
+                          bool viaUiThread, uint32_t* newId = nullptr);
+
+// ---- catalog folders on disk: the folder-info file -------------------------------------------
+//
+// Each folder below the catalog folder holds "Brontal Folder Info" (older:
+// "BrontalFolderInfo", still read): 548 bytes, big-endian, shared with the
+// partner program: the colour label, two attribute bytes carried unchanged,
+// the folder text (Mac Roman, at most 255 bytes) and the folder stamp that
+// matches a folder on disk with its catalog-folder record.
+
+constexpr uint32_t lsFolderInfoSize = 548;
+constexpr const char* lsFolderInfoName = "Brontal Folder Info";
+constexpr const char* lsFolderInfoOldName = "BrontalFolderInfo";
+
+struct folderInfo {
+  uint16_t label = 0;
+  uint8_t byteA = 0;        // the record's infoByteA
+  uint8_t byteB = 0;        // the record's second attribute byte (expanded)
+  std::u16string text;      // the folder text
+  uint32_t stamp = 0;
+  uint32_t secondStamp = 0;
+};
+// The file's bytes of the record, and the record of 548 bytes (false for
+// fewer); a text longer than the file holds is cut, its length byte bounded.
+void lsFolderInfoToBytes(const folderInfo& info, uint8_t out[lsFolderInfoSize]);
+bool lsFolderInfoFromBytes(const uint8_t* bytes, uint64_t n, folderInfo* out);
+
+// Reads the folder's folder-info file (either name) into *info and its
+// last-write time (local rwTime) into *time, each when asked: 0; 22101 none,
+// 22102 access denied, 22103 sharing violation after the retries, -1 else.
+statusCode lsReadFolderInfo(const strBlock& folder, folderInfo* info, uint32_t* time);
+// Writes the folder-info file of a catalog folder from its record and text
+// 2 (hidden where the file system keeps the attribute). 0 also when the
+// file cannot be created (a read-only folder: nothing written); -1 for an
+// unknown folder or one without a path; the failing write's status.
+statusCode lsWriteFolderInfo(uint32_t folderId);
+// Deletes the folder's "Brontal Folder Info" (the older name stays).
+statusCode lsDeleteFolderInfo(const strBlock& folder);
+// Tests: the next creations of folder-info files fail with the status (0 ends it).
+void lsInjectFolderInfoCreateFailure(statusCode st);
+
+// A new catalog-folder record for a folder on disk under the parent, with
+// the stamp, label, bytes and text of its folder-info file (a new stamp and
+// a written file when it has none or a stamp of 0 or -1), its name as text
+// 1, and app event 32788. 0 and the id; -1 when the path is no folder; the
+// failing append's or write's status.
+statusCode lsNewCatFldFromDisk(const strBlock& folder, uint32_t parentFolderId, uint32_t* newId);
+// The catalog-folder record of a folder on disk (a linked one when the
+// second path, the folder reached through a shortcut, is given). override,
+// when not -1, is kept byte-reversed as the description's second stamp,
+// which nothing compares. 0 and the id; 22002 none matches; -1 the folder is
+// not on disk. A folder without a readable folder-info file gets one
+// written for the record it matched.
+statusCode lsFindCatFldOnDisk(const strBlock& folder, int64_t override, uint32_t* folderId,
+                              const strBlock* secondPath);
+// A folder on disk as lsFindCatFldOnDisk compares it.
+struct catFldOnDisk {
+  catFld record;
+  bool linked = false;
+  std::u16string name;        // the last part of the examined folder's path
+  std::u16string path;        // the folder path, with its trailing '/'
+  std::u16string secondPath;  // the folder reached through a shortcut
+};
+// Scores a candidate record against the description: false (the search
+// stops) when it matched, with its id in *folderId; true to go on.
+bool lsScoreCatFld(uint32_t index, const catFld& candidate, const catFldOnDisk& d, uint32_t* folderId);
+// A new folder stamp: the local time as rwTime plus the byte-reversed
+// weighted byte sum of the UTF-8 text.
+uint32_t lsNewFolderStamp(std::u16string_view text);
+
+// A folder path with one trailing '/', and a file system time as local rwTime.
+std::u16string lsWithSlash(std::u16string path);
+uint32_t lsLocalRwTime(const timespec& t);
+
+// ---- the header scan of the catalog folder ----------------------------------------------------
+//
+// Walks the catalog folder by directory descriptors (never changing the
+// process's current folder): every sub-folder becomes a catalog folder,
+// every file whose header reads as a catalog is added to the list. A
+// symbolic link is a shortcut: to a folder, a linked catalog folder (texts 3
+// and 4) walked in place, unless it leads back into the folders being walked
+// (logged, skipped); to a file, a catalog shortcut (texts 5, 41 and 23). A
+// ".lnk" file from Windows is read for its target, whose Windows path is
+// never found here. Temp files of a whole-file write (".name.tmp-...") and
+// "._" files are skipped.
+
+enum : uint32_t {
+  scanFilesFound, scanFolders, scanKind1, scanKind23, scanKind4, scanOtherFiles, scanReadOnly, scanFailed,
+  scanEmptyFolders, scanSkipped, scanHeaders, scanMsListing, scanMsOpening, scanMsLoading, scanMsLoadFirst,
+  scanMsLoadSecond, scanMsAfter, scanMsTotal, scanStatCount
+};
+struct catScanStats {
+  uint32_t v[scanStatCount] = {};
+};
+
+// Walks the folder (depth 0: the catalog folder itself) under the parent
+// folder id. 0; -1 for a listing that fails or a name that cannot be stored;
+// a failed folder-info write's status. stats may be null.
+statusCode loadCatFolders(const strBlock& folder, uint32_t depth, uint32_t parentFolderId, bool showSplashCount,
+                          catScanStats* stats);
+// The file pass over one folder only.
+statusCode loadCatHeaders(const strBlock& folder, uint32_t parentFolderId, bool showSplashCount,
+                          catScanStats* stats);
+// The statistics line by the logging level (none at 0).
+void lsLogScanStats(const catScanStats& stats);
+// Tests: opens of the file of that name for writing fail with the status (0 ends it).
+void lsInjectCatalogOpenFailure(statusCode st, const std::string& name = {});
 
 // ---- the memory quota ---------------------------------------------------------------------------
 //

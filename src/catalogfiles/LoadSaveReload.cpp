@@ -26,17 +26,10 @@ bool endsWith(std::u16string_view s, std::u16string_view end) {
   return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
-statusCode setEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& text) {
-  DA utf8 = strToUtf8(text);
-  if (!entries->data) memInitFDA(entries, 64 + utf8.count, false);
-  statusCode st = memChFDA(entries, id, type, static_cast<uint32_t>(utf8.count), utf8.data);
-  memFreeDA(&utf8);
-  return st;
-}
-
 statusCode noVolume(const strBlock&, lsVolumeFacts*) { return stFail; }
 strBlock noDiskId(const strBlock&) { return strBlock{}; }
-constinit serviceTable<lsVolumeHooks> g_volumes{{noVolume, noDiskId}};
+strBlock noLink(const strBlock&) { return strBlock{}; }
+constinit serviceTable<lsVolumeHooks> g_volumes{{noVolume, noDiskId, noLink}};
 
 // Sets the catalog text, or deletes it for an empty text.
 void setOrDelete(uint32_t catId, uint32_t type, const strBlock& text) {
@@ -62,8 +55,20 @@ void lsFreeVolumeFacts(lsVolumeFacts* f) {
 
 void lsRunCatRequest(lsCatRequest* r) {
   if (!r) return;
-  r->result = r->code == lsRequestReload ? lsReloadCatalog(r->catId, r->slot, false, r->dropUnsaved)
-                                         : statusCode{stFail};
+  if (r->code == lsRequestReload)
+    r->result = lsReloadCatalog(r->catId, r->slot, false, r->dropUnsaved);
+  else if (r->code == lsRequestAddHeader && r->header && r->entries)
+    r->result = lsAddCatHeaderHere(r->header, r->entries, r->fileName);
+  else
+    r->result = stFail;
+}
+
+statusCode lsSetEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& text) {
+  DA utf8 = strToUtf8(text);
+  if (!entries->data) memInitFDA(entries, 64 + utf8.count, false);
+  statusCode st = memChFDA(entries, id, type, static_cast<uint32_t>(utf8.count), utf8.data);
+  memFreeDA(&utf8);
+  return st;
 }
 
 statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThread, bool dropUnsaved) {
@@ -99,9 +104,9 @@ statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThrea
     if (endsWith(strView(name), u".lnk") || (h && h->viaShortcut)) {
       fresh.viaShortcut = 1;
       strBlock target = strFileNameOf(path, false, false);
-      setEntry(&entries, fresh.catalogId, ceFileName, name);
-      setEntry(&entries, fresh.catalogId, ceShortcutFileName, target);
-      setEntry(&entries, fresh.catalogId, ceShortcutTarget, path);
+      lsSetEntry(&entries, fresh.catalogId, ceFileName, name);
+      lsSetEntry(&entries, fresh.catalogId, ceShortcutFileName, target);
+      lsSetEntry(&entries, fresh.catalogId, ceShortcutTarget, path);
       memFreeDA(&target);
     }
     feClose(fd);

@@ -8,6 +8,8 @@
 // the C locale, because files, logs and other programs read it.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -20,6 +22,11 @@ extern const uint8_t macRomanTo1252[256];
 
 // Maps n bytes of MacRoman text to Windows-1252 in place.
 void cnvMacRomanTo1252(uint8_t* text, uint64_t n);
+
+// MacRoman text as text, and text as MacRoman (at most maxBytes bytes,
+// whole characters; a character MacRoman lacks becomes '?').
+std::u16string cnvMacRomanToText(const uint8_t* bytes, uint64_t n);
+std::string cnvTextToMacRoman(std::u16string_view text, uint64_t maxBytes);
 
 // ---- times -------------------------------------------------------------------------
 //

@@ -152,6 +152,12 @@ int strIsEmpty(const strBlock& s) {
   return s.count < 2 ? 1 : 0;
 }
 
+std::u16string strTakeText(strBlock s) {
+  std::u16string t(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
 strBlock strFromView(std::u16string_view v, bool temp) {
   strBlock s = makeWith(v.data(), v.size(), 20);
   if (temp && s.data) strSetTempMark(&s);

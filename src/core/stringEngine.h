@@ -121,6 +121,8 @@ strBlock strFromWide(const char16_t* s, uint64_t maxChars = 0, bool temp = false
 // A block holding the text of the view (room for its length + 20); an empty
 // view gives an allocated empty block. temp marks the result.
 strBlock strFromView(std::u16string_view s, bool temp = false);
+// The text of a string, which is freed.
+std::u16string strTakeText(strBlock s);
 
 // The string-table text of the id (16 bits), with the text of string 8454
 // (" :") behind it when colon is set; temp marks the result. A missing text

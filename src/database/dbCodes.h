@@ -120,6 +120,7 @@ enum : uint32_t {
   strIdTrackOf = 8605,          // "%i of %i"
   strIdTrackFile = 8620,        // "Track%02u.cda"
   strIdSavingCatalog = 8854,    // "Saving catalog. Please wait..."
+  strIdExportingPreviews = 8915,  // "Exporting previews"
   strIdYes = 8526,
   strIdNo = 8527,
   strIdFormatLegacy = 8948,     // "Brontal Legacy"

@@ -91,8 +91,14 @@ statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite}};
+blobWriter* defOpenWriter(bool) { return nullptr; }
+statusCode defAppend(blobWriter*, uint32_t, uint32_t, uint32_t, const void*) { return stFail; }
+void defCloseWriter(blobWriter*) {}
+statusCode defPhotoPreview(uint32_t, uint32_t, DA*) { return stFail; }
+
 constinit serviceTable<dbBlobHooks> g_blobs{
-    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit}};
+    {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defOpenWriter, defAppend,
+     defCloseWriter}};
 constinit serviceTable<dbDriveHooks> g_drive{{defCatalogPath, defUncShare, defAccessPath}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
@@ -102,7 +108,7 @@ constinit serviceTable<dbImageReaderHooks> g_imageReaders{
      defExifText}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
                                                           defMediaClass, defRecordText, defRecordText, defRecordText,
-                                                          defAudioValue, defDescription}};
+                                                          defAudioValue, defDescription, defPhotoPreview}};
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{

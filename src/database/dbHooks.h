@@ -61,9 +61,18 @@ struct dbBlobHooks {
   statusCode (*writeHeader)(blobIndex* index, uint64_t oldOffset, uint64_t newOffset, pf::fileHandle fd);
   // Frees the index and clears it. Default: frees the entries.
   void (*init)(blobIndex* index);
+  // A new writer (blobOpenWriter), allowed past the 32-bit form's limit with
+  // noLimit; null when it cannot be made. Default: null.
+  blobWriter* (*openWriter)(bool noLimit);
+  // Appends a BLOB (blobAppend): 0; -108 past the limit. Default: -1.
+  statusCode (*append)(blobWriter* w, uint32_t itemId, uint32_t kind, uint32_t size, const void* data);
+  // Ends and frees a writer of openWriter (blobCloseWriter). Default: nothing.
+  void (*closeWriter)(blobWriter* w);
 
   static constexpr auto members() {
-    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex, &dbBlobHooks::writeHeader, &dbBlobHooks::init};
+    return std::tuple{&dbBlobHooks::writerPresent, &dbBlobHooks::sectionSize, &dbBlobHooks::writeSection, &dbBlobHooks::readIndex,
+                      &dbBlobHooks::writeHeader,   &dbBlobHooks::init,        &dbBlobHooks::openWriter,   &dbBlobHooks::append,
+                      &dbBlobHooks::closeWriter};
   }
 };
 
@@ -198,13 +207,17 @@ struct dbMediaReaderHooks {
   // dbItemMediaInfoText: the one-line description of a catalogued item's
   // record (second: its second form); "n.a." without one. Default: "n.a.".
   strBlock (*itemDescription)(uint32_t catId, uint32_t itemId, bool second);
+  // miPhotoPreviewGet: the bytes of the item's photo preview from its
+  // catalog into *out (a new array): 0; a failure without one. Default: -1.
+  statusCode (*photoPreview)(uint32_t catId, uint32_t itemId, DA* out);
 
   static constexpr auto members() {
     return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
                       &dbMediaReaderHooks::miIsAudio,    &dbMediaReaderHooks::miIsImage,
                       &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
                       &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
-                      &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription};
+                      &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription,
+                      &dbMediaReaderHooks::photoPreview};
   }
 };
 

@@ -19,6 +19,7 @@
 #include "database/dbItemValues.h"
 #include "database/dbItems.h"
 #include "database/dbTokenParents.h"
+#include "database/dbTokenPath.h"
 #include "database/dbTokenValues.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -344,6 +345,13 @@ bool mediaDescription(const itemReq& r, strBlock* out) {
 bool numberedTrack(const itemReq& r) { return r.cdTrack && dbCatAudioCdMode(r.catId) == 1; }
 
 // Rows by field id: single ids and ranges, ascending (checked below).
+// The item's path: its names on disk, but an entry inside an archive by its
+// names in the catalog.
+bool itemPath(const itemReq& r, bool folderOnly, strBlock* out) {
+  *out = allocated(dbTokenPath(r.t, !(r.rec.flags & itemFlagInArchive), folderOnly));
+  return true;
+}
+
 constexpr itemRow kItemRows[] = {
     {1, 1,
      [](const itemReq& r, strBlock* out) {
@@ -372,6 +380,12 @@ constexpr itemRow kItemRows[] = {
        if (!r.text(ieName, out)) *out = emptyText();
        return true;
      }},
+    {6, 6, [](const itemReq& r, strBlock* out) { return itemPath(r, true, out); }},
+    {8, 8,
+     [](const itemReq& r, strBlock* out) {
+       *out = allocated(dbTokenKindText(r.t, true));
+       return true;
+     }},
     {9, 9, [](const itemReq& r, strBlock* out) { return (r.rec.flags & itemFlagDocText) && r.text(ieDocText, out, true); }},
     {17, 17, mediaDescription},
     {18, 18,
@@ -398,6 +412,7 @@ constexpr itemRow kItemRows[] = {
      [](const itemReq& r, strBlock* out) {
        return (r.rec.flags & itemFlagVersion) && (r.text(ieVersion1, out, false, true) || r.text(ieVersion2, out, false, true));
      }},
+    {61, 61, [](const itemReq& r, strBlock* out) { return itemPath(r, false, out); }},
     {62, 63,
      [](const itemReq& r, strBlock* out) {
        *out = allocated(dbDrive().accessPath(&r.t));

@@ -13,6 +13,8 @@
 #include "readers/image/imageDbHooks.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miWAVE.h"
+#include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
 #include "scan/driveEngine.h"
 #include "tools/ffmpegEngine.h"
@@ -41,10 +43,10 @@ void programRegister(programKind kind) {
   ffeRegisterHooks();
   szeRegisterHooks();
 
-  smdReaders readers{};
+  mp3InstallTexts();
+  wavInstallTexts();
+  smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;
-  readers.jpeg = miGetJPEGInfo;
-  readers.mov = miMOV;
   setSmdReaders(&readers);
   smdRegisterScanHooks();
 }

@@ -7,6 +7,8 @@
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miWAVE.h"
+#include "readers/media/mp3tags.h"
 #include "readers/media/miOtherPreview.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -117,6 +119,8 @@ smdReaders smdMediaReaders() {
   smdReaders t{};
   t.jpeg = miGetJPEGInfo;
   t.mov = miMOV;
+  t.mp3 = miGetMP3Info;
+  t.wav = miGetWAVInfo;
   t.otherPreview = miOtherPreviewReader;
   return t;
 }

@@ -267,7 +267,9 @@ void adviseSequential(fileHandle fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FAD
 
 // ---- opening ------------------------------------------------------------------
 
-uint32_t openFile(const char* path, unsigned flags, fileHandle* out) {
+uint32_t openFile(const char* path, unsigned flags, fileHandle* out) { return openFileAt(AT_FDCWD, path, flags, out); }
+
+uint32_t openFileAt(int dirFd, const char* path, unsigned flags, fileHandle* out) {
   if (out) *out = noFile;
   if (!path || !*path || !out) return fail(errInvalidParameter);
   int oflags = (flags & openInheritable) ? 0 : O_CLOEXEC;
@@ -278,7 +280,7 @@ uint32_t openFile(const char* path, unsigned flags, fileHandle* out) {
     oflags |= ((flags & openReadWrite) || (flags & openCreateNew) ? O_RDWR : O_RDONLY) | O_NOCTTY | O_NONBLOCK;
     if (flags & openCreateNew) oflags |= O_CREAT | O_EXCL;
   }
-  int fd = ::open(path, oflags, 0666);
+  int fd = ::openat(dirFd, path, oflags, 0666);
   if (fd < 0) return failPath(errno, path);
   if (fd == 0) fd = awayFromZero(fd, (flags & openInheritable) == 0);
   if (!(flags & openFolder)) {
@@ -425,6 +427,25 @@ uint32_t infoOfHandle(fileHandle fd, fileInfo* out) {
 bool folderIsFat(int dirFd) {
   struct statfs fs;
   return dirFd >= 0 && ::fstatfs(dirFd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+}
+
+uint32_t setHiddenAttribute(fileHandle fd) {
+  struct statfs fs;
+  if (fd < 0 || ::fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return errSuccess;
+  uint32_t attrs = 0;
+  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attrs) != 0) return fail(errnoToWin(errno));
+  attrs |= ATTR_HIDDEN;
+  if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attrs) != 0) return fail(errnoToWin(errno));
+  return errSuccess;
+}
+
+std::string linkTargetAt(int dirFd, const char* name) {
+  if (!name || !*name) return {};
+  std::string target(PATH_MAX, '\0');
+  ssize_t n = ::readlinkat(dirFd, name, target.data(), target.size());
+  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {};
+  target.resize(static_cast<size_t>(n));
+  return target;
 }
 
 uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info) {
@@ -694,6 +715,15 @@ int createTempBeside(const std::string& target, unsigned mode, std::string* temp
   }
   fail(errFileExists);
   return -1;
+}
+
+bool isTempBesideName(std::string_view name) {
+  // "." name "." "tmp-" ... "-" and eight lower-case hexadecimal digits.
+  if (name.size() < 16 || name[0] != '.' || name[name.size() - 9] != '-') return false;
+  for (char c : name.substr(name.size() - 8))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  const size_t tag = name.rfind(".tmp-", name.size() - 9);
+  return tag != std::string_view::npos && tag > 1;
 }
 
 void removeStaleTempsBeside(const std::string& target) {

@@ -51,6 +51,9 @@ enum openFlags : unsigned {
 // without openFolder gives errAccessDenied. New files get mode 0666 less the
 // umask. Descriptor 0 is never handed out (callers read 0 as no file).
 uint32_t openFile(const char* path, unsigned flags, fileHandle* out);
+// The same for a name inside an open folder (dirFd; AT_FDCWD for the
+// current folder), a final link followed.
+uint32_t openFileAt(int dirFd, const char* name, unsigned flags, fileHandle* out);
 // Closes the handle: 0, or the error of a failed close (noFile gives errInvalidHandle).
 uint32_t closeFile(fileHandle fd);
 
@@ -106,6 +109,15 @@ bool folderIsFat(int dirFd);
 // Reads the DOS hidden and system attributes of a regular file or folder
 // of such a folder into *info (links and other entries have none).
 uint32_t dosAttributesAt(int dirFd, const char* name, fileInfo* info);
+
+// Sets the DOS hidden attribute of an open regular file where the file
+// system keeps one (FAT volumes); elsewhere hidden is a matter of the name and
+// nothing is set. 0, or the error of the ioctl on a FAT volume.
+uint32_t setHiddenAttribute(fileHandle fd);
+
+// The target a symbolic link stores, as it stores it (maybe relative to the
+// link's folder); empty when the name is no link or cannot be read.
+std::string linkTargetAt(int dirFd, const char* name);
 
 // Reads what the path is (following a final link unless told otherwise).
 // A dangling link is found as the link itself.
@@ -201,6 +213,10 @@ void replaceAbort(replacement* r);
 // random hexadecimal digits, with the permission bits (less the umask). The
 // descriptor (read and write, close-on-exec), or -1 with the last error set.
 int createTempBeside(const std::string& target, unsigned mode, std::string* tempPath);
+// True for a name that createTempBeside makes, of any target and process
+// (".name.tmp-<tag>-xxxxxxxx"): what a whole-file write leaves beside its
+// target when it is killed before the rename.
+bool isTempBesideName(std::string_view name);
 // Removes the temp files of the target (as createTempBeside names them)
 // whose process no longer runs: regular files of our own only, never what a
 // link names; those of running processes stay.

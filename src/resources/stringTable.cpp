@@ -251,6 +251,7 @@ constexpr entry kTable[] = {
     {8892, u"Aspect Ratio"},
     {8896, u"7-Zip (.7z)"},
     {8898, u"failed. User canceled."},
+    {8915, u"Exporting previews"},
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
     {8918, u"averted. Catalog is already being updated%@."},
     {8919, u"Rating"},

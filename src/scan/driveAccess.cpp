@@ -2,7 +2,6 @@
 #include <chrono>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
@@ -12,7 +11,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
-#include "database/dbSave.h"
+#include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -62,27 +61,20 @@ bool unsafeParts(view path) {
   }
 }
 
-// The item's path below its volume's root as its names on disk make it
-// (entries inside an archive left out, so the path ends at the archive),
-// from the top level down. False, with nothing in *out, when a name would
-// lead outside the root or the parent chain does not end.
-bool itemPathOnDisk(uint32_t catId, uint32_t itemId, std::u16string* out) {
-  out->clear();
+// The names an item's path is made of, from the item up to the top level,
+// as its path on disk takes them (names on disk, entries inside archives
+// left out): true when one would lead outside the volume's root. A chain
+// that does not end counts as unsafe too.
+bool itemNamesUnsafe(uint32_t catId, uint32_t itemId) {
   const CatHeader* h = dbFindCatPtr(catId);
   uint64_t steps = h ? h->itemCount + 1 : 0;
-  std::vector<std::u16string> names;
   for (uint32_t id = itemId; id != 0; id = dbItemParent(catId, id)) {
-    if (id == dbNoItem || steps-- == 0) return false;
+    if (id == dbNoItem || steps-- == 0) return true;
     const uint32_t flags = dbItemFlags(catId, id);
     if ((flags & itemFlagInArchive) && !(flags & itemFlagArchive)) continue;
-    names.push_back(own(dbItemText(catId, id, flags & itemFlagOriginalName ? ieOriginalName : ieName)));
-    if (unsafeName(names.back())) return false;
+    if (unsafeName(own(dbItemText(catId, id, flags & itemFlagOriginalName ? ieOriginalName : ieName)))) return true;
   }
-  for (auto n = names.rbegin(); n != names.rend(); ++n) {
-    if (!out->empty()) *out += u'/';
-    *out += *n;
-  }
-  return true;
+  return false;
 }
 
 // The folder start path of a folder catalog (text 13) as a path below its volume's root.
@@ -154,12 +146,7 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
     return strFromView(st == stOk ? view(path) : view());
   };
   if (!t) return done(stFail);
-  if (t->kind == tokenKindCatFolder) {
-    // The folders below the root catalog folder come with the catalog-folder tree.
-    if (t->id1 != 0) return done(stFail);
-    strBlock root = optGetString(RootCatFolder, false);
-    return done(stOk, own(root));
-  }
+  if (t->kind == tokenKindCatFolder) return done(stOk, own(dbTokenPath(*t, false)));
   if (t->kind == tokenKindFoundItem) {
     Token found = *t;
     Token item = tokenNormalize(found, true);
@@ -303,12 +290,11 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
   }
   if (t->kind != tokenKindItem) return done(stFail);
   // Names from catalog files made elsewhere must not lead outside the root.
-  std::u16string item;
-  if (!itemPathOnDisk(catId, t->id3, &item)) {
+  if (itemNamesUnsafe(catId, t->id3)) {
     logMsg(logNormal, "drveGtlfp: item path leads outside its volume, refused", catId, t->id3, LOGSRC, __LINE__);
     return done(stPathNotMatched);
   }
-  if (withStart) item = joined(startPathOf(catId), item);
+  std::u16string item = own(dbTokenPath(*t, true, false, !withStart));
   std::u16string logText;
   if (logLine::loggingLevel() > logNormal) logText = item + u" ; " + root;
   if (!mustExist && !item.empty()) {
@@ -351,7 +337,7 @@ strBlock drvGtllfp(const DA* tokens, bool excludeLongPaths) {
     Token normal = tokenNormalize(t, true);
     if (normal.kind) t = normal;
     std::u16string path = t.kind == tokenKindCatalog
-                              ? own(dbCatFilePath(t.id2))
+                              ? own(dbTokenPath(t, true))
                               : own(drveGtlfp(&t, false, false, drvDialogSkipAll, nullptr, nullptr, false, false));
     if (path.empty()) continue;
     if (path.size() >= kLongPath && excludeLongPaths) {

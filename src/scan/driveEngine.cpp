@@ -471,6 +471,7 @@ void drveRegisterHooks() {
   };
   lsSetStorageHooks(&ls);
   lsVolumeHooks v{};
+  v.resolveLink = [](const strBlock& path) { return drveResolveLink(path); };
   v.volumeOf = [](const strBlock& path, lsVolumeFacts* out) -> statusCode {
     auto d = std::make_unique<drvInfo>();
     drveGetPathInfo(path, d.get());

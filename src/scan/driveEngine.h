@@ -34,6 +34,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
+#include "platform/files.h"
 #include "platform/waitable.h"
 
 constexpr uint32_t drvRootBytes = 4096;  // a mount point of at most PATH_MAX bytes, NUL included
@@ -271,6 +272,21 @@ strBlock drvGtllfp(const DA* tokens, bool excludeLongPaths);
 // The catalog's start path (text 13) names a share ("//server/share/...",
 // stored by old versions) that is mounted, and the rest exists below it.
 bool drveStartPathIsLiveUnc(uint32_t catId);
+
+// ---- shortcut targets ------------------------------------------------------------------
+//
+// A symbolic link resolves to its target (made absolute against the link's
+// folder; a dangling link to its stored target). A ".lnk" shortcut file of
+// Windows is read by its layout: the link-info block's local base path with
+// its common path suffix, or its network share name with the suffix, handed
+// back as stored (a Windows path). Anything else gives an empty path.
+
+// The target (at most 2,048 characters), or an empty string. With target,
+// the target's entry when it is an absolute path that exists here (else a
+// cleared record): a Windows path is never looked up.
+strBlock drveResolveLink(const strBlock& path, pf::fileInfo* target = nullptr);
+// The target stored in the bytes of a ".lnk" file; empty for anything else.
+std::u16string drveLinkTargetOfBytes(const uint8_t* bytes, size_t n);
 
 // ---- outside programs ---------------------------------------------------------------
 

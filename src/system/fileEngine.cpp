@@ -1,6 +1,8 @@
 // File engine: handles, reads and writes, folder and file operations, paths and temp files.
 #include "system/fileEngine.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -134,6 +136,8 @@ uint32_t rwFromSeconds(int64_t seconds) {
 
 }  // namespace
 
+fileTime feTimespecToFileTime(const timespec& t) { return toFileTime(t); }
+
 void feTempNameStamp(uint32_t* rw, int64_t* msInMinute) {
   pf::wallClock c = pf::clockNow();
   *rw = rwFromSeconds(c.localSeconds);
@@ -216,11 +220,11 @@ namespace {
 
 // Opens with the sharing retries: 4 more attempts 10 ms apart, or 10 more
 // 100 ms apart with the long retry; a violation through all of them is `stSharingViolation`.
-statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out) {
+statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out, int dirFd = AT_FDCWD) {
   const int attempts = longRetry ? 11 : 5;
   const auto pause = longRetry ? 100ms : 10ms;
   for (int i = 1;; ++i) {
-    uint32_t e = pf::openFile(p.c_str(), flags, out);
+    uint32_t e = pf::openFileAt(dirFd, p.c_str(), flags, out);
     if (e == pf::errSuccess) return stOk;
     if (e != pf::errSharingViolation) return mapSysError(e, mapPathNotFound, stFail);
     if (i >= attempts) return stSharingViolation;
@@ -243,15 +247,22 @@ statusCode feOpen(const strBlock& path, fileHandle* out, bool write, uint8_t att
   return openWithRetries(p, flags, longRetry, out);
 }
 
+statusCode feOpenAt(int dirFd, const std::string& name, fileHandle* out, bool write, bool longRetry) {
+  if (!out) return stFail;
+  *out = pf::noFile;
+  if (name.empty()) return stFileNotFound;
+  return openWithRetries(name, write ? pf::openReadWrite : pf::openRead, longRetry, out, dirFd);
+}
+
 statusCode feCreate(const strBlock& path, fileHandle* out, bool hidden, bool inheritable) {
-  // Hidden is a matter of the name on Linux (a leading dot): the flag has
-  // nothing to set.
-  (void)hidden;
+  // Hidden is a matter of the name on Linux (a leading dot), except on FAT
+  // volumes, whose entries keep the attribute.
   if (!out) return stFail;
   *out = pf::noFile;
   std::string p = nameOf(path);
   if (p.empty()) return ownNumber(pf::errPathNotFound);
   uint32_t e = pf::openFile(p.c_str(), pf::openCreateNew | (inheritable ? pf::openInheritable : 0u), out);
+  if (e == pf::errSuccess && hidden) pf::setHiddenAttribute(*out);
   return mapSysError(e, mapExists, ownNumber(e));
 }
 

@@ -48,6 +48,7 @@ using fileTime = uint64_t;
 constexpr uint32_t rwTimeNone = 0xFFFFFFFFu;
 inline fileTime feRwTimeToFileTime(uint32_t rw) { return (uint64_t(rw) + 188814240ull) * 600000000ull; }
 uint32_t feFileTimeToRwTime(fileTime ft);  // whole minutes, UTC
+fileTime feTimespecToFileTime(const timespec& t);  // 0 before 1601
 
 // ---- path form and existence (the platform buffers hold 2,048 units) -----------------
 
@@ -64,6 +65,9 @@ statusCode feRemoveBackslash(strBlock* path);
 // ---- handles -------------------------------------------------------------------------
 
 statusCode feOpen(const strBlock& path, fileHandle* out, bool write, uint8_t attributes, bool longRetry);
+// feOpen of a file by its name inside an open folder (dirFd): walks that
+// must not be led elsewhere by a path that changes under them.
+statusCode feOpenAt(int dirFd, const std::string& name, fileHandle* out, bool write, bool longRetry);
 statusCode feCreate(const strBlock& path, fileHandle* out, bool hidden, bool inheritable);
 statusCode feClose(fileHandle h);
 statusCode feSeek(fileHandle h, uint64_t offset);

@@ -21,6 +21,7 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+void headlessSplashCount(uint32_t) {}
 void headlessRange(uint32_t, uint64_t) {}
 int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
 void headlessTextId(uint32_t, uint32_t, uint32_t) {}
@@ -31,8 +32,8 @@ uint32_t headlessNoKeys() { return 0; }
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
-                                         headlessRange, headlessPosition, headlessPosition, headlessTextId, headlessEnable,
-                                         headlessScanOptions, headlessNoKeys}};
+                                         headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
+                                         headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys}};
 
 }  // namespace
 

@@ -118,6 +118,9 @@ struct uiServices {
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
+  // The splash window's counter of catalogs read (dspSplashCount).
+  // Headless default: nothing.
+  void (*splashCount)(uint32_t catalogs);
 
   // Progress windows of workers, by the id their launcher gave them (0: none;
   // every call with 0 does nothing). The range of the bar; the position and
@@ -142,9 +145,9 @@ struct uiServices {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
                       &uiServices::chooseFolder,   &uiServices::messageBox,    &uiServices::showError,
                       &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
-                      &uiServices::ask,            &uiServices::dialog,        &uiServices::progressRange,
-                      &uiServices::progressPos,    &uiServices::progressCount, &uiServices::progressTextId,
-                      &uiServices::progressEnable, &uiServices::scanOptions,
+                      &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
+                      &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
+                      &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys};
   }
 };

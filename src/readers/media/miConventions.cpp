@@ -49,13 +49,23 @@ void miCoverPreview(const void* bytes, uint64_t length, DA* preview, miReadOptio
   imgSizeReport report{};
   DA made{};
   miImaging().thumbBlobFromBytes(&made, bytes, length, static_cast<uint16_t>(edge), miCoverRule(edge), &report);
-  *preview = made;
-  if (!preview->capacity || !preview->count) return;
+  miTakePreview(&made, report, preview, request);
+}
+
+bool miTakePreview(DA* made, const imgSizeReport& report, DA* preview, miReadOptions* request) {
+  if (!made->capacity || !made->count) {
+    memFreeDA(made);
+    return false;
+  }
+  memFreeDA(preview);
+  *preview = *made;
+  *made = DA{};
   request->gotPreview = 1;
   request->pictureWidth = report.sourceWidth;
   request->pictureHeight = report.sourceHeight;
   request->previewWidth = report.width;
   request->previewHeight = report.height;
+  return true;
 }
 
 uint8_t miReadAudioFile(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request,

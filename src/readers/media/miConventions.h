@@ -14,6 +14,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/media/imagingHooks.h"
 #include "readers/media/miReadOptions.h"
 #include "readers/media/mp3tags.h"
 #include "system/rbReader.h"
@@ -56,6 +57,11 @@ statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* r
 
 // The scaling rule of a cover preview's edge: 1 up to 640, 2 above.
 uint8_t miCoverRule(uint32_t edge);
+// Takes a preview the image engine made into the buffer (what it held is
+// freed) and the report's picture and preview sizes into the request, with
+// gotPreview; a block that holds nothing is freed and changes nothing. True
+// when the preview was taken.
+bool miTakePreview(DA* made, const imgSizeReport& report, DA* preview, miReadOptions* request);
 // The preview of embedded picture bytes (cover art), made only when a preview
 // buffer is given and there are bytes: the request's edge (640 for 0) under
 // miCoverRule, through the image engine. When a picture came back it sets

@@ -35,6 +35,8 @@
 #include "system/rbReader.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "readers/image/mediaInfo.h"
+#include "readers/media/miReadOptions.h"
 #include "resources/stringTable.h"
 
 // ---- the holder ----------------------------------------------------------------------
@@ -207,3 +209,55 @@ strBlock id3GenreName(uint32_t n);
 // (tag kind 1), 22002 when the bytes do not start with "TAG", else the read's
 // status.
 statusCode id3ReadV1(audioTagHolder* h, rbReader* r);
+
+// ---- the MP3 reader ------------------------------------------------------------------------
+//
+// The first MPEG audio frame (MPEG-1, 2 or 2.5, Layer II or III) gives the
+// version, layer, channel mode, sample rate and bit rate; the running time
+// comes from the file size, or, behind a "Xing" header with a frame count,
+// from the frames (1,152 samples each, 576 for MPEG-2 and 2.5 Layer III) with
+// the bit rate as the average over them. The search for the frame looks at
+// every byte of the reader's window in memory; a file without a frame is
+// searched to its end.
+//
+// Media-info record of an MP3 (type 1), big-endian: 2 seconds (0xFFFF above
+// 65,535, the seconds then in tagged value 3), 4 kbit/s, 8 sample rate, 12
+// flags (bit 0: the bit rate is a VBR average).
+
+constexpr uint32_t mp3MinFileSize = 500;
+constexpr uint32_t mp3FlagVbr = 1;
+
+// A frame header's facts; valid is false for anything the reader does not
+// take (no sync, reserved version, Layer I, a free or bad bit rate, a
+// reserved sample rate).
+struct mp3FrameHeader {
+  bool valid;
+  uint8_t version, layer, protection, channelMode;
+  uint32_t sampleRate, bitrate;  // Hz, kbit/s
+  uint32_t samplesPerFrame;
+  uint32_t xingOffset;  // from the frame start
+};
+mp3FrameHeader mp3ParseHeader(uint32_t header);
+
+// The offset of the first valid frame header at or behind from, found in the
+// reader's window; -1 when there is none before the end or a read fails.
+int64_t mp3FindFrame(rbReader* r, uint64_t from);
+
+// True for the Mac types of MPEG audio and their creators, the type codes
+// ".MP4" and ".M4V", and names ending in ".mp3" in any case.
+bool mp3IsMpegAudio(const strBlock& path);
+// Fills the zeroed holder from the file: the ID3v2 tag at the start, the
+// frame, the Xing header and, when the ID3v2 tag gave no title, artist, album
+// or comment, the ID3v1 tag. True when a frame header was found.
+bool mp3Scan(const strBlock& path, audioTagHolder* h);
+// The record of the holder's values.
+void mp3FillRecord(const audioTagHolder& h, mediaInfoRecord* record);
+// Appends the record for item 0; the store's status.
+statusCode mp3MediaInfoWrite(const audioTagHolder& h, FDA* itemData);
+// "4:05  MP3  192 kbps (VBR), 44,100 Hz".
+strBlock mp3Description(const mediaInfoRecord& r, bool movie);
+// The reader entry (miReader): 1 when a frame was found and the records were
+// stored; the tag kind goes into the request's bitsPerPixel.
+uint8_t miGetMP3Info(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request);
+// Registers mp3Description for media type 1. At start-up.
+void mp3InstallTexts();

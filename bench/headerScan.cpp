@@ -1,0 +1,119 @@
+// The header scan of a catalog folder of 5,000 catalogs in 50 folders
+// (loadCatFolders: the walk by descriptors, the folder-info files, every
+// header and its texts read and added to the catalog list), beside a plain
+// loop that opens every file of the same tree and reads its first 4 KiB, from
+// the page cache both.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogfiles/LoadSave.h"
+#include "database/dbCatFolders.h"
+#include "database/dbCatNames.h"
+#include "database/dbSave.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "quietLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 50, kPerFolder = 100;
+
+void useRoot(const std::string& dir) {
+  dbInitCatList();
+  dbInitCatFldList();
+  catFld root{};
+  root.parentId = dbNoFolder;
+  root.editable = 1;
+  dbAddCatFld(root);
+  strBlock p = strFromFileName(dir);
+  dbSetCatFldText(0, cfName, strView(p));
+  optSetString(RootCatFolder, p, 0);
+  memFreeDA(&p);
+}
+
+const std::string& library() {
+  static const std::string dir = [] {
+    quietLog();
+    const char* t = std::getenv("TMPDIR");
+    std::string base = std::string(t && *t ? t : "/tmp") + "/benchScanXXXXXX";
+    if (!mkdtemp(base.data())) return std::string();
+    setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    lsRegisterHooks();
+    const std::string lib = base + "/Library";
+    fs::create_directories(lib);
+    useRoot(lib);
+    optSetBool(prfWriteExtendedCatalogs, 1);
+    CatHeader h{};
+    h.catalogId = dbNextCatalogId();
+    h.headerSize = 200;
+    h.itemInfoSize = sizeof(itemInfo);
+    h.flags = catFlagUtf8Texts;
+    h.changedFlags = catChangedNew;
+    h.created = h.modified = 30000000;
+    h.createdBy = 0x57070807;
+    h.onlineState = -1;
+    FDA texts{};
+    memInitFDA(&texts, 64, false);
+    memAFDae(&texts, h.catalogId, ceName, 5, "Bench");
+    memAFDae(&texts, h.catalogId, ceComment, 40, "a comment of forty bytes, as users write");
+    dbAddCatalog(h, &texts);
+    dbSaveCatalog(h.catalogId, nullptr);
+    strBlock p = dbCatFilePath(h.catalogId);
+    const std::string one = strToFileName(p);
+    memFreeDA(&p);
+    for (int f = 0; f < kFolders; ++f) {
+      const std::string folder = lib + "/Folder " + std::to_string(f);
+      fs::create_directories(folder);
+      for (int i = 0; i < kPerFolder; ++i) fs::copy_file(one, folder + "/cat" + std::to_string(i) + ".orvisto7");
+    }
+    fs::remove(one);
+    return lib;
+  }();
+  return dir;
+}
+
+void BM_headerScan(benchmark::State& state) {
+  const std::string& lib = library();
+  strBlock r = strFromFileName(lib);
+  for (auto _ : state) {
+    state.PauseTiming();
+    dbFreeCatFldList();
+    dbFreeCatList();
+    useRoot(lib);
+    state.ResumeTiming();
+    catScanStats stats;
+    benchmark::DoNotOptimize(loadCatFolders(r, 0, 0, false, &stats));
+    if (stats.v[scanHeaders] != kFolders * kPerFolder) state.SkipWithError("headers missing");
+  }
+  memFreeDA(&r);
+  state.counters["catalogs/s"] =
+      benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_headerScan)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: every file of the tree opened and its first 4 KiB read.
+void BM_plainOpenAndRead(benchmark::State& state) {
+  const std::string& lib = library();
+  std::vector<char> buf(4096);
+  for (auto _ : state) {
+    for (const auto& e : fs::recursive_directory_iterator(lib)) {
+      if (!e.is_regular_file()) continue;
+      int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+      benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), 0));
+      ::close(fd);
+    }
+  }
+}
+BENCHMARK(BM_plainOpenAndRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
