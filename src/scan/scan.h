@@ -189,6 +189,8 @@ struct ScanRecord {
   uint8_t batchRun;          // run by the batch worker
   uint32_t batchDialogId;    // the batch dialog's window record; -1 once given back
   uint8_t isUpdate;          // updates an existing catalog
+  uint8_t serialized;        // waits for the scans that run (scnSlot)
+  uint8_t keptPartial;       // the user kept the catalog of a walk that did not complete
   uint8_t unattended;        // no failure message to the user, only the log
   uint8_t extendedFormat;    // the catalog will be written in the 64-bit format
   uint32_t catalogId;        // the catalog an update replaces (0: a new one)

@@ -57,10 +57,25 @@ struct scnGeneratorHooks {
   // Stops the scan's instance, waits 500 ms and starts it again with the
   // form's task set (smdStopGenerator, smdStartGenerator). Default: 0.
   statusCode (*restartGenerator)(uint32_t generatorId, const scanForm& form);
+  // Whether the generator program is present (smdLocateGenerator). Default: false.
+  bool (*locate)();
+  // Starts an instance with the form's task set (smdOptionsFromScan,
+  // smdStartInstance): 0 with its id, or the status of the failed start.
+  // Default: -1.
+  statusCode (*startInstance)(const scanForm& form, uint32_t* generatorId);
+  // Stops the instance (smdStopGenerator). Default: nothing.
+  void (*stopInstance)(uint32_t generatorId);
+  // Runs one file through the generator in its single-file mode
+  // (smdTestFile) with the form's task set: 0 with the report text (a new
+  // string), or the failure. Default: 22002, no generator.
+  statusCode (*testFile)(const strBlock& path, const scanForm& form, strBlock* report);
 
   static constexpr auto members() {
-    return std::tuple{&scnGeneratorHooks::getMetadata, &scnGeneratorHooks::readInProcess, &scnGeneratorHooks::wanted,
-                      &scnGeneratorHooks::quickUpdateParts, &scnGeneratorHooks::restartGenerator};
+    return std::tuple{&scnGeneratorHooks::getMetadata,      &scnGeneratorHooks::readInProcess,
+                      &scnGeneratorHooks::wanted,           &scnGeneratorHooks::quickUpdateParts,
+                      &scnGeneratorHooks::restartGenerator, &scnGeneratorHooks::locate,
+                      &scnGeneratorHooks::startInstance,    &scnGeneratorHooks::stopInstance,
+                      &scnGeneratorHooks::testFile};
   }
 };
 const scnGeneratorHooks& scnGeneratorUp();

@@ -25,10 +25,15 @@ statusCode readNothing(const strBlock&, const scanForm&, uint32_t, scnAnswer*) {
 bool anyKnownCode(uint32_t typeCode, uint64_t, const scanForm&) { return typeCode != 0; }
 statusCode noParts(const strBlock&, uint32_t, uint32_t*, uint32_t*, uint32_t*, scnEntryCheck*) { return stFail; }
 statusCode noRestart(uint32_t, const scanForm&) { return stOk; }
+bool noProgram() { return false; }
+statusCode noInstance(const scanForm&, uint32_t*) { return stFail; }
+void noStop(uint32_t) {}
+statusCode noTestFile(const strBlock&, const scanForm&, strBlock*) { return stNotFound; }
 bool noTextKind(uint32_t, const strBlock&) { return false; }
 statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { return stNotFound; }
 
-constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart}};
+constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart,
+                                                                 noProgram, noInstance, noStop, noTestFile}};
 constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText}};
 
 }  // namespace

@@ -76,6 +76,63 @@ scanForm scnFormFromSettings(const ScanSettings& s) {
   return f;
 }
 
+ScanSettings scnSettingsFromForm(const scanForm& f) {
+  ScanSettings s = optRecord()->scan;
+  s.prfScanVersionInfo = f.versionInfo;
+  s.prfScanArcZip = f.arcZip;
+  s.prfScanArcCab = f.arcCab;
+  s.prfScanArcTar = f.arcTar;
+  s.prfScanArcRar = f.arcRar;
+  s.prfScnIgnoreInvisible = f.ignoreInvisible;
+  s.prfScnIgnoreMacBundles = f.packagesAsFiles;
+  s.prfScnDiscoverSequences = f.discoverSequences;
+  s.prfScnUseQuickUpdate = f.useQuickUpdate;
+  s.qupdReuse = f.qupdReuse;
+  s.prfScnThoroughQkUpd = f.thoroughQuickUpdate;
+  s.prfScnMD5 = f.md5;
+  s.folderDepth = f.folderDepth;
+  s.prfScnMp3 = f.mp3Tags;
+  s.prfScnImgInfos = f.imgInfos;
+  s.prfScnImgPreviews = f.imgPreviews;
+  s.prfScnImgPrvSize = f.imgPreviewSize;
+  s.prfScnMovieInfos = f.movieInfos;
+  s.prfScnMoviePreviews = f.moviePreviews;
+  s.prfScnMoviePrvSize = f.moviePreviewSize;
+  s.prfScnMoviePrvPrcnt = f.moviePreviewPosition;
+  s.prfScnTextPreviews = f.textPreviews;
+  s.prfScnTextPrvSize = f.textPreviewSize;
+  s.prfScnMaxFileSize = f.maxFileSize;
+  s.prfScnReadCDTEXT = f.readCDTEXT;
+  s.prfScnReadISRC = f.readISRC;
+  s.prfQueryMusicBrainz = f.queryMusicBrainz;
+  s.prfQryFreedb = f.queryFreedb;
+  s.prfScnAskShellThumbs = f.askShellThumbs;
+  s.prfScnIgnoreVOB = f.ignoreVOB;
+  s.prfScnIgnoreMTS = f.ignoreMTS;
+  s.prfScnIgnoreTS = f.ignoreTS;
+  s.prfScnIgnoreCode = f.ignoreCode;
+  s.prfScnIgnoreXML = f.ignoreXML;
+  s.prfScnIgnorePDFparser = f.ignorePDFparser;
+  s.prfScnIgnoreWord = f.ignoreWord;
+  s.prfScnIgnoreRTF = f.ignoreRTF;
+  s.prfScnIgnoreMOVmetadata = f.ignoreMOVmetadata;
+  s.prfScnIgnoreXMPinMOV = f.ignoreXMPinMOV;
+  s.prfScnIgnoreEXIForientation = f.ignoreEXIForientation;
+  s.prfScnXpdfReadContent = f.xpdfReadContent;
+  s.prfScnXpdfReadThumbnail = f.xpdfReadThumbnail;
+  s.prfScnPreferMP4coverArt = f.preferMP4coverArt;
+  s.prfScnFFmpegReadThumbnail = f.ffmpegReadThumbnail;
+  s.prfScnFFmpegFFFF = f.ffmpegFFFF;
+  s.prfScnUse7zip = f.use7zip;
+  s.prfScnReadZipWith7zip = f.readZipWith7zip;
+  s.prfScnReadBooksEPUB = f.readBooksEPUB;
+  s.prfScnReadBooksComix = f.readBooksComix;
+  s.prfScnReadRAWwithXFT = f.readRAWwithXFT;
+  s.prfScnIdentifyBContent = f.identifyByContent;
+  s.prfScnIgnoreIcons = !f.iconsWanted;
+  return s;
+}
+
 void scnSettleForm(ScanRecord* r) {
   if (!r) return;
   if (r->form.maxFileSize == 0) r->form = scnFormFromSettings(optRecord()->scan);

@@ -12,6 +12,9 @@
 // the settings-present field always 1, read pictures when picture metadata
 // or previews are on, read icons the inverse of prfScnIgnoreIcons.
 scanForm scnFormFromSettings(const ScanSettings& s);
+// The way back, for the settings stored with a catalog: the form's fields
+// over the global settings (which give the fields a form lacks).
+ScanSettings scnSettingsFromForm(const scanForm& f);
 
 // The scan's form made ready: an empty form (no maximum file size: the
 // scan was started without the options dialog) takes the global scan

@@ -1,7 +1,11 @@
 // UI services: the questions code below the user interface asks the user.
 #include "system/uiServices.h"
 
+#include <map>
+#include <mutex>
+
 #include "core/serviceTable.h"
+#include "platform/waitable.h"
 
 namespace {
 
@@ -22,12 +26,14 @@ void headlessRange(uint32_t, uint64_t) {}
 int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
 void headlessTextId(uint32_t, uint32_t, uint32_t) {}
 void headlessEnable(uint32_t, uint32_t, bool) {}
+statusCode headlessScanOptions(ScanSettings*, uint32_t) { return stOk; }
+uint32_t headlessNoKeys() { return 0; }
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
                                          headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
-                                         headlessTextId, headlessEnable}};
+                                         headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys}};
 
 }  // namespace
 
@@ -54,16 +60,75 @@ void setUiMessages(const uiMessages* t) { g_messages.set(t); }
 
 namespace {
 
+// The headless progress windows: a cancel event and an end callback each.
+struct headlessWindow {
+  uHandle cancel;
+  void (*ended)(uint32_t);
+  uint32_t value;
+  bool running;
+};
+std::mutex g_windowLock;
+std::map<uint32_t, headlessWindow> g_windows;
+uint32_t g_lastWindow = 0;
+
+bool windowCancelled(uint32_t id) {
+  std::lock_guard lock(g_windowLock);
+  auto it = g_windows.find(id);
+  return it != g_windows.end() && pf::eventIsSet(it->second.cancel);
+}
+
 void noCount(uint32_t, uint64_t) {}
-statusCode noFolderText(uint32_t, const strBlock&) { return stOk; }
-statusCode noBar(uint32_t, uint64_t) { return stOk; }
+statusCode noFolderText(uint32_t id, const strBlock&) { return windowCancelled(id) ? stCancelled : stOk; }
+statusCode noBar(uint32_t id, uint64_t) { return windowCancelled(id) ? stCancelled : stOk; }
 void noStats(uint32_t, const strBlock&) {}
 int32_t noStatsArea(uint32_t) { return 0; }
 
-constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea}};
+uint32_t headlessCreate(uint32_t, void (*ended)(uint32_t), uint32_t value) {
+  const uHandle cancel = pf::eventCreate(false);
+  if (!cancel) return 0;
+  std::lock_guard lock(g_windowLock);
+  const uint32_t id = ++g_lastWindow;
+  g_windows[id] = headlessWindow{cancel, ended, value, true};
+  return id;
+}
+uint64_t headlessCancelEvent(uint32_t id) {
+  std::lock_guard lock(g_windowLock);
+  auto it = g_windows.find(id);
+  return it == g_windows.end() ? 0 : it->second.cancel;
+}
+// The end callback runs outside the lock, once.
+void headlessEnd(uint32_t id) {
+  void (*ended)(uint32_t) = nullptr;
+  uint32_t value = 0;
+  {
+    std::lock_guard lock(g_windowLock);
+    auto it = g_windows.find(id);
+    if (it == g_windows.end() || !it->second.running) return;
+    it->second.running = false;
+    ended = it->second.ended;
+    value = it->second.value;
+  }
+  if (ended) ended(value);
+}
+void headlessDestroy(uint32_t id) {
+  headlessEnd(id);
+  std::lock_guard lock(g_windowLock);
+  auto it = g_windows.find(id);
+  if (it == g_windows.end()) return;
+  pf::eventClose(it->second.cancel);
+  g_windows.erase(it);
+}
+
+constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea, headlessCreate,
+                                               headlessCancelEvent, headlessEnd, headlessDestroy}};
 
 }  // namespace
 
 const uiProgress& uiProgressUp() { return g_progress.get(); }
 
 void setUiProgress(const uiProgress* t) { g_progress.set(t); }
+
+uint32_t uiProgressWindows() {
+  std::lock_guard lock(g_windowLock);
+  return uint32_t(g_windows.size());
+}

@@ -12,6 +12,9 @@
 #include "core/upcalls.h"  // appEventRetryQuestion
 
 struct strBlock;
+struct ScanSettings;
+
+enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
 
 // The retry question of the file layer (appEventRetryQuestion): the payload the
 // window side receives. The asking thread keeps ownership of the record and
@@ -131,6 +134,13 @@ struct uiServices {
   int32_t (*progressCount)(uint32_t window, uint64_t count);
   void (*progressTextId)(uint32_t window, uint32_t stringId, uint32_t control);
   void (*progressEnable)(uint32_t window, uint32_t control, bool enable);
+  // The scan options dialog (dialog 146) over the settings, in the catalog
+  // mode for a catalog id other than 0xFFFFFFFF: 0 with the settings as the
+  // user left them, or the dialog's status when cancelled. Headless default:
+  // the preselected OK, the settings unchanged.
+  statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
+  // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
+  uint32_t (*modifierKeys)();
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -138,7 +148,8 @@ struct uiServices {
                       &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
-                      &uiServices::progressTextId, &uiServices::progressEnable};
+                      &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
+                      &uiServices::modifierKeys};
   }
 };
 
@@ -178,11 +189,26 @@ struct uiProgress {
   // has a statistics area (0 without).
   void (*statsText)(uint32_t progressId, const strBlock& text);
   int32_t (*statsWidth)(uint32_t progressId);
+  // The window's life: made with the title's string id and an end callback
+  // that runs once with the value when the run ends (0: no window made);
+  // its manual-reset cancel event, which "Stop" sets (an eventfd, 0 when
+  // the window is unknown); the end of the run (the callback runs, the
+  // window stays); the window destroyed (ending the run first when it still
+  // goes, and closing the cancel event). Headless: the windows are kept in
+  // a table; the folder text and the bar answer 22036 once the cancel event
+  // is set.
+  uint32_t (*create)(uint32_t titleId, void (*ended)(uint32_t value), uint32_t value);
+  uint64_t (*cancelEvent)(uint32_t progressId);
+  void (*end)(uint32_t progressId);
+  void (*destroy)(uint32_t progressId);
 
   static constexpr auto members() {
-    return std::tuple{&uiProgress::countText, &uiProgress::folderText, &uiProgress::barPosition,
-                      &uiProgress::statsText, &uiProgress::statsWidth};
+    return std::tuple{&uiProgress::countText,   &uiProgress::folderText, &uiProgress::barPosition,
+                      &uiProgress::statsText,   &uiProgress::statsWidth, &uiProgress::create,
+                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy};
   }
 };
 const uiProgress& uiProgressUp();
 void setUiProgress(const uiProgress* t);
+// Headless progress windows that exist now (for tests and the shutdown report).
+uint32_t uiProgressWindows();

@@ -1,0 +1,773 @@
+// Module scan: the scan thread, its start, the least volume preparation and the shutdown call.
+#include "scan/scanRun.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveStorage.h"
+#include "core/conversion.h"
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "core/upcalls.h"
+#include "database/dbCatNames.h"
+#include "database/dbCodes.h"
+#include "database/dbSave.h"
+#include "database/dbScanSettings.h"
+#include "platform/localTime.h"
+#include "platform/sysInfo.h"
+#include "platform/waitable.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "prefs/optionsLabels.h"
+#include "scan/scanEntries.h"
+#include "scan/scanGuards.h"
+#include "scan/scanHooks.h"
+#include "scan/scanRead.h"
+#include "scan/scanThread.h"
+#include "scan/scanWalk.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/systemInfo.h"
+#include "system/uiServices.h"
+
+namespace {
+
+constexpr uint32_t provisionalCatalogId = 2;
+constexpr uint32_t catOptionMd5 = 0x1;
+constexpr uint32_t catOptionScanned = 0x10000000;
+constexpr uint32_t catOptionRelieved = 0x40000000;
+constexpr uint32_t catOptionLimited = 0x80000000;
+constexpr uint32_t headerFormatRevision = 2;
+constexpr uint32_t msgSavingCatalog = 8854;    // "Saving catalog. Please wait..."
+constexpr uint32_t msgUpdatingCatalog = 8362;  // "Now updating catalog. Please wait..."
+constexpr uint32_t msgChooseVolume = 8198;     // "Please choose a volume or a folder to create a catalog of:"
+constexpr uint32_t strIdScanning = 126;        // the progress window "Scanning ..."
+constexpr uint32_t msgGeneratorNotStarted = 22038;
+constexpr uint32_t questionKeepPartial = 24005;
+constexpr statusCode stItemCountMismatch = 22050;
+constexpr uint32_t cmdShowGeneratorLog = 47452;  // "Show Fennick logfile"
+
+statusCode noReplacement(CatHeader* header, uint32_t, FDA* texts, blobWriter*, uint32_t) {
+  memFreeFDA(texts);
+  memFreeDA(&header->itemTable);
+  memFreeFDA(&header->itemData);
+  return stFail;
+}
+void dropQuickUpdate(uint32_t, scanOwned* own) {
+  memFreeDA(&own->oldItems);
+  memFreeFDA(&own->oldData);
+  memFreeDA(&own->oldBlobs.entries);
+  own->oldBlobs = blobIndex{};
+}
+
+constinit serviceTable<scnRunHooks> g_run{{noReplacement, dropQuickUpdate}};
+
+// The threads scanStart started, by scan id, for the join and the shutdown call.
+struct runningScan {
+  std::thread thread;
+  std::shared_ptr<std::mutex> doneLock;
+  std::shared_ptr<statusCode> result;
+  std::shared_ptr<bool> done;
+};
+std::mutex g_threadsLock;
+std::map<uint32_t, runningScan> g_threads;
+
+// The local time now as the 16-byte date record.
+dateRecord localNow() {
+  const int64_t unix100 = pf::nowUnix100ns();
+  int32_t offset = 0;
+  pf::zoneOffsetAtUtc(unix100 / 10000000, &offset);
+  dateRecord d{};
+  cnvFileTimeToRecord(uint64_t(unix100 + int64_t(offset) * 10000000 + 116444736000000000ll), &d);
+  return d;
+}
+
+void addText(FDA* texts, uint32_t type, const void* data, uint32_t n) {
+  const statusCode s = memAFDae(texts, provisionalCatalogId, type, n, data);
+  if (s != stOk) logErr(s, LOGSRC, __LINE__, type);
+}
+
+// What every road out of the thread does for an update: the auto-update log
+// of an unattended run, then use flag 128 cleared.
+void endUpdate(const ScanRecord& r, bool success, uint32_t seconds, statusCode status, bool flags) {
+  if (!r.isUpdate) return;
+  if (r.unattended) {
+    const Token t = dbCatToken(r.catalogId);
+    logAupdCatalog(&t, success, seconds, status, flags && r.reliefActive, flags && r.sizeGuardDone);
+  }
+  dbCatSetUse(r.catalogId, false, catUseScan);
+}
+
+void endProgress(const ScanRecord& r) {
+  if (r.progressId) uiProgressUp().end(r.progressId);
+}
+void destroyProgress(ScanRecord* r) {
+  if (r->progressId) uiProgressUp().destroy(r->progressId);
+  r->cancelEvent = 0;
+}
+
+// The preview writer and the old catalog's file are closed here only, once;
+// the record then no longer names them.
+void closeScanFiles(ScanRecord* r, blobWriter* w) {
+  if (r->own->previewWriter) {
+    r->previewCount = uint32_t(memCountDA(&w->index));
+    blobCloseWriter(w);
+    r->own->previewWriter = nullptr;
+  }
+  if (r->own->oldFile != pf::noFile) pf::closeFile(r->own->oldFile);
+  r->own->oldFile = pf::noFile;
+  if (r->isUpdate && (r->own->oldItems.data || r->own->oldData.data)) scnRunUp().returnQuickUpdate(r->catalogId, r->own);
+}
+
+void stopGenerator(ScanRecord* r) {
+  if (r->useGenerator) scnGeneratorUp().stopInstance(r->generatorId);
+  r->useGenerator = 0;
+}
+
+void removeThreadTemp() {
+  strBlock t = feThreadTempFolder();
+  if (t.count) feRemoveFolder(t, false, true, true);
+  else memFreeDA(&t);
+}
+
+uint64_t oldFileSize(const ScanRecord& r) {
+  CatHeader* h = r.isUpdate ? dbFindCatPtr(r.catalogId) : nullptr;
+  return h ? dbHdrLoad(h->catFileSize) : 0;
+}
+
+}  // namespace
+
+const scnRunHooks& scnRunUp() { return g_run.get(); }
+void scnSetRunHooks(const scnRunHooks* t) { g_run.set(t); }
+
+void scnProgressEnded(uint32_t scanId) {
+  // The preview writer and the old catalog's file sit in the thread's owned
+  // part, which the table never copies: the thread closes them itself, once.
+  // What is left here is the record's own end of the run.
+  ScanRecord r{};
+  if (scanRecordGet(scanId, &r) != stOk) return;
+  logMsg(logDetail, "scan progress ended", scanId, r.progressId, LOGSRC, __LINE__);
+  memFreeDA(&r.startPath);
+}
+
+statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path) {
+  const std::string p = strToFileName(path);
+  std::string name = p;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (const auto slash = name.rfind('/'); slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
+  addText(texts, ceName, name.data(), uint32_t(name.size()));
+  header->flags |= catFlagFolderCatalog;
+  r->scannedBytes = 0;
+  bool shown = false;
+  const strBlock queued = strFromUtf8(std::string_view("Queued. Waiting..."));
+  statusCode result = stOk;
+  while (scnSlot(+1, r->serialized, r->unattended) < 0) {
+    if (!shown) logMsg(logNormal, "scan queued, waiting for a slot", r->scanId, 0, LOGSRC, __LINE__);
+    shown = true;
+    if (uiProgressUp().folderText(r->progressId, queued) == stCancelled) {
+      result = stCancelled;
+      break;
+    }
+    if (r->cancelEvent) {
+      unsigned which = 0;
+      const uHandle h = r->cancelEvent;
+      if (pf::waitAny(&h, 1, scnQueueWaitMs, &which) == pf::waitResult::signalled) {
+        result = stCancelled;
+        break;
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(scnQueueWaitMs));
+    }
+  }
+  strBlock q = queued;
+  memFreeDA(&q);
+  return result;
+}
+
+statusCode scanThread(uint32_t scanId) {
+  const uint32_t threadStart = pf::tickCount();
+  ScanRecord r{};
+  if (scanRecordGet(scanId, &r) != stOk) {  // E1
+    int32_t counts[3];
+    scnSlotCounts(counts);
+    logMsg(logDetail, "scanID could NOT be found !!!", scanId, counts[0], LOGSRC, __LINE__);
+    return stFail;
+  }
+  scanOwned own;
+  r.own = &own;
+  strBlock work = r.startPath;  // the copy the get made is the thread's working path
+  r.startPath = strBlock{};
+  r.counters = scanCounters{};
+  r.kindStats = kindStatistics{};
+  r.folderCount = r.itemCount = 0;
+  r.scannedBytes = 0;
+  r.keptPartial = 0;
+  scnSettleForm(&r);
+
+  const auto& gen = scnGeneratorUp();
+  r.useGenerator = gen.locate();
+  r.viewerUsable = 0;
+  r.extendedFormat = r.isUpdate ? (dbUp().catFormat(r.catalogId, nullptr) == catFormat64)
+                                : optGetBool(prfWriteExtendedCatalogs) != 0;
+  r.statsOn = optGetBool(prfScnShowPerformanceStats) || optGetInt(prfLoggingLevel) >= 1;
+  r.keepFailed = optGetBool(prfScnStoreFailedIDs);
+  r.checkXmpSidecars = optGetBool(prfScnQupdCheckXMPsidecars) && (!r.isUpdate || r.form.useQuickUpdate);
+  r.ignoreCreationDates = optGetBool(prfScnQupdIgnoreCreationDates);
+  if (r.progressId) {
+    r.cancelEvent = uiProgressUp().cancelEvent(r.progressId);
+    uiUp().progressEnable(r.progressId, uiPrgCancel, true);
+    uiUp().progressEnable(r.progressId, uiPrgPause, true);
+  }
+  scnLogPath(logNormal, "scan thread beginning: ", work, r.catalogId, r.useGenerator);
+
+  auto freeWork = [&] { memFreeDA(&work); };
+  // E2: the environment.
+  statusCode st = scnCheckEnvironment(r);
+  if (st == stOk && (r.form.imgPreviews || r.form.moviePreviews)) st = scnCheckFreeSpace(&r);
+  if (st != stOk) {
+    endProgress(r);
+    if (!r.batchRun) destroyProgress(&r);
+    if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
+    freeWork();
+    scanRecordPut(r);
+    endUpdate(r, false, 0, st, true);
+    if (st == 22049)
+      logMsg(logNormal, "volume scan averted due to read-only database/catalog folder. scan thread aborted.", 22049,
+             r.targetFolderId, LOGSRC, __LINE__);
+    else if (st == 22048)
+      logMsg(logNormal, "volume scan averted due to read-only temp folder. scan thread aborted.", 22048, r.catalogId,
+             LOGSRC, __LINE__);
+    else
+      logMsg(logNormal, "volume scan averted due to missing temp disk space. scan thread aborted.", st, r.catalogId,
+             LOGSRC, __LINE__);
+    scanOwnedFree(&own);
+    return stFail;
+  }
+  // E3: the text store.
+  CatHeader header{};
+  header.catalogId = provisionalCatalogId;
+  FDA texts{};
+  if (memInitFDA(&texts, 1000, false) != stOk) {
+    logErr(stNoMemory, LOGSRC, __LINE__);
+    endProgress(r);
+    if (!r.batchRun) destroyProgress(&r);
+    if (!r.unattended) scnReportFailure(stNoMemory, r.isUpdate, r.catalogId, work);
+    freeWork();
+    scanRecordPut(r);
+    endUpdate(r, false, 0, stNoMemory, false);
+    scanOwnedFree(&own);
+    return stFail;
+  }
+  // E4: the volume and the slot.
+  st = scnPrepareVolume(&r, &header, &texts, work);
+  if (st != stOk) {
+    memFreeFDA(&texts);
+    freeWork();
+    endUpdate(r, false, 0, st, false);
+    if (!r.batchRun) endProgress(r);
+    if (!r.batchRun) destroyProgress(&r);
+    scanRecordPut(r);
+    scanOwnedFree(&own);
+    return st;
+  }
+  // The generator instance of this scan.
+  if (r.useGenerator) {
+    uint32_t id = 0;
+    const statusCode g = gen.startInstance(r.form, &id);
+    if (g == stOk) {
+      r.generatorId = id;
+    } else {
+      r.useGenerator = 0;
+      if (!r.unattended)
+        shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(uint32_t(g) << 16) + msgGeneratorNotStarted);
+    }
+  }
+  // The QuickUpdate data of an update.
+  if (r.isUpdate && r.form.useQuickUpdate &&
+      (!own.oldItems.data || !own.oldItems.count || !own.oldData.data || !own.oldData.used)) {
+    static constexpr const char* notice =
+        "The original catalog was not properly prepared for QuickUpdate. Therefore QuickUpdate is not actually "
+        "available - a full update has to be performed. (hlvDbg)";
+    logMsg(logNormal, notice, r.catalogId, 0, LOGSRC, __LINE__);
+    if (!r.unattended) {
+      strBlock text = strFromUtf8(std::string_view(notice));
+      strBlock caption{};
+      uiUp().messageBox(text, uiBoxWarning, caption);
+      memFreeDA(&text);
+    }
+  }
+  // E5: the item containers.
+  blobWriter writer{};
+  auto releaseSlot = [&] {
+    scnSlot(-1, r.serialized, r.unattended);
+  };
+  st = memInitDA(&own.itemTable, sizeof(itemInfo), 6000, false);
+  if (st == stOk && memInitFDA(&own.itemData, 60000, false) != stOk) st = stNoMemory;
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__);
+    endProgress(r);
+    releaseSlot();
+    stopGenerator(&r);
+    if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
+    endUpdate(r, false, 0, st, false);
+    memFreeFDA(&texts);
+    freeWork();
+    if (!r.batchRun) destroyProgress(&r);
+    scanRecordPut(r);
+    scanOwnedFree(&own);
+    return stNoMemory;
+  }
+
+  // The walk.
+  const dateRecord walkTime = localNow();
+  {
+    dateRecord t = walkTime;
+    header.created = cnvSystemTime2RwTime(&t);
+  }
+  header.flags |= catFlagUtf8Texts;
+  header.createdBy = header.modifiedBy = cnvOwnVersionStamp;
+  header.formatRevision = headerFormatRevision;
+  if (r.keepFailed) memInitDA(&own.failedFiles, sizeof(uint32_t), 100, false);
+  if (const statusCode b = blobOpenWriter(&writer, r.extendedFormat); b == stOk) own.previewWriter = &writer;
+  else logErr(b, LOGSRC, __LINE__);
+  scanRecordPut(r);
+  logMsg(logDetail, "commencing directory scan", 0, threadStart, LOGSRC, __LINE__);
+  const uint32_t walkStart = pf::tickCount();
+  r.scanStartTick = r.perfLineTick = walkStart;
+  own.currentFolder = strDuplicate(work);
+  uint32_t topCount = 0;
+  uint64_t sizes[2] = {0, 0};
+  statusCode walk = scnWalkFolder(0, 0, &topCount, &r, sizes);
+  logMsg(logDetail, "directory scan completed (volume sizeCount/itemsCount)", int64_t(r.scannedBytes), r.itemCount,
+         LOGSRC, __LINE__);
+  const uint32_t walkMs = pf::tickCount() - walkStart;
+
+  bool complete = walk == stOk;
+  bool saved = false;
+  statusCode integration = stOk;  // the save's or the update's
+  bool integrated = false;
+  uint32_t catalogId = r.isUpdate ? r.catalogId : 0;
+  bool paused = false;
+  statusCode e6 = stOk;
+
+  if (!complete) {
+    if (walk == stCancelled) {
+      logMsg(logNormal, "volume scan canceled by user.", int64_t(r.scannedBytes), r.itemCount, LOGSRC, __LINE__);
+    } else {
+      if (walk == stFileNotFound)
+        logMsg(logNormal, "some files or folders could no longer be found where expected on the disc.", 0, 0, LOGSRC,
+               __LINE__);
+      if (!r.unattended) shellUp().postMessage(appEventUpdateWriteFailed, &work, walk);
+      logMsg(logNormal, "scn: volume scan was aborted/incomplete, an error occurred...", walk, r.itemCount, LOGSRC,
+             __LINE__);
+    }
+    scnPartialFacts f{};
+    f.unattended = r.unattended;
+    f.isUpdate = r.isUpdate;
+    f.status = walk;
+    f.walkMs = walkMs;
+    f.previewSection = own.previewWriter ? blobSectionSize(&writer) : 0;
+    f.previewCount = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+    f.metadataRead = r.counters.metadataRead;
+    f.previewsStored = r.counters.previewsStored;
+    f.itemCount = r.itemCount;
+    f.oldFileSize = oldFileSize(r);
+    f.oldPreviewCount = r.oldPreviewCount;
+    f.oldDiscardedPreviews = r.oldDiscardedPreviews;
+    f.oldItemCount = r.oldFileCount;
+    f.relieved = r.reliefActive;
+    f.oldRelieved = r.oldContentMarks[scnMarkRelieved];
+    f.freeBytes = lsFolderFreeSpace(r.targetFolderId, true);
+    const bool offer = scnPartialOffer(f);
+    const bool ask = optGetBool(prfAskForPartialCatalogs) && offer;
+    uint16_t answer = uiAnswerNo;
+    if (ask) answer = shellUp().postMessage(appEventScanPartialAsk, &work, questionKeepPartial);
+    if (ask && answer != uiAnswerNo) {
+      logMsg(logNormal, "user chose to keep the partially scanned catalog!", walk, answer, LOGSRC, __LINE__);
+      r.keptPartial = 1;
+      complete = true;
+    } else {
+      memFreeDA(&own.itemTable);
+      memFreeFDA(&own.itemData);
+      memFreeFDA(&texts);
+      logMsg(logNormal, "no (partial) save, catalog will be discarded!", walk, ask, LOGSRC, __LINE__);
+    }
+  }
+
+  if (complete) {
+    // Completion.
+    addText(&texts, ceUsedSize, &walkTime, sizeof walkTime);
+    if (r.ipodMark) header.mediumKind = 12;
+    else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
+    logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC,
+           __LINE__);
+    header.folderCount = r.folderCount;
+    header.itemCount = r.itemCount;
+    header.fileCount = r.itemCount - r.folderCount;
+    header.parentFolderId = r.targetFolderId;
+    const uint64_t tableCount = memCountDA(&own.itemTable);
+    if (tableCount != r.itemCount) {
+      logMsg(logNormal, "itemCount discrepancy detected...", r.itemCount, int64_t(tableCount), LOGSRC, __LINE__);
+      e6 = stItemCountMismatch;
+    }
+    if (e6 == stOk) {
+      header.itemInfoSize = sizeof(itemInfo);
+      if (tableCount) {
+        if (const statusCode m = memResize(&own.itemTable, tableCount); m != stOk) logErr(m, LOGSRC, __LINE__);
+      } else {
+        memFreeDA(&own.itemTable);
+      }
+      if (!r.isUpdate) {
+        strBlock serial = optNextTextNumber();
+        const std::string s = strToFileName(serial);
+        memFreeDA(&serial);
+        addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
+      }
+      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionMd5;
+      header.catOptions |= catOptionScanned;
+      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionRelieved;
+      if (r.sizeGuardDone) header.catOptions |= catOptionLimited;
+      header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
+      if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);
+      header.updated = cnvNowRwTime(true);
+      header.updatedBy = cnvOwnVersionStamp;
+      if (!r.reliefActive && !r.sizeGuardDone && !r.stopScan) {
+        DA pairs = optScanSettingsToPairs(scnSettingsFromForm(r.form));
+        if (pairs.data) addText(&texts, ceScanSettings, pairs.data, uint32_t(pairs.count * pairs.elementSize));
+        memFreeDA(&pairs);
+      }
+      uint8_t stats[sizeof(kindStatistics)];
+      scnKindStatsBytes(r.kindStats, stats);
+      addText(&texts, ceScanStatistics, stats, sizeof stats);
+      strBlock host{};
+      uComputerName(&host);
+      const std::string h = strToFileName(host);
+      memFreeDA(&host);
+      if (!h.empty()) addText(&texts, ceComputerName, h.data(), uint32_t(h.size()));
+      logMsg(logDetail, "integrating catalog", int64_t(sizeof(itemInfo) * tableCount), int64_t(own.itemData.used),
+             LOGSRC, __LINE__);
+
+      lsSyncThreadPause();
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(scnIntegrateSleepMs));
+      header.catalogId = dbNextCatalogId();
+      if (!r.isUpdate) catalogId = header.catalogId;
+      statusCode idSet = memSetFDAId(&texts, header.catalogId);
+      if (idSet == stOk) idSet = memIndexFDA(&own.itemData, 0);
+      if (idSet != stOk) {
+        logErr(idSet, LOGSRC, __LINE__);
+        memFreeFDA(&texts);
+        integration = idSet;
+      } else {
+        header.itemTable = own.itemTable;
+        header.itemData = own.itemData;
+        header.ceSize = uint32_t(texts.used);
+        header.inSize = own.itemData.used;
+        if (!r.isUpdate) {
+          const uint32_t ceLength = uint32_t(texts.used);
+          const statusCode a = dbCatNotify(header, &texts);
+          if (a != stOk) {
+            logErr(a, LOGSRC, __LINE__);
+            logMsg(logNormal, "could not add catalog! (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
+            e6 = a;
+          } else {
+            own.itemTable = DA{};
+            own.itemData = FDA{};
+            integrated = true;
+            logMsg(logDetail, "added catalog (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
+            if (r.progressId) {
+              uiUp().progressTextId(r.progressId, msgSavingCatalog, uiPrgTextLine);
+              uiUp().progressEnable(r.progressId, uiPrgCancel, false);
+              uiUp().progressEnable(r.progressId, uiPrgPause, false);
+            }
+            integration = dbSaveCatalog(catalogId, own.previewWriter);
+            const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+            if (integration != stOk) {
+              logErr(integration, LOGSRC, __LINE__);
+              logMsg(logNormal, "could not save catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC,
+                     __LINE__);
+            } else {
+              saved = true;
+              logMsg(logDetail, "saved catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
+            }
+            Token t = dbCatToken(catalogId);
+            shellUp().postMessage(appEventCatalogAdded, &t, 1);
+          }
+        } else {
+          if (r.progressId) {
+            uiUp().progressTextId(r.progressId, msgUpdatingCatalog, uiPrgTextLine);
+            uiUp().progressEnable(r.progressId, uiPrgCancel, false);
+          }
+          if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
+          own.oldFile = pf::noFile;
+          integration = scnRunUp().replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
+          own.itemTable = DA{};  // the header holds them now; the replacement took or freed them
+          own.itemData = FDA{};
+          integrated = true;
+          const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+          if (integration != stOk) {
+            logErr(integration, LOGSRC, __LINE__);
+            logMsg(logNormal, "could not update catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC,
+                   __LINE__);
+            // The old catalog keeps its data.
+            scnRunUp().returnQuickUpdate(r.catalogId, &own);
+          } else {
+            saved = true;
+            dropQuickUpdate(r.catalogId, &own);
+            logMsg(logDetail, "updated catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
+          }
+        }
+        if (integrated) {
+          Token t = dbCatToken(catalogId);
+          shellUp().postMessage(appEventCatAttributes, &t, 0);
+        }
+      }
+    }
+  }
+
+  if (e6 != stOk) {  // E6: no catalog results
+    stopGenerator(&r);
+    closeScanFiles(&r, &writer);
+    removeThreadTemp();
+    if (optGetInt(prfLoggingLevel) != 0)
+      logMsg(logNormal, "scan ended without a catalog", e6, int64_t(writer.total), LOGSRC, __LINE__);
+    memFreeFDA(&texts);
+    destroyProgress(&r);
+    releaseSlot();
+    endUpdate(r, false, 0, e6, true);
+    if (!r.unattended && e6 != stCancelled) scnReportFailure(e6, r.isUpdate, r.catalogId, work);
+    freeWork();
+    scanRecordPut(r);
+    if (paused) lsSyncThreadResume();
+    scanOwnedFree(&own);
+    return e6;
+  }
+
+  // Ending.
+  closeScanFiles(&r, &writer);
+  stopGenerator(&r);
+  // The failed files are named after the catalog only when one was integrated.
+  memFreeDA(&own.failedFiles);
+  scanRecordPut(r);
+  removeThreadTemp();
+  if (optGetBool(prfPlaySound) && (walk != stCancelled || optGetBool(prfShowDebugMenu)))
+    shellUp().postMessage(appEventBeep, nullptr, 0);
+  const uint32_t seconds = (pf::tickCount() - walkStart) / 1000;
+  logMsg(logNormal, "scan thread ending; elapsed time...(sec/min)", seconds, seconds / 60, LOGSRC, __LINE__);
+  scnLogPath(logNormal, "items cataloged on... ", work, r.itemCount - r.folderCount, r.counters.quickUpdateReused);
+  if (r.missingFolders)
+    logMsg(logNormal, "some files/folders could not be found where expected... (hSearch error)", r.missingFolders, 0,
+           LOGSRC, __LINE__);
+  if (r.reliefActive)
+    logMsg(logNormal, "BLOBrelief: dry-run operations were initiated, not all possible previews were generated.",
+           r.counters.previewsStored, r.counters.quickUpdateReused, LOGSRC, __LINE__);
+  if (r.previewCount)
+    logMsg(logNormal, saved ? "previews were generated and stored." : "previews were generated, but discarded.",
+           r.previewCount, r.counters.previewsStored, LOGSRC, __LINE__);
+  const bool success = walk == stOk && integrated && integration == stOk;
+  if (optGetBool(prfScnShowPerformanceStats) && success && saved) {
+    Token t = dbCatToken(catalogId);
+    shellUp().postMessage(appEventInspectorRefresh, &t, 1);
+  }
+  if (r.isUpdate && r.unattended) {
+    const Token t = dbCatToken(r.catalogId);
+    logAupdCatalog(&t, success, seconds, success ? stOk : (walk != stOk ? walk : integration), r.reliefActive,
+                   r.sizeGuardDone);
+  }
+  if (r.isUpdate) dbCatSetUse(r.catalogId, false, catUseScan);
+  if (!r.batchRun) destroyProgress(&r);
+  scanRecordPut(r);
+  releaseSlot();
+  if (paused) lsSyncThreadResume();
+  freeWork();
+  scanOwnedFree(&own);
+  return stOk;
+}
+
+// ---- the start -----------------------------------------------------------------------------
+
+statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unattended, uint32_t* scanId) {
+  strBlock* given = (path && path != scnDiskMark()) ? const_cast<strBlock*>(path) : nullptr;
+  auto freeGiven = [&] {
+    if (given) strFreeIfTemp(given);
+  };
+  const uint32_t keys = uiUp().modifierKeys();
+  ScanRecord r{};
+  if (!unattended && (optGetBool(prfConfirmScanOpts) || (keys & uiKeyShift))) {
+    ScanSettings s{};
+    const statusCode d = uiUp().scanOptions(&s, dbNoCatalog);
+    if (d != stOk) {
+      freeGiven();
+      return d;
+    }
+    r.form = scnFormFromSettings(s);
+    // A dialog that left the settings as they were gives no form: the thread takes the global ones.
+    if (s.prfScnMaxFileSize == 0) r.form = scanForm{};
+  }
+  strBlock chosen{};
+  if (given) {
+    chosen = strDuplicate(*given);
+  } else {
+    strBlock start{};
+    if (keys & uiKeyAlt) start = optGetString(prfScanLastPathScanned, false);
+    if (!uiUp().chooseFolder(&chosen, msgChooseVolume, start)) chosen = strBlock{};
+    memFreeDA(&start);
+  }
+  if (!chosen.count) {
+    memFreeDA(&chosen);
+    freeGiven();
+    return stFail;
+  }
+  optSetString(prfScanLastPathScanned, chosen, 0);
+  r.scanId = scnNextScanId();
+  r.progressId = uiProgressUp().create(strIdScanning, scnProgressEnded, r.scanId);
+  if (!r.progressId) {
+    logErr(stFail, LOGSRC, __LINE__, r.scanId);
+    memFreeDA(&chosen);
+    freeGiven();
+    return stFail;
+  }
+  r.startPath = chosen;
+  r.targetFolderId = catalogFolderId;
+  r.unattended = unattended;
+  r.batchDialogId = 0xFFFFFFFFu;
+  const statusCode added = scanRecordAdd(&r);
+  memFreeDA(&chosen);
+  if (added != stOk) {
+    // A record the table refused would only give a thread that ends at once
+    // and a window nobody ends.
+    logErr(added, LOGSRC, __LINE__, r.scanId);
+    uiProgressUp().destroy(r.progressId);
+    freeGiven();
+    return stFail;
+  }
+  auto done = std::make_shared<bool>(false);
+  auto result = std::make_shared<statusCode>(stOk);
+  auto lock = std::make_shared<std::mutex>();
+  {
+    std::lock_guard g(g_threadsLock);
+    runningScan& rs = g_threads[r.scanId];
+    const uint32_t id = r.scanId;
+    // The start latch: the thread's body runs once its entry is in the list.
+    rs.thread = std::thread([id, done, result, lock] {
+      { std::lock_guard wait(g_threadsLock); }
+      const statusCode s = scanThread(id);
+      std::lock_guard d(*lock);
+      *result = s;
+      *done = true;
+    });
+    rs.done = done;
+    rs.result = result;
+    rs.doneLock = lock;
+    ScanRecord back{};
+    if (scanRecordGet(id, &back) == stOk) {
+      back.threadHandle = uHandle(rs.thread.native_handle());
+      back.threadId = id;
+      scanRecordPut(back);
+      memFreeDA(&back.startPath);
+    } else {
+      logErr(stNotFound, LOGSRC, __LINE__, id);
+    }
+  }
+  if (scanId) *scanId = r.scanId;
+  freeGiven();
+  return stOk;
+}
+
+bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status) {
+  const uint32_t start = pf::tickCount();
+  for (;;) {
+    std::shared_ptr<bool> done;
+    std::shared_ptr<std::mutex> lock;
+    std::shared_ptr<statusCode> result;
+    {
+      std::lock_guard g(g_threadsLock);
+      auto it = g_threads.find(scanId);
+      if (it == g_threads.end()) return true;
+      done = it->second.done;
+      lock = it->second.doneLock;
+      result = it->second.result;
+    }
+    bool ended;
+    {
+      std::lock_guard d(*lock);
+      ended = *done;
+    }
+    if (ended) {
+      std::thread t;
+      {
+        std::lock_guard g(g_threadsLock);
+        auto it = g_threads.find(scanId);
+        if (it == g_threads.end()) return true;
+        t = std::move(it->second.thread);
+        g_threads.erase(it);
+      }
+      if (t.joinable()) t.join();
+      if (status) *status = *result;
+      return true;
+    }
+    if (pf::tickCount() - start >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+uint32_t scnStopAllScans(uint32_t timeoutMs) {
+  std::vector<uint32_t> ids;
+  {
+    std::lock_guard g(g_threadsLock);
+    for (auto& [id, rs] : g_threads) ids.push_back(id);
+  }
+  for (uint32_t id : ids) {
+    ScanRecord r{};
+    if (scanRecordGet(id, &r) != stOk) continue;
+    const uHandle cancel = r.progressId ? uiProgressUp().cancelEvent(r.progressId) : r.cancelEvent;
+    if (cancel) pf::eventSet(cancel);
+    memFreeDA(&r.startPath);
+  }
+  const uint32_t start = pf::tickCount();
+  uint32_t left = 0;
+  for (uint32_t id : ids) {
+    const uint32_t spent = pf::tickCount() - start;
+    if (!scnJoinScan(id, spent < timeoutMs ? timeoutMs - spent : 0)) {
+      logMsg(logNormal, "scan did not end at shutdown", id, 0, LOGSRC, __LINE__);
+      ++left;
+    }
+  }
+  return left;
+}
+
+// ---- the test of one file ----------------------------------------------------------------
+
+statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCatalogSettings, uint32_t catId,
+                                 bool askSettings) {
+  bool found = false;
+  ScanSettings s = (useCatalogSettings && catId && catId != dbNoCatalog) ? optCatalogScanSettings(catId, true, &found)
+                                                                          : optRecord()->scan;
+  if (askSettings) {
+    ScanSettings asked{};
+    const statusCode d = uiUp().scanOptions(&asked, found ? catId : dbNoCatalog);
+    if (d != stOk) {
+      logMsg(logNormal, "testSingleFileFennick: aborted scanConfigDialog!", d, found, LOGSRC, __LINE__);
+      return stFail;
+    }
+    if (asked.prfScnMaxFileSize) s = asked;
+  }
+  const scanForm form = scnFormFromSettings(s);
+  uiUp().waitCursor(true);
+  strBlock report{};
+  const statusCode t = scnGeneratorUp().testFile(path, form, &report);
+  uiUp().waitCursor(false);
+  if (t != stOk) {
+    logMsg(logNormal, "testSingleFileFennick: no generator", t, 0, LOGSRC, __LINE__);
+    memFreeDA(&report);
+    return t;
+  }
+  shellUp().postMessage(appEventMessageText, &report, 0);
+  if (showLog) shellUp().postMessage(cmdShowGeneratorLog, nullptr, 0);
+  return stOk;
+}

@@ -1,0 +1,103 @@
+// The road of one scan: scanStart (on the user-interface thread) makes the
+// progress window and the scan record and starts scanThread with the scan
+// id; the thread settles the form, checks the environment, prepares the
+// volume and takes a scan slot, walks the folder tree, and then either
+// discards what it built, or completes the catalog and integrates it: a new
+// catalog is added on the user-interface thread (dbCatNotify) and saved with
+// its previews (dbSaveCatalog), an update replaces the old catalog (dbuc).
+//
+// Every road out of the thread gives back what the scan took: the slot,
+// use flag 128 of an updated catalog, its pause of the sync thread, the
+// progress window (except a batch run's), the preview writer and the old
+// catalog's file (closed once: whoever closes them zeroes them in the table's
+// copy too), the thread's temp folder and the scan's path.
+//
+// The scan's own failure messages reach the user through app events
+// (shellUp().postMessage) and the UI services; an unattended scan asks
+// nothing and shows nothing.
+#pragma once
+#include <cstdint>
+
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "database/database.h"
+#include "scan/scan.h"
+
+struct blobWriter;
+
+// App events of the scan thread.
+enum : uint32_t {
+  appEventBeep = 32880,            // sent: a system beep
+  appEventScanPartialAsk = 32898,  // sent, payload the path: question 24005, the answer back
+  appEventInspectorRefresh = 32893,
+  appEventCatAttributes = 32909,   // sent, payload the token: process the catalog's attributes
+};
+
+// The disk mark: scanStart chooses the folder with the drives as start.
+inline const strBlock* scnDiskMark() { return reinterpret_cast<const strBlock*>(intptr_t(-227)); }
+
+constexpr uint32_t scnQueueWaitMs = 3333;  // a queued scan tries for a slot this often
+constexpr uint32_t scnIntegrateSleepMs = 400;
+
+// What the scan needs of the layers above and of catalog replacement.
+struct scnRunHooks {
+  // dbuc: replaces the catalog catId by the new header (its item table and
+  // data, like the texts, are used up whatever the result) and the previews, under the
+  // catalog database's own locking; puts catId back into the header. 0, or
+  // the failure (the catalog stays as it was). Default: -1, no replacement.
+  statusCode (*replaceCatalog)(CatHeader* header, uint32_t catId, FDA* texts, blobWriter* previews,
+                               uint32_t progressId);
+  // The ending of an update whose QuickUpdate data were not used up by a
+  // replacement: hands the old catalog's items and data (own->oldItems,
+  // own->oldData, own->oldBlobs) back to the catalog, or marks it unloaded,
+  // and leaves them empty in own. Default: frees them and marks the
+  // catalog's data absent, so that no save writes it empty.
+  void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
+
+  static constexpr auto members() {
+    return std::tuple{&scnRunHooks::replaceCatalog, &scnRunHooks::returnQuickUpdate};
+  }
+};
+const scnRunHooks& scnRunUp();
+void scnSetRunHooks(const scnRunHooks* t);
+
+// The thread's body for the scan id: 0 once the scan reached its ordinary
+// end (saved, failed to save, or discarded), -1 when no record exists or
+// the environment or the allocations fail, or the status of the preparation
+// or of the integration that ended it.
+statusCode scanThread(uint32_t scanId);
+
+// The progress window's end callback: closes the preview writer and the old
+// catalog's file that the table's copy still holds, and zeroes them there.
+void scnProgressEnded(uint32_t scanId);
+
+// The least volume preparation of a folder scan: the catalog's name (entry
+// 1) from the folder's name, the folder-catalog flag, and the scan slot,
+// retried every 3,333 ms with "Queued. Waiting..." in the progress window.
+// 0, or 22036 when the window's "Stop" ended the wait.
+statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path);
+
+// Starts a scan of the path (a strBlock, null to choose a folder, or the
+// disk mark) into the catalog folder, on the user-interface thread: 0 when
+// the thread runs; -1 when no path was chosen or no window or thread could
+// be made; the dialog's status when the scan options dialog was cancelled.
+// A path with strTempMark is freed on every return. The new scan id goes to
+// *scanId when given.
+statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unattended, uint32_t* scanId = nullptr);
+
+// Waits for the thread of a scan that scanStart started: true when it ended
+// within the bound (its status in *status).
+bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status = nullptr);
+
+// The shutdown call: sets the cancel event of every running scan and waits
+// up to the bound for them all to end. The number that did not end (each is
+// logged with its scan id).
+uint32_t scnStopAllScans(uint32_t timeoutMs);
+
+// The debug command "Test File with Fennick": one file through the
+// generator's single-file mode with the catalog's stored settings or the
+// global ones (optionally as the scan options dialog leaves them); the
+// report is posted as a message text (32813). -1 when the dialog was
+// cancelled; 22002 when no generator is present (logged); else 0.
+statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCatalogSettings, uint32_t catId,
+                                 bool askSettings);

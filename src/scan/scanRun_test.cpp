@@ -1,0 +1,368 @@
+#include "scan/scanRun.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveStorage.h"
+#include "core/conversion.h"
+#include "platform/sysInfo.h"
+#include "catalogfiles/catalogfilesTestSupport.h"
+#include "core/upcalls.h"
+#include "database/dbCatNames.h"
+#include "database/dbCodes.h"
+#include "database/dbUnload.h"
+#include "logCapture.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/scanHooks.h"
+#include "scan/scanThread.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+#include "system/uiServices.h"
+#include "testEnv.h"
+
+namespace {
+
+// The app events the scan sent, and the answers the test gives.
+struct shellScript {
+  std::mutex lock;
+  std::vector<std::pair<uint32_t, int64_t>> events;  // event, value (32907: its request code)
+  uint16_t partialAnswer = uiAnswerNo;
+  std::vector<std::string> folderTexts;
+  int cancelAtFolder = 0;  // the folder text that answers 22036 (0: none)
+  int folders = 0;
+};
+shellScript* g = nullptr;
+
+uint16_t recordEvent(uint32_t event, void* payload, int64_t value) {
+  std::lock_guard l(g->lock);
+  if (event == appEventUiRequest) {
+    auto* r = static_cast<dbCatRequest*>(payload);
+    g->events.emplace_back(event, r->code);
+    dbRunCatRequest(r);
+    return 0;
+  }
+  g->events.emplace_back(event, value);
+  if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
+  return event == appEventScanPartialAsk ? g->partialAnswer : 0;
+}
+
+size_t openFds() {
+  size_t n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+class scanRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", testenv::freshDir("config").c_str(), 1);
+    optReleaseRecord();
+    ftInitTypeTable();
+    lsRegisterHooks();
+    catalogs = testenv::freshDir("catalogs");
+    cftest::useRootFolder(catalogs);
+    optSetBool(prfWriteExtendedCatalogs, 1);
+    script = std::make_unique<shellScript>();
+    g = script.get();
+    shellUpcalls s{};
+    s.postMessage = recordEvent;
+    s.onUiThread = [] { return false; };
+    setShellUpcalls(&s);
+    uiProgress p{};
+    p.folderText = [](uint32_t id, const strBlock& t) -> statusCode {
+      std::lock_guard l(g->lock);
+      g->folderTexts.push_back(strToFileName(t));
+      if (g->cancelAtFolder && ++g->folders == g->cancelAtFolder) pf::eventSet(uiProgressUp().cancelEvent(id));
+      return pf::eventIsSet(uiProgressUp().cancelEvent(id)) ? stCancelled : stOk;
+    };
+    setUiProgress(&p);
+    root = testenv::freshDir("tree");
+    for (const char* d : {"/a", "/a/b", "/c"}) std::filesystem::create_directories(root + d);
+    for (const char* f : {"/one.txt", "/a/two.jpg", "/a/b/three.dat", "/c/four.txt"}) testenv::writeFile(root + f, f);
+    fdsBefore = openFds();
+  }
+  void TearDown() override {
+    setUiProgress(nullptr);
+    setShellUpcalls(nullptr);
+    scnSetGeneratorHooks(nullptr);
+    scnSetRunHooks(nullptr);
+    ftRelease();
+    optReleaseRecord();
+    g = nullptr;
+  }
+  // Scans the tree as a new catalog and waits for the thread: its status.
+  statusCode scan(bool unattended = false, uint32_t* id = nullptr) {
+    strBlock p = strFromFileName(root);
+    strSetTempMark(&p);
+    uint32_t scanId = 0;
+    EXPECT_EQ(scanStart(&p, 0, unattended, &scanId), stOk);
+    EXPECT_EQ(p.data, nullptr) << "a temp-marked path is freed";
+    statusCode st = stFail;
+    EXPECT_TRUE(scnJoinScan(scanId, 20000, &st));
+    if (id) *id = scanId;
+    return st;
+  }
+  // Nothing the scan took is left behind.
+  void expectClean(uint32_t catId = 0) {
+    int32_t slots[3];
+    scnSlotCounts(slots);
+    EXPECT_EQ(slots[0] + slots[1] + slots[2], 0);
+    EXPECT_EQ(lsSyncThreadPauses(), 0u);
+    EXPECT_EQ(uiProgressWindows(), 0u);
+    EXPECT_EQ(openFds(), fdsBefore);
+    if (catId) EXPECT_EQ(dbCatUseFlags(catId) & catUseScan, 0);
+  }
+  std::vector<uint32_t> events() {
+    std::lock_guard l(g->lock);
+    std::vector<uint32_t> out;
+    for (auto& [e, v] : g->events) out.push_back(e);
+    return out;
+  }
+  uint32_t newestCatalog() { return dbCatCount() ? dbLastCatalogId() : 0; }
+
+  dbTestStorage storage;
+  std::unique_ptr<shellScript> script;
+  std::string root, catalogs;
+  size_t fdsBefore = 0;
+};
+
+TEST_F(scanRunTest, NewCatalogSavedAndLoadedBack) {
+  logCapture log(1);
+  ASSERT_EQ(scan(), stOk);
+  const auto ev = events();
+  ASSERT_EQ(ev, (std::vector<uint32_t>{appEventUiRequest, appEventCatalogAdded, appEventCatAttributes, appEventBeep}));
+  EXPECT_EQ(script->events[0].second, int64_t(dbRequestAddCatalog));
+  const uint32_t id = newestCatalog();
+  ASSERT_NE(id, 0u);
+  for (uint32_t type : {uint32_t(ceName), uint32_t(ceSerialNumber), uint32_t(ceScanSettings),
+                        uint32_t(ceScanStatistics), uint32_t(ceUsedSize)})
+    EXPECT_TRUE(dbCatHasEntry(id, type)) << type;
+  EXPECT_EQ(dbCatNameEntryLen(id, ceUsedSize), 16u);
+  EXPECT_EQ(dbCatNameEntryLen(id, ceScanStatistics), 96u);
+  CatHeader* h = dbGetCatPtr(id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->itemCount, 7u);  // three folders, four files
+  EXPECT_EQ(h->folderCount, 3u);
+  EXPECT_EQ(h->fileCount, 4u);
+  EXPECT_EQ(h->catOptions & 0xD0000000u, 0x10000000u);
+  EXPECT_EQ(h->createdBy, cnvOwnVersionStamp);
+  EXPECT_EQ(log.count("scan thread beginning: "), 1u);
+  EXPECT_EQ(log.count("scan thread ending"), 1u);
+  // The file the scan wrote is what the catalog-file reader gives back.
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
+  h = dbGetCatPtr(id);
+  EXPECT_EQ(memCountDA(&h->itemTable), 7u);
+  expectClean(id);
+  dbUnloadCatalog(id, false, false, nullptr);
+}
+
+TEST_F(scanRunTest, CatalogDateWithAndWithoutPerformanceStats) {
+  for (bool stats : {false, true}) {
+    SCOPED_TRACE(stats);
+    optRecord()->scan.prfScnShowPerformanceStats = stats;
+    ASSERT_EQ(optGetBool(prfScnShowPerformanceStats), stats);
+    ASSERT_EQ(scan(), stOk);
+    CatHeader* h = dbGetCatPtr(newestCatalog());
+    ASSERT_NE(h, nullptr);
+    // The walk of a small tree and its end fall within a minute of now.
+    EXPECT_LE(cnvNowRwTime(true) - h->created, 1u);
+    const auto ev = events();
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventInspectorRefresh) > 0, stats);
+    script->events.clear();
+  }
+}
+
+TEST_F(scanRunTest, CancelledScanKeptOrDiscarded) {
+  struct {
+    bool ask;
+    uint16_t answer;
+    bool kept;
+  } cases[] = {{false, uiAnswerYes, false}, {true, uiAnswerNo, false}, {true, uiAnswerYes, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ask << " " << c.answer);
+    logCapture log(1);
+    optSetBool(prfAskForPartialCatalogs, c.ask);
+    script->events.clear();
+    script->partialAnswer = c.answer;
+    script->folders = 0;
+    script->cancelAtFolder = 2;
+    const uint32_t before = dbCatCount();
+    ASSERT_EQ(scan(), stOk);
+    const auto ev = events();
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventScanPartialAsk), c.ask ? 1 : 0);
+    EXPECT_EQ(dbCatCount(), before + (c.kept ? 1 : 0));
+    EXPECT_EQ(log.count("volume scan canceled by user."), 1u);
+    EXPECT_EQ(log.count(c.kept ? "user chose to keep" : "no (partial) save"), 1u);
+    expectClean();
+  }
+}
+
+TEST_F(scanRunTest, GeneratorThatFailsToStart) {
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.startInstance = [](const scanForm&, uint32_t*) -> statusCode { return stFail; };
+  scnSetGeneratorHooks(&gh);
+  for (bool unattended : {false, true}) {
+    script->events.clear();
+    ASSERT_EQ(scan(unattended), stOk);
+    const auto ev = events();
+    size_t notices = 0;
+    for (auto& [e, v] : script->events)
+      if (e == appEventCouldNotSave && (v & 0xFFFF) == 22038) ++notices;
+    EXPECT_EQ(notices, unattended ? 0u : 1u);
+    EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogAdded) != ev.end()) << "read in process";
+  }
+  expectClean();
+}
+
+// The exits that end a scan early each give back what it took.
+TEST_F(scanRunTest, EarlyExitsLeaveNothingBehind) {
+  logCapture log(2);
+  // E1: no record.
+  EXPECT_EQ(scanThread(0xABCDEF), stFail);
+  EXPECT_EQ(log.count("scanID could NOT be found !!!"), 1u);
+  // E2: folders that cannot be written (the temp folder is checked first).
+  lsStorageHooks sh{};
+  sh.canWriteIn = [](const strBlock&) { return false; };
+  lsSetStorageHooks(&sh);
+  EXPECT_EQ(scan(), stFail);
+  lsSetStorageHooks(nullptr);
+  EXPECT_EQ(log.count("volume scan averted due to read-only"), 1u);
+  expectClean();
+  // E6: the catalog cannot be added (its id is taken).
+  const uint32_t taken = dbTestAdd(dbTestNewHeader(), {{ceName, "taken"}});
+  dbSetLastCatalogId(taken - 1);
+  EXPECT_EQ(scan(), stFail);
+  EXPECT_EQ(log.count("could not add catalog!"), 1u);
+  expectClean();
+}
+
+TEST_F(scanRunTest, UpdateThroughReplacement) {
+  static std::atomic<int> calls;
+  static statusCode answer;
+  scnRunHooks rh{};
+  rh.replaceCatalog = [](CatHeader* h, uint32_t catId, FDA* texts, blobWriter*, uint32_t) -> statusCode {
+    ++calls;
+    memFreeFDA(texts);
+    memFreeDA(&h->itemTable);
+    memFreeFDA(&h->itemData);
+    h->catalogId = catId;
+    return answer;
+  };
+  scnSetRunHooks(&rh);
+  const uint32_t old = dbTestAdd(dbTestNewHeader(), {{ceName, "old"}});
+  logAupdOpen();  // the auto-update log stays open once used
+  fdsBefore = openFds();
+  auto aupdLines = [] {
+    strBlock t = logAupdRead();
+    const std::string s = strToFileName(t);
+    memFreeDA(&t);
+    return std::count(s.begin(), s.end(), '\n');
+  };
+  for (statusCode a : {stOk, stFail}) {
+    SCOPED_TRACE(a);
+    logCapture log(2);
+    answer = a;
+    calls = 0;
+    dbCatSetUse(old, true, catUseScan);
+    ScanRecord r{};
+    r.isUpdate = 1;
+    r.unattended = 1;
+    r.catalogId = old;
+    r.startPath = strFromFileName(root);
+    ASSERT_EQ(scanRecordAdd(&r), stOk);
+    memFreeDA(&r.startPath);
+    const auto linesBefore = aupdLines();
+    EXPECT_EQ(scanThread(r.scanId), stOk);
+    EXPECT_EQ(aupdLines(), linesBefore + 1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(log.count(a == stOk ? "updated catalog" : "could not update catalog"), 1u);
+    expectClean(old);
+  }
+}
+
+TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
+  optRecord()->scan.prfScnMaxNumParallel = 1;
+  ASSERT_EQ(scnSlot(+1, false, false), 1);  // another scan runs
+  ASSERT_EQ(optGetInt(prfScnMaxNumParallel), 1u);
+  ASSERT_EQ(scnSlot(+1, false, false), -1);
+  strBlock p = strFromFileName(root);
+  uint32_t id = 0;
+  ASSERT_EQ(scanStart(&p, 0, false, &id), stOk);
+  memFreeDA(&p);
+  while (true) {
+    std::lock_guard l(g->lock);
+    if (!g->folderTexts.empty()) break;
+  }
+  EXPECT_EQ(script->folderTexts.front(), "Queued. Waiting...");
+  const uint32_t released = pf::tickCount();
+  scnSlot(-1, false, false);
+  statusCode st = stFail;
+  ASSERT_TRUE(scnJoinScan(id, 20000, &st));
+  EXPECT_EQ(st, stOk);
+  EXPECT_LT(pf::tickCount() - released, scnQueueWaitMs + 2000);
+  expectClean();
+
+  // "Stop" while queued; and the shutdown call ends two queued scans.
+  ASSERT_EQ(scnSlot(+1, false, false), 1);
+  uint32_t ids[3];
+  for (uint32_t& i : ids) {
+    strBlock q = strFromFileName(root);
+    ASSERT_EQ(scanStart(&q, 0, false, &i), stOk);
+    memFreeDA(&q);
+  }
+  ScanRecord r{};
+  ASSERT_EQ(scanRecordGet(ids[0], &r), stOk);
+  memFreeDA(&r.startPath);
+  pf::eventSet(uiProgressUp().cancelEvent(r.progressId));
+  ASSERT_TRUE(scnJoinScan(ids[0], 10000, &st));
+  EXPECT_EQ(st, stCancelled);
+  EXPECT_EQ(scnStopAllScans(10000), 0u);
+  scnSlot(-1, false, false);
+  expectClean();
+}
+
+TEST_F(scanRunTest, StartWithoutPathOrWithCancelledDialog) {
+  // The headless folder chooser chooses nothing.
+  EXPECT_EQ(scanStart(nullptr, 0, false), stFail);
+  EXPECT_EQ(scanStart(scnDiskMark(), 0, false), stFail);
+  uiServices u{};
+  u.scanOptions = [](ScanSettings*, uint32_t) -> statusCode { return stCancelled; };
+  setUiServices(&u);
+  optSetBool(prfConfirmScanOpts, 1);
+  strBlock p = strFromFileName(root);
+  strSetTempMark(&p);
+  EXPECT_EQ(scanStart(&p, 0, false), stCancelled);
+  EXPECT_EQ(p.data, nullptr);
+  setUiServices(nullptr);
+  expectClean();
+}
+
+TEST_F(scanRunTest, SingleFileTestWithoutGenerator) {
+  strBlock p = strFromFileName(root + "/one.txt");
+  EXPECT_EQ(testSingleFileFennick(p, false, false, 0, false), stNotFound);
+  scnGeneratorHooks gh{};
+  gh.testFile = [](const strBlock&, const scanForm& f, strBlock* out) -> statusCode {
+    EXPECT_EQ(f.constantOne, 1);
+    *out = strFromUtf8(std::string_view("report"));
+    return stOk;
+  };
+  scnSetGeneratorHooks(&gh);
+  EXPECT_EQ(testSingleFileFennick(p, true, false, 0, false), stOk);
+  const auto ev = events();
+  EXPECT_EQ(ev, (std::vector<uint32_t>{appEventMessageText, 47452}));
+  memFreeDA(&p);
+}
+
+}  // namespace
