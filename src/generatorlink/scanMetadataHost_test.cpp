@@ -24,6 +24,10 @@
 #include "platform/waitable.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miWAVE.h"
+#include "readers/media/miXpdf.h"
+#include "readers/media/mp3tags.h"
+#include "archives/sevenZipEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
@@ -82,9 +86,12 @@ class host : public ::testing::Test {
     ftInitTypeTable();
     miJpegInstallTexts();
     ffeRegisterHooks();
-    smdReaders readers{};
-    readers.jpeg = miGetJPEGInfo;
-    readers.mov = miMOV;
+    xpdfRegisterHooks();
+    szeRegisterHooks();
+    mp3InstallTexts();
+    wavInstallTexts();
+    // The readers the generator registers, but for RAW, which these files are not.
+    smdReaders readers = smdMediaReaders();
     setSmdReaders(&readers);
   }
   static void TearDownTestSuite() { ftRelease(); }
@@ -335,8 +342,8 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
   smdFreeResult(&r);
   pf::eventClose(cancel);
-  EXPECT_EQ(readVia(id, dir + "/a.png", &r), stFail);  // nothing of the JPEG comes back
-  EXPECT_EQ(r.facts.width, 0u);
+  EXPECT_EQ(readVia(id, dir + "/a.png", &r), stOk);  // the PNG's own facts, nothing of the JPEG
+  EXPECT_EQ(r.facts.width, 64u);
   smdFreeResult(&r);
   EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
   EXPECT_EQ(r.facts.width, 400u);
