@@ -7,6 +7,8 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "generatorlink/scanMetadata.h"
+
+#include "scan/scanThread.h"
 #include "prefs/options.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -87,62 +89,7 @@ smdTasks smdOptionsFromScan(const scanForm& f) {
   return t;
 }
 
-ScanSettings smdSettingsFromScanForm(const scanForm& f) {
-  ScanSettings s{};
-  s.prfScnMaxFileSize = f.maxFileSize;
-  s.prfScanVersionInfo = f.versionInfo;
-  s.prfScanArcZip = f.arcZip;
-  s.prfScanArcCab = f.arcCab;
-  s.prfScanArcTar = f.arcTar;
-  s.prfScanArcRar = f.arcRar;
-  s.prfQryFreedb = f.queryFreedb;
-  s.prfScnReadCDTEXT = f.readCDTEXT;
-  s.prfScnReadISRC = f.readISRC;
-  s.prfQueryMusicBrainz = f.queryMusicBrainz;
-  s.prfScnMp3 = f.mp3Tags;
-  s.prfScnIgnoreInvisible = f.ignoreInvisible;
-  s.prfScnIgnoreMacBundles = f.packagesAsFiles;
-  s.prfScnIgnoreIcons = !f.iconsWanted;
-  s.prfScnDiscoverSequences = f.discoverSequences;
-  s.prfScnUseQuickUpdate = f.useQuickUpdate;
-  s.qupdReuse = f.qupdReuse;
-  s.prfScnThoroughQkUpd = f.thoroughQuickUpdate;
-  s.prfScnMD5 = f.md5;
-  s.folderDepth = static_cast<uint16_t>(f.folderDepth);
-  s.prfScnImgInfos = f.imgInfos;
-  s.prfScnImgPreviews = f.imgPreviews;
-  s.prfScnImgPrvSize = f.imgPreviewSize;
-  s.prfScnMovieInfos = f.movieInfos;
-  s.prfScnMoviePreviews = f.moviePreviews;
-  s.prfScnMoviePrvSize = f.moviePreviewSize;
-  s.prfScnMoviePrvPrcnt = f.moviePreviewPosition;
-  s.prfScnTextPreviews = f.textPreviews;
-  s.prfScnTextPrvSize = f.textPreviewSize;
-  s.prfScnAskShellThumbs = f.askShellThumbs;
-  s.prfScnIgnoreVOB = f.ignoreVOB;
-  s.prfScnIgnoreMTS = f.ignoreMTS;
-  s.prfScnIgnoreTS = f.ignoreTS;
-  s.prfScnIgnoreCode = f.ignoreCode;
-  s.prfScnIgnoreXML = f.ignoreXML;
-  s.prfScnIgnorePDFparser = f.ignorePDFparser;
-  s.prfScnIgnoreWord = f.ignoreWord;
-  s.prfScnIgnoreRTF = f.ignoreRTF;
-  s.prfScnIgnoreMOVmetadata = f.ignoreMOVmetadata;
-  s.prfScnIgnoreXMPinMOV = f.ignoreXMPinMOV;
-  s.prfScnIgnoreEXIForientation = f.ignoreEXIForientation;
-  s.prfScnXpdfReadContent = f.xpdfReadContent;
-  s.prfScnXpdfReadThumbnail = f.xpdfReadThumbnail;
-  s.prfScnPreferMP4coverArt = f.preferMP4coverArt;
-  s.prfScnFFmpegReadThumbnail = f.ffmpegReadThumbnail;
-  s.prfScnFFmpegFFFF = f.ffmpegFFFF;
-  s.prfScnUse7zip = f.use7zip;
-  s.prfScnReadZipWith7zip = f.readZipWith7zip;
-  s.prfScnReadBooksEPUB = f.readBooksEPUB;
-  s.prfScnReadBooksComix = f.readBooksComix;
-  s.prfScnReadRAWwithXFT = f.readRAWwithXFT;
-  s.prfScnIdentifyBContent = f.identifyByContent != 0;
-  return s;
-}
+ScanSettings smdSettingsFromScanForm(const scanForm& f) { return scnSettingsFromForm(f, ScanSettings{}); }
 
 miReadOptions smdReaderOptions(const smdTasks& t) {
   miReadOptions o{};

@@ -437,7 +437,7 @@ statusCode scanThread(uint32_t scanId) {
       header.updated = cnvNowRwTime(true);
       header.updatedBy = cnvOwnVersionStamp;
       if (!r.reliefActive && !r.sizeGuardDone && !r.stopScan) {
-        DA pairs = optScanSettingsToPairs(scnSettingsFromForm(r.form));
+        DA pairs = optScanSettingsToPairs(scnSettingsFromForm(r.form, optRecord()->scan));
         if (pairs.data) addText(&texts, ceScanSettings, pairs.data, uint32_t(pairs.count * pairs.elementSize));
         memFreeDA(&pairs);
       }

@@ -76,8 +76,8 @@ scanForm scnFormFromSettings(const ScanSettings& s) {
   return f;
 }
 
-ScanSettings scnSettingsFromForm(const scanForm& f) {
-  ScanSettings s = optRecord()->scan;
+ScanSettings scnSettingsFromForm(const scanForm& f, const ScanSettings& base) {
+  ScanSettings s = base;
   s.prfScanVersionInfo = f.versionInfo;
   s.prfScanArcZip = f.arcZip;
   s.prfScanArcCab = f.arcCab;
@@ -128,7 +128,7 @@ ScanSettings scnSettingsFromForm(const scanForm& f) {
   s.prfScnReadBooksEPUB = f.readBooksEPUB;
   s.prfScnReadBooksComix = f.readBooksComix;
   s.prfScnReadRAWwithXFT = f.readRAWwithXFT;
-  s.prfScnIdentifyBContent = f.identifyByContent;
+  s.prfScnIdentifyBContent = f.identifyByContent != 0;
   s.prfScnIgnoreIcons = !f.iconsWanted;
   return s;
 }

@@ -12,9 +12,10 @@
 // the settings-present field always 1, read pictures when picture metadata
 // or previews are on, read icons the inverse of prfScnIgnoreIcons.
 scanForm scnFormFromSettings(const ScanSettings& s);
-// The way back, for the settings stored with a catalog: the form's fields
-// over the global settings (which give the fields a form lacks).
-ScanSettings scnSettingsFromForm(const scanForm& f);
+// The way back: the form's fields over the base, which gives the fields a
+// form lacks (the global settings for those stored with a catalog, zero for
+// the generator's task sets).
+ScanSettings scnSettingsFromForm(const scanForm& f, const ScanSettings& base);
 
 // The scan's form made ready: an empty form (no maximum file size: the
 // scan was started without the options dialog) takes the global scan
