@@ -377,10 +377,14 @@ struct reportText {
 bool dbCatHasLabels(uint32_t catId) {
   CatHeader* h = nullptr;
   if (dbCatWithItems(catId, &h) != stOk) return false;
+  const uint32_t started = dbTick();
   const uint64_t n = h->itemTable.count;
-  for (uint64_t i = 0; i < n; ++i)
-    if (static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->flags & itemFlagLabelMask) return true;
-  return false;
+  bool found = false;
+  for (uint64_t i = 0; i < n && !found; ++i)
+    found = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->flags & itemFlagLabelMask;
+  logFmt(2, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
+         dbTick() - started);
+  return found;
 }
 
 statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed) {

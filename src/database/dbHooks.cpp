@@ -114,6 +114,7 @@ blobWriter* defOpenWriter(bool) { return nullptr; }
 statusCode defAppend(blobWriter*, uint32_t, uint32_t, uint32_t, const void*) { return stFail; }
 void defCloseWriter(blobWriter*) {}
 statusCode defPhotoPreview(uint32_t, uint32_t, DA*) { return stFail; }
+statusCode defPhotoPreviewImage(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*) { return stFail; }
 
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defOpenWriter, defAppend,
@@ -128,7 +129,8 @@ constinit serviceTable<dbImageReaderHooks> g_imageReaders{
      defExifText}};
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
                                                           defMediaClass, defRecordText, defRecordText, defRecordText,
-                                                          defAudioValue, defDescription, defPhotoPreview}};
+                                                          defAudioValue, defDescription, defPhotoPreview,
+                                                          defPhotoPreviewImage}};
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{

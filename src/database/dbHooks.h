@@ -234,6 +234,11 @@ struct dbMediaReaderHooks {
   // miPhotoPreviewGet: the bytes of the item's photo preview from its
   // catalog into *out (a new array): 0; a failure without one. Default: -1.
   statusCode (*photoPreview)(uint32_t catId, uint32_t itemId, DA* out);
+  // miPhotoPreviewImage: decodes the item's stored photo preview; 0 with its
+  // pixel size and its stored byte size; a failure when it cannot be read or
+  // decoded. Default: -1.
+  statusCode (*photoPreviewImage)(uint32_t catId, uint32_t itemId, uint32_t* width, uint32_t* height,
+                                  uint32_t* bytes);
 
   static constexpr auto members() {
     return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
@@ -241,7 +246,7 @@ struct dbMediaReaderHooks {
                       &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
                       &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
                       &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription,
-                      &dbMediaReaderHooks::photoPreview};
+                      &dbMediaReaderHooks::photoPreview, &dbMediaReaderHooks::photoPreviewImage};
   }
 };
 

@@ -195,6 +195,36 @@ TEST(SingleFile, SavedPreviewNeverReplacesTheUsersFile) {
   EXPECT_EQ(identified, std::string(size[1]) + "x" + std::string(size[2]));
 }
 
+TEST(SingleFile, ContactSheetOfAMovieBesideTheUsersFile) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("identify")) GTEST_SKIP() << "ffmpeg or ImageMagick absent";
+  const std::string mp4 = testenv::freshDir("fsc") + "/clip.mp4";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                          "-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", mp4}),
+            0);
+  const std::string home = testenv::freshDir("home");
+  const std::string desktop = home + "/Desktop";
+  fs::create_directories(desktop);
+  const std::string mine = testenv::writeFile(desktop + "/movieContactSheet.jpg", "the user's own sheet");
+  pf::runResult r = pf::run({.program = kFennick,
+                             .args = {"/FSC", mp4},
+                             .timeoutMs = 120000,
+                             .envAdd = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/cfg"}});
+  if (r.out.find("could not be identified") != std::string::npos) GTEST_SKIP() << "no MOV reader registered";
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(testenv::readFile(mine), "the user's own sheet");
+  EXPECT_NE(r.out.find("\ngenerating movie contact sheet...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncontact sheet generation completed.\n"), std::string::npos) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex("generated contactSheet saved as \\.\\.Desktop/'([^']+)'")))
+      << r.out;
+  EXPECT_NE(m[1], "movieContactSheet.jpg");
+  // The stored layout's defaults: 3 columns and 12 rows of 320 x 240 frames
+  // (the frames fit the edge of 320), a 10-pixel margin, the caption band.
+  std::string identified;
+  testenv::run({"identify", "-format", "%m %wx%h", desktop + "/" + std::string(m[1])}, &identified);
+  EXPECT_EQ(identified, "JPEG " + std::to_string(3 * 320 + 20) + "x" + std::to_string(12 * 240 + 72 + 20));
+}
+
 // ---- a host for the command loop ---------------------------------------------------------------
 
 // Offsets in the init block that the damaged cases change.

@@ -1,6 +1,7 @@
 // Fennick: the command line, the usage text and the report of one file.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/stringStores.h"
 #include "generator/fennick.h"
 #include "generator/fnkOptions.h"
+#include "imaging/movieContactSheet.h"
 #include "prefs/optionIds.h"
 #include "readers/image/EXIF_Reader.h"
 #include "system/debug.h"
@@ -79,6 +81,41 @@ std::string saveOnDesktop(const char16_t* wanted, const void* bytes, uint64_t n)
   memFreeDA(&name);
   memFreeDA(&desktop);
   return used;
+}
+
+// The contact sheet of a movie, saved as JPEG on the desktop like the
+// preview. The progress window field carries the marker 223 (no window
+// here), the reserved byte 1.
+void contactSheetOnDesktop(const strBlock& path, std::chrono::steady_clock::time_point start) {
+  print("\ngenerating movie contact sheet...\n");
+  uint8_t layout[fnkContactSheetSize] = {};
+  fnkOptGetContactSheet(layout);
+  const uint16_t window[2] = {223, 0};
+  std::memcpy(layout + 18, window, sizeof window);
+  layout[22] = 1;
+  contactSheetParams params = gdiContactSheetParams(layout);
+  gdiPicture* sheet = gdiMovieContactSheet(path, &params, nullptr, nullptr, nullptr,
+                                           uint32_t(params.columns > 0 ? params.columns : 0) *
+                                               uint32_t(params.rows > 0 ? params.rows : 0));
+  uint8_t* jpeg = nullptr;
+  uint64_t n = 0;
+  if (sheet && gdiEncodeToMemory(sheet, &jpeg, &n, picJpeg, 95) == stOk) {
+    // Never over a file of the user's: a fresh name beside it.
+    const std::string used = saveOnDesktop(u"movieContactSheet.jpg", jpeg, n);
+    if (!used.empty()) {
+      print("\ngenerated contactSheet saved as ..Desktop/'" + used + "'.\n");
+      const std::string logLine = "fennick: generated contactSheet saved as ..Desktop/'" + used + "'.";
+      logMsg(logNormal, logLine.c_str(), 0, 0, LOGSRC, __LINE__);
+    }
+  }
+  std::free(jpeg);
+  delete sheet;
+  print("\ncontact sheet generation completed.\n");
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  const std::string elapsed = format("elapsed time...: %lu secs", ul(uint64_t(secs.count())));
+  print(elapsed);
+  logMsg(logNormal, elapsed.c_str(), 0, 0, LOGSRC, __LINE__);
+  print("\n");
 }
 
 }  // namespace
@@ -356,6 +393,7 @@ statusCode fnkSingleFile(const strBlock& given) {
   const std::string elapsed = format("elapsed time...: %lu secs\n", ul(readMs / 1000));
   print(elapsed);
   logMsg(logNormal, elapsed.c_str(), 0, 0, LOGSRC, __LINE__);
+  if (p.contactSheet && ftIsVideo(r.fileType, &path)) contactSheetOnDesktop(path, start);
   std::fflush(stdout);
   smdFreeResult(&r);
   memFreeDA(&path);
