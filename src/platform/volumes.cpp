@@ -313,13 +313,15 @@ struct sizeJob {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
+// The size probes run on detached threads, and a hanging one may still wake
+// while the process ends: the table and its lock are never destroyed.
 std::mutex& jobsLock() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::map<std::string, std::shared_ptr<sizeJob>>& jobs() {
-  static std::map<std::string, std::shared_ptr<sizeJob>> j;
-  return j;
+  static auto* j = new std::map<std::string, std::shared_ptr<sizeJob>>;
+  return *j;
 }
 
 }  // namespace
