@@ -20,6 +20,7 @@
 #include "database/dbUnload.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "dbCatalogs.h"
 #include "quietLog.h"
 
 namespace {
@@ -47,15 +48,7 @@ const world& catalog() {
     optSetString(RootCatFolder, root, 0);
     memFreeDA(&root);
     optSetBool(prfWriteExtendedCatalogs, 1);
-    CatHeader h{};
-    h.catalogId = dbNextCatalogId();
-    h.headerSize = 200;
-    h.itemInfoSize = sizeof(itemInfo);
-    h.flags = catFlagUtf8Texts;
-    h.changedFlags = catChangedNew;
-    h.created = h.modified = 30000000;
-    h.createdBy = 0x57070807;
-    h.onlineState = -1;
+    CatHeader h = dbTestFreshHeader();
     FDA texts{};
     memInitFDA(&texts, 64, false);
     memAFDae(&texts, h.catalogId, ceName, 5, "Bench");

@@ -18,6 +18,7 @@
 #include "database/dbSave.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "dbCatalogs.h"
 #include "quietLog.h"
 
 namespace fs = std::filesystem;
@@ -51,15 +52,7 @@ const std::string& library() {
     fs::create_directories(lib);
     useRoot(lib);
     optSetBool(prfWriteExtendedCatalogs, 1);
-    CatHeader h{};
-    h.catalogId = dbNextCatalogId();
-    h.headerSize = 200;
-    h.itemInfoSize = sizeof(itemInfo);
-    h.flags = catFlagUtf8Texts;
-    h.changedFlags = catChangedNew;
-    h.created = h.modified = 30000000;
-    h.createdBy = 0x57070807;
-    h.onlineState = -1;
+    CatHeader h = dbTestFreshHeader();
     FDA texts{};
     memInitFDA(&texts, 64, false);
     memAFDae(&texts, h.catalogId, ceName, 5, "Bench");

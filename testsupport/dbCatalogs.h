@@ -72,6 +72,21 @@ inline CatHeader dbTestHeader(uint32_t catId = 0) {
   return h;
 }
 
+// A new catalog's header as the program makes one for a 64-bit save (never
+// saved yet, every block changed, UTF-8 texts), for benchmarks that save it.
+inline CatHeader dbTestFreshHeader() {
+  CatHeader h{};
+  h.catalogId = dbNextCatalogId();
+  h.headerSize = 200;
+  h.itemInfoSize = sizeof(itemInfo);
+  h.flags = catFlagUtf8Texts;
+  h.changedFlags = catChangedNew;
+  h.created = h.modified = 30000000;
+  h.createdBy = 0x57070807;
+  h.onlineState = -1;
+  return h;
+}
+
 // A new catalog's header (never saved: format 0, every block changed) whose
 // fields hold distinct values, for tests that write it and read it back.
 inline CatHeader dbTestNewHeader() {

@@ -86,7 +86,7 @@ TEST(xmpWriter, StoreIntoEachKind) {
   // blocks in line with the XMP. In a JPEG without an EXIF block they make
   // one that has the creator tool but not the resolution tags exiftool asks
   // for; in a TIFF they write the XMP, IIM and Photoshop tags as UNDEFINED
-  // (which the XMP specification allows beside BYTE). Nothing else may come.
+  // (which XMP allows beside BYTE). Nothing else may come.
   const std::vector<std::string> toolkitWarnings = {
       "Missing required JPEG IFD0 tag 0x011a XResolution", "Missing required JPEG IFD0 tag 0x011b YResolution",
       "Missing required JPEG IFD0 tag 0x0128 ResolutionUnit", "Missing required JPEG IFD0 tag 0x0213 YCbCrPositioning",

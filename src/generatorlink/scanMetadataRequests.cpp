@@ -124,25 +124,35 @@ strBlock replyText(const DA& a) {
   return strFromWide(reinterpret_cast<const char16_t*>(a.data), a.count / 2);
 }
 
+// The instance for an XMP edit and its command: the path, the instance's
+// tasks with the sidecar switch in the parameter byte. 0 and *id; the
+// request's failure otherwise.
+statusCode xmpCommand(uint32_t code, const strBlock& path, uint8_t sidecar, uint32_t* id, smdCommandRecord* cmd) {
+  statusCode st;
+  *id = requestInstance(&st);
+  if (*id == smdNoInstance) return stFail;
+  if (st != stOk) return st;
+  smdInstance r;
+  smdInstanceRecord(*id, &r);
+  *cmd = smdCommandStart(code, r.generatorId);
+  cmd->result.path = strDuplicate(path);
+  cmd->hasTasks = 1;
+  cmd->tasks = r.tasks;
+  cmd->tasks.paramByte = sidecar;
+  return stOk;
+}
+
 // One XMP edit: the command, its wait and the answer's text.
 statusCode xmpEdit(uint32_t code, const strBlock& path, const strBlock* text, int16_t param, uint8_t sidecar,
                    uint32_t limitMs, smdCommandRecord* answer) {
-  statusCode st;
-  const uint32_t id = requestInstance(&st);
-  if (id == smdNoInstance) return stFail;
-  if (st != stOk) return st;
-  smdInstance r;
-  smdInstanceRecord(id, &r);
-  smdCommandRecord cmd = smdCommandStart(code, r.generatorId);
-  cmd.result.path = strDuplicate(path);
+  uint32_t id = 0;
+  smdCommandRecord cmd;
+  if (const statusCode st = xmpCommand(code, path, sidecar, &id, &cmd); st != stOk) return st;
   if (code == smdCmdSetXmpString) ftTypeCodeOfPath(path, &cmd.result.fileType);
   if (text) {
     cmd.result.preview = strDuplicate(*text);
     cmd.result.preview.cacheIndex = 0;
   }
-  cmd.hasTasks = 1;
-  cmd.tasks = r.tasks;
-  cmd.tasks.paramByte = sidecar;
   cmd.tasks.paramWord = param;
   cmd.result.waitLimit = limitMs;
   const reply got = roundTrip(id, cmd, limitMs, 0, answer);
@@ -370,18 +380,11 @@ statusCode smdSetGeoCoords(const geoPosition& view) {
 statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar) {
   smdCommandRecord a{};
   // The rating travels in the facts; the generic edit carries no text.
-  statusCode st;
-  const uint32_t id = requestInstance(&st);
-  if (id == smdNoInstance) return stFail;
+  uint32_t id = 0;
+  smdCommandRecord cmd;
+  statusCode st = xmpCommand(smdCmdSetRating, path, sidecar, &id, &cmd);
   if (st != stOk) return st;
-  smdInstance inst;
-  smdInstanceRecord(id, &inst);
-  smdCommandRecord cmd = smdCommandStart(smdCmdSetRating, inst.generatorId);
-  cmd.result.path = strDuplicate(path);
   cmd.result.facts.rating = rating;
-  cmd.hasTasks = 1;
-  cmd.tasks = inst.tasks;
-  cmd.tasks.paramByte = sidecar;
   const reply got = roundTrip(id, cmd, smdXmpWaitMs, 0, &a);
   smdFreeResult(&cmd.result);
   if (got != reply::answered) {
