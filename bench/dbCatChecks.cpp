@@ -127,25 +127,16 @@ void BM_plainWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_plainWalk)->Unit(benchmark::kMillisecond);
 
-void BM_folderSizesTopLevel(benchmark::State& state) {
-  const Token t = tokenItem(catalog(), 0);
+// The top level (item 0) and one folder in the middle.
+void BM_folderSizes(benchmark::State& state) {
+  const Token t = tokenItem(catalog(), static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     dbFolderSizes out{};
     benchmark::DoNotOptimize(dbCheckFolderSizes(&t, &out));
   }
   state.SetItemsProcessed(state.iterations() * (kFolders + uint64_t(kFolders) * kFilesEach));
 }
-BENCHMARK(BM_folderSizesTopLevel)->Unit(benchmark::kMillisecond);
-
-void BM_folderSizesOneFolder(benchmark::State& state) {
-  const Token t = tokenItem(catalog(), kFolders / 2);
-  for (auto _ : state) {
-    dbFolderSizes out{};
-    benchmark::DoNotOptimize(dbCheckFolderSizes(&t, &out));
-  }
-  state.SetItemsProcessed(state.iterations() * (kFolders + uint64_t(kFolders) * kFilesEach));
-}
-BENCHMARK(BM_folderSizesOneFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_folderSizes)->Arg(0)->Arg(kFolders / 2)->Unit(benchmark::kMillisecond);
 
 // The reference of the folder sizes: the item records summed in one loop.
 void BM_plainItemLoop(benchmark::State& state) {
