@@ -15,10 +15,11 @@
 #include "core/serviceTable.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbSave.h"
 #include "database/dbScanSettings.h"
-#include "platform/localTime.h"
+#include "database/dbUpdate.h"
 #include "platform/sysInfo.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
@@ -52,11 +53,19 @@ constexpr uint32_t questionKeepPartial = 24005;
 constexpr statusCode stItemCountMismatch = 22050;
 constexpr uint32_t cmdShowGeneratorLog = 47452;  // "Show Fennick logfile"
 
-statusCode noReplacement(CatHeader* header, uint32_t, FDA* texts, blobWriter*, uint32_t) {
+// The update's replacement of the catalog: dbuc takes the new header's
+// tables once it replaced the catalog, and leaves them (and always the
+// texts) to us otherwise; the header gets the catalog's own id back.
+statusCode replaceCatalog(CatHeader* header, uint32_t catId, FDA* texts, blobWriter* previews,
+                          uint32_t progressId) {
+  const statusCode st = dbuc(*header, catId, texts, previews, progressId);
   memFreeFDA(texts);
-  memFreeDA(&header->itemTable);
-  memFreeFDA(&header->itemData);
-  return stFail;
+  if (st != stOk) {
+    memFreeDA(&header->itemTable);
+    memFreeFDA(&header->itemData);
+  }
+  header->catalogId = catId;
+  return st;
 }
 void dropQuickUpdate(uint32_t, scanOwned* own) {
   memFreeDA(&own->oldItems);
@@ -65,7 +74,7 @@ void dropQuickUpdate(uint32_t, scanOwned* own) {
   own->oldBlobs = blobIndex{};
 }
 
-constinit serviceTable<scnRunHooks> g_run{{noReplacement, dropQuickUpdate}};
+constinit serviceTable<scnRunHooks> g_run{{dropQuickUpdate}};
 
 // The threads scanStart started, by scan id, for the join and the shutdown call.
 struct runningScan {
@@ -76,16 +85,6 @@ struct runningScan {
 };
 std::mutex g_threadsLock;
 std::map<uint32_t, runningScan> g_threads;
-
-// The local time now as the 16-byte date record.
-dateRecord localNow() {
-  const int64_t unix100 = pf::nowUnix100ns();
-  int32_t offset = 0;
-  pf::zoneOffsetAtUtc(unix100 / 10000000, &offset);
-  dateRecord d{};
-  cnvFileTimeToRecord(uint64_t(unix100 + int64_t(offset) * 10000000 + 116444736000000000ll), &d);
-  return d;
-}
 
 void addText(FDA* texts, uint32_t type, const void* data, uint32_t n) {
   const statusCode s = memAFDae(texts, provisionalCatalogId, type, n, data);
@@ -160,7 +159,7 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
   std::string name = p;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   if (const auto slash = name.rfind('/'); slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
-  addText(texts, ceName, name.data(), uint32_t(name.size()));
+  if (!r->isUpdate) addText(texts, ceName, name.data(), uint32_t(name.size()));  // an update keeps its name
   header->flags |= catFlagFolderCatalog;
   r->scannedBytes = 0;
   bool shown = false;
@@ -287,6 +286,8 @@ statusCode scanThread(uint32_t scanId) {
         shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(uint32_t(g) << 16) + msgGeneratorNotStarted);
     }
   }
+  // The task set of in-process reading, in the log.
+  if (optGetInt(prfLoggingLevel) != 0) gen.logTasks(r.form);
   // The QuickUpdate data of an update.
   if (r.isUpdate && r.form.useQuickUpdate &&
       (!own.oldItems.data || !own.oldItems.count || !own.oldData.data || !own.oldData.used)) {
@@ -324,11 +325,7 @@ statusCode scanThread(uint32_t scanId) {
   }
 
   // The walk.
-  const dateRecord walkTime = localNow();
-  {
-    dateRecord t = walkTime;
-    header.created = cnvSystemTime2RwTime(&t);
-  }
+  header.created = cnvNowRwTime(true);
   header.flags |= catFlagUtf8Texts;
   header.createdBy = header.modifiedBy = cnvOwnVersionStamp;
   header.formatRevision = headerFormatRevision;
@@ -401,7 +398,9 @@ statusCode scanThread(uint32_t scanId) {
 
   if (complete) {
     // Completion.
-    addText(&texts, ceUsedSize, &walkTime, sizeof walkTime);
+    uint8_t used[dbUsedSizeRecordSize];
+    dbUsedSizeRecord(dbTopLevelSize(own.itemTable, r.itemCount), used);
+    addText(&texts, ceUsedSize, used, sizeof used);
     if (r.ipodMark) header.mediumKind = 12;
     else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
     logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC,
@@ -505,7 +504,7 @@ statusCode scanThread(uint32_t scanId) {
           }
           if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
           own.oldFile = pf::noFile;
-          integration = scnRunUp().replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
+          integration = replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
           own.itemTable = DA{};  // the header holds them now; the replacement took or freed them
           own.itemData = FDA{};
           integrated = true;
