@@ -47,8 +47,13 @@ struct scnRunHooks {
   // and leaves them empty in own. Default: frees them and marks the
   // catalog's data absent, so that no save writes it empty.
   void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
+  // Makes an album of the name under the album root holding the tokens
+  // (amAlbumFromTokens). Default: 22002, no albums.
+  statusCode (*albumFromTokens)(const strBlock& name, const DA* tokens);
 
-  static constexpr auto members() { return std::tuple{&scnRunHooks::returnQuickUpdate}; }
+  static constexpr auto members() {
+    return std::tuple{&scnRunHooks::returnQuickUpdate, &scnRunHooks::albumFromTokens};
+  }
 };
 const scnRunHooks& scnRunUp();
 void scnSetRunHooks(const scnRunHooks* t);

@@ -190,8 +190,45 @@ TEST_F(scanRunTest, CatalogDateWithAndWithoutPerformanceStats) {
     EXPECT_LE(cnvNowRwTime(true) - h->created, 1u);
     const auto ev = events();
     EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventInspectorRefresh) > 0, stats);
+    // With the statistics on, the summary is shown and kept as entry 514.
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventMessageText) > 0, stats);
+    EXPECT_EQ(dbCatEntry(newestCatalog(), ceVolumePath3).rfind("Cataloged 4 files and 3 folders", 0) == 0, stats);
     script->events.clear();
   }
+}
+
+// Files the generator failed on become an album, but only of a catalog the
+// scan integrated.
+TEST_F(scanRunTest, FailedFilesAlbumOfTheIntegratedCatalog) {
+  static std::vector<std::pair<std::string, uint64_t>> albums;
+  albums.clear();
+  scnRunHooks rh{};
+  rh.albumFromTokens = [](const strBlock& name, const DA* tokens) -> statusCode {
+    albums.emplace_back(strToFileName(name), tokens->count);
+    return stOk;
+  };
+  scnSetRunHooks(&rh);
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+    *id = 1;
+    return stOk;
+  };
+  gh.getMetadata = [](uint32_t, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle, scnAnswer*) -> statusCode {
+    return stGeneratorFailed;
+  };
+  scnSetGeneratorHooks(&gh);
+  optSetBool(prfScnStoreFailedIDs, 1);
+  ASSERT_EQ(scan(), stOk);
+  ASSERT_EQ(albums.size(), 1u);
+  const std::string name = dbCatEntry(newestCatalog(), ceName) + ".";
+  EXPECT_EQ(albums[0].first.rfind(name, 0), 0u) << albums[0].first;
+  EXPECT_GT(albums[0].second, 0u);
+  // Cancelled and discarded: no catalog, no album.
+  script->cancelAtFolder = 2;
+  ASSERT_EQ(scan(), stOk);
+  EXPECT_EQ(albums.size(), 1u);
+  expectClean();
 }
 
 TEST_F(scanRunTest, CancelledScanKeptOrDiscarded) {
@@ -458,7 +495,7 @@ TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
   ScanRecord r{};
   ASSERT_EQ(scanRecordGet(ids[0], &r), stOk);
   memFreeDA(&r.startPath);
-  pf::eventSet(uiProgressUp().cancelEvent(r.progressId));
+  uiProgressUp().cancel(r.progressId);
   ASSERT_TRUE(scnJoinScan(ids[0], 60000, &st));
   EXPECT_EQ(st, stCancelled);
   EXPECT_EQ(scnStopAllScans(60000), 0u);
