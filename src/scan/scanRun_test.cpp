@@ -449,13 +449,16 @@ TEST_F(scanRunTest, ThreeScansAtOnce) {
   }
   ASSERT_EQ(dbCatCount(), 3u);
   std::set<uint32_t> catalogs;
+  std::set<std::string> serials;
   for (uint32_t i = 0; i < dbCatCount(); ++i) {
     CatHeader* h = nullptr;
     ASSERT_EQ(dbGetCatPtr(0, i, &h), stOk);
     EXPECT_EQ(h->itemCount, 4u + 4 * 50);
     catalogs.insert(h->catalogId);
+    serials.insert(dbCatEntry(h->catalogId, ceSerialNumber));
   }
   EXPECT_EQ(catalogs.size(), 3u);
+  EXPECT_EQ(serials.size(), 3u) << "each scan took a serial number of its own";
   expectClean();
 }
 
