@@ -590,8 +590,10 @@ statusCode scanThread(uint32_t scanId) {
   closeScanFiles(&r, &writer);
   facts.previewCount = r.previewCount;
   stopGenerator(&r);
-  // The failed files are named after the catalog only when one was integrated.
-  if (r.keepFailed && integrated) scnFailedFilesAlbum(catalogId, &own.failedFiles);
+  // The failed files name items of the catalog only when it took the scan's
+  // items: an added catalog, or an update that replaced the old one.
+  if (r.keepFailed && integrated && (!r.isUpdate || integration == stOk))
+    scnFailedFilesAlbum(catalogId, &own.failedFiles);
   memFreeDA(&own.failedFiles);
   scanRecordPut(r);
   removeThreadTemp();
@@ -614,7 +616,7 @@ statusCode scanThread(uint32_t scanId) {
   if (r.form.textPreviewSize != textSize)
     logMsg(logNormal,
            "textRelief: emergency operations were initiated, when text preview size diminished available memory!",
-           r.counters.previewMarks[0], textSize, LOGSRC, __LINE__);
+           r.form.textPreviewSize, textSize, LOGSRC, __LINE__);
   else if (r.previewCount)
     logMsg(logNormal, saved ? "previews were generated and stored." : "previews were generated, but discarded.",
            r.previewCount, r.counters.previewsStored, LOGSRC, __LINE__);
