@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
   fs::create_directories(catalogFolder);
   char home[] = "/tmp/orv-scanFolder-XXXXXX";
   if (!::mkdtemp(home)) return 1;
-  for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
+  for (const char* v :
+       {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
     ::setenv(v, home, 1);
 
   programRegister(programKind::orvisto);
