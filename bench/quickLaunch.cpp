@@ -17,6 +17,7 @@
 #include "database/dbSave.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "benchCatalogFolder.h"
 #include "dbCatalogs.h"
 #include "quietLog.h"
 
@@ -44,23 +45,7 @@ const std::string& library() {
     memFreeDA(&p);
     lsInitRCF(false);
     initCatalogStorage();
-    optSetBool(prfWriteExtendedCatalogs, 1);
-    CatHeader h = dbTestFreshHeader();
-    FDA texts{};
-    memInitFDA(&texts, 64, false);
-    memAFDae(&texts, h.catalogId, ceName, 5, "Bench");
-    memAFDae(&texts, h.catalogId, ceComment, 40, "a comment of forty bytes, as users write");
-    dbAddCatalog(h, &texts);
-    dbSaveCatalog(h.catalogId, nullptr);
-    strBlock one = dbCatFilePath(h.catalogId);
-    const std::string file = strToFileName(one);
-    memFreeDA(&one);
-    for (int f = 0; f < kFolders; ++f) {
-      const std::string folder = lib + "/Folder " + std::to_string(f);
-      fs::create_directories(folder);
-      for (int i = 0; i < kPerFolder; ++i) fs::copy_file(file, folder + "/cat" + std::to_string(i) + ".orvisto7");
-    }
-    fs::remove(file);
+    benchFillCatalogFolder(lib, kFolders, kPerFolder);
     // The first scan writes the folder-info files; the second stores the cache.
     lsLoadCatalogs(false, false);
     optSetBool(prfUseQlc, 1);

@@ -404,8 +404,12 @@ statusCode lsQlcFromBytes(const uint8_t* bytes, uint64_t n, const std::u16string
 // ---- the file -----------------------------------------------------------------------------------
 
 statusCode lsQlcPath(bool createFolder, strBlock* out) {
+  *out = strBlock{};
   statusCode st = feSpecialFolder(feFolderAppData, out, createFolder);
-  if (st != stOk) return st;
+  if (st != stOk) {
+    memFreeDA(out);
+    return st;
+  }
   feAddBackslash(out);
   strAppendAnsi(out, lsQlcFileName);
   return stOk;
@@ -438,10 +442,9 @@ statusCode lsStoreQlc() {
               0, static_cast<int64_t>(c.rcfPath.size()), 0, LOGSRC, __LINE__);
     return stFail;
   }
-  strBlock path{};
+  strBlock path;
   statusCode st = lsQlcPath(true, &path);
   if (st != stOk) {
-    memFreeDA(&path);
     logErr(st, LOGSRC, __LINE__);
     return st;
   }
@@ -460,12 +463,9 @@ statusCode lsStoreQlc() {
 
 statusCode lsLoadQlc() {
   logMsg(logNormal, "loading HolmvaneQuickLaunchCache", 0, 0, LOGSRC, __LINE__);
-  strBlock path{};
+  strBlock path;
   statusCode st = lsQlcPath(false, &path);
-  if (st != stOk) {
-    memFreeDA(&path);
-    return st;
-  }
+  if (st != stOk) return st;
   pf::fileHandle fd = pf::noFile;
   st = feOpen(path, &fd, false, 0, false);
   memFreeDA(&path);
@@ -474,23 +474,18 @@ statusCode lsLoadQlc() {
     return stFail;
   }
   int64_t size = 0;
-  std::string bytes;
+  DA bytes{};
   st = feHandleSize(fd, &size);
-  if (st == stOk && size >= 0 && memRegionFits(static_cast<uint64_t>(size))) {
-    bytes.resize(static_cast<size_t>(size));
-    st = readFile(fd, 0, bytes.size(), bytes.data(), false);
-  } else if (st == stOk) {
-    st = stNoMemory;
-  }
+  if (st == stOk) st = memLoadDA(fd, 0, static_cast<uint64_t>(size), 1, &bytes);
   feClose(fd);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__);
     return st;
   }
   qlcContents c;
-  st = lsQlcFromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), strTakeText(lsRcfPath()), &c);
+  st = lsQlcFromBytes(bytes.data, bytes.count, strTakeText(lsRcfPath()), &c);
+  memFreeDA(&bytes);
   if (st != stOk) return st;
-  bytes = std::string();
   if ((st = install(c)) != stOk) {
     logErr(st, LOGSRC, __LINE__);
     return st;
@@ -501,12 +496,9 @@ statusCode lsLoadQlc() {
 
 statusCode lsRemoveQlc() {
   logMsg(logNormal, "removing HolmvaneQuickLauchCache", 0, 0, LOGSRC, __LINE__);
-  strBlock path{};
+  strBlock path;
   statusCode st = lsQlcPath(true, &path);
-  if (st != stOk) {
-    memFreeDA(&path);
-    return st;
-  }
+  if (st != stOk) return st;
   st = feDelete(path, false);
   memFreeDA(&path);
   if (st != stOk) logErr(st, LOGSRC, __LINE__);
