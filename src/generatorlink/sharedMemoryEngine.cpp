@@ -3,7 +3,6 @@
 #include "generatorlink/sharedMemoryEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -27,7 +26,7 @@ blockTable& table() {
   static blockTable* t = new blockTable;  // lives for the whole process
   return *t;
 }
-std::atomic<uint32_t> g_nextId{smeFirstBlockId};
+uint32_t g_nextId = smeFirstBlockId;  // under the table's lock
 
 bool findRecord(uint32_t id, smeRecord* out) {
   blockTable& t = table();
@@ -39,14 +38,19 @@ bool findRecord(uint32_t id, smeRecord* out) {
   return true;
 }
 
-bool addRecord(const smeRecord& r) {
+// Gives the record the next id and adds it. The id is taken under the same
+// lock as the add, so that records of blocks made on several threads at once
+// still come in ascending order.
+bool addRecord(smeRecord* r) {
   blockTable& t = table();
   std::lock_guard<std::mutex> g(t.lock);
+  r->blockId = g_nextId;
   try {
-    t.records.push_back(r);  // ids only grow, so the order holds
+    t.records.push_back(*r);
   } catch (...) {
     return false;
   }
+  ++g_nextId;
   return true;
 }
 
@@ -151,7 +155,6 @@ uint32_t smeCreate(uint32_t size, const char* name) {
     return 0;
   }
   smeRecord r{};
-  r.blockId = g_nextId.fetch_add(1);
   r.size = size;
   r.creatorPid = static_cast<uint32_t>(pf::processId());
   r.mapping = b.fd;
@@ -159,7 +162,7 @@ uint32_t smeCreate(uint32_t size, const char* name) {
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  if (!addRecord(r)) {
+  if (!addRecord(&r)) {
     logErr(stNoMemory, LOGSRC, __LINE__, size);
     closeRecord(r);
     return 0;
@@ -335,13 +338,12 @@ uint32_t smeAttach(const char* name, uHandle hostProcess) {
     pf::sharedBlockClose(&b);
     return smeAttachFailed;
   }
-  r.blockId = g_nextId.fetch_add(1);
   r.mapping = b.fd;
   r.event = 0;
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  if (!addRecord(r)) {
+  if (!addRecord(&r)) {
     logErr(stNoMemory, LOGSRC, __LINE__);
     closeRecord(r);
     return smeAttachFailed;

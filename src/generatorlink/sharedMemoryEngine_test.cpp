@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logCapture.h"
 #include "platform/thisProcess.h"
@@ -53,6 +56,24 @@ TEST(SharedMemory, BlocksGetIdsFromTheTableThatAreNeverReused) {
   // A block must hold at least its info block, and have a name.
   EXPECT_EQ(smeCreate(smeInfoSize - 1, "QORSMAsmall"), 0u);
   EXPECT_EQ(smeCreate(4096, ""), 0u);
+}
+
+// Blocks made on several threads at once (each scan thread starts its own
+// generator) are each found again at once by their ids.
+TEST(SharedMemory, BlocksMadeOnManyThreadsAtOnceAreAllFound) {
+  constexpr int kThreads = 8, kBlocks = 40;
+  std::atomic<int> lost{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kBlocks; ++i) {
+        ownedBlock b(4096);
+        const uint8_t byte = 7;
+        if (!b.id || smeSize(b.id) != 4096u || smeWrite(b.id, &byte, 1) != stOk) ++lost;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(lost.load(), 0);
 }
 
 TEST(SharedMemory, InfoBlockDescribesTheBlockForTheOtherProcess) {
