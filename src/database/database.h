@@ -289,6 +289,26 @@ int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask);
 // is already set, as one compare-and-swap. False when refused or the
 // catalog is unknown.
 bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse);
+// A use mark held for a scope: set unless it is set already, and cleared at
+// the end (or by release) only by the holder that set it, so that a walk
+// nested in another (a load's verification inside a walk over the store)
+// leaves the outer one's mark in place.
+class dbCatUseMark {
+ public:
+  dbCatUseMark(uint32_t catId, uint16_t mask) : catId_(catId), mask_(mask), owned_(dbCatClaimUse(catId, mask, 0)) {}
+  ~dbCatUseMark() { release(); }
+  dbCatUseMark(const dbCatUseMark&) = delete;
+  dbCatUseMark& operator=(const dbCatUseMark&) = delete;
+  void release() {
+    if (owned_) dbCatSetUse(catId_, false, mask_);
+    owned_ = false;
+  }
+
+ private:
+  uint32_t catId_;
+  uint16_t mask_;
+  bool owned_;
+};
 // ORs the bits into changedFlags: 0, or 22002.
 statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits);
 uint16_t dbCatChangedFlags(uint32_t catId);  // 0 when unknown

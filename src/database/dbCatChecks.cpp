@@ -103,10 +103,9 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
   }
   std::vector<uint32_t> ids;
   gatherContext c{h, &ids, mediaTyped, metadata, 0, dbNoItem, false, 0, 0, 0, 0};
-  const bool marked = dbCatUseFlags(catId) & catUseItemStore;
-  if (!marked) dbCatSetUse(catId, true, catUseItemStore);
+  // Marked over both walks: an unload meanwhile would free the table too.
+  dbCatUseMark mark(catId, catUseItemStore);
   memWalkFDA(&h->itemData, &c, gatherEntry);
-  if (!marked) dbCatSetUse(catId, false, catUseItemStore);
   // The walk makes no call after the last entry: a pending last item is
   // added here, as no item of an archive follows it.
   if (c.hasPending) {
@@ -122,6 +121,7 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
       ++c.pl;
     }
   }
+  mark.release();
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   // The array is the caller's from here on; nobody else sees it while it is filled.
@@ -282,6 +282,9 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
     logErr(st, LOGSRC, __LINE__, catId);
     return stInvalid;
   }
+  // The walk decodes previews and shows its progress: the catalog stays
+  // loaded meanwhile (the memory quota's unload passes it by).
+  dbCatUseMark mark(catId, catUseItemStore);
   const bool aspectTest = prefsUp().getBool(prfShowDebugMenu) || prefsUp().getBool(prfScnShowPerformanceStats);
   const uint64_t n = h->itemTable.count;
   // Blocks of the sample; 0: every preview is decoded.
@@ -325,6 +328,7 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
       if ((st = uiProgressUp().barPosition(progressId, i)) == stCancelled) break;
     }
   }
+  mark.release();
   const std::string text = blobReport(catId, n, dbTick() - started, c, aspectTest);
   strBlock report = strFromUtf8(text.data(), text.size());
   logStr(1, report, st, progressId, LOGSRC, __LINE__);

@@ -399,12 +399,11 @@ statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed) {
   startRecord(s, catId);
   s.detailed = detailed;
   countContext c{h, &s, detailed, 0, {}};
-  const bool marked = dbCatUseFlags(catId) & catUseItemStore;
-  if (!marked) dbCatSetUse(catId, true, catUseItemStore);
+  dbCatUseMark mark(catId, catUseItemStore);
   memWalkFDA(&h->itemData, &c, catCnt);
   // The walk makes no call after the last entry: its item is finished here.
   finishItem(c);
-  if (!marked) dbCatSetUse(catId, false, catUseItemStore);
+  mark.release();
   s.elapsed = dbTick() - started;
   const uint32_t beforeLabels = dbTick();
   if (detailed) {

@@ -122,7 +122,7 @@ struct dbModuleHooks {
   statusCode (*setFoundRating)(const Token* t, int32_t rating);
   statusCode (*setFoundDateCreated)(const Token* t, uint32_t date);
   // True when the BLOB index holds a BLOB of the kind for the item's preview
-  // item (dbItemHasBlob). Default: false.
+  // item (dbItemHasBlob). Default: dbReadBlob.
   bool (*hasBlob)(uint32_t catId, uint32_t itemId, uint32_t kind);
   // True when the list of catalog event data holds the catalog. Default:
   // dbCatEventsUsesCatalog (tests of the memory quota script it).

@@ -36,6 +36,10 @@ constexpr uint32_t stampRepairFirst = 0x57010700, stampRepairLast = 0x570500FF;
 std::mutex g_repairedLock;
 std::set<uint32_t> g_repaired;
 
+bool wasRepaired(uint32_t catId) {
+  std::lock_guard g(g_repairedLock);
+  return g_repaired.count(catId) != 0;
+}
 bool markRepaired(uint32_t catId) {
   std::lock_guard g(g_repairedLock);
   return g_repaired.insert(catId).second;
@@ -57,7 +61,7 @@ struct repairTarget {
 };
 
 // One pass over the store: each damaged record is repaired once.
-bool repairCatalog(uint32_t catId, CatHeader* h) {
+void repairCatalog(uint32_t catId, CatHeader* h) {
   std::vector<repairTarget> targets;
   memWalkFDA(&h->itemData, &targets, [](uint32_t id, uint32_t type, uint32_t, const uint8_t*, void* ctx) {
     if (type == ieAudioTags || type == ieIptc) static_cast<std::vector<repairTarget>*>(ctx)->push_back({id, type});
@@ -84,10 +88,12 @@ bool repairCatalog(uint32_t catId, CatHeader* h) {
     }
   }
   if (changed) dbCatMarkChanged(catId, catChangedItemData);
-  return changed;
 }
 
-// Moves a share path out of the start path (\\server\share\rest).
+// Moves a share out of the start path (\\server\share\rest): the rest,
+// read through the start-path conversion, is stored again as the start path
+// (which converts it back to the stored form); the share goes to field 512
+// in the form a reconnect stores it.
 void splitNetworkStartPath(uint32_t catId) {
   strBlock stored = dbCatText(catId, ceStartPath);
   const std::u16string_view v = strView(stored);
@@ -95,7 +101,9 @@ void splitNetworkStartPath(uint32_t catId) {
     strBlock rest{}, root{};
     if (feSplitRoot(stored, &rest, &root) == stOk) {
       const Token t = dbCatToken(catId);
-      dbRenameItemFile(t, ceStartPath, rest, true);
+      strBlock path = dbStartPathFromStored(strView(rest));
+      dbRenameItemFile(t, ceStartPath, path, true);
+      memFreeDA(&path);
       if (strLength(root)) dbRenameItemFile(t, ceUncRoot, root, true);
     }
     memFreeDA(&rest);
@@ -133,7 +141,7 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
     return stFail;
   }
   if (h->format == catFormatOldest) return stOk;
-  dbCatSetUse(catId, true, catUseItemStore);
+  dbCatUseMark mark(catId, catUseItemStore);
   const Token t = dbCatToken(catId);
   if (maybeDouble && !dbCatUUIDIsUnique(catId)) logToken("catVerify: catalog UUID is NOT unique! ", &t, LOGSRC, __LINE__);
   uuidSumOf(catId);
@@ -157,18 +165,21 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
   if (!readOnly && (h->createdBy == stampNetworkStartPath || h->modifiedBy == stampNetworkStartPath))
     splitNetworkStartPath(catId);
 
-  bool loaded = false, repaired = false;
+  bool loaded = false;
   if (!readOnly && h->modifiedBy >= stampRepairFirst && h->modifiedBy <= stampRepairLast &&
-      h->createdBy >= stampRepairFirst && markRepaired(catId)) {
+      h->createdBy >= stampRepairFirst && !wasRepaired(catId)) {
     statusCode st = stOk;
     loaded = loadIfNeeded(catId, h, &st, false);
-    if (dbCatDataCounts(h)) repaired = repairCatalog(catId, h);
-    dbCatMarkChanged(catId, catChangedHeader);
+    // Only a repair that ran counts: after a failed load a later
+    // verification (the next load's) repairs the catalog.
+    if (dbCatDataCounts(h) && markRepaired(catId)) {
+      repairCatalog(catId, h);
+      dbCatMarkChanged(catId, catChangedHeader);
+    }
   }
-  dbCatSetUse(catId, false, catUseItemStore);
+  mark.release();
   // A repair loaded for its own sake is saved before it leaves memory.
   if (loaded) dbUnloadCatalog(catId, false, true, nullptr);
-  (void)repaired;
   return stOk;
 }
 
@@ -216,9 +227,13 @@ void catVerify() {
          double(std4[1]), double(std4[2]), double(std4[3]));
   logFmt(2, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
          double(blob4[1]), double(blob4[2]), double(blob4[3]));
-  logFmt(2, LOGSRC, __LINE__, "catVerify: catFileSizes %llu/%llu ; volumeSizes %llu/%llu (%lums)",
-         static_cast<unsigned long long>(maxFile), static_cast<unsigned long long>(maxFile / all.size()),
-         static_cast<unsigned long long>(maxCapacity), static_cast<unsigned long long>(maxCapacity / all.size()),
+  const auto size = [](uint64_t n) {
+    char buf[cnvSizeBufferSize];
+    cnvBytesToText(n, buf, 4, sizeof buf);
+    return std::string(buf);
+  };
+  logFmt(2, LOGSRC, __LINE__, "catVerify: catFileSizes %s/%s ; volumeSizes %s/%s (%lums)", size(maxFile).c_str(),
+         size(maxFile / all.size()).c_str(), size(maxCapacity).c_str(), size(maxCapacity / all.size()).c_str(),
          static_cast<unsigned long>(dbTick() - start));
 }
 
@@ -251,14 +266,14 @@ statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkS
     logErr(stNotFound, LOGSRC, __LINE__, catId);
     return stFail;
   }
-  dbCatSetUse(catId, true, catUseItemStore);
+  dbCatUseMark mark(catId, catUseItemStore);
   const uint32_t t0 = dbTick();
   statusCode st = stOk;
   const bool loaded = loadIfNeeded(catId, h, &st, true);
   const uint32_t t1 = dbTick();
   if (h->itemData.data) memWalkFDA(&h->itemData, ctx, callback);
   const uint32_t t2 = dbTick();
-  dbCatSetUse(catId, false, catUseItemStore);
+  mark.release();
   // Only the verification that followed the load can have changed it: that
   // repair is saved, not dropped.
   if (loaded) dbUnloadCatalog(catId, true, true, nullptr);

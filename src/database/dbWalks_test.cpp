@@ -44,6 +44,10 @@ std::vector<std::string>& calls() {
   static std::vector<std::string> v;
   return v;
 }
+bool& failLoads() {
+  static bool fail = false;
+  return fail;
+}
 void installDamaged(uint32_t catId) {
   dbTestLoadItems(catId, {itemInfo{1, 0, 0, 0, 0, 0, 0, 0}, itemInfo{2, 0, 0, 0, 0, 0, 0, 0}},
                   {{1, ieAudioTags, audioTags(0x0504, 0x0800)},
@@ -56,10 +60,12 @@ class Walks : public ::testing::Test {
  protected:
   void SetUp() override {
     calls().clear();
+    failLoads() = false;
     catVerifyForgetRepairs();
     dbCatFileHooks f{};
     f.loadCatData = [](uint32_t catId, int32_t, int32_t verify) -> statusCode {
       calls().push_back("load " + std::to_string(catId) + (verify ? " verified" : ""));
+      if (failLoads()) return stInvalid;
       installDamaged(catId);
       if (verify) dbModules().verifyCatalog(catId);  // as the catalog files' load does
       return stOk;
@@ -142,19 +148,69 @@ TEST_F(Walks, TheVerificationAfterALoad) {
   const uint32_t second = damaged();
   calls().clear();
   static std::string walked;
+  static uint32_t walkedCat;
+  static bool marked;
   walked.clear();
+  walkedCat = second;
+  marked = true;
   ASSERT_EQ(dbWalkCatalog(
                 second,
                 [](uint32_t item, uint32_t type, uint32_t length, const uint8_t* data, void*) {
                   if (item == 1 && type == ieAudioTags) walked.assign(reinterpret_cast<const char*>(data), length);
+                  marked = marked && dbCatTestUse(walkedCat, catUseItemStore);
                   return true;
                 },
                 nullptr, nullptr),
             stOk);
   EXPECT_EQ(walked, audioTags(0x0405, 0x0008));
+  EXPECT_TRUE(marked) << "the verification inside the load keeps the walk's mark";
+  EXPECT_FALSE(dbCatTestUse(second, catUseItemStore));
   EXPECT_EQ(calls(),
             (std::vector<std::string>{"load " + std::to_string(second) + " verified", "save " + std::to_string(second)}));
   EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(second)));
+}
+
+// A load that fails repairs nothing and leaves the repair to the next
+// verification, which would otherwise find the catalog already done this run.
+TEST_F(Walks, AFailedLoadLeavesTheRepairToTheNextVerification) {
+  const uint32_t id = damaged();
+  failLoads() = true;
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(dbCatChangedFlags(id) & (catChangedHeader | catChangedItemData), 0);
+  failLoads() = false;
+  installDamaged(id);  // the user's load
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_EQ(entry(id, 1, ieAudioTags), audioTags(0x0405, 0x0008));
+}
+
+// A catalog of the version that kept a share in the start path: the share
+// moves to field 512, the rest stays the start path in its stored form.
+TEST_F(Walks, AShareInTheStartPathMovesToItsOwnField) {
+  struct row {
+    const char* start;
+    const char* stored;
+    const char* share;  // null: no field 512
+  } rows[] = {
+      {"\\\\server\\share\\Photos\\2019", "Photos:2019:", "\\\\server\\share"},
+      {"\\\\server\\share\\", "", "\\\\server\\share"},
+      {"Photos:2019:", "Photos:2019:", nullptr},  // no share: left as it is
+  };
+  for (const row& r : rows) {
+    CatHeader h = dbTestHeader();
+    h.createdBy = 0x57050600;
+    h.modifiedBy = 0x57070000;  // not a version whose records are repaired
+    h.catFileSize = 1000;
+    const uint32_t id = dbTestAdd(h, {{ceStartPath, r.start}, {ceUuid, "{5B0E-" + std::to_string(h.catalogId) + "}"}});
+    for (int pass = 0; pass < 2; ++pass) {  // a second verification moves nothing more
+      ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+      EXPECT_EQ(dbCatEntry(id, ceStartPath), r.stored) << r.start << " pass " << pass;
+      bool found = false;
+      const std::string share = dbCatEntry(id, ceUncRoot, &found);
+      EXPECT_EQ(found, r.share != nullptr) << r.start;
+      if (r.share) EXPECT_EQ(share, r.share);
+    }
+    EXPECT_EQ((dbCatChangedFlags(id) & catChangedTexts) != 0, r.share != nullptr) << r.start;
+  }
 }
 
 TEST_F(Walks, SharesAveragesAndTheZeroSize) {
@@ -176,6 +232,7 @@ TEST_F(Walks, SharesAveragesAndTheZeroSize) {
   EXPECT_TRUE(log.has("catVerify: catFileSize is zero! "));
   catVerify();
   EXPECT_TRUE(log.has("catVerify: std, pct: II 20.000 - IN 0.000 - BZ 0.000 - CE 0.000"));
+  EXPECT_TRUE(log.has("catVerify: catFileSizes 100 bytes/25 bytes ; volumeSizes 0 bytes/0 bytes (")) << "sizes as sizes";
 }
 
 TEST_F(Walks, EveryCatalogWithACancelledWindow) {
