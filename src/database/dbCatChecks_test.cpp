@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "database/dbCatStats.h"
+#include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "database/dbUnload.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
 #include "core/upcalls.h"
@@ -149,6 +151,8 @@ std::vector<uint32_t> g_decodedIds, g_events;
 std::string g_posted;
 int g_beeps = 0;
 bool g_debugMenu = false;
+uint32_t g_unloadDuringDecode = dbNoCatalog;  // unloaded from inside the first decode
+statusCode g_unloadStatus = stOk;
 
 struct blobChecksFixture : checksFixture {
   logCapture log{2};
@@ -160,6 +164,8 @@ struct blobChecksFixture : checksFixture {
     g_posted.clear();
     g_beeps = 0;
     g_debugMenu = false;
+    g_unloadDuringDecode = dbNoCatalog;
+    g_unloadStatus = stOk;
     dbBlobHooks b{};
     b.loadIndex = [](uint32_t, blobIndex*, uint64_t, uint64_t) -> statusCode { return stOk; };
     b.find = [](blobIndex*, uint32_t item, uint32_t kind, uint32_t* size) -> statusCode {
@@ -174,6 +180,8 @@ struct blobChecksFixture : checksFixture {
     dbSetModuleHooks(&m);
     dbMediaReaderHooks r{};
     r.photoPreviewImage = [](uint32_t, uint32_t item, uint32_t* w, uint32_t* h, uint32_t* bytes) -> statusCode {
+      if (g_unloadDuringDecode != dbNoCatalog && g_decodedIds.empty())
+        g_unloadStatus = dbUnloadCatalog(g_unloadDuringDecode, false, false, nullptr);
       g_decodedIds.push_back(item);
       auto it = g_decoded.find(item);
       if (it == g_decoded.end()) return stFail;
@@ -190,8 +198,7 @@ struct blobChecksFixture : checksFixture {
     shellUpcalls sh{};
     sh.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
       g_events.push_back(event);
-      auto* text = static_cast<strBlock*>(payload);
-      g_posted = dbTestUtf8(*text);
+      if (event == appEventPreviewReport) g_posted = dbTestUtf8(*static_cast<strBlock*>(payload));
       return 0;
     };
     setShellUpcalls(&sh);
@@ -295,6 +302,19 @@ TEST_F(blobChecksFixture, AspectMismatchUnlessTurnedByAQuarter) {
   g_debugMenu = true;
   memChFDA(&dbGetCatPtr(id)->itemData, 1, ieMediaInfo, 6, "\x03\xE9\0\0\x01\x2C");
   EXPECT_EQ(dbCheckCatBlobs(id, false, 0, false), stOk);
+}
+
+// The check runs as a catalog task beside the user interface, whose memory
+// quota may unload catalogs at any moment: while the check walks the item
+// table and decodes previews, the catalog stays loaded.
+TEST_F(blobChecksFixture, TheCatalogStaysLoadedWhileItIsChecked) {
+  const uint32_t id = previews(300);
+  g_unloadDuringDecode = id;
+  ASSERT_EQ(dbCheckCatBlobs(id, true, 0, false), stOk);
+  EXPECT_NE(g_unloadStatus, stOk) << "the unload is refused";
+  EXPECT_EQ(g_decodedIds.size(), 300u);
+  EXPECT_FALSE(dbCatTestUse(id, catUseItemStore)) << "the mark goes with the check";
+  EXPECT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
 }
 
 TEST_F(blobChecksFixture, UnknownCatalogAndCancel) {
