@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -31,20 +32,26 @@ std::string g_report;
 struct previewSet {
   std::vector<std::string> bytes;
 };
+// A JPEG file of the size ("160x120") made by ImageMagick: its bytes, or
+// empty without ImageMagick.
+std::string jpegOf(const char* size) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert)) return {};
+  const std::string file = testenv::freshDir("previews") + "/" + size + ".jpg";
+  if (testenv::run({convert, "-size", size, "gradient:red-blue", "-quality", "80", file}) != 0) return {};
+  return testenv::readFile(file);
+}
+
 const previewSet* jpegPreviews() {
   static const previewSet* made = []() -> previewSet* {
-    const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
-    if (!testenv::haveTool(convert)) return nullptr;
-    const std::string dir = testenv::freshDir("previews");
     auto* p = new previewSet;
     for (const char* size : {"160x120", "90x160", "", "", "200x50"}) {
       if (!*size) {
         p->bytes.push_back(p->bytes.size() == 2 ? "no picture in these bytes" : "");
         continue;
       }
-      const std::string file = dir + "/" + size + ".jpg";
-      if (testenv::run({convert, "-size", size, "gradient:red-blue", "-quality", "80", file}) != 0) return nullptr;
-      p->bytes.push_back(testenv::readFile(file));
+      p->bytes.push_back(jpegOf(size));
+      if (p->bytes.back().empty()) return nullptr;
     }
     return p;
   }();
@@ -135,6 +142,35 @@ TEST_F(ProgramStart, PreviewReferencesOfOtherKindsAndItemsWithout) {
   EXPECT_EQ(untouched, 7u);
 }
 
+// The aspect test on previews as a scan stores them: 400 x 300 pixels
+// against media information of 300 x 400 (0.75) is a mismatch for a
+// picture, and a document's preview turned by a quarter (product 1.0).
+TEST_F(ProgramStart, PreviewsOfAnotherAspectThanTheirFiles) {
+  const std::string jpeg = jpegOf("400x300");
+  if (jpeg.empty()) GTEST_SKIP() << "ImageMagick missing";
+  const uint32_t id = cftest::savedCatalogWith(true, {jpeg, jpeg});
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  ASSERT_EQ(lsLoadCatData(id, true, false), stOk);
+  const auto mediaInfo = [](uint16_t type) {
+    std::string r(16, '\0');
+    r[0] = char(type >> 8), r[1] = char(type & 0xFF);
+    r[4] = 0x01, r[5] = 0x2C;  // 300
+    r[6] = 0x01, r[7] = char(0x90);  // 400
+    return r;
+  };
+  CatHeader* h = dbGetCatPtr(id);
+  for (const auto& [item, type] : {std::pair{2u, uint16_t{1001}}, std::pair{3u, uint16_t{3001}}}) {
+    const std::string r = mediaInfo(type);
+    ASSERT_EQ(memChFDA(&h->itemData, item, ieMediaInfo, 16, r.data()), stOk);
+  }
+  optSetBool(prfShowDebugMenu, 1);
+  ASSERT_EQ(dbCheckCatBlobs(id, false, 0, true), stOk);
+  EXPECT_NE(g_report.find("found 2 previews (checked 2 [0 false flags, 0 empty prv]), between 400 and 400 px"),
+            std::string::npos)
+      << g_report;
+  EXPECT_NE(g_report.find(" Also found 1 possibly mismatched previews!"), std::string::npos) << g_report;
+}
+
 // A catalog's load is followed by the catalog database's verification: the
 // file of a version whose catalogs are repaired comes into memory repaired.
 TEST_F(ProgramStart, ALoadedCatalogIsVerified) {
@@ -158,6 +194,46 @@ TEST_F(ProgramStart, ALoadedCatalogIsVerified) {
   EXPECT_EQ(repaired[37], 8);
   std::free(repaired);
   EXPECT_TRUE(dbCatChangedFlags(id) & catChangedItemData);
+}
+
+// A catalog of a repaired version that is not in memory: the verification
+// loads it, repairs it, saves it and unloads it again. The file holds the
+// repair, and in a later run its new stamp spares it a second one (which
+// would turn the repaired bytes back).
+TEST_F(ProgramStart, ARepairLoadedForItsOwnSakeIsSavedOnce) {
+  catVerifyForgetRepairs();
+  const uint32_t id = cftest::savedCatalogWith(false, {""});
+  std::string tags(40, '\0');
+  tags[26] = 0x05, tags[27] = 0x04;  // 0x0504: swapped it reads 0x0405, still above 1024
+  tags[36] = 0x08;
+  CatHeader* h = dbGetCatPtr(id);
+  ASSERT_EQ(memAFDae(&h->itemData, 2, ieAudioTags, static_cast<uint32_t>(tags.size()), tags.data()), stOk);
+  dbCatMarkChanged(id, catChangedItemData);
+  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  h->createdBy = h->modifiedBy = 0x57030000;
+
+  ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
+  EXPECT_FALSE(dbCatDataCounts(h)) << "unloaded again";
+  EXPECT_EQ(dbCatChangedFlags(id) & (catChangedHeader | catChangedItemData), 0) << "saved first";
+  const auto stored = [id] {
+    uint8_t* bytes = nullptr;
+    uint32_t n = 0;
+    if (dbItemData(id, 2, ieAudioTags, &bytes, &n) != stOk) return std::string("<none>");
+    std::string s(reinterpret_cast<char*>(bytes), n);
+    std::free(bytes);
+    return s;
+  };
+  std::string repaired = tags;
+  repaired[26] = 0x04, repaired[27] = 0x05, repaired[36] = 0, repaired[37] = 0x08;
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  EXPECT_EQ(stored(), repaired) << "read from the file";
+
+  catVerifyForgetRepairs();  // the next run
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
+  EXPECT_EQ(stored(), repaired);
+  EXPECT_EQ(dbCatChangedFlags(id) & catChangedItemData, 0);
 }
 
 }  // namespace
