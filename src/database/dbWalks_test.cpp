@@ -262,6 +262,24 @@ TEST_F(Walks, EveryCatalogWithACancelledWindow) {
   EXPECT_EQ(entries, 12u);
   EXPECT_TRUE(log.has("dbwac: walked 3 (of 5) catalogs in "));
 
+  // A list: its catalog tokens are walked; another kind is an empty token,
+  // which walks nothing.
+  DA list{};
+  ASSERT_EQ(memInitDA(&list, sizeof(Token), 3, false), stOk);
+  const Token listed[] = {dbCatToken(ids[4]), Token{tokenKindCatFolder, 0, dbNoCatalog, 0xFFFFFFFFu, 0},
+                          dbCatToken(ids[1])};
+  for (const Token& t : listed) memAppendDA(&list, &t);
+  entries = 0;
+  stats = {};
+  dbWalkCatalogList(list, [](uint32_t, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+    ++*static_cast<uint32_t*>(ctx);
+    return true;
+  }, &entries, 0, &stats);
+  memFreeDA(&list);
+  EXPECT_EQ(stats.catalogs, 2u);
+  EXPECT_EQ(entries, 8u);
+  EXPECT_TRUE(log.has("dbwac: walked 3 (of 3) catalogs in "));
+
   // Online census: the tick difference wraps.
   dbGetCatPtr(ids[0])->onlineState = 1;
   dbGetCatPtr(ids[0])->onlineTick = 0xFFFFFFF0u;
