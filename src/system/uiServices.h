@@ -37,6 +37,7 @@ enum : uint32_t {
 enum : uint16_t {
   uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
+  uiAnswerRetry = 4,
   uiAnswerYes = 6,
   uiAnswerNo = 7,
   uiAnswerTryAgain = 10,
@@ -47,6 +48,7 @@ enum : uint16_t {
 enum : uint32_t {
   uiBoxYesNo = 0x04,
   uiBoxWarning = 0x30,
+  uiBoxInformation = 0x40,
 };
 
 // Sounds of the beep.
