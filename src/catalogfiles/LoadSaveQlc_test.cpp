@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,6 +65,35 @@ TEST_F(Qlc, FiveHundredCatalogsComeBackFieldByField) {
   // The next catalog and folder ids continue where the scan left them.
   EXPECT_EQ(dbNextCatalogId(), 22u + 500u + 1u);
   EXPECT_EQ(dbNextCatFldId(), 26u);
+}
+
+// The folders' dates come from the disk; a folder renamed since keeps the
+// name the cache holds (and its dates, having no path) until the next scan.
+TEST_F(Qlc, FolderDatesAreRefreshedAndNamesKept) {
+  starttest::catalogFile(lib_ + "/Kept/A.orvisto7", "A");
+  starttest::catalogFile(lib_ + "/Renamed/B.orvisto7", "B");
+  start();
+  ASSERT_EQ(lsLoadCatalogs(false, false), stOk);
+  ASSERT_EQ(lsLoadCatalogs(false, false), stOk);
+  const std::vector<catFld> before = dbCatFldRecords();
+  ASSERT_EQ(before.size(), 3u);
+  lsReleaseStorage();
+  const auto later = fs::last_write_time(lib_ + "/Kept") + std::chrono::hours(30);
+  fs::last_write_time(lib_ + "/Kept", later);
+  fs::rename(lib_ + "/Renamed", lib_ + "/Other");
+
+  start();
+  ASSERT_EQ(lsLoadQlc(), stOk);
+  ASSERT_EQ(dbCatFldCount(), 3u);
+  for (const catFld& r : dbCatFldRecords()) {
+    strBlock name = dbCatFldText(r.folderId, cfName);
+    const std::string n = starttest::text(name);
+    memFreeDA(&name);
+    const catFld& old = before[r.folderId];
+    if (n == "Kept") EXPECT_GT(r.modified, old.modified + 29 * 60);
+    if (n == "Renamed") EXPECT_EQ(r.modified, old.modified);
+    EXPECT_NE(n, "Other");
+  }
 }
 
 // A catalog that was loaded at the last exit is loaded again with

@@ -205,6 +205,10 @@ TEST_F(Rcf, TheStorageHoldsTheRootRecordOfTheCatalogFolder) {
 // catalogs were added, the second start comes from the cache with the same tree.
 TEST_F(Rcf, ANewUserStartsEmptyAndTheSecondStartUsesTheCache) {
   lsRegisterHooks();
+  // The storage log's write test would touch the catalog folder, whose date the dumps compare.
+  lsStorageHooks storage{};
+  storage.canWriteIn = [](const strBlock&) { return true; };
+  lsSetStorageHooks(&storage);
   optRecord();
   optSetBool(prfUseQlc, 1);
   {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveStorage.h"
 #include "catalogfiles/catalogfilesTestSupport.h"
 #include "database/dbCatNames.h"
 #include "core/upcalls.h"
@@ -92,6 +93,7 @@ class world : public ::testing::Test {
   }
   void TearDown() override {
     lsReleaseStorage();
+    lsSetStorageHooks(nullptr);
     lsSetArguments({});
     setShellUpcalls(nullptr);
     setUiServices(nullptr);

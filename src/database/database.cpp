@@ -528,7 +528,8 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   append(ceVolumeName, strFromResource(strIdNewCatalog));
   append(ceSerialNumber, optNextTextNumber());
   append(ceUuid, strNewGuid());
-  const uint8_t usedSize[16] = {};
+  uint8_t usedSize[dbUsedSizeRecordSize];
+  dbUsedSizeRecord(0, usedSize);
   memAFDae(&texts, h.catalogId, ceUsedSize, sizeof usedSize, usedSize);
 
   st = dbAddCatalog(h, &texts);

@@ -105,6 +105,7 @@ constexpr entry kTable[] = {
     {8195, u"Filetype"},
     {8196, u"Creator"},
     {8197, u"Version"},
+    {8205, u"The scan was not completed, but encountered errors and was prematurely aborted."},
     {8207, u"Items"},
     {8212, u"Volume"},
     {8213, u"Path"},
@@ -233,6 +234,14 @@ constexpr entry kTable[] = {
     {8684, u"Color profile"},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
+    // The summary of a scan.
+    {8717, u"Cataloged %lu files and %lu folders with @@ in %lu seconds."},
+    {8718,
+     u"Read metadata from %lu files@2@, gathered %lu previews (rotated %lu; %lu anamorphic; %lu mp4ca), while %lu "
+     u"files failed.@1@\n%lu files were archives (%lu inside, %lu ms@@), and %lu files were ignored/skipped or empty."},
+    {8719, u"QuickUpdate found %lu and processed %lu items (with %lu previews@@) in %lu ms."},
+    {8720, u" were found and processed on/for this disc."},
+    {8721, u"QuickUpdate was switched off, a full update was performed."},
     {8730, u"various"},
     // The audio sample rate's unit.
     {8749, u" Hz"},
@@ -251,6 +260,9 @@ constexpr entry kTable[] = {
     {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
     {8821, u"a new volume or path"},
     {8822, u"that volume"},
+    {8824,
+     u"Encountered %lu images, %lu RAWs, %lu icons, %lu videos, %lu audio files, %lu books and %lu documents. %lu "
+     u"files could have had a preview, %lu have one."},
     {8854, u"Saving catalog. Please wait..."},
     {8890, u"Width"},
     {8891, u"Height"},

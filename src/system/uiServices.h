@@ -203,11 +203,15 @@ struct uiProgress {
   uint64_t (*cancelEvent)(uint32_t progressId);
   void (*end)(uint32_t progressId);
   void (*destroy)(uint32_t progressId);
+  // "Stop" from another thread: sets the cancel event while the window
+  // exists, so that it never reaches a closed (or reused) descriptor.
+  void (*cancel)(uint32_t progressId);
 
   static constexpr auto members() {
     return std::tuple{&uiProgress::countText,   &uiProgress::folderText, &uiProgress::barPosition,
                       &uiProgress::statsText,   &uiProgress::statsWidth, &uiProgress::create,
-                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy};
+                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy,
+                      &uiProgress::cancel};
   }
 };
 const uiProgress& uiProgressUp();
