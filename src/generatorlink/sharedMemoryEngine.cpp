@@ -3,7 +3,6 @@
 #include "generatorlink/sharedMemoryEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -19,15 +18,18 @@ constexpr uint32_t lockStepMs = 5000;
 
 // The table: records in ascending id order, looked up and changed only under
 // its lock, and copied out, so that a record that moves never hurts a reader.
+// Ids are handed out under the same lock as the record goes in: two threads
+// creating blocks at once could otherwise append them out of order, and the
+// search would no longer find one of them.
 struct blockTable {
   std::mutex lock;
   std::vector<smeRecord> records;
+  uint32_t nextId = smeFirstBlockId;
 };
 blockTable& table() {
   static blockTable* t = new blockTable;  // lives for the whole process
   return *t;
 }
-std::atomic<uint32_t> g_nextId{smeFirstBlockId};
 
 bool findRecord(uint32_t id, smeRecord* out) {
   blockTable& t = table();
@@ -39,15 +41,19 @@ bool findRecord(uint32_t id, smeRecord* out) {
   return true;
 }
 
-bool addRecord(const smeRecord& r) {
+// Gives the record the next id and enters it: the id, or 0 when the table
+// cannot grow.
+uint32_t addRecord(smeRecord r) {
   blockTable& t = table();
   std::lock_guard<std::mutex> g(t.lock);
+  r.blockId = t.nextId;
   try {
-    t.records.push_back(r);  // ids only grow, so the order holds
+    t.records.push_back(r);  // the largest id so far, so the order holds
   } catch (...) {
-    return false;
+    return 0;
   }
-  return true;
+  ++t.nextId;
+  return r.blockId;
 }
 
 bool takeRecord(uint32_t id, smeRecord* out) {
@@ -151,7 +157,6 @@ uint32_t smeCreate(uint32_t size, const char* name) {
     return 0;
   }
   smeRecord r{};
-  r.blockId = g_nextId.fetch_add(1);
   r.size = size;
   r.creatorPid = static_cast<uint32_t>(pf::processId());
   r.mapping = b.fd;
@@ -159,13 +164,14 @@ uint32_t smeCreate(uint32_t size, const char* name) {
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  if (!addRecord(r)) {
+  const uint32_t id = addRecord(r);
+  if (!id) {
     logErr(stNoMemory, LOGSRC, __LINE__, size);
     closeRecord(r);
     return 0;
   }
-  smeWriteInfo(r.blockId);
-  return r.blockId;
+  smeWriteInfo(id);
+  return id;
 }
 
 uint8_t* smeLock(uint32_t blockId) {
@@ -335,18 +341,18 @@ uint32_t smeAttach(const char* name, uHandle hostProcess) {
     pf::sharedBlockClose(&b);
     return smeAttachFailed;
   }
-  r.blockId = g_nextId.fetch_add(1);
   r.mapping = b.fd;
   r.event = 0;
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  if (!addRecord(r)) {
+  const uint32_t id = addRecord(r);
+  if (!id) {
     logErr(stNoMemory, LOGSRC, __LINE__);
     closeRecord(r);
     return smeAttachFailed;
   }
-  return r.blockId;
+  return id;
 }
 
 statusCode smeWrite(uint32_t blockId, const void* bytes, uint32_t length) {

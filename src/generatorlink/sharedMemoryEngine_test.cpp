@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logCapture.h"
 #include "platform/thisProcess.h"
@@ -53,6 +56,27 @@ TEST(SharedMemory, BlocksGetIdsFromTheTableThatAreNeverReused) {
   // A block must hold at least its info block, and have a name.
   EXPECT_EQ(smeCreate(smeInfoSize - 1, "QORSMAsmall"), 0u);
   EXPECT_EQ(smeCreate(4096, ""), 0u);
+}
+
+TEST(SharedMemory, BlocksMadeByManyThreadsAtOnceAreAllFound) {
+  // Scan threads start their generators together: every block made at the
+  // same moment must be found again by its id, each with its own size.
+  constexpr int kThreads = 8, kBlocks = 40;
+  std::atomic<int> waiting{kThreads}, lost{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const uint32_t size = 4096 + 64 * static_cast<uint32_t>(t);
+      --waiting;
+      while (waiting.load() > 0) std::this_thread::yield();
+      std::vector<uint32_t> ids;
+      for (int i = 0; i < kBlocks; ++i) ids.push_back(smeCreate(size, "QORSMAmany"));
+      for (uint32_t id : ids) {
+        if (!id || smeSize(id) != size || smeClose(id) != stOk) ++lost;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(lost.load(), 0);
 }
 
 TEST(SharedMemory, InfoBlockDescribesTheBlockForTheOtherProcess) {
