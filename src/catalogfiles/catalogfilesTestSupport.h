@@ -14,6 +14,7 @@
 #include "core/stringEngine.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"
+#include "database/dbItems.h"
 #include "database/dbSave.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
@@ -245,14 +246,18 @@ inline void addItems(catalogSpec* s, uint32_t n) {
 // Makes the folder the root catalog folder, where new catalogs get their files.
 inline void useRootFolder(const std::string& folder) { dbTestRootFolder(folder); }
 
-// A catalog with distinct header fields, a folder item holding `files` file
-// items with names, texts, and a preview of every file when asked, saved by
-// the catalog writer in the form asked for (into a fresh root catalog
-// folder). The BLOB engine and the catalog files' hooks are registered. Its id.
-inline uint32_t savedCatalog(bool form64, uint32_t files, bool previews, const std::string& name = "Holiday") {
+// A catalog with distinct header fields, a folder item holding a file item
+// with a name for each of the previews, texts, and as the file's preview the
+// bytes given (none for an empty string; with marked, an item that has one
+// carries the preview flag 0x00010000 as a scan sets it), saved by the catalog writer in the
+// form asked for (into a fresh root catalog folder). The BLOB engine and the
+// catalog files' hooks are registered. Its id; the files are items 2 on.
+inline uint32_t savedCatalogWith(bool form64, const std::vector<std::string>& previews,
+                                 const std::string& name = "Holiday", bool marked = true) {
   lsRegisterHooks();
   useRootFolder(testenv::freshDir("root"));
   optSetBool(prfWriteExtendedCatalogs, form64);
+  const uint32_t files = static_cast<uint32_t>(previews.size());
   CatHeader h = dbTestNewHeader();
   h.fileCount = files;
   h.folderCount = 1;
@@ -265,20 +270,30 @@ inline uint32_t savedCatalog(bool form64, uint32_t files, bool previews, const s
   memAFDae(&c->itemData, 1, 1, 6, "folder");
   blobWriter w{};
   blobOpenWriter(&w, form64);
+  bool any = false;
   for (uint32_t i = 2; i <= files + 1; ++i) {
-    const itemInfo f{i, 1, 100ull * i, 0, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
+    const std::string& jpeg = previews[i - 2];
+    const itemInfo f{i, 1, 100ull * i, jpeg.empty() || !marked ? 0 : itemFlagPreview, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
     memAppendDA(&c->itemTable, &f);
     const std::string file = "IMG_" + std::to_string(i) + ".JPG";
     memAFDae(&c->itemData, i, 1, static_cast<uint32_t>(file.size()), file.data());
-    if (previews) {
-      const std::string jpeg = "preview of " + file + std::string(i, '*');
-      blobAppend(&w, i, blobKindPreview, static_cast<uint32_t>(jpeg.size()), jpeg.data());
-    }
+    if (jpeg.empty()) continue;
+    blobAppend(&w, i, blobKindPreview, static_cast<uint32_t>(jpeg.size()), jpeg.data());
+    any = true;
   }
   c->itemCount = files + 1;
-  EXPECT_EQ(dbSaveCatalog(id, previews ? &w : nullptr), stOk);
+  EXPECT_EQ(dbSaveCatalog(id, any ? &w : nullptr), stOk);
   blobCloseWriter(&w);
   return id;
+}
+
+// As savedCatalogWith, with `files` files and, when asked, a made-up preview
+// of each (no item marked).
+inline uint32_t savedCatalog(bool form64, uint32_t files, bool previews, const std::string& name = "Holiday") {
+  std::vector<std::string> bytes(files);
+  for (uint32_t i = 2; i <= files + 1; ++i)
+    if (previews) bytes[i - 2] = "preview of IMG_" + std::to_string(i) + ".JPG" + std::string(i, '*');
+  return savedCatalogWith(form64, bytes, name, false);
 }
 
 inline std::string pathOf(uint32_t catId) {

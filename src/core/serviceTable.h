@@ -14,7 +14,9 @@
 //
 // set() copies the registered table member by member over the defaults (a
 // null member keeps its default) into a table of its own and publishes it
-// with one atomic store; get() may run on any thread at any time. A table
+// with one atomic store; merge() copies only the non-null members over the
+// table in use, so that modules registering members of one table each keep
+// one another's; get() may run on any thread at any time. A table
 // once published is never freed, so a reference obtained from get() stays
 // valid while another thread registers. Registering is meant for start-up
 // and tests: each registration keeps one small table for good, and a
@@ -45,8 +47,16 @@ class serviceTable {
     std::apply([&](auto... member) { ((next.*member = t->*member ? t->*member : defaults_.*member), ...); },
                T::members());
     std::lock_guard<std::mutex> hold(lock_);
-    retired_ = new node{next, retired_};
-    current_.store(&retired_->table, std::memory_order_release);
+    publish(next);
+  }
+
+  // Registers the non-null members of a table over the table in use; its
+  // null members keep what is registered (or the defaults).
+  void merge(const T& t) {
+    std::lock_guard<std::mutex> hold(lock_);
+    T next = get();
+    std::apply([&](auto... member) { ((next.*member = t.*member ? t.*member : next.*member), ...); }, T::members());
+    publish(next);
   }
 
  private:
@@ -58,6 +68,10 @@ class serviceTable {
     T table;
     node* next;
   };
+  void publish(const T& next) {
+    retired_ = new node{next, retired_};
+    current_.store(&retired_->table, std::memory_order_release);
+  }
   const T defaults_;
   std::atomic<const T*> current_;
   std::mutex lock_;

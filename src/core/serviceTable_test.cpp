@@ -36,6 +36,21 @@ TEST(ServiceTable, NullMembersKeepTheirDefaultsAndNullptrRestoresThem) {
   EXPECT_EQ(t.get().second(1), 3);
 }
 
+// Two modules each registering their own member of one table keep both;
+// a later set() or nullptr still starts from the defaults.
+TEST(ServiceTable, MergedMembersKeepWhatOthersRegistered) {
+  static serviceTable<hooks> t{{defFirst, defSecond}};  // tables live as long as the program
+  t.merge(hooks{ownFirst, nullptr});
+  t.merge(hooks{nullptr, ownSecond});
+  EXPECT_EQ(t.get().first(1), 10);
+  EXPECT_EQ(t.get().second(1), 20);
+  t.merge(hooks{});
+  EXPECT_EQ(t.get().first(1), 10);
+  t.set(nullptr);
+  EXPECT_EQ(t.get().first(1), 2);
+  EXPECT_EQ(t.get().second(1), 3);
+}
+
 // The registered table is copied: changing or dropping the caller's struct
 // changes nothing, and a reference taken before later registrations stays
 // usable (the address sanitizer would see a freed table).

@@ -369,10 +369,16 @@ bool dbCatDataCounts(const CatHeader* h, uint64_t* items, uint64_t* dataUsed) {
 
 void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs) {
   if (!h) return;
-  std::unique_lock g(list().lock);
-  h->itemTable = items;
-  h->itemData = data;
-  h->blobs = blobs;
+  blobIndex unused = blobs;
+  {
+    std::unique_lock g(list().lock);
+    h->itemTable = items;
+    h->itemData = data;
+    // An index read before the load (a preview looked up while the items
+    // were out) stays: readers may hold it, and it was read from the same file.
+    if (!memDAHasData(&h->blobs.entries)) std::swap(h->blobs, unused);
+  }
+  if (memDAHasData(&unused.entries)) dbBlobs().init(&unused);
 }
 
 void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {

@@ -254,7 +254,8 @@ Token dbCatToken(uint32_t catId);
 // bytes its item data store uses when asked.
 bool dbCatDataCounts(const CatHeader* h, uint64_t* items = nullptr, uint64_t* dataUsed = nullptr);
 // Puts a loaded catalog's descriptors into its header (which takes them
-// over), under the list's lock.
+// over), under the list's lock. A BLOB index the header already holds is
+// kept, and the one given freed.
 void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs);
 // Takes the descriptors out again, leaving the header without data; the
 // caller frees what it got.

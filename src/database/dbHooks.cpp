@@ -162,6 +162,8 @@ void dbSetFindHooks(const dbFindHooks* t) { g_find.set(t); }
 void dbSetImageReaderHooks(const dbImageReaderHooks* t) { g_imageReaders.set(t); }
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t) { g_mediaReaders.set(t); }
 void dbSetAudioTagHooks(const dbAudioTagHooks* t) { g_audioTags.set(t); }
+void dbMergeModuleHooks(const dbModuleHooks& t) { g_modules.merge(t); }
+void dbMergeMediaReaderHooks(const dbMediaReaderHooks& t) { g_mediaReaders.merge(t); }
 
 uint32_t dbTick() {
   auto* f = g_tick.load(std::memory_order_acquire);

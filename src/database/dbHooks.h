@@ -331,6 +331,10 @@ void dbSetFindHooks(const dbFindHooks* t);
 void dbSetImageReaderHooks(const dbImageReaderHooks* t);
 void dbSetMediaReaderHooks(const dbMediaReaderHooks* t);
 void dbSetAudioTagHooks(const dbAudioTagHooks* t);
+// Register the non-null members over the table in use: modules that provide
+// members of one table at start-up keep one another's.
+void dbMergeModuleHooks(const dbModuleHooks& t);
+void dbMergeMediaReaderHooks(const dbMediaReaderHooks& t);
 
 // The tick source of the database (milliseconds of the monotonic clock, 32
 // bits, compared by unsigned difference). Tests set their own; nullptr

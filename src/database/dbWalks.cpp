@@ -42,10 +42,11 @@ bool markRepaired(uint32_t catId) {
 }
 
 // Loads the catalog's data when it is not in memory: whether it loaded now.
-bool loadIfNeeded(uint32_t catId, CatHeader* h, statusCode* status) {
+// The verification's own load verifies nothing more.
+bool loadIfNeeded(uint32_t catId, CatHeader* h, statusCode* status, bool verify) {
   *status = stOk;
   if (dbCatDataCounts(h)) return false;
-  *status = dbCatFiles().loadCatData(catId, 1, 1);
+  *status = dbCatFiles().loadCatData(catId, 1, verify);
   if (*status != stOk) logErr(*status, LOGSRC, __LINE__, catId);
   return *status == stOk;
 }
@@ -160,7 +161,7 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
   if (!readOnly && h->modifiedBy >= stampRepairFirst && h->modifiedBy <= stampRepairLast &&
       h->createdBy >= stampRepairFirst && markRepaired(catId)) {
     statusCode st = stOk;
-    loaded = loadIfNeeded(catId, h, &st);
+    loaded = loadIfNeeded(catId, h, &st, false);
     if (dbCatDataCounts(h)) repaired = repairCatalog(catId, h);
     dbCatMarkChanged(catId, catChangedHeader);
   }
@@ -253,12 +254,14 @@ statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkS
   dbCatSetUse(catId, true, catUseItemStore);
   const uint32_t t0 = dbTick();
   statusCode st = stOk;
-  const bool loaded = loadIfNeeded(catId, h, &st);
+  const bool loaded = loadIfNeeded(catId, h, &st, true);
   const uint32_t t1 = dbTick();
   if (h->itemData.data) memWalkFDA(&h->itemData, ctx, callback);
   const uint32_t t2 = dbTick();
   dbCatSetUse(catId, false, catUseItemStore);
-  if (loaded) dbUnloadCatalog(catId, true, false, nullptr);
+  // Only the verification that followed the load can have changed it: that
+  // repair is saved, not dropped.
+  if (loaded) dbUnloadCatalog(catId, true, true, nullptr);
   if (stats) {
     ++stats->catalogs;
     stats->loadMs += t1 - t0;
@@ -310,6 +313,12 @@ statusCode dbWalkCatalogs(fdaWalkFn callback, void* ctx, uint32_t progressId, bo
   std::vector<uint32_t> ids;
   for (CatHeader* h : dbCatSnapshot()) ids.push_back(h->catalogId);
   return walkIds(ids, callback, ctx, progressId, showNames, stats);
+}
+
+void catVerifyRegisterHooks() {
+  dbModuleHooks m{};
+  m.verifyCatalog = [](uint32_t catId) { return catVerifyOne(catId, nullptr); };
+  dbMergeModuleHooks(m);
 }
 
 void catVerifyForgetRepairs() {

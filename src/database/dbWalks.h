@@ -52,5 +52,9 @@ statusCode dbWalkCatalogList(const DA& tokens, fdaWalkFn callback, void* ctx, ui
                              catWalkStats* stats);
 statusCode dbWalkCatalogs(fdaWalkFn callback, void* ctx, uint32_t progressId, bool showNames, catWalkStats* stats);
 
+// Makes catVerifyOne the verification that follows a catalog's load
+// (dbModuleHooks::verifyCatalog); at start-up.
+void catVerifyRegisterHooks();
+
 // For tests: forgets which catalogs this run repaired.
 void catVerifyForgetRepairs();

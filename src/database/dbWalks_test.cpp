@@ -58,9 +58,10 @@ class Walks : public ::testing::Test {
     calls().clear();
     catVerifyForgetRepairs();
     dbCatFileHooks f{};
-    f.loadCatData = [](uint32_t catId, int32_t, int32_t) -> statusCode {
-      calls().push_back("load " + std::to_string(catId));
+    f.loadCatData = [](uint32_t catId, int32_t, int32_t verify) -> statusCode {
+      calls().push_back("load " + std::to_string(catId) + (verify ? " verified" : ""));
       installDamaged(catId);
+      if (verify) dbModules().verifyCatalog(catId);  // as the catalog files' load does
       return stOk;
     };
     f.checkCatalog = [](CatHeader* h) -> statusCode {
@@ -72,6 +73,7 @@ class Walks : public ::testing::Test {
   }
   void TearDown() override {
     dbSetCatFileHooks(nullptr);
+    dbSetModuleHooks(nullptr);
     optReleaseRecord();
   }
   uint32_t damaged() {
@@ -119,6 +121,40 @@ TEST_F(Walks, ARepairThatLoadedSavesBeforeUnloadingAndReadOnlyIsLeft) {
   ASSERT_EQ(catVerifyOne(locked, nullptr), stOk);
   EXPECT_EQ(entry(locked, 1, ieAudioTags), audioTags(0x0504, 0x0800));
   EXPECT_EQ(dbCatChangedFlags(locked), 0);
+}
+
+// Registered, it is the verification that follows a load, beside the
+// members other modules registered; the repair's own load asks for no
+// second verification.
+TEST_F(Walks, TheVerificationAfterALoad) {
+  dbModuleHooks other{};
+  other.catHasEvents = [](uint32_t) { return true; };
+  dbMergeModuleHooks(other);
+  catVerifyRegisterHooks();
+  EXPECT_TRUE(dbModules().catHasEvents(12345));
+  const uint32_t id = damaged();
+  ASSERT_EQ(dbModules().verifyCatalog(id), stOk);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"load " + std::to_string(id), "save " + std::to_string(id)}));
+
+  // A walk's load verifies: what that repaired is what the walk reads, and
+  // it is saved before the walk unloads the catalog. (The saved one carries
+  // this version's stamp now, so another damaged one.)
+  const uint32_t second = damaged();
+  calls().clear();
+  static std::string walked;
+  walked.clear();
+  ASSERT_EQ(dbWalkCatalog(
+                second,
+                [](uint32_t item, uint32_t type, uint32_t length, const uint8_t* data, void*) {
+                  if (item == 1 && type == ieAudioTags) walked.assign(reinterpret_cast<const char*>(data), length);
+                  return true;
+                },
+                nullptr, nullptr),
+            stOk);
+  EXPECT_EQ(walked, audioTags(0x0405, 0x0008));
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"load " + std::to_string(second) + " verified", "save " + std::to_string(second)}));
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(second)));
 }
 
 TEST_F(Walks, SharesAveragesAndTheZeroSize) {

@@ -5,6 +5,7 @@
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/database.h"
+#include "database/dbWalks.h"
 #include "generator/fnkOptions.h"
 #include "generator/miRawPreview.h"
 #include "generator/qtPreview.h"
@@ -13,6 +14,7 @@
 #include "readers/image/imageDbHooks.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miPhotoPreview.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
@@ -28,6 +30,7 @@ void programRegister(programKind kind) {
     optRegisterUpcalls();
   }
   dbInstallUpcalls();
+  catVerifyRegisterHooks();
   blobRegisterHooks();
   lsRegisterHooks();
   drveRegisterHooks();
@@ -38,6 +41,7 @@ void programRegister(programKind kind) {
   rawRegisterHooks();
 
   imageInstallDbHooks();
+  miPhotoPreviewInstallDbHooks();
   miJpegInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();

@@ -191,7 +191,7 @@ void gdiStart() {
                                       readerRotateByOrientation, readerEncodePreview, readerDeletePicture,
                                       readerDecodeFromMemory, readerScaleImage,     gdiIcoFileImage,
                                       gdiIconToImage,         gdiShellPreviewBlob,  readerBlobFromBytes,
-                                      rawLibState,            setRawLibState};
+                                      rawLibState,            setRawLibState,       gdiMiniPreview};
   setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

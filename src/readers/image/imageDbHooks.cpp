@@ -85,5 +85,5 @@ void imageInstallDbHooks() {
     return miAudioValue(miEntry(record, length), code, out);
   };
   m.itemDescription = miItemDescription;
-  dbSetMediaReaderHooks(&m);
+  dbMergeMediaReaderHooks(m);
 }

@@ -4,5 +4,6 @@
 // records (database/dbHooks.h).
 #pragma once
 
-// Registers them (dbSetImageReaderHooks, dbSetMediaReaderHooks); at start-up.
+// Registers them (dbSetImageReaderHooks; the media members merged, keeping
+// the preview members that the media readers register); at start-up.
 void imageInstallDbHooks();

@@ -45,11 +45,15 @@ void defBlobFromBytes(DA* out, const void*, uint64_t) {
 
 int32_t defRawLibState() { return -1; }
 void defSetRawLibState(int32_t) {}
+gdiPicture* defMiniPreview(const void*, uint64_t, int16_t, bool, uint16_t, uint32_t, bool, imgSizeReport*, bool,
+                           bool) {
+  return nullptr;
+}
 
 constinit serviceTable<miImagingHooks> g_imaging{
     {defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile, defRotateByOrientation, defEncodePreview,
      defDeletePicture, defDecodeFromMemory, defScaleImage, defIcoFileImage, defIconToImage, defShellPreviewBlob,
-     defBlobFromBytes, defRawLibState, defSetRawLibState}};
+     defBlobFromBytes, defRawLibState, defSetRawLibState, defMiniPreview}};
 
 }  // namespace
 

@@ -96,6 +96,14 @@ struct miImagingHooks {
   // present; the setter records a finding. Defaults: -1, and nothing.
   int32_t (*rawLibState)();
   void (*setRawLibState)(int32_t state);
+  // Encoded bytes decoded and, with an edge, scaled or fitted onto a square
+  // of the background colour (0x00BBGGRR) with a shadow, badged with the
+  // icon of the id (0 none) (gdiMiniPreview): a new picture, none when the
+  // bytes give no picture; the report gets the decoded size and the result's
+  // size. Default: none.
+  gdiPicture* (*miniPreview)(const void* bytes, uint64_t length, int16_t edge, bool square, uint16_t badgeIconId,
+                             uint32_t background, bool shadow, imgSizeReport* report, bool widthOnly,
+                             bool shrinkOnly);
 
   static constexpr auto members() {
     return std::tuple{&miImagingHooks::previewBlob,      &miImagingHooks::thumbBlobFromBytes,
@@ -104,7 +112,8 @@ struct miImagingHooks {
                       &miImagingHooks::decodeFromMemory, &miImagingHooks::scaleImage,
                       &miImagingHooks::icoFileImage,     &miImagingHooks::iconToImage,
                       &miImagingHooks::shellPreviewBlob, &miImagingHooks::blobFromBytes,
-                      &miImagingHooks::rawLibState,      &miImagingHooks::setRawLibState};
+                      &miImagingHooks::rawLibState,      &miImagingHooks::setRawLibState,
+                      &miImagingHooks::miniPreview};
   }
 };
 
