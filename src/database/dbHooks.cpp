@@ -100,7 +100,6 @@ int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int
 int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
-strBlock defAccessPath(const Token*) { return strFromView(u""); }
 strBlock defColumnValue(const Token*, uint32_t, uint32_t, int32_t) { return strFromView(u""); }
 int16_t defExifText(const uint8_t*, uint32_t, uint32_t, strBlock*, int32_t) { return stFail; }
 bool defMediaClass(const uint8_t*, uint32_t) { return false; }
@@ -120,7 +119,7 @@ constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defOpenWriter, defAppend,
      defCloseWriter, defLoadIndex, defFind, defOverwrite}};
 constinit serviceTable<dbDriveHooks> g_drive{
-    {defCatalogPath, defUncShare, defAccessPath, defItemPath, defIsVolumeRoot, defSidecar}};
+    {defCatalogPath, defUncShare, defItemPath, defIsVolumeRoot, defSidecar}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitValue, defSetHitInfo, defSetHitData}};

@@ -96,10 +96,8 @@ struct dbDriveHooks {
   // ("//server/share/x" gives "share"). Default: empty.
   strBlock (*uncShare)(const strBlock& unc);
   // drveGtlfp: a new string with the full path of the catalog's or item's
-  // file or volume on this computer, without asking for the medium; empty
-  // when it cannot be reached. Default: empty.
-  strBlock (*accessPath)(const Token* t);
-  // drveGtlfp as above, with ask asking for the medium when needed. Default: empty.
+  // file or volume on this computer; empty when it cannot be reached. With
+  // ask the user is asked for the medium when needed. Default: empty.
   strBlock (*itemPath)(const Token* t, bool ask);
   // True when the path is the root of a volume the drive list knows (a
   // mount point). Default: the mount table's answer.
@@ -110,8 +108,8 @@ struct dbDriveHooks {
   uint32_t (*xmpSidecar)(const strBlock& path, strBlock* name, uint8_t* form);
 
   static constexpr auto members() {
-    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare,     &dbDriveHooks::accessPath,
-                      &dbDriveHooks::itemPath,    &dbDriveHooks::isVolumeRoot, &dbDriveHooks::xmpSidecar};
+    return std::tuple{&dbDriveHooks::catalogPath, &dbDriveHooks::uncShare, &dbDriveHooks::itemPath,
+                      &dbDriveHooks::isVolumeRoot, &dbDriveHooks::xmpSidecar};
   }
 };
 

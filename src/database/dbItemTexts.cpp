@@ -415,7 +415,7 @@ constexpr itemRow kItemRows[] = {
     {61, 61, [](const itemReq& r, strBlock* out) { return itemPath(r, false, out); }},
     {62, 63,
      [](const itemReq& r, strBlock* out) {
-       *out = allocated(dbDrive().accessPath(&r.t));
+       *out = allocated(dbDrive().itemPath(&r.t, false));
        return true;
      }},
     {69, 69,

@@ -85,7 +85,8 @@ void installReaders() {
   dbSetFindHooks(&f);
 
   dbDriveHooks d{};
-  d.accessPath = [](const Token* t) { return made("/media/disk/item" + std::to_string(t->id3)); };
+  // Field texts never ask for a medium.
+  d.itemPath = [](const Token* t, bool ask) { return made(ask ? "" : "/media/disk/item" + std::to_string(t->id3)); };
   dbSetDriveHooks(&d);
 }
 

@@ -127,9 +127,7 @@ TEST(SingleFile, MovieAgreesWithFfprobe) {
   };
   EXPECT_EQ(reportValue(r.out, "width"), field("width") + " px ") << r.out;
   EXPECT_EQ(reportValue(r.out, "height"), field("height") + " px");
-  // The codec line comes only when the reader reports the codec.
-  if (r.out.find("            codec : ") != std::string::npos)
-    EXPECT_EQ(reportValue(r.out, "codec"), field("codec_tag_string"));
+  EXPECT_EQ(reportValue(r.out, "codec"), field("codec_tag_string"));
   EXPECT_EQ(std::stod(reportValue(r.out, "framerate")), 25.0);
   EXPECT_EQ(reportValue(r.out, "duration"), std::to_string(static_cast<int>(std::stod(field("duration")))) + " sec.");
 }

@@ -280,8 +280,10 @@ statusCode fnkSingleFile(const strBlock& given) {
   }
   if (f.height) valueLine("\n           height : %lu px", "height", f.height);
   if (f.furtherValue) {
-    print("\n            codec : " + fourChars(f.furtherValue));
-    logMsg(logNormal, "codec", f.furtherValue, 0, LOGSRC, __LINE__, -1, true);
+    // The readers hand the codec over with its four bytes reversed.
+    const uint32_t c = __builtin_bswap32(f.furtherValue);
+    print("\n            codec : " + fourChars(c));
+    logMsg(logNormal, "codec", c, 0, LOGSRC, __LINE__, -1, true);
   }
   if (f.bitRate) valueLine("\n          bitrate : %lu kbps", "bitrate", f.bitRate);
   if (f.frameRate != 0) {
@@ -299,10 +301,9 @@ statusCode fnkSingleFile(const strBlock& given) {
   } else if ((type >= 1 && type <= 1000) || (type >= 2001 && type <= 3000)) {
     if (f.channels) valueLine("\n   audio channels : %lu", "channels", f.channels);
     if (f.pageWidth) {
-      // Stored in the other byte order than the codec.
-      const uint32_t c = __builtin_bswap32(f.pageWidth);
-      print("\n      audio codec : " + fourChars(c));
-      logMsg(logNormal, "audio codec", c, 0, LOGSRC, __LINE__, -1, true);
+      // In the other byte order than the codec: in reading order.
+      print("\n      audio codec : " + fourChars(f.pageWidth));
+      logMsg(logNormal, "audio codec", f.pageWidth, 0, LOGSRC, __LINE__, -1, true);
     }
     if (word56) valueLine("\n        subtitles : %lu", "subtitles", word56);
     if (f.pageHeight) valueLine("\n        chapters  : %lu", "chapters", f.pageHeight);

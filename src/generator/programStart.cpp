@@ -19,6 +19,7 @@
 #include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
 #include "scan/driveEngine.h"
+#include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 
 void programRegister(programKind kind) {
@@ -45,9 +46,11 @@ void programRegister(programKind kind) {
   miJpegInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
+  xftRegisterHooks();
   szeRegisterHooks();
 
   mp3InstallTexts();
+  audioTagInstallDbHooks();
   wavInstallTexts();
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;

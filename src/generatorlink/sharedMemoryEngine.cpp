@@ -18,18 +18,15 @@ constexpr uint32_t lockStepMs = 5000;
 
 // The table: records in ascending id order, looked up and changed only under
 // its lock, and copied out, so that a record that moves never hurts a reader.
-// Ids are handed out under the same lock as the record goes in: two threads
-// creating blocks at once could otherwise append them out of order, and the
-// search would no longer find one of them.
 struct blockTable {
   std::mutex lock;
   std::vector<smeRecord> records;
-  uint32_t nextId = smeFirstBlockId;
 };
 blockTable& table() {
   static blockTable* t = new blockTable;  // lives for the whole process
   return *t;
 }
+uint32_t g_nextId = smeFirstBlockId;  // under the table's lock
 
 bool findRecord(uint32_t id, smeRecord* out) {
   blockTable& t = table();
@@ -41,19 +38,20 @@ bool findRecord(uint32_t id, smeRecord* out) {
   return true;
 }
 
-// Gives the record the next id and enters it: the id, or 0 when the table
-// cannot grow.
-uint32_t addRecord(smeRecord r) {
+// Gives the record the next id and adds it. The id is taken under the same
+// lock as the add, so that records of blocks made on several threads at once
+// still come in ascending order.
+bool addRecord(smeRecord* r) {
   blockTable& t = table();
   std::lock_guard<std::mutex> g(t.lock);
-  r.blockId = t.nextId;
+  r->blockId = g_nextId;
   try {
-    t.records.push_back(r);  // the largest id so far, so the order holds
+    t.records.push_back(*r);
   } catch (...) {
-    return 0;
+    return false;
   }
-  ++t.nextId;
-  return r.blockId;
+  ++g_nextId;
+  return true;
 }
 
 bool takeRecord(uint32_t id, smeRecord* out) {
@@ -164,14 +162,13 @@ uint32_t smeCreate(uint32_t size, const char* name) {
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  const uint32_t id = addRecord(r);
-  if (!id) {
+  if (!addRecord(&r)) {
     logErr(stNoMemory, LOGSRC, __LINE__, size);
     closeRecord(r);
     return 0;
   }
-  smeWriteInfo(id);
-  return id;
+  smeWriteInfo(r.blockId);
+  return r.blockId;
 }
 
 uint8_t* smeLock(uint32_t blockId) {
@@ -346,13 +343,12 @@ uint32_t smeAttach(const char* name, uHandle hostProcess) {
   r.view = b.view;
   r.mappedSize = b.length;
   std::memcpy(r.name, label, sizeof r.name);
-  const uint32_t id = addRecord(r);
-  if (!id) {
+  if (!addRecord(&r)) {
     logErr(stNoMemory, LOGSRC, __LINE__);
     closeRecord(r);
     return smeAttachFailed;
   }
-  return id;
+  return r.blockId;
 }
 
 statusCode smeWrite(uint32_t blockId, const void* bytes, uint32_t length) {

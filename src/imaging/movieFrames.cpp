@@ -89,6 +89,8 @@ movieInfoRecord gdiMovieInfoOf(const pf::movieFacts& facts, const gdiFrameSizes&
   info.frameRate = facts.frameRate;
   info.width = sizes.width ? sizes.width : facts.width;
   info.height = sizes.height ? sizes.height : facts.height;
+  info.videoCodec = facts.codec;
+  info.audioStreams = facts.audioStreams;
   info.previewWidth = sizes.previewWidth;
   info.previewHeight = sizes.previewHeight;
   return info;

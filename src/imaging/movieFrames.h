@@ -53,7 +53,8 @@ struct gdiFrameSizes {
 };
 
 // The readers' movie record of a movie's facts and the sizes of its frame:
-// running time, frame rate, frame and preview sizes.
+// running time, frame rate, frame and preview sizes, the video codec and
+// the number of audio streams.
 movieInfoRecord gdiMovieInfoOf(const pf::movieFacts& facts, const gdiFrameSizes& sizes);
 
 // One frame of the movie at the time (seconds) as JPEG 50, or, when none is

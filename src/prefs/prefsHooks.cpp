@@ -59,7 +59,6 @@ bool besideOrOnPath(const char* name) {
   memFreeDA(&folder);
   return found;
 }
-bool defExiftoolAvailable() { return besideOrOnPath("exiftool"); }
 bool defLocateGenerator(bool* sameBuild) {
   bool found = besideOrOnPath("Fennick");
   if (sameBuild) *sameBuild = found;
@@ -76,7 +75,7 @@ constinit serviceTable<prefsImagingHooks> g_imaging{
     {defRawPreviewAvailable, defPicturesDecodable, defSmallIconBitmap, defBitmapFromFile, defDeleteBitmap}};
 constinit serviceTable<prefsFrameHooks> g_frame{{defFilterCheckKinds, defRecentListAdd}};
 constinit serviceTable<prefsHelperHooks> g_helpers{
-    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defExiftoolAvailable, defLocateGenerator,
+    {defXpdfToolBits, defFFmpegAvailable, defSevenZipCheckPath, defLocateGenerator,
      defNoGenerator}};
 constinit serviceTable<prefsExportHooks> g_export{{defExportSettingsValid}};
 constinit serviceTable<prefsConfigHooks> g_config{{optArchiveConfig}};

@@ -94,7 +94,7 @@ struct prefsFrameHooks {
 };
 
 // The checks of the outside programs, by their owners (the document readers,
-// the media tools, the archive readers, the generator client). Each owner
+// ffmpeg's engine, the archive readers, the generator client). Each owner
 // registers only its own members: a registration keeps what the others
 // registered before it.
 struct prefsHelperHooks {
@@ -107,9 +107,6 @@ struct prefsHelperHooks {
   // Whether 7-Zip's command-line program lies in the folder. Default: 7zz or
   // 7z in the folder.
   bool (*sevenZipCheckPath)(const strBlock& folder, bool log);
-  // Whether exiftool is found (the answer holds for the run). Default:
-  // "exiftool" beside the program or on PATH.
-  bool (*exiftoolAvailable)();
   // Whether the metadata generator is found; *sameBuild (when given) whether
   // it is of this program's build. Default: "Fennick" beside the program or
   // on PATH, of the same build.
@@ -119,7 +116,7 @@ struct prefsHelperHooks {
   bool (*generatorRunning)();
 
   static constexpr auto members() { return std::tuple{&prefsHelperHooks::xpdfToolBits, &prefsHelperHooks::ffmpegAvailable, &prefsHelperHooks::sevenZipCheckPath,
-                      &prefsHelperHooks::exiftoolAvailable, &prefsHelperHooks::locateGenerator,
+                      &prefsHelperHooks::locateGenerator,
                       &prefsHelperHooks::generatorRunning}; }
 };
 

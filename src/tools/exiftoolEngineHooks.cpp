@@ -1,5 +1,4 @@
-// exiftoolEngine: the readers' and the preferences' calls into exiftool.
-#include "prefs/prefsHooks.h"
+// exiftoolEngine: the readers' calls into exiftool.
 #include "readers/media/toolsHooks.h"
 #include "tools/exiftoolEngine.h"
 
@@ -17,7 +16,4 @@ void readerThumbnail(DA* out, const strBlock& path, uint16_t edge, imgSizeReport
 void xftRegisterHooks() {
   static const miToolsHooks hooks{readerThumbnail, xftReadMetadata};
   setMiToolsHooks(&hooks);
-  prefsHelperHooks helpers{};
-  helpers.exiftoolAvailable = xftAvailable;
-  setPrefsHelperHooks(&helpers);
 }

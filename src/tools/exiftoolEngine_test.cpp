@@ -16,7 +16,6 @@
 #include "logCapture.h"
 #include "platform/process.h"
 #include "prefs/options.h"
-#include "prefs/prefsHooks.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
 #include "tools/toolsTestSupport.h"
@@ -90,8 +89,6 @@ TEST(exiftoolChild, Absent) {
   if (!isChild()) GTEST_SKIP() << "runs as the child of Lookup.AbsentBesideAndOnPath";
   logCapture log(1);
   EXPECT_FALSE(xftAvailable());
-  xftRegisterHooks();
-  EXPECT_FALSE(prefsHelpers().exiftoolAvailable());
   // Adding the program afterwards changes nothing, and nothing is looked up again.
   linkExiftool(getenv("PATH"));
   EXPECT_FALSE(xftAvailable());
@@ -110,9 +107,6 @@ TEST(exiftoolChild, OnPath) {
   EXPECT_EQ(owned(xftPath()).text(), link);
   fs::remove(link);
   EXPECT_TRUE(xftAvailable());
-  // The preferences ask the same, also with the program gone.
-  xftRegisterHooks();
-  EXPECT_TRUE(prefsHelpers().exiftoolAvailable());
   EXPECT_TRUE(log.has("exiftool found on PATH."));
 }
 

@@ -1,0 +1,334 @@
+// Items as a scan fills them, read back as the list view reads them: files
+// made here by ImageMagick, exiftool and ffmpeg (and the corpus's pictures,
+// when it is there) go through the scan's in-process road with the readers
+// the programs register, into a catalog; the field texts of those items
+// (sizes, running times, dates, makers, positions, IPTC and audio tags) must
+// say what exiftool and ffprobe say of the same files.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItemTexts.h"
+#include "database/dbItems.h"
+#include "dbCatalogs.h"
+#include "generatorlink/scanMetadata.h"
+#include "imaging/graphicsEngine.h"
+#include "imaging/imagingTestSupport.h"
+#include "prefs/options.h"
+#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exiftoolCompare_test.h"
+#include "readers/image/imageDbHooks.h"
+#include "readers/image/mediaInfo.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/mp3tags.h"
+#include "readers/media/toolsHooks.h"
+#include "scan/scanHooks.h"
+#include "scan/scanRead.h"
+#include "system/fileTypeEngine.h"
+#include "testEnv.h"
+#include "tools/exiftoolEngine.h"
+#include "tools/ffmpegEngine.h"
+
+namespace {
+
+QJsonObject firstObject(const std::string& json) {
+  const QJsonDocument d = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+  return d.isArray() ? d.array().first().toObject() : d.object();
+}
+
+// exiftool's reading of the files (-j -n -G1), by path.
+std::map<std::string, QJsonObject> exiftoolReading(const std::vector<std::string>& files) {
+  std::vector<std::string> argv = {"exiftool", "-q", "-q", "-j", "-n", "-G1"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  std::string json;
+  testenv::run(argv, &json);
+  std::map<std::string, QJsonObject> out;
+  for (const auto& v : QJsonDocument::fromJson(QByteArray::fromStdString(json)).array())
+    out[v.toObject().value("SourceFile").toString().toStdString()] = v.toObject();
+  return out;
+}
+
+// ffprobe's streams and format of a file.
+QJsonObject ffprobeReading(const std::string& file) {
+  std::string json;
+  testenv::run({"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", file}, &json);
+  return firstObject(json);
+}
+
+QJsonObject firstStream(const QJsonObject& probe, const char* type) {
+  for (const auto& s : probe.value("streams").toArray())
+    if (s.toObject().value("codec_type").toString() == type) return s.toObject();
+  return {};
+}
+
+std::string str(const QJsonObject& o, const char* key) { return o.value(key).toVariant().toString().toStdString(); }
+double num(const QJsonObject& o, const char* key) { return o.value(key).toVariant().toDouble(); }
+
+// "m:ss" of whole seconds, as the readers write a running time.
+std::string runningTime(double seconds) {
+  const auto s = static_cast<unsigned>(seconds);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%u:%02u", s / 60, s % 60);
+  return buf;
+}
+
+// "dd.mm.yyyy hh:mm" of exiftool's "yyyy:mm:dd hh:mm:ss".
+std::string dotsDate(const std::string& d) {
+  return d.substr(8, 2) + "." + d.substr(5, 2) + "." + d.substr(0, 4) + " " + d.substr(11, 5);
+}
+
+// The two numbers of field 3111 ("lat long").
+bool position(const std::string& text, double* lat, double* lon) { return std::sscanf(text.c_str(), "%lf %lf", lat, lon) == 2; }
+
+// The signed degrees of an ISO 6709 text ("+48.1333-011.5000/").
+bool iso6709(const std::string& s, double* lat, double* lon) { return std::sscanf(s.c_str(), "%lf%lf", lat, lon) == 2; }
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// The registrations of the programs' start-up that reading and the field
+// texts need, and a catalog that takes the items the scan's road fills.
+class readItems : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gdiStart();
+    ftInitTypeTable();
+  }
+  static void TearDownTestSuite() { ftRelease(); }
+  void SetUp() override {
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    optRegisterUpcalls();
+    optSetBool(prfSortTags, 0);
+    imageInstallDbHooks();
+    audioTagInstallDbHooks();
+    miJpegInstallTexts();
+    mp3InstallTexts();
+    ffeRegisterHooks();
+    xftRegisterHooks();
+    const smdReaders readers = smdMediaReaders();
+    setSmdReaders(&readers);
+    smdRegisterScanHooks();
+
+    scan.own = &own;
+    scanForm& f = scan.form;
+    f.imgInfos = f.imagesWanted = f.imgPreviews = f.movieInfos = f.moviePreviews = f.mp3Tags = 1;
+    f.imgPreviewSize = f.moviePreviewSize = 160;
+    f.moviePreviewPosition = 20;
+    f.ffmpegReadThumbnail = 1;
+    f.maxFileSize = ~uint64_t{0};
+    memInitFDA(&own.itemData, 4096, false);
+  }
+  void TearDown() override {
+    scanOwnedFree(&own);
+    scnSetGeneratorHooks(nullptr);
+    scnSetReaderHooks(nullptr);
+    setSmdReaders(nullptr);
+    setMiToolsHooks(nullptr);
+    dbSetImageReaderHooks(nullptr);
+    dbSetMediaReaderHooks(nullptr);
+    dbSetAudioTagHooks(nullptr);
+    setPrefsUpcalls(nullptr);
+    ::unsetenv("LC_ALL");
+  }
+
+  // Reads the file on the scan's in-process road as the next item; its id.
+  uint32_t read(const std::string& file) {
+    itemInfo item{};
+    item.itemId = ++scan.itemCount;
+    item.size = std::filesystem::file_size(file);
+    imgtest::path p(file);
+    EXPECT_EQ(scnReadInProcess(&scan, &item, p.s, 0), stOk) << file;
+    items.push_back(item);
+    return item.itemId;
+  }
+  // Puts what was read into a catalog of the list, as a loaded catalog holds it.
+  void catalog() {
+    catId = dbTestAdd(dbTestHeader(), {{ceName, "Read"}});
+    ASSERT_NE(catId, dbNoCatalog);
+    CatHeader* h = dbGetCatPtr(catId);
+    memFreeDA(&h->itemTable);
+    memFreeFDA(&h->itemData);
+    memInitDA(&h->itemTable, sizeof(itemInfo), items.size(), true);
+    for (const itemInfo& it : items) memAppendDA(&h->itemTable, &it);
+    h->itemCount = items.size();
+    h->itemData = own.itemData;
+    own.itemData = FDA{};
+  }
+  std::string text(uint32_t itemId, uint16_t field) {
+    return dbTestUtf8(dbItemFieldText(Token{tokenKindItem, 0, catId, itemId, 0}, field, 0, -1));
+  }
+
+  dbTestStorage storage;
+  scanOwned own;
+  ScanRecord scan{};
+  std::vector<itemInfo> items;
+  uint32_t catId = 0;
+};
+
+bool haveTools() {
+  return !imgtest::magick().empty() && testenv::haveTool("exiftool") && testenv::haveTool("ffmpeg") &&
+         testenv::haveTool("ffprobe");
+}
+
+TEST_F(readItems, APhotoWithExifGpsAndIptc) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string jpg = testenv::freshDir("photo") + "/photo.jpg";
+  ASSERT_TRUE(imgtest::convert({"-size", "320x200", "gradient:red-blue", jpg}));
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-Model=T 1",
+                          "-DateTimeOriginal=2021:06:07 08:09:10", "-ModifyDate=2022:01:02 03:04:05",
+                          "-GPSLatitude=48.1333", "-GPSLatitudeRef=N", "-GPSLongitude=11.5", "-GPSLongitudeRef=W",
+                          "-GPSAltitude=12.5", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:City=Zürich",
+                          "-IPTC:By-line=Anna Müller", "-IPTC:Caption-Abstract=A caption", jpg}),
+            0);
+  const uint32_t id = read(jpg);
+  catalog();
+  const QJsonObject t = exiftoolReading({jpg}).at(jpg);
+  EXPECT_EQ(text(id, 1701), str(t, "File:ImageWidth"));
+  EXPECT_EQ(text(id, 1702), str(t, "File:ImageHeight"));
+  EXPECT_EQ(text(id, 3001), str(t, "IFD0:Make"));
+  EXPECT_EQ(text(id, 3002), str(t, "IFD0:Model"));
+  EXPECT_EQ(text(id, 3106), dotsDate(str(t, "ExifIFD:DateTimeOriginal")));
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(position(text(id, 3111), &lat, &lon)) << text(id, 3111);
+  EXPECT_NEAR(lat, num(t, "Composite:GPSLatitude"), 1e-4);
+  EXPECT_NEAR(lon, num(t, "Composite:GPSLongitude"), 1e-4);
+  char altitude[32];
+  std::snprintf(altitude, sizeof altitude, "%.1f m", num(t, "GPS:GPSAltitude"));
+  EXPECT_EQ(text(id, 3110), altitude);
+  EXPECT_EQ(text(id, 2000 + iptcCity), str(t, "IPTC:City"));
+  EXPECT_EQ(text(id, 2000 + iptcByline), str(t, "IPTC:By-line"));
+  EXPECT_EQ(text(id, 2000 + iptcCaption), str(t, "IPTC:Caption-Abstract"));
+}
+
+// Both roads of the movie reader: ffmpeg's probe and frame, and the movie
+// layer alone. ffmpeg's road keeps the first four characters of the codec's
+// name as ffprobe prints it, the movie layer the container's tag; only
+// ffmpeg's road reads the camera keys.
+TEST_F(readItems, AMovieOnBothRoads) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string mov = testenv::freshDir("movie") + "/clip.mov";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f",
+                          "lavfi", "-i", "sine=duration=4", "-t", "3.5", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                          "-movflags", "use_metadata_tags", "-metadata",
+                          "com.apple.quicktime.location.ISO6709=+48.1333-011.5000+012.500/", "-metadata",
+                          "com.apple.quicktime.make=Phonemaker", "-metadata", "com.apple.quicktime.model=P 7", mov}),
+            0);
+  scan.form.ffmpegReadThumbnail = 1;
+  const uint32_t byFFmpeg = read(mov);
+  scan.form.ffmpegReadThumbnail = 0;
+  const uint32_t byLayer = read(mov);
+  catalog();
+  const QJsonObject probe = ffprobeReading(mov);
+  const QJsonObject video = firstStream(probe, "video");
+  const QJsonObject format = probe.value("format").toObject();
+  const QJsonObject tags = format.value("tags").toObject();
+  for (uint32_t id : {byFFmpeg, byLayer}) {
+    SCOPED_TRACE(id == byFFmpeg ? "ffmpeg" : "movie layer");
+    EXPECT_EQ(text(id, 1701), str(video, "width"));
+    EXPECT_EQ(text(id, 1702), str(video, "height"));
+    EXPECT_EQ(text(id, 1704), runningTime(num(format, "duration")));
+    const uint8_t* d = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(dbItemMediaInfoRef(catId, id, &n, &d), stOk);
+    ASSERT_GE(n, miRecordSize);
+    const std::string codec = str(video, id == byFFmpeg ? "codec_name" : "codec_tag_string").substr(0, 4);
+    ASSERT_EQ(codec.size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d) + 12, 4), codec);
+  }
+  double lat = 0, lon = 0, wantLat = 0, wantLon = 0;
+  ASSERT_TRUE(iso6709(str(tags, "com.apple.quicktime.location.ISO6709"), &wantLat, &wantLon));
+  ASSERT_TRUE(position(text(byFFmpeg, 3111), &lat, &lon)) << text(byFFmpeg, 3111);
+  EXPECT_NEAR(lat, wantLat, 1e-4);
+  EXPECT_NEAR(lon, wantLon, 1e-4);
+  EXPECT_EQ(text(byFFmpeg, 3110), "12.5 m");
+  EXPECT_EQ(text(byFFmpeg, 3001), str(tags, "com.apple.quicktime.make"));
+  EXPECT_EQ(text(byFFmpeg, 3002), str(tags, "com.apple.quicktime.model"));
+}
+
+TEST_F(readItems, AnMp3WithItsTags) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string mp3 = testenv::freshDir("song") + "/song.mp3";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i", "sine=duration=75", "-c:a",
+                          "libmp3lame", "-b:a", "128k", "-metadata", "title=Blue in Green", "-metadata",
+                          "artist=Quartet", "-metadata", "album=Kind", mp3}),
+            0);
+  const uint32_t id = read(mp3);
+  catalog();
+  const QJsonObject probe = ffprobeReading(mp3);
+  const QJsonObject format = probe.value("format").toObject();
+  const QJsonObject tags = format.value("tags").toObject();
+  EXPECT_EQ(text(id, 1704), runningTime(num(format, "duration")));
+  EXPECT_EQ(text(id, audioTagFieldBase + atTitle), str(tags, "title"));
+  EXPECT_EQ(text(id, audioTagFieldBase + atArtist), str(tags, "artist"));
+  EXPECT_EQ(text(id, audioTagFieldBase + atAlbum), str(tags, "album"));
+}
+
+// The corpus's JPEGs: sizes, makers, the original date and the position.
+TEST_F(readItems, TheCorpusPhotos) {
+  const std::string root = testenv::corpusDir();
+  if (root.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "no corpus or no exiftool";
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string ext = e.path().extension().string();
+    if (e.is_regular_file() && (ext == ".jpg" || ext == ".JPG" || ext == ".jpeg")) files.push_back(e.path().string());
+  }
+  if (files.empty()) GTEST_SKIP() << "no JPEG in the corpus";
+  std::vector<uint32_t> ids;
+  for (const std::string& f : files) ids.push_back(read(f));
+  catalog();
+  const auto all = exiftoolReading(files);
+  size_t dated = 0, placed = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto it = all.find(files[i]);
+    if (it == all.end() || !it->second.contains("File:ImageWidth")) continue;  // exiftool found no frame either
+    const QJsonObject& t = it->second;
+    const uint32_t id = ids[i];
+    SCOPED_TRACE(files[i]);
+    // A picture turned by a quarter is described as it is shown; the walk
+    // keeps the orientation of the last directory that has one.
+    std::string orientation;
+    const bool turned = exiftoolCompare::lastText(t, "Orientation", &orientation) && std::stoi(orientation) >= 5;
+    EXPECT_EQ(text(id, 1701), str(t, turned ? "File:ImageHeight" : "File:ImageWidth"));
+    EXPECT_EQ(text(id, 1702), str(t, turned ? "File:ImageWidth" : "File:ImageHeight"));
+    if (t.value("IFD0:Make").isString()) {
+      EXPECT_EQ(trimmed(text(id, 3001)), trimmed(str(t, "IFD0:Make")));
+    }
+    if (t.value("IFD0:Model").isString()) {
+      EXPECT_EQ(trimmed(text(id, 3002)), trimmed(str(t, "IFD0:Model")));
+    }
+    const std::string date = str(t, "ExifIFD:DateTimeOriginal");
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    if (std::sscanf(date.c_str(), "%4d:%2d:%2d %2d:%2d", &y, &mo, &d, &h, &mi) == 5 && y >= 1980 && mo >= 1 &&
+        mo <= 12 && d >= 1 && d <= 31 && h < 24 && mi < 60) {
+      EXPECT_EQ(text(id, 3106), dotsDate(date));
+      ++dated;
+    }
+    if (t.contains("Composite:GPSLatitude") && t.contains("Composite:GPSLongitude")) {
+      const double wantLat = num(t, "Composite:GPSLatitude"), wantLon = num(t, "Composite:GPSLongitude");
+      if (wantLat == 0 || wantLon == 0) continue;  // the record keeps no position on either line
+      double lat = 0, lon = 0;
+      ASSERT_TRUE(position(text(id, 3111), &lat, &lon)) << text(id, 3111);
+      EXPECT_NEAR(lat, wantLat, 1e-4);
+      EXPECT_NEAR(lon, wantLon, 1e-4);
+      ++placed;
+    }
+  }
+  EXPECT_GT(dated, 0u);
+  EXPECT_GT(placed, 0u);
+}
+
+}  // namespace
