@@ -46,6 +46,7 @@ struct fixture {
       dbAddCatalog(h, &texts);
       sums.push_back(dbUUIDChecksum(uuid));
     }
+    dbCatNamesLoaded();  // the store indexed, as after reading the catalog folder
   }
   std::vector<uint32_t> sums;
 };

@@ -18,6 +18,7 @@
 #include "database/dbSave.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "benchCatalogFolder.h"
 #include "dbCatalogs.h"
 #include "quietLog.h"
 
@@ -51,23 +52,7 @@ const std::string& library() {
     const std::string lib = base + "/Library";
     fs::create_directories(lib);
     useRoot(lib);
-    optSetBool(prfWriteExtendedCatalogs, 1);
-    CatHeader h = dbTestFreshHeader();
-    FDA texts{};
-    memInitFDA(&texts, 64, false);
-    memAFDae(&texts, h.catalogId, ceName, 5, "Bench");
-    memAFDae(&texts, h.catalogId, ceComment, 40, "a comment of forty bytes, as users write");
-    dbAddCatalog(h, &texts);
-    dbSaveCatalog(h.catalogId, nullptr);
-    strBlock p = dbCatFilePath(h.catalogId);
-    const std::string one = strToFileName(p);
-    memFreeDA(&p);
-    for (int f = 0; f < kFolders; ++f) {
-      const std::string folder = lib + "/Folder " + std::to_string(f);
-      fs::create_directories(folder);
-      for (int i = 0; i < kPerFolder; ++i) fs::copy_file(one, folder + "/cat" + std::to_string(i) + ".orvisto7");
-    }
-    fs::remove(one);
+    benchFillCatalogFolder(lib, kFolders, kPerFolder);
     return lib;
   }();
   return dir;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -374,8 +375,128 @@ void lsFreeMemory(uint64_t needed, uint32_t keepCatId);
 // a goes first. Without event data before with; then the longer idle.
 int lsUnloadOrder(uint32_t a, uint32_t b);
 
+// ---- the catalog folder and the start-up load -------------------------------------------
+//
+// rcfPath is the catalog folder the program works in, with one trailing '/':
+// chosen by lsInitRCF at start and on every switch of the catalog folder, on
+// the user-interface thread. The process's current folder is never changed:
+// "using a folder" means that it opens as a directory.
+
+// App event 32908, sent with the catalog folder's path (a strBlock*): the
+// Retry/Cancel question of a missing catalog folder (string 9255); the
+// answer is uiAnswerRetry (4) or uiAnswerCancel (2).
+constexpr uint32_t appEventAskRetryFolder = 32908;
+// Statuses of the folder choice, shown by app event 32889 or by the caller.
+enum : statusCode {
+  stNoCatalogFolder = 22012,      // no catalog folder could be chosen (string 8232)
+  stAskForCatalogFolder = 22014,  // the notice before the folder chooser (string 14)
+  stCatalogFolderSwitched = 22045,  // the chosen folder was unusable: the default is used (string 8970)
+};
+// The sub-folder of the catalog folder that holds the shared global lists.
+constexpr const char16_t* lsSharedInfoFolder = u"Shared.Database.Information";
+
+// The program's arguments (argv[1] onwards) as the program entry received
+// them. "/db" is a whole argument and the next one the catalog folder for
+// this run, taken as it came and expanded by feExpandPath. The first
+// lsInitRCF after this call reads them; later calls (a switch of the
+// catalog folder) use the options record only.
+void lsSetArguments(std::vector<std::string> args);
+
+// Chooses the catalog folder: the command line, the stored folder
+// (RootCatFolder when neither empty nor "/"), the default folder (the XDG
+// Documents folder + "Orvisto Catalog Library", created), then the user's
+// choice. interactive allows the notices and the Retry/Cancel question; the
+// folder chooser is shown either way (headless it answers Cancel). A
+// command-line folder is used for this run only (option 201): it never
+// replaces the stored RootCatFolder. 0 with rcfPath set; 22012 when no
+// catalog folder could be chosen.
+statusCode lsInitRCF(bool interactive);
+// A copy of rcfPath (empty before lsInitRCF succeeded).
+strBlock lsRcfPath();
+
+// The start-up load, after lsInitRCF: the memory quota, the storage log, the
+// quick launch cache (or, when it is off or unusable, lsLoadCatalogs) and
+// the catalog folder's database settings.
+void lsStartupLoad();
+// The full load of the catalog folder: the storage made anew, the header
+// scan, headroom, the statistics, the cache stored (prfUseQlc) and, with
+// readDbSettings, the database settings. 0, or initCatalogStorage's failure.
+statusCode lsLoadCatalogs(bool showSplashCount, bool readDbSettings);
+// Makes the four registries anew (with their locks), the counters 22 and 0,
+// and the root catalog-folder record with the catalog folder's own dates and
+// its full path as name. 0, or -1 when no catalog folder is known.
+statusCode initCatalogStorage();
+// Frees the registries (each under its lock) and rcfPath; at exit, after the
+// catalogs were unloaded.
+void lsReleaseStorage();
+// The shared information folder with a trailing '/' (created when missing
+// and create is on); the catalog folder's own path when that does not
+// exist; an empty string when the shared folder neither exists nor could be
+// created.
+strBlock lsGlbDbInfo(bool create);
+
+// ---- the quick launch cache ---------------------------------------------------------------
+//
+// "OrvistoQuickLaunchCache.hlvqlc" in the data folder: a copy of the four
+// registries, so that a start need not read every catalog file's header.
+// Little-endian throughout: a 4,156-byte header, then the folder records
+// (44 bytes each), the folder texts (an FDA's bytes), the catalog headers
+// (400 bytes each, ascending id) and the catalog texts. The records are
+// written field by field at their stored offsets; what only means something
+// in a running program (descriptors, busy and mark words, online state)
+// is written as zero, except the item table's size words, which tell that
+// the catalog was loaded. The cache is written whole (temp file, fsync,
+// rename): a failed write leaves the previous cache as it was.
+
+constexpr const char* lsQlcFileName = "OrvistoQuickLaunchCache.hlvqlc";
+constexpr uint32_t lsQlcHeaderSize = 4156;
+constexpr uint32_t lsQlcFolderRecordSize = 44;
+constexpr uint32_t lsQlcCatHeaderSize = 400;
+constexpr uint32_t lsQlcPathUnits = 2048;  // the path with its terminator
+
+// The cache's contents, as read from or written to its bytes.
+struct qlcContents {
+  uint32_t writtenAt = 0;  // rwTime, local
+  uint32_t fldIdCounter = 0;
+  uint32_t catIdCounter = 0;
+  std::u16string rcfPath;
+  std::vector<catFld> folders;
+  std::string folderTexts;  // the bytes of an FDA
+  std::vector<CatHeader> headers;  // descriptors empty; itemTable.capacity/count as stored
+  std::string catalogTexts;
+};
+// The cache's bytes; false when the path does not fit the header (2,047
+// units at most) or a block does not fit its 32-bit size field.
+bool lsQlcToBytes(const qlcContents& c, std::string* out);
+// Reads and checks the cache's bytes against the catalog folder: 0; -1 for
+// a short or invalid header, another version or record size, or another
+// catalog folder (logged as the checks name them); 22003 for blocks that do
+// not tile the rest of the file, records out of order, or a last catalog id
+// that is not the highest of the texts; the store check's failure (22004 to
+// 22008) for texts whose entries do not tile their block. Nothing is
+// allocated from a count before it is held against n.
+statusCode lsQlcFromBytes(const uint8_t* bytes, uint64_t n, const std::u16string& rcfPath, qlcContents* out);
+
+// The cache's path in the data folder (created when asked): 0, or the
+// lookup's failure.
+statusCode lsQlcPath(bool createFolder, strBlock* out);
+// Writes the cache when prfUseQlc is on and the catalog folder did not come
+// from the command line (0 without writing otherwise): 0; -1 after a failed
+// write (logged; the previous cache stays whole) or a catalog folder path
+// too long for the header (logged, nothing written).
+statusCode lsStoreQlc();
+// Fills the registries from the cache: 0 when they were filled (a catalog
+// kept loaded that fails to load again is only logged); any other status
+// means the full header scan is needed.
+statusCode lsLoadQlc();
+// Deletes the cache: the lookup's failure or the delete's result.
+statusCode lsRemoveQlc();
+// Tests: the next cache writes fail with the status (0 ends it).
+void lsInjectQlcWriteFailure(statusCode st);
+
 // Registers the catalog files in the database's hooks (loading a catalog's
-// data, the checks around a save) and the BLOB engine in its; at start-up.
+// data, the checks around a save, the folder choice and the full load of a
+// reload) and the BLOB engine in its; at start-up.
 void lsRegisterHooks();
 
 // The sync thread's pause while a worker changes the catalog list (a scan

@@ -448,5 +448,13 @@ void lsRegisterHooks() {
     return t;
   }();
   dbSetCatFileHooks(&hooks);
+  static const dbReloadHooks reload = [] {
+    dbReloadHooks t{};
+    t.initRootFolder = lsInitRCF;
+    t.loadCatalogs = [](bool withSettings) { return lsLoadCatalogs(false, withSettings); };
+    t.writeFolderInfo = lsWriteFolderInfo;
+    return t;
+  }();
+  dbSetReloadHooks(&reload);
   blobRegisterHooks();
 }

@@ -345,6 +345,7 @@ strBlock strFromMediaType(uint32_t code);
 // versionStamp: bits 24-31 the platform letter ('W', 'M'), 16-23 major, 8-15
 // minor, 0-7 patch.
 constexpr uint32_t cnvOwnVersionStamp = 0x57070807;  // W 7.8.7
+constexpr uint32_t cnvOwnBuild = 714;
 // "Orvisto 7.8.7", "Orvisto 7.8", "Orvisto 7", "Brontal 5" with the name, "W
 // 7.8.0" without; -1 and an empty text for a platform letter other than W and
 // M. buf of at least 64 bytes.

@@ -164,6 +164,12 @@ uint64_t growSet(uint64_t cap) {
 
 // ---- arrays ----------------------------------------------------------------------
 
+namespace {
+thread_local uint64_t t_failInitBytes = 0;
+}
+void memFailInitsOfSize(uint64_t bytes) { t_failInitBytes = bytes; }
+bool memInitFails(uint64_t bytes) { return t_failInitBytes && bytes == t_failInitBytes; }
+
 statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock) {
   if (!a) return stFail;
   std::memset(a, 0, sizeof *a);
@@ -171,7 +177,7 @@ statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLo
   if (elementSize == 0) return stOk;
   if (capacity == 0) capacity = 2;
   uint64_t bytes;
-  if (mulOverflows(elementSize, capacity, &bytes)) return stNoMemory;
+  if (mulOverflows(elementSize, capacity, &bytes) || memInitFails(bytes)) return stNoMemory;
   void* p = std::calloc(1, bytes);
   if (!p) return stNoMemory;
   a->data = static_cast<uint8_t*>(p);

@@ -17,6 +17,9 @@
 
 static_assert(std::endian::native == std::endian::little, "stores are little-endian in memory and in files");
 
+// memoryEngine.cpp: the injected failure of memFailInitsOfSize.
+bool memInitFails(uint64_t bytes);
+
 namespace {
 
 constexpr uint64_t chGrowthSlack = 2000;
@@ -446,6 +449,7 @@ statusCode memInitFDA(FDA* f, uint64_t capacity, bool withLock) {
   memDetachDA(indexOf(f));
   setCache(f, fdaNoId, -1);
   if (capacity == 0) return stOk;
+  if (memInitFails(capacity)) return stNoMemory;
   void* p = std::calloc(1, capacity);
   if (!p) return stNoMemory;
   if (withLock) {

@@ -259,6 +259,31 @@ std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded) {
   return list().headers;
 }
 
+std::vector<CatHeader> dbCatHeaderCopies() {
+  std::shared_lock g(list().lock);
+  std::vector<CatHeader> v;
+  v.reserve(list().headers.size());
+  for (const CatHeader* h : list().headers) {
+    CatHeader c = *h;
+    c.useFlags = dbHdrLoad(h->useFlags);
+    c.changedFlags = dbHdrLoad(h->changedFlags);
+    c.onlineState = dbHdrLoad(h->onlineState);
+    c.onlineTick = dbHdrLoad(h->onlineTick);
+    c.usedSizeCache = dbHdrLoad(h->usedSizeCache);
+    c.trackCountCache = dbHdrLoad(h->trackCountCache);
+    c.uuidChecksum = dbHdrLoad(h->uuidChecksum);
+    const DA items = h->itemTable;
+    c.itemTable = DA{};
+    c.itemTable.elementSize = items.elementSize;
+    c.itemTable.capacity = items.capacity;
+    c.itemTable.count = items.count;
+    c.itemData = FDA{};
+    c.blobs = blobIndex{};
+    v.push_back(c);
+  }
+  return v;
+}
+
 uint32_t dbNextCatalogId() { return g_lastId.fetch_add(1) + 1; }
 uint32_t dbTempCatalogId() { return ~dbNextCatalogId(); }
 uint32_t dbLastCatalogId() { return g_lastId.load(); }
@@ -503,7 +528,8 @@ statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* o
   append(ceVolumeName, strFromResource(strIdNewCatalog));
   append(ceSerialNumber, optNextTextNumber());
   append(ceUuid, strNewGuid());
-  const uint8_t usedSize[16] = {};
+  uint8_t usedSize[dbUsedSizeRecordSize];
+  dbUsedSizeRecord(0, usedSize);
   memAFDae(&texts, h.catalogId, ceUsedSize, sizeof usedSize, usedSize);
 
   st = dbAddCatalog(h, &texts);

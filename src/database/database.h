@@ -179,6 +179,12 @@ std::vector<CatHeader*> dbCatSnapshot();
 // dbCatDataCounts tells it) read in the same pass.
 std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded);
 
+// Copies of the headers in list order, taken under the list's lock, with
+// the descriptors of their data (item table, item data store, BLOB index)
+// left empty; the item table's capacity and count say whether the catalog
+// was loaded. For the quick launch cache.
+std::vector<CatHeader> dbCatHeaderCopies();
+
 // The id counter: dbNextCatalogId increments it and gives the new value;
 // dbTempCatalogId gives -1 minus the new value (temporary catalogs count down
 // from 0xFFFFFFFF). The quick launch cache restores a stored value.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/log.h"
@@ -27,16 +28,17 @@ namespace {
 
 // The collecting walk: an item of a media-typed name waits as the pending
 // item until its next item shows it does not lie in an archive it opens.
+// The ids are collected as they come and sorted once at the end.
 struct gatherContext {
   CatHeader* header;
-  DA* set;
+  std::vector<uint32_t>* set;
   bool mediaTyped, metadata;
   uint32_t pending, lastAdded;
   bool hasPending;
   uint64_t m, v, pl, ft;
 };
 
-void addId(DA* set, uint32_t id) { memSortedSetDA(set, id, &id, true); }
+void addId(std::vector<uint32_t>* set, uint32_t id) { set->push_back(id); }
 
 bool inArchive(CatHeader* h, uint32_t id) {
   void* rec = nullptr;
@@ -99,8 +101,8 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
     logErr(st, LOGSRC, __LINE__, catId);
     return out;
   }
-  memInitDA(&out->items, sizeof(uint32_t), h->itemCount ? h->itemCount : 1, true);
-  gatherContext c{h, &out->items, mediaTyped, metadata, 0, dbNoItem, false, 0, 0, 0, 0};
+  std::vector<uint32_t> ids;
+  gatherContext c{h, &ids, mediaTyped, metadata, 0, dbNoItem, false, 0, 0, 0, 0};
   const bool marked = dbCatUseFlags(catId) & catUseItemStore;
   if (!marked) dbCatSetUse(catId, true, catUseItemStore);
   memWalkFDA(&h->itemData, &c, gatherEntry);
@@ -119,6 +121,13 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
       addId(c.set, r->itemId);
       ++c.pl;
     }
+  }
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  // The array is the caller's from here on; nobody else sees it while it is filled.
+  if (memInitDA(&out->items, sizeof(uint32_t), std::max<size_t>(ids.size(), 1), true) == stOk && !ids.empty()) {
+    std::memcpy(out->items.data, ids.data(), ids.size() * sizeof(uint32_t));
+    out->items.count = ids.size();
   }
   logFmt(1, LOGSRC, __LINE__, "dbCmdi: gathered catID %lu %s items... %llu of %llu items [m%lu|v%lu|pl%lu|ft%lu](%lums)",
          catId, metadata ? "metaData" : "varData", out->items.count, static_cast<uint64_t>(h->itemCount), c.m, c.v,
@@ -140,26 +149,35 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out) {
   if (folderId != 0) {
     if (const statusCode st = ciifID(catId, folderId, &from); st != stOk) return st;
   }
-  DA set{};
-  memInitDA(&set, sizeof(uint32_t), 64, false);
-  addId(&set, folderId);
+  // The folders below, sorted; the answer for the last parent asked is kept,
+  // since the items of a folder mostly lie together.
+  std::vector<uint32_t> set{folderId};
+  uint32_t lastParent = dbNoItem;
+  bool lastInSet = false;
+  auto inSet = [&](uint32_t id) {
+    if (id != lastParent) {
+      lastParent = id;
+      lastInSet = std::binary_search(set.begin(), set.end(), id);
+    }
+    return lastInSet;
+  };
+  auto addFolder = [&](uint32_t id) {
+    const auto it = std::lower_bound(set.begin(), set.end(), id);
+    if (it == set.end() || *it != id) set.insert(it, id);
+    lastParent = dbNoItem;
+  };
   const uint64_t n = h->itemTable.count;
   auto at = [h](uint64_t i) { return static_cast<const itemInfo*>(memAtDA(&h->itemTable, i)); };
-  auto inSet = [&set](uint32_t id) {
-    int64_t ix = 0;
-    return memFindDA(&set, id, &ix) == stOk;
-  };
   // Parents are stored before their children: one pass finds every folder below.
   for (uint64_t i = from; i < n; ++i)
     if ((at(i)->flags & itemFlagFolder) && at(i)->itemId != folderId && inSet(at(i)->parentId))
-      addId(&set, at(i)->itemId);
-  dbFolderSizes r{catId, folderId, 0, static_cast<uint32_t>(set.count - 1), 0};
+      addFolder(at(i)->itemId);
+  dbFolderSizes r{catId, folderId, 0, static_cast<uint32_t>(set.size() - 1), 0};
   for (uint64_t i = from; i < n; ++i)
     if (!(at(i)->flags & itemFlagFolder) && inSet(at(i)->parentId)) {
       ++r.files;
       r.bytes += at(i)->size;
     }
-  memFreeDA(&set);
   if (prefsUp().getInt(prfLoggingLevel) > 2 || prefsUp().getBool(prfScnShowPerformanceStats)) {
     char size[cnvSizeBufferSize];
     cnvBytesToText(r.bytes, size, 4, sizeof size);

@@ -202,6 +202,15 @@ catFld dbCatFldCopy(const catFld& r) {
   return c;
 }
 
+std::vector<catFld> dbCatFldRecords() {
+  folderList& l = list();
+  std::shared_lock g(l.lock);
+  std::vector<catFld> v;
+  v.reserve(l.records.size());
+  for (const catFld* r : l.records) v.push_back(dbCatFldCopy(*r));
+  return v;
+}
+
 uint32_t dbCatFldParent(uint32_t folderId) {
   folderList& l = list();
   std::shared_lock g(l.lock);

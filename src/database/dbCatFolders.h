@@ -93,6 +93,9 @@ statusCode dbRemoveCatFld(uint32_t folderId);
 statusCode dbFindCatFld(uint32_t folderId, catFld** out);
 // A copy of a record read field by field (for the quick launch cache).
 catFld dbCatFldCopy(const catFld& record);
+// Copies of every record in list order, read under the list's lock (for
+// the quick launch cache).
+std::vector<catFld> dbCatFldRecords();
 // The parent folder id; 0xFFFFFFFF when the id is not in the list.
 uint32_t dbCatFldParent(uint32_t folderId);
 // Number of records.

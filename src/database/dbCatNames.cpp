@@ -178,8 +178,18 @@ bool dbRecordWord(std::string_view record, uint32_t offset, bool bigEndian, uint
 bool dbUsedSizeOf(std::string_view record, uint64_t* out) {
   uint32_t lo = 0, hi = 0;
   if (!dbRecordWord(record, 0, false, &lo) || !dbRecordWord(record, 4, false, &hi)) return false;
+  // Earlier scans stored the local time of the walk's start here (year,
+  // month, weekday, day as u16 first): such a record gives no size.
+  const uint32_t year = lo & 0xFFFF, month = lo >> 16, weekday = hi & 0xFFFF, day = hi >> 16;
+  if (year >= 1601 && year <= 30827 && month >= 1 && month <= 12 && weekday <= 6 && day >= 1 && day <= 31)
+    return false;
   if (out) *out = uint64_t(hi) << 32 | lo;
   return true;
+}
+
+void dbUsedSizeRecord(uint64_t used, uint8_t out[dbUsedSizeRecordSize]) {
+  for (int i = 0; i < 8; ++i) out[i] = uint8_t(used >> (8 * i));
+  std::memset(out + 8, 0, dbUsedSizeRecordSize - 8);
 }
 
 bool dbCatVolumeSerial(uint32_t catId, uint32_t* serial) {

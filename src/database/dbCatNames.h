@@ -112,8 +112,14 @@ statusCode dbDeleteCatNameEntry(uint32_t catId, uint32_t type);
 
 // The 32-bit word at the byte offset of a record, when the record holds it.
 bool dbRecordWord(std::string_view record, uint32_t offset, bool bigEndian, uint32_t* out);
-// The summed size of a used-size record (entry 570), when it holds one.
+// The used-size record (entry 570): the summed size of a folder catalog's
+// items as u64, then 8 zero bytes. The loader copies the size into the
+// header's used-size cache.
+constexpr uint32_t dbUsedSizeRecordSize = 16;
+// The summed size of a used-size record, when it holds one (not a date
+// record, which earlier scans wrote there).
 bool dbUsedSizeOf(std::string_view record, uint64_t* out);
+void dbUsedSizeRecord(uint64_t used, uint8_t out[dbUsedSizeRecordSize]);
 // The volume serial (entry 12), when the entry holds four bytes.
 bool dbCatVolumeSerial(uint32_t catId, uint32_t* serial);
 

@@ -69,6 +69,12 @@ TEST(CatalogNames, EntriesAndRecords) {
   EXPECT_TRUE(dbUsedSizeOf(std::string("\x01\0\0\0\x01\0\0\0", 8), &size));
   EXPECT_EQ(size, 0x100000001ull);
   EXPECT_FALSE(dbUsedSizeOf(std::string(7, '\0'), &size));
+  // The written record reads back; a date record (2026-12-20, a Sunday) is no size.
+  uint8_t record[dbUsedSizeRecordSize];
+  dbUsedSizeRecord(0x123456789ull, record);
+  EXPECT_TRUE(dbUsedSizeOf(std::string(reinterpret_cast<char*>(record), sizeof record), &size));
+  EXPECT_EQ(size, 0x123456789ull);
+  EXPECT_FALSE(dbUsedSizeOf(std::string("\xea\x07\x0c\0\0\0\x14\0\x0c\0\0\0\0\0\0\0", 16), &size));
 }
 
 TEST(CatalogNames, StoredScanSettingsAreWholePairs) {

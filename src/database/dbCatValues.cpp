@@ -74,6 +74,17 @@ uint32_t dbCatValue(uint32_t catId, uint16_t fieldId) {
   }
 }
 
+uint64_t dbTopLevelSize(const DA& table, uint64_t itemCount) {
+  uint64_t sum = 0;
+  const uint64_t n = table.count < itemCount ? table.count : itemCount;
+  for (uint64_t i = 0; i < n; ++i) {
+    const auto* it = static_cast<const itemInfo*>(memAtDA(&table, i));
+    if (!it || it->parentId != 0) break;
+    sum += it->size;
+  }
+  return sum;
+}
+
 uint64_t dbCatUsedSize(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return 0;
@@ -91,13 +102,7 @@ uint64_t dbCatUsedSize(uint32_t catId) {
   if (h->fileCount == 0 || h->itemCount == 0) return 0;
   const bool wasLoaded = h->itemTable.capacity != 0;
   if (!wasLoaded && dbCatFiles().loadCatData(catId, 0, 1) != stOk) return 0;
-  uint64_t sum = 0;
-  const uint64_t tableCount = h->itemTable.count, n = tableCount < h->itemCount ? tableCount : h->itemCount;
-  for (uint64_t i = 0; i < n; ++i) {
-    const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
-    if (!it || it->parentId != 0) break;
-    sum += it->size;
-  }
+  const uint64_t sum = dbTopLevelSize(h->itemTable, h->itemCount);
   dbHdrStore(h->usedSizeCache, sum);
   if (!wasLoaded) dbUnloadCatalog(catId, false, false, nullptr);
   return sum;

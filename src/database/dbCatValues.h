@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "database/dbFieldIds.h"
@@ -22,6 +23,10 @@ uint32_t dbCatValue(uint32_t catId, uint16_t fieldId);
 // 570), else the sum of its top-level items (loading the catalog for it when
 // needed, and unloading it again). 0 when unknown.
 uint64_t dbCatUsedSize(uint32_t catId);
+// The summed size of a catalog's items: its top-level items (folders carry
+// the sum below them), in table order up to the first that is not top-level,
+// among the first itemCount records.
+uint64_t dbTopLevelSize(const DA& table, uint64_t itemCount);
 
 // Totals over all catalogs.
 struct catTotals {

@@ -78,6 +78,11 @@ TEST(CatalogValues, UsedSizeOfVolumeAndFolderCatalogs) {
   EXPECT_EQ(dbGetCatPtr(summed)->itemTable.capacity, 0u);  // unloaded again
   dbGetCatPtr(summed)->fileCount = 99;
   EXPECT_EQ(dbCatUsedSize(summed), 350u);  // from the cache
+  // A date record in entry 570, as earlier scans wrote, is summed instead.
+  folder.catalogId = dbNextCatalogId();
+  const uint32_t dated =
+      dbTestAdd(folder, {{ceUsedSize, std::string("\xea\x07\x0c\0\0\0\x14\0\x0c\0\0\0\0\0\0\0", 16)}});
+  EXPECT_EQ(dbCatUsedSize(dated), 350u);
   folder.fileCount = 0;
   folder.catalogId = dbNextCatalogId();
   EXPECT_EQ(dbCatUsedSize(dbTestAdd(folder)), 0u);

@@ -120,10 +120,14 @@ TEST_F(ProgramStart, StoredJpegPreviewsAreCheckedAndExported) {
 }
 
 TEST_F(ProgramStart, PreviewReferencesOfOtherKindsAndItemsWithout) {
-  const uint32_t id = cftest::savedCatalogWith(false, {"a preview", ""});
+  const uint32_t id = cftest::savedCatalogWith(false, {"a preview", "", ""});
   EXPECT_EQ(previewOf(id, 2), "a preview");
   EXPECT_EQ(miPhotoPreviewSize(tokenItem(id, 2)), 9u);
   EXPECT_EQ(miPhotoPreviewSize(tokenItem(id, 3)), 0xFFFFFFFFu);
+  // Item 4 shows the preview of item 2 (its tagged value 30).
+  const uint32_t two = 2;
+  ASSERT_EQ(memSetFDATLV(&dbGetCatPtr(id)->itemData, 4, ieTagged, tvPreviewItem, 4, &two), stOk);
+  EXPECT_EQ(previewOf(id, 4), "a preview");
   const Token folder{tokenKindCatFolder, 0, dbNoCatalog, dbNoItem, 0};
   EXPECT_EQ(miPhotoPreviewSize(folder), 0u);
   uint32_t untouched = 7;
@@ -131,23 +135,29 @@ TEST_F(ProgramStart, PreviewReferencesOfOtherKindsAndItemsWithout) {
   EXPECT_EQ(untouched, 7u);
 }
 
-// The verification after a load is the catalog database's own.
-TEST_F(ProgramStart, TheLoadersVerificationRepairs) {
+// A catalog's load is followed by the catalog database's verification: the
+// file of a version whose catalogs are repaired comes into memory repaired.
+TEST_F(ProgramStart, ALoadedCatalogIsVerified) {
   catVerifyForgetRepairs();
-  CatHeader h = dbTestHeader();
-  h.createdBy = h.modifiedBy = 0x57030000;  // a version whose catalogs are repaired
-  const uint32_t id = dbTestAdd(h);
+  const uint32_t id = cftest::savedCatalogWith(false, {""});
   std::string tags(40, '\0');
-  tags[36] = 0x08;
-  dbTestLoadItems(id, {itemInfo{1, 0, 0, 0, 0, 0, 0, 0}}, {{1, ieAudioTags, tags}});
-  ASSERT_EQ(dbModules().verifyCatalog(id), stOk);
+  tags[36] = 0x08;  // 2048 read big-endian: its bytes were stored the wrong way round
+  CatHeader* h = dbGetCatPtr(id);
+  ASSERT_EQ(memAFDae(&h->itemData, 2, ieAudioTags, static_cast<uint32_t>(tags.size()), tags.data()), stOk);
+  dbCatMarkChanged(id, catChangedItemData);
+  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  h->createdBy = h->modifiedBy = 0x57030000;
+
+  ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
   uint8_t* repaired = nullptr;
   uint32_t n = 0;
-  ASSERT_EQ(dbItemData(id, 1, ieAudioTags, &repaired, &n), stOk);
+  ASSERT_EQ(dbItemData(id, 2, ieAudioTags, &repaired, &n), stOk);
   ASSERT_EQ(n, 40u);
   EXPECT_EQ(repaired[36], 0);
   EXPECT_EQ(repaired[37], 8);
   std::free(repaired);
+  EXPECT_TRUE(dbCatChangedFlags(id) & catChangedItemData);
 }
 
 }  // namespace

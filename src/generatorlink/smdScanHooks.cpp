@@ -74,6 +74,20 @@ statusCode restartGenerator(uint32_t instanceId, const scanForm& form) {
   return smdRestartGenerator(instanceId, &t);
 }
 
+bool locate() { return (smdLocateGenerator() & 0xFF) == 1; }
+
+statusCode startInstance(const scanForm& form, uint32_t* instanceId) {
+  statusCode st = stOk;
+  const uint32_t id = smdStartInstance(smdOptionsFromScan(form), 0, &st);
+  if (id == smdNoInstance) return st != stOk ? st : stFail;
+  *instanceId = id;
+  return stOk;
+}
+
+void stopInstance(uint32_t instanceId) { smdStopGenerator(instanceId, true); }
+
+void logTasks(const scanForm& form) { smdLogTasks(smdOptionsFromScan(form)); }
+
 }  // namespace
 
 void smdRegisterScanHooks() {
@@ -83,6 +97,10 @@ void smdRegisterScanHooks() {
   g.restartGenerator = restartGenerator;
   g.readInProcess = readInProcess;
   g.quickUpdateParts = quickUpdateParts;
+  g.locate = locate;
+  g.startInstance = startInstance;
+  g.stopInstance = stopInstance;
+  g.logTasks = logTasks;
   scnSetGeneratorHooks(&g);
   scnReaderHooks r{};
   r.textPreviewKind = textPreviewKind;

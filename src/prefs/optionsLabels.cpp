@@ -1,6 +1,7 @@
 // Options labels: label names, text entries, serial numbers, tool letters.
 #include "prefs/optionsLabels.h"
 
+#include <mutex>
 #include <string>
 
 #include "core/stringSearch.h"
@@ -14,6 +15,11 @@ strBlock entryText(FDA* store, uint32_t id, uint32_t type) {
   strBlock s = store->data ? fdaGetString(store, id, type) : strBlock{};
   return s.data ? s : strFromView(std::u16string_view());
 }
+
+// The text entries are read and the serial counter taken on any thread
+// (scans take their serial numbers on their own threads, several at once).
+std::mutex g_textEntriesLock;
+strBlock textEntry(uint32_t n) { return entryText(&optRecord()->textEntries, n, optTextEntryType); }
 
 statusCode copyInto(strBlock text, char16_t* buf, uint32_t size) {
   if (buf && size && strLength(text)) strToWideBuffer(text, buf, size);
@@ -30,20 +36,24 @@ strBlock optGetLabelName(uint32_t n) {
 
 statusCode optCopyLabelName(uint32_t n, char16_t* buf, uint32_t size) { return copyInto(optGetLabelName(n), buf, size); }
 
-strBlock optGetTextEntry(uint32_t n) { return entryText(&optRecord()->textEntries, n, optTextEntryType); }
+strBlock optGetTextEntry(uint32_t n) {
+  std::lock_guard lock(g_textEntriesLock);
+  return textEntry(n);
+}
 
 statusCode optCopyTextEntry(uint32_t n, char16_t* buf, uint32_t size) {
   return copyInto(optGetTextEntry(n), buf, size);
 }
 
 strBlock optNextTextNumber() {
+  std::lock_guard lock(g_textEntriesLock);  // one number per caller
   FDA* table = &optRecord()->textEntries;
-  strBlock result = optGetTextEntry(optTextSerialCounter);
+  strBlock result = textEntry(optTextSerialCounter);
   const uint32_t next = strToUInt(result, false) + 1;
   strBlock counter = strFromAnsi(std::to_string(next).c_str());
   fdaSetString(counter, table, optTextSerialCounter, optTextEntryType, -1, 0, true);
-  strPrepend(&result, optGetTextEntry(optTextSerialPrefix), true);
-  strAppend(&result, optGetTextEntry(optTextSerialSuffix), true);
+  strPrepend(&result, textEntry(optTextSerialPrefix), true);
+  strAppend(&result, textEntry(optTextSerialSuffix), true);
   return result;
 }
 

@@ -27,7 +27,6 @@ constexpr uint32_t kCustomTempPathLimit = 1900;
 constexpr uint32_t kMaxImagePreview = 640;
 constexpr int32_t kMinAutoSyncDelay = 500;
 constexpr uint32_t kCddbRecordSize = 197;
-constexpr uint32_t kRecentCatalogFolders = 102;
 constexpr uint32_t kLogTypeCode = 0x2E4C4F47;  // ".LOG"
 
 void readAll(optionsRecord* r, std::initializer_list<uint32_t> ids) {
@@ -366,7 +365,7 @@ statusCode options() {
   optLoadGeoData(r);
 
   readAll(r, {RootCatFolder, prfRecentRCFs});
-  if (!isEmpty(r->RootCatFolder)) prefsFrame().recentListAdd(r->RootCatFolder, kRecentCatalogFolders);
+  if (!isEmpty(r->RootCatFolder)) prefsFrame().recentListAdd(r->RootCatFolder, prefsRecentCatalogFolders);
   r->catFolderFromCmdLine = r->noSave = 0;
 
   readAll(r, {prfScanLastPathScanned, prfMainWndRect, prfMainWndLeftBarPos, prfMainWndLeftHrzBarPos,
@@ -439,7 +438,7 @@ statusCode optImportPrevious() {
   } else {
     setString(&r->RootCatFolder, strFromAnsi(folder, sizeof folder));
     logMsgStr(1, r->RootCatFolder, "using old (Holmvane) database folder:", 0, 0, 0, LOGSRC, __LINE__);
-    prefsFrame().recentListAdd(r->RootCatFolder, kRecentCatalogFolders);
+    prefsFrame().recentListAdd(r->RootCatFolder, prefsRecentCatalogFolders);
     imported = true;
   }
 

@@ -81,6 +81,9 @@ struct prefsImagingHooks {
   static constexpr auto members() { return std::tuple{&prefsImagingHooks::rawPreviewAvailable, &prefsImagingHooks::picturesDecodable, &prefsImagingHooks::smallIconBitmap, &prefsImagingHooks::bitmapFromFile, &prefsImagingHooks::deleteBitmap}; }
 };
 
+// The recent list of the catalog folders.
+constexpr uint32_t prefsRecentCatalogFolders = 102;
+
 // Main window frame.
 struct prefsFrameHooks {
   // Whether every kind code of a 50-byte display-filter set is known to the

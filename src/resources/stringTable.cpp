@@ -20,9 +20,13 @@ constexpr entry kTable[] = {
     {6, u"Comment"},
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
+    {11, u"Please choose the folder to keep your catalog files in!"},
     {12, u"New Catalog"},
     {13, u"New Catalog Folder"},
     // Medium kinds (id = kind + 16).
+    {14,
+     u"Orvisto cannot locate your chosen database folder.\n\nOrvisto needs a database folder to store its catalog "
+     u"files, which\ncontain the information about your media.\n\nPlease choose a valid database folder now..."},
     {16, u"Local Disk"},
     {17, u"Floppy Disk"},
     {18, u"ZIP Disk"},
@@ -101,9 +105,12 @@ constexpr entry kTable[] = {
     {8195, u"Filetype"},
     {8196, u"Creator"},
     {8197, u"Version"},
+    {8205, u"The scan was not completed, but encountered errors and was prematurely aborted."},
     {8207, u"Items"},
     {8212, u"Volume"},
     {8213, u"Path"},
+    {8232, u"Sorry. Orvisto requires a catalog folder to keep your catalog files."},
+    {8233, u"Orvisto will now quit."},
     {8238,
      u"You are about to delete a catalog folder with all the catalogs and catalog folders in it.\n\nThe respective "
      u"files will be physically deleted from your disk.\n\nThis can not be undone ! Are you sure you want to do "
@@ -227,6 +234,14 @@ constexpr entry kTable[] = {
     {8684, u"Color profile"},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
+    // The summary of a scan.
+    {8717, u"Cataloged %lu files and %lu folders with @@ in %lu seconds."},
+    {8718,
+     u"Read metadata from %lu files@2@, gathered %lu previews (rotated %lu; %lu anamorphic; %lu mp4ca), while %lu "
+     u"files failed.@1@\n%lu files were archives (%lu inside, %lu ms@@), and %lu files were ignored/skipped or empty."},
+    {8719, u"QuickUpdate found %lu and processed %lu items (with %lu previews@@) in %lu ms."},
+    {8720, u" were found and processed on/for this disc."},
+    {8721, u"QuickUpdate was switched off, a full update was performed."},
     {8730, u"various"},
     // The audio sample rate's unit.
     {8749, u" Hz"},
@@ -245,6 +260,9 @@ constexpr entry kTable[] = {
     {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
     {8821, u"a new volume or path"},
     {8822, u"that volume"},
+    {8824,
+     u"Encountered %lu images, %lu RAWs, %lu icons, %lu videos, %lu audio files, %lu books and %lu documents. %lu "
+     u"files could have had a preview, %lu have one."},
     {8854, u"Saving catalog. Please wait..."},
     {8890, u"Width"},
     {8891, u"Height"},
@@ -261,6 +279,10 @@ constexpr entry kTable[] = {
     {8951, u"Format"},
     {8965, u"Prefer Stored Settings"},
     {8966, u"Serialize AutoUpdate"},
+    {8970,
+     u"The chosen database folder could not be found, or not accessed. Orvisto was switched to the default database "
+     u"folder instead.\nPlease check the Preferences and the folder in question to reconnect to your previously "
+     u"selected catalog database."},
     {8975, u"Next Start"},
     {8997, u"failed. A needed folder is read-only. (%lu)"},
     {8999, u"Status"},
@@ -308,6 +330,10 @@ constexpr entry kTable[] = {
     {9231, u"Large"},
     {9233, u"Capture fps"},
     {9252, u"Level"},
+    {9255,
+     u"The chosen library path \n  '@@' \ncould not be found or is currently unavailable. Do you want to retry "
+     u"looking for it?\nOtherwise Orvisto will switch to the local default library now, and you can change it again "
+     u"later in the Preferences."},
     {9256, u"GNU zip (.gz)"},
     {9263, u"Publication Date"},
     {9264, u"Description"},

@@ -7,15 +7,23 @@
 
 // The ids that code names (every other id comes from a table or a caller).
 enum : uint16_t {
+  strIdProgramName = 0,         // "Orvisto"
   strIdNotAvailable = 3,        // "n.a."
   strIdMediumKindBase = 16,     // the medium kind names: 16 + kind
   strIdFileSystemBase = 50,     // the file system names: 50 + code
+  strIdChooseCatalogFolder = 11,  // "Please choose the folder to keep your catalog files in!"
+  strIdLocateCatalogFolder = 14,  // "Orvisto cannot locate your chosen database folder. ..."
+  strIdCatalogLibrary = 15199,    // "Catalog Library": the default catalog folder's name
   strIdCatalog = 72,            // "Catalog"
   strIdItems = 8207,            // "Items"
   strIdKbps = 8247,             // " kbps"
   strIdColon = 8454,            // " :"
   strIdOptional1 = 8597,        // texts that may be absent: no error line
   strIdOptional2 = 8599,
+  strIdNeedCatalogFolder = 8232,    // "Sorry. Orvisto requires a catalog folder ..."
+  strIdWillQuit = 8233,             // "Orvisto will now quit."
+  strIdCatalogFolderSwitched = 8970,  // "The chosen database folder could not be found ..."
+  strIdRetryCatalogFolder = 9255,   // "The chosen library path '@@' could not be found ..."
   strIdRetryQuestion = 8623,    // "When %s %s the following error occurred : %s"
   strIdHz = 8749,               // " Hz"
   strIdAupdSuccess = 8774,      // "was completed successfully in %lu seconds."

@@ -129,7 +129,9 @@ struct scanCounters {
   uint32_t failedGeneratorMs;
   uint32_t archiveMs;
   uint32_t archive7zipMs;
+  uint32_t quickUpdateMatches;  // files whose old item was found
   uint32_t quickUpdateReused; // items whose old data the QuickUpdate took
+  uint32_t quickUpdatePreviews;  // previews taken over with them
   uint32_t quickUpdateMs;     // time spent in reuse attempts
   uint32_t userDataMs;        // time spent looking up user data by name
   uint32_t userDataTries, userDataHits;
@@ -234,6 +236,9 @@ struct ScanRecord {
   uint8_t oldContentMarks[scnContentMarks];  // the old catalog's content marks (bytes 0-38 of its information record)
   uint64_t oldPreviewBytes;     // the old catalog's preview-section size
   uint32_t oldFileCount, oldPreviewCount, oldDiscardedPreviews;
+  uint32_t oldFolderCount;      // the old catalog's folders, file size, date and creator version
+  uint64_t oldCatalogBytes;
+  uint32_t oldModified, oldCreatedBy;
   scanOwned* own;               // the scan thread's containers; never copied by the table
 };
 

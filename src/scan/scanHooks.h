@@ -69,13 +69,16 @@ struct scnGeneratorHooks {
   // (smdTestFile) with the form's task set: 0 with the report text (a new
   // string), or the failure. Default: 22002, no generator.
   statusCode (*testFile)(const strBlock& path, const scanForm& form, strBlock* report);
+  // Logs the task set of in-process reading under the form (smdLogTasks).
+  // Default: nothing.
+  void (*logTasks)(const scanForm& form);
 
   static constexpr auto members() {
     return std::tuple{&scnGeneratorHooks::getMetadata,      &scnGeneratorHooks::readInProcess,
                       &scnGeneratorHooks::wanted,           &scnGeneratorHooks::quickUpdateParts,
                       &scnGeneratorHooks::restartGenerator, &scnGeneratorHooks::locate,
                       &scnGeneratorHooks::startInstance,    &scnGeneratorHooks::stopInstance,
-                      &scnGeneratorHooks::testFile};
+                      &scnGeneratorHooks::testFile,         &scnGeneratorHooks::logTasks};
   }
 };
 const scnGeneratorHooks& scnGeneratorUp();

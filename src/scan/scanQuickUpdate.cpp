@@ -374,6 +374,7 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
     scnQuickUpdateExpect(f, r->oldContentMarks, typeCode, path, &u);
   }
   scnQuTakeOver(*item, r, &u, fileName, hasBirthTime);
+  if (u.found) ++r->counters.quickUpdateMatches;
   bool accept = f.useQuickUpdate && u.reused;
   if (accept && f.qupdReuse)
     accept = u.metadataFound >= u.metadataExpected && u.mediaInfoFound >= u.mediaInfoExpected &&
@@ -391,6 +392,7 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
       if (p == stOk) {
         if (u.previewKinds[k] == blobKindPreview) item->flags |= scnFlagPreview;
         ++r->counters.previewsStored;
+        ++r->counters.quickUpdatePreviews;
       } else {
         item->flags &= ~scnFlagPreview;
         st = p;

@@ -29,11 +29,13 @@ bool noProgram() { return false; }
 statusCode noInstance(const scanForm&, uint32_t*) { return stFail; }
 void noStop(uint32_t) {}
 statusCode noTestFile(const strBlock&, const scanForm&, strBlock*) { return stNotFound; }
+void noTaskLog(const scanForm&) {}
 bool noTextKind(uint32_t, const strBlock&) { return false; }
 statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { return stNotFound; }
 
 constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart,
-                                                                 noProgram, noInstance, noStop, noTestFile}};
+                                                                 noProgram, noInstance, noStop, noTestFile,
+                                                                 noTaskLog}};
 constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText}};
 
 }  // namespace

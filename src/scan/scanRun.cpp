@@ -15,10 +15,11 @@
 #include "core/serviceTable.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbSave.h"
 #include "database/dbScanSettings.h"
-#include "platform/localTime.h"
+#include "database/dbUpdate.h"
 #include "platform/sysInfo.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
@@ -28,6 +29,7 @@
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
 #include "scan/scanRead.h"
+#include "scan/scanStats.h"
 #include "scan/scanThread.h"
 #include "scan/scanWalk.h"
 #include "system/debug.h"
@@ -52,12 +54,21 @@ constexpr uint32_t questionKeepPartial = 24005;
 constexpr statusCode stItemCountMismatch = 22050;
 constexpr uint32_t cmdShowGeneratorLog = 47452;  // "Show Fennick logfile"
 
-statusCode noReplacement(CatHeader* header, uint32_t, FDA* texts, blobWriter*, uint32_t) {
+// The update's replacement of the catalog: dbuc takes the new header's
+// tables once it replaced the catalog, and leaves them (and always the
+// texts) to us otherwise; the header gets the catalog's own id back.
+statusCode replaceCatalog(CatHeader* header, uint32_t catId, FDA* texts, blobWriter* previews,
+                          uint32_t progressId) {
+  const statusCode st = dbuc(*header, catId, texts, previews, progressId);
   memFreeFDA(texts);
-  memFreeDA(&header->itemTable);
-  memFreeFDA(&header->itemData);
-  return stFail;
+  if (st != stOk) {
+    memFreeDA(&header->itemTable);
+    memFreeFDA(&header->itemData);
+  }
+  header->catalogId = catId;
+  return st;
 }
+statusCode noAlbums(const strBlock&, const DA*) { return stNotFound; }
 void dropQuickUpdate(uint32_t, scanOwned* own) {
   memFreeDA(&own->oldItems);
   memFreeFDA(&own->oldData);
@@ -65,7 +76,7 @@ void dropQuickUpdate(uint32_t, scanOwned* own) {
   own->oldBlobs = blobIndex{};
 }
 
-constinit serviceTable<scnRunHooks> g_run{{noReplacement, dropQuickUpdate}};
+constinit serviceTable<scnRunHooks> g_run{{dropQuickUpdate, noAlbums}};
 
 // The threads scanStart started, by scan id, for the join and the shutdown call.
 struct runningScan {
@@ -76,16 +87,6 @@ struct runningScan {
 };
 std::mutex g_threadsLock;
 std::map<uint32_t, runningScan> g_threads;
-
-// The local time now as the 16-byte date record.
-dateRecord localNow() {
-  const int64_t unix100 = pf::nowUnix100ns();
-  int32_t offset = 0;
-  pf::zoneOffsetAtUtc(unix100 / 10000000, &offset);
-  dateRecord d{};
-  cnvFileTimeToRecord(uint64_t(unix100 + int64_t(offset) * 10000000 + 116444736000000000ll), &d);
-  return d;
-}
 
 void addText(FDA* texts, uint32_t type, const void* data, uint32_t n) {
   const statusCode s = memAFDae(texts, provisionalCatalogId, type, n, data);
@@ -135,10 +136,36 @@ void removeThreadTemp() {
   else memFreeDA(&t);
 }
 
-uint64_t oldFileSize(const ScanRecord& r) {
-  CatHeader* h = r.isUpdate ? dbFindCatPtr(r.catalogId) : nullptr;
+uint64_t catFileBytes(uint32_t catId) {
+  CatHeader* h = dbFindCatPtr(catId);
   return h ? dbHdrLoad(h->catFileSize) : 0;
 }
+
+// The summary of the last scan as the catalog's text entry 514, stored on the
+// user-interface thread.
+void storeSummary(uint32_t catId, const strBlock& text) {
+  FDA entry{};
+  const std::string utf8 = strViewToUtf8(strView(text));
+  if (memInitFDA(&entry, utf8.size() + 64, false) != stOk) return;
+  if (memAFDae(&entry, catId, ceVolumePath3, uint32_t(utf8.size()), utf8.data()) == stOk) {
+    const statusCode st = dbCatNotifyTexts(catId, &entry);
+    if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
+  }
+  memFreeFDA(&entry);
+}
+
+// What an update's summary tells of the catalog it replaces.
+void noteOldCatalog(ScanRecord* r) {
+  const CatHeader* h = r->isUpdate ? dbFindCatPtr(r->catalogId) : nullptr;
+  if (!h) return;
+  if (!r->oldFileCount) r->oldFileCount = uint32_t(h->fileCount);
+  r->oldFolderCount = uint32_t(h->folderCount);
+  r->oldCatalogBytes = dbHdrLoad(h->catFileSize);
+  r->oldModified = h->modified;
+  r->oldCreatedBy = h->createdBy;
+}
+
+uint64_t oldFileSize(const ScanRecord& r) { return r.isUpdate ? catFileBytes(r.catalogId) : 0; }
 
 }  // namespace
 
@@ -160,7 +187,7 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
   std::string name = p;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   if (const auto slash = name.rfind('/'); slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
-  addText(texts, ceName, name.data(), uint32_t(name.size()));
+  if (!r->isUpdate) addText(texts, ceName, name.data(), uint32_t(name.size()));  // an update keeps its name
   header->flags |= catFlagFolderCatalog;
   r->scannedBytes = 0;
   bool shown = false;
@@ -208,6 +235,7 @@ statusCode scanThread(uint32_t scanId) {
   r.scannedBytes = 0;
   r.keptPartial = 0;
   scnSettleForm(&r);
+  noteOldCatalog(&r);
 
   const auto& gen = scnGeneratorUp();
   r.useGenerator = gen.locate();
@@ -287,6 +315,8 @@ statusCode scanThread(uint32_t scanId) {
         shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(uint32_t(g) << 16) + msgGeneratorNotStarted);
     }
   }
+  // The task set of in-process reading, in the log.
+  if (optGetInt(prfLoggingLevel) != 0) gen.logTasks(r.form);
   // The QuickUpdate data of an update.
   if (r.isUpdate && r.form.useQuickUpdate &&
       (!own.oldItems.data || !own.oldItems.count || !own.oldData.data || !own.oldData.used)) {
@@ -324,11 +354,7 @@ statusCode scanThread(uint32_t scanId) {
   }
 
   // The walk.
-  const dateRecord walkTime = localNow();
-  {
-    dateRecord t = walkTime;
-    header.created = cnvSystemTime2RwTime(&t);
-  }
+  header.created = cnvNowRwTime(true);
   header.flags |= catFlagUtf8Texts;
   header.createdBy = header.modifiedBy = cnvOwnVersionStamp;
   header.formatRevision = headerFormatRevision;
@@ -401,7 +427,9 @@ statusCode scanThread(uint32_t scanId) {
 
   if (complete) {
     // Completion.
-    addText(&texts, ceUsedSize, &walkTime, sizeof walkTime);
+    uint8_t used[dbUsedSizeRecordSize];
+    dbUsedSizeRecord(dbTopLevelSize(own.itemTable, r.itemCount), used);
+    addText(&texts, ceUsedSize, used, sizeof used);
     if (r.ipodMark) header.mediumKind = 12;
     else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
     logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC,
@@ -505,7 +533,7 @@ statusCode scanThread(uint32_t scanId) {
           }
           if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
           own.oldFile = pf::noFile;
-          integration = scnRunUp().replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
+          integration = replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
           own.itemTable = DA{};  // the header holds them now; the replacement took or freed them
           own.itemData = FDA{};
           integrated = true;
@@ -530,12 +558,22 @@ statusCode scanThread(uint32_t scanId) {
     }
   }
 
+  // The sizes the statistics report, before the writer closes.
+  scnEndFacts facts{};
+  facts.itemTableBytes = complete ? uint64_t(sizeof(itemInfo)) * r.itemCount : 0;
+  facts.itemDataBytes = complete ? header.inSize : 0;
+  facts.previewBytes = own.previewWriter ? writer.total : 0;
+
   if (e6 != stOk) {  // E6: no catalog results
     stopGenerator(&r);
     closeScanFiles(&r, &writer);
+    facts.previewCount = r.previewCount;
     removeThreadTemp();
-    if (optGetInt(prfLoggingLevel) != 0)
-      logMsg(logNormal, "scan ended without a catalog", e6, int64_t(writer.total), LOGSRC, __LINE__);
+    if (optGetInt(prfLoggingLevel) != 0) {
+      strBlock line = scnStatsLine(r, facts, 0, e6);
+      logStr(logNormal, line, int64_t(facts.previewBytes), 0, LOGSRC, __LINE__);
+      memFreeDA(&line);
+    }
     memFreeFDA(&texts);
     destroyProgress(&r);
     releaseSlot();
@@ -550,29 +588,86 @@ statusCode scanThread(uint32_t scanId) {
 
   // Ending.
   closeScanFiles(&r, &writer);
+  facts.previewCount = r.previewCount;
   stopGenerator(&r);
-  // The failed files are named after the catalog only when one was integrated.
+  // The failed files name items of the catalog only when it took the scan's
+  // items: an added catalog, or an update that replaced the old one.
+  if (r.keepFailed && integrated && (!r.isUpdate || integration == stOk))
+    scnFailedFilesAlbum(catalogId, &own.failedFiles);
   memFreeDA(&own.failedFiles);
   scanRecordPut(r);
   removeThreadTemp();
   if (optGetBool(prfPlaySound) && (walk != stCancelled || optGetBool(prfShowDebugMenu)))
     shellUp().postMessage(appEventBeep, nullptr, 0);
-  const uint32_t seconds = (pf::tickCount() - walkStart) / 1000;
+  const uint32_t endTick = pf::tickCount();
+  const uint32_t seconds = (endTick - walkStart) / 1000;
   logMsg(logNormal, "scan thread ending; elapsed time...(sec/min)", seconds, seconds / 60, LOGSRC, __LINE__);
   scnLogPath(logNormal, "items cataloged on... ", work, r.itemCount - r.folderCount, r.counters.quickUpdateReused);
   if (r.missingFolders)
     logMsg(logNormal, "some files/folders could not be found where expected... (hSearch error)", r.missingFolders, 0,
            LOGSRC, __LINE__);
+  if (r.counters.previewsStored != r.previewCount)
+    logMsg(logNormal, "not all previews  were/could be  saved. size?", r.counters.previewsStored, r.previewCount,
+           LOGSRC, __LINE__);
   if (r.reliefActive)
     logMsg(logNormal, "BLOBrelief: dry-run operations were initiated, not all possible previews were generated.",
            r.counters.previewsStored, r.counters.quickUpdateReused, LOGSRC, __LINE__);
-  if (r.previewCount)
+  const uint32_t textSize = optRecord()->scan.prfScnTextPrvSize;
+  if (r.form.textPreviewSize != textSize)
+    logMsg(logNormal,
+           "textRelief: emergency operations were initiated, when text preview size diminished available memory!",
+           r.form.textPreviewSize, textSize, LOGSRC, __LINE__);
+  else if (r.previewCount)
     logMsg(logNormal, saved ? "previews were generated and stored." : "previews were generated, but discarded.",
            r.previewCount, r.counters.previewsStored, LOGSRC, __LINE__);
+  if (r.form.discoverSequences && optGetInt(prfLoggingLevel) != 0) {
+    std::string line = strFormatAnsi("scnSequences: found %lu sequences, containing %lu images and @@ in size. @-@ in "
+                                     "sequenceData, in %lums.",
+                                     r.counters.sequencesFound, r.counters.sequenceImages,
+                                     r.counters.sequenceFindMs + r.counters.sequenceSkipMs);
+    const auto put = [&line](std::string_view what, uint64_t bytes) {
+      if (const auto at = line.find(what); at != std::string::npos) {
+        strBlock t = strFromSize(bytes, 4);
+        line.replace(at, what.size(), strViewToUtf8(strView(t)));
+        memFreeDA(&t);
+      }
+    };
+    put("@@", r.counters.sequenceBytes);
+    put("@-@", r.counters.sequenceDataSize);
+    logMsg(logNormal, line.c_str(), 0, 0, LOGSRC, __LINE__);
+  }
   const bool success = walk == stOk && integrated && integration == stOk;
-  if (optGetBool(prfScnShowPerformanceStats) && success && saved) {
-    Token t = dbCatToken(catalogId);
-    shellUp().postMessage(appEventInspectorRefresh, &t, 1);
+  const bool statsOption = optGetBool(prfScnShowPerformanceStats);
+  if (statsOption || optGetInt(prfLoggingLevel) != 0) {
+    const Token t = integrated ? dbCatToken(catalogId) : Token{};
+    if (walk == stCancelled) {
+      logFmt(logDetail, LOGSRC, __LINE__,
+             "scan canceled after %lus. %lu items were scanned, and %lu previews were generated, but discarded.",
+             seconds, r.itemCount, r.counters.previewsStored);
+      strBlock line = scnStatsLine(r, facts, 0, walk);
+      logStr(logNormal, line, int64_t(facts.previewBytes), facts.previewCount, LOGSRC, __LINE__);
+      const Token none{};
+      logCatPerfStats(&none, line, int64_t(facts.previewBytes), facts.previewCount);
+      memFreeDA(&line);
+    } else {
+      const uint32_t format = saved ? uint32_t(dbUp().catFormat(catalogId, nullptr)) : header.format;
+      strBlock text = scnSummaryText(r, facts, walkStart, endTick, format, walk);
+      if (strLength(text)) {
+        const uint64_t fileBytes = integrated ? catFileBytes(catalogId) : 0;
+        logStr(logNormal, text, int64_t(facts.previewBytes), int64_t(fileBytes), LOGSRC, __LINE__);
+        logCatPerfStats(&t, text, int64_t(facts.previewBytes), int64_t(fileBytes));
+        if ((statsOption || optGetBool(prfShowDebugMenu)) && walk == stOk && saved) storeSummary(catalogId, text);
+        if (statsOption && !r.unattended) {
+          strBlock copy = strDuplicate(text);
+          shellUp().postMessage(appEventMessageText, &copy, 0);
+        }
+      }
+      memFreeDA(&text);
+      if (statsOption && integrated) {
+        Token refresh = t;
+        shellUp().postMessage(appEventInspectorRefresh, &refresh, 1);
+      }
+    }
   }
   if (r.isUpdate && r.unattended) {
     const Token t = dbCatToken(r.catalogId);
@@ -725,8 +820,7 @@ uint32_t scnStopAllScans(uint32_t timeoutMs) {
   for (uint32_t id : ids) {
     ScanRecord r{};
     if (scanRecordGet(id, &r) != stOk) continue;
-    const uHandle cancel = r.progressId ? uiProgressUp().cancelEvent(r.progressId) : r.cancelEvent;
-    if (cancel) pf::eventSet(cancel);
+    if (r.progressId) uiProgressUp().cancel(r.progressId);
     memFreeDA(&r.startPath);
   }
   const uint32_t start = pf::tickCount();

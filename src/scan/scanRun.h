@@ -39,23 +39,20 @@ inline const strBlock* scnDiskMark() { return reinterpret_cast<const strBlock*>(
 constexpr uint32_t scnQueueWaitMs = 3333;  // a queued scan tries for a slot this often
 constexpr uint32_t scnIntegrateSleepMs = 400;
 
-// What the scan needs of the layers above and of catalog replacement.
+// What the scan needs of the layers above.
 struct scnRunHooks {
-  // dbuc: replaces the catalog catId by the new header (its item table and
-  // data, like the texts, are used up whatever the result) and the previews, under the
-  // catalog database's own locking; puts catId back into the header. 0, or
-  // the failure (the catalog stays as it was). Default: -1, no replacement.
-  statusCode (*replaceCatalog)(CatHeader* header, uint32_t catId, FDA* texts, blobWriter* previews,
-                               uint32_t progressId);
   // The ending of an update whose QuickUpdate data were not used up by a
   // replacement: hands the old catalog's items and data (own->oldItems,
   // own->oldData, own->oldBlobs) back to the catalog, or marks it unloaded,
   // and leaves them empty in own. Default: frees them and marks the
   // catalog's data absent, so that no save writes it empty.
   void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
+  // Makes an album of the name under the album root holding the tokens
+  // (amAlbumFromTokens). Default: 22002, no albums.
+  statusCode (*albumFromTokens)(const strBlock& name, const DA* tokens);
 
   static constexpr auto members() {
-    return std::tuple{&scnRunHooks::replaceCatalog, &scnRunHooks::returnQuickUpdate};
+    return std::tuple{&scnRunHooks::returnQuickUpdate, &scnRunHooks::albumFromTokens};
   }
 };
 const scnRunHooks& scnRunUp();
@@ -71,7 +68,7 @@ statusCode scanThread(uint32_t scanId);
 // catalog's file that the table's copy still holds, and zeroes them there.
 void scnProgressEnded(uint32_t scanId);
 
-// The least volume preparation of a folder scan: the catalog's name (entry
+// The least volume preparation of a folder scan: a new catalog's name (entry
 // 1) from the folder's name, the folder-catalog flag, and the scan slot,
 // retried every 3,333 ms with "Queued. Waiting..." in the progress window.
 // 0, or 22036 when the window's "Stop" ended the wait.

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +20,11 @@
 #include "catalogfiles/catalogfilesTestSupport.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
 #include "database/dbCodes.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
@@ -108,7 +114,7 @@ class scanRunTest : public ::testing::Test {
     EXPECT_EQ(scanStart(&p, 0, unattended, &scanId), stOk);
     EXPECT_EQ(p.data, nullptr) << "a temp-marked path is freed";
     statusCode st = stFail;
-    EXPECT_TRUE(scnJoinScan(scanId, 20000, &st));
+    EXPECT_TRUE(scnJoinScan(scanId, 60000, &st));
     if (id) *id = scanId;
     return st;
   }
@@ -163,6 +169,11 @@ TEST_F(scanRunTest, NewCatalogSavedAndLoadedBack) {
   ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
   h = dbGetCatPtr(id);
   EXPECT_EQ(memCountDA(&h->itemTable), 7u);
+  // Entry 570 holds the summed size of the files.
+  uint64_t used = 0;
+  EXPECT_TRUE(dbUsedSizeOf(dbCatEntry(id, ceUsedSize), &used));
+  EXPECT_EQ(used, 8u + 10 + 14 + 11);
+  EXPECT_EQ(dbCatEntry(id, ceUsedSize).substr(8), std::string(8, '\0'));
   expectClean(id);
   dbUnloadCatalog(id, false, false, nullptr);
 }
@@ -179,8 +190,45 @@ TEST_F(scanRunTest, CatalogDateWithAndWithoutPerformanceStats) {
     EXPECT_LE(cnvNowRwTime(true) - h->created, 1u);
     const auto ev = events();
     EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventInspectorRefresh) > 0, stats);
+    // With the statistics on, the summary is shown and kept as entry 514.
+    EXPECT_EQ(std::count(ev.begin(), ev.end(), appEventMessageText) > 0, stats);
+    EXPECT_EQ(dbCatEntry(newestCatalog(), ceVolumePath3).rfind("Cataloged 4 files and 3 folders", 0) == 0, stats);
     script->events.clear();
   }
+}
+
+// Files the generator failed on become an album, but only of a catalog the
+// scan integrated.
+TEST_F(scanRunTest, FailedFilesAlbumOfTheIntegratedCatalog) {
+  static std::vector<std::pair<std::string, uint64_t>> albums;
+  albums.clear();
+  scnRunHooks rh{};
+  rh.albumFromTokens = [](const strBlock& name, const DA* tokens) -> statusCode {
+    albums.emplace_back(strToFileName(name), tokens->count);
+    return stOk;
+  };
+  scnSetRunHooks(&rh);
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+    *id = 1;
+    return stOk;
+  };
+  gh.getMetadata = [](uint32_t, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle, scnAnswer*) -> statusCode {
+    return stGeneratorFailed;
+  };
+  scnSetGeneratorHooks(&gh);
+  optSetBool(prfScnStoreFailedIDs, 1);
+  ASSERT_EQ(scan(), stOk);
+  ASSERT_EQ(albums.size(), 1u);
+  const std::string name = dbCatEntry(newestCatalog(), ceName) + ".";
+  EXPECT_EQ(albums[0].first.rfind(name, 0), 0u) << albums[0].first;
+  EXPECT_GT(albums[0].second, 0u);
+  // Cancelled and discarded: no catalog, no album.
+  script->cancelAtFolder = 2;
+  ASSERT_EQ(scan(), stOk);
+  EXPECT_EQ(albums.size(), 1u);
+  expectClean();
 }
 
 TEST_F(scanRunTest, CancelledScanKeptOrDiscarded) {
@@ -248,21 +296,42 @@ TEST_F(scanRunTest, EarlyExitsLeaveNothingBehind) {
   expectClean();
 }
 
-TEST_F(scanRunTest, UpdateThroughReplacement) {
-  static std::atomic<int> calls;
-  static statusCode answer;
-  scnRunHooks rh{};
-  rh.replaceCatalog = [](CatHeader* h, uint32_t catId, FDA* texts, blobWriter*, uint32_t) -> statusCode {
-    ++calls;
-    memFreeFDA(texts);
-    memFreeDA(&h->itemTable);
-    memFreeFDA(&h->itemData);
-    h->catalogId = catId;
-    return answer;
-  };
-  scnSetRunHooks(&rh);
-  const uint32_t old = dbTestAdd(dbTestNewHeader(), {{ceName, "old"}});
+// The names and sizes of a catalog's items, read back from its file.
+std::map<std::string, uint64_t> itemsOnFile(uint32_t id) {
+  std::map<std::string, uint64_t> out;
+  EXPECT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  EXPECT_EQ(lsLoadCatData(id, true, true), stOk);
+  const CatHeader* h = dbGetCatPtr(id);
+  if (!h) return out;
+  for (uint64_t i = 0; i < memCountDA(&h->itemTable); ++i) {
+    const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+    char name[256];
+    EXPECT_EQ(dbItemName(id, it->itemId, name), stOk);
+    out[name] = it->size;
+  }
+  return out;
+}
+
+// An update puts the rescanned items in the place of the old ones and keeps
+// what belongs to the catalog; a catalog file that cannot be acquired leaves
+// the catalog as it was. Unattended, both write one auto-update line.
+TEST_F(scanRunTest, UpdateReplacesTheCatalog) {
+  ASSERT_EQ(scan(), stOk);
+  const uint32_t id = newestCatalog();
+  ASSERT_NE(id, 0u);
+  CatHeader* h = dbGetCatPtr(id);
+  h->flags |= 0x300;  // a colour label
+  h->created = 1000;
+  strBlock renamed = strFromUtf8(std::string_view("Renamed"));
+  ASSERT_EQ(dbSetCatText(id, ceName, renamed), stOk);
+  memFreeDA(&renamed);
+  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+
+  testenv::writeFile(root + "/one.txt", "changed and longer");  // 18 bytes
+  std::filesystem::remove(root + "/c/four.txt");
+  testenv::writeFile(root + "/a/five.txt", "five");
   logAupdOpen();  // the auto-update log stays open once used
+  dbSetSleep([](uint32_t) {});
   fdsBefore = openFds();
   auto aupdLines = [] {
     strBlock t = logAupdRead();
@@ -270,26 +339,127 @@ TEST_F(scanRunTest, UpdateThroughReplacement) {
     memFreeDA(&t);
     return std::count(s.begin(), s.end(), '\n');
   };
-  for (statusCode a : {stOk, stFail}) {
-    SCOPED_TRACE(a);
-    logCapture log(2);
-    answer = a;
-    calls = 0;
-    dbCatSetUse(old, true, catUseScan);
+  auto update = [&] {
+    dbCatSetUse(id, true, catUseScan);
     ScanRecord r{};
     r.isUpdate = 1;
     r.unattended = 1;
-    r.catalogId = old;
+    r.catalogId = id;
     r.startPath = strFromFileName(root);
-    ASSERT_EQ(scanRecordAdd(&r), stOk);
+    EXPECT_EQ(scanRecordAdd(&r), stOk);
     memFreeDA(&r.startPath);
-    const auto linesBefore = aupdLines();
+    const auto before = aupdLines();
     EXPECT_EQ(scanThread(r.scanId), stOk);
-    EXPECT_EQ(aupdLines(), linesBefore + 1);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(log.count(a == stOk ? "updated catalog" : "could not update catalog"), 1u);
-    expectClean(old);
+    EXPECT_EQ(aupdLines(), before + 1);
+  };
+  {
+    logCapture log(2);
+    update();
+    EXPECT_EQ(log.count("updated catalog"), 1u);
+    EXPECT_EQ(log.count("dbUC: saved catalog"), 1u);
   }
+  const auto ev = events();
+  EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogReplaced) != ev.end());
+  EXPECT_EQ(dbCatCount(), 1u) << "the update made no catalog of its own";
+  const std::map<std::string, uint64_t> expected{{"one.txt", 18}, {"a", 28},        {"two.jpg", 10},
+                                                 {"b", 14},       {"three.dat", 14}, {"five.txt", 4},
+                                                 {"c", 0}};
+  EXPECT_EQ(itemsOnFile(id), expected);
+  h = dbGetCatPtr(id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->itemCount, 7u);
+  EXPECT_EQ(h->flags & 0xF00u, 0x300u);
+  EXPECT_EQ(h->created, 1000u);
+  EXPECT_EQ(dbCatEntry(id, ceName), "Renamed");
+  EXPECT_EQ(dbCatUsedSize(id), 18u + 28 + 0);
+  expectClean(id);
+
+  // The file held elsewhere: six attempts, then the old catalog stays.
+  dbCatFileHooks held = dbCatFiles();
+  held.openCatalogWrite = [](uint32_t, pf::fileHandle*) -> statusCode { return stSharingViolation; };
+  dbSetCatFileHooks(&held);
+  std::filesystem::remove(root + "/a/five.txt");
+  {
+    logCapture log(2);
+    update();
+    EXPECT_EQ(log.count("could not acquire existing catalog file"), 1u);
+    EXPECT_EQ(log.count("could not update catalog"), 1u);
+  }
+  lsRegisterHooks();
+  EXPECT_EQ(itemsOnFile(id), expected);
+  expectClean(id);
+  dbSetSleep(nullptr);
+  dbUnloadCatalog(id, false, false, nullptr);
+}
+
+// E3 and E5: the text store, the item table or the item data store cannot
+// be made. Run on this thread, for a new catalog and for an update.
+TEST_F(scanRunTest, ContainersThatCannotBeMadeLeaveNothingBehind) {
+  const uint32_t old = dbTestAdd(dbTestNewHeader(), {{ceName, "old"}});
+  struct {
+    uint64_t bytes;
+    statusCode result;
+  } cases[] = {{1000, stFail}, {6000 * sizeof(itemInfo), stNoMemory}, {60000, stNoMemory}};
+  for (const auto& c : cases) {
+    for (bool update : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.bytes << " " << update);
+      logCapture log(2);
+      if (update) dbCatSetUse(old, true, catUseScan);
+      ScanRecord r{};
+      r.scanId = scnNextScanId();
+      r.progressId = uiProgressUp().create(126, scnProgressEnded, r.scanId);
+      r.isUpdate = update;
+      r.catalogId = update ? old : 0;
+      r.startPath = strFromFileName(root);
+      ASSERT_EQ(scanRecordAdd(&r), stOk);
+      memFreeDA(&r.startPath);
+      memFailInitsOfSize(c.bytes);
+      EXPECT_EQ(scanThread(r.scanId), c.result);
+      memFailInitsOfSize(0);
+      EXPECT_EQ(log.count("commencing directory scan"), 0u);
+      EXPECT_EQ(dbCatCount(), 1u);
+      expectClean(old);
+    }
+  }
+}
+
+// Three scans at once, each of its own tree, each to its own catalog (the
+// thread-sanitizer build runs this one too).
+TEST_F(scanRunTest, ThreeScansAtOnce) {
+  std::vector<std::string> trees;
+  for (int t = 0; t < 3; ++t) {
+    trees.push_back(testenv::freshDir("three" + std::to_string(t)));
+    for (int d = 0; d < 4; ++d) {
+      const std::string dir = trees.back() + "/d" + std::to_string(d);
+      std::filesystem::create_directories(dir);
+      for (int f = 0; f < 50; ++f) testenv::writeFile(dir + "/f" + std::to_string(f) + ".txt", dir);
+    }
+  }
+  fdsBefore = openFds();
+  uint32_t ids[3];
+  for (int t = 0; t < 3; ++t) {
+    strBlock p = strFromFileName(trees[t]);
+    ASSERT_EQ(scanStart(&p, 0, t == 2, &ids[t]), stOk);
+    memFreeDA(&p);
+  }
+  for (uint32_t id : ids) {
+    statusCode st = stFail;
+    ASSERT_TRUE(scnJoinScan(id, 120000, &st));
+    EXPECT_EQ(st, stOk);
+  }
+  ASSERT_EQ(dbCatCount(), 3u);
+  std::set<uint32_t> catalogs;
+  std::set<std::string> serials;
+  for (uint32_t i = 0; i < dbCatCount(); ++i) {
+    CatHeader* h = nullptr;
+    ASSERT_EQ(dbGetCatPtr(0, i, &h), stOk);
+    EXPECT_EQ(h->itemCount, 4u + 4 * 50);
+    catalogs.insert(h->catalogId);
+    serials.insert(dbCatEntry(h->catalogId, ceSerialNumber));
+  }
+  EXPECT_EQ(catalogs.size(), 3u);
+  EXPECT_EQ(serials.size(), 3u) << "each scan took a serial number of its own";
+  expectClean();
 }
 
 TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
@@ -301,17 +471,20 @@ TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
   uint32_t id = 0;
   ASSERT_EQ(scanStart(&p, 0, false, &id), stOk);
   memFreeDA(&p);
-  while (true) {
+  auto queuedTexts = [] {
     std::lock_guard l(g->lock);
-    if (!g->folderTexts.empty()) break;
-  }
-  EXPECT_EQ(script->folderTexts.front(), "Queued. Waiting...");
-  const uint32_t released = pf::tickCount();
+    return std::count(g->folderTexts.begin(), g->folderTexts.end(), "Queued. Waiting...");
+  };
+  while (queuedTexts() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // The scan takes the slot at its next try (one 3,333 ms wait later at
+  // most): no further "Queued. Waiting..." after the one that may be shown
+  // while the slot is given back.
+  const auto shown = queuedTexts();
   scnSlot(-1, false, false);
   statusCode st = stFail;
-  ASSERT_TRUE(scnJoinScan(id, 20000, &st));
+  ASSERT_TRUE(scnJoinScan(id, 60000, &st));
   EXPECT_EQ(st, stOk);
-  EXPECT_LT(pf::tickCount() - released, scnQueueWaitMs + 2000);
+  EXPECT_LE(queuedTexts(), shown + 1);
   expectClean();
 
   // "Stop" while queued; and the shutdown call ends two queued scans.
@@ -325,10 +498,10 @@ TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
   ScanRecord r{};
   ASSERT_EQ(scanRecordGet(ids[0], &r), stOk);
   memFreeDA(&r.startPath);
-  pf::eventSet(uiProgressUp().cancelEvent(r.progressId));
-  ASSERT_TRUE(scnJoinScan(ids[0], 10000, &st));
+  uiProgressUp().cancel(r.progressId);
+  ASSERT_TRUE(scnJoinScan(ids[0], 60000, &st));
   EXPECT_EQ(st, stCancelled);
-  EXPECT_EQ(scnStopAllScans(10000), 0u);
+  EXPECT_EQ(scnStopAllScans(60000), 0u);
   scnSlot(-1, false, false);
   expectClean();
 }

@@ -119,8 +119,13 @@ void headlessDestroy(uint32_t id) {
   g_windows.erase(it);
 }
 
+void headlessStop(uint32_t id) {
+  std::lock_guard lock(g_windowLock);
+  if (auto it = g_windows.find(id); it != g_windows.end()) pf::eventSet(it->second.cancel);
+}
+
 constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea, headlessCreate,
-                                               headlessCancelEvent, headlessEnd, headlessDestroy}};
+                                               headlessCancelEvent, headlessEnd, headlessDestroy, headlessStop}};
 
 }  // namespace
 

@@ -37,6 +37,7 @@ enum : uint32_t {
 enum : uint16_t {
   uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
+  uiAnswerRetry = 4,
   uiAnswerYes = 6,
   uiAnswerNo = 7,
   uiAnswerTryAgain = 10,
@@ -47,6 +48,7 @@ enum : uint16_t {
 enum : uint32_t {
   uiBoxYesNo = 0x04,
   uiBoxWarning = 0x30,
+  uiBoxInformation = 0x40,
 };
 
 // Sounds of the beep.
@@ -201,11 +203,15 @@ struct uiProgress {
   uint64_t (*cancelEvent)(uint32_t progressId);
   void (*end)(uint32_t progressId);
   void (*destroy)(uint32_t progressId);
+  // "Stop" from another thread: sets the cancel event while the window
+  // exists, so that it never reaches a closed (or reused) descriptor.
+  void (*cancel)(uint32_t progressId);
 
   static constexpr auto members() {
     return std::tuple{&uiProgress::countText,   &uiProgress::folderText, &uiProgress::barPosition,
                       &uiProgress::statsText,   &uiProgress::statsWidth, &uiProgress::create,
-                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy};
+                      &uiProgress::cancelEvent, &uiProgress::end,        &uiProgress::destroy,
+                      &uiProgress::cancel};
   }
 };
 const uiProgress& uiProgressUp();
