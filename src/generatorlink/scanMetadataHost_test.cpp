@@ -372,19 +372,25 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
 // The stub generator of the refusal cases: attaches as the real one does
 // and gives an incompatible answer, then never ends by itself.
+// A stub's start: ends with its host, attaches the block named by the
+// argument "<pid>:<n>:<name>" and reads the host's start record.
+uint32_t stubAttach(const char* arg, smdInitData* init) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const std::string a(arg);
+  const uint32_t block = smeAttach(a.substr(a.rfind(':') + 1).c_str(), 0);
+  if (block == smeAttachFailed) std::_Exit(2);
+  uint8_t* data = smeLock(block);
+  if (!data) std::_Exit(3);
+  std::memcpy(init, data, sizeof *init);
+  smeUnlock(block);
+  return block;
+}
+
 TEST(Stub, Incompatible) {
   const char* arg = std::getenv("ORV_STUB_ARG");
   if (!arg) GTEST_SKIP() << "run by host.StubGenerators";
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const std::string a(arg);
-  const std::string name = a.substr(a.rfind(':') + 1);
-  const uint32_t block = smeAttach(name.c_str(), 0);
-  if (block == smeAttachFailed) std::_Exit(2);
   smdInitData init{};
-  uint8_t* data = smeLock(block);
-  if (!data) std::_Exit(3);
-  std::memcpy(&init, data, sizeof init);
-  smeUnlock(block);
+  const uint32_t block = stubAttach(arg, &init);
   init.incompatible = smdIncompatible;
   init.commandSize = smdIncompatibleCommandSize;
   smeWrite(block, &init, sizeof init);
@@ -398,15 +404,8 @@ TEST(Stub, Incompatible) {
 TEST(Stub, HoldsTheLock) {
   const char* arg = std::getenv("ORV_STUB_ARG");
   if (!arg) GTEST_SKIP() << "run by host.AGeneratorHoldingTheLockIsEndedWithoutWaitingOnIt";
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const std::string a(arg);
-  const uint32_t block = smeAttach(a.substr(a.rfind(':') + 1).c_str(), 0);
-  if (block == smeAttachFailed) std::_Exit(2);
   smdInitData init{};
-  uint8_t* data = smeLock(block);
-  if (!data) std::_Exit(3);
-  std::memcpy(&init, data, sizeof init);
-  smeUnlock(block);
+  const uint32_t block = stubAttach(arg, &init);
   smeWrite(block, &init, sizeof init);  // the same layout: a compatible answer
   const uHandle in = pf::eventFromFd(smdInputEventFd), out = pf::eventFromFd(smdOutputEventFd);
   pf::eventReset(in);
