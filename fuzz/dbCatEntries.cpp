@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/conversion.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
@@ -28,7 +29,7 @@ bool g_ready = [] {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
-  const uint8_t kind = data[0] & 1 ? mediumAudioCd : mediumExtAudioCd;
+  const uint8_t kind = data[0] & 1 ? mkAudioCd : mkExtendedAudioCd;
   size_t discLen = data[1] % 40, usedLen = data[2] % 24;
   const uint8_t* p = data + 3;
   size_t left = size - 3;

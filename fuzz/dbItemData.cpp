@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/conversion.h"
 #include "database/dbCatHeader.h"
 #include "database/dbItemData.h"
 #include "database/dbItemIptc.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CatHeader h{};
   h.catalogId = dbNextCatalogId();
   h.format = catFormat64;
-  h.mediumKind = data[0] & 0x80 ? mediumExtAudioCd : mediumAudioCd;
+  h.mediumKind = data[0] & 0x80 ? mkExtendedAudioCd : mkAudioCd;
   h.fileCount = 1;
   h.flags = catFlagUtf8Texts;
   h.itemCount = records + (data[0] & 0x40 ? 3 : 0);  // a count beyond the table

@@ -137,7 +137,7 @@ TEST_F(statsFixture, EmptyCatalogAndEligibleLines) {
   const uint32_t copy = dbTestAdd(dbTestHeader(), {{ceUuid, dbCatEntry(id, ceUuid)}});
   ASSERT_EQ(dbCatInfo(id, &s, true), stOk);
   EXPECT_EQ(s.uuidNotUnique, 1);
-  s.elapsed = 0;  // a loaded machine may take a millisecond
+  s.elapsed = 0;  // a loaded machine can take a millisecond or more
   EXPECT_NE(report(s).find(" (0ms)\r\n\tCatalogUUID is NOT unique!!\n\n"), std::string::npos) << report(s);
   (void)copy;
 }

@@ -419,8 +419,8 @@ statusCode smdTextPreviewInProcess(const strBlock& path, uint32_t typeCode, smdR
 // Registers the in-process reading, the task table and the readers' text
 // previews in the scan's hook tables (scan/scanHooks.h); called at start-up.
 // The metadata request to a generator instance, the scan's own instance
-// (located, started with the form's task set, stopped finally) and the task
-// log line join them with the generator client.
+// (located, started with the form's task set, stopped finally), the task
+// log line and the single-file test join them with the generator client.
 void smdRegisterScanHooks();
 
 // ---- generator instances (the host) ---------------------------------------------------------

@@ -88,6 +88,12 @@ void stopInstance(uint32_t instanceId) { smdStopGenerator(instanceId, true); }
 
 void logTasks(const scanForm& form) { smdLogTasks(smdOptionsFromScan(form)); }
 
+// The generator's single-file mode reads with the generator's own settings.
+statusCode testFile(const strBlock& path, const scanForm&, strBlock* report) {
+  if (!locate()) return stNotFound;
+  return smdRunSingleFile(path, report);
+}
+
 }  // namespace
 
 void smdRegisterScanHooks() {
@@ -101,6 +107,7 @@ void smdRegisterScanHooks() {
   g.startInstance = startInstance;
   g.stopInstance = stopInstance;
   g.logTasks = logTasks;
+  g.testFile = testFile;
   scnSetGeneratorHooks(&g);
   scnReaderHooks r{};
   r.textPreviewKind = textPreviewKind;

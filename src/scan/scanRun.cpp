@@ -563,6 +563,7 @@ statusCode scanThread(uint32_t scanId) {
   facts.itemTableBytes = complete ? uint64_t(sizeof(itemInfo)) * r.itemCount : 0;
   facts.itemDataBytes = complete ? header.inSize : 0;
   facts.previewBytes = own.previewWriter ? writer.total : 0;
+  facts.generator = r.useGenerator;  // before the instance stops
 
   if (e6 != stOk) {  // E6: no catalog results
     stopGenerator(&r);

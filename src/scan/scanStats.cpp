@@ -126,7 +126,7 @@ strBlock scnStatsLine(const ScanRecord& r, const scnEndFacts& f, uint32_t format
   s += format("/ %llu [%llu]| %u)\n", count ? (unsigned long long)(time / count) : 0ull, (unsigned long long)time,
               c.failedGeneratorMs);
 
-  s += "(" + utf8Of(optHelperLetters(r.useGenerator)) + ".";
+  s += "(" + utf8Of(optHelperLetters(f.generator)) + ".";
   const bool hq = r.form.imgPreviewSize > uint32_t(optGetInt(prfThumbnailsHqThreshold));
   s += format("%u%c%u", r.form.imgPreviews ? r.form.imgPreviewSize : 0u, hq ? '+' : '-',
               r.form.moviePreviews ? r.form.moviePreviewSize : 0u);

@@ -25,6 +25,7 @@ struct scnEndFacts {
   uint64_t itemDataBytes;   // bytes in use of the item data store
   uint64_t previewBytes;    // data bytes of the preview writer
   uint32_t previewCount;    // previews in the writer
+  uint8_t generator;        // the scan's files were read by a generator instance
 };
 
 // The statistics text: "(" the ten kinds " T:avg /" ... "/ " the overall

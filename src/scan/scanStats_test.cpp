@@ -43,7 +43,7 @@ class scanStatsTest : public ::testing::Test {
   std::string summary(statusCode status) { return text(scnSummaryText(r, facts, 1000, 4000, 4, status)); }
 
   ScanRecord r{};
-  scnEndFacts facts{0x24 * 7, 0x100, 0, 0};
+  scnEndFacts facts{0x24 * 7, 0x100, 0, 0, 0};
 };
 
 TEST_F(scanStatsTest, StatisticsLineByStatus) {
