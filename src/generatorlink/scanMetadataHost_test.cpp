@@ -300,6 +300,29 @@ TEST_F(host, FourThreadsReadLikeTheInProcessReaders) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Threads that end while others start their instances: each start drops
+// the instances of the ended threads, every dead instance is stopped once
+// (a second stop would close handles that new instances hold by then), and
+// every new thread gets a working generator.
+TEST_F(host, RoundsOfThreadsThatEndAndStartTogether) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string jpg = fixtures() + "/a.jpg";
+  std::atomic<int> failures{0};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w)
+      threads.emplace_back([&] {
+        smdResult r{};
+        if (smdInstanceForThread() == smdNoInstance || readVia(smdInstanceForThread(), jpg, &r) != stOk) ++failures;
+        smdFreeResult(&r);
+      });
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  smdDropDeadInstances();
+  EXPECT_EQ(zombies(), 0);
+}
+
 TEST_F(host, KilledStoppedAndCancelledGenerators) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   const std::string dir = fixtures();

@@ -424,11 +424,17 @@ statusCode smdStopGenerator(uint32_t instanceId, bool final) {
 }
 
 statusCode smdDropDeadInstances() {
+  // Threads that start their instances at once each drop: every dead
+  // instance is stopped by the one that took it, never twice (a second stop
+  // would close handles the first closed, which new instances may hold by then).
   std::vector<uint32_t> gone;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    for (const smdInstance& r : g_table)
-      if (r.ownerGone && r.blockId) gone.push_back(r.id);
+    for (smdInstance& r : g_table)
+      if (r.ownerGone && r.blockId && !r.dropping) {
+        r.dropping = true;
+        gone.push_back(r.id);
+      }
   }
   for (uint32_t id : gone) smdStopGenerator(id, true);
   std::lock_guard<std::mutex> g(g_lock);
