@@ -333,10 +333,12 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
   // Killed in the middle of a file: 22441 for it, the next file read on the
   // same block.
-  // The kill comes while the generator holds the file open.
+  // The kill comes while the generator holds the file open, however long a
+  // loaded machine takes to get there.
+  std::atomic<bool> answered{false};
   std::thread killer([&] {
     const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
-    for (int i = 0; i < 5000; ++i) {
+    while (!answered.load()) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fds, ec))
         if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
@@ -348,6 +350,7 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   });
   smdResult r{};
   const statusCode killed = readVia(id, dir + "/big.jpg", &r);
+  answered = true;
   killer.join();
   smdFreeResult(&r);
   r = smdResult{};
