@@ -171,28 +171,40 @@ TEST_F(ProgramStart, PreviewsOfAnotherAspectThanTheirFiles) {
   EXPECT_NE(g_report.find(" Also found 1 possibly mismatched previews!"), std::string::npos) << g_report;
 }
 
+// A saved catalog whose file holds the audio tag record of item 2, not in
+// memory, stamped by a version whose catalogs are repaired.
+uint32_t damagedOnDisk(const std::string& tags) {
+  catVerifyForgetRepairs();
+  const uint32_t id = cftest::savedCatalogWith(false, {""});
+  CatHeader* h = dbGetCatPtr(id);
+  EXPECT_EQ(memAFDae(&h->itemData, 2, ieAudioTags, static_cast<uint32_t>(tags.size()), tags.data()), stOk);
+  dbCatMarkChanged(id, catChangedItemData);
+  EXPECT_EQ(dbSaveCatalog(id, nullptr), stOk);
+  EXPECT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+  h->createdBy = h->modifiedBy = 0x57030000;
+  return id;
+}
+
+std::string audioTagsOf(uint32_t catId) {
+  uint8_t* bytes = nullptr;
+  uint32_t n = 0;
+  if (dbItemData(catId, 2, ieAudioTags, &bytes, &n) != stOk) return "<none>";
+  std::string s(reinterpret_cast<char*>(bytes), n);
+  std::free(bytes);
+  return s;
+}
+
 // A catalog's load is followed by the catalog database's verification: the
 // file of a version whose catalogs are repaired comes into memory repaired.
 TEST_F(ProgramStart, ALoadedCatalogIsVerified) {
-  catVerifyForgetRepairs();
-  const uint32_t id = cftest::savedCatalogWith(false, {""});
   std::string tags(40, '\0');
   tags[36] = 0x08;  // 2048 read big-endian: its bytes were stored the wrong way round
-  CatHeader* h = dbGetCatPtr(id);
-  ASSERT_EQ(memAFDae(&h->itemData, 2, ieAudioTags, static_cast<uint32_t>(tags.size()), tags.data()), stOk);
-  dbCatMarkChanged(id, catChangedItemData);
-  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
-  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
-  h->createdBy = h->modifiedBy = 0x57030000;
-
+  const uint32_t id = damagedOnDisk(tags);
   ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
-  uint8_t* repaired = nullptr;
-  uint32_t n = 0;
-  ASSERT_EQ(dbItemData(id, 2, ieAudioTags, &repaired, &n), stOk);
-  ASSERT_EQ(n, 40u);
+  const std::string repaired = audioTagsOf(id);
+  ASSERT_EQ(repaired.size(), 40u);
   EXPECT_EQ(repaired[36], 0);
   EXPECT_EQ(repaired[37], 8);
-  std::free(repaired);
   EXPECT_TRUE(dbCatChangedFlags(id) & catChangedItemData);
 }
 
@@ -201,38 +213,21 @@ TEST_F(ProgramStart, ALoadedCatalogIsVerified) {
 // repair, and in a later run its new stamp spares it a second one (which
 // would turn the repaired bytes back).
 TEST_F(ProgramStart, ARepairLoadedForItsOwnSakeIsSavedOnce) {
-  catVerifyForgetRepairs();
-  const uint32_t id = cftest::savedCatalogWith(false, {""});
   std::string tags(40, '\0');
   tags[26] = 0x05, tags[27] = 0x04;  // 0x0504: swapped it reads 0x0405, still above 1024
   tags[36] = 0x08;
-  CatHeader* h = dbGetCatPtr(id);
-  ASSERT_EQ(memAFDae(&h->itemData, 2, ieAudioTags, static_cast<uint32_t>(tags.size()), tags.data()), stOk);
-  dbCatMarkChanged(id, catChangedItemData);
-  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
-  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
-  h->createdBy = h->modifiedBy = 0x57030000;
-
+  const uint32_t id = damagedOnDisk(tags);
   ASSERT_EQ(catVerifyOne(id, nullptr), stOk);
-  EXPECT_FALSE(dbCatDataCounts(h)) << "unloaded again";
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(id))) << "unloaded again";
   EXPECT_EQ(dbCatChangedFlags(id) & (catChangedHeader | catChangedItemData), 0) << "saved first";
-  const auto stored = [id] {
-    uint8_t* bytes = nullptr;
-    uint32_t n = 0;
-    if (dbItemData(id, 2, ieAudioTags, &bytes, &n) != stOk) return std::string("<none>");
-    std::string s(reinterpret_cast<char*>(bytes), n);
-    std::free(bytes);
-    return s;
-  };
   std::string repaired = tags;
   repaired[26] = 0x04, repaired[27] = 0x05, repaired[36] = 0, repaired[37] = 0x08;
-  ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
-  EXPECT_EQ(stored(), repaired) << "read from the file";
+  EXPECT_EQ(audioTagsOf(id), repaired) << "read from the file";
 
   catVerifyForgetRepairs();  // the next run
   ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
   ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
-  EXPECT_EQ(stored(), repaired);
+  EXPECT_EQ(audioTagsOf(id), repaired);
   EXPECT_EQ(dbCatChangedFlags(id) & catChangedItemData, 0);
 }
 
