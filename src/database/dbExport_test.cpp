@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/upcalls.h"
@@ -15,6 +19,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbSave.h"
+#include "database/dbUnload.h"
 #include "dbBlobs.h"
 #include "dbCatalogs.h"
 #include "platform/folders.h"
@@ -31,6 +36,13 @@ bool g_markHeld = true;        // the source kept its mark whenever a preview wa
 bool g_inPreviews = false;     // the preview phase has begun
 bool g_cancelInPreviews = false;
 
+// An export on its own thread waits at its first preview until the test lets it go on.
+struct previewGate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool armed = false, reached = false, released = false;
+} g_gate;
+
 constexpr uint32_t kWindow = 7;
 
 class Export : public ::testing::Test {
@@ -44,6 +56,7 @@ class Export : public ::testing::Test {
     g_events.clear();
     g_markHeld = true;
     g_inPreviews = g_cancelInPreviews = false;
+    g_gate.armed = g_gate.reached = g_gate.released = false;
     shellUpcalls s{};
     s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
       if (payload && ev == appEventCatalogAdded) { const uint32_t id = static_cast<Token*>(payload)->id2; g_events.push_back({ev, id}); }
@@ -56,6 +69,14 @@ class Export : public ::testing::Test {
     dbMediaReaderHooks media{};
     media.photoPreview = [](uint32_t catId, uint32_t item, DA* out) -> statusCode {
       g_markHeld = g_markHeld && (dbCatUseFlags(catId) & catUseItemStore);
+      {
+        std::unique_lock<std::mutex> l(g_gate.m);
+        if (g_gate.armed && !g_gate.reached) {
+          g_gate.reached = true;
+          g_gate.cv.notify_all();
+          g_gate.cv.wait(l, [] { return g_gate.released; });
+        }
+      }
       const std::string bytes = "preview of item " + std::to_string(item);
       memInitDA(out, 1, bytes.size(), false);
       for (char c : bytes) memAppendDA(out, &c);
@@ -188,6 +209,42 @@ TEST_F(Export, ACancelOrAFailedAddLeavesNothing) {
   EXPECT_TRUE(g_events.empty());
   EXPECT_EQ(dbCatUseFlags(g_source) & catUseItemStore, 0);
   EXPECT_EQ(dbExportFolder(9999, 0, false, kWindow, 0), stFail);
+}
+
+// The export on its worker thread while the user-interface thread runs the
+// memory quota and reads the source: the quota cannot unload the source
+// while its previews are gathered, and the readers see it whole throughout.
+TEST_F(Export, OnItsThreadBesideTheMemoryQuotaAndReaders) {
+  g_gate.armed = true;
+  std::atomic<bool> done{false};
+  statusCode result = stFail;
+  std::thread worker([&] {
+    result = dbExportFolder(g_source, 0, true, kWindow, 0);
+    done = true;
+  });
+  {
+    std::unique_lock<std::mutex> l(g_gate.m);
+    g_gate.cv.wait(l, [] { return g_gate.reached; });
+  }
+  EXPECT_NE(dbUnloadCatalog(g_source, true, false, nullptr), stOk);
+  EXPECT_TRUE(dbCatUseFlags(g_source) & catUseItemStore);
+  {
+    std::lock_guard<std::mutex> l(g_gate.m);
+    g_gate.released = true;
+    g_gate.cv.notify_all();
+  }
+  bool whole = true;
+  do {
+    whole = whole && dbTestUtf8(dbItemText(g_source, 2, ieComment)) == "sunset" && !dbCatSnapshot().empty();
+  } while (!done);
+  worker.join();
+  ASSERT_EQ(result, stOk);
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(g_markHeld);
+  const uint32_t id = exported();
+  EXPECT_EQ(items(id).size(), 5u);
+  EXPECT_EQ(read(dbTestUtf8(dbCatFilePath(id)))["blobs"], "3");
+  EXPECT_EQ(dbCatUseFlags(g_source) & catUseItemStore, 0);
 }
 
 }  // namespace

@@ -108,11 +108,39 @@ TEST(xmpWriterKill, ChildWritesRating) {
   EXPECT_EQ(xmpWSetRating(p.s, 5, 0), 0);
 }
 
+// The original, the file written and the toolkit's new file beside it, with
+// some room to spare.
+constexpr uint64_t kDiskNeeded = 3 * (uint64_t(kWidth) * kHeight + kStripOffset) + (uint64_t(100) << 20);
+
+bool roomFor(const std::string& dir) {
+  std::error_code ec;
+  const fs::space_info s = fs::space(dir, ec);
+  return !ec && s.available >= kDiskNeeded;
+}
+
+// What a killed update may leave beside the file: the toolkit's new file
+// ("big.tif._00_"), never anything else; removed, so that the runs do not
+// pile them up.
+void checkAndRemoveLeftovers(const std::string& dir, int run) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "pristine.tif" || name == "big.tif" || name.starts_with("big.tif._")) << name << " run " << run;
+    if (name.starts_with("big.tif._")) fs::remove(e.path());
+  }
+}
+
 TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
   if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
   std::string dir = testenv::freshDir("kill");
+  if (!roomFor(dir)) GTEST_SKIP() << "less than " << (kDiskNeeded >> 20) << " MiB free for the test's files";
   std::string pristine = dir + "/pristine.tif", file = dir + "/big.tif";
-  ASSERT_TRUE(writeTiff(pristine));
+  if (!writeTiff(pristine)) {
+    // The disk may have filled meanwhile: then it is the room, not the writer.
+    const bool room = roomFor(dir);
+    fs::remove(pristine);
+    if (!room) GTEST_SKIP() << "the disk filled up while the test file was written";
+    FAIL() << "the test file could not be written";
+  }
   uint64_t size = fs::file_size(pristine);
 
   // One write to its end gives the span over which the kills are spread.
@@ -123,6 +151,7 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
   for (int run = 1; run <= 6; ++run) {
     fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
     runWriter(file, span * run / 7);
+    checkAndRemoveLeftovers(dir, run);
     if (fs::file_size(file) == size && sameBytes(file, 0, pristine, 0, size)) {
       ++unchanged;
       continue;
@@ -138,11 +167,8 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
   }
   std::printf("write of %lld ms killed 6 times: %d unchanged, %d written\n", static_cast<long long>(span), unchanged,
               written);
-  // A killed update may leave the toolkit's new file behind ("big.tif._00_"), never less than the original.
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "pristine.tif" || name == "big.tif" || name.starts_with("big.tif._")) << name;
-  }
+  fs::remove(pristine);
+  fs::remove(file);
 }
 
 }  // namespace

@@ -475,6 +475,7 @@ struct smdInstance {
   char name[32];
   smdTasks tasks;
   bool ownerGone;       // its thread ended: stopped finally by the next drop
+  bool dropping;        // a drop is stopping it: the drops of other threads leave it
   bool restartFirst;    // a request was cancelled: the generator may still be at work
 };
 

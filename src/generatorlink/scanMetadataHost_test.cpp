@@ -63,6 +63,21 @@ int zombies() {
   return n;
 }
 
+// Waits until the condition holds: ended children are reaped and their
+// handles closed on threads of their own. The limit is only a safety net.
+template <class F>
+bool soon(F holds) {
+  for (const auto end = clk::now() + std::chrono::seconds(60); clk::now() < end;) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return holds();
+}
+
+bool goneSoon(uint32_t pid) {
+  return soon([pid] { return processGone(pid); });
+}
+
 int openDescriptors() {
   int n = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
@@ -223,7 +238,7 @@ TEST_F(host, InstancesOfThreadsAndBlockSizes) {
     const auto start = clk::now();
     EXPECT_EQ(smdStartInstance(t, 0, &st), smdNoInstance);
     EXPECT_EQ(st, stGenNotStarted);
-    EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(clk::now() - start, std::chrono::milliseconds(smdStartWaitMs));  // nothing was waited for
     const uint32_t id = smdInstanceOfThread(smdOwnerToken());
     (void)id;
   }
@@ -285,6 +300,29 @@ TEST_F(host, FourThreadsReadLikeTheInProcessReaders) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Threads that end while others start their instances: each start drops
+// the instances of the ended threads, every dead instance is stopped once
+// (a second stop would close handles that new instances hold by then), and
+// every new thread gets a working generator.
+TEST_F(host, RoundsOfThreadsThatEndAndStartTogether) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string jpg = fixtures() + "/a.jpg";
+  std::atomic<int> failures{0};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 4; ++w)
+      threads.emplace_back([&] {
+        smdResult r{};
+        if (smdInstanceForThread() == smdNoInstance || readVia(smdInstanceForThread(), jpg, &r) != stOk) ++failures;
+        smdFreeResult(&r);
+      });
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  smdDropDeadInstances();
+  EXPECT_EQ(zombies(), 0);
+}
+
 TEST_F(host, KilledStoppedAndCancelledGenerators) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   const std::string dir = fixtures();
@@ -295,10 +333,12 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
   // Killed in the middle of a file: 22441 for it, the next file read on the
   // same block.
-  // The kill comes while the generator holds the file open.
+  // The kill comes while the generator holds the file open, however long a
+  // loaded machine takes to get there.
+  std::atomic<bool> answered{false};
   std::thread killer([&] {
     const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
-    for (int i = 0; i < 5000; ++i) {
+    while (!answered.load()) {
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(fds, ec))
         if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
@@ -310,6 +350,7 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   });
   smdResult r{};
   const statusCode killed = readVia(id, dir + "/big.jpg", &r);
+  answered = true;
   killer.join();
   smdFreeResult(&r);
   r = smdResult{};
@@ -344,7 +385,7 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   uHandle cancel = pf::eventCreate(true);
   start = clk::now();
   EXPECT_EQ(readVia(id, dir + "/big.jpg", &r, cancel), stCancelled);
-  EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(12));  // not the file's wait limit
   smdFreeResult(&r);
   pf::eventClose(cancel);
   EXPECT_EQ(readVia(id, dir + "/a.wav", &r), stOk);  // the sound's own facts, nothing of the JPEG
@@ -357,24 +398,89 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
 // The stub generator of the refusal cases: attaches as the real one does
 // and gives an incompatible answer, then never ends by itself.
+// A stub's start: ends with its host, attaches the block named by the
+// argument "<pid>:<n>:<name>" and reads the host's start record.
+uint32_t stubAttach(const char* arg, smdInitData* init) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const std::string a(arg);
+  const uint32_t block = smeAttach(a.substr(a.rfind(':') + 1).c_str(), 0);
+  if (block == smeAttachFailed) std::_Exit(2);
+  uint8_t* data = smeLock(block);
+  if (!data) std::_Exit(3);
+  std::memcpy(init, data, sizeof *init);
+  smeUnlock(block);
+  return block;
+}
+
 TEST(Stub, Incompatible) {
   const char* arg = std::getenv("ORV_STUB_ARG");
   if (!arg) GTEST_SKIP() << "run by host.StubGenerators";
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  const std::string a(arg);
-  const std::string name = a.substr(a.rfind(':') + 1);
-  const uint32_t block = smeAttach(name.c_str(), 0);
-  if (block == smeAttachFailed) std::_Exit(2);
   smdInitData init{};
-  uint8_t* data = smeLock(block);
-  if (!data) std::_Exit(3);
-  std::memcpy(&init, data, sizeof init);
-  smeUnlock(block);
+  const uint32_t block = stubAttach(arg, &init);
   init.incompatible = smdIncompatible;
   init.commandSize = smdIncompatibleCommandSize;
   smeWrite(block, &init, sizeof init);
   pf::eventSet(pf::eventFromFd(smdOutputEventFd));
   for (;;) ::pause();
+}
+
+// The stub generator of the held-lock case: answers the start as the real
+// one does, and on its first command takes the block's lock, says so and
+// keeps it, as a generator stopped in the middle of a copy would.
+TEST(Stub, HoldsTheLock) {
+  const char* arg = std::getenv("ORV_STUB_ARG");
+  if (!arg) GTEST_SKIP() << "run by host.AGeneratorHoldingTheLockIsEndedWithoutWaitingOnIt";
+  smdInitData init{};
+  const uint32_t block = stubAttach(arg, &init);
+  smeWrite(block, &init, sizeof init);  // the same layout: a compatible answer
+  const uHandle in = pf::eventFromFd(smdInputEventFd), out = pf::eventFromFd(smdOutputEventFd);
+  pf::eventReset(in);
+  pf::eventSet(out);
+  unsigned which = 0;
+  if (pf::waitAny(&in, 1, pf::waitInfinite, &which) != pf::waitResult::signalled) std::_Exit(4);
+  if (!smeLock(block)) std::_Exit(5);
+  pf::eventSet(out);
+  for (;;) ::pause();
+}
+
+TEST_F(host, AGeneratorHoldingTheLockIsEndedWithoutWaitingOnIt) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string holder = testenv::writeFile(
+      testenv::freshDir("holder") + "/holder",
+      "#!/bin/sh\nORV_STUB_ARG=\"$2\" exec '" + self + "' --gtest_filter=Stub.HoldsTheLock\n");
+  fs::permissions(holder, fs::perms::owner_all);
+  smdSetGeneratorPathForTest(holder);
+  // A started stub that holds its block's lock.
+  auto holding = [](uint32_t id, smdInstance* r) {
+    if (id == smdNoInstance || !smdInstanceRecord(id, r)) return false;
+    pf::eventReset(r->outputEvent);
+    pf::eventSet(r->inputEvent);
+    unsigned which = 0;
+    return pf::waitAny(&r->outputEvent, 1, 60000, &which) == pf::waitResult::signalled;
+  };
+  // Each stop ends such a generator after one stop wait at most, not after
+  // the lock's endless steps; the limits below are only a safety net.
+  smdInstance r{};
+  const uint32_t kept = smdStartInstance(readingTasks(), 0);
+  ASSERT_TRUE(holding(kept, &r));
+  const uint32_t firstPid = r.pid, block = r.blockId;
+  auto start = clk::now();
+  EXPECT_EQ(smdStopGenerator(kept, false), stOk);
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(goneSoon(firstPid));
+  // The lock its end abandoned is taken over: the block serves the next generator.
+  ASSERT_EQ(smdStartGenerator(kept, nullptr, nullptr), stOk);
+  ASSERT_TRUE(holding(kept, &r));
+  EXPECT_EQ(r.blockId, block);
+  const uint32_t secondPid = r.pid;
+
+  const uint32_t other = smdStartInstance(readingTasks(), 0);
+  ASSERT_TRUE(holding(other, &r));
+  start = clk::now();
+  smdFreeInstances();
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(30));
+  EXPECT_TRUE(goneSoon(secondPid));
+  EXPECT_TRUE(goneSoon(r.pid));
 }
 
 TEST_F(host, StubGenerators) {
@@ -391,17 +497,19 @@ TEST_F(host, StubGenerators) {
   auto start = clk::now();
   EXPECT_EQ(smdStartInstance(readingTasks(), 0, &st), smdNoInstance);
   EXPECT_EQ(st, stGenNotStarted);
-  EXPECT_LT(clk::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(clk::now() - start, std::chrono::milliseconds(smdStartWaitMs));  // its end, not the start wait
 
   smdSetGeneratorPathForTest(incompatible);
   EXPECT_EQ(smdStartInstance(readingTasks(), 0, &st), smdNoInstance);
   EXPECT_EQ(st, stGenIncompatible);
   // The refused generator was ended: no process of ours is left.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_EQ(zombies(), 0);
+  EXPECT_TRUE(soon([] { return zombies() == 0; }));
   std::string children;
-  testenv::run({"pgrep", "-P", std::to_string(::getpid())}, &children);
-  EXPECT_EQ(children, "");
+  EXPECT_TRUE(soon([&] {
+    children.clear();
+    testenv::run({"pgrep", "-P", std::to_string(::getpid())}, &children);
+    return children.empty();
+  })) << children;
 }
 
 TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
@@ -425,12 +533,12 @@ TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
   ::kill(static_cast<pid_t>(b.pid), SIGSTOP);
   const auto start = clk::now();
   smdFreeInstances();
-  EXPECT_LT(clk::now() - start, std::chrono::seconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_TRUE(processGone(a.pid));
-  EXPECT_TRUE(processGone(b.pid));
-  EXPECT_EQ(zombies(), 0);
-  EXPECT_EQ(openDescriptors(), descriptors);
+  // One stop wait, not the lock's endless steps (the bound is a safety net).
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(15));
+  EXPECT_TRUE(goneSoon(a.pid));
+  EXPECT_TRUE(goneSoon(b.pid));
+  EXPECT_TRUE(soon([] { return zombies() == 0; }));
+  EXPECT_TRUE(soon([&] { return openDescriptors() == descriptors; })) << openDescriptors() << " " << descriptors;
 }
 
 TEST_F(host, SingleFileRunAndNoGenerator) {

@@ -125,6 +125,19 @@ turn awaitAnswer(const smdInstance& r, uint32_t ms, uHandle cancel = 0, bool* ca
   return turn::ended;
 }
 
+// Puts the terminate command into the block and wakes the generator: false
+// when the block's lock could not be had within limitMs (a generator stopped
+// while it holds it), so that the caller ends the process without waiting.
+bool tellToEnd(const smdInstance& r, uint32_t limitMs) {
+  if (!r.blockId || !smeLockWithin(r.blockId, limitMs)) return false;
+  smdCommandRecord bye = smdCommandStart(smdCmdTerminate, r.generatorId);
+  bye.result.path = strFromAnsi(smdTerminateText);
+  const bool put = smdPutCommandData(r.blockId, bye) == stOk;  // the lock is ours: it is taken again at once
+  smdFreeResult(&bye.result);
+  smeUnlock(r.blockId);
+  return put && pf::eventSet(r.inputEvent);
+}
+
 void reportCapabilities(const smdCapabilities& c) {
   if (c.size != smdCapabilitiesSize) return;
   optSetBool(rtGenReportsRaw, c.libRaw);
@@ -382,12 +395,8 @@ statusCode smdStopGenerator(uint32_t instanceId, bool final) {
   smdInstance r;
   if (!copyOf(instanceId, &r)) return stFail;
   if (r.process) {
-    smdCommandRecord bye = smdCommandStart(smdCmdTerminate, r.generatorId);
-    bye.result.path = strFromAnsi(smdTerminateText);
-    if (r.blockId && smdPutCommandData(r.blockId, bye) == stOk) pf::eventSet(r.inputEvent);
-    smdFreeResult(&bye.result);
     unsigned which = 0;
-    if (pf::waitAny(&r.process, 1, smdStopWaitMs, &which) != pf::waitResult::signalled)
+    if (!tellToEnd(r, smdStopWaitMs) || pf::waitAny(&r.process, 1, smdStopWaitMs, &which) != pf::waitResult::signalled)
       pf::processKill(r.process, static_cast<int>(r.pid));
     pf::processClose(r.process);
     r.process = 0;
@@ -415,11 +424,17 @@ statusCode smdStopGenerator(uint32_t instanceId, bool final) {
 }
 
 statusCode smdDropDeadInstances() {
+  // Threads that start their instances at once each drop: every dead
+  // instance is stopped by the one that took it, never twice (a second stop
+  // would close handles the first closed, which new instances may hold by then).
   std::vector<uint32_t> gone;
   {
     std::lock_guard<std::mutex> g(g_lock);
-    for (const smdInstance& r : g_table)
-      if (r.ownerGone && r.blockId) gone.push_back(r.id);
+    for (smdInstance& r : g_table)
+      if (r.ownerGone && r.blockId && !r.dropping) {
+        r.dropping = true;
+        gone.push_back(r.id);
+      }
   }
   for (uint32_t id : gone) smdStopGenerator(id, true);
   std::lock_guard<std::mutex> g(g_lock);
@@ -434,22 +449,20 @@ void smdFreeInstances() {
     g_closing = true;
     all = g_table;
   }
-  // Every running generator is told to end, then waited for together.
-  for (smdInstance& r : all) {
-    if (!r.process || !r.blockId) continue;
-    smdCommandRecord bye = smdCommandStart(smdCmdTerminate, r.generatorId);
-    bye.result.path = strFromAnsi(smdTerminateText);
-    // A block whose lock a stopped generator holds is not waited for.
-    if (smdPutCommandData(r.blockId, bye) == stOk) pf::eventSet(r.inputEvent);
-    smdFreeResult(&bye.result);
-  }
+  // Every running generator is told to end, then waited for together, all
+  // within one stop wait. One whose block's lock stays held (stopped while it
+  // held it) is ended at once.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(smdStopWaitMs);
+  auto left = [&] {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return ms.count() > 0 ? static_cast<uint32_t>(ms.count()) : 0u;
+  };
+  for (smdInstance& r : all)
+    if (r.process && !tellToEnd(r, left())) pf::processKill(r.process, static_cast<int>(r.pid));
   for (smdInstance& r : all) {
     if (!r.process) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     unsigned which = 0;
-    if (pf::waitAny(&r.process, 1, left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0, &which) !=
-        pf::waitResult::signalled)
+    if (pf::waitAny(&r.process, 1, left(), &which) != pf::waitResult::signalled)
       pf::processKill(r.process, static_cast<int>(r.pid));
   }
   // A request still waiting on another thread sees its generator end and

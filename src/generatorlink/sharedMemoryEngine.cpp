@@ -3,6 +3,7 @@
 #include "generatorlink/sharedMemoryEngine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -72,14 +73,21 @@ void copyName(char (&to)[32], const char* from) {
   if (from) std::strncpy(to, from, smeNameMax);
 }
 
-// Takes the block's mutex: waits of 5,000 ms until owned. An abandoned lock is
-// taken over (the platform made it consistent again) and logged; a lock that
-// fails for any other reason than a wait running out is logged and refused,
-// since waiting on would only spin.
-bool lockBlock(const smeRecord& r) {
+// Takes the block's mutex: waits of 5,000 ms until owned, or until limitMs
+// have passed. An abandoned lock is taken over (the platform made it
+// consistent again) and logged; a lock that fails for any other reason than a
+// wait running out is logged and refused, since waiting on would only spin.
+bool lockBlock(const smeRecord& r, uint32_t limitMs = pf::waitInfinite) {
   if (!r.mutex) return false;
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    switch (pf::mutexLock(r.mutex, lockStepMs)) {
+    uint32_t step = lockStepMs;
+    if (limitMs != pf::waitInfinite) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      const uint64_t left = spent.count() < limitMs ? limitMs - static_cast<uint64_t>(spent.count()) : 0;
+      step = static_cast<uint32_t>(std::min<uint64_t>(left, lockStepMs));
+    }
+    switch (pf::mutexLock(r.mutex, step)) {
       case pf::lockResult::acquired:
         return true;
       case pf::lockResult::abandoned:
@@ -87,6 +95,7 @@ bool lockBlock(const smeRecord& r) {
                __LINE__);
         return true;
       case pf::lockResult::timeout:
+        if (step < lockStepMs) return false;  // the limit has passed
         continue;
       case pf::lockResult::stale:
       case pf::lockResult::failed:
@@ -171,10 +180,12 @@ uint32_t smeCreate(uint32_t size, const char* name) {
   return r.blockId;
 }
 
-uint8_t* smeLock(uint32_t blockId) {
+uint8_t* smeLock(uint32_t blockId) { return smeLockWithin(blockId, pf::waitInfinite); }
+
+uint8_t* smeLockWithin(uint32_t blockId, uint32_t limitMs) {
   smeRecord r;
   if (!findRecord(blockId, &r) || !r.view) return nullptr;
-  if (!lockBlock(r)) return nullptr;
+  if (!lockBlock(r, limitMs)) return nullptr;
   return r.view + smeInfoSize;
 }
 

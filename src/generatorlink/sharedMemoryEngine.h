@@ -94,6 +94,11 @@ uint32_t smeCreate(uint32_t size, const char* name);
 // steps of 5,000 ms until owned. Callers call smeUnlock afterwards, also when
 // this returned null.
 uint8_t* smeLock(uint32_t blockId);
+// The same, waiting at most limitMs (0: only a try; pf::waitInfinite: as
+// smeLock): null also when the lock is still held by another thread or the
+// peer when the limit passes, which is not logged. For the paths that must
+// not wait on a peer that stopped while it holds the lock.
+uint8_t* smeLockWithin(uint32_t blockId, uint32_t limitMs);
 // Releases the block's mutex once: 0; -1 for an unknown block or a mutex the
 // caller does not own.
 statusCode smeUnlock(uint32_t blockId);

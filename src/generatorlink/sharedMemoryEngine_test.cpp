@@ -76,6 +76,36 @@ TEST(SharedMemory, BlocksMadeOnManyThreadsAtOnceAreAllFound) {
   EXPECT_EQ(lost.load(), 0);
 }
 
+TEST(SharedMemory, ALimitedLockGivesUpWhileAnotherHoldsIt) {
+  ownedBlock b(4096);
+  std::atomic<int> step{0};
+  std::thread holder([&] {
+    if (!smeLock(b.id)) {
+      step = -1;
+      return;
+    }
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
+    smeUnlock(b.id);
+    step = 3;
+  });
+  while (step.load() == 0) std::this_thread::yield();
+  if (step.load() != 1) {
+    holder.join();
+    FAIL() << "the holder could not lock";
+  }
+  EXPECT_EQ(smeLockWithin(b.id, 0), nullptr);
+  EXPECT_EQ(smeLockWithin(b.id, 50), nullptr);
+  step = 2;
+  while (step.load() != 3) std::this_thread::yield();
+  holder.join();
+  ASSERT_NE(smeLockWithin(b.id, 0), nullptr);
+  EXPECT_NE(smeLockWithin(b.id, 0), nullptr);  // re-entrant for its owner
+  EXPECT_EQ(smeUnlock(b.id), stOk);
+  EXPECT_EQ(smeUnlock(b.id), stOk);
+  EXPECT_EQ(smeLockWithin(b.id + 1000, 0), nullptr);
+}
+
 TEST(SharedMemory, InfoBlockDescribesTheBlockForTheOtherProcess) {
   ownedBlock b(100000, "QORSMA12345678901234567890123456789");  // cut to 31 characters
   uint8_t* data = smeLock(b.id);

@@ -218,23 +218,28 @@ statusCode feRemoveBackslash(strBlock* path) {
 
 namespace {
 
+void sleepFor(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+std::atomic<void (*)(uint32_t)> g_retryPause{sleepFor};
+
 // Opens with the sharing retries: 4 more attempts 10 ms apart, or 10 more
 // 100 ms apart with the long retry; a violation through all of them is `stSharingViolation`.
 statusCode openWithRetries(const std::string& p, unsigned flags, bool longRetry, fileHandle* out, int dirFd = AT_FDCWD) {
   const int attempts = longRetry ? 11 : 5;
-  const auto pause = longRetry ? 100ms : 10ms;
+  const uint32_t pauseMs = longRetry ? 100 : 10;
   for (int i = 1;; ++i) {
     uint32_t e = pf::openFileAt(dirFd, p.c_str(), flags, out);
     if (e == pf::errSuccess) return stOk;
     if (e != pf::errSharingViolation) return mapSysError(e, mapPathNotFound, stFail);
     if (i >= attempts) return stSharingViolation;
-    std::this_thread::sleep_for(pause);
+    g_retryPause.load()(pauseMs);
   }
 }
 
 bool noHandle(fileHandle h) { return h == 0 || h == pf::noFile; }
 
 }  // namespace
+
+void feSetOpenRetryPauseForTests(void (*pause)(uint32_t ms)) { g_retryPause.store(pause ? pause : sleepFor); }
 
 statusCode feOpen(const strBlock& path, fileHandle* out, bool write, uint8_t attributes, bool longRetry) {
   if (!out) return stFail;

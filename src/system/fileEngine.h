@@ -64,7 +64,13 @@ statusCode feRemoveBackslash(strBlock* path);
 
 // ---- handles -------------------------------------------------------------------------
 
+// A file another process holds (a sharing violation) is tried 4 more times
+// 10 ms apart, or with longRetry 10 more times 100 ms apart; a violation
+// through all of them is stSharingViolation.
 statusCode feOpen(const strBlock& path, fileHandle* out, bool write, uint8_t attributes, bool longRetry);
+// Tests replace the pause between two such attempts (null restores the real
+// one), so that a hold can end between the attempts they choose.
+void feSetOpenRetryPauseForTests(void (*pause)(uint32_t ms));
 // feOpen of a file by its name inside an open folder (dirFd): walks that
 // must not be led elsewhere by a path that changes under them.
 statusCode feOpenAt(int dirFd, const std::string& name, fileHandle* out, bool write, bool longRetry);

@@ -15,6 +15,7 @@
 #include "prefs/options.h"
 #include "readers/media/imagingHooks.h"
 #include "strBlocks.h"
+#include "system/fileEngine.h"
 #include "testEnv.h"
 
 namespace {
@@ -252,33 +253,43 @@ TEST(ReaderConventions, TraceLineWithOption32) {
 }
 
 // Another of our processes holds the file for writing (an exclusive share
-// lock) for the time given, then lets go.
+// lock). The pauses between the open attempts are the test's: in the first
+// case the hold ends in the first pause, in the second it outlasts all four.
+testenv::childHolding* g_holder = nullptr;
+bool g_releaseInFirstPause = false;
+std::vector<uint32_t> g_pauses;
+void testPause(uint32_t ms) {
+  g_pauses.push_back(ms);
+  if (g_releaseInFirstPause && g_pauses.size() == 1) g_holder->release();
+}
+
 TEST(ReaderConventions, OpenRetriesWhileAnotherProcessHoldsTheFile) {
   const std::string file = testenv::writeFile(testenv::freshDir("open") + "/a.jpg", std::string(64, 'x'));
   ownedBlock path(strFromFileName(file));
-  // The short hold ends well inside the 40 ms of retries even on a busy
-  // machine; the long one outlasts them.
-  for (int holdMs : {5, 1000}) {
+  feSetOpenRetryPauseForTests(testPause);
+  for (bool released : {true, false}) {
     testenv::childHolding child([&] {
       pf::fileHandle h = pf::noFile;
       return pf::openFile(file.c_str(), pf::openReadWrite, &h) == 0;
     });
     ASSERT_TRUE(child.ok());
-    std::thread releaser([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-      child.release();
-    });
+    g_holder = &child;
+    g_releaseInFirstPause = released;
+    g_pauses.clear();
     rbReader r{};
     const statusCode st = miOpenReader(path.s, &r);
-    if (holdMs < 40) {
-      EXPECT_EQ(st, stOk) << holdMs;
+    if (released) {
+      EXPECT_EQ(st, stOk);
       EXPECT_EQ(r.fileSize, 64u);
+      EXPECT_EQ(g_pauses, (std::vector<uint32_t>{10}));
     } else {
-      EXPECT_EQ(st, stSharingViolation) << holdMs;
+      EXPECT_EQ(st, stSharingViolation);
+      EXPECT_EQ(g_pauses, (std::vector<uint32_t>{10, 10, 10, 10}));
     }
     rbClose(&r);
-    releaser.join();
+    g_holder = nullptr;
   }
+  feSetOpenRetryPauseForTests(nullptr);
   // An empty file has nothing to read; a missing one is not found.
   const std::string empty = testenv::writeFile(testenv::freshDir("open") + "/e.jpg", "");
   rbReader r{};
