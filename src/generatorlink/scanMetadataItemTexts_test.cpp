@@ -299,9 +299,9 @@ TEST_F(readItems, TheCorpusPhotos) {
     const uint32_t id = ids[i];
     SCOPED_TRACE(files[i]);
     // A picture turned by a quarter is described as it is shown; the walk
-    // keeps the orientation of the last directory that has one.
+    // keeps the orientation of the first directory that states one.
     std::string orientation;
-    const bool turned = exiftoolCompare::lastText(t, "Orientation", &orientation) && std::stoi(orientation) >= 5;
+    const bool turned = exiftoolCompare::firstText(t, "Orientation", &orientation) && std::stoi(orientation) >= 5;
     EXPECT_EQ(text(id, 1701), str(t, turned ? "File:ImageHeight" : "File:ImageWidth"));
     EXPECT_EQ(text(id, 1702), str(t, turned ? "File:ImageWidth" : "File:ImageHeight"));
     if (t.value("IFD0:Make").isString()) {

@@ -22,7 +22,7 @@ struct scnAnswer {
   uint8_t metadataMark;      // metadata found (item flag 0x40000)
   uint8_t secondMark;        // a second kind of data found (media info)
   uint8_t previewMark;       // a preview was made
-  uint8_t taggedValuesMark;  // tagged values (0x400000, generator road only)
+  uint8_t taggedValuesMark;  // tagged values (0x400000)
   uint8_t commentMark;       // a comment entry (0x800000)
   uint8_t textMark;          // a text entry of type 9 (0x100000)
   uint8_t previewMarks[3];   // counted only

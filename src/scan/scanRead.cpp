@@ -132,7 +132,9 @@ statusCode handleAnswer(ScanRecord* r, itemInfo* item, uint32_t typeCode, uint64
   }
   if (a->metadataMark) item->flags |= scnFlagMetadata;
   if (a->textMark) item->flags |= scnFlagText;
-  if (a->taggedValuesMark && generatorRoad) item->flags |= scnFlagTaggedValues;
+  // Both roads: the in-process readers store tagged values too, and without
+  // the flag no field would ever read them.
+  if (a->taggedValuesMark) item->flags |= scnFlagTaggedValues;
   if (a->commentMark) item->flags |= scnFlagComment;
   statusCode result = stOk;
   if (a->previewMark && a->preview.data && a->preview.count && own.previewWriter) {

@@ -182,8 +182,8 @@ TEST_F(readTest, AnswerMarksAndPreviews) {
     EXPECT_EQ(read(generator, &it, "photo.jpg"), stOk);
     EXPECT_TRUE(it.flags & scnFlagPreview);
     EXPECT_TRUE(it.flags & scnFlagComment);
-    // The in-process road never sets the tagged-values flag.
-    EXPECT_EQ(bool(it.flags & scnFlagTaggedValues), generator);
+    // Both roads flag the tagged values they stored.
+    EXPECT_TRUE(it.flags & scnFlagTaggedValues);
     EXPECT_TRUE(log.has("scn: metadata received.(40ms/0ms) ; filetype: .JPG"));
   }
   EXPECT_EQ(r.counters.previewsStored, 2u);

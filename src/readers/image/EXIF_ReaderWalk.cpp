@@ -271,7 +271,11 @@ void exifTag(const exifEntry& e, uint32_t shortValue, exifInfoRecord* info, rbRe
       break;
     }
     case tagOrientation:
-      if (e.type == tiffShort && info->orientation < 2 && shortValue > info->orientation)
+      // The first directory that states an orientation holds it: a later
+      // directory of the chain describes the thumbnail or another page, and
+      // its turn is not the picture's (a camera may say 1 in IFD0 and 8 in
+      // IFD1). A later one fills in only when none was stated before.
+      if (e.type == tiffShort && info->orientation == 0 && shortValue >= 1 && shortValue <= 8)
         info->orientation = static_cast<uint16_t>(shortValue);
       break;
     case tagDateTime:

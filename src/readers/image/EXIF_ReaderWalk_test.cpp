@@ -67,7 +67,7 @@ TEST_P(Walk, MainChainThenExifThenGps) {
   EXPECT_EQ(w.text(exifMaker), u"ABC");
   EXPECT_EQ(w.text(exifModel), u"Model exif");
   EXPECT_EQ(w.text(exifSoftware), u"soft");
-  EXPECT_EQ(i.orientation, 6);  // a 1 in IFD0 gives way to the 6 of IFD1
+  EXPECT_EQ(i.orientation, 1);  // IFD0's 1 stays: the 6 of IFD1 is the thumbnail's
   EXPECT_EQ(i.exposureTime.num, 1);
   EXPECT_EQ(i.exposureTime.den, 200);
   EXPECT_EQ(i.fNumber.num, 28);
@@ -108,6 +108,18 @@ TEST_P(Walk, OrientationOfTheFirstDirectoryStays) {
   walked w(t.build());
   EXPECT_EQ(w.info.orientation, 6);
   EXPECT_EQ(w.info.version, 1u);  // kept tags mark EXIF data without a version
+
+  // Without one in IFD0, the first later directory that states one fills it
+  // in; a value outside 1..8 states none.
+  tiffBuilder u(be());
+  int a = u.dir(), b = u.dir(), c = u.dir();
+  u.add(a, 305, tiffAscii, tiffBuilder::ascii("soft"));
+  u.add(b, 274, tiffShort, u.shorts({9}));
+  u.add(c, 274, tiffShort, u.shorts({8}));
+  u.next(a, b);
+  u.next(b, c);
+  walked v(u.build());
+  EXPECT_EQ(v.info.orientation, 8);
 }
 
 TEST_P(Walk, ABlockInsideAFileReadsAtItsBase) {

@@ -38,6 +38,19 @@ inline bool lastText(const QJsonObject& t, const char* name, std::string* out) {
   return found;
 }
 
+// The first of those groups that has the tag (the walker's rule for the
+// orientation: IFD0's holds).
+inline bool firstText(const QJsonObject& t, const char* name, std::string* out) {
+  for (QString g : {"IFD0", "IFD1", "IFD2", "IFD3", "IFD4", "ExifIFD"}) {
+    QString key = g + ":" + name;
+    if (t.contains(key)) {
+      *out = str(t, key);
+      return true;
+    }
+  }
+  return false;
+}
+
 // A 16-bit rational against the value it stands for, within what the
 // scaling to 16 bits loses.
 inline bool near16(exifRational16 r, double v, bool isSigned = false) {
@@ -128,8 +141,7 @@ inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfo
   if (has(t, "ExifIFD:ExposureCompensation"))
     check(std::fabs(i.exposureBias - num(t, "ExifIFD:ExposureCompensation")) < 0.01, "ExposureCompensation");
   if (!fromBlock && has(t, "IFD0:Orientation")) {
-    int want = int(num(t, "IFD0:Orientation"));
-    if (want < 2 && has(t, "IFD1:Orientation") && num(t, "IFD1:Orientation") > want) want = int(num(t, "IFD1:Orientation"));
+    const int want = int(num(t, "IFD0:Orientation"));
     check(i.orientation == want, "Orientation");
   }
   bool gps = false;
