@@ -324,8 +324,13 @@ statusCode dbAddCatalog(const CatHeader& header, FDA* texts) {
   statusCode st = addTexts(catId, texts);
   if (st != stOk) {
     // Undo the insertion; the header may already have been handed out, so it
-    // is set aside rather than freed.
+    // is set aside rather than freed. Its tables stay the caller's: the copy
+    // forgets them, so that freeing the list does not free them a second time.
     dbRemoveCatHeader(catId);
+    std::unique_lock g(list().lock);
+    copy->itemTable = DA{};
+    copy->itemData = FDA{};
+    copy->blobs = blobIndex{};
   }
   return st;
 }

@@ -201,7 +201,8 @@ void dbSetLastCatalogId(uint32_t v);
 // entries carry the header's catalog id) are used up: freed whatever the
 // result. 0; -1 when the id is already in the list or a texts FDA is missing;
 // -2 when the store already holds texts of that id; the store's failure
-// otherwise. On every failure the list is left as it was.
+// otherwise. On every failure the list is left as it was and the header's
+// tables stay the caller's.
 statusCode dbAddCatalog(const CatHeader& header, FDA* texts);
 
 // The request record of app event 32907, by which a worker has the

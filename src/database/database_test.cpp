@@ -160,8 +160,14 @@ TEST(CatalogList, AddRefusesDoublesMergesLowerIdsAndUndoes) {
 
   // Texts of the id already in the store: -2 and the header is taken out again.
   dbSetCatEntry(45, ceName, "x", 1);
+  // The header's item table stays the caller's, who frees it.
   texts = dbTestTexts(45, {{ceName, "forty-five"}});
-  EXPECT_EQ(dbAddCatalog(dbTestHeader(45), &texts), -2);
+  CatHeader withItems = dbTestHeader(45);
+  ASSERT_EQ(memInitDA(&withItems.itemTable, 36, 8, false), stOk);
+  ASSERT_EQ(memInitFDA(&withItems.itemData, 100, false), stOk);
+  EXPECT_EQ(dbAddCatalog(withItems, &texts), -2);
+  memFreeDA(&withItems.itemTable);
+  memFreeFDA(&withItems.itemData);
   EXPECT_EQ(listedIds(), (std::vector<uint32_t>{30, 40, 50}));
   EXPECT_EQ(dbGetCatPtr(45), nullptr);
   EXPECT_TRUE(log.has("Catalog (ID/index) NOT found!"));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -46,6 +47,10 @@ struct shellScript {
   std::vector<std::string> folderTexts;
   int cancelAtFolder = 0;  // the folder text that answers 22036 (0: none)
   int folders = 0;
+  bool holdInWalk = false;  // a walk's folder text waits for the scan's cancel event
+  int held = 0;             // scans waiting so
+  std::condition_variable heldChanged;
+  int boxes = 0;            // message boxes shown
 };
 shellScript* g = nullptr;
 
@@ -86,10 +91,21 @@ class scanRunTest : public ::testing::Test {
     setShellUpcalls(&s);
     uiProgress p{};
     p.folderText = [](uint32_t id, const strBlock& t) -> statusCode {
-      std::lock_guard l(g->lock);
-      g->folderTexts.push_back(strToFileName(t));
-      if (g->cancelAtFolder && ++g->folders == g->cancelAtFolder) pf::eventSet(uiProgressUp().cancelEvent(id));
-      return pf::eventIsSet(uiProgressUp().cancelEvent(id)) ? stCancelled : stOk;
+      const uHandle cancel = uiProgressUp().cancelEvent(id);
+      bool hold = false;
+      {
+        std::lock_guard l(g->lock);
+        g->folderTexts.push_back(strToFileName(t));
+        if (g->cancelAtFolder && ++g->folders == g->cancelAtFolder) pf::eventSet(cancel);
+        hold = g->holdInWalk && g->folderTexts.back() != "Queued. Waiting..." && !pf::eventIsSet(cancel);
+        if (hold) ++g->held;
+      }
+      if (hold) {
+        g->heldChanged.notify_all();
+        unsigned which = 0;
+        pf::waitAny(&cancel, 1, pf::waitInfinite, &which);
+      }
+      return pf::eventIsSet(cancel) ? stCancelled : stOk;
     };
     setUiProgress(&p);
     root = testenv::freshDir("tree");
@@ -151,8 +167,9 @@ TEST_F(scanRunTest, NewCatalogSavedAndLoadedBack) {
   const uint32_t id = newestCatalog();
   ASSERT_NE(id, 0u);
   for (uint32_t type : {uint32_t(ceName), uint32_t(ceSerialNumber), uint32_t(ceScanSettings),
-                        uint32_t(ceScanStatistics), uint32_t(ceUsedSize)})
+                        uint32_t(ceScanStatistics), uint32_t(ceComputerName), uint32_t(ceUsedSize)})
     EXPECT_TRUE(dbCatHasEntry(id, type)) << type;
+  EXPECT_EQ(dbCatEntry(id, ceName), std::filesystem::path(root).filename().string());
   EXPECT_EQ(dbCatNameEntryLen(id, ceUsedSize), 16u);
   EXPECT_EQ(dbCatNameEntryLen(id, ceScanStatistics), 96u);
   CatHeader* h = dbGetCatPtr(id);
@@ -160,8 +177,13 @@ TEST_F(scanRunTest, NewCatalogSavedAndLoadedBack) {
   EXPECT_EQ(h->itemCount, 7u);  // three folders, four files
   EXPECT_EQ(h->folderCount, 3u);
   EXPECT_EQ(h->fileCount, 4u);
-  EXPECT_EQ(h->catOptions & 0xD0000000u, 0x10000000u);
+  EXPECT_EQ(h->catOptions & 0xD0000001u, 0x10000000u);  // scanned; not relieved, limited, with file checks
   EXPECT_EQ(h->createdBy, cnvOwnVersionStamp);
+  EXPECT_EQ(h->updatedBy, cnvOwnVersionStamp);
+  EXPECT_EQ(h->formatRevision, 2u);
+  EXPECT_EQ(h->itemInfoSize, sizeof(itemInfo));
+  EXPECT_EQ(h->parentFolderId, 0u);
+  EXPECT_EQ(h->flags & (catFlagFolderCatalog | catFlagUtf8Texts), catFlagFolderCatalog | catFlagUtf8Texts);
   EXPECT_EQ(log.count("scan thread beginning: "), 1u);
   EXPECT_EQ(log.count("scan thread ending"), 1u);
   // The file the scan wrote is what the catalog-file reader gives back.
@@ -333,11 +355,21 @@ TEST_F(scanRunTest, UpdateReplacesTheCatalog) {
   logAupdOpen();  // the auto-update log stays open once used
   dbSetSleep([](uint32_t) {});
   fdsBefore = openFds();
-  auto aupdLines = [] {
+  auto aupdText = [] {
     strBlock t = logAupdRead();
     const std::string s = strToFileName(t);
     memFreeDA(&t);
+    return s;
+  };
+  auto aupdLines = [&] {
+    const std::string s = aupdText();
     return std::count(s.begin(), s.end(), '\n');
+  };
+  // The auto-update line the last update wrote.
+  auto lastAupdLine = [&] {
+    std::string s = aupdText();
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s.substr(s.rfind('\n') + 1);
   };
   auto update = [&] {
     dbCatSetUse(id, true, catUseScan);
@@ -358,6 +390,7 @@ TEST_F(scanRunTest, UpdateReplacesTheCatalog) {
     EXPECT_EQ(log.count("updated catalog"), 1u);
     EXPECT_EQ(log.count("dbUC: saved catalog"), 1u);
   }
+  EXPECT_NE(lastAupdLine().find("completed successfully"), std::string::npos) << lastAupdLine();
   const auto ev = events();
   EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogReplaced) != ev.end());
   EXPECT_EQ(dbCatCount(), 1u) << "the update made no catalog of its own";
@@ -385,6 +418,9 @@ TEST_F(scanRunTest, UpdateReplacesTheCatalog) {
     EXPECT_EQ(log.count("could not acquire existing catalog file"), 1u);
     EXPECT_EQ(log.count("could not update catalog"), 1u);
   }
+  // The walk went well, the replacement did not: the line tells the failure.
+  EXPECT_EQ(lastAupdLine().find("completed successfully"), std::string::npos) << lastAupdLine();
+  EXPECT_NE(lastAupdLine().find("failed"), std::string::npos) << lastAupdLine();
   lsRegisterHooks();
   EXPECT_EQ(itemsOnFile(id), expected);
   expectClean(id);
@@ -503,6 +539,103 @@ TEST_F(scanRunTest, QueuedScanWaitsForItsSlotOrStops) {
   EXPECT_EQ(st, stCancelled);
   EXPECT_EQ(scnStopAllScans(60000), 0u);
   scnSlot(-1, false, false);
+  expectClean();
+}
+
+// A scan that relieved its previews keeps no scan settings (entry 37) and
+// says so in the header: relieved, not limited.
+TEST_F(scanRunTest, RelievedScanKeepsNoScanSettings) {
+  ScanRecord r{};
+  r.startPath = strFromFileName(root);
+  r.debugRelief = 1;
+  r.debugReliefBytes = 1;  // relief after the first bytes read
+  ASSERT_EQ(scanRecordAdd(&r), stOk);
+  memFreeDA(&r.startPath);
+  logCapture log(1);
+  ASSERT_EQ(scanThread(r.scanId), stOk);
+  EXPECT_EQ(log.count("activated BLOBrelief due to debug request!"), 1u);
+  const uint32_t id = newestCatalog();
+  const CatHeader* h = dbGetCatPtr(id);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->catOptions & 0xD0000000u, 0x50000000u);
+  EXPECT_FALSE(dbCatHasEntry(id, ceScanSettings));
+  EXPECT_TRUE(dbCatHasEntry(id, ceScanStatistics));
+  expectClean();
+}
+
+// An update asked to use QuickUpdate over a catalog that holds no QuickUpdate
+// data: the notice is a message box when someone watches, a log line always.
+TEST_F(scanRunTest, QuickUpdateNoticeOnlyWhenAttended) {
+  ASSERT_EQ(scan(), stOk);
+  const uint32_t id = newestCatalog();
+  ASSERT_NE(id, 0u);
+  uiServices u{};
+  u.messageBox = [](const strBlock&, uint32_t, const strBlock&) -> uint16_t {
+    std::lock_guard l(g->lock);
+    ++g->boxes;
+    return uiAnswerOk;
+  };
+  setUiServices(&u);
+  optRecord()->scan.prfScnUseQuickUpdate = 1;
+  logAupdOpen();  // the unattended run's log stays open once used
+  fdsBefore = openFds();
+  for (bool unattended : {false, true}) {
+    SCOPED_TRACE(unattended);
+    script->boxes = 0;
+    logCapture log(1);
+    dbCatSetUse(id, true, catUseScan);
+    ScanRecord r{};
+    r.isUpdate = 1;
+    r.unattended = unattended;
+    r.catalogId = id;
+    r.startPath = strFromFileName(root);
+    ASSERT_EQ(scanRecordAdd(&r), stOk);
+    memFreeDA(&r.startPath);
+    EXPECT_EQ(scanThread(r.scanId), stOk);
+    EXPECT_EQ(log.count("not properly prepared for QuickUpdate"), 1u);
+    EXPECT_EQ(script->boxes, unattended ? 0 : 1);
+    expectClean(id);
+  }
+  setUiServices(nullptr);
+  dbUnloadCatalog(id, false, false, nullptr);
+}
+
+// The shutdown call ends scans in the middle of their walks: each sees its
+// cancel event, keeps nothing and gives back what it took.
+TEST_F(scanRunTest, ShutdownEndsRunningScans) {
+  script->holdInWalk = true;
+  uint32_t ids[2];
+  for (uint32_t& i : ids) {
+    strBlock p = strFromFileName(root);
+    ASSERT_EQ(scanStart(&p, 0, false, &i), stOk);
+    memFreeDA(&p);
+  }
+  {
+    std::unique_lock l(script->lock);
+    script->heldChanged.wait(l, [&] { return script->held == 2; });
+  }
+  EXPECT_EQ(scnStopAllScans(60000), 0u);
+  for (uint32_t i : ids) EXPECT_TRUE(scnJoinScan(i, 0));
+  EXPECT_EQ(dbCatCount(), 0u);
+  expectClean();
+}
+
+// A record the scan table refuses gets no thread, and its window and path are
+// given back at once.
+TEST_F(scanRunTest, RefusedRecordStartsNothing) {
+  strBlock p = strFromFileName(root);
+  strSetTempMark(&p);
+  uint32_t id = 0;
+  memFailInitsOfSize(scnTableCapacity * sizeof(ScanRecord));  // the table, made by the first add
+  const statusCode st = scanStart(&p, 0, false, &id);
+  memFailInitsOfSize(0);
+  EXPECT_EQ(p.data, nullptr);
+  if (st == stOk) {
+    EXPECT_TRUE(scnJoinScan(id, 60000));
+    GTEST_SKIP() << "the scan table was made by an earlier test of this process";
+  }
+  EXPECT_EQ(st, stFail);
+  EXPECT_EQ(id, 0u);
   expectClean();
 }
 
