@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "catalogfiles/BLOBEngine.h"
@@ -750,13 +751,23 @@ statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unatte
     runningScan& rs = g_threads[r.scanId];
     const uint32_t id = r.scanId;
     // The start latch: the thread's body runs once its entry is in the list.
-    rs.thread = std::thread([id, done, result, lock] {
-      { std::lock_guard wait(g_threadsLock); }
-      const statusCode s = scanThread(id);
-      std::lock_guard d(*lock);
-      *result = s;
-      *done = true;
-    });
+    try {
+      rs.thread = std::thread([id, done, result, lock] {
+        { std::lock_guard wait(g_threadsLock); }
+        const statusCode s = scanThread(id);
+        std::lock_guard d(*lock);
+        *result = s;
+        *done = true;
+      });
+    } catch (const std::system_error& e) {
+      // No thread (the process is out of threads or memory): the scan never
+      // ran, so its window ends here; its record stays inert in the table.
+      g_threads.erase(id);
+      logFmt(logNormal, LOGSRC, __LINE__, "scan %lu: no thread could be started (%s)", static_cast<unsigned long>(id), e.what());
+      uiProgressUp().destroy(r.progressId);
+      freeGiven();
+      return stFail;
+    }
     rs.done = done;
     rs.result = result;
     rs.doneLock = lock;
