@@ -145,6 +145,7 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out) {
   const uint32_t catId = item.id2, folderId = item.id3;
   CatHeader* h = nullptr;
   if (const statusCode st = dbCatWithItems(catId, &h); st != stOk) return st;
+  dbCatUseMark mark(catId, catUseItemStore);
   uint32_t from = 0;
   if (folderId != 0) {
     if (const statusCode st = ciifID(catId, folderId, &from); st != stOk) return st;

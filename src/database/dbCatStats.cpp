@@ -377,6 +377,7 @@ struct reportText {
 bool dbCatHasLabels(uint32_t catId) {
   CatHeader* h = nullptr;
   if (dbCatWithItems(catId, &h) != stOk) return false;
+  dbCatUseMark mark(catId, catUseItemStore);
   const uint32_t started = dbTick();
   const uint64_t n = h->itemTable.count;
   bool found = false;
