@@ -473,6 +473,17 @@ TEST_F(host, AGeneratorHoldingTheLockIsEndedWithoutWaitingOnIt) {
   ASSERT_TRUE(holding(kept, &r));
   EXPECT_EQ(r.blockId, block);
   const uint32_t secondPid = r.pid;
+  // A request to it gets no answer once the stop wait has passed, instead of
+  // waiting on the lock for good, and its generator is restarted.
+  const std::string file = testenv::writeFile(testenv::freshDir("held") + "/a.jpg", "not really a picture");
+  smdResult res{};
+  start = clk::now();
+  EXPECT_EQ(readVia(kept, file, &res), stGenNoAnswer);
+  EXPECT_LT(clk::now() - start, std::chrono::seconds(30));
+  smdFreeResult(&res);
+  EXPECT_TRUE(goneSoon(secondPid));
+  ASSERT_TRUE(smdInstanceRecord(kept, &r));
+  EXPECT_NE(r.pid, secondPid);
 
   const uint32_t other = smdStartInstance(readingTasks(), 0);
   ASSERT_TRUE(holding(other, &r));

@@ -79,7 +79,15 @@ enum class reply { answered, cancelled, none };
 reply roundTrip(uint32_t id, const smdCommandRecord& cmd, uint32_t limitMs, uHandle cancel, smdCommandRecord* out) {
   smdInstance r;
   if (!smdInstanceRecord(id, &r) || !r.blockId) return reply::none;
-  if (smdPutCommandData(r.blockId, cmd) != stOk) return reply::none;
+  // The block's lock guards copies only. A generator that keeps it past the
+  // stop wait is stopped in the middle of one (or hung): the request then
+  // gets no answer, and the generator is restarted, as after a time-out,
+  // instead of the request waiting on the lock for good. The lock is taken
+  // again by the copy itself at once.
+  if (!smeLockWithin(r.blockId, smdStopWaitMs)) return reply::none;
+  const statusCode put = smdPutCommandData(r.blockId, cmd);
+  smeUnlock(r.blockId);
+  if (put != stOk) return reply::none;
   pf::eventReset(r.outputEvent);
   pf::eventSet(r.inputEvent);
   uHandle handles[3] = {r.outputEvent, r.process, cancel};
@@ -90,8 +98,10 @@ reply roundTrip(uint32_t id, const smdCommandRecord& cmd, uint32_t limitMs, uHan
   unsigned which = 0;
   const pf::waitResult w = pf::waitAny(list, n, limited(limitMs), &which);
   if (w == pf::waitResult::signalled && list[which] == r.outputEvent) {
-    *out = smdGetCommandData(r.blockId);
     pf::eventReset(r.outputEvent);
+    if (!smeLockWithin(r.blockId, smdStopWaitMs)) return reply::none;
+    *out = smdGetCommandData(r.blockId);
+    smeUnlock(r.blockId);
     return reply::answered;
   }
   if (w == pf::waitResult::signalled && cancel && list[which] == cancel) {
