@@ -130,7 +130,8 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
     out->items.count = ids.size();
   }
   logFmt(1, LOGSRC, __LINE__, "dbCmdi: gathered catID %lu %s items... %llu of %llu items [m%lu|v%lu|pl%lu|ft%lu](%lums)",
-         catId, metadata ? "metaData" : "varData", out->items.count, static_cast<uint64_t>(h->itemCount), c.m, c.v,
+         catId, metadata ? "metaData" : "varData", static_cast<uint64_t>(out->items.count),
+         static_cast<uint64_t>(h->itemCount), c.m, c.v,
          c.pl, c.ft, dbTick() - started);
   return out;
 }
