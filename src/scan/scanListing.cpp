@@ -130,7 +130,7 @@ bool copyOldEntries(ScanRecord* r, const itemInfo& item, view name, bool birthTi
 void versionTexts(ScanRecord* r, itemInfo* item, const strBlock& path, view name, uint32_t code, bool birthTime) {
   if (r->isUpdate && r->form.useQuickUpdate && r->oldContentMarks[scnMarkVersion] &&
       copyOldEntries(r, *item, name, birthTime, {entryDetails, entryVersion})) {
-    item->flags |= scnFlagVersion;
+    item->flags |= itemFlagVersion;
     return;
   }
   scnVersionTexts v{};
@@ -139,7 +139,7 @@ void versionTexts(ScanRecord* r, itemInfo* item, const strBlock& path, view name
   statusCode st = memAFDae(&data, item->itemId, entryDetails, uint32_t(std::strlen(v.details)), v.details);
   if (st == stOk) st = memAFDae(&data, item->itemId, entryVersion, uint32_t(std::strlen(v.version)), v.version);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, item->itemId);
-  item->flags |= scnFlagVersion;
+  item->flags |= itemFlagVersion;
 }
 
 void digest(ScanRecord* r, itemInfo* item, const strBlock& path, view name, bool* noticeShown) {
@@ -283,11 +283,11 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
     item.parentId = folderId;
     item.created = localTime(e.info.created);
     item.modified = localTime(e.info.modified);
-    if (e.isFolder) item.flags |= scnFlagFolder;
-    if (attributes & scnAttrCompressed) item.flags |= scnFlagCompressed;
-    if (attributes & scnAttrHidden) item.flags |= scnFlagHidden;
-    if (attributes & scnAttrReadOnly) item.flags |= scnFlagReadOnly;
-    if (attributes & (scnAttrSystem | scnAttrTemporary)) item.flags |= scnFlagSystem;
+    if (e.isFolder) item.flags |= itemFlagFolder;
+    if (attributes & scnAttrCompressed) item.flags |= itemFlagCompressed;
+    if (attributes & scnAttrHidden) item.flags |= itemFlagHidden;
+    if (attributes & scnAttrReadOnly) item.flags |= itemFlagReadOnly;
+    if (attributes & (scnAttrSystem | scnAttrTemporary)) item.flags |= itemFlagSystem;
     std::u16string display;
     bool inStore = false;
 
@@ -305,7 +305,7 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
     } else if (e.isLink) {
       // A symbolic link is a shortcut of its own size: never followed or read.
       item.size = e.info.size;
-      item.flags |= scnFlagShortcut;
+      item.flags |= itemFlagShortcut;
       item.typeCode = ftCode(".LNK");
       uint32_t type = 0, creator = 0;
       if (ftMacTypeOfExt(item.typeCode, &type, &creator)) item.typeCode = type, item.creator = creator;
@@ -336,13 +336,13 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
         item.flags |= scnFlagSequence;
       }
       bool notice = !r->isUpdate && scnSlowFileNotice(r, path, code);
-      if (code == ftCode(".LNK")) item.flags |= scnFlagShortcut;
+      if (code == ftCode(".LNK")) item.flags |= itemFlagShortcut;
       if (r->form.versionInfo) versionTexts(r, &item, path, name, code, e.info.hasBirthTime);
       scnCountKind(r, code, item.size);
       const bool belowMax = r->form.maxFileSize == 0 || item.size < r->form.maxFileSize;
       if ((r->form.md5 || r->oldHasFileCheck) && belowMax) digest(r, &item, path, name, &notice);
       if (const uint32_t kind = scnArchiveKind(code, r->form)) {
-        item.flags |= scnFlagArchive | kind;
+        item.flags |= itemFlagArchive | kind;
         inStore = true;
       }
       if (code == ftCode(".CDA") && folderId == 0) r->audioCdMark = 1;

@@ -63,7 +63,7 @@ bool copyEntry(scanOwned& own, scnReuse* u, uint32_t oldId, uint32_t type) {
 std::string oldName(scanOwned& own, const itemInfo& it) {
   const uint8_t* data = nullptr;
   uint32_t length = 0;
-  if ((it.flags & scnFlagOriginalName) && oldEntry(own, it.itemId, entryOriginalName, &data, &length))
+  if ((it.flags & itemFlagOriginalName) && oldEntry(own, it.itemId, entryOriginalName, &data, &length))
     return std::string(reinterpret_cast<const char*>(data), length);
   if (oldEntry(own, it.itemId, entryName, &data, &length)) return std::string(reinterpret_cast<const char*>(data), length);
   return {};
@@ -126,14 +126,14 @@ bool findIn(const Map& map, const std::string& key, scanOwned& own, const itemIn
 void copyUserData(scanOwned& own, scnReuse* u, const itemInfo& old) {
   const struct {
     uint32_t type, flag;
-  } user[] = {{entryOriginalName, scnFlagOriginalName}, {entryComment, scnFlagComment}, {entryUser10, 0}};
+  } user[] = {{entryOriginalName, itemFlagOriginalName}, {entryComment, itemFlagComment}, {entryUser10, 0}};
   for (const auto& e : user)
     if (copyEntry(own, u, old.itemId, e.type)) {
       u->userDataFound = 1;
       u->flags |= e.flag;
     }
-  if (old.flags & scnFlagLabel) {
-    u->flags |= old.flags & scnFlagLabel;
+  if (old.flags & itemFlagLabelMask) {
+    u->flags |= old.flags & itemFlagLabelMask;
     u->labelFound = 1;
   }
 }
@@ -145,7 +145,7 @@ statusCode storeCopies(ScanRecord* r, itemInfo* item, scnReuse* u) {
   memSetFDAId(&u->entries, item->itemId);
   if (!own.itemData.data) memInitFDA(&own.itemData, 4096, false);
   statusCode st;
-  if (item->flags & scnFlagFolder) {
+  if (item->flags & itemFlagFolder) {
     st = memMergeFDA(&own.itemData, &u->entries, true);
     memFreeFDA(&u->entries);
   } else {
@@ -291,10 +291,10 @@ uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fi
       if (!type || !copyEntry(own, u, oldId, type)) continue;
       u->metadataFound = 1;
       if (type == entryDetails) {
-        u->flags |= scnFlagVersion;
+        u->flags |= itemFlagVersion;
         copyEntry(own, u, oldId, entryVersion);
       }
-      if (type == entryText) u->flags |= scnFlagText;
+      if (type == entryText) u->flags |= itemFlagDocText;
     }
     for (int k = 0; k < 2; ++k) {
       if (!u->previewKinds[k] || !own.oldBlobs.entries.data || own.oldFile == pf::noFile) continue;
@@ -318,7 +318,7 @@ uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fi
       if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
       if (memAFDae(&u->entries, 0, entryMediaInfo, length, rec.data()) == stOk) {
         u->mediaInfoFound = 1;
-        u->flags |= scnFlagMetadata;
+        u->flags |= itemFlagMetadata;
       }
     }
     TLVBuffer tags{};
@@ -327,7 +327,7 @@ uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fi
       if (tags.used) {
         if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
         if (memAFDae(&u->entries, 0, fdaTaggedValues, uint32_t(tags.used), tags.data) == stOk)
-          u->flags |= scnFlagTaggedValues;
+          u->flags |= itemFlagTagged;
       }
     }
     std::free(tags.data);
@@ -390,11 +390,11 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
       statusCode p = blobAppend(r->own->previewWriter, item->itemId, u.previewKinds[k], uint32_t(u.previews[k].count),
                                 u.previews[k].data);
       if (p == stOk) {
-        if (u.previewKinds[k] == blobKindPreview) item->flags |= scnFlagPreview;
+        if (u.previewKinds[k] == blobKindPreview) item->flags |= itemFlagPreview;
         ++r->counters.previewsStored;
         ++r->counters.quickUpdatePreviews;
       } else {
-        item->flags &= ~scnFlagPreview;
+        item->flags &= ~itemFlagPreview;
         st = p;
       }
       scnNotePreviews(r);

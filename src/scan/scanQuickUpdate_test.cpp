@@ -120,7 +120,7 @@ class reuseTest : public ::testing::Test {
     it.size = size;
     it.created = created;
     it.modified = modified;
-    it.flags = scnFlagMetadata | scnFlagComment | label;
+    it.flags = itemFlagMetadata | itemFlagComment | label;
     memAppendDA(&own.oldItems, &it);
     memAFDae(&own.oldData, it.itemId, 1, uint32_t(std::strlen(name)), name);
     memAFDae(&own.oldData, it.itemId, 2, 7, "comment");
@@ -165,8 +165,8 @@ TEST_F(reuseTest, UnchangedItemsAreTakenOver) {
   EXPECT_TRUE(reuse(&f, u"a.jpg"));
   EXPECT_EQ(entry(f.itemId, exif), "exif of a.jpg");
   EXPECT_EQ(entry(f.itemId, 2), "comment");
-  EXPECT_TRUE(f.flags & scnFlagMetadata);
-  EXPECT_TRUE(f.flags & scnFlagComment);
+  EXPECT_TRUE(f.flags & itemFlagMetadata);
+  EXPECT_TRUE(f.flags & itemFlagComment);
   EXPECT_EQ(r.counters.quickUpdateReused, 1u);
   // Another size, or dates 59 minutes apart: no old item.
   itemInfo g = file(101, 5000, 6000);
@@ -182,7 +182,7 @@ TEST_F(reuseTest, QuickUpdateOffKeepsTheUsersData) {
   EXPECT_FALSE(reuse(&f, u"a.jpg"));  // read again
   EXPECT_EQ(entry(f.itemId, exif), "-");
   EXPECT_EQ(entry(f.itemId, 2), "comment");
-  EXPECT_EQ(f.flags & scnFlagLabel, 0x300u);
+  EXPECT_EQ(f.flags & itemFlagLabelMask, 0x300u);
   // Without any user-data mark the old catalog is not asked.
   r.oldContentMarks[scnMarkComments] = 0;
   itemInfo changed = file(999, 1, 1);
@@ -274,7 +274,7 @@ TEST_F(reuseTest, OldPreviewsGoIntoTheNewSection) {
 
   itemInfo f = file(100, 5000, 6000);
   EXPECT_TRUE(reuse(&f, u"a.jpg"));
-  EXPECT_TRUE(f.flags & scnFlagPreview);
+  EXPECT_TRUE(f.flags & itemFlagPreview);
   EXPECT_EQ(r.previewCount, 1u);
   EXPECT_EQ(r.previewBytes, 5u);
 }

@@ -130,17 +130,17 @@ statusCode handleAnswer(ScanRecord* r, itemInfo* item, uint32_t typeCode, uint64
       return st;
     }
   }
-  if (a->metadataMark) item->flags |= scnFlagMetadata;
-  if (a->textMark) item->flags |= scnFlagText;
+  if (a->metadataMark) item->flags |= itemFlagMetadata;
+  if (a->textMark) item->flags |= itemFlagDocText;
   // Both roads: the in-process readers store tagged values too, and without
   // the flag no field would ever read them.
-  if (a->taggedValuesMark) item->flags |= scnFlagTaggedValues;
-  if (a->commentMark) item->flags |= scnFlagComment;
+  if (a->taggedValuesMark) item->flags |= itemFlagTagged;
+  if (a->commentMark) item->flags |= itemFlagComment;
   statusCode result = stOk;
   if (a->previewMark && a->preview.data && a->preview.count && own.previewWriter) {
     result = blobAppend(own.previewWriter, item->itemId, blobKindPreview, uint32_t(a->preview.count), a->preview.data);
     if (result == stOk) {
-      item->flags |= scnFlagPreview;
+      item->flags |= itemFlagPreview;
       ++r->counters.previewsStored;  // only what the section took
     } else {
       if (!r->reliefActive && (generatorRoad || result == stNoBuffer)) scnBlobRelief(r, result);

@@ -13,20 +13,8 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
+#include "database/dbItems.h"
 #include "scan/scan.h"
-
-// Item flag bits of the metadata step.
-enum : uint32_t {
-  scnFlagPreview = 0x10000,
-  scnFlagMetadata = 0x40000,
-  scnFlagVersion = 0x80000,
-  scnFlagText = 0x100000,
-  scnFlagOriginalName = 0x200000,
-  scnFlagTaggedValues = 0x400000,
-  scnFlagComment = 0x800000,
-  scnFlagLabel = 0xF00,
-  scnFlagFolder = 0x80000000u,
-};
 
 // The kindStats categories.
 enum : uint32_t {

@@ -128,8 +128,8 @@ TEST_F(readTest, TextFilesAndDocuments) {
     EXPECT_EQ(read(generator, &p, "doc.pdf"), stOk);
     EXPECT_EQ(g.requests, 1);
     EXPECT_EQ(text(p.itemId), "file text\r\n\r\n --- \r\n\r\nanswer text");
-    EXPECT_TRUE(p.flags & scnFlagText);
-    EXPECT_TRUE(p.flags & scnFlagMetadata);
+    EXPECT_TRUE(p.flags & itemFlagDocText);
+    EXPECT_TRUE(p.flags & itemFlagMetadata);
     g = script{};
   }
   EXPECT_EQ(r.counters.metadataRead, 4u);
@@ -180,10 +180,10 @@ TEST_F(readTest, AnswerMarksAndPreviews) {
     itemInfo it = item();
     logCapture log(2);
     EXPECT_EQ(read(generator, &it, "photo.jpg"), stOk);
-    EXPECT_TRUE(it.flags & scnFlagPreview);
-    EXPECT_TRUE(it.flags & scnFlagComment);
+    EXPECT_TRUE(it.flags & itemFlagPreview);
+    EXPECT_TRUE(it.flags & itemFlagComment);
     // Both roads flag the tagged values they stored.
-    EXPECT_TRUE(it.flags & scnFlagTaggedValues);
+    EXPECT_TRUE(it.flags & itemFlagTagged);
     EXPECT_TRUE(log.has("scn: metadata received.(40ms/0ms) ; filetype: .JPG"));
   }
   EXPECT_EQ(r.counters.previewsStored, 2u);
@@ -205,13 +205,13 @@ TEST_F(readTest, AFullPreviewSectionStartsReliefOnce) {
   itemInfo a = item();
   EXPECT_EQ(read(false, &a, "a.jpg"), stNoBuffer);
   EXPECT_TRUE(r.reliefActive);
-  EXPECT_FALSE(a.flags & scnFlagPreview);
-  EXPECT_TRUE(a.flags & scnFlagMetadata);  // the metadata stays
+  EXPECT_FALSE(a.flags & itemFlagPreview);
+  EXPECT_TRUE(a.flags & itemFlagMetadata);  // the metadata stays
   EXPECT_EQ(r.counters.previewsStored, 0u);  // a refused preview is not stored
   itemInfo b = item();
   read(false, &b, "b.jpg");
   EXPECT_EQ(log.count("commencing dry-run operation"), 1u);
-  EXPECT_TRUE(b.flags & scnFlagMetadata);
+  EXPECT_TRUE(b.flags & itemFlagMetadata);
 }
 
 TEST_F(readTest, ExpectedFilesPerKind) {

@@ -60,7 +60,7 @@ void keepFailed(ScanRecord* r, uint32_t itemId) {
 statusCode listArchive(ScanRecord* r, uint64_t row, const strBlock& path, uint64_t* own, statusCode running) {
   scanOwned& o = *r->own;
   const itemInfo item = *itemAt(o, row);
-  const archiveKind k = kindOf(item.flags & scnArchiveKindMask, r->form);
+  const archiveKind k = kindOf(item.flags & itemFlagArchiveKindMask, r->form);
   if (!k.open) return running;
   const std::string file = strToFileName(path);
   pf::fileHandle fd = pf::noFile;
@@ -93,7 +93,7 @@ statusCode listArchive(ScanRecord* r, uint64_t row, const strBlock& path, uint64
     itemInfo* it = itemAt(o, row);
     *own += total - it->size;
     it->size = total;
-    it->flags |= scnFlagFolder;
+    it->flags |= itemFlagFolder;
     it->typeCode = count;
     ++r->counters.archivesListed;
     if (sevenZip) ++r->counters.archives7zip;
@@ -156,7 +156,7 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
   const uint64_t lastRow = own.itemTable.data ? own.itemTable.count : 0;
   for (uint64_t row = firstRow; row < lastRow; ++row) {
     const itemInfo item = *itemAt(own, row);
-    if (!(item.flags & (uint32_t(scnFlagFolder) | scnFlagArchive))) continue;
+    if (!(item.flags & (uint32_t(itemFlagFolder) | itemFlagArchive))) continue;
     uint8_t* d = nullptr;
     uint32_t len = 0;
     if (memGetFDA(&names, item.itemId, scnNameStoreType, &len, &d) != stOk || len < 2) continue;
@@ -171,7 +171,7 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
       scnLogPath(logNormal, "folder skipped due to databaseSettings.xml - ", path, 0, 0);
     } else if (scnIgnoreFolderName(name, r->form, strView(path))) {
       scnLogPath(logNormal, "folder skipped due to scnIgnoreFolderName - ", path, 0, 0);
-    } else if (item.flags & scnFlagFolder) {
+    } else if (item.flags & itemFlagFolder) {
       statusCode c = uiProgressUp().folderText(r->progressId, path);
       uint32_t childCount = 0;
       uint64_t child[2] = {0, 0};

@@ -17,19 +17,12 @@
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
+#include "database/dbItems.h"
 #include "scan/scan.h"
 
-// Item flag bits of the listing.
-enum : uint32_t {
-  scnFlagShortcut = 0x40000000,
-  scnFlagArchive = 0x20000000,
-  scnFlagCompressed = 0x08000000,
-  scnFlagSystem = 0x04000000,
-  scnFlagReadOnly = 0x02000000,
-  scnFlagHidden = 0x01000000,
-  scnFlagSequence = 0x02600000,
-  scnArchiveKindMask = 0xFF,
-};
+// The listing's mark of an image sequence's item (the item flags are
+// itemFlag* of the item table).
+constexpr uint32_t scnFlagSequence = 0x02600000;
 
 // Archive kinds (the low byte of an archive item's flags).
 enum : uint32_t {

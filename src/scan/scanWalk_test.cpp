@@ -163,9 +163,9 @@ TEST_F(walkTest, TreeAgreesWithFindAndMd5sum) {
     const itemInfo& i = it->second;
     EXPECT_EQ(i.modified, localMinutes(std::stod(time)));
     if (kind == "d") {
-      EXPECT_TRUE(i.flags & scnFlagFolder);
+      EXPECT_TRUE(i.flags & itemFlagFolder);
     } else if (kind == "l") {
-      EXPECT_TRUE(i.flags & scnFlagShortcut);
+      EXPECT_TRUE(i.flags & itemFlagShortcut);
       EXPECT_EQ(i.size, std::stoull(size));  // the link's own size
     } else if (kind == "p") {
       EXPECT_EQ(i.size, 0u);
@@ -226,7 +226,7 @@ TEST_F(walkTest, AnotherFileSystemStaysAnEmptyFolder) {
   EXPECT_EQ(walk(), stOk);
   testenv::run({"umount", root + "/mnt"});
   const auto got = items();
-  EXPECT_TRUE(got.at("mnt").flags & scnFlagFolder);
+  EXPECT_TRUE(got.at("mnt").flags & itemFlagFolder);
   EXPECT_EQ(got.count("mnt/inside.txt"), 0u);
   EXPECT_TRUE(log.has("folder skipped on another file system - " + root + "/mnt"));
 }
@@ -390,8 +390,8 @@ TEST_F(walkTest, ArchivesBySwitchAndKind) {
     for (const char* name : {"a.zip", "b.7z", "c.rar", "d.tar"}) {
       const bool listed = std::find_if(w.listed.begin(), w.listed.end(),
                                        [&](const char* n) { return std::string(n) == name; }) != w.listed.end();
-      EXPECT_EQ(bool(got.at(name).flags & scnFlagFolder), listed) << name;
-      EXPECT_TRUE(got.at(name).flags & scnFlagArchive) << name;
+      EXPECT_EQ(bool(got.at(name).flags & itemFlagFolder), listed) << name;
+      EXPECT_TRUE(got.at(name).flags & itemFlagArchive) << name;
       EXPECT_EQ(got.count(std::string(name) + "/entry0"), listed ? 1u : 0u) << name;
     }
     EXPECT_EQ(r.counters.archivesListed, w.listed.size());
@@ -410,7 +410,7 @@ TEST_F(walkTest, WithoutReadersArchivesStayFiles) {
   r.form.arcZip = 1;
   logCapture log(1);
   ASSERT_EQ(walk(), stOk);
-  EXPECT_FALSE(items().at("a.zip").flags & scnFlagFolder);
+  EXPECT_FALSE(items().at("a.zip").flags & itemFlagFolder);
   EXPECT_TRUE(log.has("Zip-File-Scan failed: " + root + "/a.zip"));
 }
 
@@ -470,7 +470,7 @@ TEST_F(walkTest, SavedAndLoadedBack) {
     EXPECT_EQ(path.substr(path.rfind('/') + 1), std::string(reinterpret_cast<char*>(d), n));
     uint8_t* jpeg = nullptr;
     uint32_t size = 0;
-    const bool file = !(it.flags & scnFlagFolder);
+    const bool file = !(it.flags & itemFlagFolder);
     EXPECT_EQ(blobReadKate(&c->blobs, id, it.itemId, &jpeg, &size) == stOk, file);
     if (file) EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of " + path.substr(path.rfind('/') + 1));
     std::free(jpeg);
