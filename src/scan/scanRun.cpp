@@ -46,7 +46,6 @@ constexpr uint32_t catOptionScanned = 0x10000000;
 constexpr uint32_t catOptionRelieved = 0x40000000;
 constexpr uint32_t catOptionLimited = 0x80000000;
 constexpr uint32_t headerFormatRevision = 2;
-constexpr uint32_t msgSavingCatalog = 8854;    // "Saving catalog. Please wait..."
 constexpr uint32_t msgUpdatingCatalog = 8362;  // "Now updating catalog. Please wait..."
 constexpr uint32_t msgChooseVolume = 8198;     // "Please choose a volume or a folder to create a catalog of:"
 constexpr uint32_t strIdScanning = 126;        // the progress window "Scanning ..."
@@ -510,7 +509,7 @@ statusCode scanThread(uint32_t scanId) {
             integrated = true;
             logMsg(logDetail, "added catalog (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
             if (r.progressId) {
-              uiUp().progressTextId(r.progressId, msgSavingCatalog, uiPrgTextLine);
+              uiUp().progressTextId(r.progressId, strIdSavingCatalog, uiPrgTextLine);
               uiUp().progressEnable(r.progressId, uiPrgCancel, false);
               uiUp().progressEnable(r.progressId, uiPrgPause, false);
             }
