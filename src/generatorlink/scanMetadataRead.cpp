@@ -5,6 +5,8 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/miAIFF.h"
+#include "readers/media/miDSF.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
@@ -121,6 +123,8 @@ smdReaders smdMediaReaders() {
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;
+  t.aiff = miGetAIFFInfo;
+  t.dsf = miGetDSFInfo;
   t.otherPreview = miOtherPreviewReader;
   return t;
 }

@@ -1,0 +1,10 @@
+// audioReaders: the start-up registrations of the audio readers.
+#include "readers/media/audioReaders.h"
+
+#include "readers/media/miAIFF.h"
+#include "readers/media/miDSF.h"
+
+void audioReadersInstallTexts() {
+  aiffInstallTexts();
+  dsfInstallTexts();
+}
