@@ -1,6 +1,7 @@
 // Drives the audio readers over hostile bytes written to a scratch file: the
 // MP3 reader (frame search, Xing header, tags), the WAVE and AIFF chunk
-// walks and the DSF header. The first byte chooses the reader, the rest is
+// walks, the DSF header and
+// the FLAC blocks. The first byte chooses the reader, the rest is
 // the file. ASan reports any
 // access outside the buffers; a read must never allocate from a size the
 // file gives before checking it.
@@ -14,6 +15,7 @@
 #include "quietLog.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
+#include "readers/media/miFLAC.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
 
@@ -27,7 +29,7 @@ struct target {
 // that the seeds of the first version still reach it.
 constexpr target kTargets[] = {
     {".mp3", miGetMP3Info}, {".wav", miGetWAVInfo}, {".aif", miGetAIFFInfo}, {".wav", miGetWAVInfo},
-    {".dsf", miGetDSFInfo}, {".wav", miGetWAVInfo}, {".mp3", miGetMP3Info}, {".wav", miGetWAVInfo},
+    {".dsf", miGetDSFInfo}, {".wav", miGetWAVInfo}, {".flac", flacScan},     {".wav", miGetWAVInfo},
 };
 
 std::string scratch(const char* ext) {

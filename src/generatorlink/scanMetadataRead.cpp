@@ -7,6 +7,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
+#include "readers/media/miFLAC.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
@@ -125,6 +126,7 @@ smdReaders smdMediaReaders() {
   t.wav = miGetWAVInfo;
   t.aiff = miGetAIFFInfo;
   t.dsf = miGetDSFInfo;
+  t.flac = flacScan;
   t.otherPreview = miOtherPreviewReader;
   return t;
 }

@@ -3,8 +3,10 @@
 
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
+#include "readers/media/miFLAC.h"
 
 void audioReadersInstallTexts() {
   aiffInstallTexts();
   dsfInstallTexts();
+  miSetDescription(mtFLAC, mtFLAC, flacInfoText);
 }
