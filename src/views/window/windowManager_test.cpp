@@ -11,8 +11,10 @@
 
 namespace {
 
-// One application for the widgets of the handle tests, offscreen.
-QApplication& app() {
+// The application for the widgets of the handle tests (the test main's when
+// it makes one), offscreen.
+QCoreApplication& app() {
+  if (QCoreApplication::instance()) return *QCoreApplication::instance();
   static int argc = 1;
   static char name[] = "windowManager_test";
   static char* argv[] = {name, nullptr};
