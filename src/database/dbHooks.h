@@ -241,10 +241,10 @@ struct dbMediaReaderHooks {
   // dbItemMediaInfoText: the one-line description of a catalogued item's
   // record (second: its second form); "n.a." without one. Default: "n.a.".
   strBlock (*itemDescription)(uint32_t catId, uint32_t itemId, bool second);
-  // miPhotoPreviewGet: the bytes of the item's photo preview from its
+  // storedPreviewGet: the bytes of the item's photo preview from its
   // catalog into *out (a new array): 0; a failure without one. Default: -1.
   statusCode (*photoPreview)(uint32_t catId, uint32_t itemId, DA* out);
-  // miPhotoPreviewImage: decodes the item's stored photo preview; 0 with its
+  // storedPreviewImage: decodes the item's stored photo preview; 0 with its
   // pixel size and its stored byte size; a failure when it cannot be read or
   // decoded. Default: -1.
   statusCode (*photoPreviewImage)(uint32_t catId, uint32_t itemId, uint32_t* width, uint32_t* height,

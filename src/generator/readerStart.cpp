@@ -7,6 +7,7 @@
 #include "generator/qtPreview.h"
 #include "generatorlink/scanMetadata.h"
 #include "prefs/options.h"
+#include "readers/media/audioReaders.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
@@ -36,6 +37,7 @@ void readersRegister(programKind kind) {
 
   mp3InstallTexts();
   wavInstallTexts();
+  audioReadersInstallTexts();
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;
   setSmdReaders(&readers);
