@@ -33,6 +33,15 @@ tlvRecord* recordOf(uint32_t listId) {
   return i != r.end() && (*i)->listId == listId ? i->get() : nullptr;
 }
 
+std::unique_ptr<tlvRecord> takeRecord(uint32_t listId) {
+  auto& recs = table().records;
+  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->listId == listId; });
+  if (i == recs.end()) return nullptr;
+  std::unique_ptr<tlvRecord> r = std::move(*i);
+  recs.erase(i);
+  return r;
+}
+
 const Token* tokensOf(const DA* list, uint64_t* n) {
   *n = list && list->data && list->elementSize == sizeof(Token) ? list->count : 0;
   return *n ? reinterpret_cast<const Token*>(list->data) : nullptr;
@@ -100,6 +109,12 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->window->applyColumns(r->rows->columns());
   if (!r->rect.isNull()) r->window->setGeometry(r->rect);
   r->window->showMode(r->viewMode);
+  // A window that goes before tlvDestroy takes its record with it.
+  const uint32_t listId = r->listId;
+  QObject::connect(r->window, &QObject::destroyed, [listId] {
+    std::unique_ptr<tlvRecord> gone = takeRecord(listId);
+    if (gone) memFreeDA(&gone->columns);
+  });
   creator->window = r->window;
   creator->rows = r->rows;
   creator->viewMode = r->viewMode;
@@ -109,11 +124,8 @@ statusCode tlvCreate(tlvRecord* creator) {
 }
 
 statusCode tlvDestroy(uint32_t listId) {
-  auto& recs = table().records;
-  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->listId == listId; });
-  if (i == recs.end()) return stNotFound;
-  std::unique_ptr<tlvRecord> r = std::move(*i);
-  recs.erase(i);
+  std::unique_ptr<tlvRecord> r = takeRecord(listId);
+  if (!r) return stNotFound;
   r->rows->clear();
   memFreeDA(&r->columns);
   r->selection = tlvSelection{};
@@ -141,12 +153,12 @@ statusCode tlvSetItems(uint32_t listId, const DA* tokens, const Token* parent, b
 
 statusCode tlvAddToken(uint32_t listId, const Token& t, bool refuseDuplicates) {
   tlvRecord* r = recordOf(listId);
-  return r ? r->rows->add(t, refuseDuplicates) : stNotFound;
+  return r ? r->rows->add(t, refuseDuplicates) : statusCode{stNotFound};
 }
 
 statusCode tlvRemoveToken(uint32_t listId, const Token& t) {
   tlvRecord* r = recordOf(listId);
-  return r ? r->rows->remove(t) : stNotFound;
+  return r ? r->rows->remove(t) : statusCode{stNotFound};
 }
 
 statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens) {
@@ -154,7 +166,7 @@ statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens) {
   if (!r) return stNotFound;
   uint64_t n = 0;
   const Token* list = tokensOf(tokens, &n);
-  return n ? r->rows->removeMany(list, n) : stFail;
+  return n ? r->rows->removeMany(list, n) : statusCode{stFail};
 }
 
 statusCode tlvClear(uint32_t listId, bool refill, bool resetPictures, int32_t pictureSize) {
@@ -210,7 +222,7 @@ statusCode tlvGetTotals(uint32_t listId, uint64_t totals[4], Token* parent) {
 
 statusCode tlvRefreshToken(uint32_t listId, const Token& t) {
   tlvRecord* r = recordOf(listId);
-  return r ? r->rows->refresh(t) : stFail;
+  return r ? r->rows->refresh(t) : statusCode{stFail};
 }
 
 statusCode tlvRefreshTokens(uint32_t listId, const DA* tokens) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTreeView>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,25 @@
 #include "views/token/tokenListWidget.h"
 
 namespace {
+
+// The application of the widgets: the test main's when it made one, else one
+// of our own on the offscreen platform, ended after the last test.
+class widgetApp : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "tokenListView_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new widgetApp);
 
 // Warnings of the model tester, which watches a model through a test.
 std::vector<std::string>* g_modelFaults = nullptr;
@@ -38,7 +59,7 @@ itemInfo item(uint32_t id, uint64_t size) {
 // A catalog folder with one catalog of twenty items, item i of i * 100 bytes
 // named "item i".
 class TokenListView : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     dbTestRootFolder(testenv::freshDir("lib"));
     folder_ = dbTestFolder(0, "Photos");
@@ -237,7 +258,8 @@ TEST_F(TokenListView, EdgeCases) {
 
 // After tlvDestroy the id answers as an unknown one, whatever is called.
 TEST_F(TokenListView, DestroyedListAnswersAsUnknown) {
-  const uint32_t list = makeList();
+  QWidget parent;
+  const uint32_t list = makeList(&parent);
   set(list, {1, 2, 3}, false);
   QWidget* window = tlvRecordOf(list)->window;
   EXPECT_EQ(tlvDestroy(list), stOk);
@@ -265,6 +287,13 @@ TEST_F(TokenListView, DestroyedListAnswersAsUnknown) {
   EXPECT_EQ(copy.count, 0u);
   memFreeDA(&copy);
   memFreeDA(&d);
+  // A list whose window went with its parent before tlvDestroy is gone too.
+  const uint32_t orphan = [&] {
+    QWidget p;
+    return makeList(&p);
+  }();
+  EXPECT_EQ(tlvTokenCount(orphan), 0u);
+  EXPECT_EQ(tlvDestroy(orphan), stNotFound);
 }
 
 // The total size takes off what a row added, not what its token's size has

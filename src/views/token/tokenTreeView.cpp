@@ -38,6 +38,15 @@ treeRecord* recordOf(uint32_t viewId) {
   return i != r.end() && (*i)->viewId == viewId ? i->get() : nullptr;
 }
 
+std::unique_ptr<treeRecord> takeRecord(uint32_t viewId) {
+  auto& recs = table().records;
+  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->viewId == viewId; });
+  if (i == recs.end()) return nullptr;
+  std::unique_ptr<treeRecord> r = std::move(*i);
+  recs.erase(i);
+  return r;
+}
+
 const Token* tokensOf(const DA* list, uint64_t* n) {
   *n = list && list->data && list->elementSize == sizeof(Token) ? list->count : 0;
   return *n ? reinterpret_cast<const Token*>(list->data) : nullptr;
@@ -48,7 +57,9 @@ void keepOrder(treeRecord&, uint32_t, bool) {}
 // Icons until the frame's icon sets come: the theme's folder, file and
 // drive icons, the style's where the theme has none.
 QVariant themedIcon(uint32_t imageIndex) {
-  static const QIcon icons[3] = {
+  // Made once and kept for the program's life (never destroyed after the
+  // application).
+  static const QIcon* icons = new QIcon[3]{
       QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
       QIcon::fromTheme("text-x-generic", QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
       QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
@@ -130,6 +141,8 @@ int64_t ttvCreate(treeRecord* creator) {
                      n.selection = tree->selection;
                      tree->ownerCallback(viewId, vnSelChanged, n);
                    });
+  // A window that goes before ttvDestroy takes its record with it.
+  QObject::connect(view, &QObject::destroyed, [viewId] { takeRecord(viewId); });
   creator->window = view;
   creator->nodes = nodes;
   creator->colourScheme = r->colourScheme;
@@ -139,11 +152,8 @@ int64_t ttvCreate(treeRecord* creator) {
 }
 
 statusCode ttvDestroy(uint32_t viewId) {
-  auto& recs = table().records;
-  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->viewId == viewId; });
-  if (i == recs.end()) return stNotFound;
-  std::unique_ptr<treeRecord> r = std::move(*i);
-  recs.erase(i);
+  std::unique_ptr<treeRecord> r = takeRecord(viewId);
+  if (!r) return stNotFound;
   r->nodes->fillRequest = nullptr;
   r->nodes->sortChildren = nullptr;
   r->nodes->clear();
@@ -261,7 +271,7 @@ statusCode ttvClear(uint32_t viewId) {
 
 statusCode ttvRemoveToken(uint32_t viewId, const Token& t) {
   treeRecord* r = recordOf(viewId);
-  return r ? r->nodes->removeToken(t) : stFail;
+  return r ? r->nodes->removeToken(t) : statusCode{stFail};
 }
 
 statusCode ttvResetChildren(uint32_t viewId, const Token& t) {
@@ -279,7 +289,7 @@ statusCode ttvForgetNodes(treeRecord& tree, uint32_t nodeId, const Token& t, boo
 
 statusCode ttvRefreshNode(uint32_t viewId, const Token& t) {
   treeRecord* r = recordOf(viewId);
-  return r ? r->nodes->refreshNode(t) : stFail;
+  return r ? r->nodes->refreshNode(t) : statusCode{stFail};
 }
 
 statusCode ttvRefreshToken(uint32_t viewId, const Token& t) {

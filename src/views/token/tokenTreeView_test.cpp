@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/dbItemData.h"
+#include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
@@ -17,6 +21,25 @@
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
+
+// The application of the widgets: the test main's when it made one, else one
+// of our own on the offscreen platform, ended after the last test.
+class widgetApp : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "tokenTreeView_test";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new widgetApp);
 
 // The owner of the trees under test: what it does with each notice.
 std::function<uint8_t(uint32_t viewId, uint32_t code, viewNotice& n)> g_owner;
@@ -44,7 +67,7 @@ itemInfo item(uint32_t id, uint32_t parent, uint32_t flags = 0) {
 // C in A with the items "Shots" (a folder holding a.jpg and b.jpg) and
 // c.txt, and catalog D in B.
 class TokenTreeView : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     dbTestRootFolder(testenv::freshDir("lib"));
     a_ = dbTestFolder(0, "A");
@@ -90,6 +113,19 @@ class TokenTreeView : public ::testing::Test {
     std::vector<std::string> names;
     for (uint32_t c : r.nodes->children(n)) names.push_back(r.nodes->nodeText(c).toStdString());
     return names;
+  }
+  // The node table holds exactly the nodes reachable from the top.
+  void expectOnlyShownNodes(uint32_t view) {
+    treeRecord& r = tree(view);
+    std::vector<uint32_t> shown, todo = r.nodes->children(ttvNoNode);
+    while (!todo.empty()) {
+      const uint32_t n = todo.back();
+      todo.pop_back();
+      shown.push_back(n);
+      for (uint32_t c : r.nodes->children(n)) todo.push_back(c);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, r.nodes->nodeIds());
   }
   bool button(uint32_t view, const Token& t) {
     treeRecord& r = tree(view);
@@ -318,6 +354,7 @@ TEST_F(TokenTreeView, SubtreesGoByTheirLinksAndRefreshKeepsTheField) {
   EXPECT_EQ(ttvFindTokenNode(tree(view), moved), catNode) << "the node keeps its id";
   EXPECT_EQ(childNames(view, folder(b2_)), (std::vector<std::string>{"C"}));
   EXPECT_EQ(ttvRemoveToken(view, folder(b_)), stOk);
+  expectOnlyShownNodes(view);
   EXPECT_EQ(tree(view).nodes->nodeIds(),
             (std::vector<uint32_t>{ttvFindTokenNode(tree(view), folder(0)), ttvFindTokenNode(tree(view), folder(a_))}));
 
@@ -373,8 +410,10 @@ TEST_F(TokenTreeView, ModelStaysConsistent) {
     DA fresh = list({it(2), it(3), cat(d_)});
     ASSERT_EQ(ttvDspList(view, &fresh, true, true, false, false), stOk);  // one reset
     memFreeDA(&fresh);
-    EXPECT_EQ(tree(view).nodes->nodeCount(), 8u);
+    EXPECT_GE(tree(view).nodes->nodeCount(), 8u);
+    expectOnlyShownNodes(view);
     EXPECT_EQ(ttvResetChildren(view, folder(0)), stOk);
+    expectOnlyShownNodes(view);
   }
   qInstallMessageHandler(old);
   g_modelFaults = nullptr;

@@ -167,7 +167,7 @@ void tokenNodeModel::endBatch() {
   flushRun();
   if (resetting_) {
     resetting_ = false;
-    endResetModel();
+    notified([this] { endResetModel(); });
   }
 }
 
@@ -183,7 +183,7 @@ void tokenNodeModel::flushRun() {
                   row + static_cast<int>(nodes.size()) - 1);
   std::vector<uint32_t>& k = kidsOf(parent);
   k.insert(k.begin() + row, nodes.begin(), nodes.end());
-  endInsertRows();
+  notified([this] { endInsertRows(); });
 }
 
 // Puts the node among the parent's children at the position (first, last,
@@ -232,7 +232,7 @@ void tokenNodeModel::place(uint32_t parent, uint32_t position, uint32_t id) {
   beginInsertRows(parent == ttvNoNode ? QModelIndex() : indexOfNode(parent), row, row);
   std::vector<uint32_t>& into = kidsOf(parent);
   into.insert(into.begin() + row, id);
-  endInsertRows();
+  notified([this] { endInsertRows(); });
 }
 
 // ---- inserting ---------------------------------------------------------------------------
@@ -377,7 +377,7 @@ void tokenNodeModel::dropSubtree(uint32_t id, bool spareNode) {
     nodes_.erase(n);
   }
   lastNode_ = ttvNoNode;
-  if (!quiet) endRemoveRows();
+  if (!quiet) notified([this] { endRemoveRows(); });
 }
 
 void tokenNodeModel::forgetNodes(uint32_t id, bool spareNode) {
@@ -392,7 +392,7 @@ void tokenNodeModel::clear() {
   top_.clear();
   index_.clear();
   lastNode_ = ttvNoNode;
-  if (!resetting_) endResetModel();
+  if (!resetting_) notified([this] { endResetModel(); });
 }
 
 statusCode tokenNodeModel::removeToken(const Token& t) {
@@ -417,7 +417,7 @@ void tokenNodeModel::changed(uint32_t id) {
   if (resetting_) return;
   flushRun();
   const QModelIndex i = indexOfNode(id);
-  if (i.isValid()) emit dataChanged(i, i);
+  if (i.isValid()) notified([&] { emit dataChanged(i, i); });
 }
 
 // Whether a node shows a button can change without a row changing: the
@@ -476,7 +476,7 @@ statusCode tokenNodeModel::moveNode(const Token& t, const Token& target, bool ke
   const uint32_t from = e->n.parent;
   if (!resetting_) beginRemoveRows(from == ttvNoNode ? QModelIndex() : indexOfNode(from), row, row);
   unlink(id);
-  if (!resetting_) endRemoveRows();
+  if (!resetting_) notified([this] { endRemoveRows(); });
   e = find(id);
   index_.remove(e->n.token, id);
   e->n.token = moved;
@@ -591,13 +591,38 @@ bool tokenNodeModel::hasChildren(const QModelIndex& parent) const {
 }
 
 bool tokenNodeModel::canFetchMore(const QModelIndex& parent) const {
-  const entry* e = find(nodeOfIndex(parent));
-  return e && !e->n.filled && e->placeholder;
+  const uint32_t id = nodeOfIndex(parent);
+  const entry* e = find(id);
+  return e && !e->n.filled && e->placeholder && !pendingFills_.count(id);
 }
 
+// A view that asks for children while it handles one of the model's own
+// notices gets them a moment later, never inside that notice: the owner's
+// insertions would change the model in the middle of a change.
 void tokenNodeModel::fetchMore(const QModelIndex& parent) {
-  const entry* e = find(nodeOfIndex(parent));
-  if (e && !e->n.filled) fillChildren(e->n.token);
+  const uint32_t id = nodeOfIndex(parent);
+  const entry* e = find(id);
+  if (!e || e->n.filled) return;
+  if (notifying_ == 0) {
+    fillChildren(e->n.token);
+    return;
+  }
+  if (!pendingFills_.insert(id).second) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, id] {
+        pendingFills_.erase(id);
+        const entry* n = find(id);
+        if (n && !n->n.filled) fillChildren(n->n.token);
+      },
+      Qt::QueuedConnection);
+}
+
+template <class F>
+void tokenNodeModel::notified(F&& f) {
+  ++notifying_;
+  f();
+  --notifying_;
 }
 
 QVariant tokenNodeModel::data(const QModelIndex& index, int role) const {

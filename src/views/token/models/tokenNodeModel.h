@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/status.h"
@@ -181,6 +182,8 @@ class tokenNodeModel : public QAbstractItemModel {
   void unlink(uint32_t id);
   void changed(uint32_t id);
   void placeholderChanged(uint32_t id);
+  template <class F>
+  void notified(F&& f);
 
   std::unordered_map<uint32_t, entry> nodes_;
   std::vector<uint32_t> top_;
@@ -198,4 +201,8 @@ class tokenNodeModel : public QAbstractItemModel {
   uint32_t runParent_ = noRun;
   int runRow_ = -1;
   std::vector<uint32_t> run_;
+  // Depth of the model's own notices being sent, and the fills asked for
+  // during one, which run once it is over.
+  int notifying_ = 0;
+  std::unordered_set<uint32_t> pendingFills_;
 };
