@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -16,31 +15,13 @@
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "uiservices/qtStrings.h"
 #include "testEnv.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListWidget.h"
 
 namespace {
-
-// The application of the widgets: the test main's when it made one, else one
-// of our own on the offscreen platform, ended after the last test.
-class widgetApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[32] = "tokenListView_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new widgetApp);
 
 // Warnings of the model tester, which watches a model through a test.
 std::vector<std::string>* g_modelFaults = nullptr;
@@ -389,7 +370,7 @@ TEST_F(TokenListView, DetailsAndIconViewsShareOneSelection) {
   EXPECT_EQ(details->header()->sectionSize(0), 200);
   const QString title = r.rows->headerData(0, Qt::Horizontal).toString();
   EXPECT_FALSE(title.isEmpty());
-  EXPECT_EQ(title, viewResourceText(optColumnDef(optColumnResource(1)).titleId));
+  EXPECT_EQ(title, qtResource(optColumnDef(optColumnResource(1)).titleId));
   EXPECT_EQ(r.rows->index(1, 0).data().toString(), "item 2");
   EXPECT_EQ(icons->selectionModel(), details->selectionModel());
   EXPECT_EQ(icons->viewMode(), QListView::IconMode);

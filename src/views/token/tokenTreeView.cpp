@@ -13,6 +13,7 @@
 
 #include "database/tokenEngine.h"
 #include "system/uiServices.h"
+#include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListView.h"
 #include "views/window/windowManager.h"
@@ -306,7 +307,7 @@ statusCode ttvRefreshToken(uint32_t viewId, const Token& t) {
 statusCode ttvSetNodeText(uint32_t viewId, const Token& t, const strBlock& text) {
   treeRecord* r = recordOf(viewId);
   if (!r) return stNotFound;
-  r->nodes->setNodeText(t, viewString(text));
+  r->nodes->setNodeText(t, qtText(text));
   return stOk;
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -21,25 +20,6 @@
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
-
-// The application of the widgets: the test main's when it made one, else one
-// of our own on the offscreen platform, ended after the last test.
-class widgetApp : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (QCoreApplication::instance()) return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[32] = "tokenTreeView_test";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] ::testing::Environment* const g_app = ::testing::AddGlobalTestEnvironment(new widgetApp);
 
 // The owner of the trees under test: what it does with each notice.
 std::function<uint8_t(uint32_t viewId, uint32_t code, viewNotice& n)> g_owner;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
@@ -78,7 +79,7 @@ int tokenNodeModel::rowOf(uint32_t id) const {
 
 QString tokenNodeModel::tokenNodeText(const Token& t) const {
   QString s = viewTokenText(t, textField_, maxNodeText);
-  return s.isEmpty() ? viewResourceText(stringNotAvailable) : s;
+  return s.isEmpty() ? qtResource(stringNotAvailable) : s;
 }
 
 uint32_t tokenNodeModel::findTokenNode(const Token& t) {

@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
@@ -250,7 +251,7 @@ QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
 QVariant tokenRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size()) return {};
   const columnEntry& c = columns_[static_cast<size_t>(section)];
-  if (role == Qt::DisplayRole) return viewResourceText(c.titleId);
+  if (role == Qt::DisplayRole) return qtResource(c.titleId);
   if (role == Qt::TextAlignmentRole) return int(alignmentOf(c.align));
   return {};
 }
