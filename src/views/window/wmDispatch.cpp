@@ -16,6 +16,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
+#include "uiservices/messageBoxes.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -125,8 +126,7 @@ int64_t libraryMissing(const strBlock* path) {
   strBlock text = strFromResource(9255);
   strReplace(&text, strFromView(u"@@"), path ? *path : strBlock{}, 0, false, true, false);
   strBlock caption = strFromResource(0);
-  constexpr uint32_t retryCancel = 0x05;
-  int64_t answer = uiUp().messageBox(text, retryCancel | uiBoxWarning, caption);
+  int64_t answer = uiUp().messageBox(text, uiBoxRetryCancel | uiBoxWarning, caption);
   strFreeIfTemp(&text, true);
   strFreeIfTemp(&caption, true);
   return answer;
