@@ -5,6 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "strBlocks.h"
+#include "testEnv.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/qtStrings.h"
 
@@ -183,11 +187,37 @@ TEST(Controls, ComboItemsByData) {
 }
 
 TEST(Controls, FileKindIconsComeAt48Or256Pixels) {
-  const QPixmap small = uSysImageListIcon("image/jpeg", 64);
-  const QPixmap large = uSysImageListIcon("image/jpeg", 256);
-  if (small.isNull()) GTEST_SKIP() << "no icon theme installed";
-  EXPECT_LE(small.width(), 48);
-  EXPECT_GT(large.width(), small.width());
+  // A theme of our own with the JPEG icon at both sizes, each its own colour.
+  const QString root = QString::fromStdString(testenv::freshDir("icons"));
+  QDir().mkpath(root + "/orvtest/48x48/mimetypes");
+  QDir().mkpath(root + "/orvtest/256x256/mimetypes");
+  QFile index(root + "/orvtest/index.theme");
+  ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+  index.write("[Icon Theme]\nName=orvtest\nDirectories=48x48/mimetypes,256x256/mimetypes\n"
+              "[48x48/mimetypes]\nSize=48\nType=Fixed\n[256x256/mimetypes]\nSize=256\nType=Fixed\n");
+  index.close();
+  QImage small(48, 48, QImage::Format_ARGB32);
+  small.fill(Qt::green);
+  ASSERT_TRUE(small.save(root + "/orvtest/48x48/mimetypes/image-jpeg.png"));
+  QImage large(256, 256, QImage::Format_ARGB32);
+  large.fill(Qt::blue);
+  ASSERT_TRUE(large.save(root + "/orvtest/256x256/mimetypes/image-jpeg.png"));
+  const QStringList paths = QIcon::themeSearchPaths();
+  const QString name = QIcon::themeName();
+  QIcon::setThemeSearchPaths({root});
+  QIcon::setThemeName("orvtest");
+
+  const QPixmap at48 = uSysImageListIcon("image/jpeg", 64);
+  const QPixmap at256 = uSysImageListIcon("image/jpeg", 128);
+  ASSERT_FALSE(at48.isNull());
+  ASSERT_FALSE(at256.isNull());
+  EXPECT_EQ(at48.width(), 48);
+  EXPECT_EQ(at48.toImage().pixelColor(10, 10), QColor(Qt::green));
+  EXPECT_EQ(at256.width(), 256);
+  EXPECT_EQ(at256.toImage().pixelColor(10, 10), QColor(Qt::blue));
+
+  QIcon::setThemeSearchPaths(paths);
+  QIcon::setThemeName(name);
 }
 
 }  // namespace
