@@ -16,6 +16,7 @@
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "modelFaults.h"
 #include "uiservices/qtStrings.h"
 #include "database/dbItemTree.h"
 #include "qtAnswers.h"
@@ -27,12 +28,6 @@
 
 namespace {
 
-// Warnings of the model tester, which watches a model through a test.
-std::vector<std::string>* g_modelFaults = nullptr;
-void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
-  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
-    g_modelFaults->push_back(msg.toStdString());
-}
 
 itemInfo item(uint32_t id, uint64_t size) {
   itemInfo r{};
@@ -306,9 +301,7 @@ TEST_F(TokenListView, RemovalTakesOffWhatTheRowAdded) {
 // removals of the first, a middle and the last row and a fill that fails
 // part way.
 TEST_F(TokenListView, ModelStaysConsistent) {
-  std::vector<std::string> faults;
-  g_modelFaults = &faults;
-  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  modelFaults faults;
   const uint32_t list = makeList();
   tlvRecord& r = *tlvRecordOf(list);
   {
@@ -352,9 +345,6 @@ TEST_F(TokenListView, ModelStaysConsistent) {
     EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{12, 14, 13, 12}));
     EXPECT_EQ(tlvClear(list, false, false, -1), stOk);
   }
-  qInstallMessageHandler(old);
-  g_modelFaults = nullptr;
-  for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 // The details view shows the header titles and cell texts of the columns;

@@ -15,6 +15,7 @@
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "modelFaults.h"
 #include "logCapture.h"
 #include "database/dbItemTree.h"
 #include "database/dbTokenLists.h"
@@ -29,11 +30,6 @@ namespace {
 std::function<uint8_t(uint32_t viewId, uint32_t code, viewNotice& n)> g_owner;
 uint8_t owner(uint32_t viewId, uint32_t code, viewNotice& n) { return g_owner ? g_owner(viewId, code, n) : 0; }
 
-std::vector<std::string>* g_modelFaults = nullptr;
-void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
-  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
-    g_modelFaults->push_back(msg.toStdString());
-}
 
 // The sort entry, counted: (node, recursive) of every call.
 std::vector<std::pair<uint32_t, bool>> g_sorts;
@@ -363,9 +359,7 @@ TEST_F(TokenTreeView, SubtreesGoByTheirLinksAndRefreshKeepsTheField) {
 // The model tester watches the node table through inserts, fills, removals,
 // moves and clears.
 TEST_F(TokenTreeView, ModelStaysConsistent) {
-  std::vector<std::string> faults;
-  g_modelFaults = &faults;
-  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  modelFaults faults;
   const uint32_t view = makeTree();
   {
     QAbstractItemModelTester tester(tree(view).nodes, QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -399,9 +393,6 @@ TEST_F(TokenTreeView, ModelStaysConsistent) {
     EXPECT_EQ(ttvResetChildren(view, folder(0)), stOk);
     expectOnlyShownNodes(view);
   }
-  qInstallMessageHandler(old);
-  g_modelFaults = nullptr;
-  for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 // Expanding a node in the view asks the owner once; its two children show.
