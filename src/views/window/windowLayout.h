@@ -4,6 +4,7 @@
 // positions of options 1000 to 1003) into the client area.
 #pragma once
 #include <QRect>
+#include <cstdint>
 
 class QWidget;
 
@@ -21,3 +22,24 @@ void wmClampSplitter(int bar);
 QRect wmLastClientRect();
 QRect wmLastWindowRect();
 bool wmSplitterDragging();
+
+// What the slot rectangles are computed from: the client size, the four bar
+// positions (options 1000 to 1003), the toolbar row's height (option 43), the
+// status bar window's height and the slot-empty bytes (index 1 to 10).
+struct wmSlotGeometry {
+  int width = 0, height = 0;
+  int leftBar = 0, rightBar = 0, leftSplit = 0, rightSplit = 0;
+  int toolbarHeight = 0, statusBarHeight = 0;
+  bool empty[11] = {};
+};
+// The rectangle of a dock slot in client coordinates: every bar takes a gap of
+// 4 pixels around its position, the info bar and the display filter are 30
+// pixels high, an empty slot gives its room to its neighbour in its column.
+QRect wmSlotRectFor(uint32_t slot, const wmSlotGeometry& g);
+// The same over the main window, the options, the status bar and the slot-empty bytes.
+wmSlotGeometry wmCurrentSlotGeometry();
+QRect wmSlotRect(uint32_t slot);
+// Places every shown docked window of the table at its slot's rectangle (the
+// host was resized or a slot changed). Returns -1 when the client area is
+// below the minimum size, else 0.
+int wmLayout();
