@@ -44,7 +44,7 @@ enum : uint32_t {
   appEventWaitCursor = 32878,            // sent: value 1 the wait cursor, 0 the arrow
   appEventBusyCursor = 32879,            // sent: value 1 the busy cursor, 0 the arrow
   appEventProgressCountStep = 32887,     // sent: a progress record (wmProgressRecord)
-  appEventCreatePane = 32890,            // sent: the pane id as the token's first id, value the slot
+  appEventCreatePane = 32890,            // sent: the record points to the pane id (uint32_t), value the slot
   appEventInspectorShowField = 32899,    // sent: the inspector shows the token at the field of the value
   appEventDisplayFilterChanged = 32900,  // sent: the display filter changed
   appEventFilterNotice = 32902,          // sent: to the view of the value, or the display filter

@@ -1,7 +1,12 @@
 #include "views/window/windowLayout.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
+
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "views/window/windowManager.h"
 
 namespace {
 struct layoutState {
@@ -73,4 +78,87 @@ QRect wmSlotRectFor(uint32_t slot, const wmSlotGeometry& g) {
     default:
       return fromEdges(0, 0, W, H);
   }
+}
+
+namespace {
+QPointer<QWidget>& slotHost() {
+  static QPointer<QWidget> host;
+  return host;
+}
+}  // namespace
+
+void wmSetSlotHost(QWidget* host) { slotHost() = host; }
+QWidget* wmSlotHost() { return slotHost().data(); }
+
+wmSlotGeometry wmCurrentSlotGeometry() {
+  wmSlotGeometry g;
+  QWidget* host = wmSlotHost();
+  if (host) {
+    g.width = host->width();
+    g.height = host->height();
+  }
+  g.leftBar = int32_t(optGetInt(prfMainWndLeftBarPos));
+  g.rightBar = int32_t(optGetInt(prfMainWndRightBarPos));
+  g.leftSplit = int32_t(optGetInt(prfMainWndLeftHrzBarPos));
+  g.rightSplit = int32_t(optGetInt(prfMainWndRightHrzBarPos));
+  int32_t toolbar = int32_t(optGetInt(rtToolbarHeight));
+  g.toolbarHeight = toolbar > 0 ? toolbar : 0;
+  if (QWidget* bar = wmWindowHandle(0, paneStatusBar)) g.statusBarHeight = bar->sizeHint().height();
+  for (uint32_t s = 1; s <= wmSlotCount; ++s) g.empty[s] = wmSlotEmpty(s) != 0;
+  // A slot without a window gives its room as an empty one does.
+  for (uint32_t s : {2u, 4u, 5u, 7u, 8u, 9u, 10u})
+    if (wmWindowInSlot(s) == 0) g.empty[s] = true;
+  return g;
+}
+
+QRect wmSlotRect(uint32_t slot) { return wmSlotRectFor(slot, wmCurrentSlotGeometry()); }
+
+int wmLayout() {
+  const wmSlotGeometry g = wmCurrentSlotGeometry();
+  if (g.width < wmMinClientWidth || g.height < wmMinClientHeight) return -1;
+  for (const wmWinInfo& r : wmAllWindows()) {
+    if (!r.docked || r.hidden || r.dockSlot == slotOwnWindow) continue;
+    QRect rect;
+    if (r.dockSlot == slotStatusBar)
+      rect = fromEdges(0, g.height - g.statusBarHeight, g.width, g.height);
+    else if (r.dockSlot == slotToolbar)
+      rect = fromEdges(0, 0, g.width, g.toolbarHeight);
+    else
+      rect = wmSlotRectFor(r.dockSlot, g);
+    wmPlaceWindow(r.windowNumber, rect);
+  }
+  return 0;
+}
+
+int wmPlaceWindow(uint32_t windowNumber, const QRect& rect) {
+  wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r)) return -1;
+  if (r.viewKind == vkTokenTree || r.viewKind == vkTokenList || r.viewKind == vkFindWindow || r.viewKind == vkMap) {
+    if (auto move = wmOps(r.viewKind).move) return move(r, rect);
+  }
+  if (!r.window) return -1;
+  r.window->setGeometry(rect);
+  return 0;
+}
+
+int wmShowWindow(uint32_t windowNumber, QWidget* window, bool show) {
+  if (windowNumber == 0 || windowNumber == wmNoNumber) {
+    if (window) window->setVisible(show);
+    return 0;
+  }
+  wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
+  if (!wmPresent(r)) return 0;
+  if (r.hidden == (show ? 0 : 1)) {
+    // Already so: an own window comes to the top, without moving.
+    if (show && r.dockSlot == slotOwnWindow && r.window) r.window->raise();
+    return 0;
+  }
+  auto viaModule = wmOps(r.viewKind == vkExplorer ? uint32_t(vkTokenList) : r.viewKind).show;
+  if (viaModule && r.viewKind != vkStatusBar && r.viewKind != vkToolbar && r.viewKind != vkInfoBar)
+    viaModule(r, show);
+  else if (r.window)
+    r.window->setVisible(show);
+  if (!show && (r.docked || r.dockSlot != slotOwnWindow)) wmPlaceWindow(windowNumber, QRect());
+  wmUpdateWindow(windowNumber, [&](wmWinInfo& rec) { rec.hidden = show ? 0 : 1; });
+  return 0;
 }

@@ -43,3 +43,16 @@ QRect wmSlotRect(uint32_t slot);
 // host was resized or a slot changed). Returns -1 when the client area is
 // below the minimum size, else 0.
 int wmLayout();
+
+// The slot host: the main window's central widget, whose children the docked
+// panes are (null until the main window sets it).
+void wmSetSlotHost(QWidget* host);
+QWidget* wmSlotHost();
+
+// Places one window through its module (token tree, token list, find window,
+// map: their move operation), else by its handle: 0, -1 without a record or
+// a handle.
+int wmPlaceWindow(uint32_t windowNumber, const QRect& rect);
+// Shows (show true) or hides one window (see the routine); window number 0
+// or -1 shows or hides the given handle directly. Returns 0.
+int wmShowWindow(uint32_t windowNumber, QWidget* window, bool show);
