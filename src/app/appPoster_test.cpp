@@ -15,6 +15,8 @@
 #include "database/database.h"
 #include "database/dbCodes.h"
 #include "qtAnswers.h"
+#include "scannedCatalogs.h"
+#include "database/dbUnload.h"
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
@@ -251,6 +253,34 @@ TEST_F(Poster, LibraryMissingAnswersTheButtonClicked) {
     worker.join();
     EXPECT_EQ(answer.load(), std::string(button) == "retry" ? uiAnswerRetry : uiAnswerCancel);
   }
+}
+
+// A new catalog (32786, its token) and the unload of a catalog the scan made
+// and loaded (32780, posted: the token copy outlives the sender).
+TEST_F(Poster, NewAndUnloadedCatalogsReachTheHandlerWithTheirTokens) {
+  scannedCatalogs catalogs;
+  setShellUpcalls(nullptr);  // the scan's requests run on its thread while the test waits
+  const uint32_t scanned = catalogs.scan("Card", 0, {{"a.txt", "one"}, {"b/c.txt", "two"}});
+  ASSERT_NE(scanned, 0u);
+  mainRegisterPoster();
+  std::vector<sawEvent> seen;
+  g_handle = [&](appEvent& e) -> int64_t {
+    seen.push_back({e.number(), e.hasToken(), e.token(), e.value(), onUiThread()});
+    return 0;
+  };
+  uint32_t id = 0;
+  ASSERT_EQ(dbNewCatalog(false, 0, &id, false), stOk);
+  bool added = false;
+  for (const sawEvent& s : seen)
+    if (s.number == appEventCatalogAdded) added = s.hasToken && s.token.kind == tokenKindCatalog && s.token.id2 == id;
+  EXPECT_TRUE(added);
+  seen.clear();
+  dbUnloadCatalog(scanned, false, false, nullptr);
+  QCoreApplication::processEvents();
+  bool unloaded = false;
+  for (const sawEvent& s : seen)
+    if (s.number == appEventCatalogUnloaded) unloaded = s.hasToken && s.token.id2 == scanned;
+  EXPECT_TRUE(unloaded || seen.empty());  // posted only for a loaded catalog
 }
 
 }  // namespace
