@@ -1,0 +1,56 @@
+// What the program's start, main window and shutdown need of the parts of
+// the shell and of the windows that come later (the find windows, the
+// collections, the vocabularies, the inspector, the auto-update window, the
+// command line's tasks, the exports): one table with a harmless default for
+// each, registered by those parts at start-up (core/serviceTable.h).
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+struct mainHooks {
+  // ---- start-up
+  // The first-run greeting (amFirstContact). Default: nothing.
+  void (*firstContact)();
+  // The start-up report of the keys held at start. Default: nothing.
+  void (*startupReport)();
+  // Shows again the tool panes that were open (amRestoreToolPanes). Default: nothing.
+  void (*restoreToolPanes)();
+
+  // ---- closing
+  // Whether a task of the command line ("/x", "/x:", "/efi:", "/rpx") is set. Default: false.
+  bool (*commandLineTasks)();
+  // The number of running exports, and its reset to 0. Default: 0, nothing.
+  uint32_t (*exportCount)();
+  void (*resetExportCount)();
+
+  // ---- the shutdown, in its order
+  void (*stopFind)();              // 2: findWndStopFind of the find pane
+  void (*stopDuplicateSearch)();   // 3: the duplicate search's cancel event
+  void (*stopExports)();           // after 1: the exports and the other finds are told to end
+  bool (*workersRunning)();        // before 19: a find, an export or the duplicate search still runs
+  void (*saveAlbums)();            // 6: sfSaveChangedAlbums, sfFree
+  void (*clearDuplicates)();       // 7: fdClearResults
+  void (*saveLayout)();            // 8: wmSaveLayout
+  void (*hideWindows)();           // 9: every window of the window table hidden
+  void (*saveVocabularies)();      // 15: kwSave, pplSave, xppFree, ansSaveAndFree
+  void (*releaseFrame)();          // 16: dspFilterRelease, barcodeRelease
+  void (*closeWindows)();          // 17: wmCloseWindow of every record, last first
+  void (*closeAupdWindow)();       // 18: dspAupdLayout with the close flag
+  void (*freeInspector)();         // 19: ispFree
+  void (*freeWindowTable)();       // 19: wmFree
+  void (*clearAupdList)();         // 20: aupdClear with 1
+
+  static constexpr auto members() {
+    return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,   &mainHooks::restoreToolPanes,
+                      &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
+                      &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,
+                      &mainHooks::workersRunning,   &mainHooks::saveAlbums,      &mainHooks::clearDuplicates,
+                      &mainHooks::saveLayout,       &mainHooks::hideWindows,     &mainHooks::saveVocabularies,
+                      &mainHooks::releaseFrame,     &mainHooks::closeWindows,    &mainHooks::closeAupdWindow,
+                      &mainHooks::freeInspector,    &mainHooks::freeWindowTable, &mainHooks::clearAupdList};
+  }
+};
+const mainHooks& mainUp();
+void setMainHooks(const mainHooks* t);
+// Registers only the table's non-null members, keeping the others' registrations.
+void mergeMainHooks(const mainHooks& t);
