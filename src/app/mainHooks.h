@@ -7,6 +7,20 @@
 #include <cstdint>
 #include <tuple>
 
+class QWidget;
+
+// The satellites, in the order they are shown and hidden.
+enum : uint32_t {
+  satInspector = 0,  // prfInspectorIsOpen on, prfInspectorIsDocked off
+  satFind,           // prfFindIsOpen on, prfFindIsDocked off
+  satRorOdoved,      // prfRorOdovedIsOpen; kept on top: prfRorOdovedKeepOnTop
+  satKeywords,       // prfKeywordsIsOpen; prfKeywordsKeepOnTop
+  satPeople,         // prfPeopleIsOpen; prfPeopleKeepOnTop
+  satPresets,        // prfPresetsIsOpen; prfPresetsKeepOnTop
+  satAutoUpdate,     // prfAutoUpdateIsOpen
+  satCount,
+};
+
 struct mainHooks {
   // ---- start-up
   // The first-run greeting (amFirstContact). Default: nothing.
@@ -15,6 +29,26 @@ struct mainHooks {
   void (*startupReport)();
   // Shows again the tool panes that were open (amRestoreToolPanes). Default: nothing.
   void (*restoreToolPanes)();
+
+  // ---- the main window
+  // The tool window that floats beside the main window (satellite number
+  // below), or null when it does not exist. Default: none.
+  QWidget* (*toolWindow)(uint32_t satellite);
+  // Shows or hides every pane of dock slot 6 (wmShowOwnWindows, wmShowWindow
+  // with the own-windows-hidden mark). Default: nothing.
+  void (*showOwnWindows)(bool show);
+  // Lays the panes out anew for the client size (wmLayout). Default: nothing.
+  void (*layoutPanes)();
+  // A double-click on the status bar: the part under the cursor (-1 none).
+  // Default: -1.
+  int32_t (*statusPartAt)(int32_t x);
+  // The memory display in status part 4 (dspShowRamStatus). Default: nothing.
+  void (*showRamStatus)();
+  // The preferences at a page (optPreferencesDialog). Default: nothing.
+  void (*preferencesPage)(uint32_t page);
+  // Whether a find runs in the docked find pane (the window then keeps its
+  // size). Default: false.
+  bool (*dockedFindRuns)();
 
   // ---- closing
   // Whether a task of the command line ("/x", "/x:", "/efi:", "/rpx") is set. Default: false.
@@ -42,6 +76,9 @@ struct mainHooks {
 
   static constexpr auto members() {
     return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,   &mainHooks::restoreToolPanes,
+                      &mainHooks::toolWindow,       &mainHooks::showOwnWindows,  &mainHooks::layoutPanes,
+                      &mainHooks::statusPartAt,     &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
+                      &mainHooks::dockedFindRuns,
                       &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
                       &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,
                       &mainHooks::workersRunning,   &mainHooks::saveAlbums,      &mainHooks::clearDuplicates,
