@@ -12,6 +12,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "prefs/options.h"
 #include "readers/image/imageDbHooks.h"
+#include "readers/media/audioReaders.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miPhotoPreview.h"
@@ -52,6 +53,7 @@ void programRegister(programKind kind) {
   mp3InstallTexts();
   audioTagInstallDbHooks();
   wavInstallTexts();
+  audioReadersInstallTexts();
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;
   setSmdReaders(&readers);

@@ -5,6 +5,9 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/miAIFF.h"
+#include "readers/media/miDSF.h"
+#include "readers/media/miFLAC.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
@@ -121,6 +124,9 @@ smdReaders smdMediaReaders() {
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;
+  t.aiff = miGetAIFFInfo;
+  t.dsf = miGetDSFInfo;
+  t.flac = flacScan;
   t.otherPreview = miOtherPreviewReader;
   return t;
 }

@@ -88,4 +88,49 @@ inline QJsonObject json(const std::vector<std::string>& argv) {
   return d.isArray() ? d.array()[0].toObject() : d.object();
 }
 
+inline std::string be16(uint16_t v) { return {char(v >> 8), char(v)}; }
+inline std::string be32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+inline std::string be64(uint64_t v) { return be32(uint32_t(v >> 32)) + be32(uint32_t(v)); }
+inline std::string le16(uint16_t v) { return {char(v), char(v >> 8)}; }
+inline std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
+inline std::string le64(uint64_t v) { return le32(uint32_t(v)) + le32(uint32_t(v >> 32)); }
+
+// The ID3v2 tag in front of an MP3 that ffmpeg makes in dir with the title,
+// the artist and, with cover set, a 64x64 JPEG as its attached picture.
+inline std::string id3FromMp3(const std::string& dir, const std::string& title, const std::string& artist,
+                              bool cover) {
+  std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1"};
+  if (cover) {
+    testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "color=blue:size=64x64:duration=1",
+                  "-frames:v", "1", dir + "/cover.jpg"});
+    a.insert(a.end(), {"-i", dir + "/cover.jpg", "-map", "0", "-map", "1", "-c:v", "copy", "-disposition:v",
+                       "attached_pic"});
+  }
+  a.insert(a.end(), {"-c:a", "libmp3lame", "-metadata", "title=" + title, "-metadata", "artist=" + artist,
+                     dir + "/tag.mp3"});
+  if (testenv::run(a) != 0) return {};
+  const std::string mp3 = testenv::readFile(dir + "/tag.mp3");
+  if (mp3.compare(0, 3, "ID3") != 0) return {};
+  const uint32_t size = 10 + (uint32_t(uint8_t(mp3[6])) << 21 | uint32_t(uint8_t(mp3[7])) << 14 |
+                              uint32_t(uint8_t(mp3[8])) << 7 | uint8_t(mp3[9]));
+  return mp3.substr(0, size);
+}
+
+// ffprobe's reading of a file: its format and first audio stream.
+struct probe {
+  QJsonObject format, stream;
+  explicit probe(const std::string& file) {
+    QJsonObject p = json({"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", file});
+    format = p["format"].toObject();
+    for (const auto& s : p["streams"].toArray())
+      if (s.toObject()["codec_type"].toString() == "audio") {
+        stream = s.toObject();
+        break;
+      }
+  }
+  double seconds() const { return format["duration"].toString().toDouble(); }
+  uint32_t rate() const { return stream["sample_rate"].toString().toUInt(); }
+  int channels() const { return stream["channels"].toInt(); }
+};
+
 }  // namespace audioTest

@@ -1,0 +1,12 @@
+// audioReaders: the start-up registrations of the audio readers.
+#include "readers/media/audioReaders.h"
+
+#include "readers/media/miAIFF.h"
+#include "readers/media/miDSF.h"
+#include "readers/media/miFLAC.h"
+
+void audioReadersInstallTexts() {
+  aiffInstallTexts();
+  dsfInstallTexts();
+  miSetDescription(mtFLAC, mtFLAC, flacInfoText);
+}
