@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "app/appMessages.h"
 #include "app/commandLine.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -20,6 +21,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/debug.h"
+#include "uiservices/appEvents.h"
 #include "uiservices/uiInstall.h"
 
 namespace {
@@ -47,6 +49,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.
   if (mainSingleInstance(g_args) != 0) return 0;

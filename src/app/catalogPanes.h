@@ -11,6 +11,10 @@
 #include "core/token.h"
 
 class QTreeView;
+
+// The view ids under which the window table knows the two least views.
+constexpr uint32_t leastTreeViewId = 22031970;
+constexpr uint32_t leastListViewId = 2231970;
 class QWidget;
 class QStandardItem;
 

@@ -14,8 +14,7 @@ void noPage(uint32_t) {}
 
 constinit serviceTable<mainHooks> g_main{{nothing, nothing, nothing, noWindow, showNothing, nothing, noPart, nothing,
                                           noPage, no, no, zero, nothing, nothing, nothing, nothing, no, nothing,
-                                          nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing,
-                                          nothing, nothing}};
+                                          nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing}};
 
 }  // namespace
 

@@ -68,10 +68,8 @@ struct mainHooks {
   void (*hideWindows)();           // 9: every window of the window table hidden
   void (*saveVocabularies)();      // 15: kwSave, pplSave, xppFree, ansSaveAndFree
   void (*releaseFrame)();          // 16: dspFilterRelease, barcodeRelease
-  void (*closeWindows)();          // 17: wmCloseWindow of every record, last first
   void (*closeAupdWindow)();       // 18: dspAupdLayout with the close flag
   void (*freeInspector)();         // 19: ispFree
-  void (*freeWindowTable)();       // 19: wmFree
   void (*clearAupdList)();         // 20: aupdClear with 1
 
   static constexpr auto members() {
@@ -83,8 +81,8 @@ struct mainHooks {
                       &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,
                       &mainHooks::workersRunning,   &mainHooks::saveAlbums,      &mainHooks::clearDuplicates,
                       &mainHooks::saveLayout,       &mainHooks::hideWindows,     &mainHooks::saveVocabularies,
-                      &mainHooks::releaseFrame,     &mainHooks::closeWindows,    &mainHooks::closeAupdWindow,
-                      &mainHooks::freeInspector,    &mainHooks::freeWindowTable, &mainHooks::clearAupdList};
+                      &mainHooks::releaseFrame,     &mainHooks::closeAupdWindow,
+                      &mainHooks::freeInspector,    &mainHooks::clearAupdList};
   }
 };
 const mainHooks& mainUp();

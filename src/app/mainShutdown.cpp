@@ -32,6 +32,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "uiservices/appEvents.h"
+#include "views/window/windowManager.h"
 
 namespace {
 
@@ -108,7 +109,10 @@ void mainShutdown() {
   ftRelease();
   dbsFree();
   // 17. and 18.
-  h.closeWindows();
+  {
+    const std::vector<wmWinInfo> windows = wmAllWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) wmCloseWindow(it->windowNumber, 0);
+  }
   h.closeAupdWindow();
   // The tables below are used by the finds, the exports and the scans: they
   // are freed only when none of them still runs.
@@ -116,7 +120,7 @@ void mainShutdown() {
   if (quiet) {
     // 19. to 21.
     h.freeInspector();
-    h.freeWindowTable();
+    wmFree();
     h.clearAupdList();
     dbReleaseAllCatalogs();
     lsReleaseStorage();

@@ -27,6 +27,8 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/messageBoxes.h"
+#include "views/window/windowManager.h"
 
 namespace {
 
@@ -118,6 +120,10 @@ void mainWindow::createLayout() {
   split->setStretchFactor(1, 3);
   split->setSizes({280, 720});
   setCentralWidget(split);
+  wmInit(this);
+  wmAddWindow(vkTokenTree, paneCatalogTree, slotCatalogTree, panes_->tree(), leastTreeViewId, nullptr, 1, 0);
+  wmAddWindow(vkTokenList, paneItemList, slotCentre, panes_->list(), leastListViewId, nullptr, 1, 0);
+  wmAddWindow(vkStatusBar, paneStatusBar, slotStatusBar, statusBar(), 0, nullptr, 0, 0);
   statusBar()->setObjectName(QStringLiteral("statusBar"));
   statusBar()->installEventFilter(this);
   statusBar()->showMessage(QStringLiteral("Ready"));

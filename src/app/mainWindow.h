@@ -54,6 +54,8 @@ class mainWindow final : public QMainWindow {
   bool mayClose();
   // Ends the program without the question: the shutdown, then the loop ends.
   void shutdownNow();
+  // The application became active or inactive (applicationStateChanged).
+  void onApplicationState(Qt::ApplicationState state);
 
  protected:
   bool event(QEvent* e) override;
@@ -66,7 +68,6 @@ class mainWindow final : public QMainWindow {
 
  private:
   void buildMenu();
-  void onApplicationState(Qt::ApplicationState state);
   void onEndSignal();
 
   catalogPanes* panes_ = nullptr;
