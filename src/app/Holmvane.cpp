@@ -28,13 +28,12 @@ namespace {
 
 std::vector<std::string> g_args;
 uint32_t g_startTick = 0;
-QPointer<mainWindow> g_window;
 
 }  // namespace
 
 const std::vector<std::string>& mainArguments() { return g_args; }
 uint32_t mainStartTick() { return g_startTick; }
-mainWindow* mainWindowObject() { return g_window.data(); }
+mainWindow* mainWindowObject() { return dynamic_cast<mainWindow*>(mainWnd()); }
 
 int holmvaneMain(int argc, char** argv) {
   // 1. The arguments and the start tick, first.
@@ -65,11 +64,10 @@ int holmvaneMain(int argc, char** argv) {
   {
     // 6. The main window; its making runs the engine start-up.
     auto* w = new mainWindow(place);
-    g_window = w;
     // 7. The second phase; it has shown its message and dropped the window
     // when the program cannot run.
     if (mainInit(w) != 0) {
-      delete g_window.data();
+      delete w;
       uiShutdown();
       siRelease();
       optFree();
@@ -88,7 +86,7 @@ int holmvaneMain(int argc, char** argv) {
     siAcceptHandOvers(mainReceiveHandOver);
     // 12.
     rc = QApplication::exec();
-    delete g_window.data();
+    delete w;
   }
   uiShutdown();
   siRelease();

@@ -11,6 +11,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
 #include "uiservices/qtStrings.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "database/dbSave.h"
 #include "database/dbSettings.h"
 #include "database/dbUnload.h"
+#include "generator/fnkOptions.h"
 #include "generatorlink/scanMetadata.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
@@ -124,8 +125,9 @@ void mainShutdown() {
     h.clearAupdList();
     dbReleaseAllCatalogs();
     lsReleaseStorage();
-    // 22. The picture layer.
+    // 22. The picture layer, and the generator's options its start read.
     gdiShutdown();
+    fnkOptionsRelease();
   } else {
     logMsg(logNormal, "shutdown: workers still running; their tables are left to the process's end",
            scnRunningScans(), h.workersRunning(), LOGSRC, __LINE__);

@@ -298,7 +298,10 @@ bool mainDropDriveRoot(const std::string& path) {
     isRoot = d && p == d->rootPath;
   }
   memFreeDA(&drives);
-  if (!isRoot) return false;
+  if (!isRoot) {
+    logMsg(logDetail, "drop: no drive root, ignored", int64_t(n), 0, LOGSRC, __LINE__);
+    return false;
+  }
   strBlock s = strFromFileName(p);
   mainWindow* w = mainWindowObject();
   const statusCode st = scanStart(&s, w && w->panes() ? w->panes()->currentCatalogFolder() : 0, false);

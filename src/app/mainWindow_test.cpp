@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "qtAnswers.h"
+#include "system/fileTypeEngine.h"
 #include "uiservices/appEvents.h"
 
 namespace {
@@ -26,6 +27,7 @@ TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
   }
   EXPECT_EQ(mainWnd(), nullptr);
   setAppEventHandler(nullptr);
+  ftRelease();  // the engine start-up's
 }
 
 }  // namespace
