@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <semaphore>
 #include <set>
+#include <thread>
 
 #include "catalogfiles/LoadSave.h"
 #include "catalogfilesTestSupport.h"
@@ -185,6 +187,40 @@ TEST(MemoryQuota, TheUnloadOrder) {
   for (uint64_t i = 0; i < shuffled.count; ++i) positions.insert(*static_cast<uint32_t*>(memAtDA(&shuffled, i)));
   EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
   memFreeDA(&shuffled);
+}
+
+// Two threads read a preview of one catalog: the first to end leaves the
+// mark to the other, so a quota run between them keeps the catalog loaded.
+TEST(MemoryQuota, APreviewMarkOfTwoReadersKeepsTheCatalogUntilBothEnd) {
+  quotaWorld w;
+  const uint32_t catId = loadedCatalog(100, 2000, 5);
+  std::binary_semaphore firstHolds{0}, secondHolds{0}, firstEnds{0}, firstEnded{0}, secondEnds{0};
+  std::thread first([&] {
+    dbCatUseMark m(catId, catUsePreview);
+    firstHolds.release();
+    firstEnds.acquire();
+    m.release();
+    firstEnded.release();
+  });
+  std::thread second([&] {
+    dbCatUseMark m(catId, catUsePreview);
+    secondHolds.release();
+    secondEnds.acquire();
+  });
+  firstHolds.acquire();
+  secondHolds.acquire();
+  EXPECT_EQ(dbCatMarkCounts(catId).preview, 2u);
+  firstEnds.release();
+  firstEnded.acquire();
+  EXPECT_TRUE(dbCatUseFlags(catId) & catUsePreview);
+  lsFreeMemory(0, 0);
+  EXPECT_TRUE(loaded(catId));
+  secondEnds.release();
+  second.join();
+  first.join();
+  EXPECT_EQ(dbCatUseFlags(catId), 0);
+  lsFreeMemory(0, 0);
+  EXPECT_FALSE(loaded(catId));
 }
 
 }  // namespace

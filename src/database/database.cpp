@@ -1,6 +1,8 @@
 // database: the catalog list, catalog ids, new catalogs and the flag words.
 #include "database/database.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -71,10 +73,50 @@ class readMostlyLock {
   std::mutex writers_;
 };
 
+// A reader-writer lock in which a waiting writer holds new readers back, so
+// that readers who take it again and again (a walk, chunk by chunk) let an
+// edit in between two of their holds.
+class catRwLock {
+ public:
+  catRwLock() {
+    pthread_rwlockattr_t a;
+    pthread_rwlockattr_init(&a);
+    pthread_rwlockattr_setkind_np(&a, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&lock_, &a);
+    pthread_rwlockattr_destroy(&a);
+  }
+  ~catRwLock() { pthread_rwlock_destroy(&lock_); }
+  catRwLock(const catRwLock&) = delete;
+  catRwLock& operator=(const catRwLock&) = delete;
+  void lockShared() { pthread_rwlock_rdlock(&lock_); }
+  void lock() { pthread_rwlock_wrlock(&lock_); }
+  bool tryLock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
+  void unlock() { pthread_rwlock_unlock(&lock_); }
+
+ private:
+  pthread_rwlock_t lock_;
+};
+
+// What a catalog keeps beside its header for the whole run, at one address
+// (an update's new header takes over the old one's): the counts of its
+// reader marks and its reader-writer lock.
+struct catSync {
+  std::mutex marks;  // a count and its bit change together
+  uint32_t counts[5]{};
+  catRwLock rw;
+  std::atomic<uint64_t> writes{0};  // holds taken alone so far
+};
+
+// The count of a reader mark's bit, by bit order: 0x0008, 0x0010, 0x0020,
+// 0x0100, 0x0200.
+constexpr uint16_t kCountedBits[5] = {catUseSearched, catUseItemStore, catUsePreview, catUseCompared, catUseImport};
+
 struct catList {
   readMostlyLock lock;
   std::vector<uint32_t> ids;          // ascending catalog ids, searched
   std::vector<CatHeader*> headers;    // the header of each id, same order
+  std::vector<catSync*> syncs;        // what each keeps beside it, same order
+  std::vector<catSync*> syncsAside;   // of catalogs taken out of the list
   std::vector<CatHeader*> setAside;   // taken out of the list, freed with it
   std::vector<CatHeader*> replaced;   // set aside by an update, their data not yet freed
   std::atomic<size_t> replacedCount{0};
@@ -93,6 +135,7 @@ struct lastLookup {
   uint64_t version = 0;
   uint32_t id = dbNoCatalog;
   CatHeader* header = nullptr;
+  catSync* sync = nullptr;
 };
 thread_local lastLookup t_last;
 
@@ -185,9 +228,13 @@ statusCode dbInitCatList() {
 
 void dbFreeCatList() {
   std::vector<CatHeader*> all;
+  std::vector<catSync*> syncs;
   {
     std::unique_lock g(list().lock);
     all.swap(list().headers);
+    syncs.swap(list().syncs);
+    syncs.insert(syncs.end(), list().syncsAside.begin(), list().syncsAside.end());
+    list().syncsAside.clear();
     list().ids.clear();
     list().version.fetch_add(1);
     all.insert(all.end(), list().setAside.begin(), list().setAside.end());
@@ -196,6 +243,7 @@ void dbFreeCatList() {
     list().replacedCount.store(0);
   }
   for (CatHeader* h : all) freeHeader(h);
+  for (catSync* c : syncs) delete c;
   dbFreeCatNames();
 }
 
@@ -208,7 +256,7 @@ CatHeader* dbFindCatPtr(uint32_t catId) {
   int64_t i = indexOf(l, catId);
   if (i < 0) return nullptr;
   CatHeader* h = l.headers[static_cast<size_t>(i)];
-  t_last = {l.version.load(std::memory_order_relaxed), catId, h};
+  t_last = {l.version.load(std::memory_order_relaxed), catId, h, l.syncs[static_cast<size_t>(i)]};
   return h;
 }
 
@@ -303,9 +351,15 @@ statusCode dbAddCatalog(const CatHeader& header, FDA* texts) {
     present = catId == dbNoCatalog || (it != l.ids.end() && *it == catId);
     if (!present) {
       copy = newHeader(header);
+      catSync* sync = copy ? new (std::nothrow) catSync : nullptr;
+      if (copy && !sync) {
+        freeHeader(copy);
+        copy = nullptr;
+      }
       // Temporary catalogs (ids from the top) and normal ones keep one
       // ascending order: each goes to its sorted place.
       if (copy) {
+        l.syncs.insert(l.syncs.begin() + (it - l.ids.begin()), sync);
         l.headers.insert(l.headers.begin() + (it - l.ids.begin()), copy);
         l.ids.insert(it, catId);
         l.version.fetch_add(1, std::memory_order_release);
@@ -341,6 +395,8 @@ statusCode dbRemoveCatHeader(uint32_t catId) {
   if (i < 0) return stNotFound;
   catList& l = list();
   l.setAside.push_back(l.headers[static_cast<size_t>(i)]);
+  l.syncsAside.push_back(l.syncs[static_cast<size_t>(i)]);
+  l.syncs.erase(l.syncs.begin() + i);
   l.headers.erase(l.headers.begin() + i);
   l.ids.erase(l.ids.begin() + i);
   l.version.fetch_add(1, std::memory_order_release);
@@ -401,6 +457,7 @@ void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blob
   if (!h) return;
   blobIndex unused = blobs;
   {
+    dbCatWriteLock alone(h->catalogId);
     std::unique_lock g(list().lock);
     h->itemTable = items;
     h->itemData = data;
@@ -413,6 +470,7 @@ void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blob
 
 void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
   if (!h) return;
+  dbCatWriteLock alone(h->catalogId);
   std::unique_lock g(list().lock);
   if (items) *items = h->itemTable;
   if (data) *data = h->itemData;
@@ -423,6 +481,7 @@ void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
 }
 
 statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh) {
+  dbCatWriteLock alone(catId);
   std::unique_lock g(list().lock);
   int64_t i = indexOf(list(), catId);
   if (i < 0) return stNotFound;
@@ -455,6 +514,7 @@ statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(
     return stNoMemory;
   }
   {
+    dbCatWriteLock alone(catId);
     std::unique_lock g(list().lock);
     catList& l = list();
     const int64_t i = indexOf(l, catId);
@@ -479,14 +539,16 @@ statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(
 }
 
 void dbReleaseReplacedData(uint32_t catId) {
-  constexpr uint16_t readers = catUseSearched | catUseItemStore | catUsePreview | catUseCompared | catUseImport;
   if (list().replacedCount.load(std::memory_order_acquire) == 0) return;
   std::vector<CatHeader*> released;
   {
+    // Never waits: a reader that holds the lock frees them with its mark's end.
+    dbCatWriteLock alone(catId, true);
+    if (!alone.owned() && dbFindCatPtr(catId)) return;
     std::unique_lock g(list().lock);
     catList& l = list();
     const int64_t i = indexOf(l, catId);
-    if (i >= 0 && (dbHdrLoad(l.headers[static_cast<size_t>(i)]->useFlags) & readers)) return;
+    if (i >= 0 && (dbHdrLoad(l.headers[static_cast<size_t>(i)]->useFlags) & dbReaderMarks)) return;
     auto gone = std::stable_partition(l.replaced.begin(), l.replaced.end(),
                                       [&](const CatHeader* h) { return h->catalogId != catId; });
     released.assign(gone, l.replaced.end());
@@ -582,7 +644,7 @@ bool withListedHeader(uint32_t catId, F change) {
     std::shared_lock g(list().lock);
     const int64_t i = indexOf(list(), catId);
     if (i >= 0) {
-      change(list().headers[static_cast<size_t>(i)]);
+      change(list().headers[static_cast<size_t>(i)], *list().syncs[static_cast<size_t>(i)]);
       return true;
     }
   }
@@ -595,25 +657,63 @@ bool withListedHeader(uint32_t catId, F change) {
 int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask) {
   int32_t result = stNotFound;
   bool cleared = false;
-  withListedHeader(catId, [&](CatHeader* h) {
+  withListedHeader(catId, [&](CatHeader* h, catSync& sync) {
     std::atomic_ref<uint16_t> w(h->useFlags);
+    if (!(mask & dbReaderMarks)) {
+      if (set) {
+        result = w.fetch_or(mask) | mask;
+        return;
+      }
+      uint16_t old = w.load();
+      while ((old & mask) == mask && !w.compare_exchange_weak(old, static_cast<uint16_t>(old & ~mask))) {
+      }
+      cleared = (old & mask) == mask;
+      result = cleared ? (old & ~mask) : old;
+      return;
+    }
+    std::lock_guard g(sync.marks);
     if (set) {
+      for (size_t k = 0; k < 5; ++k)
+        if (mask & kCountedBits[k]) ++sync.counts[k];
       result = w.fetch_or(mask) | mask;
       return;
     }
-    uint16_t old = w.load();
-    while ((old & mask) == mask && !w.compare_exchange_weak(old, static_cast<uint16_t>(old & ~mask))) {
+    const uint16_t old = w.load();
+    if ((old & mask) != mask) {
+      result = old;
+      return;
     }
-    cleared = (old & mask) == mask;
-    result = cleared ? (old & ~mask) : old;
+    // A bit set without a count (a word copied in whole) goes with its first clear.
+    uint16_t gone = static_cast<uint16_t>(mask & ~dbReaderMarks);
+    for (size_t k = 0; k < 5; ++k) {
+      if (!(mask & kCountedBits[k])) continue;
+      if (sync.counts[k] > 0) --sync.counts[k];
+      if (sync.counts[k] == 0) gone |= kCountedBits[k];
+    }
+    result = w.fetch_and(static_cast<uint16_t>(~gone)) & ~gone;
+    cleared = (gone & dbReaderMarks) != 0;
   });
   if (cleared) dbReleaseReplacedData(catId);
   return result;
 }
 
+bool dbCatAddUse(uint32_t catId, uint16_t mask) { return dbCatSetUse(catId, true, mask) != stNotFound; }
+
+dbMarkCounts dbCatMarkCounts(uint32_t catId) {
+  dbMarkCounts c{};
+  if (catId == dbNoCatalog) return c;
+  std::shared_lock g(list().lock);
+  const int64_t i = indexOf(list(), catId);
+  if (i < 0) return c;
+  catSync& sync = *list().syncs[static_cast<size_t>(i)];
+  std::lock_guard m(sync.marks);
+  c = {sync.counts[0], sync.counts[1], sync.counts[2], sync.counts[3], sync.counts[4]};
+  return c;
+}
+
 bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse) {
   bool claimed = false;
-  withListedHeader(catId, [&](CatHeader* h) {
+  withListedHeader(catId, [&](CatHeader* h, catSync&) {
     std::atomic_ref<uint16_t> w(h->useFlags);
     uint16_t old = w.load();
     do {
@@ -625,7 +725,7 @@ bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse) {
 }
 
 statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits) {
-  return withListedHeader(catId, [&](CatHeader* h) { std::atomic_ref<uint16_t>(h->changedFlags).fetch_or(bits); })
+  return withListedHeader(catId, [&](CatHeader* h, catSync&) { std::atomic_ref<uint16_t>(h->changedFlags).fetch_or(bits); })
              ? stOk
              : stNotFound;
 }
@@ -633,6 +733,128 @@ statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits) {
 uint16_t dbCatChangedFlags(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   return h ? dbHdrLoad(h->changedFlags) : 0;
+}
+
+// ---- the catalog's lock ----------------------------------------------------------------
+
+namespace {
+
+// What this thread holds of which catalog's lock: holds taken shared and
+// alone, nested ones counted.
+struct heldLock {
+  catSync* sync;
+  uint32_t shared;
+  uint32_t alone;
+};
+thread_local std::vector<heldLock> t_held;
+
+heldLock* heldOf(catSync* s) {
+  for (heldLock& h : t_held)
+    if (h.sync == s) return &h;
+  return nullptr;
+}
+
+void dropHeld(catSync* s) {
+  for (size_t i = 0; i < t_held.size(); ++i)
+    if (t_held[i].sync == s) {
+      t_held[i] = t_held.back();
+      t_held.pop_back();
+      return;
+    }
+}
+
+// The catalog's lock, looked up by id (the list's lock held only for the
+// look-up, never while the catalog's lock is waited for); null for an id
+// not in the list.
+catSync* syncOf(uint32_t catId) {
+  if (catId == dbNoCatalog) return nullptr;
+  catList& l = list();
+  const uint64_t version = l.version.load(std::memory_order_acquire);
+  if (t_last.id == catId && t_last.version == version) return t_last.sync;
+  if (!dbFindCatPtr(catId)) return nullptr;
+  return t_last.id == catId ? t_last.sync : nullptr;
+}
+
+}  // namespace
+
+void* dbCatLockShared(uint32_t catId) {
+  catSync* s = syncOf(catId);
+  if (!s) return nullptr;
+  if (heldLock* h = heldOf(s)) {
+    ++h->shared;
+    return s;
+  }
+  s->rw.lockShared();
+  t_held.push_back({s, 1, 0});
+  return s;
+}
+
+void dbCatUnlockShared(void* lock) {
+  auto* s = static_cast<catSync*>(lock);
+  heldLock* h = s ? heldOf(s) : nullptr;
+  if (!h || h->shared == 0) return;
+  if (--h->shared == 0 && h->alone == 0) {
+    dropHeld(s);
+    s->rw.unlock();
+  }
+}
+
+bool dbCatYieldShared(void* lock) {
+  auto* s = static_cast<catSync*>(lock);
+  heldLock* h = s ? heldOf(s) : nullptr;
+  // Only the outermost of the thread's holds can let a writer in.
+  if (!h || h->shared != 1 || h->alone != 0) return false;
+  const uint64_t before = s->writes.load(std::memory_order_acquire);
+  s->rw.unlock();
+  s->rw.lockShared();
+  return s->writes.load(std::memory_order_acquire) != before;
+}
+
+void* dbCatLockAlone(uint32_t catId, bool tryOnly) {
+  catSync* s = syncOf(catId);
+  if (!s) return nullptr;
+  heldLock* h = heldOf(s);
+  if (h && h->alone) {
+    ++h->alone;
+    return s;
+  }
+  uint32_t shared = 0;
+  if (h) {
+    // This thread reads the catalog itself: its shared hold is given up for
+    // the time of the edit (as if it had edited before reading on) and taken
+    // back after. A try never gives it up.
+    if (tryOnly) return nullptr;
+    shared = h->shared;
+    dropHeld(s);
+    s->rw.unlock();
+  }
+  if (tryOnly) {
+    if (!s->rw.tryLock()) return nullptr;
+  } else {
+    s->rw.lock();
+  }
+  t_held.push_back({s, shared, 1});
+  return s;
+}
+
+void dbCatUnlockAlone(void* lock) {
+  auto* s = static_cast<catSync*>(lock);
+  heldLock* h = s ? heldOf(s) : nullptr;
+  if (!h || h->alone == 0) return;
+  if (--h->alone != 0) return;
+  const uint32_t shared = h->shared;
+  dropHeld(s);
+  s->writes.fetch_add(1, std::memory_order_release);
+  s->rw.unlock();
+  if (shared) {
+    s->rw.lockShared();
+    t_held.push_back({s, shared, 0});
+  }
+}
+
+uint64_t dbCatWriteCount(uint32_t catId) {
+  catSync* s = syncOf(catId);
+  return s ? s->writes.load(std::memory_order_acquire) : 0;
 }
 
 // ---- upcalls ------------------------------------------------------------------------------

@@ -282,21 +282,47 @@ statusCode dbCatParentFolder(uint32_t catId, uint32_t* folderId);
 uint16_t dbCatUseFlags(uint32_t catId);  // 0 when unknown
 // True when every bit of the mask is set; also true for id -1 or an unknown catalog.
 bool dbCatTestUse(uint32_t catId, uint16_t mask);
-// Set: ORs the mask in and returns the new word. Clear: takes the mask out
-// only when all its bits are set, and returns the new word. 22002 for id -1
-// or an unknown catalog.
+// Set: ORs the mask in (one count more of each reader mark in it) and
+// returns the new word. Clear: only when all its bits are set, gives back
+// one count of each reader mark (its bit goes when the count reaches 0) and
+// takes the other bits out; returns the new word. 22002 for id -1 or an
+// unknown catalog.
 int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask);
 // Sets the bits of claim unless one of the refuse bits (or a bit of claim)
 // is already set, as one compare-and-swap. False when refused or the
 // catalog is unknown.
 bool dbCatClaimUse(uint32_t catId, uint16_t claim, uint16_t refuse);
-// A use mark held for a scope: set unless it is set already, and cleared at
-// the end (or by release) only by the holder that set it, so that a walk
-// nested in another (a load's verification inside a walk over the store)
-// leaves the outer one's mark in place.
+
+// The marks of useFlags are of three sorts:
+// - Counted reader marks (dbReaderMarks: searched 0x0008, item store 0x0010,
+//   preview 0x0020, compared 0x0100, import 0x0200). Each has a count per
+//   catalog beside the word, and its bit is set while its count is above 0:
+//   dbCatSetUse with set takes one count of each such bit of the mask and
+//   with clear gives one back, so any number of readers may hold one at
+//   once and the first to end leaves the bit to the others. A count and its
+//   bit change together, under the catalog's mark mutex.
+// - Claims (loading 0x0002, saving 0x0040, scan 0x0080): excluding marks,
+//   taken by compare-and-swap with dbCatClaimUse and cleared by their holder.
+// - Plain marks (kept loaded 0x0001, shown 0x0004): bits, set and cleared.
+// Readers of the word (dbCatUseFlags, dbCatTestUse, the quota's idle test,
+// dbReleaseReplacedData, the texts) see bits as before.
+constexpr uint16_t dbReaderMarks = catUseSearched | catUseItemStore | catUsePreview | catUseCompared | catUseImport;
+// The counts of the catalog's reader marks in the order of the bits (all 0
+// for an unknown catalog): for tests and the log.
+struct dbMarkCounts {
+  uint32_t searched, itemStore, preview, compared, import;
+};
+dbMarkCounts dbCatMarkCounts(uint32_t catId);
+// Takes one count of every reader mark of the mask and sets the other bits:
+// false (nothing taken) for id -1 or an unknown catalog.
+bool dbCatAddUse(uint32_t catId, uint16_t mask);
+
+// A reader mark held for a scope: one count taken at the start and given
+// back at the end (or by release), so that marks nest and several threads
+// hold the same mark at once.
 class dbCatUseMark {
  public:
-  dbCatUseMark(uint32_t catId, uint16_t mask) : catId_(catId), mask_(mask), owned_(dbCatClaimUse(catId, mask, 0)) {}
+  dbCatUseMark(uint32_t catId, uint16_t mask) : catId_(catId), mask_(mask), owned_(dbCatAddUse(catId, mask)) {}
   ~dbCatUseMark() { release(); }
   dbCatUseMark(const dbCatUseMark&) = delete;
   dbCatUseMark& operator=(const dbCatUseMark&) = delete;
@@ -310,6 +336,97 @@ class dbCatUseMark {
   uint16_t mask_;
   bool owned_;
 };
+// ---- the catalog's reader-writer lock -------------------------------------------------------
+//
+// Every listed catalog has a reader-writer lock beside its header, one for
+// the run (an update's new header keeps it). It guards the item table and
+// the item data store:
+// - Readers share it: the item accessors for one read, and every walk over
+//   items or entries (finds, exports, the views, the inspector, the catalog
+//   checks, the statistics, the verification, the save's copy of what it
+//   writes). A walk takes it per chunk of dbLockChunk items and gives it
+//   back between chunks (dbCatReadLock::yield), and holds a reader mark for
+//   the whole walk, which keeps the catalog loaded and its data in place.
+// - Writers hold it alone: the item setters (records, texts, tagged values,
+//   IPTC, GPS, renames and moves, entry replacements), installing and
+//   taking out a catalog's data (dbInstallCatData, dbTakeCatData: the load,
+//   the unload, the update's install) and the header swap. The memory
+//   quota only tries it, and skips a catalog whose lock is held.
+// - A waiting writer holds new readers back, so an edit waits for at most
+//   one chunk of each walk.
+// - Nothing holds it across a call out of the database: no app event, user
+//   question, generator request, load or file write runs under it.
+// - Holds are counted per thread: a thread that holds the lock either way
+//   may take it again shared; one that holds it shared and takes it alone
+//   gives its shared hold up for the edit and takes it back after (what it
+//   read may have changed, as after any edit of its own).
+// - Order: a catalog's lock before the list's; a thread waits for one
+//   catalog's lock at a time, never holding another catalog's.
+// Ids not in the list take no lock (a header outside the list has no
+// readers but its maker).
+constexpr uint64_t dbLockChunk = 4096;
+
+// The routines behind the guards below: null for an unknown catalog.
+void* dbCatLockShared(uint32_t catId);
+void dbCatUnlockShared(void* lock);
+// Gives the thread's outermost shared hold back and takes it again, letting
+// a waiting writer in: true when a writer held the lock meanwhile (what the
+// reader holds pointers to may have moved). False and no change for a
+// nested hold.
+bool dbCatYieldShared(void* lock);
+// With tryOnly: null at once when another thread holds the lock (or this
+// one holds it shared).
+void* dbCatLockAlone(uint32_t catId, bool tryOnly = false);
+void dbCatUnlockAlone(void* lock);
+// How many holds taken alone have ended so far (0 for an unknown catalog).
+uint64_t dbCatWriteCount(uint32_t catId);
+
+// The catalog's lock held shared for a scope.
+class dbCatReadLock {
+ public:
+  dbCatReadLock() : lock_(nullptr) {}
+  explicit dbCatReadLock(uint32_t catId) : lock_(dbCatLockShared(catId)) {}
+  ~dbCatReadLock() { release(); }
+  void take(uint32_t catId) {
+    release();
+    lock_ = dbCatLockShared(catId);
+  }
+  dbCatReadLock(const dbCatReadLock&) = delete;
+  dbCatReadLock& operator=(const dbCatReadLock&) = delete;
+  // Between two chunks of a walk: see dbCatYieldShared.
+  bool yield() { return dbCatYieldShared(lock_); }
+  void release() {
+    dbCatUnlockShared(lock_);
+    lock_ = nullptr;
+  }
+
+ private:
+  void* lock_;
+};
+
+// The catalog's lock held alone for a scope; with tryOnly, owned() tells
+// whether it was got.
+class dbCatWriteLock {
+ public:
+  dbCatWriteLock() : lock_(nullptr) {}
+  explicit dbCatWriteLock(uint32_t catId, bool tryOnly = false) : lock_(dbCatLockAlone(catId, tryOnly)) {}
+  ~dbCatWriteLock() { release(); }
+  void take(uint32_t catId) {
+    release();
+    lock_ = dbCatLockAlone(catId);
+  }
+  dbCatWriteLock(const dbCatWriteLock&) = delete;
+  dbCatWriteLock& operator=(const dbCatWriteLock&) = delete;
+  bool owned() const { return lock_ != nullptr; }
+  void release() {
+    dbCatUnlockAlone(lock_);
+    lock_ = nullptr;
+  }
+
+ private:
+  void* lock_;
+};
+
 // ORs the bits into changedFlags: 0, or 22002.
 statusCode dbCatMarkChanged(uint32_t catId, uint16_t bits);
 uint16_t dbCatChangedFlags(uint32_t catId);  // 0 when unknown

@@ -225,6 +225,51 @@ TEST(CatalogList, UseAndChangeFlags) {
   EXPECT_EQ(dbCatMarkChanged(dbNoCatalog, 1), stNotFound);
 }
 
+TEST(CatalogList, ReaderMarksAreCountedAndClaimsExclude) {
+  dbTestStorage storage;
+  const uint32_t id = dbTestAdd(dbTestHeader());
+  {
+    dbCatUseMark outer(id, catUseItemStore);
+    {
+      dbCatUseMark inner(id, catUseItemStore | catUseSearched);
+      EXPECT_EQ(dbCatMarkCounts(id).itemStore, 2u);
+      EXPECT_EQ(dbCatMarkCounts(id).searched, 1u);
+    }
+    // The inner end leaves the outer holder's bit; the searched one goes.
+    EXPECT_EQ(dbCatUseFlags(id), catUseItemStore);
+    // A claim that refuses readers waits its turn; one that does not is taken.
+    EXPECT_FALSE(dbCatClaimUse(id, catUseLoading, dbReaderMarks));
+    EXPECT_TRUE(dbCatClaimUse(id, catUseSaving, catUseSaving));
+    EXPECT_FALSE(dbCatClaimUse(id, catUseSaving, 0));
+    dbCatSetUse(id, false, catUseSaving);
+  }
+  EXPECT_EQ(dbCatUseFlags(id), 0);
+  EXPECT_EQ(dbCatMarkCounts(id).itemStore, 0u);
+  // A clear with no count behind it gives back nothing another holder took.
+  EXPECT_EQ(dbCatSetUse(id, false, catUsePreview), 0);
+  EXPECT_FALSE(dbCatAddUse(77, catUsePreview));
+  EXPECT_FALSE(dbCatAddUse(dbNoCatalog, catUsePreview));
+
+  // Eight threads take and give back the preview mark 20,000 times each while
+  // one holder keeps it: the bit never drops and the counts come out even.
+  dbCatUseMark holder(id, catUsePreview);
+  std::atomic<bool> dropped{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        dbCatUseMark m(id, catUsePreview);
+        m.release();
+        if (!(dbCatUseFlags(id) & catUsePreview)) dropped = true;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(dropped.load());
+  EXPECT_EQ(dbCatMarkCounts(id).preview, 1u);
+  holder.release();
+  EXPECT_EQ(dbCatUseFlags(id), 0);
+}
+
 // The user-interface thread of the notify test: runs the requests workers
 // send it, one after the other, while each sender waits for its own.
 class uiThread {

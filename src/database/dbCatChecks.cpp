@@ -208,6 +208,7 @@ void replaceOnce(std::string& s, const char* mark, const std::string& by) {
 bool mediaInfoSize(uint32_t catId, uint32_t itemId, uint32_t* type, uint32_t* width, uint32_t* height) {
   uint32_t length = 0;
   const uint8_t* d = nullptr;
+  dbCatReadLock lock(catId);
   if (dbItemMediaInfoRef(catId, itemId, &length, &d) != stOk || !d || length < 8) return false;
   *type = uint32_t{d[0]} << 8 | d[1];
   *width = uint32_t{d[4]} << 8 | d[5];

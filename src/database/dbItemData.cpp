@@ -2,6 +2,7 @@
 #include "database/dbItemData.h"
 
 #include <cstdlib>
+#include <type_traits>
 #include <cstring>
 
 #include "core/stringStores.h"
@@ -22,12 +23,30 @@ statusCode entryOf(FDA* store, uint32_t itemId, uint32_t type, uint32_t* length,
   return memGetFDA(store, itemId, type, length, data);
 }
 
-// The entry of a catalog's item, in place: dbItemStore, then the entry.
-statusCode itemEntry(uint32_t catId, uint32_t itemId, uint32_t type, uint32_t* length, uint8_t** data) {
+// The catalog's item data store with its lock held by lock (taken here
+// after the load): 0, or as dbItemStore.
+template <class Lock>
+statusCode storeLocked(uint32_t catId, Lock& lock, FDA** store) {
+  *store = nullptr;
+  CatHeader* h = nullptr;
+  statusCode st;
+  if constexpr (std::is_same_v<Lock, dbCatReadLock>)
+    st = dbCatItemsShared(catId, lock, &h);
+  else
+    st = dbCatItemsAlone(catId, lock, &h);
+  if (st != stOk) return st;
+  if (h->format == catFormatOldest) return stFail;
+  *store = &h->itemData;
+  return stOk;
+}
+
+// The entry of a catalog's item, in place, valid while lock is held.
+statusCode itemEntry(uint32_t catId, dbCatReadLock& lock, uint32_t itemId, uint32_t type, uint32_t* length,
+                     uint8_t** data) {
   *length = 0;
   *data = nullptr;
   FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
+  statusCode st = storeLocked(catId, lock, &store);
   return st == stOk ? entryOf(store, itemId, type, length, data) : st;
 }
 
@@ -62,14 +81,14 @@ statusCode copyValue(const uint8_t* value, uint16_t valueLength, uint8_t** dest,
 
 // The tagged-value list of a token's item: the catalog's entry in place
 // (item tokens) or a copy of the find engine's (found items, in *owned).
-bool tokenList(const Token* t, const uint8_t** list, uint32_t* length, uint8_t** owned) {
+bool tokenList(const Token* t, dbCatReadLock& lock, const uint8_t** list, uint32_t* length, uint8_t** owned) {
   *list = nullptr;
   *length = 0;
   *owned = nullptr;
   if (!t) return false;
   if (t->kind == tokenKindItem) {
     uint8_t* data = nullptr;
-    if (itemEntry(t->id2, t->id3, ieTagged, length, &data) != stOk) return false;
+    if (itemEntry(t->id2, lock, t->id3, ieTagged, length, &data) != stOk) return false;
     *list = data;
     return true;
   }
@@ -96,7 +115,8 @@ statusCode dbItemStore(uint32_t catId, FDA** store) {
 statusCode dbItemDataLen(uint32_t catId, uint32_t itemId, uint32_t type, uint32_t* length) {
   uint8_t* data = nullptr;
   uint32_t n = 0;
-  statusCode st = itemEntry(catId, itemId, type, &n, &data);
+  dbCatReadLock lock;
+  statusCode st = itemEntry(catId, lock, itemId, type, &n, &data);
   if (length) *length = n;
   return st;
 }
@@ -106,7 +126,8 @@ statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** 
   if (length) *length = 0;
   uint8_t* data = nullptr;
   uint32_t n = 0;
-  statusCode st = itemEntry(catId, itemId, type, &n, &data);
+  dbCatReadLock lock;
+  statusCode st = itemEntry(catId, lock, itemId, type, &n, &data);
   if (st != stOk) return st;
   if (copy) {
     *copy = static_cast<uint8_t*>(std::malloc(n ? n : 1));
@@ -123,7 +144,9 @@ statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** 
 statusCode dbItemMediaInfoRef(uint32_t catId, uint32_t itemId, uint32_t* length, const uint8_t** data) {
   uint8_t* p = nullptr;
   uint32_t n = 0;
-  statusCode st = itemEntry(catId, itemId, ieMediaInfo, &n, &p);
+  // In place: the caller holds the catalog's lock while it reads the record.
+  dbCatReadLock lock;
+  statusCode st = itemEntry(catId, lock, itemId, ieMediaInfo, &n, &p);
   if (length) *length = n;
   if (data) *data = p;
   return st;
@@ -131,6 +154,7 @@ statusCode dbItemMediaInfoRef(uint32_t catId, uint32_t itemId, uint32_t* length,
 
 statusCode dbItemName(uint32_t catId, uint32_t itemId, char buf[256]) {
   buf[0] = 0;
+  dbCatReadLock lock(catId);
   CatHeader* h = dbGetCatPtr(catId);
   if (!h || !h->itemData.data) return stNotFound;
   uint8_t* data = nullptr;
@@ -147,6 +171,7 @@ statusCode dbItemName(uint32_t catId, uint32_t itemId, char buf[256]) {
 }
 
 uint32_t dbItemTypeCode(uint32_t catId, uint32_t itemId) {
+  dbCatReadLock lock(catId);
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) {
     logErr(stNotFound, LOGSRC, __LINE__, catId, itemId);
@@ -165,13 +190,15 @@ uint32_t dbItemTypeCode(uint32_t catId, uint32_t itemId) {
 
 strBlock dbItemText(uint32_t catId, uint32_t itemId, uint32_t type) {
   FDA* store = nullptr;
-  if (dbItemStore(catId, &store) != stOk || !store->data || !store->used) return strBlock{};
+  dbCatReadLock lock;
+  if (storeLocked(catId, lock, &store) != stOk || !store->data || !store->used) return strBlock{};
   return dbCatIsExtended(catId) ? fdaGetString(store, itemId, type) : fdaGetAnsiString(store, itemId, type);
 }
 
 statusCode dbSetItemText(uint32_t catId, uint32_t itemId, uint32_t type, strBlock text) {
   FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
+  dbCatWriteLock lock;
+  statusCode st = storeLocked(catId, lock, &store);
   if (st != stOk) {
     strFreeIfTemp(&text);
     return st;
@@ -184,6 +211,7 @@ statusCode dbSetItemText(uint32_t catId, uint32_t itemId, uint32_t type, strBloc
     st = memChFDA(store, itemId, type, static_cast<uint32_t>(bytes.count), bytes.data);
     memFreeDA(&bytes);
   }
+  lock.release();
   if (st == stOk) dbCatMarkChanged(catId, catChangedItemData);
   return st;
 }
@@ -208,7 +236,8 @@ statusCode dbFindTaggedValue(const uint8_t* list, uint64_t listLength, uint16_t 
 statusCode dbItemSubValue(uint32_t catId, uint32_t itemId, uint16_t tag, uint8_t** dest, uint16_t* length) {
   uint8_t* list = nullptr;
   uint32_t n = 0;
-  statusCode st = itemEntry(catId, itemId, ieTagged, &n, &list);
+  dbCatReadLock lock;
+  statusCode st = itemEntry(catId, lock, itemId, ieTagged, &n, &list);
   if (st == stOk) return dbFindTaggedValue(list, n, tag, dest, length);
   if (length) *length = 0;
   return st;
@@ -243,7 +272,8 @@ strBlock dbItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag) {
 bool dbItemHasSubValue(uint32_t catId, uint32_t itemId, uint16_t lowest, uint16_t highest) {
   uint8_t* list = nullptr;
   uint32_t n = 0;
-  return itemEntry(catId, itemId, ieTagged, &n, &list) == stOk && memHasTLVInRange(list, n, lowest, highest);
+  dbCatReadLock lock;
+  return itemEntry(catId, lock, itemId, ieTagged, &n, &list) == stOk && memHasTLVInRange(list, n, lowest, highest);
 }
 
 statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBlock text) {
@@ -252,7 +282,8 @@ statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBl
     return stOk;
   }
   FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
+  dbCatWriteLock lock;
+  statusCode st = storeLocked(catId, lock, &store);
   if (st != stOk) {
     strFreeIfTemp(&text);
     return st;
@@ -264,6 +295,7 @@ statusCode dbSetItemSubText(uint32_t catId, uint32_t itemId, uint16_t tag, strBl
     if (strLength(text)) strAppendTLV(text, &list, tag);  // the text stays ours: freed below when marked
     st = memChFDA(store, itemId, ieTagged, static_cast<uint32_t>(list.used), list.data);
   }
+  lock.release();
   strFreeIfTemp(&text);
   std::free(list.data);
   if (st == stOk) dbCatMarkChanged(catId, catChangedItemData);
@@ -276,7 +308,8 @@ statusCode dbTokenSubValue(const Token* t, uint16_t tag, uint8_t** value, uint16
   const uint8_t* list = nullptr;
   uint32_t n = 0;
   uint8_t* owned = nullptr;
-  statusCode st = tokenList(t, &list, &n, &owned) ? dbFindTaggedValue(list, n, tag, value, length) : statusCode{stNotFound};
+  dbCatReadLock lock;
+  statusCode st = tokenList(t, lock, &list, &n, &owned) ? dbFindTaggedValue(list, n, tag, value, length) : statusCode{stNotFound};
   std::free(owned);
   return st;
 }
@@ -308,13 +341,15 @@ uint32_t dbTokenSubInt20(const Token* t) {
 
 statusCode dbRemoveItemMd5(uint32_t catId, uint32_t itemId) {
   FDA copy{};
+  dbCatWriteLock lock(catId);
   if (dbCatGetItemStore(catId, &copy, true) != stOk) {
+    lock.release();
     logErr(stNotFound, LOGSRC, __LINE__, catId, itemId);
-    dbCatSetUse(catId, false, catUseItemStore);
     return stNotFound;
   }
   statusCode st = memDeleteFDA(&copy, itemId, ieMd5);
   dbCatSetItemStore(catId, &copy, true);
+  lock.release();
   dbCatMarkChanged(catId, catChangedHeader | catChangedItems | catChangedItemData);
   return st;
 }
@@ -322,7 +357,8 @@ statusCode dbRemoveItemMd5(uint32_t catId, uint32_t itemId) {
 statusCode dbReplaceItemData(uint32_t catId, uint32_t itemId, FDA* source) {
   if (!source) return stInvalid;
   FDA* store = nullptr;
-  statusCode st = dbItemStore(catId, &store);
+  dbCatWriteLock lock;
+  statusCode st = storeLocked(catId, lock, &store);
   if (st != stOk) return st;
   FDA copy{};
   dbCatGetItemStore(catId, &copy, true);
@@ -332,6 +368,7 @@ statusCode dbReplaceItemData(uint32_t catId, uint32_t itemId, FDA* source) {
   // The descriptor goes back also after a failure: the entries stored
   // before it stay.
   dbCatSetItemStore(catId, &copy, true);
+  lock.release();
   if (st == stOk) {
     logFmt(2, LOGSRC, __LINE__, "replaced catItemData %lu.%lu %llu=>%llu", catId, itemId, before, copy.used);
     dbCatMarkChanged(catId, catChangedHeader | catChangedItems | catChangedItemData);

@@ -66,8 +66,8 @@ statusCode dbItemDataLen(uint32_t catId, uint32_t itemId, uint32_t type, uint32_
 // 0 and a copy of the entry's data (malloc; the caller frees it) and its
 // length; either out may be absent. 22001 when the copy cannot be made.
 statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** copy, uint32_t* length);
-// 0 with a pointer into the store at the media-info record (valid until the
-// store changes) and its length.
+// 0 with a pointer into the store at the media-info record and its length:
+// the caller holds the catalog's lock (dbCatReadLock) while it reads it.
 statusCode dbItemMediaInfoRef(uint32_t catId, uint32_t itemId, uint32_t* length, const uint8_t** data);
 // The name (entry 1) as stored, at most 255 bytes (not cut inside a UTF-8
 // character) and a zero byte, from a loaded store only (no load, no format
@@ -117,7 +117,9 @@ statusCode dbRemoveItemMd5(uint32_t catId, uint32_t itemId);
 statusCode dbReplaceItemData(uint32_t catId, uint32_t itemId, FDA* source);
 
 // The catalog's item data store with its catalog loaded: 0 and the store; the
-// lookup's or the load's status, -1 for the oldest format.
+// lookup's or the load's status, -1 for the oldest format. In place: the
+// caller holds the catalog's lock while it uses the store (the routines
+// here take it themselves, shared to read, alone to write).
 statusCode dbItemStore(uint32_t catId, FDA** store);
 // The text of an item entry in the catalog's text form; unallocated when missing.
 strBlock dbItemText(uint32_t catId, uint32_t itemId, uint32_t type);

@@ -1,6 +1,8 @@
 // dbItems: the item table, its lookups and the item record accessors.
 #include "database/dbItems.h"
 
+#include <type_traits>
+
 #include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "system/debug.h"
@@ -11,16 +13,56 @@ void logItemMissing(uint32_t catId, uint32_t itemId) {
   logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
 }
 
-// The record of a real item (not 0 or -1), or null: the catalog looked up
-// and loaded, the item searched.
-itemInfo* findItem(uint32_t catId, uint32_t itemId, statusCode* status = nullptr) {
-  itemInfo* rec = nullptr;
-  statusCode st = (itemId == 0 || itemId == dbNoItem) ? statusCode{stNotFound} : dbItemIndex(catId, itemId, &rec, -1);
-  if (status) *status = st;
-  return st == stOk ? rec : nullptr;
+// The catalog loaded and locked, then the lock's header.
+template <class Lock, class Take>
+statusCode itemsLocked(uint32_t catId, Lock& lock, CatHeader** out, Take take) {
+  *out = nullptr;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    CatHeader* h = nullptr;
+    statusCode st = dbCatWithItems(catId, &h);
+    if (st != stOk) return st;
+    take(lock);
+    // The header listed now (an update may have put a new one in place).
+    h = dbFindCatPtr(catId);
+    if (h && h->itemTable.capacity) {
+      *out = h;
+      return stOk;
+    }
+    lock.release();  // unloaded meanwhile: loaded again
+  }
+  return stNotFound;
 }
 
+// The record of a real item (not 0 or -1), in place, with the catalog's
+// lock held for as long as the reader (or writer) lives.
+template <class Lock>
+struct itemAt {
+  Lock lock;
+  itemInfo* rec = nullptr;
+  statusCode st = stNotFound;
+  itemAt(uint32_t catId, uint32_t itemId) {
+    if (itemId == 0 || itemId == dbNoItem) return;
+    CatHeader* h = nullptr;
+    if constexpr (std::is_same_v<Lock, dbCatReadLock>)
+      st = dbCatItemsShared(catId, lock, &h);
+    else
+      st = dbCatItemsAlone(catId, lock, &h);
+    if (st == stOk) st = dbItemIndex(catId, itemId, &rec, -1);
+    if (st != stOk) rec = nullptr;
+  }
+};
+using itemRead = itemAt<dbCatReadLock>;
+using itemWrite = itemAt<dbCatWriteLock>;
+
 }  // namespace
+
+statusCode dbCatItemsShared(uint32_t catId, dbCatReadLock& lock, CatHeader** out) {
+  return itemsLocked(catId, lock, out, [catId](dbCatReadLock& l) { l.take(catId); });
+}
+
+statusCode dbCatItemsAlone(uint32_t catId, dbCatWriteLock& lock, CatHeader** out) {
+  return itemsLocked(catId, lock, out, [catId](dbCatWriteLock& l) { l.take(catId); });
+}
 
 statusCode dbCatWithItems(uint32_t catId, CatHeader** out) {
   if (out) *out = nullptr;
@@ -42,7 +84,8 @@ statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index) {
     logMsg(2, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
     return stNotFound;
   }
-  statusCode st = dbCatWithItems(catId, &h);
+  dbCatReadLock lock;
+  statusCode st = dbCatItemsShared(catId, lock, &h);
   if (st != stOk) return st;
   int64_t i = -1;
   st = memFindDA(&h->itemTable, itemId, &i);
@@ -84,7 +127,8 @@ statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId) {
     return stNotFound;
   }
   CatHeader* h = nullptr;
-  if (dbCatWithItems(catId, &h) != stOk) return stFail;
+  dbCatReadLock lock;
+  if (dbCatItemsShared(catId, lock, &h) != stOk) return stFail;
   if (index >= h->itemTable.count) {
     logErr(stNotFound, LOGSRC, __LINE__, catId, static_cast<int64_t>(index));
     return stNotFound;
@@ -96,67 +140,72 @@ statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId) {
 uint32_t dbItemParent(uint32_t catId, uint32_t itemId) {
   if (itemId == 0) return 0;
   if (itemId == dbNoItem) return dbNoItem;
-  itemInfo* r = findItem(catId, itemId);
-  if (!r) {
+  itemRead item(catId, itemId);
+  if (!item.rec) {
+    item.lock.release();
     logItemMissing(catId, itemId);
     return dbNoItem;
   }
-  return r->parentId;
+  return item.rec->parentId;
 }
 
 uint32_t dbItemFlags(uint32_t catId, uint32_t itemId) {
-  itemInfo* r = findItem(catId, itemId);
-  return r ? r->flags : 0;
+  itemRead item(catId, itemId);
+  return item.rec ? item.rec->flags : 0;
 }
 
 statusCode dbSetItemFlags(uint32_t catId, uint32_t itemId, uint32_t flags) {
-  itemInfo* r = findItem(catId, itemId);
-  if (!r) return stFail;
-  r->flags = flags;
+  itemWrite item(catId, itemId);
+  if (!item.rec) return stFail;
+  item.rec->flags = flags;
   return stOk;
 }
 
 uint64_t dbItemSize(uint32_t catId, uint32_t itemId) {
-  itemInfo* r = findItem(catId, itemId);
-  return r ? r->size : 0;
+  itemRead item(catId, itemId);
+  return item.rec ? item.rec->size : 0;
 }
 
 uint32_t dbItemDate1(uint32_t catId, uint32_t itemId) {
   if (itemId == 0 || itemId == dbNoItem) return 0;
-  itemInfo* r = findItem(catId, itemId);
-  if (!r) {
+  itemRead item(catId, itemId);
+  if (!item.rec) {
+    item.lock.release();
     logItemMissing(catId, itemId);
     return dbNoItem;
   }
-  return r->created;
+  return item.rec->created;
 }
 
 uint32_t dbItemDate2(uint32_t catId, uint32_t itemId) {
   if (itemId == 0 || itemId == dbNoItem) return 0;
-  itemInfo* r = findItem(catId, itemId);
-  if (!r) {
+  itemRead item(catId, itemId);
+  if (!item.rec) {
+    item.lock.release();
     logItemMissing(catId, itemId);
     return dbNoItem;
   }
-  return r->modified;
+  return item.rec->modified;
 }
 
 statusCode dbItemFolderInfo(uint32_t catId, uint32_t itemId, uint32_t* typeCode) {
   if (itemId == dbNoItem) return stOk;
-  itemInfo* r = findItem(catId, itemId);
-  if (!r) return stNotFound;
-  if (!(r->flags & itemFlagFolder) && typeCode) *typeCode = r->typeCode;
+  itemRead item(catId, itemId);
+  if (!item.rec) return stNotFound;
+  if (!(item.rec->flags & itemFlagFolder) && typeCode) *typeCode = item.rec->typeCode;
   return stOk;
 }
 
 bool dbItemIsArchive(uint32_t catId, uint32_t itemId) {
-  itemInfo* r = findItem(catId, itemId);
-  return r && (r->flags & itemFlagArchive);
+  itemRead item(catId, itemId);
+  return item.rec && (item.rec->flags & itemFlagArchive);
 }
 
 bool dbItemIsAudioCdTrack(uint32_t catId, uint32_t itemId) {
-  itemInfo* r = findItem(catId, itemId);
-  if (!r || r->typeCode != itemTypeCdTrack) return false;
+  {
+    itemRead item(catId, itemId);
+    if (!item.rec || item.rec->typeCode != itemTypeCdTrack) return false;
+  }
   CatHeader* h = dbGetCatPtr(catId);
   return h && (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd);
 }
@@ -169,9 +218,10 @@ uint32_t dbArchiveKindCode(uint32_t kind) {
 }
 
 statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out) {
-  statusCode st = stNotFound;
-  itemInfo* r = findItem(catId, itemId, &st);
+  itemRead item(catId, itemId);
+  const itemInfo* r = item.rec;
   if (!r) {
+    item.lock.release();
     logErr(stNotFound, LOGSRC, __LINE__, catId, itemId);
     return stNotFound;
   }
@@ -191,8 +241,10 @@ statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out) {
 }
 
 statusCode dbSetItemRecord(const itemSummary& s) {
-  itemInfo* r = findItem(s.catalogId, s.itemId);
+  itemWrite item(s.catalogId, s.itemId);
+  itemInfo* r = item.rec;
   if (!r) {
+    item.lock.release();
     logErr(stNotFound, LOGSRC, __LINE__, s.catalogId, s.itemId);
     return stNotFound;
   }
@@ -203,6 +255,7 @@ statusCode dbSetItemRecord(const itemSummary& s) {
   r->modified = s.modified;
   r->creator = s.creator;
   r->typeCode = s.typeCode;
+  item.lock.release();
   dbCatMarkChanged(s.catalogId, catChangedItems);
   return stOk;
 }

@@ -8,10 +8,11 @@
 // not in memory (the catalog files' loader). Item id 0 stands for the
 // catalog's top level, 0xFFFFFFFF is invalid; "missing" below means the
 // catalog is not in the list, its data cannot be loaded, or the item is not
-// in the table. Records are read and written in place, without a lock, under
-// the catalog list's concurrency rules: a table is replaced or freed only by
-// the load, unload and update of its catalog; no record pointer is kept
-// beyond one call.
+// in the table. The accessors that read or write a field take the catalog's
+// lock (database.h) for the read, shared, or for the write, alone; the
+// routines that hand out a record or the header in place (dbCatWithItems,
+// dbItemIndex) take none: their callers hold the lock while they use what
+// they got, and keep no record pointer beyond it.
 #pragma once
 #include <cstdint>
 
@@ -49,6 +50,11 @@ constexpr uint32_t dbNoItem = 0xFFFFFFFFu;
 // The catalog's header with its items in memory: 0, or 22002 for a catalog
 // not in the list (logged), or the status of the failed load.
 statusCode dbCatWithItems(uint32_t catId, CatHeader** out);
+// The same with the catalog's lock taken (shared, or alone) into lock: the
+// load, when one is needed, runs before the lock is taken, and the header
+// is the one listed once it is held.
+statusCode dbCatItemsShared(uint32_t catId, dbCatReadLock& lock, CatHeader** out);
+statusCode dbCatItemsAlone(uint32_t catId, dbCatWriteLock& lock, CatHeader** out);
 
 // 0 and the item's index in the table; 22002 for item id 0 (no log line), an
 // item not in the table, or a catalog not in the list; the load's status.

@@ -63,7 +63,16 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   DA items{};
   FDA data{};
   blobIndex blobs{};
-  dbTakeCatData(h, &items, &data, &blobs);
+  {
+    // An idle unload (the memory quota's) never waits for a reader of the
+    // items: it leaves the catalog and goes on with the next.
+    dbCatWriteLock alone(catId, onlyIdle);
+    if (onlyIdle && !alone.owned()) {
+      dbCatSetUse(catId, false, catUseLoading);
+      return stFail;
+    }
+    dbTakeCatData(h, &items, &data, &blobs);
+  }
   uint64_t tableBytes = 0, dataBytes = 0;
   if (memFreeDA(&items, &tableBytes) != stOk) logErr(stFail, LOGSRC, __LINE__, catId);
   if (data.data && memFreeFDA(&data, &dataBytes) != stOk) logErr(stFail, LOGSRC, __LINE__, catId);

@@ -28,7 +28,9 @@ void dbSubCatDataBytes(uint64_t n);
 // Drops the catalog's data. -1 for an unknown catalog (22002 logged); with
 // onlyIdle for a catalog in use (useFlags above 1); without it for a busy
 // mark other than 0x0001 and 0x0004; and while another thread loads or saves
-// it. 0 and nothing posted for a catalog not loaded. With saveFirst a catalog
+// it; with onlyIdle also while another thread holds the catalog's lock
+// (never waited for), without it after waiting for the lock alone. 0 and
+// nothing posted for a catalog not loaded. With saveFirst a catalog
 // with changes is saved first (its result does not stop the unload). Logs
 // "catalog unloaded", posts app event 32780 with the token {2, 0, catalog, 0,
 // 0} and whether it was in use, subtracts the freed bytes from

@@ -589,9 +589,12 @@ strBlock miItemDescription(uint32_t catId, uint32_t itemId, bool movie) {
   if (h->format < catFormat32) return notAvailable();
   uint32_t length = 0;
   const uint8_t* data = nullptr;
-  if (dbItemMediaInfoRef(catId, itemId, &length, &data) != stOk || length < miRecordSize) return notAvailable();
   mediaInfoRecord rec{};
-  std::copy(data, data + miRecordSize, rec.bytes);
+  {
+    dbCatReadLock lock(catId);
+    if (dbItemMediaInfoRef(catId, itemId, &length, &data) != stOk || length < miRecordSize) return notAvailable();
+    std::copy(data, data + miRecordSize, rec.bytes);
+  }
   return miDescription(rec, movie);
 }
 
