@@ -12,6 +12,7 @@
 #include "database/dbCodes.h"
 #include "scan/scanRun.h"
 #include "uiservices/appEvent.h"
+#include "views/window/wmDispatch.h"
 
 namespace {
 
@@ -55,5 +56,6 @@ int64_t amOnAppMessage(appEvent& e) {
   mainWindow* w = mainWindowObject();
   if (w && w->panes() && e.hasToken() && (n == appEventCatalogAdded || n == appEventCatFolderAdded))
     w->panes()->tokenAdded(e.token());
-  return 0;
+  const void* data = e.record() ? e.record() : static_cast<const void*>(e.text());
+  return wmDispatch(n, e.hasToken() ? &e.token() : nullptr, e.value(), data);
 }
