@@ -4,13 +4,6 @@
 
 #include "core/memoryEngine.h"
 
-QString qtResource(uint32_t id) {
-  strBlock s = strFromResource(id);
-  QString q = qtText(s);
-  memFreeDA(&s);
-  return q;
-}
-
 QString qtPath(const strBlock& path) { return QFile::decodeName(QByteArray::fromStdString(strToFileName(path))); }
 
 strBlock strFromQtPath(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "core/memoryEngine.h"
 #include "core/stringEngine.h"
 
 inline QString qtText(std::u16string_view s) {
@@ -20,8 +21,14 @@ inline strBlock strFromQt(const QString& q) {
 inline std::u16string_view qtView(const QString& q) {
   return std::u16string_view(reinterpret_cast<const char16_t*>(q.utf16()), size_t(q.size()));
 }
-// The text of a string id.
-QString qtResource(uint32_t id);
+// The text of a string id (inline, so that the models on QtCore alone use it
+// too).
+inline QString qtResource(uint32_t id) {
+  strBlock s = strFromResource(id);
+  QString q = qtText(s);
+  memFreeDA(&s);
+  return q;
+}
 // A path for Qt's file functions, and a path that Qt gave back.
 QString qtPath(const strBlock& path);
 strBlock strFromQtPath(const QString& path);
