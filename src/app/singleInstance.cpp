@@ -99,6 +99,7 @@ int16_t mainSingleInstance(const std::vector<std::string>& args) {
     lock->setStaleLockTime(0);
     if (lock->tryLock(0)) {
       firstInstance = true;
+      logMsg(logDetail, "single instance: this is the first instance", pf::processId(), 0, LOGSRC, __LINE__);
       g_lock = std::move(lock);
       const QString path = QString::fromStdString(folder + "/" + siServerName);
       QLocalServer::removeServer(path);  // a socket left by a process that died
@@ -111,7 +112,9 @@ int16_t mainSingleInstance(const std::vector<std::string>& args) {
     }
   }
   // A further process: hand over, or go on as a further instance.
-  return mainSendToFirstInstance(args) == 0 ? -1 : 0;
+  if (mainSendToFirstInstance(args) == 0) return -1;
+  logMsg(logDetail, "single instance: going on as a further instance", pf::processId(), 0, LOGSRC, __LINE__);
+  return 0;
 }
 
 void siAcceptHandOvers(siReceiver receiver) {
