@@ -16,7 +16,7 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -31,6 +31,8 @@ uint32_t g_startTick = 0;
 
 }  // namespace
 
+void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
 const std::vector<std::string>& mainArguments() { return g_args; }
 uint32_t mainStartTick() { return g_startTick; }
 mainWindow* mainWindowObject() { return dynamic_cast<mainWindow*>(mainWnd()); }
@@ -42,8 +44,7 @@ int holmvaneMain(int argc, char** argv) {
 
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
-  // Qt set the user's locale; numbers are read and written in the C locale.
-  std::setlocale(LC_NUMERIC, "C");
+  appNumbersInCLocale();
   QApplication::setQuitOnLastWindowClosed(false);
   logInstallEventsLog();
   programRegister(programKind::orvisto);

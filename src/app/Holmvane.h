@@ -30,6 +30,9 @@ mainWindow* mainWindowObject();
 
 // The program: the exit code.
 int holmvaneMain(int argc, char** argv);
+// Puts LC_NUMERIC back to "C" after the application object set the user's
+// locale, so that numbers are read and written with a point.
+void appNumbersInCLocale();
 
 // The engine start-up (the first phase), run while the main window is made.
 void mainEngineStartup();

@@ -15,7 +15,11 @@
 #include <QUrl>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "app/appMessages.h"
@@ -28,7 +32,7 @@
 #include "database/dbHooks.h"
 #include "database/dbUnload.h"
 #include "generator/fnkOptions.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "logCapture.h"
 #include "platform/settingsStore.h"
@@ -396,6 +400,24 @@ TEST_F(shell, ADroppedMountPointIsCataloguedAFolderIsNot) {
     return all;
   }();
   pf::setVolumeSources(nullptr);
+}
+
+std::string printed(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+TEST(ProgramEntry, UnderAGermanLocaleANumberIsWrittenWithAPoint) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  ASSERT_EQ(printed(3.5), "3,5");  // what the application object leaves behind
+  appNumbersInCLocale();
+  EXPECT_EQ(printed(3.5), "3.5");
+  EXPECT_EQ(std::strtod("3.5", nullptr), 3.5);
+  // The user's texts keep the user's locale.
+  EXPECT_STRNE(std::setlocale(LC_TIME, nullptr), "C");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace
