@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QUrl>
@@ -43,6 +44,7 @@
 #include "scan/scanRun.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
+#include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/shellUpcallsQt.h"
@@ -264,6 +266,38 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   EXPECT_EQ(names, (QStringList{"beach.txt", "day one"}));
   // The new catalog went into the catalog folder of the current token.
   EXPECT_EQ(w->panes()->currentCatalogFolder(), 0u);
+}
+
+// A folder of the shared corpus through Fennick: its sub-folders in the tree,
+// its pictures with names and sizes in the list (and, with
+// ORVISTO_SCREENSHOTS=1 under an X server, the window as a picture).
+TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
+  const char* env = std::getenv("ORVISTO_CORPUS");
+  const std::string corpus = std::string(env && *env ? env : ORV_SOURCE_ROOT "/../shared/corpus") + "/exif-samples/jpg";
+  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 640);
+  g->chosen = corpus;
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  auto* tree = w->findChild<QTreeView*>("catalogTree");
+  auto* model = static_cast<QStandardItemModel*>(tree->model());
+  tree->expand(model->index(0, 0));
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->item(0)->rowCount() == 1; }));
+  QStandardItem* catalog = model->item(0)->child(0);
+  tree->expand(catalog->index());
+  EXPECT_GE(catalog->rowCount(), 5) << "its folders";
+  tree->setCurrentIndex(catalog->index());
+  auto* list = w->findChild<QTreeView*>("itemList");
+  bool canon = false;
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    if (list->model()->index(r, 0).data().toString() != "Canon_40D.jpg") continue;
+    canon = true;
+    EXPECT_FALSE(list->model()->index(r, 1).data().toString().isEmpty()) << "its size";
+  }
+  EXPECT_TRUE(canon);
+  w->statusBar()->showMessage(QString("%1 items").arg(list->model()->rowCount()));
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
 }
 
 TEST_F(shell, ClosingDuringAScanAsksAndNoKeepsItRunning) {

@@ -48,7 +48,7 @@ int64_t amOnAppMessage(appEvent& e) {
     case appEventUiRequest:
       return runRequest(e);
     case appEventCatAttributes:
-    case appEventAttributes:
+    case appEventAskPreferences:
       return 0;
     default:
       break;

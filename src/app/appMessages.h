@@ -9,12 +9,10 @@
 #pragma once
 #include <cstdint>
 
+#include "core/appEvents.h"
+
 class appEvent;
 
-enum : uint32_t {
-  appEventCreatePane = 32890,
-  appEventAttributes = 32910,  // answered 0 until the app manager
-};
 
 // The dispatch entry of every app event (uiservices/appEvents.h): its answer.
 int64_t amOnAppMessage(appEvent& e);
