@@ -272,9 +272,8 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
 // its pictures with names and sizes in the list (and, with
 // ORVISTO_SCREENSHOTS=1 under an X server, the window as a picture).
 TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
-  const char* env = std::getenv("ORVISTO_CORPUS");
-  const std::string corpus = std::string(env && *env ? env : ORV_SOURCE_ROOT "/../shared/corpus") + "/exif-samples/jpg";
-  if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
   auto w = started();
   w->resize(1100, 640);
   g->chosen = corpus;
