@@ -53,7 +53,7 @@ uint32_t catalog(flatCatalog** flatOut = nullptr) {
       add({next++, 0, 0, itemFlagFolder, kFilesEach, 0, 0, 0}, "Folder " + std::to_string(f), "");
     for (uint32_t f = 1; f <= kFolders; ++f)
       for (uint32_t i = 0; i < kFilesEach; ++i, ++next)
-        add({next, f, 1000 + i, (i & 1) ? itemFlagPreview : 0, 0x2E4A5047, 0, 3000000, 3000001},
+        add({next, f, 1000 + i, (i & 1) ? uint32_t{itemFlagPreview} : 0, 0x2E4A5047, 0, 3000000, 3000001},
             "IMG_" + std::to_string(next) + ".JPG", (i & 1) ? "EF 24-70mm f/2.8L" : "");
     h.itemCount = h.itemTable.count;
     memIndexFDA(&h.itemData, 0);

@@ -45,7 +45,7 @@ uint32_t catalog() {
     memInitDA(&h.itemTable, sizeof(itemInfo), kItems, true);
     memInitFDA(&h.itemData, uint64_t(kItems) * 32, false);
     for (uint32_t i = 1; i <= kItems; ++i) {
-      const itemInfo r{i, i <= 1000 ? 0 : (i - 1) / 1000, 1000, i <= 1000 ? itemFlagFolder : 0, 0, 0, 0, 0};
+      const itemInfo r{i, i <= 1000 ? 0 : (i - 1) / 1000, 1000, i <= 1000 ? uint32_t{itemFlagFolder} : 0, 0, 0, 0, 0};
       memAppendDA(&h.itemTable, &r);
       const std::string name = "IMG_" + std::to_string(i) + ".JPG";
       memAFDae(&h.itemData, i, ieName, static_cast<uint32_t>(name.size()), name.data());

@@ -6,7 +6,12 @@
 # Each <module>_test.cpp becomes one test binary whose tests are named
 # "<folder>/<module>/<Suite>.<Test>", so that `ctest -R '^core/'` runs one folder.
 # The tests of platform and core run with the plain test main; those of every
-# folder from system up with the one that writes the events log.
+# folder from system up with the one that writes the events log; those of the
+# user-interface folders (ORV_UI_FOLDERS) with the one that also makes the
+# QApplication, on Qt's offscreen platform, which CTest sets too.
+# The user-interface folders, whose tests run with a QApplication.
+set(ORV_UI_FOLDERS uiservices frame search collections vocabularies views inspector findui exchange app)
+
 function(orv_folder lib)
   cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -23,8 +28,12 @@ function(orv_folder lib)
       string(REPLACE "/" "_" flat ${ARG_FOLDER})
       set(target test_${flat}_${module})
       add_executable(${target} ${test})
+      set(properties TIMEOUT 300)
       if(ARG_FOLDER STREQUAL "platform" OR ARG_FOLDER STREQUAL "core")
         set(testmain orv_testmain)
+      elseif(ARG_FOLDER IN_LIST ORV_UI_FOLDERS)
+        set(testmain orv_testmain_ui)
+        list(APPEND properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
       else()
         set(testmain orv_testmain_events)
       endif()
@@ -32,7 +41,7 @@ function(orv_folder lib)
       gtest_discover_tests(${target}
         TEST_PREFIX "${ARG_FOLDER}/${module}/"
         DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300)
+        PROPERTIES ${properties})
     endforeach()
   endif()
 endfunction()
@@ -41,7 +50,7 @@ endfunction()
 # folders (benchmarks, fuzz targets): each links the library of the highest
 # folder it includes, and through it the folders below. A new folder whose
 # headers such a program includes goes in at its place.
-set(ORV_LAYER_LIBRARIES "generator=orv_generator" "generatorlink=orv_generatorlink" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
+set(ORV_LAYER_LIBRARIES "app=orv_app" "uiservices=orv_uiservices" "generator=orv_generator" "generatorlink=orv_generatorlink" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
 
 # orv_layer_library(<source> <out-var>): the library that <source> needs.
 function(orv_layer_library source out)

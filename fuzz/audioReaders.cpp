@@ -1,7 +1,7 @@
 // Drives the audio readers over hostile bytes written to a scratch file: the
 // MP3 reader (frame search, Xing header, tags), the WAVE and AIFF chunk
-// walks, the DSF header and
-// the FLAC blocks. The first byte chooses the reader, the rest is
+// walks, the DSF header, the FLAC blocks, the MP4 atom walk and the ADTS
+// frames. The first byte chooses the reader, the rest is
 // the file. ASan reports any
 // access outside the buffers; a read must never allocate from a size the
 // file gives before checking it.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "quietLog.h"
+#include "readers/media/miAAC.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
 #include "readers/media/miFLAC.h"
@@ -28,8 +29,10 @@ struct target {
 // The first byte's low bits choose; the WAVE reader keeps odd bytes, so
 // that the seeds of the first version still reach it.
 constexpr target kTargets[] = {
-    {".mp3", miGetMP3Info}, {".wav", miGetWAVInfo}, {".aif", miGetAIFFInfo}, {".wav", miGetWAVInfo},
-    {".dsf", miGetDSFInfo}, {".wav", miGetWAVInfo}, {".flac", flacScan},     {".wav", miGetWAVInfo},
+    {".mp3", miGetMP3Info},  {".wav", miGetWAVInfo}, {".aif", miGetAIFFInfo},  {".wav", miGetWAVInfo},
+    {".dsf", miGetDSFInfo},  {".wav", miGetWAVInfo}, {".flac", flacScan},      {".wav", miGetWAVInfo},
+    {".m4a", miAacReadFile}, {".wav", miGetWAVInfo}, {".aac", miAacReadFile},  {".wav", miGetWAVInfo},
+    {".mp3", miGetMP3Info},  {".wav", miGetWAVInfo}, {".m4b", miAacReadFile},  {".wav", miGetWAVInfo},
 };
 
 std::string scratch(const char* ext) {

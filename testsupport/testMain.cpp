@@ -1,11 +1,31 @@
 // gtest main of every test binary: points HOME, XDG_* and TMPDIR at a fresh
 // private folder before any test runs and removes it afterwards. Built with
 // ORV_TEST_EVENTS_LOG for the folders that have the events log, which it then
-// installs as the log's writer, as the programs do at start-up.
+// installs as the log's writer, as the programs do at start-up. Built with
+// ORV_TEST_QAPPLICATION for the user-interface folders: it makes the one
+// QApplication, on the offscreen platform unless screenshots are asked for
+// under an X server (ORVISTO_SCREENSHOTS=1 with DISPLAY set: xcb, as under
+// xvfb-run), with LC_NUMERIC back to "C" as the program does.
 #include <gtest/gtest.h>
 
 #ifdef ORV_TEST_EVENTS_LOG
 #include "system/debug.h"
+#endif
+#ifdef ORV_TEST_QAPPLICATION
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+// Leaks inside fontconfig and Qt's platform plugins are theirs (caches kept
+// for the process's life); nothing else is suppressed.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libqoffscreen.so\n"
+         "leak:libqxcb.so\n";
+}
 #endif
 
 namespace testenv {
@@ -19,7 +39,18 @@ int main(int argc, char** argv) {
   logInstallEventsLog();
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef ORV_TEST_QAPPLICATION
+  const char* shots = std::getenv("ORVISTO_SCREENSHOTS");
+  const char* display = std::getenv("DISPLAY");
+  if (shots && std::strcmp(shots, "1") == 0 && display && *display) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  else setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  auto app = std::make_unique<QApplication>(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+#endif
   int rc = RUN_ALL_TESTS();
+#ifdef ORV_TEST_QAPPLICATION
+  app.reset();
+#endif
   testenv::cleanupProcessEnvironment();
   return rc;
 }

@@ -250,7 +250,7 @@ TEST_F(covers, EpubCoversByTheirHints) {
     f.insert(f.end(), x.pictures.begin(), x.pictures.end());
     cover c(makeArchive(f, "zip", "book.epub"));
     EXPECT_EQ(!c.preview.bytes().empty(), x.width != 0);
-    if (x.width) EXPECT_EQ(c.report.sourceWidth, x.width);
+    if (x.width) { EXPECT_EQ(c.report.sourceWidth, x.width); }
     EXPECT_TRUE(log.has(x.logged));
     // The count and the status are not the e-book's.
     EXPECT_EQ(c.count, 0xEEEEu);

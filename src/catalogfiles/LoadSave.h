@@ -29,11 +29,9 @@
 #include "platform/files.h"
 
 // Results of the catalog file readers (the database's own are in dbCodes.h).
-enum : statusCode {
-  stCatNotLoadable = 19,     // flag bits 24 to 27: the data may not be loaded
-  stCatDamaged = 22025,      // a damaged item table or item data block
-  stCatUnknown64 = 22033,    // begins like a 64-bit catalog but is none of a known kind
-};
+constexpr statusCode stCatNotLoadable = 19;     // flag bits 24 to 27: the data may not be loaded
+constexpr statusCode stCatDamaged = 22025;      // a damaged item table or item data block
+constexpr statusCode stCatUnknown64 = 22033;    // begins like a 64-bit catalog but is none of a known kind
 
 // Sizes of the headers as the files hold them.
 constexpr uint32_t lsHeader32Size = 144;
@@ -387,11 +385,9 @@ int lsUnloadOrder(uint32_t a, uint32_t b);
 // answer is uiAnswerRetry (4) or uiAnswerCancel (2).
 constexpr uint32_t appEventAskRetryFolder = 32908;
 // Statuses of the folder choice, shown by app event 32889 or by the caller.
-enum : statusCode {
-  stNoCatalogFolder = 22012,      // no catalog folder could be chosen (string 8232)
-  stAskForCatalogFolder = 22014,  // the notice before the folder chooser (string 14)
-  stCatalogFolderSwitched = 22045,  // the chosen folder was unusable: the default is used (string 8970)
-};
+constexpr statusCode stNoCatalogFolder = 22012;      // no catalog folder could be chosen (string 8232)
+constexpr statusCode stAskForCatalogFolder = 22014;  // the notice before the folder chooser (string 14)
+constexpr statusCode stCatalogFolderSwitched = 22045;  // the chosen folder was unusable: the default is used (string 8970)
 // The sub-folder of the catalog folder that holds the shared global lists.
 constexpr const char16_t* lsSharedInfoFolder = u"Shared.Database.Information";
 

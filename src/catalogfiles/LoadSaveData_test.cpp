@@ -304,7 +304,7 @@ TEST(LoadOnDemand, ItemTablesAndItemDataAreCheckedOnEveryLoad) {
     EXPECT_EQ(dbCatDataCounts(dbGetCatPtr(catId)), r.st == stOk) << r.what;
     EXPECT_EQ(dbCatUseFlags(catId), 0) << r.what;
     EXPECT_TRUE(dbCatDataCounts(dbGetCatPtr(other))) << r.what;
-    if (r.st == stCatDamaged) EXPECT_TRUE(log.has("lsLoadCatData failed: ")) << r.what;
+    if (r.st == stCatDamaged) { EXPECT_TRUE(log.has("lsLoadCatData failed: ")) << r.what; }
   }
 }
 

@@ -90,8 +90,8 @@ TEST_F(Qlc, FolderDatesAreRefreshedAndNamesKept) {
     const std::string n = starttest::text(name);
     memFreeDA(&name);
     const catFld& old = before[r.folderId];
-    if (n == "Kept") EXPECT_GT(r.modified, old.modified + 29 * 60);
-    if (n == "Renamed") EXPECT_EQ(r.modified, old.modified);
+    if (n == "Kept") { EXPECT_GT(r.modified, old.modified + 29 * 60); }
+    if (n == "Renamed") { EXPECT_EQ(r.modified, old.modified); }
     EXPECT_NE(n, "Other");
   }
 }

@@ -41,7 +41,7 @@ TEST(CheckBeforeSaving, TheDecisionTable) {
       const uint32_t catId = cftest::savedCatalog(form64, 20, false);
       CatHeader* h = dbGetCatPtr(catId);
       const std::string path = cftest::pathOf(catId);
-      if (!complete) ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+      if (!complete) { ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk); }
       dbCatMarkChanged(catId, small ? catChangedHeader : catChangedItems);
       if (newer) patch32(path, form64 ? 76 : 48, h->modified + 5);
       if (!same) patch32(path, form64 ? 128 : 100, h->flags ^ catFlagFolderCatalog);

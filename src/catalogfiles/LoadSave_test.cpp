@@ -111,8 +111,9 @@ TEST(CatalogHeader, FilesOfNoKnownKind) {
     auto lines = log.all();
     ASSERT_EQ(log.count("ls lch: loadCatHeader failed. "), 1u);
     for (const auto& l : lines)
-      if (l.find("loadCatHeader failed") != std::string::npos)
+      if (l.find("loadCatHeader failed") != std::string::npos) {
         EXPECT_NE(l.find(" file, last modified ") , std::string::npos) << l;
+      }
     EXPECT_TRUE(log.has(", probably disallowed 64bitCat."));
   }
   {
@@ -491,8 +492,8 @@ TEST(LegacyCatalog, RecordsThatStopTheLoad) {
     CatHeader* in = dbGetCatPtr(catId);
     EXPECT_EQ(lsLoadLegacyItems(catId, in), r.st) << r.what;
     EXPECT_TRUE(log.has(r.line)) << r.what;
-    if (r.st != stOk) EXPECT_EQ(in->itemTable.capacity, 0u) << r.what;
-    if (r.st == stOk) EXPECT_EQ(entry(&in->itemData, 5, 1), std::string(31, 'y'));
+    if (r.st != stOk) { EXPECT_EQ(in->itemTable.capacity, 0u) << r.what; }
+    if (r.st == stOk) { EXPECT_EQ(entry(&in->itemData, 5, 1), std::string(31, 'y')); }
   }
 }
 

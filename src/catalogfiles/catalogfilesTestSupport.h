@@ -273,7 +273,7 @@ inline uint32_t savedCatalogWith(bool form64, const std::vector<std::string>& pr
   bool any = false;
   for (uint32_t i = 2; i <= files + 1; ++i) {
     const std::string& jpeg = previews[i - 2];
-    const itemInfo f{i, 1, 100ull * i, jpeg.empty() || !marked ? 0 : itemFlagPreview, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
+    const itemInfo f{i, 1, 100ull * i, jpeg.empty() || !marked ? 0 : uint32_t{itemFlagPreview}, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
     memAppendDA(&c->itemTable, &f);
     const std::string file = "IMG_" + std::to_string(i) + ".JPG";
     memAFDae(&c->itemData, i, 1, static_cast<uint32_t>(file.size()), file.data());

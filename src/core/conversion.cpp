@@ -965,7 +965,7 @@ uint32_t cnvFileSystemCode(const char16_t* name, uint32_t flags) {
 
 statusCode cnvFileSystemName(uint32_t code, char* buf) {
   if (!buf) return stFail;
-  uLoadText(code <= fsOther ? static_cast<uint16_t>(strIdFileSystemBase + code) : strIdNotAvailable, buf, cnvNameBufferSize);
+  uLoadText(code <= fsOther ? static_cast<uint16_t>(strIdFileSystemBase + code) : uint16_t{strIdNotAvailable}, buf, cnvNameBufferSize);
   return stOk;
 }
 
@@ -997,7 +997,7 @@ int cnvMediaKind(int driveType, uint64_t totalBytes) {
 }
 
 strBlock strFromMediaKind(int kind) {
-  uint16_t id = kind >= 0 && kind <= mkKindMax ? static_cast<uint16_t>(strIdMediumKindBase + kind) : strIdNotAvailable;
+  uint16_t id = kind >= 0 && kind <= mkKindMax ? static_cast<uint16_t>(strIdMediumKindBase + kind) : uint16_t{strIdNotAvailable};
   return ansiBlock<cnvNameBufferSize>([&](char* b) { uLoadText(id, b, cnvNameBufferSize); });
 }
 

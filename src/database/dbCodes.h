@@ -72,12 +72,10 @@ enum : uint32_t {
 };
 
 // Results of the catalog routines.
-enum : statusCode {
-  stCatBusy = 101,        // being saved or imported, or unknown
-  stCatCannotSave = 102,  // cannot be saved in this form
-  stCatWholeFile = 22030, // the check before saving: write the whole file
-  stCatChangedOnDisk = 22031,
-};
+constexpr statusCode stCatBusy = 101;        // being saved or imported, or unknown
+constexpr statusCode stCatCannotSave = 102;  // cannot be saved in this form
+constexpr statusCode stCatWholeFile = 22030; // the check before saving: write the whole file
+constexpr statusCode stCatChangedOnDisk = 22031;
 
 // Request codes of app event 32907.
 constexpr uint32_t dbRequestAddCatalog = 22370004;

@@ -100,7 +100,6 @@ int16_t defGetField(const uint8_t*, uint32_t, uint32_t, strBlock*, uint32_t, int
 int16_t defExifNumber(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return stFail; }
 double defVideoValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defCodecName(uint32_t) { return strBlock{}; }
-strBlock defColumnValue(const Token*, uint32_t, uint32_t, int32_t) { return strFromView(u""); }
 int16_t defExifText(const uint8_t*, uint32_t, uint32_t, strBlock*, int32_t) { return stFail; }
 bool defMediaClass(const uint8_t*, uint32_t) { return false; }
 strBlock defRecordText(const uint8_t*, uint32_t, uint32_t) { return strFromView(u""); }

@@ -219,7 +219,7 @@ std::vector<uint16_t> renderedFields() {
   return {ids.begin(), ids.end()};
 }
 
-std::string text(const Token& t, uint16_t field, int32_t form, uint32_t maxLength = 0) {
+std::string text(const Token& t, uint32_t field, int32_t form, uint32_t maxLength = 0) {
   strBlock s = dbItemFieldText(t, field, maxLength, form);
   std::string v = testenv::goldenLine(strView(s));
   memFreeDA(&s);

@@ -58,7 +58,7 @@ uint16_t askFileExists(bool applyToAll, uint16_t* choice) {
   if (applyToAll && (*choice == fileExistsReplaceAll || *choice == fileExistsRenameAll || *choice == fileExistsSkipAll))
     return *choice;
   const uint16_t c = uiUp().dialog(uiDlgFileExists);
-  *choice = c >= fileExistsCancel && c <= fileExistsSkipAll && c != fileExistsAppend ? c : fileExistsCancel;
+  *choice = c >= fileExistsCancel && c <= fileExistsSkipAll && c != fileExistsAppend ? c : uint16_t{fileExistsCancel};
   return *choice;
 }
 

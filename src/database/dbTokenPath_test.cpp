@@ -108,7 +108,7 @@ TEST_F(TokenPaths, DeepChainsAndCircles) {
   std::vector<itemInfo> records;
   std::vector<dbTestEntry> names;
   for (uint32_t i = 1; i <= 25; ++i) {
-    records.push_back(item(i, i - 1, i < 25 ? itemFlagFolder : 0));
+    records.push_back(item(i, i - 1, i < 25 ? uint32_t{itemFlagFolder} : 0));
     names.push_back({i, ieName, "d" + std::to_string(i)});
     want += (i > 1 ? "/d" : "d") + std::to_string(i);
   }

@@ -137,7 +137,7 @@ class TokenValues : public ::testing::Test {
       *out = tokenItem(30, 1);
       return stOk;
     };
-    find.itemFlags = [](const Token* t) -> uint32_t { return t->id3 == 2 ? itemFlagFolder : 0; };
+    find.itemFlags = [](const Token* t) -> uint32_t { return t->id3 == 2 ? uint32_t{itemFlagFolder} : 0; };
     find.columnValue = [](const Token* t, uint16_t, uint32_t, int32_t) {
       return strFromUtf8(t->id3 == 1 ? "hit.png" : "hit.rar");
     };
@@ -271,7 +271,7 @@ TEST_F(TokenValues, SettersLabelsKindsAndVersions) {
   for (const setRow& r : sets) {
     SCOPED_TRACE(r.what);
     ASSERT_EQ(dbSetTokenInt(r.t, r.field, 123456), r.status);
-    if (r.status == stOk) EXPECT_EQ(dbTokenInt(r.t, r.field), 123456u);
+    if (r.status == stOk) { EXPECT_EQ(dbTokenInt(r.t, r.field), 123456u); }
   }
   EXPECT_EQ(dbCatChangedFlags(volume_), 0);  // the setter marks nothing
   // The auto-update entry: 401 and 402 through the list, -1 without an entry.

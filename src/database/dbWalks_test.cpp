@@ -207,7 +207,7 @@ TEST_F(Walks, AShareInTheStartPathMovesToItsOwnField) {
       bool found = false;
       const std::string share = dbCatEntry(id, ceUncRoot, &found);
       EXPECT_EQ(found, r.share != nullptr) << r.start;
-      if (r.share) EXPECT_EQ(share, r.share);
+      if (r.share) { EXPECT_EQ(share, r.share); }
     }
     EXPECT_EQ((dbCatChangedFlags(id) & catChangedTexts) != 0, r.share != nullptr) << r.start;
   }

@@ -298,6 +298,59 @@ int32_t tokenCompare(const Token& a, const Token& b) {
   return same ? 0 : -1;
 }
 
+bool tokenHashKey(const Token& t, uint64_t* hash) {
+  uint64_t a = 0, b = 0;
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      a = t.id1, b = t.id4;
+      break;
+    case tokenKindCatalog:
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+    case tokenKindInspectorRow:
+    case tokenKindColumn:
+      a = t.id1, b = t.id2;
+      break;
+    case tokenKindItem:
+    case tokenKindFoundItem:
+      a = t.id2, b = t.id3;
+      break;
+    case tokenKindFindResult:
+      a = t.id4;
+      break;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+    case tokenKindColumnGroup:
+      a = t.id1;
+      break;
+    case tokenKindAnnotation:
+    case tokenKindPreset:
+    case tokenKindPerson:
+      a = t.id3;
+      break;
+    case tokenKindKeyword:
+      a = t.id1, b = t.id3;
+      break;
+    case tokenKindKeywordRoot:
+    case tokenKindUniques:
+    case tokenKindDupResults:
+    case tokenKindDupPane:
+      break;  // one object of the kind
+    default:
+      return false;  // 85, 86 and invalid kinds compare unequal to themselves
+  }
+  // A 64-bit mix of the kind and the two compared ids (ids are not dense, so
+  // no id is used as a position).
+  uint64_t h = (a << 32 | b) ^ (uint64_t{t.kind} * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  *hash = h;
+  return true;
+}
+
 Token tokenParent(const Token& t) {
   switch (t.kind) {
     case tokenKindCatFolder:

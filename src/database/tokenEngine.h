@@ -78,6 +78,10 @@ uint32_t tokenOwnId(const Token& t);
 // 0 when both denote the same object (by the ids each kind compares), -1
 // otherwise; kinds 85, 86 and invalid kinds never compare equal.
 int32_t tokenCompare(const Token& a, const Token& b);
+// A hash over exactly the ids tokenCompare compares for the token's kind, so
+// that tokens that compare equal hash alike; false (and no hash) for the
+// kinds that never compare equal, not even to themselves.
+bool tokenHashKey(const Token& t, uint64_t* hash);
 // The token of the object that contains it; the root catalog folder is its
 // own parent; the empty token for kinds without a parent.
 Token tokenParent(const Token& t);

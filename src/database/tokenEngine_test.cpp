@@ -331,12 +331,25 @@ TEST_F(TokenEngine, CompareByKind) {
       v += 10;
       std::memcpy(reinterpret_cast<uint8_t*>(&other) + 2 + 4 * id, &v, 4);
       EXPECT_EQ(tokenCompare(base, other), (k.compared >> id & 1) ? -1 : 0) << "kind " << k.kind << " id" << id + 1;
+      // Tokens that compare equal hash alike (the ids not compared change nothing).
+      uint64_t hb = 0, ho = 0;
+      ASSERT_TRUE(tokenHashKey(base, &hb) && tokenHashKey(other, &ho)) << k.kind;
+      if (!(k.compared >> id & 1)) EXPECT_EQ(hb, ho) << "kind " << k.kind << " id" << id + 1;
+      else EXPECT_NE(hb, ho) << "kind " << k.kind << " id" << id + 1;
     }
     Token otherKind = base;
     otherKind.kind = k.kind == 1 ? 2 : 1;
     EXPECT_EQ(tokenCompare(base, otherKind), -1);
   }
-  for (uint16_t k : {0, 85, 86, 10, 100}) EXPECT_EQ(tokenCompare(Token{k, 1, 2, 3, 4}, Token{k, 1, 2, 3, 4}), -1) << k;
+  for (uint16_t k : {0, 85, 86, 10, 100}) {
+    EXPECT_EQ(tokenCompare(Token{k, 1, 2, 3, 4}, Token{k, 1, 2, 3, 4}), -1) << k;
+    uint64_t h = 0;
+    EXPECT_FALSE(tokenHashKey(Token{k, 1, 2, 3, 4}, &h)) << k;
+  }
+  // The same ids under another kind hash apart.
+  uint64_t h2 = 0, h7 = 0;
+  ASSERT_TRUE(tokenHashKey(Token{2, 1, 2, 3, 4}, &h2) && tokenHashKey(Token{7, 1, 2, 3, 4}, &h7));
+  EXPECT_NE(h2, h7);
 }
 
 TEST_F(TokenEngine, OwnIdHasParentAndContainment) {

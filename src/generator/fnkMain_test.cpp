@@ -29,6 +29,7 @@
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
+#include "readers/media/audioReadersTest.h"
 #include "testEnv.h"
 
 namespace {
@@ -153,6 +154,24 @@ TEST(SingleFile, MissingNamelessAndSwitchlessCommandLines) {
   EXPECT_NE(bare.out.find("press SPACE to exit..."), std::string::npos) << bare.out;
   EXPECT_EQ(bare.exitCode, 255);
   EXPECT_LT(clk::now() - start, std::chrono::seconds(30));
+}
+
+// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers: the
+// running time and the channels that ffprobe reads.
+TEST(SingleFile, AudioKindsAgreeWithFFprobe) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
+  const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("audio"), "Report", "Fennick");
+  ASSERT_EQ(files.size(), 5u);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    pf::runResult r = runFennick({"/f", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
+    const audioTest::probe p(file);
+    const std::string duration = reportValue(r.out, "duration");
+    EXPECT_NEAR(std::atof(duration.c_str()), p.seconds(), 1.0) << duration;
+    EXPECT_EQ(reportValue(r.out, "audio channels"), std::to_string(p.channels()));
+  }
 }
 
 TEST(SingleFile, PathWithSwitchTextIsReadAsAFile) {

@@ -23,6 +23,8 @@
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
+#include "readers/media/audioReaders.h"
+#include "readers/media/audioReadersTest.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
@@ -106,6 +108,7 @@ class host : public ::testing::Test {
     szeRegisterHooks();
     mp3InstallTexts();
     wavInstallTexts();
+    audioReadersInstallTexts();
     // The readers the generator registers, but for RAW, which these files are not.
     smdReaders readers = smdMediaReaders();
     setSmdReaders(&readers);
@@ -298,6 +301,37 @@ TEST_F(host, FourThreadsReadLikeTheInProcessReaders) {
   for (smdResult& e : expected) smdFreeResult(&e);
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// The audio kinds of the MP4, ADTS, FLAC, AIFF and DSF readers: a running
+// generator gives what this process's readers give, and ffprobe's running
+// time and channels.
+TEST_F(host, AudioKindsReadByTheGeneratorAsInProcess) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
+  const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("audio"), "Road", "Both");
+  ASSERT_EQ(files.size(), 5u);
+  const uint32_t id = smdInstanceForThread();
+  ASSERT_NE(id, smdNoInstance);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    path p(file);
+    smdResult e = smdReadInProcess(p.s, readingTasks(), 0);
+    smdResult r{};
+    EXPECT_EQ(readVia(id, file, &r), stOk);
+    EXPECT_TRUE(e.facts.gotMediaInfo);
+    EXPECT_EQ(r.facts.mediaType, e.facts.mediaType);
+    EXPECT_EQ(r.facts.duration, e.facts.duration);
+    EXPECT_EQ(r.facts.channels, e.facts.channels);
+    EXPECT_EQ(r.facts.bitRate, e.facts.bitRate);
+    ASSERT_TRUE(r.metadata.data && e.metadata.data);
+    ASSERT_EQ(r.metadata.used, e.metadata.used);
+    EXPECT_EQ(std::memcmp(r.metadata.data, e.metadata.data, r.metadata.used), 0);
+    const audioTest::probe probe(file);
+    EXPECT_NEAR(r.facts.duration, probe.seconds(), 1.0);
+    EXPECT_EQ(int(r.facts.channels), probe.channels());
+    smdFreeResult(&r);
+    smdFreeResult(&e);
+  }
 }
 
 // Threads that end while others start their instances: each start drops

@@ -31,6 +31,8 @@
 #include "readers/image/exiftoolCompare_test.h"
 #include "readers/image/imageDbHooks.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/media/audioReaders.h"
+#include "readers/media/audioReadersTest.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/toolsHooks.h"
@@ -95,6 +97,13 @@ bool position(const std::string& text, double* lat, double* lon) { return std::s
 // The signed degrees of an ISO 6709 text ("+48.1333-011.5000/").
 bool iso6709(const std::string& s, double* lat, double* lon) { return std::sscanf(s.c_str(), "%lf%lf", lat, lon) == 2; }
 
+// 44100 as "44,100".
+std::string grouped(double v) {
+  std::string s = std::to_string(static_cast<long long>(v));
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return s;
+}
+
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
   return s;
@@ -117,6 +126,7 @@ class readItems : public ::testing::Test {
     audioTagInstallDbHooks();
     miJpegInstallTexts();
     mp3InstallTexts();
+    audioReadersInstallTexts();
     ffeRegisterHooks();
     xftRegisterHooks();
     const smdReaders readers = smdMediaReaders();
@@ -275,6 +285,41 @@ TEST_F(readItems, AnMp3WithItsTags) {
   EXPECT_EQ(text(id, audioTagFieldBase + atTitle), str(tags, "title"));
   EXPECT_EQ(text(id, audioTagFieldBase + atArtist), str(tags, "artist"));
   EXPECT_EQ(text(id, audioTagFieldBase + atAlbum), str(tags, "album"));
+}
+
+// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers: the
+// running time, the rate and channels where the record keeps them, the bit
+// rate of the MP4 file, and the tags, as ffprobe reads them.
+TEST_F(readItems, AudioKindsWithTheirTags) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("kinds"), "Kind Title", "Kind Artist");
+  ASSERT_EQ(files.size(), 5u);
+  std::vector<uint32_t> ids;
+  for (const std::string& f : files) ids.push_back(read(f));
+  catalog();
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string ext = std::filesystem::path(files[i]).extension().string();
+    SCOPED_TRACE(files[i]);
+    const QJsonObject probe = ffprobeReading(files[i]);
+    const QJsonObject format = probe.value("format").toObject();
+    const QJsonObject stream = firstStream(probe, "audio");
+    const QJsonObject tags = format.value("tags").toObject();
+    const uint32_t id = ids[i];
+    if (ext != ".aac") {  // ffprobe estimates an ADTS stream's time from its first frames
+      EXPECT_EQ(text(id, 1704), runningTime(num(format, "duration")));
+    }
+    EXPECT_EQ(text(id, audioTagFieldBase + atTitle), str(tags, "title"));
+    EXPECT_EQ(text(id, audioTagFieldBase + atArtist), str(tags, "artist"));
+    if (ext == ".flac" || ext == ".aif") {
+      EXPECT_EQ(text(id, 1709), grouped(num(stream, "sample_rate")) + " Hz");
+    }
+    if (ext != ".m4a" && ext != ".aac") {
+      EXPECT_EQ(text(id, 1707).substr(0, 1), str(stream, "channels"));
+    }
+    if (ext == ".m4a") {
+      EXPECT_NEAR(std::atof(text(id, 1708).c_str()), num(stream, "bit_rate") / 1000, num(stream, "bit_rate") / 1000 * 0.03);
+    }
+  }
 }
 
 // The corpus's JPEGs: sizes, makers, the original date and the position.

@@ -5,6 +5,7 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/miAAC.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
 #include "readers/media/miFLAC.h"
@@ -124,6 +125,7 @@ smdReaders smdMediaReaders() {
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;
+  t.aac = miAacReadFile;
   t.aiff = miGetAIFFInfo;
   t.dsf = miGetDSFInfo;
   t.flac = flacScan;

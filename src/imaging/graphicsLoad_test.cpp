@@ -37,7 +37,7 @@ TEST(PpmHeader, Forms) {
   struct row {
     std::string header;
     bool ok;
-    uint32_t w, h, max, offset;
+    uint32_t w = 0, h = 0, max = 0, offset = 0;
   } rows[] = {
       {"P6\n640 480\n255\n", true, 640, 480, 255, 15},
       {"P6 640  480 255 ", true, 640, 480, 255, 16},                   // runs of blanks

@@ -463,7 +463,7 @@ TEST(Replace, KeepsOwnerGroupExtendedAttributesAndAcl) {
   std::string f = testenv::writeFile(d + "/f.txt", "old");
   ::chmod(f.c_str(), 0640);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+  if (root) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); }
   const bool userAttr = ::setxattr(f.c_str(), "user.orvisto.note", "kept", 4, 0) == 0;
   // An access ACL giving the user 65534 read access (the kernel's binary form).
   struct __attribute__((packed)) entry {

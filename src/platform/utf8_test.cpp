@@ -34,7 +34,7 @@ TEST(Utf8, OneStepValidSequencesAndMaximalInvalidSubparts) {
     const pf::utf8Step s = pf::utf8Next(p, c.bytes.size());
     EXPECT_EQ(s.valid, c.valid) << c.bytes;
     EXPECT_EQ(s.length, c.length) << c.bytes;
-    if (c.valid) EXPECT_EQ(s.codePoint, c.codePoint) << c.bytes;
+    if (c.valid) { EXPECT_EQ(s.codePoint, c.codePoint) << c.bytes; }
   }
   EXPECT_TRUE(pf::utf8Valid("Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80"));
   EXPECT_TRUE(pf::utf8Valid(""));

@@ -293,9 +293,9 @@ TEST_F(Columns, DefaultLayoutsOfEachListKind) {
       const columnEntry* e = static_cast<const columnEntry*>(memAtDA(&d, i));
       EXPECT_EQ(e->fieldId, c.fields[i]) << c.kind << " " << i;
       EXPECT_EQ(e->position, i);
-      if (i == 0) EXPECT_EQ(e->width, c.nameWidth) << c.kind;
+      if (i == 0) { EXPECT_EQ(e->width, c.nameWidth) << c.kind; }
     }
-    if (c.kind == 5) EXPECT_EQ(static_cast<const columnEntry*>(memAtDA(&d, 4))->width, 99) << "start times keep 99";
+    if (c.kind == 5) { EXPECT_EQ(static_cast<const columnEntry*>(memAtDA(&d, 4))->width, 99) << "start times keep 99"; }
     memFreeDA(&d);
   }
   DA keep = layoutOf({{1, 8193, 100, 0, 0, 0}});

@@ -119,7 +119,8 @@ TEST_F(Labels, ToolLetters) {
     r->scan.prfScnUse7zip = c.sevenZip;
     static bool rawHere;
     rawHere = c.rawHere;
-    prefsImagingHooks imaging{[] { return rawHere; }};
+    prefsImagingHooks imaging{};
+    imaging.rawPreviewAvailable = [] { return rawHere; };
     setPrefsImagingHooks(&imaging);
     strBlock s = optHelperLetters(c.generator);
     EXPECT_TRUE(strHasTempMark(s));

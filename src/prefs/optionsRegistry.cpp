@@ -10,9 +10,9 @@
 #include "system/debug.h"
 #include "system/utilityRegistry.h"
 
-static_assert(optKindBool == regBool && optKindAnsi == regAnsi && optKindWide == regWide &&
-                  optKindDword == regDword && optKindPair == regPair16 && optKindRect == regRect16 &&
-                  optKindQword == regQword && optKindBlob == regBinary && optKindProtected == regProtected,
+static_assert(int{optKindBool} == int{regBool} && int{optKindAnsi} == int{regAnsi} && int{optKindWide} == int{regWide} &&
+                  int{optKindDword} == int{regDword} && int{optKindPair} == int{regPair16} && int{optKindRect} == int{regRect16} &&
+                  int{optKindQword} == int{regQword} && int{optKindBlob} == int{regBinary} && int{optKindProtected} == int{regProtected},
               "the value kinds are the registry layer's");
 
 namespace {

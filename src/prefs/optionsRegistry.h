@@ -61,7 +61,7 @@ enum : uint8_t { optBlobFDA = 0xDE, optBlobDA = 0x6F };
 constexpr uint32_t optBlobHeaderSize = 16;
 // A column layout stored before this version is refused.
 constexpr uint32_t optColumnsMinVersion = 0x57060000;
-enum : statusCode { stOldColumnLayout = 22901 };
+constexpr statusCode stOldColumnLayout = 22901;
 
 // Writes the FDA when it holds a buffer, else the DA when it does; a list of
 // count 0 writes nothing. 0 (a failed write is logged).

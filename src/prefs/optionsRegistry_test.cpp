@@ -444,7 +444,8 @@ TEST_F(RegistryForm, FilterSetAndItsCheck) {
   EXPECT_EQ(std::memcmp(set + 2, first, 24), 0);
   EXPECT_EQ(std::memcmp(set + 26, second, 24), 0);
   EXPECT_TRUE(optCheckFilterSet(set)) << "accepted until the display filter registers";
-  prefsFrameHooks frame{[](const uint8_t* s) { return s[2] == 0x52; }};
+  prefsFrameHooks frame{};
+  frame.filterCheckKinds = [](const uint8_t* s) { return s[2] == 0x52; };
   setPrefsFrameHooks(&frame);
   EXPECT_TRUE(optCheckFilterSet(set));
   set[2] = 0;

@@ -317,7 +317,8 @@ TEST_F(OptionsRecord, CopiesAndQuestionsOfTheWholeRecord) {
     r->RootCatFolder = strFromView(c.path);
     EXPECT_EQ(optCatFolderPathKind(), c.kind) << std::string(c.path.begin(), c.path.end());
   }
-  prefsDriveHooks drive{[](const strBlock&) -> statusCode { return 22401; }};
+  prefsDriveHooks drive{};
+  drive.isNetPath = [](const strBlock&) -> statusCode { return 22401; };
   setPrefsDriveHooks(&drive);
   EXPECT_EQ(optCatFolderPathKind(), 22401);
 }

@@ -25,6 +25,7 @@ enum : uint16_t {
   strIdCatalogFolderSwitched = 8970,  // "The chosen database folder could not be found ..."
   strIdRetryCatalogFolder = 9255,   // "The chosen library path '@@' could not be found ..."
   strIdRetryQuestion = 8623,    // "When %s %s the following error occurred : %s"
+  strIdRetryAsk = 9219,         // " Do you want to cancel the operation, try again, or continue ?"
   strIdHz = 8749,               // " Hz"
   strIdAupdSuccess = 8774,      // "was completed successfully in %lu seconds."
   strIdAupdFailed = 8775,       // "failed (reason %lu). ..."

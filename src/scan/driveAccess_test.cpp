@@ -361,8 +361,8 @@ TEST_F(AccessPath, NamesThatWouldLeadOutsideTheRootAreRefused) {
     for (bool mustExist : {false, true}) {
       pathResult r = access(tokenItem(vol, item), false, false, mustExist);
       EXPECT_EQ(r.st, st) << item << " " << mustExist;
-      if (st == stOk) EXPECT_EQ(r.path, base_ + "/disk/x\\y");
-      if (st != stOk) EXPECT_EQ(r.path, "");
+      if (st == stOk) { EXPECT_EQ(r.path, base_ + "/disk/x\\y"); }
+      if (st != stOk) { EXPECT_EQ(r.path, ""); }
     }
   }
   pf::makeFolders(base_ + "/../x");  // where the start path would lead

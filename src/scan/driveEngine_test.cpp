@@ -668,10 +668,10 @@ class VolumeMatch : public ::testing::Test {
     uint32_t fileSystem;
     const char* label;
     uint32_t serial;
-    const char* unc;        // text 512 as stored
-    const char* preferred;  // text 513; "@" stands for the base folder
-    const char* start;      // text 13 as stored; a folder catalog when given
-    const char* discId;     // text 36
+    const char* unc = nullptr;        // text 512 as stored
+    const char* preferred = nullptr;  // text 513; "@" stands for the base folder
+    const char* start = nullptr;      // text 13 as stored; a folder catalog when given
+    const char* discId = nullptr;     // text 36
   };
   // The text with each "@" replaced by the base folder.
   std::string at(const char* t) const {
@@ -780,7 +780,7 @@ TEST_F(VolumeMatch, ScoringTable) {
     std::string all = t;
     for (const std::string& l : log.all()) all += "\n" + l;
     for (const char* piece : r.inLog) EXPECT_NE(all.find(at(piece)), std::string::npos) << at(piece) << "\nin:\n" << t;
-    if (std::string(r.what) == "an existing preferred path") EXPECT_EQ(gProbes, 0);
+    if (std::string(r.what) == "an existing preferred path") { EXPECT_EQ(gProbes, 0); }
     EXPECT_TRUE(log.has("volume match result for Catalog")) << t;
     memFreeDA(&root);
     memFreeDA(&text);

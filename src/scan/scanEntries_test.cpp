@@ -336,7 +336,7 @@ TEST(scanTests, FailureReport) {
       ASSERT_EQ(g_posted.size(), 1u) << c.status;
       EXPECT_EQ(g_posted[0].event, c.event);
       EXPECT_EQ(g_posted[0].value, c.status);
-      if (c.event != appEventScanFailed) EXPECT_EQ(g_posted[0].path, u"/media/card");
+      if (c.event != appEventScanFailed) { EXPECT_EQ(g_posted[0].path, u"/media/card"); }
       EXPECT_TRUE(g_messages.empty());
     } else {
       EXPECT_TRUE(g_posted.empty()) << c.status;
@@ -437,7 +437,7 @@ TEST(versionInfo, TruncatedAndCraftedFiles) {
   // Every cut before the end of the version block fails cleanly.
   for (size_t n = 0; n < good.size(); n += 37) {
     statusCode st = ofBytes(good.substr(0, n));
-    if (st == stOk) EXPECT_GT(n, resourceStart(good)) << n;
+    if (st == stOk) { EXPECT_GT(n, resourceStart(good)) << n; }
   }
   struct crafted {
     const char* what;

@@ -142,7 +142,7 @@ class scanRunTest : public ::testing::Test {
     EXPECT_EQ(lsSyncThreadPauses(), 0u);
     EXPECT_EQ(uiProgressWindows(), 0u);
     EXPECT_EQ(openFds(), fdsBefore);
-    if (catId) EXPECT_EQ(dbCatUseFlags(catId) & catUseScan, 0);
+    if (catId) { EXPECT_EQ(dbCatUseFlags(catId) & catUseScan, 0); }
   }
   std::vector<uint32_t> events() {
     std::lock_guard l(g->lock);

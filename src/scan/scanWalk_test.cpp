@@ -395,7 +395,7 @@ TEST_F(walkTest, ArchivesBySwitchAndKind) {
       EXPECT_EQ(got.count(std::string(name) + "/entry0"), listed ? 1u : 0u) << name;
     }
     EXPECT_EQ(r.counters.archivesListed, w.listed.size());
-    if (w.rarStatus && !w.use7zip) EXPECT_TRUE(log.has("Rar-File-Scan failed:" + root + "/c.rar"));
+    if (w.rarStatus && !w.use7zip) { EXPECT_TRUE(log.has("Rar-File-Scan failed:" + root + "/c.rar")); }
     // The archive counts with its file size in the total, with its entries in the own bytes.
     const uint64_t files = 10000000 + 2 + 3 + 3;
     EXPECT_EQ(sizes[0], files);
@@ -472,7 +472,7 @@ TEST_F(walkTest, SavedAndLoadedBack) {
     uint32_t size = 0;
     const bool file = !(it.flags & itemFlagFolder);
     EXPECT_EQ(blobReadKate(&c->blobs, id, it.itemId, &jpeg, &size) == stOk, file);
-    if (file) EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of " + path.substr(path.rfind('/') + 1));
+    if (file) { EXPECT_EQ(cftest::bytesOf(jpeg, size), "preview of " + path.substr(path.rfind('/') + 1)); }
     std::free(jpeg);
   }
   scnSetGeneratorHooks(nullptr);

@@ -81,7 +81,8 @@ struct scriptedUser {
   explicit scriptedUser(std::vector<uint16_t> a) {
     answers() = std::move(a);
     asked().clear();
-    uiServices t{&scriptedUser::answer};
+    uiServices t{};
+    t.retryQuestion = &scriptedUser::answer;
     setUiServices(&t);
   }
   ~scriptedUser() { setUiServices(nullptr); }

@@ -437,7 +437,7 @@ TEST(miMOVTools, CorpusQuickTimeMovie) {
   mediaInfoRecord rec = r.record();
   EXPECT_EQ(rec.type() >= 2001 && rec.type() <= 2015, true);
   const QJsonObject format = probe["format"].toObject();
-  if (format.contains("duration")) EXPECT_EQ(rec.word2(), uint16_t(format["duration"].toString().toDouble()));
+  if (format.contains("duration")) { EXPECT_EQ(rec.word2(), uint16_t(format["duration"].toString().toDouble())); }
   for (const QJsonValue& v : probe["streams"].toArray())
     if (v.toObject()["codec_type"] == "video") {
       EXPECT_EQ(rec.width(), v.toObject()["width"].toInt());

@@ -254,7 +254,7 @@ TEST(ffmpegThumbnail, EarlyFrameRetry) {
     auto runs = tools.runs();
     ASSERT_EQ(runs.size(), c.expect.size()) << c.body << c.percent;
     for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].rfind(c.expect[i] + " -i ", 0), 0u) << runs[i];
-    if (runs.size() == 2) EXPECT_NE(runs[1].find("-vf scale=iw*sar:ih"), std::string::npos);
+    if (runs.size() == 2) { EXPECT_NE(runs[1].find("-vf scale=iw*sar:ih"), std::string::npos); }
   }
 }
 

@@ -133,4 +133,40 @@ struct probe {
   int channels() const { return stream["channels"].toInt(); }
 };
 
+// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers in
+// dir, 12 s of sound with the title and artist given (the DSF file, of 3 s
+// of DSD64 stereo, is built here around the ID3 tag of an ffmpeg MP3); empty
+// when ffmpeg failed.
+inline std::vector<std::string> audioKinds(const std::string& dir, const std::string& title,
+                                           const std::string& artist) {
+  const std::vector<std::string> tags = {"-metadata", "title=" + title, "-metadata", "artist=" + artist};
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+  } const kinds[] = {
+      {"song.m4a", {"-c:a", "aac", "-b:a", "96k"}},
+      {"song.aac", {"-c:a", "aac", "-b:a", "96k", "-f", "adts", "-write_id3v2", "1"}},
+      {"song.flac", {"-c:a", "flac"}},
+      {"song.aif", {"-c:a", "pcm_s16be", "-write_id3v2", "1", "-f", "aiff"}},
+  };
+  std::vector<std::string> files;
+  for (const auto& k : kinds) {
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=12", "-ac", "2"};
+    a.insert(a.end(), k.args.begin(), k.args.end());
+    a.insert(a.end(), tags.begin(), tags.end());
+    a.push_back(dir + "/" + k.name);
+    if (testenv::run(a) != 0) return {};
+    files.push_back(dir + "/" + k.name);
+  }
+  const std::string tag = id3FromMp3(dir, title, artist, false);
+  if (tag.empty()) return {};
+  const std::string fmt = "fmt " + le64(52) + le32(1) + le32(0) + le32(2) + le32(2) + le32(2822400) + le32(1) +
+                          le64(2822400ull * 3) + le32(4096) + le32(0);
+  const std::string sound = "data" + le64(12 + 2116800) + std::string(2116800, 'i');
+  const uint64_t metadata = 28 + fmt.size() + sound.size();
+  files.push_back(testenv::writeFile(dir + "/song.dsf", "DSD " + le64(28) + le64(metadata + tag.size()) +
+                                                            le64(metadata) + fmt + sound + tag));
+  return files;
+}
+
 }  // namespace audioTest

@@ -30,7 +30,7 @@ std::string png(const std::string& body) {
 struct virtualFile {
   uint64_t size;
   std::vector<std::pair<uint64_t, std::string>> pieces;
-  std::vector<std::pair<uint64_t, uint64_t>> reads;
+  std::vector<std::pair<uint64_t, uint64_t>> reads{};
   bool failReads = false;
 
   static statusCode readAt(void* context, uint64_t offset, uint64_t length, uint8_t* dest) {
@@ -176,10 +176,14 @@ void fakeDelete(gdiPicture* p) {
 struct withEngine {
   explicit withEngine(fakeEngine* e) {
     g_engine = e;
-    static const miImagingHooks h{.encodePreview = fakeEncode,
-                                  .deletePicture = fakeDelete,
-                                  .decodeFromMemory = fakeDecode,
-                                  .scaleImage = fakeScale};
+    static const miImagingHooks h = [] {
+      miImagingHooks x{};
+      x.encodePreview = fakeEncode;
+      x.deletePicture = fakeDelete;
+      x.decodeFromMemory = fakeDecode;
+      x.scaleImage = fakeScale;
+      return x;
+    }();
     setMiImagingHooks(&h);
   }
   ~withEngine() { setMiImagingHooks(nullptr); }

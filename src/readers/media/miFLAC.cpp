@@ -177,7 +177,7 @@ bool flacReadStream(rbReader* r, audioTagHolder* h) {
     const uint32_t length = uint32_t(head[1]) << 16 | uint32_t(head[2]) << 8 | head[3];
     const uint64_t data = at + 4;
     // A block that runs past the end of the file is not read.
-    if (length && length <= r->fileSize - std::min(data, r->fileSize)) {
+    if (length && length <= r->fileSize - std::min(data, uint64_t(r->fileSize))) {
       if (type == flacStreamInfo) readStreamInfo(r, data, length, h);
       else if (type == flacVorbisComment) flacReadComments(r, data, length, h);
       else if (type == flacPicture) readPicture(r, data, data + length, h);

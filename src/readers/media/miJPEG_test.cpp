@@ -197,7 +197,7 @@ TEST(JpegReader, CommentsAndPhotoshopResources) {
     EXPECT_EQ(miJpegScan(p.s, nullptr, &iptc, nullptr, &comment), 1) << c.name;
     EXPECT_EQ(std::u16string(strView(comment)), c.comment) << c.name;
     EXPECT_EQ(std::u16string(strView(iptc.texts[iptcCaption])), c.caption) << c.name;
-    if (*c.caption) EXPECT_EQ(std::u16string(strView(iptc.texts[iptcKeywords])), u"beach") << c.name;
+    if (*c.caption) { EXPECT_EQ(std::u16string(strView(iptc.texts[iptcKeywords])), u"beach") << c.name; }
     memFreeDA(&comment);
     iptcFreeParsed(&iptc);
   }

@@ -187,7 +187,7 @@ TEST(miMOV, StoresTheRecordAndTheValuesOfTheFrameGrab) {
     EXPECT_EQ(v, std::string("\xDC\x05\0\0", 4));
     // The running time past the record's field goes into key 3.
     EXPECT_EQ(r.tagged(tvDuration, &v), c.stored == 0xFFFF);
-    if (c.stored == 0xFFFF) EXPECT_EQ(v, std::string("\x70\x11\x01\0", 4));
+    if (c.stored == 0xFFFF) { EXPECT_EQ(v, std::string("\x70\x11\x01\0", 4)); }
     EXPECT_EQ(r.o.duration, uint32_t(c.seconds));
     EXPECT_EQ(r.o.mediaType, mtMovie);
     EXPECT_EQ(r.o.codecCode, 0x31637661u);  // reversed
@@ -231,7 +231,7 @@ TEST(miMOV, WhichToolRuns) {
     EXPECT_EQ(g.infos, c.infos);
     EXPECT_EQ(g.pictures, c.pictures);
     EXPECT_EQ(g.tags, c.tags);
-    if (c.filledPreview) EXPECT_EQ(r.previewBytes(), "OLD");
+    if (c.filledPreview) { EXPECT_EQ(r.previewBytes(), "OLD"); }
     EXPECT_EQ(r.mediaInfoEntries(), 1);
   }
 }

@@ -454,7 +454,7 @@ TEST(OtherPreview, RawKindsAndTheExiftoolRow) {
     EXPECT_EQ(joined(u.calls), x.calls);
     EXPECT_TRUE(log.has(x.logLine));
     EXPECT_EQ(g_rawState, 0);  // an unknown LibRaw state is settled as absent
-    if (x.read) EXPECT_EQ(r.record().type(), mtRAW);
+    if (x.read) { EXPECT_EQ(r.record().type(), mtRAW); }
   }
 }
 

@@ -106,7 +106,7 @@ TEST(PdfScan, AgreesWithPdfinfo) {
   };
   for (const row& r : rows) {
     std::string bytes = build(r.spec);
-    if (r.spec.padTo) ASSERT_EQ(bytes.size(), r.spec.padTo);
+    if (r.spec.padTo) { ASSERT_EQ(bytes.size(), r.spec.padTo); }
     pdfinfoFacts facts;
     ASSERT_TRUE(pdfinfo(bytes, &facts)) << r.name;
     record got = scan(bytes);

@@ -102,7 +102,7 @@ TEST(wavReader, FfmpegFilesAgreeWithFFprobe) {
     EXPECT_EQ(rec.half10(), s["channels"].toInt());
     const bool adpcm = s["codec_name"].toString() == "adpcm_ms";
     EXPECT_EQ(rec.word12(), adpcm ? 16u : uint32_t(s["bits_per_sample"].toInt()));  // 16 for ADPCM, as designed
-    if (!adpcm) EXPECT_EQ(rec.half8(), uint16_t(s["bit_rate"].toString().toLongLong() / 1000));
+    if (!adpcm) { EXPECT_EQ(rec.half8(), uint16_t(s["bit_rate"].toString().toLongLong() / 1000)); }
     EXPECT_EQ(r.o.duration, rec.word2());
     EXPECT_EQ(r.o.gotTags, 1);
     EXPECT_EQ(r.entry(fdaAudioTagRecord).size(), 0u) << "no tags: no record";
@@ -153,9 +153,9 @@ TEST(wavReader, CorpusFilesAgreeWithFFprobeAndExiftool) {
     if (!testenv::haveTool("exiftool")) continue;
     QJsonObject x = json({"exiftool", "-j", "-G1", "-a", file});
     for (const char* g : {"ID3v2_3:Title", "ID3v2_4:Title"})
-      if (x.contains(g)) EXPECT_EQ(r.tag(atTitle), x[g].toString().toStdString());
+      if (x.contains(g)) { EXPECT_EQ(r.tag(atTitle), x[g].toString().toStdString()); }
     for (const char* g : {"ID3v2_3:Artist", "ID3v2_4:Artist"})
-      if (x.contains(g)) EXPECT_EQ(r.tag(atArtist), x[g].toString().toStdString());
+      if (x.contains(g)) { EXPECT_EQ(r.tag(atArtist), x[g].toString().toStdString()); }
   }
 }
 

@@ -545,7 +545,7 @@ statusCode id3ReadTag(audioTagHolder* h, uint64_t* offset, rbReader* r) {
       if ((st = rbRead(r, pos, sizeof f, f)) != stOk) break;
       uint32_t size = plain(f + 3, 3);
       if (!f[0] || !size) break;
-      if (size > r->fileSize - std::min(pos, r->fileSize)) size = synchsafe(f + 3, 3);
+      if (size > r->fileSize - std::min(pos, uint64_t(r->fileSize))) size = synchsafe(f + 3, 3);
       readFrame(h, r, roleOf(v22Roles, f, 3), pos + 6, size, true);
       pos += uint64_t(size) + 6;
     }
@@ -564,7 +564,7 @@ statusCode id3ReadTag(audioTagHolder* h, uint64_t* offset, rbReader* r) {
         uint32_t other = version == 4 ? plain(f + 4, 4) : synchsafe(f + 4, 4);
         size = sizeFits(r, pos, other, tagEnd) ? other : plain(f + 4, 4);
       }
-      if (size > r->fileSize - std::min(pos, r->fileSize)) size = synchsafe(f + 4, 4);
+      if (size > r->fileSize - std::min(pos, uint64_t(r->fileSize))) size = synchsafe(f + 4, 4);
       if (!plain(f, 4) || !size) break;
       readFrame(h, r, roleOf(v23Roles, f, 4), pos + 10, size, false);
       pos += uint64_t(size) + 10;

@@ -20,10 +20,10 @@ struct pdfSpec {
   int rotate = 0;
   bool boxOnRoot = true;        // the media box on the page-tree root (inherited), else on each page
   std::string header = "1.4";
-  std::string catalogVersion;   // "/Version /1.7" when "1.7"; empty: none
+  std::string catalogVersion{};   // "/Version /1.7" when "1.7"; empty: none
   bool compactKeys = false;     // "/Type/Pages" and "/Type/Catalog/Pages"
   bool intermediateNode = false;
-  std::string trimBox;          // "[10 10 500 700]"; empty: none
+  std::string trimBox{};          // "[10 10 500 700]"; empty: none
   bool streamBeforeTree = false;  // a compressed stream with NUL bytes before the page tree
   std::string text = "Hello";   // Latin-1 bytes, one text a page
   size_t padTo = 0;             // a comment-filled object up to about this size

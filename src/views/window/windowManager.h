@@ -155,11 +155,21 @@ struct wmViewOps {
   Token (*selectedToken)(uint32_t viewId);
   // The position a map or RorOdoved shows: 0, or -1 when none.
   statusCode (*position)(uint32_t viewId, double* latitude, double* longitude, double* third);
+  // Adds a token to the view: a tree's node under the parent's node, a list's
+  // row; selected when asked. 0, or -1 when it cannot be added.
+  statusCode (*addToken)(const wmWinInfo& record, const Token& parent, const Token& token, bool select);
+  // Selects the token's node or row: 0, -1 when the view has none for it.
+  statusCode (*selectToken)(const wmWinInfo& record, const Token& token);
+  // A tree's node drops its children (filled again when it is opened).
+  statusCode (*dropChildren)(const wmWinInfo& record, const Token& token);
+  // A tree remembers which of its nodes are expanded (before a reload).
+  statusCode (*rememberExpanded)(const wmWinInfo& record);
 
   static constexpr auto members() {
-    return std::tuple{&wmViewOps::close,     &wmViewOps::show,          &wmViewOps::move,
-                      &wmViewOps::onEvent,   &wmViewOps::selection,     &wmViewOps::selectedToken,
-                      &wmViewOps::position};
+    return std::tuple{&wmViewOps::close,        &wmViewOps::show,          &wmViewOps::move,
+                      &wmViewOps::onEvent,      &wmViewOps::selection,     &wmViewOps::selectedToken,
+                      &wmViewOps::position,     &wmViewOps::addToken,      &wmViewOps::selectToken,
+                      &wmViewOps::dropChildren, &wmViewOps::rememberExpanded};
   }
 };
 // Registers the operations of a view kind: null members keep what is

@@ -1,0 +1,31 @@
+#include "app/mainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "qtAnswers.h"
+#include "uiservices/appEvents.h"
+
+namespace {
+
+uint32_t g_seen = 0;
+int64_t record(appEvent& e) {
+  g_seen = e.number();
+  return 0;
+}
+
+TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
+  appEventsInstall();
+  setAppEventHandler(record);
+  {
+    mainWindow w;
+    EXPECT_EQ(mainWnd(), &w);
+    QCoreApplication::postEvent(&w, new appEvent(32771, nullptr, 0));
+    ASSERT_TRUE(testui::pumpUntil([] { return g_seen == 32771; }));
+  }
+  EXPECT_EQ(mainWnd(), nullptr);
+  setAppEventHandler(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "views/token/models/tokenRowModel.h"
+
+#include <QByteArray>
+#include <algorithm>
+
+#include "database/database.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "uiservices/qtStrings.h"
+#include "views/token/models/tokenViewTexts.h"
+
+namespace {
+
+thread_local int64_t g_rowsBeforeFailure = -1;
+
+// The size a row adds to the total: field 105, 0 where the token has none.
+uint64_t rowSize(const Token& t) {
+  const uint64_t v = dbTokenValue(t, tlvFieldSize);
+  return v == dbNoValue64 ? 0 : v;
+}
+
+}  // namespace
+
+void tokenRowModel::failRowsAfter(int64_t n) { g_rowsBeforeFailure = n; }
+
+tokenRowModel::tokenRowModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void tokenRowModel::setColumns(const columnEntry* entries, uint64_t n) {
+  beginResetModel();
+  columns_.assign(entries, entries + n);
+  endResetModel();
+}
+
+statusCode tokenRowModel::store(const Token& t, std::vector<tlvRow>* into) {
+  if (g_rowsBeforeFailure == 0) return stNoMemory;
+  if (g_rowsBeforeFailure > 0) --g_rowsBeforeFailure;
+  try {
+    into->push_back(tlvRow{nextKey_, t, -1, rowSize(t)});
+  } catch (const std::bad_alloc&) {
+    return stNoMemory;
+  }
+  index_.add(t, nextKey_++);
+  totals_.rows += 1;
+  totals_.size += into->back().addedSize;
+  return stOk;
+}
+
+statusCode tokenRowModel::fill(const Token* tokens, uint64_t n, bool append) {
+  statusCode st = stOk;
+  if (!append) {
+    beginResetModel();
+    rows_.clear();
+    index_.clear();
+    totals_ = tlvTotals{};
+    try {
+      rows_.reserve(n);
+      index_.reserve(n);
+    } catch (const std::bad_alloc&) {
+      st = stNoMemory;
+    }
+    for (uint64_t i = 0; st == stOk && i < n; ++i) st = store(tokens[i], &rows_);
+    endResetModel();
+    return st;
+  }
+  // Appending: the new rows are made apart and go in as one insertion of
+  // exactly the rows that were stored.
+  std::vector<tlvRow> added;
+  try {
+    added.reserve(n);
+    rows_.reserve(rows_.size() + n);
+    index_.reserve(rows_.size() + n);
+  } catch (const std::bad_alloc&) {
+    return stNoMemory;
+  }
+  for (uint64_t i = 0; st == stOk && i < n; ++i) st = store(tokens[i], &added);
+  if (!added.empty()) {
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
+    rows_.insert(rows_.end(), added.begin(), added.end());
+    endInsertRows();
+  }
+  return st;
+}
+
+statusCode tokenRowModel::add(const Token& t, bool refuseDuplicates) {
+  if (refuseDuplicates && findRow(t) >= 0) return stInvalid;
+  return fill(&t, 1, true);
+}
+
+void tokenRowModel::dropRowAt(uint64_t position) {
+  const tlvRow& r = rows_[position];
+  const int at = static_cast<int>(position);
+  beginRemoveRows(QModelIndex(), at, at);
+  index_.remove(r.token, r.key);
+  totals_.rows -= 1;
+  // The row takes off what it added, whatever its size has become since.
+  totals_.size -= std::min(totals_.size, r.addedSize);
+  rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(position));
+  endRemoveRows();
+}
+
+statusCode tokenRowModel::remove(const Token& t) {
+  const int64_t at = findRow(t);
+  if (at < 0) return stFail;
+  dropRowAt(static_cast<uint64_t>(at));
+  return stOk;
+}
+
+statusCode tokenRowModel::removeMany(const Token* tokens, uint64_t n) {
+  statusCode st = stFail;
+  for (uint64_t i = 0; i < n; ++i) st = remove(tokens[i]);
+  return st;
+}
+
+void tokenRowModel::clear() {
+  beginResetModel();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  index_.clear();
+  totals_ = tlvTotals{};
+  endResetModel();
+}
+
+std::vector<Token> tokenRowModel::tokens() const {
+  std::vector<Token> out;
+  out.reserve(rows_.size());
+  for (const tlvRow& r : rows_) out.push_back(r.token);
+  return out;
+}
+
+int64_t tokenRowModel::positionOfKey(uint32_t key) const {
+  auto i = std::lower_bound(rows_.begin(), rows_.end(), key, [](const tlvRow& r, uint32_t k) { return r.key < k; });
+  return i != rows_.end() && i->key == key ? i - rows_.begin() : -1;
+}
+
+int64_t tokenRowModel::findRow(const Token& t, int64_t* key) const {
+  int64_t at = -1;
+  uint32_t k = 0;
+  const bool found = index_.find(
+      t,
+      [&](uint32_t candidate) {
+        const int64_t p = positionOfKey(candidate);
+        return p >= 0 && tokenCompare(rows_[static_cast<uint64_t>(p)].token, t) == 0;
+      },
+      &k);
+  if (found) at = positionOfKey(k);
+  if (key) *key = found ? int64_t{k} : -1;
+  return at;
+}
+
+Token tokenRowModel::tokenByKey(uint32_t key, int32_t* picture) const {
+  const int64_t at = positionOfKey(key);
+  if (picture) *picture = at < 0 ? -1 : rows_[static_cast<uint64_t>(at)].picture;
+  return at < 0 ? Token{} : rows_[static_cast<uint64_t>(at)].token;
+}
+
+Token tokenRowModel::tokenAt(int64_t position, const Token& fallback) const {
+  return position >= 0 && static_cast<uint64_t>(position) < rows_.size() ? rows_[static_cast<uint64_t>(position)].token
+                                                                         : fallback;
+}
+
+void tokenRowModel::setRowPicture(const Token& t, int32_t picture) {
+  if (t.kind < tokenKindCatFolder || t.kind > tokenKindFoundItem) return;
+  if ((t.kind == tokenKindCatalog || t.kind == tokenKindItem) && !dbFindCatPtr(t.id2)) return;
+  const int64_t at = findRow(t);
+  if (at >= 0) rows_[static_cast<uint64_t>(at)].picture = picture;
+}
+
+statusCode tokenRowModel::refresh(const Token& t) {
+  const int64_t at = findRow(t);
+  if (at < 0) return stNotFound;
+  rows_[static_cast<uint64_t>(at)].picture = -1;
+  const int r = static_cast<int>(at);
+  emit dataChanged(index(r, 0), index(r, std::max(0, columnCount() - 1)));
+  return stOk;
+}
+
+void tokenRowModel::refreshAll() {
+  if (rows_.empty()) return;
+  emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
+}
+
+void tokenRowModel::rebuildIndex() {
+  index_.clear();
+  index_.reserve(rows_.size());
+  for (const tlvRow& r : rows_) index_.add(r.token, r.key);
+}
+
+void tokenRowModel::reorder(const std::vector<uint64_t>& order) {
+  if (order.size() != rows_.size()) return;
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> newRowOf(rows_.size());
+  std::vector<tlvRow> sorted;
+  sorted.reserve(rows_.size());
+  for (uint64_t i = 0; i < order.size(); ++i) {
+    newRowOf[order[i]] = static_cast<int>(i);
+    sorted.push_back(rows_[order[i]]);
+    sorted.back().key = nextKey_++;
+  }
+  rows_.swap(sorted);
+  rebuildIndex();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& i : before) after.push_back(index(newRowOf[static_cast<size_t>(i.row())], i.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+}
+
+int tokenRowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int tokenRowModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(std::max<size_t>(columns_.size(), 1));
+}
+
+namespace {
+Qt::Alignment alignmentOf(uint16_t align) {
+  switch (align) {
+    case 1:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case 2:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+}  // namespace
+
+QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.parent().isValid() || index.row() < 0 ||
+      static_cast<size_t>(index.row()) >= rows_.size())
+    return {};
+  const tlvRow& r = rows_[static_cast<size_t>(index.row())];
+  const size_t c = static_cast<size_t>(index.column());
+  switch (role) {
+    case Qt::DisplayRole:
+      // Without columns (the icon modes of a list made without any) the row
+      // shows its name.
+      return viewTokenText(r.token, c < columns_.size() ? columns_[c].fieldId : 1, 0);
+    case Qt::TextAlignmentRole:
+      return c < columns_.size() ? QVariant(int(alignmentOf(columns_[c].align))) : QVariant();
+    case tokenRole:
+      return QByteArray(reinterpret_cast<const char*>(&r.token), sizeof(Token));
+    default:
+      return {};
+  }
+}
+
+QVariant tokenRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size()) return {};
+  const columnEntry& c = columns_[static_cast<size_t>(section)];
+  if (role == Qt::DisplayRole) return qtResource(c.titleId);
+  if (role == Qt::TextAlignmentRole) return int(alignmentOf(c.align));
+  return {};
+}

@@ -1,0 +1,120 @@
+// The row store of a token list view as a Qt table model: the store is the
+// only copy of the list (the views keep no items of their own), one row per
+// token in store order, which is the order the views show. A row keeps its
+// key, its token, its cached picture index and the size it added to the
+// list's total.
+//
+// Row keys come from a counter that only grows; the store is always in
+// ascending key order (a reorder gives the rows fresh keys in their new
+// order), so a key is found by binary search and a token through the key
+// index (tokenKeyIndex) without walking the rows.
+//
+// Changes reach the views as the model's own signals: a replacing fill is
+// one reset, an appending fill one insertion, a removal a row removal (which
+// keeps every view's selection in step), a refresh a data change. A fill
+// that fails part way still ends its reset or inserts exactly the rows it
+// stored, so the views and the store always agree.
+//
+// Cells are texts of the column's field asked of the token when a view
+// paints them (viewTokenText); nothing else is cached. Only the
+// user-interface thread uses a model.
+#pragma once
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+#include "core/status.h"
+#include "core/token.h"
+#include "prefs/optionsColumns.h"
+#include "views/token/models/tokenKeyIndex.h"
+
+struct tlvRow {
+  uint32_t key;
+  Token token;
+  int32_t picture;     // cached picture index, -1 none yet
+  uint64_t addedSize;  // the field-105 value this row added to the total size
+};
+
+// The list's totals: size of all rows, row count, two further totals that
+// nothing sets (kept at 0).
+struct tlvTotals {
+  uint64_t size;
+  uint64_t rows;
+  uint64_t further[2];
+};
+
+enum : uint32_t { tlvFieldSize = 105 };
+
+class tokenRowModel : public QAbstractTableModel {
+ public:
+  explicit tokenRowModel(QObject* parent = nullptr);
+
+  // The header sections, in display order (a private copy).
+  void setColumns(const columnEntry* entries, uint64_t n);
+  const std::vector<columnEntry>& columns() const { return columns_; }
+
+  // Replaces the rows by the tokens (one reset) or appends them (one
+  // insertion); tokens are stored in order. 0, or the store's failure, which
+  // leaves the rows stored before it.
+  statusCode fill(const Token* tokens, uint64_t n, bool append);
+  // One row at the end; 22003 when refusing duplicates and the token has a
+  // row.
+  statusCode add(const Token& t, bool refuseDuplicates);
+  // Removes the token's first row; -1 when it has none.
+  statusCode remove(const Token& t);
+  // Removes the first row of each token; the result of the last removal,
+  // -1 for none.
+  statusCode removeMany(const Token* tokens, uint64_t n);
+  // Empties the store (one reset); the key counter goes on.
+  void clear();
+
+  uint64_t count() const { return rows_.size(); }
+  const tlvRow& row(uint64_t position) const { return rows_[position]; }
+  std::vector<Token> tokens() const;
+  tlvTotals totals() const { return totals_; }
+
+  // The first row of the token: its store position, or -1; its key into
+  // *key when given (-1 when absent).
+  int64_t findRow(const Token& t, int64_t* key = nullptr) const;
+  // The store position of the key, or -1.
+  int64_t positionOfKey(uint32_t key) const;
+  // The token and cached picture of the key's row; the empty token and -1
+  // when absent.
+  Token tokenByKey(uint32_t key, int32_t* picture = nullptr) const;
+  // The token at the position, or the default when out of range.
+  Token tokenAt(int64_t position, const Token& fallback) const;
+  // Stores the picture index in the token's first row (only for kinds 1 to
+  // 5; kinds 2 and 3 only when their catalog is in the catalog list).
+  void setRowPicture(const Token& t, int32_t picture);
+  // Forgets the row's cached picture and repaints it; 22002 when the token
+  // has no row.
+  statusCode refresh(const Token& t);
+  // Repaints every row, cached pictures kept.
+  void refreshAll();
+  // Puts the rows into the order of the positions given (a permutation of
+  // the store positions, as a sort makes it): the rows get fresh keys in
+  // their new order and the index is rebuilt; one layout change.
+  void reorder(const std::vector<uint64_t>& order);
+
+  // For tests: the store refuses every row after the next n (-1: never).
+  static void failRowsAfter(int64_t n);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+  // The role under which data() gives a row's token as its 18 bytes.
+  static constexpr int tokenRole = Qt::UserRole + 1;
+
+ private:
+  statusCode store(const Token& t, std::vector<tlvRow>* into);
+  void dropRowAt(uint64_t position);
+  void rebuildIndex();
+
+  std::vector<columnEntry> columns_;
+  std::vector<tlvRow> rows_;
+  tokenKeyIndex index_;
+  uint32_t nextKey_ = 0;
+  tlvTotals totals_{};
+};

@@ -1,0 +1,154 @@
+// The token list view: the rows of tokens that every window listing catalog
+// folders, catalogs, items, found items, collections or vocabulary entries
+// shows (the item list pane, the list explorer windows, the album window,
+// the find window's results, FileCheck, AutoUpdate, the annotations, people
+// and presets windows). A creator fills a list record, tlvCreate hands back
+// the list id, and every later call names the list by that id.
+//
+// The list table keeps one record per live list in ascending list id; ids
+// start at 2231970 and are never given again. tlvDestroy takes the record
+// out of the table, so every later call with its id answers as for an
+// unknown id (22002; tlvRefreshToken -1, tlvTokenCount 0, tlvIsList false,
+// tlvGetRect an empty rectangle), never from released stores.
+//
+// The rows live only in the row store (tokenRowModel), which the details
+// and icon views show; a cell's text is asked of its token when it is
+// painted. The totals (size of all rows, row count) follow every insertion
+// and removal; a row takes off the size it added. Everything here runs on
+// the user-interface thread and holds no lock across calls; a cell of a
+// catalog that the memory quota unloaded is read again through the engine.
+//
+// The module registers its operations for view kind 247866 with the window
+// table on the first creation (tlvRegisterViewOps), so that panes, explorer
+// windows and the app-event dispatcher reach a list by its id.
+#pragma once
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/token.h"
+#include "views/tlvSelection.h"
+#include "views/viewNotice.h"
+
+class QWidget;
+class tokenListWidget;
+class tokenRowModel;
+
+constexpr uint32_t tlvFirstListId = 2231970;
+
+// List kinds, chosen by the creator.
+enum : uint32_t {
+  tlvKindItems = 48658,       // the item list pane, list explorer windows, the album window
+  tlvKindFound = 48659,       // the find window's results, albums of found items
+  tlvKindFileCheck = 48660,   // the FileCheck differences window
+  tlvKindAutoUpdate = 48661,  // the AutoUpdate window
+  tlvKindEntries = 48662,     // the annotations, people and presets windows
+};
+
+// Display modes.
+enum : uint32_t { tlvDisplayStandard = 6547, tlvDisplayLightTable = 6548 };
+
+// The list record: the creator zero-fills it and sets the fields marked so;
+// the list keeps the others. The list keeps its own copy of the columns.
+struct tlvRecord {
+  uint32_t listId;           // written by tlvCreate
+  uint32_t listKind;         // creator
+  tokenListWidget* window;   // the list's window
+  uint32_t ownerId;          // creator; for kind 48659 the find window's id
+  QWidget* parentWindow;     // creator
+  uint8_t fillTexts;         // creator; without owner data only, which no list is here
+  uint8_t ownerData;         // creator; every list is one: the row store is the list
+  uint8_t announceSelection; // creator: every selection change also as app event 32794
+  DA columns;                // creator: 12-byte column entries in display order
+  int32_t sortColumn;        // -1 none
+  int32_t sortDirection;     // 1 ascending, -1 descending, 0 none
+  int32_t arrowColumn;       // 999 none
+  uint16_t pictureSize;      // creator; 0: option 39
+  uint8_t thumbnailFlag;     // creator
+  uint8_t singleSelection;   // creator
+  uint8_t customDraw;        // 1 from creation on
+  uint32_t backgroundColour;
+  uint32_t textColour;
+  uint32_t viewMode;         // creator: 1 large icons, 2 details, 4 thumbnails; 0 becomes 2
+  uint32_t displayMode;      // creator: 6547 standard, 6548 light table; 0 becomes 6547
+  tokenRowModel* rows;       // the row store
+  Token parentToken;         // what the list shows the contents of
+  int32_t firstSelected;     // view index of the first selected row
+  tlvSelection selection;    // the selection summary
+  QRect rect;                // creator: the place in the parent; afterwards the screen rectangle
+  uint8_t selectionBusy;
+  viewOwnerCallback ownerCallback;  // creator
+  uint8_t allowDrag;         // creator
+  uint8_t acceptDrops;       // creator
+  uint8_t dropOnParent;      // creator
+  int32_t dropRow;           // -1 none
+  uint8_t keyed;
+  uint8_t renameMode;
+};
+
+// ---- creation and the row store ----
+// 0 with the new list id in the creator's record; -1 when the window or its
+// columns cannot be made (the record is not put into the table).
+statusCode tlvCreate(tlvRecord* creator);
+statusCode tlvDestroy(uint32_t listId);
+// Fills the list with a DA of tokens: replacing the rows, or appending with
+// append; the parent token (when given) is stored first, and an empty list
+// changes nothing else. With reSort and a sort column the rows are sorted
+// again. 0, -1 for a list whose count reads -1, or the store's failure.
+statusCode tlvSetItems(uint32_t listId, const DA* tokens, const Token* parent, bool append, bool reSort);
+// 22003 when refusing duplicates and the token has a row.
+statusCode tlvAddToken(uint32_t listId, const Token& t, bool refuseDuplicates);
+// -1 when the token has no row.
+statusCode tlvRemoveToken(uint32_t listId, const Token& t);
+// The result of the last removal; -1 for an empty list.
+statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens);
+// Empties the list; with refill sets its own tokens again in their order.
+// resetPictures rebuilds the pictures at the size (-1 keeps it).
+statusCode tlvClear(uint32_t listId, bool refill, bool resetPictures, int32_t pictureSize);
+// A new DA of the rows' tokens in store order (empty for an unknown id).
+DA tlvCopyTokens(uint32_t listId);
+statusCode tlvSetParentToken(uint32_t listId, const Token& t);
+uint64_t tlvTokenCount(uint32_t listId);
+// Total size, row count and the two further totals; the parent token.
+statusCode tlvGetTotals(uint32_t listId, uint64_t totals[4], Token* parent);
+// Forgets the row's picture and repaints it: 22002 when the token has no
+// row, -1 for an unknown id.
+statusCode tlvRefreshToken(uint32_t listId, const Token& t);
+statusCode tlvRefreshTokens(uint32_t listId, const DA* tokens);
+statusCode tlvRedrawAll(uint32_t listId);
+// Places the window at the rectangle of its parent; the flags are
+// uPlaceWindow's. Stores the window's screen rectangle.
+statusCode tlvMove(uint32_t listId, const QRect& rect, uint32_t flags);
+// The window's rectangle (or its client area's) in its parent's
+// coordinates; empty for an unknown id.
+QRect tlvGetRect(uint32_t listId, bool client);
+// True when the widget is a list view of the table with that id (-1: any).
+bool tlvIsList(const QWidget* window, int64_t listId);
+
+// ---- the least selection summary (completed by the selection's own rules) ----
+// The first selected token, the count, the selected tokens in view order
+// and the kinds mask, from the views' shared selection. 0, 22002.
+statusCode tlvGetSelection(uint32_t listId, tlvSelection* out);
+// The kinds bit of a token in a selection summary (tlvKind*), 0 for none.
+int16_t tlvKindBit(const Token& t);
+
+// ---- look-ups for the list's other operations ----
+tlvRecord* tlvRecordOf(uint32_t listId);  // valid until the table changes; null when unknown
+uint32_t tlvListOfWidget(const QWidget* w);  // 0 when none
+int64_t tlvFindRowKey(const tlvRecord& r, const Token& t, int64_t* position);
+int64_t tlvFindRowIndex(const tlvRecord& r, const Token& t, int64_t* key);
+Token tlvTokenByKey(const tlvRecord& r, uint32_t key, int32_t* picture);
+Token tlvTokenByIndex(const tlvRecord& r, int64_t index, const Token& fallback);
+// The row under the cursor (empty token when none) and the screen point.
+Token tlvTokenAtCursor(const tlvRecord& r, QPoint* screen);
+void tlvSetRowPicture(tlvRecord& r, const Token& t, int32_t picture);
+
+// The sort entry of a re-sorting fill: sorts the record's rows by its sort
+// column (the columns' own module fills it; until then it leaves the order).
+extern void (*tlvSortColumn)(tlvRecord& r);
+
+// Registers the list's operations for view kind 247866 (done on the first
+// creation; the program may call it at start-up).
+void tlvRegisterViewOps();

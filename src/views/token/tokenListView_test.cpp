@@ -1,0 +1,392 @@
+#include "views/token/tokenListView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/dbItemData.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "uiservices/qtStrings.h"
+#include "testEnv.h"
+#include "views/token/models/tokenRowModel.h"
+#include "views/token/models/tokenViewTexts.h"
+#include "views/token/tokenListWidget.h"
+
+namespace {
+
+// Warnings of the model tester, which watches a model through a test.
+std::vector<std::string>* g_modelFaults = nullptr;
+void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
+  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
+    g_modelFaults->push_back(msg.toStdString());
+}
+
+itemInfo item(uint32_t id, uint64_t size) {
+  itemInfo r{};
+  r.itemId = id;
+  r.size = size;
+  return r;
+}
+
+// A catalog folder with one catalog of twenty items, item i of i * 100 bytes
+// named "item i".
+class TokenListView : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dbTestRootFolder(testenv::freshDir("lib"));
+    folder_ = dbTestFolder(0, "Photos");
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder_;
+    cat_ = dbTestAdd(h, {{ceName, "Card"}});
+    dbTestLoadItems(cat_,
+                    {item(1, 100), item(2, 200), item(3, 300), item(4, 400), item(5, 500), item(6, 600),
+                     item(7, 700), item(8, 800), item(9, 900), item(10, 1000), item(11, 1100), item(12, 1200),
+                     item(13, 1300), item(14, 1400), item(15, 1500), item(16, 1600), item(17, 1700),
+                     item(18, 1800), item(19, 1900), item(20, 2000)},
+                    {{1, ieName, "item 1"}, {2, ieName, "item 2"}, {3, ieName, "item 3"}});
+  }
+  void TearDown() override {
+    for (uint32_t id : lists_) tlvDestroy(id);
+    optReleaseRecord();
+  }
+
+  Token it(uint32_t id) const { return tokenItem(cat_, id); }
+  // A new list with a name and a size column.
+  uint32_t makeList(QWidget* parent = nullptr) {
+    tlvRecord r{};
+    r.listKind = tlvKindItems;
+    r.parentWindow = parent;
+    memInitDA(&r.columns, sizeof(columnEntry), 2, false);
+    columnEntry name = optColumnDef(optColumnResource(1)), size = optColumnDef(optColumnResource(105));
+    name.width = 200;
+    size.position = 1;
+    memAppendDA(&r.columns, &name);
+    memAppendDA(&r.columns, &size);
+    EXPECT_EQ(tlvCreate(&r), stOk);
+    memFreeDA(&r.columns);
+    lists_.push_back(r.listId);
+    return r.listId;
+  }
+  // A DA of item tokens.
+  DA tokens(std::initializer_list<uint32_t> ids) const {
+    DA d{};
+    memInitDA(&d, sizeof(Token), ids.size() ? ids.size() : 1, false);
+    for (uint32_t i : ids) {
+      const Token t = it(i);
+      memAppendDA(&d, &t);
+    }
+    return d;
+  }
+  void set(uint32_t list, std::initializer_list<uint32_t> ids, bool append) {
+    DA d = tokens(ids);
+    EXPECT_EQ(tlvSetItems(list, &d, nullptr, append, false), stOk);
+    memFreeDA(&d);
+  }
+  std::vector<uint32_t> itemsOf(uint32_t list) const {
+    DA d = tlvCopyTokens(list);
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < d.count; ++i) ids.push_back(static_cast<Token*>(memAtDA(&d, i))->id3);
+    memFreeDA(&d);
+    return ids;
+  }
+  uint64_t total(uint32_t list, int which) const {
+    uint64_t t[4] = {};
+    tlvGetTotals(list, t, nullptr);
+    return t[which];
+  }
+
+  dbTestStorage storage_;
+  uint32_t folder_ = 0, cat_ = 0;
+  std::vector<uint32_t> lists_;
+};
+
+// The list's edge cases, each on a fresh list.
+TEST_F(TokenListView, EdgeCases) {
+  const struct {
+    const char* what;
+    std::function<void(TokenListView&, uint32_t list)> check;
+  } cases[] = {
+      {"ids count up and are never given again",
+       [](TokenListView& f, uint32_t list) {
+         EXPECT_GE(list, tlvFirstListId);
+         const uint32_t next = f.makeList();
+         EXPECT_EQ(next, list + 1);
+         tlvDestroy(next);
+         EXPECT_EQ(f.makeList(), next + 1) << "a destroyed list's id is not given again";
+       }},
+      {"an empty token list changes only the parent token",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {1, 2}, false);
+         DA empty{};
+         memInitDA(&empty, sizeof(Token), 1, false);
+         const Token parent = tokenCatFolder(f.folder_);
+         EXPECT_EQ(tlvSetItems(list, &empty, &parent, false, true), stOk);
+         memFreeDA(&empty);
+         Token got{};
+         uint64_t t[4] = {};
+         EXPECT_EQ(tlvGetTotals(list, t, &got), stOk);
+         EXPECT_EQ(tokenCompare(got, parent), 0);
+         EXPECT_EQ(f.itemsOf(list), (std::vector<uint32_t>{1, 2}));
+         EXPECT_EQ(t[0], 300u);
+         EXPECT_EQ(t[1], 2u);
+       }},
+      {"append 5 to 10 gives 15; replace holds exactly the new tokens",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, false);
+         f.set(list, {11, 12, 13, 14, 15}, true);
+         EXPECT_EQ(tlvTokenCount(list), 15u);
+         EXPECT_EQ(f.total(list, 1), 15u);
+         EXPECT_EQ(f.total(list, 0), 12000u);
+         f.set(list, {20, 3}, false);
+         EXPECT_EQ(f.itemsOf(list), (std::vector<uint32_t>{20, 3}));
+         EXPECT_EQ(f.total(list, 1), 2u);
+         EXPECT_EQ(f.total(list, 0), 2300u);
+       }},
+      {"the refuse flag gives 22003 and one row, without it two rows",
+       [](TokenListView& f, uint32_t list) {
+         EXPECT_EQ(tlvAddToken(list, f.it(4), true), stOk);
+         EXPECT_EQ(tlvAddToken(list, f.it(4), true), stInvalid);
+         EXPECT_EQ(tlvTokenCount(list), 1u);
+         EXPECT_EQ(tlvAddToken(list, f.it(4), false), stOk);
+         EXPECT_EQ(tlvTokenCount(list), 2u);
+       }},
+      {"removing a row takes its size off; a token without a row gives -1",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {1, 2, 3}, false);
+         EXPECT_EQ(tlvRemoveToken(list, f.it(2)), stOk);
+         EXPECT_EQ(f.total(list, 0), 400u);
+         EXPECT_EQ(f.total(list, 1), 2u);
+         EXPECT_EQ(tlvRemoveToken(list, f.it(2)), stFail);
+         EXPECT_EQ(tlvRemoveToken(list, f.it(19)), stFail);
+         EXPECT_EQ(f.total(list, 0), 400u);
+         EXPECT_EQ(f.total(list, 1), 2u);
+         DA none{};
+         memInitDA(&none, sizeof(Token), 1, false);
+         EXPECT_EQ(tlvRemoveTokens(list, &none), stFail) << "an empty list";
+         memFreeDA(&none);
+         DA two = f.tokens({3, 1});
+         EXPECT_EQ(tlvRemoveTokens(list, &two), stOk);
+         memFreeDA(&two);
+         EXPECT_EQ(tlvTokenCount(list), 0u);
+         EXPECT_EQ(f.total(list, 0), 0u);
+       }},
+      {"tlvClear with refill keeps the rows and their order",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {9, 2, 7, 2}, false);
+         EXPECT_EQ(tlvClear(list, true, false, -1), stOk);
+         EXPECT_EQ(f.itemsOf(list), (std::vector<uint32_t>{9, 2, 7, 2}));
+         EXPECT_EQ(f.total(list, 0), 2000u);
+         EXPECT_EQ(tlvClear(list, false, true, 64), stOk);
+         EXPECT_EQ(tlvTokenCount(list), 0u);
+         EXPECT_EQ(f.total(list, 0), 0u);
+       }},
+      {"tlvIsList with -1 is true for every list view and false for another widget",
+       [](TokenListView& f, uint32_t list) {
+         const uint32_t other = f.makeList();
+         tlvRecord* a = tlvRecordOf(list);
+         tlvRecord* b = tlvRecordOf(other);
+         ASSERT_TRUE(a && b);
+         EXPECT_TRUE(tlvIsList(a->window, -1));
+         EXPECT_TRUE(tlvIsList(b->window, -1));
+         EXPECT_TRUE(tlvIsList(a->window, list));
+         EXPECT_FALSE(tlvIsList(a->window, other));
+         QWidget plain;
+         EXPECT_FALSE(tlvIsList(&plain, -1));
+         EXPECT_FALSE(tlvIsList(a->window->details(), -1)) << "a child of the list's window";
+         EXPECT_FALSE(tlvIsList(nullptr, -1));
+         EXPECT_EQ(tlvListOfWidget(a->window->details()->viewport()), list);
+       }},
+      {"refreshes, look-ups and pictures",
+       [](TokenListView& f, uint32_t list) {
+         f.set(list, {5, 6, 5}, false);
+         tlvRecord& r = *tlvRecordOf(list);
+         int64_t position = -2;
+         const int64_t key = tlvFindRowKey(r, f.it(5), &position);
+         EXPECT_EQ(position, 0) << "the first equal row";
+         int32_t picture = 0;
+         tlvSetRowPicture(r, f.it(5), 12);
+         EXPECT_EQ(tokenCompare(tlvTokenByKey(r, static_cast<uint32_t>(key), &picture), f.it(5)), 0);
+         EXPECT_EQ(picture, 12);
+         tlvSetRowPicture(r, Token{tokenKindItem, 0, 999, 5, 0}, 3);  // a catalog not in the list: kept none
+         EXPECT_EQ(tlvRefreshToken(list, f.it(5)), stOk);
+         tlvTokenByKey(r, static_cast<uint32_t>(key), &picture);
+         EXPECT_EQ(picture, -1) << "a refresh forgets the picture";
+         EXPECT_EQ(tlvRefreshToken(list, f.it(8)), stNotFound);
+         EXPECT_EQ(tokenCompare(tlvTokenByIndex(r, 1, Token{}), f.it(6)), 0);
+         EXPECT_EQ(tlvTokenByIndex(r, 3, Token{}).kind, 0);
+         EXPECT_EQ(tlvFindRowIndex(r, f.it(6), nullptr), 1);
+         EXPECT_EQ(tlvRedrawAll(list), stOk);
+         DA two = f.tokens({6, 8});
+         EXPECT_EQ(tlvRefreshTokens(list, &two), stNotFound) << "the result of the last";
+         memFreeDA(&two);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t list = makeList();
+    c.check(*this, list);
+  }
+}
+
+// After tlvDestroy the id answers as an unknown one, whatever is called.
+TEST_F(TokenListView, DestroyedListAnswersAsUnknown) {
+  QWidget parent;
+  const uint32_t list = makeList(&parent);
+  set(list, {1, 2, 3}, false);
+  QWidget* window = tlvRecordOf(list)->window;
+  EXPECT_EQ(tlvDestroy(list), stOk);
+  DA d = tokens({1});
+  const Token t = it(1);
+  uint64_t totals[4] = {1, 1, 1, 1};
+  tlvSelection sel{};
+  EXPECT_EQ(tlvDestroy(list), stNotFound);
+  EXPECT_EQ(tlvSetItems(list, &d, nullptr, false, false), stNotFound);
+  EXPECT_EQ(tlvAddToken(list, t, false), stNotFound);
+  EXPECT_EQ(tlvRemoveToken(list, t), stNotFound);
+  EXPECT_EQ(tlvRemoveTokens(list, &d), stNotFound);
+  EXPECT_EQ(tlvClear(list, true, false, -1), stNotFound);
+  EXPECT_EQ(tlvSetParentToken(list, t), stNotFound);
+  EXPECT_EQ(tlvGetTotals(list, totals, nullptr), stNotFound);
+  EXPECT_EQ(tlvRefreshToken(list, t), stFail);
+  EXPECT_EQ(tlvRefreshTokens(list, &d), stNotFound);
+  EXPECT_EQ(tlvRedrawAll(list), stNotFound);
+  EXPECT_EQ(tlvMove(list, QRect(0, 0, 10, 10), 0), stNotFound);
+  EXPECT_EQ(tlvGetSelection(list, &sel), stNotFound);
+  EXPECT_EQ(tlvTokenCount(list), 0u);
+  EXPECT_TRUE(tlvGetRect(list, false).isNull());
+  EXPECT_FALSE(tlvIsList(window, -1));
+  DA copy = tlvCopyTokens(list);
+  EXPECT_EQ(copy.count, 0u);
+  memFreeDA(&copy);
+  memFreeDA(&d);
+  // A list whose window went with its parent before tlvDestroy is gone too.
+  const uint32_t orphan = [&] {
+    QWidget p;
+    return makeList(&p);
+  }();
+  EXPECT_EQ(tlvTokenCount(orphan), 0u);
+  EXPECT_EQ(tlvDestroy(orphan), stNotFound);
+}
+
+// The total size takes off what a row added, not what its token's size has
+// become: a grown item leaves the total where it was before the insertion.
+TEST_F(TokenListView, RemovalTakesOffWhatTheRowAdded) {
+  const uint32_t list = makeList();
+  set(list, {1, 2}, false);
+  const uint64_t before = total(list, 0);
+  EXPECT_EQ(tlvAddToken(list, it(3), false), stOk);
+  EXPECT_EQ(total(list, 0), before + 300);
+  auto* rec = static_cast<itemInfo*>(memAtDA(&dbGetCatPtr(cat_)->itemTable, 2));
+  ASSERT_EQ(rec->itemId, 3u);
+  rec->size = 5000000;  // the item grew (an update, a refresh)
+  EXPECT_EQ(tlvRefreshToken(list, it(3)), stOk);
+  EXPECT_EQ(tlvRemoveToken(list, it(3)), stOk);
+  EXPECT_EQ(total(list, 0), before);
+  rec->size = 1;  // and one that shrank does not take the total below zero
+  EXPECT_EQ(tlvAddToken(list, it(3), false), stOk);
+  rec->size = 0;
+  set(list, {3}, false);
+  EXPECT_EQ(total(list, 0), 0u);
+}
+
+// The model tester watches the row store through every operation, with
+// removals of the first, a middle and the last row and a fill that fails
+// part way.
+TEST_F(TokenListView, ModelStaysConsistent) {
+  std::vector<std::string> faults;
+  g_modelFaults = &faults;
+  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  const uint32_t list = makeList();
+  tlvRecord& r = *tlvRecordOf(list);
+  {
+    QAbstractItemModelTester tester(r.rows, QAbstractItemModelTester::FailureReportingMode::Warning);
+    set(list, {1, 2, 3, 4, 5, 6, 7, 8}, false);
+    set(list, {9, 10}, true);
+    EXPECT_EQ(tlvAddToken(list, it(11), false), stOk);
+    r.window->selection()->select(r.rows->index(4, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(tlvRemoveToken(list, it(1)), stOk);   // the first row
+    EXPECT_EQ(tlvRemoveToken(list, it(6)), stOk);   // a middle row
+    EXPECT_EQ(tlvRemoveToken(list, it(11)), stOk);  // the last row
+    tlvSelection sel{};
+    ASSERT_EQ(tlvGetSelection(list, &sel), stOk);
+    ASSERT_EQ(sel.count, 1u) << "the selection follows the removals";
+    EXPECT_EQ(sel.first.id3, 5u);
+    EXPECT_EQ(tlvRefreshToken(list, it(5)), stOk);
+    EXPECT_EQ(tlvRedrawAll(list), stOk);
+    EXPECT_EQ(tlvClear(list, true, false, -1), stOk);
+
+    // A replacing fill that fails after three rows: the reset ends, the
+    // store holds those three and the totals agree.
+    tokenRowModel::failRowsAfter(3);
+    DA d = tokens({12, 13, 14, 15, 16});
+    EXPECT_EQ(tlvSetItems(list, &d, nullptr, false, false), stNoMemory);
+    EXPECT_EQ(r.rows->rowCount(), 3);
+    EXPECT_EQ(total(list, 1), 3u);
+    EXPECT_EQ(total(list, 0), 1200u + 1300 + 1400);
+    // An appending one that fails after two inserts exactly those two.
+    tokenRowModel::failRowsAfter(2);
+    EXPECT_EQ(tlvSetItems(list, &d, nullptr, true, false), stNoMemory);
+    tokenRowModel::failRowsAfter(-1);
+    EXPECT_EQ(r.rows->rowCount(), 5);
+    EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{12, 13, 14, 12, 13}));
+    memFreeDA(&d);
+    // A reorder as a sort makes it keeps keys and look-ups in step.
+    r.rows->reorder({4, 3, 2, 1, 0});
+    EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{13, 12, 14, 13, 12}));
+    EXPECT_EQ(tlvFindRowIndex(r, it(14), nullptr), 2);
+    EXPECT_EQ(tlvRemoveToken(list, it(13)), stOk);
+    EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{12, 14, 13, 12}));
+    EXPECT_EQ(tlvClear(list, false, false, -1), stOk);
+  }
+  qInstallMessageHandler(old);
+  g_modelFaults = nullptr;
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// The details view shows the header titles and cell texts of the columns;
+// a selection made there is the icon view's selection.
+TEST_F(TokenListView, DetailsAndIconViewsShareOneSelection) {
+  QWidget parent;
+  parent.resize(500, 300);
+  const uint32_t list = makeList(&parent);
+  set(list, {1, 2, 3}, false);
+  tlvRecord& r = *tlvRecordOf(list);
+  parent.show();
+  QTreeView* details = parent.findChild<QTreeView*>("tlvDetails");
+  QListView* icons = parent.findChild<QListView*>("tlvIcons");
+  ASSERT_TRUE(details && icons);
+  EXPECT_FALSE(details->rootIsDecorated());
+  EXPECT_TRUE(details->header()->sectionsMovable());
+  EXPECT_EQ(details->header()->sectionSize(0), 200);
+  const QString title = r.rows->headerData(0, Qt::Horizontal).toString();
+  EXPECT_FALSE(title.isEmpty());
+  EXPECT_EQ(title, qtResource(optColumnDef(optColumnResource(1)).titleId));
+  EXPECT_EQ(r.rows->index(1, 0).data().toString(), "item 2");
+  EXPECT_EQ(icons->selectionModel(), details->selectionModel());
+  EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+  details->selectionModel()->select(r.rows->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  details->selectionModel()->select(r.rows->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(icons->selectionModel()->isSelected(r.rows->index(0, 0)));
+  tlvSelection sel{};
+  ASSERT_EQ(tlvGetSelection(list, &sel), stOk);
+  EXPECT_EQ(sel.count, 2u);
+  EXPECT_EQ(sel.first.id3, 1u);
+  ASSERT_EQ(sel.tokens.size(), 2u);
+  EXPECT_EQ(sel.tokens[1].id3, 3u);
+  EXPECT_EQ(sel.kinds, tlvKindFileItem);
+  EXPECT_EQ(tlvMove(list, QRect(10, 20, 300, 200), 0), stOk);
+  EXPECT_EQ(tlvGetRect(list, false), QRect(10, 20, 300, 200));
+  EXPECT_TRUE(QRect(0, 0, 500, 300).contains(tlvGetRect(list, true)));
+}
+
+}  // namespace

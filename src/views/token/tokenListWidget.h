@@ -1,0 +1,43 @@
+// The window of a token list view: the details mode, a tree view without
+// root decoration over the row store's model, and the large-icons and
+// thumbnails modes, a list view in icon mode over the same model with the
+// same selection model, in one stacked widget that shows the mode the list
+// record chose. The list id is the widget's "tlvListId" property, by which
+// tlvIsList and the notices find the list from a widget.
+#pragma once
+#include <QStackedWidget>
+#include <cstdint>
+
+#include "prefs/optionsColumns.h"
+
+class QAbstractItemView;
+class QItemSelectionModel;
+class QListView;
+class QTreeView;
+class tokenRowModel;
+
+enum : uint32_t {
+  tlvModeLargeIcons = 1,
+  tlvModeDetails = 2,
+  tlvModeThumbnails = 4,
+};
+
+class tokenListWidget : public QStackedWidget {
+ public:
+  static constexpr const char* listIdProperty = "tlvListId";
+
+  tokenListWidget(uint32_t listId, tokenRowModel* model, bool singleSelection, QWidget* parent);
+
+  QTreeView* details() const { return details_; }
+  QListView* icons() const { return icons_; }
+  QItemSelectionModel* selection() const;
+  // The view of the mode (2 details, 1 and 4 the icon modes).
+  void showMode(uint32_t viewMode);
+  QAbstractItemView* current() const;
+  // Sizes and orders the header sections as the column entries say.
+  void applyColumns(const std::vector<columnEntry>& columns);
+
+ private:
+  QTreeView* details_;
+  QListView* icons_;
+};

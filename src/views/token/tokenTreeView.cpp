@@ -1,0 +1,376 @@
+#include "views/token/tokenTreeView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QStyle>
+#include <QTreeView>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "database/tokenEngine.h"
+#include "system/uiServices.h"
+#include "uiservices/qtStrings.h"
+#include "views/token/models/tokenViewTexts.h"
+#include "views/token/tokenListView.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+constexpr const char* viewIdProperty = "ttvViewId";
+
+// The tree table: live records in ascending view id.
+struct treeTable {
+  uint32_t nextId = ttvFirstViewId;
+  std::vector<std::unique_ptr<treeRecord>> records;
+};
+treeTable& table() {
+  static treeTable t;
+  return t;
+}
+
+treeRecord* recordOf(uint32_t viewId) {
+  auto& r = table().records;
+  auto i = std::lower_bound(r.begin(), r.end(), viewId,
+                            [](const std::unique_ptr<treeRecord>& e, uint32_t id) { return e->viewId < id; });
+  return i != r.end() && (*i)->viewId == viewId ? i->get() : nullptr;
+}
+
+std::unique_ptr<treeRecord> takeRecord(uint32_t viewId) {
+  auto& recs = table().records;
+  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->viewId == viewId; });
+  if (i == recs.end()) return nullptr;
+  std::unique_ptr<treeRecord> r = std::move(*i);
+  recs.erase(i);
+  return r;
+}
+
+const Token* tokensOf(const DA* list, uint64_t* n) {
+  *n = list && list->data && list->elementSize == sizeof(Token) ? list->count : 0;
+  return *n ? reinterpret_cast<const Token*>(list->data) : nullptr;
+}
+
+void keepOrder(treeRecord&, uint32_t, bool) {}
+
+// Icons until the frame's icon sets come: the theme's folder, file and
+// drive icons, the style's where the theme has none.
+QVariant themedIcon(uint32_t imageIndex) {
+  // Made once and kept for the program's life (never destroyed after the
+  // application).
+  static const QIcon* icons = new QIcon[3]{
+      QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+      QIcon::fromTheme("text-x-generic", QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
+      QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
+  };
+  return icons[imageIndex < 3 ? imageIndex : 1];
+}
+
+viewNotice noticeOf(const Token& t) {
+  viewNotice n{};
+  n.selection.first = t;
+  n.selection.count = t.kind ? 1 : 0;
+  if (t.kind) n.selection.tokens.push_back(t);
+  n.selection.kinds = tlvKindBit(t);
+  return n;
+}
+
+}  // namespace
+
+void (*ttvSortChildren)(treeRecord& tree, uint32_t nodeId, bool recursive) = keepOrder;
+
+treeRecord* ttvRecordOf(uint32_t viewId) { return recordOf(viewId); }
+
+uint32_t ttvTreeOfWidget(const QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    const QVariant v = w->property(viewIdProperty);
+    if (v.isValid()) return v.toUInt();
+  }
+  return 0;
+}
+
+// ---- the tree ----------------------------------------------------------------------------
+
+int64_t ttvCreate(treeRecord* creator) {
+  if (!creator) return -1;
+  ttvRegisterViewOps();
+  tokenNodeModel::iconOf = themedIcon;
+  treeTable& t = table();
+  const uint32_t viewId = t.nextId++;
+  creator->viewId = viewId;
+  auto r = std::make_unique<treeRecord>();
+  *r = *creator;
+  r->colourScheme = r->colourScheme ? r->colourScheme : ttvSchemeLight;
+  r->customDrawOn = 1;
+  r->selection = tlvSelection{};
+
+  auto* view = new QTreeView(r->parentWindow);
+  view->setObjectName("hlvTokenTreeView");
+  view->setProperty(viewIdProperty, viewId);
+  view->setHeaderHidden(true);
+  view->setUniformRowHeights(true);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  if (!r->rect.isNull()) view->setGeometry(r->rect);
+  auto* nodes = new tokenNodeModel(view);
+  nodes->setTextField(r->treeKind == ttvKindDuplicates ? 41 : 1);
+  nodes->duplicatesAllowed = r->duplicatesAllowed;
+  nodes->sorted = r->sorted;
+  const viewOwnerCallback owner = r->ownerCallback;
+  if (owner)
+    nodes->fillRequest = [viewId, owner](const Token& tok) {
+      viewNotice n = noticeOf(tok);
+      return owner(viewId, vnFillChildren, n);
+    };
+  nodes->sortChildren = [viewId](uint32_t node, bool recursive) {
+    if (treeRecord* tree = recordOf(viewId)) ttvSortChildren(*tree, node, recursive);
+  };
+  view->setModel(nodes);
+  r->window = view;
+  r->nodes = nodes;
+  // A change of the selection goes to the owner with the node's token.
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                   [viewId](const QModelIndex& current, const QModelIndex&) {
+                     treeRecord* tree = recordOf(viewId);
+                     if (!tree) return;
+                     const Token tok = tree->nodes->nodeToken(tree->nodes->nodeOfIndex(current));
+                     tree->selection = noticeOf(tok).selection;
+                     if (!tree->ownerCallback) return;
+                     viewNotice n{};
+                     n.selection = tree->selection;
+                     tree->ownerCallback(viewId, vnSelChanged, n);
+                   });
+  // A window that goes before ttvDestroy takes its record with it.
+  QObject::connect(view, &QObject::destroyed, [viewId] { takeRecord(viewId); });
+  creator->window = view;
+  creator->nodes = nodes;
+  creator->colourScheme = r->colourScheme;
+  t.records.push_back(std::move(r));
+  ttvSetColorScheme(viewId, creator->colourScheme);
+  return viewId;
+}
+
+statusCode ttvDestroy(uint32_t viewId) {
+  std::unique_ptr<treeRecord> r = takeRecord(viewId);
+  if (!r) return stNotFound;
+  r->nodes->fillRequest = nullptr;
+  r->nodes->sortChildren = nullptr;
+  r->nodes->clear();
+  QObject::disconnect(r->window->selectionModel(), nullptr, r->window, nullptr);
+  // The window goes with its parent; one without a parent goes now.
+  if (!r->window->parentWidget()) delete r->window;
+  return stOk;
+}
+
+statusCode ttvMove(uint32_t viewId, const QRect& rect, uint32_t) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  r->window->setGeometry(rect);
+  r->rect = QRect(r->window->mapToGlobal(QPoint(0, 0)), r->window->size());
+  return stOk;
+}
+
+statusCode ttvShow(uint32_t viewId, bool show) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  r->rect = QRect(r->window->mapToGlobal(QPoint(0, 0)), r->window->size());
+  r->window->setVisible(show);
+  r->window->update();
+  return stOk;
+}
+
+uint32_t ttvSetColorScheme(uint32_t viewId, uint32_t scheme) {
+  treeRecord* r = recordOf(viewId);
+  if (!r || (scheme != ttvSchemeLight && scheme != ttvSchemeDark)) return 0;
+  QPalette p = r->window->palette();
+  const bool dark = scheme == ttvSchemeDark;
+  p.setColor(QPalette::Base, dark ? QColor(0x37, 0x37, 0x37) : QColor(Qt::white));
+  p.setColor(QPalette::Text, dark ? QColor(0xDE, 0xDE, 0xDE) : QColor(Qt::black));
+  r->window->setPalette(p);
+  return scheme;
+}
+
+// ---- inserting and filling ----------------------------------------------------------------
+
+statusCode ttvDspList(uint32_t viewId, const DA* tokens, bool clearFirst, bool placeholders, bool duplicates,
+                      bool reverse) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  uint64_t n = 0;
+  const Token* list = tokensOf(tokens, &n);
+  if (clearFirst) r->nodes->clear();
+  if (!list) return stFail;
+  r->nodes->sorted = r->sorted;
+  const statusCode st = r->nodes->dspList(list, n, false, placeholders, duplicates, reverse);
+  return st;
+}
+
+uint32_t ttvInsertNode(treeRecord& tree, const Token& t, const Token& parent, uint32_t parentItem,
+                       uint32_t parentNodeId, uint32_t position, bool createAncestors, bool placeholder,
+                       bool select) {
+  const bool given = parentItem != ttvNoNode;
+  const uint32_t id =
+      tree.nodes->insertNode(t, parent, given, parentItem, parentNodeId, position, createAncestors, placeholder);
+  if (id != ttvNoNode && select) tree.window->setCurrentIndex(tree.nodes->indexOfNode(id));
+  return id;
+}
+
+statusCode ttvAddToken(uint32_t viewId, const Token& t, const Token& parent, bool createAncestors,
+                       bool fillChildren, bool select, bool placeholder) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  uiUp().waitCursor(true);
+  const uint32_t id = ttvInsertNode(*r, t, parent, ttvNoNode, ttvNoNode, ttvAtNone, createAncestors, placeholder,
+                                    select);
+  if (id != ttvNoNode && fillChildren) ttvFillChildren(*r, t);
+  uiUp().waitCursor(false);
+  return id != ttvNoNode ? stOk : stFail;
+}
+
+statusCode ttvFillChildren(treeRecord& tree, const Token& t) {
+  tree.nodes->fillChildren(t);
+  return stOk;
+}
+
+// ---- finding ---------------------------------------------------------------------------
+
+uint32_t ttvFindTokenNode(treeRecord& tree, const Token& t) { return tree.nodes->findTokenNode(t); }
+
+uint32_t ttvNodeData(treeRecord& tree, uint32_t item, const Token& t) {
+  if (item == ttvNoNode) return tree.nodes->findTokenNode(t);
+  treeNode n{};
+  return tree.nodes->node(item, &n) ? item : ttvNoNode;
+}
+
+Token ttvNodeToken(treeRecord& tree, uint32_t nodeId) { return tree.nodes->nodeToken(nodeId); }
+
+Token ttvItemToken(treeRecord& tree, uint32_t item) { return tree.nodes->nodeToken(item); }
+
+treeNode ttvNodeCopy(treeRecord& tree, const Token& t) {
+  treeNode n{};
+  if (!tree.nodes->node(tree.nodes->findTokenNode(t), &n)) n = treeNode{};
+  return n;
+}
+
+Token ttvRootToken(uint32_t viewId) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return Token{};
+  const std::vector<uint32_t> top = r->nodes->children(ttvNoNode);
+  return top.empty() ? Token{} : r->nodes->nodeToken(top.front());
+}
+
+// ---- removing, refreshing, moving -----------------------------------------------------------
+
+statusCode ttvClear(uint32_t viewId) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  r->nodes->clear();
+  return stOk;
+}
+
+statusCode ttvRemoveToken(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  return r ? r->nodes->removeToken(t) : statusCode{stFail};
+}
+
+statusCode ttvResetChildren(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stFail;
+  r->nodes->resetChildren(t);
+  return stOk;
+}
+
+statusCode ttvForgetNodes(treeRecord& tree, uint32_t nodeId, const Token& t, bool spareNode) {
+  const uint32_t id = nodeId != ttvNoNode ? nodeId : tokenIsValidKind(t) ? tree.nodes->findTokenNode(t) : ttvNoNode;
+  if (id != ttvNoNode) tree.nodes->forgetNodes(id, spareNode);
+  return stOk;
+}
+
+statusCode ttvRefreshNode(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  return r ? r->nodes->refreshNode(t) : statusCode{stFail};
+}
+
+statusCode ttvRefreshToken(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stFail;
+  treeNode n = ttvNodeCopy(*r, t);
+  if (n.filled && r->nodes->findTokenNode(t) != ttvNoNode) {
+    r->nodes->resetChildren(t);
+    r->nodes->fillChildren(t);
+  }
+  return r->nodes->refreshNode(t);
+}
+
+statusCode ttvSetNodeText(uint32_t viewId, const Token& t, const strBlock& text) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  r->nodes->setNodeText(t, qtText(text));
+  return stOk;
+}
+
+statusCode ttvGiveExpandButtons(uint32_t viewId, const Token& t, const DA* tokens) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  if (tokens) {
+    uint64_t n = 0;
+    const Token* list = tokensOf(tokens, &n);
+    if (!list) return stFail;
+    for (uint64_t i = 0; i < n; ++i) r->nodes->giveExpandButton(list[i]);
+  } else if (tokenIsValidKind(t)) {
+    r->nodes->giveExpandButton(t);
+  }
+  return stOk;
+}
+
+statusCode ttvMoveNode(treeRecord& tree, const Token& t, const Token& newParent, bool keep) {
+  return tree.nodes->moveNode(t, newParent, keep);
+}
+
+uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move) {
+  treeRecord* r = recordOf(viewId);
+  if (!r || !tokenIsValidKind(move.target)) return 0;
+  if (tokenIsValidKind(move.moved)) ttvMoveNode(*r, move.moved, move.target, move.keep);
+  uint64_t n = 0;
+  const Token* list = tokensOf(move.further, &n);
+  for (uint64_t i = 0; i < n; ++i)
+    if (tokenIsValidKind(list[i])) ttvMoveNode(*r, list[i], move.target, move.keep);
+  return 1;
+}
+
+// ---- the least selection ------------------------------------------------------------------
+
+Token ttvGetSelection(uint32_t viewId) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return Token{};
+  return r->nodes->nodeToken(r->nodes->nodeOfIndex(r->window->currentIndex()));
+}
+
+Token ttvDropOnEmptySpaceToken(uint32_t viewId) { return ttvRootToken(viewId); }
+
+// ---- the window table's operations -----------------------------------------------------
+
+namespace {
+statusCode opClose(const wmWinInfo& w) { return ttvDestroy(w.viewId); }
+statusCode opShow(const wmWinInfo& w, bool shown) { return ttvShow(w.viewId, shown); }
+statusCode opMove(const wmWinInfo& w, const QRect& rect) { return ttvMove(w.viewId, rect, 0); }
+Token opSelectedToken(uint32_t viewId) { return ttvGetSelection(viewId); }
+statusCode opSelection(uint32_t viewId, tlvSelection* out) {
+  treeRecord* r = recordOf(viewId);
+  if (!r) return stNotFound;
+  if (out) *out = noticeOf(ttvGetSelection(viewId)).selection;
+  return stOk;
+}
+}  // namespace
+
+void ttvRegisterViewOps() {
+  wmViewOps ops{};
+  ops.close = opClose;
+  ops.show = opShow;
+  ops.move = opMove;
+  ops.selectedToken = opSelectedToken;
+  ops.selection = opSelection;
+  wmRegisterViewOps(vkTokenTree, &ops);
+}

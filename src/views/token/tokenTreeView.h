@@ -1,0 +1,155 @@
+// The token tree view: tokens as the nodes of a tree, for the catalog tree,
+// the collections tree, the duplicates tree, the tree explorer windows, the
+// keyword, people and presets trees and the catalog-selection trees. A
+// creator fills a tree record, ttvCreate hands back the view id (from
+// 22031970, taken also when the window cannot be made, never given again),
+// and every later call names the tree by that id.
+//
+// A tree fills itself lazily: a node of a kind that may have children shows
+// an expand button until it is first expanded, when the tree asks its owner
+// for the children (vnFillChildren); the owner adds them with ttvDspList or
+// ttvAddToken during that call. The node table is the tree's model
+// (tokenNodeModel); a node's item is its node id. Node texts are field 1
+// (field 41 in trees of kind 48661), at most 255 characters, "n.a." when
+// empty.
+//
+// Everything here runs on the user-interface thread. The module registers
+// its operations for view kind 247865 with the window table on the first
+// creation (ttvRegisterViewOps).
+#pragma once
+#include <QRect>
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "core/token.h"
+#include "views/tlvSelection.h"
+#include "views/token/models/tokenNodeModel.h"
+#include "views/viewNotice.h"
+
+class QTreeView;
+class QWidget;
+
+constexpr uint32_t ttvFirstViewId = 22031970;
+
+// Tree kinds, chosen by the creator (0 for the other trees).
+enum : uint32_t {
+  ttvKindCatalogTree = 48658,
+  ttvKindCollections = 48659,
+  ttvKindSelection = 48660,   // catalogs and folders of the preferences
+  ttvKindDuplicates = 48661,  // and the tree explorer windows: texts of field 41
+};
+
+// Colour schemes.
+enum : uint32_t { ttvSchemeLight = 6547, ttvSchemeDark = 6548 };
+
+// The tree record: the creator zero-fills it and sets the fields marked so;
+// the tree keeps the others.
+struct treeRecord {
+  uint32_t viewId;            // written by ttvCreate
+  uint32_t treeKind;          // creator
+  QTreeView* window;          // the tree's window
+  QWidget* parentWindow;      // creator
+  uint8_t sorted;             // creator: children in sorted order
+  uint8_t kindFirst;          // creator: the order puts the kind before the name
+  uint8_t announceSelection;  // creator: every selection change also as app event 32794
+  uint8_t duplicatesAllowed;  // creator: a token may have several nodes
+  uint8_t freeCollapse;       // creator
+  uint8_t explorerLook;       // creator; no such look here
+  uint8_t checkBoxes;         // creator
+  uint8_t reportChecked;      // creator
+  uint8_t anyChildMode;       // creator
+  uint32_t countedKind;       // creator
+  uint8_t noContextMenu;      // creator
+  uint8_t noLabelEditing;     // creator
+  uint8_t customDrawOn;       // 1 from creation on
+  uint32_t colourScheme;      // creator: 6547 light, 6548 dark; 0 becomes 6547
+  tokenNodeModel* nodes;      // the node table
+  tlvSelection selection;     // the selection record
+  QRect rect;                 // creator: the place in the parent; afterwards the screen rectangle
+  viewOwnerCallback ownerCallback;  // creator
+  uint8_t dragAllowed;        // creator
+  uint8_t dropsAccepted;      // creator
+  uint8_t dropOnEmptySpace;   // creator: a drop where no node is hit goes to the root's token
+};
+
+// What ttvTokensMoved brings in line: the moved token, further moved tokens
+// (a DA of tokens, or null), the target and whether the old nodes stay.
+struct ttvMoveRecord {
+  Token moved;
+  const DA* further;
+  Token target;
+  uint8_t keep;
+};
+
+// ---- the tree --------------------------------------------------------------------------
+// The view id, or -1 when the window cannot be made.
+int64_t ttvCreate(treeRecord* creator);
+statusCode ttvDestroy(uint32_t viewId);
+statusCode ttvMove(uint32_t viewId, const QRect& rect, uint32_t flags);
+statusCode ttvShow(uint32_t viewId, bool show);
+// 6547 light, 6548 dark: the scheme applied; any other value changes
+// nothing and gives 0.
+uint32_t ttvSetColorScheme(uint32_t viewId, uint32_t scheme);
+
+// ---- inserting and filling ----------------------------------------------------------------
+// Adds every token of the list under its parent (see tokenNodeModel::dspList).
+// 0; -1 when the list is absent or empty; 22002 for an unknown tree.
+statusCode ttvDspList(uint32_t viewId, const DA* tokens, bool clearFirst, bool placeholders, bool duplicates,
+                      bool reverse);
+// Inserts the token under its parent (filling its children when asked,
+// selecting it when asked): 0 when a node was inserted, -1 when not.
+statusCode ttvAddToken(uint32_t viewId, const Token& t, const Token& parent, bool createAncestors,
+                       bool fillChildren, bool select, bool placeholder);
+// The core of both: parentItem names the parent's node (ttvNoNode: found
+// through the parent token; ttvAtRoot: the top level). The new node, or
+// ttvNoNode.
+uint32_t ttvInsertNode(treeRecord& tree, const Token& t, const Token& parent, uint32_t parentItem,
+                       uint32_t parentNodeId, uint32_t position, bool createAncestors, bool placeholder,
+                       bool select);
+statusCode ttvFillChildren(treeRecord& tree, const Token& t);
+
+// ---- finding ---------------------------------------------------------------------------
+uint32_t ttvFindTokenNode(treeRecord& tree, const Token& t);  // ttvNoNode when none
+// The node of an item, or with no item (ttvNoNode) of the token.
+uint32_t ttvNodeData(treeRecord& tree, uint32_t item, const Token& t);
+Token ttvNodeToken(treeRecord& tree, uint32_t nodeId);
+Token ttvItemToken(treeRecord& tree, uint32_t item);
+treeNode ttvNodeCopy(treeRecord& tree, const Token& t);  // all zero when none
+Token ttvRootToken(uint32_t viewId);                     // the empty token when none
+
+// ---- removing, refreshing, moving -----------------------------------------------------------
+statusCode ttvClear(uint32_t viewId);
+// -1 when the token has no node or the tree is unknown.
+statusCode ttvRemoveToken(uint32_t viewId, const Token& t);
+statusCode ttvResetChildren(uint32_t viewId, const Token& t);
+// Removes the node (ttvNoNode: the token's) unless spared, and every node
+// below it.
+statusCode ttvForgetNodes(treeRecord& tree, uint32_t nodeId, const Token& t, bool spareNode);
+statusCode ttvRefreshNode(uint32_t viewId, const Token& t);
+statusCode ttvRefreshToken(uint32_t viewId, const Token& t);
+statusCode ttvSetNodeText(uint32_t viewId, const Token& t, const strBlock& text);
+statusCode ttvGiveExpandButtons(uint32_t viewId, const Token& t, const DA* tokens);
+statusCode ttvMoveNode(treeRecord& tree, const Token& t, const Token& newParent, bool keep);
+// 1, or 0 when the target is not of a valid kind.
+uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move);
+
+// ---- the least selection (completed by the selection's own rules) ----------------------
+// The selected node's token (the empty token when none). A user's change of
+// the selection sends vnSelChanged with it as the selection's first token.
+Token ttvGetSelection(uint32_t viewId);
+// Where a drop on empty space goes: the token of the current root node.
+Token ttvDropOnEmptySpaceToken(uint32_t viewId);
+
+treeRecord* ttvRecordOf(uint32_t viewId);  // valid until the table changes; null when unknown
+uint32_t ttvTreeOfWidget(const QWidget* w);  // 0 when none
+
+// The sort of the sorted trees: sorts the children of a node (ttvNoNode:
+// the top level), recursively when asked. Filled by the tree's sorting;
+// until then the order stays as inserted.
+extern void (*ttvSortChildren)(treeRecord& tree, uint32_t nodeId, bool recursive);
+
+// Registers the tree's operations for view kind 247865 (done on the first
+// creation; the program may call it at start-up).
+void ttvRegisterViewOps();

@@ -1,0 +1,443 @@
+#include "views/token/tokenTreeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <QTreeView>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "logCapture.h"
+#include "testEnv.h"
+#include "views/token/models/tokenViewTexts.h"
+
+namespace {
+
+// The owner of the trees under test: what it does with each notice.
+std::function<uint8_t(uint32_t viewId, uint32_t code, viewNotice& n)> g_owner;
+uint8_t owner(uint32_t viewId, uint32_t code, viewNotice& n) { return g_owner ? g_owner(viewId, code, n) : 0; }
+
+std::vector<std::string>* g_modelFaults = nullptr;
+void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
+  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
+    g_modelFaults->push_back(msg.toStdString());
+}
+
+// The sort entry, counted: (node, recursive) of every call.
+std::vector<std::pair<uint32_t, bool>> g_sorts;
+void countSort(treeRecord&, uint32_t node, bool recursive) { g_sorts.emplace_back(node, recursive); }
+
+itemInfo item(uint32_t id, uint32_t parent, uint32_t flags = 0) {
+  itemInfo r{};
+  r.itemId = id;
+  r.parentId = parent;
+  r.flags = flags;
+  return r;
+}
+
+// The catalog folder tree: the root, folders A and B (B2 inside B), catalog
+// C in A with the items "Shots" (a folder holding a.jpg and b.jpg) and
+// c.txt, and catalog D in B.
+class TokenTreeView : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dbTestRootFolder(testenv::freshDir("lib"));
+    a_ = dbTestFolder(0, "A");
+    b_ = dbTestFolder(0, "B");
+    b2_ = dbTestFolder(b_, "B2");
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = a_;
+    c_ = dbTestAdd(h, {{ceName, "C"}});
+    dbTestLoadItems(c_, {item(1, 0, itemFlagFolder), item(2, 1), item(3, 1), item(4, 0)},
+                    {{1, ieName, "Shots"}, {2, ieName, "a.jpg"}, {3, ieName, "b.jpg"}, {4, ieName, "c.txt"}});
+    CatHeader d = dbTestHeader();
+    d.parentFolderId = b_;
+    d_ = dbTestAdd(d, {{ceName, "D"}});
+    g_sorts.clear();
+  }
+  void TearDown() override {
+    for (uint32_t id : trees_) ttvDestroy(id);
+    g_owner = nullptr;
+    ttvSortChildren = [](treeRecord&, uint32_t, bool) {};
+    optReleaseRecord();
+  }
+
+  uint32_t makeTree(uint32_t kind = ttvKindCatalogTree, bool sorted = false, bool withOwner = true,
+                    QWidget* parent = nullptr) {
+    treeRecord r{};
+    r.treeKind = kind;
+    r.sorted = sorted;
+    r.parentWindow = parent;
+    r.ownerCallback = withOwner ? owner : nullptr;
+    const int64_t id = ttvCreate(&r);
+    EXPECT_GE(id, int64_t{ttvFirstViewId});
+    trees_.push_back(static_cast<uint32_t>(id));
+    return static_cast<uint32_t>(id);
+  }
+  treeRecord& tree(uint32_t id) { return *ttvRecordOf(id); }
+  Token folder(uint32_t id) const { return tokenCatFolder(id); }
+  Token cat(uint32_t id) const { return dbCatToken(id); }
+  Token it(uint32_t id) const { return tokenItem(c_, id); }
+  // The tokens of a node's children (of the top level for the empty token).
+  std::vector<std::string> childNames(uint32_t view, const Token& t) {
+    treeRecord& r = tree(view);
+    const uint32_t n = t.kind ? ttvFindTokenNode(r, t) : ttvNoNode;
+    std::vector<std::string> names;
+    for (uint32_t c : r.nodes->children(n)) names.push_back(r.nodes->nodeText(c).toStdString());
+    return names;
+  }
+  // The node table holds exactly the nodes reachable from the top.
+  void expectOnlyShownNodes(uint32_t view) {
+    treeRecord& r = tree(view);
+    std::vector<uint32_t> shown, todo = r.nodes->children(ttvNoNode);
+    while (!todo.empty()) {
+      const uint32_t n = todo.back();
+      todo.pop_back();
+      shown.push_back(n);
+      for (uint32_t c : r.nodes->children(n)) todo.push_back(c);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, r.nodes->nodeIds());
+  }
+  bool button(uint32_t view, const Token& t) {
+    treeRecord& r = tree(view);
+    return r.nodes->hasChildren(r.nodes->indexOfNode(ttvFindTokenNode(r, t)));
+  }
+  DA list(std::initializer_list<Token> tokens) {
+    DA d{};
+    memInitDA(&d, sizeof(Token), tokens.size() ? tokens.size() : 1, false);
+    for (const Token& t : tokens) memAppendDA(&d, &t);
+    return d;
+  }
+  // Shows the root and folder A (with a placeholder).
+  void rootAndA(uint32_t view) {
+    ASSERT_EQ(ttvAddToken(view, folder(0), Token{}, false, false, false, false), stOk);
+    ASSERT_EQ(ttvAddToken(view, folder(a_), folder(0), false, false, false, true), stOk);
+  }
+
+  dbTestStorage storage_;
+  uint32_t a_ = 0, b_ = 0, b2_ = 0, c_ = 0, d_ = 0;
+  std::vector<uint32_t> trees_;
+};
+
+// The tree's edge cases, each on a fresh tree.
+TEST_F(TokenTreeView, EdgeCases) {
+  const struct {
+    const char* what;
+    std::function<void(TokenTreeView& f, uint32_t view)> check;
+  } cases[] = {
+      {"a duplicate insert gives -1",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         EXPECT_EQ(ttvAddToken(view, f.folder(f.a_), f.folder(0), false, false, false, true), stFail);
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 2u);
+       }},
+      {"an item under an unshown folder brings its ancestors, or nothing without the flag",
+       [](TokenTreeView& f, uint32_t view) {
+         EXPECT_EQ(ttvAddToken(view, f.it(2), f.it(1), false, false, false, true), stFail);
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 0u);
+         EXPECT_EQ(ttvAddToken(view, f.it(2), f.it(1), true, false, false, true), stOk);
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 5u);
+         EXPECT_EQ(f.childNames(view, Token{}).size(), 1u) << "the root catalog folder at the top";
+         EXPECT_EQ(f.childNames(view, f.folder(f.a_)), (std::vector<std::string>{"C"}));
+         EXPECT_EQ(f.childNames(view, f.cat(f.c_)), (std::vector<std::string>{"Shots"}));
+         EXPECT_EQ(f.childNames(view, f.it(1)), (std::vector<std::string>{"a.jpg"}));
+         EXPECT_EQ(ttvNodeCopy(f.tree(view), f.it(1)).filled, 1) << "an ancestor made on the way is filled";
+       }},
+      {"the first child an owner adds ends the expand state and keeps the button",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         int asked = 0;
+         g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
+           if (code != vnFillChildren) return 0;
+           ++asked;
+           EXPECT_EQ(tokenCompare(n.selection.first, f.folder(f.a_)), 0);
+           return ttvAddToken(v, f.cat(f.c_), f.folder(f.a_), false, false, false, true) == stOk ? 1 : 0;
+         };
+         EXPECT_TRUE(f.button(view, f.folder(f.a_)));
+         EXPECT_EQ(ttvNodeCopy(f.tree(view), f.folder(f.a_)).filled, 0);
+         ttvFillChildren(f.tree(view), f.folder(f.a_));
+         ttvFillChildren(f.tree(view), f.folder(f.a_));
+         EXPECT_EQ(asked, 1) << "a filled node is not asked again";
+         EXPECT_EQ(ttvNodeCopy(f.tree(view), f.folder(f.a_)).filled, 1);
+         EXPECT_TRUE(f.button(view, f.folder(f.a_)));
+         EXPECT_FALSE(f.tree(view).nodes->hasPlaceholder(ttvFindTokenNode(f.tree(view), f.folder(f.a_))));
+         EXPECT_EQ(f.childNames(view, f.folder(f.a_)), (std::vector<std::string>{"C"}));
+       }},
+      {"1 without children, 0, and no owner all leave no button",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         ASSERT_EQ(ttvAddToken(view, f.folder(f.b_), f.folder(0), false, false, false, true), stOk);
+         g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+           return code == vnFillChildren && tokenCompare(n.selection.first, f.folder(f.a_)) == 0 ? 1 : 0;
+         };
+         ttvFillChildren(f.tree(view), f.folder(f.a_));
+         ttvFillChildren(f.tree(view), f.folder(f.b_));
+         EXPECT_FALSE(f.button(view, f.folder(f.a_))) << "answered 1, added nothing";
+         EXPECT_FALSE(f.button(view, f.folder(f.b_))) << "answered 0";
+         EXPECT_EQ(ttvNodeCopy(f.tree(view), f.folder(f.a_)).filled, 1);
+         const uint32_t lone = f.makeTree(ttvKindCatalogTree, false, false);
+         f.rootAndA(lone);
+         ttvFillChildren(f.tree(lone), f.folder(f.a_));
+         EXPECT_FALSE(f.button(lone, f.folder(f.a_))) << "no owner";
+       }},
+      {"reverse order and list order both show the list order",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         ASSERT_EQ(ttvAddToken(view, f.folder(f.b_), f.folder(0), false, false, false, true), stOk);
+         ASSERT_EQ(ttvAddToken(view, f.folder(f.b2_), f.folder(f.b_), false, false, false, true), stOk);
+         const Token shots = f.it(1), a = f.it(2), b = f.it(3), c = f.it(4);
+         DA inCat = f.list({shots, c});
+         DA inShots = f.list({a, b});
+         ASSERT_EQ(ttvDspList(view, &inCat, false, true, false, false), stOk);
+         EXPECT_EQ(f.childNames(view, f.cat(f.c_)), (std::vector<std::string>{"Shots", "c.txt"})) << "list order";
+         ASSERT_EQ(ttvDspList(view, &inShots, false, true, false, true), stOk);
+         EXPECT_EQ(f.childNames(view, shots), (std::vector<std::string>{"a.jpg", "b.jpg"})) << "reverse order";
+         memFreeDA(&inCat);
+         memFreeDA(&inShots);
+         // Reverse order goes before a parent's earlier children.
+         const Token d = f.cat(f.d_);
+         DA late = f.list({d});
+         ASSERT_EQ(ttvDspList(view, &late, false, true, false, true), stOk);
+         EXPECT_EQ(f.childNames(view, f.folder(f.b_)), (std::vector<std::string>{"D", "B2"}));
+         memFreeDA(&late);
+         DA none = f.list({});
+         EXPECT_EQ(ttvDspList(view, &none, false, true, false, false), stFail);
+         EXPECT_EQ(ttvDspList(view, nullptr, false, true, false, false), stFail);
+         memFreeDA(&none);
+       }},
+      {"after a clear a drop on empty space names the root's token",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         EXPECT_EQ(ttvClear(view), stOk);
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 0u);
+         EXPECT_EQ(ttvDropOnEmptySpaceToken(view).kind, 0);
+         f.rootAndA(view);
+         EXPECT_EQ(f.tree(view).nodes->nodeIds(), (std::vector<uint32_t>{2, 3})) << "ids go on after a clear";
+         EXPECT_EQ(tokenCompare(ttvDropOnEmptySpaceToken(view), f.folder(0)), 0);
+         EXPECT_EQ(tokenCompare(ttvRootToken(view), f.folder(0)), 0);
+       }},
+      {"removing a node with expanded descendants empties their nodes; added again it is fresh",
+       [](TokenTreeView& f, uint32_t view) {
+         ASSERT_EQ(ttvAddToken(view, f.it(2), f.it(1), true, false, false, true), stOk);
+         const uint32_t before = ttvFindTokenNode(f.tree(view), f.folder(f.a_));
+         EXPECT_EQ(ttvRemoveToken(view, f.folder(f.a_)), stOk);
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 1u);
+         EXPECT_EQ(ttvFindTokenNode(f.tree(view), f.it(2)), ttvNoNode);
+         EXPECT_EQ(ttvRemoveToken(view, f.folder(f.a_)), stFail);
+         ASSERT_EQ(ttvAddToken(view, f.folder(f.a_), f.folder(0), false, false, false, true), stOk);
+         const treeNode again = ttvNodeCopy(f.tree(view), f.folder(f.a_));
+         EXPECT_GT(again.nodeId, before);
+         EXPECT_EQ(again.filled, 0);
+         EXPECT_TRUE(f.button(view, f.folder(f.a_)));
+         EXPECT_TRUE(f.childNames(view, f.folder(f.a_)).empty());
+       }},
+      {"resetting an unfilled node changes nothing",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         EXPECT_EQ(ttvResetChildren(view, f.folder(f.a_)), stOk);
+         EXPECT_TRUE(f.button(view, f.folder(f.a_)));
+         EXPECT_EQ(ttvNodeCopy(f.tree(view), f.folder(f.a_)).filled, 0);
+         // A filled one loses its children and its button.
+         ASSERT_EQ(ttvAddToken(view, f.cat(f.c_), f.folder(f.a_), false, false, false, true), stOk);
+         EXPECT_EQ(ttvResetChildren(view, f.folder(f.a_)), stOk);
+         EXPECT_FALSE(f.button(view, f.folder(f.a_)));
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 2u);
+       }},
+      {"a catalog moved under an unexpanded folder fills it first; shown by the fill, the old node goes",
+       [](TokenTreeView& f, uint32_t view) {
+         f.rootAndA(view);
+         ASSERT_EQ(ttvAddToken(view, f.cat(f.c_), f.folder(f.a_), false, false, false, true), stOk);
+         ASSERT_EQ(ttvAddToken(view, f.folder(f.b_), f.folder(0), false, false, false, true), stOk);
+         const Token movedThere{tokenKindCatalog, f.b_, f.c_, tokenNoId, 0};
+         int fills = 0;
+         g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
+           if (code != vnFillChildren || tokenCompare(n.selection.first, f.folder(f.b_)) != 0) return 0;
+           ++fills;
+           ttvAddToken(v, movedThere, f.folder(f.b_), false, false, false, true);
+           return 1;
+         };
+         ttvMoveRecord m{f.cat(f.c_), nullptr, f.folder(f.b_), 0};
+         EXPECT_EQ(ttvTokensMoved(view, m), 1);
+         EXPECT_EQ(fills, 1);
+         EXPECT_EQ(ttvFindTokenNode(f.tree(view), f.cat(f.c_)), ttvNoNode);
+         EXPECT_EQ(f.childNames(view, f.folder(f.b_)), (std::vector<std::string>{"C"}));
+         EXPECT_TRUE(f.childNames(view, f.folder(f.a_)).empty());
+         EXPECT_EQ(f.tree(view).nodes->nodeCount(), 4u);
+         ttvMoveRecord invalid{f.cat(f.c_), nullptr, Token{}, 0};
+         EXPECT_EQ(ttvTokensMoved(view, invalid), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_owner = nullptr;
+    c.check(*this, makeTree());
+  }
+}
+
+// Long fills: above 1,000 tokens a sorted tree is sorted once at the end;
+// above 2,000 the fill and the sort are logged.
+TEST_F(TokenTreeView, LongFillsSortOnceAndLog) {
+  ttvSortChildren = countSort;
+  std::vector<Token> cats;
+  for (int i = 0; i < 2001; ++i) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = b_;
+    cats.push_back(cat(dbTestAdd(h, {{ceName, "cat " + std::to_string(i)}})));
+  }
+  for (size_t n : {size_t{1001}, size_t{2001}}) {
+    SCOPED_TRACE(n);
+    g_sorts.clear();
+    logCapture log;
+    const uint32_t view = makeTree(ttvKindCatalogTree, true);
+    ASSERT_EQ(ttvAddToken(view, folder(0), Token{}, false, false, false, false), stOk);
+    ASSERT_EQ(ttvAddToken(view, folder(b_), folder(0), false, false, false, true), stOk);
+    g_sorts.clear();
+    DA d{};
+    memInitDA(&d, sizeof(Token), n, false);
+    for (size_t i = 0; i < n; ++i) memAppendDA(&d, &cats[i]);
+    ASSERT_EQ(ttvDspList(view, &d, false, true, false, false), stOk);
+    memFreeDA(&d);
+    ASSERT_EQ(g_sorts.size(), 1u) << "one sort, at the end";
+    EXPECT_EQ(g_sorts[0], std::make_pair(ttvNoNode, true)) << "the whole tree from the top";
+    EXPECT_TRUE(tree(view).sorted) << "sorting is back on";
+    EXPECT_EQ(childNames(view, folder(b_)).size(), n);
+    EXPECT_EQ(log.has("ttvDspList: 2001 items filled,"), n == 2001);
+    EXPECT_EQ(log.has("ttvDspList: 2001 items sorted,"), n == 2001);
+    // A short fill of a sorted tree sorts after every insertion.
+    g_sorts.clear();
+    ASSERT_EQ(ttvAddToken(view, folder(a_), folder(0), false, false, false, true), stOk);
+    EXPECT_EQ(g_sorts.size(), 1u);
+  }
+}
+
+// A node moved below a newer node goes with that node's subtree, whatever
+// the ids; a refreshed node keeps the text of its tree's field.
+TEST_F(TokenTreeView, SubtreesGoByTheirLinksAndRefreshKeepsTheField) {
+  const uint32_t view = makeTree();
+  rootAndA(view);
+  ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, false, false, true), stOk);  // older than B and B2
+  ASSERT_EQ(ttvAddToken(view, folder(b_), folder(0), false, false, false, true), stOk);
+  ASSERT_EQ(ttvAddToken(view, folder(b2_), folder(b_), false, false, false, true), stOk);
+  const uint32_t catNode = ttvFindTokenNode(tree(view), cat(c_));
+  ttvMoveRecord m{cat(c_), nullptr, folder(b2_), 0};
+  EXPECT_EQ(ttvTokensMoved(view, m), 1);
+  const Token moved{tokenKindCatalog, b2_, c_, tokenNoId, 0};
+  EXPECT_EQ(ttvFindTokenNode(tree(view), moved), catNode) << "the node keeps its id";
+  EXPECT_EQ(childNames(view, folder(b2_)), (std::vector<std::string>{"C"}));
+  EXPECT_EQ(ttvRemoveToken(view, folder(b_)), stOk);
+  expectOnlyShownNodes(view);
+  EXPECT_EQ(tree(view).nodes->nodeIds(),
+            (std::vector<uint32_t>{ttvFindTokenNode(tree(view), folder(0)), ttvFindTokenNode(tree(view), folder(a_))}));
+
+  const uint32_t dup = makeTree(ttvKindDuplicates);
+  ASSERT_EQ(ttvAddToken(dup, it(2), it(1), true, false, false, true), stOk);
+  const QString field41 = viewTokenText(it(2), 41, 255);
+  ASSERT_FALSE(field41.isEmpty());
+  ASSERT_NE(field41, viewTokenText(it(2), 1, 255));
+  const uint32_t n = ttvFindTokenNode(tree(dup), it(2));
+  EXPECT_EQ(tree(dup).nodes->nodeText(n), field41);
+  EXPECT_EQ(ttvRefreshNode(dup, it(2)), stOk);
+  EXPECT_EQ(tree(dup).nodes->nodeText(n), field41);
+  EXPECT_EQ(ttvRefreshNode(dup, it(4)), stNotFound);
+  strBlock s = strFromUtf8("renamed");
+  EXPECT_EQ(ttvSetNodeText(dup, it(2), s), stOk);
+  memFreeDA(&s);
+  EXPECT_EQ(tree(dup).nodes->nodeText(n), "renamed");
+  EXPECT_EQ(ttvRefreshToken(dup, it(2)), stOk);
+  EXPECT_EQ(tree(dup).nodes->nodeText(n), field41);
+}
+
+// The model tester watches the node table through inserts, fills, removals,
+// moves and clears.
+TEST_F(TokenTreeView, ModelStaysConsistent) {
+  std::vector<std::string> faults;
+  g_modelFaults = &faults;
+  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  const uint32_t view = makeTree();
+  {
+    QAbstractItemModelTester tester(tree(view).nodes, QAbstractItemModelTester::FailureReportingMode::Warning);
+    g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
+      if (code != vnFillChildren) return 0;
+      if (tokenCompare(n.selection.first, cat(c_)) == 0) {
+        DA d = list({it(1), it(4)});
+        ttvDspList(v, &d, false, true, false, false);
+        memFreeDA(&d);
+        return 1;
+      }
+      return 0;
+    };
+    rootAndA(view);
+    ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, true, false, true), stOk);
+    ttvFillChildren(tree(view), it(1));
+    DA many = list({folder(b_), folder(b2_), cat(d_)});
+    ASSERT_EQ(ttvDspList(view, &many, false, true, false, false), stOk);
+    memFreeDA(&many);
+    ttvGiveExpandButtons(view, folder(a_), nullptr);
+    ttvMoveRecord m{cat(c_), nullptr, folder(b2_), 0};
+    EXPECT_EQ(ttvTokensMoved(view, m), 1);
+    EXPECT_EQ(ttvRemoveToken(view, folder(b_)), stOk);
+    EXPECT_EQ(ttvRefreshToken(view, folder(a_)), stOk);
+    EXPECT_EQ(ttvClear(view), stOk);
+    DA fresh = list({it(2), it(3), cat(d_)});
+    ASSERT_EQ(ttvDspList(view, &fresh, true, true, false, false), stOk);  // one reset
+    memFreeDA(&fresh);
+    EXPECT_GE(tree(view).nodes->nodeCount(), 8u);
+    expectOnlyShownNodes(view);
+    EXPECT_EQ(ttvResetChildren(view, folder(0)), stOk);
+    expectOnlyShownNodes(view);
+  }
+  qInstallMessageHandler(old);
+  g_modelFaults = nullptr;
+  for (const std::string& f : faults) ADD_FAILURE() << f;
+}
+
+// Expanding a node in the view asks the owner once; its two children show.
+TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
+  QWidget parent;
+  parent.resize(300, 400);
+  const uint32_t view = makeTree(ttvKindCatalogTree, false, true, &parent);
+  int fills = 0;
+  std::vector<Token> selected;
+  g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code == vnSelChanged) selected.push_back(n.selection.first);
+    if (code != vnFillChildren) return 0;
+    ++fills;
+    DA d = list({it(1), it(4)});
+    ttvDspList(v, &d, false, true, false, false);
+    memFreeDA(&d);
+    return 1;
+  };
+  ASSERT_EQ(ttvAddToken(view, cat(c_), Token{}, false, false, false, true), stOk);
+  QTreeView* tv = parent.findChild<QTreeView*>("hlvTokenTreeView");
+  ASSERT_TRUE(tv);
+  tv->setGeometry(0, 0, 300, 400);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  const QModelIndex catIndex = tree(view).nodes->indexOfNode(ttvFindTokenNode(tree(view), cat(c_)));
+  tv->setCurrentIndex(catIndex);
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(tokenCompare(selected[0], cat(c_)), 0);
+  EXPECT_EQ(tokenCompare(ttvGetSelection(view), cat(c_)), 0);
+  tv->setFocus();
+  QTest::keyClick(tv->viewport(), Qt::Key_Right);
+  EXPECT_TRUE(tv->isExpanded(catIndex));
+  EXPECT_EQ(fills, 1);
+  EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
+  QTest::keyClick(tv->viewport(), Qt::Key_Left);
+  EXPECT_FALSE(tv->isExpanded(catIndex));
+  QTest::keyClick(tv->viewport(), Qt::Key_Right);
+  EXPECT_TRUE(tv->isExpanded(catIndex));
+  EXPECT_EQ(fills, 1) << "a second expansion sends nothing";
+  EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+#include "views/window/wmDispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "catalogfiles/LoadSave.h"
+#include "core/appEvents.h"
+#include "database/dbCodes.h"
+#include "database/tokenEngine.h"
+#include "scan/scanRun.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+QCoreApplication& app() {
+  if (QCoreApplication::instance()) return *QCoreApplication::instance();
+  static int argc = 1;
+  static char name[] = "wmDispatch_test";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> a = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *a;
+}
+
+bool same(const Token& a, const Token& b) { return tokenCompare(a, b) == 0; }
+
+// What the fake modules and hooks saw, as lines.
+std::vector<std::string> g_seen;
+void saw(const std::string& s) { g_seen.push_back(s); }
+bool seen(const std::string& s) { return std::find(g_seen.begin(), g_seen.end(), s) != g_seen.end(); }
+size_t count(const std::string& s) { return size_t(std::count(g_seen.begin(), g_seen.end(), s)); }
+
+std::string viewName(const wmWinInfo& r) { return std::to_string(r.viewId); }
+
+int64_t fakeEvent(const wmWinInfo& r, uint32_t event, const Token*, const void*) {
+  saw("event " + std::to_string(event) + " " + viewName(r));
+  return 7;
+}
+statusCode fakeCloseRemoves(const wmWinInfo& r) {
+  saw("close " + viewName(r));
+  return wmRemoveWindow(r.windowNumber);  // as if the window reported its end at once
+}
+statusCode fakeAdd(const wmWinInfo& r, const Token&, const Token& t, bool select) {
+  saw("add " + viewName(r) + " kind " + std::to_string(t.kind) + (select ? " selected" : ""));
+  return stOk;
+}
+statusCode fakeSelect(const wmWinInfo& r, const Token&) {
+  saw("select " + viewName(r));
+  return stFail;  // no node yet
+}
+
+wmDispatchHooks fakeHooks() {
+  wmDispatchHooks h{};
+  h.fillPane = [](uint32_t viewId, uint32_t, bool) { saw("fill " + std::to_string(viewId)); };
+  h.showTokenInList = [](const Token&, bool, bool) { saw("show in list"); };
+  h.updateStatusCounts = [] { saw("counts"); };
+  h.setStatusText = [](int part, const strBlock& text) {
+    std::u16string_view v = strView(text);
+    saw("part " + std::to_string(part) + " " + std::string(v.begin(), v.end()));
+    return true;
+  };
+  h.quickFind = [](const strBlock&) { saw("quickfind"); };
+  h.isQuickFindBox = [](int64_t id) { return id == 4711; };
+  return h;
+}
+
+class Dispatch : public ::testing::Test {
+ protected:
+  // The catalog 5 in the catalog folder 3; one of its folder items.
+  const Token folder = Token{tokenKindCatFolder, 3, tokenNoId, tokenNoId, 0};
+  const Token catalog = Token{tokenKindCatalog, 3, 5, tokenNoId, 0};
+  const Token item = Token{tokenKindItem, 3, 5, 40, 0};
+  uint32_t tree = 0, list = 0, explorerA = 0, explorerB = 0, find = 0;
+
+  void SetUp() override {
+    app();
+    wmInit(nullptr);
+    g_seen.clear();
+    wmViewOps views{};
+    views.onEvent = fakeEvent;
+    views.addToken = fakeAdd;
+    views.selectToken = fakeSelect;
+    views.close = fakeCloseRemoves;
+    for (uint32_t k : {vkTokenTree, vkTokenList, vkExplorer, vkInspector, vkFindWindow}) wmRegisterViewOps(k, &views);
+    wmDispatchHooks h = fakeHooks();
+    wmSetDispatchHooks(&h);
+    tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, nullptr, 1, 0);
+    list = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 20, nullptr, 1, 0);
+    explorerA = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, nullptr, 1, 0);
+    explorerB = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 31, nullptr, 1, 0);
+    find = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, nullptr, 1, 41);
+    setToken(list, item);
+    setToken(explorerA, catalog);
+    setToken(explorerB, item);
+  }
+  void TearDown() override {
+    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
+    wmSetDispatchHooks(nullptr);
+    wmFree();
+  }
+  void setToken(uint32_t n, const Token& t) {
+    wmUpdateWindow(n, [&](wmWinInfo& r) { r.token = t; });
+  }
+  Token tokenOf(uint32_t n) { return wmGetWinInfo(n, 0, nullptr, 0, 0).token; }
+};
+
+TEST_F(Dispatch, ChangedRefillsTheListOnceAndTheExplorersShowingIt) {
+  wmDispatch(appEventObjectChanged, &item, 0, nullptr);
+  EXPECT_EQ(count("fill 20"), 1u);  // the item list, once
+  EXPECT_EQ(count("fill 31"), 1u);  // the explorer showing the same token
+  EXPECT_FALSE(seen("fill 30"));
+  EXPECT_TRUE(seen("event 32771 10"));
+  EXPECT_TRUE(seen("counts"));
+  g_seen.clear();
+  // A catalog holding what the list shows: shown again; its explorer refilled.
+  wmDispatch(appEventObjectChanged, &catalog, 0, nullptr);
+  EXPECT_TRUE(seen("show in list"));
+  EXPECT_FALSE(seen("fill 20"));
+  EXPECT_TRUE(seen("fill 30"));
+  EXPECT_TRUE(seen("fill 31"));
+}
+
+// Two explorer windows showing the catalog and something in it both close
+// although each leaves the table at once; the item list never closes.
+TEST_F(Dispatch, DeletedClosesEveryExplorerShowingTheCatalog) {
+  wmDispatch(appEventObjectRemoved, &catalog, 0, nullptr);
+  EXPECT_TRUE(seen("close 30"));
+  EXPECT_TRUE(seen("close 31"));
+  EXPECT_FALSE(seen("close 20"));
+  EXPECT_FALSE(wmPresent(wmGetWinInfo(explorerA, 0, nullptr, 0, 0)));
+  EXPECT_FALSE(wmPresent(wmGetWinInfo(explorerB, 0, nullptr, 0, 0)));
+  EXPECT_TRUE(seen("event 32770 40"));  // the find window after them still gets the event
+}
+
+TEST_F(Dispatch, EdgeCases) {
+  struct step {
+    const char* what;
+    uint32_t event;
+    const Token* token;
+    int64_t value;
+    const void* data;
+    int64_t answer;
+    std::vector<std::string> expect, absent;
+  };
+  wmMoveRecord move;
+  move.dragged = item;  // dropped on nothing: the windows following it get the empty token
+  const Token noFolder = catalog;
+  const Token library{};
+  const step steps[] = {
+      {"32786 flag 1 selects in the tree, leaves the list", appEventCatalogAdded, &catalog, 1, nullptr, 0,
+       {"add 10 kind 2 selected", "event 32786 20"}, {"add 20 kind 2", "add 20 kind 2 selected"}},
+      {"32788 for a non-folder", appEventCatFolderAdded, &noFolder, 1, nullptr, 1, {}, {"select 10", "add 10 kind 2"}},
+      {"32900 with the find pane in its own window refills the tree", appEventDisplayFilterChanged, nullptr, 1,
+       nullptr, 0, {"fill 10"}, {"event 32900 40", "fill 20"}},
+      {"32869 from another field", appEventKeyReturn, nullptr, 12, nullptr, 0, {}, {"quickfind"}},
+      {"32869 from the QuickFind box", appEventKeyReturn, nullptr, 4711, nullptr, 0, {"quickfind"}, {}},
+      {"32789 onto a kind-0 target", appEventObjectsMoved, nullptr, 0, &move, 0, {"event 32789 31", "counts"}, {}},
+      {"an unknown number", 32950, &item, 3, nullptr, 0, {}, {"counts", "event 32950 10"}},
+      {"32775 with folder id 0", appEventSyncCatalog, &library, 0, nullptr, 0, {"part 2 AutoSync: Library"}, {}},
+      {"32783", appEventSyncCheckCatalogs, nullptr, 0, nullptr, 0,
+       {"part 2 AutoSync :checking catalog file integrity..."}, {}},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.what);
+    g_seen.clear();
+    EXPECT_EQ(wmDispatch(s.event, s.token, s.value, s.data), s.answer);
+    for (const std::string& e : s.expect) EXPECT_TRUE(seen(e)) << e;
+    for (const std::string& e : s.absent) EXPECT_FALSE(seen(e)) << e;
+  }
+  EXPECT_EQ(tokenOf(explorerB).kind, 0);           // followed the drop onto nothing
+  EXPECT_TRUE(same(tokenOf(explorerA), catalog));  // not moved
+}
+
+TEST_F(Dispatch, CatalogAddedToTheListShowingItsFolder) {
+  setToken(list, tokenCatFolder(3));
+  wmDispatch(appEventCatalogAdded, &catalog, 2, nullptr);
+  EXPECT_TRUE(seen("add 10 kind 2"));
+  EXPECT_TRUE(seen("add 20 kind 2 selected"));
+  EXPECT_TRUE(seen("counts"));
+}
+
+TEST_F(Dispatch, FolderAddedToTheTreeWhenTheListShowsAnother) {
+  Token sub = Token{tokenKindCatFolder, 8, tokenNoId, tokenNoId, 3};
+  EXPECT_EQ(wmDispatch(appEventCatFolderAdded, &sub, 1, nullptr), 1);
+  EXPECT_TRUE(seen("select 10"));
+  EXPECT_TRUE(seen("add 10 kind 1 selected"));
+  EXPECT_FALSE(seen("add 20 kind 1 selected"));
+}
+
+TEST_F(Dispatch, MoveFollowsTheDraggedTokens) {
+  Token other{tokenKindCatFolder, 9, tokenNoId, tokenNoId, 0};
+  Token draggedCatalog{tokenKindCatalog, 3, 6, tokenNoId, 0};
+  setToken(explorerA, draggedCatalog);
+  wmMoveRecord move;
+  move.dragged = item;
+  move.further = {draggedCatalog};
+  move.target = other;
+  wmDispatch(appEventObjectsMoved, nullptr, 0, &move);
+  EXPECT_EQ(tokenOf(explorerA).id1, 9u);  // the catalog now lies in folder 9
+  EXPECT_EQ(tokenOf(explorerA).id2, 6u);
+  EXPECT_EQ(tokenOf(explorerB).kind, 0);  // an item is not simply re-parented
+  g_seen.clear();
+  EXPECT_EQ(wmDispatch(appEventObjectsMoved, nullptr, 0, nullptr), 0);  // no record: nothing
+  EXPECT_TRUE(g_seen.empty());
+}
+
+TEST_F(Dispatch, WindowClosedUnchecksAndRemoves) {
+  static uint16_t unchecked;
+  wmDispatchHooks h{};
+  h.checkCommand = [](uint16_t c, bool on) { unchecked = on ? 0 : c; };
+  wmSetDispatchHooks(&h);
+  wmSetWinCommands(find, 39921, 40074, 55, 76);
+  wmDispatch(appEventWindowClosed, nullptr, 40, nullptr);
+  EXPECT_EQ(unchecked, 39921);
+  EXPECT_FALSE(wmPresent(wmGetWinInfo(find, 0, nullptr, 0, 0)));
+}
+
+TEST_F(Dispatch, SelectionChangeActivatesTheView) {
+  wmSelChangeRecord r;
+  r.viewId = 20;
+  EXPECT_EQ(wmDispatch(appEventSelectionChanged, nullptr, 0, &r), 0);
+  EXPECT_EQ(wmActiveView(), 20u);
+  // 32795: the item list becomes the active view.
+  wmActivateView(10);
+  wmDispatch(appEventShowToken, &item, 1, nullptr);
+  EXPECT_EQ(wmActiveView(), 20u);
+}
+
+TEST_F(Dispatch, FindProgressGoesToItsFindWindow) {
+  wmFindNotice n;
+  n.word1 = 40;
+  wmDispatch(appEventFindProgress1, nullptr, 0, &n);
+  EXPECT_TRUE(seen("event 32799 40"));
+  g_seen.clear();
+  n.word1 = 99;  // no such find window
+  wmDispatch(appEventFindProgress1, nullptr, 0, &n);
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(wmSendEvent(appEventFilterNotice, nullptr, nullptr, 40, 0), 7);
+  EXPECT_EQ(wmSendEvent(appEventFilterNotice, nullptr, nullptr, 0, paneMap), 0);
+}
+
+}  // namespace

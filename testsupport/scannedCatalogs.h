@@ -1,0 +1,64 @@
+// Catalogs made by the real scan of folders a test writes, for the tests of
+// the views above the scan: a fresh settings folder and root catalog folder,
+// catalog folders on disk and in the tree, and scanStart with scnJoinScan on
+// the headless upcalls (requests to the database run on the scan's thread
+// while the test waits).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "catalogfiles/LoadSave.h"
+#include "dbCatalogTree.h"
+#include "prefs/options.h"
+#include "scan/scanRun.h"
+#include "system/fileTypeEngine.h"
+#include "testEnv.h"
+
+class scannedCatalogs {
+ public:
+  scannedCatalogs() {
+    ::setenv("XDG_CONFIG_HOME", testenv::freshDir("config").c_str(), 1);
+    optReleaseRecord();
+    ftInitTypeTable();
+    lsRegisterHooks();
+    dbTestRootFolder(testenv::freshDir("catalogs"));
+    optSetBool(prfWriteExtendedCatalogs, 1);
+  }
+  ~scannedCatalogs() {
+    ftRelease();
+    optReleaseRecord();
+  }
+  scannedCatalogs(const scannedCatalogs&) = delete;
+  scannedCatalogs& operator=(const scannedCatalogs&) = delete;
+
+  // A catalog folder below the parent, on disk and in the tree; its id.
+  uint32_t folder(uint32_t parent, const std::string& name) { return dbTestFolderOnDisk(parent, name); }
+
+  // Writes the files (relative path, contents) into a fresh folder of the
+  // name, scans it into the catalog folder and waits: the new catalog's id,
+  // 0 when the scan failed.
+  uint32_t scan(const std::string& name, uint32_t catalogFolder,
+                std::initializer_list<std::pair<std::string, std::string>> files) {
+    const std::string root = testenv::freshDir("volumes") + "/" + name;
+    std::filesystem::create_directories(root);
+    for (const auto& [path, bytes] : files) {
+      std::filesystem::create_directories(std::filesystem::path(root + "/" + path).parent_path());
+      testenv::writeFile(root + "/" + path, bytes);
+    }
+    strBlock p = strFromFileName(root);
+    strSetTempMark(&p);
+    uint32_t scanId = 0;
+    if (scanStart(&p, catalogFolder, true, &scanId) != stOk) return 0;
+    statusCode st = stFail;
+    if (!scnJoinScan(scanId, 60000, &st) || st != stOk) return 0;
+    return dbLastCatalogId();
+  }
+
+ private:
+  dbTestStorage storage_;
+};
