@@ -19,6 +19,8 @@ void logItemMissing(uint32_t catId, uint32_t itemId) {
 // The catalog loaded and locked, then the lock's header.
 template <class Lock, class Take>
 statusCode itemsLocked(uint32_t catId, Lock& lock, CatHeader** out, Take take) {
+  CatHeader* none = nullptr;
+  if (!out) out = &none;
   *out = nullptr;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int attempt = 0; attempt < 3; ++attempt) {
