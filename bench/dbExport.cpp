@@ -22,7 +22,7 @@
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "rounds.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quietLog.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/process.h"
 #include "system/fileTypeEngine.h"

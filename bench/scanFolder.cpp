@@ -21,7 +21,7 @@
 #include "database/dbCodes.h"
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/process.h"
 #include "prefs/options.h"

@@ -7,7 +7,7 @@
 
 #include "app/mainWindow.h"
 #include "core/log.h"
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 #include "system/debug.h"
 #include "uiservices/uiInstall.h"
 

@@ -20,6 +20,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/appEvents.h"
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -44,8 +45,6 @@ constexpr uint32_t lsLegacyStamp = 0x4D024848;
 constexpr uint32_t lsOldBlobStamp1 = 0x4D050000;
 constexpr uint32_t lsOldBlobStamp2 = 0x57050031;
 constexpr uint32_t lsGuard = 0xA5A5A5A5;
-// The app event of a catalog whose data were loaded (with its token).
-constexpr uint32_t appEventCatalogLoaded = 32779;
 // The file type codes of the log lines.
 constexpr uint32_t lsTypeCatalog7 = 0x4F525637;  // "ORV7"
 constexpr uint32_t lsTypeHlv = 0x2E484C56;       // ".HLV"
@@ -380,10 +379,9 @@ int lsUnloadOrder(uint32_t a, uint32_t b);
 // the user-interface thread. The process's current folder is never changed:
 // "using a folder" means that it opens as a directory.
 
-// App event 32908, sent with the catalog folder's path (a strBlock*): the
-// Retry/Cancel question of a missing catalog folder (string 9255); the
+// appEventAskRetryFolder is sent with the catalog folder's path (a strBlock*):
+// the Retry/Cancel question of a missing catalog folder (string 9255); the
 // answer is uiAnswerRetry (4) or uiAnswerCancel (2).
-constexpr uint32_t appEventAskRetryFolder = 32908;
 // Statuses of the folder choice, shown by app event 32889 or by the caller.
 constexpr statusCode stNoCatalogFolder = 22012;      // no catalog folder could be chosen (string 8232)
 constexpr statusCode stAskForCatalogFolder = 22014;  // the notice before the folder chooser (string 14)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/appEvents.h"
 #include "core/status.h"
 
 struct strBlock;
@@ -28,13 +29,6 @@ enum : uint32_t {
   rtLogFolder = 471,                 // string: the events log's folder (not stored)
 };
 
-// App events the foundation sends or posts to the main window.
-enum : uint32_t {
-  appEventRetryQuestion = 32812,  // sent: the file layer's retry question (system/uiServices.h)
-  appEventMessageText = 32813,    // posted: a message text for a message box
-  appEventAupdChanged = 32823,    // posted: the auto-update log changed
-  appEventGeneratorChanged = 32891,  // posted: the metadata generator's state changed (menu entries)
-};
 
 // Preferences store.
 struct prefsUpcalls {

@@ -339,7 +339,7 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
   strBlock report = strFromUtf8(text.data(), text.size());
   logStr(1, report, st, progressId, LOGSRC, __LINE__);
   if (toMain) {
-    shellUp().postMessage(appEventPreviewReport, &report, 0);
+    shellUp().postMessage(appEventMessageText, &report, 0);
   } else {
     memFreeDA(&report);
     uiUp().beep(uiSoundInformation);

@@ -52,7 +52,7 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out);
 // longer side and byte size. With the debug menu or the performance
 // statistics on, a decoded preview whose aspect differs from the item's
 // media information is logged and counted. The report is logged, and posted
-// to the main window (appEventPreviewReport, which frees it) with toMain;
+// to the main window (appEventMessageText, which frees it) with toMain;
 // else a beep. progressId 0: no progress window; the bar and count move
 // every 77th item. The status of the last step: 22036 when cancelled;
 // 22003 when the catalog's data cannot be loaded.

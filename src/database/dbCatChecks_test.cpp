@@ -198,7 +198,7 @@ struct blobChecksFixture : checksFixture {
     shellUpcalls sh{};
     sh.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
       g_events.push_back(event);
-      if (event == appEventPreviewReport) g_posted = dbTestUtf8(*static_cast<strBlock*>(payload));
+      if (event == appEventMessageText) g_posted = dbTestUtf8(*static_cast<strBlock*>(payload));
       return 0;
     };
     setShellUpcalls(&sh);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/appEvents.h"
 #include "core/status.h"
 
 // CatHeader.format: the kind of the catalog file.
@@ -81,18 +82,6 @@ constexpr statusCode stCatChangedOnDisk = 22031;
 constexpr uint32_t dbRequestAddCatalog = 22370004;
 constexpr uint32_t dbRequestCopyTexts = 22370005;
 
-// App events the database raises.
-enum : uint32_t {
-  appEventObjectRemoved = 32770,
-  appEventObjectChanged = 32771,
-  appEventCatalogReplaced = 32773,
-  appEventCatalogUnloaded = 32780,
-  appEventCatalogAdded = 32786,
-  appEventCatFolderAdded = 32788,
-  appEventPreviewReport = 32813,
-  appEventCouldNotSave = 32889,
-  appEventUiRequest = 32907,
-};
 // Codes of the could-not-save event: (status << 16) + one of these.
 enum : uint32_t {
   saveFailedCatalog = 22011,

@@ -113,6 +113,10 @@ statusCode defAppend(blobWriter*, uint32_t, uint32_t, uint32_t, const void*) { r
 void defCloseWriter(blobWriter*) {}
 statusCode defPhotoPreview(uint32_t, uint32_t, DA*) { return stFail; }
 statusCode defPhotoPreviewImage(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*) { return stFail; }
+gdiPicture* defPreviewPicture(const uint8_t*, uint32_t, int16_t, bool, uint32_t, bool, photoPreviewInfo*) {
+  return nullptr;
+}
+void defDeletePicture(gdiPicture*) {}
 
 constinit serviceTable<dbBlobHooks> g_blobs{
     {defPresent, defSectionSize, defWriteSection, defReadIndex, defWriteHeader, defInit, defOpenWriter, defAppend,
@@ -128,7 +132,8 @@ constinit serviceTable<dbImageReaderHooks> g_imageReaders{
 constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
                                                           defMediaClass, defRecordText, defRecordText, defRecordText,
                                                           defAudioValue, defDescription, defPhotoPreview,
-                                                          defPhotoPreviewImage}};
+                                                          defPhotoPreviewImage, defPreviewPicture,
+                                                          defDeletePicture}};
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
 constinit serviceTable<dbReloadHooks> g_reload{

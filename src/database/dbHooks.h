@@ -208,6 +208,18 @@ struct dbImageReaderHooks {
   }
 };
 
+class gdiPicture;  // a picture of the image engine, opaque below it
+
+// What the decoding of a stored preview reports: the decoded preview's own
+// size, the stored BLOB's byte size, and the size of the picture handed back.
+struct photoPreviewInfo {
+  uint16_t fullWidth;
+  uint16_t fullHeight;
+  uint32_t blobSize;
+  uint16_t width;
+  uint16_t height;
+};
+
 struct dbMediaReaderHooks {
   // A video value of the media-info record (328 frame rate). Default: 0.
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
@@ -229,14 +241,22 @@ struct dbMediaReaderHooks {
   // dbItemMediaInfoText: the one-line description of a catalogued item's
   // record (second: its second form); "n.a." without one. Default: "n.a.".
   strBlock (*itemDescription)(uint32_t catId, uint32_t itemId, bool second);
-  // miPhotoPreviewGet: the bytes of the item's photo preview from its
+  // storedPreviewGet: the bytes of the item's photo preview from its
   // catalog into *out (a new array): 0; a failure without one. Default: -1.
   statusCode (*photoPreview)(uint32_t catId, uint32_t itemId, DA* out);
-  // miPhotoPreviewImage: decodes the item's stored photo preview; 0 with its
+  // storedPreviewImage: decodes the item's stored photo preview; 0 with its
   // pixel size and its stored byte size; a failure when it cannot be read or
   // decoded. Default: -1.
   statusCode (*photoPreviewImage)(uint32_t catId, uint32_t itemId, uint32_t* width, uint32_t* height,
                                   uint32_t* bytes);
+  // Decodes a stored preview's bytes and, with an edge, scales or fits it
+  // (square, background 0x00BBGGRR, shadow) as the image engine's mini
+  // preview does: a new picture (freed with deletePicture), and for a picture
+  // the info filled when asked; null when the bytes give none. Default: null.
+  gdiPicture* (*previewPicture)(const uint8_t* bytes, uint32_t size, int16_t edge, bool square, uint32_t background,
+                                bool shadow, photoPreviewInfo* info);
+  // Frees a picture of previewPicture. Default: nothing.
+  void (*deletePicture)(gdiPicture* picture);
 
   static constexpr auto members() {
     return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
@@ -244,7 +264,8 @@ struct dbMediaReaderHooks {
                       &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
                       &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
                       &dbMediaReaderHooks::miAudioValue, &dbMediaReaderHooks::itemDescription,
-                      &dbMediaReaderHooks::photoPreview, &dbMediaReaderHooks::photoPreviewImage};
+                      &dbMediaReaderHooks::photoPreview, &dbMediaReaderHooks::photoPreviewImage,
+                      &dbMediaReaderHooks::previewPicture, &dbMediaReaderHooks::deletePicture};
   }
 };
 

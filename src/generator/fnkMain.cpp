@@ -10,7 +10,7 @@
 #include "generator/fennick.h"
 #include "generator/fnkOptions.h"
 #include "generator/miRawPreview.h"
-#include "generator/programStart.h"
+#include "generator/readerStart.h"
 #include "generator/qtPreview.h"
 #include "generator/xmpWriter.h"
 #include "imaging/graphicsEngine.h"
@@ -224,7 +224,7 @@ int fnkMain(int argc, char** argv) {
   // Every table the readers, tools and the log reach the program through,
   // the options among them: the start lines below already read the logging
   // level.
-  programRegister(programKind::generator);
+  readersRegister(programKind::fennick);
   p.args.clear();
   for (int i = 1; i < argc; ++i) p.args.emplace_back(argv[i]);
 

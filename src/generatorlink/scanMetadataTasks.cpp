@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "generatorlink/scanMetadata.h"
 
-#include "scan/scanThread.h"
 #include "prefs/options.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -79,18 +78,6 @@ smdTasks smdOptionsFromPrefs() {
   return r ? smdTasksFromSettings(&r->scan) : smdTasks{};
 }
 
-smdTasks smdOptionsFromScan(const scanForm& f) {
-  ScanSettings s = smdSettingsFromScanForm(f);
-  smdTasks t = smdTasksFromSettings(&s);
-  t.scnImgRaws = f.imagesWanted;
-  t.ffmpegSpecialMode = f.ffmpegFFFF;
-  t.scn7zEPUB = f.readBooksEPUB;
-  t.scn7zComix = f.readBooksComix;
-  return t;
-}
-
-ScanSettings smdSettingsFromScanForm(const scanForm& f) { return scnSettingsFromForm(f, ScanSettings{}); }
-
 miReadOptions smdReaderOptions(const smdTasks& t) {
   miReadOptions o{};
   o.scnMp3Tags = t.scnMp3Tags;
@@ -134,12 +121,6 @@ miReadOptions smdReaderOptions(const smdTasks& t) {
   o.prfDisarmXFT = t.optDisarmXFT;
   o.prfDisarmIFW = t.optDisarmIFW;
   o.scnReadRAWwithXFT = t.scnReadRAWwithXFT;
-  return o;
-}
-
-miReadOptions smdReaderOptionsFromScan(const scanForm& form) {
-  miReadOptions o = smdReaderOptions(smdOptionsFromScan(form));
-  o.hqThreshold = optGetInt(prfThumbnailsHqThreshold);
   return o;
 }
 

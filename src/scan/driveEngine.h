@@ -288,19 +288,6 @@ strBlock drveResolveLink(const strBlock& path, pf::fileInfo* target = nullptr);
 // The target stored in the bytes of a ".lnk" file; empty for anything else.
 std::u16string drveLinkTargetOfBytes(const uint8_t* bytes, size_t n);
 
-// ---- outside programs ---------------------------------------------------------------
-
-// Runs a program for the tools that change files. With an output: uPrc
-// with a pipe, the time-out, no cancel event; its status. Without one: the
-// program is started and not waited for; 0 in every case (a failed start
-// is logged). The switch has no effect.
-statusCode drveRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
-                          bool unused, strBlock* output, uint32_t timeoutMs);
-
-// Opens the path with the desktop's opener (xdg-open, started and not waited
-// for); with reveal its folder. 0, or -1 when there is no opener or no path.
-statusCode drveShellOpenPath(const strBlock& path, bool reveal);
-
 // Registers the drive engine in the hook tables of the layers below it (the
 // preferences' path kind of the catalog folder, the database's online test
 // of a catalog, the free space of the storage log and the scans' checks);

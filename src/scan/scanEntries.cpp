@@ -297,7 +297,7 @@ void scnReportFailure(statusCode status, bool isUpdate, uint32_t catalogId, cons
       case 22011: event = appEventUpdateSaveFailed; break;
       case 22013: event = appEventUpdateWriteFailed; break;
       case 22021: event = appEventUpdateAskFailed; break;
-      case 24005: event = appEventUpdateFailed24005; break;
+      case 24005: event = appEventScanPartialAsk; break;
       default: break;
     }
     if (event) {

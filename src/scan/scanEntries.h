@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/appEvents.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "platform/folders.h"
@@ -99,14 +100,10 @@ statusCode scnVersionInfoOfBytes(const uint8_t* bytes, uint64_t size, scnVersion
 
 // ---- the failure report ------------------------------------------------------------------------
 
-// App events of the failure report.
-enum : uint32_t {
-  appEventScanFailed = 32778,        // posted: the catalog token, value the status
-  appEventUpdateSaveFailed = 32895,  // posted for an update (22011), payload the path, value the status
-  appEventUpdateWriteFailed = 32896, // 22013
-  appEventUpdateAskFailed = 32897,   // 22021
-  appEventUpdateFailed24005 = 32898, // 24005
-};
+// The failure report posts appEventScanFailed, or for an update
+// appEventUpdateSaveFailed (22011), appEventUpdateWriteFailed (22013),
+// appEventUpdateAskFailed (22021) or appEventScanPartialAsk (24005)
+// (core/appEvents.h).
 // Reports a failed scan to the user (the path: the scan's folder). The
 // posted payloads (the token, the path) are the caller's: the receiver
 // copies what it keeps.

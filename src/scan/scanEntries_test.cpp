@@ -322,7 +322,7 @@ TEST(scanTests, FailureReport) {
     uint32_t event;  // 0: the could-not-save message
   } cases[] = {
       {22011, true, appEventUpdateSaveFailed},  {22013, true, appEventUpdateWriteFailed},
-      {22021, true, appEventUpdateAskFailed},   {24005, true, appEventUpdateFailed24005},
+      {22021, true, appEventUpdateAskFailed},   {24005, true, appEventScanPartialAsk},
       {22036, true, appEventScanFailed},        {22011, false, appEventScanFailed},
       {22048, false, appEventScanFailed},       {22503, false, appEventScanFailed},
       {22105, false, appEventScanFailed},       {22013, false, 0},

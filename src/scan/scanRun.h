@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/appEvents.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "database/database.h"
@@ -25,13 +26,6 @@
 
 struct blobWriter;
 
-// App events of the scan thread.
-enum : uint32_t {
-  appEventBeep = 32880,            // sent: a system beep
-  appEventScanPartialAsk = 32898,  // sent, payload the path: question 24005, the answer back
-  appEventInspectorRefresh = 32893,
-  appEventCatAttributes = 32909,   // sent, payload the token: process the catalog's attributes
-};
 
 // The disk mark: scanStart chooses the folder with the drives as start.
 inline const strBlock* scnDiskMark() { return reinterpret_cast<const strBlock*>(intptr_t(-227)); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/stringEdit.h"
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
@@ -189,4 +190,24 @@ uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args
   }
   if (pid) *pid = static_cast<uint32_t>(p.pid);
   return p.process;
+}
+
+statusCode uRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                       strBlock* output, uint32_t timeoutMs) {
+  if (output) return uPrc(program, args, workDir, output, timeoutMs, uPrcPipe, 0, uPrcReadBack, 0);
+  if (uHandle h = uStartProcess(program, args, workDir)) pf::processClose(h);
+  return stOk;
+}
+
+statusCode uShellOpenPath(const strBlock& path, bool reveal) {
+  if (!strLength(path)) return stFail;
+  const std::string opener = pf::findProgram("xdg-open");
+  if (opener.empty()) return stFail;
+  strBlock target = strDuplicate(path);
+  if (reveal) strCutToFolder(&target);
+  strBlock program = strFromFileName(opener);
+  const statusCode st = uRunProgram(program, {target}, strBlock{}, nullptr, 0);
+  memFreeDA(&program);
+  memFreeDA(&target);
+  return st;
 }

@@ -48,3 +48,14 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
 // descriptors are /dev/null; handOver passes descriptors at fixed numbers.
 uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                       uint32_t* pid = nullptr, const std::vector<pf::fdPass>& handOver = {});
+
+// Runs a program for the tools that change files. With an output: uPrc with
+// a pipe, the time-out, no cancel event; its status. Without one: the
+// program is started and not waited for; 0 in every case (a failed start is
+// logged).
+statusCode uRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
+                       strBlock* output, uint32_t timeoutMs);
+
+// Opens the path with the desktop's opener (xdg-open, started and not waited
+// for); with reveal its folder. 0, or -1 when there is no opener or no path.
+statusCode uShellOpenPath(const strBlock& path, bool reveal);

@@ -12,7 +12,6 @@
 #include "core/stringSearch.h"
 #include "platform/process.h"
 #include "prefs/options.h"
-#include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -190,7 +189,7 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
   args.insert(args.end(), after.begin(), after.end());
   logStr(2, strFromView(argLine(args), true), timeoutMs, 0, LOGSRC, __LINE__);
   strBlock program = xftPath();
-  statusCode st = drveRunProgram(program, argBlocks(args), strBlock{}, false, output, timeoutMs);
+  statusCode st = uRunProgram(program, argBlocks(args), strBlock{}, output, timeoutMs);
   memFreeDA(&program);
   return st;
 }

@@ -13,7 +13,6 @@
 #include "platform/thisProcess.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -289,7 +288,7 @@ bool ffeDebugPreview(const strBlock& path) {
   const bool written = imgBlobHasData(b) && feWriteWholeFile(target, b.data, b.count) == stOk;
   memFreeDA(&b);
   // Only a picture that was written is shown.
-  if (written) drveShellOpenPath(target, false);
+  if (written) uShellOpenPath(target, false);
   memFreeDA(&target);
   return written;
 }

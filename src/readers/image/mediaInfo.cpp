@@ -9,8 +9,6 @@
 
 #include "core/conversion.h"
 #include "core/log.h"
-#include "database/database.h"
-#include "database/dbItemData.h"
 #include "resources/stringTable.h"
 #include "system/fileTypeEngine.h"
 
@@ -578,24 +576,6 @@ strBlock miDescription(miEntry e, bool movie) {
   if (describedByReader(t))
     if (miDescriptionFn fn = routineOf(g_description, t)) return fn(*r, movie);
   return notAvailable();
-}
-
-strBlock miItemDescription(uint32_t catId, uint32_t itemId, bool movie) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) {
-    logErr(stNotFound, LOGSRC, __LINE__, catId, itemId);
-    return notAvailable();
-  }
-  if (h->format < catFormat32) return notAvailable();
-  uint32_t length = 0;
-  const uint8_t* data = nullptr;
-  mediaInfoRecord rec{};
-  {
-    dbCatReadLock lock(catId);
-    if (dbItemMediaInfoRef(catId, itemId, &length, &data) != stOk || length < miRecordSize) return notAvailable();
-    std::copy(data, data + miRecordSize, rec.bytes);
-  }
-  return miDescription(rec, movie);
 }
 
 // ---- file kinds ------------------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringStores.h"
-#include "database/dbHooks.h"
 #include "resources/stringTable.h"
 
 namespace {
@@ -355,15 +354,4 @@ strBlock audioTagSummary(std::span<const uint8_t> record) {
 
 bool audioTagIsUtf8(std::span<const uint8_t> record) {
   return record.data() && record.size() >= audioTagHeaderSize && be16(record.data() + 40) >= 1;
-}
-
-void audioTagInstallDbHooks() {
-  dbAudioTagHooks h{};
-  h.audioTagText = [](const uint8_t* record, uint32_t length, uint32_t code) {
-    return audioTagText(std::span<const uint8_t>(record, length), code);
-  };
-  h.audioTagNumber = [](const uint8_t* record, uint32_t length, uint32_t code) {
-    return audioTagNumber(std::span<const uint8_t>(record, length), code);
-  };
-  dbSetAudioTagHooks(&h);
 }

@@ -1,4 +1,4 @@
-#include "generator/programStart.h"
+#include "startup/programStart.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/storedPreview.h"
 #include "core/upcalls.h"
+#include "readers/media/imagingHooks.h"
 #include "database/dbCatChecks.h"
 #include "database/dbCodes.h"
 #include "database/dbExport.h"
@@ -19,7 +21,6 @@
 #include "database/dbWalks.h"
 #include "database/tokenEngine.h"
 #include "generator/fnkOptions.h"
-#include "readers/media/miPhotoPreview.h"
 #include "testEnv.h"
 
 namespace {
@@ -60,7 +61,7 @@ const previewSet* jpegPreviews() {
 
 std::string previewOf(uint32_t catId, uint32_t itemId) {
   uint32_t n = 0;
-  uint8_t* bytes = miPhotoPreviewGet(tokenItem(catId, itemId), &n);
+  uint8_t* bytes = storedPreviewGet(tokenItem(catId, itemId), &n);
   if (!bytes) return "<none>";
   std::string s(reinterpret_cast<char*>(bytes), n);
   std::free(bytes);
@@ -77,7 +78,7 @@ class ProgramStart : public ::testing::Test {
     shellUpcalls s{};
     s.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
       g_events.push_back(event);
-      if (event == appEventPreviewReport) g_report = dbTestUtf8(*static_cast<strBlock*>(payload));
+      if (event == appEventMessageText) g_report = dbTestUtf8(*static_cast<strBlock*>(payload));
       return 0;
     };
     setShellUpcalls(&s);
@@ -106,7 +107,7 @@ TEST_F(ProgramStart, StoredJpegPreviewsAreCheckedAndExported) {
   EXPECT_NE(g_report.find("found 4 images and 0 audios in BLOBs"), std::string::npos) << g_report;
 
   photoPreviewInfo info{};
-  gdiPicture* picture = miPhotoPreviewImage(tokenItem(id, 2), 80, false, 0, false, &info);
+  gdiPicture* picture = storedPreviewImage(tokenItem(id, 2), 80, false, 0, false, &info);
   ASSERT_NE(picture, nullptr);
   miImaging().deletePicture(picture);
   EXPECT_EQ(info.fullWidth, 160);
@@ -114,7 +115,7 @@ TEST_F(ProgramStart, StoredJpegPreviewsAreCheckedAndExported) {
   EXPECT_EQ(info.blobSize, p->bytes[0].size());
   EXPECT_EQ(info.width, 80);
   EXPECT_EQ(info.height, 60);
-  EXPECT_EQ(miPhotoPreviewImage(tokenItem(id, 4), 0, false, 0, false, &info), nullptr);  // no picture
+  EXPECT_EQ(storedPreviewImage(tokenItem(id, 4), 0, false, 0, false, &info), nullptr);  // no picture
 
   ASSERT_EQ(dbExportFolder(id, 1, true, dbExportOnUiThread, 0), stOk);
   const uint32_t copy = dbCatSnapshot().back()->catalogId;
@@ -129,16 +130,16 @@ TEST_F(ProgramStart, StoredJpegPreviewsAreCheckedAndExported) {
 TEST_F(ProgramStart, PreviewReferencesOfOtherKindsAndItemsWithout) {
   const uint32_t id = cftest::savedCatalogWith(false, {"a preview", "", ""});
   EXPECT_EQ(previewOf(id, 2), "a preview");
-  EXPECT_EQ(miPhotoPreviewSize(tokenItem(id, 2)), 9u);
-  EXPECT_EQ(miPhotoPreviewSize(tokenItem(id, 3)), 0xFFFFFFFFu);
+  EXPECT_EQ(storedPreviewSize(tokenItem(id, 2)), 9u);
+  EXPECT_EQ(storedPreviewSize(tokenItem(id, 3)), 0xFFFFFFFFu);
   // Item 4 shows the preview of item 2 (its tagged value 30).
   const uint32_t two = 2;
   ASSERT_EQ(memSetFDATLV(&dbGetCatPtr(id)->itemData, 4, ieTagged, tvPreviewItem, 4, &two), stOk);
   EXPECT_EQ(previewOf(id, 4), "a preview");
   const Token folder{tokenKindCatFolder, 0, dbNoCatalog, dbNoItem, 0};
-  EXPECT_EQ(miPhotoPreviewSize(folder), 0u);
+  EXPECT_EQ(storedPreviewSize(folder), 0u);
   uint32_t untouched = 7;
-  EXPECT_EQ(miPhotoPreviewGet(folder, &untouched), nullptr);
+  EXPECT_EQ(storedPreviewGet(folder, &untouched), nullptr);
   EXPECT_EQ(untouched, 7u);
 }
 

@@ -1,14 +1,12 @@
-// miPhotoPreview: the stored photo previews of catalogued items.
-#include "readers/media/miPhotoPreview.h"
+// storedPreview: the stored photo previews of catalogued items.
+#include "catalogfiles/storedPreview.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "catalogfiles/BLOBEngine.h"
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCodes.h"
-#include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
 #include "database/dbItems.h"
@@ -46,7 +44,7 @@ statusCode readPreview(const Token& t, uint8_t** buffer, uint32_t* size) {
 
 }  // namespace
 
-uint8_t* miPhotoPreviewGet(const Token& ref, uint32_t* size) {
+uint8_t* storedPreviewGet(const Token& ref, uint32_t* size) {
   Token t{};
   if (!itemOf(ref, &t)) return nullptr;
   uint8_t* bytes = nullptr;
@@ -59,38 +57,29 @@ uint8_t* miPhotoPreviewGet(const Token& ref, uint32_t* size) {
   return bytes;
 }
 
-uint32_t miPhotoPreviewSize(const Token& ref) {
+uint32_t storedPreviewSize(const Token& ref) {
   Token t{};
   if (!itemOf(ref, &t)) return 0;
   uint32_t n = 0;
   return readPreview(t, nullptr, &n) == stOk ? n : noPreviewSize;
 }
 
-gdiPicture* miPhotoPreviewImage(const Token& ref, int16_t edge, bool square, uint32_t background, bool shadow,
-                                photoPreviewInfo* info) {
+gdiPicture* storedPreviewImage(const Token& ref, int16_t edge, bool square, uint32_t background, bool shadow,
+                               photoPreviewInfo* info) {
   uint32_t n = 0;
-  uint8_t* bytes = miPhotoPreviewGet(ref, &n);
+  uint8_t* bytes = storedPreviewGet(ref, &n);
   if (!bytes) return nullptr;
-  imgSizeReport report{};
-  gdiPicture* picture = n ? miImaging().miniPreview(bytes, n, edge, square, 0, background, shadow, &report, false,
-                                                    false)
+  gdiPicture* picture = n ? dbMediaReaders().previewPicture(bytes, n, edge, square, background, shadow, info)
                           : nullptr;
   std::free(bytes);
-  if (picture && info) {
-    info->fullWidth = static_cast<uint16_t>(std::min<uint32_t>(report.sourceWidth, 0xFFFF));
-    info->fullHeight = static_cast<uint16_t>(std::min<uint32_t>(report.sourceHeight, 0xFFFF));
-    info->blobSize = n;
-    info->width = report.width;
-    info->height = report.height;
-  }
   return picture;
 }
 
-void miPhotoPreviewInstallDbHooks() {
+void storedPreviewInstallDbHooks() {
   dbMediaReaderHooks m{};
   m.photoPreview = [](uint32_t catId, uint32_t itemId, DA* out) -> statusCode {
     uint32_t n = 0;
-    uint8_t* bytes = miPhotoPreviewGet(tokenItem(catId, itemId), &n);
+    uint8_t* bytes = storedPreviewGet(tokenItem(catId, itemId), &n);
     if (!bytes) return stFail;
     const statusCode st = memInitDAWith(out, 1, n, bytes, n);
     std::free(bytes);
@@ -99,9 +88,9 @@ void miPhotoPreviewInstallDbHooks() {
   m.photoPreviewImage = [](uint32_t catId, uint32_t itemId, uint32_t* width, uint32_t* height,
                            uint32_t* bytes) -> statusCode {
     photoPreviewInfo info{};
-    gdiPicture* picture = miPhotoPreviewImage(tokenItem(catId, itemId), 0, false, 0, false, &info);
+    gdiPicture* picture = storedPreviewImage(tokenItem(catId, itemId), 0, false, 0, false, &info);
     if (!picture) return stFail;
-    miImaging().deletePicture(picture);
+    dbMediaReaders().deletePicture(picture);
     if (width) *width = info.fullWidth;
     if (height) *height = info.fullHeight;
     if (bytes) *bytes = info.blobSize;

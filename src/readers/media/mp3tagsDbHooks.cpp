@@ -1,0 +1,18 @@
+// mp3tags: the audio tag record's entries of the database's reader table
+// (kept apart so that Fennick, which holds no catalog database, links none of
+// it).
+#include <span>
+
+#include "database/dbHooks.h"
+#include "readers/media/mp3tags.h"
+
+void audioTagInstallDbHooks() {
+  dbAudioTagHooks h{};
+  h.audioTagText = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return audioTagText(std::span<const uint8_t>(record, length), code);
+  };
+  h.audioTagNumber = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return audioTagNumber(std::span<const uint8_t>(record, length), code);
+  };
+  dbSetAudioTagHooks(&h);
+}
