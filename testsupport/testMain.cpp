@@ -5,7 +5,8 @@
 // ORV_TEST_QAPPLICATION for the user-interface folders: it makes the one
 // QApplication, on the offscreen platform unless screenshots are asked for
 // under an X server (ORVISTO_SCREENSHOTS=1 with DISPLAY set: xcb, as under
-// xvfb-run), with LC_NUMERIC back to "C" as the program does.
+// xvfb-run), with LC_NUMERIC back to "C" as the program does, and without
+// the desktop's session bus.
 #include <gtest/gtest.h>
 
 #ifdef ORV_TEST_EVENTS_LOG
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   const char* display = std::getenv("DISPLAY");
   if (shots && std::strcmp(shots, "1") == 0 && display && *display) setenv("QT_QPA_PLATFORM", "xcb", 1);
   else setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // No UI test talks to the desktop's session bus (under xcb Qt would, and
+  // keep a buffer of libdbus to the end).
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   auto app = std::make_unique<QApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
 #endif

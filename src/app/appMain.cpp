@@ -11,11 +11,12 @@
 #include "system/debug.h"
 #include "uiservices/uiInstall.h"
 
+void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
 int appMain(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
-  // Qt set the user's locale; numbers are read and written in the C locale.
-  std::setlocale(LC_NUMERIC, "C");
+  appNumbersInCLocale();
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();

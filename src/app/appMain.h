@@ -5,3 +5,7 @@
 #pragma once
 
 int appMain(int argc, char** argv);
+
+// Puts LC_NUMERIC back to "C" after the application object set the user's
+// locale, so that numbers are read and written with a point.
+void appNumbersInCLocale();

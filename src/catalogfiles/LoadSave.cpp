@@ -1,6 +1,7 @@
 // LoadSave: opening catalog files by catalog id and reading their headers.
 #include "catalogfiles/LoadSave.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -145,6 +146,40 @@ void logUnknown(pf::fileHandle fd, const uint8_t* legacy, uint64_t size, bool hi
 }
 
 }  // namespace
+
+const char* lsCatalogDamage(pf::fileHandle fd, std::u16string_view name, statusCode st, bool textsFailed) {
+  auto endsWith = [&](std::u16string_view tail) {
+    if (name.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+      char16_t c = name[name.size() - tail.size() + i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != tail[i]) return false;
+    }
+    return true;
+  };
+  const bool catalogName = endsWith(u".hlv") || endsWith(u".orvisto7") || endsWith(u".kestrune7");
+  int64_t size = 0;
+  if (feHandleSize(fd, &size) != stOk) size = 0;
+  uint8_t b[lsHeader64Size] = {};
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(size), lsHeader64Size);
+  const bool read = n && readFile(fd, 0, static_cast<uint32_t>(n), b, true) == stOk;
+  const bool magic = read && (dbCatFileForm(b, n) != catFormatNew || (n >= 8 && std::memcmp(b, kMagic64, 8) == 0));
+  if (!magic && !catalogName) return nullptr;
+  if (size == 0) return "the file is empty";
+  if (!magic) return static_cast<uint64_t>(size) < lsHeader32Size ? "the file is shorter than a header"
+                                                                  : "its header is not that of a catalog";
+  if (st == stCatUnknown64) return "its header is of no known kind";
+  const bool form64 = dbCatFileForm(b, n) == catFormat64 || std::memcmp(b, kMagic64, 8) == 0;
+  if (n < (form64 ? lsHeader64Size : lsHeader32Size)) return "the file is shorter than its header";
+  CatHeader c = lsEmptyHeader();
+  catBlocks blocks{};
+  if (dbParseHeaderBlock(b, n, &c) != stOk) return "its header is damaged";
+  if (!dbCatBlocks(c, &blocks)) return "its header's sizes are impossible";
+  if (blocks.end > static_cast<uint64_t>(size)) return "the file is shorter than its header says";
+  if (textsFailed) return "its catalog texts are damaged";
+  if (blocks.end != static_cast<uint64_t>(size)) return "the file's size does not match its header";
+  return "its header is damaged";
+}
 
 statusCode lsOpenCatalogRead(uint32_t catId, pf::fileHandle* out) { return openCatalog(catId, out, false); }
 statusCode lsOpenCatalogWrite(uint32_t catId, pf::fileHandle* out) { return openCatalog(catId, out, true); }

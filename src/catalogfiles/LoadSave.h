@@ -324,7 +324,9 @@ uint32_t lsLocalRwTime(const timespec& t);
 enum : uint32_t {
   scanFilesFound, scanFolders, scanKind1, scanKind23, scanKind4, scanOtherFiles, scanReadOnly, scanFailed,
   scanEmptyFolders, scanSkipped, scanHeaders, scanMsListing, scanMsOpening, scanMsLoading, scanMsLoadFirst,
-  scanMsLoadSecond, scanMsAfter, scanMsTotal, scanStatCount
+  scanMsLoadSecond, scanMsAfter, scanMsTotal,
+  scanDamaged,  // catalog files (by their name or header) that could not be read: each logged by name
+  scanStatCount
 };
 struct catScanStats {
   uint32_t v[scanStatCount] = {};
@@ -340,6 +342,14 @@ statusCode loadCatHeaders(const strBlock& folder, uint32_t parentFolderId, bool 
                           catScanStats* stats);
 // The statistics line by the logging level (none at 0).
 void lsLogScanStats(const catScanStats& stats);
+// Why a file that failed as a catalog is a damaged one, for its log line;
+// null for a file that is no catalog at all. A file is taken for a catalog
+// by its header's magic, or by a catalog name (".hlv", ".orvisto7",
+// ".kestrune7", any case) when nothing of a header is left.
+const char* lsCatalogDamage(pf::fileHandle fd, std::u16string_view name, statusCode st, bool textsFailed);
+// The damaged catalog files the last header scan of the catalog folder
+// passed over (the start-up's summary shows it).
+uint32_t lsDamagedCatalogCount();
 // Tests: opens of the file of that name for writing fail with the status (0 ends it).
 void lsInjectCatalogOpenFailure(statusCode st, const std::string& name = {});
 

@@ -8,6 +8,7 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "database/dbSave.h"
 #include "catalogfilesTestSupport.h"
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
@@ -148,6 +149,32 @@ TEST(LoadOnDemand, ReadsItemsItemDataAndPreviewsOfBothForms) {
     EXPECT_EQ(lsLoadCatData(catId, true, true), stOk);
     EXPECT_EQ(events.count(appEventCatalogLoaded, catId), 1u);
   }
+}
+
+// A big-endian catalog saved without its items loaded: the writer copies
+// its item blocks as they are, and the file still says so.
+TEST(LoadOnDemand, AnUnloadedBigEndianCatalogSavedStaysReadable) {
+  std::string path;
+  {
+    dbTestStorage storage;
+    catalogSpec s = sample(3);
+    s.form = catFormat32BE;
+    s.h.flags |= catFlagLegacyItems | catFlagLegacyData | catFlagLegacyTexts;
+    path = cftest::fileWith(catalogBytes(s));
+    const uint32_t catId = listed(path);
+    dbGetCatPtr(catId)->fileAccess = catAccessWritable;
+    dbCatMarkChanged(catId, catChangedHeader);
+    ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
+    EXPECT_EQ(dbGetCatPtr(catId)->format, catFormat32);
+  }
+  dbTestStorage storage;
+  const uint32_t catId = listed(path);
+  EXPECT_EQ(nameOf(catId), "Holiday");
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+  CatHeader* h = dbGetCatPtr(catId);
+  ASSERT_EQ(memCountDA(&h->itemTable), 3u);
+  EXPECT_EQ(static_cast<const itemInfo*>(memAtDA(&h->itemTable, 2))->size, 300u);
+  EXPECT_EQ(itemName(catId, 2), "item2");
 }
 
 TEST(LoadOnDemand, CatalogsOfTheWriterLoadBackWhole) {

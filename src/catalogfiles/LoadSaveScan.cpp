@@ -24,6 +24,7 @@
 namespace {
 
 std::atomic<statusCode> g_openFailure{stOk};
+std::atomic<uint32_t> g_damaged{0};
 std::string g_openFailureName;  // set by tests before a scan
 
 using clock = std::chrono::steady_clock;
@@ -187,7 +188,17 @@ statusCode fileEntries(walker& w, int fd, const std::u16string& path, uint32_t p
     strBlock shown = strFromView(shortcut ? target : filePath);
     uint32_t timing[2] = {0, 0};
     st = loadCatHeader(file, writable, &h, true, &shown);
+    const bool headerRead = st == stOk;
     if (st == stOk) st = loadCatalog(file, shown, writable, &h, &texts, w.stats ? timing : nullptr, true);
+    if (st != stOk) {
+      // A catalog the user would miss: named, with the reason.
+      if (const char* why = lsCatalogDamage(file, shortcut ? target : name, st, headerRead)) {
+        const std::string line = std::string("damaged catalog file ignored (") + why + "): ";
+        logMsgStr(logNormal, strDuplicateTemp(shown), line.c_str(), lsTypeCatalog7, st, parent, LOGSRC, __LINE__);
+        w.count(scanDamaged);
+        g_damaged.fetch_add(1);
+      }
+    }
     memFreeDA(&shown);
     w.count(scanMsLoading, msSince(started));
     w.count(scanMsLoadFirst, timing[0]);
@@ -380,8 +391,11 @@ void lsInjectCatalogOpenFailure(statusCode st, const std::string& name) {
   g_openFailure.store(st);
 }
 
+uint32_t lsDamagedCatalogCount() { return g_damaged.load(); }
+
 statusCode loadCatFolders(const strBlock& folder, uint32_t depth, uint32_t parentFolderId, bool showSplashCount,
                           catScanStats* stats) {
+  if (depth == 0) g_damaged.store(0);
   return overFolder(folder, true, depth, parentFolderId, showSplashCount, stats);
 }
 

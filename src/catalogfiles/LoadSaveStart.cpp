@@ -274,6 +274,8 @@ statusCode lsLoadCatalogs(bool showSplashCount, bool readDbSettings) {
     if (FDA* names = dbCatNames()) catalogBytes = names->used;
   }
   logFmt(logNormal, LOGSRC, __LINE__, "catalogs loaded... (%lu/%lu/%lums)", dbCatFldCount(), dbCatCount(), ms);
+  if (stats.v[scanDamaged])
+    logFmt(logNormal, LOGSRC, __LINE__, "damaged catalog files ignored: %lu", stats.v[scanDamaged]);
   logFmt(logDetail, LOGSRC, __LINE__, "catData loaded... (%llu/%llu)", folderBytes, catalogBytes);
   lsLogScanStats(stats);
   if (optGetBool(prfUseQlc)) lsStoreQlc();

@@ -252,6 +252,56 @@ TEST_F(Rcf, ANewUserStartsEmptyAndTheSecondStartUsesTheCache) {
   EXPECT_EQ(starttest::registryDump(), first);
 }
 
+// A catalog folder of damaged catalog files beside a good one: each damaged
+// file is named once at level 1 with its reason and counted; a file that is
+// no catalog is not; the good catalog is listed and left as it was.
+TEST_F(Rcf, DamagedCatalogFilesAreNamedAndCounted) {
+  lsRegisterHooks();
+  const std::string a = testenv::freshDir("hostile");
+  starttest::catalogFile(a + "/Good.orvisto7", "Good");
+  const std::string good = testenv::readFile(a + "/Good.orvisto7");
+  ASSERT_GT(good.size(), 220u);
+  auto flipped = [&](size_t at, uint8_t bits) {
+    std::string b = good;
+    b[at] = static_cast<char>(b[at] ^ bits);
+    return b;
+  };
+  std::vector<std::pair<std::string, std::string>> damaged;
+  for (size_t cut : {size_t{0}, size_t{1}, size_t{100}, size_t{199}, size_t{200}, good.size() - 6, good.size() - 1})
+    damaged.emplace_back("cut" + std::to_string(cut) + ".orvisto7", good.substr(0, cut));
+  damaged.emplace_back("magic.orvisto7", flipped(0, 0x01));
+  damaged.emplace_back("guard.orvisto7", flipped(80, 0x10));
+  damaged.emplace_back("headerSize.orvisto7", flipped(84, 0x08));
+  damaged.emplace_back("count.orvisto7", flipped(56 + 5, 0x80));      // an item count of 2^47
+  damaged.emplace_back("itemData.orvisto7", flipped(96 + 1, 0x01));   // 256 bytes more item data
+  damaged.emplace_back("previews.orvisto7", flipped(104 + 4, 0x01));  // 4 GiB more previews
+  damaged.emplace_back("entries.dat", flipped(good.size() - 20, 0xFF));  // a catalog by its header alone
+  for (const auto& [name, bytes] : damaged) testenv::writeFile(a + "/" + name, bytes);
+  testenv::writeFile(a + "/notes.txt", "shopping list\n");
+  store(a);
+  ASSERT_EQ(lsInitRCF(false), stOk);
+  logCapture log(1);
+  ASSERT_EQ(lsLoadCatalogs(false, false), stOk);
+  EXPECT_EQ(dbCatCount(), 1u);
+  size_t named = 0;
+  for (const std::string& line : log.all()) {
+    if (line.find("damaged catalog file ignored (") == std::string::npos) continue;
+    ++named;
+    EXPECT_EQ(line.find("notes.txt"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Good.orvisto7"), std::string::npos) << line;
+  }
+  for (const auto& [name, bytes] : damaged) {
+    size_t lines = 0;
+    for (const std::string& line : log.all())
+      lines += line.find("damaged catalog file ignored (") != std::string::npos && line.find("/" + name) != std::string::npos;
+    EXPECT_EQ(lines, 1u) << name;
+  }
+  EXPECT_EQ(named, damaged.size());
+  EXPECT_EQ(lsDamagedCatalogCount(), named);
+  EXPECT_TRUE(log.has("damaged catalog files ignored: " + std::to_string(named)));
+  EXPECT_EQ(testenv::readFile(a + "/Good.orvisto7"), good);
+}
+
 // The database's reload, through the hooks the catalog files fill: the new
 // catalog folder is chosen and read.
 TEST_F(Rcf, AReloadSwitchesToTheNewCatalogFolder) {

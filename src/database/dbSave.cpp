@@ -111,6 +111,7 @@ class saveRun {
   const char* prefix() const { return form64_ ? "dbsc64: " : "dbsc: "; }
   statusCode fail(uint32_t step, statusCode st);
   statusCode chooseFile();
+  void storeFileName();
   statusCode copyTexts();
   statusCode placeBlobs(uint64_t newOffset);
   statusCode writeNewFile(uint64_t records);
@@ -156,15 +157,15 @@ statusCode saveRun::fail(uint32_t step, statusCode st) {
 }
 
 statusCode saveRun::chooseFile() {
-  if (statusCode st = injected(saveStepFile)) return st;
   fileName_ = textOf(catId_, ceFileName);
-  const std::u16string root = catalogFolder(catId_);
   viaShortcut_ = h_->viaShortcut != 0;
+  newFile_ = !viaShortcut_ && fileName_.empty();
+  if (statusCode st = injected(saveStepFile)) return st;
+  const std::u16string root = catalogFolder(catId_);
   if (viaShortcut_) {
     path_ = strFromView(textOf(catId_, ceShortcutTarget));
     fileName_ = nameOf(strView(path_));
-  } else if (fileName_.empty()) {
-    newFile_ = true;
+  } else if (newFile_) {
     strBlock name{};
     Token t = dbCatToken(catId_);
     path_ = dbCatFileName(t, &name, form64_ ? catFormat64 : catFormat32);
@@ -205,15 +206,18 @@ statusCode saveRun::chooseFile() {
     if (st != stOk) return st;
   }
   // The file's own name is one of its texts (a shortcut's file keeps the
-  // name of the target it holds in memory only).
-  if (!viaShortcut_) {
-    const std::string utf8 = strViewToUtf8(fileName_);
-    if (FDA* store = dbCatNames()) {
-      dbCatNamesLock lock;
-      memChFDA(store, catId_, ceFileName, static_cast<uint32_t>(utf8.size()), utf8.data());
-    }
-  }
+  // name of the target it holds in memory only). A new file's name is only
+  // taken once the file exists under it (storeFileName after the commit).
+  if (!viaShortcut_ && !newFile_) storeFileName();
   return stOk;
+}
+
+void saveRun::storeFileName() {
+  const std::string utf8 = strViewToUtf8(fileName_);
+  if (FDA* store = dbCatNames()) {
+    dbCatNamesLock lock;
+    memChFDA(store, catId_, ceFileName, static_cast<uint32_t>(utf8.size()), utf8.data());
+  }
 }
 
 statusCode saveRun::copyTexts() {
@@ -229,7 +233,7 @@ statusCode saveRun::copyTexts() {
     logErr(st, LOGSRC, __LINE__, catId_);
     return st;
   }
-  if (viaShortcut_) {
+  if (viaShortcut_ || newFile_) {
     const std::string utf8 = strViewToUtf8(fileName_);
     memChFDA(&texts_, catId_, ceFileName, static_cast<uint32_t>(utf8.size()), utf8.data());
   }
@@ -306,6 +310,9 @@ statusCode saveRun::writeNewFile(uint64_t records) {
   if (st != stOk) return fail(saveStepBlobs, st);
 
   // Catalog texts.
+  if (!form64_ && now.texts > 0x100000000ull)
+    logMsgStr(logNormal, strDuplicateTemp(path_), "invalid CE offset!! probably corrupted catalog! ", 0,
+              static_cast<int64_t>(now.texts), static_cast<int64_t>(h_->blobZoneSize), LOGSRC, __LINE__);
   if (changed_ & catChangedTexts) {
     st = injected(saveStepTextBlock);
     if (st == stOk) st = writeAll(repl_.fd, now.texts, texts_.data, texts_.used);
@@ -356,9 +363,18 @@ statusCode saveRun::run() {
   }
   if (h_->format == catFormatOldest || h_->formatRevision > catWrittenRevision) return stCatCannotSave;
   const uint32_t newHeaderSize = form64_ ? catHeaderSize64 : catHeaderSize32;
+  writerPresent_ = writer_ && dbBlobs().writerPresent(writer_);
   if (!form64_) {
-    const uint64_t sum = newHeaderSize + uint64_t(h_->ceSize) + uint64_t(h_->itemInfoSize) * h_->itemCount +
-                         (h_->itemData.data ? h_->itemData.used : 0) + h_->blobZoneSize;
+    // Every block counts, the previews of a handed-in writer as it will write them.
+    const uint64_t blobs = writerPresent_ ? dbBlobs().sectionSize(writer_) : h_->blobZoneSize;
+    uint64_t items = 0, sum = 0;
+    const bool over =
+        h_->itemTable.data ? __builtin_mul_overflow(uint64_t(sizeof(itemInfo)), uint64_t(h_->itemTable.count), &items)
+                           : __builtin_mul_overflow(uint64_t(h_->itemInfoSize), h_->itemCount, &items);
+    const uint64_t data = h_->itemData.data ? h_->itemData.used : h_->inSize;
+    if (over || __builtin_add_overflow(uint64_t(newHeaderSize) + h_->ceSize, items, &sum) ||
+        __builtin_add_overflow(sum, data, &sum) || __builtin_add_overflow(sum, blobs, &sum))
+      sum = UINT64_MAX;
     if (sum > kMax32) {
       logMsg(logDetail, "dbsc: catalog can not be saved in 32bit!", catId_, static_cast<int64_t>(sum), LOGSRC,
              __LINE__);
@@ -373,7 +389,6 @@ statusCode saveRun::run() {
   const auto started = std::chrono::steady_clock::now();
   const fileFields before(*h_);
   dbCatBlocks(*h_, &oldBlocks_);
-  writerPresent_ = writer_ && dbBlobs().writerPresent(writer_);
 
   // A new form or header size moves every block.
   const uint32_t newFormat = form64_ ? catFormat64 : catFormat32;
@@ -391,7 +406,9 @@ statusCode saveRun::run() {
 
   st = chooseFile();
   if (st != stOk) {
-    h_->fileAccess = catAccessReadOnly;
+    // A new catalog whose file could not be made is still new: the next save
+    // tries again.
+    if (!newFile_) h_->fileAccess = catAccessReadOnly;
     return fail(saveStepFile, st);
   }
   if (newFile_) changed_ |= catChangedAll;
@@ -435,9 +452,10 @@ statusCode saveRun::run() {
   if (haveItemData_) h_->inSize = itemData_.size();
   if (writerPresent_) h_->blobZoneSize = dbBlobs().sectionSize(writer_);
   if (!form64_) {
-    // The blocks written from memory are in the current form again.
-    if (changed_ & catChangedItems) h_->flags &= ~catFlagLegacyItems;
-    if (changed_ & catChangedItemData) h_->flags &= ~catFlagLegacyData;
+    // The blocks written from memory are in the current form again; those
+    // copied from the old file (a catalog not loaded) keep theirs.
+    if ((changed_ & catChangedItems) && h_->itemTable.data) h_->flags &= ~catFlagLegacyItems;
+    if ((changed_ & catChangedItemData) && h_->itemData.data) h_->flags &= ~catFlagLegacyData;
     if (changed_ & catChangedTexts) h_->flags &= ~catFlagLegacyTexts;
   }
   h_->catOptions |= catOptionSavedBit;
@@ -469,6 +487,7 @@ statusCode saveRun::run() {
       return st;
     }
     if (writerPresent_ || blobMove_ == blobMove::whole) dbBlobs().init(&h_->blobs);  // read again on demand
+    if (newFile_) storeFileName();
   }
   h_->blobZoneOffset = now.blobs;
   h_->catFileSize = now.end;

@@ -285,6 +285,72 @@ TEST_F(SaveTest, A32BitCatalogReaching4GiBIsRefused) {
   EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+TEST_F(SaveTest, A32BitSaveCountsTheHandedInPreviews) {
+  logCapture log;
+  const uint32_t id = catalog(2);
+  // Two previews of 2 GiB each: the section alone passes 4 GiB (made as written,
+  // never held).
+  blobWriter w;
+  w.madeCount = 2;
+  w.madeSize = 0x80000000u;
+  w.noLimit = true;
+  static dbBlobHooks hooks;
+  hooks = dbBlobs();
+  hooks.writeSection = [](blobWriter*, pf::fileHandle, uint64_t) -> statusCode { return stDiskFull; };  // never 4 GiB
+  dbSetBlobHooks(&hooks);
+  EXPECT_EQ(dbsc(id, &w), stCatCannotSave);
+  EXPECT_TRUE(log.has("dbsc: catalog can not be saved in 32bit!"));
+  EXPECT_TRUE(files().empty());
+  EXPECT_EQ(dbCatChangedFlags(id), catChangedNew);
+}
+
+// A new catalog's file name taken by another file while the first save
+// writes: the catalog gets the next free name and keeps it, and the other
+// file is never touched.
+TEST_F(SaveTest, ANameTakenDuringTheFirstSaveIsLeftAlone) {
+  const uint32_t id = catalog(3);
+  static std::string intruder;
+  intruder = root_ + "/Holiday.hlv";
+  static dbBlobHooks hooks;
+  static statusCode (*inner)(blobWriter*, pf::fileHandle, uint64_t);
+  hooks = dbBlobs();
+  inner = hooks.writeSection;
+  hooks.writeSection = [](blobWriter* w, pf::fileHandle fd, uint64_t at) -> statusCode {
+    testenv::writeFile(intruder, "another catalog");
+    return inner(w, fd, at);
+  };
+  dbSetBlobHooks(&hooks);
+  blobWriter w;
+  w.blobs.emplace_back(2, 0x6B617465, "jpeg");
+  ASSERT_EQ(dbSaveCatalog(id, &w), stOk);
+  EXPECT_EQ(path(id), root_ + "/Holiday1.hlv");
+  EXPECT_EQ(num(read(path(id)), "itemCount"), 4u);
+  dbtestblobs::install();
+  dbCatMarkChanged(id, catChangedItems);
+  ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+  EXPECT_EQ(testenv::readFile(intruder), "another catalog");
+  EXPECT_EQ(files(), (std::vector<std::string>{"Holiday.hlv", "Holiday1.hlv"}));
+}
+
+// A first save that fails at any step leaves the catalog new: no name, no
+// file, still writable; the next save makes its file.
+TEST_F(SaveTest, AFailedFirstSaveIsTriedAgain) {
+  for (uint32_t step : {saveStepFile, saveStepTexts, saveStepItems, saveStepTextBlock, saveStepHeader, saveStepCommit}) {
+    SCOPED_TRACE(step);
+    const uint32_t id = catalog(3);
+    dbSaveInjectFailure(step, stDiskFull);
+    EXPECT_EQ(dbSaveCatalog(id, nullptr), stDiskFull);
+    dbSaveInjectFailure(0, stOk);
+    EXPECT_EQ(dbTestUtf8(dbCatText(id, ceFileName)), "");
+    EXPECT_TRUE(files().empty());
+    EXPECT_NE(dbGetCatPtr(id)->fileAccess, catAccessReadOnly);
+    ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+    EXPECT_EQ(files(), std::vector<std::string>{"Holiday.hlv"});
+    EXPECT_EQ(num(read(path(id)), "itemCount"), 4u);
+    ::unlink(path(id).c_str());
+  }
+}
+
 TEST_F(SaveTest, HeaderOnlySaveWritesTheHeaderInPlace) {
   const uint32_t id = catalog(20);
   ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);

@@ -74,8 +74,7 @@ statusCode readFile(fnkState& p, smdCommandRecord& r) {
   } else if (strView(r.result.path).starts_with(u"hlvFennickTERMINATE")) {
     st = stGenTerminate;
   } else {
-    uint64_t size = 0;
-    std::memcpy(&size, &r.result.item, sizeof size);
+    const uint64_t size = r.result.item.size;
     logMsgStr(logNormal, r.result.path, ":-------- ", r.result.fileType, static_cast<int64_t>(size),
               p.readCounter + 1, LOGSRC, __LINE__);
     const auto start = std::chrono::steady_clock::now();

@@ -29,6 +29,8 @@
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
+#include "system/debugFiles.h"
+#include "system/utilityRegistry.h"
 #include "readers/media/audioReadersTest.h"
 #include "testEnv.h"
 
@@ -346,6 +348,8 @@ TEST(CommandLoop, HandshakeCapabilitiesAndReadingJpeg) {
   if (!haveFixtureTools()) GTEST_SKIP() << "ImageMagick or exiftool absent";
   const std::string jpeg = taggedJpeg(testenv::freshDir("ipc"));
   ASSERT_FALSE(jpeg.empty());
+  const uint32_t level = 1;  // the generator's log, read at the end
+  ASSERT_EQ(uRegWrite(0, strFromAnsi("prfLoggingLevel", 0, true), regDword, &level, 4), stOk);
   testHost h;
   ASSERT_NE(h.child.process, 0u);
   ASSERT_TRUE(h.handshake());
@@ -358,7 +362,11 @@ TEST(CommandLoop, HandshakeCapabilitiesAndReadingJpeg) {
   EXPECT_EQ(h.answer.capabilities.libRaw != 0, h.answer.capabilities.libRawValue != 0);
 
   // 03 on a JPEG: its facts, EXIF and IPTC entries and a preview.
-  smdCommandRecord reply = h.send(h.command(smdCmdReadFile, jpeg));
+  smdCommandRecord first = h.command(smdCmdReadFile, jpeg);
+  first.result.item.itemId = 7;
+  first.result.item.parentId = 3;
+  first.result.item.size = 123456789;
+  smdCommandRecord reply = h.send(first);
   EXPECT_EQ(reply.done, 1);
   EXPECT_EQ(reply.result.facts.mediaType, 1001u);
   EXPECT_EQ(reply.result.facts.width, 640u);
@@ -434,6 +442,12 @@ TEST(CommandLoop, HandshakeCapabilitiesAndReadingJpeg) {
   EXPECT_EQ(reply.done, 0);
   smdFreeResult(&reply.result);
   EXPECT_EQ(h.exitWithin(10000), 0);
+
+  // The generator's line of each file read names the file's size.
+  const std::string log = testenv::readFile(logFiles::defaultFolder() + "/FennickEvents.log");
+  const size_t line = log.find(":-------- ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.substr(line, log.find('\n', line) - line).find("123.456.789"), std::string::npos) << log;
 }
 
 TEST(CommandLoop, XmpEditsReachTheFile) {

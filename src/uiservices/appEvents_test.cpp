@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbCodes.h"
+#include "qtAnswers.h"
 #include "strBlocks.h"
 #include "uiservices/appSendState.h"
 #include "uiservices/shellUpcallsQt.h"
@@ -24,16 +24,7 @@ std::function<int64_t(appEvent&)> g_handle;
 
 int64_t testHandler(appEvent& e) { return g_handle ? g_handle(e) : 0; }
 
-// Runs the UI thread's events until done() or the time is up.
-bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+using testui::pumpUntil;
 
 class AppEvents : public ::testing::Test {
  protected:
