@@ -44,7 +44,7 @@ uint32_t scnFileTypeCode(const strBlock& path, uint64_t size, bool identifyByCon
 // The generator road: 0, the status of a preview append, or of a failed
 // merge of the answer's item data.
 statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);
-// The in-process road: 0; 22002 when the file's kind or size is not wanted;
+// The in-process road: 0; stNotFound when the file's kind or size is not wanted;
 // the status of a preview append or of a failed merge.
 statusCode scnReadInProcess(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);
 // Counts the file into the expected-per-kind counters (only with statsOn).
