@@ -378,8 +378,16 @@ bool dbCatYieldShared(void* lock);
 // one holds it shared).
 void* dbCatLockAlone(uint32_t catId, bool tryOnly = false);
 void dbCatUnlockAlone(void* lock);
+// True when this thread holds the catalog's lock, either way.
+bool dbCatLockHeld(uint32_t catId);
 // How many holds taken alone have ended so far (0 for an unknown catalog).
 uint64_t dbCatWriteCount(uint32_t catId);
+// For tests that measure what an edit waits for: queued is called the moment
+// a writer joins the queue of a lock (under the lock's own mutex, so that no
+// reader takes or gives back the lock meanwhile), with the lock as
+// dbCatLockOf names it; null removes it.
+void dbSetCatWriterQueued(void (*queued)(void* lock));
+void* dbCatLockOf(uint32_t catId);
 
 // The catalog's lock held shared for a scope.
 class dbCatReadLock {

@@ -97,7 +97,9 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
   *out = dbGatheredItems{catId, {}};
   const uint32_t started = dbTick();
   CatHeader* h = nullptr;
-  if (const statusCode st = dbCatWithItems(catId, &h); st != stOk) {
+  dbCatReadLock itemsLock;
+  if (const statusCode st = dbCatItemsShared(catId, itemsLock, &h); st != stOk) {
+    itemsLock.release();
     logErr(st, LOGSRC, __LINE__, catId);
     return out;
   }
@@ -146,7 +148,8 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out) {
   const uint32_t started = dbTick();
   const uint32_t catId = item.id2, folderId = item.id3;
   CatHeader* h = nullptr;
-  if (const statusCode st = dbCatWithItems(catId, &h); st != stOk) return st;
+  dbCatReadLock itemsLock;
+  if (const statusCode st = dbCatItemsShared(catId, itemsLock, &h); st != stOk) return st;
   dbCatUseMark mark(catId, catUseItemStore);
   uint32_t from = 0;
   if (folderId != 0) {

@@ -376,7 +376,8 @@ struct reportText {
 
 bool dbCatHasLabels(uint32_t catId) {
   CatHeader* h = nullptr;
-  if (dbCatWithItems(catId, &h) != stOk) return false;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) return false;
   dbCatUseMark mark(catId, catUseItemStore);
   const uint32_t started = dbTick();
   const uint64_t n = h->itemTable.count;
@@ -392,7 +393,8 @@ statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed) {
   CatHeader* h = dbFindCatPtr(catId);
   if (!h) return stNotFound;
   const uint32_t started = dbTick();
-  if (dbCatWithItems(catId, &h) != stOk) {
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) {
     logErr(stInvalid, LOGSRC, __LINE__, catId);
     return stInvalid;
   }

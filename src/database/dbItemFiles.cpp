@@ -191,6 +191,10 @@ statusCode dbItemLocalPath(const Token& t, const strBlock* path, bool ask) {
   if (st == stOk) st = feFileFacts(*path, &facts);
   memFreeDA(&own);
   if (st != stOk) return st;
+  // The file was asked without the lock; the record changes under it.
+  dbCatWriteLock lock;
+  CatHeader* h = nullptr;
+  if ((st = dbCatItemsAlone(t.id2, lock, &h)) != stOk || (st = dbItemIndex(t.id2, t.id3, &r, -1)) != stOk) return st;
 
   const uint64_t oldSize = r->size;
   const uint32_t oldModified = r->modified;
@@ -207,6 +211,7 @@ statusCode dbItemLocalPath(const Token& t, const strBlock* path, bool ask) {
   }
   if ((sized || (modified && modified != oldModified)) && dbCatOptionBit(t.id2, catOptFileCheck))
     dbRemoveItemMd5(t.id2, t.id3);
+  lock.release();
   dbCatMarkChanged(t.id2, catChangedItems);
   return stOk;
 }
@@ -248,6 +253,11 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
     if (st != stOk) return st;
   }
 
+  // The file is gone (the user asked, the disk answered) without the lock;
+  // the items go under it, found again.
+  dbCatWriteLock alone;
+  if ((st = dbCatItemsAlone(catId, alone, &h)) != stOk || (st = ciifID(catId, itemId, &index)) != stOk) return st;
+  self = static_cast<itemInfo*>(memAtDA(&h->itemTable, index));
   // Items stand parent before child in ascending id, so everything below
   // the item follows it, and the ids removed form an ascending list.
   std::vector<uint32_t> gone{itemId};
@@ -289,6 +299,7 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
   less(h->folderCount, foldersBelow + (folder ? 1 : 0));
   less(h->fileCount, filesBelow + (folder ? 0 : 1));
   less(h->itemCount, gone.size());
+  alone.release();
   dbCatMarkChanged(catId, catChangedHeader | catChangedItems | catChangedItemData);
   shellUp().postMessage(appEventObjectRemoved, &t, 0);
   return stOk;

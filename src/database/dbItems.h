@@ -86,6 +86,17 @@ bool dbItemIsAudioCdTrack(uint32_t catId, uint32_t itemId);
 // 0x0050495A); 0 for other kinds.
 uint32_t dbArchiveKindCode(uint32_t kind);
 
+// Calls fn with every item of the catalog in table order, each item once
+// (loading the catalog first when needed). The walk holds the item-store
+// reader mark throughout and the catalog's lock shared per chunk of
+// dbLockChunk items, so an edit gets in between two chunks; after an edit
+// that added or removed items the walk goes on with the first item whose id
+// is above the last one walked. fn runs under the lock: it reads, and calls
+// nothing that waits for the user, a file or another catalog's lock. 0;
+// stCancelled when fn returned false; 22002 or the load's failure.
+using dbItemWalkFn = bool (*)(const itemInfo& item, void* ctx);
+statusCode dbWalkItems(uint32_t catId, dbItemWalkFn fn, void* ctx);
+
 // One item's fields in one record.
 struct itemSummary {
   uint32_t catalogId;

@@ -262,6 +262,70 @@ void catsOnline() {
            static_cast<unsigned long>(dbTick() - start));
 }
 
+namespace {
+
+// Where a walk over an item data store stands, chunk by chunk: the id of the
+// last entry walked and how many entries of that id were.
+struct storeWalk {
+  fdaWalkFn callback;
+  void* ctx;
+  uint32_t lastId = 0;
+  uint64_t ofLast = 0;
+};
+
+bool walkEntry(uint32_t id, uint32_t type, uint32_t length, const uint8_t* data, void* ctx) {
+  auto* w = static_cast<storeWalk*>(ctx);
+  if (w->ofLast == 0 || id != w->lastId) {
+    w->lastId = id;
+    w->ofLast = 0;
+  }
+  ++w->ofLast;
+  return w->callback(id, type, length, data, w->ctx);
+}
+
+bool entryId(uint32_t id, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+  *static_cast<uint32_t*>(ctx) = id;
+  return true;
+}
+
+// The place of the walk in a store that an edit changed (entries are in
+// ascending id): behind the entries of lower ids and as many entries of the
+// last id as were walked.
+uint64_t resumeAt(FDA* store, const storeWalk& w) {
+  if (w.ofLast == 0) return 0;
+  int64_t found = 0;
+  uint64_t off = memFindFDA(store, w.lastId, fdaAnyType, &found) == stOk && found > 0 ? uint64_t(found) : 0;
+  uint64_t skipped = 0;
+  for (;;) {
+    const uint64_t at = off;
+    uint32_t id = 0;
+    if (at >= store->used) return at;
+    const statusCode st = memWalkFDAFrom(store, &off, 1, &id, entryId);
+    if (st != stOk && st != stNotFound) return store->used;
+    if (id > w.lastId || (id == w.lastId && skipped++ >= w.ofLast)) return at;
+  }
+}
+
+// Every entry of the catalog's store, the catalog's lock held shared per
+// chunk of entries.
+void walkStore(uint32_t catId, fdaWalkFn callback, void* ctx) {
+  storeWalk w{callback, ctx};
+  dbCatReadLock lock(catId);
+  uint64_t offset = 0;
+  for (;;) {
+    CatHeader* h = dbFindCatPtr(catId);
+    if (!h || !h->itemData.data) return;
+    if (memWalkFDAFrom(&h->itemData, &offset, dbLockChunk, &w, walkEntry) != stOk) return;
+    if (lock.yield()) {
+      h = dbFindCatPtr(catId);
+      if (!h || !h->itemData.data) return;
+      offset = resumeAt(&h->itemData, w);
+    }
+  }
+}
+
+}  // namespace
+
 statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkStats* stats) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) {
@@ -273,7 +337,7 @@ statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkS
   statusCode st = stOk;
   const bool loaded = loadIfNeeded(catId, h, &st, true);
   const uint32_t t1 = dbTick();
-  if (h->itemData.data) memWalkFDA(&h->itemData, ctx, callback);
+  walkStore(catId, callback, ctx);
   const uint32_t t2 = dbTick();
   mark.release();
   // Only the verification that followed the load can have changed it: that

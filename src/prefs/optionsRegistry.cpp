@@ -271,3 +271,10 @@ statusCode optDeleteTuningValues() {
   for (uint32_t id : kTuning) optRegDelete(id);
   return stOk;
 }
+
+statusCode optDeleteStored() {
+  statusCode st = uRegBeginBatch();
+  if (st != stOk) return st;
+  for (const optTableRow& row : kTable) uRegDelete(0, tempName(row));
+  return uRegEndBatch(true);
+}

@@ -89,3 +89,7 @@ bool optCheckFilterSet(const uint8_t set[optFilterSetSize]);
 
 // Deletes the stored values of the 34 tuning options (start-up reset). 0.
 statusCode optDeleteTuningValues();
+// Deletes the stored value of every option that has a stored name, in one
+// batch of the settings store (the reset to defaults by a start-up key). 0,
+// or the batch's failure (then nothing was deleted).
+statusCode optDeleteStored();

@@ -823,18 +823,45 @@ bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status) {
   }
 }
 
-uint32_t scnStopAllScans(uint32_t timeoutMs) {
+namespace {
+
+std::vector<uint32_t> startedScans() {
   std::vector<uint32_t> ids;
-  {
-    std::lock_guard g(g_threadsLock);
-    for (auto& [id, rs] : g_threads) ids.push_back(id);
-  }
+  std::lock_guard g(g_threadsLock);
+  for (auto& [id, rs] : g_threads) ids.push_back(id);
+  return ids;
+}
+
+void signalScans(const std::vector<uint32_t>& ids) {
   for (uint32_t id : ids) {
     ScanRecord r{};
     if (scanRecordGet(id, &r) != stOk) continue;
     if (r.progressId) uiProgressUp().cancel(r.progressId);
     memFreeDA(&r.startPath);
   }
+}
+
+}  // namespace
+
+void scnSignalAllScans() { signalScans(startedScans()); }
+
+uint32_t scnRunningScans() {
+  std::lock_guard g(g_threadsLock);
+  uint32_t n = 0;
+  for (auto& [id, rs] : g_threads) {
+    if (!rs.doneLock) {
+      ++n;  // its thread is being started
+      continue;
+    }
+    std::lock_guard d(*rs.doneLock);
+    if (!*rs.done) ++n;
+  }
+  return n;
+}
+
+uint32_t scnStopAllScans(uint32_t timeoutMs) {
+  const std::vector<uint32_t> ids = startedScans();
+  signalScans(ids);
   const uint32_t start = pf::tickCount();
   uint32_t left = 0;
   for (uint32_t id : ids) {

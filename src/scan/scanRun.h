@@ -84,6 +84,11 @@ bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status = nullp
 // up to the bound for them all to end. The number that did not end (each is
 // logged with its scan id).
 uint32_t scnStopAllScans(uint32_t timeoutMs);
+// Sets the cancel event of every running scan and returns at once (a caller
+// that must go on answering the scans' app events waits by itself).
+void scnSignalAllScans();
+// The scans whose thread scanStart started and that have not ended yet.
+uint32_t scnRunningScans();
 
 // The debug command "Test File with Fennick": one file through the
 // generator's single-file mode with the catalog's stored settings or the
