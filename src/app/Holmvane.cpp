@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/appMessages.h"
+#include "app/appPoster.h"
 #include "app/commandLine.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -49,6 +50,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  mainRegisterPoster();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.
