@@ -44,6 +44,7 @@ int holmvaneMain(int argc, char** argv) {
   g_args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
 
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  logInstallQtMessages();
   QApplication app(argc, argv);
   appNumbersInCLocale();
   QApplication::setQuitOnLastWindowClosed(false);
