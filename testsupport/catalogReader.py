@@ -2,13 +2,15 @@
 """A second reader of catalog files, written from the file format's tables
 alone, for the tests of the catalog writer.
 
-Usage: catalogReader.py <catalog file>
+Usage: catalogReader.py <catalog file> [ID:TYPE ...]
 
 Reads the header block of the 32-bit form (format 2, 144 bytes), its
 big-endian twin (format 3) or the 64-bit form (format 4, 200 bytes), then
 walks the five blocks: item records, item data, BLOB section, catalog texts.
 Prints one "name=value" line per header field and per block fact, and exits
 with 1 and a line "error: ..." at the first thing that breaks the format.
+Each ID:TYPE asked for prints "entry.ID.TYPE=<hex of its data>" when the
+item data holds that entry.
 """
 import struct
 import sys
@@ -163,7 +165,7 @@ def read_blobs(data, start, length):
     return count, gap
 
 
-def main(path):
+def main(path, wanted=()):
     with open(path, "rb") as f:
         data = f.read()
     h = read_header(data)
@@ -196,12 +198,17 @@ def main(path):
     for _, kind, value in ce:
         if kind == 5:
             print("fileName=%s" % value.decode("utf-8", "replace"))
+    if wanted:
+        asked = {tuple(int(x) for x in w.split(":")) for w in wanted}
+        for ident, kind, value in entries:
+            if (ident, kind) in asked:
+                print("entry.%d.%d=%s" % (ident, kind, value.hex()))
     return 0
 
 
 if __name__ == "__main__":
     try:
-        sys.exit(main(sys.argv[1]))
+        sys.exit(main(sys.argv[1], sys.argv[2:]))
     except FormatError as e:
         print("error: %s" % e)
         sys.exit(1)

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <semaphore>
+#include <sstream>
 #include <set>
 #include <thread>
 
 #include "catalogfiles/LoadSave.h"
 #include "catalogfilesTestSupport.h"
+#include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItemIptc.h"
+#include "database/dbRename.h"
+#include "database/dbTokenParents.h"
+#include "database/tokenEngine.h"
 #include "database/dbUnload.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
@@ -221,6 +230,223 @@ TEST(MemoryQuota, APreviewMarkOfTwoReadersKeepsTheCatalogUntilBothEnd) {
   EXPECT_EQ(dbCatUseFlags(catId), 0);
   lsFreeMemory(0, 0);
   EXPECT_FALSE(loaded(catId));
+}
+
+// ---- readers, edits and the quota on one catalog --------------------------------------------
+
+constexpr uint64_t kWalkItems = 200000;
+constexpr uint64_t kChunksPerWalk = (kWalkItems + dbLockChunk - 1) / dbLockChunk;
+constexpr int kWalkers = 4;
+
+// Items each walker has walked over all its walks, and where they stood the
+// moment the editor's request for the lock joined its queue.
+std::atomic<uint64_t> g_walked[kWalkers];
+uint64_t g_atQueue[kWalkers];
+std::thread::id g_editor;
+
+uint64_t chunkOrdinal(uint64_t walked) {
+  return walked / kWalkItems * kChunksPerWalk + walked % kWalkItems / dbLockChunk;
+}
+
+void editorQueued(void*) {
+  if (std::this_thread::get_id() != g_editor) return;
+  for (int k = 0; k < kWalkers; ++k) g_atQueue[k] = g_walked[k].load();
+}
+
+// One walk: every id once, ascending; a digest of the records.
+struct walkCheck {
+  std::atomic<uint64_t>* walked;
+  uint64_t count = 0;
+  uint32_t last = 0;
+  bool ordered = true;
+  uint64_t digest = 1469598103934665603ull;
+};
+
+bool checkItem(const itemInfo& r, void* ctx) {
+  auto* w = static_cast<walkCheck*>(ctx);
+  if (r.itemId <= w->last) w->ordered = false;
+  w->last = r.itemId;
+  ++w->count;
+  const auto* b = reinterpret_cast<const uint8_t*>(&r);
+  for (size_t i = 0; i < sizeof r; ++i) w->digest = (w->digest ^ b[i]) * 1099511628211ull;
+  w->walked->fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+// Walkers that walk the catalog again and again until stopped.
+struct walkers {
+  std::atomic<bool> stop{false};
+  std::atomic<int> badWalks{0};
+  std::atomic<uint64_t> walks{0};
+  std::atomic<uint64_t> lastDigest{0};
+  std::vector<std::thread> threads;
+  walkers(uint32_t catId) {
+    for (int k = 0; k < kWalkers; ++k)
+      threads.emplace_back([this, catId, k] {
+        while (!stop) {
+          walkCheck w{&g_walked[k]};
+          const uint64_t before = g_walked[k].load();
+          const statusCode st = dbWalkItems(catId, checkItem, &w);
+          // A walk stands for whole walks in the positions.
+          g_walked[k].store(before + kWalkItems);
+          if (st != stOk || w.count != kWalkItems || !w.ordered) ++badWalks;
+          lastDigest = w.digest;
+          ++walks;
+        }
+      });
+  }
+  void join() {
+    stop = true;
+    for (auto& t : threads) t.join();
+    threads.clear();
+  }
+  ~walkers() { join(); }
+};
+
+// What the second reader finds in the file of the entries asked for.
+std::map<std::string, std::string> readBack(const std::string& file, const std::vector<std::string>& wanted,
+                                            std::string* itemBlock) {
+  std::vector<std::string> argv{ORV_PYTHON, ORV_CATALOG_READER, file};
+  argv.insert(argv.end(), wanted.begin(), wanted.end());
+  std::string out;
+  EXPECT_EQ(testenv::run(argv, &out), 0) << out.substr(0, 400);
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  const std::string bytes = testenv::readFile(file);
+  const uint64_t at = std::stoull(fields["itemBlock"]), n = std::stoull(fields["itemCount"]) * sizeof(itemInfo);
+  *itemBlock = at + n <= bytes.size() ? bytes.substr(at, n) : std::string();
+  return fields;
+}
+
+std::string hexOf(const uint8_t* p, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) (s += digits[p[i] >> 4]) += digits[p[i] & 15];
+  return s;
+}
+
+// Four threads walk a 200,000-item catalog while this thread, the user
+// interface's, renames items, sets IPTC texts and positions and runs the
+// quota: every walk sees each item once, no edit waits for more than one
+// chunk of any walk, a save while the readers read completes with what they
+// saw, and every edit is in the file.
+TEST(MemoryQuota, FourWalkersEditsAndTheQuotaOnOneCatalog) {
+  quotaWorld world;
+  const uint32_t catId = cftest::savedCatalog(false, kWalkItems - 1, false, "Walked");
+  ASSERT_EQ(dbCatDataCounts(dbGetCatPtr(catId)), true);
+  // Read anew from its file by the first walk.
+  ASSERT_EQ(dbUnloadCatalog(catId, false, false, nullptr), stOk);
+  const uint32_t idle = loadedCatalog(1000, 4000, 5);
+
+  for (auto& w : g_walked) w = 0;
+  g_editor = std::this_thread::get_id();
+  dbSetCatWriterQueued(editorQueued);
+  std::map<uint32_t, std::string> names, positions;
+  std::map<uint32_t, std::u16string> altTexts;
+  uint64_t longestWait = 0, waitedEdits = 0;
+  {
+    walkers readers(catId);
+    while (readers.walks.load() < kWalkers) std::this_thread::yield();  // loaded, all walking
+    std::mt19937 random(68);
+    for (int e = 0; e < 300; ++e) {
+      // Only this thread's quota runs unload it: the walkers load it again.
+      while (!dbCatDataCounts(dbGetCatPtr(catId))) std::this_thread::yield();
+      const uint32_t item = 2 + random() % uint32_t(kWalkItems - 1);
+      const Token t = tokenItem(catId, item);
+      dbCatWriteLock hold(catId);
+      uint64_t wait = 0;
+      for (int k = 0; k < kWalkers; ++k)
+        wait = std::max(wait, chunkOrdinal(g_walked[k].load()) - chunkOrdinal(g_atQueue[k]));
+      longestWait = std::max(longestWait, wait);
+      waitedEdits += wait != 0;
+      switch (e % 3) {
+        case 0: {
+          const std::string name = "renamed_" + std::to_string(e) + ".JPG";
+          strBlock text = strFromUtf8(name);
+          const statusCode st = dbRenameItemFile(t, fieldName, text, true);
+          memFreeDA(&text);
+          ASSERT_EQ(st, stOk) << item;
+          names[item] = name;
+          break;
+        }
+        case 1: {
+          const std::u16string alt = u"alt text " + std::u16string(1, char16_t(u'A' + e % 26));
+          ASSERT_EQ(dbSetItemIptcText(catId, item, fieldAltText, strFromView(alt, true)), stOk) << item;
+          altTexts[item] = alt;
+          break;
+        }
+        default: {
+          uint8_t gps[24];
+          for (size_t i = 0; i < sizeof gps; ++i) gps[i] = uint8_t(e + i);
+          ASSERT_EQ(dbSetItemGps(t, ieExif, gps, sizeof gps), stOk) << item;
+          positions[item] = hexOf(gps, sizeof gps);
+          break;
+        }
+      }
+      hold.release();
+      if (e % 25 == 0) {
+        g_now += 1000;
+        lsFreeMemory(0, 0);
+      }
+    }
+    readers.join();
+    EXPECT_EQ(readers.badWalks.load(), 0);
+    EXPECT_GT(readers.walks.load(), uint64_t(kWalkers));
+  }
+  dbSetCatWriterQueued(nullptr);
+  EXPECT_LE(longestWait, 1u);
+  EXPECT_GT(waitedEdits, 0u);  // the walkers were inside a chunk for some edits
+  EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(idle)));  // the quota ran
+
+  // A save while readers read: it completes and writes what they see.
+  uint64_t seen = 0;
+  {
+    walkers readers(catId);
+    while (readers.walks.load() < kWalkers) std::this_thread::yield();
+    EXPECT_NE(dbCatChangedFlags(catId), 0);
+    EXPECT_EQ(dbSaveCatalog(catId, nullptr), stOk);
+    EXPECT_EQ(dbCatChangedFlags(catId), 0);
+    readers.join();
+    EXPECT_EQ(readers.badWalks.load(), 0);
+    seen = readers.lastDigest.load();
+  }
+
+  std::vector<std::string> wanted;
+  for (const auto& [item, name] : names) wanted.push_back(std::to_string(item) + ":" + std::to_string(ieName));
+  for (const auto& [item, alt] : altTexts) wanted.push_back(std::to_string(item) + ":" + std::to_string(ieTagged));
+  for (const auto& [item, gps] : positions) wanted.push_back(std::to_string(item) + ":" + std::to_string(ieExif));
+  std::string itemBlock;
+  const auto file = readBack(cftest::pathOf(catId), wanted, &itemBlock);
+  EXPECT_EQ(file.at("itemCount"), std::to_string(kWalkItems));
+  walkCheck digest{&g_walked[0]};
+  for (size_t at = 0; at + sizeof(itemInfo) <= itemBlock.size(); at += sizeof(itemInfo)) {
+    itemInfo r;
+    std::memcpy(&r, itemBlock.data() + at, sizeof r);
+    checkItem(r, &digest);
+  }
+  EXPECT_EQ(digest.count, kWalkItems);
+  EXPECT_EQ(digest.digest, seen);
+  auto entry = [&](uint32_t item, uint32_t type) {
+    auto it = file.find("entry." + std::to_string(item) + "." + std::to_string(type));
+    return it == file.end() ? std::string("(missing)") : it->second;
+  };
+  for (const auto& [item, name] : names)
+    EXPECT_EQ(entry(item, ieName), hexOf(reinterpret_cast<const uint8_t*>(name.data()), name.size())) << item;
+  for (const auto& [item, gps] : positions) EXPECT_EQ(entry(item, ieExif), gps) << item;
+  for (const auto& [item, alt] : altTexts) {
+    strBlock text = dbItemSubText(catId, item, tvAltText);
+    EXPECT_EQ(strView(text), alt) << item;
+    memFreeDA(&text);
+    uint8_t* data = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(dbItemData(catId, item, ieTagged, &data, &n), stOk);
+    EXPECT_EQ(entry(item, ieTagged), hexOf(data, n)) << item;
+    std::free(data);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ using daCompareFn = int (*)(void* ctx, const void* a, const void* b);
 
 statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock);
 // For tests of what callers do without memory: on the calling thread, every
-// memInitDA and memInitFDA of exactly this many bytes fails with 22001 until
+// memInitDA and memInitFDA of exactly this many bytes fails with stNoMemory until
 // it is called again with 0.
 void memFailInitsOfSize(uint64_t bytes);
 // memInitDA without a lock for an array that starts with a copy of count
@@ -200,6 +200,10 @@ statusCode memExtractFDAId(FDA* f, uint32_t id, FDA* newStore);
 statusCode memCopyFDAToId(const FDA* source, FDA* target, uint32_t id);
 statusCode memSetFDAId(FDA* f, uint32_t id);
 statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback);
+// The same in steps: at most maxEntries entries from the one at *offset,
+// which then names the entry after the last walked. 0 when entries are
+// left; 22002 at the end; stCancelled when the callback stopped the walk.
+statusCode memWalkFDAFrom(FDA* f, uint64_t* offset, uint64_t maxEntries, void* ctx, fdaWalkFn callback);
 // Checks the entry chain (`stFdaLength` .. `stFdaChainEnd`) and removes empty duplicate entries.
 statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool incremental);
 // Converts big-endian entry headers to native order; with mapText the data

@@ -874,6 +874,21 @@ statusCode memWalkFDA(FDA* f, void* ctx, fdaWalkFn callback) {
   return stNotFound;
 }
 
+statusCode memWalkFDAFrom(FDA* f, uint64_t* offset, uint64_t maxEntries, void* ctx, fdaWalkFn callback) {
+  if (!f || !offset) return stInvalid;
+  if (!callback) return stFail;
+  if (!f->data || *offset >= f->used) return stNotFound;
+  entryView e{};
+  for (uint64_t n = 0; n < maxEntries; ++n) {
+    if (!headerAt(f, *offset, &e)) return stNotFound;
+    if (!fits(f, e)) return stInvalid;
+    const uint64_t at = *offset;
+    *offset = nextOf(e);
+    if (!callback(e.id, e.type, e.length, f->data + at + fdaHeaderSize, ctx)) return stCancelled;
+  }
+  return *offset < f->used ? statusCode{stOk} : statusCode{stNotFound};
+}
+
 // ---- checking, converting, indexing ------------------------------------------------
 
 namespace {

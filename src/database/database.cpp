@@ -1,9 +1,8 @@
 // database: the catalog list, catalog ids, new catalogs and the flag words.
 #include "database/database.h"
 
-#include <pthread.h>
-
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -75,26 +74,45 @@ class readMostlyLock {
 
 // A reader-writer lock in which a waiting writer holds new readers back, so
 // that readers who take it again and again (a walk, chunk by chunk) let an
-// edit in between two of their holds.
+// edit in between two of their holds. Writers queue in order of arrival.
 class catRwLock {
  public:
-  catRwLock() {
-    pthread_rwlockattr_t a;
-    pthread_rwlockattr_init(&a);
-    pthread_rwlockattr_setkind_np(&a, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-    pthread_rwlock_init(&lock_, &a);
-    pthread_rwlockattr_destroy(&a);
+  void lockShared() {
+    std::unique_lock g(m_);
+    readersGo_.wait(g, [this] { return !writing_ && waiting_ == 0; });
+    ++readers_;
   }
-  ~catRwLock() { pthread_rwlock_destroy(&lock_); }
-  catRwLock(const catRwLock&) = delete;
-  catRwLock& operator=(const catRwLock&) = delete;
-  void lockShared() { pthread_rwlock_rdlock(&lock_); }
-  void lock() { pthread_rwlock_wrlock(&lock_); }
-  bool tryLock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
-  void unlock() { pthread_rwlock_unlock(&lock_); }
+  void unlockShared() {
+    std::lock_guard g(m_);
+    if (--readers_ == 0 && waiting_) writerGo_.notify_all();
+  }
+  void lock(void* self) {
+    std::unique_lock g(m_);
+    ++waiting_;
+    if (auto queued = g_writerQueued.load(std::memory_order_acquire)) queued(self);
+    writerGo_.wait(g, [this] { return !writing_ && readers_ == 0; });
+    --waiting_;
+    writing_ = true;
+  }
+  bool tryLock() {
+    std::lock_guard g(m_);
+    if (writing_ || readers_ || waiting_) return false;
+    writing_ = true;
+    return true;
+  }
+  void unlock() {
+    std::lock_guard g(m_);
+    writing_ = false;
+    if (waiting_) writerGo_.notify_all();
+    else readersGo_.notify_all();
+  }
+  inline static std::atomic<void (*)(void*)> g_writerQueued{nullptr};
 
  private:
-  pthread_rwlock_t lock_;
+  std::mutex m_;
+  std::condition_variable readersGo_, writerGo_;
+  uint32_t readers_ = 0, waiting_ = 0;
+  bool writing_ = false;
 };
 
 // What a catalog keeps beside its header for the whole run, at one address
@@ -164,7 +182,7 @@ int64_t indexOf(const catList& l, uint32_t id) {
   return (it != l.ids.end() && *it == id) ? it - l.ids.begin() : -1;
 }
 
-void logNotFound(uint32_t catId) { logMsg(2, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
+void logNotFound(uint32_t catId) { logMsg(logDetail, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
 
 // Stores the texts of a newly listed catalog in the catalog-name store: used
 // up whatever the result.
@@ -194,11 +212,11 @@ statusCode addTexts(uint32_t catId, FDA* texts) {
   }
   if (st == stInvalid) {
     if (check != stOk || last < first)
-      logFmt(2, LOGSRC, __LINE__, "catNames check dataID problem... corrupt? (%lu|%lu;%lu) %lu", first, last, catId,
-             static_cast<uint32_t>(check));
+      logFmt(logDetail, LOGSRC, __LINE__, "catNames check dataID problem... corrupt? (%lu|%lu;%lu) %lu", first, last,
+             catId, static_cast<uint32_t>(check));
     int64_t off = 0;
     if (memFindFDA(store, catId, fdaAnyType, &off) == stOk) {
-      logMsg(2, "catNames already holds texts of the catalog", catId, off, LOGSRC, __LINE__);
+      logMsg(logDetail, "catNames already holds texts of the catalog", catId, off, LOGSRC, __LINE__);
       st = -2;
     } else {
       st = memMergeFDA(store, texts, true);
@@ -280,7 +298,7 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
   }
   if (!h) {
     logErr(stNotFound, LOGSRC, __LINE__);
-    logMsg(2, "catPtr could not be obtained", catId, index, LOGSRC, __LINE__);
+    logMsg(logDetail, "catPtr could not be obtained", catId, index, LOGSRC, __LINE__);
     return stNotFound;
   }
   if (out) *out = h;
@@ -795,7 +813,7 @@ void dbCatUnlockShared(void* lock) {
   if (!h || h->shared == 0) return;
   if (--h->shared == 0 && h->alone == 0) {
     dropHeld(s);
-    s->rw.unlock();
+    s->rw.unlockShared();
   }
 }
 
@@ -805,7 +823,7 @@ bool dbCatYieldShared(void* lock) {
   // Only the outermost of the thread's holds can let a writer in.
   if (!h || h->shared != 1 || h->alone != 0) return false;
   const uint64_t before = s->writes.load(std::memory_order_acquire);
-  s->rw.unlock();
+  s->rw.unlockShared();
   s->rw.lockShared();
   return s->writes.load(std::memory_order_acquire) != before;
 }
@@ -826,12 +844,12 @@ void* dbCatLockAlone(uint32_t catId, bool tryOnly) {
     if (tryOnly) return nullptr;
     shared = h->shared;
     dropHeld(s);
-    s->rw.unlock();
+    s->rw.unlockShared();
   }
   if (tryOnly) {
     if (!s->rw.tryLock()) return nullptr;
   } else {
-    s->rw.lock();
+    s->rw.lock(s);
   }
   t_held.push_back({s, shared, 1});
   return s;
@@ -851,6 +869,17 @@ void dbCatUnlockAlone(void* lock) {
     t_held.push_back({s, shared, 0});
   }
 }
+
+bool dbCatLockHeld(uint32_t catId) {
+  catSync* s = syncOf(catId);
+  return s && heldOf(s);
+}
+
+void dbSetCatWriterQueued(void (*queued)(void* lock)) {
+  catRwLock::g_writerQueued.store(queued, std::memory_order_release);
+}
+
+void* dbCatLockOf(uint32_t catId) { return syncOf(catId); }
 
 uint64_t dbCatWriteCount(uint32_t catId) {
   catSync* s = syncOf(catId);

@@ -118,7 +118,8 @@ uint32_t contextLookup(uint32_t catId, std::u16string_view name, uint32_t create
 statusCode dbCatEventsSortedTable(uint32_t catId, DA* out) {
   if (!out) return stInvalid;
   CatHeader* h = nullptr;
-  statusCode st = dbCatWithItems(catId, &h);
+  dbCatReadLock itemsLock;
+  statusCode st = dbCatItemsShared(catId, itemsLock, &h);
   if (st != stOk) return st;
   *out = DA{};
   // An empty table gives an empty copy with a buffer, so that the record
@@ -140,7 +141,8 @@ uint32_t dbCatEvents(uint32_t catId, std::u16string_view name, uint32_t created,
     if (catId != dbNoCatalog) logErr(stNotFound, LOGSRC, __LINE__, catId);
     return dbNoItem;
   }
-  if (dbCatWithItems(catId, &h) != stOk) return dbNoItem;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) return dbNoItem;
   if (context && created != 0xFFFFFFFFu) return contextLookup(catId, name, created, context, h);
 
   if (created != 0xFFFFFFFFu) {

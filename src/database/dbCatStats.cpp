@@ -315,8 +315,8 @@ void startRecord(catStats& s, uint32_t catId) {
   s = catStats{};
   s.catalogId = catId;
   s.hasPreviews = dbCatHasPreviews(catId);
-  s.markedForRepair = dbCatOptionBit(catId, catOptRepair);
-  s.constricted = dbCatOptionBit(catId, catOptXcfStatus);
+  s.markedForRepair = dbCatOptionBit(catId, catOptIncomplete);
+  s.constricted = dbCatOptionBit(catId, catOptConstricted);
   s.smallestText = 0xFFFFFFFFu;
   s.uuidNotUnique = !dbCatUUIDIsUnique(catId);
   bool found = false;
@@ -376,14 +376,15 @@ struct reportText {
 
 bool dbCatHasLabels(uint32_t catId) {
   CatHeader* h = nullptr;
-  if (dbCatWithItems(catId, &h) != stOk) return false;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) return false;
   dbCatUseMark mark(catId, catUseItemStore);
   const uint32_t started = dbTick();
   const uint64_t n = h->itemTable.count;
   bool found = false;
   for (uint64_t i = 0; i < n && !found; ++i)
     found = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->flags & itemFlagLabelMask;
-  logFmt(2, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
+  logFmt(logDetail, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
          dbTick() - started);
   return found;
 }
@@ -392,7 +393,8 @@ statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed) {
   CatHeader* h = dbFindCatPtr(catId);
   if (!h) return stNotFound;
   const uint32_t started = dbTick();
-  if (dbCatWithItems(catId, &h) != stOk) {
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) {
     logErr(stInvalid, LOGSRC, __LINE__, catId);
     return stInvalid;
   }
@@ -428,7 +430,7 @@ statusCode dbCatStoredInfo(uint32_t catId, catStats* out) {
   catStats s{};
   s.catalogId = catId;
   s.hasPreviews = dbCatHasPreviews(catId);
-  s.markedForRepair = dbCatOptionBit(catId, catOptRepair);
+  s.markedForRepair = dbCatOptionBit(catId, catOptIncomplete);
   s.detailed = 1;
   s.audioFiles = le32(p + 4);
   s.videos = le32(p + 8);
@@ -564,7 +566,7 @@ void catCntReport(strBlock* out, const catStats& s, uint32_t elapsed) {
 statusCode dbCatInfoLog(const catStats& s, int64_t v1, int64_t v2) {
   strBlock text{};
   catCntReport(&text, s, 0);
-  logStr(1, text, v1, v2, LOGSRC, __LINE__);
+  logStr(logNormal, text, v1, v2, LOGSRC, __LINE__);
   memFreeDA(&text);
   return stOk;
 }

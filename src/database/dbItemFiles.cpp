@@ -191,6 +191,10 @@ statusCode dbItemLocalPath(const Token& t, const strBlock* path, bool ask) {
   if (st == stOk) st = feFileFacts(*path, &facts);
   memFreeDA(&own);
   if (st != stOk) return st;
+  // The file was asked without the lock; the record changes under it.
+  dbCatWriteLock lock;
+  CatHeader* h = nullptr;
+  if ((st = dbCatItemsAlone(t.id2, lock, &h)) != stOk || (st = dbItemIndex(t.id2, t.id3, &r, -1)) != stOk) return st;
 
   const uint64_t oldSize = r->size;
   const uint32_t oldModified = r->modified;
@@ -207,6 +211,7 @@ statusCode dbItemLocalPath(const Token& t, const strBlock* path, bool ask) {
   }
   if ((sized || (modified && modified != oldModified)) && dbCatOptionBit(t.id2, catOptFileCheck))
     dbRemoveItemMd5(t.id2, t.id3);
+  lock.release();
   dbCatMarkChanged(t.id2, catChangedItems);
   return stOk;
 }
@@ -230,24 +235,29 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
     strBlock path = dbDrive().itemPath(&t, true);
     if (!strLength(path)) {
       memFreeDA(&path);
-      logMsg(2, "delete catItemFile: could not find file. ", stFileNotFound, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "delete catItemFile: could not find file. ", stFileNotFound, 0, LOGSRC, __LINE__);
       return stFileNotFound;
     }
     const bool agrees = folder == feIsFolder(path) || ftIsRawExt(path);
     if (!agrees || isProtectedPath(catId, path)) {
-      logFmt(2, LOGSRC, __LINE__, "delete catItemFile: filePath mismatch: %s", path);
+      logFmt(logDetail, LOGSRC, __LINE__, "delete catItemFile: filePath mismatch: %s", path);
       memFreeDA(&path);
       return stFileNotFound;
     }
     st = feDelete(path, true);
     if (st == stOk)
-      logFmt(2, LOGSRC, __LINE__, "deleted catItemFile: %s", path);
+      logFmt(logDetail, LOGSRC, __LINE__, "deleted catItemFile: %s", path);
     else
-      logFmt(2, LOGSRC, __LINE__, "delete catItemFile: could not delete file. %s (%d)", path, st);
+      logFmt(logDetail, LOGSRC, __LINE__, "delete catItemFile: could not delete file. %s (%d)", path, st);
     memFreeDA(&path);
     if (st != stOk) return st;
   }
 
+  // The file is gone (the user asked, the disk answered) without the lock;
+  // the items go under it, found again.
+  dbCatWriteLock alone;
+  if ((st = dbCatItemsAlone(catId, alone, &h)) != stOk || (st = ciifID(catId, itemId, &index)) != stOk) return st;
+  self = static_cast<itemInfo*>(memAtDA(&h->itemTable, index));
   // Items stand parent before child in ascending id, so everything below
   // the item follows it, and the ids removed form an ascending list.
   std::vector<uint32_t> gone{itemId};
@@ -272,7 +282,7 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
           bytesBelow += it.size;
         }
         if (gone.size() % progressEvery == 1 && gone.size() > 1)
-          logMsg(2, "deleteCatIten progress....", static_cast<int64_t>(gone.size() - 1),
+          logMsg(logDetail, "deleteCatIten progress....", static_cast<int64_t>(gone.size() - 1),
                  static_cast<int64_t>(bytesBelow), LOGSRC, __LINE__);
         continue;
       }
@@ -289,6 +299,7 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
   less(h->folderCount, foldersBelow + (folder ? 1 : 0));
   less(h->fileCount, filesBelow + (folder ? 0 : 1));
   less(h->itemCount, gone.size());
+  alone.release();
   dbCatMarkChanged(catId, catChangedHeader | catChangedItems | catChangedItemData);
   shellUp().postMessage(appEventObjectRemoved, &t, 0);
   return stOk;

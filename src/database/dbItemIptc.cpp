@@ -89,15 +89,18 @@ strBlock tokenTagText(const Token* t, uint16_t tagNo) {
   return s.data ? s : strFromView(std::u16string_view());
 }
 
-// The item's record in the store (made when missing), in place: 0, or the
-// setters' failure.
-statusCode itemRecord(uint32_t catId, uint32_t itemId, FDA** store, uint8_t** rec, uint32_t* len) {
+// The item's record in the store (made when missing), in place, with the
+// catalog's lock taken alone into lock: 0, or the setters' failure.
+statusCode itemRecord(uint32_t catId, uint32_t itemId, dbCatWriteLock& lock, FDA** store, uint8_t** rec,
+                      uint32_t* len) {
   *rec = nullptr;
   *len = 0;
   if (catId == dbNoCatalog) return stNotFound;
+  CatHeader* h = nullptr;
+  if (dbFindCatPtr(catId) && dbCatItemsAlone(catId, lock, &h) != stOk) lock.release();
   itemInfo* item = nullptr;
   statusCode st = dbItemIndex(catId, itemId, &item, -1);
-  if (st == stNotFound) logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
+  if (st == stNotFound) logMsg(logNormal, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
   if (st != stOk) return st;
   st = dbItemStore(catId, store);
   if (st != stOk) {
@@ -129,7 +132,9 @@ int32_t dbItemIptcBits(uint32_t catId, uint32_t itemId) {
   uint8_t* rec = nullptr;
   uint32_t len = 0;
   uint16_t flags = 0;
-  if (dbItemStore(catId, &store) != stOk || !store->used || memGetFDA(store, itemId, ieIptc, &len, &rec) != stOk ||
+  dbCatReadLock lock;
+  CatHeader* h = nullptr;
+  if (dbCatItemsShared(catId, lock, &h) != stOk || dbItemStore(catId, &store) != stOk || !store->used || memGetFDA(store, itemId, ieIptc, &len, &rec) != stOk ||
       !be16(rec, len, kFlagsOffset, &flags))
     return -1;
   return (flags >> 1) & 7;
@@ -139,7 +144,8 @@ statusCode dbSetItemIptc(uint32_t catId, uint32_t itemId, int32_t rating) {
   FDA* store = nullptr;
   uint8_t* rec = nullptr;
   uint32_t len = 0;
-  statusCode st = itemRecord(catId, itemId, &store, &rec, &len);
+  dbCatWriteLock lock;
+  statusCode st = itemRecord(catId, itemId, lock, &store, &rec, &len);
   if (st == stOk) st = dbImageReaders().iptcSetRating(rec, len, rating < 0 ? 0 : rating > 5 ? 5 : rating);
   if (st == stOk) markMetadataChanged(catId, itemId, itemFlagMetadata);
   return st;
@@ -149,7 +155,8 @@ statusCode dbSetItemIptcField(uint32_t catId, uint32_t itemId, uint32_t dateCrea
   FDA* store = nullptr;
   uint8_t* rec = nullptr;
   uint32_t len = 0;
-  statusCode st = itemRecord(catId, itemId, &store, &rec, &len);
+  dbCatWriteLock lock;
+  statusCode st = itemRecord(catId, itemId, lock, &store, &rec, &len);
   if (st != stOk) return st;
   if (len < kDateOffset + 4) return stInvalid;
   for (int i = 0; i < 4; ++i) rec[kDateOffset + i] = static_cast<uint8_t>(dateCreated >> (24 - 8 * i));
@@ -162,7 +169,9 @@ bool dbItemHasAnnotations(uint32_t catId, uint32_t itemId) {
   uint8_t* rec = nullptr;
   uint32_t len = 0;
   uint16_t n = 0;
-  return dbItemStore(catId, &store) == stOk && store->used && memGetFDA(store, itemId, ieIptc, &len, &rec) == stOk &&
+  dbCatReadLock lock;
+  CatHeader* h = nullptr;
+  return dbCatItemsShared(catId, lock, &h) == stOk && dbItemStore(catId, &store) == stOk && store->used && memGetFDA(store, itemId, ieIptc, &len, &rec) == stOk &&
          be16(rec, len, kCustomFieldsLength, &n) && n != 0;
 }
 
@@ -199,7 +208,8 @@ statusCode dbSetItemIptcText(uint32_t catId, uint32_t itemId, uint32_t code, str
   FDA* store = nullptr;
   uint8_t* rec = nullptr;
   uint32_t len = 0;
-  statusCode st = itemRecord(catId, itemId, &store, &rec, &len);
+  dbCatWriteLock lock;
+  statusCode st = itemRecord(catId, itemId, lock, &store, &rec, &len);
   if (st != stOk) {
     strFreeIfTemp(&text);
     return st;

@@ -619,7 +619,8 @@ strBlock dbItemFieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, i
     logErr(stNotFound, LOGSRC, __LINE__, t.id2);
     return emptyText();
   }
-  statusCode st = dbCatWithItems(t.id2, &h);
+  dbCatReadLock itemsLock;
+  statusCode st = dbCatItemsShared(t.id2, itemsLock, &h);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__, t.id2);
     return emptyText();

@@ -64,7 +64,8 @@ statusCode dbListItemChildren(uint32_t catId, uint32_t parentId, DA* out, uint32
   memInitDA(out, sizeof(Token), 30, false);
   if (!dbGetCatPtr(catId)) return 13;
   CatHeader* h = nullptr;
-  statusCode st = dbCatWithItems(catId, &h);
+  dbCatReadLock itemsLock;
+  statusCode st = dbCatItemsShared(catId, itemsLock, &h);
   if (st != stOk) return st;
   if (mode != childrenAll && mode != childrenFolders) return stOk;
   const uint64_t bound = static_cast<uint32_t>(h->itemCount);
@@ -97,7 +98,8 @@ statusCode dbTokenPathFolders(const Token* t, DA* out) {
   Token item{};
   if (!asItem(t, &item)) return stOk;
   CatHeader* h = nullptr;
-  if (dbCatWithItems(item.id2, &h) != stOk) return stOk;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(item.id2, itemsLock, &h) != stOk) return stOk;
   const itemInfo* r = recordOf(h, item.id3);
   if (!r || r->parentId == 0 || r->parentId == dbNoItem) return stOk;
 
@@ -129,7 +131,8 @@ int32_t dbTokenDepth(const Token* t) {
   Token item{};
   if (!asItem(t, &item)) return -1;
   CatHeader* h = nullptr;
-  if (dbCatWithItems(item.id2, &h) != stOk) return 0;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(item.id2, itemsLock, &h) != stOk) return 0;
   const itemInfo* r = recordOf(h, item.id3);
   uint32_t at = item.id3;
   if (item.id3 != 0 && !(r && (r->flags & itemFlagFolder))) at = r ? r->parentId : dbNoItem;
@@ -146,7 +149,8 @@ int32_t dbTokenDepth(const Token* t) {
 int32_t dbItemDepth(uint32_t catId, uint32_t itemId) {
   if (itemId == 0 || itemId == dbNoItem) return 0;
   CatHeader* h = nullptr;
-  if (dbCatWithItems(catId, &h) != stOk) return -1;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk) return -1;
   int32_t depth = 0;
   for (uint64_t steps = 0; itemId != 0 && steps <= walkBound(h); ++steps) {
     const itemInfo* r = recordOf(h, itemId);
@@ -160,7 +164,8 @@ int32_t dbItemDepth(uint32_t catId, uint32_t itemId) {
 bool dbItemIsType(uint32_t catId, uint32_t itemId, uint32_t attribute) {
   if (catId == dbNoCatalog) return false;
   CatHeader* h = nullptr;
-  if (dbCatWithItems(catId, &h) != stOk || itemId == 0 || itemId == dbNoItem) return false;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(catId, itemsLock, &h) != stOk || itemId == 0 || itemId == dbNoItem) return false;
   FDA* store = &h->itemData;
   switch (attribute) {
     case attrExif: return entryPresent(store, itemId, ieExif);
@@ -204,7 +209,8 @@ bool dbItemIsType(uint32_t catId, uint32_t itemId, uint32_t attribute) {
 
 bool dbCountCdTracks(CatHeader* h, uint32_t* tracks) {
   *tracks = 0;
-  if (dbCatWithItems(h->catalogId, &h) != stOk) return false;
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(h->catalogId, itemsLock, &h) != stOk) return false;
   const uint64_t tableCount = h->itemTable.count, n = tableCount < h->itemCount ? tableCount : h->itemCount;
   uint32_t count = 0;
   for (uint64_t i = 0; i < n; ++i) {

@@ -1,6 +1,9 @@
 // dbItems: the item table, its lookups and the item record accessors.
 #include "database/dbItems.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <type_traits>
 
 #include "core/conversion.h"
@@ -10,16 +13,28 @@
 namespace {
 
 void logItemMissing(uint32_t catId, uint32_t itemId) {
-  logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
+  logMsg(logNormal, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
 }
 
 // The catalog loaded and locked, then the lock's header.
 template <class Lock, class Take>
 statusCode itemsLocked(uint32_t catId, Lock& lock, CatHeader** out, Take take) {
+  CatHeader* none = nullptr;
+  if (!out) out = &none;
   *out = nullptr;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int attempt = 0; attempt < 3; ++attempt) {
     CatHeader* h = nullptr;
     statusCode st = dbCatWithItems(catId, &h);
+    // Another thread loads the catalog (a second load is refused at once):
+    // its load is waited for, unless this thread holds the lock the load
+    // needs to install what it read.
+    if (st == stFail && dbCatTestUse(catId, catUseLoading) && dbFindCatPtr(catId) && !dbCatLockHeld(catId) &&
+        std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --attempt;
+      continue;
+    }
     if (st != stOk) return st;
     take(lock);
     // The header listed now (an update may have put a new one in place).
@@ -81,7 +96,7 @@ statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index) {
   if (itemId == 0) return stNotFound;
   CatHeader* h = dbFindCatPtr(catId);
   if (!h) {
-    logMsg(2, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    logMsg(logDetail, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
     return stNotFound;
   }
   dbCatReadLock lock;
@@ -117,13 +132,13 @@ bool dbInvalidCatItem(uint32_t catId, uint32_t itemId, statusCode* status) {
   statusCode st = ciifID(catId, itemId, nullptr);
   if (status) *status = st;
   if (st == stOk) return true;
-  logFmt(2, LOGSRC, __LINE__, "dbInvalidCatItem! %lu/%lu, err %lu", catId, itemId, static_cast<uint32_t>(st));
+  logFmt(logDetail, LOGSRC, __LINE__, "dbInvalidCatItem! %lu/%lu, err %lu", catId, itemId, static_cast<uint32_t>(st));
   return false;
 }
 
 statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId) {
   if (!dbFindCatPtr(catId)) {
-    logMsg(1, "CatID nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    logMsg(logNormal, "CatID nicht gefunden!", catId, -1, LOGSRC, __LINE__);
     return stNotFound;
   }
   CatHeader* h = nullptr;
@@ -258,4 +273,34 @@ statusCode dbSetItemRecord(const itemSummary& s) {
   item.lock.release();
   dbCatMarkChanged(s.catalogId, catChangedItems);
   return stOk;
+}
+
+statusCode dbWalkItems(uint32_t catId, dbItemWalkFn fn, void* ctx) {
+  if (!fn) return stFail;
+  dbCatUseMark mark(catId, catUseItemStore);
+  dbCatReadLock lock;
+  CatHeader* h = nullptr;
+  statusCode st = dbCatItemsShared(catId, lock, &h);
+  if (st != stOk) return st;
+  uint64_t i = 0;
+  uint32_t lastId = 0;
+  for (;;) {
+    const auto* items = reinterpret_cast<const itemInfo*>(h->itemTable.data);
+    const uint64_t count = h->itemTable.count;
+    const uint64_t end = std::min<uint64_t>(count, i + dbLockChunk);
+    for (; i < end; ++i) {
+      lastId = items[i].itemId;
+      if (!fn(items[i], ctx)) return stCancelled;
+    }
+    if (i >= count) return stOk;
+    if (lock.yield()) {
+      // An edit came in: the table may have moved or changed its length.
+      h = dbFindCatPtr(catId);
+      if (!h || !h->itemTable.capacity) return stNotFound;
+      const auto* first = reinterpret_cast<const itemInfo*>(h->itemTable.data);
+      const itemInfo* next = std::partition_point(first, first + h->itemTable.count,
+                                                  [lastId](const itemInfo& r) { return r.itemId <= lastId; });
+      i = static_cast<uint64_t>(next - first);
+    }
+  }
 }

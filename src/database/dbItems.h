@@ -47,7 +47,7 @@ constexpr uint32_t itemCreatorCdTrack = 0x4443444E;
 
 constexpr uint32_t dbNoItem = 0xFFFFFFFFu;
 
-// The catalog's header with its items in memory: 0, or 22002 for a catalog
+// The catalog's header with its items in memory: 0, or stNotFound for a catalog
 // not in the list (logged), or the status of the failed load.
 statusCode dbCatWithItems(uint32_t catId, CatHeader** out);
 // The same with the catalog's lock taken (shared, or alone) into lock: the
@@ -56,16 +56,16 @@ statusCode dbCatWithItems(uint32_t catId, CatHeader** out);
 statusCode dbCatItemsShared(uint32_t catId, dbCatReadLock& lock, CatHeader** out);
 statusCode dbCatItemsAlone(uint32_t catId, dbCatWriteLock& lock, CatHeader** out);
 
-// 0 and the item's index in the table; 22002 for item id 0 (no log line), an
+// 0 and the item's index in the table; stNotFound for item id 0 (no log line), an
 // item not in the table, or a catalog not in the list; the load's status.
 statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index);
-// 0 and the record at the index, or of the item id when index is -1; 22002
+// 0 and the record at the index, or of the item id when index is -1; stNotFound
 // for catalog id -1, item id 0 or -1 without an index, or an index beyond
 // the table; the load's status.
 statusCode dbItemIndex(uint32_t catId, uint32_t itemId, itemInfo** record, int64_t index);
 // True when ciifID finds the item; otherwise the status in *status and a log line.
 bool dbInvalidCatItem(uint32_t catId, uint32_t itemId, statusCode* status = nullptr);
-// 0 and the id of the item at the index; 22002 for a missing catalog or an
+// 0 and the id of the item at the index; stNotFound for a missing catalog or an
 // index beyond the table; -1 when loading fails.
 statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId);
 
@@ -86,6 +86,17 @@ bool dbItemIsAudioCdTrack(uint32_t catId, uint32_t itemId);
 // 0x0050495A); 0 for other kinds.
 uint32_t dbArchiveKindCode(uint32_t kind);
 
+// Calls fn with every item of the catalog in table order, each item once
+// (loading the catalog first when needed). The walk holds the item-store
+// reader mark throughout and the catalog's lock shared per chunk of
+// dbLockChunk items, so an edit gets in between two chunks; after an edit
+// that added or removed items the walk goes on with the first item whose id
+// is above the last one walked. fn runs under the lock: it reads, and calls
+// nothing that waits for the user, a file or another catalog's lock. 0;
+// stCancelled when fn returned false; 22002 or the load's failure.
+using dbItemWalkFn = bool (*)(const itemInfo& item, void* ctx);
+statusCode dbWalkItems(uint32_t catId, dbItemWalkFn fn, void* ctx);
+
 // One item's fields in one record.
 struct itemSummary {
   uint32_t catalogId;
@@ -99,8 +110,8 @@ struct itemSummary {
   uint32_t creator;
   uint32_t typeCode;
 };
-// 0 and the summary; 22002 for item id 0 or -1, catalog id -1 or a missing item.
+// 0 and the summary; stNotFound for item id 0 or -1, catalog id -1 or a missing item.
 statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out);
 // Stores parent, size, flags, dates and codes of the summary's item and
-// marks the item table changed. 0, or 22002 as dbItemRecord.
+// marks the item table changed. 0, or stNotFound as dbItemRecord.
 statusCode dbSetItemRecord(const itemSummary& s);

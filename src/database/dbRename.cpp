@@ -188,6 +188,19 @@ void keepOriginalName(uint32_t catId, itemInfo* r, const strBlock& name) {
   if (r->flags != before) dbCatMarkChanged(catId, catChangedItems);
 }
 
+// fn with the item's record, under the catalog's lock held alone (the load,
+// when needed, before it): fn's status, or the lookup's.
+template <class F>
+statusCode withItem(uint32_t catId, uint32_t itemId, F fn) {
+  dbCatWriteLock lock;
+  CatHeader* h = nullptr;
+  statusCode st = dbCatItemsAlone(catId, lock, &h);
+  if (st != stOk) return st;
+  itemInfo* r = nullptr;
+  if ((st = dbItemIndex(catId, itemId, &r, -1)) != stOk) return st;
+  return fn(r);
+}
+
 statusCode storeItemName(uint32_t catId, itemInfo* r, const strBlock& name, bool keepOriginal) {
   if (!strLength(name)) return stFail;
   if (keepOriginal) keepOriginalName(catId, r, name);
@@ -212,7 +225,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
   const std::string base = form == 1 ? to.substr(0, to.size() - extensionOf(to).size()) : to;
   const std::string newPath = base + ext;
   const statusCode st = dbMoveOnDisk(folderOfPath(from) + "/" + oldName, newPath);
-  logFmt(2, LOGSRC, __LINE__, st == stOk ? "renamed associated XMP sidecar: %s (.XMP)"
+  logFmt(logDetail, LOGSRC, __LINE__, st == stOk ? "renamed associated XMP sidecar: %s (.XMP)"
                                           : "renaming associated XMP sidecar failed: %s (.XMP)",
          newPath.c_str());
   if (st != stOk) return;
@@ -227,7 +240,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
       strBlock newName = strFromFileName(newPath.substr(newPath.rfind('/') + 1));
       const statusCode s = dbRenameItemFile(c, 102, newName, true);
       memFreeDA(&newName);
-      logFmt(2, LOGSRC, __LINE__, s == stOk ? "renamed associated XMP sidecar item: %s"
+      logFmt(logDetail, LOGSRC, __LINE__, s == stOk ? "renamed associated XMP sidecar item: %s"
                                              : "renaming associated XMP sidecar item failed: %s",
              newPath.c_str());
       if (s == stOk) shellUp().postMessage(appEventObjectChanged, &c, 0);
@@ -237,17 +250,28 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
   memFreeDA(&children);
 }
 
-statusCode renameItemFile(const Token& t, itemInfo* r, const strBlock& name) {
+// The file is renamed on disk (and the user asked) with no lock held; the
+// catalog's record changes after, under the catalog's lock.
+statusCode renameItemFile(const Token& t, const strBlock& name) {
   if (!dbIsSafeFileName(strView(name))) return stFail;
+  itemInfo rec{};
+  statusCode found = withItem(t.id2, t.id3, [&](itemInfo* r) {
+    rec = *r;
+    return stOk;
+  });
+  if (found != stOk) return found;
+  auto store = [&](bool keepOriginal) {
+    return withItem(t.id2, t.id3, [&](itemInfo* r) { return storeItemName(t.id2, r, name, keepOriginal); });
+  };
   strBlock located = dbDrive().itemPath(&t, true);
   const std::string from = dbBarePath(bytes(located));
   memFreeDA(&located);
   if (from.empty()) {
-    logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not find original file. %s", name);
-    return storeItemName(t.id2, r, name, true);
+    logFmt(logDetail, LOGSRC, __LINE__, "rename catItemFileName: could not find original file. %s", name);
+    return store(true);
   }
   const std::string to = folderOfPath(from) + "/" + bytes(name);
-  if (to == from) return storeItemName(t.id2, r, name, false);
+  if (to == from) return store(false);
   if (dbPathExists(to)) {
     const uint16_t choice = uiUp().dialog(uiDlgFileExists);
     if (choice != choiceReplace && choice != choiceReplaceAll) return stFileExists;
@@ -259,20 +283,22 @@ statusCode renameItemFile(const Token& t, itemInfo* r, const strBlock& name) {
   uint32_t sysError = 0;
   statusCode st = dbMoveOnDisk(from, to, &sysError);
   if (st != stOk) {
-    logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not rename file. %s (%d)", name, st);
+    logFmt(logDetail, LOGSRC, __LINE__, "rename catItemFileName: could not rename file. %s (%d)", name, st);
     strBlock old = strFromFileName(from);
     uiUp().showSysError(sysError, verbMoving, old);
     memFreeDA(&old);
     return st;
   }
-  renameSidecar(t, *r, from, to);
-  if (r->flags & itemFlagOriginalName) {
-    FDA* store = nullptr;
-    if (dbItemStore(t.id2, &store) == stOk) memDeleteFDA(store, r->itemId, ieOriginalName);
-    r->flags &= ~uint32_t{itemFlagOriginalName};
-    dbCatMarkChanged(t.id2, catChangedItems);
-  }
-  return dbSetItemText(t.id2, r->itemId, ieName, name);
+  renameSidecar(t, rec, from, to);
+  return withItem(t.id2, t.id3, [&](itemInfo* r) {
+    if (r->flags & itemFlagOriginalName) {
+      FDA* data = nullptr;
+      if (dbItemStore(t.id2, &data) == stOk) memDeleteFDA(data, r->itemId, ieOriginalName);
+      r->flags &= ~uint32_t{itemFlagOriginalName};
+      dbCatMarkChanged(t.id2, catChangedItems);
+    }
+    return dbSetItemText(t.id2, r->itemId, ieName, name);
+  });
 }
 
 // CRLF, a lone CR and U+2028 each become LF.
@@ -295,37 +321,30 @@ statusCode itemText(const Token& t, uint32_t field, const strBlock& text) {
   statusCode st = catalogEditable(t.id2, &h);
   if (st != stOk) return st;
   if ((st = dbCatWithItems(t.id2, &h)) != stOk) return st;
-  itemInfo* r = nullptr;
   switch (field) {
     case fieldName:
-    case 102:
-    case fieldFileName:
-    case 2:
-      if ((st = dbItemIndex(t.id2, t.id3, &r, -1)) != stOk) return st;
-      break;
-    default:
-      break;
-  }
-  switch (field) {
-    case fieldName:
-      return storeItemName(t.id2, r, text, true);
-    case 102:
-      return storeItemName(t.id2, r, text, false);
-    case fieldFileName:
-      return renameItemFile(t, r, text);
-    case 2: {
-      if (strLength(text)) {
-        if ((st = dbSetItemText(t.id2, t.id3, ieComment, text)) != stOk) return st;
-        r->flags |= itemFlagComment;
-      } else {
-        FDA* store = nullptr;
-        if ((st = dbItemStore(t.id2, &store)) != stOk) return st;
-        memDeleteFDA(store, t.id3, ieComment);  // none there is fine
-        dbCatMarkChanged(t.id2, catChangedItemData);
-        r->flags &= ~uint32_t{itemFlagComment};
-      }
-      return dbCatMarkChanged(t.id2, catChangedItems);
+    case 102: {
+      const bool keepOriginal = field == fieldName;
+      return withItem(t.id2, t.id3, [&](itemInfo* r) { return storeItemName(t.id2, r, text, keepOriginal); });
     }
+    case fieldFileName:
+      return renameItemFile(t, text);
+    case 2:
+      return withItem(t.id2, t.id3, [&](itemInfo* r) {
+        if (strLength(text)) {
+          statusCode set = dbSetItemText(t.id2, t.id3, ieComment, text);
+          if (set != stOk) return set;
+          r->flags |= itemFlagComment;
+        } else {
+          FDA* store = nullptr;
+          statusCode found = dbItemStore(t.id2, &store);
+          if (found != stOk) return found;
+          memDeleteFDA(store, t.id3, ieComment);  // none there is fine
+          dbCatMarkChanged(t.id2, catChangedItemData);
+          r->flags &= ~uint32_t{itemFlagComment};
+        }
+        return dbCatMarkChanged(t.id2, catChangedItems);
+      });
     case 142: {
       strBlock tags = withLineFeeds(text);
       st = dbSetItemText(t.id2, t.id3, ieTags, tags);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/stringEdit.h"
@@ -133,6 +134,12 @@ class saveRun {
   enum class blobMove { none, keep, withinGap, whole } blobMove_ = blobMove::none;
   pf::replacement repl_;
   FDA texts_{};
+  // What the file gets of the item table and the item data: copied under the
+  // catalog's lock held shared, so that no lock is held while the file is
+  // written and edits go on meanwhile.
+  std::vector<uint8_t> items_, itemData_;
+  bool haveItems_ = false, haveItemData_ = false;
+  uint64_t writesAtCopy_ = 0;  // the catalog's edits up to the copy
 };
 
 statusCode saveRun::fail(uint32_t step, statusCode st) {
@@ -269,18 +276,18 @@ statusCode saveRun::writeNewFile(uint64_t records) {
   const uint64_t oldItemBytes = uint64_t(oldBlocks_.itemData - oldBlocks_.items);
 
   // Items.
-  if ((changed_ & catChangedItems) && h_->itemTable.data) {
+  if ((changed_ & catChangedItems) && haveItems_) {
     st = injected(saveStepItems);
-    if (st == stOk) st = writeAll(repl_.fd, now.items, h_->itemTable.data, records * sizeof(itemInfo));
+    if (st == stOk) st = writeAll(repl_.fd, now.items, items_.data(), std::min<uint64_t>(records * sizeof(itemInfo), items_.size()));
   } else {
     st = copyOld(oldBlocks_.items, oldItemBytes, now.items, saveStepItems);
   }
   if (st != stOk) return fail(saveStepItems, st);
 
   // Item data.
-  if ((changed_ & catChangedItemData) && h_->itemData.data) {
+  if ((changed_ & catChangedItemData) && haveItemData_) {
     st = injected(saveStepItemData);
-    if (st == stOk) st = writeAll(repl_.fd, now.itemData, h_->itemData.data, h_->inSize);
+    if (st == stOk) st = writeAll(repl_.fd, now.itemData, itemData_.data(), std::min<uint64_t>(h_->inSize, itemData_.size()));
   } else {
     st = copyOld(oldBlocks_.itemData, oldBlocks_.blobs - oldBlocks_.itemData, now.itemData, saveStepItemData);
   }
@@ -421,16 +428,28 @@ statusCode saveRun::run() {
   h_->headerSize = newHeaderSize;
   h_->modified = cnvNowRwTime(true);
   h_->modifiedBy = cnvOwnVersionStamp;
+  {
+    // One consistent copy of what readers see now; edits wait for it only.
+    dbCatReadLock lock(catId_);
+    haveItems_ = (changed_ & catChangedItems) && h_->itemTable.data;
+    haveItemData_ = (changed_ & catChangedItemData) && h_->itemData.data;
+    if (haveItems_) {
+      const auto* p = static_cast<const uint8_t*>(h_->itemTable.data);
+      items_.assign(p, p + h_->itemTable.count * sizeof(itemInfo));
+    }
+    if (haveItemData_) itemData_.assign(h_->itemData.data, h_->itemData.data + h_->itemData.used);
+    writesAtCopy_ = dbCatWriteCount(catId_);
+  }
   uint64_t records = h_->itemCount;
-  if ((changed_ & catChangedItems) && h_->itemTable.data) {
-    records = h_->itemTable.count;
+  if (haveItems_) {
+    records = items_.size() / sizeof(itemInfo);
     h_->itemInfoSize = sizeof(itemInfo);
     if (records != h_->fileCount + h_->folderCount)
       logMsg(logDetail, "item records differ from files and folders", static_cast<int64_t>(records),
              static_cast<int64_t>(h_->fileCount + h_->folderCount), LOGSRC, __LINE__);
   }
   h_->itemCount = records;
-  if ((changed_ & catChangedItemData) && h_->itemData.data) h_->inSize = h_->itemData.used;
+  if (haveItemData_) h_->inSize = itemData_.size();
   if (writerPresent_) h_->blobZoneSize = dbBlobs().sectionSize(writer_);
   if (!form64_) {
     // The blocks written from memory are in the current form again; those
@@ -439,7 +458,7 @@ statusCode saveRun::run() {
     if ((changed_ & catChangedItemData) && h_->itemData.data) h_->flags &= ~catFlagLegacyData;
     if (changed_ & catChangedTexts) h_->flags &= ~catFlagLegacyTexts;
   }
-  h_->catOptions |= catOptionSavedBit;
+  h_->catOptions |= catOptionSaved;
 
   catBlocks now{};
   dbCatBlocks(*h_, &now);
@@ -472,8 +491,14 @@ statusCode saveRun::run() {
   }
   h_->blobZoneOffset = now.blobs;
   h_->catFileSize = now.end;
-  // The changes this save wrote are done; those made meanwhile stay marked.
-  std::atomic_ref<uint16_t>(h_->changedFlags).fetch_and(static_cast<uint16_t>(~started_));
+  // The changes this save wrote are done; those made meanwhile stay marked:
+  // after an edit since the copy the marks stay whole (the next save writes
+  // it). Tested and cleared under the lock, so that no edit falls between.
+  {
+    dbCatReadLock lock(catId_);
+    if (dbCatWriteCount(catId_) == writesAtCopy_)
+      std::atomic_ref<uint16_t>(h_->changedFlags).fetch_and(static_cast<uint16_t>(~started_));
+  }
   h_->fileAccess = catAccessWritable;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   logMsg(logDetail, form64_ ? "dbsc64: saving catalog completed." : "dbsc: saving catalog completed.", catId_,

@@ -81,13 +81,17 @@ statusCode dbSetItemGps(const Token& t, uint32_t, const uint8_t* record, uint32_
   if (t.kind == tokenKindFoundItem) return dbFind().setHitData(t.id2, t.id3, ieExif, record, length);
   if (t.kind != tokenKindItem) return stFail;
   if (!catalogOf(t.id2)) return stNotFound;
-  FDA* store = nullptr;
-  statusCode st = dbItemStore(t.id2, &store);
+  dbCatWriteLock lock;
+  CatHeader* h = nullptr;
+  statusCode st = dbCatItemsAlone(t.id2, lock, &h);
   if (st != stOk) return st;
+  FDA* store = nullptr;
+  if ((st = dbItemStore(t.id2, &store)) != stOk) return st;
   itemInfo* item = nullptr;
   if ((st = dbItemIndex(t.id2, t.id3, &item, -1)) != stOk) return st;
   if ((st = memChFDA(store, t.id3, ieExif, length, record)) != stOk) return st;
   // The has-GPS test asks for the metadata flag beside the record.
   item->flags |= itemFlagMetadata;
+  lock.release();
   return dbCatMarkChanged(t.id2, catChangedItems | catChangedItemData);
 }

@@ -87,7 +87,8 @@ bool insideArchive(uint32_t flags) { return (flags & itemFlagInArchive) && !(fla
 
 std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath, bool bounded) {
   const uint32_t catId = t.id2;
-  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatWithItems(catId, nullptr) != stOk) return {};
+  dbCatReadLock itemsLock;
+  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatItemsShared(catId, itemsLock, nullptr) != stOk) return {};
   std::u16string path;
   if (isFolderCatalog(catId) && !noStartPath) path = startPath(catId);
   if (t.id3 == 0) return path;

@@ -270,7 +270,8 @@ const Row* rowOf(const Row (&rows)[N], const Token& t, uint32_t fieldId) {
 strBlock itemNameOf(const Token& t) {
   if (t.kind == tokenKindFoundItem) return dbFind().columnValue(&t, fieldFileName, 0, 0);
   CatHeader* h = nullptr;
-  if (dbCatWithItems(t.id2, &h) != stOk) return strBlock{};
+  dbCatReadLock itemsLock;
+  if (dbCatItemsShared(t.id2, itemsLock, &h) != stOk) return strBlock{};
   char name[256];
   if (dbItemName(t.id2, t.id3, name) != stOk) return strBlock{};
   return (h->flags & catFlagUtf8Texts) ? strFromUtf8(name) : strFromAnsi(name);

@@ -157,7 +157,7 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
     }
   } else {
     strBlock path = dbTokenPath(t, true);
-    logFmt(1, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
+    logFmt(logNormal, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
            h->ceSize);
     memFreeDA(&path);
   }
@@ -223,16 +223,17 @@ void catVerify() {
     maxCapacity = std::max(maxCapacity, s.capacity);
   }
   if (!withShares || all.empty()) return;
-  logFmt(2, LOGSRC, __LINE__, "catVerify: std, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(std4[0]),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: std, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(std4[0]),
          double(std4[1]), double(std4[2]), double(std4[3]));
-  logFmt(2, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
          double(blob4[1]), double(blob4[2]), double(blob4[3]));
   const auto size = [](uint64_t n) {
     char buf[cnvSizeBufferSize];
     cnvBytesToText(n, buf, 4, sizeof buf);
     return std::string(buf);
   };
-  logFmt(2, LOGSRC, __LINE__, "catVerify: catFileSizes %s/%s ; volumeSizes %s/%s (%lums)", size(maxFile).c_str(),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: catFileSizes %s/%s ; volumeSizes %s/%s (%lums)",
+         size(maxFile).c_str(),
          size(maxFile / all.size()).c_str(), size(maxCapacity).c_str(), size(maxCapacity / all.size()).c_str(),
          static_cast<unsigned long>(dbTick() - start));
 }
@@ -254,11 +255,76 @@ void catsOnline() {
     }
   }
   if (optGetInt(prfLoggingLevel) >= 1 && !all.empty())
-    logFmt(1, LOGSRC, __LINE__, "catsOnline: %lu catalogs, %lu online, %lu offline, %lu unknown, %lu unchecked (%lums)",
+    logFmt(logNormal, LOGSRC, __LINE__,
+           "catsOnline: %lu catalogs, %lu online, %lu offline, %lu unknown, %lu unchecked (%lums)",
            static_cast<unsigned long>(all.size()), static_cast<unsigned long>(online),
            static_cast<unsigned long>(older), static_cast<unsigned long>(other), static_cast<unsigned long>(unchecked),
            static_cast<unsigned long>(dbTick() - start));
 }
+
+namespace {
+
+// Where a walk over an item data store stands, chunk by chunk: the id of the
+// last entry walked and how many entries of that id were.
+struct storeWalk {
+  fdaWalkFn callback;
+  void* ctx;
+  uint32_t lastId = 0;
+  uint64_t ofLast = 0;
+};
+
+bool walkEntry(uint32_t id, uint32_t type, uint32_t length, const uint8_t* data, void* ctx) {
+  auto* w = static_cast<storeWalk*>(ctx);
+  if (w->ofLast == 0 || id != w->lastId) {
+    w->lastId = id;
+    w->ofLast = 0;
+  }
+  ++w->ofLast;
+  return w->callback(id, type, length, data, w->ctx);
+}
+
+bool entryId(uint32_t id, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+  *static_cast<uint32_t*>(ctx) = id;
+  return true;
+}
+
+// The place of the walk in a store that an edit changed (entries are in
+// ascending id): behind the entries of lower ids and as many entries of the
+// last id as were walked.
+uint64_t resumeAt(FDA* store, const storeWalk& w) {
+  if (w.ofLast == 0) return 0;
+  int64_t found = 0;
+  uint64_t off = memFindFDA(store, w.lastId, fdaAnyType, &found) == stOk && found > 0 ? uint64_t(found) : 0;
+  uint64_t skipped = 0;
+  for (;;) {
+    const uint64_t at = off;
+    uint32_t id = 0;
+    if (at >= store->used) return at;
+    const statusCode st = memWalkFDAFrom(store, &off, 1, &id, entryId);
+    if (st != stOk && st != stNotFound) return store->used;
+    if (id > w.lastId || (id == w.lastId && skipped++ >= w.ofLast)) return at;
+  }
+}
+
+// Every entry of the catalog's store, the catalog's lock held shared per
+// chunk of entries.
+void walkStore(uint32_t catId, fdaWalkFn callback, void* ctx) {
+  storeWalk w{callback, ctx};
+  dbCatReadLock lock(catId);
+  uint64_t offset = 0;
+  for (;;) {
+    CatHeader* h = dbFindCatPtr(catId);
+    if (!h || !h->itemData.data) return;
+    if (memWalkFDAFrom(&h->itemData, &offset, dbLockChunk, &w, walkEntry) != stOk) return;
+    if (lock.yield()) {
+      h = dbFindCatPtr(catId);
+      if (!h || !h->itemData.data) return;
+      offset = resumeAt(&h->itemData, w);
+    }
+  }
+}
+
+}  // namespace
 
 statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkStats* stats) {
   CatHeader* h = dbGetCatPtr(catId);
@@ -271,7 +337,7 @@ statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkS
   statusCode st = stOk;
   const bool loaded = loadIfNeeded(catId, h, &st, true);
   const uint32_t t1 = dbTick();
-  if (h->itemData.data) memWalkFDA(&h->itemData, ctx, callback);
+  walkStore(catId, callback, ctx);
   const uint32_t t2 = dbTick();
   mark.release();
   // Only the verification that followed the load can have changed it: that
@@ -306,7 +372,8 @@ statusCode walkIds(const std::vector<uint32_t>& ids, fdaWalkFn callback, void* c
     }
   }
   const uint32_t ms = dbTick() - start;
-  logFmt(2, LOGSRC, __LINE__, "dbwac: walked %lu (of %lu) catalogs in %lu ms/%lu s.", static_cast<unsigned long>(walked),
+  logFmt(logDetail, LOGSRC, __LINE__, "dbwac: walked %lu (of %lu) catalogs in %lu ms/%lu s.",
+         static_cast<unsigned long>(walked),
          static_cast<unsigned long>(ids.size()), static_cast<unsigned long>(ms), static_cast<unsigned long>(ms / 1000));
   return st;
 }

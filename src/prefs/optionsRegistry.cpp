@@ -99,7 +99,7 @@ statusCode optRegWrite(uint32_t id, const void* data, uint32_t count) {
     if (st == stOk) return st;
     logErr(st, LOGSRC, __LINE__);
   }
-  logMsg(1, "registry value could not be saved...", id, count, LOGSRC, __LINE__);
+  logMsg(logNormal, "registry value could not be saved...", id, count, LOGSRC, __LINE__);
   return st;
 }
 

@@ -41,10 +41,6 @@
 namespace {
 
 constexpr uint32_t provisionalCatalogId = 2;
-constexpr uint32_t catOptionMd5 = 0x1;
-constexpr uint32_t catOptionScanned = 0x10000000;
-constexpr uint32_t catOptionRelieved = 0x40000000;
-constexpr uint32_t catOptionLimited = 0x80000000;
 constexpr uint32_t headerFormatRevision = 2;
 constexpr uint32_t msgUpdatingCatalog = 8362;  // "Now updating catalog. Please wait..."
 constexpr uint32_t msgChooseVolume = 8198;     // "Please choose a volume or a folder to create a catalog of:"
@@ -461,10 +457,10 @@ statusCode scanThread(uint32_t scanId) {
         memFreeDA(&serial);
         addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
       }
-      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionMd5;
-      header.catOptions |= catOptionScanned;
-      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionRelieved;
-      if (r.sizeGuardDone) header.catOptions |= catOptionLimited;
+      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
+      header.catOptions |= catOptionNotUpdated;
+      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
+      if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;
       header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
       if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);
       header.updated = cnvNowRwTime(true);
