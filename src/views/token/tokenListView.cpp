@@ -12,40 +12,20 @@
 #include "database/dbTokenValues.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListWidget.h"
+#include "views/token/viewTable.h"
 #include "views/window/windowManager.h"
 
 namespace {
 
 // The list table: live records in ascending list id.
-struct listTable {
-  uint32_t nextId = tlvFirstListId;
-  std::vector<std::unique_ptr<tlvRecord>> records;
-};
+using listTable = viewTable<tlvRecord, &tlvRecord::listId>;
 listTable& table() {
-  static listTable t;
+  static listTable t(tlvFirstListId);
   return t;
 }
 
-tlvRecord* recordOf(uint32_t listId) {
-  auto& r = table().records;
-  auto i = std::lower_bound(r.begin(), r.end(), listId,
-                            [](const std::unique_ptr<tlvRecord>& e, uint32_t id) { return e->listId < id; });
-  return i != r.end() && (*i)->listId == listId ? i->get() : nullptr;
-}
-
-std::unique_ptr<tlvRecord> takeRecord(uint32_t listId) {
-  auto& recs = table().records;
-  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->listId == listId; });
-  if (i == recs.end()) return nullptr;
-  std::unique_ptr<tlvRecord> r = std::move(*i);
-  recs.erase(i);
-  return r;
-}
-
-const Token* tokensOf(const DA* list, uint64_t* n) {
-  *n = list && list->data && list->elementSize == sizeof(Token) ? list->count : 0;
-  return *n ? reinterpret_cast<const Token*>(list->data) : nullptr;
-}
+tlvRecord* recordOf(uint32_t id) { return table().find(id); }
+std::unique_ptr<tlvRecord> takeRecord(uint32_t id) { return table().take(id); }
 
 void leaveOrder(tlvRecord&) {}
 
@@ -69,7 +49,7 @@ statusCode tlvCreate(tlvRecord* creator) {
   if (!creator) return stFail;
   tlvRegisterViewOps();
   listTable& t = table();
-  creator->listId = t.nextId++;
+  creator->listId = t.takeId();
   auto r = std::make_unique<tlvRecord>();
   r->listId = creator->listId;
   r->listKind = creator->listKind;
@@ -119,7 +99,7 @@ statusCode tlvCreate(tlvRecord* creator) {
   creator->rows = r->rows;
   creator->viewMode = r->viewMode;
   creator->displayMode = r->displayMode;
-  t.records.push_back(std::move(r));  // ids only grow: the table stays in order
+  t.add(std::move(r));
   return stOk;
 }
 
@@ -142,7 +122,7 @@ statusCode tlvSetItems(uint32_t listId, const DA* tokens, const Token* parent, b
   if (parent) r->parentToken = *parent;
   if (tokens && tokens->count == ~uint64_t{0}) return stFail;
   uint64_t n = 0;
-  const Token* list = tokensOf(tokens, &n);
+  const Token* list = viewTokensOf(tokens, &n);
   if (n == 0) return stOk;
   if (!append) r->selection = tlvSelection{};
   const statusCode st = r->rows->fill(list, n, append);
@@ -165,7 +145,7 @@ statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   uint64_t n = 0;
-  const Token* list = tokensOf(tokens, &n);
+  const Token* list = viewTokensOf(tokens, &n);
   return n ? r->rows->removeMany(list, n) : statusCode{stFail};
 }
 
@@ -229,7 +209,7 @@ statusCode tlvRefreshTokens(uint32_t listId, const DA* tokens) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   uint64_t n = 0;
-  const Token* list = tokensOf(tokens, &n);
+  const Token* list = viewTokensOf(tokens, &n);
   statusCode st = stFail;
   for (uint64_t i = 0; i < n; ++i) st = r->rows->refresh(list[i]);
   return st;

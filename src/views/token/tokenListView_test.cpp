@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QTest>
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -15,7 +16,11 @@
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "modelFaults.h"
 #include "uiservices/qtStrings.h"
+#include "database/dbItemTree.h"
+#include "qtAnswers.h"
+#include "scannedCatalogs.h"
 #include "testEnv.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -23,12 +28,6 @@
 
 namespace {
 
-// Warnings of the model tester, which watches a model through a test.
-std::vector<std::string>* g_modelFaults = nullptr;
-void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
-  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
-    g_modelFaults->push_back(msg.toStdString());
-}
 
 itemInfo item(uint32_t id, uint64_t size) {
   itemInfo r{};
@@ -302,9 +301,7 @@ TEST_F(TokenListView, RemovalTakesOffWhatTheRowAdded) {
 // removals of the first, a middle and the last row and a fill that fails
 // part way.
 TEST_F(TokenListView, ModelStaysConsistent) {
-  std::vector<std::string> faults;
-  g_modelFaults = &faults;
-  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  modelFaults faults;
   const uint32_t list = makeList();
   tlvRecord& r = *tlvRecordOf(list);
   {
@@ -348,9 +345,6 @@ TEST_F(TokenListView, ModelStaysConsistent) {
     EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{12, 14, 13, 12}));
     EXPECT_EQ(tlvClear(list, false, false, -1), stOk);
   }
-  qInstallMessageHandler(old);
-  g_modelFaults = nullptr;
-  for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 // The details view shows the header titles and cell texts of the columns;
@@ -387,6 +381,98 @@ TEST_F(TokenListView, DetailsAndIconViewsShareOneSelection) {
   EXPECT_EQ(tlvMove(list, QRect(10, 20, 300, 200), 0), stOk);
   EXPECT_EQ(tlvGetRect(list, false), QRect(10, 20, 300, 200));
   EXPECT_TRUE(QRect(0, 0, 500, 300).contains(tlvGetRect(list, true)));
+}
+
+// Two catalogs and three items of catalogs the scan made: five rows with the
+// header titles and cell texts of the list's columns; a selection of two
+// rows clicked in the details view is the icon view's and the summary's;
+// after tlvDestroy the id answers as unknown.
+TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t holiday = lib.scan("Holiday", photos,
+                                    {{"beach.jpg", std::string(4096, 'j')}, {"notes.txt", std::string(1500, 'n')},
+                                     {"trip/day1.txt", "day one"}});
+  const uint32_t work = lib.scan("Work", photos, {{"plan.txt", std::string(2000, 'p')}});
+  ASSERT_NE(holiday, 0u);
+  ASSERT_NE(work, 0u);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(holiday, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 3u);
+  DA rows{};
+  memInitDA(&rows, sizeof(Token), 5, false);
+  const Token cats[2] = {dbCatToken(holiday), dbCatToken(work)};
+  memAppendDA(&rows, &cats[0]);
+  memAppendDA(&rows, &cats[1]);
+  memAppendDAtoDA(&rows, &items);
+  memFreeDA(&items);
+
+  QWidget window;
+  window.resize(560, 240);
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.parentWindow = &window;
+  columnEntry name = optColumnDef(optColumnResource(1)), size = optColumnDef(optColumnResource(105));
+  name.width = 260;
+  size.position = 1;
+  size.width = 140;
+  memInitDA(&r.columns, sizeof(columnEntry), 2, false);
+  memAppendDA(&r.columns, &name);
+  memAppendDA(&r.columns, &size);
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  memFreeDA(&r.columns);
+  const uint32_t list = r.listId;
+  const Token parent = tokenCatFolder(photos);
+  ASSERT_EQ(tlvSetItems(list, &rows, &parent, false, false), stOk);
+  ASSERT_EQ(tlvMove(list, QRect(0, 0, 560, 240), 0), stOk);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  QTreeView* details = window.findChild<QTreeView*>("tlvDetails");
+  QListView* icons = window.findChild<QListView*>("tlvIcons");
+  ASSERT_TRUE(details && icons);
+  QAbstractItemModel* m = details->model();
+  ASSERT_EQ(m->rowCount(), 5);
+  EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), qtResource(name.titleId));
+  EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), qtResource(size.titleId));
+  std::vector<std::string> names;
+  for (int i = 0; i < 5; ++i) {
+    const Token t = *static_cast<Token*>(memAtDA(&rows, static_cast<uint64_t>(i)));
+    names.push_back(m->index(i, 0).data().toString().toStdString());
+    EXPECT_EQ(m->index(i, 1).data().toString(), viewTokenText(t, 105, 0)) << i;
+    EXPECT_FALSE(m->index(i, 1).data().toString().isEmpty()) << i;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Holiday", "Work", "trip", "beach.jpg", "notes.txt"}));
+  uint64_t totals[4] = {};
+  ASSERT_EQ(tlvGetTotals(list, totals, nullptr), stOk);
+  EXPECT_EQ(totals[1], 5u);
+
+  // Two rows clicked in the details view, the second with Ctrl.
+  QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::NoModifier, details->visualRect(m->index(1, 0)).center());
+  QTest::mouseClick(details->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    details->visualRect(m->index(2, 0)).center());
+  EXPECT_TRUE(icons->selectionModel()->isSelected(m->index(1, 0)));
+  EXPECT_TRUE(icons->selectionModel()->isSelected(m->index(2, 0)));
+  tlvSelection sel{};
+  ASSERT_EQ(tlvGetSelection(list, &sel), stOk);
+  EXPECT_EQ(sel.count, 2u);
+  EXPECT_EQ(tokenCompare(sel.first, cats[1]), 0);
+  ASSERT_EQ(sel.tokens.size(), 2u);
+  EXPECT_EQ(tokenCompare(sel.tokens[1], *static_cast<Token*>(memAtDA(&rows, 2))), 0);
+  EXPECT_EQ(sel.kinds, tlvKindCatalog | tlvKindFolderItem);
+  details->setCurrentIndex(m->index(3, 0));
+  details->selectionModel()->select(m->index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  testui::saveScreenshot(&window, "tokenListView-details");
+
+  EXPECT_EQ(tlvDestroy(list), stOk);
+  const Token t = cats[0];
+  EXPECT_EQ(tlvSetItems(list, &rows, nullptr, false, false), stNotFound);
+  EXPECT_EQ(tlvAddToken(list, t, false), stNotFound);
+  EXPECT_EQ(tlvRemoveToken(list, t), stNotFound);
+  EXPECT_EQ(tlvGetTotals(list, totals, nullptr), stNotFound);
+  EXPECT_EQ(tlvGetSelection(list, &sel), stNotFound);
+  EXPECT_EQ(tlvTokenCount(list), 0u);
+  memFreeDA(&rows);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListView.h"
+#include "views/token/viewTable.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -23,35 +24,14 @@ namespace {
 constexpr const char* viewIdProperty = "ttvViewId";
 
 // The tree table: live records in ascending view id.
-struct treeTable {
-  uint32_t nextId = ttvFirstViewId;
-  std::vector<std::unique_ptr<treeRecord>> records;
-};
+using treeTable = viewTable<treeRecord, &treeRecord::viewId>;
 treeTable& table() {
-  static treeTable t;
+  static treeTable t(ttvFirstViewId);
   return t;
 }
 
-treeRecord* recordOf(uint32_t viewId) {
-  auto& r = table().records;
-  auto i = std::lower_bound(r.begin(), r.end(), viewId,
-                            [](const std::unique_ptr<treeRecord>& e, uint32_t id) { return e->viewId < id; });
-  return i != r.end() && (*i)->viewId == viewId ? i->get() : nullptr;
-}
-
-std::unique_ptr<treeRecord> takeRecord(uint32_t viewId) {
-  auto& recs = table().records;
-  auto i = std::find_if(recs.begin(), recs.end(), [&](const auto& e) { return e->viewId == viewId; });
-  if (i == recs.end()) return nullptr;
-  std::unique_ptr<treeRecord> r = std::move(*i);
-  recs.erase(i);
-  return r;
-}
-
-const Token* tokensOf(const DA* list, uint64_t* n) {
-  *n = list && list->data && list->elementSize == sizeof(Token) ? list->count : 0;
-  return *n ? reinterpret_cast<const Token*>(list->data) : nullptr;
-}
+treeRecord* recordOf(uint32_t id) { return table().find(id); }
+std::unique_ptr<treeRecord> takeRecord(uint32_t id) { return table().take(id); }
 
 void keepOrder(treeRecord&, uint32_t, bool) {}
 
@@ -98,7 +78,7 @@ int64_t ttvCreate(treeRecord* creator) {
   ttvRegisterViewOps();
   tokenNodeModel::iconOf = themedIcon;
   treeTable& t = table();
-  const uint32_t viewId = t.nextId++;
+  const uint32_t viewId = t.takeId();
   creator->viewId = viewId;
   auto r = std::make_unique<treeRecord>();
   *r = *creator;
@@ -147,7 +127,7 @@ int64_t ttvCreate(treeRecord* creator) {
   creator->window = view;
   creator->nodes = nodes;
   creator->colourScheme = r->colourScheme;
-  t.records.push_back(std::move(r));
+  t.add(std::move(r));
   ttvSetColorScheme(viewId, creator->colourScheme);
   return viewId;
 }
@@ -199,7 +179,7 @@ statusCode ttvDspList(uint32_t viewId, const DA* tokens, bool clearFirst, bool p
   treeRecord* r = recordOf(viewId);
   if (!r) return stNotFound;
   uint64_t n = 0;
-  const Token* list = tokensOf(tokens, &n);
+  const Token* list = viewTokensOf(tokens, &n);
   if (clearFirst) r->nodes->clear();
   if (!list) return stFail;
   r->nodes->sorted = r->sorted;
@@ -316,7 +296,7 @@ statusCode ttvGiveExpandButtons(uint32_t viewId, const Token& t, const DA* token
   if (!r) return stNotFound;
   if (tokens) {
     uint64_t n = 0;
-    const Token* list = tokensOf(tokens, &n);
+    const Token* list = viewTokensOf(tokens, &n);
     if (!list) return stFail;
     for (uint64_t i = 0; i < n; ++i) r->nodes->giveExpandButton(list[i]);
   } else if (tokenIsValidKind(t)) {
@@ -334,7 +314,7 @@ uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move) {
   if (!r || !tokenIsValidKind(move.target)) return 0;
   if (tokenIsValidKind(move.moved)) ttvMoveNode(*r, move.moved, move.target, move.keep);
   uint64_t n = 0;
-  const Token* list = tokensOf(move.further, &n);
+  const Token* list = viewTokensOf(move.further, &n);
   for (uint64_t i = 0; i < n; ++i)
     if (tokenIsValidKind(list[i])) ttvMoveNode(*r, list[i], move.target, move.keep);
   return 1;

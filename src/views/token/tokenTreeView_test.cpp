@@ -15,7 +15,12 @@
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "modelFaults.h"
 #include "logCapture.h"
+#include "database/dbItemTree.h"
+#include "database/dbTokenLists.h"
+#include "qtAnswers.h"
+#include "scannedCatalogs.h"
 #include "testEnv.h"
 #include "views/token/models/tokenViewTexts.h"
 
@@ -25,11 +30,6 @@ namespace {
 std::function<uint8_t(uint32_t viewId, uint32_t code, viewNotice& n)> g_owner;
 uint8_t owner(uint32_t viewId, uint32_t code, viewNotice& n) { return g_owner ? g_owner(viewId, code, n) : 0; }
 
-std::vector<std::string>* g_modelFaults = nullptr;
-void collectModelFaults(QtMsgType, const QMessageLogContext& c, const QString& msg) {
-  if (g_modelFaults && c.category && std::string(c.category) == "qt.modeltest")
-    g_modelFaults->push_back(msg.toStdString());
-}
 
 // The sort entry, counted: (node, recursive) of every call.
 std::vector<std::pair<uint32_t, bool>> g_sorts;
@@ -359,9 +359,7 @@ TEST_F(TokenTreeView, SubtreesGoByTheirLinksAndRefreshKeepsTheField) {
 // The model tester watches the node table through inserts, fills, removals,
 // moves and clears.
 TEST_F(TokenTreeView, ModelStaysConsistent) {
-  std::vector<std::string> faults;
-  g_modelFaults = &faults;
-  const QtMessageHandler old = qInstallMessageHandler(collectModelFaults);
+  modelFaults faults;
   const uint32_t view = makeTree();
   {
     QAbstractItemModelTester tester(tree(view).nodes, QAbstractItemModelTester::FailureReportingMode::Warning);
@@ -395,9 +393,6 @@ TEST_F(TokenTreeView, ModelStaysConsistent) {
     EXPECT_EQ(ttvResetChildren(view, folder(0)), stOk);
     expectOnlyShownNodes(view);
   }
-  qInstallMessageHandler(old);
-  g_modelFaults = nullptr;
-  for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 // Expanding a node in the view asks the owner once; its two children show.
@@ -438,6 +433,80 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
   EXPECT_TRUE(tv->isExpanded(catIndex));
   EXPECT_EQ(fills, 1) << "a second expansion sends nothing";
   EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
+}
+
+// The catalog tree over three catalogs the scan made in two catalog folders,
+// filled by an owner as the program's catalog tree is: a folder's contents,
+// a catalog's or folder item's folders.
+TEST(TokenTreeViewScanned, CatalogTreeOfScannedCatalogs) {
+  scannedCatalogs lib;
+  const uint32_t pictures = lib.folder(0, "Pictures");
+  const uint32_t documents = lib.folder(0, "Documents");
+  const uint32_t summer = lib.scan("Summer 2026", pictures,
+                                   {{"Beach/sea.jpg", "s"}, {"City/street.jpg", "c"}, {"City/Night/lights.jpg", "l"},
+                                    {"list.txt", "t"}});
+  const uint32_t winter = lib.scan("Winter", pictures, {{"Snow/hill.jpg", "h"}});
+  const uint32_t letters = lib.scan("Letters", documents, {{"2025/march.txt", "m"}});
+  ASSERT_TRUE(summer && winter && letters);
+
+  int fills = 0;
+  g_owner = [&](uint32_t view, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code != vnFillChildren) return 0;
+    ++fills;
+    const Token& t = n.selection.first;
+    DA children{};
+    statusCode st = stFail;
+    if (t.kind == tokenKindCatFolder) st = dbListFolderTokens(t.id1, &children, false);
+    else if (t.kind == tokenKindCatalog) st = dbListItemChildren(t.id2, 0, &children, childrenFolders);
+    else if (t.kind == tokenKindItem) st = dbListItemChildren(t.id2, t.id3, &children, childrenFolders);
+    if (st == stOk && children.count) ttvDspList(view, &children, false, true, false, false);
+    memFreeDA(&children);
+    return 1;
+  };
+  QWidget window;
+  window.resize(320, 300);
+  treeRecord r{};
+  r.treeKind = ttvKindCatalogTree;
+  r.parentWindow = &window;
+  r.ownerCallback = owner;
+  r.rect = QRect(0, 0, 320, 300);
+  const int64_t view = ttvCreate(&r);
+  ASSERT_GE(view, int64_t{ttvFirstViewId});
+  const uint32_t id = static_cast<uint32_t>(view);
+  ASSERT_EQ(ttvAddToken(id, tokenCatFolder(0), Token{}, false, false, false, true), stOk);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  treeRecord& tree = *ttvRecordOf(id);
+  QTreeView* tv = window.findChild<QTreeView*>("hlvTokenTreeView");
+  ASSERT_TRUE(tv);
+  auto indexOf = [&](const Token& t) { return tree.nodes->indexOfNode(ttvFindTokenNode(tree, t)); };
+  tv->expand(indexOf(tokenCatFolder(0)));
+  tv->expand(indexOf(tokenCatFolder(pictures)));
+  tv->expand(indexOf(tokenCatFolder(documents)));
+  tv->expand(indexOf(dbCatToken(summer)));
+  QApplication::processEvents();
+  EXPECT_EQ(fills, 4);
+  auto names = [&](const Token& t) {
+    std::vector<std::string> out;
+    for (uint32_t c : tree.nodes->children(ttvFindTokenNode(tree, t)))
+      out.push_back(tree.nodes->nodeText(c).toStdString());
+    return out;
+  };
+  EXPECT_EQ(names(tokenCatFolder(0)), (std::vector<std::string>{"Pictures", "Documents"}));
+  EXPECT_EQ(names(tokenCatFolder(pictures)), (std::vector<std::string>{"Summer 2026", "Winter"}));
+  EXPECT_EQ(names(tokenCatFolder(documents)), (std::vector<std::string>{"Letters"}));
+  std::vector<std::string> summerFolders = names(dbCatToken(summer));
+  std::sort(summerFolders.begin(), summerFolders.end());
+  EXPECT_EQ(summerFolders, (std::vector<std::string>{"Beach", "City"}));
+  EXPECT_TRUE(tree.nodes->hasChildren(indexOf(dbCatToken(winter)))) << "an unexpanded catalog keeps its button";
+  const QModelIndex city = tree.nodes->index(1, 0, indexOf(dbCatToken(summer)));
+  EXPECT_FALSE(tree.nodes->data(tree.nodes->index(0, 0, indexOf(dbCatToken(summer))), Qt::DecorationRole).isNull());
+  tv->setCurrentIndex(indexOf(dbCatToken(summer)));
+  EXPECT_EQ(tokenCompare(ttvGetSelection(id), dbCatToken(summer)), 0);
+  EXPECT_TRUE(city.isValid());
+  testui::saveScreenshot(&window, "tokenTreeView-catalogTree");
+  ttvDestroy(id);
+  g_owner = nullptr;
 }
 
 }  // namespace

@@ -77,6 +77,16 @@ int tokenNodeModel::rowOf(uint32_t id) const {
   return e->rowHint;
 }
 
+// A node's text is read from its token when it is first shown (or asked
+// for), so a fill of many nodes reads only the texts on screen.
+const QString& tokenNodeModel::textOf(const entry& e) const {
+  if (!e.textRead) {
+    e.text = tokenNodeText(e.n.token);
+    e.textRead = 1;
+  }
+  return e.text;
+}
+
 QString tokenNodeModel::tokenNodeText(const Token& t) const {
   QString s = viewTokenText(t, textField_, maxNodeText);
   return s.isEmpty() ? qtResource(stringNotAvailable) : s;
@@ -137,7 +147,7 @@ std::vector<uint32_t> tokenNodeModel::nodeIds() const {
 
 QString tokenNodeModel::nodeText(uint32_t id) const {
   const entry* e = find(id);
-  return e ? e->text : QString();
+  return e ? textOf(*e) : QString();
 }
 
 bool tokenNodeModel::hasPlaceholder(uint32_t id) const {
@@ -290,7 +300,7 @@ uint32_t tokenNodeModel::insertNode(const Token& t, const Token& parentToken, bo
   e.n.token = t;
   e.n.parentNodeId = parentNodeId;
   e.n.parent = under;
-  e.text = tokenNodeText(t);
+  e.textRead = 0;  // read when first shown
   e.rowHint = -1;
   if (placeholder && ttvKindHasChildren(t.kind)) {
     e.placeholder = 1;
@@ -431,6 +441,7 @@ statusCode tokenNodeModel::refreshNode(const Token& t) {
   if (!e) return stNotFound;
   // The node's own field: a refresh keeps the label the tree made it with.
   e->text = tokenNodeText(e->n.token);
+  e->textRead = 1;
   e->n.imageIndex = tokenIconIndex(e->n.token, false);
   changed(id);
   return stOk;
@@ -441,6 +452,7 @@ void tokenNodeModel::setNodeText(const Token& t, const QString& text) {
   entry* e = id == ttvNoNode ? nullptr : find(id);
   if (!e) return;
   e->text = text.left(2047);
+  e->textRead = 1;
   changed(id);
 }
 
@@ -480,6 +492,7 @@ statusCode tokenNodeModel::moveNode(const Token& t, const Token& target, bool ke
   if (!resetting_) notified([this] { endRemoveRows(); });
   e = find(id);
   index_.remove(e->n.token, id);
+  textOf(*e);  // the node keeps the text it showed
   e->n.token = moved;
   e->n.parent = to;
   e->n.parentNodeId = to;
@@ -632,7 +645,7 @@ QVariant tokenNodeModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return e->text;
+      return textOf(*e);
     case Qt::DecorationRole:
       return iconOf(e->n.imageIndex ? e->n.imageIndex : tokenIconIndex(e->n.token, false));
     case tokenRole:

@@ -169,9 +169,11 @@ class tokenNodeModel : public QAbstractItemModel {
     treeNode n;
     uint8_t placeholder;
     std::vector<uint32_t> kids;
-    QString text;
+    mutable QString text;
+    mutable uint8_t textRead;
     mutable int rowHint;
   };
+  const QString& textOf(const entry& e) const;
   entry* find(uint32_t id);
   const entry* find(uint32_t id) const;
   std::vector<uint32_t>& kidsOf(uint32_t id);
