@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "app/appPoster.h"
 #include "app/mainWindow.h"
 #include "core/log.h"
 #include "startup/programStart.h"
@@ -20,6 +21,7 @@ int appMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  mainRegisterPoster();
   int rc = 0;
   {
     mainWindow w;

@@ -64,7 +64,7 @@ enum : uint32_t {
   appEventBeep = 32880,                    // sent: a system beep
   appEventProgressCountStep = 32887,       // sent: a progress record (wmProgressRecord)
   appEventCouldNotSave = 32889,            // posted: (status << 16) + what could not be saved (database/dbCodes.h)
-  appEventCreatePane = 32890,              // sent: the pane id as the token's first id, value the slot
+  appEventCreatePane = 32890,              // sent: the record points to the pane id (uint32_t), value the slot
   appEventGeneratorChanged = 32891,        // posted: the metadata generator's state changed (menu entries)
   appEventInspectorRefresh = 32893,        // posted: the inspector shows its item again
   appEventUpdateSaveFailed = 32895,        // posted: an update could not be saved; payload the path, value the status

@@ -158,12 +158,12 @@ TEST(SingleFile, MissingNamelessAndSwitchlessCommandLines) {
   EXPECT_LT(clk::now() - start, std::chrono::seconds(30));
 }
 
-// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers: the
+// One file of each kind of the MP4, ADTS, FLAC, AIFF, Ogg and DSF readers: the
 // running time and the channels that ffprobe reads.
 TEST(SingleFile, AudioKindsAgreeWithFFprobe) {
   if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
   const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("audio"), "Report", "Fennick");
-  ASSERT_EQ(files.size(), 5u);
+  ASSERT_EQ(files.size(), 9u);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     pf::runResult r = runFennick({"/f", file});

@@ -31,6 +31,7 @@
 #include "readers/media/miXpdf.h"
 #include "readers/media/mp3tags.h"
 #include "archives/sevenZipEngine.h"
+#include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
@@ -104,6 +105,7 @@ class host : public ::testing::Test {
     ftInitTypeTable();
     miJpegInstallTexts();
     ffeRegisterHooks();
+    xftRegisterHooks();
     xpdfRegisterHooks();
     szeRegisterHooks();
     mp3InstallTexts();
@@ -303,13 +305,13 @@ TEST_F(host, FourThreadsReadLikeTheInProcessReaders) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
-// The audio kinds of the MP4, ADTS, FLAC, AIFF and DSF readers: a running
+// The audio kinds of the MP4, ADTS, FLAC, AIFF, Ogg and DSF readers: a running
 // generator gives what this process's readers give, and ffprobe's running
 // time and channels.
 TEST_F(host, AudioKindsReadByTheGeneratorAsInProcess) {
   if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
   const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("audio"), "Road", "Both");
-  ASSERT_EQ(files.size(), 5u);
+  ASSERT_EQ(files.size(), 9u);
   const uint32_t id = smdInstanceForThread();
   ASSERT_NE(id, smdNoInstance);
   for (const std::string& file : files) {

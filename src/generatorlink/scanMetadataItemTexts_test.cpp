@@ -287,13 +287,13 @@ TEST_F(readItems, AnMp3WithItsTags) {
   EXPECT_EQ(text(id, audioTagFieldBase + atAlbum), str(tags, "album"));
 }
 
-// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers: the
+// One file of each kind of the MP4, ADTS, FLAC, AIFF, Ogg and DSF readers: the
 // running time, the rate and channels where the record keeps them, the bit
 // rate of the MP4 file, and the tags, as ffprobe reads them.
 TEST_F(readItems, AudioKindsWithTheirTags) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   const std::vector<std::string> files = audioTest::audioKinds(testenv::freshDir("kinds"), "Kind Title", "Kind Artist");
-  ASSERT_EQ(files.size(), 5u);
+  ASSERT_EQ(files.size(), 9u);
   std::vector<uint32_t> ids;
   for (const std::string& f : files) ids.push_back(read(f));
   catalog();
@@ -303,14 +303,25 @@ TEST_F(readItems, AudioKindsWithTheirTags) {
     const QJsonObject probe = ffprobeReading(files[i]);
     const QJsonObject format = probe.value("format").toObject();
     const QJsonObject stream = firstStream(probe, "audio");
-    const QJsonObject tags = format.value("tags").toObject();
+    // ffprobe puts the tags of an Ogg stream on the stream.
+    const QJsonObject tags = (format.contains("tags") ? format : stream).value("tags").toObject();
     const uint32_t id = ids[i];
-    if (ext != ".aac") {  // ffprobe estimates an ADTS stream's time from its first frames
+    const bool ogg = ext == ".ogg" || ext == ".opus" || ext == ".oga" || ext == ".spx";
+    if (ogg) {
+      // The running-time field of an Ogg record stays empty as designed (its
+      // accessor gives no seconds); the record holds them.
+      const uint8_t* d = nullptr;
+      uint32_t n = 0;
+      ASSERT_EQ(dbItemMediaInfoRef(catId, id, &n, &d), stOk);
+      EXPECT_NEAR(getBE16(d + 2), num(format, "duration"), 1.0);
+    } else if (ext != ".aac") {  // ffprobe estimates an ADTS stream's time from its first frames
       EXPECT_EQ(text(id, 1704), runningTime(num(format, "duration")));
     }
-    EXPECT_EQ(text(id, audioTagFieldBase + atTitle), str(tags, "title"));
-    EXPECT_EQ(text(id, audioTagFieldBase + atArtist), str(tags, "artist"));
-    if (ext == ".flac" || ext == ".aif") {
+    if (ext != ".spx") {  // exiftool reads nothing of a Speex file
+      EXPECT_EQ(text(id, audioTagFieldBase + atTitle), str(tags, "title"));
+      EXPECT_EQ(text(id, audioTagFieldBase + atArtist), str(tags, "artist"));
+    }
+    if (ext == ".flac" || ext == ".aif" || ext == ".ogg" || ext == ".opus" || ext == ".oga" || ext == ".spx") {
       EXPECT_EQ(text(id, 1709), grouped(num(stream, "sample_rate")) + " Hz");
     }
     if (ext != ".m4a" && ext != ".aac") {
@@ -319,6 +330,26 @@ TEST_F(readItems, AudioKindsWithTheirTags) {
     if (ext == ".m4a") {
       EXPECT_NEAR(std::atof(text(id, 1708).c_str()), num(stream, "bit_rate") / 1000, num(stream, "bit_rate") / 1000 * 0.03);
     }
+  }
+}
+
+// The corpus's FLAC in Ogg named ".oggflac" has the type code FLAC, whose
+// reader refuses that name; Theora video in Ogg reaches no reader.
+TEST_F(readItems, OggCorpusFilesThatStayUnread) {
+  const std::string dir = testenv::corpusDir() + "/mutagen-audio";
+  if (testenv::corpusDir().empty() || !std::filesystem::exists(dir + "/empty.oggflac")) GTEST_SKIP() << "no corpus";
+  for (const char* name : {"empty.oggflac", "sample_bitrate.oggtheora"}) {
+    SCOPED_TRACE(name);
+    imgtest::path p(dir + "/" + name);
+    uint32_t code = 0;
+    ftTypeCodeOfPath(p.s, &code);
+    if (std::string(name) == "empty.oggflac") {
+      EXPECT_EQ(code, ftCode("FLAC"));
+    }
+    smdResult r = smdReadInProcess(p.s, smdOptionsFromScan(scan.form), 0);
+    EXPECT_EQ(r.facts.gotMediaInfo, 0);
+    EXPECT_EQ(r.facts.gotMetadata, 0);
+    smdFreeResult(&r);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
 #include "readers/media/miFLAC.h"
+#include "readers/media/miOGG.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
@@ -70,7 +71,7 @@ void dispatch(const smdReaders& rd, uint32_t code, const strBlock& path, smdResu
     rd.mpeg(path, data, preview, o);
   } else if (code == ftCode(".MP3")) {
     if (o->scnMp3Tags) rd.mp3(path, data, preview, o);
-  } else if (code == ftCode(".OGG")) {
+  } else if (ftCodeIn(code, {ftCode(".OGG"), ftCode(".OGA"), ftCode("OPUS"), ftCode(".SPX")})) {
     rd.ogg(path, data, preview, o);
   } else if (ftCodeIn(code, {ftCode(".TIF"), ftCode("TIFF")})) {
     rd.tiff(path, data, preview, o);
@@ -129,6 +130,7 @@ smdReaders smdMediaReaders() {
   t.aiff = miGetAIFFInfo;
   t.dsf = miGetDSFInfo;
   t.flac = flacScan;
+  t.ogg = miGetOGGInfo;
   t.otherPreview = miOtherPreviewReader;
   return t;
 }

@@ -216,8 +216,8 @@ bool smdTimeout(uint32_t typeCode, const smdTasks& t, uint64_t fileSize, uint32_
              ul(static_cast<uint16_t>(t.contactFrameSize)), ul(limit / 1000), ul(frameWidth));
     }
     answer = t.scnMovieInfos || t.scnMoviePreviews || t.scnMovieContacts;
-  } else if (codeIn(typeCode, {".AAC", ".AIF", ".BWF", ".DSF", ".M4A", ".M4B", ".M4P", ".MP3", ".OGG", ".WAV",
-                               ".WMA", "AIFF"})) {
+  } else if (codeIn(typeCode, {".AAC", ".AIF", ".BWF", ".DSF", ".M4A", ".M4B", ".M4P", ".MP3", ".OGA", ".OGG",
+                               ".SPX", ".WAV", ".WMA", "AIFF", "OPUS"})) {
     limit = base;
     answer = t.scnMp3Tags;
   } else if (codeIn(typeCode, {".AI", ".AMB", ".BMP", ".COF", ".DCM", ".EPS", ".EXR", ".FPA", ".GIF", ".GPR",

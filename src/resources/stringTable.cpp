@@ -270,6 +270,7 @@ constexpr entry kTable[] = {
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},
     {8896, u"7-Zip (.7z)"},
+    {8897, u"Reset window layout\tCtrl+W"},
     {8898, u"failed. User canceled."},
     {8915, u"Exporting previews"},
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},

@@ -5,6 +5,7 @@
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
 #include "readers/media/miFLAC.h"
+#include "readers/media/miOGG.h"
 
 void audioReadersInstallTexts() {
   miSetDescription(mtAAC, mtAAC, miAACDescription);
@@ -12,4 +13,5 @@ void audioReadersInstallTexts() {
   aiffInstallTexts();
   dsfInstallTexts();
   miSetDescription(mtFLAC, mtFLAC, flacInfoText);
+  miSetDescription(mtOGG, mtOGG, oggDescription);
 }

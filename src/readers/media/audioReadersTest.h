@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -133,8 +134,8 @@ struct probe {
   int channels() const { return stream["channels"].toInt(); }
 };
 
-// One file of each kind of the MP4, ADTS, FLAC, AIFF and DSF readers in
-// dir, 12 s of sound with the title and artist given (the DSF file, of 3 s
+// One file of each kind of the MP4, ADTS, FLAC, AIFF, Ogg (Vorbis, Opus,
+// FLAC, Speex) and DSF readers in dir, 12 s of sound with the title and artist given (the DSF file, of 3 s
 // of DSD64 stereo, is built here around the ID3 tag of an ffmpeg MP3); empty
 // when ffmpeg failed.
 inline std::vector<std::string> audioKinds(const std::string& dir, const std::string& title,
@@ -148,11 +149,16 @@ inline std::vector<std::string> audioKinds(const std::string& dir, const std::st
       {"song.aac", {"-c:a", "aac", "-b:a", "96k", "-f", "adts", "-write_id3v2", "1"}},
       {"song.flac", {"-c:a", "flac"}},
       {"song.aif", {"-c:a", "pcm_s16be", "-write_id3v2", "1", "-f", "aiff"}},
+      {"song.ogg", {"-c:a", "libvorbis"}},
+      {"song.opus", {"-c:a", "libopus"}},
+      {"song.oga", {"-c:a", "flac", "-f", "oga"}},
+      {"song.spx", {"-c:a", "libspeex", "-ar", "16000", "-ac", "1", "-f", "ogg"}},
   };
   std::vector<std::string> files;
   for (const auto& k : kinds) {
-    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=12", "-ac", "2"};
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=12"};
     a.insert(a.end(), k.args.begin(), k.args.end());
+    if (std::find(a.begin(), a.end(), "-ac") == a.end()) a.insert(a.end(), {"-ac", "2"});
     a.insert(a.end(), tags.begin(), tags.end());
     a.push_back(dir + "/" + k.name);
     if (testenv::run(a) != 0) return {};

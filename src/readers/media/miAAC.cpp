@@ -226,13 +226,7 @@ bool adtsHeader(const uint8_t* b, uint32_t* length) {
 bool hasExtension(const strBlock& path, const char* ext) { return strEndsWithAnsi(path, ext, 0); }
 
 bool parseAac(const strBlock& path, audioTagHolder* h, mediaInfoRecord* record, void* context) {
-  pf::fileHandle fh = pf::noFile;
-  if (miOpenFile(path, &fh) == stOk) {
-    int64_t size = 0;
-    const bool known = feHandleSize(fh, &size) == stOk;
-    feClose(fh);
-    if (known && uint64_t(size) < aacMinFileSize) return false;
-  }
+  if (miFileBelow(path, aacMinFileSize)) return false;
   const bool aacName = hasExtension(path, ".aac");
   if (!aacName && !hasExtension(path, ".m4a") && !hasExtension(path, ".m4b") && !hasExtension(path, ".m4p") &&
       !hasExtension(path, ".m4r"))

@@ -1,6 +1,7 @@
 // miAIFF: the AIFF reader (AIFF and AIFF-C).
 #include "readers/media/miAIFF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,29 +16,30 @@ namespace {
 
 bool is(const uint8_t* id, const char* name) { return std::memcmp(id, name, 4) == 0; }
 
-// The channel count of a channels value (a layout counts its speakers).
-uint32_t channelCount(const mediaInfoRecord& r) {
-  uint32_t v = 0;
-  return miAudioValue(r, maChannels, &v) == stOk ? v : 0;
+bool parseAiff(const strBlock& path, audioTagHolder* h, mediaInfoRecord* record, void*) {
+  return miParseChunks(path, "AIFF:", aiffWalkChunks, h, record);
 }
 
-bool parseAiff(const strBlock& path, audioTagHolder* h, mediaInfoRecord* record, void*) {
+}  // namespace
+
+bool miParseChunks(const strBlock& path, const char* prefix, miChunkWalk walk, audioTagHolder* h,
+                   mediaInfoRecord* record) {
   rbReader r{};
   if (miOpenReader(path, &r) != stOk) return false;
-  miTraceOpen(path, "AIFF:");
-  const bool ok = aiffWalkChunks(&r, h, record);
+  miTraceOpen(path, prefix);
+  const bool ok = walk(&r, h, record);
   rbClose(&r);
   return ok;
 }
 
-void completeAiff(audioTagHolder* h, const mediaInfoRecord& record, void*) {
+void miCompleteRateRecord(audioTagHolder* h, const mediaInfoRecord& record, void*) {
   h->channelMode = record.word8() == 1 ? 3 : 0;
   h->sampleRate = record.word4();
   // The speakers of a layout, not the layout's value (5.1 is 0x0501).
-  h->bitrate = record.word4() * record.word12() * channelCount(record) / 1000;
+  uint32_t channels = 0;
+  if (miAudioValue(record, maChannels, &channels) != stOk) channels = 0;
+  h->bitrate = record.word4() * record.word12() * channels / 1000;
 }
-
-}  // namespace
 
 uint32_t aiffLayoutValue(uint32_t tag) {
   switch (tag) {
@@ -114,14 +116,15 @@ bool aiffWalkChunks(rbReader* r, audioTagHolder* h, mediaInfoRecord* record) {
   record->setWord4(rate);
   record->setWord8(channels);
   record->setWord12(bits);
-  h->channels = uint16_t(channelCount(*record));
+  uint32_t count = 0;
+  if (miAudioValue(*record, maChannels, &count) == stOk) h->channels = uint16_t(std::min<uint32_t>(count, 0xFFFF));
   return true;
 }
 
 uint8_t miGetAIFFInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request) {
   miAudioFormat format{};
   format.parse = parseAiff;
-  format.complete = completeAiff;
+  format.complete = miCompleteRateRecord;
   format.mediaType = mtAIFF;
   format.previewNeedsRecord = true;
   format.reportValues = true;

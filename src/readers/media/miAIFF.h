@@ -26,6 +26,16 @@ uint32_t aiffLayoutValue(uint32_t layoutTag);
 // The integer part of an 80-bit extended number (big-endian, 10 bytes); 0
 // for a negative number, one below 1 or not finite, 0xFFFFFFFF above that.
 uint32_t aiffExtendedRate(const uint8_t* ten);
+// The steps the AIFF and DSF readers share: a parse that opens the file,
+// traces it with the prefix ("AIFF:") and runs the walk; and the completing
+// of a record with the rate at 4, the channels (a count or a layout) at 8
+// and the bits at 12: the channel mode, the rate and the bit rate (rate ×
+// bits × the speakers of a layout ÷ 1,000) into the holder.
+using miChunkWalk = bool (*)(rbReader* r, audioTagHolder* holder, mediaInfoRecord* record);
+bool miParseChunks(const strBlock& path, const char* prefix, miChunkWalk walk, audioTagHolder* holder,
+                   mediaInfoRecord* record);
+void miCompleteRateRecord(audioTagHolder* holder, const mediaInfoRecord& record, void* context);
+
 // Walks the chunks of the open file into the holder and the record (type 2
 // set): true when a "COMM" or "CHAN" chunk was read.
 bool aiffWalkChunks(rbReader* r, audioTagHolder* holder, mediaInfoRecord* record);

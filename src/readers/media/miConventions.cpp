@@ -26,6 +26,15 @@ statusCode miOpenReader(const strBlock& path, rbReader* r) {
   return st;
 }
 
+bool miFileBelow(const strBlock& path, uint64_t minimum) {
+  pf::fileHandle h = pf::noFile;
+  if (miOpenFile(path, &h) != stOk) return false;
+  int64_t size = 0;
+  const bool known = feHandleSize(h, &size) == stOk;
+  feClose(h);
+  return known && uint64_t(size) < minimum;
+}
+
 void miTraceOpen(const strBlock& path, const char* prefix) {
   if (optGetBool(rtLogAudioFiles)) logMsgStr(logNormal, path, prefix, 0, -1, -1, LOGSRC, __LINE__);
 }

@@ -39,6 +39,10 @@ statusCode miOpenFile(const strBlock& path, pf::fileHandle* out);
 // or -1 for an empty file (the handle is then closed already).
 statusCode miOpenReader(const strBlock& path, rbReader* r);
 
+// Whether the file is known to be smaller than minimum bytes (an open or a
+// size that fails tells nothing: false).
+bool miFileBelow(const strBlock& path, uint64_t minimum);
+
 // The trace line of the AIFF, DSF and MP3 readers: with boolean option 32 a
 // level-1 message line of the prefix ("AIFF:") and the path.
 void miTraceOpen(const strBlock& path, const char* prefix);

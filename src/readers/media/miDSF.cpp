@@ -17,20 +17,7 @@ constexpr uint32_t kDsdChunk = 28;
 constexpr uint32_t kFmtRead = 52;
 
 bool parseDsf(const strBlock& path, audioTagHolder* h, mediaInfoRecord* record, void*) {
-  rbReader r{};
-  if (miOpenReader(path, &r) != stOk) return false;
-  miTraceOpen(path, "DSF:");
-  const bool ok = dsfReadChunks(&r, h, record);
-  rbClose(&r);
-  return ok;
-}
-
-void completeDsf(audioTagHolder* h, const mediaInfoRecord& record, void*) {
-  h->channelMode = record.word8() == 1 ? 3 : 0;
-  h->sampleRate = record.word4();
-  uint32_t channels = 0;
-  if (miAudioValue(record, maChannels, &channels) != stOk) channels = 0;
-  h->bitrate = record.word4() * record.word12() * channels / 1000;
+  return miParseChunks(path, "DSF:", dsfReadChunks, h, record);
 }
 
 }  // namespace
@@ -65,7 +52,7 @@ bool dsfReadChunks(rbReader* r, audioTagHolder* h, mediaInfoRecord* record) {
 uint8_t miGetDSFInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request) {
   miAudioFormat format{};
   format.parse = parseDsf;
-  format.complete = completeDsf;
+  format.complete = miCompleteRateRecord;
   format.mediaType = mtDSF;
   format.previewNeedsRecord = true;
   format.reportValues = true;

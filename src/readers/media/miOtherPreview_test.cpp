@@ -265,7 +265,7 @@ struct withUpper {
     h.rawLibState = fakeRawState;
     h.setRawLibState = fakeSetRawState;
     setMiImagingHooks(&h);
-    miToolsHooks t{fakeThumbnail, fakeMetadata};
+    miToolsHooks t{fakeThumbnail, fakeMetadata, nullptr};
     setMiToolsHooks(&t);
     miArchivesHooks a{fakeCover, fakeRarKind};
     setMiArchivesHooks(&a);

@@ -70,13 +70,7 @@ struct mp3Context {
 };
 
 bool parseMp3(const strBlock& path, audioTagHolder* holder, mediaInfoRecord* record, void* context) {
-  pf::fileHandle h = pf::noFile;
-  if (miOpenFile(path, &h) == stOk) {
-    int64_t size = 0;
-    const bool known = feHandleSize(h, &size) == stOk;
-    feClose(h);
-    if (known && size < int64_t(mp3MinFileSize)) return false;
-  }
+  if (miFileBelow(path, mp3MinFileSize)) return false;
   if (!mp3IsMpegAudio(path) || !mp3Scan(path, holder)) return false;
   mp3FillRecord(*holder, record);
   auto* c = static_cast<mp3Context*>(context);

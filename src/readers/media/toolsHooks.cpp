@@ -16,7 +16,9 @@ statusCode defExiftoolReadMetadata(const strBlock&, bool, bool, FDA*, uint8_t*, 
   return stFail;
 }
 
-constinit serviceTable<miToolsHooks> g_tools{{defExiftoolThumbnail, defExiftoolReadMetadata}};
+strBlock defExiftoolReadXml(const strBlock&, bool) { return strBlock{}; }
+
+constinit serviceTable<miToolsHooks> g_tools{{defExiftoolThumbnail, defExiftoolReadMetadata, defExiftoolReadXml}};
 
 }  // namespace
 

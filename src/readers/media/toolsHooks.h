@@ -33,9 +33,14 @@ struct miToolsHooks {
   statusCode (*exiftoolReadMetadata)(const strBlock& path, bool readExif, bool readIptc, FDA* store,
                                      uint8_t* exifStored, uint8_t* iptcStored, uint8_t* taggedStored,
                                      strBlock* xmlHolder, TLVBuffer* taggedBuffer);
+  // The file's whole metadata as exiftool's XML text (xftReadXml), captured
+  // through a temporary file with toFile set; the caller frees it. Default:
+  // an empty text, as when exiftool is absent.
+  strBlock (*exiftoolReadXml)(const strBlock& path, bool toFile);
 
   static constexpr auto members() {
-    return std::tuple{&miToolsHooks::exiftoolThumbnail, &miToolsHooks::exiftoolReadMetadata};
+    return std::tuple{&miToolsHooks::exiftoolThumbnail, &miToolsHooks::exiftoolReadMetadata,
+                      &miToolsHooks::exiftoolReadXml};
   }
 };
 

@@ -25,13 +25,15 @@ struct wmFindListNotice {
   std::vector<Token> tokens;
 };
 
-// The record of 32887: the progress window, the count and the value, a text.
+// The record of 32887 (32 bytes, as its senders lay it out): the progress
+// window, the range or count, the position or value, a text.
 struct wmProgressRecord {
   uint32_t progressId = 0;
   uint64_t range = 0;
   uint64_t position = 0;
   const strBlock* text = nullptr;
 };
+static_assert(sizeof(wmProgressRecord) == 32, "the progress record is 32 bytes");
 
 // The record of 32789: the dragged object, the further dragged tokens, the
 // drop target, and whether the sources stay (a copy was made).

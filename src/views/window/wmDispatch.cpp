@@ -16,6 +16,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
+#include "uiservices/appEvent.h"
 #include "uiservices/messageBoxes.h"
 #include "views/window/windowManager.h"
 
@@ -47,8 +48,19 @@ void noUpdateCatalog(uint32_t, uint8_t, uint32_t) {}
 void noErrorMessage(uint32_t, uint32_t, const Token*) {}
 int64_t noErrorQuestion(uint32_t, int64_t, const strBlock*) { return uiAnswerCancel; }
 strBlock fieldOneText(const Token& t) { return dbTokenText(t, 1, 0, 0); }
-bool noProgressWindow(uint32_t) { return false; }
-int64_t noProgressStep(const wmProgressRecord&) { return 0; }
+// The progress windows of the UI services: an unknown id has no cancel event.
+bool closeProgress(uint32_t id) {
+  if (id == 0 || uiProgressUp().cancelEvent(id) == 0) return false;
+  uiProgressUp().destroy(id);
+  return true;
+}
+// The count shown, then the step to the record's value; the step's answer
+// (22036 when the user cancelled). The setters store the update and never
+// wait for the user-interface thread.
+int64_t progressStep(const wmProgressRecord& r) {
+  uiUp().progressCount(r.progressId, r.position);
+  return uiUp().progressPos(r.progressId, r.position);
+}
 void noFileCheck(const Token&) {}
 statusCode noCatalogFile(const strBlock&, uint32_t) { return stFail; }
 
@@ -60,7 +72,7 @@ constinit serviceTable<wmDispatchHooks> g_hooks{{
     noAupdNotify,     noInspectorRefresh, noInspectorShowItem, noInspectorShowField,
     noFindEnded,      noCatalogEvent,     noModuleEvent,      noModuleEvent,
     noAction,         noUpdateCatalog,    noErrorMessage,     noErrorQuestion,
-    fieldOneText,     noProgressWindow,   noProgressStep,     noFileCheck,
+    fieldOneText,     closeProgress,      progressStep,     noFileCheck,
     noCatalogFile,
 }};
 
@@ -545,4 +557,15 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
     default:
       return 0;
   }
+}
+
+int64_t wmDispatchEvent(const appEvent& e) {
+  const void* data = e.record();
+  if (!data) data = e.text();
+  if (!data) data = e.payloadAs<wmFindNotice>();
+  if (!data) data = e.payloadAs<wmFindListNotice>();
+  if (!data) data = e.payloadAs<wmSelChangeRecord>();
+  if (!data) data = e.payloadAs<wmProgressRecord>();
+  if (!data) data = e.payloadAs<wmMoveRecord>();
+  return wmDispatch(e.number(), e.hasToken() ? &e.token() : nullptr, e.value(), data);
 }

@@ -126,3 +126,9 @@ int64_t wmBroadcast(uint32_t event, const Token* token, const void* payload);
 // Delivers an event to the window of the pane id (or of the view id when the
 // pane id is 0): the receiver's result, 0 when there is none.
 int64_t wmSendEvent(uint32_t event, const Token* token, const void* payload, uint32_t viewId, uint32_t paneId);
+
+class appEvent;
+// The dispatcher's entry for an app event: its number, token and value, and
+// as data the sender's record of a send, else the record the event owns (a
+// message text as its strBlock).
+int64_t wmDispatchEvent(const appEvent& e);

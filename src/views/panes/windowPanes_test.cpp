@@ -1,0 +1,324 @@
+#include "views/panes/windowPanes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTreeView>
+#include <map>
+#include <memory>
+
+#include "core/appEvents.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "qtAnswers.h"
+#include "scannedCatalogs.h"
+#include "uiservices/appEvents.h"
+#include "uiservices/appSendState.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/windowLayout.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+// The check marks of the commands, as the menu and the toolbar would show them.
+std::map<uint16_t, bool> g_checks;
+
+// Fake find and inspector modules: a plain widget each, their records added.
+QWidget* makeOwnWidget(const char* name, bool docked, const QRect& rect) {
+  auto* w = new QWidget(docked ? wmSlotHost() : wmMainWindow(), docked ? Qt::Widget : Qt::Tool);
+  w->setObjectName(name);
+  w->setWindowTitle(name);
+  if (docked) w->setGeometry(rect);
+  return w;
+}
+statusCode fakeFindCreate(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* viewId) {
+  QWidget* w = makeOwnWidget("find", slot != slotOwnWindow, wmSlotRect(slot));
+  *viewId = 40;
+  wmAddWindow(vkFindWindow, paneId, slot, w, 40, nullptr, 1, 41);
+  if (const wmPaneInfo* row = wmPaneTableRow(paneId))
+    wmSetWinCommands(wmWindowOfPane(0, paneId), row->menuCommand, row->dockCommand, row->shownOption,
+                     row->dockedOption);
+  return stOk;
+}
+statusCode fakeInspectorCreate(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* viewId) {
+  QWidget* w = makeOwnWidget("inspector", slot != slotOwnWindow, wmSlotRect(slot));
+  *viewId = 0;
+  uint32_t n = wmAddWindow(vkInspector, paneId, slot, w, 0, nullptr, 1, 0);
+  const wmPaneInfo* row = wmPaneTableRow(paneId);
+  wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
+  return stOk;
+}
+
+// The app manager's least 32890: the pane is created.
+int64_t createOnEvent(appEvent& e) {
+  if (e.number() == appEventCreatePane && e.record())
+    return wmCreatePane(*static_cast<uint32_t*>(e.record()), uint32_t(e.value()), nullptr, nullptr);
+  return 0;
+}
+
+class Panes : public ::testing::Test {
+ protected:
+  scannedCatalogs catalogs_;
+  std::unique_ptr<QMainWindow> main_;
+  QWidget* host_ = nullptr;
+
+  void SetUp() override {
+    g_checks.clear();
+    appEventsInstall();
+    appSendRestart();
+    setAppEventHandler(createOnEvent);
+    main_ = std::make_unique<QMainWindow>();
+    main_->setWindowTitle("Orvisto");
+    host_ = new QWidget;
+    host_->setObjectName("slotHost");
+    main_->setCentralWidget(host_);
+    main_->resize(1000, 700);
+    wmInit(main_.get());
+    wmSetSlotHost(host_);
+    ttvRegisterViewOps();
+    tlvRegisterViewOps();
+    optSetInt(prfMainWndLeftBarPos, 250);
+    optSetInt(prfMainWndRightBarPos, 750);
+    optSetInt(prfMainWndLeftHrzBarPos, 350);
+    optSetInt(prfMainWndRightHrzBarPos, 300);
+    wmDispatchHooks h{};
+    h.checkCommand = [](uint16_t c, bool on) { g_checks[c] = on; };
+    h.tokenInfoText = [](const Token&) { return strFromView(u"the token's text"); };
+    wmSetDispatchHooks(&h);
+    wmPaneModule find{fakeFindCreate, nullptr, nullptr};
+    wmRegisterPaneModule(paneFind, &find);
+    wmPaneModule inspector{fakeInspectorCreate, nullptr, nullptr};
+    wmRegisterPaneModule(paneInspector, &inspector);
+  }
+  void TearDown() override {
+    for (const wmWinInfo& r : wmAllWindows()) wmCloseWindow(r.windowNumber, 0);
+    wmFree();
+    wmSetSlotHost(nullptr);
+    main_.reset();
+    wmRegisterPaneModule(paneFind, nullptr);
+    wmRegisterPaneModule(paneInspector, nullptr);
+    wmSetDispatchHooks(nullptr);
+    setAppEventHandler(nullptr);
+    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
+  }
+  void mainPanes() {
+    ASSERT_EQ(wmCreatePane(paneCatalogTree, 0, nullptr, nullptr), stOk);
+    ASSERT_EQ(wmCreatePane(paneItemList, 0, nullptr, nullptr), stOk);
+    ASSERT_EQ(wmCreatePane(paneStatusBar, 0, nullptr, nullptr), stOk);
+    main_->show();
+    wmLayout();
+  }
+  wmWinInfo pane(uint32_t id) { return wmGetWinInfo(0, id, nullptr, 0, 0); }
+};
+
+TEST(SlotRects, TheTableForEmptyAndPresentSlots) {
+  wmSlotGeometry g;
+  g.width = 1000, g.height = 700, g.leftBar = 250, g.rightBar = 750, g.leftSplit = 350, g.rightSplit = 300;
+  g.toolbarHeight = 40, g.statusBarHeight = 20;
+  auto r = [](int l, int t, int rr, int b) { return QRect(QPoint(l, t), QSize(rr - l, b - t)); };
+  // Everything present.
+  EXPECT_EQ(wmSlotRectFor(1, g), r(0, 40, 248, 348));
+  EXPECT_EQ(wmSlotRectFor(2, g), r(0, 352, 248, 680));
+  EXPECT_EQ(wmSlotRectFor(3, g), r(252, 70, 748, 650));
+  EXPECT_EQ(wmSlotRectFor(9, g), r(252, 40, 748, 70));
+  EXPECT_EQ(wmSlotRectFor(10, g), r(252, 650, 748, 680));
+  EXPECT_EQ(wmSlotRectFor(4, g), r(752, 40, 1000, 298));
+  EXPECT_EQ(wmSlotRectFor(5, g), r(752, 302, 1000, 680));
+  EXPECT_EQ(wmSlotRectFor(6, g), r(0, 0, 1000, 700));
+  // Each empty slot gives its room to its neighbour.
+  struct change {
+    uint32_t empty;
+    uint32_t slot;
+    QRect expect;
+  };
+  const change changes[] = {
+      {2, 1, r(0, 40, 248, 680)},    {2, 2, QRect()},
+      {4, 5, r(752, 40, 1000, 680)}, {4, 4, QRect()},
+      {5, 4, r(752, 40, 1000, 680)}, {5, 5, QRect()},
+      {7, 1, r(0, 0, 248, 348)},     {7, 3, r(252, 30, 748, 650)},
+      {8, 2, r(0, 352, 248, 700)},   {8, 3, r(252, 70, 748, 670)},
+      {9, 3, r(252, 40, 748, 650)},  {9, 9, QRect()},
+      {10, 3, r(252, 70, 748, 680)}, {10, 10, r(252, 680, 748, 680)},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(testing::Message() << "slot " << c.empty << " empty, slot " << c.slot);
+    wmSlotGeometry e = g;
+    e.empty[c.empty] = true;
+    EXPECT_EQ(wmSlotRectFor(c.slot, e), c.expect);
+  }
+  // Without the right column the centre reaches the right edge.
+  wmSlotGeometry noRight = g;
+  noRight.empty[4] = noRight.empty[5] = true;
+  EXPECT_EQ(wmSlotRectFor(3, noRight), r(252, 70, 1000, 650));
+}
+
+TEST_F(Panes, CreationRules) {
+  uint32_t view = 1;
+  EXPECT_EQ(wmCreatePane(paneReserved, 0, nullptr, &view), stFail);
+  EXPECT_EQ(wmCreatePane(98772, 0, nullptr, &view), stFail);
+  EXPECT_EQ(wmCreatePane(paneRorOdoved, 0, nullptr, &view), stFail);  // no module yet
+  EXPECT_FALSE(wmPresent(pane(paneRorOdoved)));
+  EXPECT_EQ(wmCreatePane(paneDuplicates, 0, nullptr, &view), stOk);  // only for slot 3
+  EXPECT_FALSE(wmDuplicatesPaneExists());
+  EXPECT_EQ(wmCreatePane(paneDuplicates, 3, nullptr, &view), stOk);
+  EXPECT_TRUE(wmDuplicatesPaneExists());
+  EXPECT_GE(view, ttvFirstViewId);
+  EXPECT_EQ(pane(paneDuplicates).token.kind, 88);
+  EXPECT_EQ(pane(paneDuplicates).menuCommand, 40099);
+  // The find pane's slot from option 76 when 0 is asked.
+  optSetBool(prfFindIsDocked, 1);
+  EXPECT_EQ(wmCreatePane(paneFind, 0, nullptr, &view), stOk);
+  EXPECT_EQ(pane(paneFind).dockSlot, 3u);
+  EXPECT_EQ(wmFindDocked(), 1);
+}
+
+TEST_F(Panes, EdgeCases) {
+  mainPanes();
+  // A pane never created: absent with create 0, created through 32890 and shown with 1.
+  wmShowPane(paneInspector, true, false);
+  EXPECT_FALSE(wmPresent(pane(paneInspector)));
+  optSetBool(prfInspectorIsDocked, 0);
+  wmShowPane(paneInspector, true, true);
+  ASSERT_TRUE(wmPresent(pane(paneInspector)));
+  EXPECT_EQ(wmWindowShown(0, paneInspector), 1);
+  EXPECT_TRUE(g_checks[40024]);
+
+  // The docked find pane: shown with a token of another kind, hidden again.
+  optSetBool(prfFindIsDocked, 1);
+  ASSERT_EQ(wmCreatePane(paneFind, 0, nullptr, nullptr), stOk);
+  wmUpdateWindow(wmWindowOfPane(0, paneFind), [](wmWinInfo& r) { r.token = Token{tokenKindCatalog, 0, 5, tokenNoId, 0}; });
+  wmShowPane(paneFind, true, false);
+  Token t = pane(paneFind).token;
+  EXPECT_EQ(t.kind, tokenKindSmartFolder);
+  EXPECT_EQ(t.id1, 0u);
+  EXPECT_EQ(t.id2, 0u);
+  EXPECT_EQ(t.id3, tokenNoId);
+  EXPECT_TRUE(g_checks[39921]);
+  EXPECT_EQ(wmWindowInSlot(3), uint32_t(wmWindowOfPane(0, paneFind)));
+  EXPECT_EQ(wmWindowShown(0, paneItemList), 0);
+  wmShowPane(paneFind, false, false);
+  EXPECT_FALSE(g_checks[39921]);
+  EXPECT_EQ(wmWindowInSlot(3), uint32_t(wmWindowOfPane(0, paneItemList)));  // the item list is back
+  EXPECT_EQ(wmWindowShown(0, paneItemList), 1);
+
+  // The inspector to slot 6 and back: "Dock Inspector" and option 75 follow;
+  // to its own slot: nothing.
+  wmMovePane(paneInspector, 4, false);
+  EXPECT_TRUE(g_checks[40073]);
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 1);
+  EXPECT_EQ(pane(paneInspector).window->parentWidget(), host_);
+  EXPECT_FALSE(pane(paneInspector).window->isWindow());
+  wmMovePane(paneInspector, 6, false);
+  EXPECT_FALSE(g_checks[40073]);
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 0);
+  QWidget* own = pane(paneInspector).window;
+  EXPECT_TRUE(own->isWindow());
+  EXPECT_EQ(own->parentWidget(), main_.get());  // owned by the main window: stacks and minimises with it
+  EXPECT_TRUE(own->windowFlags() & Qt::Tool);
+  g_checks.clear();
+  wmMovePane(paneInspector, 6, false);
+  EXPECT_TRUE(g_checks.empty());
+
+  // Docking into a slot marked empty clears the mark and lays out first.
+  wmHideSlot(2, false);
+  EXPECT_EQ(wmSlotEmpty(2), 1);
+  ASSERT_EQ(wmCreatePane(paneCollections, 0, nullptr, nullptr), stOk);
+  wmDockPane(0, paneCollections, 2);
+  EXPECT_EQ(wmSlotEmpty(2), 0);
+  EXPECT_EQ(wmWindowShown(0, paneCollections), 1);
+
+  // The mend: a restore shows the own windows the program hid, not one the user hid.
+  wmShowPane(paneInspector, true, false);
+  optSetBool(prfFindIsDocked, 0);
+  wmSetFindDocked(0);
+  wmMovePane(paneFind, 6, false);
+  wmShowWindow(wmWindowOfPane(0, paneFind), nullptr, false);  // the user closed it
+  wmHideOwnWindows();
+  EXPECT_EQ(wmWindowShown(0, paneInspector), 0);
+  wmShowOwnWindows();
+  EXPECT_EQ(wmWindowShown(0, paneInspector), 1);
+  EXPECT_EQ(wmWindowShown(0, paneFind), 0);
+
+  // An own record without a handle: listed under its token's information text.
+  uint32_t bare = wmAddWindow(vkKeywords, paneKeywords, 6, nullptr, 77, nullptr, 1, 0);
+  wmUpdateWindow(bare, [](wmWinInfo& r) { r.token = Token{tokenKindKeywordRoot, 0, 0, 0, 0}; });
+  std::unique_ptr<QMenu> menu(wmBuildWindowMenu(main_.get()));
+  QList<QAction*> items = menu->actions();
+  ASSERT_GE(items.size(), 4);
+  EXPECT_EQ(items.first()->property("command").toInt(), 64300);
+  EXPECT_EQ(items.first()->text(), QString("Orvisto"));
+  EXPECT_TRUE(items.first()->isChecked());
+  EXPECT_EQ(items.last()->property("command").toInt(), 47005);
+  EXPECT_TRUE(items.last()->text().startsWith("Reset window layout"));
+  bool listed = false, inspectorListed = false;
+  for (QAction* a : items) {
+    if (a->data().toULongLong() == bare) listed = a->text() == "the token's text";
+    if (a->data().toULongLong() == uint32_t(wmWindowOfPane(0, paneInspector)))
+      inspectorListed = a->text() == "inspector" && a->property("command").toInt() > 64300;
+  }
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(inspectorListed);
+
+  // At shutdown option 111 keeps its value.
+  optSetBool(prfAnnotationsIsOpen, 1);
+  wmAddWindow(vkAnnotations, paneAnnotations, 6, nullptr, 78, nullptr, 1, 0);
+  wmShowWindow(wmWindowOfPane(0, paneAnnotations), nullptr, false);
+  wmSaveLayout();
+  EXPECT_EQ(optGetBool(prfAnnotationsIsOpen), 1);
+}
+
+TEST_F(Panes, SaveLayoutForEachWindowState) {
+  struct state {
+    Qt::WindowState s;
+    uint32_t max;
+    bool barsSaved, rectSaved;
+  };
+  const state states[] = {{Qt::WindowMaximized, 1, true, false},
+                          {Qt::WindowMinimized, 7, true, false},
+                          {Qt::WindowNoState, 0, false, true}};
+  for (const state& s : states) {
+    SCOPED_TRACE(int(s.s));
+    optSetBool(prfMainWndMax, 7);
+    optSetRect(prfMainWndBB, optRect{});
+    optSetRect(prfMainWndRect, optRect{});
+    main_->setWindowState(s.s);
+    wmSaveLayout();
+    EXPECT_EQ(optGetBool(prfMainWndMax), s.max);
+    optRect bb = optGetRect(prfMainWndBB);
+    EXPECT_EQ(bb.left == 250 && bb.top == 350 && bb.right == 750 && bb.bottom == 300, s.barsSaved);
+    optRect wr = optGetRect(prfMainWndRect);
+    EXPECT_EQ(wr.right - wr.left == main_->frameGeometry().width() && wr.right > 0, s.rectSaved);
+  }
+}
+
+TEST_F(Panes, HostLaysOutTheMainPanesAtTheirSlots) {
+  const uint32_t folder = catalogs_.folder(0, "Photos");
+  ASSERT_NE(catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}}), 0u);
+  ASSERT_NE(catalogs_.scan("Work", 0, {{"notes.txt", "text"}}), 0u);
+  mainPanes();
+  main_->resize(1100, 760);
+  QApplication::processEvents();
+  wmLayout();
+  auto placed = [&](uint32_t paneId) -> QRect {
+    wmWinInfo r = pane(paneId);
+    if (r.viewKind == vkTokenTree) return ttvRecordOf(r.viewId)->window->geometry();
+    return r.window->geometry();
+  };
+  EXPECT_EQ(placed(paneCatalogTree), wmSlotRect(1));
+  EXPECT_EQ(placed(paneItemList), wmSlotRect(3));
+  const int w = host_->width(), h = host_->height();
+  QRect bar = placed(paneStatusBar);
+  EXPECT_EQ(bar.bottom(), h - 1);
+  EXPECT_EQ(bar.width(), w);
+  EXPECT_EQ(wmSlotRect(1).right() + 1 + 4, wmSlotRect(3).left());  // the 4-pixel gap
+  EXPECT_EQ(pane(paneStatusBar).window->property("controlId").toInt(), 223);
+  // The catalog tree holds the folder and the catalogs.
+  EXPECT_GE(ttvRecordOf(pane(paneCatalogTree).viewId)->window->model()->rowCount(), 1);
+  testui::saveScreenshot(main_.get(), "windowPanes_mainWindow");
+}
+
+}  // namespace
