@@ -16,6 +16,7 @@ void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 int appMain(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  logInstallQtMessages();
   QApplication app(argc, argv);
   appNumbersInCLocale();
   logInstallEventsLog();

@@ -220,6 +220,7 @@ statusCode fnkInit() {
 int fnkMain(int argc, char** argv) {
   fnkState& p = fnkProcess();
   logSetProgram(logProgram::generator);
+  logInstallQtMessages();
   logInstallEventsLog();
   // Every table the readers, tools and the log reach the program through,
   // the options among them: the start lines below already read the logging

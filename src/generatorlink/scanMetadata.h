@@ -501,8 +501,10 @@ smdTasks smdInstanceTasks(uint32_t instanceId);
 // A copy of the record; false for an unknown id.
 bool smdInstanceRecord(uint32_t instanceId, smdInstance* out);
 // A new instance of the calling thread with its block (size 0: by the task
-// set), started; smdNoInstance on failure, with the start's status in *status.
-uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status = nullptr);
+// set), started; smdNoInstance on failure, with the start's status in *status
+// and the id of the record that stays in the table (to be started again with
+// smdStartGenerator, or stopped finally) in *kept.
+uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status = nullptr, uint32_t* kept = nullptr);
 statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t = nullptr, smdCapabilities* caps = nullptr);
 // False only when the instance has a process and it has ended.
 bool smdGeneratorAlive(uint32_t instanceId);

@@ -237,7 +237,7 @@ smdTasks smdInstanceTasks(uint32_t instanceId) {
 
 bool smdInstanceRecord(uint32_t instanceId, smdInstance* out) { return copyOf(instanceId, out); }
 
-uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status) {
+uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status, uint32_t* kept) {
   smdDropDeadInstances();
   if (blockSize == 0)
     blockSize = t.imgPreviewSize > 2000 || t.moviePreviewSize > 2000 ? smdLargeBlockSize : smdSmallBlockSize;
@@ -270,6 +270,7 @@ uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* sta
     shellUp().postMessage(appEventGeneratorChanged, nullptr, 0);
     logMsg(logNormal, "could not initiate metadata generator!", r.id, st, LOGSRC, __LINE__);
     if (status) *status = st;
+    if (kept) *kept = r.id;
     return smdNoInstance;
   }
   reportCapabilities(caps);

@@ -78,10 +78,19 @@ bool locate() { return (smdLocateGenerator() & 0xFF) == 1; }
 
 statusCode startInstance(const scanForm& form, uint32_t* instanceId) {
   statusCode st = stOk;
-  const uint32_t id = smdStartInstance(smdOptionsFromScan(form), 0, &st);
-  if (id == smdNoInstance) return st != stOk ? st : stFail;
+  uint32_t kept = smdNoInstance;
+  const uint32_t id = smdStartInstance(smdOptionsFromScan(form), 0, &st, &kept);
+  if (id == smdNoInstance) {
+    if (kept != smdNoInstance) *instanceId = kept;
+    return st != stOk ? st : stFail;
+  }
   *instanceId = id;
   return stOk;
+}
+
+statusCode startAgain(uint32_t instanceId, const scanForm& form) {
+  const smdTasks t = smdOptionsFromScan(form);
+  return smdStartGenerator(instanceId, &t, nullptr);
 }
 
 void stopInstance(uint32_t instanceId) { smdStopGenerator(instanceId, true); }
@@ -105,6 +114,7 @@ void smdRegisterScanHooks() {
   g.quickUpdateParts = quickUpdateParts;
   g.locate = locate;
   g.startInstance = startInstance;
+  g.startAgain = startAgain;
   g.stopInstance = stopInstance;
   g.logTasks = logTasks;
   g.testFile = testFile;

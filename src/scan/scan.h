@@ -107,6 +107,7 @@ constexpr uint32_t scnReaderKinds = 10;
 // Counters of one scan, all 0 at its start.
 struct scanCounters {
   uint32_t noMetadata;        // files without metadata (skipped, not wanted, failed)
+  uint32_t hostReads;         // files read inside the program while the generator could not be started
   uint32_t metadataRead;      // files whose metadata was read
   uint64_t metadataBytes;     // their bytes
   uint32_t generatorFailed;   // generator requests failed or timed out
@@ -215,6 +216,9 @@ struct ScanRecord {
   uint8_t viewerUsable;      // the outside image viewer may make previews
   uint32_t generatorId;
   uint32_t generatorFailures;
+  uint8_t generatorDown;      // the generator could not be started: tried again before later files
+  uint32_t generatorTryTick;  // the last start tried
+  uint32_t generatorTryMs;    // the least time between two starts
   uint64_t previewBytes;     // bytes the preview writer holds so far (kept by the metadata step)
   uint32_t previewCount;     // previews in the writer
   uint8_t reliefActive;      // BLOB relief: no more previews

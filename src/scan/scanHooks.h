@@ -60,7 +60,8 @@ struct scnGeneratorHooks {
   // Whether the generator program is present (smdLocateGenerator). Default: false.
   bool (*locate)();
   // Starts an instance with the form's task set (smdOptionsFromScan,
-  // smdStartInstance): 0 with its id, or the status of the failed start.
+  // smdStartInstance): 0 with its id, or the status of the failed start
+  // (with the id of the instance kept for another start, when one is kept).
   // Default: -1.
   statusCode (*startInstance)(const scanForm& form, uint32_t* generatorId);
   // Stops the instance (smdStopGenerator). Default: nothing.
@@ -72,13 +73,18 @@ struct scnGeneratorHooks {
   // Logs the task set of in-process reading under the form (smdLogTasks).
   // Default: nothing.
   void (*logTasks)(const scanForm& form);
+  // Starts the generator of an instance whose start failed once more, with
+  // the form's task set, without waiting first (smdStartGenerator): 0 when
+  // it runs. Default: -1.
+  statusCode (*startAgain)(uint32_t generatorId, const scanForm& form);
 
   static constexpr auto members() {
     return std::tuple{&scnGeneratorHooks::getMetadata,      &scnGeneratorHooks::readInProcess,
                       &scnGeneratorHooks::wanted,           &scnGeneratorHooks::quickUpdateParts,
                       &scnGeneratorHooks::restartGenerator, &scnGeneratorHooks::locate,
                       &scnGeneratorHooks::startInstance,    &scnGeneratorHooks::stopInstance,
-                      &scnGeneratorHooks::testFile,         &scnGeneratorHooks::logTasks};
+                      &scnGeneratorHooks::testFile,         &scnGeneratorHooks::logTasks,
+                      &scnGeneratorHooks::startAgain};
   }
 };
 const scnGeneratorHooks& scnGeneratorUp();

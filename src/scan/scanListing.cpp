@@ -357,7 +357,7 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
         if (r->statsOn) scnCountExpected(r, code);
         if (!reused && !scnStopStatus(st, *r)) {
           if (!notice) notice = scnSlowFileNotice(r, path, code);
-          st = r->useGenerator ? scnReadGenerator(r, &item, path, code) : scnReadInProcess(r, &item, path, code);
+          st = scnReadFile(r, &item, path, code);
         }
         if (scnStopStatus(st, *r)) {
           --r->itemCount;

@@ -1,6 +1,7 @@
 // Module scan: the metadata of one file on both roads, and the per-kind statistics.
 #include "scan/scanRead.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
+#include "platform/sysInfo.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
 #include "system/debug.h"
@@ -30,12 +32,13 @@ statusCode noInstance(const scanForm&, uint32_t*) { return stFail; }
 void noStop(uint32_t) {}
 statusCode noTestFile(const strBlock&, const scanForm&, strBlock*) { return stNotFound; }
 void noTaskLog(const scanForm&) {}
+statusCode noStartAgain(uint32_t, const scanForm&) { return stFail; }
 bool noTextKind(uint32_t, const strBlock&) { return false; }
 statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { return stNotFound; }
 
 constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart,
                                                                  noProgram, noInstance, noStop, noTestFile,
-                                                                 noTaskLog}};
+                                                                 noTaskLog, noStartAgain}};
 constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText}};
 
 }  // namespace
@@ -210,6 +213,47 @@ statusCode scnReadInProcess(ScanRecord* r, itemInfo* item, const strBlock& path,
   }
   statusCode merge = stOk;
   return handleAnswer(r, item, typeCode, size, &a, textRan, false, &merge);
+}
+
+void scnGeneratorFallback(ScanRecord* r, uint32_t keptId) {
+  if (!r) return;
+  r->generatorDown = 1;
+  r->generatorId = keptId;
+  r->generatorTryTick = pf::tickCount();
+  r->generatorTryMs = 1000;
+  logMsg(logNormal, "metadata generator could not be started: files are read inside the program until it runs",
+         r->catalogId, keptId, LOGSRC, __LINE__);
+}
+
+namespace {
+
+// Before a file read inside the program for want of a generator: another
+// start, at most once a second (longer after starts that took long).
+void tryGeneratorAgain(ScanRecord* r) {
+  const uint32_t now = pf::tickCount();
+  if (now - r->generatorTryTick < r->generatorTryMs) return;
+  const statusCode st = scnGeneratorUp().startAgain(r->generatorId, r->form);
+  const uint32_t took = pf::tickCount() - now;
+  r->generatorTryTick = pf::tickCount();
+  if (st != stOk) {
+    // A start that waits for its answer must not cost every file that long.
+    if (took > r->generatorTryMs / 10) r->generatorTryMs = std::min<uint32_t>(60000, std::max(1000u, took * 10));
+    return;
+  }
+  r->generatorDown = 0;
+  r->useGenerator = 1;
+  logMsg(logNormal, "metadata generator started again: files are read by the generator again", r->catalogId,
+         r->counters.hostReads, LOGSRC, __LINE__);
+}
+
+}  // namespace
+
+statusCode scnReadFile(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode) {
+  if (!r || !r->own || !item) return stFail;
+  if (!r->useGenerator && r->generatorDown) tryGeneratorAgain(r);
+  if (r->useGenerator) return scnReadGenerator(r, item, path, typeCode);
+  if (r->generatorDown) ++r->counters.hostReads;
+  return scnReadInProcess(r, item, path, typeCode);
 }
 
 statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode) {

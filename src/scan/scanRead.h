@@ -41,6 +41,14 @@ enum : uint32_t {
 // extension names a picture kind or the bytes show nothing.
 uint32_t scnFileTypeCode(const strBlock& path, uint64_t size, bool identifyByContent);
 
+// One file on the road of the scan: the generator's when one runs, else
+// inside the program. A scan whose generator could not be started
+// (scnGeneratorFallback) tries to start it again before a file, at most once
+// a second, and counts the files read inside the program meanwhile.
+statusCode scnReadFile(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);
+// The generator of the scan could not be started: its files are read inside
+// the program until a start succeeds (logged at level 1, both ways).
+void scnGeneratorFallback(ScanRecord* r, uint32_t keptId);
 // The generator road: 0, the status of a preview append, or of a failed
 // merge of the answer's item data.
 statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);

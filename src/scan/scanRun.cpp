@@ -126,8 +126,9 @@ void closeScanFiles(ScanRecord* r, blobWriter* w) {
 }
 
 void stopGenerator(ScanRecord* r) {
-  if (r->useGenerator) scnGeneratorUp().stopInstance(r->generatorId);
+  if (r->useGenerator || r->generatorDown) scnGeneratorUp().stopInstance(r->generatorId);
   r->useGenerator = 0;
+  r->generatorDown = 0;
 }
 
 void removeThreadTemp() {
@@ -306,11 +307,15 @@ statusCode scanThread(uint32_t scanId) {
   // The generator instance of this scan.
   if (r.useGenerator) {
     uint32_t id = 0;
-    const statusCode g = gen.startInstance(r.form, &id);
+    uint32_t kept = 0;
+    const statusCode g = gen.startInstance(r.form, &kept);
+    id = kept;
     if (g == stOk) {
       r.generatorId = id;
     } else {
       r.useGenerator = 0;
+      // Started again before later files; read inside the program meanwhile.
+      if (id) scnGeneratorFallback(&r, id);
       if (!r.unattended)
         shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(uint32_t(g) << 16) + msgGeneratorNotStarted);
     }

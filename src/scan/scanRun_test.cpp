@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -293,6 +294,45 @@ TEST_F(scanRunTest, GeneratorThatFailsToStart) {
     EXPECT_EQ(notices, unattended ? 0u : 1u);
     EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogAdded) != ev.end()) << "read in process";
   }
+  expectClean();
+}
+
+// A scan whose generator does not start at first reads the first file inside
+// the program and the later ones through the generator started again.
+TEST_F(scanRunTest, GeneratorStartedAgainAfterAFailedStart) {
+  static std::atomic<int> hostReads, requests, starts;
+  static std::atomic<uint32_t> stopped;
+  hostReads = requests = starts = 0;
+  stopped = 0;
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+    *id = 9;  // the instance stays for another start
+    return stGenNotStarted;
+  };
+  gh.startAgain = [](uint32_t id, const scanForm&) -> statusCode {
+    ++starts;
+    return id == 9 ? stOk : stFail;
+  };
+  gh.readInProcess = [](const strBlock&, const scanForm&, uint32_t, scnAnswer*) -> statusCode {
+    if (hostReads++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the next try
+    return stOk;
+  };
+  gh.getMetadata = [](uint32_t id, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle,
+                      scnAnswer*) -> statusCode {
+    if (id == 9) ++requests;
+    return stOk;
+  };
+  gh.stopInstance = [](uint32_t id) { stopped = id; };
+  scnSetGeneratorHooks(&gh);
+  logCapture log(1);
+  ASSERT_EQ(scan(true), stOk);
+  EXPECT_EQ(hostReads, 1);
+  EXPECT_EQ(starts, 1);
+  EXPECT_GE(requests, 1);
+  EXPECT_EQ(stopped, 9u);
+  EXPECT_TRUE(log.has("metadata generator could not be started: files are read inside the program until it runs"));
+  EXPECT_TRUE(log.has("metadata generator started again: files are read by the generator again"));
   expectClean();
 }
 

@@ -139,6 +139,7 @@ strBlock scnStatsLine(const ScanRecord& r, const scnEndFacts& f, uint32_t format
   if (r.oldContentMarks[scnMarkRelieved]) s += "r";
   if (status == stCancelled) s += "ic";
   else if (status != stOk) s += format("|%u", uint32_t(status));
+  if (c.hostReads) s += format("|h%u", c.hostReads);  // read inside the program for want of a generator
   s += format(").%08x.64", scnBuildMark);
   return fromUtf8(s);
 }

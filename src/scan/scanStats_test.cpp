@@ -66,6 +66,10 @@ TEST_F(scanStatsTest, StatisticsLineByStatus) {
   r.oldContentMarks[scnMarkRelieved] = 1;
   r.reliefActive = 1;
   EXPECT_TRUE(endsWith(line(stCancelled), "|10004ric).07870714.64"));
+  // Files read inside the program while the generator could not be started.
+  r.counters.hostReads = 3;
+  EXPECT_TRUE(endsWith(line(stCancelled), "|10004ric|h3).07870714.64"));
+  r.counters.hostReads = 0;
 }
 
 TEST_F(scanStatsTest, KindAveragesAndTotals) {

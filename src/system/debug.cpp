@@ -2,6 +2,9 @@
 // writers of texts and tokens.
 #include "system/debug.h"
 
+#include <QMessageLogContext>
+#include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -195,6 +198,25 @@ void logInstallEventsLog() {
   static const logWriter events{writeLines};
   setLogWriter(&events);
 }
+
+namespace {
+void qtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtDebugMsg || type == QtInfoMsg) return;
+  std::string head = "Qt ";
+  head += type == QtWarningMsg ? "warning" : type == QtCriticalMsg ? "critical" : "fatal";
+  if (context.category && *context.category && std::strcmp(context.category, "default") != 0) {
+    head += " (";
+    head += context.category;
+    head += ')';
+  }
+  head += ": ";
+  const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  logMsgStr(type == QtFatalMsg ? logAlways : logNormal, strFromView(view, true), head.c_str(), 0, 0, 0, LOGSRC,
+            __LINE__);
+}
+}  // namespace
+
+void logInstallQtMessages() { qInstallMessageHandler(qtMessage); }
 
 void logSetProgram(logProgram p) { g_program = p; }
 

@@ -39,6 +39,12 @@ struct zipArchive;
 // Registers this module as the log port's writer, so that lines go into the
 // events log: at start-up of each program (the test main does it too).
 void logInstallEventsLog();
+// Sends Qt's own messages to the events log, so that neither program's
+// standard error carries them: warnings and critical messages at level 1,
+// fatal ones at level 0, as "Qt warning (<category>): " and the text
+// (escaped like every text argument); debug and info messages are dropped.
+// Installed first thing in each program, before Qt is started.
+void logInstallQtMessages();
 
 // Which program this process is. The generator writes "FennickEvents.log"
 // (with ".<pid>" before ".log" when the setting prfLogMultiInstances is on),

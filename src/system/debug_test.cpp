@@ -1,7 +1,11 @@
 #include "system/debug.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cstring>
@@ -21,6 +25,37 @@
 #include "testEnv.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(jpegCategory, "qt.gui.imageio.jpeg")
+
+// Qt's messages reach the events log, and nothing of them standard error.
+TEST(QtMessages, GoToTheEventsLogNotStandardError) {
+  logCapture log(1);
+  logInstallQtMessages();
+  const std::string errors = testenv::freshDir("stderr") + "/stderr";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ::dup2(fd, 2);
+  qWarning("Corrupt JPEG data: %d extraneous bytes", 3);
+  qCWarning(jpegCategory, "Premature end of JPEG file");
+  qCritical("critical\nwith a line break");
+  qDebug("a debug line");
+  qInfo("an info line");
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(fd);
+  qInstallMessageHandler(nullptr);
+  EXPECT_TRUE(log.has("Qt warning: Corrupt JPEG data: 3 extraneous bytes"));
+  EXPECT_TRUE(log.has("Qt warning (qt.gui.imageio.jpeg): Premature end of JPEG file"));
+  EXPECT_TRUE(log.has("Qt critical: critical"));
+  EXPECT_FALSE(log.has("a debug line"));
+  EXPECT_FALSE(log.has("an info line"));
+  EXPECT_EQ(testenv::readFile(errors), "");
+}
+
 
 std::vector<std::string> linesOf(const std::string& bytes) {
   std::vector<std::string> out;
