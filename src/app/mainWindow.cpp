@@ -1,13 +1,137 @@
 #include "app/mainWindow.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSocketNotifier>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTreeView>
+#include <QUrl>
+
+#include "app/Holmvane.h"
+#include "app/appMessages.h"
+#include "app/catalogPanes.h"
+#include "app/mainHooks.h"
+#include "core/log.h"
+#include "core/memoryEngine.h"
+#include "platform/signalPipe.h"
+#include "prefs/optionIds.h"
+#include "resources/stringTable.h"
+#include "scan/driveEngine.h"
+#include "scan/scanRun.h"
+#include "system/uiServices.h"
+#include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/messageBoxes.h"
+#include "views/window/windowManager.h"
 
-mainWindow::mainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+// The satellites' options: taken along when shown (and, for the inspector
+// and the find window, not docked); kept on top.
+struct satelliteRow {
+  uint32_t openOption, dockedOption, keepOnTopOption;
+};
+constexpr satelliteRow kSatellites[satCount] = {
+    {prfInspectorIsOpen, prfInspectorIsDocked, 0}, {prfFindIsOpen, prfFindIsDocked, 0},
+    {prfRorOdovedIsOpen, 0, prfRorOdovedKeepOnTop}, {prfKeywordsIsOpen, 0, prfKeywordsKeepOnTop},
+    {prfPeopleIsOpen, 0, prfPeopleKeepOnTop},       {prfPresetsIsOpen, 0, prfPresetsKeepOnTop},
+    {prfAutoUpdateIsOpen, 0, 0},
+};
+
+bool takenAlong(uint32_t i) {
+  const satelliteRow& r = kSatellites[i];
+  return optGetBool(r.openOption) && !(r.dockedOption && optGetBool(r.dockedOption));
+}
+
+void setTopmost(QWidget* w, bool on) {
+  if (!w || w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  const bool visible = w->isVisible();
+  w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) w->show();  // changing the flag hides the window
+}
+
+}  // namespace
+
+mainWindow::mainWindow(const optRect& place) {
   setObjectName(QStringLiteral("mainWindow"));
-  setWindowTitle(uiProgramName());
-  resize(1024, 700);
+  setWindowTitle(QStringLiteral("Orvisto 7.8.7"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("folder-pictures")));
+  setGeometry(QRect(QPoint(place.left, place.top), QSize(place.right - place.left, place.bottom - place.top)));
+  setAcceptDrops(true);
   setMainWnd(this);
+  buildMenu();
+
+  layoutTimer_.setSingleShot(true);
+  layoutTimer_.setInterval(150);
+  connect(&layoutTimer_, &QTimer::timeout, this, [] { mainUp().layoutPanes(); });
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &mainWindow::onApplicationState);
+
+  const int fd = pf::endSignalPipe();
+  if (fd >= 0) {
+    signals_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(signals_, &QSocketNotifier::activated, this, &mainWindow::onEndSignal);
+  }
+  mainEngineStartup();
+}
+
+mainWindow::~mainWindow() { setMainWnd(nullptr); }
+
+void mainWindow::buildMenu() {
+  QMenu* file = menuBar()->addMenu(tr("&File"));
+  file->setObjectName(QStringLiteral("menuFile"));
+  struct item {
+    uint16_t id;
+    const char* text;
+    QKeySequence key;
+  };
+  const item items[] = {
+      {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
+      {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {0, nullptr, QKeySequence()},
+      {cmdQuit, "E&xit", QKeySequence()},
+  };
+  for (const item& i : items) {
+    if (!i.text) {
+      file->addSeparator();
+      continue;
+    }
+    QAction* a = file->addAction(QString::fromUtf8(i.text));
+    a->setData(uint32_t(i.id));
+    a->setObjectName(QStringLiteral("command%1").arg(i.id));
+    if (!i.key.isEmpty()) a->setShortcut(i.key);
+    const uint16_t id = i.id;
+    connect(a, &QAction::triggered, this, [id] { mainOnCommand(id); });
+  }
+}
+
+void mainWindow::createLayout() {
+  if (panes_) return;
+  panes_ = new catalogPanes(this);
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setObjectName(QStringLiteral("mainSplitter"));
+  split->addWidget(panes_->tree());
+  split->addWidget(panes_->list());
+  split->setStretchFactor(1, 3);
+  split->setSizes({280, 720});
+  setCentralWidget(split);
+  wmInit(this);
+  wmAddWindow(vkTokenTree, paneCatalogTree, slotCatalogTree, panes_->tree(), leastTreeViewId, nullptr, 1, 0);
+  wmAddWindow(vkTokenList, paneItemList, slotCentre, panes_->list(), leastListViewId, nullptr, 1, 0);
+  wmAddWindow(vkStatusBar, paneStatusBar, slotStatusBar, statusBar(), 0, nullptr, 0, 0);
+  statusBar()->setObjectName(QStringLiteral("statusBar"));
+  statusBar()->installEventFilter(this);
+  statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+void mainWindow::discard() {
+  discarded_ = true;
+  hide();
 }
 
 bool mainWindow::event(QEvent* e) {
@@ -16,4 +140,171 @@ bool mainWindow::event(QEvent* e) {
     return true;
   }
   return QMainWindow::event(e);
+}
+
+bool mainWindow::mayClose() {
+  const mainHooks& h = mainUp();
+  if (h.commandLineTasks()) return true;
+  uint32_t exports = h.exportCount();
+  if (exports > 0xF000000) {
+    h.resetExportCount();
+    exports = 0;
+  }
+  if (scnRunningScans() == 0 && exports == 0) return true;
+  strBlock text = strFromResource(strIdAskQuitWhileBusy);
+  strBlock caption = strFromResource(strIdProgramName);
+  const uint16_t answer = uiUp().messageBox(text, uiBoxYesNo | uiBoxQuestion | uiBoxDefault2, caption);
+  memFreeDA(&text);
+  memFreeDA(&caption);
+  return answer == uiAnswerYes;
+}
+
+void mainWindow::closeEvent(QCloseEvent* e) {
+  if (discarded_ || mainShuttingDown()) {
+    e->accept();
+    return;
+  }
+  if (closing_ || !mayClose()) {
+    e->ignore();
+    return;
+  }
+  closing_ = true;
+  e->accept();
+  mainShutdown();
+}
+
+void mainWindow::shutdownNow() {
+  if (mainShuttingDown()) return;
+  closing_ = true;
+  mainShutdown();
+  hide();
+}
+
+void mainWindow::onEndSignal() {
+  const int sig = pf::readEndSignal();
+  logMsg(logNormal, "end signal received", sig, 0, LOGSRC, __LINE__);
+  shutdownNow();
+}
+
+void mainWindow::changeEvent(QEvent* e) {
+  QMainWindow::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange) return;
+  if (isMinimized()) {
+    mainShowSatellites(0);
+    return;
+  }
+  mainShowSatellites(5);
+  mainUp().layoutPanes();
+}
+
+void mainWindow::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  layoutTimer_.start();
+}
+
+int mainWindow::mainShowSatellites(int show) {
+  const mainHooks& h = mainUp();
+  if (show == 5) {
+    for (uint32_t i = 0; i < satCount; ++i) {
+      QWidget* w = h.toolWindow(i);
+      if (!w || !takenAlong(i)) continue;
+      w->show();
+      w->update();
+      if (kSatellites[i].keepOnTopOption && optGetBool(kSatellites[i].keepOnTopOption)) setTopmost(w, true);
+    }
+    h.showOwnWindows(true);
+    QWidget* focus = focusBeforeHide_ ? focusBeforeHide_.data() : this;
+    focus->setFocus();
+    focusBeforeHide_ = nullptr;
+    return 0;
+  }
+  if (QApplication::focusWidget()) focusBeforeHide_ = QApplication::focusWidget();
+  for (uint32_t i = 0; i < satCount; ++i) {
+    QWidget* w = h.toolWindow(i);
+    if (w && takenAlong(i)) w->hide();
+  }
+  h.showOwnWindows(false);
+  return 0;
+}
+
+void mainWindow::onApplicationState(Qt::ApplicationState state) {
+  if (discarded_ || mainShuttingDown()) return;
+  const bool active = state == Qt::ApplicationActive;
+  if (optGetBool(prfHideSatellitesOnDeactivate)) {
+    if (active && !isMinimized()) mainShowSatellites(5);
+    else if (!active) mainShowSatellites(0);
+    return;
+  }
+  // The kept-on-top windows step back while another program is active;
+  // their options stay as the user set them.
+  for (uint32_t i = 0; i < satCount; ++i) {
+    if (!kSatellites[i].keepOnTopOption || !optGetBool(kSatellites[i].keepOnTopOption)) continue;
+    setTopmost(mainUp().toolWindow(i), active);
+  }
+}
+
+void mainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void mainWindow::dropEvent(QDropEvent* e) {
+  const QList<QUrl> urls = e->mimeData()->urls();
+  if (!urls.isEmpty() && urls.first().isLocalFile()) mainDropDriveRoot(urls.first().toLocalFile().toStdString());
+  e->acceptProposedAction();
+}
+
+bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == statusBar() && e->type() == QEvent::MouseButtonDblClick) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->modifiers() & Qt::ShiftModifier) {
+      mainUp().showRamStatus();
+    } else {
+      const int32_t part = mainUp().statusPartAt(int32_t(m->position().x()));
+      if (part == 2 || part == 4) mainUp().preferencesPage(2);
+    }
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+uint8_t mainOnCommand(uint16_t commandId) {
+  mainWindow* w = mainWindowObject();
+  const uint32_t folder = w && w->panes() ? w->panes()->currentCatalogFolder() : 0;
+  switch (commandId) {
+    case cmdNewCatalogOfFolder:
+      scanStart(nullptr, folder, false);
+      return 1;
+    case cmdNewCatalogOfDisk:
+      scanStart(scnDiskMark(), folder, false);
+      return 1;
+    case cmdQuit:
+      if (w) w->close();
+      return 1;
+    default:
+      logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
+      return 0;
+  }
+}
+
+bool mainDropDriveRoot(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  DA drives{};
+  drveListDrives(&drives, false, nullptr, false, false);
+  bool isRoot = false;
+  const uint64_t n = memCountDA(&drives);
+  for (uint64_t i = 0; i < n && !isRoot; ++i) {
+    const auto* d = static_cast<const drvInfo*>(memAtDA(&drives, i));
+    isRoot = d && p == d->rootPath;
+  }
+  memFreeDA(&drives);
+  if (!isRoot) {
+    logMsg(logDetail, "drop: no drive root, ignored", int64_t(n), 0, LOGSRC, __LINE__);
+    return false;
+  }
+  strBlock s = strFromFileName(p);
+  mainWindow* w = mainWindowObject();
+  const statusCode st = scanStart(&s, w && w->panes() ? w->panes()->currentCatalogFolder() : 0, false);
+  memFreeDA(&s);
+  return st == stOk;
 }

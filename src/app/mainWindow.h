@@ -1,13 +1,85 @@
-// The main window: for now an empty frame that hands every app event posted
-// to it to the one dispatch entry (uiservices/appEvents.h) and registers
-// itself as the program's main window (mainWnd).
+// The main window, titled "Orvisto 7.8.7": the hub through which the
+// user-interface thread receives its app events, the menu commands, dropped
+// drives, its own state changes and its closing. Making it runs the engine
+// start-up; closing it (when the closing rules allow) runs the shutdown.
+//
+// - App events go to amOnAppMessage (appMessages.h).
+// - Minimising hides the tool windows that float beside it (the
+//   satellites); restoring or maximising shows them again; then the panes
+//   are laid out anew, at the latest 150 ms after the last resize.
+// - Leaving the application hides the satellites when prfHideSatellitesOn-
+//   Deactivate is on; otherwise the kept-on-top ones drop their topmost
+//   place meanwhile (their options are left as the user set them).
+// - A dropped mount point of the drive list is catalogued; other drops are
+//   ignored.
+// - SIGTERM, SIGINT and SIGHUP run the shutdown without the question.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+
+#include "prefs/options.h"
+
+class catalogPanes;
+class QSocketNotifier;
+
+// The main menu's commands that this window carries out itself.
+enum : uint16_t {
+  cmdNewCatalogOfFolder = 40006,
+  cmdNewCatalogOfDisk = 40152,
+  cmdQuit = 39912,
+};
+// The question before closing while a scan or an export runs (string 9228).
+constexpr uint32_t askQuitWhileBusy = 24012;
 
 class mainWindow final : public QMainWindow {
  public:
-  explicit mainWindow(QWidget* parent = nullptr);
+  // Makes the window at the rectangle (screen coordinates); runs the engine
+  // start-up.
+  explicit mainWindow(const optRect& place);
+  ~mainWindow() override;
+
+  // The panes of the least layout: the catalog tree, the item list and the
+  // status bar (mainInit's amCreateLayout).
+  void createLayout();
+  catalogPanes* panes() const { return panes_; }
+  // Drops the window without the shutdown (a start that cannot go on).
+  void discard();
+  // The satellites: 5 shows them, any other value hides them. 0.
+  int mainShowSatellites(int show);
+  // Whether the closing rules let the window close now (asking the
+  // question when they say so).
+  bool mayClose();
+  // Ends the program without the question: the shutdown, then the loop ends.
+  void shutdownNow();
+  // The application became active or inactive (applicationStateChanged).
+  void onApplicationState(Qt::ApplicationState state);
 
  protected:
   bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void buildMenu();
+  void onEndSignal();
+
+  catalogPanes* panes_ = nullptr;
+  QTimer layoutTimer_;
+  QSocketNotifier* signals_ = nullptr;
+  QPointer<QWidget> focusBeforeHide_;
+  bool discarded_ = false;
+  bool closing_ = false;
 };
+
+// The main menu's command: 1 when it was carried out here.
+uint8_t mainOnCommand(uint16_t commandId);
+// Starts cataloguing a dropped path when it is the mount point of a drive of
+// the drive list: true when a scan was started.
+bool mainDropDriveRoot(const std::string& path);

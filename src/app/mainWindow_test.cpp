@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "qtAnswers.h"
+#include "system/fileTypeEngine.h"
 #include "uiservices/appEvents.h"
 
 namespace {
@@ -19,13 +20,14 @@ TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
   appEventsInstall();
   setAppEventHandler(record);
   {
-    mainWindow w;
+    mainWindow w(optRect{0, 0, 800, 600});
     EXPECT_EQ(mainWnd(), &w);
     QCoreApplication::postEvent(&w, new appEvent(32771, nullptr, 0));
     ASSERT_TRUE(testui::pumpUntil([] { return g_seen == 32771; }));
   }
   EXPECT_EQ(mainWnd(), nullptr);
   setAppEventHandler(nullptr);
+  ftRelease();  // the engine start-up's
 }
 
 }  // namespace

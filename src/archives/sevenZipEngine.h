@@ -43,21 +43,21 @@ void szeRelease();
 // 7-Zip's banner (its own text about itself, without the line ends around
 // it); empty when 7-Zip is not available.
 strBlock szeVersionText();
-// The error that a 7-Zip error text reports: 22101 for a missing archive,
-// 22037 for a file 7-Zip cannot read as an archive or any other error
+// The error that a 7-Zip error text reports: stFileNotFound for a missing archive,
+// stToolNoResult for a file 7-Zip cannot read as an archive or any other error
 // report, 0 for none.
 statusCode szeOutputError(const strBlock& errorText);
 // The listing of the archive (UTF-8, names kept byte for byte). *status, when
-// given: 0, the error of szeOutputError (the listing is then empty), 22108
+// given: 0, the error of szeOutputError (the listing is then empty), stTimedOut
 // when the run outlived its limit (empty too), -1 when it could not run. With
 // 7-Zip not available the listing is empty and *status untouched. The mode
 // is not used.
 strBlock szeList(const strBlock& archive, uint32_t mode, statusCode* status);
 // Extracts the member into the folder, as the file named after its last path
-// component: 0 when 7-Zip ended with 0 and wrote bytes; 22101 when it wrote
+// component: 0 when 7-Zip ended with 0 and wrote bytes; stFileNotFound when it wrote
 // none (a member not in the archive), the archive is missing, or the name
-// has no usable last component; 22037 for no archive; 22108 for a run over
-// its limit; 22102 when the folder is not private or the file cannot be
+// has no usable last component; stToolNoResult for no archive; stTimedOut for a run over
+// its limit; stAccessDenied when the folder is not private or the file cannot be
 // made; -1 when 7-Zip is not available or cannot run. A failed extraction
 // leaves no file behind.
 statusCode szeExtract(const strBlock& archive, const strBlock& member, const strBlock& folder);
@@ -130,7 +130,7 @@ strBlock szeReadMetadataFile(const strBlock& archive, const strBlock& member, ui
 //   it has such and the cover is of another format; and, with the switch
 //   prfScnShowPerformanceStats on, the text of its metadata member.
 // An archive that 7-Zip reports as missing or unreadable writes that status
-// (22101, 22037) into *status. Nothing is written when 7-Zip is not
+// (stFileNotFound, stToolNoResult) into *status. Nothing is written when 7-Zip is not
 // available.
 imgBlob szeArchiveCover(const strBlock& archive, int16_t edge, uint32_t* count, imgSizeReport* report,
                         statusCode* status, strBlock* metadataText, uint16_t* officeVersion,

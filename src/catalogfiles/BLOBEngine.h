@@ -106,7 +106,7 @@ statusCode blobReopenWriter(const blobIndex* index, pf::fileHandle fd, blobWrite
 // Reads the section at S of a BLOB zone of zoneSize bytes into the index (an
 // index held is released first). 0; a read's failure; -2 for magics other
 // than "DAED" "FEEB", -3 for a format tag other than "PVXO", -4 for index
-// magics other than "TAEM" "FAOL"; 22002 (logged) for sizes below the
+// magics other than "TAEM" "FAOL"; stNotFound (logged) for sizes below the
 // designed ones, an index or data outside the zone or the file, an entry
 // whose BLOB lies beyond the total, or item ids that go down. On failure the
 // index is left empty.
@@ -118,7 +118,7 @@ statusCode blobReadIndex(blobIndex* index, uint64_t S, pf::fileHandle fd, uint64
 // On success the index keeps the new gap.
 statusCode blobWriteHeader(blobIndex* index, uint64_t oldS, uint64_t newS, pf::fileHandle fd);
 // Finds the item's BLOB of the kind: 0 with its position in the index and
-// its size (either may be null); 22002 when the item has no entry or its
+// its size (either may be null); stNotFound when the item has no entry or its
 // entries run to the end of the index without the kind; -1 when they end at
 // another item's entry.
 statusCode blobFind(blobIndex* index, uint32_t itemId, uint32_t kind, uint64_t* position, uint32_t* size);

@@ -9,6 +9,7 @@
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "core/log.h"
+#include "core/stringSearch.h"
 #include "database/dbCatFile.h"
 #include "database/dbCatNames.h"
 #include "database/dbSave.h"
@@ -148,16 +149,10 @@ void logUnknown(pf::fileHandle fd, const uint8_t* legacy, uint64_t size, bool hi
 }  // namespace
 
 const char* lsCatalogDamage(pf::fileHandle fd, std::u16string_view name, statusCode st, bool textsFailed) {
-  auto endsWith = [&](std::u16string_view tail) {
-    if (name.size() < tail.size()) return false;
-    for (size_t i = 0; i < tail.size(); ++i) {
-      char16_t c = name[name.size() - tail.size() + i];
-      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-      if (c != tail[i]) return false;
-    }
-    return true;
-  };
-  const bool catalogName = endsWith(u".hlv") || endsWith(u".orvisto7") || endsWith(u".kestrune7");
+  strBlock n16 = strFromView(name);
+  const bool catalogName = strEndsWithWide(n16, u".hlv") || strEndsWithWide(n16, u".orvisto7") ||
+                           strEndsWithWide(n16, u".kestrune7");
+  memFreeDA(&n16);
   int64_t size = 0;
   if (feHandleSize(fd, &size) != stOk) size = 0;
   uint8_t b[lsHeader64Size] = {};

@@ -88,7 +88,7 @@ statusCode lsLoadLegacyCatNames(pf::fileHandle fd, const CatHeader& header, FDA*
 
 // Reads the items of the legacy catalog's file (records 1 to file count +
 // folder count - 1) into its header's item table and item data store (names
-// as UTF-8 entries of type 1). 0; 22101 or 22102 when the file cannot be
+// as UTF-8 entries of type 1). 0; stFileNotFound or stAccessDenied when the file cannot be
 // found or opened; -1 when it is shorter than its records, or for a record
 // without name; the store's status otherwise. On failure nothing is installed.
 statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
@@ -103,9 +103,9 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
 // entries tile it. Use flag 2, claimed by compare-and-swap, marks the load.
 
 // 0 loaded (already loaded, or loaded with problems that are only logged; a
-// legacy catalog always); 22002 no such catalog; -1 another load of it runs;
-// 19 flag bits 24 to 27; 22001 the item data block above half of the usable
-// memory, or no memory; 22025 a damaged item table or item data block; else
+// legacy catalog always); stNotFound no such catalog; -1 another load of it runs;
+// 19 flag bits 24 to 27; stNoMemory the item data block above half of the usable
+// memory, or no memory; stCatDamaged a damaged item table or item data block; else
 // the failing file step's status. rebuild: the store's id index is built;
 // verify: the catalog is verified afterwards.
 statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
@@ -115,7 +115,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
 // has no creation date or no creator stamp. Sets the header's used size from
 // entry 570 and its UUID checksum from entry 31, entry 5 to the path's file
 // name, and maps the name and comment of a catalog from a Mac. 0; -1 without
-// header or handle; 22002 when such a catalog has no name (the store is
+// header or handle; stNotFound when such a catalog has no name (the store is
 // handed out all the same); else the failing step's status. timing: the
 // milliseconds spent on the header and on the texts are added (may be null).
 statusCode loadCatalog(pf::fileHandle fd, const strBlock& path, bool writable, CatHeader* header, FDA* entries,
@@ -162,8 +162,8 @@ statusCode lsSetEntry(FDA* entries, uint32_t id, uint32_t type, const strBlock& 
 statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThread, bool dropUnsaved = false);
 
 // Compares a catalog with its file before it is saved: 0 save as usual;
-// stCatWholeFile (22030) the file differs and the catalog here is complete:
-// write every block; stCatChangedOnDisk (22031) the file differs and the
+// stCatWholeFile the file differs and the catalog here is complete:
+// write every block; stCatChangedOnDisk the file differs and the
 // catalog here is not complete: reload instead of saving.
 statusCode lsCheckCatalog(CatHeader* header);
 
@@ -263,8 +263,8 @@ void lsFolderInfoToBytes(const folderInfo& info, uint8_t out[lsFolderInfoSize]);
 bool lsFolderInfoFromBytes(const uint8_t* bytes, uint64_t n, folderInfo* out);
 
 // Reads the folder's folder-info file (either name) into *info and its
-// last-write time (local rwTime) into *time, each when asked: 0; 22101 none,
-// 22102 access denied, 22103 sharing violation after the retries, -1 else.
+// last-write time (local rwTime) into *time, each when asked: 0; stFileNotFound none,
+// stAccessDenied access denied, stSharingViolation sharing violation after the retries, -1 else.
 statusCode lsReadFolderInfo(const strBlock& folder, folderInfo* info, uint32_t* time);
 // Writes the folder-info file of a catalog folder from its record and text
 // 2 (hidden where the file system keeps the attribute). 0 also when the
@@ -285,7 +285,7 @@ statusCode lsNewCatFldFromDisk(const strBlock& folder, uint32_t parentFolderId, 
 // The catalog-folder record of a folder on disk (a linked one when the
 // second path, the folder reached through a shortcut, is given). override,
 // when not -1, is kept byte-reversed as the description's second stamp,
-// which nothing compares. 0 and the id; 22002 none matches; -1 the folder is
+// which nothing compares. 0 and the id; stNotFound none matches; -1 the folder is
 // not on disk. A folder without a readable folder-info file gets one
 // written for the record it matched.
 statusCode lsFindCatFldOnDisk(const strBlock& folder, int64_t override, uint32_t* folderId,
@@ -371,7 +371,7 @@ void lsSetMemQuota(int16_t percent);
 // Adds a catalog just loaded to the count and frees memory when it passes
 // the quota (keeping that catalog). Nothing for id -1.
 void lsCheckMemQuota(uint32_t catId);
-// 0 and the catalog's size as counted here, or 22002 (logged).
+// 0 and the catalog's size as counted here, or stNotFound (logged).
 statusCode lsCatalogMemSize(uint32_t catId, uint64_t* size);
 // Unloads idle catalogs without event data, longest idle first, saving those
 // with changes, until more than needed + 90,000 bytes were freed (needed 0:
@@ -412,7 +412,7 @@ void lsSetArguments(std::vector<std::string> args);
 // choice. interactive allows the notices and the Retry/Cancel question; the
 // folder chooser is shown either way (headless it answers Cancel). A
 // command-line folder is used for this run only (option 201): it never
-// replaces the stored RootCatFolder. 0 with rcfPath set; 22012 when no
+// replaces the stored RootCatFolder. 0 with rcfPath set; stNoCatalogFolder when no
 // catalog folder could be chosen.
 statusCode lsInitRCF(bool interactive);
 // A copy of rcfPath (empty before lsInitRCF succeeded).
@@ -474,10 +474,10 @@ struct qlcContents {
 bool lsQlcToBytes(const qlcContents& c, std::string* out);
 // Reads and checks the cache's bytes against the catalog folder: 0; -1 for
 // a short or invalid header, another version or record size, or another
-// catalog folder (logged as the checks name them); 22003 for blocks that do
+// catalog folder (logged as the checks name them); stInvalid for blocks that do
 // not tile the rest of the file, records out of order, or a last catalog id
-// that is not the highest of the texts; the store check's failure (22004 to
-// 22008) for texts whose entries do not tile their block. Nothing is
+// that is not the highest of the texts; the store check's failure (stFdaLength to
+// stFdaChainEnd) for texts whose entries do not tile their block. Nothing is
 // allocated from a count before it is held against n.
 statusCode lsQlcFromBytes(const uint8_t* bytes, uint64_t n, const std::u16string& rcfPath, qlcContents* out);
 

@@ -119,7 +119,7 @@ statusCode lsReloadCatalog(uint32_t catId, pf::fileHandle* slot, bool viaUiThrea
       logErr(st, LOGSRC, __LINE__, catId);
     } else {
       logFmt(logDetail, LOGSRC, __LINE__, "ls: rlc - catalog reloaded and replaced; ID:%lu mod:%lu modBy:%#010lx %lubit",
-             catId, fresh.modified, fresh.modifiedBy, (fresh.catOptions & (1u << 29)) ? 64u : 32u);
+             catId, fresh.modified, fresh.modifiedBy, (fresh.catOptions & catOptionSaved) ? 64u : 32u);
     }
   } else if (ours) {
     feClose(fd);

@@ -45,7 +45,7 @@ using daCompareFn = int (*)(void* ctx, const void* a, const void* b);
 
 statusCode memInitDA(DA* a, uint32_t elementSize, uint64_t capacity, bool withLock);
 // For tests of what callers do without memory: on the calling thread, every
-// memInitDA and memInitFDA of exactly this many bytes fails with 22001 until
+// memInitDA and memInitFDA of exactly this many bytes fails with stNoMemory until
 // it is called again with 0.
 void memFailInitsOfSize(uint64_t bytes);
 // memInitDA without a lock for an array that starts with a copy of count

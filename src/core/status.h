@@ -27,7 +27,6 @@ inline constexpr statusCode stSharingViolation = 22103;// sharing violation afte
 inline constexpr statusCode stRetryCancelled = 22104;  // the user chose cancel in the retry question
 inline constexpr statusCode stDiskFull = 22105;        // disk full or no temp file
 inline constexpr statusCode stTimedOut = 22108;        // a child process outlived its time-out and was terminated
-inline constexpr statusCode stGeneratorFailed = 22441; // the metadata generator failed or timed out
 // Why a scan or a catalog update stopped (the auto-update log names them):
 inline constexpr statusCode stTempDriveFilling = 22041;    // the temp drive is filling up
 inline constexpr statusCode stTempDriveFull = 22042;       // the temp drive is full
@@ -49,7 +48,7 @@ inline constexpr statusCode stPathNotMatched = 22107;  // the path has no match 
 inline constexpr statusCode stGenIncompatible = 22437;  // the generator answered the handshake as incompatible
 inline constexpr statusCode stGenInvalid = 22438;       // the generator's handshake answer is not valid
 inline constexpr statusCode stGenNotStarted = 22439;    // the generator could not be started or did not answer
-inline constexpr statusCode stGenNoAnswer = 22441;      // the generator did not answer a request in time, or died
+inline constexpr statusCode stGenNoAnswer = 22441;      // the generator failed: no answer to a request in time, or died
 inline constexpr statusCode stGenTerminate = 23044;     // the generator is to end
 inline constexpr statusCode stGenNoMode = 23045;        // the generator's command line names no mode
 inline constexpr statusCode stNoBuffer = -108;         // a buffer that is missing or cannot be allocated

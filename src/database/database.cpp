@@ -182,7 +182,7 @@ int64_t indexOf(const catList& l, uint32_t id) {
   return (it != l.ids.end() && *it == id) ? it - l.ids.begin() : -1;
 }
 
-void logNotFound(uint32_t catId) { logMsg(2, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
+void logNotFound(uint32_t catId) { logMsg(logDetail, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__); }
 
 // Stores the texts of a newly listed catalog in the catalog-name store: used
 // up whatever the result.
@@ -212,11 +212,11 @@ statusCode addTexts(uint32_t catId, FDA* texts) {
   }
   if (st == stInvalid) {
     if (check != stOk || last < first)
-      logFmt(2, LOGSRC, __LINE__, "catNames check dataID problem... corrupt? (%lu|%lu;%lu) %lu", first, last, catId,
-             static_cast<uint32_t>(check));
+      logFmt(logDetail, LOGSRC, __LINE__, "catNames check dataID problem... corrupt? (%lu|%lu;%lu) %lu", first, last,
+             catId, static_cast<uint32_t>(check));
     int64_t off = 0;
     if (memFindFDA(store, catId, fdaAnyType, &off) == stOk) {
-      logMsg(2, "catNames already holds texts of the catalog", catId, off, LOGSRC, __LINE__);
+      logMsg(logDetail, "catNames already holds texts of the catalog", catId, off, LOGSRC, __LINE__);
       st = -2;
     } else {
       st = memMergeFDA(store, texts, true);
@@ -298,7 +298,7 @@ statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out) {
   }
   if (!h) {
     logErr(stNotFound, LOGSRC, __LINE__);
-    logMsg(2, "catPtr could not be obtained", catId, index, LOGSRC, __LINE__);
+    logMsg(logDetail, "catPtr could not be obtained", catId, index, LOGSRC, __LINE__);
     return stNotFound;
   }
   if (out) *out = h;

@@ -111,7 +111,7 @@ struct CatHeader {
   uint32_t createdBy;        // versionStamp
   uint32_t modifiedBy;
   uint32_t updatedBy;        // 64-bit files only
-  uint32_t catOptions;       // option bits
+  uint32_t catOptions;       // option bits (catOption* of database/dbCodes.h)
   uint32_t fileWord2;        // carried unchanged between file and memory
   uint32_t formatRevision;   // 2 is written; 3 or more: read only
   uint32_t fileWord3;
@@ -163,7 +163,7 @@ CatHeader* dbGetCatPtr(uint32_t catId);
 // The same without a log line (for routines with log lines of their own).
 CatHeader* dbFindCatPtr(uint32_t catId);
 // The same with a list index: index 0xFFFFFFFF looks the id up; any other
-// index is used directly, and one at or beyond the count logs 22002 and
+// index is used directly, and one at or beyond the count logs stNotFound and
 // "catPtr could not be obtained" (level 2, id, index). 0 and the header, or
 // 22002.
 statusCode dbGetCatPtr(uint32_t catId, uint32_t index, CatHeader** out);
@@ -234,7 +234,7 @@ statusCode dbCatNotify(const CatHeader& header, FDA* texts);
 statusCode dbNewCatalog(bool folderCatalog, uint32_t parentFolderId, uint32_t* outId, bool temporary);
 
 // Takes the header out of the list (it stays valid, set aside); the texts
-// stay in the store. 0, or 22002 when the id is not in the list.
+// stay in the store. 0, or stNotFound when the id is not in the list.
 statusCode dbRemoveCatHeader(uint32_t catId);
 
 // Puts a new header object, a copy of fresh, in the place of the catalog's
@@ -242,7 +242,7 @@ statusCode dbRemoveCatHeader(uint32_t catId);
 // copies fields) takes what stays from the old header, and the busy and
 // change marks carry over as they stand. The old header is set aside with
 // its item table, item data store and BLOB index, which readers that found
-// it may still read. 0 and the old header; 22002 when the id is not in the
+// it may still read. 0 and the old header; stNotFound when the id is not in the
 // list (fresh is then not used); 22001.
 statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(CatHeader* fresh, const CatHeader& old),
                            CatHeader** replaced);
@@ -272,12 +272,12 @@ void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs);
 // folder, busy marks, catalog-tree mark, last-load tick and read-only flag;
 // the cached answers are forgotten (the UUID checksum and used size come
 // from the new header). An unloaded catalog only (its data would be lost):
-// 0, 22002 when the catalog is unknown, -1 while it is loaded.
+// 0, stNotFound when the catalog is unknown, -1 while it is loaded.
 statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh);
 
 // ---- flag words --------------------------------------------------------------------------
 
-// 0, or the search failure; 22002 for id -1 or an unknown catalog.
+// 0, or the search failure; stNotFound for id -1 or an unknown catalog.
 statusCode dbCatParentFolder(uint32_t catId, uint32_t* folderId);
 uint16_t dbCatUseFlags(uint32_t catId);  // 0 when unknown
 // True when every bit of the mask is set; also true for id -1 or an unknown catalog.
@@ -285,7 +285,7 @@ bool dbCatTestUse(uint32_t catId, uint16_t mask);
 // Set: ORs the mask in (one count more of each reader mark in it) and
 // returns the new word. Clear: only when all its bits are set, gives back
 // one count of each reader mark (its bit goes when the count reaches 0) and
-// takes the other bits out; returns the new word. 22002 for id -1 or an
+// takes the other bits out; returns the new word. stNotFound for id -1 or an
 // unknown catalog.
 int32_t dbCatSetUse(uint32_t catId, bool set, uint16_t mask);
 // Sets the bits of claim unless one of the refuse bits (or a bit of claim)

@@ -131,7 +131,8 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
     std::memcpy(out->items.data, ids.data(), ids.size() * sizeof(uint32_t));
     out->items.count = ids.size();
   }
-  logFmt(1, LOGSRC, __LINE__, "dbCmdi: gathered catID %lu %s items... %llu of %llu items [m%lu|v%lu|pl%lu|ft%lu](%lums)",
+  logFmt(logNormal, LOGSRC, __LINE__,
+         "dbCmdi: gathered catID %lu %s items... %llu of %llu items [m%lu|v%lu|pl%lu|ft%lu](%lums)",
          catId, metadata ? "metaData" : "varData", static_cast<uint64_t>(out->items.count),
          static_cast<uint64_t>(h->itemCount), c.m, c.v,
          c.pl, c.ft, dbTick() - started);
@@ -188,7 +189,7 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out) {
     cnvBytesToText(r.bytes, size, 4, sizeof size);
     std::string line = "checked folderID %lu, found %lu items, %lu folders with @@ in size in %lu ms.";
     line.replace(line.find("@@"), 2, size);
-    logFmt(2, LOGSRC, __LINE__, line.c_str(), folderId, r.files, r.subFolders, dbTick() - started);
+    logFmt(logDetail, LOGSRC, __LINE__, line.c_str(), folderId, r.files, r.subFolders, dbTick() - started);
   }
   if (out) *out = r;
   return stOk;
@@ -243,7 +244,8 @@ void checkAspect(uint32_t catId, uint32_t itemId, uint32_t w, uint32_t h, blobCo
   const double preview = double(w) / h, media = mh ? double(mw) / mh : 0;
   double product = 0;
   if (!aspectMismatch(preview, media, type, &product)) return;
-  logFmt(2, LOGSRC, __LINE__, "found presumably wrongly matched preview: %lu.%lu; AR: %f vs %f (%lu; %lux%lu : %lux%lu; %f)",
+  logFmt(logDetail, LOGSRC, __LINE__,
+         "found presumably wrongly matched preview: %lu.%lu; AR: %f vs %f (%lu; %lux%lu : %lux%lu; %f)",
          catId, itemId, preview, media, type, mw, mh, w, h, product);
   const Token t = tokenItem(catId, itemId);
   logToken("check token/file for preview:", &t, LOGSRC, __LINE__);
@@ -337,7 +339,7 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
   mark.release();
   const std::string text = blobReport(catId, n, dbTick() - started, c, aspectTest);
   strBlock report = strFromUtf8(text.data(), text.size());
-  logStr(1, report, st, progressId, LOGSRC, __LINE__);
+  logStr(logNormal, report, st, progressId, LOGSRC, __LINE__);
   if (toMain) {
     shellUp().postMessage(appEventMessageText, &report, 0);
   } else {

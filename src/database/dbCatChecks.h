@@ -54,6 +54,6 @@ statusCode dbCheckFolderSizes(const Token* t, dbFolderSizes* out);
 // media information is logged and counted. The report is logged, and posted
 // to the main window (appEventMessageText, which frees it) with toMain;
 // else a beep. progressId 0: no progress window; the bar and count move
-// every 77th item. The status of the last step: 22036 when cancelled;
-// 22003 when the catalog's data cannot be loaded.
+// every 77th item. The status of the last step: stCancelled when cancelled;
+// stInvalid when the catalog's data cannot be loaded.
 statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, bool toMain);

@@ -38,7 +38,7 @@ struct catEventRecord {
 };
 
 // The item id of the file, or 0xFFFFFFFF: none matches, the catalog is not
-// known (22002 logged) or cannot be loaded. With a context the look-up
+// known (stNotFound logged) or cannot be loaded. With a context the look-up
 // searches the context's sorted copy of the catalog (made on its first use)
 // and needs a date. Without one it walks the catalog: with a date (not
 // 0xFFFFFFFF) its item table, comparing the display names with exact case;

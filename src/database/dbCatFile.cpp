@@ -130,7 +130,7 @@ void dbFillHeaderBlock(const CatHeader& h, uint32_t form, uint64_t itemRecords, 
     f.put32(h64Flags, (h.flags & catFlagsKept64) | catFlagUtf8Texts);
     f.put32(h64CreatedBy, h.createdBy);
     f.put32(h64ModifiedBy, h.modifiedBy);
-    f.put32(h64Options, h.catOptions | catOptionSavedBit);
+    f.put32(h64Options, h.catOptions | catOptionSaved);
     f.put32(h64Word2, h.fileWord2);
     f.put32(h64Word3, h.fileWord3);
     f.put32(h64Updated, h.updated);
@@ -159,7 +159,7 @@ void dbFillHeaderBlock(const CatHeader& h, uint32_t form, uint64_t itemRecords, 
   f.put32(h32Flags, h.flags);
   f.put32(h32CreatedBy, h.createdBy);
   f.put32(h32ModifiedBy, h.modifiedBy);
-  f.put32(h32Options, h.catOptions | catOptionSavedBit);
+  f.put32(h32Options, h.catOptions | catOptionSaved);
   f.put32(h32Word2, h.fileWord2);
   f.put32(h32Revision, catWrittenRevision);
   f.put32(h32Word3, h.fileWord3);

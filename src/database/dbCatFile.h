@@ -17,12 +17,12 @@
 
 #include "core/status.h"
 #include "database/database.h"
+#include "database/dbCodes.h"
 
 constexpr uint32_t catHeaderSize32 = 144;
 constexpr uint32_t catHeaderSize64 = 200;
 constexpr uint32_t catGuardWord = 0xA5A5A5A5;
 constexpr uint32_t catWrittenRevision = 2;
-constexpr uint32_t catOptionSavedBit = 1u << 29;  // set by every save
 // flags as the 64-bit form stores them: bits 31, 30 and 28 cleared, 12 set.
 constexpr uint32_t catFlagsKept64 = 0x2FFFEFFF;
 
@@ -38,7 +38,7 @@ void dbFillHeaderBlock(const CatHeader& h, uint32_t form, uint64_t itemRecords, 
 
 // Reads a header block into the header's file fields (format, counts, sizes,
 // dates, flags with bit 12 for the 64-bit form, version stamps, options,
-// words); the run-time fields stay as they are. 0, or 22003 for a block that
+// words); the run-time fields stay as they are. 0, or stInvalid for a block that
 // is none of the forms or shorter than the fields of its form.
 statusCode dbParseHeaderBlock(const uint8_t* bytes, size_t n, CatHeader* out);
 

@@ -47,7 +47,7 @@ TEST(CatalogFile, HeaderBlocksOfBothFormsReadBack) {
   EXPECT_EQ(b64.itemCount, 10u);
   EXPECT_EQ(b64.blobZoneSize, h.blobZoneSize);
   EXPECT_EQ(b64.flags, 0x00001F00u | catFlagFolderCatalog);  // legacy bits cleared, bit 12 set
-  EXPECT_EQ(b64.catOptions, 5u | catOptionSavedBit);
+  EXPECT_EQ(b64.catOptions, 5u | catOptionSaved);
   EXPECT_EQ(b64.updated, 13u);
   EXPECT_EQ(b64.updatedBy, 0x57060000u);
   EXPECT_EQ(b64.fileWord3, 0xDEADBEEFu);

@@ -85,10 +85,10 @@ void dbSetLastCatFldId(uint32_t v);  // the quick launch cache restores a stored
 // or is 0xFFFFFFFF.
 statusCode dbAddCatFld(const catFld& record);
 // Takes the record out of the list (set aside, see above) and every text of
-// the id out of the name store. 0, or 22002 when the id is not in the list.
+// the id out of the name store. 0, or stNotFound when the id is not in the list.
 statusCode dbRemoveCatFld(uint32_t folderId);
 
-// 0 and the record in place (stable, see above), or 22002 when no record
+// 0 and the record in place (stable, see above), or stNotFound when no record
 // has the id; no log line.
 statusCode dbFindCatFld(uint32_t folderId, catFld** out);
 // A copy of a record read field by field (for the quick launch cache).
@@ -107,7 +107,7 @@ uint64_t dbCatFldVersion();
 
 // The folders below a folder in depth-first pre-order, siblings in ascending
 // id, each with its parent and its depth below the folder (0 for the direct
-// sub-folders). 0; 22002 when the folder is not in the list or a folder is
+// sub-folders). 0; stNotFound when the folder is not in the list or a folder is
 // reached twice, as in a cycle of parents (logged), with the walk as far as
 // it came.
 struct catFldVisit {
@@ -140,7 +140,7 @@ bool dbTokenInLockedFolder(const Token& t);
 // object is not found or the kind is another.
 uint32_t dbTokenMarkAge(const Token& t);
 // Sets the mark when it is not set yet, or clears it with 0 (a mark keeps
-// its first time). 0, or 22002 (logged) when the folder or catalog is not
+// its first time). 0, or stNotFound (logged) when the folder or catalog is not
 // found.
 statusCode dbSetTokenMark(const Token& t, uint32_t tick);
 
@@ -160,7 +160,7 @@ statusCode dbNewCatFld(Token* place, uint32_t* newId);
 // disk holding files that are no catalogs or catalog folders is refused
 // (message 22020). The root (0) is refused. A folder reached through a
 // shortcut is left as it is on disk: only its shortcut goes to the trash, and
-// its contents leave the tree alone. 0; -1 refused or declined; 22002 for a
+// its contents leave the tree alone. 0; -1 refused or declined; stNotFound for a
 // folder not in the list or in a cycle of parents; the first failing
 // deletion's status.
 statusCode dbDeleteCatFld(uint32_t folderId, bool onDisk, bool ask);
@@ -191,7 +191,7 @@ struct catFldSummary {
   uint32_t infoDate;
   uint32_t computedAt;  // rwTime (UTC) of the computation
 };
-// 0 and the summary; 22002 when the folder is not found or lies in a cycle
+// 0 and the summary; stNotFound when the folder is not found or lies in a cycle
 // of parents (logged). The last summary is kept: asked again for the same
 // folder within the same minute, with neither list changed meanwhile, it is
 // served from the copy.

@@ -203,19 +203,19 @@ bool dbCatOptionBit(uint32_t catId, uint32_t option) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return false;
   switch (option) {
-    case catOptFileCheck: return h->catOptions & (1u << 0);
-    case catOptNotUpdated: return h->catOptions & (1u << 28);
-    case catOptSaved: return h->catOptions & (1u << 29);
-    case catOptRepair: return h->catOptions & (1u << 30);
-    case catOptXcfStatus: return h->catOptions & (1u << 31);
+    case catOptFileCheck: return h->catOptions & catOptionFileCheck;
+    case catOptNotUpdated: return h->catOptions & catOptionNotUpdated;
+    case catOptSaved: return h->catOptions & catOptionSaved;
+    case catOptIncomplete: return h->catOptions & catOptionIncomplete;
+    case catOptConstricted: return h->catOptions & catOptionConstricted;
     case catOptHasComment: return dbCatHasEntry(catId, ceComment);
     default: return false;
   }
 }
 
-void dbCatSetOption30(uint32_t catId) {
+void dbCatSetIncomplete(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
-  if (h) h->catOptions |= 1u << 30;
+  if (h) h->catOptions |= catOptionIncomplete;
 }
 
 uint8_t dbCatOnline(uint32_t catId, bool anyCached) {

@@ -29,11 +29,11 @@ uint32_t dbCatVersionStamp(uint32_t catId, bool modifier);
 // Milliseconds since lastUseTick; unknown: 0.
 uint32_t dbCatIdleTime(uint32_t catId);
 
-// A copy of the item table's descriptor (sharing its buffer): 0; unknown: 22002, logged.
+// A copy of the item table's descriptor (sharing its buffer): 0; unknown: stNotFound, logged.
 statusCode dbCatItemTable(uint32_t catId, DA* out);
 // A copy of the item data store's descriptor; with mark, use flag 0x0010 is
 // set until dbCatSetItemStore puts a descriptor back with unmark. 0; unknown:
-// 22002, logged.
+// stNotFound, logged.
 statusCode dbCatGetItemStore(uint32_t catId, FDA* out, bool mark);
 statusCode dbCatSetItemStore(uint32_t catId, const FDA* store, bool unmark);
 
@@ -58,8 +58,8 @@ uint32_t dbCatAudioCdDuration(uint32_t catId, CatHeader* header = nullptr);
 uint32_t dbCatTrackCount(uint32_t catId, CatHeader* header = nullptr);
 // The bit of the option number (catOpt*); false for other numbers.
 bool dbCatOptionBit(uint32_t catId, uint32_t option);
-// Sets bit 30 (catOptRepair) without marking anything changed.
-void dbCatSetOption30(uint32_t catId);
+// Sets catOptionIncomplete (marked for repair) without marking anything changed.
+void dbCatSetIncomplete(uint32_t catId);
 // Whether the catalog's volume is online (1): the answer of the last test
 // when one was made and it is younger than 22,000 ms (or any stored answer
 // with anyCached); otherwise the drive engine tests it. Unknown: 0.

@@ -156,12 +156,12 @@ TEST(CatalogHeader, MediumTests) {
   EXPECT_TRUE(dbCatOptionBit(f, catOptFileCheck));
   EXPECT_FALSE(dbCatOptionBit(f, catOptNotUpdated));
   EXPECT_TRUE(dbCatOptionBit(f, catOptSaved));
-  EXPECT_FALSE(dbCatOptionBit(f, catOptRepair));
-  EXPECT_TRUE(dbCatOptionBit(f, catOptXcfStatus));
+  EXPECT_FALSE(dbCatOptionBit(f, catOptIncomplete));
+  EXPECT_TRUE(dbCatOptionBit(f, catOptConstricted));
   EXPECT_TRUE(dbCatOptionBit(f, catOptHasComment));
   EXPECT_FALSE(dbCatOptionBit(f, 4711));
-  dbCatSetOption30(f);
-  EXPECT_TRUE(dbCatOptionBit(f, catOptRepair));
+  dbCatSetIncomplete(f);
+  EXPECT_TRUE(dbCatOptionBit(f, catOptIncomplete));
   EXPECT_EQ(dbCatChangedFlags(f), 0);
   EXPECT_TRUE(dbCatSizesFromItems(f));
   EXPECT_TRUE(dbCatIsExtended(f));

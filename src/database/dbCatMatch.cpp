@@ -35,7 +35,8 @@ std::u16string candidateText(FDA* texts, uint32_t catId, uint32_t type) {
 bool same(std::u16string_view a, std::u16string_view b) { return strEqualView(a, b, true); }
 
 void logNoName(uint32_t catId) {
-  logMsg(1, "could not retrieve catalogName! invalid catalogID, or database corrupted?", catId, -1, LOGSRC, __LINE__);
+  logMsg(logNormal, "could not retrieve catalogName! invalid catalogID, or database corrupted?", catId, -1, LOGSRC,
+         __LINE__);
 }
 
 // The file name part of a path, with '/' or (a text made on Windows) '\'.
@@ -154,7 +155,7 @@ statusCode dbFindCatalogInList(const CatHeader& candidate, FDA* texts, std::u16s
                                std::u16string_view startPath, uint32_t serial, const DA* tokens, uint32_t* catId) {
   if (catId) *catId = dbNoCatalog;
   if (!tokens || !tokens->data || tokens->elementSize != sizeof(Token)) {
-    logMsg(1, "theMemIDtoSearch is invalid!", 0, -1, LOGSRC, __LINE__);
+    logMsg(logNormal, "theMemIDtoSearch is invalid!", 0, -1, LOGSRC, __LINE__);
     return stFail;
   }
   for (uint64_t i = 0; i < tokens->count; ++i) {

@@ -15,7 +15,7 @@
 #include "core/status.h"
 #include "database/database.h"
 
-// 0 when the candidate matches the existing catalog (in the list); 22002
+// 0 when the candidate matches the existing catalog (in the list); stNotFound
 // when not; -1 when the existing catalog has no name to compare (logged).
 // texts (may be null) holds the candidate's entries under its catalog id.
 statusCode dbCatMatches(const CatHeader& existing, const CatHeader& candidate, FDA* texts,
@@ -23,12 +23,12 @@ statusCode dbCatMatches(const CatHeader& existing, const CatHeader& candidate, F
                         bool useUuids);
 
 // The first catalog of the list that matches (UUIDs not compared): 0 and
-// its id; 22002 and 0xFFFFFFFF when none does.
+// its id; stNotFound and 0xFFFFFFFF when none does.
 statusCode dbFindCatalog(const CatHeader& candidate, FDA* texts, std::u16string_view volumeName,
                          std::u16string_view startPath, uint32_t serial, uint32_t* catId);
 
 // The first catalog of the token list's catalog tokens that matches (UUIDs
-// compared): 0 and its id; 22002 when none does; -1 for a missing or empty
+// compared): 0 and its id; stNotFound when none does; -1 for a missing or empty
 // list (logged) or a listed catalog that is not in the catalog list.
 statusCode dbFindCatalogInList(const CatHeader& candidate, FDA* texts, std::u16string_view volumeName,
                                std::u16string_view startPath, uint32_t serial, const DA* tokens, uint32_t* catId);

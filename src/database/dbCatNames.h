@@ -124,8 +124,8 @@ void dbUsedSizeRecord(uint64_t used, uint8_t out[dbUsedSizeRecordSize]);
 bool dbCatVolumeSerial(uint32_t catId, uint32_t* serial);
 
 // The stored scan-settings pairs (entry 37) as a DA of 4-byte pairs
-// {u16 key, u16 value}, with a lock: 0 and the pairs; 22002 when the entry is
-// missing; 22003 when its length is not a multiple of 4; -1 when the array
+// {u16 key, u16 value}, with a lock: 0 and the pairs; stNotFound when the entry is
+// missing; stInvalid when its length is not a multiple of 4; -1 when the array
 // cannot be made; 0 with nothing filled for an empty entry or no out.
 statusCode dbCatStoredSettings(uint32_t catId, DA* pairs);
 // The same over the bytes of such an entry.

@@ -315,8 +315,8 @@ void startRecord(catStats& s, uint32_t catId) {
   s = catStats{};
   s.catalogId = catId;
   s.hasPreviews = dbCatHasPreviews(catId);
-  s.markedForRepair = dbCatOptionBit(catId, catOptRepair);
-  s.constricted = dbCatOptionBit(catId, catOptXcfStatus);
+  s.markedForRepair = dbCatOptionBit(catId, catOptIncomplete);
+  s.constricted = dbCatOptionBit(catId, catOptConstricted);
   s.smallestText = 0xFFFFFFFFu;
   s.uuidNotUnique = !dbCatUUIDIsUnique(catId);
   bool found = false;
@@ -384,7 +384,7 @@ bool dbCatHasLabels(uint32_t catId) {
   bool found = false;
   for (uint64_t i = 0; i < n && !found; ++i)
     found = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->flags & itemFlagLabelMask;
-  logFmt(2, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
+  logFmt(logDetail, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
          dbTick() - started);
   return found;
 }
@@ -430,7 +430,7 @@ statusCode dbCatStoredInfo(uint32_t catId, catStats* out) {
   catStats s{};
   s.catalogId = catId;
   s.hasPreviews = dbCatHasPreviews(catId);
-  s.markedForRepair = dbCatOptionBit(catId, catOptRepair);
+  s.markedForRepair = dbCatOptionBit(catId, catOptIncomplete);
   s.detailed = 1;
   s.audioFiles = le32(p + 4);
   s.videos = le32(p + 8);
@@ -566,7 +566,7 @@ void catCntReport(strBlock* out, const catStats& s, uint32_t elapsed) {
 statusCode dbCatInfoLog(const catStats& s, int64_t v1, int64_t v2) {
   strBlock text{};
   catCntReport(&text, s, 0);
-  logStr(1, text, v1, v2, LOGSRC, __LINE__);
+  logStr(logNormal, text, v1, v2, LOGSRC, __LINE__);
   memFreeDA(&text);
   return stOk;
 }

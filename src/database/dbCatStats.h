@@ -87,11 +87,11 @@ constexpr uint32_t catStoredStatsEntry = 38;   // catalog-name entry of the scan
 constexpr uint32_t catStoredStatsSize = 96;
 
 // Fills the record (out may be absent) by one walk over the catalog's items;
-// detailed counts item by item. 0; 22002 for a catalog not in the list;
-// 22003 when its data cannot be loaded (logged).
+// detailed counts item by item. 0; stNotFound for a catalog not in the list;
+// stInvalid when its data cannot be loaded (logged).
 statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed);
 // The record from the scan's stored statistics (entry 38 of 96 bytes): 0,
-// or 22002 for a catalog not in the list; without them dbCatInfo detailed.
+// or stNotFound for a catalog not in the list; without them dbCatInfo detailed.
 statusCode dbCatStoredInfo(uint32_t catId, catStats* out);
 // The report text of the record into *out (made anew); elapsed is shown
 // when the record holds no time of its own.

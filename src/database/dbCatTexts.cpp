@@ -290,9 +290,9 @@ constexpr catRow kCatRows[] = {
     {143, false, [](const catReq& r) { return store(r, ceName, form::catalog); }},
     {150, true,
      [](const catReq& r) {
-       if (!(r.h->catOptions & (1u << 30))) return emptyText();
+       if (!(r.h->catOptions & catOptionIncomplete)) return emptyText();
        strBlock s = strFromResource(strIdIncomplete);
-       if (r.h->catOptions & (1u << 31)) strAppendView(&s, u" (xcf)");
+       if (r.h->catOptions & catOptionConstricted) strAppendView(&s, u" (xcf)");
        return s;
      }},
     {171, true, [](const catReq& r) { return strFromView(cdText(r, ceGenre)); }},
@@ -365,7 +365,7 @@ constexpr catRow kCatRows[] = {
     {1202, true, [](const catReq& r) { return dateText(r.h->updated, formOr(r.form, cnvDateDayMonth)); }},
     {1211, true, version},
     {1212, true, version},
-    {1371, false, [](const catReq& r) { return yesNo(dbCatOptionBit(r.catId, catOptRepair)); }},
+    {1371, false, [](const catReq& r) { return yesNo(dbCatOptionBit(r.catId, catOptIncomplete)); }},
     {1372, false, [](const catReq& r) { return yesNo(dbCatHasEntry37(r.catId)); }},
 };
 
@@ -619,8 +619,8 @@ strBlock dbCatVersionText(const Token& t, uint32_t fieldId, bool mark64) {
   // Versions from 6.4.0 on write the 64-bit form; the creator's and the
   // last writer's option bits tell whether they did.
   constexpr uint32_t k640 = 0x0603FF;
-  const bool written64 = creator ? (h->catOptions & (1u << 28)) && (h->createdBy & 0xFFFFFF) > k640
-                                 : (h->catOptions & (1u << 29)) && (h->modifiedBy & 0xFFFFFF) > k640;
+  const bool written64 = creator ? (h->catOptions & catOptionNotUpdated) && (h->createdBy & 0xFFFFFF) > k640
+                                 : (h->catOptions & catOptionSaved) && (h->modifiedBy & 0xFFFFFF) > k640;
   if (mark64 && (stamp >> 24) != 'M' && written64) strAppendView(&s, u" (64bit)");
   return s;
 }

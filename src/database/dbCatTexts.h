@@ -58,7 +58,7 @@ strBlock dbTokenSizeText(uint64_t bytes, uint32_t fieldId);
 
 // The catalog's medium kind as 8-bit text ("folder on " in front for a
 // folder catalog) into the caller's buffer, cut to size - 1 bytes and
-// terminated. 0; 22002 when the catalog is not found (logged); -1 for
+// terminated. 0; stNotFound when the catalog is not found (logged); -1 for
 // another kind or a buffer of size 0.
 statusCode dbCatKindText(const Token& t, char* buffer, uint32_t size);
 
@@ -105,7 +105,7 @@ statusCode dbAppendTokenText(strBlock* s, const Token& t, uint32_t fieldId);
 // date, the current catalog left out. Entries {running number, type 24,
 // UTF-8 text of at most 255 characters}; catalogs without a location add
 // none and equal texts are kept. *count gives the most entries wanted and
-// receives the number made. 0; the store's failure; 22003 without out or
+// receives the number made. 0; the store's failure; stInvalid without out or
 // count.
 statusCode dbCatLocationChoices(FDA* out, uint32_t* count, const Token& scope, const Token& current, uint32_t* currentIndex);
 

@@ -40,7 +40,7 @@ std::string assignUuid(CatHeader* h) {
   std::string key = uuidKey(guid);
   statusCode st = dbSetCatText(h->catalogId, ceUuid, guid);  // frees nothing: guid is not marked
   memFreeDA(&guid);
-  logMsg(2, "assigned new catUUID!", h->catalogId, st, LOGSRC, __LINE__);
+  logMsg(logDetail, "assigned new catUUID!", h->catalogId, st, LOGSRC, __LINE__);
   dbHdrStore(h->uuidChecksum, uuidSum(key));
   dbCatMarkChanged(h->catalogId, catChangedTexts);
   return key;
@@ -203,7 +203,7 @@ bool dbCatUUIDIsUnique(uint32_t catId) {
 statusCode dbCatSummary(uint32_t catId, catSummary* out) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) {
-    logMsg(1, "CatID nicht gefunden !", catId, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "CatID nicht gefunden !", catId, 0, LOGSRC, __LINE__);
     return stNotFound;
   }
   if (!out) return stOk;
@@ -235,7 +235,7 @@ statusCode dbCatSummary(uint32_t catId, catSummary* out) {
 statusCode dbSetCatSummary(const catSummary& s) {
   CatHeader* h = dbGetCatPtr(s.catalogId);
   if (!h) {
-    logMsg(1, "CatID nicht gefunden !", s.catalogId, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "CatID nicht gefunden !", s.catalogId, 0, LOGSRC, __LINE__);
     return stNotFound;
   }
   if (dbHdrLoad(h->useFlags) & catUseSaving) return stFail;

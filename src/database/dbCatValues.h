@@ -87,9 +87,9 @@ struct catSummary {
   uint16_t fileAccess;
   uint64_t fileSize;
 };
-// 0 and the record; 22002 for a catalog not in the list.
+// 0 and the record; stNotFound for a catalog not in the list.
 statusCode dbCatSummary(uint32_t catId, catSummary* out);
 // Copies every field but the catalog id back (flags with the record's label
 // in bits 8-11); marks nothing changed. 0; -1 while the catalog is being
-// saved; 22002 for a catalog not in the list.
+// saved; stNotFound for a catalog not in the list.
 statusCode dbSetCatSummary(const catSummary& s);

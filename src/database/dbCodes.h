@@ -62,14 +62,22 @@ enum : uint16_t {
 constexpr uint32_t fileSystemFat32 = 7;
 constexpr uint32_t fileSystemMax = 21;  // 16 to 21: the file systems of Linux
 
-// catOptions bits by option number.
+// The bits of CatHeader.catOptions.
 enum : uint32_t {
-  catOptFileCheck = 13762,   // bit 0
-  catOptNotUpdated = 13763,  // bit 28
-  catOptSaved = 13764,       // bit 29
-  catOptRepair = 13765,      // bit 30
-  catOptXcfStatus = 13766,   // bit 31
-  catOptHasComment = 13783,  // catalog-name entry 2 exists
+  catOptionFileCheck = 1u << 0,     // the catalog holds FileCheck data (MD5 digests of its files)
+  catOptionNotUpdated = 1u << 28,   // set by a scan, cleared when the catalog is updated from its volume
+  catOptionSaved = 1u << 29,        // set by every save of the catalog file
+  catOptionIncomplete = 1u << 30,   // "incomplete/constricted": a relieved or limited scan, or marked for repair
+  catOptionConstricted = 1u << 31,  // the size guard limited the scan: " (xcf)" behind the status text
+};
+// The option numbers by which dbCatOptionBit reads those bits.
+enum : uint32_t {
+  catOptFileCheck = 13762,     // catOptionFileCheck
+  catOptNotUpdated = 13763,    // catOptionNotUpdated
+  catOptSaved = 13764,         // catOptionSaved
+  catOptIncomplete = 13765,    // catOptionIncomplete
+  catOptConstricted = 13766,   // catOptionConstricted
+  catOptHasComment = 13783,    // not a bit: catalog-name entry 2 (the comment) exists
 };
 
 // Results of the catalog routines.

@@ -182,7 +182,8 @@ statusCode dbExportFolder(uint32_t catId, uint32_t folderItemId, bool withPrevie
     logErr(stNotFound, LOGSRC, __LINE__, catId);
     return stFail;
   }
-  logFmt(1, LOGSRC, __LINE__, "db: exporting folder %lu on catalog %lu to a new catalog...", folderItemId, catId);
+  logFmt(logNormal, LOGSRC, __LINE__, "db: exporting folder %lu on catalog %lu to a new catalog...", folderItemId,
+         catId);
 
   exportRun run;
   run.sourceId = catId;
@@ -229,7 +230,8 @@ statusCode dbExportFolder(uint32_t catId, uint32_t folderItemId, bool withPrevie
   h.fileCount = files;
   h.folderCount = folders;
   h.itemCount = files + folders;
-  logFmt(1, LOGSRC, __LINE__, "db: exported catData for folderID %lu in catID %lu. found %lu files and %lu folders (%lu IN)",
+  logFmt(logNormal, LOGSRC, __LINE__,
+         "db: exported catData for folderID %lu in catID %lu. found %lu files and %lu folders (%lu IN)",
          folderItemId, catId, files, folders, h.itemData.used);
 
   if (withPreviews && (st = gatherPreviews(run, progressWindow)) != stOk) return st;

@@ -18,10 +18,10 @@
 constexpr uint32_t dbExportOnUiThread = 0xFFFFFFFFu;
 
 // Exports the folder item (0: the catalog's root) of the source catalog.
-// 0; 22036 when the user cancelled (nothing added, nothing on disk); -1 for
+// 0; stCancelled when the user cancelled (nothing added, nothing on disk); -1 for
 // an unknown source catalog; the load's status when the source's items
 // cannot be loaded; the add's status when the new catalog could not join
-// the list (nothing saved, nothing announced); 22002 when the source's item
+// the list (nothing saved, nothing announced); stNotFound when the source's item
 // table shrank during the walk (the export is made with what was reached).
 // A failed save is logged by the save and leaves the changed marks.
 statusCode dbExportFolder(uint32_t catId, uint32_t folderItemId, bool withPreviews, uint32_t progressWindow,

@@ -72,7 +72,7 @@ struct dbBlobHooks {
   // header and index at the offset into the index, then closes the file.
   // Default: -1.
   statusCode (*loadIndex)(uint32_t catId, blobIndex* index, uint64_t offset, uint64_t zoneSize);
-  // blobFind: 0 and the size of the item's BLOB of the kind; 22002 without
+  // blobFind: 0 and the size of the item's BLOB of the kind; stNotFound without
   // one. Default: 22002.
   statusCode (*find)(blobIndex* index, uint32_t itemId, uint32_t kind, uint32_t* size);
   // blobOverwriteKate: overwrites the item's preview in the catalog file in
@@ -144,7 +144,7 @@ struct dbFindHooks {
   uint32_t (*itemFlags)(const Token* t);
   // fndeGetHitInfo: the hit's summary record (catalog id, item id, parent
   // item id, flags, size, codes; a hit that stands for a catalog has item id
-  // 0): 0. Default: 22002, the record untouched.
+  // 0): 0. Default: stNotFound, the record untouched.
   statusCode (*hitInfo)(uint32_t findId, uint32_t hit, itemSummary* out);
   // fndeGetHitRef: the token of the catalog object the hit stands for (an
   // item token, or a catalog token for a catalog hit): 0. Default: 22002.

@@ -370,7 +370,7 @@ statusCode dbReplaceItemData(uint32_t catId, uint32_t itemId, FDA* source) {
   dbCatSetItemStore(catId, &copy, true);
   lock.release();
   if (st == stOk) {
-    logFmt(2, LOGSRC, __LINE__, "replaced catItemData %lu.%lu %llu=>%llu", catId, itemId, before, copy.used);
+    logFmt(logDetail, LOGSRC, __LINE__, "replaced catItemData %lu.%lu %llu=>%llu", catId, itemId, before, copy.used);
     dbCatMarkChanged(catId, catChangedHeader | catChangedItems | catChangedItemData);
   }
   return st;

@@ -61,17 +61,17 @@ enum : uint16_t {
   tvExposureBias = 31,    // float
 };
 
-// 0 and the entry's length; 22002 when missing.
+// 0 and the entry's length; stNotFound when missing.
 statusCode dbItemDataLen(uint32_t catId, uint32_t itemId, uint32_t type, uint32_t* length);
 // 0 and a copy of the entry's data (malloc; the caller frees it) and its
-// length; either out may be absent. 22001 when the copy cannot be made.
+// length; either out may be absent. stNoMemory when the copy cannot be made.
 statusCode dbItemData(uint32_t catId, uint32_t itemId, uint32_t type, uint8_t** copy, uint32_t* length);
 // 0 with a pointer into the store at the media-info record and its length:
 // the caller holds the catalog's lock (dbCatReadLock) while it reads it.
 statusCode dbItemMediaInfoRef(uint32_t catId, uint32_t itemId, uint32_t* length, const uint8_t** data);
 // The name (entry 1) as stored, at most 255 bytes (not cut inside a UTF-8
 // character) and a zero byte, from a loaded store only (no load, no format
-// test): 0, or 22002 with an empty buffer.
+// test): 0, or stNotFound with an empty buffer.
 statusCode dbItemName(uint32_t catId, uint32_t itemId, char buf[256]);
 // The type code of the extension of the original file name (entry 4), else
 // of the name (entry 1), from a loaded store only; 0 without either.
@@ -81,8 +81,8 @@ uint32_t dbItemTypeCode(uint32_t catId, uint32_t itemId);
 // comes with its capacity in *length: min(capacity, value length) bytes are
 // copied and *length becomes that count; a capacity of 0 copies nothing and
 // reports the value's length. With *dest null a zero-filled buffer (malloc)
-// of the value's length is made for the caller and filled. 22002 and length
-// 0 when the tag is missing; 22001 when the buffer cannot be made.
+// of the value's length is made for the caller and filled. stNotFound and length
+// 0 when the tag is missing; stNoMemory when the buffer cannot be made.
 statusCode dbFindTaggedValue(const uint8_t* list, uint64_t listLength, uint16_t tag, uint8_t** dest,
                              uint16_t* length);  // -3 for an absent list
 statusCode dbItemSubValue(uint32_t catId, uint32_t itemId, uint16_t tag, uint8_t** dest, uint16_t* length);
@@ -110,7 +110,7 @@ uint64_t dbItemSub20(const Token* t);
 uint32_t dbTokenSubInt20(const Token* t);
 
 // Deletes the item's MD5 digest and marks header, items and item data
-// changed: the delete's status; 22002 for a missing catalog.
+// changed: the delete's status; stNotFound for a missing catalog.
 statusCode dbRemoveItemMd5(uint32_t catId, uint32_t itemId);
 // Stores every entry of the source under the item (replacing entries of the
 // same type, keeping the others): 0, or the first failing status.

@@ -235,20 +235,20 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
     strBlock path = dbDrive().itemPath(&t, true);
     if (!strLength(path)) {
       memFreeDA(&path);
-      logMsg(2, "delete catItemFile: could not find file. ", stFileNotFound, 0, LOGSRC, __LINE__);
+      logMsg(logDetail, "delete catItemFile: could not find file. ", stFileNotFound, 0, LOGSRC, __LINE__);
       return stFileNotFound;
     }
     const bool agrees = folder == feIsFolder(path) || ftIsRawExt(path);
     if (!agrees || isProtectedPath(catId, path)) {
-      logFmt(2, LOGSRC, __LINE__, "delete catItemFile: filePath mismatch: %s", path);
+      logFmt(logDetail, LOGSRC, __LINE__, "delete catItemFile: filePath mismatch: %s", path);
       memFreeDA(&path);
       return stFileNotFound;
     }
     st = feDelete(path, true);
     if (st == stOk)
-      logFmt(2, LOGSRC, __LINE__, "deleted catItemFile: %s", path);
+      logFmt(logDetail, LOGSRC, __LINE__, "deleted catItemFile: %s", path);
     else
-      logFmt(2, LOGSRC, __LINE__, "delete catItemFile: could not delete file. %s (%d)", path, st);
+      logFmt(logDetail, LOGSRC, __LINE__, "delete catItemFile: could not delete file. %s (%d)", path, st);
     memFreeDA(&path);
     if (st != stOk) return st;
   }
@@ -282,7 +282,7 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
           bytesBelow += it.size;
         }
         if (gone.size() % progressEvery == 1 && gone.size() > 1)
-          logMsg(2, "deleteCatIten progress....", static_cast<int64_t>(gone.size() - 1),
+          logMsg(logDetail, "deleteCatIten progress....", static_cast<int64_t>(gone.size() - 1),
                  static_cast<int64_t>(bytesBelow), LOGSRC, __LINE__);
         continue;
       }

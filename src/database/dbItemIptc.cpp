@@ -100,7 +100,7 @@ statusCode itemRecord(uint32_t catId, uint32_t itemId, dbCatWriteLock& lock, FDA
   if (dbFindCatPtr(catId) && dbCatItemsAlone(catId, lock, &h) != stOk) lock.release();
   itemInfo* item = nullptr;
   statusCode st = dbItemIndex(catId, itemId, &item, -1);
-  if (st == stNotFound) logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
+  if (st == stNotFound) logMsg(logNormal, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
   if (st != stOk) return st;
   st = dbItemStore(catId, store);
   if (st != stOk) {

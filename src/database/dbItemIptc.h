@@ -25,7 +25,7 @@ enum : uint32_t {
 int32_t dbItemIptcBits(uint32_t catId, uint32_t itemId);
 // Store the rating (clamped to 0..5) or the date created in the item's
 // record, which is made when missing; the item gets its metadata flag and
-// the catalog is marked changed. 0; 22002 for catalog id -1 or a missing
+// the catalog is marked changed. 0; stNotFound for catalog id -1 or a missing
 // catalog or item; a failed load's or store's status.
 statusCode dbSetItemIptc(uint32_t catId, uint32_t itemId, int32_t rating);
 statusCode dbSetItemIptcField(uint32_t catId, uint32_t itemId, uint32_t dateCreated);

@@ -37,7 +37,7 @@ enum : uint32_t { childrenAll = 0, childrenFolders = 1 };
 
 // The item tokens (kind 3) of the item's children (0: the top level) in table
 // order into *out (made anew: 18-byte elements, no lock; the caller frees
-// it). 0; the load's status; 13 for a catalog not in the list; 22002 when the
+// it). 0; the load's status; 13 for a catalog not in the list; stNotFound when the
 // parent is missing; -1 when the table ends before the catalog's item count.
 statusCode dbListItemChildren(uint32_t catId, uint32_t parentId, DA* out, uint32_t mode);
 // The folder tokens that reveal the item in the tree: the folders of the top

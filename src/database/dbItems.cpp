@@ -13,7 +13,7 @@
 namespace {
 
 void logItemMissing(uint32_t catId, uint32_t itemId) {
-  logMsg(1, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
+  logMsg(logNormal, "dbGetCatItemPtr fehlgeschlagen", catId, itemId, LOGSRC, __LINE__);
 }
 
 // The catalog loaded and locked, then the lock's header.
@@ -96,7 +96,7 @@ statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index) {
   if (itemId == 0) return stNotFound;
   CatHeader* h = dbFindCatPtr(catId);
   if (!h) {
-    logMsg(2, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    logMsg(logDetail, "ciifID: CatIndex nicht gefunden!", catId, -1, LOGSRC, __LINE__);
     return stNotFound;
   }
   dbCatReadLock lock;
@@ -132,13 +132,13 @@ bool dbInvalidCatItem(uint32_t catId, uint32_t itemId, statusCode* status) {
   statusCode st = ciifID(catId, itemId, nullptr);
   if (status) *status = st;
   if (st == stOk) return true;
-  logFmt(2, LOGSRC, __LINE__, "dbInvalidCatItem! %lu/%lu, err %lu", catId, itemId, static_cast<uint32_t>(st));
+  logFmt(logDetail, LOGSRC, __LINE__, "dbInvalidCatItem! %lu/%lu, err %lu", catId, itemId, static_cast<uint32_t>(st));
   return false;
 }
 
 statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId) {
   if (!dbFindCatPtr(catId)) {
-    logMsg(1, "CatID nicht gefunden!", catId, -1, LOGSRC, __LINE__);
+    logMsg(logNormal, "CatID nicht gefunden!", catId, -1, LOGSRC, __LINE__);
     return stNotFound;
   }
   CatHeader* h = nullptr;

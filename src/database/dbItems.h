@@ -47,7 +47,7 @@ constexpr uint32_t itemCreatorCdTrack = 0x4443444E;
 
 constexpr uint32_t dbNoItem = 0xFFFFFFFFu;
 
-// The catalog's header with its items in memory: 0, or 22002 for a catalog
+// The catalog's header with its items in memory: 0, or stNotFound for a catalog
 // not in the list (logged), or the status of the failed load.
 statusCode dbCatWithItems(uint32_t catId, CatHeader** out);
 // The same with the catalog's lock taken (shared, or alone) into lock: the
@@ -56,16 +56,16 @@ statusCode dbCatWithItems(uint32_t catId, CatHeader** out);
 statusCode dbCatItemsShared(uint32_t catId, dbCatReadLock& lock, CatHeader** out);
 statusCode dbCatItemsAlone(uint32_t catId, dbCatWriteLock& lock, CatHeader** out);
 
-// 0 and the item's index in the table; 22002 for item id 0 (no log line), an
+// 0 and the item's index in the table; stNotFound for item id 0 (no log line), an
 // item not in the table, or a catalog not in the list; the load's status.
 statusCode ciifID(uint32_t catId, uint32_t itemId, uint32_t* index);
-// 0 and the record at the index, or of the item id when index is -1; 22002
+// 0 and the record at the index, or of the item id when index is -1; stNotFound
 // for catalog id -1, item id 0 or -1 without an index, or an index beyond
 // the table; the load's status.
 statusCode dbItemIndex(uint32_t catId, uint32_t itemId, itemInfo** record, int64_t index);
 // True when ciifID finds the item; otherwise the status in *status and a log line.
 bool dbInvalidCatItem(uint32_t catId, uint32_t itemId, statusCode* status = nullptr);
-// 0 and the id of the item at the index; 22002 for a missing catalog or an
+// 0 and the id of the item at the index; stNotFound for a missing catalog or an
 // index beyond the table; -1 when loading fails.
 statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId);
 
@@ -110,8 +110,8 @@ struct itemSummary {
   uint32_t creator;
   uint32_t typeCode;
 };
-// 0 and the summary; 22002 for item id 0 or -1, catalog id -1 or a missing item.
+// 0 and the summary; stNotFound for item id 0 or -1, catalog id -1 or a missing item.
 statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out);
 // Stores parent, size, flags, dates and codes of the summary's item and
-// marks the item table changed. 0, or 22002 as dbItemRecord.
+// marks the item table changed. 0, or stNotFound as dbItemRecord.
 statusCode dbSetItemRecord(const itemSummary& s);

@@ -110,12 +110,12 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
   movingPlace(source, &oldPath, &name);
   const std::string targetPath = dbBarePath(bytes(dbTokenPath(target, true)));
   if (oldPath.empty() || name.empty() || targetPath.empty()) {
-    logMsg(2, "token not moved. target invalid!", source.kind, target.id1, LOGSRC, __LINE__);
+    logMsg(logDetail, "token not moved. target invalid!", source.kind, target.id1, LOGSRC, __LINE__);
     return stFail;
   }
   std::string newPath = (targetPath == "/" ? "" : targetPath) + "/" + name;
-  if (logLevelWritten(2))
-    logFmt(2, LOGSRC, __LINE__, "moving %s%s to %s", source.kind == tokenKindCatalog ? "catalog " : "catFld ",
+  if (logLevelWritten(logDetail))
+    logFmt(logDetail, LOGSRC, __LINE__, "moving %s%s to %s", source.kind == tokenKindCatalog ? "catalog " : "catFld ",
            oldPath.c_str(), newPath.c_str());
 
   Token replaced{};
@@ -128,7 +128,7 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
       if (st != stOk) {
         Token shown = source;
         uiMessagesUp().couldNotSave(stFileExists, st, &shown);
-        logFmt(2, LOGSRC, __LINE__, "db: token not moved: %s (%d, %u)", oldPath.c_str(), st, c);
+        logFmt(logDetail, LOGSRC, __LINE__, "db: token not moved: %s (%d, %u)", oldPath.c_str(), st, c);
         return stFail;
       }
     } else if (c == fileExistsRename || c == fileExistsRenameAll) {
@@ -137,14 +137,15 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
       newPath = bytes(unique);
       renamed = true;
     } else {
-      logFmt(2, LOGSRC, __LINE__, "db: token not moved: %s (-1, %u)", oldPath.c_str(), c);
+      logFmt(logDetail, LOGSRC, __LINE__, "db: token not moved: %s (-1, %u)", oldPath.c_str(), c);
       return stFail;
     }
   }
 
   statusCode st = dbMoveOnDisk(oldPath, newPath);
   if (st != stOk) {
-    logFmt(2, LOGSRC, __LINE__, "db: move token file operation failed: %s (%d, %u)", oldPath.c_str(), st, *choice);
+    logFmt(logDetail, LOGSRC, __LINE__, "db: move token file operation failed: %s (%d, %u)", oldPath.c_str(), st,
+           *choice);
     if (!aside.empty()) dbMoveOnDisk(aside, newPath);  // the replaced object back in its place
     return st;
   }
@@ -166,12 +167,12 @@ statusCode dbCopyMoveTokens(const Token* one, DA* list, const Token& target, boo
   if (one) tokens.push_back(*one);
   if (list && list->data)
     for (uint64_t i = 0; i < list->count; ++i) tokens.push_back(*static_cast<const Token*>(memAtDA(list, i)));
-  if (logLevelWritten(1)) {
+  if (logLevelWritten(logNormal)) {
     const std::string where = bytes(dbTokenPath(target, true));
     if (tokens.size() == 1)
-      logFmt(1, LOGSRC, __LINE__, "%s one token to %s", copy ? "copying" : "moving", where.c_str());
+      logFmt(logNormal, LOGSRC, __LINE__, "%s one token to %s", copy ? "copying" : "moving", where.c_str());
     else
-      logFmt(1, LOGSRC, __LINE__, "%s %lu tokens to %s", copy ? "copying" : "moving",
+      logFmt(logNormal, LOGSRC, __LINE__, "%s %lu tokens to %s", copy ? "copying" : "moving",
              static_cast<unsigned long>(tokens.size()), where.c_str());
   }
   if (tokens.empty()) {

@@ -20,6 +20,6 @@ constexpr uint16_t dbWorkerMarks = 0x0002 | 0x0008 | 0x0010 | 0x0020 | 0x0080 | 
 // options record's catalog folder and, unless the folder came from the
 // command line or nothing is to be saved, the stored option 34. A failing
 // folder choice is logged and asked once more of the user, and the old
-// lists (their items freed) stay. 0; 22504 with nothing changed while a
+// lists (their items freed) stay. 0; stCatalogBusyEdited with nothing changed while a
 // worker holds a catalog (logged).
 statusCode dbDispose(bool reloadOnly, const strBlock* newFolder);

@@ -225,7 +225,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
   const std::string base = form == 1 ? to.substr(0, to.size() - extensionOf(to).size()) : to;
   const std::string newPath = base + ext;
   const statusCode st = dbMoveOnDisk(folderOfPath(from) + "/" + oldName, newPath);
-  logFmt(2, LOGSRC, __LINE__, st == stOk ? "renamed associated XMP sidecar: %s (.XMP)"
+  logFmt(logDetail, LOGSRC, __LINE__, st == stOk ? "renamed associated XMP sidecar: %s (.XMP)"
                                           : "renaming associated XMP sidecar failed: %s (.XMP)",
          newPath.c_str());
   if (st != stOk) return;
@@ -240,7 +240,7 @@ void renameSidecar(const Token& t, const itemInfo& r, const std::string& from, c
       strBlock newName = strFromFileName(newPath.substr(newPath.rfind('/') + 1));
       const statusCode s = dbRenameItemFile(c, 102, newName, true);
       memFreeDA(&newName);
-      logFmt(2, LOGSRC, __LINE__, s == stOk ? "renamed associated XMP sidecar item: %s"
+      logFmt(logDetail, LOGSRC, __LINE__, s == stOk ? "renamed associated XMP sidecar item: %s"
                                              : "renaming associated XMP sidecar item failed: %s",
              newPath.c_str());
       if (s == stOk) shellUp().postMessage(appEventObjectChanged, &c, 0);
@@ -267,7 +267,7 @@ statusCode renameItemFile(const Token& t, const strBlock& name) {
   const std::string from = dbBarePath(bytes(located));
   memFreeDA(&located);
   if (from.empty()) {
-    logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not find original file. %s", name);
+    logFmt(logDetail, LOGSRC, __LINE__, "rename catItemFileName: could not find original file. %s", name);
     return store(true);
   }
   const std::string to = folderOfPath(from) + "/" + bytes(name);
@@ -283,7 +283,7 @@ statusCode renameItemFile(const Token& t, const strBlock& name) {
   uint32_t sysError = 0;
   statusCode st = dbMoveOnDisk(from, to, &sysError);
   if (st != stOk) {
-    logFmt(2, LOGSRC, __LINE__, "rename catItemFileName: could not rename file. %s (%d)", name, st);
+    logFmt(logDetail, LOGSRC, __LINE__, "rename catItemFileName: could not rename file. %s (%d)", name, st);
     strBlock old = strFromFileName(from);
     uiUp().showSysError(sysError, verbMoving, old);
     memFreeDA(&old);

@@ -19,9 +19,9 @@
 // Stores the text of the field (the string is not freed). persist: a folder
 // comment also goes to the folder-info file; catalog fields 13 and 512-514
 // mark the texts changed. 0 (also for a field the kind does not serve);
-// -1 a refused name, a busy catalog or a path that cannot be made; 22002 an
-// unknown catalog; 22102 a catalog whose file cannot be written (nothing
-// changed); 22100 an existing file left in place; the rename's, store's or
+// -1 a refused name, a busy catalog or a path that cannot be made; stNotFound an
+// unknown catalog; stAccessDenied a catalog whose file cannot be written (nothing
+// changed); stFileExists an existing file left in place; the rename's, store's or
 // load's status.
 statusCode dbRenameItemFile(const Token& t, uint32_t fieldId, const strBlock& text, bool persist);
 // The catalog's share path (field 512) from the reconnection.

@@ -458,7 +458,7 @@ statusCode saveRun::run() {
     if ((changed_ & catChangedItemData) && h_->itemData.data) h_->flags &= ~catFlagLegacyData;
     if (changed_ & catChangedTexts) h_->flags &= ~catFlagLegacyTexts;
   }
-  h_->catOptions |= catOptionSavedBit;
+  h_->catOptions |= catOptionSaved;
 
   catBlocks now{};
   dbCatBlocks(*h_, &now);

@@ -9,7 +9,7 @@
 // other writes the whole file anew beside the old one (its previews copied
 // over), flushes it and renames it over the old one, which stays whole until
 // then. The file keeps its permission bits and group; a file without a
-// write bit is refused (22102, fileAccess 2). Use flag 0x0040, claimed by
+// write bit is refused (stAccessDenied, fileAccess 2). Use flag 0x0040, claimed by
 // compare-and-swap, keeps a second save of the catalog out (101).
 //
 // A failure after the file was chosen posts the could-not-save event
@@ -41,8 +41,8 @@ enum : uint32_t {
 
 // 0 saved or nothing to save; 101 being saved or imported, or unknown; 102
 // not in this form (the oldest form, a newer format revision, a 32-bit file
-// beyond 4 GiB); 22102 not writable; 22031 changed on disk (reloaded
-// instead); -1 the catalog gone from the list; 22003 no file path; a file or
+// beyond 4 GiB); stAccessDenied not writable; stCatChangedOnDisk changed on disk (reloaded
+// instead); -1 the catalog gone from the list; stInvalid no file path; a file or
 // BLOB engine status. The BLOB writer, when present, becomes the previews.
 statusCode dbsc(uint32_t catId, blobWriter* w);
 statusCode dbsc64(uint32_t catId, blobWriter* w);

@@ -30,7 +30,7 @@ enum : uint32_t { collectFolders = 1, collectCatalogs = 2, collectItems = 3 };
 
 // Every catalog folder into *out (made anew): in list order, or in tree
 // order (the root, then each folder followed by everything below it,
-// siblings in ascending id, id2 the depth). 0; 22002 when the tree cannot
+// siblings in ascending id, id2 the depth). 0; stNotFound when the tree cannot
 // be walked (a cycle of parents, logged), with the list as far as it came.
 statusCode dbListCatFldTokens(DA* out, bool treeOrdered);
 // Appends the folders below the folder in tree order with their depths
@@ -40,7 +40,7 @@ statusCode dbAppendSubFolderTokens(uint32_t parentId, DA* list, uint32_t depth);
 // The folder's contents into *out (made anew): not recursive, its direct
 // sub-folders in id order, then its catalogs in id order; recursive, every
 // catalog in it and below it, by folder and catalog id, and no folders. 0;
-// 22002 when the folder list cannot be walked (logged).
+// stNotFound when the folder list cannot be walked (logged).
 statusCode dbListFolderTokens(uint32_t folderId, DA* out, bool recursive);
 // Every catalog in list order into *out (made anew), after every folder
 // (flat) when asked.

@@ -29,6 +29,6 @@ bool dbTokenIsReadOnly(const Token& t);
 // Stores the EXIF record with its GPS group (entry 0x10006) of an item, or
 // of a found item in the find engine's copy. An item gets the metadata flag
 // (what the has-GPS test asks for) and its catalog the changed marks of the
-// item table and the item data. The store's status; 22002 for a missing
+// item table and the item data. The store's status; stNotFound for a missing
 // catalog (logged); -1 for other kinds; nothing changes on failure.
 statusCode dbSetItemGps(const Token& t, uint32_t entryType, const uint8_t* record, uint32_t length);

@@ -13,7 +13,7 @@
 // Parent chains come from outside (the quick launch cache, catalog files made
 // elsewhere): every walk is bounded by the records of its list, and a chain
 // that does not end (a cycle, a missing parent) gives an empty path, logged
-// with 22002 once per walk.
+// with stNotFound once per walk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +43,6 @@ strBlock dbCatDisplayName(uint32_t catId);
 
 // The path of a catalog folder or catalog (a catalog token's id1 is set to
 // the catalog's folder) as the bytes the file system takes, with a closing
-// zero, into a buffer of the size. 0; 22002 when a folder's name is missing
+// zero, into a buffer of the size. 0; stNotFound when a folder's name is missing
 // (logged); -1 when the path does not fit (logged) or for another kind.
 statusCode dbTokenPathA(Token* t, char* buffer, size_t size);

@@ -25,7 +25,7 @@ void dbAddCatDataBytes(uint64_t n);
 // Takes n off the count, which never goes below 0.
 void dbSubCatDataBytes(uint64_t n);
 
-// Drops the catalog's data. -1 for an unknown catalog (22002 logged); with
+// Drops the catalog's data. -1 for an unknown catalog (stNotFound logged); with
 // onlyIdle for a catalog in use (useFlags above 1); without it for a busy
 // mark other than 0x0001 and 0x0004; and while another thread loads or saves
 // it; with onlyIdle also while another thread holds the catalog's lock
@@ -47,7 +47,7 @@ statusCode dbUnloadTokenCatalogs(const Token& t);
 // deleteFile its file into the trash first (a catalog reached through a
 // catalog shortcut: the shortcut). Unless silent, asks first (dialog 199)
 // when prfConfirmDeletion is on. App event 32770 announces it. 0 (also for a
-// catalog not in the list, after its message); 22036 declined; the unload's
+// catalog not in the list, after its message); stCancelled declined; the unload's
 // or the file deletion's failure, with the catalog left in the list.
 statusCode dbDeleteCatalog(uint32_t catId, bool deleteFile, bool silent);
 

@@ -93,7 +93,8 @@ statusCode dbuc(const CatHeader& newHeader, uint32_t catId, FDA* newTexts, blobW
   statusCode st = acquire(catId, &fd);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__, catId);
-    logMsg(1, "dbuc: could not acquire existing catalog file for writing! discarding dbUpdate without changes!", st,
+    logMsg(logNormal,
+           "dbuc: could not acquire existing catalog file for writing! discarding dbUpdate without changes!", st,
            catId, LOGSRC, __LINE__);
     return st;
   }
@@ -124,7 +125,7 @@ statusCode dbuc(const CatHeader& newHeader, uint32_t catId, FDA* newTexts, blobW
   if (!newTexts || !newTexts->data || !newTexts->used) {
     // nothing to copy
   } else if (memCheckFDA(newTexts, &low, &high, false) != stOk) {
-    logFmt(2, LOGSRC, __LINE__, "dbUC: new catExtras can not be used! (corrupt? %lu<>%lu)", low, high);
+    logFmt(logDetail, LOGSRC, __LINE__, "dbUC: new catExtras can not be used! (corrupt? %lu<>%lu)", low, high);
   } else {
     st = dbCatNotifyTexts(catId, newTexts);
     if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
@@ -138,7 +139,7 @@ statusCode dbuc(const CatHeader& newHeader, uint32_t catId, FDA* newTexts, blobW
   dbCatMarkChanged(catId, catChangedAll);
   dbCatSetUse(catId, false, catUseSaving);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  logMsg(1, "dbUC: catalog update completed...", catId, static_cast<int64_t>(ms.count()), LOGSRC, __LINE__);
+  logMsg(logNormal, "dbUC: catalog update completed...", catId, static_cast<int64_t>(ms.count()), LOGSRC, __LINE__);
 
   // 12 to 14.
   if (progressWindow) {
@@ -150,9 +151,9 @@ statusCode dbuc(const CatHeader& newHeader, uint32_t catId, FDA* newTexts, blobW
   st = dbSaveCatalog(catId, w);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__, catId);
-    logMsg(1, "dbUC: could not save catalog", catId, -1, LOGSRC, __LINE__);
+    logMsg(logNormal, "dbUC: could not save catalog", catId, -1, LOGSRC, __LINE__);
   } else {
-    logMsg(2, "dbUC: saved catalog", catId, -1, LOGSRC, __LINE__);
+    logMsg(logDetail, "dbUC: saved catalog", catId, -1, LOGSRC, __LINE__);
   }
 
   // 15, 16: the views show the new contents; then the old data can go.

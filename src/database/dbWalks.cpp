@@ -157,7 +157,7 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
     }
   } else {
     strBlock path = dbTokenPath(t, true);
-    logFmt(1, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
+    logFmt(logNormal, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
            h->ceSize);
     memFreeDA(&path);
   }
@@ -223,16 +223,17 @@ void catVerify() {
     maxCapacity = std::max(maxCapacity, s.capacity);
   }
   if (!withShares || all.empty()) return;
-  logFmt(2, LOGSRC, __LINE__, "catVerify: std, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(std4[0]),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: std, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(std4[0]),
          double(std4[1]), double(std4[2]), double(std4[3]));
-  logFmt(2, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: blobs, pct: II %.3f - IN %.3f - BZ %.3f - CE %.3f", double(blob4[0]),
          double(blob4[1]), double(blob4[2]), double(blob4[3]));
   const auto size = [](uint64_t n) {
     char buf[cnvSizeBufferSize];
     cnvBytesToText(n, buf, 4, sizeof buf);
     return std::string(buf);
   };
-  logFmt(2, LOGSRC, __LINE__, "catVerify: catFileSizes %s/%s ; volumeSizes %s/%s (%lums)", size(maxFile).c_str(),
+  logFmt(logDetail, LOGSRC, __LINE__, "catVerify: catFileSizes %s/%s ; volumeSizes %s/%s (%lums)",
+         size(maxFile).c_str(),
          size(maxFile / all.size()).c_str(), size(maxCapacity).c_str(), size(maxCapacity / all.size()).c_str(),
          static_cast<unsigned long>(dbTick() - start));
 }
@@ -254,7 +255,8 @@ void catsOnline() {
     }
   }
   if (optGetInt(prfLoggingLevel) >= 1 && !all.empty())
-    logFmt(1, LOGSRC, __LINE__, "catsOnline: %lu catalogs, %lu online, %lu offline, %lu unknown, %lu unchecked (%lums)",
+    logFmt(logNormal, LOGSRC, __LINE__,
+           "catsOnline: %lu catalogs, %lu online, %lu offline, %lu unknown, %lu unchecked (%lums)",
            static_cast<unsigned long>(all.size()), static_cast<unsigned long>(online),
            static_cast<unsigned long>(older), static_cast<unsigned long>(other), static_cast<unsigned long>(unchecked),
            static_cast<unsigned long>(dbTick() - start));
@@ -370,7 +372,8 @@ statusCode walkIds(const std::vector<uint32_t>& ids, fdaWalkFn callback, void* c
     }
   }
   const uint32_t ms = dbTick() - start;
-  logFmt(2, LOGSRC, __LINE__, "dbwac: walked %lu (of %lu) catalogs in %lu ms/%lu s.", static_cast<unsigned long>(walked),
+  logFmt(logDetail, LOGSRC, __LINE__, "dbwac: walked %lu (of %lu) catalogs in %lu ms/%lu s.",
+         static_cast<unsigned long>(walked),
          static_cast<unsigned long>(ids.size()), static_cast<unsigned long>(ms), static_cast<unsigned long>(ms / 1000));
   return st;
 }

@@ -46,7 +46,7 @@ void catsOnline();
 statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkStats* stats);
 // Walks the catalogs of the token list, or every catalog, showing each name
 // in the progress window when one is given (for every catalog only with
-// showNames) and stepping it: the last walk's status, 22036 when the window
+// showNames) and stepping it: the last walk's status, stCancelled when the window
 // was cancelled.
 statusCode dbWalkCatalogList(const DA& tokens, fdaWalkFn callback, void* ctx, uint32_t progressId,
                              catWalkStats* stats);

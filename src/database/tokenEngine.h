@@ -15,7 +15,7 @@
 // database, the search engine (dbFindHooks in database/dbHooks.h), the
 // collections, the vocabularies and the inspector, through the tables below.
 // Their defaults give the neutral answers: group not found (-1), keyword not
-// found (22002), label 0. Registry look-ups hold the registry's lock for the
+// found (stNotFound), label 0. Registry look-ups hold the registry's lock for the
 // search only; no lock is held across a hook call.
 //
 // Ids read from outside (item parents from catalog files made elsewhere,
@@ -126,7 +126,7 @@ struct tokenCollectionHooks {
 
 // The vocabularies (the global keyword list).
 struct tokenVocabularyHooks {
-  // The keyword's parent keyword id (0 for a keyword at the top): 0, 22002
+  // The keyword's parent keyword id (0 for a keyword at the top): 0, stNotFound
   // when the keyword is not in the list, another status on any other
   // failure. Default: 22002.
   statusCode (*keywordParent)(uint32_t keywordId, uint32_t* parentId);

@@ -76,8 +76,8 @@ uint16_t fnkProgressRelay(const void* progress, uint32_t message);
 
 // ---- dispatcher ------------------------------------------------------------------------------
 
-// One command of the host: 0 or the operation's status; 22003 a refused
-// block (not answered); 22002 a command without its path; stGenTerminate.
+// One command of the host: 0 or the operation's status; stInvalid a refused
+// block (not answered); stNotFound a command without its path; stGenTerminate.
 statusCode fnkDoCommand();
 // Hands the task set's switches to the generator options. 0.
 statusCode fnkApplyTasks(const smdTasks& t);
@@ -91,7 +91,7 @@ smdTasks fnkTasksForCapabilities(const smdTasks& t);
 // without a value); sets the mode and the two flags.
 strBlock fnkParseCommandLine(const std::vector<std::string>& args);
 statusCode fnkPrintUsage();
-// The report of one file: 0; 22101 missing; 22002 an empty path or an audio
+// The report of one file: 0; stFileNotFound missing; stNotFound an empty path or an audio
 // file without entries. Whether the file was identified goes into the
 // process state (the exit code follows it).
 statusCode fnkSingleFile(const strBlock& path);
@@ -128,7 +128,7 @@ constexpr uint32_t smdFirstGeneratorInstanceId = 2374;
 // The instance id, or smdIncompatible (0xFFFFFFFF) on failure; an invalid
 // block with sound guards gets the incompatible answer first.
 uint32_t smdIpcAttach(const strBlock& argument, uHandle* hostProcess, uint32_t* blockId, smdInitData* init);
-// 0; 22001 for a block below 142 bytes; 22002 when it cannot be locked; -1
+// 0; stNoMemory for a block below 142 bytes; stNotFound when it cannot be locked; -1
 // for an unknown instance.
 statusCode smdIpcWriteInit(const smdInitData& init, uint32_t instanceId);
 // Closes the instance's block, both events and the host handle. 0.

@@ -81,7 +81,7 @@ bool fnkOptSetBool(uint32_t value, uint32_t id);
 strBlock fnkOptionName(uint32_t id, uint32_t* kind = nullptr);
 // Reads the stored value of the id into dest (of *size bytes; for texts
 // their capacity, for blocks the bytes read come back): the registry layer's
-// status (0, 22002 missing, -1 failure); 22003 for an id without a name. A
+// status (0, stNotFound missing, -1 failure); stInvalid for an id without a name. A
 // value that cannot be read leaves dest as it was.
 statusCode fnkOptRead(uint32_t id, void* dest, uint32_t* size);
 // The stored text of the id (at most 2,047 characters); empty when it

@@ -14,7 +14,7 @@
 // ends where the next begins, and a copy may run on into the room of later
 // areas that stay empty for the same message; copies go in that order, and
 // one that would start inside an earlier copy, or end past the data area, is
-// not made (its descriptor says 22001), so nothing written earlier is ever
+// not made (its descriptor says stNoMemory), so nothing written earlier is ever
 // overwritten.
 //
 // Turns. The host writes a command, resets the output event (command 03),
@@ -293,9 +293,9 @@ void smdFreeResult(smdResult* r);
 
 // Writes the command (or reply) into the block: the path, metadata, preview
 // and second FDA into their areas (a copy that does not fit is left out and
-// its descriptor says 22001; the message goes out without it), then the 392
-// bytes at offset 0. A path with strTempMark is freed. 0; 22001 when the
-// block's data area cannot hold the 392 bytes (nothing is written); 22002
+// its descriptor says stNoMemory; the message goes out without it), then the 392
+// bytes at offset 0. A path with strTempMark is freed. 0; stNoMemory when the
+// block's data area cannot hold the 392 bytes (nothing is written); stNotFound
 // when the block cannot be locked; -1 for an unknown block.
 statusCode smdPutCommandData(uint32_t blockId, const smdCommandRecord& r);
 
@@ -360,7 +360,7 @@ int32_t smdMediaClass(uint32_t mediaType);
 
 // The readers and the routines of the document readers that the dispatch
 // calls. Until the program registers them, each reads nothing: the readers
-// give 0, the content reader 22002, the text-kind test false, the check 0.
+// give 0, the content reader stNotFound, the text-kind test false, the check 0.
 struct smdReaders {
   miReader raw;     // camera RAW kinds first; when it reads nothing, the others
   miReader aac;     // ".AAC" ".M4A" ".M4B" ".M4P"
@@ -441,7 +441,7 @@ void smdRegisterScanHooks();
 // smdFreeInstances at program end sends the terminate command to every
 // running generator, waits for them together up to 2,500 ms, kills the
 // rest, reaps every child and closes every block and event; a request still
-// waiting on another thread then ends with 22441 and no restart.
+// waiting on another thread then ends with stGenNoAnswer and no restart.
 
 constexpr uint32_t smdFirstInstanceId = 2374;
 constexpr uint32_t smdNoInstance = 0xFFFFFFFFu;
@@ -525,7 +525,7 @@ enum : uint32_t {
 
 // Whether the generator has anything to do for the file, and its wait limit.
 bool smdTimeout(uint32_t typeCode, const smdTasks& t, uint64_t fileSize, uint32_t* limitMs, uint32_t frameWidth = 0);
-// 0; 22002 nothing to do; 22036 cancelled; 22441 no answer (generator
+// 0; stNotFound nothing to do; stCancelled cancelled; stGenNoAnswer no answer (generator
 // restarted); -1 answered without data; a failed start's status.
 statusCode smdGetMetadata(uint32_t instanceId, const strBlock& path, uint32_t typeCode, uint64_t fileSize,
                           smdResult* r, const smdTasks* t = nullptr, uHandle cancel = 0);

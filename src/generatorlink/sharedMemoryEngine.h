@@ -15,7 +15,7 @@
 // thread. A peer that dies holding the lock leaves it abandoned: the next
 // lock takes it over and logs it. A lock that can no longer be had (the peer
 // left it unrecoverable) makes smeLock return null, so that smeVerify
-// answers 22003 and the caller builds a new block.
+// answers stInvalid and the caller builds a new block.
 //
 // Block ids count up from 17438 in each process and are never reused within
 // a run. The table is looked up under its own lock; each block is used by one
@@ -57,7 +57,7 @@ struct __attribute__((packed)) smeDADescriptor {
   uint32_t offset;    // of the data in the data area
   uint32_t reserved1;
   uint32_t reserved2;
-  uint32_t status;    // 0, or 22001 when the data did not fit and was not copied
+  uint32_t status;    // 0, or stNoMemory when the data did not fit and was not copied
 };
 static_assert(sizeof(smeDADescriptor) == 28, "smeDADescriptor is 28 bytes");
 
@@ -111,7 +111,7 @@ int smeMappingFd(uint32_t blockId);
 // Copies element size × count bytes of the array (none without a buffer) to
 // the offset of the data area, under the lock. A copy that would end past the
 // data area, or that would start below lowestFree (where an earlier copy of
-// the same message lies), is not made: the descriptor's status is 22001 and
+// the same message lies), is not made: the descriptor's status is stNoMemory and
 // "sme: not enough memory. da not copied." is logged with the block size and
 // the byte count. Otherwise the descriptor tells element size, capacity,
 // count and offset.
@@ -121,12 +121,12 @@ smeDADescriptor smeCopyDA(uint32_t blockId, const DA* a, uint32_t offset, uint64
 smeFDADescriptor smeCopyFDA(uint32_t blockId, const FDA* f, uint32_t offset, uint64_t lowestFree = 0);
 
 // Writes the record's info block to the start of the block: 0; -1 unknown;
-// 22002 when the block cannot be locked.
+// stNotFound when the block cannot be locked.
 statusCode smeWriteInfo(uint32_t blockId);
 // The record an info block describes: the creator's values widened, no view.
 smeRecord smeInfoToRecord(const smeInfoBlock& info);
 // Locks the block and restores its info block when its id, size or creator
-// differ from the record (logged): 0; 22003 when the block cannot be locked.
+// differ from the record (logged): 0; stInvalid when the block cannot be locked.
 statusCode smeVerify(uint32_t blockId);
 // Unmaps the block, closes its memory file and mutex and forgets it: 0; -1
 // unknown. The peer's mapping lives on until the peer closes it too.
@@ -137,6 +137,6 @@ statusCode smeClose(uint32_t blockId);
 // the mapping; nothing is duplicated (the host process handle is not needed
 // for it). The block's local id, or smeAttachFailed (logged).
 uint32_t smeAttach(const char* name, uHandle hostProcess);
-// Copies the bytes to data offset 0 under the lock: 0; 22001 when they do not
-// fit the data area; 22002 when the block cannot be locked; -1 for no bytes.
+// Copies the bytes to data offset 0 under the lock: 0; stNoMemory when they do not
+// fit the data area; stNotFound when the block cannot be locked; -1 for no bytes.
 statusCode smeWrite(uint32_t blockId, const void* bytes, uint32_t length);

@@ -349,7 +349,7 @@ void optGetExportSettings(uint8_t out[optExportSize]);
 void optSetExportSettings(const uint8_t in[optExportSize]);
 bool optHasCustomTempPath();
 // The catalog folder's path kind as the drive engine tells it: 0 local,
-// 22401 network drive, 22402 network share, 22400 too short, -1 empty.
+// stNetOrCdPath network drive, stSharePath network share, stVolumeRootPath too short, -1 empty.
 statusCode optCatFolderPathKind();
 
 // The record, created and loaded when it does not exist yet. For the

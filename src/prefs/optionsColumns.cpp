@@ -141,8 +141,8 @@ statusCode optCol(DA* layout) {
       ++i;
       continue;
     }
-    logMsgStr(2, strFromResource(e.titleId, false, true), "optCol: removed invalid column: ", 0, e.fieldId, e.titleId,
-              LOGSRC, __LINE__);
+    logMsgStr(logDetail, strFromResource(e.titleId, false, true), "optCol: removed invalid column: ", 0, e.fieldId,
+              e.titleId, LOGSRC, __LINE__);
     memDeleteDA(layout, daNoKey, static_cast<int64_t>(i), 1);
   }
   return layout->count ? stOk : stFail;

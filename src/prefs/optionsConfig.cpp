@@ -149,7 +149,7 @@ statusCode optArchiveConfig(uint32_t) {
   ui.waitCursor(false);
   uint32_t type = 0;
   ftTypeCodeOfPath(archive, &type);
-  logMsgStr(2, archive, "opt: current configuration archived. ", type, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, archive, "opt: current configuration archived. ", type, 0, 0, LOGSRC, __LINE__);
   memFreeDA(&archive);
   return stOk;
 }

@@ -176,7 +176,7 @@ void makeOtherLogs(const std::string& folder) {
 TEST_F(Config, TheLogPackage) {
   awayFromTheMinutesEnd();
   makeOtherLogs(logFolder());
-  logMsg(0, "a line before packing", 0, 0, LOGSRC, __LINE__);
+  logMsg(logAlways, "a line before packing", 0, 0, LOGSRC, __LINE__);
   static std::string shown;
   prefsDriveHooks drive{};
   drive.shellOpenPath = [](const strBlock& p, bool reveal) -> statusCode {
@@ -218,7 +218,7 @@ TEST_F(Config, TheLogPackage) {
 
 TEST_F(Config, FlushingStartsANewLog) {
   makeOtherLogs(logFolder());
-  logMsg(0, "old line", 0, 0, LOGSRC, __LINE__);
+  logMsg(logAlways, "old line", 0, 0, LOGSRC, __LINE__);
   const std::string log = logFolder() + "/OrvistoEvents.log";
   ASSERT_TRUE(fs::exists(log));
 
@@ -232,12 +232,12 @@ TEST_F(Config, FlushingStartsANewLog) {
   EXPECT_TRUE(fs::exists(logFolder() + "/FennickEvents.log")) << "a running generator keeps its log";
 
   running = false;
-  logMsg(0, "first new line", 0, 0, LOGSRC, __LINE__);
+  logMsg(logAlways, "first new line", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(optFlushLogs(nullptr), 0);
   EXPECT_FALSE(fs::exists(logFolder() + "/FennickEvents.log"));
   EXPECT_FALSE(fs::exists(logFolder() + "/FennickEvents.4711.log"));
   EXPECT_TRUE(fs::exists(logFolder() + "/previousFennickEvents.log"));
-  logMsg(0, "after the flush", 0, 0, LOGSRC, __LINE__);
+  logMsg(logAlways, "after the flush", 0, 0, LOGSRC, __LINE__);
   const std::string fresh = testenv::readFile(log);
   EXPECT_NE(fresh.find("after the flush"), std::string::npos);
   EXPECT_EQ(fresh.find("first new line"), std::string::npos);
@@ -248,14 +248,14 @@ TEST_F(Config, FlushingStartsANewLog) {
 // each whole, in the old file or in the new one.
 TEST_F(Config, WritersLoseNoLineWhilePackingAndFlushing) {
   const std::string log = logFolder() + "/OrvistoEvents.log";
-  logMsg(0, "start", 0, 0, LOGSRC, __LINE__);
+  logMsg(logAlways, "start", 0, 0, LOGSRC, __LINE__);
   constexpr int kThreads = 8, kLines = 300;
   std::atomic<int> started{0};
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t)
     writers.emplace_back([&, t] {
       ++started;
-      for (int i = 0; i < kLines; ++i) logMsg(0, "concurrent line", t, i, LOGSRC, __LINE__);
+      for (int i = 0; i < kLines; ++i) logMsg(logAlways, "concurrent line", t, i, LOGSRC, __LINE__);
     });
   while (started < kThreads) std::this_thread::yield();
   // The old file stays readable through a descriptor of its own.

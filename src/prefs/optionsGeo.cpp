@@ -113,12 +113,12 @@ statusCode optLoadGeoData(optionsRecord* r) {
   strBlock name = strFromResource(17100);
   strBlock path = optDataFilePath(name);
   memFreeDA(&name);
-  logMsgStr(2, path, "seeking for geoData.xml: ", 0, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, path, "seeking for geoData.xml: ", 0, 0, 0, LOGSRC, __LINE__);
   strBlock text = strLength(path) ? strLoadFile(path, 0, 0xFFFFFFFFu, encUtf8) : strBlock{};
   memFreeDA(&path);
   if (!strLength(text)) {
     memFreeDA(&text);
-    logMsg(1, "loading of geoData.xml failed.", stFileNotFound, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "loading of geoData.xml failed.", stFileNotFound, 0, LOGSRC, __LINE__);
     return stFail;
   }
   strBlock language = strFromResource(17101);
@@ -126,10 +126,10 @@ statusCode optLoadGeoData(optionsRecord* r) {
   memFreeDA(&language);
   memFreeDA(&text);
   if (st != stOk) {
-    logMsg(1, "loading of geoData.xml failed.", stInvalid, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "loading of geoData.xml failed.", stInvalid, 0, LOGSRC, __LINE__);
     return stFail;
   }
-  logMsg(1, "geoData.xml loaded.", static_cast<int64_t>(memCountDA(&r->geoPlaces)),
+  logMsg(logNormal, "geoData.xml loaded.", static_cast<int64_t>(memCountDA(&r->geoPlaces)),
          static_cast<int64_t>(memCountDA(&r->mapServices)), LOGSRC, __LINE__);
   return stOk;
 }

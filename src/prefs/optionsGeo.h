@@ -14,11 +14,11 @@
 
 // Reads the section of the language into the two lists (made anew when the
 // section holds their element; records as geoPlace and gpsService). 0, or
-// 22003 when the text has no such section.
+// stInvalid when the text has no such section.
 statusCode optParseGeoData(const strBlock& text, const strBlock& language, DA* places, DA* services);
 // Loads the file into the record's lists 49 and 50. 0 when the file and the
-// language section were found; -1 otherwise (logged with 22101 for a missing
-// or empty file, 22003 for a missing section).
+// language section were found; -1 otherwise (logged with stFileNotFound for a missing
+// or empty file, stInvalid for a missing section).
 statusCode optLoadGeoData(optionsRecord* r);
 
 // Free a list of geoPlace or gpsService records with their strings.

@@ -43,7 +43,7 @@ bool findViewer(optionsRecord* r, uint32_t id, bool slideShow, strBlock* program
   memFreeDA(&c);
   if (strLength(*program) && feExists(*program) && !feIsFolder(*program)) {
     r->viewersFound |= bit;
-    logMsgStr(2, *program, found, 0, 0, 0, LOGSRC, __LINE__);
+    logMsgStr(logDetail, *program, found, 0, 0, 0, LOGSRC, __LINE__);
     if (r->prfSlideShowViewer == 0) r->prfSlideShowViewer = slideShowViewer;
   } else {
     memFreeDA(program);
@@ -128,7 +128,7 @@ uint64_t optMapFile() {
     memFreeDA(&name);
     map = strLength(path) ? imaging.bitmapFromFile(path) : 0;
     memFreeDA(&path);
-    logMsg(2, f.line, 0, 0, LOGSRC, __LINE__);
+    logMsg(logDetail, f.line, 0, 0, LOGSRC, __LINE__);
     if (map) return map;
   }
   return 0;

@@ -89,7 +89,7 @@ void loadColumns(DA* list, uint32_t id, uint32_t kind, const char* refused) {
   }
   memFreeDA(&stored);
   optDefaultColumns(list, kind);
-  logMsg(1, refused, 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, refused, 0, 0, LOGSRC, __LINE__);
 }
 
 // A position and a size stored as pairs, as a rectangle; false when the size
@@ -110,10 +110,10 @@ void checkCustomTempPath(optionsRecord* r) {
   }
   const bool usable = strLength(custom) < kCustomTempPathLimit && feIsFolder(custom) && fIFW(custom);
   if (usable) {
-    logMsgStr(1, custom, "customTempFilePath found and instated: ", 0, 0, 0, LOGSRC, __LINE__);
+    logMsgStr(logNormal, custom, "customTempFilePath found and instated: ", 0, 0, 0, LOGSRC, __LINE__);
     setString(&r->prfCustomTempPath, custom);
   } else {
-    logMsgStr(1, custom, "customTempFilePath unusable and ignored: ", 0, 0, 0, LOGSRC, __LINE__);
+    logMsgStr(logNormal, custom, "customTempFilePath unusable and ignored: ", 0, 0, 0, LOGSRC, __LINE__);
     memFreeDA(&custom);
     setString(&r->prfCustomTempPath, strFromView(std::u16string_view()));
   }
@@ -143,8 +143,10 @@ void checkLogPath(optionsRecord* r) {
     setString(&r->prfLogFilePath, stored);
     return;
   }
-  logMsgStr(1, stored, "stored (custom?) LogFilePath unusable and ignored: ", kLogTypeCode, 0, 0, LOGSRC, __LINE__);
-  logMsgStr(1, r->prfLogFilePath, "logging continues using the default logFilePath: ", 0, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logNormal, stored, "stored (custom?) LogFilePath unusable and ignored: ", kLogTypeCode, 0, 0, LOGSRC,
+            __LINE__);
+  logMsgStr(logNormal, r->prfLogFilePath, "logging continues using the default logFilePath: ", 0, 0, 0, LOGSRC,
+            __LINE__);
   memFreeDA(&stored);
 }
 
@@ -161,8 +163,8 @@ uint16_t checkHelpers(optionsRecord* r) {
     r->xpdfFound = render ? (bits & 2) != 0 : (bits & 1) != 0;
     if (!r->xpdfFound) {
       missing |= helperXpdf;
-      logMsgStr(1, r->prfScnXpdfPath, "helper Xpdf was not found where configured!! Xpdf switched off! ", 0, render,
-                missing, LOGSRC, __LINE__, true);
+      logMsgStr(logNormal, r->prfScnXpdfPath, "helper Xpdf was not found where configured!! Xpdf switched off! ", 0,
+                render, missing, LOGSRC, __LINE__, true);
       setString(&r->prfScnXpdfPath, strFromView(std::u16string_view()));
     }
   }
@@ -173,8 +175,8 @@ uint16_t checkHelpers(optionsRecord* r) {
     r->ffmpegFound = helpers.ffmpegAvailable(true);
     if (!r->ffmpegFound) {
       missing |= helperFFmpeg;
-      logMsgStr(1, r->prfScnFFmpegPath, "helper ffmpeg was not found where configured!! ffmpeg switched off! ", 0,
-                r->scan.prfScnFFmpegReadThumbnail, missing, LOGSRC, __LINE__, true);
+      logMsgStr(logNormal, r->prfScnFFmpegPath, "helper ffmpeg was not found where configured!! ffmpeg switched off! ",
+                0, r->scan.prfScnFFmpegReadThumbnail, missing, LOGSRC, __LINE__, true);
       setString(&r->prfScnFFmpegPath, strFromView(std::u16string_view()));
     }
   }
@@ -187,7 +189,8 @@ uint16_t checkHelpers(optionsRecord* r) {
   }
   if (r->scan.prfScnUse7zip && !r->sevenZipUsable) {
     missing |= helperSevenZip;
-    logMsgStr(1, r->prfSevenZipPath, "helper 7zip was not found where previously configured!! 7zip switched off! ", 0,
+    logMsgStr(logNormal, r->prfSevenZipPath,
+              "helper 7zip was not found where previously configured!! 7zip switched off! ", 0,
               0, missing, LOGSRC, __LINE__, true);
   }
   r->scan.prfScnUse7zip = r->scan.prfScnUse7zip && r->sevenZipUsable;
@@ -294,10 +297,10 @@ uint16_t optCheckQuickFindMode(uint32_t mode) {
 }
 
 statusCode options() {
-  logMsg(2, "options: retrieve Options from Registry", 0, 0, LOGSRC, __LINE__);
+  logMsg(logDetail, "options: retrieve Options from Registry", 0, 0, LOGSRC, __LINE__);
   optionsRecord* r = optCurrentRecord();
   if (!r) {
-    logMsg(2, "options: retrieving the options failed !", 0, 0, LOGSRC, __LINE__);
+    logMsg(logDetail, "options: retrieving the options failed !", 0, 0, LOGSRC, __LINE__);
     return stFail;
   }
   uint32_t version = 0;
@@ -426,7 +429,7 @@ statusCode options() {
 statusCode optImportPrevious() {
   optionsRecord* r = optCurrentRecord();
   if (!r) return stFail;
-  logMsg(2, "attempting to import settings from an existing previous installation...", 0, 0, LOGSRC, __LINE__);
+  logMsg(logDetail, "attempting to import settings from an existing previous installation...", 0, 0, LOGSRC, __LINE__);
   bool imported = false;
 
   char folder[2048] = {0};
@@ -437,7 +440,7 @@ statusCode optImportPrevious() {
     setString(&r->RootCatFolder, strFromView(std::u16string_view()));
   } else {
     setString(&r->RootCatFolder, strFromAnsi(folder, sizeof folder));
-    logMsgStr(1, r->RootCatFolder, "using old (Holmvane) database folder:", 0, 0, 0, LOGSRC, __LINE__);
+    logMsgStr(logNormal, r->RootCatFolder, "using old (Holmvane) database folder:", 0, 0, 0, LOGSRC, __LINE__);
     prefsFrame().recentListAdd(r->RootCatFolder, prefsRecentCatalogFolders);
     imported = true;
   }
@@ -475,6 +478,6 @@ statusCode optImportPrevious() {
   }
 
   if (imported)
-    logMsg(1, "imported settings from an existing previous installation...", st, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "imported settings from an existing previous installation...", st, 0, LOGSRC, __LINE__);
   return stOk;
 }

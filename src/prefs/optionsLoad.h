@@ -20,12 +20,12 @@ enum : uint32_t {
 
 // Reads the stored value of one option into its field of the record (the
 // earlier product's with earlier); a value that cannot be read leaves the
-// field as it was. The read's status; 22003 for an id the record does not
+// field as it was. The read's status; stInvalid for an id the record does not
 // keep.
 statusCode optLoadStored(optionsRecord* r, uint32_t id, bool earlier = false);
 
 // Imports the catalog folder, labels, text entries and audio-CD servers of
-// the earlier installation. 0; -1 without a record; 22002 when it stored a
+// the earlier installation. 0; -1 without a record; stNotFound when it stored a
 // server count of 0.
 statusCode optImportPrevious();
 

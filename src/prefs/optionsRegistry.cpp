@@ -99,7 +99,7 @@ statusCode optRegWrite(uint32_t id, const void* data, uint32_t count) {
     if (st == stOk) return st;
     logErr(st, LOGSRC, __LINE__);
   }
-  logMsg(1, "registry value could not be saved...", id, count, LOGSRC, __LINE__);
+  logMsg(logNormal, "registry value could not be saved...", id, count, LOGSRC, __LINE__);
   return st;
 }
 
@@ -270,4 +270,11 @@ bool optCheckFilterSet(const uint8_t set[optFilterSetSize]) { return prefsFrame(
 statusCode optDeleteTuningValues() {
   for (uint32_t id : kTuning) optRegDelete(id);
   return stOk;
+}
+
+statusCode optDeleteStored() {
+  statusCode st = uRegBeginBatch();
+  if (st != stOk) return st;
+  for (const optTableRow& row : kTable) uRegDelete(0, tempName(row));
+  return uRegEndBatch(true);
 }

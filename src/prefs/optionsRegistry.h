@@ -34,13 +34,13 @@ strBlock optRegNameOf(uint32_t id, optValueKind* kind);
 
 // Reads the option's value into data (size: its capacity in bytes for texts
 // and blocks, and the bytes read for blocks). Without data and with a size,
-// *size becomes the stored size. 0 read, 22002 not stored, 22003 for an id
+// *size becomes the stored size. 0 read, stNotFound not stored, stInvalid for an id
 // without a stored value (nothing is read), -1 otherwise. earlier reads the
 // earlier product's settings.
 statusCode optRegRead(uint32_t id, void* data, uint32_t* size, bool earlier = false);
 // Writes the value in the option's kind (count: bytes of a block or a
 // protected text). On failure logs the registry layer's status (when it
-// failed) and "registry value could not be saved..."; 22002 for an id
+// failed) and "registry value could not be saved..."; stNotFound for an id
 // without a stored value.
 statusCode optRegWrite(uint32_t id, const void* data, uint32_t count);
 
@@ -70,8 +70,8 @@ statusCode optListToRegistry(uint32_t id, const DA* list, const FDA* store);
 statusCode optListWrite(uint32_t id, const DA* list, const FDA* store);
 // Reads a list blob into the container it names, which must be given; the
 // earlier contents are freed only once the new list is whole. 0 loaded; the
-// read's status, -1 for a stored size 0, 22901 for a column layout (346 to
-// 349) older than 6.0.0, 22003 for a blob that is short, announces more than
+// read's status, -1 for a stored size 0, stOldColumnLayout for a column layout (346 to
+// 349) older than 6.0.0, stInvalid for a blob that is short, announces more than
 // it holds, names another container or holds a damaged store.
 statusCode optListFromRegistry(uint32_t id, DA* list, FDA* store, bool earlier = false);
 // The same over a blob's bytes.
@@ -79,7 +79,7 @@ statusCode optListFromBytes(uint32_t id, const uint8_t* bytes, uint32_t size, DA
 
 // A new store (of the capacity, at least the used bytes) holding the used
 // bytes of a store image, kept only when the image passes the store check;
-// the target's old store is freed then. 0, or 22003 for a damaged image.
+// the target's old store is freed then. 0, or stInvalid for a damaged image.
 statusCode optStoreFromBytes(const uint8_t* bytes, uint64_t used, uint64_t capacity, FDA* target);
 
 // The display filter's default kind set, and the display filter's check of
@@ -89,3 +89,7 @@ bool optCheckFilterSet(const uint8_t set[optFilterSetSize]);
 
 // Deletes the stored values of the 34 tuning options (start-up reset). 0.
 statusCode optDeleteTuningValues();
+// Deletes the stored value of every option that has a stored name, in one
+// batch of the settings store (the reset to defaults by a start-up key). 0,
+// or the batch's failure (then nothing was deleted).
+statusCode optDeleteStored();

@@ -14,6 +14,7 @@
 #include "platform/settingsStore.h"
 #include "prefs/optionsFields.h"
 #include "prefs/prefsTestEnv.h"
+#include "system/utilityRegistry.h"
 
 namespace {
 
@@ -462,6 +463,29 @@ TEST_F(RegistryForm, TheResetDeletesExactlyTheTuningValues) {
   uint8_t b;
   for (uint32_t id : tuning) EXPECT_EQ(optRegRead(id, &b, nullptr), stNotFound) << id;
   EXPECT_EQ(optRegRead(prfSortTags, &b, nullptr), 0);
+}
+
+TEST_F(RegistryForm, DeletingTheStoredOptionsLeavesOtherValues) {
+  uint32_t count = 0;
+  const optTableRow* table = optTable(&count);
+  const uint8_t value[4] = {1, 0, 0, 0};
+  for (uint32_t i = 0; i < count; ++i) {
+    if (table[i].kind == optKindBool || table[i].kind == optKindDword) {
+      ASSERT_EQ(optRegWrite(table[i].id, value, table[i].kind == optKindBool ? 1 : 4), 0) << table[i].id;
+    }
+  }
+  strBlock folder = strFromView(u"/srv/catalogs");
+  ASSERT_EQ(optRegWriteString(RootCatFolder, folder), 0);
+  memFreeDA(&folder);
+  ASSERT_EQ(uRegWrite(0, strFromAnsi("notAnOption", 0, true), regDword, value, 4), 0);
+  EXPECT_EQ(optDeleteStored(), 0);
+  uint8_t b[8];
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t size = sizeof b;
+    EXPECT_EQ(optRegRead(table[i].id, b, &size), stNotFound) << table[i].id;
+  }
+  uint32_t size = sizeof b;
+  EXPECT_EQ(uRegRead(0, strFromAnsi("notAnOption", 0, true), regDword, b, &size), 0) << "not an option: kept";
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ statusCode optSave() {
   const uint32_t version = cnvOwnVersionStamp;
   w.value(spPrfVersion, &version, 4);
   const bool committed = uRegEndBatch(w.ok()) == stOk && w.ok();
-  if (!committed) logMsg(1, "options: the options could not be saved, the stored ones are kept.", 0, 0, LOGSRC, __LINE__);
+  if (!committed) logMsg(logNormal, "options: the options could not be saved, the stored ones are kept.", 0, 0, LOGSRC,
+                         __LINE__);
   return stOk;
 }

@@ -258,8 +258,8 @@ TEST_F(OptionsRecord, TheLogWritesAtTheStoredLevelOnceTheUpcallsAreRegistered) {
   logSetTap(collect);
   for (uint32_t level : {0u, 1u, 2u}) {
     optRegWrite(prfLoggingLevel, &level, 4);
-    logMsg(1, "prefs test line at level one", level, 0, LOGSRC, __LINE__);
-    logMsg(2, "prefs test line at level two", level, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "prefs test line at level one", level, 0, LOGSRC, __LINE__);
+    logMsg(logDetail, "prefs test line at level two", level, 0, LOGSRC, __LINE__);
   }
   logSetTap(nullptr);
   g_lines = nullptr;

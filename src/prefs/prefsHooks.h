@@ -12,7 +12,7 @@ struct strBlock;
 
 // Drive engine.
 struct prefsDriveHooks {
-  // Kind of a path: 0 local, 22401 network drive, 22402 network share, 22400
+  // Kind of a path: 0 local, stNetOrCdPath network drive, stSharePath network share, stVolumeRootPath
   // a path of 1 to 4 characters, -1 no path. Default: those rules by the text
   // alone ("//" starts a share).
   statusCode (*isNetPath)(const strBlock& path);

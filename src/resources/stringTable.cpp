@@ -329,6 +329,9 @@ constexpr entry kTable[] = {
     {9221, u"Comic Books"},
     {9222, u"Archive Format"},
     {9223, u"Image Format"},
+    {9228,
+     u"Closing the application now will abort currently running cataloging or export tasks, and discard their "
+     u"results.\n Are you sure you want to quit Orvisto now ?"},
     {9229, u"Small"},
     {9230, u"Medium"},
     {9231, u"Large"},

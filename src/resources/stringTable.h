@@ -22,6 +22,7 @@ enum : uint16_t {
   strIdOptional2 = 8599,
   strIdNeedCatalogFolder = 8232,    // "Sorry. Orvisto requires a catalog folder ..."
   strIdWillQuit = 8233,             // "Orvisto will now quit."
+  strIdAskQuitWhileBusy = 9228,     // "Closing the application now will abort currently running cataloging ..."
   strIdCatalogFolderSwitched = 8970,  // "The chosen database folder could not be found ..."
   strIdRetryCatalogFolder = 9255,   // "The chosen library path '@@' could not be found ..."
   strIdRetryQuestion = 8623,    // "When %s %s the following error occurred : %s"

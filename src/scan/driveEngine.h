@@ -243,7 +243,7 @@ strBlock drveUncToStored(std::u16string_view unc);
 // identification, or the user's answer to the Removable Media dialog) joined
 // with the item's path below it. Names and start paths come from catalog
 // files made elsewhere: a path with an empty, "." or ".." part, or a name
-// holding '/', is refused (22107), and no path outside the root is returned.
+// holding '/', is refused (stPathNotMatched), and no path outside the root is returned.
 
 // Modes of the Removable Media dialog.
 enum : uint16_t {
@@ -252,11 +252,11 @@ enum : uint16_t {
 };
 
 // The full path of a catalog folder, catalog, item or found item now, or an
-// empty string; the status in *status when given: 0; 22980 volume not found
-// (not asked); 22981 the catalogued folder missing (reconnecting not
-// offered); 22107 no match on the volume or a path leading outside it; 22101
-// mustExist and the path does not exist; 22036 cancelled, the dialog failed
-// or the volume still not found; 22064 "Skip All" / "Ignore All". A catalog
+// empty string; the status in *status when given: 0; stVolumeNotFound volume not found
+// (not asked); stFolderMissing the catalogued folder missing (reconnecting not
+// offered); stPathNotMatched no match on the volume or a path leading outside it; stFileNotFound
+// mustExist and the path does not exist; stCancelled cancelled, the dialog failed
+// or the volume still not found; stSkipAll "Skip All" / "Ignore All". A catalog
 // token may come back as the token of its root item (kind 3, item 0).
 // askForMedia shows the Removable Media dialog, offerReconnect the reconnect
 // question (both through the UI services, which block a worker until the

@@ -257,11 +257,11 @@ uint32_t scnNextScanId();
 // status.
 statusCode scanRecordAdd(ScanRecord* record);
 // Copies the record of the id to the caller (whose own pointer and, when
-// allocated, startPath stay). 22002 with "scanID not found!" when the id is
+// allocated, startPath stay). stNotFound with "scanID not found!" when the id is
 // not in the table; the caller's record is then untouched.
 statusCode scanRecordGet(uint32_t scanId, ScanRecord* out);
 // Overwrites the table's record of the same id with the caller's copy
-// (never its owned part or startPath; the thread fields as above). 22002
+// (never its owned part or startPath; the thread fields as above). stNotFound
 // with "scanID not found!" when the id is not in the table; nothing is added.
 statusCode scanRecordPut(const ScanRecord& record);
 // Records in the table and the table's capacity (for tests and logs).

@@ -39,7 +39,7 @@ using scnEntryCheck = uint16_t (*)(const void* record);
 
 struct scnGeneratorHooks {
   // The request to the scan's generator instance (smdGetMetadata): 0 with
-  // the answer, 22002 when the file is not wanted, 22441 or -1 when the
+  // the answer, stNotFound when the file is not wanted, stGenNoAnswer or -1 when the
   // generator failed or timed out. Default: -1 (no generator).
   statusCode (*getMetadata)(uint32_t generatorId, const strBlock& path, uint32_t typeCode, uint64_t size,
                             const scanForm& form, uHandle cancel, scnAnswer* out);
@@ -68,7 +68,7 @@ struct scnGeneratorHooks {
   void (*stopInstance)(uint32_t generatorId);
   // Runs one file through the generator in its single-file mode
   // (smdTestFile) with the form's task set: 0 with the report text (a new
-  // string), or the failure. Default: 22002, no generator.
+  // string), or the failure. Default: stNotFound, no generator.
   statusCode (*testFile)(const strBlock& path, const scanForm& form, strBlock* report);
   // Logs the task set of in-process reading under the form (smdLogTasks).
   // Default: nothing.
@@ -94,7 +94,7 @@ struct scnReaderHooks {
   // miTextPreviewKind: a text-like kind that gets a text preview. Default: false.
   bool (*textPreviewKind)(uint32_t typeCode, const strBlock& path);
   // miContentText: the file's text as entry (itemId, 9) of the store, cut to
-  // the form's text preview size: 0, 22001 out of memory, another status.
+  // the form's text preview size: 0, stNoMemory out of memory, another status.
   // Default: 22002.
   statusCode (*contentText)(const strBlock& path, uint32_t typeCode, const scanForm& form, uint32_t itemId,
                             FDA* itemData);

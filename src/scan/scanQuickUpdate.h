@@ -52,7 +52,7 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, st
 
 // ---- the old items -----------------------------------------------------------------------------
 
-// The old item of the file: 0 with its id and record; 22002 when there is none.
+// The old item of the file: 0 with its id and record; stNotFound when there is none.
 statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, std::u16string_view fileName, bool hasBirthTime,
                       uint32_t* oldId, itemInfo* old);
 // Looks the old item up and fills the reuse record: for an unchanged one its

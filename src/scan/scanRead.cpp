@@ -282,9 +282,9 @@ statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path,
     return result;
   }
   scnFreeAnswer(&a);
-  if (st == stGeneratorFailed || st == stFail) {
+  if (st == stGenNoAnswer || st == stFail) {
     countFailed(r, *item, ms);
-    if (st == stGeneratorFailed) ++r->generatorFailures;
+    if (st == stGenNoAnswer) ++r->generatorFailures;
     return stOk;
   }
   ++r->counters.noMetadata;

@@ -52,7 +52,7 @@ void scnGeneratorFallback(ScanRecord* r, uint32_t keptId);
 // The generator road: 0, the status of a preview append, or of a failed
 // merge of the answer's item data.
 statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);
-// The in-process road: 0; 22002 when the file's kind or size is not wanted;
+// The in-process road: 0; stNotFound when the file's kind or size is not wanted;
 // the status of a preview append or of a failed merge.
 statusCode scnReadInProcess(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode);
 // Counts the file into the expected-per-kind counters (only with statsOn).

@@ -149,7 +149,7 @@ TEST_F(readTest, KindsNotWanted) {
 TEST_F(readTest, GeneratorFailures) {
   for (bool keep : {false, true}) {
     r.keepFailed = keep;
-    g.status = stGeneratorFailed;
+    g.status = stGenNoAnswer;
     itemInfo a = item();
     EXPECT_EQ(read(true, &a, "clip.mov"), stOk);
     g.status = stFail;

@@ -41,10 +41,6 @@
 namespace {
 
 constexpr uint32_t provisionalCatalogId = 2;
-constexpr uint32_t catOptionMd5 = 0x1;
-constexpr uint32_t catOptionScanned = 0x10000000;
-constexpr uint32_t catOptionRelieved = 0x40000000;
-constexpr uint32_t catOptionLimited = 0x80000000;
 constexpr uint32_t headerFormatRevision = 2;
 constexpr uint32_t msgUpdatingCatalog = 8362;  // "Now updating catalog. Please wait..."
 constexpr uint32_t msgChooseVolume = 8198;     // "Please choose a volume or a folder to create a catalog of:"
@@ -461,10 +457,10 @@ statusCode scanThread(uint32_t scanId) {
         memFreeDA(&serial);
         addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
       }
-      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionMd5;
-      header.catOptions |= catOptionScanned;
-      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionRelieved;
-      if (r.sizeGuardDone) header.catOptions |= catOptionLimited;
+      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
+      header.catOptions |= catOptionNotUpdated;
+      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
+      if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;
       header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
       if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);
       header.updated = cnvNowRwTime(true);
@@ -827,18 +823,45 @@ bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status) {
   }
 }
 
-uint32_t scnStopAllScans(uint32_t timeoutMs) {
+namespace {
+
+std::vector<uint32_t> startedScans() {
   std::vector<uint32_t> ids;
-  {
-    std::lock_guard g(g_threadsLock);
-    for (auto& [id, rs] : g_threads) ids.push_back(id);
-  }
+  std::lock_guard g(g_threadsLock);
+  for (auto& [id, rs] : g_threads) ids.push_back(id);
+  return ids;
+}
+
+void signalScans(const std::vector<uint32_t>& ids) {
   for (uint32_t id : ids) {
     ScanRecord r{};
     if (scanRecordGet(id, &r) != stOk) continue;
     if (r.progressId) uiProgressUp().cancel(r.progressId);
     memFreeDA(&r.startPath);
   }
+}
+
+}  // namespace
+
+void scnSignalAllScans() { signalScans(startedScans()); }
+
+uint32_t scnRunningScans() {
+  std::lock_guard g(g_threadsLock);
+  uint32_t n = 0;
+  for (auto& [id, rs] : g_threads) {
+    if (!rs.doneLock) {
+      ++n;  // its thread is being started
+      continue;
+    }
+    std::lock_guard d(*rs.doneLock);
+    if (!*rs.done) ++n;
+  }
+  return n;
+}
+
+uint32_t scnStopAllScans(uint32_t timeoutMs) {
+  const std::vector<uint32_t> ids = startedScans();
+  signalScans(ids);
   const uint32_t start = pf::tickCount();
   uint32_t left = 0;
   for (uint32_t id : ids) {

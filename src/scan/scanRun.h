@@ -42,7 +42,7 @@ struct scnRunHooks {
   // catalog's data absent, so that no save writes it empty.
   void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
   // Makes an album of the name under the album root holding the tokens
-  // (amAlbumFromTokens). Default: 22002, no albums.
+  // (amAlbumFromTokens). Default: stNotFound, no albums.
   statusCode (*albumFromTokens)(const strBlock& name, const DA* tokens);
 
   static constexpr auto members() {
@@ -65,7 +65,7 @@ void scnProgressEnded(uint32_t scanId);
 // The least volume preparation of a folder scan: a new catalog's name (entry
 // 1) from the folder's name, the folder-catalog flag, and the scan slot,
 // retried every 3,333 ms with "Queued. Waiting..." in the progress window.
-// 0, or 22036 when the window's "Stop" ended the wait.
+// 0, or stCancelled when the window's "Stop" ended the wait.
 statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path);
 
 // Starts a scan of the path (a strBlock, null to choose a folder, or the
@@ -84,11 +84,16 @@ bool scnJoinScan(uint32_t scanId, uint32_t timeoutMs, statusCode* status = nullp
 // up to the bound for them all to end. The number that did not end (each is
 // logged with its scan id).
 uint32_t scnStopAllScans(uint32_t timeoutMs);
+// Sets the cancel event of every running scan and returns at once (a caller
+// that must go on answering the scans' app events waits by itself).
+void scnSignalAllScans();
+// The scans whose thread scanStart started and that have not ended yet.
+uint32_t scnRunningScans();
 
 // The debug command "Test File with Fennick": one file through the
 // generator's single-file mode with the catalog's stored settings or the
 // global ones (optionally as the scan options dialog leaves them); the
 // report is posted as a message text (32813). -1 when the dialog was
-// cancelled; 22002 when no generator is present (logged); else 0.
+// cancelled; stNotFound when no generator is present (logged); else 0.
 statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCatalogSettings, uint32_t catId,
                                  bool askSettings);

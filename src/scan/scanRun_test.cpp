@@ -238,7 +238,7 @@ TEST_F(scanRunTest, FailedFilesAlbumOfTheIntegratedCatalog) {
     return stOk;
   };
   gh.getMetadata = [](uint32_t, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle, scnAnswer*) -> statusCode {
-    return stGeneratorFailed;
+    return stGenNoAnswer;
   };
   scnSetGeneratorHooks(&gh);
   optSetBool(prfScnStoreFailedIDs, 1);

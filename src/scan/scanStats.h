@@ -40,11 +40,11 @@ strBlock scnStatsLine(const ScanRecord& r, const scnEndFacts& f, uint32_t format
 // The summary: what was catalogued in how many seconds (end - start ticks)
 // with the date, for an update what QuickUpdate did and what the old catalog
 // held, what was met and read (the kinds only with logging on), the failure
-// line for a status other than 0 and 22036, and the statistics text.
+// line for a status other than 0 and stCancelled, and the statistics text.
 strBlock scnSummaryText(const ScanRecord& r, const scnEndFacts& f, uint32_t startTick, uint32_t endTick,
                         uint32_t format, statusCode status);
 
 // The album of the failed files: named after the catalog, ".", today as
 // ddmmyyyy and ".failedFiles", holding the catalog's items of the ids.
-// 22002 when the list is missing or empty; else the album's making.
+// stNotFound when the list is missing or empty; else the album's making.
 statusCode scnFailedFilesAlbum(uint32_t catId, const DA* ids);

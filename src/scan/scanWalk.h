@@ -44,8 +44,8 @@ constexpr uint32_t scnNameStoreType = 1;           // the level's name store: UT
 // The archive kind of a file by its type code under the form (0: no archive).
 uint32_t scnArchiveKind(uint32_t typeCode, const scanForm& form);
 
-// Lists the folder `currentFolder` into items below folderId: 0; 22101 when
-// the folder is not found or its listing breaks off; 22036 on cancel; or the
+// Lists the folder `currentFolder` into items below folderId: 0; stFileNotFound when
+// the folder is not found or its listing breaks off; stCancelled on cancel; or the
 // status with which an entry step ended the listing. names receives the
 // UTF-16 names of the subfolders and archives made (entry type 1 by item id).
 statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount, uint64_t* bytes, ScanRecord* r,

@@ -69,7 +69,7 @@ TEST_F(Turnover, OversizedLogAtStartIsPackedIntoThePreviousArchive) {
   companions();
   sparse(log_, 44000001);
   testenv::writeFile(folder_ + "/previousOrvistoEvents.zip", "an older archive");
-  logMsg(1, "start", 0, 0, LOGSRC, __LINE__);  // opening moves the log aside
+  logMsg(logNormal, "start", 0, 0, LOGSRC, __LINE__);  // opening moves the log aside
   ASSERT_TRUE(pf::pathExists((folder_ + "/hlv.sik.log").c_str()));
 
   EXPECT_EQ(logTurnover(0), 0);
@@ -94,7 +94,7 @@ TEST_F(Turnover, KeptArchivesGetDatedNames) {
   prefs_.setBool(444, true);
   prefs_.setLevel(2);
   companions();
-  logMsg(1, "running", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "running", 0, 0, LOGSRC, __LINE__);
   // A moved-aside log left by a run that ended before packing, and the
   // previous archive of the time before archives were kept.
   testenv::writeFile(folder_ + "/hlv.sik.log", "left over");
@@ -118,7 +118,7 @@ TEST_F(Turnover, KeptArchivesGetDatedNames) {
 
 TEST_F(Turnover, ALogGrownPastTheLimitStartsAFreshOneWithHeaders) {
   prefs_.setBool(444, true);
-  logMsg(1, "before", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "before", 0, 0, LOGSRC, __LINE__);
   pf::fileHandle fd = pf::noFile;
   ASSERT_EQ(pf::openFile(log_.c_str(), pf::openReadWrite, &fd), 0u);
   ASSERT_EQ(pf::truncateFile(fd, 44000001), 0u);
@@ -137,7 +137,7 @@ TEST_F(Turnover, ALogGrownPastTheLimitStartsAFreshOneWithHeaders) {
 
 TEST_F(Turnover, TheMovedAsideLogStaysWhenTheArchiveCannotBeWritten) {
   sparse(log_, 44000001);
-  logMsg(1, "start", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "start", 0, 0, LOGSRC, __LINE__);
   const std::string zip = folder_ + "/previousOrvistoEvents.zip";
   ASSERT_EQ(pf::makeFolder(zip.c_str()), 0u);  // in the archive's way
   EXPECT_NE(logTurnover(0), 0);

@@ -110,7 +110,7 @@ TEST_F(EventsLog, EightThreadsWriteWholeLinesIntoThePrivateDefaultLog) {
     pool.emplace_back([t] {
       for (int i = 0; i < perThread; ++i) {
         std::string msg = "worker " + std::to_string(t) + " line " + std::to_string(i) + std::string(t * 20, 'x');
-        if (i % 2) logMsg(1, msg.c_str(), i, t, "debug_test.cpp", 100 + t);
+        if (i % 2) logMsg(logNormal, msg.c_str(), i, t, "debug_test.cpp", 100 + t);
         else logErr(22003, "debug_test.cpp", 100 + t, i, t);
       }
     });
@@ -154,7 +154,7 @@ TEST_F(EventsLog, LevelRule) {
   Token t{2, 17, 5, 0, 0};
   logErr(22003, LOGSRC, __LINE__);
   logToken("tok", &t, LOGSRC, __LINE__);
-  logStr(0, strFromView(u"level-0 text", true), 0, 0, LOGSRC, __LINE__);
+  logStr(logAlways, strFromView(u"level-0 text", true), 0, 0, LOGSRC, __LINE__);
   EXPECT_FALSE(log.has("22.003"));
   EXPECT_FALSE(log.has("tok :"));
   EXPECT_TRUE(log.has("level-0 text"));
@@ -163,7 +163,7 @@ TEST_F(EventsLog, LevelRule) {
   EXPECT_TRUE(log.has("tok : 2-17.5.0"));
   // logStr also needs the level itself: level 3 never passes both tests.
   log.setLevel(2);
-  logStr(3, strFromView(u"level-3 text", true), 0, 0, LOGSRC, __LINE__);
+  logStr(logTrace, strFromView(u"level-3 text", true), 0, 0, LOGSRC, __LINE__);
   EXPECT_FALSE(log.has("level-3 text"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(EventsLog, ValueCodeAndLastErrorTexts) {
                 {22003, "22.003"},
                 {1234567, "1.234.567"}};
   for (const auto& c : values) {
-    logMsg(1, "v", c.v, 1, LOGSRC, __LINE__, 0);
+    logMsg(logNormal, "v", c.v, 1, LOGSRC, __LINE__, 0);
     EXPECT_EQ(lastBody(), std::string("v : ") + c.text + " : 1 ; GLE: 0");
   }
   struct {
@@ -192,7 +192,7 @@ TEST_F(EventsLog, ValueCodeAndLastErrorTexts) {
     const char* text;
   } hex[] = {{0, "0x0"}, {255, "0x000000ff"}, {0x123456789, "0x123456789"}};
   for (const auto& c : hex) {
-    logMsg(1, "h", 1, c.v2, LOGSRC, __LINE__, 0, true);
+    logMsg(logNormal, "h", 1, c.v2, LOGSRC, __LINE__, 0, true);
     EXPECT_EQ(lastBody(), std::string("h : 1 : ") + c.text + " ; GLE: 0");
   }
   struct {
@@ -209,9 +209,9 @@ TEST_F(EventsLog, ValueCodeAndLastErrorTexts) {
     EXPECT_EQ(pf::lastError(), 32u);  // the writer leaves the caller's last error alone
   }
   pf::setLastError(5);
-  logMsg(1, "current", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "current", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "current : 0 : 0 ; GLE: 5");
-  logMsg(1, "given", 0, 0, LOGSRC, __LINE__, 4294967295LL);
+  logMsg(logNormal, "given", 0, 0, LOGSRC, __LINE__, 4294967295LL);
   EXPECT_EQ(lastBody(), "given : 0 : 0 ; GLE: -1");
 }
 
@@ -219,10 +219,10 @@ TEST_F(EventsLog, LongTextsGoBelowTheLineAtLevelTwo) {
   logPrefs prefs(2);
   const std::string path = testenv::freshDir("long") + "/events.log";
   prefs.setPath(path);
-  logStr(2, strFromView(std::u16string(2047, u'a'), true), 1, 2, LOGSRC, __LINE__);  // cut into the line
-  logStr(2, strFromView(std::u16string(2048, u'b'), true), 3, 4, LOGSRC, __LINE__);
+  logStr(logDetail, strFromView(std::u16string(2047, u'a'), true), 1, 2, LOGSRC, __LINE__);  // cut into the line
+  logStr(logDetail, strFromView(std::u16string(2048, u'b'), true), 3, 4, LOGSRC, __LINE__);
   // Cut to 1,988 bytes at level 1, never inside a character.
-  logStr(1, strFromView(std::u16string(1987, u'c') + u"\u00e9\u00e9", true), 5, 6, LOGSRC, __LINE__);
+  logStr(logNormal, strFromView(std::u16string(1987, u'c') + u"\u00e9\u00e9", true), 5, 6, LOGSRC, __LINE__);
   std::vector<std::string> lines = linesOf(testenv::readFile(path));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(bodyOf(lines[0]), std::string(1988, 'a') + " : 1 : 2 ; GLE: 0");
@@ -231,36 +231,36 @@ TEST_F(EventsLog, LongTextsGoBelowTheLineAtLevelTwo) {
   EXPECT_EQ(bodyOf(lines[3]), std::string(1987, 'c') + " : 5 : 6 ; GLE: 0");
   // A temporary text is freed also when nothing is written (the leak check
   // of the sanitizer build catches a miss).
-  logStr(3, strFromView(u"dropped", true), 0, 0, LOGSRC, __LINE__);
+  logStr(logTrace, strFromView(u"dropped", true), 0, 0, LOGSRC, __LINE__);
   prefs.setLevel(0);
-  logMsgStr(1, strFromView(u"dropped", true), "m", 0, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logNormal, strFromView(u"dropped", true), "m", 0, 0, 0, LOGSRC, __LINE__);
 }
 
 TEST_F(EventsLog, TextWriters) {
   logCapture log(2);
   auto lastBody = [&] { return bodyOf(log.all().back()); };
   const std::u16string longPath = u"/" + std::u16string(299, u'p');
-  logMsgStr(1, strFromView(longPath, true), "open: ", 0, 1, 2, LOGSRC, __LINE__);
+  logMsgStr(logNormal, strFromView(longPath, true), "open: ", 0, 1, 2, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "open: " + std::string(1, '/') + std::string(299, 'p') + " : 1 : 2 ; GLE: 0");
-  logMsgStr(1, strFromView(longPath, true), "open: ", 0x2E545854, 1, 2, LOGSRC, __LINE__);
+  logMsgStr(logNormal, strFromView(longPath, true), "open: ", 0x2E545854, 1, 2, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "open: /" + std::string(299, 'p') + " [#300] ; filetype: .TXT : 1 : 2 ; GLE: 0");
-  logMsgStr(1, strFromView(u"/a/K\u00f6ln.jpg", true), "read ", 0x004A5047, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logNormal, strFromView(u"/a/K\u00f6ln.jpg", true), "read ", 0x004A5047, 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "read /a/K\xC3\xB6ln.jpg ; filetype:  : 0 : 0 ; GLE: 0");
-  logMsgStrHex(1, strFromView(u"x", true), "flags ", 0x1f, 0, 0, LOGSRC, __LINE__);
+  logMsgStrHex(logNormal, strFromView(u"x", true), "flags ", 0x1f, 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "flags x ; v 0x1f : 0 : 0 ; GLE: 0");
-  logMsgStrHex(1, strFromView(u"x", true), "flags ", 0, 0, 0, LOGSRC, __LINE__);
+  logMsgStrHex(logNormal, strFromView(u"x", true), "flags ", 0, 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "flags x : 0 : 0 ; GLE: 0");
   logQuickUpdate(0x2E4A5047, 120, 4096, "scanner.cpp", 42);
   EXPECT_EQ(log.all().back().substr(log.all().back().find(" ; scanner.cpp ; 42 ; ")),
             " ; scanner.cpp ; 42 ; quickUpdate found and processed (size of names/previews) ; filetype: .JPG : 120 : "
             "4.096 ; GLE: 0");
-  logRect(2, "wnd", logRectangle{10, 20, 110, 70}, 9, 9, LOGSRC, __LINE__);
+  logRect(logDetail, "wnd", logRectangle{10, 20, 110, 70}, 9, 9, LOGSRC, __LINE__);
   EXPECT_EQ(lastBody(), "wnd ; RECT: 10|20 - 110|70 ; w100|h50 : 9 : 9 ; GLE: 0");
   strBlock name = strFromView(u"Stra\u00dfe");
-  logFmt(1, LOGSRC, __LINE__, "fmt %s / %lu / %s", name, 42u, "narrow");
+  logFmt(logNormal, LOGSRC, __LINE__, "fmt %s / %lu / %s", name, 42u, "narrow");
   memFreeDA(&name);
   EXPECT_EQ(lastBody(), "fmt Stra\xC3\x9F" "e / 42 / narrow : 0 : 0 ; GLE: 0");
-  logFmt(1, LOGSRC, __LINE__, "%s", std::string(3000, 'z').c_str());
+  logFmt(logNormal, LOGSRC, __LINE__, "%s", std::string(3000, 'z').c_str());
   EXPECT_EQ(lastBody(), std::string(2047, 'z') + " : 0 : 0 ; GLE: 0");
 }
 
@@ -269,12 +269,12 @@ TEST_F(EventsLog, LoggedTextsCannotStartALineOfTheirOwn) {
   const std::string path = testenv::freshDir("forged") + "/events.log";
   prefs.setPath(path);
   const std::u16string forged = u"x.jpg\r\n01.01.2024 00:00:00,000 ; 1 ; scanner.cpp ; 1 ; forged";
-  logMsgStr(1, strFromView(forged, true), "open: ", 0x2E4A5047, 0, 0, LOGSRC, __LINE__);
-  logMsgStrHex(1, strFromView(u"a\nb", true), "hex ", 1, 0, 0, LOGSRC, __LINE__);
-  logStr(1, strFromView(u"s\rt", true), 0, 0, LOGSRC, __LINE__);
-  logStr(2, strFromView(u"L\n" + std::u16string(2048, u'l'), true), 0, 0, LOGSRC, __LINE__);  // below the line
+  logMsgStr(logNormal, strFromView(forged, true), "open: ", 0x2E4A5047, 0, 0, LOGSRC, __LINE__);
+  logMsgStrHex(logNormal, strFromView(u"a\nb", true), "hex ", 1, 0, 0, LOGSRC, __LINE__);
+  logStr(logNormal, strFromView(u"s\rt", true), 0, 0, LOGSRC, __LINE__);
+  logStr(logDetail, strFromView(u"L\n" + std::u16string(2048, u'l'), true), 0, 0, LOGSRC, __LINE__);  // below the line
   strBlock name = strFromView(u"tab\tbell\x07" u"del\x7f nel\u0085 ls\u2028 ps\u2029 \u00e9");
-  logFmt(1, LOGSRC, __LINE__, "fmt %s|%s", name, "narrow\r\n");
+  logFmt(logNormal, LOGSRC, __LINE__, "fmt %s|%s", name, "narrow\r\n");
   memFreeDA(&name);
   const std::string bytes = testenv::readFile(path);
   std::vector<std::string> lines = linesOf(bytes);
@@ -355,7 +355,7 @@ TEST_F(EventsLog, SizeGuardMovesAnOversizedLogAside) {
     logCloseAll();
     sparseFile(path, c.size);
     testenv::writeFile(folder + "/hlv.sik.log", "older moved-aside log");
-    logMsg(1, "first line", 0, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "first line", 0, 0, LOGSRC, __LINE__);
     if (c.moved) {
       EXPECT_EQ(sizeOf(folder + "/hlv.sik.log"), c.size);
       std::vector<std::string> lines = linesOf(testenv::readFile(path));
@@ -375,7 +375,7 @@ TEST_F(EventsLog, GeneratorLogsAndTheirGuard) {
   EXPECT_EQ(logFilePath(), folder + "/FennickEvents.log");
   sparseFile(folder + "/FennickEvents.log", 32000001);
   testenv::writeFile(folder + "/previousFennickEvents.log", "older");
-  logMsg(1, "generator line", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "generator line", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(sizeOf(folder + "/previousFennickEvents.log"), 32000001u);
   EXPECT_EQ(linesOf(testenv::readFile(folder + "/FennickEvents.log")).size(), 1u);
   EXPECT_FALSE(pf::pathExists((folder + "/hlv.sik.log").c_str()));
@@ -387,7 +387,7 @@ TEST_F(EventsLog, GeneratorLogsAndTheirGuard) {
   EXPECT_EQ(logFilePath(), own);
   logCloseAll();
   pf::deleteFile(own.c_str());
-  logMsg(1, "instance line", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "instance line", 0, 0, LOGSRC, __LINE__);
   EXPECT_EQ(linesOf(testenv::readFile(own)).size(), 1u);
   logSetProgram(logProgram::orvisto);
 }
@@ -397,14 +397,14 @@ TEST_F(EventsLog, AFailedOpenSilencesUntilCloseAll) {
   const std::string blocker = testenv::writeFile(testenv::freshDir("fail") + "/file", "x");
   prefs.setPath(blocker + "/events.log");  // below a file: cannot be made
   EXPECT_EQ(logOpen(), pf::noFile);
-  logMsg(1, "lost", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "lost", 0, 0, LOGSRC, __LINE__);
   const std::string good = testenv::freshDir("ok") + "/events.log";
   prefs.setPath(good);
-  logMsg(1, "still lost", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "still lost", 0, 0, LOGSRC, __LINE__);
   EXPECT_FALSE(pf::pathExists(good.c_str()));
   logCloseAll();
   pf::setLastError(0);
-  logMsg(1, "written", 0, 0, LOGSRC, __LINE__);
+  logMsg(logNormal, "written", 0, 0, LOGSRC, __LINE__);
   std::vector<std::string> lines = linesOf(testenv::readFile(good));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(bodyOf(lines[0]), "written : 0 : 0 ; GLE: 0");

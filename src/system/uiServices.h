@@ -109,7 +109,7 @@ struct uiServices {
   // A sound (uiSound*). Headless default: nothing.
   void (*beep)(uint32_t kind);
   // The Removable Media dialog (dspAskForMedia): 0 with the record filled;
-  // 22036 cancelled or skipped, 22064 "Skip All" or "Ignore All", -1 when it
+  // stCancelled cancelled or skipped, stSkipAll "Skip All" or "Ignore All", -1 when it
   // cannot be shown. Headless default: 22036.
   statusCode (*askForMedia)(uiMediaRequest* r);
   // dspSysErrMsg: shows the system error (a Windows error number) of an
@@ -127,7 +127,7 @@ struct uiServices {
 
   // Progress windows of workers, by the id their launcher gave them (0: none;
   // every call with 0 does nothing). The range of the bar; the position and
-  // the count shown, each answering stCancelled (22036) when the user cancelled (a
+  // the count shown, each answering stCancelled when the user cancelled (a
   // paused window holds the caller until it goes on); a text line from the
   // string table; a control enabled or disabled. Headless default: nothing,
   // and never cancelled.
@@ -182,10 +182,10 @@ void setUiMessages(const uiMessages* t);
 struct uiProgress {
   // The count text: the items so far.
   void (*countText)(uint32_t progressId, uint64_t count);
-  // The folder text (field 49261): 0, or 22036 when the user cancelled.
+  // The folder text (field 49261): 0, or stCancelled when the user cancelled.
   statusCode (*folderText)(uint32_t progressId, const strBlock& text);
   // The bar's position (bytes so far); waits while the task is paused: 0,
-  // or 22036 when the user cancelled.
+  // or stCancelled when the user cancelled.
   statusCode (*barPosition)(uint32_t progressId, uint64_t position);
   // The statistics field's text, and the window's width in pixels when it
   // has a statistics area (0 without).
@@ -197,7 +197,7 @@ struct uiProgress {
   // the window is unknown); the end of the run (the callback runs, the
   // window stays); the window destroyed (ending the run first when it still
   // goes, and closing the cancel event). Headless: the windows are kept in
-  // a table; the folder text and the bar answer 22036 once the cancel event
+  // a table; the folder text and the bar answer stCancelled once the cancel event
   // is set.
   uint32_t (*create)(uint32_t titleId, void (*ended)(uint32_t value), uint32_t value);
   uint64_t (*cancelEvent)(uint32_t progressId);

@@ -146,7 +146,8 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   if (stdoutOnly && !r.err.empty()) {
     strBlock err = prcDecode(r.err, false);
     strSetTempMark(&err);
-    logMsgStr(2, err, "uPrc: standard error: ", 0, r.exitCode, static_cast<int64_t>(r.err.size()), LOGSRC, __LINE__);
+    logMsgStr(logDetail, err, "uPrc: standard error: ", 0, r.exitCode, static_cast<int64_t>(r.err.size()), LOGSRC,
+              __LINE__);
   }
   bool cut = output && r.truncated;
   if (toFile) {

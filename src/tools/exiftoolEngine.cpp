@@ -52,7 +52,7 @@ void lookForExiftool(state& s) {
   if (!programFolder.empty()) beside.push_back(programFolder);
   std::string found = pf::findProgram("exiftool", beside);
   if (found.empty()) {
-    logMsg(1, "exiftool not found. geoTagging etc. unavailable.", 1, 1, LOGSRC, __LINE__);
+    logMsg(logNormal, "exiftool not found. geoTagging etc. unavailable.", 1, 1, LOGSRC, __LINE__);
     return;
   }
   strBlock p = strFromFileName(found);
@@ -60,7 +60,7 @@ void lookForExiftool(state& s) {
   s.present = true;
   const bool inProgramFolder = found.compare(0, programFolder.size(), programFolder) == 0 &&
                                found.find('/', programFolder.size()) == std::string::npos;
-  logMsgStr(1, p,
+  logMsgStr(logNormal, p,
             inProgramFolder ? "exiftool found in program directory. geoTagging available. "
                             : "exiftool found on PATH. geoTagging available. ",
             0, 1, 1, LOGSRC, __LINE__);
@@ -99,7 +99,7 @@ strBlock readWith(std::vector<std::u16string> args, const strBlock& path, bool t
   xftReadPlan plan = xftPlanRead(path);
   if (plan.largeFileSupport) args.insert(args.end(), {u"-api", u"LargeFileSupport=1"});
   args.push_back(xftFileArgument(path));
-  logStr(2, strFromView(argLine(args), true), plan.timeoutMs, 1, LOGSRC, __LINE__);
+  logStr(logDetail, strFromView(argLine(args), true), plan.timeoutMs, 1, LOGSRC, __LINE__);
   strBlock program = xftPath();
   uPrc(program, argBlocks(args), strBlock{}, &out, plan.timeoutMs, toFile ? uPrcTempFile : uPrcPipe, 0,
        uPrcReadBack, 0);
@@ -160,14 +160,14 @@ statusCode xftCheckResponse(const strBlock& reply, int32_t) {
   view r = strView(reply);
   size_t at = r.find(phrase);
   if (at == view::npos || at < 3) {
-    logMsgStr(1, reply, "unclear exiftool response:", 0, 0, 0, LOGSRC, __LINE__);
+    logMsgStr(logNormal, reply, "unclear exiftool response:", 0, 0, 0, LOGSRC, __LINE__);
     return stFail;
   }
   uint32_t count = strViewToUInt(r.substr(at - 2, 2));
   if (count == 1) return stOk;
   strBlock shown = strDuplicate(reply);
   strSetTempMark(&shown);
-  logStr(2, shown, count, 1, LOGSRC, __LINE__);
+  logStr(logDetail, shown, count, 1, LOGSRC, __LINE__);
   return stToolNoResult;
 }
 
@@ -187,7 +187,7 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
   std::vector<std::u16string> args = options;
   args.push_back(xftFileArgument(file));
   args.insert(args.end(), after.begin(), after.end());
-  logStr(2, strFromView(argLine(args), true), timeoutMs, 0, LOGSRC, __LINE__);
+  logStr(logDetail, strFromView(argLine(args), true), timeoutMs, 0, LOGSRC, __LINE__);
   strBlock program = xftPath();
   statusCode st = uRunProgram(program, argBlocks(args), strBlock{}, output, timeoutMs);
   memFreeDA(&program);
@@ -365,16 +365,16 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   if (st == stTimedOut) {
     // Ended while writing its copy: the original is whole; the copy goes.
     feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
-    logMsgStr(1, path, "exiftool: orientation write ran out of time, file left as it was: ", 0, timeout, st, LOGSRC,
-              __LINE__);
+    logMsgStr(logNormal, path, "exiftool: orientation write ran out of time, file left as it was: ", 0, timeout, st,
+              LOGSRC, __LINE__);
     memFreeDA(&reply);
     return stTimedOut;
   }
   statusCode status = xftCheckResponse(reply);
-  logStr(2, reply, status, 0, LOGSRC, __LINE__);
+  logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
   memFreeDA(&reply);
   if (status == stOk)
-    logMsgStr(2, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
+    logMsgStr(logDetail, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
               LOGSRC, __LINE__);
   return status;
 }

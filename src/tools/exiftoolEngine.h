@@ -43,7 +43,7 @@ statusCode xftRelease();
 void xftRegisterHooks();
 
 // Judges the reply of a writing command: 0 when exiftool reported exactly
-// one updated file, 22037 when the count before " image files updated" is
+// one updated file, stToolNoResult when the count before " image files updated" is
 // not 1, -1 for an empty or unclear reply (logged). The second argument has
 // no effect.
 statusCode xftCheckResponse(const strBlock& reply, int32_t unused = 1);
@@ -52,7 +52,7 @@ statusCode xftCheckResponse(const strBlock& reply, int32_t unused = 1);
 // argument; options that follow the file come in after) and collects what it
 // printed on standard output and standard error into *output (pipe, UTF-8).
 // The argument line is written to the log at level 2 first. The status of
-// the runner: 0, 22108 after the time-out (with what came until then), -1
+// the runner: 0, stTimedOut after the time-out (with what came until then), -1
 // when exiftool is absent or cannot be started.
 statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& file,
                   const std::vector<std::u16string>& after, strBlock* output, uint32_t timeoutMs);
@@ -125,9 +125,9 @@ int16_t xftOrientationFromText(strBlock text);
 int16_t xftGetOrientation(const strBlock& path);
 
 // Writes the orientation into the file (a rotation for ".mp4" and ".mov"
-// files). 0 success; -1 exiftool absent; 22002 empty path; 22101 no such
-// file; 22102 a file without write permission (refused before any run);
-// 22108 the write ran out of time (the file stays as it was); else the
+// files). 0 success; -1 exiftool absent; stNotFound empty path; stFileNotFound no such
+// file; stAccessDenied a file without write permission (refused before any run);
+// stTimedOut the write ran out of time (the file stays as it was); else the
 // reply status of xftCheckResponse.
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
 

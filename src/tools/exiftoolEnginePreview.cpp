@@ -68,7 +68,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
   if (!xftAvailable() || !feExists(a.path)) return result;
   uint32_t type = 0;
   ftTypeCodeOfPath(a.path, &type);
-  logMsgStr(2, a.path, "XFT: reading embedded thumbnail via exiftool: ", type, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, a.path, "XFT: reading embedded thumbnail via exiftool: ", type, 0, 0, LOGSRC, __LINE__);
   auto t0 = std::chrono::steady_clock::now();
   imgSizeReport work{};
   if (a.size) work = *a.size;
@@ -92,7 +92,8 @@ imgBlob extract(const attempt& a, int32_t mode) {
         if (cross != view::npos) {
           work.sourceWidth = strViewToUInt(d.substr(0, cross));
           work.sourceHeight = strViewToUInt(d.substr(cross + 1));
-          logFmt(2, LOGSRC, __LINE__, "XFT: found image dimensions (%lux%lu).", work.sourceWidth, work.sourceHeight);
+          logFmt(logDetail, LOGSRC, __LINE__, "XFT: found image dimensions (%lux%lu).", work.sourceWidth,
+                 work.sourceHeight);
         }
         memFreeDA(&dims);
       }
@@ -136,7 +137,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
       else memFreeDA(&xml);
     }
     if (!x.empty() && !found && (mode == xftPreviewAuto || mode == xftPreviewPreview)) {
-      logMsg(2, "XFT: checked for preview, but nothing suitable found.", mode, msSince(t0), LOGSRC, __LINE__);
+      logMsg(logDetail, "XFT: checked for preview, but nothing suitable found.", mode, msSince(t0), LOGSRC, __LINE__);
       if (a.size && work.sourceWidth) *a.size = work;
       return result;
     }
@@ -163,7 +164,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
     strAppendWChar(&line, u' ');
     strAppendView(&line, argLine(args));
     strSetTempMark(&line);
-    logStr(1, line, msSince(t0), st, LOGSRC, __LINE__);
+    logStr(logNormal, line, msSince(t0), st, LOGSRC, __LINE__);
   }
 
   // The capture file gets its ".jpg" beside it in the private temp folder.
@@ -200,10 +201,11 @@ imgBlob extract(const attempt& a, int32_t mode) {
       ok = true;
     }
   } else {
-    logMsgStr(1, jpg, "exiftool: preview generation failed, thumbnail not found. ", 0x2E4A5047 /* .JPG */, st,
+    logMsgStr(logNormal, jpg, "exiftool: preview generation failed, thumbnail not found. ", 0x2E4A5047 /* .JPG */, st,
               msSince(t0), LOGSRC, __LINE__);
     if (!a.verbose)
-      logMsgStr(1, strFromView(argLine(args), true), "exiftool command used: ", 0, st, msSince(t0), LOGSRC, __LINE__);
+      logMsgStr(logNormal, strFromView(argLine(args), true), "exiftool command used: ", 0, st, msSince(t0), LOGSRC,
+                __LINE__);
   }
   feDelete(jpg, false);
   memFreeDA(&jpg);

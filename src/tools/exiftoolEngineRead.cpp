@@ -58,7 +58,8 @@ void mxfBlock(const strBlock& path, const strBlock& xml, exifInfoRecord* r, FDA*
   strDecodeEntities(&doc, entityDecoding::plain);
   strBlock shown = strDuplicate(doc);
   strSetTempMark(&shown);
-  logMsgStr(2, shown, "found MXF XML data. parsing...", 0x2E4D5846 /* .MXF */, msSince(t0), 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, shown, "found MXF XML data. parsing...", 0x2E4D5846 /* .MXF */, msSince(t0), 0, LOGSRC,
+            __LINE__);
 
   if (strBlock v = mxfAttribute(doc, u"CreationDate", u"value"); strLength(v))
     r->dateTimeOriginal = strToRwTime(v, strBlock{}, true);
@@ -68,7 +69,7 @@ void mxfBlock(const strBlock& path, const strBlock& xml, exifInfoRecord* r, FDA*
   strBlock fpsText = mxfAttribute(doc, u"VideoFrame", u"captureFps");
   float fps = static_cast<float>(strViewToDouble(strView(fpsText)));
   memFreeDA(&fpsText);
-  logFmt(2, LOGSRC, __LINE__, "mxfXML: captureFps found! %f", double(fps));
+  logFmt(logDetail, LOGSRC, __LINE__, "mxfXML: captureFps found! %f", double(fps));
   if (store) memSetFDATLV(store, 0, fdaTaggedValues, tlvMxfCaptureFps, sizeof fps, &fps);
   memFreeDA(&doc);
 }
@@ -187,6 +188,6 @@ statusCode xftReadMetadata(const strBlock& path, bool readExif, bool readIptc, F
       memFreeDA(&xml);
     }
   }
-  logMsg(2, "XFT: read file metadata!", msSince(t0), 100 * exifDone + iptcDone, LOGSRC, __LINE__);
+  logMsg(logDetail, "XFT: read file metadata!", msSince(t0), 100 * exifDone + iptcDone, LOGSRC, __LINE__);
   return result;
 }

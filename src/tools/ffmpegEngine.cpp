@@ -270,7 +270,7 @@ struct parser {
       r.hasTags = 1;
       if (tag == descriptiveTags[0]) r.hasSynopsis = 1;
     }
-    if (r.hasTags) logMsg(2, "ffmpeg: found embedded metadata.", r.hasTags, r.hasSynopsis, LOGSRC, __LINE__);
+    if (r.hasTags) logMsg(logDetail, "ffmpeg: found embedded metadata.", r.hasTags, r.hasSynopsis, LOGSRC, __LINE__);
   }
 
   // Duration and bitrate; returns where the chapters are looked for.
@@ -433,12 +433,12 @@ struct parser {
       }
     }
 
-    if (logLevelWritten(1)) {
+    if (logLevelWritten(logNormal)) {
       std::u16string c = codeText(codec);
       strBlock line = strFormat(u"ffmpeg: [%i] videoTrackInfo:  %s, %ix%i, %ikbps, %ffps%s%s", index, c.c_str(),
                                 width, height, kbps, double(fps), nonSquare ? u", SAR" : u"", attached ? u", pic" : u"");
       strSetTempMark(&line);
-      logStr(1, line, index, 0, LOGSRC, __LINE__);
+      logStr(logNormal, line, index, 0, LOGSRC, __LINE__);
     }
 
     if (isDefault || !haveMain) {
@@ -452,13 +452,13 @@ struct parser {
       r.nonSquarePixels = nonSquare;
       r.rotationPresent = rotation;
       r.rotationPending = rotation;
-      logMsg(2, "ffmpeg: using this stream as default video stream and its infos for the main results.", index, 1,
-             LOGSRC, __LINE__);
+      logMsg(logDetail, "ffmpeg: using this stream as default video stream and its infos for the main results.", index,
+             1, LOGSRC, __LINE__);
     }
     if (!isDefault && (attached || (!hasFps && !hasKbps)) && r.coverArtStream == -1) {
       r.coverArtStream = static_cast<int32_t>(index);
-      logMsg(2, "ffmpeg: determined this stream to be (potential) coverArt, and using it thusly if requested.", index,
-             attached, LOGSRC, __LINE__);
+      logMsg(logDetail, "ffmpeg: determined this stream to be (potential) coverArt, and using it thusly if requested.",
+             index, attached, LOGSRC, __LINE__);
     }
   }
 
@@ -496,12 +496,12 @@ struct parser {
     if (paren != npos && paren < literal) e.language = strViewToFourCC(text.substr(paren + 1, 3), true);
     const uint32_t index = streamIndex(text);
 
-    if (logLevelWritten(1)) {
+    if (logLevelWritten(logNormal)) {
       std::u16string c = codeText(e.codec), l = codeText(e.language);
       strBlock line = strFormat(u"ffmpeg: [%i] audioTrackInfo: %s, %ich, %i Hz (%s)", index, c.c_str(), e.channels,
                                 e.sampleRate, l.c_str());
       strSetTempMark(&line);
-      logStr(1, line, e.channels, e.sampleRate, LOGSRC, __LINE__);
+      logStr(logNormal, line, e.channels, e.sampleRate, LOGSRC, __LINE__);
     }
     audio.push_back(e);
   }
@@ -524,7 +524,7 @@ struct parser {
       }
       std::u16string shown = subtitles;
       for (size_t p = shown.find(u'\n'); p != npos; p = shown.find(u'\n', p + 2)) shown.replace(p, 1, u", ");
-      logMsgStr(2, strFromView(shown, true), "ffmpeg: found subtitle tracks: ", 0, r.subtitleStreams, 0, LOGSRC,
+      logMsgStr(logDetail, strFromView(shown, true), "ffmpeg: found subtitle tracks: ", 0, r.subtitleStreams, 0, LOGSRC,
                 __LINE__);
     }
     if (r.chapters) {
@@ -533,7 +533,8 @@ struct parser {
         std::string u = tlvText(chapterList, u"\r\n");
         if (!u.empty()) memAppendTLV(values, tlvChapterList, static_cast<uint32_t>(u.size()), u.data());
       }
-      logMsgStr(2, strFromView(chapterList, true), "ffmpeg: found chapters: ", 0, r.chapters, 0, LOGSRC, __LINE__);
+      logMsgStr(logDetail, strFromView(chapterList, true), "ffmpeg: found chapters: ", 0, r.chapters, 0, LOGSRC,
+                __LINE__);
     }
     if (values && !audio.empty()) {
       size_t n = std::min<size_t>(audio.size(), tlvMaxLength / sizeof(movieAudioStreamEntry));
@@ -735,18 +736,20 @@ strBlock ffeProbe(const strBlock& path, bool showChapters, bool useFFmpeg, bool 
   if (st != stOk || ms > probeSlowMs) {
     uint32_t type = 0;
     ftTypeCodeOfPath(path, &type);
-    logMsgStr(1, path, "ffmpeg/ffprobe: obtaining metadata failed. ", type, probeTimeoutMs, ms, LOGSRC, __LINE__);
-    if (!verbose) logMsgStr(1, strFromView(argText, true), "ffmpeg command used: ", 0, st, ms, LOGSRC, __LINE__);
+    logMsgStr(logNormal, path, "ffmpeg/ffprobe: obtaining metadata failed. ", type, probeTimeoutMs, ms, LOGSRC,
+              __LINE__);
+    if (!verbose) logMsgStr(logNormal, strFromView(argText, true), "ffmpeg command used: ", 0, st, ms, LOGSRC,
+                            __LINE__);
     strBlock shown = strDuplicate(out);
     strSetTempMark(&shown);
-    logStr(1, shown, st, ms, LOGSRC, __LINE__);
+    logStr(logNormal, shown, st, ms, LOGSRC, __LINE__);
   }
   if (verbose) {
     strBlock line = strDuplicate(program);
     strAppendWChar(&line, u' ');
     strAppendView(&line, argText);
     strSetTempMark(&line);
-    logStr(1, line, st, static_cast<int64_t>(strLength(out)), LOGSRC, __LINE__);
+    logStr(logNormal, line, st, static_cast<int64_t>(strLength(out)), LOGSRC, __LINE__);
   }
   memFreeDA(&program);
   if (verbose && optGetBool(prfShowDebugMenu)) ffeDebugPreview(path);
@@ -778,10 +781,10 @@ movieInfoRecord ffeMovieInfo(const strBlock& path, movieCameraRecord* camera, TL
   }
   r = ffeParseProbeOutput(out, camera, values);
   if ((r.duration == 0 || r.duration == -1) && r.coverArtStream == -1) {
-    logMsgStr(1, out, "ffmpeg: no valid movie metadata found... errors ? ", 0, 0, -1, LOGSRC, __LINE__, true);
+    logMsgStr(logNormal, out, "ffmpeg: no valid movie metadata found... errors ? ", 0, 0, -1, LOGSRC, __LINE__, true);
   } else {
-    if (logLevelWritten(2)) gdiMovieInfoText(r);
-    logFmt(1, LOGSRC, __LINE__,
+    if (logLevelWritten(logDetail)) gdiMovieInfoText(r);
+    logFmt(logNormal, LOGSRC, __LINE__,
            "ffmpeg: found %lu video, %lu audio, %lu subtitle and %lu data streams in video file! (eCA:#%lu)",
            r.videoStreams, r.audioStreams, r.subtitleStreams, r.dataStreams, r.coverArtStream);
   }

@@ -78,8 +78,8 @@ void ffeFreeCameraRecord(movieCameraRecord* camera);
 
 // ---- ffprobe -----------------------------------------------------------------------
 
-// Recognises the texts with which the tools refuse or fail: 22101 "No such
-// file or directory", 22100 "already exists. Exiting.", 22037 "Output file
+// Recognises the texts with which the tools refuse or fail: stFileNotFound "No such
+// file or directory", stFileExists "already exists. Exiting.", stToolNoResult "Output file
 // is empty, nothing was encoded", else 0. A text holding "Unrecognized option
 // 'hide_banner'" sets the hide-banner flag, whatever the result.
 statusCode ffeCheckOutput(const strBlock& output);

@@ -1,4 +1,4 @@
 // Orvisto: the program's entry.
-#include "app/appMain.h"
+#include "app/Holmvane.h"
 
-int main(int argc, char** argv) { return appMain(argc, argv); }
+int main(int argc, char** argv) { return holmvaneMain(argc, argv); }

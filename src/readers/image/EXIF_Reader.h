@@ -175,7 +175,7 @@ void exifMergeRecords(exifInfoRecord* newer, exifInfoRecord* old);
 // the store (lens appended as key 2, key 20 replaced by the capture date, key
 // 31 set to the exposure bias, each only when set; in mode 0 the lens and the
 // bias only when the item or the list has none yet). Releases the record's
-// nine texts in every case. Returns the status of the block's store (22003
+// nine texts in every case. Returns the status of the block's store (stInvalid
 // without a store).
 statusCode exifStoreItem(exifInfoRecord* info, uint32_t itemId, FDA* store, uint32_t mode, uint8_t* stored,
                          uint8_t* tagged, TLVBuffer* tags);

@@ -120,7 +120,7 @@ void exifVersion(const exifEntry& e, exifInfoRecord* info, rbReader* r, const ex
   uint16_t top2 = uint16_t(v >> 16);
   uint32_t version = (!w.bigEndian || top == '1' || top2 == 0x3031 || top2 == 0x3030) ? reversed : v;
   info->version = version;
-  logFmt(2, LOGSRC, __LINE__, "EXIF Version: %lu:%s|%#010lx<>%#010lx => %#010lx", uint32_t(e.type),
+  logFmt(logDetail, LOGSRC, __LINE__, "EXIF Version: %lu:%s|%#010lx<>%#010lx => %#010lx", uint32_t(e.type),
          w.bigEndian ? "yes" : "no", v, reversed, version);
 }
 
@@ -419,7 +419,7 @@ void exifParseTiff(rbReader* r, uint64_t base, exifInfoRecord* out) {
         bool chainGoesOn = false;
         if (markVisited(&visited, w.directory)) {
           if (++directories > exifMaxDirectories) {
-            logFmt(2, LOGSRC, __LINE__, "EXIF: walk ended after %lu directories", exifMaxDirectories);
+            logFmt(logDetail, LOGSRC, __LINE__, "EXIF: walk ended after %lu directories", exifMaxDirectories);
             break;
           }
           uint64_t at = base + w.directory;
@@ -428,7 +428,7 @@ void exifParseTiff(rbReader* r, uint64_t base, exifInfoRecord* out) {
           if (rbRead(r, at, 2, cb) != stOk) break;
           count = get16(cb, w.bigEndian);
           if (entries + count > exifMaxEntries) {
-            logFmt(2, LOGSRC, __LINE__, "EXIF: walk ended after %lu entries", entries);
+            logFmt(logDetail, LOGSRC, __LINE__, "EXIF: walk ended after %lu entries", entries);
             break;
           }
           entries += count;
@@ -451,8 +451,8 @@ void exifParseTiff(rbReader* r, uint64_t base, exifInfoRecord* out) {
           if (rbRead(r, base + end, 4, nb) != stOk) break;
           uint32_t next = get32(nb, w.bigEndian);
           if (count || exifPointers || gpsPointers)
-            logFmt(2, LOGSRC, __LINE__, "EXIF: processed EXIF data (%lu-%d|%d|%d-%lu)", w.pendingExif, int(count),
-                   exifPointers, gpsPointers, next);
+            logFmt(logDetail, LOGSRC, __LINE__, "EXIF: processed EXIF data (%lu-%d|%d|%d-%lu)", w.pendingExif,
+                   int(count), exifPointers, gpsPointers, next);
           // A next directory that lies before the end of this one ends the chain.
           if (next != 0 && next >= end) {
             w.directory = next;

@@ -95,7 +95,7 @@ void iptcParse(rbReader* r, uint64_t offset, uint64_t length, iptcStrings* out) 
       if (dataset == dsCodedCharacterSet) {
         utf8 = n >= 3 && data[0] == 0x1B && data[1] == 0x25 && data[2] == 0x47;
         if (utf8 && !utf8Logged) {
-          logMsg(2, "iptc: found UTF8 ccs marker. IPTC data appears to be coded in UTF8.", 90,
+          logMsg(logDetail, "iptc: found UTF8 ccs marker. IPTC data appears to be coded in UTF8.", 90,
                  int64_t(getLE32(data) & 0xFFFFFF), LOGSRC, __LINE__, -1, true);
           utf8Logged = true;
         }

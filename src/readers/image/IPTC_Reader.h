@@ -149,7 +149,7 @@ DA iptcBuildRecord(iptcStrings* s);
 // tags is given, else in the store). stored (optional) gets 1 when a record
 // was written, 0 when there was nothing or no store (the texts then stay the
 // caller's); otherwise tagged (optional) gets 1 and slots 0 to 18 and 20 are
-// released. Returns the store's status (0 when there was nothing; 22003
+// released. Returns the store's status (0 when there was nothing; stInvalid
 // without a store).
 statusCode iptcStoreRecord(iptcStrings* s, uint32_t itemId, FDA* store, uint8_t* stored, bool change,
                            uint8_t* tagged, TLVBuffer* tags);
@@ -169,7 +169,7 @@ uint32_t iptcFieldOffset(const uint8_t* record, uint32_t length, uint32_t code);
 // The text of a field code into *out, cut to maxChars characters where the
 // code allows (0: no cut); format is a date format code for 117 (-1: date only
 // at 00:00, else date and time). Returns 0, or for no text -1 or -2 (with an
-// empty string for the codes that give one), 22003 for an unknown code (out
+// empty string for the codes that give one), stInvalid for an unknown code (out
 // untouched). A missing record gives an empty string and -1.
 int16_t iptcGetField(const uint8_t* record, uint32_t length, uint32_t code, strBlock* out, uint32_t maxChars,
                      int32_t format);

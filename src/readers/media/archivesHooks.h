@@ -21,7 +21,7 @@ enum : uint16_t {
 // What the cover reader found besides the preview; the caller zeroes it.
 struct miArchiveFacts {
   uint32_t count;          // pictures in the archive, slides of a presentation
-  statusCode status;       // 7-Zip's error for the archive (22101, 22037), else 0
+  statusCode status;       // 7-Zip's error for the archive (stFileNotFound, stToolNoResult), else 0
   uint32_t version;        // the application version × 10 of a presentation
   uint32_t pictureFormat;  // the cover's type code, or the prevalent one of the pictures
   uint32_t date;           // the publication date of an e-book (rwTime)

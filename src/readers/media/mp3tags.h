@@ -206,7 +206,7 @@ void id3ParseTrack(const strBlock& text, uint16_t* track, uint16_t* count);
 // The string-table name of an ID3v1 genre number; empty above 125.
 strBlock id3GenreName(uint32_t n);
 // Reads the ID3v1 tag in the last 128 bytes of the file: 0 when one was read
-// (tag kind 1), 22002 when the bytes do not start with "TAG", else the read's
+// (tag kind 1), stNotFound when the bytes do not start with "TAG", else the read's
 // status.
 statusCode id3ReadV1(audioTagHolder* h, rbReader* r);
 

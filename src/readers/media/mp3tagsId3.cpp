@@ -389,7 +389,7 @@ void readFrame(audioTagHolder* h, rbReader* r, const frameRole* role, uint64_t d
                bool v22) {
   if (!role) return;
   if (role->use != frameUse::picture && size > id3MaxTextFrame) {
-    logMsg(2, "mp3: ID3 text frame too large, skipped: ", size, static_cast<int64_t>(data), LOGSRC, __LINE__);
+    logMsg(logDetail, "mp3: ID3 text frame too large, skipped: ", size, static_cast<int64_t>(data), LOGSRC, __LINE__);
     return;
   }
   switch (role->use) {

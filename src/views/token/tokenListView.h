@@ -8,7 +8,7 @@
 // The list table keeps one record per live list in ascending list id; ids
 // start at 2231970 and are never given again. tlvDestroy takes the record
 // out of the table, so every later call with its id answers as for an
-// unknown id (22002; tlvRefreshToken -1, tlvTokenCount 0, tlvIsList false,
+// unknown id (stNotFound; tlvRefreshToken -1, tlvTokenCount 0, tlvIsList false,
 // tlvGetRect an empty rectangle), never from released stores.
 //
 // The rows live only in the row store (tokenRowModel), which the details
@@ -98,7 +98,7 @@ statusCode tlvDestroy(uint32_t listId);
 // changes nothing else. With reSort and a sort column the rows are sorted
 // again. 0, -1 for a list whose count reads -1, or the store's failure.
 statusCode tlvSetItems(uint32_t listId, const DA* tokens, const Token* parent, bool append, bool reSort);
-// 22003 when refusing duplicates and the token has a row.
+// stInvalid when refusing duplicates and the token has a row.
 statusCode tlvAddToken(uint32_t listId, const Token& t, bool refuseDuplicates);
 // -1 when the token has no row.
 statusCode tlvRemoveToken(uint32_t listId, const Token& t);
@@ -113,7 +113,7 @@ statusCode tlvSetParentToken(uint32_t listId, const Token& t);
 uint64_t tlvTokenCount(uint32_t listId);
 // Total size, row count and the two further totals; the parent token.
 statusCode tlvGetTotals(uint32_t listId, uint64_t totals[4], Token* parent);
-// Forgets the row's picture and repaints it: 22002 when the token has no
+// Forgets the row's picture and repaints it: stNotFound when the token has no
 // row, -1 for an unknown id.
 statusCode tlvRefreshToken(uint32_t listId, const Token& t);
 statusCode tlvRefreshTokens(uint32_t listId, const DA* tokens);

@@ -95,7 +95,7 @@ uint32_t ttvSetColorScheme(uint32_t viewId, uint32_t scheme);
 
 // ---- inserting and filling ----------------------------------------------------------------
 // Adds every token of the list under its parent (see tokenNodeModel::dspList).
-// 0; -1 when the list is absent or empty; 22002 for an unknown tree.
+// 0; -1 when the list is absent or empty; stNotFound for an unknown tree.
 statusCode ttvDspList(uint32_t viewId, const DA* tokens, bool clearFirst, bool placeholders, bool duplicates,
                       bool reverse);
 // Inserts the token under its parent (filling its children when asked,

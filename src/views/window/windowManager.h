@@ -149,7 +149,7 @@ struct wmViewOps {
   // current token) with the event token and the payload; the receiver's result.
   int64_t (*onEvent)(const wmWinInfo& record, uint32_t event, const Token* token, const void* payload);
   // The selection of a view by its view id (a list's, or a find window's
-  // result list's, summary): 0, or 22002 for an unknown view.
+  // result list's, summary): 0, or stNotFound for an unknown view.
   statusCode (*selection)(uint32_t viewId, tlvSelection* out);
   // The selected token of a tree by its view id (the empty token when none).
   Token (*selectedToken)(uint32_t viewId);
@@ -203,7 +203,7 @@ statusCode wmSetWinCommands(uint32_t windowNumber, uint16_t menuCommand, uint16_
 // them; only when none of the three is given, the last record of the pane id.
 wmWinInfo wmGetWinInfo(uint32_t windowNumber, uint32_t paneId, const QWidget* window, uint32_t viewId,
                        uint32_t secondId);
-// Removes a record: 0; -1 for an empty table or number -1; 22002 when the
+// Removes a record: 0; -1 for an empty table or number -1; stNotFound when the
 // number is not in the table.
 statusCode wmRemoveWindow(uint32_t windowNumber);
 // Closes a record's window through its module (by window number, else by

@@ -169,7 +169,7 @@ void catalogAdded(const Token& t, uint8_t flag, const void* payload) {
   Token parent = tokenParent(t);
   if (wmPresent(tree))
     if (auto add = wmOps(tree.viewKind).addToken) add(tree, parent, t, flag == 1);
-  logMsg(2, "added catalog to TreeView", t.id2, flag, __FILE__, __LINE__);
+  logMsg(logDetail, "added catalog to TreeView", t.id2, flag, __FILE__, __LINE__);
   if (flag != 1) {
     wmWinInfo list = pane(paneItemList);
     if (wmPresent(list) && !list.hidden && sameToken(list.token, tokenCatFolder(t.id1))) {
@@ -391,7 +391,7 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
     case appEventDestroyWindow:
       if (up().closeProgressWindow(uint32_t(value))) return 1;
       logErr(stFail, __FILE__, __LINE__, value);
-      logMsg(1, "wm: closing a window failed.", 223, value, __FILE__, __LINE__);
+      logMsg(logNormal, "wm: closing a window failed.", 223, value, __FILE__, __LINE__);
       return 0;
     case appEventRefreshViews:
       return refreshViews(token, flag);

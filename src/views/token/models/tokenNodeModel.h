@@ -115,7 +115,7 @@ class tokenNodeModel : public QAbstractItemModel {
   void resetChildren(const Token& t);
   // Removes the node (unless spared) and its descendants from the table.
   void forgetNodes(uint32_t id, bool spareNode);
-  // Reloads the node's text from its own field and its image; 22002 when
+  // Reloads the node's text from its own field and its image; stNotFound when
   // the token has no node.
   statusCode refreshNode(const Token& t);
   void setNodeText(const Token& t, const QString& text);

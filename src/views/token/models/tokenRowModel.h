@@ -57,7 +57,7 @@ class tokenRowModel : public QAbstractTableModel {
   // insertion); tokens are stored in order. 0, or the store's failure, which
   // leaves the rows stored before it.
   statusCode fill(const Token* tokens, uint64_t n, bool append);
-  // One row at the end; 22003 when refusing duplicates and the token has a
+  // One row at the end; stInvalid when refusing duplicates and the token has a
   // row.
   statusCode add(const Token& t, bool refuseDuplicates);
   // Removes the token's first row; -1 when it has none.
@@ -86,7 +86,7 @@ class tokenRowModel : public QAbstractTableModel {
   // Stores the picture index in the token's first row (only for kinds 1 to
   // 5; kinds 2 and 3 only when their catalog is in the catalog list).
   void setRowPicture(const Token& t, int32_t picture);
-  // Forgets the row's cached picture and repaints it; 22002 when the token
+  // Forgets the row's cached picture and repaints it; stNotFound when the token
   // has no row.
   statusCode refresh(const Token& t);
   // Repaints every row, cached pictures kept.

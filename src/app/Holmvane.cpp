@@ -1,0 +1,98 @@
+// The program entry.
+#include "app/Holmvane.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <clocale>
+#include <cstdlib>
+
+#include "app/appMessages.h"
+#include "app/appPoster.h"
+#include "app/commandLine.h"
+#include "app/mainHooks.h"
+#include "app/mainWindow.h"
+#include "app/singleInstance.h"
+#include "app/startupKeys.h"
+#include "app/windowPlace.h"
+#include "catalogfiles/LoadSave.h"
+#include "core/log.h"
+#include "startup/programStart.h"
+#include "platform/sysInfo.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "system/debug.h"
+#include "uiservices/appEvents.h"
+#include "uiservices/uiInstall.h"
+
+namespace {
+
+std::vector<std::string> g_args;
+uint32_t g_startTick = 0;
+
+}  // namespace
+
+void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
+const std::vector<std::string>& mainArguments() { return g_args; }
+uint32_t mainStartTick() { return g_startTick; }
+mainWindow* mainWindowObject() { return dynamic_cast<mainWindow*>(mainWnd()); }
+
+int holmvaneMain(int argc, char** argv) {
+  // 1. The arguments and the start tick, first.
+  g_startTick = pf::tickCount();
+  g_args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  logInstallQtMessages();
+  QApplication app(argc, argv);
+  appNumbersInCLocale();
+  QApplication::setQuitOnLastWindowClosed(false);
+  logInstallEventsLog();
+  programRegister(programKind::orvisto);
+  uiInstall();
+  mainRegisterPoster();
+  setAppEventHandler(amOnAppMessage);
+
+  // 2. One instance handles the hand-overs.
+  if (mainSingleInstance(g_args) != 0) return 0;
+  // 3. The repairs of the keys held at start.
+  if (mainStartupKeys() != 0) return 0;
+  options();
+  lsSetArguments(g_args);
+
+  // 5. The window's place.
+  const optRect place = mainWindowRect(optGetRect(prfMainWndRect), mainScreenWorkAreas());
+
+  int rc = 0;
+  {
+    // 6. The main window; its making runs the engine start-up.
+    auto* w = new mainWindow(place);
+    // 7. The second phase; it has shown its message and dropped the window
+    // when the program cannot run.
+    if (mainInit(w) != 0) {
+      delete w;
+      uiShutdown();
+      siRelease();
+      optFree();
+      return 0;
+    }
+    // 8.
+    logMsg(logNormal, "initialization completed ----------------------------------------------x-", 0, 0, LOGSRC,
+           __LINE__);
+    // 9.
+    mainUp().firstContact();
+    // 10.
+    if (optGetBool(prfMainWndMax)) w->showMaximized();
+    else w->show();
+    w->raise();
+    w->activateWindow();
+    siAcceptHandOvers(mainReceiveHandOver);
+    // 12.
+    rc = QApplication::exec();
+    delete w;
+  }
+  uiShutdown();
+  siRelease();
+  return rc;
+}

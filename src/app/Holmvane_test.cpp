@@ -1,0 +1,456 @@
+// The program's start, main window and shutdown, in this process, offscreen:
+// the start-up lines, the start without a catalog folder, a new catalog of
+// a folder through the File menu, the closing rules, the shutdown's order
+// and its waits, the satellites and the drops.
+#include "app/Holmvane.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QUrl>
+
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "app/appMessages.h"
+#include "app/catalogPanes.h"
+#include "app/mainHooks.h"
+#include "app/mainWindow.h"
+#include "catalogfiles/LoadSave.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbHooks.h"
+#include "database/dbUnload.h"
+#include "generator/fnkOptions.h"
+#include "startup/programStart.h"
+#include "generatorlink/scanMetadata.h"
+#include "logCapture.h"
+#include "platform/settingsStore.h"
+#include "platform/volumes.h"
+#include "platform/waitable.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/scanRun.h"
+#include "system/fileTypeEngine.h"
+#include "system/uiServices.h"
+#include "qtAnswers.h"
+#include "testEnv.h"
+#include "uiservices/appEvents.h"
+#include "uiservices/shellUpcallsQt.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+struct script {
+  std::string chosen;                 // the folder chooser's answer; empty: Cancel
+  std::vector<std::string> boxes;     // the texts of the message boxes
+  std::vector<uint16_t> answers;      // their answers in turn (then No)
+  std::atomic<bool> holdInWalk{false};
+  std::atomic<int> held{0};
+  std::vector<std::string> steps;     // the shutdown's hooks, in the order they ran
+  bool tasks = false;
+  uint32_t exports = 0;
+  bool exportsReset = false;
+  std::atomic<bool> syncSaving{false};
+};
+script* g = nullptr;
+
+std::string text(const strBlock& s) { return strToFileName(s); }
+
+void step(const char* name) { g->steps.emplace_back(name); }
+
+class shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      programRegister(programKind::orvisto);
+      appEventsInstall();
+      uiRegisterShellUpcalls();
+      setAppEventHandler(amOnAppMessage);
+      return true;
+    }();
+    (void)registered;
+    s_ = std::make_unique<script>();
+    g = s_.get();
+    optReleaseRecord();
+    pf::settingsCloseThread();
+    home_ = testenv::freshDir("home");
+    for (const auto& [v, sub] : {std::pair{"HOME", ""}, {"XDG_CONFIG_HOME", "/.config"},
+                                 {"XDG_DATA_HOME", "/.local/share"}, {"XDG_STATE_HOME", "/.local/state"}})
+      ::setenv(v, (home_ + sub).c_str(), 1);
+    testenv::writeFile(home_ + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
+    std::filesystem::create_directories(home_ + "/Documents");
+    lsSetArguments({});
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+
+    uiServices ui{};
+    ui.chooseFolder = [](strBlock* out, uint32_t, const strBlock&) {
+      if (g->chosen.empty()) return false;
+      *out = strFromFileName(g->chosen);
+      return true;
+    };
+    ui.messageBox = [](const strBlock& t, uint32_t, const strBlock&) -> uint16_t {
+      const size_t n = g->boxes.size();
+      g->boxes.push_back(text(t));
+      return n < g->answers.size() ? g->answers[n] : uint16_t{uiAnswerNo};
+    };
+    ui.scanOptions = [](ScanSettings*, uint32_t) -> statusCode { return stOk; };
+    setUiServices(&ui);
+    uiProgress p{};
+    p.folderText = [](uint32_t id, const strBlock& t) -> statusCode {
+      const uHandle cancel = uiProgressUp().cancelEvent(id);
+      if (g && g->holdInWalk && text(t) != "Queued. Waiting..." && !pf::eventIsSet(cancel)) {
+        ++g->held;
+        unsigned which = 0;
+        pf::waitAny(&cancel, 1, pf::waitInfinite, &which);
+      }
+      return pf::eventIsSet(cancel) ? stCancelled : stOk;
+    };
+    setUiProgress(&p);
+
+    mainHooks h{};
+    h.commandLineTasks = [] { return g->tasks; };
+    h.exportCount = [] { return g->exports; };
+    h.resetExportCount = [] {
+      g->exportsReset = true;
+      g->exports = 0;
+    };
+    h.stopFind = [] { step("stopFind"); };
+    h.stopDuplicateSearch = [] { step("stopDuplicateSearch"); };
+    h.stopExports = [] { step("stopExports"); };
+    h.saveAlbums = [] {
+      step(scnRunningScans() == 0 && !g->syncSaving ? "saveAlbums" : "saveAlbums while workers run");
+    };
+    h.clearDuplicates = [] { step("clearDuplicates"); };
+    h.saveLayout = [] { step("saveLayout"); };
+    h.hideWindows = [] { step("hideWindows"); };
+    h.saveVocabularies = [] { step("saveVocabularies"); };
+    h.releaseFrame = [] { step("releaseFrame"); };
+    h.closeAupdWindow = [] { step("closeAupdWindow"); };
+    h.freeInspector = [] { step("freeInspector"); };
+    h.clearAupdList = [] { step("clearAupdList"); };
+    setMainHooks(&h);
+  }
+  static void TearDownTestSuite() { fnkOptionsRelease(); }  // read by the picture layer's start
+  void TearDown() override {
+    scnStopAllScans(60000);
+    // What a start made and no shutdown freed.
+    if (!mainShuttingDown()) {
+      wmFree();
+      dbReleaseAllCatalogs();
+      lsReleaseStorage();
+      ftRelease();
+      optReleaseRecord();
+    }
+    setMainHooks(nullptr);
+    setUiProgress(nullptr);
+    setUiServices(nullptr);
+    dbSetReloadHooks(nullptr);
+    g = nullptr;
+  }
+  // Delivers the app events until the condition holds or 60 s passed.
+  template <class F>
+  bool until(F f) {
+    QElapsedTimer t;
+    t.start();
+    while (!f() && t.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return f();
+  }
+  // The window made and initialised, as the program's entry does it.
+  std::unique_ptr<mainWindow> started() {
+    auto w = std::make_unique<mainWindow>(optRect{0, 0, 900, 600});
+    EXPECT_EQ(mainInit(w.get()), 0);
+    w->show();
+    return w;
+  }
+  std::string writeTree() {
+    const std::string root = testenv::freshDir("Holiday");
+    std::filesystem::create_directories(root + "/day one");
+    testenv::writeFile(root + "/beach.txt", "sand and sea");
+    testenv::writeFile(root + "/day one/notes.txt", "first day");
+    return root;
+  }
+
+  std::unique_ptr<script> s_;
+  std::string home_;
+};
+
+size_t at(const logCapture& log, const std::string& line) {
+  const auto all = log.all();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].find(line) != std::string::npos) return i;
+  return SIZE_MAX;
+}
+
+TEST_F(shell, TheStartUpLinesInTheirOrder) {
+  logCapture log(2);
+  auto w = started();
+  const char* order[] = {
+      "Orvisto starting, version",
+      "7.8.7.714",
+      "startup: database initialized",
+      "startup: checked exiftool availability",
+      "startup: checked Fennick availability",
+      "init: preferences obtained ----------------------------------------------",
+      "init: catalogs loaded ---------------------------------------------------",
+      "init: wmWindowLayout created --------------------------------------------",
+  };
+  EXPECT_EQ(log.all().empty() ? "" : log.all()[0].substr(log.all()[0].find('-')).substr(0, 127), std::string(127, '-'));
+  size_t last = 0;
+  for (const char* line : order) {
+    const size_t i = at(log, line);
+    ASSERT_NE(i, SIZE_MAX) << line;
+    EXPECT_GT(i, last) << line;
+    last = i;
+  }
+  EXPECT_EQ(w->windowTitle(), "Orvisto 7.8.7");
+  EXPECT_TRUE(std::filesystem::is_directory(home_ + "/Documents/Orvisto Catalog Library"));
+  auto* tree = w->findChild<QTreeView*>("catalogTree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->model()->rowCount(), 1) << "only the root";
+  EXPECT_EQ(w->findChild<QTreeView*>("itemList")->model()->rowCount(), 0);
+}
+
+TEST_F(shell, WithoutACatalogFolderTheStartEndsWithItsMessage) {
+  // A file where the default folder would be made, and a cancelled chooser.
+  testenv::writeFile(home_ + "/Documents/Orvisto Catalog Library", "in the way");
+  logCapture log(1);
+  mainWindow w(optRect{0, 0, 900, 600});
+  EXPECT_EQ(mainInit(&w), -1);
+  // The catalog folder's notice before the chooser, then the start's end.
+  ASSERT_EQ(g->boxes.size(), 2u);
+  EXPECT_EQ(g->boxes[1], "Sorry. Orvisto requires a catalog folder to keep your catalog files.\nOrvisto will now quit.");
+  EXPECT_TRUE(log.has("init: lsInitRCF failed"));
+  EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
+  logCapture log(2);
+  auto w = started();
+  g->chosen = writeTree();
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  auto* tree = w->findChild<QTreeView*>("catalogTree");
+  auto* model = static_cast<QStandardItemModel*>(tree->model());
+  tree->expand(model->index(0, 0));
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->item(0)->rowCount() == 1; })) << [&] {
+    std::string all;
+    for (auto& l : log.all()) all += l + "\n";
+    return all;
+  }();
+  QStandardItem* catalog = model->item(0)->child(0);
+  EXPECT_EQ(catalog->text(), QString::fromStdString(std::filesystem::path(g->chosen).filename().string()));
+  // Expanding the catalog shows its folder; selecting it lists its items.
+  tree->expand(catalog->index());
+  ASSERT_EQ(catalog->rowCount(), 1);
+  EXPECT_EQ(catalog->child(0)->text(), "day one");
+  tree->setCurrentIndex(catalog->index());
+  auto* list = w->findChild<QTreeView*>("itemList");
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  QStringList names;
+  for (int r = 0; r < 2; ++r) names << list->model()->index(r, 0).data().toString();
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"beach.txt", "day one"}));
+  // The new catalog went into the catalog folder of the current token.
+  EXPECT_EQ(w->panes()->currentCatalogFolder(), 0u);
+}
+
+// A folder of the shared corpus through Fennick: its sub-folders in the tree,
+// its pictures with names and sizes in the list (and, with
+// ORVISTO_SCREENSHOTS=1 under an X server, the window as a picture).
+TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 640);
+  g->chosen = corpus;
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  auto* tree = w->findChild<QTreeView*>("catalogTree");
+  auto* model = static_cast<QStandardItemModel*>(tree->model());
+  tree->expand(model->index(0, 0));
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->item(0)->rowCount() == 1; }));
+  QStandardItem* catalog = model->item(0)->child(0);
+  tree->expand(catalog->index());
+  EXPECT_GE(catalog->rowCount(), 5) << "its folders";
+  tree->setCurrentIndex(catalog->index());
+  auto* list = w->findChild<QTreeView*>("itemList");
+  bool canon = false;
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    if (list->model()->index(r, 0).data().toString() != "Canon_40D.jpg") continue;
+    canon = true;
+    EXPECT_FALSE(list->model()->index(r, 1).data().toString().isEmpty()) << "its size";
+  }
+  EXPECT_TRUE(canon);
+  w->statusBar()->showMessage(QString("%1 items").arg(list->model()->rowCount()));
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
+}
+
+TEST_F(shell, ClosingDuringAScanAsksAndNoKeepsItRunning) {
+  logCapture log(1);
+  auto w = started();
+  g->chosen = writeTree();
+  g->holdInWalk = true;
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  ASSERT_TRUE(until([] { return g->held > 0; }));
+  g->answers = {uiAnswerNo, uiAnswerYes};
+  EXPECT_FALSE(w->close());
+  ASSERT_EQ(g->boxes.size(), 1u);
+  EXPECT_NE(g->boxes[0].find("Are you sure you want to quit Orvisto now ?"), std::string::npos);
+  EXPECT_EQ(scnRunningScans(), 1u) << "No keeps the scan running";
+  EXPECT_FALSE(log.has("Orvisto closing..."));
+  EXPECT_TRUE(w->close());
+  EXPECT_EQ(g->boxes.size(), 2u);
+  EXPECT_EQ(scnRunningScans(), 0u);
+  EXPECT_TRUE(log.has("Orvisto closing..."));
+  EXPECT_NE(std::find(g->steps.begin(), g->steps.end(), "saveAlbums"), g->steps.end())
+      << "the scan ended before the catalogs were saved";
+}
+
+TEST_F(shell, NoQuestionWithACommandLineTaskOrAStrayExportCount) {
+  auto w = started();
+  g->tasks = true;
+  g->exports = 3;
+  EXPECT_TRUE(w->mayClose());
+  g->tasks = false;
+  g->exports = 0xF000001;
+  EXPECT_TRUE(w->mayClose());
+  EXPECT_TRUE(g->exportsReset);
+  EXPECT_EQ(g->exports, 0u);
+  EXPECT_TRUE(g->boxes.empty());
+  g->exports = 1;
+  EXPECT_FALSE(w->mayClose()) << "a running export asks; the answer is No";
+  EXPECT_EQ(g->boxes.size(), 1u);
+}
+
+TEST_F(shell, TheShutdownInItsOrderWaitsForTheWorkers) {
+  auto w = started();
+  // A sync thread still saving when it is told to end.
+  static std::thread* sync = nullptr;
+  static std::atomic<bool> stop{false};
+  g->syncSaving = true;
+  sync = new std::thread([] {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last save
+    g->syncSaving = false;
+  });
+  dbReloadHooks r{};
+  r.abortSyncThread = [] {
+    step("abortSyncThread");
+    stop = true;
+    sync->join();
+  };
+  dbSetReloadHooks(&r);
+  // A worker waiting in a sent event when the shutdown begins.
+  std::atomic<int> answer{-1};
+  std::thread worker([&] {
+    strBlock path = strFromFileName(std::string("/somewhere"));
+    answer = shellUp().postMessage(appEventScanPartialAsk, &path, 0);
+    memFreeDA(&path);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  logCapture log(2);
+  mainShutdown();
+  worker.join();
+  delete sync;
+  EXPECT_EQ(answer, uiAnswerCancel) << "the shutting-down answer";
+  const std::vector<std::string> order = {
+      "stopExports",  "stopFind",         "stopDuplicateSearch", "abortSyncThread", "saveAlbums",
+      "clearDuplicates", "saveLayout",    "hideWindows",      "saveVocabularies", "releaseFrame",
+      "closeAupdWindow", "freeInspector", "clearAupdList"};
+  EXPECT_EQ(g->steps, order);
+  const size_t down = at(log, "Orvisto shutting down..."), closing = at(log, "Orvisto closing...");
+  ASSERT_NE(down, SIZE_MAX);
+  ASSERT_NE(closing, SIZE_MAX);
+  EXPECT_LT(down, closing);
+  EXPECT_NE(log.all()[down].find("ORV7"), std::string::npos);
+  EXPECT_TRUE(optGetBool(rtNoSave)) << "the options record is freed last";
+}
+
+TEST_F(shell, TheSatellitesFollowTheApplicationsActivation) {
+  auto w = started();
+  static QWidget* keywords = nullptr;
+  QWidget tool;
+  tool.setObjectName("keywordsWindow");
+  keywords = &tool;
+  mainHooks h{};
+  h.toolWindow = [](uint32_t i) -> QWidget* { return i == satKeywords ? keywords : nullptr; };
+  mergeMainHooks(h);
+  optSetBool(prfKeywordsIsOpen, 1);
+
+  optSetBool(prfHideSatellitesOnDeactivate, 1);
+  tool.show();
+  w->onApplicationState(Qt::ApplicationInactive);
+  EXPECT_FALSE(tool.isVisible());
+  w->onApplicationState(Qt::ApplicationActive);
+  EXPECT_TRUE(tool.isVisible());
+
+  optSetBool(prfHideSatellitesOnDeactivate, 0);
+  optSetBool(prfKeywordsKeepOnTop, 1);
+  tool.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  tool.show();
+  w->onApplicationState(Qt::ApplicationInactive);
+  EXPECT_FALSE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(tool.isVisible());
+  EXPECT_EQ(optGetBool(prfKeywordsKeepOnTop), 1) << "the user's setting stays";
+  w->onApplicationState(Qt::ApplicationActive);
+  EXPECT_TRUE(tool.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  keywords = nullptr;
+}
+
+TEST_F(shell, ADroppedMountPointIsCataloguedAFolderIsNot) {
+  logCapture log(2);
+  auto w = started();
+  const std::string volume = writeTree();
+  const std::string table = testenv::writeFile(
+      testenv::freshDir("mounts") + "/mountinfo",
+      "36 25 0:99 / " + volume + " rw,relatime shared:1 - nfs4 server:/export rw\n");
+  pf::volumeSources src;
+  src.mountTable = table;
+  pf::setVolumeSources(&src);
+  EXPECT_FALSE(mainDropDriveRoot(volume + "/day one"));
+  EXPECT_EQ(scnRunningScans(), 0u);
+  EXPECT_TRUE(mainDropDriveRoot(volume + "/"));
+  auto* model = w->findChild<QTreeView*>("catalogTree")->model();
+  w->findChild<QTreeView*>("catalogTree")->expand(model->index(0, 0));
+  EXPECT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(model->index(0, 0)) == 1; })) << [&] {
+    std::string all;
+    for (auto& l : log.all())
+      if (l.find("drop") != std::string::npos || l.find("scan") != std::string::npos) all += l + "\n";
+    return all;
+  }();
+  pf::setVolumeSources(nullptr);
+}
+
+std::string printed(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+TEST(ProgramEntry, UnderAGermanLocaleANumberIsWrittenWithAPoint) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale installed";
+  ASSERT_EQ(printed(3.5), "3,5");  // what the application object leaves behind
+  appNumbersInCLocale();
+  EXPECT_EQ(printed(3.5), "3.5");
+  EXPECT_EQ(std::strtod("3.5", nullptr), 3.5);
+  // The user's texts keep the user's locale.
+  EXPECT_STRNE(std::setlocale(LC_TIME, nullptr), "C");
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+}  // namespace

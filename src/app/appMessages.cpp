@@ -1,0 +1,61 @@
+#include "app/appMessages.h"
+
+#include <cstring>
+
+#include "app/Holmvane.h"
+#include "app/catalogPanes.h"
+#include "app/mainWindow.h"
+#include "catalogfiles/LoadSave.h"
+#include "core/log.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbCodes.h"
+#include "scan/scanRun.h"
+#include "uiservices/appEvent.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+// The request of a 32907: the record of a send (or the copy a timed send
+// carries), whose first word is its code.
+int64_t runRequest(appEvent& e) {
+  void* record = e.record();
+  if (!record) return 0;
+  uint32_t code = 0;
+  std::memcpy(&code, record, sizeof code);
+  switch (code) {
+    case dbRequestAddCatalog:
+    case dbRequestCopyTexts:
+      dbRunCatRequest(static_cast<dbCatRequest*>(record));
+      return 0;
+    case lsRequestAddHeader:
+    case lsRequestReload:
+      lsRunCatRequest(static_cast<lsCatRequest*>(record));
+      return 0;
+    default:
+      logMsg(logNormal, "amOnAppMessage: unknown request", code, 0, LOGSRC, __LINE__);
+      return 0;
+  }
+}
+
+}  // namespace
+
+int64_t amOnAppMessage(appEvent& e) {
+  const uint32_t n = e.number();
+  switch (n) {
+    case appEventCreatePane:
+      return 0;
+    case appEventUiRequest:
+      return runRequest(e);
+    case appEventCatAttributes:
+    case appEventAskPreferences:
+      return 0;
+    default:
+      break;
+  }
+  mainWindow* w = mainWindowObject();
+  if (w && w->panes() && e.hasToken() && (n == appEventCatalogAdded || n == appEventCatFolderAdded))
+    w->panes()->tokenAdded(e.token());
+  const void* data = e.record() ? e.record() : static_cast<const void*>(e.text());
+  return wmDispatch(n, e.hasToken() ? &e.token() : nullptr, e.value(), data);
+}

@@ -1,0 +1,41 @@
+#include "app/commandLine.h"
+
+#include "app/handOver.h"
+#include "core/log.h"
+#include "system/debug.h"
+
+statusCode mainRunUrlCommand(const strBlock& url) {
+  logMsg(logDetail, "processing URL command..:", 0, 0, LOGSRC, __LINE__);
+  logStr(logDetail, url, 0, 0, LOGSRC, __LINE__);
+  return stOk;
+}
+
+statusCode mainOpenFiles(const std::vector<std::string>& args, uint32_t mode) {
+  logMsg(logDetail, "processing file..:", mode, 0, LOGSRC, __LINE__);
+  std::string text;
+  for (const std::string& a : args) {
+    if (!text.empty()) text += ' ';
+    text += a;
+  }
+  strBlock s = strFromFileName(text);
+  logStr(logDetail, s, 0, 0, LOGSRC, __LINE__);
+  memFreeDA(&s);
+  return stOk;
+}
+
+void mainReceiveHandOver(uint32_t code, const std::vector<std::string>& args) {
+  if (code == hoCodeUrlCommand) {
+    std::string url;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "/cmd") {
+        url = args[i + 1];
+        break;
+      }
+    }
+    strBlock s = strFromFileName(url);
+    mainRunUrlCommand(s);
+    memFreeDA(&s);
+  } else if (code == hoCodeFiles) {
+    mainOpenFiles(args, 0);
+  }
+}

@@ -1,0 +1,91 @@
+// What the program's start, main window and shutdown need of the parts of
+// the shell and of the windows that come later (the find windows, the
+// collections, the vocabularies, the inspector, the auto-update window, the
+// command line's tasks, the exports): one table with a harmless default for
+// each, registered by those parts at start-up (core/serviceTable.h).
+#pragma once
+#include <cstdint>
+#include <tuple>
+
+class QWidget;
+
+// The satellites, in the order they are shown and hidden.
+enum : uint32_t {
+  satInspector = 0,  // prfInspectorIsOpen on, prfInspectorIsDocked off
+  satFind,           // prfFindIsOpen on, prfFindIsDocked off
+  satRorOdoved,      // prfRorOdovedIsOpen; kept on top: prfRorOdovedKeepOnTop
+  satKeywords,       // prfKeywordsIsOpen; prfKeywordsKeepOnTop
+  satPeople,         // prfPeopleIsOpen; prfPeopleKeepOnTop
+  satPresets,        // prfPresetsIsOpen; prfPresetsKeepOnTop
+  satAutoUpdate,     // prfAutoUpdateIsOpen
+  satCount,
+};
+
+struct mainHooks {
+  // ---- start-up
+  // The first-run greeting (amFirstContact). Default: nothing.
+  void (*firstContact)();
+  // The start-up report of the keys held at start. Default: nothing.
+  void (*startupReport)();
+  // Shows again the tool panes that were open (amRestoreToolPanes). Default: nothing.
+  void (*restoreToolPanes)();
+
+  // ---- the main window
+  // The tool window that floats beside the main window (satellite number
+  // below), or null when it does not exist. Default: none.
+  QWidget* (*toolWindow)(uint32_t satellite);
+  // Shows or hides every pane of dock slot 6 (wmShowOwnWindows, wmShowWindow
+  // with the own-windows-hidden mark). Default: nothing.
+  void (*showOwnWindows)(bool show);
+  // Lays the panes out anew for the client size (wmLayout). Default: nothing.
+  void (*layoutPanes)();
+  // A double-click on the status bar: the part under the cursor (-1 none).
+  // Default: -1.
+  int32_t (*statusPartAt)(int32_t x);
+  // The memory display in status part 4 (dspShowRamStatus). Default: nothing.
+  void (*showRamStatus)();
+  // The preferences at a page (optPreferencesDialog). Default: nothing.
+  void (*preferencesPage)(uint32_t page);
+  // Whether a find runs in the docked find pane (the window then keeps its
+  // size). Default: false.
+  bool (*dockedFindRuns)();
+
+  // ---- closing
+  // Whether a task of the command line ("/x", "/x:", "/efi:", "/rpx") is set. Default: false.
+  bool (*commandLineTasks)();
+  // The number of running exports, and its reset to 0. Default: 0, nothing.
+  uint32_t (*exportCount)();
+  void (*resetExportCount)();
+
+  // ---- the shutdown, in its order
+  void (*stopFind)();              // 2: findWndStopFind of the find pane
+  void (*stopDuplicateSearch)();   // 3: the duplicate search's cancel event
+  void (*stopExports)();           // after 1: the exports and the other finds are told to end
+  bool (*workersRunning)();        // before 19: a find, an export or the duplicate search still runs
+  void (*saveAlbums)();            // 6: sfSaveChangedAlbums, sfFree
+  void (*clearDuplicates)();       // 7: fdClearResults
+  void (*saveLayout)();            // 8: wmSaveLayout
+  void (*hideWindows)();           // 9: every window of the window table hidden
+  void (*saveVocabularies)();      // 15: kwSave, pplSave, xppFree, ansSaveAndFree
+  void (*releaseFrame)();          // 16: dspFilterRelease, barcodeRelease
+  void (*closeAupdWindow)();       // 18: dspAupdLayout with the close flag
+  void (*freeInspector)();         // 19: ispFree
+  void (*clearAupdList)();         // 20: aupdClear with 1
+
+  static constexpr auto members() {
+    return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,   &mainHooks::restoreToolPanes,
+                      &mainHooks::toolWindow,       &mainHooks::showOwnWindows,  &mainHooks::layoutPanes,
+                      &mainHooks::statusPartAt,     &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
+                      &mainHooks::dockedFindRuns,
+                      &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
+                      &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,
+                      &mainHooks::workersRunning,   &mainHooks::saveAlbums,      &mainHooks::clearDuplicates,
+                      &mainHooks::saveLayout,       &mainHooks::hideWindows,     &mainHooks::saveVocabularies,
+                      &mainHooks::releaseFrame,     &mainHooks::closeAupdWindow,
+                      &mainHooks::freeInspector,    &mainHooks::clearAupdList};
+  }
+};
+const mainHooks& mainUp();
+void setMainHooks(const mainHooks* t);
+// Registers only the table's non-null members, keeping the others' registrations.
+void mergeMainHooks(const mainHooks& t);

@@ -1,0 +1,156 @@
+// The two phases of the start: the engine start-up and mainInit.
+#include <QApplication>
+
+#include "app/Holmvane.h"
+#include "app/mainHooks.h"
+#include "app/mainWindow.h"
+#include "app/singleInstance.h"
+#include "app/startupKeys.h"
+#include "archives/sevenZipEngine.h"
+#include "catalogfiles/LoadSave.h"
+#include "core/conversion.h"
+#include "core/log.h"
+#include "core/memoryEngine.h"
+#include "core/upcalls.h"
+#include "database/dbHooks.h"
+#include "generatorlink/scanMetadata.h"
+#include "platform/files.h"
+#include "platform/thisProcess.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "resources/stringTable.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/fileTypeEngine.h"
+#include "system/systemInfo.h"
+#include "system/uiServices.h"
+#include "system/utilityInternet.h"
+#include "system/utilityShell.h"
+#include "tools/exiftoolEngine.h"
+#include "tools/ffmpegEngine.h"
+
+namespace {
+
+struct readerSwitch {
+  uint32_t option;
+  const char* line;
+};
+constexpr readerSwitch kReaderSwitches[] = {
+    {prfUseQuickTimeOverride, "disarm: using QuickTime override"},
+    {prfDisarmQT, "disarm: disarmed QuickTime"},
+    {prfDisarmDS, "disarm: disarmed DirectShow"},
+    {prfDisarmXMP, "disarm: disarmed XMP"},
+    {prfDisarmFLAC, "disarm: disarmed FLAC"},
+    {prfDisarmRAW, "disarm: disarmed RAW !"},
+    {prfDisarmXFT, "disarm: disarmed XFT !"},
+    {prfDisarmIFW, "disarm: disarmed IFW !"},
+    {prfScnIgnoreVOB, "disarm: ignoring VOBs"},
+    {prfScnIgnoreMTS, "disarm: ignoring MTS files"},
+    {prfScnIgnoreTS, "disarm: ignoring transport streams"},
+    {prfScnIgnoreCode, "disarm: ignoring code file content"},
+    {prfScnIgnoreXML, "disarm: ignoring XML/HTML content"},
+    {prfScnIgnorePDFparser, "disarm: disarming PDF parsing"},
+    {prfScnIgnoreWord, "disarm: disarming Word parsing"},
+    {prfScnIgnoreMOVmetadata, "disarm: ignoring MOV metadata"},
+    {prfScnIgnoreEbookArchives, "disarm: ignoring eBook archive files (CBR, CBZ, EPUB...)"},
+    {prfScnReadZipWith7zip, "disarm: read ZIP archives with 7zip, ignore internal reader"},
+    {prfScnReadRAWwithXFT, "disarm: read RAW images with XFT as well, supplementing libRAW"},
+};
+
+// The message of a status that ends the start.
+void showStartFailure(statusCode st) {
+  if (st == stNoCatalogFolder) {
+    strBlock text = strFromResource(strIdNeedCatalogFolder);
+    strAppendUtf8(&text, "\n", 1);
+    strBlock quit = strFromResource(strIdWillQuit);
+    strAppend(&text, quit);
+    memFreeDA(&quit);
+    strBlock caption = strFromResource(strIdProgramName);
+    uiUp().messageBox(text, uiBoxWarning, caption);
+    memFreeDA(&text);
+    memFreeDA(&caption);
+    return;
+  }
+  uiUp().showError(static_cast<uint32_t>(st));
+}
+
+}  // namespace
+
+void mainEngineStartup() {
+  logMsg(logNormal, std::string(127, '-').c_str(), 64, pf::processId(), LOGSRC, __LINE__);
+  logMsg(logNormal, "Orvisto starting, version", optGetInt(prfLoggingLevel), 1, LOGSRC, __LINE__);
+  logMsg(logNormal, "7.8.7.714", uOsVersion(), uProgramFileDate(), LOGSRC, __LINE__, -1, true);
+
+  memStatus status{};
+  memGetStatus(&status);
+  ftInitTypeTable();
+  logMsg(logDetail, "startup: database initialized", 0, 0, LOGSRC, __LINE__);
+
+  const bool exiftool = xftAvailable();
+  logMsg(logDetail, "startup: checked exiftool availability", exiftool, 0, LOGSRC, __LINE__);
+  const statusCode host = smdInit();
+  uint8_t sameBuild = 0;
+  const uint32_t generator = smdLocateGenerator(&sameBuild);
+  logMsg(logDetail, "startup: checked Fennick availability", host, generator, LOGSRC, __LINE__);
+  if (optGetBool(rtXpdfFound))
+    logFmt(logDetail, LOGSRC, __LINE__, "startup: Xpdf support available... (%d/%d)", optGetBool(prfScnXpdfReadContent),
+           optGetBool(prfScnXpdfReadThumbnail));
+  if (optGetBool(rtFFmpegFound)) {
+    const bool ffmpeg = ffeAvailable(true, false, false);
+    const bool ffprobe = ffeAvailable(false, true, false);
+    logFmt(logDetail, LOGSRC, __LINE__, "startup: FFmpeg support available... (%d/%d-%d/%d)",
+           optGetBool(prfScnFFmpegReadThumbnail), optGetBool(rtFFmpegFound), int(ffmpeg), int(ffprobe));
+  }
+  if (szeAvailable())
+    logFmt(logDetail, LOGSRC, __LINE__, "startup: 7zip support available... (%d)", optGetBool(prfScnUse7zip));
+}
+
+int16_t mainInit(mainWindow* w) {
+  uRegisterUrlSchemes();
+  uRegisterFileTypes();
+  for (const readerSwitch& r : kReaderSwitches)
+    if (optGetBool(r.option)) logMsg(logDetail, r.line, 0, 0, LOGSRC, __LINE__);
+  if (optGetInt(prfLoggingLevel) >= 2)
+    logMsg(logDetail, "init: internet connection state", uNetStatus(), 0, LOGSRC, __LINE__);
+  uiUp().waitCursor(true);
+
+  const statusCode rcf = lsInitRCF(true);
+  if (rcf != stOk) {
+    uiUp().waitCursor(false);
+    showStartFailure(rcf);
+    if (w) w->discard();
+    logMsg(logNormal, "init: lsInitRCF failed", rcf, 0, LOGSRC, __LINE__);
+    return -1;
+  }
+  logMsg(logDetail, "init: preferences obtained ----------------------------------------------", 0, 0, LOGSRC,
+         __LINE__);
+  lsStartupLoad();
+  logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
+         __LINE__);
+
+  if (w) w->createLayout();
+  logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,
+         __LINE__);
+  uiUp().waitCursor(false);
+
+  // A further instance started without arguments leaves the auto-updates to
+  // the first one, for this run only.
+  if (mainArguments().empty() && optGetBool(prfDoAutoUpdate)) {
+    bool other = !firstInstance;
+    if (!other) other = logAupdOpen() == pf::noFile;
+    if (other) {
+      optSetBool(prfDoAutoUpdate, 0);
+      optSetBool(rtAutoUpdateThisRun, 1);
+      logMsg(logNormal, "switching off AutoUpdates, since another instance is handling them already!", 0, 0, LOGSRC,
+             __LINE__);
+    }
+  }
+  dbAutoUpdate().init();
+  dbReloadServices().startSyncThread();
+  mainUp().restoreToolPanes();
+
+  if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
+  const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);
+  if (missing) shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(missing) * 65536 + 22046);
+  return 0;
+}
