@@ -65,7 +65,9 @@ void BM_walkItemsSharedPerChunk(benchmark::State& state) {
 // The reference: the same callback over the same table, no mark, no lock.
 void BM_walkItemsPlainLoop(benchmark::State& state) {
   const CatHeader* h = dbGetCatPtr(catalog());
-  bool (*const fn)(const itemInfo&, void*) = addSize;
+  // Called through a pointer the compiler cannot see through, as the walk does.
+  bool (*fn)(const itemInfo&, void*) = addSize;
+  benchmark::DoNotOptimize(fn);
   for (auto _ : state) {
     uint64_t sum = 0;
     const auto* items = reinterpret_cast<const itemInfo*>(h->itemTable.data);
