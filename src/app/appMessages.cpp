@@ -56,6 +56,7 @@ int64_t amOnAppMessage(appEvent& e) {
   mainWindow* w = mainWindowObject();
   if (w && w->panes() && e.hasToken() && (n == appEventCatalogAdded || n == appEventCatFolderAdded))
     w->panes()->tokenAdded(e.token());
-  const void* data = e.record() ? e.record() : static_cast<const void*>(e.text());
-  return wmDispatch(n, e.hasToken() ? &e.token() : nullptr, e.value(), data);
+  // The window manager finds the event's own copies too (find notices, the
+  // selection change, progress and move records), not only a record or a text.
+  return wmDispatchEvent(e);
 }
