@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainDisplay.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -52,6 +53,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   mainRegisterPoster();
+  mainRegisterDisplay();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

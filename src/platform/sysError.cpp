@@ -133,4 +133,20 @@ const char* errorText(uint32_t code) {
   }
 }
 
+std::string systemErrorText(uint32_t code) {
+  if (code != errInvalidFunction && code != errSharingViolation) {
+    // The errnos a number is most often made from come first; then any.
+    static constexpr int preferred[] = {EACCES, ENOENT, ENOTDIR, ENOSPC, EEXIST, ENOMEM, EIO, EINVAL};
+    auto textOf = [](int err) {
+      char buf[256];
+      return std::string(::strerror_r(err, buf, sizeof buf));
+    };
+    for (int err : preferred)
+      if (errnoToWin(err) == code) return textOf(err);
+    for (int err = 1; err < 134; ++err)
+      if (errnoToWin(err) == code) return textOf(err);
+  }
+  return errorText(code);
+}
+
 }  // namespace pf

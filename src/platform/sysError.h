@@ -2,6 +2,7 @@
 // that callers compare and that the events log writes ("GLE").
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pf {
 
@@ -76,5 +77,11 @@ uint32_t setLastErrnoForPath(int err, const char* path);
 
 // A short English text for a Windows error number (for logs and messages).
 const char* errorText(uint32_t code);
+
+// The system's own text of a Windows error number, as the message boxes show
+// it: the C library's text of the errno that maps to the number (EACCES for
+// 5, ENOSPC for 112 ...), or errorText's where no errno stands for it alone
+// (1, and 32, which a busy lock of our own also gives).
+std::string systemErrorText(uint32_t code);
 
 }  // namespace pf

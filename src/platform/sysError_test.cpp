@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -26,6 +27,15 @@ TEST(SysError, ErrnoTable) {
   }
   EXPECT_EQ(errnoToWin(EHWPOISON), errInvalidFunction);  // anything unmapped
   EXPECT_STRNE(errorText(errSharingViolation), errorText(12345));
+}
+
+TEST(SysError, SystemTextsComeFromTheMappedErrno) {
+  EXPECT_EQ(systemErrorText(errDiskFull), std::strerror(ENOSPC));
+  EXPECT_EQ(systemErrorText(errAccessDenied), std::strerror(EACCES));
+  EXPECT_EQ(systemErrorText(errFileNotFound), std::strerror(ENOENT));
+  // No errno of its own: our texts.
+  EXPECT_EQ(systemErrorText(errSharingViolation), errorText(errSharingViolation));
+  EXPECT_EQ(systemErrorText(12345), errorText(12345));
 }
 
 TEST(SysError, MissingFileOrMissingFolder) {

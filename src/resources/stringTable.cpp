@@ -109,8 +109,18 @@ constexpr entry kTable[] = {
     {8207, u"Items"},
     {8212, u"Volume"},
     {8213, u"Path"},
+    {8224, u"The Data in this catalog uses a format not supported by this version of Orvisto. (Unicode-Strings)"},
+    {8225, u"The Data in this catalog is compressed. This version of Orvisto can not yet read that."},
+    {8226,
+     u"The given date is invalid. Please enter dates as 'dd.mm.yyyy'.\n\nThe oldest possible date is 02.01.1960."},
+    {8228,
+     u"The catalog file@@ could not be saved.\nThe catalog folder is write-protected or write-access is denied - "
+     u"or there was not enough free space."},
     {8232, u"Sorry. Orvisto requires a catalog folder to keep your catalog files."},
     {8233, u"Orvisto will now quit."},
+    {8235,
+     u"There is already a catalog with the same name in the chosen catalog folder.\n\nDo you want to replace it "
+     u"with the one you are moving ?"},
     {8238,
      u"You are about to delete a catalog folder with all the catalogs and catalog folders in it.\n\nThe respective "
      u"files will be physically deleted from your disk.\n\nThis can not be undone ! Are you sure you want to do "
@@ -125,6 +135,18 @@ constexpr entry kTable[] = {
     {8269, u"Joint Stereo (Stereo)"},
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
+    {8272, u"The selected volume could not be ejected automatically.\nPlease eject it manually, then press OK."},
+    {8279,
+     u"freedb returned no information about the given CD.\n\nTry again later, or on another freedb-site or perhaps "
+     u"submit the data first."},
+    {8280, u"Please enter a valid eMail-address for communicating\nwith the freedb-server !"},
+    {8281,
+     u"There were problems during the communication\nwith the freedb database. The server could not be "
+     u"contacted\nor the returned results were corrupted and invalid.\n\nCheck your internet connection, try a "
+     u"different\nfreedb-server or submit the correct data\nfor the given CD first."},
+    {8283,
+     u"The catalog could not be loaded - it's data seems to be corrupt.\nFor now this cannot be "
+     u"repaired.\n\nPlease re-catalog the associated media and/or\ncontact @@ for further assistance."},
     {8286, u"Year"},
     {8287, u"Genre"},
     {8299, u"Label"},
@@ -146,8 +168,18 @@ constexpr entry kTable[] = {
     {8319, u"Modification Date"},
     {8331, u"Extras"},
     {8341, u"Unused"},
+    {8349,
+     u"Your chosen database folder is a complete volume.\nOrvisto's catalogs should be kept separately in their "
+     u"own folder (e.g. inside 'My Documents').\n\nPlease choose another location for your catalogs."},
     {8350, u"folder on "},
     {8351, u"Kind"},
+    {8355,
+     u"An unexplained error occurred. If this is recurring,\nplease activate and consult the error log, "
+     u"and\ncontact @@ for support."},
+    {8356,
+     u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
+     u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
+     u"the catalog database (F5), or wait for AutoSync to do so."},
     {8364, u"IPTC/XMP"},
     {8366, u"Caption"},
     {8368, u"Caption Writer"},
@@ -206,6 +238,10 @@ constexpr entry kTable[] = {
     {8526, u"Yes"},
     {8527, u"No"},
     {8532, u"FileCheck"},
+    {8533, u"FileCheck found no differences."},
+    {8534, u"The file has a different FileCheck value. This file is either changed, or the disk was damaged."},
+    {8535, u"There were errors during the FileCheck. The integrity of the file could not be checked."},
+    {8537, u"Verifying FileCheck data on volume "},
     {8604, u"Data Size"},
     // Audio tag texts: track, MPEG version and layer.
     {8605, u"%i of %i"},
@@ -216,6 +252,8 @@ constexpr entry kTable[] = {
     {8610, u"Layer 2"},
     {8611, u"Layer 3"},
     {8612, u" kbps (VBR)"},
+    {8618, u"items to check"},
+    {8619, u"checking"},
     {8620, u"Track%02u.cda"},
     {8621, u"Sampling Rate"},
     {8622, u"Channels"},
@@ -224,7 +262,12 @@ constexpr entry kTable[] = {
     {8624, u"copying"},
     {8625, u"moving"},
     {8627, u"GPS Altitude"},
+    {8628, u"Export as KMZ"},
     {8629, u"Audio"},
+    {8639, u"Your version of Orvisto is current. No newer updates are available."},
+    {8640, u"Exporting data"},
+    {8641, u"Export"},
+    {8642, u"items exported"},
     {8645, u"ISO"},
     {8646, u"Description"},
     {8647, u"Byline"},
@@ -234,9 +277,20 @@ constexpr entry kTable[] = {
     {8668, u"WorldMap.jpg"},
     {8673, u"Azimuth"},
     {8684, u"Color profile"},
+    {8686, u"One or more of the selected files already have GPS coordinates. Do you really want to overwrite ?"},
+    {8697,
+     u"The chosen file could not be imported. It is either damaged or in a format that Orvisto does not yet "
+     u"understand."},
+    {8698, u"At least one of the chosen photos could not be exported. Please check the error log for more details."},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
     // The summary of a scan.
+    {8710,
+     u"The path to the original volume could not be found.\n\nEither it is not mapped / inserted, or the path this "
+     u"catalog was created from\nno longer exists or was renamed."},
+    {8716,
+     u"At least one of the chosen photo files could not be geotagged.\nThe geotag was only stored in the catalog, "
+     u"not in the original file.\n\nPlease check the error log for more details."},
     {8717, u"Cataloged %lu files and %lu folders with @@ in %lu seconds."},
     {8718,
      u"Read metadata from %lu files@2@, gathered %lu previews (rotated %lu; %lu anamorphic; %lu mp4ca), while %lu "
@@ -246,7 +300,15 @@ constexpr entry kTable[] = {
     {8721, u"QuickUpdate was switched off, a full update was performed."},
     {8730, u"various"},
     // The audio sample rate's unit.
+    {8731,
+     u"Orvisto's external metadata helper (Fennick.exe) was found,\nbut could not be started correctly. For now, "
+     u"your cataloging will revert\nto our internal processing and Velmont is not available.\n\nPlease make sure "
+     u"Orvisto is installed correctly, and contact our support if this problem persists. (@@)"},
+    {8733, u"Would you like to keep the partial catalog\nwith the results cataloged so far?"},
     {8749, u" Hz"},
+    {8751, u"Geotagging files"},
+    {8752, u"Geotag"},
+    {8753, u"items tagged"},
     {8765, u"Tags"},
     {8771, u"Update Time"},
     {8772, u"Last Start"},
@@ -265,17 +327,46 @@ constexpr entry kTable[] = {
     {8824,
      u"Encountered %lu images, %lu RAWs, %lu icons, %lu videos, %lu audio files, %lu books and %lu documents. %lu "
      u"files could have had a preview, %lu have one."},
+    {8826,
+     u"The chosen import file is too big to be imported safely. Split up your export to get XML files of max. "
+     u"150MB to have them imported correctly."},
+    {8833, u"Create Movie Contact Sheet"},
+    {8834, u"Creating"},
+    {8835, u"previews generated"},
+    {8839, u"Please enter some valid find criteria !"},
+    {8840, u"Please select some catalogs to search!"},
+    {8842, u"Find Duplicates"},
+    {8843, u"Comparing..."},
+    {8844, u"items to compare"},
+    {8853,
+     u"The changes you made are about to be applied to all selected items. Do you want to continue, return to your "
+     u"unsaved edits, or cancel and discard your changes ?"},
     {8854, u"Saving catalog. Please wait..."},
+    {8855,
+     u"The catalog you want to update already has FileCheck values. Updating it with the current settings will "
+     u"remove those FileCheck values from the catalog.\nDo you want to switch FileCheck (and QuickUpdate) back on "
+     u"for this catalog to keep FileChecks in this catalog ?"},
     {8890, u"Width"},
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},
     {8896, u"7-Zip (.7z)"},
     {8897, u"Reset window layout\tCtrl+W"},
     {8898, u"failed. User canceled."},
+    {8907,
+     u"Catalogs in Extended Format are able to store much more metadata and content than previous versions, and "
+     u"also carry a lot more information.\nCatalogs created in Extended Format can not be read by or opened in "
+     u"versions prior to Orvisto 7 or Kestrune 7. Also, 32bit Orvisto 7 and any instances without this extended "
+     u"mode active will only be able to read extended format catalogs, not modify them."},
+    {8913,
+     u"The file could not be found on the given volume. Since it is missing, its integrity could not be verified."},
     {8915, u"Exporting previews"},
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
     {8918, u"averted. Catalog is already being updated%@."},
     {8919, u"Rating"},
+    {8947,
+     u"You are about to delete a SmartFolder Group with all the SmartFolders and/or Albums in it.\n\nThe "
+     u"respective files will be physically deleted from your disk.\n\nThis can not be undone! Are you sure you "
+     u"want to do this ?"},
     {8948, u"Brontal Legacy"},
     {8949, u"Standard (32bit)"},
     {8950, u"Extended (64bit)"},
@@ -287,18 +378,48 @@ constexpr entry kTable[] = {
      u"folder instead.\nPlease check the Preferences and the folder in question to reconnect to your previously "
      u"selected catalog database."},
     {8975, u"Next Start"},
+    {8976,
+     u"At least one helper@@ could not be found at the configured location and is therefore not "
+     u"available.\r\nPlease check the helper configuration to reconfigure and keep using it."},
+    {8995,
+     u"The chosen catalog folder is read-only. You do not have the right to save catalog files there.\n\nPlease "
+     u"check your access rights on the chosen folder, and/or choose another folder to save your catalog(s) in."},
+    {8996,
+     u"The currently configured temp-folder (@@) is read-only, Orvisto can not use it.\n\nPlease make sure you "
+     u"have write-access to the specified folder, or configure a different temp-folder for Orvisto."},
     {8997, u"failed. A needed folder is read-only. (%lu)"},
     {8999, u"Status"},
     {9000, u"incomplete/constricted"},
     {9011, u"Lens"},
     {9012, u"Framerate"},
     {9015, u"checking smartFolder integrity..."},
+    {9016,
+     u"@@ could @*@be updated with the given IPTC/XMP record data, probably due to file access rights or "
+     u"conflicts. Check the resulting files, and/or the logfile if available for the extent of the changes."},
+    {9023, u"The album '@@' could not be loaded. "},
+    {9024, u"The album '@@' was not loaded completely. "},
+    {9025, u"Some of the referenced items could no longer be found. "},
+    {9026, u"Some of the referenced catalogs are missing. "},
+    {9027, u"There was not enough memory to load all referenced catalogs. "},
+    {9028, u"Could not obtain a useable GPS location@@. No file or item was geotagged."},
+    {9029, u" from Google Earth\u2122"},
     {9032, u"Persons"},
     {9043, u"Updated"},
     {9044, u"Last Updated"},
     {9056, u"Codec"},
+    {9085, u"cataloging"},
+    {9092,
+     u"Your chosen filters excluded all comparable items from the given catalogs, so no results could be "
+     u"found.\nModify the filters in the Duplicates Find, or choose different catalogs to search, in order to get "
+     u"actual results."},
     {9104, u"Subtitles"},
     {9110, u"Audio Tracks"},
+    {9115, u"Not all selected files"},
+    {9116, u"The selected file"},
+    {9117, u"not "},
+    {9118,
+     u"You can copy or save your open edits from the Inspector to a preset, or try and fix the files' problem and "
+     u"try to save them to the file(s) again."},
     {9119, u"Cast"},
     {9120, u"Directors"},
     {9121, u"Producers"},
@@ -318,10 +439,14 @@ constexpr entry kTable[] = {
     {9163, u"Publisher"},
     {9164, u"Creator"},
     {9165, u"Identifier"},
+    {9198, u"adding catalog files to your Library"},
+    {9199, u"Addition"},
+    {9200, u"catalog files added"},
     {9203, u"Tilt"},
     {9204, u"Alt Text"},
     {9205, u"Extended Description"},
     {9210, u", edited or otherwise busy"},
+    {9211, u"Update of catalog"},
     {9212, u"User Comment"},
     {9216, u"bpm"},
     {9218, u"creating"},
@@ -336,6 +461,13 @@ constexpr entry kTable[] = {
     {9230, u"Medium"},
     {9231, u"Large"},
     {9233, u"Capture fps"},
+    {9234, u"The Catalog could not be loaded"},
+    {9235, u"there was not enough free memory"},
+    {9236, u"the file could not be found"},
+    {9237, u"file access was denied"},
+    {9238, u"there was a sharing violation"},
+    {9241, u"Insufficient free disc space in Library or Temp folders."},
+    {9242, u"The Library and/or its database folder are read-only and catalogs' data can not be stored."},
     {9252, u"Level"},
     {9255,
      u"The chosen library path \n  '@@' \ncould not be found or is currently unavailable. Do you want to retry "
@@ -344,6 +476,10 @@ constexpr entry kTable[] = {
     {9256, u"GNU zip (.gz)"},
     {9263, u"Publication Date"},
     {9264, u"Description"},
+    {9289,
+     u"When dealing with videos, PDFs, serveral archives, books, comics or additional image formats, Orvisto needs "
+     u"and can employ the help of a fleet of helpers, like ffmpeg, Xpdf, 7zip or IrfanView.\n\nDo you want to "
+     u"complete your installation by setting them up now?"},
     {9304, u"modifying"},
     {9305, u"Exposure Bias"},
     {15199, u"Catalog Library"},

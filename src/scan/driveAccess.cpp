@@ -21,6 +21,7 @@
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
+#include "system/utilityPrc.h"
 
 namespace {
 
@@ -355,4 +356,47 @@ strBlock drvGtllfp(const DA* tokens, bool excludeLongPaths) {
   if (list.empty()) return strFromView(u"");
   list += u'\0';
   return strFromView(list);
+}
+
+statusCode drveOpenToken(const Token& token, bool reveal, bool ask, bool skip) {
+  Token t = token;
+  logToken("drveOpenToken: ", &t, LOGSRC, __LINE__);
+  const uint16_t mode = ask && skip ? drvDialogSkipAll : 0;
+  strBlock path{};
+  switch (t.kind) {
+    case tokenKindCatFolder: path = dbTokenPath(t, true); break;
+    case tokenKindCatalog:
+    case tokenKindItem:
+    case tokenKindFoundItem: {
+      statusCode st = stOk;
+      path = drveGtlfp(&t, ask, false, mode, &st, nullptr, true, false);
+      if (st == stCancelled || st == stSkipAll || st == stVolumeNotFound) {
+        memFreeDA(&path);
+        return st;
+      }
+      break;
+    }
+    default: break;  // collections open through their own module
+  }
+  statusCode result = stPathNotMatched;
+  if (strLength(path)) {
+    result = uShellOpenPath(path, reveal);
+    uint32_t type = 0;
+    ftTypeCodeOfPath(path, &type);
+    logMsgStr(logNormal, path, "drveOpenToken: ", type, result, reveal, LOGSRC, __LINE__);
+  } else {
+    logMsg(logNormal, "drveOpenToken: no path", result, t.kind, LOGSRC, __LINE__);
+  }
+  memFreeDA(&path);
+  return result;
+}
+
+statusCode drveEject(uint8_t drive) {
+  logMsg(logNormal, "drveEject: ejecting is not available", stFail, drive, LOGSRC, __LINE__);
+  return stFail;
+}
+
+statusCode drveLoadMedia(uint8_t drive) {
+  logMsg(logNormal, "drveLoadMedia: loading is not available", stFail, drive, LOGSRC, __LINE__);
+  return stFail;
 }

@@ -264,6 +264,17 @@ enum : uint16_t {
 // writes the volume-match log on failure.
 strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dialogMode, statusCode* status,
                    uint8_t* offlineOverride, bool logFlag, bool mustExist);
+// Opens the file or folder of a catalog folder, catalog, item or found item
+// with the desktop's opener (with reveal its folder), after finding its path
+// on the volume (ask: the Removable Media dialog may be shown; skip: with
+// its Skip buttons). 0; stCancelled, stSkipAll or stVolumeNotFound as the
+// path's look-up ended; stPathNotMatched without a path; -1 without an opener.
+statusCode drveOpenToken(const Token& t, bool reveal, bool ask, bool skip);
+// Ejects the medium of the drive (its position in the drive list), and
+// closes the tray and loads the medium again. Not yet carried out here:
+// both answer -1 with a log line.
+statusCode drveEject(uint8_t drive);
+statusCode drveLoadMedia(uint8_t drive);
 // The paths of a list of tokens (a DA of 18-byte tokens) as a file list:
 // each path followed by a zero character, one more at the end; empty for an
 // empty list. excludeLongPaths leaves paths of 260 characters and more out

@@ -33,22 +33,41 @@ enum : uint32_t {
   verbModifying = 9304,
 };
 
-// Answers of the retry question and the message boxes: the button pressed.
+// Answers of the retry question and the message boxes: the button pressed
+// (the Windows numbers, which callers compare and pass on).
 enum : uint16_t {
   uiAnswerOk = 1,  // OK, Yes, or the action a dialog names ("Delete")
   uiAnswerCancel = 2,
+  uiAnswerAbort = 3,
   uiAnswerRetry = 4,
+  uiAnswerIgnore = 5,
   uiAnswerYes = 6,
   uiAnswerNo = 7,
   uiAnswerTryAgain = 10,
   uiAnswerContinue = 11,
 };
 
-// Buttons and icon of a message box, combined.
+// The style of a message box, combined from the Windows style bits: the
+// buttons in the low four bits, the icon in bits 4-7 (its sound too), the
+// default button in bits 8-9, the modality in bits 12-13.
 enum : uint32_t {
+  uiBoxOk = 0x00,
+  uiBoxOkCancel = 0x01,
+  uiBoxAbortRetryIgnore = 0x02,
+  uiBoxYesNoCancel = 0x03,
   uiBoxYesNo = 0x04,
+  uiBoxRetryCancel = 0x05,
+  uiBoxCancelTryContinue = 0x06,
+  uiBoxButtonsMask = 0x0F,
+  uiBoxError = 0x10,
+  uiBoxQuestion = 0x20,
   uiBoxWarning = 0x30,
   uiBoxInformation = 0x40,
+  uiBoxIconMask = 0xF0,
+  uiBoxDefault2 = 0x100,
+  uiBoxDefault3 = 0x200,
+  uiBoxSystemModal = 0x1000,
+  uiBoxTaskModal = 0x2000,
 };
 
 // Sounds of the beep.

@@ -1,15 +1,18 @@
 #include "uiservices/messageBoxes.h"
 
 #include <QAbstractButton>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/memoryEngine.h"
-#include "platform/sysError.h"
 #include "resources/stringTable.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/display.h"
+#include "uiservices/messageTexts.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -72,6 +75,12 @@ uint16_t uiShowMessageBox(const QString& text, uint32_t style, const QString& ca
   box.setWindowTitle(caption.isEmpty() ? uiProgramName() : caption);
   box.setText(text);
   box.setIcon(iconOf(style));
+  // A caption longer than the text widens the box, so that it shows whole.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+    grid->addItem(new QSpacerItem(std::min(wanted, 1600), 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
   const std::vector<buttonSpec> buttons = buttonsOf(style);
   std::vector<QPushButton*> made;
   for (const buttonSpec& b : buttons) {
@@ -91,20 +100,37 @@ uint16_t uiShowMessageBox(const QString& text, uint32_t style, const QString& ca
   return escape;
 }
 
-QString uiRetryText(const sysErrQuery& q) {
-  strBlock verb = strFromResource(q.verbId);
-  strBlock error = strFromUtf8(pf::errorText(q.sysError));
-  strBlock path = q.path ? strDuplicate(*q.path) : strBlock{};
-  strBlock text = strFromResourceFormat(strIdRetryQuestion, verb, path, error);
-  QString out = qtText(text) + qtResource(strIdRetryAsk);
-  memFreeDA(&text);
-  memFreeDA(&path);
-  memFreeDA(&error);
-  memFreeDA(&verb);
-  return out;
+uint16_t dspShowMessage(const dspMessage& m, const char* objectName) {
+  if (!m.shown) return 0;
+  uint16_t answer = escapeAnswer(buttonsOf(m.style));
+  uiRunOnUiThread([&] {
+    if (m.sound) dspSystemSound(m.style & uiBoxIconMask);
+    answer = uiShowMessageBox(qtText(m.text), m.style, qtText(m.caption), objectName);
+  });
+  return answer;
 }
 
-uint16_t uiShowRetryQuestion(const sysErrQuery& q) {
-  return uiShowMessageBox(uiRetryText(q), uiBoxCancelTryContinue | uiBoxWarning | uiBoxDefault3, QString(),
-                          "retryQuestion");
+uint16_t dspSysErrMsg(uint32_t sysError, uint32_t verbId, const strBlock& path, bool askRetry) {
+  const dspMessage m = dspComposeSysErr(sysError, verbId, strView(path), askRetry);
+  return dspShowMessage(m, askRetry ? "retryQuestion" : "messageBox");
+}
+
+uint16_t dspErrCouldNotSaveMsg(uint32_t code, bool plain, int16_t subCode, const Token* t) {
+  return dspShowMessage(dspComposeCouldNotSave(code, plain, subCode, t));
+}
+
+int32_t dspErrMsgW(uint32_t code, int16_t subCode, const strBlock* catalogName) {
+  const dspMessage m = dspComposeErrMsgW(code, subCode, catalogName);
+  const uint16_t answer = dspShowMessage(m);
+  return code == dspAskKeepPartial && m.shown ? answer : 0;
+}
+
+uint16_t dspAskMsg(uint32_t code) { return dspShowMessage(dspComposeAsk(code)); }
+
+int32_t dspMsgBox(strBlock text, int32_t buttons, int32_t icon, strBlock caption) {
+  const dspMessage m = dspComposeMsgBox(strView(text), buttons, icon, strView(caption));
+  strFreeIfTemp(&text);
+  strFreeIfTemp(&caption);
+  if (!m.shown) return -1;
+  return dspShowMessage(m);
 }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "uiservices/appEvents.h"
+#include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/qtStrings.h"
@@ -11,16 +12,26 @@
 namespace {
 
 uint16_t qtRetryQuestion(const sysErrQuery& q) {
-  uint16_t answer = uiAnswerCancel;
-  uiRunOnUiThread([&] { answer = uiShowRetryQuestion(q); });
-  return answer;
+  strBlock none{};
+  return dspSysErrMsg(q.sysError, q.verbId, q.path ? *q.path : none, true);
 }
 
 uint16_t qtMessageBox(const strBlock& text, uint32_t style, const strBlock& caption) {
-  uint16_t answer = (style & 0x0F) == uiBoxYesNo ? uiAnswerNo : uiAnswerCancel;
-  uiRunOnUiThread([&] { answer = uiShowMessageBox(qtText(text), style, qtText(caption)); });
-  return answer;
+  if (!strLength(text)) return (style & uiBoxButtonsMask) == uiBoxYesNo ? uiAnswerNo : uiAnswerCancel;
+  return uint16_t(dspMsgBox(text, int32_t(style & ~uiBoxIconMask), int32_t(style & uiBoxIconMask), caption));
 }
+
+void qtShowError(uint32_t messageId) { dspErrCouldNotSaveMsg(messageId, false, 0, nullptr); }
+
+void qtCouldNotSave(uint32_t code, statusCode status, const Token* t) {
+  dspErrCouldNotSaveMsg(code, false, int16_t(status), t);
+}
+
+void qtShowSysError(uint32_t sysError, uint32_t verbId, const strBlock& path) {
+  dspSysErrMsg(sysError, verbId, path, false);
+}
+
+uint16_t qtAsk(uint32_t questionId) { return dspAskMsg(questionId); }
 
 bool qtChooseFolder(strBlock* out, uint32_t promptId, const strBlock& start) {
   QString chosen;
@@ -51,15 +62,11 @@ bool qtChooseFile(strBlock* out, const strBlock& initial, bool save, uint32_t ki
   return true;
 }
 
-void qtBeep(uint32_t) {
-  uiRunOnUiThread([] { QApplication::beep(); });
-}
+void qtBeep(uint32_t kind) { dspBeep(kind); }
 
 void qtWaitCursor(bool on) {
-  uiRunOnUiThread([on] {
-    if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-    else if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  });
+  if (on) dspSetWaitCursor();
+  else dspSetArrowCursor();
 }
 
 uint32_t qtModifierKeys() {
@@ -81,5 +88,11 @@ void uiRegisterQtServices() {
   t.beep = qtBeep;
   t.waitCursor = qtWaitCursor;
   t.modifierKeys = qtModifierKeys;
+  t.showError = qtShowError;
+  t.showSysError = qtShowSysError;
+  t.ask = qtAsk;
   setUiServices(&t);
+  uiMessages m{};
+  m.couldNotSave = qtCouldNotSave;
+  setUiMessages(&m);
 }
