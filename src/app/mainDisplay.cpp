@@ -1,6 +1,7 @@
 #include "app/mainDisplay.h"
 
 #include "uiservices/messageBoxes.h"
+#include "uiservices/progress.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -13,11 +14,21 @@ int64_t errorQuestion(uint32_t code, int64_t detail, const strBlock* object) {
   return dspErrMsgW(code, int16_t(detail), object);
 }
 
+bool closeProgressWindow(uint32_t id) { return dspPrgCloseWindow(id); }
+
+// 32887 and 32888: the count, then a step.
+int64_t progressCountStep(const wmProgressRecord& r) {
+  dspPrgSetCount(r.progressId, r.range);
+  return dspPrgStep(r.progressId);
+}
+
 }  // namespace
 
 void mainRegisterDisplay() {
   wmDispatchHooks h{};
   h.errorMessage = errorMessage;
   h.errorQuestion = errorQuestion;
+  h.closeProgressWindow = closeProgressWindow;
+  h.progressCountStep = progressCountStep;
   wmSetDispatchHooks(&h);
 }

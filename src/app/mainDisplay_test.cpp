@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <atomic>
@@ -23,8 +24,11 @@
 #include "system/uiServices.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/Dialog126.h"
 #include "uiservices/appSendState.h"
+#include "uiservices/progress.h"
 #include "uiservices/uiServicesQt.h"
+#include "views/window/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -121,6 +125,27 @@ TEST_F(DisplayRoutes, TheEnginesCallersReachTheirBoxes) {
   ASSERT_TRUE(testui::pumpUntil([&] { return !text.isEmpty(); }));
   EXPECT_EQ(text, "Update of catalog 'Holiday' failed. User canceled.");
   memFreeDA(&path);
+}
+
+// 32887 from a worker: the count, then a step, without waiting for the UI thread.
+TEST_F(DisplayRoutes, AWorkersCountAndStepReachItsProgressWindow) {
+  auto r = std::make_shared<dspWndRec>();
+  const uint32_t id = dspPrgCreate(r, true, false, false);
+  dspPrgSetRange(id, 10);
+  std::atomic<int64_t> step{-1};
+  std::thread worker([&] {
+    wmProgressRecord rec{id, 42, 0, nullptr};
+    step = mainPostMessage(appEventProgressCountStep, nullptr, int64_t(reinterpret_cast<uintptr_t>(&rec)));
+  });
+  worker.join();
+  EXPECT_EQ(step.load(), 0);
+  EXPECT_EQ(r->barValue, 1u);
+  ASSERT_TRUE(testui::pumpUntil([&] {
+    auto* count = dspPrgWindow(id)->findChild<QLabel*>(QString::number(dspCtlCount));
+    return count && count->text() == "42";
+  }));
+  dspPrgDestroy(id);
+  QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "system/debug.h"
 #include "system/utilityPrc.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/progress.h"
 
 namespace {
 
@@ -40,7 +41,10 @@ bool endsWithNoCase(std::u16string_view s, std::u16string_view end) {
 
 }  // namespace
 
-statusCode dspInit() { return stOk; }
+statusCode dspInit() {
+  dspWndRecInit();
+  return stOk;
+}
 
 bool dspSetWaitCursor() {
   uiRunOnUiThread([] {

@@ -3,6 +3,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
+#include "uiservices/progress.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "uiservices/uiServicesQt.h"
 
@@ -14,4 +15,9 @@ void uiInstall() {
   uiRegisterQtServices();
 }
 
-void uiShutdown() { appEventsShutdown(); }
+void uiShutdown() {
+  appEventsShutdown();
+  // The workers the progress windows launched are asked to stop and given a
+  // little time; none is joined beyond that.
+  dspPrgStopWorkers(3000);
+}

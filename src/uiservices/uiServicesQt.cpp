@@ -7,6 +7,7 @@
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/messageBoxes.h"
+#include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -91,7 +92,9 @@ void uiRegisterQtServices() {
   t.showError = qtShowError;
   t.showSysError = qtShowSysError;
   t.ask = qtAsk;
+  dspFillProgressServices(t);
   setUiServices(&t);
+  dspRegisterProgressTables();
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);

@@ -1,0 +1,78 @@
+// The engine's two progress tables (system/uiServices.h) on the progress
+// windows: uiProgress of the scan, the walks and the catalog checks, and the
+// progress members of uiServices of the folder export, the catalog update
+// and the scan start.
+#include "system/uiServices.h"
+#include "uiservices/progress.h"
+#include "uiservices/qtStrings.h"
+
+namespace {
+
+void countText(uint32_t id, uint64_t count) { dspPrgSetCount(id, count); }
+
+statusCode folderText(uint32_t id, const strBlock& text) {
+  return dspPrgSetText(id, strDuplicate(text), dspFieldItem, true);
+}
+
+statusCode barPosition(uint32_t id, uint64_t position) { return dspPrgSetPos(id, position); }
+
+void statsText(uint32_t id, const strBlock& text) { dspPrgSetText(id, strDuplicate(text), dspFieldStatus, true); }
+
+int32_t statsWidth(uint32_t id) {
+  if (!dspPrgHasWideStatus(id)) return 0;
+  dspWndRecPtr r = dspWndRecFind(id);
+  if (!r) return 0;
+  std::lock_guard lock(r->lock);
+  return r->currentWidth;
+}
+
+uint32_t create(uint32_t titleId, void (*ended)(uint32_t), uint32_t value) {
+  auto r = std::make_shared<dspWndRec>();
+  r->cleanup = ended;
+  r->callbackArgument = value;
+  const uint32_t id = dspPrgCreate(r, true, true, true);
+  if (id) dspPrgSetTitle(id, qtResource(titleId));
+  return id;
+}
+
+uint64_t cancelEvent(uint32_t id) { return dspPrgCancelEvent(id); }
+void end(uint32_t id) { dspPrgEnd(id); }
+void destroy(uint32_t id) { dspPrgDestroy(id); }
+void cancel(uint32_t id) { dspPrgCancel(id); }
+
+void range(uint32_t id, uint64_t total) {
+  if (id) dspPrgSetRange(id, total);
+}
+int32_t position(uint32_t id, uint64_t pos) { return id ? dspPrgSetPos(id, pos) == stCancelled ? stCancelled : 0 : 0; }
+int32_t count(uint32_t id, uint64_t n) { return id ? dspPrgSetCount(id, n) == stCancelled ? stCancelled : 0 : 0; }
+void textId(uint32_t id, uint32_t stringId, uint32_t control) {
+  if (id) dspPrgSetTextId(id, stringId, control);
+}
+void enable(uint32_t id, uint32_t control, bool on) {
+  if (id) dspPrgEnableCtl(id, control, on);
+}
+
+}  // namespace
+
+void dspRegisterProgressTables() {
+  uiProgress p{};
+  p.countText = countText;
+  p.folderText = folderText;
+  p.barPosition = barPosition;
+  p.statsText = statsText;
+  p.statsWidth = statsWidth;
+  p.create = create;
+  p.cancelEvent = cancelEvent;
+  p.end = end;
+  p.destroy = destroy;
+  p.cancel = cancel;
+  setUiProgress(&p);
+}
+
+void dspFillProgressServices(uiServices& u) {
+  u.progressRange = range;
+  u.progressPos = position;
+  u.progressCount = count;
+  u.progressTextId = textId;
+  u.progressEnable = enable;
+}
