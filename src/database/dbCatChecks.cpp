@@ -303,14 +303,24 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
   // loaded meanwhile (the memory quota's unload passes it by).
   dbCatUseMark mark(catId, catUseItemStore);
   const bool aspectTest = prefsUp().getBool(prfShowDebugMenu) || prefsUp().getBool(prfScnShowPerformanceStats);
-  const uint64_t n = h->itemTable.count;
+  // The ids first, under the catalog's lock: the walk below reads each item
+  // through the accessors, which take it per read, and asks and shows
+  // progress between them.
+  std::vector<uint32_t> ids;
+  {
+    dbCatReadLock lock(catId);
+    ids.reserve(h->itemTable.count);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i)
+      ids.push_back(static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId);
+  }
+  const uint64_t n = ids.size();
   // Blocks of the sample; 0: every preview is decoded.
   const uint64_t block = checkAll || n < 1201 ? 0 : n >= 12000 ? n / 120 : n / 12;
   blobCounts c;
   uint64_t currentBlock = 0, decodedInBlock = 0;
   statusCode st = stOk;
   for (uint64_t i = 0; i < n; ++i) {
-    const uint32_t id = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId;
+    const uint32_t id = ids[i];
     if (dbItemIsType(catId, id, attrInArchive)) ++c.archived;
     uint32_t size = 0;
     if (dbReadBlob(catId, id, blobKindPreview, &size)) ++(size ? c.images : c.emptyPreviews);
