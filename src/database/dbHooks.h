@@ -308,6 +308,14 @@ struct dbAudioTagHooks {
   }
 };
 
+// The switches of an auto-update entry (aupdGetFlag, aupdSetFlag).
+enum : uint32_t {
+  aupdFlagSerialize = 29869,
+  aupdFlagPreferStored = 29870,
+  aupdFlagWeekday = 29871,
+  aupdFlagWeekend = 29872,
+};
+
 // The auto-update list (scan): a catalog's entry of timed updates.
 struct dbAutoUpdateHooks {
   // aupdGetTime: the entry's time value (3542), last start (3543) or next
@@ -329,11 +337,13 @@ struct dbAutoUpdateHooks {
   uint32_t (*nextDue)(uint32_t catId);
   // aupdSetFlag: sets a switch of the entry. Default: nothing.
   void (*setFlag)(uint32_t catId, uint32_t flag, uint32_t value);
+  // aupdIntervalText: the text of an interval code. Default: empty.
+  strBlock (*intervalText)(uint32_t mode);
 
   static constexpr auto members() {
     return std::tuple{&dbAutoUpdateHooks::getTime, &dbAutoUpdateHooks::setTimes, &dbAutoUpdateHooks::init,
                       &dbAutoUpdateHooks::getFlag, &dbAutoUpdateHooks::getMode,  &dbAutoUpdateHooks::nextDue,
-                      &dbAutoUpdateHooks::setFlag};
+                      &dbAutoUpdateHooks::setFlag, &dbAutoUpdateHooks::intervalText};
   }
 };
 

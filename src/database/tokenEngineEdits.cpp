@@ -23,8 +23,6 @@
 namespace {
 
 constexpr uint32_t fieldTags = 142;
-// The auto-update switches of fields 403, 404, 406 and 407.
-constexpr uint32_t aupdFlagOf403 = 29870, aupdFlagOf404 = 29869, aupdFlagOf406 = 29871, aupdFlagOf407 = 29872;
 
 void announce(uint32_t event, const Token* t, int64_t value) {
   Token c = t ? *t : Token{};
@@ -100,10 +98,10 @@ bool setOne(const Token& t, uint32_t fieldId, int32_t value, statusCode* st) {
     case 403: case 404: case 406: case 407:
       if (catalog)
         au.setFlag(t.id2,
-                   fieldId == 403   ? aupdFlagOf403
-                   : fieldId == 404 ? aupdFlagOf404
-                   : fieldId == 406 ? aupdFlagOf406
-                                    : aupdFlagOf407,
+                   fieldId == 403   ? aupdFlagPreferStored
+                   : fieldId == 404 ? aupdFlagSerialize
+                   : fieldId == 406 ? aupdFlagWeekday
+                                    : aupdFlagWeekend,
                    v);
       return false;
     case 2127:

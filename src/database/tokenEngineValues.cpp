@@ -226,8 +226,8 @@ int64_t commonValue(const Token& t, uint32_t fieldId) {
     case fieldFileCount: case fieldFolderCount: case fieldCdTracks:
       return catalog ? dbCatValue(t.id2, static_cast<uint16_t>(fieldId)) : noValue;
     case 401: return catalog ? au.getTime(t.id2, aupdTimeValue) : noValue;
-    case 403: return catalog ? au.getFlag(t.id2, 29870) : noValue;
-    case 404: return catalog ? au.getFlag(t.id2, 29869) : noValue;
+    case 403: return catalog ? au.getFlag(t.id2, aupdFlagPreferStored) : noValue;
+    case 404: return catalog ? au.getFlag(t.id2, aupdFlagSerialize) : noValue;
     case 405: return catalog ? au.nextDue(t.id2) : noValue;
     case 2127: return tokenRating(t);
     case 2242: {
