@@ -588,7 +588,7 @@ TEST_F(TokenDispatch, CatalogKindsAnswerAsTheDatabase) {
   for (const auto& [t, fields] : asks)
     for (uint32_t f : fields) {
       if (f >= 6223 && f <= 6304 && (f == 6223 || f >= 6301)) continue;  // the engine's own
-      if (f == tokenFieldShortInfo) continue;
+      if (f == tokenFieldShortInfo || f == 555) continue;  // 555 holds the time its statistics took
       SCOPED_TRACE(std::to_string(t.kind) + "/" + std::to_string(t.id3) + " field " + std::to_string(f));
       EXPECT_EQ(text(tokenGetText(t, f, 0, -1)), text(dbTokenText(t, f, 0, -1)));
       ++compared;
