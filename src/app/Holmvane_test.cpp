@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "app/appManager.h"
 #include "app/appMessages.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -48,6 +49,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
+#include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -280,6 +282,51 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   // The new catalog went into the catalog folder of the current token.
   tree->setFocus();
   EXPECT_EQ(mainWindow::currentCatalogFolder(), 0u);
+}
+
+// With the tool panes' options off: the status bar, the catalog tree and the
+// item list; the empty slots take no room. A pane asked for later comes
+// through 32890 with its callback; a folder opened in the list is selected
+// in the tree with its contents listed.
+TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
+  for (uint32_t o : {prfDisplayFilterIsOpen, prfMapInspectorIsOpen, prfFindIsOpen, prfFindIsDocked, prfInspectorIsOpen})
+    optSetBool(o, 0);
+  auto w = started();
+  testui::pumpUntil([] { return false; }, 50);
+  for (uint32_t p : {paneStatusBar, paneCatalogTree, paneItemList})
+    EXPECT_TRUE(wmPresent(wmGetWinInfo(0, p, nullptr, 0, 0))) << p;
+  for (uint32_t slot : {slotInspector, slotMap, slotFilter, slotCollections}) EXPECT_EQ(wmSlotEmpty(slot), 1) << slot;
+  QWidget* host = w->findChild<QWidget*>("slotHost");
+  QTreeView* tree = treeOf(w.get());
+  QWidget* list = w->findChild<tokenListWidget*>("itemList");
+  EXPECT_EQ(list->geometry().right(), host->width() - 1) << "no right column";
+  EXPECT_EQ(tree->geometry().right() + 1 + 4, list->geometry().left());
+  EXPECT_EQ(tree->geometry().bottom() + 1, wmGetWinInfo(0, paneStatusBar, nullptr, 0, 0).window->geometry().top())
+      << "the tree reaches the status bar";
+  EXPECT_EQ(wmGetWinInfo(0, paneItemList, nullptr, 0, 0).callback, amListCallback);
+
+  wmShowPane(paneCollections, true, true);
+  const wmWinInfo collections = wmGetWinInfo(0, paneCollections, nullptr, 0, 0);
+  ASSERT_TRUE(wmPresent(collections));
+  EXPECT_EQ(collections.callback, amCollectionsCallback);
+  wmShowPane(paneCollections, false, false);
+
+  g->chosen = writeTree();
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  QAbstractItemModel* model = tree->model();
+  const QModelIndex root = model->index(0, 0);
+  tree->expand(root);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; }));
+  tree->setCurrentIndex(model->index(0, 0, root));
+  auto* details = w->findChild<tokenListWidget*>("itemList")->details();
+  int folderRow = -1;
+  for (int r = 0; r < details->model()->rowCount(); ++r)
+    if (details->model()->index(r, 0).data().toString() == "day one") folderRow = r;
+  ASSERT_GE(folderRow, 0);
+  emit details->activated(details->model()->index(folderRow, 0));
+  EXPECT_EQ(tree->currentIndex().data().toString(), "day one");
+  EXPECT_EQ(namesIn(details->model()), QStringList{"notes.txt"});
+  EXPECT_NE(w->findChild<QStatusBar*>("statusBar")->currentMessage().indexOf("1 item"), -1);
 }
 
 // A folder of the shared corpus through Fennick: its sub-folders in the tree,
