@@ -18,6 +18,7 @@
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbRename.h"
+#include "database/dbSave.h"
 #include "database/dbTokenParents.h"
 #include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
@@ -87,7 +88,13 @@ void repairCatalog(uint32_t catId, CatHeader* h) {
       changed = true;
     }
   }
-  if (changed) dbCatMarkChanged(catId, catChangedItemData);
+  if (changed) {
+    // The file is still the original until the repair is saved.
+    strBlock file = dbCatFilePath(catId);
+    dbKeepDamagedOriginal(file, "repair");
+    memFreeDA(&file);
+    dbCatMarkChanged(catId, catChangedItemData);
+  }
 }
 
 // Moves a share out of the start path (\\server\share\rest): the rest,
