@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
@@ -47,6 +48,7 @@
 #include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/menus.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
 #include "views/panes/windowPanes.h"
@@ -309,7 +311,16 @@ TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
   const wmWinInfo collections = wmGetWinInfo(0, paneCollections, nullptr, 0, 0);
   ASSERT_TRUE(wmPresent(collections));
   EXPECT_EQ(collections.callback, amCollectionsCallback);
+  EXPECT_TRUE(uiCommandAction(collections.menuCommand)->isChecked()) << "the shared action carries the mark";
   wmShowPane(paneCollections, false, false);
+  EXPECT_FALSE(uiCommandAction(collections.menuCommand)->isChecked());
+  // The Window submenu, built as it opens.
+  auto* windowMenu = w->findChild<QMenu*>("menuWindow");
+  ASSERT_NE(windowMenu, nullptr);
+  emit windowMenu->aboutToShow();
+  ASSERT_GE(windowMenu->actions().size(), 2);
+  EXPECT_EQ(windowMenu->actions().first()->text(), "Orvisto 7.8.7");
+  EXPECT_EQ(windowMenu->actions().last()->property("command").toInt(), 47005);
 
   g->chosen = writeTree();
   ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);

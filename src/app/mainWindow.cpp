@@ -123,6 +123,29 @@ void mainWindow::buildMenu() {
     const uint16_t id = i.id;
     connect(a, &QAction::triggered, this, [id] { mainOnCommand(id); });
   }
+  // The Window submenu, built anew each time it opens: the main window, the
+  // own windows by number, "Reset window layout".
+  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  window->setObjectName(QStringLiteral("menuWindow"));
+  connect(window, &QMenu::aboutToShow, this, [this, window] {
+    window->clear();
+    delete windowItems_;
+    windowItems_ = wmBuildWindowMenu(window);
+    window->addActions(windowItems_->actions());
+  });
+  connect(window, &QMenu::triggered, this, [this](QAction* a) {
+    const int command = a->property("command").toInt();
+    if (command == kWindowMenuMain) {
+      activateWindow();
+      raise();
+    } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
+      const uint32_t number = uint32_t(a->data().toULongLong());
+      wmShowWindow(number, nullptr, true);
+      if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
+    } else if (command > 0) {
+      mainOnCommand(uint16_t(command));
+    }
+  });
 }
 
 void mainWindow::createLayout() {
