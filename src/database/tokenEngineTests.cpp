@@ -5,6 +5,7 @@
 
 #include "core/byteOrder.h"
 #include "database/dbCatHeader.h"
+#include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
@@ -74,14 +75,14 @@ bool itemTest(const Token& t, uint32_t attribute) {
     case attrMetadata: return flagBit(t, itemFlagMetadata);
     case attrPreview: return flagBit(t, itemFlagPreview);
     case attrDocText: return flagBit(t, itemFlagDocText);
-    case attrComment: return flagBit(t, itemFlagComment);
+    case catOptHasComment: return flagBit(t, itemFlagComment);
     case attrTagged: return flagBit(t, itemFlagTagged);
     case attrShownReadOnly: return flagBit(t, itemFlagReadOnly);
-    case attrCatOption: {
+    case catOptFileCheck: {
       Token c = t;
       const Token n = tokenNormalize(c, false);
       if (n.kind != tokenKindCatalog && n.kind != tokenKindItem) return false;
-      return !flagBit(t, itemFlagInArchive) && dbCatOptionBit(n.id2, attrCatOption);
+      return !flagBit(t, itemFlagInArchive) && dbCatOptionBit(n.id2, catOptFileCheck);
     }
     case attrGps: {
       std::string exif;
