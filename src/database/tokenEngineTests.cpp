@@ -21,8 +21,8 @@
 namespace {
 
 constexpr uint32_t mediumAudioCD = 5, mediumExtAudioCD = 11;
-constexpr uint32_t codeMeta = 0x4D455441;      // 'META'
-constexpr uint32_t codeSequence = 0x57455137;  // 'WEQ7': names ending in ".sequence"
+constexpr uint32_t codeMeta = ftCode("META");
+constexpr uint32_t codeSequence = ftCode("WEQ7");  // names ending in ".sequence"
 constexpr uint32_t exifGpsAt = 48;             // the EXIF record's word the GPS test reads
 constexpr uint32_t iptcAnnotationsAt = 60;     // a found item's IPTC word of its annotations
 

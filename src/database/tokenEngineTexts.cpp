@@ -80,7 +80,7 @@ enum : uint32_t {
 };
 
 constexpr uint32_t mediumAudioCD = 5, mediumExtAudioCD = 11;
-constexpr uint32_t codeEpub = 0x42555045;  // 'EPUB' as the type code stores it
+constexpr uint32_t codeEpub = ftCode("EPUB");
 
 u16 res(uint32_t id, bool colon = false) { return strTake(strFromResource(id, colon)); }
 u16 field(const Token& t, uint32_t fieldId, uint32_t maxChars = 0) {

@@ -13,6 +13,8 @@
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
+#include "prefs/options.h"
+#include "prefs/optionIds.h"
 #include "database/dbCodes.h"
 #include "database/dbCatHeader.h"
 #include "core/stringList.h"
@@ -33,6 +35,7 @@
 #include "dbRecorder.h"
 #include "hexBytes.h"
 #include "logCapture.h"
+#include "golden.h"
 #include "testEnv.h"
 
 namespace {
@@ -535,7 +538,7 @@ std::u16string text(strBlock s) { return strTake(s); }
 class dispatchDb {
  public:
   dispatchDb() {
-    dbTestRootFolder(testenv::freshDir("catalogs"));
+    dbTestRootFolder("/home/user/Catalogs");
     dbTestFolder(0, "Photos", 4);
     CatHeader h = dbTestHeader(7);
     h.parentFolderId = 4;
@@ -1228,6 +1231,164 @@ TEST_F(TokenDispatch, AudioCdsByTheirItems) {
   EXPECT_TRUE(tokenIsAudioCD(tokenItem(10, 5)));   // item 9, no item 6
   EXPECT_FALSE(tokenIsAudioCD(tokenItem(10, 9)));  // nothing after it
   EXPECT_FALSE(tokenIsAudioCD(tokenMake(2, 10, 0)));
+}
+
+
+// ---- the composed texts, against golden texts --------------------------------------------------
+
+std::string goldenOf(strBlock s) {
+  std::string t = testenv::goldenLine(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+
+// The descriptions and short info texts of a fixture set: catalog folders
+// with and without catalogs, catalogs (audio CDs among them), found items
+// (a picture with f-stop and ISO only, a movie with tracks, subtitles and
+// chapters, an EPUB book), an album and a smart folder.
+TEST_F(TokenDispatch, DescriptionsAndShortInfo) {
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  optSetBool(prfUseDecimalBytes, 0);
+  optSetBool(prfWriteExtendedCatalogs, 1);
+  scriptedOwners owners;
+  dbCatFileHooks files{};
+  files.folderFreeSpace = [](uint32_t) -> uint64_t { return 10ull << 30; };
+  dbSetCatFileHooks(&files);
+  tokenCollectionHooks c{};
+  c.albumItemCount = [](const Token* t) -> int64_t { return t->id2 == 11 ? 1 : 1234; };
+  c.tokenText = [](const Token* t, uint32_t field) -> strBlock {
+    static const std::map<uint32_t, std::u16string> album{{1061, u"12.0 MB"}, {5, u"Trips.album"}, {1141, u"2 KB"},
+                                                          {118, u"3/4/24"}};
+    if (t->kind != tokenKindAlbum && t->kind != tokenKindSmartFolder) return strBlock{};
+    if (t->kind == tokenKindSmartFolder && t->id1 == 0 && t->id2 == 0 && field == 1) return strFromView(u"Find Items...");
+    auto it = album.find(field);
+    return it == album.end() ? strBlock{} : strFromView(it->second);
+  };
+  tokenSetCollectionHooks(&c);
+
+  dbTestFolder(0, "Empty", 6);
+  CatHeader h = dbTestHeader(7);  // replaced with its dates
+  dbGetCatPtr(7)->updated = 1000000;
+  dbGetCatPtr(7)->modified = 1000010;
+  h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  h.mediumKind = 5;
+  h.capacity = 700000000;
+  dbTestAdd(h, {{1, "Music CD"}, {5, "Music CD.hlv"}});
+  h = dbTestHeader(10);
+  h.parentFolderId = 4;
+  h.mediumKind = 11;
+  h.fileCount = 3;
+  h.updated = 1000000;
+  h.modified = 1000003;
+  dbTestAdd(h, {{1, "Enhanced CD"}, {5, "Enhanced CD.hlv"}});
+
+  const Token found{5, M1, 4, 1, 0};
+  struct foundFixture {
+    const char* name;
+    uint32_t flags;
+    std::map<uint32_t, std::u16string> fields;
+    std::map<uint32_t, std::string> entries;
+  } foundItems[] = {
+      {"picture with f-stop and ISO",
+       itemFlagMetadata,
+       {{1, u"beach.jpg"}, {5, u"beach.jpg"}, {6, u"/Trip"}, {17, u"JPEG, 640 x 480"}, {105, u"1.0 KB"},
+        {3100, u"f/2.8"}, {3103, u"200"}, {118, u"1/2/24"}},
+       {}},
+      {"movie with tracks, subtitles and chapters",
+       itemFlagMetadata | itemFlagTagged,
+       {{1, u"clip.mp4"}, {5, u"clip.mp4"}, {6, u"/Trip"}, {17, u"H.264, 1920 x 1080"}, {105, u"12.0 MB"},
+        {118, u"1/2/24"}, {2000, std::u16string(210, u'c') + u"  "}, {2009, u"Oslo"}},
+       {{ieTagged, dbTestTagged(tvAudioStreams, std::string(32, '\0')) + dbTestTagged(tvLanguages, "eng\ndeu") +
+                       dbTestTagged(tvSubtitleTracks, le32(1))}}},
+      {"EPUB book",
+       itemFlagMetadata | itemFlagDocText,
+       {{1, u"book.epub"}, {5, u"book.epub"}, {6, u"/Books"}, {105, u"300 bytes"}},
+       {{ieDocText, "Creator\nJane Roe\n\nDescription\n" + std::string(230, 'd') + "\n\n"}}},
+      {"document text",
+       itemFlagMetadata | itemFlagDocText,
+       {{1, u"notes.pdf"}, {5, u"notes.pdf"}, {105, u"3 KB"}, {9, u"one\r\n\r\ntwo " + std::u16string(500, u'x')}},
+       {}},
+      {"file without metadata", 0, {{1, u"a.bin"}, {5, u"a.bin"}, {6, u"/"}, {105, u"5 bytes"}, {118, u"1/2/24"}}, {}},
+  };
+
+  std::string out;
+  auto render = [&](const std::string& name, const Token& t, uint16_t container = 0) {
+    out += "[" + name + "]\n";
+    out += "description = " + goldenOf(tokenDescription(t, container)) + "\n";
+    out += "short info = " + goldenOf(tokenShortInfo(t)) + "\n";
+    out += "title = " + goldenOf(tokenInfoText(t)) + "\n";
+  };
+  render("root catalog folder", root_);
+  render("catalog folder with a catalog", photos_);
+  render("catalog folder without catalogs", tokenCatFolder(6));
+  render("catalog", cat_);
+  render("audio CD", tokenMake(2, 9, 0));
+  render("extended audio CD", tokenMake(2, 10, 0));
+  for (const foundFixture& f : foundItems) {
+    scriptedOwners::hitFields = f.fields;
+    scriptedOwners::hitFlags = f.flags;
+    scriptedOwners::hitEntries = f.entries;
+    render(std::string("found item: ") + f.name, found);
+  }
+  render("item in an album", beach_, tokenKindAlbum);
+  render("folder item", trip_);
+  render("album of one item", Token{7, 3, 11, M1, 0});
+  render("album", Token{7, 3, 13, M1, 0});
+  render("smart folder", Token{9, 5, 12, M1, 0});
+  render("find results", tokenSpecial(tokenSpecialFindResults));
+  testenv::expectGolden(out, std::string(ORV_TEST_SOURCE_DIR) + "/tokenEngine_descriptions.golden");
+
+  dbSetCatFileHooks(nullptr);
+  ::unsetenv("LC_ALL");
+}
+
+// The texts of a list and of what its tokens share.
+TEST_F(TokenDispatch, ListTexts) {
+  DA l = listOf({beach_, song_});
+  strBlock s = tokenListText(&l, fieldName, true, false, 0);
+  EXPECT_EQ(text(s), std::u16string(u"beach.jpg\0song.mp3\0\0", 20));
+  s = tokenListText(&l, fieldName, false, true, u'\n');
+  EXPECT_EQ(text(s), u"beach.jpg\nbeach.jpg\nsong.mp3\nsong.mp3\n");
+  DA none{};
+  EXPECT_EQ(text(tokenListText(&none, 1, true, false, 0)), u"");
+  memFreeDA(&l);
+  // Captions that differ in case only are not common.
+  dbFindHooks f{};
+  f.columnValue = [](const Token* t, uint16_t field, uint32_t, int32_t) -> strBlock {
+    if (field != 2000) return strBlock{};
+    return strFromView(t->id3 == 1 ? u"Sea" : t->id3 == 2 ? u"sea" : u"Sea");
+  };
+  dbSetFindHooks(&f);
+  uint32_t result = 0;
+  l = listOf({Token{5, M1, 4, 1, 0}, Token{5, M1, 4, 3, 0}});
+  EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"Sea");
+  EXPECT_EQ(result, 0u);
+  memFreeDA(&l);
+  l = listOf({Token{5, M1, 4, 1, 0}, Token{5, M1, 4, 2, 0}});
+  EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"<various>");
+  EXPECT_EQ(result, 254u);
+  EXPECT_EQ(text(tokenListCommonText(&l, 4711, &result)), u"");
+  memFreeDA(&l);
+  dbSetFindHooks(nullptr);
+  // The buffer and the text target.
+  char16_t buf[8] = u"keep";
+  EXPECT_EQ(tokenFieldToBuffer(Token{77, 0, 0, 3, 0}, 1, buf, 7, false), stOk);
+  EXPECT_EQ(std::u16string(buf), u"keep");
+  EXPECT_EQ(tokenFieldToBuffer(Token{77, 0, 0, 3, 0}, 1, buf, 7, true), stOk);
+  EXPECT_EQ(std::u16string(buf), u"n.a.");
+  EXPECT_EQ(tokenFieldToBuffer(beach_, fieldFileName, buf, 4, false), stOk);
+  EXPECT_EQ(std::u16string(buf), u"beac");
+  struct target : dbTextTarget {
+    std::u16string shown = u"old";
+    void setText(std::u16string_view t) override { shown = t; }
+  } tgt;
+  EXPECT_EQ(tokenSetWindowText(Token{77, 0, 0, 3, 0}, 1, tgt), stOk);
+  EXPECT_EQ(tgt.shown, u"");
+  EXPECT_EQ(tokenSetWindowText(beach_, fieldFileName, tgt), stOk);
+  EXPECT_EQ(tgt.shown, u"beach.jpg");
+  EXPECT_EQ(tokenFileType(beach_, false), tokenFileType(beach_, true));
 }
 
 }  // namespace
