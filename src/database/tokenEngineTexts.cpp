@@ -79,7 +79,6 @@ enum : uint32_t {
   sChapter = 9310,
 };
 
-constexpr uint32_t mediumAudioCD = 5, mediumExtAudioCD = 11;
 constexpr uint32_t codeEpub = ftCode("EPUB");
 
 u16 res(uint32_t id, bool colon = false) { return strTake(strFromResource(id, colon)); }
@@ -108,7 +107,7 @@ bool withLead(u16* s, std::u16string_view lead, const u16& text) {
 }
 
 bool isAudioCdKind(int32_t medium) {
-  return medium == static_cast<int32_t>(mediumAudioCD) || medium == static_cast<int32_t>(mediumExtAudioCD);
+  return medium == mkAudioCd || medium == mkExtendedAudioCd;
 }
 
 // " (xcf)" for a catalog in the 64-bit form while writing those is off.
@@ -152,7 +151,7 @@ u16 catalogDescription(const Token& t) {
     if (dbCatSizesFromItems(c)) s += u" (" + sizeText(dbTokenValue(t, 105)) + u")";
   }
   s += crlf;
-  if (medium != static_cast<int32_t>(mediumAudioCD))
+  if (medium != mkAudioCd)
     s += field(t, fieldFileCount) + u" " + res(sFiles) + u", " + field(t, fieldFolderCount) + u" " + res(sFolders) +
          u16(crlf);
   if (dbCatNameFlag(c)) {
