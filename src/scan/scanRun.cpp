@@ -261,11 +261,11 @@ statusCode scanThread(uint32_t scanId) {
     freeWork();
     scanRecordPut(r);
     endUpdate(r, false, 0, st, true);
-    if (st == 22049)
-      logMsg(logNormal, "volume scan averted due to read-only database/catalog folder. scan thread aborted.", 22049,
+    if (st == stCatalogFolderReadOnly)
+      logMsg(logNormal, "volume scan averted due to read-only database/catalog folder. scan thread aborted.", stCatalogFolderReadOnly,
              r.targetFolderId, LOGSRC, __LINE__);
-    else if (st == 22048)
-      logMsg(logNormal, "volume scan averted due to read-only temp folder. scan thread aborted.", 22048, r.catalogId,
+    else if (st == stTempReadOnly)
+      logMsg(logNormal, "volume scan averted due to read-only temp folder. scan thread aborted.", stTempReadOnly, r.catalogId,
              LOGSRC, __LINE__);
     else
       logMsg(logNormal, "volume scan averted due to missing temp disk space. scan thread aborted.", st, r.catalogId,
