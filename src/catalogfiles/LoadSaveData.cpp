@@ -38,13 +38,6 @@ uint32_t typeCodeOf(const strBlock& path) {
   return code;
 }
 
-std::string dateText(uint32_t t, uint32_t code) {
-  strBlock s = strFromRwTime(t, code, false);
-  std::string r = strViewToUtf8(strView(s));
-  memFreeDA(&s);
-  return r;
-}
-
 // The start of the item data block and of the BLOB zone; false on overflow.
 bool blockOffsets(const CatHeader& h, uint64_t* itemData, uint64_t* blobZone) {
   uint64_t table;
@@ -173,7 +166,7 @@ void logLoadStart(uint32_t catId, const CatHeader& hdr) {
   const CatHeader* h = &hdr;
   if (logLevelWritten(logDetail)) {
     std::string line = "loading catalog ID:" + std::to_string(catId) + ", last modified " +
-                       dateText(h->modified, cnvDateShortTime) + " by ";
+                       strRwTimeUtf8(h->modified, cnvDateShortTime) + " by ";
     strBlock by = strFromVersionStamp(h->modifiedBy, true);
     line += strViewToUtf8(strView(by));
     memFreeDA(&by);
