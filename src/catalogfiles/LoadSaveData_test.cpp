@@ -640,8 +640,9 @@ TEST(LoadOnDemand, ACatalogWithDamagedPreviewsIsSavedWithoutThem) {
   dbGetCatPtr(catId)->fileAccess = catAccessWritable;
   ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);  // with problems
   strBlock edited = strFromView(u"edited");
-  ASSERT_EQ(dbRenameItemFile(dbCatToken(catId), ceComment, edited, true), stOk);
+  const statusCode renamed = dbRenameItemFile(dbCatToken(catId), ceComment, edited, true);
   memFreeDA(&edited);
+  ASSERT_EQ(renamed, stOk);
   ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
   EXPECT_TRUE(log.has("damaged previews left out: "));
   const std::vector<std::string> kept = keptCopies(path);
