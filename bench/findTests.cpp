@@ -227,15 +227,21 @@ void BM_recordTest(benchmark::State& state) {
 BENCHMARK(BM_recordTest)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)
     ->Apply([](auto* b) { bench::rounds(b, 3); });
 
-// 1,000 query files of five rows written and read back.
-void BM_queryFiles(benchmark::State& state) {
-  const std::string folder = pf::privateTempFolder();
+// The query of the file benchmarks: five rows of different classes.
+findQuery* fiveRowQuery() {
   findQuery* q = queryNew(0, 0, 0, 0, 1);
   queryAddString(q, faName, 0, strFromView(u"holiday & <sea>", true));
   queryAddKind(q, faKind, 0, kindPhoto);
   queryAddDate(q, faCreated, 2, 30000000, 0);
   queryAddNumber(q, faSize, 2, 5000000);
   queryAddCoordinate(q, 48.1, 11.6, 5000);
+  return q;
+}
+
+// 1,000 query files of five rows written and read back.
+void BM_queryFiles(benchmark::State& state) {
+  const std::string folder = pf::privateTempFolder();
+  findQuery* q = fiveRowQuery();
   for (auto _ : state) {
     uint32_t rows = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -257,12 +263,7 @@ BENCHMARK(BM_queryFiles)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { ben
 // and read back as bytes, without building or parsing a query.
 void BM_queryFilesReference(benchmark::State& state) {
   const std::string folder = pf::privateTempFolder();
-  findQuery* q = queryNew(0, 0, 0, 0, 1);
-  queryAddString(q, faName, 0, strFromView(u"holiday & <sea>", true));
-  queryAddKind(q, faKind, 0, kindPhoto);
-  queryAddDate(q, faCreated, 2, 30000000, 0);
-  queryAddNumber(q, faSize, 2, 5000000);
-  queryAddCoordinate(q, 48.1, 11.6, 5000);
+  findQuery* q = fiveRowQuery();
   strBlock t = queryXMLText(q);
   const std::string text = strViewToUtf8(strView(t));
   memFreeDA(&t);
