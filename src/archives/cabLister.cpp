@@ -24,11 +24,7 @@ statusCode cabListArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
                           uint64_t* total) {
   *count = 0;
   rbReader rb{};
-  if (rbOpen(&rb, file, cabWindowBytes) != stOk) {
-    if (rb.handle == 0 || rb.handle == pf::noFile) pf::closeFile(file);
-    else rbClose(&rb);
-    return stFail;
-  }
+  if (arcOpenReader(&rb, file, cabWindowBytes) != stOk) return stFail;
   uint8_t h[cabHeaderBytes] = {};
   if (rbRead(&rb, 0, cabHeaderBytes, h) != stOk || std::memcmp(h, "MSCF", 4) != 0) {
     rbClose(&rb);

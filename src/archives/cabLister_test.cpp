@@ -14,23 +14,15 @@
 #include "testEnv.h"
 
 using listingtest::kArchiveId;
+using listingtest::listed;
 using listingtest::listedScan;
+using listingtest::sorted;
 
 namespace {
 
-struct listed {
-  std::string name;
-  uint64_t size;
-  rwTime modified;
-  bool operator==(const listed&) const = default;
-};
 
-std::vector<listed> sorted(std::vector<listed> v) {
-  std::sort(v.begin(), v.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
-  return v;
-}
 
-std::vector<listed> membersOf(listedScan& s) {
+std::vector<listed> cabMembersOf(listedScan& s) {
   std::vector<listed> rows;
   for (uint64_t i = 0; i < s.itemRows(); ++i) {
     const itemInfo& it = s.items()[i];
@@ -106,7 +98,7 @@ TEST(CabLister, GcabCabinetsAgreeWithItsListing) {
     listedScan s;
     s.total = 0;
     ASSERT_EQ(s.list(cabListArchive, cab), stOk);
-    EXPECT_EQ(sorted(membersOf(s)), sorted(want));
+    EXPECT_EQ(sorted(cabMembersOf(s)), sorted(want));
     EXPECT_EQ(s.byPath(true).size(), 0u);  // no folder items, "dir\file.txt" is one member
     s.expectSumsAddUp();
   }
@@ -160,7 +152,7 @@ TEST(CabLister, PatchedCabinets) {
   }
   listedScan s;
   ASSERT_EQ(s.list(cabListArchive, testenv::writeFile(testenv::freshDir("cab") + "/d.cab", date0)), stOk);
-  const auto members = membersOf(s);
+  const auto members = cabMembersOf(s);
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members[0].modified, 0u);  // an impossible date gives 0; the rest is listed
   EXPECT_NE(members[1].modified, 0u);

@@ -76,11 +76,7 @@ statusCode rarScan(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint3
   *count = 0;
   *total = 0;
   rbReader rb{};
-  if (rbOpen(&rb, file, rarWindowBytes) != stOk) {
-    if (rb.handle == 0 || rb.handle == pf::noFile) pf::closeFile(file);
-    else rbClose(&rb);
-    return stOk;
-  }
+  if (arcOpenReader(&rb, file, rarWindowBytes) != stOk) return stOk;
   arcListing l;
   if (arcBegin(&l, r, archiveId, arcFormatRar, '\\') != stOk) {
     rbClose(&rb);

@@ -103,20 +103,13 @@ using namespace rartest;
 
 namespace {
 
-struct listed {
-  std::string name;
-  uint64_t size;
-  bool operator==(const listed&) const = default;
-};
+using listingtest::listed;
+using listingtest::sorted;
 
-std::vector<listed> sorted(std::vector<listed> v) {
-  std::sort(v.begin(), v.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
-  return v;
-}
-
-std::vector<listed> membersOf(listedScan& s) {
-  std::vector<listed> rows;
-  for (const auto& [path, it] : s.byPath(false)) rows.push_back({path, it.size});
+// Members without their times (bsdtar shows only the day of these).
+std::vector<listed> namesAndSizes(listedScan& s) {
+  std::vector<listed> rows = listingtest::membersOf(s);
+  for (listed& l : rows) l.modified = 0;
   return rows;
 }
 
@@ -135,7 +128,8 @@ std::vector<listed> bsdtarListing(const std::string& rar, std::string* dates) {
     std::string perms, links, owner, group, size, month, day, yearOrTime, name;
     f >> perms >> links >> owner >> group >> size >> month >> day >> yearOrTime;
     std::getline(f, name);
-    rows.push_back({name.substr(1), std::stoull(size)});
+    name.erase(0, name.find_first_not_of(' '));
+    rows.push_back({name, std::stoull(size), 0});
     *dates += month + " " + day + " " + yearOrTime + "\n";
   }
   return rows;
@@ -173,7 +167,7 @@ TEST(RarLister, ArchivesAgreeWithBsdtar) {
   if (!testenv::haveTool("bsdtar")) GTEST_SKIP() << "bsdtar absent";
   std::string dates;
   const std::vector<listed> want = bsdtarListing(rar, &dates);
-  EXPECT_EQ(sorted(membersOf(s)), sorted(want));
+  EXPECT_EQ(sorted(namesAndSizes(s)), sorted(want));
   std::string sameDay;
   for (size_t i = 0; i < want.size(); ++i) sameDay += "May 1 2020\n";
   EXPECT_EQ(dates, sameDay);
@@ -228,7 +222,7 @@ TEST(RarLister, BlocksThatEndOrRefuseTheListing) {
   for (const row& w : rows) {
     listedScan s;
     EXPECT_EQ(s.list(rarScan, writeRar(w.bytes)), w.st) << w.what;
-    EXPECT_EQ(sorted(membersOf(s)), sorted(w.members)) << w.what;
+    EXPECT_EQ(sorted(namesAndSizes(s)), sorted(w.members)) << w.what;
     if (w.st != stOk) {
       EXPECT_EQ(s.count, 0u) << w.what;
     }

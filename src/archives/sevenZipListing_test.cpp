@@ -217,25 +217,13 @@ TEST(SevenZipListing, SevenZipsOwnListing) {
 
 namespace {
 
-struct listedRow {
-  std::string name;
-  uint64_t size;
-  rwTime modified;
-  bool operator==(const listedRow&) const = default;
-};
+using listingtest::listed;
+using listingtest::sorted;
 
-std::vector<listedRow> sortedRows(std::vector<listedRow> v) {
-  std::sort(v.begin(), v.end(), [](const listedRow& a, const listedRow& b) { return a.name < b.name; });
-  return v;
-}
-
-std::vector<listedRow> membersOf(listingtest::listedScan& s) {
-  std::vector<listedRow> out;
-  for (const auto& [path, it] : s.byPath(false)) {
-    EXPECT_EQ(it.created, it.modified) << path;
-    out.push_back({path, it.size, it.modified});
-  }
-  return out;
+// The members made, whose two times are one.
+std::vector<listed> membersWithOneTime(listingtest::listedScan& s) {
+  for (const auto& [path, it] : s.byPath(false)) EXPECT_EQ(it.created, it.modified) << path;
+  return listingtest::membersOf(s);
 }
 
 bool readListing(listingtest::listedScan& s, const std::string& text, uint32_t format = 0x0C) {
@@ -252,7 +240,7 @@ TEST(readListing, RowsBecomeMembersAndFolders) {
     ASSERT_TRUE(readListing(s, listing({{"dir/sub/a.txt"}, {"dir", true}, {"top.jpg"}, {"Attr/x.txt"}}, "3 files",
                                        "/a/Attr.7z", eol)))
         << "eol " << int(eol[0]);
-    EXPECT_EQ(sortedRows(membersOf(s)), sortedRows({{"dir/sub/a.txt", 12345, t}, {"top.jpg", 12345, t},
+    EXPECT_EQ(sorted(membersWithOneTime(s)), sorted({{"dir/sub/a.txt", 12345, t}, {"top.jpg", 12345, t},
                                                     {"Attr/x.txt", 12345, t}}));
     const auto folders = s.byPath(true);
     EXPECT_EQ(folders.at("dir").modified, 0u);  // made first for dir/sub/a.txt: keeps time 0
@@ -305,7 +293,7 @@ TEST(readArchive, SevenZipArchivesAgreeWithTheTechnicalListing) {
                                  .timeoutMs = 20000,
                                  .envAdd = {"LC_ALL=C.UTF-8"}});
     ASSERT_TRUE(slt.ok()) << slt.out;
-    std::vector<listedRow> want;
+    std::vector<listed> want;
     std::istringstream in(slt.out.substr(slt.out.find("----------")));
     std::string path, size, modified;
     bool folder = false;
@@ -331,7 +319,7 @@ TEST(readArchive, SevenZipArchivesAgreeWithTheTechnicalListing) {
     pf::fileHandle fd = pf::noFile;
     ASSERT_EQ(pf::openFile(archive.c_str(), pf::openRead, &fd), 0u);
     ASSERT_EQ(szeReadArchive(&s.r, fd, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stOk);
-    EXPECT_EQ(sortedRows(membersOf(s)), sortedRows(want));
+    EXPECT_EQ(sorted(membersWithOneTime(s)), sorted(want));
     s.expectSumsAddUp();
   }
   // A file that is no archive: 7-Zip's error, nothing listed.

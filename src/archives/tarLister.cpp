@@ -118,11 +118,7 @@ statusCode tarReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   *count = 0;
   *total = 0;
   rbReader rb{};
-  if (rbOpen(&rb, file, tarWindowBytes) != stOk) {
-    if (rb.handle == 0 || rb.handle == pf::noFile) pf::closeFile(file);
-    else rbClose(&rb);
-    return stOk;
-  }
+  if (arcOpenReader(&rb, file, tarWindowBytes) != stOk) return stOk;
   arcListing l;
   if (arcBegin(&l, r, archiveId, arcFormatTar, '/') != stOk) {
     rbClose(&rb);

@@ -13,29 +13,17 @@
 #include "testEnv.h"
 
 using listingtest::kArchiveId;
+using listingtest::listed;
 using listingtest::listedScan;
+using listingtest::membersOf;
+using listingtest::sorted;
 
 namespace {
 
-struct listed {
-  std::string name;
-  uint64_t size;
-  rwTime modified;
-  bool operator==(const listed&) const = default;
-};
 
 rwTime minutesOf(uint64_t unixSeconds) { return rwTime((unixSeconds + 315619200) / 60); }
 
-std::vector<listed> sorted(std::vector<listed> v) {
-  std::sort(v.begin(), v.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
-  return v;
-}
 
-std::vector<listed> membersOf(listedScan& s) {
-  std::vector<listed> rows;
-  for (const auto& [path, it] : s.byPath(false)) rows.push_back({path, it.size, it.modified});
-  return rows;
-}
 
 const std::string longPath = std::string(120, 'd') + "/" + std::string(100, 'e') + "/" + std::string(50, 'f') + ".txt";
 
@@ -95,7 +83,7 @@ std::vector<listed> gnuListing(const std::string& tar) {
     std::string perms, owner, size, date, time, name;
     f >> perms >> owner >> size >> date >> time;
     std::getline(f, name);
-    name = name.substr(1);
+    name.erase(0, name.find_first_not_of(' '));  // tar widens its columns as it goes
     if (name.find(" link to ") != std::string::npos) continue;
     const std::string stamp = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2) + "." + time.substr(0, 2) +
                               time.substr(3, 2) + time.substr(6, 2);
