@@ -1,0 +1,1029 @@
+#include "search/findEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "core/stringSearch.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "database/dbCatFolders.h"
+#include "dbCatalogs.h"
+#include "testEnv.h"
+#include "readers/image/EXIF_Reader.h"
+#include "readers/image/IPTC_Reader.h"
+#include "readers/image/mediaInfo.h"
+#include "readers/media/mp3tags.h"
+
+namespace {
+
+// ---- rows and catalogs ------------------------------------------------------------------------------------
+
+// A prepared row that releases what it holds.
+struct testRow {
+  findCriterion c;
+  testRow(int16_t kind, int16_t op, const char16_t* value = nullptr) {
+    std::memset(&c, 0, sizeof c);
+    c.kind = kind;
+    c.op = op;
+    c.valueClass = vcString;
+    if (value) c.value = strFromView(value);
+    fndePrepareCriterion(&c);
+  }
+  testRow(const testRow&) = delete;
+  ~testRow() {
+    fndeReleaseCriterion(&c);
+    memFreeDA(&c.value);
+    memFreeDA(&c.folderSet);
+  }
+  void prepare() { fndePrepareCriterion(&c); }
+};
+
+// Text bytes in a catalog's form: UTF-8, or Windows-1252.
+std::string inForm(const std::u16string& t, bool utf8) {
+  return utf8 ? strViewToUtf8(t) : strViewToAnsi(t);
+}
+
+bool textOp(const char16_t* value, int16_t op, const std::u16string& text, bool utf8, int16_t kind = faName) {
+  testRow r(kind, op, value);
+  const std::string b = inForm(text, utf8);
+  return fndeTextTest(ieName, static_cast<uint32_t>(b.size()), reinterpret_cast<const uint8_t*>(b.data()), &r.c,
+                      utf8);
+}
+
+// A catalog in the list with its items and entries, in either text form.
+struct testCatalog {
+  dbTestStorage storage;
+  uint32_t id;
+  bool utf8;
+  explicit testCatalog(bool utf8Texts) : utf8(utf8Texts) {
+    CatHeader h = dbTestHeader();
+    if (!utf8) h.flags &= ~catFlagUtf8Texts;
+    id = dbTestAdd(h);
+  }
+  void load(std::initializer_list<itemInfo> items, std::initializer_list<dbTestEntry> entries) {
+    dbTestLoadItems(id, items, entries);
+  }
+  FDA* store() { return &dbGetCatPtr(id)->itemData; }
+
+  // The row on the item as the walkers apply it: an entry test on each of
+  // its entries until one holds, or the record test.
+  bool matches(findCriterion* c, uint32_t itemId) {
+    c->folderSetCatalog = id;
+    c->currentItem = itemId;
+    const findTestPair p = fndeFileAttributeTests(*c, false);
+    if (p.recordTest) {
+      itemInfo* rec = nullptr;
+      if (dbItemIndex(id, itemId, &rec, -1) != stOk) return false;
+      return p.recordTest(rec, c);
+    }
+    if (!p.entryTest) return false;
+    for (uint32_t type : {1u, 2u, 4u, 5u, 7u, 9u, 10u, 11u, 0x10001u, 0x10002u, 0x10005u, 0x10006u, 0x10007u,
+                          0x10008u}) {
+      uint32_t n = 0;
+      uint8_t* d = nullptr;
+      if (memGetFDA(store(), itemId, type, &n, &d) == stOk && p.entryTest(type, n, d, c, utf8)) return true;
+    }
+    return false;
+  }
+};
+
+itemInfo file(uint32_t id, uint32_t parent = 0, uint32_t flags = 0) {
+  itemInfo i{};
+  i.itemId = id;
+  i.parentId = parent;
+  i.flags = flags;
+  return i;
+}
+itemInfo folder(uint32_t id, uint32_t parent = 0) { return file(id, parent, itemFlagFolder); }
+
+std::string bytesOf(const DA& d) { return std::string(reinterpret_cast<const char*>(d.data), d.count); }
+
+// ---- the text family ------------------------------------------------------------------------------------------
+
+struct textCase {
+  const char16_t* value;
+  int16_t op;
+  const char16_t* text;
+  bool utf8Answer, ansiAnswer;
+};
+
+TEST(TextFamily, BothFormsByOperator) {
+  const textCase cases[] = {
+      {u"beach", 0, u"On the BEACH", true, true},
+      {u"beach", 0, u"bea", false, false},
+      {u"", 0, u"anything", false, false},  // an empty value is never found
+      {u"", 5, u"anything", true, false},    // ... so it is lacking, except 8-bit
+      {u"", 4, u"anything", true, true},
+      {u"", 4, u"", true, false},  // UTF-8: not "is"; 8-bit: the texts do not differ
+      {u"on", 1, u"On the beach", true, true},
+      {u"the", 1, u"On the beach", false, false},
+      {u"BEACH", 2, u"On the beach", true, true},
+      {u"the", 2, u"On the beach", false, false},
+      {u"long value", 2, u"value", false, false},
+      {u"on the beach", 3, u"On the Beach", true, true},
+      {u"on the beach", 3, u"On the Beach!", false, false},
+      {u"on the beach", 4, u"On the Beach!", true, true},
+      {u"on the beach", 4, u"On the beach", false, false},
+      {u"beach", 5, u"On the beach", false, false},
+      {u"beach", 5, u"On the sand", true, true},
+      {u"beach", 5, u"be", true, true},
+      {u"abc", 5, u"ABC", false, false},  // an equal text does not lack it
+      {u"x", 9, u"x", false, false},     // no such operator
+      // Beyond ASCII: the locale's case in UTF-8, the code page's table in 8-bit.
+      {u"m\u00fcller", 3, u"M\u00dcLLER", true, true},
+      {u"\u00e9t\u00e9", 0, u"un \u00c9T\u00c9 chaud", true, true},
+  };
+  for (const textCase& t : cases) {
+    EXPECT_EQ(textOp(t.value, t.op, t.text, true), t.utf8Answer) << int(t.op) << " " << strViewToUtf8(t.value);
+    EXPECT_EQ(textOp(t.value, t.op, t.text, false), t.ansiAnswer) << int(t.op) << " " << strViewToUtf8(t.value);
+  }
+}
+
+TEST(TextFamily, EightBitWildcardsAndTheirGap) {
+  // '?' is any byte for contains only; '*' after the first place ends a piece
+  // and the rest is sought at least two bytes further on.
+  const struct {
+    const char16_t* value;
+    int16_t op;
+    const char16_t* text;
+    bool answer;
+  } cases[] = {
+      {u"A?C", 0, u"xabcx", true},  {u"A?C", 0, u"xaZcx", true},   {u"A?C", 0, u"xacx", false},
+      {u"A?C", 1, u"abc", false},   {u"A?C", 1, u"a?c", true},     {u"A?C", 2, u"xabc", false},
+      {u"A?C", 3, u"abc", false},   {u"A?C", 5, u"abc", true},     {u"a*c", 3, u"a*c", true},
+      {u"ab*cd", 0, u"abxxcd", true}, {u"ab*cd", 0, u"abxcd", false}, {u"ab*cd", 0, u"abcd", false},
+      {u"ab*", 0, u"xxab", true},  {u"a*b*c", 0, u"a--b--c", true}, {u"a*b*c", 0, u"a-b--c", false},
+      {u"*a", 5, u"xa", true},     // the first '*' is a plain character
+  };
+  for (const auto& t : cases) {
+    // The contains rows go through their outer '*' being stripped; keep
+    // them by asking with an operator-0 copy made without that step.
+    EXPECT_EQ(textOp(t.value, t.op, t.text, false), t.answer) << int(t.op) << " " << strViewToUtf8(t.value)
+                                                              << " in " << strViewToUtf8(t.text);
+  }
+}
+
+TEST(TextFamily, TheMendedNeedles) {
+  // 8-bit catalogs: Müller matches, the whole of a long name counts, and a
+  // character outside the code page matches nothing (never a '?').
+  EXPECT_TRUE(textOp(u"M\u00fcller", 0, u"Hans M\u00fcller", false));
+  EXPECT_TRUE(textOp(u"m\u00fcller", 3, u"M\u00fcller", false));
+  const std::u16string forty = u"A name of forty characters for the test";
+  const std::u16string name = forty + u"s";
+  EXPECT_TRUE(textOp(name.c_str(), 3, name, false));
+  EXPECT_FALSE(textOp(name.c_str(), 3, forty + u"x", false));
+  EXPECT_FALSE(textOp(name.c_str(), 0, forty + u"x", false));  // not a prefix match
+  EXPECT_FALSE(textOp(u"\u4e2d", 0, u"a?b", false));
+  EXPECT_TRUE(textOp(u"\u4e2d", 5, u"a?b", false));
+  // UTF-8 catalogs: the outer '*' of contains are no part of the text.
+  EXPECT_TRUE(textOp(u"*beach*", 0, u"Sunny Beach 2020", true));
+  EXPECT_TRUE(textOp(u"*beach*", 0, u"Sunny Beach 2020", false));
+  EXPECT_FALSE(textOp(u"*beach*", 3, u"beach", true));  // is: as typed
+}
+
+TEST(TextFamily, EmptyOrNotAndLengths) {
+  const struct {
+    const char16_t* value;
+    const char16_t* text;
+    bool answer;
+  } cases[] = {{u"##", u"", true}, {u"##", u"x", false}, {u"@@", u"x", true}, {u"@@", u"", false},
+               {u"#", u"", false}, {u"ab", u"xaby", true}, {u"ab", u"", false}};
+  for (bool utf8 : {true, false})
+    for (const auto& t : cases) {
+      testRow r(faIptc, 1, t.value);
+      const std::string b = inForm(t.text, utf8);
+      EXPECT_EQ(fndeTextEmptyOrContains(uint32_t(b.size()), reinterpret_cast<const uint8_t*>(b.data()), &r.c, utf8),
+                t.answer);
+    }
+  // Lengths: UTF-16 units in UTF-8 catalogs, bytes in 8-bit ones.
+  testRow r(faName, 8);
+  r.c.number = 6;
+  const std::string u = "M\xC3\xBCller";
+  EXPECT_TRUE(fndeTextLength(ieName, 7, reinterpret_cast<const uint8_t*>(u.data()), &r.c, true));
+  EXPECT_FALSE(fndeTextLength(ieName, 7, reinterpret_cast<const uint8_t*>(u.data()), &r.c, false));
+  r.c.op = 10;
+  EXPECT_TRUE(fndeTextLength(ieName, 7, reinterpret_cast<const uint8_t*>(u.data()), &r.c, false));
+  EXPECT_FALSE(fndeTextLength(ieComment, 7, reinterpret_cast<const uint8_t*>(u.data()), &r.c, false));
+}
+
+TEST(TextFamily, EachAttributeTakesOnlyItsEntries) {
+  const std::string t = "holiday";
+  const auto* b = reinterpret_cast<const uint8_t*>(t.data());
+  const struct {
+    int16_t kind;
+    uint32_t type;
+    bool answer;
+  } cases[] = {{faName, ieName, true},          {faName, ieOriginalName, true}, {faName, ieComment, false},
+               {faComment, ieComment, true},    {faComment, ieName, false},     {faVersion, ieVersion2, true},
+               {faVersion, ieVersion1, true},   {faVersion, ieDocText, false},  {faAnyText, ieTags, true},
+               {faAnyText, 3, false}};
+  for (const auto& c : cases) {
+    testRow r(c.kind, 0, u"holi");
+    EXPECT_EQ(fndeTextTest(c.type, 7, b, &r.c, true), c.answer) << c.kind << " " << c.type;
+  }
+}
+
+// The allocation-free forms against the string made and searched.
+TEST(TextFamily, AgreesWithStringsMadeAndSearched) {
+  std::mt19937 g(20261228);
+  const std::u16string plain = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789-_.";
+  const std::u16string other[] = {u"\u00df", u"\u0130", u"i\u0307", u"e\u0301", u"\u00e9", u"SS", u"ss", u"\u00c9",
+                                  u"\u0131", u"\uFB01", u"\U0001F600"};
+  auto piece = [&](size_t n) {
+    std::u16string s;
+    while (s.size() < n) {
+      if (g() % 10 == 0) s += other[g() % std::size(other)];
+      else s += plain[g() % plain.size()];
+    }
+    return s;
+  };
+  int disagreements = 0;
+  for (int i = 0; i < 100000; ++i) {
+    std::u16string text = piece(g() % 24);
+    std::u16string needle = piece(1 + g() % 4);
+    if (g() % 3 == 0 && text.size() >= 2) {  // a needle from the text, in another case now and then
+      const size_t a = g() % text.size();
+      needle = text.substr(a, 1 + g() % (text.size() - a));
+      if (g() % 2)
+        for (auto& c : needle)
+          if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    }
+    std::string bytes = strViewToUtf8(text);
+    if (g() % 50 == 0) bytes.insert(g() % (bytes.size() + 1), 1, char(0xC3));  // an invalid sequence
+    strBlock s = strFromUtf8(bytes);
+    strBlock p = strFromView(needle);
+    const int64_t tl = strLength(s), pl = strLength(p);
+    const int32_t at = strFind(s, p, 0, 0);
+    const bool ref[6] = {pl > 0 && tl >= pl && at >= 0,
+                         pl > 0 && tl >= pl && at == 0,
+                         tl >= pl && pl > 0 && strFind(s, p, int32_t(tl - pl), 0) >= int32_t(tl - pl),
+                         tl == pl && at == 0,
+                         !(tl == pl && at == 0),
+                         at < 0};
+    testRow r(faName, 0);
+    memFreeDA(&r.c.value);
+    r.c.value = strFromView(needle);
+    r.c.op = 1;  // the needle as typed: no outer '*' to strip
+    r.prepare();
+    for (int16_t op = 0; op <= 5; ++op) {
+      const bool got = fndeTextOp(op, reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), &r.c,
+                                  true);
+      if (got != ref[op] && ++disagreements < 10)
+        ADD_FAILURE() << "op " << op << " text " << bytes << " needle " << strViewToUtf8(needle);
+    }
+    memFreeDA(&s);
+    memFreeDA(&p);
+  }
+  EXPECT_EQ(disagreements, 0);
+}
+
+TEST(TextFamily, LongTextsUseTheThreadsBuffer) {
+  std::string big(100000, 'x');
+  big += "Needle";
+  testRow r(faContent, 0, u"needle");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(fndeContentTest(ieDocText, uint32_t(big.size()), reinterpret_cast<const uint8_t*>(big.data()), &r.c,
+                                true));
+  // Nested on one thread: each gets its own buffer.
+  const strUtf8Units a(big.data(), big.size());
+  const strUtf8Units b(big.data(), big.size() - 6);
+  EXPECT_EQ(a.view().size(), big.size());
+  EXPECT_EQ(b.view().size(), big.size() - 6);
+  EXPECT_EQ(a.view().substr(a.view().size() - 6), u"Needle");
+}
+
+// ---- any text ------------------------------------------------------------------------------------------------
+
+struct records {
+  std::string iptc, exif, audio, tagged;
+  records() {
+    iptcStrings s{};
+    s.texts[iptcCaption] = strFromView(u"A walk on the pier");
+    s.texts[iptcCity] = strFromView(u"M\u00fcnchen");
+    DA r = iptcBuildRecord(&s);
+    iptc = bytesOf(r);
+    memFreeDA(&r);
+    iptcFreeParsed(&s);
+    exifInfoRecord e{};
+    e.version = 0x30323230;
+    e.texts[exifMaker] = strFromView(u"Kestrel Optics");
+    e.texts[exifModel] = strFromView(u"K-7");
+    DA x = exifPackRecord(e);
+    exif = bytesOf(x);
+    memFreeDA(&x);
+    exifFreeInfo(&e);
+    audioTagHolder h{};
+    h.title = strFromView(u"Harbour Lights");
+    h.artist = strFromView(u"The Quays");
+    h.bitrate = 192;
+    FDA f{};
+    memInitFDA(&f, 256, false);
+    audioTagRecordWrite(&h, 1, &f, nullptr, false);
+    uint32_t n = 0;
+    uint8_t* d = nullptr;
+    if (memGetFDA(&f, 1, fdaAudioTagRecord, &n, &d) == stOk) audio.assign(reinterpret_cast<char*>(d), n);
+    memFreeFDA(&f);
+    audioTagHolderFree(&h);
+    tagged = dbTestTagged(3, std::string(4, '\0')) + dbTestTagged(22, "An extended lighthouse description");
+  }
+};
+
+const records& theRecords() {
+  static const records r;
+  return r;
+}
+
+bool anyText(uint32_t type, const std::string& bytes, const char16_t* value, int16_t op = 0, bool utf8 = true) {
+  testRow r(faAnyText, op, value);
+  return fndeAnyTextEntry(type, uint32_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()), &r.c, utf8);
+}
+
+TEST(AnyText, RecordsFromTheReadersWriters) {
+  const records& rec = theRecords();
+  ASSERT_FALSE(rec.iptc.empty());
+  ASSERT_FALSE(rec.exif.empty());
+  ASSERT_FALSE(rec.audio.empty());
+  const struct {
+    uint32_t type;
+    const std::string* bytes;
+    const char16_t* value;
+    int16_t op;
+    bool answer;
+  } cases[] = {
+      {ieIptc, &rec.iptc, u"pier", 0, true},        {ieIptc, &rec.iptc, u"m\u00fcnchen", 3, true},
+      {ieIptc, &rec.iptc, u"a walk", 1, true},        {ieIptc, &rec.iptc, u"harbour", 0, false},
+      {ieExif, &rec.exif, u"optics", 0, true},      {ieExif, &rec.exif, u"k-7", 3, true},
+      {ieExif, &rec.exif, u"Kestrel", 2, false},    {ieAudioTags, &rec.audio, u"quays", 0, true},
+      {ieAudioTags, &rec.audio, u"the quays", 3, true}, {ieAudioTags, &rec.audio, u"lights", 2, true},
+      {ieTagged, &rec.tagged, u"lighthouse", 0, true}, {ieTagged, &rec.tagged, u"pier", 0, false},
+      {ieMd5, &rec.tagged, u"lighthouse", 0, false},
+  };
+  for (const auto& c : cases)
+    for (bool utf8 : {true, false})  // records say their own form
+      EXPECT_EQ(anyText(c.type, *c.bytes, c.value, c.op, utf8), c.answer)
+          << std::hex << c.type << " " << strViewToUtf8(c.value) << " utf8 " << utf8;
+}
+
+TEST(AnyText, TruncatedAndOverrunningRecordsAreForeign) {
+  const records& rec = theRecords();
+  auto setBe16 = [](std::string* s, size_t at, uint16_t v) {
+    (*s)[at] = char(v >> 8);
+    (*s)[at + 1] = char(v);
+  };
+  // Every cut of each record answers false and reads nothing beyond it (ASan).
+  for (const std::string* r : {&rec.iptc, &rec.exif, &rec.audio}) {
+    const uint32_t type = r == &rec.iptc ? ieIptc : r == &rec.exif ? ieExif : ieAudioTags;
+    for (size_t n = 0; n < r->size(); ++n) {
+      const std::string cut(r->data(), n);
+      EXPECT_FALSE(anyText(type, cut, u"a", 1)) << n;
+      EXPECT_FALSE(anyText(type, cut, u"a", 0)) << n;
+    }
+  }
+  // Counts beyond the slots, lengths past the entry.
+  std::string iptc = rec.iptc;
+  setBe16(&iptc, iptFieldCount, 65535);
+  EXPECT_FALSE(anyText(ieIptc, iptc, u"pier", 3));
+  setBe16(&iptc, iptFieldCount, 17);
+  EXPECT_FALSE(anyText(ieIptc, iptc, u"pier", 2));
+  iptc = rec.iptc;
+  setBe16(&iptc, iptFieldLengths, 60000);
+  EXPECT_FALSE(anyText(ieIptc, iptc, u"pier", 2));
+  for (uint16_t count : {17, 18, 19, 20}) {
+    std::string exif = rec.exif;
+    setBe16(&exif, exiSlotCount, count);
+    EXPECT_FALSE(anyText(ieExif, exif, u"K-7", 3)) << count;
+  }
+  std::string exif = rec.exif;
+  setBe16(&exif, exiSlotCount, 21);  // above 20: eight slots
+  EXPECT_TRUE(anyText(ieExif, exif, u"K-7", 3));
+  setBe16(&exif, exiSlotLengths + 2, 0xFFFF);
+  EXPECT_FALSE(anyText(ieExif, exif, u"K-7", 3));
+  setBe16(&exif, exiTextTotal, 0xFFFF);
+  EXPECT_FALSE(anyText(ieExif, exif, u"Kestrel", 0));
+  std::string audio = rec.audio;
+  setBe16(&audio, 26, 0xFFFF);  // the artist runs past the area
+  EXPECT_FALSE(anyText(ieAudioTags, audio, u"The Quays", 3));
+  audio = rec.audio;
+  setBe16(&audio, 2, 0xFFFF);
+  EXPECT_FALSE(anyText(ieAudioTags, audio, u"quays", 0));
+  // Tagged values that run past the list.
+  std::string tagged = dbTestTagged(22, "lighthouse");
+  tagged.resize(tagged.size() - 1);
+  EXPECT_FALSE(anyText(ieTagged, tagged, u"lighthouse", 0));
+}
+
+TEST(AnyText, OneItemAndLacks) {
+  for (bool utf8 : {true, false}) {
+    testCatalog cat(utf8);
+    const records& rec = theRecords();
+    cat.load({file(1), file(2), file(3)},
+             {{1, ieName, inForm(u"IMG_0001.JPG", utf8)},
+              {1, ieIptc, rec.iptc},
+              {2, ieName, inForm(u"Caf\u00e9 pier.jpg", utf8)},
+              {3, ieName, inForm(u"notes.txt", utf8)},
+              {3, ieTagged, rec.tagged}});
+    testRow pier(faAnyText, 0, u"pier");
+    EXPECT_TRUE(fndeAnyTextOfItem(1, cat.store(), fndeTextTest, &pier.c, utf8));  // the IPTC caption only
+    EXPECT_TRUE(fndeAnyTextOfItem(2, cat.store(), fndeTextTest, &pier.c, utf8));
+    EXPECT_FALSE(fndeAnyTextOfItem(3, cat.store(), fndeTextTest, &pier.c, utf8));  // tagged values are not fetched
+    EXPECT_TRUE(cat.matches(&pier.c, 1));
+    EXPECT_TRUE(cat.matches(&pier.c, 2));
+    testRow light(faAnyText, 0, u"lighthouse");
+    EXPECT_TRUE(cat.matches(&light.c, 3));  // the walkers offer the tagged values
+    testRow lacks(faAnyText, 5, u"caf\u00e9");
+    EXPECT_TRUE(cat.matches(&lacks.c, 1));
+    EXPECT_FALSE(cat.matches(&lacks.c, 2)) << "utf8 " << utf8;  // read in the catalog's own form
+    EXPECT_TRUE(cat.matches(&lacks.c, 3));
+    testRow lacksPier(faAnyText, 5, u"pier");
+    EXPECT_FALSE(cat.matches(&lacksPier.c, 1));
+  }
+  // A catalog that is not in the list: an item without entries.
+  testRow lacks(faAnyText, 5, u"x");
+  lacks.c.folderSetCatalog = 4242;
+  itemInfo it = file(1);
+  EXPECT_TRUE(fndeAnyTextLacks(&it, &lacks.c));
+}
+
+// ---- folder sets ------------------------------------------------------------------------------------------------
+
+TEST(FolderSets, ParentItselfAndNameOrPath) {
+  testCatalog cat(true);
+  cat.load({folder(1), folder(2, 1), file(3, 2), file(4, 0)},
+           {{1, ieName, "RAW"}, {2, ieName, "Sub"}, {3, ieName, "a.nef"}, {4, ieName, "raw notes.txt"}});
+  auto withSet = [](testRow& r, std::initializer_list<uint32_t> ids) {
+    memInitDA(&r.c.folderSet, 4, 8, false);
+    for (uint32_t id : ids) memAppendDA(&r.c.folderSet, &id);
+  };
+  testRow contains(faPath, 0);
+  withSet(contains, {2});
+  EXPECT_TRUE(cat.matches(&contains.c, 3));
+  EXPECT_TRUE(cat.matches(&contains.c, 2));  // the folder itself, for contains
+  EXPECT_FALSE(cat.matches(&contains.c, 4));
+  testRow folderOnly(faPath, 4);
+  withSet(folderOnly, {2});
+  EXPECT_FALSE(cat.matches(&folderOnly.c, 2));  // not the folder itself
+  EXPECT_TRUE(cat.matches(&folderOnly.c, 3));
+  testRow nameOrPath(faName, 6, u"raw");
+  withSet(nameOrPath, {1});
+  EXPECT_TRUE(cat.matches(&nameOrPath.c, 4));   // by its name
+  EXPECT_TRUE(cat.matches(&nameOrPath.c, 2));   // its parent is in the set
+  EXPECT_FALSE(cat.matches(&nameOrPath.c, 3));  // its parent is not
+  testRow anyOrPath(faAnyText, 6, u"zzz");
+  withSet(anyOrPath, {2});
+  EXPECT_TRUE(cat.matches(&anyOrPath.c, 3));
+  EXPECT_FALSE(cat.matches(&anyOrPath.c, 4));
+  // Scope 2: path rows become text tests.
+  testRow within(faPath, 5, u"x");
+  EXPECT_EQ(fndeFileAttributeTests(within.c, true).entryTest, fndeTextLacks);
+  testRow depth(faPath, 10);
+  EXPECT_EQ(fndeFileAttributeTests(depth.c, true).entryTest, nullptr);
+  EXPECT_EQ(fndeFileAttributeTests(depth.c, true).recordTest, nullptr);
+}
+
+// ---- kinds ---------------------------------------------------------------------------------------------------------
+
+TEST(Kinds, ByNameRecordAndMediaInfo) {
+  for (bool utf8 : {true, false}) {
+    testCatalog cat(utf8);
+    std::string cd(16, '\0');
+    cd[1] = char(mtAudioCD);
+    std::string photoInfo(16, '\0');
+    photoInfo[0] = 0x03;
+    photoInfo[1] = char(0xE9);
+    itemInfo track = file(12);
+    track.typeCode = itemTypeCdTrack;
+    track.creator = itemCreatorCdTrack;
+    cat.load({folder(1), file(2), file(3), file(4), file(5), file(6), file(7), file(8), file(9), file(10),
+              file(11, 0, itemFlagHidden), track, file(13, 0, itemFlagShortcut), file(14), file(15)},
+             {{1, ieName, "Pictures"},
+              {2, ieName, "Song.MP3"},
+              {3, ieName, inForm(u"\u00c9t\u00e9.jpg", utf8)},
+              {4, ieName, "shot.NEF"},
+              {5, ieName, "clip.mov"},
+              {6, ieName, "setup.exe"},
+              {7, ieName, "paper.pdf"},
+              {8, ieName, "readme.TXT"},
+              {9, ieName, "issue.cbz"},
+              {10, ieName, "font.ttf"},
+              {11, ieName, ".hidden"},
+              {12, ieName, "Track 01"},
+              {12, fdaMediaInfo, cd},
+              {13, ieName, "link.lnk"},
+              {14, ieName, "backup.tar"},
+              {15, ieName, "noext"},
+              {15, fdaMediaInfo, photoInfo}});
+    const struct {
+      uint16_t kind;
+      std::vector<uint32_t> items;  // the items of the kind
+    } cases[] = {
+        {kindFolder, {1}},       {kindMp3, {2}},      {kindSong, {2, 12}},   {kindPhoto, {3, 4}},
+        {kindRaw, {4}},          {kindMovie, {5}},    {kindMedia, {2, 3, 4, 5, 12}},
+        {kindApplication, {6}},  {kindDocument, {7, 8, 9}}, {kindText, {8}},   {kindComic, {7, 9}},
+        {kindFont, {10}},        {kindInvisible, {11}}, {kindAudioTrack, {12}}, {kindAlias, {13}},
+        {kindArchive, {9, 14}},
+    };
+    for (const auto& c : cases) {
+      for (int16_t op : {0, 1}) {
+        testRow r(faKind, op);
+        r.c.listValue = c.kind;
+        r.c.valueClass = vcKindList;
+        for (uint32_t id = 1; id <= 15; ++id) {
+          const bool of = std::find(c.items.begin(), c.items.end(), id) != c.items.end();
+          // isnt: an entry of another kind. The track's name has no kind of
+          // its own, so it answers "isnt media" beside its media-info entry.
+          bool want = op == 0 ? of : !of;
+          if (op == 1 && id == 12 && (c.kind == kindMedia || c.kind == kindSong)) want = true;
+          EXPECT_EQ(cat.matches(&r.c, id), want) << "kind " << c.kind << " op " << op << " item " << id
+                                                 << " utf8 " << utf8;
+        }
+      }
+    }
+    // The track's media-info entry itself follows the operator.
+    testRow isnt(faKind, 1);
+    isnt.c.listValue = kindMedia;
+    EXPECT_FALSE(fndeKindEntry(fdaMediaInfo, 16, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
+    isnt.c.op = 0;
+    EXPECT_TRUE(fndeKindEntry(fdaMediaInfo, 16, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
+    EXPECT_FALSE(fndeKindEntry(fdaMediaInfo, 15, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
+    testRow none(faKind, 0);
+    none.c.listValue = 7;
+    const findTestPair p = fndeFileAttributeTests(none.c, false);
+    EXPECT_TRUE(!p.entryTest && !p.recordTest);
+  }
+}
+
+// ---- sizes, dates, labels, codes, flags, content, file check ----------------------------------------------------
+
+TEST(FileAttributes, SizesLabelsCodesAndFlags) {
+  itemInfo big = file(1, 0, (5u << itemFlagLabelShift) | itemFlagOriginalName | itemFlagInArchive);
+  big.size = 5000000000ull;
+  big.typeCode = 0x4A504547;
+  big.creator = 0x3842494D;
+  itemInfo dir = folder(2);
+  dir.typeCode = 0x4A504547;
+  const struct {
+    int16_t kind, op;
+    int64_t number;
+    uint16_t list;
+    uint32_t code;
+    bool onBig, onDir;
+  } cases[] = {
+      {faSize, 0, 5000000000LL, 0, 0, true, false},  {faSize, 1, 5000000001LL, 0, 0, true, true},
+      {faSize, 2, 4999999999LL, 0, 0, true, false},  {faSize, 2, -1, 0, 0, false, false},
+      {faLabel, 0, 0, 5, 0, true, false},            {faLabel, 1, 0, 5, 0, false, true},
+      {faFileType, 0, 0, 0, 0x4A504547, true, false}, {faFileType, 1, 0, 0, 0x4A504547, false, false},
+      {faFileType, 0, 0x4A504547, 0, 0, true, false}, {faCreator, 0, 0, 0, 0x3842494D, true, false},
+      {faCreator, 1, 0, 0, 0x3842494D, false, false}, {faName, 12, 0, 0, 0, true, false},
+      {faComment, 7, 0, 0, 0, false, false},          {faComment, 8, 0, 0, 0, true, true},
+      {faPath, 7, 0, 0, 0, true, false},              {faPath, 8, 0, 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    testRow r(c.kind, c.op);
+    r.c.number = c.number;
+    r.c.listValue = c.list;
+    r.c.dateValue = c.code;
+    r.prepare();
+    const findTestPair p = fndeFileAttributeTests(r.c, false);
+    ASSERT_NE(p.recordTest, nullptr) << c.kind << " " << c.op;
+    EXPECT_EQ(p.recordTest(&big, &r.c), c.onBig) << c.kind << " " << c.op;
+    EXPECT_EQ(p.recordTest(&dir, &r.c), c.onDir) << c.kind << " " << c.op;
+  }
+}
+
+TEST(FileAttributes, DatesAsHalfOpenDays) {
+  const rwTime day = cnvFields2RwTime(2024, 6, 15, 0, 0, 0);
+  auto at = [&](int d, int h, int m) { return cnvFields2RwTime(2024, 6, d, h, m, 0); };
+  const struct {
+    int16_t op;
+    rwTime value;
+    int64_t number;
+    rwTime date;
+    bool answer;
+  } cases[] = {
+      {0, day, 0, at(15, 0, 0), true},   {0, day, 0, at(15, 23, 59), true}, {0, day, 0, at(16, 0, 0), false},
+      {0, day, 0, at(14, 23, 59), false}, {1, day, 0, at(16, 0, 0), true},  {1, day, 0, at(15, 12, 0), false},
+      {2, day, 0, at(14, 23, 59), true},  {2, day, 0, day, false},           {3, day, 0, at(15, 0, 1), true},
+      // The last 2 days from the 13th: the 13th, 14th and 15th, not the 16th.
+      {9, at(13, 0, 0), 2, at(13, 0, 0), true}, {9, at(13, 0, 0), 2, at(15, 23, 59), true},
+      {9, at(13, 0, 0), 2, at(16, 0, 0), false}, {9, at(13, 0, 0), 2, at(12, 23, 59), false},
+      {5, cnvFields2RwTime(2001, 6, 15, 0, 0, 0), 0, at(15, 8, 0), true},
+      {6, cnvFields2RwTime(2024, 1, 1, 0, 0, 0), 0, at(15, 8, 0), true},
+      {7, cnvFields2RwTime(2024, 7, 1, 0, 0, 0), 0, at(15, 8, 0), false},
+      {8, cnvFields2RwTime(1999, 6, 1, 0, 0, 0), 0, at(15, 8, 0), true},
+      {18, 600, 0, at(15, 9, 59), true},  {19, 600, 0, at(15, 10, 0), false}, {20, 600, 0, at(15, 10, 0), true},
+  };
+  for (const auto& c : cases) {
+    testRow r(faCreated, c.op);
+    r.c.dateValue = c.value;
+    r.c.number = c.number;
+    r.prepare();
+    itemInfo it = file(1);
+    it.created = c.date;
+    EXPECT_EQ(fndeDateTest(&it, &r.c), c.answer) << "op " << c.op << " date " << c.date;
+    it.created = 0;  // undated items fail every operator
+    EXPECT_FALSE(fndeDateTest(&it, &r.c)) << "op " << c.op;
+  }
+  // In year 1960 no longer finds the undated ones; created against modified.
+  testRow year(faModified, 6);
+  year.c.dateValue = cnvFields2RwTime(1960, 1, 1, 0, 1, 0);
+  year.prepare();
+  itemInfo undated = file(1);
+  EXPECT_FALSE(fndeDateTest(&undated, &year.c));
+  itemInfo same = file(2);
+  same.created = same.modified = 1000;
+  testRow equal(faModified, 11), differ(faCreated, 12);
+  EXPECT_TRUE(fndeDateTest(&same, &equal.c));
+  EXPECT_FALSE(fndeDateTest(&same, &differ.c));
+  same.modified = 0;
+  EXPECT_FALSE(fndeDateTest(&same, &equal.c));
+  EXPECT_FALSE(fndeDateTest(&same, &differ.c));
+}
+
+TEST(FileAttributes, ContentAndFileCheck) {
+  for (bool utf8 : {true, false}) {
+    testCatalog cat(utf8);
+    const std::string md5 = "\x01\x23\x45\x67\x89\xAB\xCD\xEF\xFE\xDC\xBA\x98\x76\x54\x32\x10";
+    cat.load({file(1), file(2)}, {{1, ieDocText, "The quarterly report"}, {1, ieMd5, md5}, {2, ieDocText, ""}});
+    const struct {
+      int16_t kind, op;
+      const char16_t* value;
+      bool on1, on2;
+    } cases[] = {
+        {faContent, 0, u"QUARTERLY", true, false}, {faContent, 1, u"annual", true, false},
+        {faContent, 1, u"report", false, false},   {faContent, 3, nullptr, true, false},
+        {faContent, 999, u".*", false, false},
+        {faFileCheck, 0, u"0123456789ABCDEFFEDCBA9876543210", true, false},
+        {faFileCheck, 0, u"0123456789abcdeffedcba987654321", false, false},
+        {faFileCheck, 2, nullptr, true, false},    {faFileCheck, 3, nullptr, false, true},
+    };
+    for (const auto& c : cases) {
+      testRow r(c.kind, c.op, c.value);
+      EXPECT_EQ(cat.matches(&r.c, 1), c.on1) << c.kind << " " << c.op << " utf8 " << utf8;
+      EXPECT_EQ(cat.matches(&r.c, 2), c.on2) << c.kind << " " << c.op << " utf8 " << utf8;
+    }
+  }
+}
+
+TEST(FileAttributes, NameCommentAndVersionOnTheirEntries) {
+  for (bool utf8 : {true, false}) {
+    testCatalog cat(utf8);
+    cat.load({file(1, 0, itemFlagComment)}, {{1, ieName, inForm(u"Caf\u00e9.doc", utf8)},
+                                            {1, ieOriginalName, "old.doc"},
+                                            {1, ieComment, "draft"},
+                                            {1, ieVersion2, "2.1.4"}});
+    const struct {
+      int16_t kind, op;
+      const char16_t* value;
+      int64_t number;
+      bool answer;
+    } cases[] = {
+        {faName, 3, u"caf\u00e9.DOC", 0, true}, {faName, 1, u"old", 0, true},
+        {faName, 0, u"draft", 0, false},        {faName, 9, nullptr, 9, true},
+        {faComment, 3, u"DRAFT", 0, true},      {faComment, 7, nullptr, 0, true},
+        {faComment, 10, nullptr, 4, true},      {faVersion, 1, u"2.1", 0, true},
+        {faVersion, 8, nullptr, 5, true},       {faVersion, 0, u"Caf", 0, false},
+    };
+    for (const auto& c : cases) {
+      testRow r(c.kind, c.op, c.value);
+      r.c.number = c.number;
+      EXPECT_EQ(cat.matches(&r.c, 1), c.answer) << c.kind << " " << c.op << " utf8 " << utf8;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- criteria compilation -----------------------------------------------------------------------------------
+
+namespace {
+
+rwTime g_clock = 0;
+rwTime testClock() { return g_clock; }
+
+// A context over rows built by a query's add operations.
+struct testContext {
+  findContext ctx{};
+  findQuery* q;
+  explicit testContext(int16_t mode = 0, uint8_t isAND = 1) : q(queryNew(mode, 0, 0, 0, isAND)) {
+    ctx.mode = mode;
+    ctx.isAND = isAND;
+  }
+  ~testContext() {
+    fndeReleaseCompiled(&ctx);
+    fndeFreeFolderSets(&ctx);
+    q->rows = ctx.criteria.data ? ctx.criteria : q->rows;
+    queryFree(q, 1);
+    memFreeDA(&ctx.searchList);
+    memFreeDA(&ctx.selectedCatalogs);
+  }
+  statusCode compile() {
+    ctx.criteria = q->rows;
+    const statusCode st = fndeCompileCriteria(&ctx);
+    q->rows = ctx.criteria;
+    return st;
+  }
+  const findCriterion& row(uint32_t i) const {
+    return static_cast<const findCriterion*>(static_cast<const void*>(ctx.criteria.data))[i];
+  }
+};
+
+}  // namespace
+
+TEST(Compilation, TheChoiceOfTests) {
+  enum { none, entry, record };
+  const struct {
+    int16_t kind, op;
+    uint16_t list;
+    int want;
+    bool withinFound;
+  } cases[] = {
+      {0, 0, 0, entry, false},  {0, 4, 0, entry, false},   {0, 5, 0, record, false}, {0, 6, 0, entry, false},
+      {1, 0, kindFolder, record, false}, {1, 0, kindAudioTrack, record, false}, {1, 1, kindInvisible, record, false},
+      {1, 0, kindAlias, record, false},  {1, 0, kindPhoto, entry, false},       {1, 0, kindArchive, entry, false},
+      {1, 0, 7, none, false},   {1, 0, 13, none, false},   {1, 0, 99, none, false},
+      {2, 3, 0, entry, false},  {2, 6, 0, entry, false},   {2, 8, 0, entry, false},  {2, 12, 0, record, false},
+      {2, 7, 0, none, false},   {13, 7, 0, record, false}, {13, 8, 0, record, false}, {13, 9, 0, entry, false},
+      {18, 8, 0, entry, false}, {18, 7, 0, none, false},   {14, 0, 0, entry, false}, {14, 999, 0, entry, false},
+      {15, 0, 0, record, false}, {15, 9, 0, record, false},
+      {16, 0, 0, record, false}, {16, 1, 0, record, false}, {17, 9, 0, record, false}, {17, 20, 0, record, false},
+      {16, 4, 0, none, false},  {16, 10, 0, none, false},
+      {19, 0, 0, record, false}, {19, 12, 0, record, false}, {19, 2, 0, entry, false}, {19, 7, 0, record, false},
+      {19, 3, 0, none, false},  {19, 0, 0, entry, true},   {19, 5, 0, entry, true},  {19, 2, 0, entry, true},
+      {19, 10, 0, none, true},  {19, 7, 0, none, true},
+      {20, 0, 0, record, false}, {20, 2, 0, none, false},
+      {25, 0, 0, entry, false}, {25, 2, 0, entry, false},  {25, 3, 0, record, false}, {25, 1, 0, none, false},
+      {26, 5, 0, record, false}, {27, 0, 0, record, false},
+      {3, 0, 0, none, false},   {12, 0, 0, none, false},   {24, 0, 0, none, false},
+  };
+  for (const auto& c : cases) {
+    findCriterion r{};
+    r.kind = c.kind;
+    r.op = c.op;
+    r.listValue = c.list;
+    findTestPair p{};
+    fndeChooseTests(&r, &p, c.withinFound);
+    const int got = p.entryTest ? (p.recordTest ? -1 : entry) : p.recordTest ? record : none;
+    EXPECT_EQ(got, c.want) << c.kind << " " << c.op << " " << c.list;
+  }
+}
+
+TEST(Compilation, RowChecksAndRefusals) {
+  g_clock = 30000000;
+  queryHooks h{};
+  h.localNow = testClock;
+  setQueryHooks(&h);
+  const struct {
+    const char* what;
+    void (*add)(findQuery*);
+    statusCode want;
+  } cases[] = {
+      {"separator", [](findQuery* q) { queryAddBool(q, 3, 0); }, 22423},
+      {"kind 7", [](findQuery* q) { queryAddKind(q, faKind, 0, 7); }, 22423},
+      {"version 7", [](findQuery* q) { queryAddBool(q, faVersion, 7); }, 22423},
+      {"a metadata test not built", [](findQuery* q) { queryAddRating(q); }, 22423},
+      {"date 0", [](findQuery* q) { queryAddDate(q, faCreated, 0, 0, 0); }, 22423},
+      {"number -1", [](findQuery* q) { queryAddNumber(q, faSize, 0, -1); }, 22423},
+      {"number 0", [](findQuery* q) { queryAddNumber(q, faSize, 0, 0); }, 0},
+      {"string without text", [](findQuery* q) { queryAddString(q, faName, 0, strBlock{}); }, 22423},
+      {"string allowed empty", [](findQuery* q) { queryAddString(q, faComment, 8, strBlock{}); }, 0},
+      {"date isNot", [](findQuery* q) { queryAddDate(q, faCreated, 1, 29000000, 0); }, 0},
+  };
+  for (const auto& c : cases) {
+    testContext t;
+    c.add(t.q);
+    EXPECT_EQ(t.compile(), c.want) << c.what;
+  }
+  // Near and range rows: 0/0 is refused, and a range needs both corner pairs.
+  for (auto [north, west, south, east, want] :
+       {std::tuple{0.0, 0.0, 1.0, 1.0, 22423}, std::tuple{1.0, 0.0, 0.0, 0.0, 22423},
+        std::tuple{1.0, 0.0, 0.0, 2.0, 22423 * 0}}) {
+    findCriterion r{};
+    r.kind = faExif;
+    r.op = opExifGpsRange;
+    r.valueClass = vcCoordinate;
+    r.geoNorth = north;
+    r.geoWest = west;
+    r.geoSouth = south;
+    r.geoEast = east;
+    EXPECT_EQ(fndeCheckCriterion(&r), want);
+  }
+  findCriterion nan{};
+  nan.valueClass = vcCoordinate;
+  nan.op = opExifNearGps;
+  nan.geoNorth = std::nan("");
+  EXPECT_EQ(fndeCheckCriterion(&nan), 0);
+  EXPECT_EQ(fndeCheckCriterion(nullptr), -1);
+  EXPECT_EQ(fndeCriterionAllowsEmpty(nullptr), 255);
+  // A row of class 0 holds nothing and is dropped; with nothing left, all is 0.
+  testContext empty;
+  findCriterion blank{};
+  memAppendDA(&empty.q->rows, &blank);
+  EXPECT_EQ(empty.compile(), 0);
+  EXPECT_EQ(empty.ctx.criteria.count, 0u);
+  EXPECT_EQ(empty.ctx.entryWalk + empty.ctx.recordWalk + empty.ctx.combinedWalk, 0);
+  // Relative days start at today's 00:00 minus the days, in 64 bits.
+  testContext recent;
+  queryAddNumber(recent.q, faCreated, 9, 7);
+  queryAddNumber(recent.q, faModified, 9, 100000);
+  ASSERT_EQ(recent.compile(), 0);
+  EXPECT_EQ(recent.row(0).dateValue, cnvRwTimeDayStart(30000000) - 10080);
+  EXPECT_EQ(recent.row(1).dateValue, 0u);
+  setQueryHooks(nullptr);
+}
+
+TEST(Compilation, EntryTestsFirstAndTheWalkSwitches) {
+  // R1, E1, R2, E2 gives E1, E2, R2, R1; R1, R2, E1, E2 gives E1, E2, R1, R2.
+  const struct {
+    std::vector<char> order;
+    std::string want;
+  } cases[] = {{{'R', 'E', 'R', 'E'}, "E1 E2 R2 R1"}, {{'R', 'R', 'E', 'E'}, "E1 E2 R1 R2"}};
+  for (const auto& c : cases) {
+    testContext t;
+    int e = 0, r = 0;
+    for (char k : c.order) {
+      if (k == 'E') queryAddString(t.q, faName, 0, strFromView(e++ ? u"E2" : u"E1", true));
+      else queryAddNumber(t.q, faSize, 0, r++ ? 2 : 1);
+    }
+    ASSERT_EQ(t.compile(), 0);
+    std::string got;
+    for (uint32_t i = 0; i < 4; ++i) {
+      const findCriterion& row = t.row(i);
+      got += row.kind == faName ? strViewToUtf8(strView(row.value)) : "R" + std::to_string(row.number);
+      if (i < 3) got += " ";
+    }
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(t.ctx.entryTests, 2);
+    EXPECT_EQ(t.ctx.recordTests, 2);
+    EXPECT_EQ(t.ctx.combinedWalk, 1);
+    const auto* pairs = reinterpret_cast<const findTestPair*>(t.ctx.compiled.data);
+    EXPECT_TRUE(pairs[0].entryTest && pairs[1].entryTest && pairs[2].recordTest && pairs[3].recordTest);
+  }
+  // hasNoComment carries the record test only.
+  testContext t;
+  queryAddBool(t.q, faComment, 8);
+  ASSERT_EQ(t.compile(), 0);
+  EXPECT_EQ(t.ctx.entryTests, 0);
+  EXPECT_EQ(t.ctx.recordTests, 1);
+  EXPECT_EQ(t.ctx.recordWalk, 1);
+  EXPECT_NE(t.row(0).needles, nullptr);
+}
+
+// ---- the search list -----------------------------------------------------------------------------------------
+
+TEST(SearchList, TheOrderIsAStrictWeakOrder) {
+  std::mt19937 g(488);
+  const uint64_t sizes[] = {100000, 4095999, 4096000, 4096001, 5000000};
+  std::vector<searchEntry> e(60);
+  for (auto& x : e) x = {uint32_t(g() % 1000), uint8_t(g() % 2), uint32_t(g() % 5), sizes[g() % 5]};
+  for (bool small : {true, false}) {
+    auto less = [&](const searchEntry& a, const searchEntry& b) { return fndeCompareSearchEntries(a, b, small) < 0; };
+    for (const auto& a : e) {
+      EXPECT_FALSE(less(a, a));
+      for (const auto& b : e) {
+        EXPECT_EQ(fndeCompareSearchEntries(a, b, small), -fndeCompareSearchEntries(b, a, small));
+        for (const auto& c : e) {
+          if (less(a, b) && less(b, c)) {
+            EXPECT_TRUE(less(a, c));
+          }
+          const bool ab = !less(a, b) && !less(b, a), bc = !less(b, c) && !less(c, b);
+          if (ab && bc) {  // incomparability is transitive
+            EXPECT_TRUE(!less(a, c) && !less(c, a));
+          }
+        }
+      }
+    }
+  }
+  // Loaded first; then small first when asked; then the newer.
+  const searchEntry bigNew{1, 1, 900, 5000000}, smallOld{2, 1, 100, 100000}, unloaded{3, 0, 999, 1};
+  EXPECT_LT(fndeCompareSearchEntries(smallOld, bigNew, true), 0);
+  EXPECT_GT(fndeCompareSearchEntries(smallOld, bigNew, false), 0);
+  EXPECT_LT(fndeCompareSearchEntries(bigNew, unloaded, true), 0);
+}
+
+TEST(SearchList, EveryScope) {
+  dbTestStorage storage;
+  dbTestRootFolder(testenv::freshDir("catalogs"));
+  const uint32_t red = dbTestFolder(0, "Red");        // label 2
+  const uint32_t inner = dbTestFolder(red, "Inner");  // no label, below a labelled folder
+  catFld* f = nullptr;
+  ASSERT_EQ(dbFindCatFld(red, &f), stOk);
+  f->label = 2;
+  auto add = [&](uint32_t folder, uint32_t label, bool fileCheck, uint32_t created) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder;
+    h.flags |= label << catFlagLabelShift;
+    h.catOptions = fileCheck ? uint32_t(catOptionFileCheck) : 0u;
+    h.created = created;
+    return dbTestAdd(h);
+  };
+  const uint32_t a = add(0, 0, false, 100), b = add(red, 0, true, 200), c = add(inner, 5, false, 300),
+                 d = add(0, 2, true, 400);
+  auto listOf = [](int16_t mode, std::vector<uint32_t> selected = {}) {
+    findContext ctx{};
+    ctx.mode = mode;
+    memInitDA(&ctx.selectedCatalogs, 4, 4, false);
+    for (uint32_t id : selected) memAppendDA(&ctx.selectedCatalogs, &id);
+    fndeBuildSearchList(&ctx);
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < ctx.searchList.count; ++i)
+      ids.push_back(reinterpret_cast<const searchEntry*>(ctx.searchList.data)[i].catalogId);
+    memFreeDA(&ctx.searchList);
+    memFreeDA(&ctx.selectedCatalogs);
+    return ids;
+  };
+  using v = std::vector<uint32_t>;
+  EXPECT_EQ(listOf(scopeAll), (v{d, c, b, a}));  // the newer first
+  EXPECT_EQ(listOf(scopeCatalogMetadata), (v{d, c, b, a}));
+  EXPECT_EQ(listOf(scopeCurrentSelection, {a, 0xFFFFFFFFu, 9999, c}), (v{c, a}));
+  EXPECT_EQ(listOf(scopeCurrentSelection, {0xFFFFFFFFu, 9999}), v{});
+  EXPECT_EQ(listOf(scopeFoundItems), v{});
+  EXPECT_EQ(listOf(4), v{});
+  EXPECT_EQ(listOf(21), v{});
+  EXPECT_EQ(listOf(scopeNoLabel), (v{b, a}));
+  EXPECT_EQ(listOf(scopeLabel1 + 1), (v{d, c, b}));  // label 2: its own, or a folder above
+  EXPECT_EQ(listOf(scopeLabel1 + 4), (v{c}));
+  EXPECT_EQ(listOf(scopeWithFileCheck), (v{d, b}));
+  EXPECT_EQ(listOf(scopeWithoutFileCheck), (v{c, a}));
+}
+
+// ---- folder sets ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The folder tree Photos/RAW/2020, Photos/RAW/2021, Photos/JPG, Music, with
+// the ids given by the map (old id -> id), in ascending id order.
+std::vector<std::string> folderSetNames(const std::map<uint32_t, uint32_t>& ids, int16_t op, const char16_t* text,
+                                        int64_t number = 0) {
+  testCatalog cat(true);
+  struct f {
+    uint32_t id, parent;
+    const char* name;
+  } tree[] = {{1, 0, "Photos"}, {2, 1, "RAW"}, {3, 2, "2020"}, {4, 2, "2021"}, {5, 1, "JPG"}, {6, 0, "Music"}};
+  std::vector<std::pair<uint32_t, itemInfo>> items;
+  std::map<uint32_t, std::string> names;
+  for (const f& x : tree) {
+    const uint32_t id = ids.at(x.id), parent = x.parent ? ids.at(x.parent) : 0;
+    items.push_back({id, folder(id, parent)});
+    names[id] = x.name;
+  }
+  std::sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  CatHeader* h = dbGetCatPtr(cat.id);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), 8, true);
+  memInitFDA(&h->itemData, 256, false);
+  for (auto& [id, it] : items) {
+    memAppendDA(&h->itemTable, &it);
+    memChFDA(&h->itemData, id, ieName, uint32_t(names[id].size()), names[id].data());
+  }
+  h->itemCount = items.size();
+  testRow r(faPath, op, text);
+  r.c.number = number;
+  fndeBuildFolderSet(&r.c, cat.id);
+  std::vector<std::string> out;
+  const auto* set = reinterpret_cast<const uint32_t*>(r.c.folderSet.data);
+  for (uint64_t i = 0; i < r.c.folderSet.count; ++i) {
+    if (i) {
+      EXPECT_LT(set[i - 1], set[i]);
+    }
+    out.push_back(set[i] == 0 ? "(top)" : names[set[i]]);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(FolderSets, ByModeWithParentsFirstOrNot) {
+  const std::map<uint32_t, uint32_t> parentsFirst = {{1, 10}, {2, 11}, {3, 12}, {4, 13}, {5, 14}, {6, 15}};
+  const std::map<uint32_t, uint32_t> shuffled = {{1, 40}, {2, 7}, {3, 3}, {4, 90}, {5, 2}, {6, 55}};
+  using v = std::vector<std::string>;
+  const struct {
+    int16_t op;
+    const char16_t* text;
+    int64_t number;
+    v want;
+  } cases[] = {
+      {4, u"raw", 0, {"RAW"}},                           // the folder's own name
+      {0, u"raw", 0, {"2020", "2021", "RAW"}},           // and everything below it
+      {0, u"*raw*", 0, {"2020", "2021", "RAW"}},         // typed with its stars
+      {2, u"photos", 0, {"2020", "2021", "JPG", "Photos", "RAW"}},
+      {1, u"raw", 0, {"(top)", "JPG", "Music", "Photos"}},  // no element of the path holds it
+      {5, u"raw", 0, {"2020", "2021", "JPG", "Music", "Photos"}},
+      {10, nullptr, 2, {"JPG", "RAW"}},
+      {10, nullptr, 0, {"(top)"}},
+      {11, nullptr, 2, {"(top)", "Music", "Photos"}},
+      {12, nullptr, 2, {"2020", "2021"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folderSetNames(parentsFirst, c.op, c.text, c.number), c.want) << c.op;
+    EXPECT_EQ(folderSetNames(shuffled, c.op, c.text, c.number), c.want) << c.op << " shuffled";
+  }
+}
