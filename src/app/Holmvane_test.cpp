@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "app/appMessages.h"
-#include "app/catalogPanes.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSave.h"
@@ -48,6 +47,7 @@
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/shellUpcallsQt.h"
+#include "views/token/tokenListWidget.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -133,8 +133,6 @@ class shell : public ::testing::Test {
       step(scnRunningScans() == 0 && !g->syncSaving ? "saveAlbums" : "saveAlbums while workers run");
     };
     h.clearDuplicates = [] { step("clearDuplicates"); };
-    h.saveLayout = [] { step("saveLayout"); };
-    h.hideWindows = [] { step("hideWindows"); };
     h.saveVocabularies = [] { step("saveVocabularies"); };
     h.releaseFrame = [] { step("releaseFrame"); };
     h.closeAupdWindow = [] { step("closeAupdWindow"); };
@@ -189,6 +187,18 @@ class shell : public ::testing::Test {
   std::string home_;
 };
 
+QTreeView* treeOf(mainWindow* w) { return w->findChild<QTreeView*>("catalogTree"); }
+QAbstractItemModel* listOf(mainWindow* w) {
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  return list ? list->details()->model() : nullptr;
+}
+QStringList namesIn(QAbstractItemModel* m) {
+  QStringList names;
+  for (int r = 0; r < m->rowCount(); ++r) names << m->index(r, 0).data().toString();
+  names.sort();
+  return names;
+}
+
 size_t at(const logCapture& log, const std::string& line) {
   const auto all = log.all();
   for (size_t i = 0; i < all.size(); ++i)
@@ -219,10 +229,11 @@ TEST_F(shell, TheStartUpLinesInTheirOrder) {
   }
   EXPECT_EQ(w->windowTitle(), "Orvisto 7.8.7");
   EXPECT_TRUE(std::filesystem::is_directory(home_ + "/Documents/Orvisto Catalog Library"));
-  auto* tree = w->findChild<QTreeView*>("catalogTree");
+  QTreeView* tree = treeOf(w.get());
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(tree->model()->rowCount(), 1) << "only the root";
-  EXPECT_EQ(w->findChild<QTreeView*>("itemList")->model()->rowCount(), 0);
+  ASSERT_NE(listOf(w.get()), nullptr);
+  EXPECT_EQ(listOf(w.get())->rowCount(), 0);
 }
 
 TEST_F(shell, WithoutACatalogFolderTheStartEndsWithItsMessage) {
@@ -243,29 +254,32 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   auto w = started();
   g->chosen = writeTree();
   ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
-  auto* tree = w->findChild<QTreeView*>("catalogTree");
-  auto* model = static_cast<QStandardItemModel*>(tree->model());
-  tree->expand(model->index(0, 0));
-  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->item(0)->rowCount() == 1; })) << [&] {
+  QTreeView* tree = treeOf(w.get());
+  QAbstractItemModel* model = tree->model();
+  const QModelIndex root = model->index(0, 0);
+  tree->expand(root);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; })) << [&] {
     std::string all;
     for (auto& l : log.all()) all += l + "\n";
     return all;
   }();
-  QStandardItem* catalog = model->item(0)->child(0);
-  EXPECT_EQ(catalog->text(), QString::fromStdString(std::filesystem::path(g->chosen).filename().string()));
+  const QModelIndex catalog = model->index(0, 0, root);
+  EXPECT_EQ(catalog.data().toString(), QString::fromStdString(std::filesystem::path(g->chosen).filename().string()));
   // Expanding the catalog shows its folder; selecting it lists its items.
-  tree->expand(catalog->index());
-  ASSERT_EQ(catalog->rowCount(), 1);
-  EXPECT_EQ(catalog->child(0)->text(), "day one");
-  tree->setCurrentIndex(catalog->index());
-  auto* list = w->findChild<QTreeView*>("itemList");
-  ASSERT_EQ(list->model()->rowCount(), 2);
-  QStringList names;
-  for (int r = 0; r < 2; ++r) names << list->model()->index(r, 0).data().toString();
-  names.sort();
-  EXPECT_EQ(names, (QStringList{"beach.txt", "day one"}));
+  tree->expand(catalog);
+  ASSERT_EQ(model->rowCount(catalog), 1);
+  EXPECT_EQ(model->index(0, 0, catalog).data().toString(), "day one");
+  tree->setCurrentIndex(catalog);
+  QAbstractItemModel* list = listOf(w.get());
+  ASSERT_EQ(list->rowCount(), 2);
+  EXPECT_EQ(namesIn(list), (QStringList{"beach.txt", "day one"}));
+  // Selecting the folder lists its one file; the empty list of a folder
+  // without files is not the one before.
+  tree->setCurrentIndex(model->index(0, 0, catalog));
+  EXPECT_EQ(namesIn(list), QStringList{"notes.txt"});
   // The new catalog went into the catalog folder of the current token.
-  EXPECT_EQ(w->panes()->currentCatalogFolder(), 0u);
+  tree->setFocus();
+  EXPECT_EQ(mainWindow::currentCatalogFolder(), 0u);
 }
 
 // A folder of the shared corpus through Fennick: its sub-folders in the tree,
@@ -278,23 +292,24 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   w->resize(1100, 640);
   g->chosen = corpus;
   ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
-  auto* tree = w->findChild<QTreeView*>("catalogTree");
-  auto* model = static_cast<QStandardItemModel*>(tree->model());
-  tree->expand(model->index(0, 0));
-  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->item(0)->rowCount() == 1; }));
-  QStandardItem* catalog = model->item(0)->child(0);
-  tree->expand(catalog->index());
-  EXPECT_GE(catalog->rowCount(), 5) << "its folders";
-  tree->setCurrentIndex(catalog->index());
-  auto* list = w->findChild<QTreeView*>("itemList");
+  QTreeView* tree = treeOf(w.get());
+  QAbstractItemModel* model = tree->model();
+  const QModelIndex root = model->index(0, 0);
+  tree->expand(root);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; }));
+  const QModelIndex catalog = model->index(0, 0, root);
+  tree->expand(catalog);
+  EXPECT_GE(model->rowCount(catalog), 5) << "its folders";
+  tree->setCurrentIndex(catalog);
+  QAbstractItemModel* list = listOf(w.get());
   bool canon = false;
-  for (int r = 0; r < list->model()->rowCount(); ++r) {
-    if (list->model()->index(r, 0).data().toString() != "Canon_40D.jpg") continue;
+  for (int r = 0; r < list->rowCount(); ++r) {
+    if (list->index(r, 0).data().toString() != "Canon_40D.jpg") continue;
     canon = true;
-    EXPECT_FALSE(list->model()->index(r, 1).data().toString().isEmpty()) << "its size";
+    EXPECT_FALSE(list->index(r, 1).data().toString().isEmpty()) << "its size";
   }
   EXPECT_TRUE(canon);
-  w->statusBar()->showMessage(QString("%1 items").arg(list->model()->rowCount()));
+  EXPECT_NE(w->findChild<QStatusBar*>("statusBar")->currentMessage().indexOf(QString::number(list->rowCount())), -1);
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
 }
@@ -369,7 +384,7 @@ TEST_F(shell, TheShutdownInItsOrderWaitsForTheWorkers) {
   EXPECT_EQ(answer, uiAnswerCancel) << "the shutting-down answer";
   const std::vector<std::string> order = {
       "stopExports",  "stopFind",         "stopDuplicateSearch", "abortSyncThread", "saveAlbums",
-      "clearDuplicates", "saveLayout",    "hideWindows",      "saveVocabularies", "releaseFrame",
+      "clearDuplicates", "saveVocabularies", "releaseFrame",
       "closeAupdWindow", "freeInspector", "clearAupdList"};
   EXPECT_EQ(g->steps, order);
   const size_t down = at(log, "Orvisto shutting down..."), closing = at(log, "Orvisto closing...");
@@ -424,8 +439,8 @@ TEST_F(shell, ADroppedMountPointIsCataloguedAFolderIsNot) {
   EXPECT_FALSE(mainDropDriveRoot(volume + "/day one"));
   EXPECT_EQ(scnRunningScans(), 0u);
   EXPECT_TRUE(mainDropDriveRoot(volume + "/"));
-  auto* model = w->findChild<QTreeView*>("catalogTree")->model();
-  w->findChild<QTreeView*>("catalogTree")->expand(model->index(0, 0));
+  auto* model = treeOf(w.get())->model();
+  treeOf(w.get())->expand(model->index(0, 0));
   EXPECT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(model->index(0, 0)) == 1; })) << [&] {
     std::string all;
     for (auto& l : log.all())

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/Holmvane.h"
-#include "app/catalogPanes.h"
+#include "app/appManager.h"
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
@@ -44,6 +44,12 @@ int64_t amOnAppMessage(appEvent& e) {
   const uint32_t n = e.number();
   switch (n) {
     case appEventCreatePane:
+      // The record is the pane id of the pane to be made (its stored slot).
+      if (const void* record = e.record()) {
+        uint32_t paneId = 0;
+        std::memcpy(&paneId, record, sizeof paneId);
+        amCreatePane(paneId, 0);
+      }
       return 0;
     case appEventUiRequest:
       return runRequest(e);
@@ -53,9 +59,6 @@ int64_t amOnAppMessage(appEvent& e) {
     default:
       break;
   }
-  mainWindow* w = mainWindowObject();
-  if (w && w->panes() && e.hasToken() && (n == appEventCatalogAdded || n == appEventCatFolderAdded))
-    w->panes()->tokenAdded(e.token());
   // The window manager finds the event's own copies too (find notices, the
   // selection change, progress and move records), not only a record or a text.
   return wmDispatchEvent(e);

@@ -8,13 +8,12 @@ void nothing() {}
 bool no() { return false; }
 uint32_t zero() { return 0; }
 QWidget* noWindow(uint32_t) { return nullptr; }
-void showNothing(bool) {}
 int32_t noPart(int32_t) { return -1; }
 void noPage(uint32_t) {}
 
-constinit serviceTable<mainHooks> g_main{{nothing, nothing, nothing, noWindow, showNothing, nothing, noPart, nothing,
-                                          noPage, no, no, zero, nothing, nothing, nothing, nothing, no, nothing,
-                                          nothing, nothing, nothing, nothing, nothing, nothing, nothing, nothing}};
+constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, noPart, nothing, noPage, no, no, zero, nothing,
+                                          nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
+                                          nothing, nothing, nothing}};
 
 }  // namespace
 

@@ -27,18 +27,11 @@ struct mainHooks {
   void (*firstContact)();
   // The start-up report of the keys held at start. Default: nothing.
   void (*startupReport)();
-  // Shows again the tool panes that were open (amRestoreToolPanes). Default: nothing.
-  void (*restoreToolPanes)();
 
   // ---- the main window
   // The tool window that floats beside the main window (satellite number
   // below), or null when it does not exist. Default: none.
   QWidget* (*toolWindow)(uint32_t satellite);
-  // Shows or hides every pane of dock slot 6 (wmShowOwnWindows, wmShowWindow
-  // with the own-windows-hidden mark). Default: nothing.
-  void (*showOwnWindows)(bool show);
-  // Lays the panes out anew for the client size (wmLayout). Default: nothing.
-  void (*layoutPanes)();
   // A double-click on the status bar: the part under the cursor (-1 none).
   // Default: -1.
   int32_t (*statusPartAt)(int32_t x);
@@ -64,8 +57,6 @@ struct mainHooks {
   bool (*workersRunning)();        // before 19: a find, an export or the duplicate search still runs
   void (*saveAlbums)();            // 6: sfSaveChangedAlbums, sfFree
   void (*clearDuplicates)();       // 7: fdClearResults
-  void (*saveLayout)();            // 8: wmSaveLayout
-  void (*hideWindows)();           // 9: every window of the window table hidden
   void (*saveVocabularies)();      // 15: kwSave, pplSave, xppFree, ansSaveAndFree
   void (*releaseFrame)();          // 16: dspFilterRelease, barcodeRelease
   void (*closeAupdWindow)();       // 18: dspAupdLayout with the close flag
@@ -73,14 +64,14 @@ struct mainHooks {
   void (*clearAupdList)();         // 20: aupdClear with 1
 
   static constexpr auto members() {
-    return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,   &mainHooks::restoreToolPanes,
-                      &mainHooks::toolWindow,       &mainHooks::showOwnWindows,  &mainHooks::layoutPanes,
+    return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,
+                      &mainHooks::toolWindow,
                       &mainHooks::statusPartAt,     &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
                       &mainHooks::dockedFindRuns,
                       &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
                       &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,
                       &mainHooks::workersRunning,   &mainHooks::saveAlbums,      &mainHooks::clearDuplicates,
-                      &mainHooks::saveLayout,       &mainHooks::hideWindows,     &mainHooks::saveVocabularies,
+                      &mainHooks::saveVocabularies,
                       &mainHooks::releaseFrame,     &mainHooks::closeAupdWindow,
                       &mainHooks::freeInspector,    &mainHooks::clearAupdList};
   }

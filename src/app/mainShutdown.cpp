@@ -33,6 +33,8 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "uiservices/appEvents.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -89,8 +91,9 @@ void mainShutdown() {
   // 6. to 9.
   h.saveAlbums();
   h.clearDuplicates();
-  h.saveLayout();
-  h.hideWindows();
+  wmSaveLayout();
+  for (const wmWinInfo& r : wmAllWindows()) wmShowWindow(r.windowNumber, nullptr, false);
+  wmSetProgramHidden(1);
   // 10.
   if (optGetBool(prfUseQlc)) lsStoreQlc();
   // 11.

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/Holmvane.h"
+#include "app/appManager.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -147,7 +148,7 @@ int16_t mainInit(mainWindow* w) {
   }
   dbAutoUpdate().init();
   dbReloadServices().startSyncThread();
-  mainUp().restoreToolPanes();
+  amRestoreToolPanes();
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);

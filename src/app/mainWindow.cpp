@@ -15,7 +15,7 @@
 
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
-#include "app/catalogPanes.h"
+#include "app/appManager.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -28,6 +28,11 @@
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/messageBoxes.h"
+#include "views/panes/paneTokens.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -69,8 +74,14 @@ mainWindow::mainWindow(const optRect& place) {
 
   layoutTimer_.setSingleShot(true);
   layoutTimer_.setInterval(150);
-  connect(&layoutTimer_, &QTimer::timeout, this, [] { mainUp().layoutPanes(); });
+  connect(&layoutTimer_, &QTimer::timeout, this, [] { wmLayout(); });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &mainWindow::onApplicationState);
+  // The view that takes the keyboard focus becomes the active view.
+  connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+    uint32_t view = ttvTreeOfWidget(now);
+    if (!view) view = tlvListOfWidget(now);
+    if (view && wmMainWindow()) wmActivateView(view);
+  });
 
   const int fd = pf::endSignalPipe();
   if (fd >= 0) {
@@ -111,22 +122,38 @@ void mainWindow::buildMenu() {
 }
 
 void mainWindow::createLayout() {
-  if (panes_) return;
-  panes_ = new catalogPanes(this);
-  auto* split = new QSplitter(Qt::Horizontal, this);
-  split->setObjectName(QStringLiteral("mainSplitter"));
-  split->addWidget(panes_->tree());
-  split->addWidget(panes_->list());
-  split->setStretchFactor(1, 3);
-  split->setSizes({280, 720});
-  setCentralWidget(split);
-  wmInit(this);
-  wmAddWindow(vkTokenTree, paneCatalogTree, slotCatalogTree, panes_->tree(), leastTreeViewId, nullptr, 1, 0);
-  wmAddWindow(vkTokenList, paneItemList, slotCentre, panes_->list(), leastListViewId, nullptr, 1, 0);
-  wmAddWindow(vkStatusBar, paneStatusBar, slotStatusBar, statusBar(), 0, nullptr, 0, 0);
-  statusBar()->setObjectName(QStringLiteral("statusBar"));
-  statusBar()->installEventFilter(this);
-  statusBar()->showMessage(QStringLiteral("Ready"));
+  if (host_) return;
+  host_ = new QWidget(this);
+  host_->setObjectName(QStringLiteral("slotHost"));
+  host_->installEventFilter(this);
+  setCentralWidget(host_);
+  wmSetSlotHost(host_);
+  amCreateLayout(this);
+  const std::pair<uint32_t, const char*> names[] = {
+      {paneCatalogTree, "catalogTree"}, {paneCollections, "collectionsTree"}, {paneItemList, "itemList"}};
+  for (const auto& [pane, name] : names) {
+    QWidget* w = wmPaneWindowHandle(pane, 0);
+    const int64_t view = wmPaneViewId(pane);
+    if (!w && view > 0)
+      if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
+    if (w) w->setObjectName(QString::fromLatin1(name));
+  }
+  if (QWidget* bar = wmWindowHandle(0, paneStatusBar)) bar->installEventFilter(this);
+  wmLayout();
+  wmUpdateStatusCounts(-1, -1, -1);
+}
+
+uint32_t mainWindow::currentCatalogFolder() {
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return t.id1;
+    default:
+      return 0;
+  }
 }
 
 void mainWindow::discard() {
@@ -194,7 +221,7 @@ void mainWindow::changeEvent(QEvent* e) {
     return;
   }
   mainShowSatellites(5);
-  mainUp().layoutPanes();
+  wmLayout();
 }
 
 void mainWindow::resizeEvent(QResizeEvent* e) {
@@ -212,7 +239,7 @@ int mainWindow::mainShowSatellites(int show) {
       w->update();
       if (kSatellites[i].keepOnTopOption && optGetBool(kSatellites[i].keepOnTopOption)) setTopmost(w, true);
     }
-    h.showOwnWindows(true);
+    wmShowOwnWindows();
     QWidget* focus = focusBeforeHide_ ? focusBeforeHide_.data() : this;
     focus->setFocus();
     focusBeforeHide_ = nullptr;
@@ -223,7 +250,7 @@ int mainWindow::mainShowSatellites(int show) {
     QWidget* w = h.toolWindow(i);
     if (w && takenAlong(i)) w->hide();
   }
-  h.showOwnWindows(false);
+  wmHideOwnWindows();
   return 0;
 }
 
@@ -254,7 +281,11 @@ void mainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == statusBar() && e->type() == QEvent::MouseButtonDblClick) {
+  if (watched == host_ && e->type() == QEvent::Resize) {
+    wmLayout();
+    return false;
+  }
+  if (watched == wmWindowHandle(0, paneStatusBar) && e->type() == QEvent::MouseButtonDblClick) {
     auto* m = static_cast<QMouseEvent*>(e);
     if (m->modifiers() & Qt::ShiftModifier) {
       mainUp().showRamStatus();
@@ -269,7 +300,7 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
-  const uint32_t folder = w && w->panes() ? w->panes()->currentCatalogFolder() : 0;
+  const uint32_t folder = mainWindow::currentCatalogFolder();
   switch (commandId) {
     case cmdNewCatalogOfFolder:
       scanStart(nullptr, folder, false);
@@ -303,8 +334,7 @@ bool mainDropDriveRoot(const std::string& path) {
     return false;
   }
   strBlock s = strFromFileName(p);
-  mainWindow* w = mainWindowObject();
-  const statusCode st = scanStart(&s, w && w->panes() ? w->panes()->currentCatalogFolder() : 0, false);
+  const statusCode st = scanStart(&s, mainWindow::currentCatalogFolder(), false);
   memFreeDA(&s);
   return st == stOk;
 }

@@ -22,7 +22,6 @@
 
 #include "prefs/options.h"
 
-class catalogPanes;
 class QSocketNotifier;
 
 // The main menu's commands that this window carries out itself.
@@ -44,7 +43,10 @@ class mainWindow final : public QMainWindow {
   // The panes of the least layout: the catalog tree, the item list and the
   // status bar (mainInit's amCreateLayout).
   void createLayout();
-  catalogPanes* panes() const { return panes_; }
+  // The catalog folder a new catalog goes into: that of the current token
+  // of the active view (its own for a catalog folder, its holder's for a
+  // catalog or item), else the root.
+  static uint32_t currentCatalogFolder();
   // Drops the window without the shutdown (a start that cannot go on).
   void discard();
   // The satellites: 5 shows them, any other value hides them. 0.
@@ -70,7 +72,7 @@ class mainWindow final : public QMainWindow {
   void buildMenu();
   void onEndSignal();
 
-  catalogPanes* panes_ = nullptr;
+  QWidget* host_ = nullptr;  // the slot host: the docked panes are its children
   QTimer layoutTimer_;
   QSocketNotifier* signals_ = nullptr;
   QPointer<QWidget> focusBeforeHide_;

@@ -1,5 +1,7 @@
 #include "app/windowPlace.h"
 
+#include "system/rectangles.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,40 +22,6 @@ int64_t distance(const optRect& a, const optRect& b) {
   const int64_t dx = a.right < b.left ? int64_t(b.left) - a.right : (b.right < a.left ? int64_t(a.left) - b.right : 0);
   const int64_t dy = a.bottom < b.top ? int64_t(b.top) - a.bottom : (b.bottom < a.top ? int64_t(a.top) - b.bottom : 0);
   return dx * dx + dy * dy;
-}
-
-// The rectangle moved, and first shrunk where it does not fit with the
-// margin, so that it lies inside the area with the margin.
-optRect clipInto(optRect r, const optRect& area, int32_t m) {
-  if (area.right <= area.left || area.bottom <= area.top) return r;
-  if (r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom) return r;
-  if (r.bottom - r.top > area.bottom - area.top - 2 * m) {
-    r.top = area.top + m;
-    r.bottom = area.bottom - m;
-  }
-  if (r.right - r.left > area.right - area.left - 2 * m) {
-    r.left = area.left + m;
-    r.right = area.right - m;
-  }
-  const int32_t h = r.bottom - r.top;
-  if (r.top < area.top) {
-    r.top = area.top + m;
-    r.bottom = r.top + h;
-  }
-  if (r.bottom > area.bottom - m) {
-    r.bottom = area.bottom - m;
-    r.top = r.bottom - h;
-  }
-  const int32_t w = r.right - r.left;
-  if (r.left < area.left) {
-    r.left = area.left + m;
-    r.right = r.left + w;
-  }
-  if (r.right > area.right - m) {
-    r.right = area.right - m;
-    r.left = r.right - w;
-  }
-  return r;
 }
 
 }  // namespace
@@ -92,7 +60,9 @@ optRect mainWorkAreaOf(const optRect& r, const std::vector<optRect>& workAreas) 
 optRect mainWindowRect(optRect stored, const std::vector<optRect>& workAreas) {
   const optRect r = mainCorrectedRect(stored);
   if (workAreas.empty()) return r;
-  return clipInto(r, mainWorkAreaOf(r, workAreas), kMargin);
+  const optRect a = mainWorkAreaOf(r, workAreas);
+  const uRect fit = uClipRect({r.left, r.top, r.right, r.bottom}, {a.left, a.top, a.right, a.bottom}, kMargin, false);
+  return {fit.left, fit.top, fit.right, fit.bottom};
 }
 
 std::vector<optRect> mainScreenWorkAreas() {

@@ -12,7 +12,7 @@
 #include "archives/archiveFixtures_test.h"
 #include "archives/sevenZipEngine.h"
 #include "core/conversion.h"
-#include "imaging/imagingTestSupport.h"
+#include "imaging/imagingFixtures_test.h"
 #include "logCapture.h"
 #include "readers/media/archivesHooks.h"
 #include "system/fileEngine.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archives/archiveFixtures_test.h"
-#include "imaging/imagingTestSupport.h"
+#include "imaging/imagingFixtures_test.h"
 #include "logCapture.h"
 #include "platform/folders.h"
 #include "platform/process.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "catalogfilesTestSupport.h"
+#include "catalogfilesFixtures_test.h"
 #include "core/byteOrder.h"
 #include "core/md5.h"
 #include "logCapture.h"

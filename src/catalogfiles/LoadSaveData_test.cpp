@@ -9,7 +9,7 @@
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbSave.h"
-#include "catalogfilesTestSupport.h"
+#include "catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
 #include "database/dbCatValues.h"

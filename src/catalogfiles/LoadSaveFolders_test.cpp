@@ -4,7 +4,7 @@
 #include <string>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "platform/files.h"

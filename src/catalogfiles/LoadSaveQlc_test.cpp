@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/startTestSupport.h"
+#include "catalogfiles/startFixtures_test.h"
 #include "core/byteOrder.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"

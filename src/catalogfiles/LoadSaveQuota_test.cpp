@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfilesTestSupport.h"
+#include "catalogfilesFixtures_test.h"
 #include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"

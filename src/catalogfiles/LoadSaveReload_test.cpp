@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfilesTestSupport.h"
+#include "catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbUnload.h"
 #include "logCapture.h"

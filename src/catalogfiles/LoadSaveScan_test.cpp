@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"

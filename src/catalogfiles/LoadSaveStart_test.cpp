@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/startTestSupport.h"
+#include "catalogfiles/startFixtures_test.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "catalogfilesTestSupport.h"
+#include "catalogfilesFixtures_test.h"
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "logCapture.h"

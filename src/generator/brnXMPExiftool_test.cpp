@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 
 using namespace xmptest;
 

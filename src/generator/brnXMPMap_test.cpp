@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 #include "logCapture.h"
 
 using namespace xmptest;

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "generator/fnkOptions.h"
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 #include "logCapture.h"
 #include "system/fileTypeEngine.h"
 

@@ -32,7 +32,7 @@
 #include "platform/waitable.h"
 #include "system/debugFiles.h"
 #include "system/utilityRegistry.h"
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 #include "testEnv.h"
 #include "generator/dngBuilder_test.h"
 

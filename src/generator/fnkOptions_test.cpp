@@ -15,7 +15,7 @@
 #include "platform/process.h"
 #include "platform/thisProcess.h"
 #include "prefs/optionsSave.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 #include "system/debugFiles.h"
 #include "system/utilityRegistry.h"
 

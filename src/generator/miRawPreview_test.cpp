@@ -10,7 +10,7 @@
 
 #include "core/conversion.h"
 #include "generator/dngBuilder_test.h"
-#include "generator/movieTestSupport.h"
+#include "generator/movieFixtures_test.h"
 #include "generatorlink/scanMetadata.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/mediaInfo.h"

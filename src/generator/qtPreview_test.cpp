@@ -9,7 +9,7 @@
 #include "core/byteOrder.h"
 #include "core/upcalls.h"
 #include "generator/fnkOptions.h"
-#include "generator/movieTestSupport.h"
+#include "generator/movieFixtures_test.h"
 #include "imaging/movieFrames.h"
 #include "prefs/optionIds.h"
 #include "testEnv.h"

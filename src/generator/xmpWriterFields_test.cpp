@@ -2,7 +2,7 @@
 // read back by exiftool.
 #include <gtest/gtest.h>
 
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
 #include "logCapture.h"
 

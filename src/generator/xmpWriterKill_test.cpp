@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
 
 using namespace xmptest;

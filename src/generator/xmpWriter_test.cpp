@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "generator/xmpTestSupport.h"
+#include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
 #include "logCapture.h"
 

@@ -24,7 +24,7 @@
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
 #include "readers/media/audioReaders.h"
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"

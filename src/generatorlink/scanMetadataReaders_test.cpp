@@ -21,7 +21,7 @@
 #include "core/stringStores.h"
 #include "database/dbItemData.h"
 #include "generatorlink/scanMetadata.h"
-#include "imaging/imagingTestSupport.h"
+#include "imaging/imagingFixtures_test.h"
 #include "prefs/options.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/mediaInfo.h"

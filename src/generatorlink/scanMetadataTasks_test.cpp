@@ -8,7 +8,7 @@
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
 #include "logCapture.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 #include "system/fileTypeEngine.h"
 #include "system/utilityRegistry.h"
 

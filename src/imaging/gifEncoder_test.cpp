@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "imagingTestSupport.h"
+#include "imagingFixtures_test.h"
 #include "testEnv.h"
 
 using namespace imgtest;

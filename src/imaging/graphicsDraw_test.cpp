@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "imaging/graphicsEngine.h"
-#include "imagingTestSupport.h"
+#include "imagingFixtures_test.h"
 
 using namespace imgtest;
 

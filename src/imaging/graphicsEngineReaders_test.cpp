@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/imagingTestSupport.h"
+#include "imaging/imagingFixtures_test.h"
 #include "readers/media/jpegFixtures_test.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miJPEG.h"

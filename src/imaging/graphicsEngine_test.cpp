@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "imagingTestSupport.h"
+#include "imagingFixtures_test.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
 #include "prefs/options.h"

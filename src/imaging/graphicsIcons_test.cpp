@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/byteOrder.h"
-#include "imaging/imagingTestSupport.h"
+#include "imaging/imagingFixtures_test.h"
 
 namespace {
 

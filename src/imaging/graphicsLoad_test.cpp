@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "imaging/graphicsEngine.h"
-#include "imagingTestSupport.h"
+#include "imagingFixtures_test.h"
 #include "testEnv.h"
 
 using namespace imgtest;

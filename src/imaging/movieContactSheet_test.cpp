@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "imagingTestSupport.h"
+#include "imagingFixtures_test.h"
 #include "imaging/movieFrames.h"
 #include "readers/media/movieInfo.h"
 

@@ -8,7 +8,7 @@
 
 #include "logCapture.h"
 #include "prefs/optionsDefaults.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

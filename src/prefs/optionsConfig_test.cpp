@@ -18,7 +18,7 @@
 #include "core/conversion.h"
 #include "logCapture.h"
 #include "platform/xdgFolders.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

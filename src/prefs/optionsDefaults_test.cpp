@@ -11,7 +11,7 @@
 #include "prefs/optionsColumns.h"
 #include "prefs/optionsFields.h"
 #include "prefs/optionsLabels.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

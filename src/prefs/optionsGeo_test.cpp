@@ -5,7 +5,7 @@
 #include <string>
 
 #include "logCapture.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

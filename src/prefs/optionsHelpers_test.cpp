@@ -9,7 +9,7 @@
 
 #include "logCapture.h"
 #include "prefs/optionsRegistry.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

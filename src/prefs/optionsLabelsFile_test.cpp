@@ -7,7 +7,7 @@
 #include "core/stringStores.h"
 #include "platform/xdgFolders.h"
 #include "prefs/optionsLabels.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 #include "system/stringFiles.h"
 
 namespace {

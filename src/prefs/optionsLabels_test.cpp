@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/stringStores.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

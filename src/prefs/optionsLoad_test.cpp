@@ -18,7 +18,7 @@
 #include "prefs/optionsLabels.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/optionsSave.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

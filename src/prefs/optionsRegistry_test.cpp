@@ -13,7 +13,7 @@
 
 #include "platform/settingsStore.h"
 #include "prefs/optionsFields.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 #include "system/utilityRegistry.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "prefs/optionsDefaults.h"
 #include "prefs/optionsFields.h"
 #include "prefs/optionsRegistry.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

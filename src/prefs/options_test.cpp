@@ -12,7 +12,7 @@
 #include "prefs/optionsFields.h"
 #include "prefs/optionsGeo.h"
 #include "prefs/optionsRegistry.h"
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "prefs/prefsTestEnv.h"
+#include "prefs/prefsEnv_test.h"
 
 namespace {
 

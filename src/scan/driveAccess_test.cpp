@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbItemData.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"
@@ -12,7 +12,7 @@
 #include "logCapture.h"
 #include "core/upcalls.h"
 #include "database/dbSave.h"
-#include "driveTestSupport.h"
+#include "driveFixtures_test.h"
 #include "platform/folders.h"
 #include "scan/driveEngine.h"
 #include "system/uiServices.h"

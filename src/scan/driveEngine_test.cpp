@@ -29,7 +29,7 @@
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
 #include "testEnv.h"
-#include "driveTestSupport.h"
+#include "driveFixtures_test.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "catalogfiles/LoadSaveStorage.h"
 #include "core/conversion.h"
 #include "platform/sysInfo.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"

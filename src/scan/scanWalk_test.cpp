@@ -17,7 +17,7 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbUnload.h"
 #include "hexBytes.h"
 #include "logCapture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "catalogfiles/storedPreview.h"
 #include "core/upcalls.h"
 #include "readers/media/imagingHooks.h"

@@ -26,7 +26,7 @@
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
-#include "tools/toolsTestSupport.h"
+#include "tools/toolsFixtures_test.h"
 
 namespace {
 

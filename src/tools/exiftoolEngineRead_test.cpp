@@ -23,7 +23,7 @@
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "testEnv.h"
-#include "tools/toolsTestSupport.h"
+#include "tools/toolsFixtures_test.h"
 #include "tools/exiftoolEngine.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "prefs/options.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
-#include "tools/toolsTestSupport.h"
+#include "tools/toolsFixtures_test.h"
 
 namespace fs = std::filesystem;
 

@@ -24,7 +24,7 @@
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
 #include "tools/ffmpegEngine.h"
-#include "toolsTestSupport.h"
+#include "toolsFixtures_test.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // corpus's files, and hand-built atom trees for the edge cases.
 #include "readers/media/miAAC.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

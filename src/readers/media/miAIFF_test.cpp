@@ -2,7 +2,7 @@
 // the corpus's AIFF files, and hand-built chunk walks for the edge cases.
 #include "readers/media/miAIFF.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // ffprobe (exiftool 12.57 knows no DSF), and hostile headers.
 #include "readers/media/miDSF.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

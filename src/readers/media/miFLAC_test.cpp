@@ -4,7 +4,7 @@
 // cases and hostile lengths.
 #include "readers/media/miFLAC.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // through a fake tools hook for the edge cases of the XML road.
 #include "readers/media/miOGG.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

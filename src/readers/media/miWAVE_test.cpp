@@ -3,7 +3,7 @@
 // cases of the chunk walk.
 #include "readers/media/miWAVE.h"
 
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include "database/dbItemData.h"
 #include "readers/media/imagingHooks.h"
-#include "readers/media/audioReadersTest.h"
+#include "readers/media/audioReaderFrame_test.h"
 #include "readers/media/mp3tags.h"
 #include "strBlocks.h"
 #include "testEnv.h"

@@ -188,6 +188,10 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
       st = makeItemList(&viewId, &window);
       if (st != stOk) logErr(st, __FILE__, __LINE__, paneId);
       uint32_t n = addPaneRecord(vkTokenList, paneId, slot, window, viewId, callback);
+      wmUpdateWindow(n, [](wmWinInfo& rec) {
+        rec.columnLayoutOption = prfLvColsCF;
+        rec.viewModeOption = prfMainListViewStyle;
+      });
       wmActivateView(viewId);
       wmDockPane(n, 0, slot);
       break;
@@ -467,7 +471,24 @@ void wmSaveLayout() {
 }
 
 statusCode wmFillPane(uint32_t viewId, uint32_t paneId, bool refresh) {
-  (void)refresh;
+  if (viewId == 0 || viewId == wmNoNumber) {
+    const int64_t id = wmPaneViewId(paneId);
+    if (id < 0) return stOk;
+    viewId = uint32_t(id);
+  }
+  if (paneId == paneItemList) {
+    wmDispatchUp().showTokenInList(wmPaneToken(paneItemList, 0), refresh, false);
+    return stOk;
+  }
+  if (paneId == paneCollections) {
+    // The two roots; their groups are filled when they are opened.
+    treeRecord* tree = ttvRecordOf(viewId);
+    if (!tree) return stOk;
+    for (uint32_t root : {uint32_t(tokenSpecialAlbums), uint32_t(tokenSpecialSmartFolders)})
+      ttvInsertNode(*tree, tokenSpecial(root), Token{}, ttvAtRoot, 0, ttvAtNone, false, true, false);
+    if (tree->window) tree->window->expand(tree->window->model()->index(0, 0));
+    return stOk;
+  }
   if (paneId != paneCatalogTree) return stOk;
   DA folders{}, catalogs{};
   statusCode st = dbListCatFldTokens(&folders, true);

@@ -2,7 +2,9 @@
 
 #include <QAbstractItemView>
 #include <QCursor>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QListView>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -91,6 +93,22 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->window->showMode(r->viewMode);
   // A window that goes before tlvDestroy takes its record with it.
   const uint32_t listId = r->listId;
+  // A double-click (or Return) on a row asks the owner to open its token.
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r->window->details()),
+                               static_cast<QAbstractItemView*>(r->window->icons())})
+    QObject::connect(v, &QAbstractItemView::activated, r->window, [listId](const QModelIndex& index) {
+      tlvRecord* rec = recordOf(listId);
+      if (!rec || !rec->ownerCallback || !index.isValid()) return;
+      viewNotice n{};
+      n.viewId = listId;
+      n.selection.first = rec->rows->tokenAt(index.row(), Token{});
+      n.selection.count = 1;
+      n.selection.tokens.push_back(n.selection.first);
+      n.selection.kinds = tlvKindBit(n.selection.first);
+      n.kind = rec->listKind;
+      n.token = rec->parentToken;
+      rec->ownerCallback(listId, vnOpen, n);
+    });
   QObject::connect(r->window, &QObject::destroyed, [listId] {
     std::unique_ptr<tlvRecord> gone = takeRecord(listId);
     if (gone) memFreeDA(&gone->columns);
@@ -172,6 +190,42 @@ DA tlvCopyTokens(uint32_t listId) {
   memInitDA(&out, sizeof(Token), std::max<uint64_t>(n, 1), false);
   for (uint64_t i = 0; i < n; ++i) memAppendDA(&out, &r->rows->row(i).token);
   return out;
+}
+
+statusCode tlvSetColumns(uint32_t listId, const DA* columns) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  if (!columns || !columns->data || columns->elementSize != sizeof(columnEntry) || columns->count == 0) return stFail;
+  memClearDA(&r->columns);
+  for (uint64_t i = 0; i < columns->count; ++i) memAppendDA(&r->columns, memAtDA(columns, i));
+  r->rows->setColumns(reinterpret_cast<const columnEntry*>(r->columns.data), r->columns.count);
+  r->window->applyColumns(r->rows->columns());
+  r->sortColumn = -1;
+  r->sortDirection = 0;
+  return stOk;
+}
+
+statusCode tlvReadColumns(uint32_t listId) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  const QHeaderView* h = r->window->details()->header();
+  auto* entries = reinterpret_cast<columnEntry*>(r->columns.data);
+  const uint64_t n = std::min<uint64_t>(r->columns.count, static_cast<uint64_t>(h->count()));
+  for (uint64_t i = 0; i < n; ++i) {
+    const int section = static_cast<int>(i);
+    if (h->sectionSize(section) > 0) entries[i].width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
+    entries[i].position = static_cast<uint16_t>(h->visualIndex(section));
+  }
+  return stOk;
+}
+
+statusCode tlvSetViewMode(uint32_t listId, uint32_t viewMode) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  if (viewMode != tlvModeLargeIcons && viewMode != tlvModeDetails && viewMode != tlvModeThumbnails) return stFail;
+  r->viewMode = viewMode;
+  r->window->showMode(viewMode);
+  return stOk;
 }
 
 statusCode tlvSetParentToken(uint32_t listId, const Token& t) {
@@ -335,7 +389,23 @@ statusCode opShow(const wmWinInfo& w, bool shown) {
   return stOk;
 }
 statusCode opMove(const wmWinInfo& w, const QRect& rect) { return tlvMove(w.viewId, rect, 0); }
+statusCode opSelectToken(const wmWinInfo& w, const Token& t) {
+  tlvRecord* r = recordOf(w.viewId);
+  const int64_t at = r ? r->rows->findRow(t) : -1;
+  if (at < 0) return stFail;
+  QAbstractItemView* v = r->window->current();
+  const QModelIndex index = r->rows->index(static_cast<int>(at), 0);
+  v->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  v->scrollTo(index);
+  return stOk;
+}
 statusCode opSelection(uint32_t viewId, tlvSelection* out) { return tlvGetSelection(viewId, out); }
+statusCode opAddToken(const wmWinInfo& w, const Token&, const Token& t, bool select) {
+  const statusCode st = tlvAddToken(w.viewId, t, true);
+  if (st != stOk) return stFail;
+  if (select) opSelectToken(w, t);
+  return stOk;
+}
 }  // namespace
 
 void tlvRegisterViewOps() {
@@ -344,5 +414,7 @@ void tlvRegisterViewOps() {
   ops.show = opShow;
   ops.move = opMove;
   ops.selection = opSelection;
+  ops.addToken = opAddToken;
+  ops.selectToken = opSelectToken;
   wmRegisterViewOps(vkTokenList, &ops);
 }

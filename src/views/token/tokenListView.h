@@ -110,6 +110,15 @@ statusCode tlvClear(uint32_t listId, bool refill, bool resetPictures, int32_t pi
 // A new DA of the rows' tokens in store order (empty for an unknown id).
 DA tlvCopyTokens(uint32_t listId);
 statusCode tlvSetParentToken(uint32_t listId, const Token& t);
+// Replaces the list's columns by a copy of the 12-byte column entries (the
+// sort is dropped): 0, stFail for an absent or empty layout.
+statusCode tlvSetColumns(uint32_t listId, const DA* columns);
+// Takes the widths and the order of the details view's header into the
+// list's column entries (the layout the user left).
+statusCode tlvReadColumns(uint32_t listId);
+// Shows the list in a view mode (1 large icons, 2 details, 4 thumbnails):
+// 0, stFail for another mode.
+statusCode tlvSetViewMode(uint32_t listId, uint32_t viewMode);
 uint64_t tlvTokenCount(uint32_t listId);
 // Total size, row count and the two further totals; the parent token.
 statusCode tlvGetTotals(uint32_t listId, uint64_t totals[4], Token* parent);

@@ -48,7 +48,10 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }
 
 void tokenListWidget::showMode(uint32_t viewMode) {
-  setCurrentWidget(viewMode == tlvModeDetails ? static_cast<QWidget*>(details_) : icons_);
+  // The icon modes draw the rows' pictures; until the list has its pictures
+  // every mode is shown as details (the list keeps the mode it was given).
+  (void)viewMode;
+  setCurrentWidget(details_);
 }
 
 QAbstractItemView* tokenListWidget::current() const {

@@ -31,7 +31,8 @@ class tokenListWidget : public QStackedWidget {
   QTreeView* details() const { return details_; }
   QListView* icons() const { return icons_; }
   QItemSelectionModel* selection() const;
-  // The view of the mode (2 details, 1 and 4 the icon modes).
+  // The view of the mode (2 details, 1 and 4 the icon modes, shown as
+  // details until the rows have pictures).
   void showMode(uint32_t viewMode);
   QAbstractItemView* current() const;
   // Sizes and orders the header sections as the column entries say.

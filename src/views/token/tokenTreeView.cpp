@@ -343,7 +343,34 @@ statusCode opSelection(uint32_t viewId, tlvSelection* out) {
   if (out) *out = noticeOf(ttvGetSelection(viewId)).selection;
   return stOk;
 }
+// A node under the parent's node; nothing when the parent has no node (it
+// is filled with its children when it is first expanded).
+statusCode opAddToken(const wmWinInfo& w, const Token& parent, const Token& t, bool select) {
+  treeRecord* r = recordOf(w.viewId);
+  if (!r) return stFail;
+  if (r->nodes->findTokenNode(parent) == ttvNoNode) return stFail;
+  if (r->nodes->findTokenNode(t) != ttvNoNode) return select ? ttvSelectNode(w.viewId, t) : stOk;
+  return ttvAddToken(w.viewId, t, parent, false, false, select, true);
+}
+statusCode opSelectToken(const wmWinInfo& w, const Token& t) { return ttvSelectNode(w.viewId, t); }
+statusCode opDropChildren(const wmWinInfo& w, const Token& t) {
+  treeRecord* r = recordOf(w.viewId);
+  if (!r || r->nodes->findTokenNode(t) == ttvNoNode) return stFail;
+  r->nodes->resetChildren(t);
+  r->nodes->giveExpandButton(t);
+  return stOk;
+}
 }  // namespace
+
+statusCode ttvSelectNode(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  const uint32_t node = r ? r->nodes->findTokenNode(t) : ttvNoNode;
+  if (node == ttvNoNode) return stFail;
+  const QModelIndex index = r->nodes->indexOfNode(node);
+  r->window->setCurrentIndex(index);
+  r->window->scrollTo(index);
+  return stOk;
+}
 
 void ttvRegisterViewOps() {
   wmViewOps ops{};
@@ -352,5 +379,8 @@ void ttvRegisterViewOps() {
   ops.move = opMove;
   ops.selectedToken = opSelectedToken;
   ops.selection = opSelection;
+  ops.addToken = opAddToken;
+  ops.selectToken = opSelectToken;
+  ops.dropChildren = opDropChildren;
   wmRegisterViewOps(vkTokenTree, &ops);
 }

@@ -139,6 +139,9 @@ uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move);
 // The selected node's token (the empty token when none). A user's change of
 // the selection sends vnSelChanged with it as the selection's first token.
 Token ttvGetSelection(uint32_t viewId);
+// Makes the token's node the current one (its parents opened, scrolled into
+// view): 0, -1 when the token has no node.
+statusCode ttvSelectNode(uint32_t viewId, const Token& t);
 // Where a drop on empty space goes: the token of the current root node.
 Token ttvDropOnEmptySpaceToken(uint32_t viewId);
 

@@ -14,7 +14,7 @@
 
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/LoadSaveStorage.h"
-#include "catalogfiles/catalogfilesTestSupport.h"
+#include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbCatNames.h"
 #include "core/upcalls.h"
 #include "platform/settingsStore.h"

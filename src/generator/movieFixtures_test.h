@@ -18,7 +18,7 @@
 #include "imaging/graphicsEngine.h"
 #include "platform/process.h"
 #include "testEnv.h"
-#include "tools/toolsTestSupport.h"
+#include "tools/toolsFixtures_test.h"
 
 namespace movietest {
 

@@ -1,0 +1,124 @@
+#include "app/appManager.h"
+
+#include <QStatusBar>
+
+#include "core/log.h"
+#include "core/conversion.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "uiservices/qtStrings.h"
+#include "views/panes/paneTokens.h"
+#include "views/token/tokenListView.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+// The one callback of each pane id that gets one.
+viewOwnerCallback callbackOf(uint32_t paneId) {
+  switch (paneId) {
+    case paneCatalogTree:
+    case paneDuplicates:
+      return amTreeCallback;
+    case paneItemList:
+      return amListCallback;
+    case paneCollections:
+      return amCollectionsCallback;
+    case paneMap:
+      return amMapCallback;
+    default:
+      return nullptr;
+  }
+}
+
+void create(uint32_t paneId, uint32_t slot) { wmCreatePane(paneId, slot, callbackOf(paneId), nullptr); }
+
+// The counts of the list in the status bar, until the frame's status bar
+// with its parts shows them: the rows and their total size (-1: read from
+// the item list).
+void statusCounts(int64_t count, int64_t size, int64_t) {
+  auto* bar = qobject_cast<QStatusBar*>(wmWindowHandle(0, paneStatusBar));
+  if (!bar) return;
+  if (count < 0 || size < 0) {
+    uint64_t totals[4] = {};
+    const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
+    if (wmPresent(list)) tlvGetTotals(list.viewId, totals, nullptr);
+    count = int64_t(totals[1]);
+    size = int64_t(totals[0]);
+  }
+  strBlock sizeText = strFromSize(uint64_t(size), 4);
+  bar->showMessage(QObject::tr("%n item(s), %1", nullptr, int(count)).arg(qtText(sizeText)));
+  memFreeDA(&sizeText);
+}
+
+}  // namespace
+
+int16_t amCreateLayout(QWidget* mainWindow) {
+  amRegisterWindowHooks();
+  wmInit(mainWindow);
+  create(paneStatusBar, slotStatusBar);
+  create(paneToolbar, slotToolbar);
+  create(paneInfoBar, slotInfoBar);
+  if (optGetBool(prfDisplayFilterIsOpen))
+    create(paneDisplayFilter, slotFilter);
+  else
+    wmHideSlot(slotFilter, false);
+  create(paneCatalogTree, slotCatalogTree);
+  // The collections tree comes with the collections (albums, smart folders
+  // and their groups); until then slot 2 is empty and the catalog tree
+  // takes the whole left column.
+  wmHideSlot(slotCollections, false);
+  if (optGetBool(prfMapInspectorIsOpen))
+    create(paneMap, slotMap);
+  else
+    wmHideSlot(slotMap, false);
+  if (optGetBool(prfFindIsOpen) || optGetBool(prfFindIsDocked)) create(paneFind, 0);
+  create(paneItemList, slotCentre);
+  if (optGetBool(prfInspectorIsOpen)) create(paneInspector, 0);
+  if (!(optGetBool(prfInspectorIsOpen) && optGetBool(prfInspectorIsDocked))) wmHideSlot(slotInspector, false);
+  return 0;
+}
+
+void amCreatePane(uint32_t paneId, uint32_t slot) { create(paneId, slot); }
+
+int16_t amRestoreToolPanes() {
+  wmShowPane(paneInspector, optGetBool(prfInspectorIsOpen), false);
+  if (optGetBool(prfMapInspectorIsOpen)) wmShowPane(paneMap, true, true);
+  wmShowPane(paneCollections, optGetBool(prfCollectionsIsOpen), false);
+  if (optGetBool(prfRorOdovedIsOpen)) {
+    create(paneRorOdoved, 0);
+    optSetBool(prfRorOdovedIsOpen, 1);
+    wmDispatchUp().checkCommand(40042, true);
+    wmShowPane(paneRorOdoved, true, true);
+  }
+  // The auto-update window opens with its own module.
+  const struct {
+    uint16_t option, command;
+    uint32_t pane;
+  } tools[] = {{prfKeywordsIsOpen, 40121, paneKeywords},
+               {prfPeopleIsOpen, 40143, panePeople},
+               {prfPresetsIsOpen, 40146, panePresets},
+               {prfAnnotationsIsOpen, 40151, paneAnnotations}};
+  for (const auto& t : tools) {
+    if (!optGetBool(t.option)) continue;
+    optSetBool(t.option, 1);
+    wmDispatchUp().checkCommand(t.command, true);
+    wmShowPane(t.pane, true, true);
+  }
+  return 0;
+}
+
+void amRegisterWindowHooks() {
+  wmDispatchHooks h{};
+  h.showToken = [](const Token& t, int64_t flag, bool history) { amShowToken(t, flag != 0, history); };
+  h.showTokenInList = [](const Token& t, bool refresh, bool afterEffects) {
+    Token shown = t;
+    amShowTokenInList(shown, refresh, false, afterEffects);
+  };
+  h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
+  h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
+  h.setStatusCounts = statusCounts;
+  wmSetDispatchHooks(&h);
+}

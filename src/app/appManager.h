@@ -1,0 +1,49 @@
+// The app manager: which panes the main window has at start-up and which of
+// them get one of its pane callbacks, the tool panes shown again because
+// they were open at the last end, the window of one pane created when the
+// window manager asks for it (app event 32890), what the panes' notices mean
+// for the token they concern, and showing a container's contents in the
+// item list. User-interface thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/token.h"
+#include "views/viewNotice.h"
+
+class QWidget;
+
+// ---- panes and their creators
+// The layout of the main window, once at the initialisation: the window
+// table, the status bar, toolbar and info bar, the display filter or an
+// empty slot 10, the catalog and collections trees, the map or an empty
+// slot 5, the find pane when it was open or docked, the item list, the
+// inspector when it was open, and slot 4 empty unless the inspector is open
+// and docked. 0.
+int16_t amCreateLayout(QWidget* mainWindow);
+// Creates the window of one pane with the callback of its pane id (app event
+// 32890; slot 0: the pane's stored slot).
+void amCreatePane(uint32_t paneId, uint32_t slot);
+// Shows the tool panes that were open when the program last ended. 0.
+int16_t amRestoreToolPanes();
+// The window manager's calls into the shell (showing tokens, filling panes,
+// the status counts): registered once at start-up.
+void amRegisterWindowHooks();
+
+// ---- the pane callbacks: (pane id, notice code, notice) -> 1 handled
+uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
+uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
+uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
+uint8_t amMapCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
+// The find window's result lists: the pane of the view id when no pane id
+// is given (0 or -1), then the list callback.
+uint8_t amListCallbackForView(uint32_t paneId, uint32_t viewId, uint32_t code, viewNotice& notice);
+
+// ---- showing tokens
+// Fills the item list with the contents of t (not a valid kind: the list's
+// current token, written back into t). 1 when the list was filled, 0 when
+// nothing could be shown (an empty container leaves the list empty).
+uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects);
+// Shows t where it lives: a catalog folder, catalog or folder item selected
+// in the catalog tree (selectContainer) or as a row of its parent. 1 for
+// kinds 1-3 when shown, 0 otherwise.
+uint8_t amShowToken(const Token& t, bool selectContainer, bool history);

@@ -1,0 +1,133 @@
+// The app manager's pane callbacks: what a notice of the catalog tree, the
+// item list, the collections tree or the map means. Menus, commands and
+// drops come with the panes' menus; until then those notices are answered
+// with 0 and the views do their own default.
+#include "app/appManager.h"
+
+#include "core/log.h"
+#include "database/dbCodes.h"
+#include "database/database.h"
+#include "database/dbItemTree.h"
+#include "database/dbTokenLists.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "system/uiServices.h"
+#include "views/panes/paneTokens.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+bool isCatalogOrItem(const Token& t) { return t.kind == tokenKindCatalog || t.kind == tokenKindItem; }
+
+// The pane's view shows the selected token's contents in the item list.
+uint8_t showInList(const Token& selected, uint8_t history) {
+  uiUp().waitCursor(true);
+  Token t = selected;
+  amShowTokenInList(t, false, history != 0, true);
+  wmSetPaneToken(t, paneItemList, 0, false);
+  uiUp().waitCursor(false);
+  return 1;
+}
+
+// The child folders of a catalog folder (its sub-folders and catalogs), a
+// catalog or a folder item.
+DA childFolders(const Token& t) {
+  DA out{};
+  statusCode st = stOk;
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      st = dbListFolderTokens(t.id1, &out, false);
+      break;
+    case tokenKindCatalog:
+      st = dbListItemChildren(t.id2, 0, &out, childrenFolders);
+      break;
+    case tokenKindItem:
+      st = dbListItemChildren(t.id2, t.id3, &out, childrenFolders);
+      break;
+    default:
+      break;
+  }
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, t.kind);
+  return out;
+}
+
+}  // namespace
+
+uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
+  const Token t = notice.selection.first;
+  switch (code) {
+    case vnSelChanged:
+      if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+      switch (t.kind) {
+        case tokenKindCatFolder:
+        case tokenKindCatalog:
+        case tokenKindItem:
+        case tokenKindAlbumGroup:
+        case tokenKindAlbum:
+        case tokenKindSmartGroup:
+          return showInList(t, notice.historyFlag);
+        case tokenKindSmartFolder:
+          // A smart folder runs in the find pane, which comes with the find windows.
+          wmShowPane(paneFind, true, true);
+          return 0;
+        default:
+          return 0;
+      }
+    case vnFillChildren: {
+      DA children = childFolders(t);
+      uint8_t answer = 0;
+      if (memCountDA(&children) > 0) answer = wmShowTokenList(&children, paneId) == stOk ? 1 : 0;
+      memFreeDA(&children);
+      return answer;
+    }
+    case vnOpen:
+      return t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog || t.kind == tokenKindItem ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
+  (void)paneId;
+  const Token t = notice.selection.first;
+  switch (code) {
+    case vnSelChanged:
+      if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
+      return 1;
+    case vnOpen:
+      // A container opens in the panes: selected in the tree, its contents
+      // in the list. Opening files comes with the list's commands.
+      if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog ||
+          (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
+        return amShowToken(t, true, true);
+      return 0;
+    case vnDragStart: {
+      const uint16_t k = notice.token.kind;
+      notice.copyFlag = k == tokenKindCatalog || k == tokenKindItem || k == tokenKindAlbum || k == tokenKindSmartFolder;
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
+  const Token t = notice.selection.first;
+  switch (code) {
+    case vnSelChanged:
+      if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+      if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
+        return showInList(t, notice.historyFlag);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+uint8_t amMapCallback(uint32_t, uint32_t, viewNotice&) { return 0; }
+
+uint8_t amListCallbackForView(uint32_t paneId, uint32_t viewId, uint32_t code, viewNotice& notice) {
+  if ((paneId == 0 || paneId == wmNoNumber) && viewId) paneId = wmGetWinInfo(0, 0, nullptr, viewId, 0).paneId;
+  return amListCallback(paneId, code, notice);
+}
