@@ -17,7 +17,7 @@
 #include "platform/randomBytes.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
-#include "tools/toolsTestSupport.h"
+#include "tools/toolsFixtures_test.h"
 
 namespace fs = std::filesystem;
 
