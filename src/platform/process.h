@@ -97,8 +97,9 @@ uint32_t runLimitMs(uint32_t timeoutMs);
 // default signals). With endWithThread the child is also killed when the
 // thread that started it ends, or this process dies, through util-linux's
 // setpriv (its parent-death signal follows the starting thread); where
-// setpriv is missing the program is started directly. One thread uses a
-// kept child at a time.
+// setpriv is missing the program is started directly. (setpriv arms the
+// signal once it runs: by the child's first answer.) One thread uses a kept
+// child at a time.
 class keptChild {
  public:
   enum class answer : uint8_t {
