@@ -1,14 +1,18 @@
 // Loading a catalog of 1,000,000 items with 300 MB of item data on demand
 // (lsLoadCatData: header, item table, item data, with every check), beside a
-// plain read of the same file's bytes into memory in the same run, from the
-// page cache both. Also the always-on checks alone (the item ids' order and
-// the item data store's check) over the loaded catalog, and the peak
-// resident memory of one load (VmHWM after a reset of the peak).
+// plain read of the same file's bytes into memory in the same rounds, from
+// the page cache both: loadOverPlainRead is their ratio. Also the checks
+// alone over the loaded catalog beside a plain pass over its records, and
+// the peak resident memory of one load (VmHWM after a reset of the peak).
+// The set-up checks that the catalog was written and loads back whole.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -31,6 +35,7 @@ constexpr uint32_t kNameBytes = 288;  // 12 + 288: 300 bytes of item data per it
 struct world {
   uint32_t catId = 0;
   std::string path;
+  std::string failure;  // why the set-up failed; empty when it did not
 };
 
 const world& catalog() {
@@ -39,14 +44,19 @@ const world& catalog() {
     world out;
     const char* t = std::getenv("TMPDIR");
     std::string dir = std::string(t && *t ? t : "/tmp") + "/benchLoadXXXXXX";
-    if (!mkdtemp(dir.data())) return out;
+    if (!mkdtemp(dir.data())) {
+      out.failure = "no folder for the catalog";
+      return out;
+    }
+    static std::string made;
+    made = dir;
+    std::atexit([] { std::filesystem::remove_all(made); });
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     lsRegisterHooks();
     lsSetMemBase(uint64_t(64) << 30);
     dbInitCatList();
-    strBlock root = strFromFileName(dir);
-    optSetString(RootCatFolder, root, 0);
-    memFreeDA(&root);
+    dbInitCatFldList();
+    dbTestRootFolder(dir);
     optSetBool(prfWriteExtendedCatalogs, 1);
     CatHeader h = dbTestFreshHeader();
     FDA texts{};
@@ -65,12 +75,21 @@ const world& catalog() {
     }
     c->fileCount = kItems;
     c->itemCount = kItems;
-    dbSaveCatalog(h.catalogId, nullptr);
+    dbCatMarkChanged(h.catalogId, catChangedAll);
+    if (statusCode st = dbSaveCatalog(h.catalogId, nullptr); st != stOk) {
+      out.failure = "the catalog was not saved: " + std::to_string(st);
+      return out;
+    }
     out.catId = h.catalogId;
     strBlock p = dbCatFilePath(h.catalogId);
     out.path = strToFileName(p);
     memFreeDA(&p);
     dbUnloadCatalog(h.catalogId, false, false, nullptr);
+    struct stat st{};
+    if (::stat(out.path.c_str(), &st) != 0 || uint64_t(st.st_size) < uint64_t(kItems) * (36 + 12 + kNameBytes))
+      out.failure = "the catalog file is missing or short: " + out.path;
+    else if (lsLoadCatData(out.catId, true, false) != stOk || dbGetCatPtr(out.catId)->itemTable.count != kItems)
+      out.failure = "the catalog does not load back whole";
     return out;
   }();
   return w;
@@ -84,52 +103,83 @@ uint64_t peakResidentKiB() {
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void BM_lsLoadCatData(benchmark::State& state) {
+// The file's bytes read into one buffer: the reference.
+uint64_t plainRead(const std::string& path, uint64_t size) {
+  std::vector<char> buf(size);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t done = 0;
+  while (fd >= 0 && done < size) {
+    ssize_t n = ::pread(fd, buf.data() + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  if (fd >= 0) ::close(fd);
+  benchmark::DoNotOptimize(buf.data());
+  return done;
+}
+
+double secondsOf(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One round: the catalog loaded on demand, then the same file read plainly;
+// the ratio of the two times is the load's cost over reading its bytes.
+void BM_loadVsPlainRead(benchmark::State& state) {
   const world& w = catalog();
+  if (!w.failure.empty()) {
+    state.SkipWithError(w.failure.c_str());
+    return;
+  }
+  const uint64_t size = dbGetCatPtr(w.catId)->catFileSize;
+  double load = 0, read = 0;
   uint64_t peak = 0, before = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     dbUnloadCatalog(w.catId, false, false, nullptr);
     resetPeak();
     before = peakResidentKiB();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(lsLoadCatData(w.catId, true, false));
-    state.PauseTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    const statusCode st = lsLoadCatData(w.catId, true, false);
+    auto t1 = std::chrono::steady_clock::now();
     peak = peakResidentKiB();
-    state.ResumeTiming();
+    if (st != stOk || dbGetCatPtr(w.catId)->itemTable.count != kItems) {
+      state.SkipWithError("a load failed");
+      return;
+    }
+    dbUnloadCatalog(w.catId, false, false, nullptr);
+    auto t2 = std::chrono::steady_clock::now();
+    const uint64_t got = plainRead(w.path, size);
+    auto t3 = std::chrono::steady_clock::now();
+    if (got != size) {
+      state.SkipWithError("the plain read came short");
+      return;
+    }
+    load += secondsOf(t1 - t0);
+    read += secondsOf(t3 - t2);
+    state.SetIterationTime(secondsOf(t1 - t0));
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["loadMs"] = load * 1000 / n;
+  state.counters["plainReadMs"] = read * 1000 / n;
+  state.counters["loadOverPlainRead"] = read > 0 ? load / read : 0;
   state.counters["peakRssMiB"] = static_cast<double>(peak) / 1024;
   state.counters["rssGrowthMiB"] = static_cast<double>(peak - before) / 1024;
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dbGetCatPtr(w.catId)->catFileSize));
-}
-BENCHMARK(BM_lsLoadCatData)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The reference: the file's bytes read into one buffer.
-void BM_plainRead(benchmark::State& state) {
-  const world& w = catalog();
-  const uint64_t size = dbGetCatPtr(w.catId)->catFileSize;
-  for (auto _ : state) {
-    std::vector<char>* buf = new std::vector<char>(size);
-    int fd = ::open(w.path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (uint64_t done = 0; done < size;) {
-      ssize_t n = ::pread(fd, buf->data() + done, size - done, static_cast<off_t>(done));
-      if (n <= 0) break;
-      done += static_cast<uint64_t>(n);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buf->data());
-    delete buf;
-  }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
 }
-BENCHMARK(BM_plainRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_loadVsPlainRead)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The checks a load always makes, over the loaded catalog.
-void BM_alwaysOnChecks(benchmark::State& state) {
+// The checks a load makes over its records once they are in memory: the
+// item ids' order, the item data store's check and the structure (ids,
+// sizes, parents, item data of no item), beside one plain pass over the
+// same records.
+void BM_loadChecks(benchmark::State& state) {
   const world& w = catalog();
+  if (!w.failure.empty()) {
+    state.SkipWithError(w.failure.c_str());
+    return;
+  }
   lsLoadCatData(w.catId, true, false);
   CatHeader* h = dbGetCatPtr(w.catId);
+  double checks = 0, pass = 0;
   for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
     uint32_t last = 0;
     bool ordered = true;
     for (uint64_t i = 0; i < h->itemTable.count; ++i) {
@@ -138,12 +188,26 @@ void BM_alwaysOnChecks(benchmark::State& state) {
       ordered &= id >= last;
       last = id;
     }
-    uint32_t low = 0, high = 0;
-    benchmark::DoNotOptimize(memCheckFDA(&h->itemData, &low, &high, false));
-    benchmark::DoNotOptimize(ordered);
+    uint32_t low = 0, high = 0, at = 0;
+    const statusCode fda = memCheckFDA(&h->itemData, &low, &high, false);
+    const char* damage = lsStructureDamage(h->itemTable, h->itemData, &at);
+    auto t1 = std::chrono::steady_clock::now();
+    if (!ordered || fda != stOk || damage) {
+      state.SkipWithError("the bench catalog fails its checks");
+      return;
+    }
+    uint64_t sum = 0;
+    const uint8_t* p = h->itemTable.data;
+    for (uint64_t i = 0; i < h->itemTable.count * sizeof(itemInfo); i += 4) sum += p[i];
+    benchmark::DoNotOptimize(sum);
+    auto t2 = std::chrono::steady_clock::now();
+    checks += secondsOf(t1 - t0);
+    pass += secondsOf(t2 - t1);
+    state.SetIterationTime(secondsOf(t1 - t0));
   }
+  state.counters["checksOverPlainPass"] = pass > 0 ? checks / pass : 0;
 }
-BENCHMARK(BM_alwaysOnChecks)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_loadChecks)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

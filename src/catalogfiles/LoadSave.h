@@ -101,6 +101,11 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
 // the file's numbers: an item-info size of at least 36, an item table that
 // fits the file, item ids that never go down, an item data store whose
 // entries tile it. Use flag 2, claimed by compare-and-swap, marks the load.
+// Then the structure the tree and the saves rely on (lsStructureDamage): a
+// catalog that breaks it is refused with stCatDamaged and a line naming the
+// file, the damage and the item, and stays unloaded, so that nothing of it is
+// written back. File and folder counts that cannot be the item records'
+// are mended from them (the original kept first, dbKeepDamagedOriginal).
 
 // 0 loaded (already loaded, or loaded with problems that are only logged; a
 // legacy catalog always); stNotFound no such catalog; -1 another load of it runs;
@@ -109,6 +114,15 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
 // the failing file step's status. rebuild: the store's id index is built;
 // verify: the catalog is verified afterwards.
 statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
+// The first structural damage of an item table (ascending ids) and its item
+// data: an item id 0, an item size of 2^63 or more, a parent that is not in
+// the table, item data of an id with no item; its item id in *itemId. Null
+// when there is none.
+const char* lsStructureDamage(const DA& table, const FDA& data, uint32_t* itemId);
+// Sets the header's file and folder counts from the item records (folders:
+// records with the folder flag) when the two do not add up to the records;
+// audio CDs keep theirs (their file count is the tracks'). True when mended.
+bool lsMendItemCounts(CatHeader* h, const DA& table);
 
 // Reads the catalog texts of an open catalog file into a new store (*entries,
 // every entry under the header's catalog id), first the header when *header

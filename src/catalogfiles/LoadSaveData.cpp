@@ -1,4 +1,5 @@
 // LoadSave: loading a catalog's data on demand, reading its catalog texts, replacing a changed catalog.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
+#include "database/dbItems.h"
 #include "database/dbUnload.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -98,7 +100,70 @@ statusCode loadItemData(pf::fileHandle fd, uint64_t at, const CatHeader& h, uint
 
 // The failing steps of lsLoadCatData, named in its last line.
 enum : int { stepOpen = 9, stepHeader = 11, stepReplace = 12, stepTooBig = 14, stepTable = 16, stepItems = 17,
-             stepItemData = 19 };
+             stepItemData = 19, stepStructure = 20 };
+
+const itemInfo* itemsOf(const DA& table) { return reinterpret_cast<const itemInfo*>(table.data); }
+
+bool hasItem(const DA& table, uint32_t id) {
+  const itemInfo* first = itemsOf(table);
+  const itemInfo* last = first + table.count;
+  const itemInfo* at = std::lower_bound(first, last, id, [](const itemInfo& i, uint32_t v) { return i.itemId < v; });
+  return at != last && at->itemId == id;
+}
+
+struct dataWithoutItem {
+  const DA* table;
+  uint32_t id = 0;
+  bool found = false;
+};
+
+}  // namespace
+
+const char* lsStructureDamage(const DA& table, const FDA& data, uint32_t* itemId) {
+  *itemId = 0;
+  const itemInfo* items = itemsOf(table);
+  for (uint64_t i = 0; items && i < table.count; ++i) {
+    const itemInfo& it = items[i];
+    *itemId = it.itemId;
+    if (it.itemId == 0) return "item id 0";
+    if (it.size >> 63) return "item size beyond 2^63";
+    if (it.parentId != 0 && !hasItem(table, it.parentId)) return "parent not in the item table";
+  }
+  if (data.data) {
+    dataWithoutItem seen{&table};
+    memWalkFDA(const_cast<FDA*>(&data), &seen, [](uint32_t id, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+      auto* s = static_cast<dataWithoutItem*>(ctx);
+      if (s->table->data && hasItem(*s->table, id)) return true;
+      s->id = id;
+      s->found = true;
+      return false;
+    });
+    if (seen.found) {
+      *itemId = seen.id;
+      return "item data without its item";
+    }
+  }
+  *itemId = 0;
+  return nullptr;
+}
+
+bool lsMendItemCounts(CatHeader* h, const DA& table) {
+  if (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd) return false;
+  uint64_t folders = 0;
+  const itemInfo* items = itemsOf(table);
+  for (uint64_t i = 0; items && i < table.count; ++i)
+    if (items[i].flags & itemFlagFolder) ++folders;
+  const uint64_t files = table.count - folders;
+  if (h->fileCount == files && h->folderCount == folders) return false;
+  // Only counts that cannot be the records' are mended: a scan stores files
+  // and folders that add up to the item records.
+  if (h->fileCount + h->folderCount == table.count) return false;
+  h->fileCount = files;
+  h->folderCount = folders;
+  return true;
+}
+
+namespace {
 
 }  // namespace
 
@@ -192,7 +257,8 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
       if (st == stOk) {
         scratch.parentFolderId = h->parentFolderId;
         scratch.viaShortcut = h->viaShortcut;
-        memDeleteFDA(&entries, catId, ceFileName);
+        // The entries carry the id that loadCatalog gave them (the file's header's).
+        memDeleteFDA(&entries, scratch.catalogId, ceFileName);
         strBlock none = strFromView(u"");
         st = lsReplaceCatalog(catId, scratch, &entries, h->parentFolderId, h->viaShortcut ? none : name);
         memFreeDA(&none);
@@ -278,6 +344,16 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     }
     if (rebuild && data.data) memIndexFDA(&data, 0);
 
+    // What the tree and the saves rely on: a catalog that breaks it is not
+    // loaded (and so never written back).
+    uint32_t damagedAt = 0;
+    if (const char* damage = lsStructureDamage(table, data, &damagedAt)) {
+      logMsgStr(logNormal, strDuplicateTemp(path),
+                (std::string("loadCatData: catalog damaged, not loaded (") + damage + "): ").c_str(), 0, catId,
+                damagedAt, LOGSRC, __LINE__);
+      return fail(stepStructure, stCatDamaged);
+    }
+
     if (h->blobZoneSize) {
       st = blobReadIndex(&blobs, blobZoneAt, fd, h->blobZoneSize);
       if (st != stOk) {
@@ -286,6 +362,13 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
                   static_cast<int64_t>(blobZoneAt), static_cast<int64_t>(h->blobZoneSize), LOGSRC, __LINE__);
         reported = st;
       }
+    }
+    const uint64_t oldFiles = h->fileCount, oldFolders = h->folderCount;
+    if (lsMendItemCounts(h, table)) {
+      logMsgStr(logNormal, strDuplicateTemp(path), "loadCatData: file and folder counts mended from the item records: ",
+                0, static_cast<int64_t>(oldFiles), static_cast<int64_t>(oldFolders), LOGSRC, __LINE__);
+      if (writable) dbKeepDamagedOriginal(path, "counts");
+      dbCatMarkChanged(catId, catChangedHeader);
     }
     dbInstallCatData(h, table, data, blobs);
     dbHdrStore(h->lastUseTick, dbTick());

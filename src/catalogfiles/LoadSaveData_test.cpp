@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
 #include "database/dbItemTree.h"
+#include "database/dbItems.h"
+#include "database/dbRename.h"
 #include "database/dbTokenParents.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
@@ -474,7 +477,7 @@ TEST(ReplaceCatalog, AReloadThatASaveStartedEndsAfterOneReplacement) {
   }
 }
 
-}  // namespace
+
 
 // An item geotagged without other metadata: the record and the metadata
 // flag go through a save by the writer and a load of the file.
@@ -546,3 +549,112 @@ TEST(LoadOnDemand, PreviewsThroughTheDatabase) {
   EXPECT_EQ(recorder.events()[0].token.id3, 3u);
   EXPECT_EQ(dbCatChangedFlags(catId), 0);
 }
+
+// The copies kept of a damaged catalog file beside it.
+std::vector<std::string> keptCopies(const std::string& path) {
+  std::vector<std::string> out;
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::string prefix = path.substr(path.rfind('/') + 1) + ".damaged-";
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && name.size() == prefix.size() + 8) out.push_back(e.path().string());
+  }
+  return out;
+}
+
+TEST(LoadOnDemand, StructuralDamageIsRefusedAndNeverWrittenBack) {
+  struct row {
+    const char* what;
+    void (*damage)(catalogSpec*);
+    const char* line;
+  } rows[] = {
+      {"item id 0", [](catalogSpec* s) { s->items[0].itemId = 0; }, "(item id 0)"},
+      {"a parent not in the table", [](catalogSpec* s) { s->items[2].parentId = 77; },
+       "(parent not in the item table)"},
+      {"item data of no item", [](catalogSpec* s) { s->itemData.push_back({99, 1, "orphan"}); },
+       "(item data without its item)"},
+      {"an item of 2^63 bytes", [](catalogSpec* s) { s->items[1].size = uint64_t(1) << 63; },
+       "(item size beyond 2^63)"},
+  };
+  for (const auto& r : rows) {
+    dbTestStorage storage;
+    logCapture log(1);
+    catalogSpec s = sample(3);
+    r.damage(&s);
+    const std::string path = cftest::fileWith(catalogBytes(s));
+    const std::string before = testenv::readFile(path);
+    const uint32_t catId = listed(path);
+    EXPECT_EQ(lsLoadCatData(catId, true, true), stCatDamaged) << r.what;
+    EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(catId))) << r.what;
+    EXPECT_TRUE(log.has(std::string("loadCatData: catalog damaged, not loaded ") + r.line)) << r.what;
+    EXPECT_TRUE(log.has(path)) << r.what;
+    // An edit of its texts saves the header and texts only: the damaged blocks stay as they were.
+    dbSaveAllChanged();
+    EXPECT_EQ(testenv::readFile(path), before) << r.what;
+    EXPECT_EQ(dbCatUseFlags(catId), 0) << r.what;
+  }
+}
+
+TEST(LoadOnDemand, CountsThatCannotBeTheRecordsAreMendedWithTheOriginalKept) {
+  dbTestStorage storage;
+  logCapture log(1);
+  catalogSpec s = sample(4);
+  s.items[3].flags |= itemFlagFolder;
+  s.h.fileCount = 0x11;  // 0x11 + 0x22 is not the 4 records
+  s.h.folderCount = 0x22;
+  const std::string path = cftest::fileWith(catalogBytes(s));
+  const std::string original = testenv::readFile(path);
+  const uint32_t catId = listed(path);
+  dbGetCatPtr(catId)->fileAccess = catAccessWritable;
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_EQ(dbGetCatPtr(catId)->fileCount, 3u);
+  EXPECT_EQ(dbGetCatPtr(catId)->folderCount, 1u);
+  EXPECT_TRUE(log.has("loadCatData: file and folder counts mended from the item records: "));
+  const std::vector<std::string> kept = keptCopies(path);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testenv::readFile(kept[0]), original);
+  EXPECT_TRUE(log.has("damaged catalog kept (counts): " + kept[0]));
+  ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
+  EXPECT_NE(testenv::readFile(path), original);
+  EXPECT_EQ(testenv::readFile(kept[0]), original);  // never overwritten
+
+  // Counts that add up to the records are the scan's own and stay.
+  catalogSpec fine = sample(4);
+  fine.h.fileCount = 1;
+  fine.h.folderCount = 3;
+  const uint32_t other = listed(cftest::fileWith(catalogBytes(fine)));
+  ASSERT_EQ(lsLoadCatData(other, true, true), stOk);
+  EXPECT_EQ(dbGetCatPtr(other)->fileCount, 1u);
+  EXPECT_EQ(dbCatChangedFlags(other), 0);
+}
+
+TEST(LoadOnDemand, ACatalogWithDamagedPreviewsIsSavedWithoutThem) {
+  dbTestStorage storage;
+  blobRegisterHooks();
+  logCapture log(1);
+  catalogSpec s = sample(4);
+  s.blobZone = std::string(64, 'z');  // no section
+  const std::string path = cftest::fileWith(catalogBytes(s));
+  const std::string original = testenv::readFile(path);
+  const uint32_t catId = listed(path);
+  dbGetCatPtr(catId)->fileAccess = catAccessWritable;
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);  // with problems
+  ASSERT_EQ(dbRenameItemFile(dbCatToken(catId), ceComment, strFromView(u"edited"), true), stOk);
+  ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
+  EXPECT_TRUE(log.has("damaged previews left out: "));
+  const std::vector<std::string> kept = keptCopies(path);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(testenv::readFile(kept[0]), original);
+
+  // The saved file loads whole, with the edit and without a preview section.
+  dbUnloadCatalog(catId, false, true, nullptr);
+  const uint32_t again = listed(path);
+  ASSERT_EQ(lsLoadCatData(again, true, true), stOk);
+  EXPECT_EQ(dbGetCatPtr(again)->blobZoneSize, 0u);
+  EXPECT_EQ(memCountDA(&dbGetCatPtr(again)->itemTable), 4u);
+  strBlock comment = dbCatText(again, ceComment);
+  EXPECT_EQ(strViewToUtf8(strView(comment)), "edited");
+  memFreeDA(&comment);
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "database/dbItemFiles.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
+#include "database/dbWalks.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "system/debug.h"
@@ -107,7 +108,14 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
   gatherContext c{h, &ids, mediaTyped, metadata, 0, dbNoItem, false, 0, 0, 0, 0};
   // Marked over both walks: an unload meanwhile would free the table too.
   dbCatUseMark mark(catId, catUseItemStore);
-  memWalkFDA(&h->itemData, &c, gatherEntry);
+  // Both walks take the lock per chunk and give it back between chunks.
+  itemsLock.release();
+  dbWalkStore(catId, gatherEntry, &c, [](void* ctx) {
+    auto* g = static_cast<gatherContext*>(ctx);
+    if (CatHeader* now = dbFindCatPtr(g->header->catalogId)) g->header = now;
+  });
+  itemsLock.take(catId);
+  if (!(h = dbFindCatPtr(catId))) return out;
   // The walk makes no call after the last entry: a pending last item is
   // added here, as no item of an archive follows it.
   if (c.hasPending) {
@@ -115,8 +123,9 @@ dbGatheredItems* dbCmdi(dbGatheredItems* out, uint32_t catId, bool mediaTyped, b
     ++c.ft;
   }
   const uint32_t wanted = itemFlagLabelMask | (metadata ? itemFlagPreview : 0u);
-  const uint64_t n = h->itemTable.count;
-  for (uint64_t i = 0; i < n; ++i) {
+  for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+    if (i && i % dbLockChunk == 0 && itemsLock.yield() && !(h = dbFindCatPtr(catId))) break;
+    if (i >= h->itemTable.count) break;
     const auto* r = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
     if (r->flags & wanted) {
       addId(c.set, r->itemId);
@@ -294,14 +303,24 @@ statusCode dbCheckCatBlobs(uint32_t catId, bool checkAll, uint32_t progressId, b
   // loaded meanwhile (the memory quota's unload passes it by).
   dbCatUseMark mark(catId, catUseItemStore);
   const bool aspectTest = prefsUp().getBool(prfShowDebugMenu) || prefsUp().getBool(prfScnShowPerformanceStats);
-  const uint64_t n = h->itemTable.count;
+  // The ids first, under the catalog's lock: the walk below reads each item
+  // through the accessors, which take it per read, and asks and shows
+  // progress between them.
+  std::vector<uint32_t> ids;
+  {
+    dbCatReadLock lock(catId);
+    ids.reserve(h->itemTable.count);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i)
+      ids.push_back(static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId);
+  }
+  const uint64_t n = ids.size();
   // Blocks of the sample; 0: every preview is decoded.
   const uint64_t block = checkAll || n < 1201 ? 0 : n >= 12000 ? n / 120 : n / 12;
   blobCounts c;
   uint64_t currentBlock = 0, decodedInBlock = 0;
   statusCode st = stOk;
   for (uint64_t i = 0; i < n; ++i) {
-    const uint32_t id = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId;
+    const uint32_t id = ids[i];
     if (dbItemIsType(catId, id, attrInArchive)) ++c.archived;
     uint32_t size = 0;
     if (dbReadBlob(catId, id, blobKindPreview, &size)) ++(size ? c.images : c.emptyPreviews);

@@ -19,6 +19,7 @@
 #include "database/dbItems.h"
 #include "database/dbScanSettings.h"
 #include "database/dbCatTexts.h"
+#include "database/dbWalks.h"
 #include "database/tokenEngine.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
@@ -380,10 +381,13 @@ bool dbCatHasLabels(uint32_t catId) {
   if (dbCatItemsShared(catId, itemsLock, &h) != stOk) return false;
   dbCatUseMark mark(catId, catUseItemStore);
   const uint32_t started = dbTick();
-  const uint64_t n = h->itemTable.count;
   bool found = false;
-  for (uint64_t i = 0; i < n && !found; ++i)
+  // The lock per chunk of records; the count read again after an edit got in.
+  for (uint64_t i = 0; i < h->itemTable.count && !found; ++i) {
+    if (i && i % dbLockChunk == 0 && itemsLock.yield() && !(h = dbFindCatPtr(catId))) break;
+    if (i >= h->itemTable.count) break;
     found = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->flags & itemFlagLabelMask;
+  }
   logFmt(logDetail, LOGSRC, __LINE__, "checked catID %lu for labels. %lu found. (%lu ms)", catId, found ? 1u : 0u,
          dbTick() - started);
   return found;
@@ -403,7 +407,14 @@ statusCode dbCatInfo(uint32_t catId, catStats* out, bool detailed) {
   s.detailed = detailed;
   countContext c{h, &s, detailed, 0, {}};
   dbCatUseMark mark(catId, catUseItemStore);
-  memWalkFDA(&h->itemData, &c, catCnt);
+  // The walk takes the lock per chunk; after an edit the table is looked up
+  // again and its cursor starts over (it only moves forward to an id).
+  itemsLock.release();
+  dbWalkStore(catId, catCnt, &c, [](void* ctx) {
+    auto* k = static_cast<countContext*>(ctx);
+    if (CatHeader* now = dbFindCatPtr(k->h->catalogId)) k->h = now;
+    k->tableCursor = 0;
+  });
   // The walk makes no call after the last entry: its item is finished here.
   finishItem(c);
   mark.release();

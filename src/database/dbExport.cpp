@@ -117,10 +117,13 @@ statusCode copyTexts(exportRun& run) {
 // contents. Ids ascend, and a folder stands before what it holds.
 statusCode collectItems(exportRun& run, const CatHeader& src, uint32_t folderItemId, uint32_t* files, uint32_t* folders) {
   std::vector<uint32_t> folderIds{folderItemId};
+  // The source's lock per chunk of records: an edit of the source waits for one chunk.
+  dbCatReadLock lock(run.sourceId);
   const uint64_t count = src.itemTable.count;
   statusCode st = memInitDA(&run.h.itemTable, sizeof(itemInfo), std::max<uint64_t>(count, 500), true);
   if (st != stOk) return st;
   for (uint64_t i = 0; i < count; ++i) {
+    if (i && i % dbLockChunk == 0) lock.yield();
     if (i >= src.itemTable.count) return stNotFound;  // the table shrank meanwhile
     itemInfo r;
     std::memcpy(&r, src.itemTable.data + i * sizeof(itemInfo), sizeof r);
@@ -142,7 +145,12 @@ statusCode copyItemData(exportRun& run, CatHeader& src, uint32_t window) {
   statusCode st = memInitFDA(&run.h.itemData, std::max<uint64_t>(src.itemData.used / 2, 500), true);
   for (uint64_t i = 0; st == stOk && i < run.taken.size(); ++i) {
     FDA entries{};
-    if (memExtractFDAId(&src.itemData, run.taken[i], &entries) == stOk) {
+    statusCode got;
+    {
+      dbCatReadLock lock(run.sourceId);
+      got = memExtractFDAId(&src.itemData, run.taken[i], &entries);
+    }
+    if (got == stOk) {
       st = memAppendFDA(&entries, &run.h.itemData, true);
       memFreeFDA(&entries);
     }

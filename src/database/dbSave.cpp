@@ -114,6 +114,7 @@ class saveRun {
   void storeFileName();
   statusCode copyTexts();
   statusCode placeBlobs(uint64_t newOffset);
+  statusCode dropDamagedPreviews();
   statusCode writeNewFile(uint64_t records);
   statusCode copyOld(uint64_t from, uint64_t count, uint64_t to, uint32_t step);
   statusCode commit();
@@ -246,6 +247,29 @@ statusCode saveRun::copyOld(uint64_t from, uint64_t count, uint64_t to, uint32_t
   statusCode st = injected(step);
   if (st == stOk && count) st = copyFileData(old_, from, count, repl_.fd, to);
   return st;
+}
+
+// A preview section whose index cannot be read as one (its magics, sizes or
+// entries damaged) would fail every save: the catalog is written without it,
+// its original kept first. A read error fails this save only.
+statusCode saveRun::dropDamagedPreviews() {
+  if (writerPresent_ || writer_ || h_->blobZoneSize == 0 || h_->blobs.dataStart != 0 || old_ == pf::noFile)
+    return stOk;
+  statusCode st = injected(saveStepBlobIndex);
+  if (st != stOk) return st;
+  const uint64_t at = h_->blobZoneOffset ? h_->blobZoneOffset : oldBlocks_.blobs;
+  st = dbBlobs().readIndex(&h_->blobs, at, old_, h_->blobZoneSize);
+  if (st == stOk) return st;
+  if (st != stNotFound && st != -2 && st != -3 && st != -4) return st;
+  logMsgStr(logNormal, strDuplicateTemp(path_), (std::string(prefix()) + "damaged previews left out: ").c_str(), 0,
+            static_cast<int64_t>(at), static_cast<int64_t>(h_->blobZoneSize), LOGSRC, __LINE__);
+  dbKeepDamagedOriginal(path_, "previews");
+  memFreeDA(&h_->blobs.entries);
+  h_->blobs = blobIndex{};
+  h_->blobZoneSize = 0;
+  h_->blobZoneOffset = 0;
+  changed_ |= catChangedAll;
+  return stOk;
 }
 
 statusCode saveRun::placeBlobs(uint64_t newOffset) {
@@ -412,6 +436,8 @@ statusCode saveRun::run() {
     return fail(saveStepFile, st);
   }
   if (newFile_) changed_ |= catChangedAll;
+  st = dropDamagedPreviews();
+  if (st != stOk) return fail(saveStepBlobIndex, st);
   // A rewritten item table is followed by rewritten item data and texts.
   if (changed_ & catChangedItems) changed_ |= catChangedItemData;
   if (changed_ & catChangedItemData) changed_ |= catChangedTexts;
@@ -609,4 +635,25 @@ strBlock dbCatFilePath(uint32_t catId) {
 void dbSaveInjectFailure(uint32_t step, statusCode status) {
   g_failStatus.store(status);
   g_failStep.store(step);
+}
+
+statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason) {
+  const std::string from = strToFileName(path);
+  if (from.empty()) return stInvalid;
+  strBlock day = strFromRwTime(cnvNowRwTime(true), cnvDateDigitsYmd, false);
+  const std::string to = from + ".damaged-" + strViewToUtf8(strView(day));
+  memFreeDA(&day);
+  const uint32_t e = pf::copyFile(from.c_str(), to.c_str());
+  if (e == pf::errFileExists) return stOk;  // kept already today
+  strBlock kept{};
+  strAppendFileName(&kept, to);
+  if (e != pf::errSuccess) {
+    logMsgStr(logNormal, strDuplicateTemp(kept), "damaged catalog could not be kept: ", 0, e, 0, LOGSRC, __LINE__);
+    memFreeDA(&kept);
+    return stFail;
+  }
+  logMsgStr(logNormal, strDuplicateTemp(kept), (std::string("damaged catalog kept (") + reason + "): ").c_str(), 0, 0,
+            0, LOGSRC, __LINE__);
+  memFreeDA(&kept);
+  return stOk;
 }

@@ -49,6 +49,11 @@ statusCode dbsc64(uint32_t catId, blobWriter* w);
 // -1 for the oldest form; otherwise the status of the writer of its form.
 statusCode dbSaveCatalog(uint32_t catId, blobWriter* w);
 void dbSaveAllChanged();
+// Keeps a copy of a catalog file that failed a check before a repair or a
+// rewrite replaces it: "<file>.damaged-<YYYYMMDD>" beside it, never
+// overwritten (a copy kept that day stays) and never removed by the program;
+// logged at level 1 with the reason. 0, or the copy's failure.
+statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason);
 // Logs the changed blocks ("catChanged: CH;II;IN;CE;"); bits 255 takes the
 // header's. 0.
 statusCode catChanged(uint32_t catId, uint32_t bits);

@@ -18,6 +18,7 @@
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbRename.h"
+#include "database/dbSave.h"
 #include "database/dbTokenParents.h"
 #include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
@@ -60,8 +61,9 @@ struct repairTarget {
   uint32_t type;
 };
 
-// One pass over the store: each damaged record is repaired once.
-void repairCatalog(uint32_t catId, CatHeader* h) {
+// One pass over the store: each damaged record is repaired once; true when
+// one was.
+bool repairEntries(CatHeader* h) {
   std::vector<repairTarget> targets;
   memWalkFDA(&h->itemData, &targets, [](uint32_t id, uint32_t type, uint32_t, const uint8_t*, void* ctx) {
     if (type == ieAudioTags || type == ieIptc) static_cast<std::vector<repairTarget>*>(ctx)->push_back({id, type});
@@ -87,7 +89,22 @@ void repairCatalog(uint32_t catId, CatHeader* h) {
       changed = true;
     }
   }
-  if (changed) dbCatMarkChanged(catId, catChangedItemData);
+  return changed;
+}
+
+// The repair changes entries in place, under the catalog's lock held alone;
+// the original file is kept before the repair is saved over it.
+void repairCatalog(uint32_t catId, CatHeader* h) {
+  bool changed = false;
+  {
+    dbCatWriteLock lock(catId);
+    changed = repairEntries(h);
+  }
+  if (!changed) return;
+  strBlock file = dbCatFilePath(catId);
+  dbKeepDamagedOriginal(file, "repair");
+  memFreeDA(&file);
+  dbCatMarkChanged(catId, catChangedItemData);
 }
 
 // Moves a share out of the start path (\\server\share\rest): the rest,
@@ -306,25 +323,26 @@ uint64_t resumeAt(FDA* store, const storeWalk& w) {
   }
 }
 
-// Every entry of the catalog's store, the catalog's lock held shared per
-// chunk of entries.
-void walkStore(uint32_t catId, fdaWalkFn callback, void* ctx) {
+}  // namespace
+
+statusCode dbWalkStore(uint32_t catId, fdaWalkFn callback, void* ctx, void (*resumed)(void* ctx)) {
   storeWalk w{callback, ctx};
   dbCatReadLock lock(catId);
   uint64_t offset = 0;
   for (;;) {
     CatHeader* h = dbFindCatPtr(catId);
-    if (!h || !h->itemData.data) return;
-    if (memWalkFDAFrom(&h->itemData, &offset, dbLockChunk, &w, walkEntry) != stOk) return;
+    if (!h || !h->itemData.data) return stNotFound;
+    const statusCode st = memWalkFDAFrom(&h->itemData, &offset, dbLockChunk, &w, walkEntry);
+    if (st == stNotFound || st == stCancelled) return stOk;  // the end, or stopped
+    if (st != stOk) return st;
     if (lock.yield()) {
       h = dbFindCatPtr(catId);
-      if (!h || !h->itemData.data) return;
+      if (!h || !h->itemData.data) return stNotFound;
       offset = resumeAt(&h->itemData, w);
+      if (resumed) resumed(ctx);
     }
   }
 }
-
-}  // namespace
 
 statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkStats* stats) {
   CatHeader* h = dbGetCatPtr(catId);
@@ -337,7 +355,7 @@ statusCode dbWalkCatalog(uint32_t catId, fdaWalkFn callback, void* ctx, catWalkS
   statusCode st = stOk;
   const bool loaded = loadIfNeeded(catId, h, &st, true);
   const uint32_t t1 = dbTick();
-  walkStore(catId, callback, ctx);
+  dbWalkStore(catId, callback, ctx);
   const uint32_t t2 = dbTick();
   mark.release();
   // Only the verification that followed the load can have changed it: that

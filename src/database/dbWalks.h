@@ -40,6 +40,16 @@ void catVerify();
 // Logs how many catalogs' volumes were seen online in the last 22 seconds.
 void catsOnline();
 
+// Every entry of the catalog's loaded item data store, in order, to the
+// callback (false stops it): the catalog's lock is held shared per chunk of
+// dbLockChunk entries and given back between chunks, so that an edit waits
+// for one chunk at most. After an edit got in, the walk goes on behind the
+// last entry walked and calls resumed (when given) first, for walkers that
+// keep places in the item table. The caller holds a reader mark (the data
+// stays loaded) and no shared hold of its own (a nested hold never yields).
+// 0 at the end or when the callback stopped; stNotFound for a catalog not
+// loaded or gone.
+statusCode dbWalkStore(uint32_t catId, fdaWalkFn callback, void* ctx, void (*resumed)(void* ctx) = nullptr);
 // Walks the catalog's item data store with the callback (false stops it).
 // The load's status (0 when it was in memory; the walk goes on with what is
 // there); -1 for an unknown catalog.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/upcalls.h"
@@ -289,6 +291,70 @@ TEST_F(Walks, EveryCatalogWithACancelledWindow) {
   catsOnline();
   dbSetTickSource(nullptr);
   EXPECT_TRUE(log.has("catsOnline: 5 catalogs, 1 online, 0 offline, 0 unknown, 4 unchecked"));
+}
+
+
+
+// A walk of the store gives the lock back between chunks: an edit queued in
+// the first chunk gets in at its end, the walk goes on behind the last entry
+// it walked and sees every entry once, the edit's new entry too.
+std::atomic<bool> g_writerQueued{false};
+
+TEST(StoreWalk, AnEditWaitsForOneChunkAndTheWalkGoesOnBehindIt) {
+  dbTestStorage storage;
+  const uint32_t catId = dbTestAdd(dbTestHeader(), {{ceName, "Walked"}});
+  CatHeader* h = dbGetCatPtr(catId);
+  const uint32_t n = uint32_t(3 * dbLockChunk + 10);
+  memInitDA(&h->itemTable, sizeof(itemInfo), n + 1, true);
+  memInitFDA(&h->itemData, 256, false);
+  for (uint32_t id = 1; id <= n; ++id) {
+    itemInfo it{id, 0, 0, 0, 0, 0, 0, 0};
+    memAppendDA(&h->itemTable, &it);
+    memChFDA(&h->itemData, id * 2, ieName, 4, "name");  // even ids: room for the edit's odd one
+  }
+  h->itemCount = n;
+
+  struct walk {
+    uint32_t catId;
+    std::vector<uint32_t> seen;
+    std::atomic<uint64_t> walked{0};
+    uint64_t walkedAtEdit = 0;
+    int resumed = 0;
+    std::thread editor;
+  } w{catId, {}, {}, 0, 0, {}};
+  g_writerQueued = false;
+  dbSetCatWriterQueued([](void*) { g_writerQueued = true; });
+  dbCatUseMark mark(catId, catUseItemStore);
+  const statusCode st = dbWalkStore(
+      catId,
+      [](uint32_t id, uint32_t, uint32_t, const uint8_t*, void* ctx) {
+        auto* k = static_cast<walk*>(ctx);
+        k->seen.push_back(id);
+        if (++k->walked == 100) {
+          k->editor = std::thread([k] {
+            dbCatWriteLock edit(k->catId);
+            k->walkedAtEdit = k->walked.load();
+            CatHeader* c = dbGetCatPtr(k->catId);
+            memChFDA(&c->itemData, 2 * 3000 + 1, ieName, 3, "new");  // before the place of the walk
+            memChFDA(&c->itemData, 2 * 9000 + 1, ieName, 3, "new");  // behind it
+          });
+          while (!g_writerQueued) std::this_thread::yield();
+        }
+        return true;
+      },
+      &w, [](void* ctx) { ++static_cast<walk*>(ctx)->resumed; });
+  w.editor.join();
+  dbSetCatWriterQueued(nullptr);
+  EXPECT_EQ(st, stOk);
+  EXPECT_EQ(w.walkedAtEdit, dbLockChunk);  // the end of the first chunk
+  EXPECT_EQ(w.resumed, 1);
+  // Every entry once, in order, the one added behind the walk's place with them.
+  std::vector<uint32_t> expected;
+  for (uint32_t id = 1; id <= n; ++id) {
+    expected.push_back(id * 2);
+    if (id * 2 == 2 * 9000) expected.push_back(2 * 9000 + 1);
+  }
+  EXPECT_EQ(w.seen, expected);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "generator/brnXMP.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "core/log.h"
@@ -361,6 +362,30 @@ int32_t brnXMPReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord* 
            hasIptc, hasExif, logSource, __LINE__);
   }
   return r;
+}
+
+namespace {
+
+int32_t readersReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, DA* preview,
+                        xmpReadResult* result, TLVBuffer* tags, FDA* texts, uint32_t previewSize, uint8_t preferential,
+                        uint8_t open) {
+  static std::mutex one;
+  std::lock_guard<std::mutex> hold(one);
+  if (!brnXMPStartToolkit()) return xmpReadOff;
+  imgBlob blob{};
+  if (preview) static_cast<DA&>(blob) = *preview;
+  const int32_t r = brnXMPReadFile(path, iptc, exif, preview ? &blob : nullptr, result, tags, texts, previewSize,
+                                   preferential, open);
+  if (preview) *preview = blob;
+  return r;
+}
+
+}  // namespace
+
+void brnXMPRegisterReaders() {
+  miXmpHooks h{};
+  h.readFile = readersReadFile;
+  setMiXmpHooks(&h);
 }
 
 int32_t xmpProcessXMPDataFromPointer(const void* bytes, uint64_t n, exifInfoRecord* exif, iptcStrings* iptc,

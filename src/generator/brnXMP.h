@@ -29,6 +29,7 @@
 #include "platform/xmpToolkit.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
+#include "readers/media/xmpHooks.h"
 
 // ---- namespaces ----------------------------------------------------------------------
 
@@ -64,18 +65,7 @@ constexpr uint32_t brnXMPWindow = 256000;
 constexpr uint64_t brnXMPMaxSidecarBytes = uint64_t{64} << 20;
 constexpr uint32_t brnXMPMaxItems = 10000;
 
-// What a reading found (20 bytes, native order).
-struct xmpReadResult {
-  int32_t pages;
-  int32_t pageHeight;  // points (pixels for pixel units)
-  int32_t pageWidth;
-  uint8_t exifData;      // the EXIF record holds data
-  uint8_t iptcData;      // the IPTC texts hold data
-  uint8_t taggedValues;  // the tagged-value buffer holds bytes
-  uint8_t texts;         // the text store holds bytes
-  uint8_t preview;       // a preview came from an embedded thumbnail
-};
-static_assert(sizeof(xmpReadResult) == 20, "xmpReadResult is 20 bytes");
+// What a reading found: xmpReadResult of readers/media/xmpHooks.h.
 
 // Tagged-value keys the mapping sets (one item per key).
 enum : uint16_t {
@@ -106,6 +96,13 @@ void brnXMPSetToolkitReady(bool ready);
 bool brnXMPStartToolkit();
 
 // ---- the frame -----------------------------------------------------------------------------
+
+// Registers brnXMPReadFile as the readers' XMP reading (miXmpHooks of
+// readers/media/xmpHooks.h), for both programs: the toolkit is started at
+// the first read (not when XMP reading is switched off), and one read runs
+// at a time, as the toolkit needs, also when several scans read in the main
+// program.
+void brnXMPRegisterReaders();
 
 // Reads the XMP of the file into the records given (all but the path
 // optional): preferential 1 lets XMP values replace values the records hold,

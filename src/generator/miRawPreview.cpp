@@ -18,6 +18,7 @@
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/media/xmpHooks.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
@@ -191,15 +192,6 @@ void exiftoolFacts(const strBlock& xml, exifInfoRecord* e) {
   const int32_t fired = rawFlashFromText(flash);
   if (fired >= 0) e->flashFired = uint8_t(fired);
   memFreeDA(&flash);
-}
-
-// The file's XMP into the records (the XMP reading of the generator).
-int32_t readFileXmp(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, imgBlob* preview,
-                    uint8_t* previewMade, TLVBuffer* tags, FDA* texts, uint32_t size, uint8_t preferential) {
-  xmpReadResult result{};
-  int32_t rc = brnXMPReadFile(path, iptc, exif, preview, &result, tags, texts, size, preferential, 1);
-  if (previewMade && result.preview) *previewMade = 1;
-  return rc;
 }
 
 void generatorPreviewBlob(DA* out, const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report,
@@ -470,10 +462,9 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
 
   iptcStrings iptc{};
   TLVBuffer tags{};
-  FDA xmpTexts{};
   uint8_t xmpPreview = 0;
-  readFileXmp(path, &iptc, &exif, !o->gotPreview && o->scnImgPreviews && preview ? &made : nullptr, &xmpPreview,
-              &tags, &xmpTexts, o->imgPreviewSize, o->prfPreferXMP);
+  miReadXmp(path, o, &iptc, &exif, !o->gotPreview && o->scnImgPreviews && preview ? &made : nullptr, &xmpPreview,
+            &tags, itemData, o->imgPreviewSize, 1);
   if (xmpPreview && imgBlobHasData(made)) o->gotPreview = 1;
 
   uint8_t iptcFound = 0, extra = libGps, exifFound = 0;
@@ -495,12 +486,6 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
   iptcStoreRecord(&iptc, 0, itemData, &iptcStored, false, &tagged, &tags);
   iptcFound |= iptcStored;
   iptcFreeParsed(&iptc);
-  if (xmpTexts.capacity && xmpTexts.used) {
-    memAppendFDA(&xmpTexts, itemData, false);
-    o->gotXmp = 1;
-  } else {
-    memFreeFDA(&xmpTexts);
-  }
   if (tags.used) {
     memChFDA(itemData, 0, fdaTaggedValues, uint32_t(tags.used), tags.data);
     extra = 1;

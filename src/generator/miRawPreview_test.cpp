@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/conversion.h"
+#include "generator/brnXMP.h"
 #include "generator/dngBuilder_test.h"
 #include "generator/movieFixtures_test.h"
 #include "generatorlink/scanMetadata.h"
@@ -157,6 +158,8 @@ TEST(RawFacts, FlashTextsOfExiftool) {
 
 TEST(RawReader, TaggedDngUnderBerlinTime) {
   tzScope berlin("Europe/Berlin");
+  // The XMP reading as both programs register it.
+  brnXMPRegisterReaders();
   std::string path = taggedDng(kTags);
   if (path.empty()) GTEST_SKIP() << "ImageMagick and exiftool are needed";
   ASSERT_TRUE(rawLoadLibRaw(true));
@@ -229,6 +232,7 @@ TEST(RawReader, TaggedDngUnderBerlinTime) {
   EXPECT_EQ(o.pictureWidth, 96u);
   memFreeFDA(&store);
   memFreeDA(&preview);
+  setMiXmpHooks(nullptr);
 }
 
 TEST(RawReader, ExiftoolFillsTheFlash) {

@@ -2,6 +2,7 @@
 #include "generator/readerStart.h"
 
 #include "archives/sevenZipEngine.h"
+#include "generator/brnXMP.h"
 #include "generator/fnkOptions.h"
 #include "generator/miRawPreview.h"
 #include "generator/qtPreview.h"
@@ -9,6 +10,7 @@
 #include "prefs/options.h"
 #include "readers/media/audioReaders.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miTIFF.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
@@ -30,10 +32,12 @@ void readersRegister(programKind kind) {
   rawRegisterHooks();
 
   miJpegInstallTexts();
+  miTiffInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
   xftRegisterHooks();
   szeRegisterHooks();
+  brnXMPRegisterReaders();
 
   mp3InstallTexts();
   wavInstallTexts();

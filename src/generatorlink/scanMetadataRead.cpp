@@ -11,6 +11,7 @@
 #include "readers/media/miFLAC.h"
 #include "readers/media/miOGG.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miTIFF.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
 #include "readers/media/mp3tags.h"
@@ -123,6 +124,7 @@ void setSmdReaders(const smdReaders* t) { g_readers.set(t); }
 smdReaders smdMediaReaders() {
   smdReaders t{};
   t.jpeg = miGetJPEGInfo;
+  t.tiff = miGetTIFFInfo;
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;

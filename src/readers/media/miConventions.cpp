@@ -26,6 +26,31 @@ statusCode miOpenReader(const strBlock& path, rbReader* r) {
   return st;
 }
 
+void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, bool noTurn, DA* out,
+                      imgSizeReport* report) {
+  const miImagingHooks& gdi = miImaging();
+  *report = imgSizeReport{};
+  gdiPicture* picture = gdi.loadImageFile(path, scaleIfLarger, edge, report);
+  if ((report->status == stNoMemory && !picture) || (edge >= 1024 && report->width == 0)) {
+    logMsg(logNormal, "adapting requested thumbnailsize, attempting jpegThumbnail again!", edge, stNoMemory, LOGSRC,
+           __LINE__);
+    gdi.deletePicture(picture);
+    *report = imgSizeReport{};
+    picture = gdi.loadImageFile(path, scaleIfLarger, static_cast<int16_t>(miCoverDefaultEdge), report);
+  }
+  if (!picture) return;
+  if (orientation > 1 && !noTurn) gdi.rotateByOrientation(picture, orientation, report);
+  DA made{};
+  gdi.encodePreview(&made, picture);
+  gdi.deletePicture(picture);
+  if (made.capacity && made.count) {
+    memFreeDA(out);
+    *out = made;
+  } else {
+    memFreeDA(&made);
+  }
+}
+
 bool miFileBelow(const strBlock& path, uint64_t minimum) {
   pf::fileHandle h = pf::noFile;
   if (miOpenFile(path, &h) != stOk) return false;

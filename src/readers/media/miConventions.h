@@ -57,6 +57,19 @@ void miRecordSeconds(mediaInfoRecord* r, uint32_t seconds);
 // tagged value was due).
 statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* request);
 
+// ---- previews of picture files -------------------------------------------------------
+
+// The preview of a picture file through the image engine: loaded scaled
+// down to the edge only when it is larger (rule 2); when that gives no
+// picture for lack of memory, or an edge of 1,024 or more gives no picture
+// width, the attempt is logged and made once more at 640. The picture is
+// turned by an orientation above 1 unless noTurn is set (a quarter turn
+// exchanges the report's source size and sets its rotated flag) and encoded
+// as a JPEG of quality 50 into *out, which is left as it is when no picture
+// came back. The report holds the sizes of the last attempt.
+void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, bool noTurn, DA* out,
+                      imgSizeReport* report);
+
 // ---- previews of embedded pictures -----------------------------------------------
 
 // The scaling rule of a cover preview's edge: 1 up to 640, 2 above.

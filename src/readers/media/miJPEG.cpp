@@ -13,6 +13,7 @@
 #include "platform/utf8.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"
+#include "readers/media/xmpHooks.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -183,24 +184,9 @@ uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
 
   const int32_t edge = static_cast<int32_t>(std::min<uint32_t>(request->imgPreviewSize, INT16_MAX));
   if (request->scnImgPreviews && edge > 0 && preview) {
-    const miImagingHooks& gdi = miImaging();
     imgSizeReport report{};
-    gdiPicture* picture = gdi.loadImageFile(path, scaleIfLarger, static_cast<int16_t>(edge), &report);
-    if ((report.status == stNoMemory && !picture) || (edge >= 1024 && report.width == 0)) {
-      logMsg(logNormal, "adapting requested thumbnailsize, attempting jpegThumbnail again!", edge, stNoMemory,
-             LOGSRC, __LINE__);
-      gdi.deletePicture(picture);
-      report = imgSizeReport{};
-      picture = gdi.loadImageFile(path, scaleIfLarger, static_cast<int16_t>(miCoverDefaultEdge), &report);
-    }
-    if (picture && exif.orientation > 1 && !request->scnIgnoreEXIForientation)
-      gdi.rotateByOrientation(picture, exif.orientation, &report);
-    if (picture) {
-      DA made{};
-      gdi.encodePreview(&made, picture);
-      *preview = made;
-    }
-    gdi.deletePicture(picture);
+    miPicturePreview(path, static_cast<int16_t>(edge), exif.orientation, request->scnIgnoreEXIForientation != 0,
+                     preview, &report);
     if (preview->capacity && preview->count) {
       request->gotPreview = 1;
       request->previewRotated = report.rotated;
@@ -232,10 +218,13 @@ uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
   if (strIsEmpty(comment) == 0 && fdaAppendString(comment, itemData, 0, 2) == stOk) request->gotComment = 1;
   memFreeDA(&comment);
 
-  // The EXIF and IPTC tagged values go into one list, set once: each store
-  // writing the entry on its own would let the second replace the first's.
-  request->gotTags = 1;
+  // The file's XMP completes the records (replaces their values with
+  // prfPreferXMP). The EXIF, IPTC and XMP tagged values go into one list,
+  // set once: each store writing the entry on its own would let the second
+  // replace the first's.
   TLVBuffer tags{};
+  if (request->scnImgInfos) miReadXmp(path, request, &iptc, &exif, nullptr, nullptr, &tags, itemData, 0, 1);
+  request->gotTags = 1;
   uint8_t stored = 0, tagged = 0;
   exifStoreItem(&exif, 0, itemData, exifStoreAppend, &stored, &tagged, &tags);
   if (stored) request->gotExif = 1;

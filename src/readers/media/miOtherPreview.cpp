@@ -18,6 +18,7 @@
 #include "readers/media/miPdf.h"
 #include "readers/media/miXpdf.h"
 #include "readers/media/toolsHooks.h"
+#include "readers/media/xmpHooks.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -144,6 +145,7 @@ struct otherRun {
   void sevenZipStep();
   void exiftoolStep();
   void shellStep();
+  void xmpStep();
   void store_();
   void storeTags();
 };
@@ -281,6 +283,15 @@ void otherRun::shellStep() {
   take(result);
 }
 
+void otherRun::xmpStep() {
+  // Comic archives are not opened through the toolkit; their sidecars count.
+  const uint8_t open = ftCodeIn(code, {ftCode(".CB7"), ftCode(".CBR"), ftCode(".CBZ")}) ? 0 : 1;
+  DA* holder = request->scnImgPreviews && preview && !made ? preview : nullptr;
+  uint8_t xmpPreview = 0;
+  miReadXmp(path, request, &iptc, &exif, holder, &xmpPreview, &tags, store, request->imgPreviewSize, open);
+  if (xmpPreview) made = true;
+}
+
 void otherRun::store_() {
   if (memAFDae(store, 0, fdaMediaInfo, miRecordSize, record.bytes) == stOk) request->gotMediaInfo = 1;
   // The tagged values of every record go into the one list, written once.
@@ -353,6 +364,7 @@ bool miOtherPreview(const strBlock& path, uint32_t typeCode, FDA* itemStore, DA*
     if ((steps & osExiftool) && !request->prfDisarmXFT) run.exiftoolStep();
     if ((steps & osShell) && !run.made && request->shellThumbsAllowed) run.shellStep();
   }
+  if (request->scnImgInfos && ftCanHaveXmp(code)) run.xmpStep();
   if (run.made) request->gotPreview = 1;
   if (!request->scnImgInfos && !run.made) {
     // Nothing more is stored; only the tagged values of the records that
