@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
@@ -23,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "app/appManager.h"
 #include "app/appMessages.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -46,8 +48,10 @@
 #include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/menus.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
+#include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -280,6 +284,60 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   // The new catalog went into the catalog folder of the current token.
   tree->setFocus();
   EXPECT_EQ(mainWindow::currentCatalogFolder(), 0u);
+}
+
+// With the tool panes' options off: the status bar, the catalog tree and the
+// item list; the empty slots take no room. A pane asked for later comes
+// through 32890 with its callback; a folder opened in the list is selected
+// in the tree with its contents listed.
+TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
+  for (uint32_t o : {prfDisplayFilterIsOpen, prfMapInspectorIsOpen, prfFindIsOpen, prfFindIsDocked, prfInspectorIsOpen})
+    optSetBool(o, 0);
+  auto w = started();
+  testui::pumpUntil([] { return false; }, 50);
+  for (uint32_t p : {paneStatusBar, paneCatalogTree, paneItemList})
+    EXPECT_TRUE(wmPresent(wmGetWinInfo(0, p, nullptr, 0, 0))) << p;
+  for (uint32_t slot : {slotInspector, slotMap, slotFilter, slotCollections}) EXPECT_EQ(wmSlotEmpty(slot), 1) << slot;
+  QWidget* host = w->findChild<QWidget*>("slotHost");
+  QTreeView* tree = treeOf(w.get());
+  QWidget* list = w->findChild<tokenListWidget*>("itemList");
+  EXPECT_EQ(list->geometry().right(), host->width() - 1) << "no right column";
+  EXPECT_EQ(tree->geometry().right() + 1 + 4, list->geometry().left());
+  EXPECT_EQ(tree->geometry().bottom() + 1, wmGetWinInfo(0, paneStatusBar, nullptr, 0, 0).window->geometry().top())
+      << "the tree reaches the status bar";
+  EXPECT_EQ(wmGetWinInfo(0, paneItemList, nullptr, 0, 0).callback, amListCallback);
+
+  wmShowPane(paneCollections, true, true);
+  const wmWinInfo collections = wmGetWinInfo(0, paneCollections, nullptr, 0, 0);
+  ASSERT_TRUE(wmPresent(collections));
+  EXPECT_EQ(collections.callback, amCollectionsCallback);
+  EXPECT_TRUE(uiCommandAction(collections.menuCommand)->isChecked()) << "the shared action carries the mark";
+  wmShowPane(paneCollections, false, false);
+  EXPECT_FALSE(uiCommandAction(collections.menuCommand)->isChecked());
+  // The Window submenu, built as it opens.
+  auto* windowMenu = w->findChild<QMenu*>("menuWindow");
+  ASSERT_NE(windowMenu, nullptr);
+  emit windowMenu->aboutToShow();
+  ASSERT_GE(windowMenu->actions().size(), 2);
+  EXPECT_EQ(windowMenu->actions().first()->text(), "Orvisto 7.8.7");
+  EXPECT_EQ(windowMenu->actions().last()->property("command").toInt(), 47005);
+
+  g->chosen = writeTree();
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  QAbstractItemModel* model = tree->model();
+  const QModelIndex root = model->index(0, 0);
+  tree->expand(root);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; }));
+  tree->setCurrentIndex(model->index(0, 0, root));
+  auto* details = w->findChild<tokenListWidget*>("itemList")->details();
+  int folderRow = -1;
+  for (int r = 0; r < details->model()->rowCount(); ++r)
+    if (details->model()->index(r, 0).data().toString() == "day one") folderRow = r;
+  ASSERT_GE(folderRow, 0);
+  emit details->activated(details->model()->index(folderRow, 0));
+  EXPECT_EQ(tree->currentIndex().data().toString(), "day one");
+  EXPECT_EQ(namesIn(details->model()), QStringList{"notes.txt"});
+  EXPECT_NE(w->findChild<QStatusBar*>("statusBar")->currentMessage().indexOf("1 item"), -1);
 }
 
 // A folder of the shared corpus through Fennick: its sub-folders in the tree,

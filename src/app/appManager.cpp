@@ -1,11 +1,13 @@
 #include "app/appManager.h"
 
+#include <QAction>
 #include <QStatusBar>
 
 #include "core/log.h"
 #include "core/conversion.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/token/tokenListView.h"
@@ -120,5 +122,12 @@ void amRegisterWindowHooks() {
   h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;
+  // The check mark lives on the command's shared action, which the main
+  // menu and the toolbar show.
+  h.checkCommand = [](uint16_t command, bool checked) {
+    QAction* a = uiCommandAction(command);
+    a->setCheckable(true);
+    a->setChecked(checked);
+  };
   wmSetDispatchHooks(&h);
 }

@@ -8,10 +8,9 @@ void nothing() {}
 bool no() { return false; }
 uint32_t zero() { return 0; }
 QWidget* noWindow(uint32_t) { return nullptr; }
-int32_t noPart(int32_t) { return -1; }
 void noPage(uint32_t) {}
 
-constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, noPart, nothing, noPage, no, no, zero, nothing,
+constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, nothing, noPage, no, no, zero, nothing,
                                           nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
                                           nothing, nothing, nothing}};
 

@@ -32,9 +32,6 @@ struct mainHooks {
   // The tool window that floats beside the main window (satellite number
   // below), or null when it does not exist. Default: none.
   QWidget* (*toolWindow)(uint32_t satellite);
-  // A double-click on the status bar: the part under the cursor (-1 none).
-  // Default: -1.
-  int32_t (*statusPartAt)(int32_t x);
   // The memory display in status part 4 (dspShowRamStatus). Default: nothing.
   void (*showRamStatus)();
   // The preferences at a page (optPreferencesDialog). Default: nothing.
@@ -66,7 +63,7 @@ struct mainHooks {
   static constexpr auto members() {
     return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,
                       &mainHooks::toolWindow,
-                      &mainHooks::statusPartAt,     &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
+                      &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
                       &mainHooks::dockedFindRuns,
                       &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
                       &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,

@@ -29,6 +29,7 @@
 #include "system/utilityShell.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
+#include "views/panes/windowPanes.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ int16_t mainInit(mainWindow* w) {
   dbAutoUpdate().init();
   dbReloadServices().startSyncThread();
   amRestoreToolPanes();
+  // The menus' states: the pane commands' check marks.
+  wmInitPaneMenus();
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);

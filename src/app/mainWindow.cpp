@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSocketNotifier>
-#include <QSplitter>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
@@ -74,7 +74,11 @@ mainWindow::mainWindow(const optRect& place) {
 
   layoutTimer_.setSingleShot(true);
   layoutTimer_.setInterval(150);
-  connect(&layoutTimer_, &QTimer::timeout, this, [] { wmLayout(); });
+  // The end of a live resize: 150 ms after the last resize.
+  connect(&layoutTimer_, &QTimer::timeout, this, [] {
+    wmEndLiveResize();
+    wmLayout();
+  });
   connect(qApp, &QGuiApplication::applicationStateChanged, this, &mainWindow::onApplicationState);
   // The view that takes the keyboard focus becomes the active view.
   connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
@@ -119,6 +123,29 @@ void mainWindow::buildMenu() {
     const uint16_t id = i.id;
     connect(a, &QAction::triggered, this, [id] { mainOnCommand(id); });
   }
+  // The Window submenu, built anew each time it opens: the main window, the
+  // own windows by number, "Reset window layout".
+  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  window->setObjectName(QStringLiteral("menuWindow"));
+  connect(window, &QMenu::aboutToShow, this, [this, window] {
+    window->clear();
+    delete windowItems_;
+    windowItems_ = wmBuildWindowMenu(window);
+    window->addActions(windowItems_->actions());
+  });
+  connect(window, &QMenu::triggered, this, [this](QAction* a) {
+    const int command = a->property("command").toInt();
+    if (command == kWindowMenuMain) {
+      activateWindow();
+      raise();
+    } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
+      const uint32_t number = uint32_t(a->data().toULongLong());
+      wmShowWindow(number, nullptr, true);
+      if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
+    } else if (command > 0) {
+      mainOnCommand(uint16_t(command));
+    }
+  });
 }
 
 void mainWindow::createLayout() {
@@ -126,6 +153,7 @@ void mainWindow::createLayout() {
   host_ = new QWidget(this);
   host_->setObjectName(QStringLiteral("slotHost"));
   host_->installEventFilter(this);
+  host_->setMouseTracking(true);  // the sizing cursor over the splitter bars
   setCentralWidget(host_);
   wmSetSlotHost(host_);
   amCreateLayout(this);
@@ -226,6 +254,13 @@ void mainWindow::changeEvent(QEvent* e) {
 
 void mainWindow::resizeEvent(QResizeEvent* e) {
   QMainWindow::resizeEvent(e);
+  // While a find runs in the docked find pane the window keeps its size.
+  if (mainUp().dockedFindRuns() && !isMaximized() && e->oldSize().isValid() && e->oldSize() != e->size()) {
+    const QSize keep = e->oldSize();
+    QTimer::singleShot(0, this, [this, keep] { resize(keep); });
+    return;
+  }
+  if (!layoutTimer_.isActive()) wmBeginLiveResize();
   layoutTimer_.start();
 }
 
@@ -281,16 +316,33 @@ void mainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
-  if (watched == host_ && e->type() == QEvent::Resize) {
-    wmLayout();
-    return false;
+  if (watched == host_) {
+    switch (e->type()) {
+      case QEvent::Resize:
+        wmLayout();
+        return false;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (m->button() == Qt::LeftButton)
+          wmSplitterMouseButton(e->type() == QEvent::MouseButtonPress, m->position().toPoint());
+        return false;
+      }
+      case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(e);
+        wmSplitterMouseMove(m->position().toPoint(), m->buttons());
+        return false;
+      }
+      default:
+        return false;
+    }
   }
   if (watched == wmWindowHandle(0, paneStatusBar) && e->type() == QEvent::MouseButtonDblClick) {
     auto* m = static_cast<QMouseEvent*>(e);
     if (m->modifiers() & Qt::ShiftModifier) {
       mainUp().showRamStatus();
     } else {
-      const int32_t part = mainUp().statusPartAt(int32_t(m->position().x()));
+      const int32_t part = wmStatusPartAt(int(m->position().x()));
       if (part == 2 || part == 4) mainUp().preferencesPage(2);
     }
     return true;

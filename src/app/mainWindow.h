@@ -22,6 +22,7 @@
 
 #include "prefs/options.h"
 
+class QMenu;
 class QSocketNotifier;
 
 // The main menu's commands that this window carries out itself.
@@ -30,6 +31,8 @@ enum : uint16_t {
   cmdNewCatalogOfDisk = 40152,
   cmdQuit = 39912,
 };
+// The Window submenu's commands: the main window, then the own windows.
+constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
 // The question before closing while a scan or an export runs (string 9228).
 constexpr uint32_t askQuitWhileBusy = 24012;
 
@@ -72,7 +75,8 @@ class mainWindow final : public QMainWindow {
   void buildMenu();
   void onEndSignal();
 
-  QWidget* host_ = nullptr;  // the slot host: the docked panes are its children
+  QWidget* host_ = nullptr;
+  QMenu* windowItems_ = nullptr;  // the Window submenu's last items  // the slot host: the docked panes are its children
   QTimer layoutTimer_;
   QSocketNotifier* signals_ = nullptr;
   QPointer<QWidget> focusBeforeHide_;

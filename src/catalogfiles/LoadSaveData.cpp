@@ -528,6 +528,7 @@ void lsRegisterHooks() {
     t.reloadCatalog = [](uint32_t catId) { return lsReloadCatalog(catId, nullptr, false, true); };
     t.logStorage = lsLogStorage;
     t.openCatalogWrite = lsOpenCatalogWrite;
+    t.folderFreeSpace = [](uint32_t folderId) { return lsFolderFreeSpace(folderId, true); };
     return t;
   }();
   dbSetCatFileHooks(&hooks);

@@ -639,7 +639,10 @@ TEST(LoadOnDemand, ACatalogWithDamagedPreviewsIsSavedWithoutThem) {
   const uint32_t catId = listed(path);
   dbGetCatPtr(catId)->fileAccess = catAccessWritable;
   ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);  // with problems
-  ASSERT_EQ(dbRenameItemFile(dbCatToken(catId), ceComment, strFromView(u"edited"), true), stOk);
+  strBlock edited = strFromView(u"edited");
+  const statusCode renamed = dbRenameItemFile(dbCatToken(catId), ceComment, edited, true);
+  memFreeDA(&edited);
+  ASSERT_EQ(renamed, stOk);
   ASSERT_EQ(dbSaveCatalog(catId, nullptr), stOk);
   EXPECT_TRUE(log.has("damaged previews left out: "));
   const std::vector<std::string> kept = keptCopies(path);

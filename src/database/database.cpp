@@ -908,17 +908,20 @@ void dbInstallUpcalls() {
     return strLength(*out) ? stOk : stNotFound;
   };
   t.tokenValue = [](const Token* tok, uint16_t fieldId) { return tok ? dbTokenValue(*tok, fieldId) : dbNoValue64; };
+  // Every layer asks the one dispatch of the token engine for a text.
   t.tokenText = [](strBlock* out, const Token* tok, uint16_t fieldId, int32_t maxLength, int32_t form) -> statusCode {
     if (!out || !tok) return stFail;
-    *out = dbTokenText(*tok, fieldId, static_cast<uint32_t>(maxLength), form);
+    *out = tokenGetText(*tok, fieldId, static_cast<uint32_t>(maxLength), form);
     return stOk;
   };
   t.tokenTextTemp = [](strBlock* out, const Token* tok, uint16_t fieldId) -> statusCode {
     if (!out || !tok) return stFail;
-    *out = dbTokenText(*tok, fieldId, 0, 0);
-    strSetTempMark(out);
+    *out = tokenTextTemp(*tok, fieldId);
     return stOk;
   };
   tokenFillUpcalls(t);
   setDbUpcalls(&t);
+  tokenTextHooks texts{};
+  texts.description = [](const Token* tok) { return tok ? tokenDescription(*tok, 0) : strBlock{}; };
+  tokenSetTextHooks(&texts);
 }

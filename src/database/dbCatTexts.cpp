@@ -186,6 +186,31 @@ strBlock sameType(const catReq& r) { return store(r, r.field, form::utf8); }
 
 constexpr std::u16string_view byteOrder(bool ppc) { return ppc ? u"ppc" : u"ntl"; }
 
+// The catalog's entry in the auto-update list: its time of day and interval
+// (with the weekday and weekend switches for the intervals that are no
+// weekday), a date in form 4, a switch as a black circle; empty without an
+// entry.
+bool hasAutoUpdate(const catReq& r) { return dbAutoUpdate().getMode(r.catId) != 0xFFFFFFFFu; }
+strBlock autoUpdateTime(const catReq& r) {
+  const dbAutoUpdateHooks& au = dbAutoUpdate();
+  if (!hasAutoUpdate(r)) return emptyText();
+  const uint32_t mode = au.getMode(r.catId);
+  std::u16string s = strTake(strFromRwTime(au.getTime(r.catId, aupdTimeValue), 9, false));
+  s += u" /";
+  s += strTake(allocated(au.intervalText(mode)));
+  if (mode < 10 || mode > 16) {
+    s += au.getFlag(r.catId, aupdFlagWeekday) ? u'+' : u'-';
+    s += au.getFlag(r.catId, aupdFlagWeekend) ? u'+' : u'-';
+  }
+  return strFromView(s);
+}
+strBlock autoUpdateDate(const catReq& r, uint32_t date) {
+  return hasAutoUpdate(r) && date ? strFromRwTime(date, 4, false) : emptyText();
+}
+strBlock autoUpdateMark(const catReq& r, uint32_t flag) {
+  return strFromView(hasAutoUpdate(r) && dbAutoUpdate().getFlag(r.catId, flag) ? u"\u25CF" : u"");
+}
+
 // Rows by field id, ascending (checked below).
 constexpr catRow kCatRows[] = {
     {1, false, [](const catReq& r) { return store(r, ceName, form::catalog); }},
@@ -301,6 +326,11 @@ constexpr catRow kCatRows[] = {
        uint32_t id = 0;
        return isAudioCd(*r.h) && discWord(r.catId, 4, &id) ? strFromHex32(id, false) : emptyText();
      }},
+    {401, true, autoUpdateTime},
+    {402, true, [](const catReq& r) { return autoUpdateDate(r, dbAutoUpdate().getTime(r.catId, aupdLastStart)); }},
+    {403, true, [](const catReq& r) { return autoUpdateMark(r, aupdFlagPreferStored); }},
+    {404, true, [](const catReq& r) { return autoUpdateMark(r, aupdFlagSerialize); }},
+    {405, true, [](const catReq& r) { return autoUpdateDate(r, dbAutoUpdate().nextDue(r.catId)); }},
     {512, false, [](const catReq& r) { return store(r, ceUncRoot, form::utf8); }},
     {513, false, [](const catReq& r) { return store(r, cePreferredPath, form::utf8); }},
     {514, false, [](const catReq& r) { return store(r, ceVolumePath3, form::utf8); }},

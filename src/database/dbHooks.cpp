@@ -107,7 +107,23 @@ statusCode defAudioValue(const uint8_t*, uint32_t, uint32_t, uint32_t*) { return
 strBlock defDescription(uint32_t, uint32_t, bool) { return strFromResource(strIdNotAvailable); }
 uint32_t defAudioTagNumber(const uint8_t*, uint32_t, uint32_t) { return 0; }
 
-constinit serviceTable<dbCatFileHooks> g_catFiles{{defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite}};
+uint64_t defFreeSpace(uint32_t) { return 0; }
+uint32_t defHitInt(const Token*, uint32_t) { return 0xFFFFFFFFu; }
+uint32_t defHitLabel(const Token*) { return 0; }
+int32_t defHitRating(const Token*) { return -1; }
+statusCode defSetHitLabel(const Token*, uint32_t) { return stFail; }
+statusCode defRemoveHit(const Token*) { return stFail; }
+strBlock defHitText(const Token*, uint16_t) { return strBlock{}; }
+uint32_t defImageValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
+strBlock defSummary(const uint8_t*, uint32_t) { return strFromView(u""); }
+uint32_t defGetFlag(uint32_t, uint32_t) { return 0; }
+uint32_t defGetMode(uint32_t) { return 0xFFFFFFFFu; }
+uint32_t defNextDue(uint32_t) { return 0; }
+void defSetFlag(uint32_t, uint32_t, uint32_t) {}
+strBlock defIntervalText(uint32_t) { return strBlock{}; }
+
+constinit serviceTable<dbCatFileHooks> g_catFiles{
+    {defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite, defFreeSpace}};
 blobWriter* defOpenWriter(bool) { return nullptr; }
 statusCode defAppend(blobWriter*, uint32_t, uint32_t, uint32_t, const void*) { return stFail; }
 void defCloseWriter(blobWriter*) {}
@@ -125,17 +141,20 @@ constinit serviceTable<dbDriveHooks> g_drive{
     {defCatalogPath, defUncShare, defItemPath, defIsVolumeRoot, defSidecar}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue, defSetHitValue, defSetHitInfo, defSetHitData}};
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue,
+                                            defSetHitValue, defSetHitInfo, defSetHitData, defHitInt, defHitLabel,
+                                            defHitRating, defSetHitLabel, defRemoveHit, defHitText}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,
      defExifText}};
-constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defCodecName, defMediaClass, defMediaClass,
+constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defImageValue, defCodecName, defMediaClass, defMediaClass,
                                                           defMediaClass, defRecordText, defRecordText, defRecordText,
                                                           defAudioValue, defDescription, defPhotoPreview,
                                                           defPhotoPreviewImage, defPreviewPicture,
                                                           defDeletePicture}};
-constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber}};
-constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{{defGetTime, defSetTimes, defNothing}};
+constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber, defSummary}};
+constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{
+    {defGetTime, defSetTimes, defNothing, defGetFlag, defGetMode, defNextDue, defSetFlag, defIntervalText}};
 constinit serviceTable<dbReloadHooks> g_reload{
     {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo, defAutoSync}};
 

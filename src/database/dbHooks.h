@@ -38,10 +38,13 @@ struct dbCatFileHooks {
   // 0 and the handle; a file status (a sharing violation while another
   // handle holds it). Default: -1.
   statusCode (*openCatalogWrite)(uint32_t catId, pf::fileHandle* out);
+  // lsFolderFreeSpace: the free bytes of the volume that holds the catalog
+  // folder (measured again after 20 seconds). Default: 0.
+  uint64_t (*folderFreeSpace)(uint32_t folderId);
 
   static constexpr auto members() {
     return std::tuple{&dbCatFileHooks::loadCatData, &dbCatFileHooks::checkCatalog, &dbCatFileHooks::reloadCatalog, &dbCatFileHooks::logStorage,
-                      &dbCatFileHooks::deleteFolderInfo, &dbCatFileHooks::openCatalogWrite};
+                      &dbCatFileHooks::deleteFolderInfo, &dbCatFileHooks::openCatalogWrite, &dbCatFileHooks::folderFreeSpace};
   }
 };
 
@@ -162,10 +165,25 @@ struct dbFindHooks {
   // fndeSetHitData: replaces the hit's own copy of its entry of the type:
   // 0. Default: 22002.
   statusCode (*setHitData)(uint32_t findId, uint32_t hit, uint32_t type, const uint8_t* data, uint32_t length);
+  // fndeHitInt: a 32-bit value of the hit by field id. Default: -1.
+  uint32_t (*hitInt)(const Token* t, uint32_t fieldId);
+  // fndeHitColorLabel: the hit's colour label 0-15. Default: 0.
+  uint32_t (*hitColorLabel)(const Token* t);
+  // fndeGetHitRating: the hit's rating 0-5; -1 when none. Default: -1.
+  int32_t (*hitRating)(const Token* t);
+  // fndeSetHitLabel: the hit's label (and its item's): 0. Default: -1.
+  statusCode (*setHitLabel)(const Token* t, uint32_t label);
+  // fndeRemoveHit: takes the hit out of its find's result: 0. Default: -1.
+  statusCode (*removeHit)(const Token* t);
+  // fndeGetHitText: the text of the hit's tagged value. Default: unallocated.
+  strBlock (*hitText)(const Token* t, uint16_t tag);
 
   static constexpr auto members() {
-    return std::tuple{&dbFindHooks::hitData, &dbFindHooks::itemFlags, &dbFindHooks::hitInfo, &dbFindHooks::hitRef,
-                      &dbFindHooks::columnValue, &dbFindHooks::setHitValue, &dbFindHooks::setHitInfo, &dbFindHooks::setHitData};
+    return std::tuple{&dbFindHooks::hitData,     &dbFindHooks::itemFlags,    &dbFindHooks::hitInfo,
+                      &dbFindHooks::hitRef,      &dbFindHooks::columnValue,  &dbFindHooks::setHitValue,
+                      &dbFindHooks::setHitInfo,  &dbFindHooks::setHitData,   &dbFindHooks::hitInt,
+                      &dbFindHooks::hitColorLabel, &dbFindHooks::hitRating,  &dbFindHooks::setHitLabel,
+                      &dbFindHooks::removeHit,   &dbFindHooks::hitText};
   }
 };
 
@@ -223,6 +241,9 @@ struct photoPreviewInfo {
 struct dbMediaReaderHooks {
   // A video value of the media-info record (328 frame rate). Default: 0.
   double (*miVideoValue)(const uint8_t* record, uint32_t length, uint32_t code);
+  // An image value of the record (221 width, 222 height); 0 for another
+  // code or no image record. Default: 0.
+  uint32_t (*miImageValue)(const uint8_t* record, uint32_t length, uint32_t code);
   // The display name of an audio codec's four-character code. Default: empty.
   strBlock (*miAudioCodecName)(uint32_t code);
   // The media class of a record (media type 1-1000 audio, 1001-2000 image,
@@ -259,7 +280,8 @@ struct dbMediaReaderHooks {
   void (*deletePicture)(gdiPicture* picture);
 
   static constexpr auto members() {
-    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miAudioCodecName,
+    return std::tuple{&dbMediaReaderHooks::miVideoValue, &dbMediaReaderHooks::miImageValue,
+                      &dbMediaReaderHooks::miAudioCodecName,
                       &dbMediaReaderHooks::miIsAudio,    &dbMediaReaderHooks::miIsImage,
                       &dbMediaReaderHooks::miIsVideo,    &dbMediaReaderHooks::miImageText,
                       &dbMediaReaderHooks::miVideoText,  &dbMediaReaderHooks::miAudioText,
@@ -277,10 +299,21 @@ struct dbAudioTagHooks {
   // A number of the record (66-73; 73 the summed length of its texts);
   // 0xFFFFFFFF without data. Default: 0.
   uint32_t (*audioTagNumber)(const uint8_t* record, uint32_t length, uint32_t code);
+  // audioTagSummary: the record's summary line (artist, title, album ...)
+  // for descriptions; empty when it has none. Default: empty.
+  strBlock (*summary)(const uint8_t* record, uint32_t length);
 
   static constexpr auto members() {
-    return std::tuple{&dbAudioTagHooks::audioTagText, &dbAudioTagHooks::audioTagNumber};
+    return std::tuple{&dbAudioTagHooks::audioTagText, &dbAudioTagHooks::audioTagNumber, &dbAudioTagHooks::summary};
   }
+};
+
+// The switches of an auto-update entry (aupdGetFlag, aupdSetFlag).
+enum : uint32_t {
+  aupdFlagSerialize = 29869,
+  aupdFlagPreferStored = 29870,
+  aupdFlagWeekday = 29871,
+  aupdFlagWeekend = 29872,
 };
 
 // The auto-update list (scan): a catalog's entry of timed updates.
@@ -294,9 +327,23 @@ struct dbAutoUpdateHooks {
                          const uint32_t* lastStart);
   // aupdInit: reads the list again. Default: nothing.
   void (*init)();
+  // aupdGetFlag: a switch of the catalog's entry (29869 to 29872); 0 without
+  // an entry. Default: 0.
+  uint32_t (*getFlag)(uint32_t catId, uint32_t flag);
+  // aupdGetMode: the entry's interval code; -1 without an entry. Default: -1.
+  uint32_t (*getMode)(uint32_t catId);
+  // aupdNextDue: the entry's next due time (rwTime); 0 when the catalog has
+  // no entry. Default: 0.
+  uint32_t (*nextDue)(uint32_t catId);
+  // aupdSetFlag: sets a switch of the entry. Default: nothing.
+  void (*setFlag)(uint32_t catId, uint32_t flag, uint32_t value);
+  // aupdIntervalText: the text of an interval code. Default: empty.
+  strBlock (*intervalText)(uint32_t mode);
 
   static constexpr auto members() {
-    return std::tuple{&dbAutoUpdateHooks::getTime, &dbAutoUpdateHooks::setTimes, &dbAutoUpdateHooks::init};
+    return std::tuple{&dbAutoUpdateHooks::getTime, &dbAutoUpdateHooks::setTimes, &dbAutoUpdateHooks::init,
+                      &dbAutoUpdateHooks::getFlag, &dbAutoUpdateHooks::getMode,  &dbAutoUpdateHooks::nextDue,
+                      &dbAutoUpdateHooks::setFlag, &dbAutoUpdateHooks::intervalText};
   }
 };
 

@@ -232,6 +232,11 @@ uint32_t dbArchiveKindCode(uint32_t kind) {
   return kind < sizeof codes / sizeof codes[0] ? codes[kind] : 0;
 }
 
+uint32_t dbArchiveFormatCode(uint32_t flags) {
+  const uint32_t kind = flags & itemFlagArchiveKindMask;
+  return kind >= 1 && kind <= 12 ? dbArchiveKindCode(kind) : 0;
+}
+
 statusCode dbItemRecord(uint32_t catId, uint32_t itemId, itemSummary* out) {
   itemRead item(catId, itemId);
   const itemInfo* r = item.rec;

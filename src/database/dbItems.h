@@ -71,6 +71,9 @@ statusCode dbItemIdAt(uint32_t catId, uint64_t index, uint32_t* itemId);
 
 uint32_t dbItemParent(uint32_t catId, uint32_t itemId);  // 0 for 0; -1 for -1 or missing
 uint32_t dbItemFlags(uint32_t catId, uint32_t itemId);   // 0 for 0, -1 or missing
+// The code of the archive format in the low byte of an archive folder's
+// flags (dbArchiveKindCode of formats 1 to 12); 0 otherwise.
+uint32_t dbArchiveFormatCode(uint32_t flags);
 // 0; -1 for item id 0 or -1, catalog id -1 or a missing item. Marks nothing changed.
 statusCode dbSetItemFlags(uint32_t catId, uint32_t itemId, uint32_t flags);
 uint64_t dbItemSize(uint32_t catId, uint32_t itemId);    // 0 when missing

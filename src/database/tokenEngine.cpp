@@ -28,10 +28,34 @@ statusCode defKeywordParent(uint32_t, uint32_t*) { return stNotFound; }
 uint32_t defFieldLabelId(const Token*) { return 0; }
 strBlock defDescription(const Token*) { return strBlock{}; }
 
-constinit serviceTable<tokenCollectionHooks> g_collections{{defParentGroupId, defGroupKind}};
-constinit serviceTable<tokenVocabularyHooks> g_vocabularies{{defKeywordParent}};
+strBlock defText(const Token*, uint32_t) { return strBlock{}; }
+uint32_t defNoValue(const Token*, uint32_t) { return tokenNoId; }
+uint32_t defAlbumLabel(const Token*) { return tokenNoId; }
+statusCode defSetLabel(const Token*, uint32_t) { return stFail; }
+uint64_t defAlbumSize(const Token*) { return 0; }
+int64_t defItemCount(const Token*) { return -1; }
+strBlock defPath(const Token*) { return strBlock{}; }
+statusCode defSetText(const Token*, uint32_t, const strBlock&) { return stFail; }
+statusCode defMoveCopy(const Token*, DA*, const Token*, bool) { return stFail; }
+statusCode defAddTokens(const Token*, DA*) { return stFail; }
+statusCode defTokenPair(const Token*, const Token*) { return stFail; }
+statusCode defDelete(const Token*) { return stFail; }
+statusCode defList(const Token*, DA*) { return stNotFound; }
+statusCode defSetParent(uint32_t, uint32_t) { return stNotFound; }
+bool defReadOnly() { return false; }
+statusCode defUniques(DA*) { return stNotFound; }
+statusCode defDuplicates(bool, bool, DA*) { return stNotFound; }
+void defRemove(const Token*) {}
+
+constinit serviceTable<tokenCollectionHooks> g_collections{
+    {defParentGroupId, defGroupKind, defText, defNoValue, defAlbumLabel, defSetLabel, defAlbumSize, defItemCount,
+     defPath, defSetText, defMoveCopy, defAddTokens, defTokenPair, defTokenPair, defDelete, defList, defList}};
+constinit serviceTable<tokenVocabularyHooks> g_vocabularies{
+    {defKeywordParent, defText, defText, defText, defText, defSetText, defSetText, defSetText, defSetText, defList,
+     defSetParent, defReadOnly, defReadOnly}};
 constinit serviceTable<tokenInspectorHooks> g_inspector{{defFieldLabelId}};
 constinit serviceTable<tokenTextHooks> g_texts{{defDescription}};
+constinit serviceTable<tokenDuplicateHooks> g_duplicates{{defUniques, defDuplicates, defRemove}};
 
 // The catalog's folder; 0 for a catalog not in the list (as dbCatToken).
 uint32_t folderOfCatalog(uint32_t catId) { return dbCatToken(catId).id1; }
@@ -478,3 +502,5 @@ void tokenSetVocabularyHooks(const tokenVocabularyHooks* t) { g_vocabularies.set
 void tokenSetInspectorHooks(const tokenInspectorHooks* t) { g_inspector.set(t); }
 const tokenTextHooks& tokenTexts() { return g_texts.get(); }
 void tokenSetTextHooks(const tokenTextHooks* t) { g_texts.set(t); }
+const tokenDuplicateHooks& tokenDuplicates() { return g_duplicates.get(); }
+void tokenSetDuplicateHooks(const tokenDuplicateHooks* t) { g_duplicates.set(t); }

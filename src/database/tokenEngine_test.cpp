@@ -7,10 +7,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
+#include "database/dbFieldIds.h"
+#include "database/dbTokenValues.h"
+#include "database/dbTokenLists.h"
+#include "database/dbItemTree.h"
+#include "database/dbItemTexts.h"
+#include "database/dbCatTexts.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "prefs/optionsColumns.h"
@@ -18,6 +25,7 @@
 #include "dbCatalogs.h"
 #include "hexBytes.h"
 #include "logCapture.h"
+#include "testEnv.h"
 
 namespace {
 
@@ -506,6 +514,246 @@ TEST_F(TokenEngine, LogTokenWritesTheParent) {
   EXPECT_TOKEN(p, (Token{3, 8, 7, 2, 0}));
   EXPECT_TRUE(dbUp().tokenIsValidKind(&t));
   setDbUpcalls(nullptr);
+}
+
+
+// ---- the dispatch to the owners of the kinds ------------------------------------------------
+
+std::u16string text(strBlock s) { return strTake(s); }
+
+// A catalog folder "Photos" (4) below the root with catalog 7 "Holiday":
+// folder item 1 "Trip" holding the picture 2 "beach.jpg" (640 x 480) and the
+// sub-folder 4, and the song 3 at the top level.
+class dispatchDb {
+ public:
+  dispatchDb() {
+    dbTestRootFolder(testenv::freshDir("catalogs"));
+    dbTestFolder(0, "Photos", 4);
+    CatHeader h = dbTestHeader(7);
+    h.parentFolderId = 4;
+    h.capacity = 5000;
+    h.freeBytes = 1500;
+    h.fileCount = 2;
+    h.folderCount = 2;
+    dbTestAdd(h, {{1, "Holiday"}, {5, "Holiday.hlv"}});
+    itemInfo trip = item(1, 0, true), beach = item(2, 1), song = item(3, 0), sub = item(4, 1, true);
+    trip.typeCode = 2;
+    beach.size = 1000;
+    beach.flags |= itemFlagMetadata;
+    song.size = 300;
+    dbTestLoadItems(7, {trip, beach, song, sub},
+                    {{1, ieName, "Trip"},
+                     {2, ieName, "beach.jpg"},
+                     {2, ieMediaInfo, std::string("\x03\xE9", 2) + std::string(14, '\0')},
+                     {3, ieName, "song.mp3"},
+                     {4, ieName, "More"}});
+  }
+
+ private:
+  dbTestStorage storage_;
+};
+
+// The media readers of the tests: a record of media type 1001 is a
+// picture of 640 x 480.
+struct fakeMedia {
+  fakeMedia() {
+    dbMediaReaderHooks m{};
+    m.miIsImage = [](const uint8_t* r, uint32_t n) { return n >= 16 && r[0] == 0x03 && r[1] == 0xE9; };
+    m.miImageValue = [](const uint8_t*, uint32_t, uint32_t code) -> uint32_t {
+      return code == 221 ? 640 : code == 222 ? 480 : 0;
+    };
+    dbSetMediaReaderHooks(&m);
+  }
+  ~fakeMedia() { dbSetMediaReaderHooks(nullptr); }
+};
+
+class TokenDispatch : public ::testing::Test {
+ protected:
+  dispatchDb db_;
+  fakeMedia media_;
+  const Token root_ = tokenCatFolder(0), photos_ = tokenCatFolder(4), cat_ = tokenMake(2, 7, 0);
+  const Token trip_ = tokenItem(7, 1), beach_ = tokenItem(7, 2), song_ = tokenItem(7, 3);
+};
+
+// Kinds 1 to 3: every field the texts know answers as the database does.
+TEST_F(TokenDispatch, CatalogKindsAnswerAsTheDatabase) {
+  std::vector<std::pair<Token, std::vector<uint32_t>>> asks;
+  std::vector<uint32_t> items;
+  for (const dbFieldRange& r : dbItemTextFieldRanges())
+    for (uint32_t f = r.first; f <= r.last; ++f) items.push_back(f);
+  for (uint16_t f : dbCatTextFieldIds(1)) asks.push_back({root_, {f}}), asks.push_back({photos_, {f}});
+  for (uint16_t f : dbCatTextFieldIds(2)) asks.push_back({cat_, {f}});
+  for (const Token& t : {trip_, beach_, song_}) asks.push_back({t, items});
+  size_t compared = 0;
+  for (const auto& [t, fields] : asks)
+    for (uint32_t f : fields) {
+      if (f >= 6223 && f <= 6304 && (f == 6223 || f >= 6301)) continue;  // the engine's own
+      if (f == tokenFieldShortInfo || f == 555) continue;  // 555 holds the time its statistics took
+      SCOPED_TRACE(std::to_string(t.kind) + "/" + std::to_string(t.id3) + " field " + std::to_string(f));
+      EXPECT_EQ(text(tokenGetText(t, f, 0, -1)), text(dbTokenText(t, f, 0, -1)));
+      ++compared;
+    }
+  EXPECT_GT(compared, 100u);
+  EXPECT_EQ(text(tokenGetText(beach_, fieldFileName)), u"beach.jpg");
+  EXPECT_EQ(text(tokenGetText(cat_, fieldName)), u"Holiday");
+  // The temporary form carries the mark.
+  strBlock temp = tokenTextTemp(trip_, fieldName);
+  EXPECT_TRUE(strHasTempMark(temp));
+  EXPECT_EQ(text(temp), u"Trip");
+}
+
+TEST_F(TokenDispatch, SpecialFieldsAndFixedTexts) {
+  struct row {
+    Token t;
+    uint32_t field;
+    std::u16string want;
+  } rows[] = {
+      {beach_, tokenFieldDebugId, u"3-4.7.2"},
+      {trip_, tokenFieldKindName, u"Folder"},
+      {beach_, tokenFieldKindName, u"Item"},
+      {cat_, tokenFieldKindName, u"Catalog"},
+      {photos_, tokenFieldKindName, u"Catalog Folder"},
+      {Token{5, M1, 4, 1, 0}, tokenFieldKindName, u"Found Item"},
+      {Token{7, 3, 11, M1, 0}, tokenFieldKindName, u"Album"},
+      {Token{6, 3, M1, M1, 1}, tokenFieldKindName, u"Albums"},
+      {Token{8, 5, M1, M1, 2}, tokenFieldKindName, u"Smart Folders"},
+      {Token{9, 5, 12, M1, 0}, tokenFieldKindName, u"Smart Folder"},
+      {Token{77, 0, 0, 3, 0}, tokenFieldKindName, u""},
+      {tokenSpecial(tokenSpecialKeywords), 1, u"Keywords"},
+      {tokenSpecial(tokenSpecialKeywords), 2000, u"Keywords"},
+      {Token{84, M1, 0, 0, 0}, 1, u"Uniques..."},
+      {Token{85, M1, 0, 0, 0}, 1, u"Items with duplicates"},
+      {Token{86, M1, 0, 0, 0}, 1, u"Duplicate items"},
+      {Token{87, M1, 0, 0, 0}, 1, u"Duplicates..."},
+      {Token{88, M1, 0, 0, 0}, 1, u"Find Duplicates Results..."},
+      {Token{97, 65228, 2000, 8366, 0}, 1, u"Caption"},
+      {Token{97, 65228, 2000, 8366, 0}, 117, u"Caption"},
+      {Token{99, 240, 4300, 72, 0}, 1, u"Catalog"},
+      {Token{99, 240, 4300, 0x10000 + 72, 0}, 1, u"Catalog"},
+      {Token{10, 1, 2, 3, 4}, 1, u""},
+      {Token{}, 1, u""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.t.kind) + " field " + std::to_string(r.field));
+    strBlock s = tokenGetText(r.t, r.field);
+    EXPECT_TRUE(s.data && s.capacity);  // never unallocated
+    EXPECT_EQ(text(s), r.want);
+  }
+  EXPECT_EQ(text(tokenInfoText(cat_)), u"Catalog : " + text(dbTokenText(cat_, 101, 0, -1)));
+  EXPECT_EQ(text(tokenGetText(cat_, tokenFieldTitle)), text(tokenInfoText(cat_)));
+  EXPECT_EQ(text(tokenKindName(cat_, true)), u"Catalog :");
+  // The name fields by kind.
+  EXPECT_EQ(tokenNameField(2), 5u);
+  EXPECT_EQ(tokenNameField(3), 0u);
+  EXPECT_EQ(tokenNameField(76), 1u);
+  EXPECT_EQ(tokenNameField(0), 1u);
+  EXPECT_EQ(tokenNameField(77), 0u);
+}
+
+TEST_F(TokenDispatch, ValuesByKindAndField) {
+  struct row {
+    const char* what;
+    Token t;
+    uint32_t field;
+    int64_t want;
+  } rows[] = {
+      {"catalog capacity", cat_, 105, 5000},
+      {"catalog free", cat_, 107, 1500},
+      {"catalog capacity less free", cat_, 108, 3500},
+      {"catalog unknown field", cat_, 1701, -1},
+      {"missing catalog", tokenMake(2, 99, 0), 105, 0},
+      {"folder capacity", photos_, 105, 5000},
+      {"root folder free", root_, 107, 1500},
+      {"folder unknown field", photos_, 1701, -1},
+      {"item width", beach_, 1701, 640},
+      {"item height", beach_, 1702, 480},
+      {"item field 108 is its size", beach_, 108, 1000},
+      {"item any field is its size", song_, 4711, 300},
+      {"item without media: width 0", song_, 1701, 0},
+      {"chapters absent", beach_, 1763, 0},
+      {"top level", tokenItem(7, 0), 105, 0},
+      {"album without collections", Token{7, 3, 11, M1, 0}, 105, 0},
+      {"kind without values", Token{77, 0, 0, 3, 0}, 105, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(tokenValue64(r.t, r.field), r.want) << r.what;
+  EXPECT_EQ(tokenCountValue(cat_, 105), -1);
+  EXPECT_EQ(tokenCountValue(cat_, fieldFileCount), 2);
+  EXPECT_EQ(tokenCountValue(root_, 300), 1);  // catalogs in sub-folders too
+  EXPECT_EQ(tokenCountValue(beach_, 1708), -1);
+  EXPECT_EQ(tokenCountValue(Token{77, 0, 0, 3, 0}, 300), 0);
+  EXPECT_EQ(tokenFlags(cat_), M1);
+  EXPECT_EQ(tokenFlags(trip_) & itemFlagFolder, uint32_t{itemFlagFolder});
+  EXPECT_EQ(tokenKindId(beach_, nullptr), kindIdImage);
+  EXPECT_EQ(tokenKindId(photos_, nullptr), kindIdCatFolder);
+  EXPECT_EQ(tokenKindId(cat_, nullptr), kindIdCatalog);
+}
+
+TEST_F(TokenDispatch, ChildrenOfContainers) {
+  auto kids = [](const Token& t, uint32_t field) {
+    DA l = tokenChildren(t, field);
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < memCountDA(&l); ++i) ids.push_back(tokenOwnId(tokenListAt(&l, i)));
+    memFreeDA(&l);
+    return ids;
+  };
+  auto same = [](const Token& t, DA l) {
+    DA mine = tokenChildren(t, 0);
+    EXPECT_EQ(tokenListSameSet(&mine, &l), 0);
+    EXPECT_EQ(memCountDA(&mine), memCountDA(&l));
+    memFreeDA(&mine);
+    memFreeDA(&l);
+  };
+  DA l{};
+  dbListFolderTokens(0, &l, false);
+  same(root_, l);
+  l = DA{};
+  dbListItemChildren(7, 0, &l, childrenAll);
+  same(cat_, l);
+  l = DA{};
+  dbListItemChildren(7, 1, &l, childrenAll);
+  same(trip_, l);
+  EXPECT_EQ(kids(photos_, 0), std::vector<uint32_t>{7});
+  EXPECT_EQ(kids(photos_, tokenFieldFoldersOnly), std::vector<uint32_t>{7});  // the field filters items only
+  EXPECT_EQ(kids(cat_, 0), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(kids(trip_, 0), (std::vector<uint32_t>{2, 4}));
+  EXPECT_EQ(kids(trip_, tokenFieldFoldersOnly), std::vector<uint32_t>{4});
+  // A found item lists what its item holds.
+  dbFindHooks f{};
+  f.hitRef = [](uint32_t, uint32_t, Token* out) -> statusCode {
+    *out = tokenItem(7, 1);
+    return stOk;
+  };
+  dbSetFindHooks(&f);
+  EXPECT_EQ(kids(Token{5, M1, 4, 1, 0}, 0), (std::vector<uint32_t>{2, 4}));
+  dbSetFindHooks(nullptr);
+  EXPECT_TRUE(kids(Token{5, M1, 4, 1, 0}, 0).empty());
+}
+
+// Every kind whose owner has not registered gives the neutral answers.
+TEST_F(TokenDispatch, KindsWithoutOwnersAnswerNeutrally) {
+  const Token tokens[] = {{4, M1, M1, M1, 3}, {5, M1, 4, 1, 0},  {6, 3, M1, M1, 1}, {7, 3, 11, M1, 0},
+                          {8, 5, M1, M1, 2},  {9, 5, 12, M1, 0}, {44, 0, 0, 3, 0},  {55, 0, 0, 3, 0},
+                          {66, 0, 0, 3, 0},   {77, 0, 0, 3, 0},  {78, 0, 0, 0, 0},  {84, M1, 0, 0, 0},
+                          {85, M1, 0, 0, 0},  {86, M1, 0, 0, 0}, {87, M1, 0, 0, 0}, {88, M1, 0, 0, 0}};
+  for (const Token& t : tokens) {
+    SCOPED_TRACE(t.kind);
+    DA kids = tokenChildren(t, 0);
+    EXPECT_EQ(memCountDA(&kids), 0u);
+    memFreeDA(&kids);
+    EXPECT_EQ(tokenValue64(t, 105), 0);
+    EXPECT_FALSE(tokenHasContactInfo(t));
+    EXPECT_FALSE(tokenHasAnnotations(t));
+    EXPECT_FALSE(tokenTestFlag(t, attrFolder));
+    if (t.kind < 78) {
+      EXPECT_EQ(text(tokenGetText(t, 1)), u"");
+      EXPECT_EQ(text(tokenDescription(t, 0)), t.kind == 7 ? u"\r\n\r\nModified : " : t.kind == 9 ? u"\r\nModified : " : u"");
+    }
+    EXPECT_EQ(tokenGetLabel(t), t.kind == 5 || t.kind == 7 ? 0 : -1);
+    EXPECT_EQ(tokenRating(t), -1);
+    const statusCode set = tokenSetText(t, 1, strBlock{});
+    EXPECT_EQ(set, (t.kind >= 5 && t.kind <= 9) || (t.kind >= 44 && t.kind <= 77) ? stFail : stOk);
+    EXPECT_EQ(tokenIsReadOnly(t), t.kind == 78 || t.kind == 84 || t.kind >= 87);
+  }
 }
 
 }  // namespace

@@ -226,11 +226,7 @@ statusCode scanThread(uint32_t scanId) {
   r.own = &own;
   strBlock work = r.startPath;  // the copy the get made is the thread's working path
   r.startPath = strBlock{};
-  r.counters = scanCounters{};
-  r.kindStats = kindStatistics{};
-  r.folderCount = r.itemCount = 0;
-  r.scannedBytes = 0;
-  r.keptPartial = 0;
+  scnResetCounters(&r);
   scnSettleForm(&r);
   noteOldCatalog(&r);
 

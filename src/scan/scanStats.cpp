@@ -113,6 +113,29 @@ strBlock fromUtf8(const std::string& s) { return strFromUtf8(std::string_view(s)
 
 }  // namespace
 
+statusCode scnResetCounters(ScanRecord* r) {
+  r->audioCdMark = r->dvdVideoMark = r->ipodMark = 0;
+  r->statsOn = 0;
+  r->folderCount = r->itemCount = 0;
+  r->scannedBytes = 0;
+  r->counters = scanCounters{};
+  r->generatorId = 0;
+  r->generatorFailures = 0;
+  r->generatorDown = 0;
+  r->generatorTryTick = 0;
+  r->previewBytes = 0;
+  r->previewCount = 0;
+  r->reliefActive = r->sizeGuardDone = r->textPreviewDialled = r->stopScan = 0;
+  r->tempWatch = 0;
+  r->tempCheckStep = 0;
+  r->tempCheckBytes = 0;
+  r->tempCheckTick = 0;
+  r->missingFolders = 0;
+  r->keptPartial = 0;
+  r->kindStats = kindStatistics{};
+  return stOk;
+}
+
 strBlock scnStatsLine(const ScanRecord& r, const scnEndFacts& f, uint32_t formatValue, statusCode status) {
   const scanCounters& c = r.counters;
   std::string s = "(";

@@ -14,6 +14,15 @@
 #include "core/stringEngine.h"
 #include "scan/scan.h"
 
+// Clears what one scan counts before it starts: the medium marks, the
+// statistics switch, the folder, item and byte counts, every walk,
+// reader, archive and QuickUpdate counter, the generator instance and its
+// failures, the preview count and bytes, the relief, size-guard,
+// text-preview and stop flags with the temp drive's watch, the folders
+// that vanished, the kept-partial mark and the file-kind statistics. The
+// owned containers are not touched: the scan thread makes them fresh. 0.
+statusCode scnResetCounters(ScanRecord* r);
+
 // The letters of the reader kinds, one per kind index.
 inline constexpr char scnKindLetters[] = "TRIQVAPBCD";
 // The build mark that ends the statistics text.

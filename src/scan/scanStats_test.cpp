@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "core/token.h"
@@ -164,3 +166,29 @@ TEST(scanFailedFiles, AlbumNamedAfterTheCatalog) {
 }
 
 }  // namespace
+
+TEST(scanResetCounters, EveryCountOfAScanStartsFromZero) {
+  ScanRecord r{};
+  std::memset(&r, 0xA5, sizeof r);
+  r.own = nullptr;
+  r.startPath = strBlock{};
+  const scanForm form = r.form;
+  const uint32_t scanId = r.scanId, catalogId = r.catalogId;
+  EXPECT_EQ(scnResetCounters(&r), stOk);
+  const uint8_t* c = reinterpret_cast<const uint8_t*>(&r.counters);
+  EXPECT_EQ(std::count(c, c + sizeof r.counters, 0), ptrdiff_t(sizeof r.counters));
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(&r.kindStats);
+  EXPECT_EQ(std::count(k, k + sizeof r.kindStats, 0), ptrdiff_t(sizeof r.kindStats));
+  for (uint64_t v : {uint64_t(r.audioCdMark), uint64_t(r.dvdVideoMark), uint64_t(r.ipodMark), uint64_t(r.statsOn),
+                     uint64_t(r.folderCount), uint64_t(r.itemCount), r.scannedBytes, uint64_t(r.generatorId),
+                     uint64_t(r.generatorFailures), uint64_t(r.generatorDown), r.previewBytes,
+                     uint64_t(r.previewCount), uint64_t(r.reliefActive), uint64_t(r.sizeGuardDone),
+                     uint64_t(r.textPreviewDialled), uint64_t(r.stopScan), uint64_t(r.tempWatch),
+                     uint64_t(r.tempCheckStep), r.tempCheckBytes, uint64_t(r.tempCheckTick),
+                     uint64_t(r.missingFolders), uint64_t(r.keptPartial)})
+    EXPECT_EQ(v, 0u);
+  // What the scan was asked to do stays.
+  EXPECT_EQ(std::memcmp(&r.form, &form, sizeof form), 0);
+  EXPECT_EQ(r.scanId, scanId);
+  EXPECT_EQ(r.catalogId, catalogId);
+}

@@ -1,6 +1,7 @@
 // Program start: the one routine that registers every subsystem's tables.
 #include "startup/programStart.h"
 
+#include "archives/archiveListers.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
@@ -27,4 +28,5 @@ void programRegister(programKind kind) {
   miPreviewInstallDbHooks();
   storedPreviewInstallDbHooks();
   smdRegisterScanHooks();
+  arcRegisterScanHooks();
 }

@@ -9,7 +9,8 @@
 // the tools' hooks, the readers' table), then the catalog layers': the
 // database's upcalls and its verification, the BLOB engine, the catalog
 // files, the drive engine, the readers' entries of the database's reader
-// table with the stored previews, and the scan's generator and reader hooks.
+// table with the stored previews, the scan's generator and reader hooks and
+// its archive listers.
 // programRegister(programKind::fennick) makes only the first part, as
 // Fennick's start does; Fennick's executable calls readersRegister itself
 // and links none of the catalog layers.

@@ -68,6 +68,9 @@ void imageInstallDbHooks() {
   m.miVideoValue = [](const uint8_t* record, uint32_t length, uint32_t code) -> double {
     return miVideoValue(miEntry(record, length), code);
   };
+  m.miImageValue = [](const uint8_t* record, uint32_t length, uint32_t code) {
+    return miImageValue(miEntry(record, length), code);
+  };
   m.miAudioCodecName = miAudioCodecName;
   m.miIsAudio = [](const uint8_t* record, uint32_t length) { return miIsAudio(miEntry(record, length)); };
   m.miIsImage = [](const uint8_t* record, uint32_t length) { return miIsImage(miEntry(record, length)); };

@@ -14,5 +14,8 @@ void audioTagInstallDbHooks() {
   h.audioTagNumber = [](const uint8_t* record, uint32_t length, uint32_t code) {
     return audioTagNumber(std::span<const uint8_t>(record, length), code);
   };
+  h.summary = [](const uint8_t* record, uint32_t length) {
+    return audioTagSummary(std::span<const uint8_t>(record, length));
+  };
   dbSetAudioTagHooks(&h);
 }

@@ -7,6 +7,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsSave.h"
+#include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
@@ -106,9 +107,18 @@ void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered) {
     wmWinInfo r = wmGetWinInfo(0, 0, nullptr, wmActiveList(), 0);
     if (!wmPresent(r)) r = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
     uint64_t totals[4] = {};
-    if (wmPresent(r) && tlvGetTotals(r.viewKind == vkFindWindow ? r.secondId : r.viewId, totals, nullptr) == stOk) {
+    Token container{};
+    if (wmPresent(r) &&
+        tlvGetTotals(r.viewKind == vkFindWindow ? r.secondId : r.viewId, totals, &container) == stOk) {
       count = int64_t(totals[1]);
       size = int64_t(totals[0]);
+    }
+    // The display filter's total when it filters this container and holds more.
+    const wmWinInfo filter = wmGetWinInfo(0, paneDisplayFilter, nullptr, 0, 0);
+    const wmPaneModule& m = wmPaneModuleOf(paneDisplayFilter);
+    if (wmPresent(filter) && !filter.hidden && m.unfilteredTotal) {
+      const int64_t total = m.unfilteredTotal(filter, container);
+      if (total > count) unfiltered = total;
     }
   }
   wmDispatchUp().setStatusCounts(count, size, unfiltered);

@@ -32,10 +32,7 @@ std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1>& modules() {
   static std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1> m{};
   return m;
 }
-const wmPaneModule& moduleOf(uint32_t paneId) {
-  static const wmPaneModule none{};
-  return paneId >= wmFirstPaneId && paneId <= wmLastPaneId ? modules()[paneId - wmFirstPaneId] : none;
-}
+const wmPaneModule& moduleOf(uint32_t paneId) { return wmPaneModuleOf(paneId); }
 
 void check(uint16_t command, bool on) {
   if (command) wmDispatchUp().checkCommand(command, on);
@@ -124,6 +121,44 @@ void giveInfoBar(const wmWinInfo& r) {
 
 void showListCounts() { wmDispatchUp().updateStatusCounts(); }
 
+// The display filter when it is shown (an absent record otherwise).
+wmWinInfo shownFilter() {
+  wmWinInfo f = paneRecord(paneDisplayFilter);
+  return wmPresent(f) && !f.hidden ? f : wmWinInfo{};
+}
+void enableFilter(bool on) {
+  const wmWinInfo f = shownFilter();
+  if (wmPresent(f) && moduleOf(paneDisplayFilter).enable) moduleOf(paneDisplayFilter).enable(f, on);
+}
+// The filter, when shown, enabled and told which pane's list it filters.
+void filterFollows(uint32_t paneId) {
+  const wmWinInfo f = shownFilter();
+  if (!wmPresent(f)) return;
+  enableFilter(true);
+  if (moduleOf(paneDisplayFilter).locate) moduleOf(paneDisplayFilter).locate(f, paneId);
+}
+void setInfoBarButton(uint16_t command, bool checked) {
+  const wmWinInfo info = paneRecord(paneInfoBar);
+  if (wmPresent(info) && moduleOf(paneInfoBar).setButton) moduleOf(paneInfoBar).setButton(info, command, checked);
+}
+bool findRuns(const wmWinInfo& find) { return moduleOf(paneFind).running && moduleOf(paneFind).running(find); }
+
+// After the find pane's module made it: the last used query in it; its own
+// window checks its command, a docked one is hidden at once; its token is
+// the find window's query, the info bar's too.
+void findPaneMade(bool own) {
+  const wmWinInfo r = paneRecord(paneFind);
+  if (!wmPresent(r)) return;
+  if (moduleOf(paneFind).loadLastQuery) moduleOf(paneFind).loadLastQuery(r);
+  if (own)
+    check(r.menuCommand, true);
+  else
+    wmShowWindow(r.windowNumber, nullptr, false);
+  const Token query = tokenSpecial(tokenSpecialFindQuery);
+  wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) { rec.token = query; });
+  wmDispatchUp().showTokenIn(paneInfoBar, query);
+}
+
 // The item list back into the centre slot (after the find or duplicates pane left it).
 void itemListBack(uint32_t slot) {
   wmWinInfo list = paneRecord(paneItemList);
@@ -132,6 +167,11 @@ void itemListBack(uint32_t slot) {
 }
 
 }  // namespace
+
+const wmPaneModule& wmPaneModuleOf(uint32_t paneId) {
+  static const wmPaneModule none{};
+  return paneId >= wmFirstPaneId && paneId <= wmLastPaneId ? modules()[paneId - wmFirstPaneId] : none;
+}
 
 void wmRegisterPaneModule(uint32_t paneId, const wmPaneModule* module) {
   if (paneId < wmFirstPaneId || paneId > wmLastPaneId) return;
@@ -206,6 +246,7 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
       const wmPaneModule& m = moduleOf(paneId);
       if (!m.create) return stFail;
       st = m.create(paneId, slot, callback, &viewId);
+      if (st == stOk && paneId == paneFind) findPaneMade(slot == slotOwnWindow);
       break;
     }
   }
@@ -227,6 +268,7 @@ statusCode wmShowPane(uint32_t paneId, bool show, bool create) {
       if (show) {
         wmDockPane(r.windowNumber, 0, slot);
         showListCounts();
+        enableFilter(true);
       } else {
         wmShowWindow(r.windowNumber, nullptr, false);
       }
@@ -237,6 +279,7 @@ statusCode wmShowPane(uint32_t paneId, bool show, bool create) {
         check(r.menuCommand, show);
       } else if (!show) {
         wmShowWindow(r.windowNumber, nullptr, false);
+        filterFollows(paneItemList);
         itemListBack(slot);
         check(r.menuCommand, false);
       } else {
@@ -245,7 +288,9 @@ statusCode wmShowPane(uint32_t paneId, bool show, bool create) {
           Token query{tokenKindSmartFolder, 0, 0, tokenNoId, 0};
           wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) { rec.token = query; });
         }
+        filterFollows(paneFind);
         check(r.menuCommand, true);
+        setInfoBarButton(40065, findRuns(r));
       }
       return stFail;
     case paneDuplicates:
@@ -259,6 +304,7 @@ statusCode wmShowPane(uint32_t paneId, bool show, bool create) {
           wmUpdateWindow(r.windowNumber, [](wmWinInfo& rec) { rec.token.kind = uint16_t(wmDuplicatesTokenKind); });
         check(r.menuCommand, true);
         giveInfoBar(paneRecord(paneId));
+        enableFilter(false);
       }
       return stFail;
     case paneInspector:

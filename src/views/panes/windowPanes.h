@@ -32,12 +32,29 @@ struct wmPaneModule {
   statusCode (*setDocked)(const wmWinInfo& record, bool docked, const QRect& rect);
   // Stores its own state at shutdown, told whether it is in its own window.
   void (*saveState)(const wmWinInfo& record, bool own);
+  // The display filter: its controls enabled or disabled; told the pane
+  // whose list it filters (the item list or the find pane); the unfiltered
+  // total of the container when it filters it (on, with a criterion for
+  // it), else -1.
+  void (*enable)(const wmWinInfo& record, bool on);
+  void (*locate)(const wmWinInfo& record, uint32_t paneId);
+  int64_t (*unfilteredTotal)(const wmWinInfo& record, const Token& container);
+  // The find pane: whether it runs a find; the last used query loaded into
+  // a new one.
+  bool (*running)(const wmWinInfo& record);
+  void (*loadLastQuery)(const wmWinInfo& record);
+  // The info bar: a button's check mark.
+  void (*setButton)(const wmWinInfo& record, uint16_t command, bool checked);
 
   static constexpr auto members() {
-    return std::tuple{&wmPaneModule::create, &wmPaneModule::setDocked, &wmPaneModule::saveState};
+    return std::tuple{&wmPaneModule::create,  &wmPaneModule::setDocked,       &wmPaneModule::saveState,
+                      &wmPaneModule::enable,  &wmPaneModule::locate,          &wmPaneModule::unfilteredTotal,
+                      &wmPaneModule::running, &wmPaneModule::loadLastQuery,   &wmPaneModule::setButton};
   }
 };
 void wmRegisterPaneModule(uint32_t paneId, const wmPaneModule* module);  // nullptr forgets it
+// The module of a pane id (all null when none registered).
+const wmPaneModule& wmPaneModuleOf(uint32_t paneId);
 
 // The catalog tree's kind and the token of the duplicates pane.
 constexpr uint32_t wmDuplicatesTokenKind = 88;

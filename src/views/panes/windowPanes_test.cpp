@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QHeaderView>
 #include <QTreeView>
 #include <map>
 #include <memory>
@@ -17,10 +18,16 @@
 #include "scannedCatalogs.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
+#include "database/dbItemTree.h"
+#include "database/dbTokenLists.h"
+#include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowLayout.h"
+#include "views/panes/paneTokens.h"
 #include "views/window/wmDispatch.h"
+#include "database/tokenEngine.h"
 
 namespace {
 
@@ -89,9 +96,11 @@ class Panes : public ::testing::Test {
     h.checkCommand = [](uint16_t c, bool on) { g_checks[c] = on; };
     h.tokenInfoText = [](const Token&) { return strFromView(u"the token's text"); };
     wmSetDispatchHooks(&h);
-    wmPaneModule find{fakeFindCreate, nullptr, nullptr};
+    wmPaneModule find{};
+    find.create = fakeFindCreate;
     wmRegisterPaneModule(paneFind, &find);
-    wmPaneModule inspector{fakeInspectorCreate, nullptr, nullptr};
+    wmPaneModule inspector{};
+    inspector.create = fakeInspectorCreate;
     wmRegisterPaneModule(paneInspector, &inspector);
   }
   void TearDown() override {
@@ -269,6 +278,130 @@ TEST_F(Panes, EdgeCases) {
   wmShowWindow(wmWindowOfPane(0, paneAnnotations), nullptr, false);
   wmSaveLayout();
   EXPECT_EQ(optGetBool(prfAnnotationsIsOpen), 1);
+}
+
+// What the display filter, the info bar and the find pane's module are told.
+std::vector<std::string> g_told;
+bool g_findRuns = false;
+
+TEST_F(Panes, TheFilterTheInfoBarAndTheFindPaneAreToldAsThePanesChange) {
+  g_told.clear();
+  mainPanes();
+  auto made = [](uint32_t paneId, uint32_t viewKind, uint32_t slot) {
+    auto* w = new QWidget(wmSlotHost());
+    uint32_t n = wmAddWindow(viewKind, paneId, slot, w, 0, nullptr, 0, 0);
+    wmShowWindow(n, nullptr, true);
+  };
+  wmPaneModule filter{};
+  filter.create = [](uint32_t, uint32_t, viewOwnerCallback, uint32_t*) -> statusCode { return stOk; };
+  filter.enable = [](const wmWinInfo&, bool on) { g_told.push_back(on ? "filter on" : "filter off"); };
+  filter.locate = [](const wmWinInfo&, uint32_t p) { g_told.push_back("filter at " + std::to_string(p)); };
+  filter.unfilteredTotal = [](const wmWinInfo&, const Token&) -> int64_t { return 99; };
+  wmRegisterPaneModule(paneDisplayFilter, &filter);
+  wmPaneModule info{};
+  info.setButton = [](const wmWinInfo&, uint16_t c, bool on) {
+    g_told.push_back("button " + std::to_string(c) + (on ? " on" : " off"));
+  };
+  wmRegisterPaneModule(paneInfoBar, &info);
+  made(paneDisplayFilter, vkDisplayFilter, slotFilter);
+  made(paneInfoBar, vkInfoBar, slotInfoBar);
+  wmPaneModule find{};
+  find.create = fakeFindCreate;
+  find.running = [](const wmWinInfo&) { return g_findRuns; };
+  find.loadLastQuery = [](const wmWinInfo&) { g_told.push_back("last query"); };
+  wmRegisterPaneModule(paneFind, &find);
+  static int64_t shownTotal = 0;
+  wmDispatchHooks h{};
+  h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
+  h.setStatusCounts = [](int64_t, int64_t, int64_t total) { shownTotal = total; };
+  wmSetDispatchHooks(&h);
+
+  // A new docked find pane: the last query in it, hidden at once, the find
+  // window's query as its token and the info bar's.
+  optSetBool(prfFindIsDocked, 1);
+  ASSERT_EQ(wmCreatePane(paneFind, 0, nullptr, nullptr), stOk);
+  EXPECT_EQ(g_told, std::vector<std::string>{"last query"});
+  EXPECT_EQ(wmWindowShown(0, paneFind), 0);
+  EXPECT_EQ(tokenCompare(pane(paneFind).token, tokenSpecial(tokenSpecialFindQuery)), 0);
+
+  g_told.clear();
+  g_findRuns = true;
+  wmShowPane(paneFind, true, false);
+  EXPECT_EQ(g_told, (std::vector<std::string>{"filter on", "filter at " + std::to_string(paneFind), "button 40065 on"}));
+  g_told.clear();
+  wmShowPane(paneFind, false, false);
+  EXPECT_EQ(g_told, (std::vector<std::string>{"filter on", "filter at " + std::to_string(paneItemList)}));
+  EXPECT_EQ(shownTotal, 99) << "the filter's unfiltered total, larger than the list's count";
+  // The duplicates pane disables the filter.
+  ASSERT_EQ(wmCreatePane(paneDuplicates, 3, nullptr, nullptr), stOk);
+  g_told.clear();
+  wmShowPane(paneDuplicates, true, false);
+  EXPECT_EQ(g_told, std::vector<std::string>{"filter off"});
+  // A hidden filter is told nothing.
+  wmShowWindow(wmWindowOfPane(0, paneDisplayFilter), nullptr, false);
+  g_told.clear();
+  wmShowPane(paneItemList, true, false);
+  EXPECT_TRUE(g_told.empty());
+  wmRegisterPaneModule(paneDisplayFilter, nullptr);
+  wmRegisterPaneModule(paneInfoBar, nullptr);
+}
+
+// The item list shows a container's contents with the columns of its kind.
+TEST_F(Panes, FillingTheListKeepsOrReloadsItsColumns) {
+  const uint32_t folder = catalogs_.folder(0, "Photos");
+  const uint32_t cat = catalogs_.scan("Holiday", folder, {{"beach.txt", "sand"}, {"sub/sea.txt", "water"}});
+  ASSERT_NE(cat, 0u);
+  mainPanes();
+  const uint32_t list = pane(paneItemList).viewId;
+  auto header = [&] { return tlvRecordOf(list)->window->details()->header(); };
+  auto columnCount = [&] { return tlvRecordOf(list)->rows->columnCount(); };
+  // Two columns for catalogs, the default set for catalog folders.
+  DA two{};
+  optGetList(&two, prfLvColsCat);
+  ASSERT_GE(two.count, 2u);
+  two.count = 2;
+  optSetList(prfLvColsCat, two);
+  memFreeDA(&two);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  const Token catalog{tokenKindCatalog, folder, cat, tokenNoId, 0};
+  ASSERT_EQ(wmFillList(paneItemList, catalog, &items, prfLvColsCat, prfMainListViewStyle, 0, false, false, 0, true), stOk);
+  EXPECT_EQ(columnCount(), 2);
+  EXPECT_EQ(tlvTokenCount(list), 2u);
+  EXPECT_EQ(tokenCompare(pane(paneItemList).token, catalog), 0);
+  EXPECT_EQ(pane(paneItemList).columnLayoutOption, prfLvColsCat);
+
+  // The same container again: filled anew, the user's widths untouched.
+  header()->resizeSection(0, 333);
+  ASSERT_EQ(wmFillList(paneItemList, catalog, &items, prfLvColsCat, prfMainListViewStyle, 0, false, false, 0, true), stOk);
+  EXPECT_EQ(header()->sectionSize(0), 333);
+  EXPECT_EQ(tlvTokenCount(list), 2u);
+
+  // A catalog folder: its own columns; the catalogs' layout was saved first.
+  DA contents{};
+  ASSERT_EQ(dbListFolderTokens(folder, &contents, false), stOk);
+  ASSERT_EQ(wmFillList(paneItemList, tokenCatFolder(folder), &contents, prfLvColsCF, prfMainListViewStyle, 48, false,
+                       false, 0, true), stOk);
+  EXPECT_GT(columnCount(), 2);
+  DA saved{};
+  optGetList(&saved, prfLvColsCat);
+  ASSERT_EQ(saved.count, 2u);
+  EXPECT_EQ(static_cast<const columnEntry*>(memAtDA(&saved, 0))->width, 333);
+  memFreeDA(&saved);
+
+  // Forced: the columns come from the option again, the old layout is not saved.
+  header()->resizeSection(0, 444);
+  ASSERT_EQ(wmFillList(paneItemList, tokenCatFolder(folder), &contents, prfLvColsCF, prfMainListViewStyle, 48, true,
+                       false, 0, true), stOk);
+  EXPECT_NE(header()->sectionSize(0), 444);
+  DA cf{};
+  optGetList(&cf, prfLvColsCF);
+  EXPECT_NE(static_cast<const columnEntry*>(memAtDA(&cf, 0))->width, 444);
+  memFreeDA(&cf);
+  // Not a list: -1.
+  EXPECT_EQ(wmFillList(paneCatalogTree, catalog, &items, prfLvColsCat, 0, 0, false, false, 0, true), stFail);
+  memFreeDA(&items);
+  memFreeDA(&contents);
 }
 
 TEST_F(Panes, SaveLayoutForEachWindowState) {

@@ -1,0 +1,72 @@
+// The listing of one archive's members into the catalog a scan is building,
+// shared by the ZIP, RAR, TAR, CAB and 7-Zip listers.
+//
+// The calling convention of a lister: the scan record, an open handle of the
+// archive (the lister owns it from the call on and closes it on every path),
+// the id of the archive's own item (already in the item table), and two
+// outputs, the member count and the total of the members' sizes; 0 for
+// success. On success the scan makes the archive item a folder holding that
+// count and total.
+//
+// A member is a new item below a folder of its path, or below the archive
+// item: the next id of the scan (the record's item count, advanced), its
+// name as entry type 1 of the item data, its record appended to the item
+// table with flags 0x10000000 | the format code, the size, the Mac type and
+// creator of its extension and its times. Its folder counts one more direct
+// child, and every folder from it up to the archive item (which the scan
+// sets itself) grows by the member's size. The folders are made by the
+// folder path cache with flags 0x90000000 | the format code.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/conversion.h"
+#include "core/status.h"
+#include "scan/folderCache.h"
+
+struct ScanRecord;
+
+// Format codes in the low byte of an item's flags.
+enum : uint32_t { arcFormatZip = 4, arcFormatCab = 7, arcFormatTar = 8, arcFormatRar = 10 };
+constexpr uint32_t arcMemberFlag = 0x10000000u;  // the item lies inside an archive
+
+struct arcListing {
+  ScanRecord* r = nullptr;
+  uint32_t archiveId = 0;
+  uint32_t format = 0;
+  fcContext folders;
+  uint32_t count = 0;  // members added
+  uint64_t total = 0;  // their sizes
+};
+
+struct arcMember {
+  std::string_view name;  // UTF-8, the last path component
+  uint32_t parentId;      // a folder of the listing or the archive item
+  uint64_t size;
+  uint32_t type, creator;  // stored byte order (arcTypeOfName)
+  rwTime created, modified;
+};
+
+// Starts the listing of the archive item (an empty folder cache with the
+// separator): 0, or the cache's status.
+statusCode arcBegin(arcListing* l, ScanRecord* r, uint32_t archiveId, uint32_t format, char separator);
+// Frees the folder cache.
+void arcEnd(arcListing* l);
+
+// The folder of a member's parent path (UTF-8, '/' or the listing's
+// separator), made when missing with the member's time as its own: its id,
+// or the archive item when the path is empty or the folder cannot be made.
+uint32_t arcParentFolder(arcListing* l, std::string_view parentPath, rwTime modified);
+
+// Adds the member: 0, or the status of the failed name or record store,
+// after an error line (nothing of the member is left then).
+statusCode arcAddMember(arcListing* l, const arcMember& m);
+
+// The Mac type and creator of a name's extension (0 and 0 without a row).
+void arcTypeOfName(std::string_view name, uint32_t* type, uint32_t* creator);
+
+// Windows-1252 bytes as UTF-8.
+std::string arcUtf8From1252(std::string_view bytes);
+// The bytes themselves when they are valid UTF-8, else read as Windows-1252.
+std::string arcUtf8OrAnsi(std::string_view bytes);

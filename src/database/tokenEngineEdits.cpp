@@ -1,0 +1,278 @@
+// tokenEngine: setting texts and values through the owners of the kinds,
+// the tag edits, deleting the objects behind tokens and dropping tokens.
+#include <vector>
+
+#include "core/log.h"
+#include "core/stringList.h"
+#include "core/upcalls.h"
+#include "database/dbCatFolders.h"
+#include "database/dbCatHeader.h"
+#include "database/dbHooks.h"
+#include "database/dbItemFiles.h"
+#include "database/dbItemTree.h"
+#include "database/dbItemValues.h"
+#include "database/dbMove.h"
+#include "database/dbRename.h"
+#include "database/dbTokenValues.h"
+#include "database/dbUnload.h"
+#include "database/tokenEngine.h"
+#include "prefs/options.h"
+#include "system/debug.h"
+#include "system/uiServices.h"
+
+namespace {
+
+constexpr uint32_t fieldTags = 142;
+
+void announce(uint32_t event, const Token* t, int64_t value) {
+  Token c = t ? *t : Token{};
+  shellUp().postMessage(event, t ? &c : nullptr, value);
+}
+
+// The drop onto a keyword or the keyword-list root: the dragged keyword gets
+// the target (0: the root) as its parent. The keyword list must stay a
+// tree: a keyword never goes below itself or one of its descendants, and
+// no chain grows past the depth limit.
+statusCode dropKeyword(const Token& dragged, const Token& target) {
+  const tokenVocabularyHooks& kw = tokenVocabularies();
+  uint32_t parent = 0;
+  statusCode st = kw.keywordParent(dragged.id3, &parent);
+  if (st != stOk) return st;
+  const uint32_t newParent = target.kind == tokenKindKeywordRoot ? 0 : target.id3;
+  if (parent == newParent) return stInvalid;
+  // The levels above the new place; the dragged keyword may not be among them.
+  uint32_t levels = 1;  // the dragged keyword itself
+  for (uint32_t at = newParent; at != 0; ++levels) {
+    if (at == dragged.id3 || levels >= tokenKeywordDepthLimit) return stFail;
+    uint32_t up = 0;
+    if (kw.keywordParent(at, &up) != stOk) break;
+    at = up;
+  }
+  // The dragged keyword's own subtree adds its depth below it.
+  std::vector<Token> level{dragged};
+  for (uint32_t depth = 0; !level.empty(); ++depth) {
+    if (levels + depth > tokenKeywordDepthLimit) return stFail;
+    std::vector<Token> next;
+    for (const Token& k : level) {
+      DA children{};
+      if (kw.keywordChildren(&k, &children) == stOk)
+        for (uint64_t i = 0; i < children.count && next.size() < 1u << 20; ++i) next.push_back(tokenListAt(&children, i));
+      memFreeDA(&children);
+    }
+    level.swap(next);
+  }
+  return kw.setKeywordParent(dragged.id3, newParent);
+}
+
+bool isAudioCdCatalog(const Token& t) { return dbCatIsAudioCD(t.id2, true); }
+
+// One token of tokenListSetInt; false when no setter gave a status.
+bool setOne(const Token& t, uint32_t fieldId, int32_t value, statusCode* st) {
+  const bool catalog = t.kind == tokenKindCatalog;
+  const uint32_t v = static_cast<uint32_t>(value);
+  const dbAutoUpdateHooks& au = dbAutoUpdate();
+  switch (fieldId) {
+    case 11:
+      if (!catalog || isAudioCdCatalog(t)) return false;
+      *st = dbSetCatFileSystem(t.id2, v);
+      return true;
+    case 14:
+      *st = tokenSetLabel(t, value);
+      return true;
+    case 103:
+      if (!catalog || isAudioCdCatalog(t)) return false;
+      *st = dbSetCatKind(t.id2, v);
+      return true;
+    case 401:
+      if (!catalog) return false;
+      *st = au.setTimes(t.id2, &v, nullptr, nullptr);
+      return true;
+    case 402:
+      if (!catalog) return false;
+      *st = au.setTimes(t.id2, nullptr, nullptr, &v);
+      return true;
+    case 2242:
+      if (!catalog) return false;
+      *st = au.setTimes(t.id2, nullptr, &v, nullptr);
+      return true;
+    case 403: case 404: case 406: case 407:
+      if (catalog)
+        au.setFlag(t.id2,
+                   fieldId == 403   ? aupdFlagPreferStored
+                   : fieldId == 404 ? aupdFlagSerialize
+                   : fieldId == 406 ? aupdFlagWeekday
+                                    : aupdFlagWeekend,
+                   v);
+      return false;
+    case 2127:
+      *st = tokenSetRating(t, value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+statusCode tokenSetText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  const tokenVocabularyHooks& vc = tokenVocabularies();
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return dbRenameItemFile(t, fieldId, text, true);
+    case tokenKindFoundItem: {
+      statusCode st = dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), text);
+      if (st != stOk) return st;
+      Token c = t;
+      const Token n = tokenNormalize(c, false);
+      if (!tokenIsValidKind(n) || n.kind == tokenKindFoundItem) return stOk;
+      st = tokenSetText(n, fieldId, text);
+      if (st != stOk) {
+        // The catalog object kept its text: the hit shows it again.
+        strBlock kept = tokenGetText(n, fieldId);
+        dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), kept);
+        memFreeDA(&kept);
+      }
+      return st;
+    }
+    case tokenKindAlbumGroup:
+    case tokenKindAlbum:
+    case tokenKindSmartGroup:
+    case tokenKindSmartFolder:
+      return tokenCollections().setTokenText(&t, fieldId, text);
+    case tokenKindAnnotation: return vc.setAnnotationText(&t, fieldId, text);
+    case tokenKindPreset: return vc.setPresetText(&t, fieldId, text);
+    case tokenKindPerson: return vc.setPersonText(&t, fieldId, text);
+    case tokenKindKeyword: return vc.setKeywordText(&t, fieldId, text);
+    default: return stOk;
+  }
+}
+
+statusCode tokenEditTags(const Token& t, uint32_t op, const strBlock& tag) {
+  if (tokenIsReadOnly(t)) return stFail;
+  statusCode st = stOk;
+  if (t.kind == tokenKindItem) {
+    st = dbEditItemTags(t.id2, t.id3, op, strDuplicate(tag));
+  } else if (t.kind == tokenKindFoundItem) {
+    Token c = t;
+    if (tokenNormalize(c, false).kind != tokenKindItem) return stOk;
+    strBlock tags = dbFind().columnValue(&t, fieldTags, 0, -1);
+    if (op == strMergeAdd || op == strMergeRemove) {
+      if (!tags.data) tags = strFromView(u"");
+      if (strLength(tag)) strMergeLines(&tags, tag, op, strJoinCR);
+    } else {
+      memFreeDA(&tags);
+      tags = strDuplicate(tag);
+    }
+    st = tokenSetText(t, fieldTags, tags);
+    memFreeDA(&tags);
+  } else {
+    return stOk;
+  }
+  if (st == stOk) {
+    announce(appEventObjectChanged, &t, 0);
+    announce(appEventInspectorShowField, nullptr, fieldTags);
+  }
+  return st;
+}
+
+statusCode tokenListEditTags(const DA* list, uint32_t op, const strBlock& tag) {
+  if (!list || !memDAHasElements(list) || list->elementSize != sizeof(Token)) return stFail;
+  statusCode st = stOk;
+  for (uint64_t i = 0; i < list->count; ++i) st = tokenEditTags(tokenListAt(list, i), op, tag);
+  if (st != stOk) return st;
+  announce(appEventInspectorRefresh, nullptr, 0);
+  return stOk;
+}
+
+statusCode tokenDrop(const Token& dragged, DA* draggedList, const Token& target, bool copy,
+                     uint32_t targetKindMinusOne) {
+  const uint32_t kind = targetKindMinusOne + 1;
+  switch (kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return dbCopyMoveTokens(&dragged, draggedList, target, copy);
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      return tokenCollections().moveCopyTokens(&dragged, draggedList, &target, copy);
+    case tokenKindAlbum:
+      if (draggedList && memDAHasElements(draggedList))
+        return target.kind == tokenKindAlbum ? tokenCollections().albumAddTokens(&target, draggedList) : stOk;
+      return target.kind == tokenKindAlbum ? tokenCollections().albumAddToken(&target, &dragged) : stFail;
+    case tokenKindKeyword:
+    case tokenKindKeywordRoot:
+      if (dragged.kind != tokenKindKeyword) return stFail;
+      return dropKeyword(dragged, target);
+    default:
+      return stFail;
+  }
+}
+
+statusCode tokenListSetInt(const DA* list, uint32_t fieldId, int32_t value) {
+  if (!list || !memDAHasElements(list) || list->elementSize != sizeof(Token) || value == -1 || value == -2)
+    return stFail;
+  statusCode result = stOk;
+  for (uint64_t i = 0; i < list->count; ++i) {
+    Token t = tokenListAt(list, i);
+    if (!tokenIsValidKind(t)) return stFail;
+    if (tokenIsReadOnly(t)) continue;
+    const Token n = tokenNormalize(t, false);
+    statusCode st = stOk;
+    if (setOne(n, fieldId, value, &st)) result = st;
+  }
+  return result;
+}
+
+statusCode deleteToken(const Token& t, const Token& context, bool withFiles, bool confirm) {
+  logToken("deleting token:", &t, LOGSRC, __LINE__);
+  if (tokenIsValidKind(context) && context.kind == tokenKindAlbum)
+    return tokenCollections().albumRemoveToken(&context, &t);
+  if (context.kind >= tokenKindUniques && context.kind <= tokenKindDupPane) tokenDuplicates().removeToken(&t);
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      return dbDeleteCatFld(t.id1, withFiles, confirm);
+    case tokenKindCatalog:
+      return dbDeleteCatalog(t.id2, withFiles, !confirm);
+    case tokenKindItem:
+      if (withFiles && (tokenIsReadOnly(t) || tokenTestFlag(t, attrInArchive) || tokenTestFlag(t, attrContainerItems)))
+        return stFail;
+      return dbDeleteItemFile(t.id2, t.id3, withFiles, confirm);
+    case tokenKindFoundItem:
+      return dbFind().removeHit(&t);
+    case tokenKindAlbum:
+    case tokenKindSmartFolder: {
+      const statusCode st = tokenCollections().deleteToken(&t);
+      announce(appEventObjectRemoved, &t, 0);
+      return st;
+    }
+    default:
+      return stFail;
+  }
+}
+
+statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles, bool confirm) {
+  if (!list || !memDAHasElements(list) || list->elementSize != sizeof(Token)) return stFail;
+  const uint32_t mask = tokenListKindMask(list);
+  if (confirm && (mask == tokenMaskCatalog || mask == tokenMaskItem || mask == tokenMaskFoundItem)) {
+    // One question for the whole list; the single deletions ask no more.
+    if (uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk) return stCancelled;
+    confirm = false;
+  }
+  // The walk goes over a copy: the views that hear of each deletion may
+  // change the list that was handed in.
+  std::vector<Token> copy;
+  copy.reserve(list->count);
+  for (uint64_t i = 0; i < list->count; ++i) copy.push_back(tokenListAt(list, i));
+  if (!tokenIsValidKind(context) && context.kind != 0) return stFail;
+  for (size_t i = 0; i < copy.size(); ++i) {
+    const statusCode st = deleteToken(copy[i], context, withFiles, confirm);
+    if (st != stOk) return st;
+    if (context.kind != tokenKindAlbum) announce(appEventObjectRemoved, &copy[i], 0);
+    if (optGetBool(prfScanVersionInfo) && i % 7 == 0)
+      logMsg(2, "deleteTokenList progress: ", static_cast<int64_t>(i), static_cast<int64_t>(copy.size()), LOGSRC,
+             __LINE__);
+  }
+  return stOk;
+}

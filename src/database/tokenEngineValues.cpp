@@ -1,0 +1,548 @@
+// tokenEngine: token values by field id, codes and flags, labels and
+// ratings, and the sums and common values of token lists.
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/byteOrder.h"
+#include "core/conversion.h"
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbCatFolders.h"
+#include "database/dbCatHeader.h"
+#include "database/dbCatValues.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItemIptc.h"
+#include "database/dbItemValues.h"
+#include "database/dbItems.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "prefs/optionsLabels.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+constexpr int64_t noValue = -1;
+
+bool realItem(const Token& t) { return t.kind == tokenKindItem && t.id3 != 0 && t.id3 != dbNoItem; }
+
+// A copy of the entry of an item (its catalog loaded on demand) or of a
+// found item (the find's copy); false when there is none.
+bool entryOf(const Token& t, uint32_t type, std::vector<uint8_t>* out) {
+  uint8_t* copy = nullptr;
+  uint32_t length = 0;
+  statusCode st = stNotFound;
+  if (realItem(t))
+    st = dbItemData(t.id2, t.id3, type, &copy, &length);
+  else if (t.kind == tokenKindFoundItem)
+    st = dbFind().hitData(t.id2, t.id3, type, &copy, &length);
+  if (st == stOk && copy) out->assign(copy, copy + length);
+  std::free(copy);
+  return st == stOk && copy;
+}
+
+// The media-info record: absent when shorter than its 16 bytes.
+bool mediaOf(const Token& t, std::vector<uint8_t>* out) { return entryOf(t, ieMediaInfo, out) && out->size() >= 16; }
+
+// A tagged value of 4 bytes or more as a 32-bit number.
+bool tagged32(const Token& t, uint16_t tag, uint32_t* v) {
+  uint8_t* value = nullptr;
+  uint16_t length = 0;
+  bool ok = dbTokenSubValue(&t, tag, &value, &length) == stOk && value && length >= 4;
+  if (ok) std::memcpy(v, value, 4);
+  std::free(value);
+  return ok;
+}
+
+// The hit's record; false when the find does not know it.
+bool hitOf(const Token& t, itemSummary* s) { return dbFind().hitInfo(t.id2, t.id3, s) == stOk; }
+
+uint32_t mediaType(const std::vector<uint8_t>& m) { return getBE16(m.data()); }
+
+// ---- tokenValue64: the rows by kind and field -------------------------------------------
+
+constexpr uint32_t anyField = 0x10000;
+
+struct value64Row {
+  uint16_t kind;
+  uint32_t field;
+  int64_t (*get)(const Token& t);
+};
+
+template <uint64_t catFldSummary::*F>
+int64_t folderSum(const Token& t) {
+  catFldSummary s{};
+  return dbCatFldSummary(t.id1, &s) == stOk ? static_cast<int64_t>(s.*F) : 0;
+}
+
+int64_t catalogValue(const Token& t, uint32_t field) {
+  uint64_t v = dbTokenValue(t, field);
+  return v == dbNoValue64 ? 0 : static_cast<int64_t>(v);
+}
+
+int64_t itemWidthHeight(const Token& t, uint32_t imageCode, uint32_t videoCode) {
+  std::vector<uint8_t> m;
+  if (!mediaOf(t, &m)) return 0;
+  const dbMediaReaderHooks& mi = dbMediaReaders();
+  const uint32_t n = static_cast<uint32_t>(m.size());
+  if (mi.miIsImage(m.data(), n)) return mi.miImageValue(m.data(), n, imageCode);
+  if (mi.miIsVideo(m.data(), n)) return static_cast<int64_t>(mi.miVideoValue(m.data(), n, videoCode));
+  return 0;
+}
+
+// An item's size, or a found item's from its hit; 0 when missing.
+int64_t itemSize(const Token& t) {
+  if (t.kind == tokenKindFoundItem) {
+    itemSummary s{};
+    return hitOf(t, &s) ? static_cast<int64_t>(s.size) : 0;
+  }
+  return static_cast<int64_t>(dbItemSize(t.id2, t.id3));
+}
+
+int64_t itemDurationValue(const Token& t) {
+  return (tokenFlags(t) & itemFlagMetadata) ? tokenDuration(t) : 0;
+}
+
+const value64Row kValue64Rows[] = {
+    {tokenKindCatFolder, 105, folderSum<&catFldSummary::capacity>},
+    {tokenKindCatFolder, 106, folderSum<&catFldSummary::used>},
+    {tokenKindCatFolder, 107, folderSum<&catFldSummary::free>},
+    {tokenKindCatFolder, 108,
+     [](const Token& t) -> int64_t {
+       catFldSummary s{};
+       return dbCatFldSummary(t.id1, &s) == stOk ? static_cast<int64_t>(s.capacity - s.free) : 0;
+     }},
+    {tokenKindCatFolder, fieldCatFileSize, folderSum<&catFldSummary::fileSizes>},
+    {tokenKindCatFolder, fieldCdTracks,
+     [](const Token& t) -> int64_t {
+       catFldSummary s{};
+       return dbCatFldSummary(t.id1, &s) == stOk ? s.tracks : 0;
+     }},
+    {tokenKindCatFolder, 2264, [](const Token& t) -> int64_t { return tokenDuration(t); }},
+    {tokenKindCatalog, 105, [](const Token& t) { return catalogValue(t, 105); }},
+    {tokenKindCatalog, 106, [](const Token& t) { return catalogValue(t, 106); }},
+    {tokenKindCatalog, 107, [](const Token& t) { return catalogValue(t, 107); }},
+    {tokenKindCatalog, 108,
+     [](const Token& t) -> int64_t {
+       uint64_t c = dbTokenValue(t, 105), f = dbTokenValue(t, 107);
+       return c == dbNoValue64 || f == dbNoValue64 ? 0 : static_cast<int64_t>(c - f);
+     }},
+    {tokenKindCatalog, fieldCatFileSize, [](const Token& t) { return catalogValue(t, fieldCatFileSize); }},
+    {tokenKindCatalog, 2264, [](const Token& t) -> int64_t { return tokenDuration(t); }},
+    {tokenKindItem, 1701, [](const Token& t) { return itemWidthHeight(t, 221, 322); }},
+    {tokenKindItem, 1702, [](const Token& t) { return itemWidthHeight(t, 222, 323); }},
+    {tokenKindItem, 1751, [](const Token& t) -> int64_t { return dbItemAudioStreamCount(&t); }},
+    {tokenKindItem, 1752, [](const Token& t) -> int64_t { return dbItemLanguageCount(&t); }},
+    {tokenKindItem, 1763,
+     [](const Token& t) -> int64_t {
+       uint32_t v = 0;
+       return tagged32(t, tvSubtitleTracks, &v) ? v : 0;
+     }},
+    {tokenKindItem, 2264, itemDurationValue},
+    {tokenKindItem, anyField, itemSize},
+    {tokenKindAlbum, anyField,
+     [](const Token& t) -> int64_t { return static_cast<int64_t>(tokenCollections().albumSize(&t)); }},
+};
+
+const value64Row* value64RowOf(uint16_t kind, uint32_t fieldId) {
+  for (const value64Row& r : kValue64Rows)
+    if (r.kind == kind && (r.field == fieldId || r.field == anyField)) return &r;
+  return nullptr;
+}
+
+// ---- tokenCountValue ------------------------------------------------------------------------
+
+int64_t itemCount(const Token& t, uint32_t fieldId) {
+  switch (fieldId) {
+    case 2264:
+      return itemDurationValue(t);
+    case 1708: {
+      std::vector<uint8_t> m;
+      uint32_t v = 0;
+      if (!mediaOf(t, &m) ||
+          dbMediaReaders().miAudioValue(m.data(), static_cast<uint32_t>(m.size()), 'x', &v) != stOk)
+        return noValue;
+      return v;
+    }
+    case 2569: {
+      std::vector<uint8_t> a;
+      if (!entryOf(t, ieAudioTags, &a)) return noValue;
+      const uint32_t v = dbAudioTags().audioTagNumber(a.data(), static_cast<uint32_t>(a.size()), 69);
+      return v == dbNoValue32 ? noValue : v;
+    }
+    case 1761: {
+      uint32_t v = 0;
+      if (!(tokenFlags(t) & itemFlagTagged) || !tagged32(t, tvVideoBitRate, &v) || v == 0) return noValue;
+      return v;
+    }
+    default:
+      return itemSize(t);
+  }
+}
+
+// The value of one token for tokenListSum; -1 is skipped.
+int64_t sumValue(const Token& t, uint32_t fieldId) {
+  switch (fieldId) {
+    case 105: case 1053: return tokenValue64(t, 105);
+    case 106: case 1063: return tokenValue64(t, 106);
+    case 107: case 1073: return tokenValue64(t, 107);
+    case 108: case 1083: return tokenValue64(t, 108);
+    case fieldFileCount: case fieldFolderCount: return tokenCountValue(t, fieldId);
+    case fieldCatFileSize: case 1141: case 1142: case 1143:
+      if (t.kind == tokenKindCatFolder) return tokenValue64(t, fieldCatFileSize);
+      if (t.kind == tokenKindCatalog) return dbCatValue(t.id2, fieldCatFileSize);
+      return 0;
+    case fieldCdTracks: return tokenValue64(t, fieldCdTracks);
+    case 300:
+      if (t.kind == tokenKindCatFolder) return tokenCountValue(t, 300);
+      return t.kind == tokenKindCatalog ? 1 : 0;
+    case 301: return tokenCountValue(t, 301);
+    case 302: return t.kind == tokenKindCatFolder ? tokenCountValue(t, 302) : 0;
+    case 3001: return t.kind == tokenKindCatalog ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// The value of one token for tokenListCommonInt.
+int64_t commonValue(const Token& t, uint32_t fieldId) {
+  const bool catalog = t.kind == tokenKindCatalog;
+  const dbAutoUpdateHooks& au = dbAutoUpdate();
+  switch (fieldId) {
+    case 8: return tokenKindId(t, nullptr);
+    case 11: {
+      if (!catalog) return noValue;
+      uint32_t fs = 0;
+      return dbCatKind(t.id2, &fs) < 0 ? noValue : fs;
+    }
+    case 14: return tokenGetLabel(t);
+    case 103: {
+      if (!catalog) return noValue;
+      const int32_t k = dbCatKind(t.id2);
+      return k < 0 ? noValue : k;
+    }
+    case fieldFileCount: case fieldFolderCount: case fieldCdTracks:
+      return catalog ? dbCatValue(t.id2, static_cast<uint16_t>(fieldId)) : noValue;
+    case 401: return catalog ? au.getTime(t.id2, aupdTimeValue) : noValue;
+    case 403: return catalog ? au.getFlag(t.id2, aupdFlagPreferStored) : noValue;
+    case 404: return catalog ? au.getFlag(t.id2, aupdFlagSerialize) : noValue;
+    case 405: return catalog ? au.nextDue(t.id2) : noValue;
+    case 2127: return tokenRating(t);
+    case 2242: {
+      if (!catalog) return noValue;
+      const uint32_t m = au.getMode(t.id2);
+      return m == dbNoValue32 ? noValue : m;
+    }
+    default: return noValue;
+  }
+}
+
+bool listHasTokens(const DA* list) {
+  return list && memDAHasElements(list) && list->elementSize == sizeof(Token) && list->count != 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+// ---- numeric values --------------------------------------------------------------------------
+
+int64_t tokenValue64(const Token& t, uint32_t fieldId) {
+  Token n = t;
+  switch (t.kind) {
+    case tokenKindItem:
+      if (t.id3 == 0 || t.id3 == dbNoItem) return 0;
+      break;
+    case tokenKindFoundItem: {
+      n = tokenNormalize(n, false);
+      if (n.kind == tokenKindCatalog) return tokenValue64(n, fieldId);
+      // The hit answers as its item would, from its own copies.
+      const value64Row* r = value64RowOf(tokenKindItem, fieldId);
+      return r ? r->get(t) : noValue;
+    }
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindAlbum:
+      break;
+    default:
+      return 0;
+  }
+  const value64Row* r = value64RowOf(t.kind, fieldId);
+  return r ? r->get(t) : noValue;
+}
+
+int64_t tokenCountValue(const Token& t, uint32_t fieldId) {
+  switch (t.kind) {
+    case tokenKindCatFolder: {
+      catFldSummary s{};
+      const bool ok = dbCatFldSummary(t.id1, &s) == stOk;
+      switch (fieldId) {
+        case fieldFileCount: return ok ? static_cast<int64_t>(s.files) : 0;
+        case fieldFolderCount: return ok ? static_cast<int64_t>(s.folders) : 0;
+        case fieldCdTracks: return ok ? s.tracks : 0;
+        case 300: return ok ? s.catalogs : 0;
+        case 301: return ok ? s.subFolders : 0;
+        case 302: return ok ? s.audioCDs : 0;
+        default: return noValue;
+      }
+    }
+    case tokenKindCatalog: {
+      CatHeader* h = dbGetCatPtr(t.id2);
+      switch (fieldId) {
+        case fieldFileCount: return h ? static_cast<int64_t>(dbHdrLoad(h->fileCount)) : 0;
+        case fieldFolderCount: return h ? static_cast<int64_t>(dbHdrLoad(h->folderCount)) : 0;
+        case fieldCdTracks: return dbCatValue(t.id2, fieldCdTracks);
+        case fieldItemCount: return h ? static_cast<int64_t>(dbHdrLoad(h->itemCount)) : 0;
+        default: return noValue;
+      }
+    }
+    case tokenKindItem:
+      return itemCount(t, fieldId);
+    case tokenKindFoundItem: {
+      Token c = t;
+      Token n = tokenNormalize(c, false);
+      if (n.kind == tokenKindCatalog) return tokenCountValue(n, fieldId);
+      if (n.kind != tokenKindItem) return noValue;
+      return itemCount(t, fieldId);  // the hit's own copies
+    }
+    default:
+      return 0;
+  }
+}
+
+uint32_t tokenDuration(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder: {
+      catFldSummary s{};
+      return dbCatFldSummary(t.id1, &s) == stOk ? s.duration : 0;
+    }
+    case tokenKindCatalog:
+      return dbCatValue(t.id2, fieldCdDuration);
+    case tokenKindItem:
+    case tokenKindFoundItem: {
+      std::vector<uint8_t> m;
+      if (!mediaOf(t, &m)) return 0;
+      const dbMediaReaderHooks& mi = dbMediaReaders();
+      const uint32_t n = static_cast<uint32_t>(m.size()), type = mediaType(m);
+      uint32_t v = 0;
+      if (type >= 1 && type <= 1000) {
+        if (mi.miAudioValue(m.data(), n, '|', &v) != stOk) v = 0;
+      } else if (type >= 2001 && type <= 3000) {
+        v = static_cast<uint32_t>(mi.miVideoValue(m.data(), n, 320));
+      }
+      if (v == 0xFFFF) {
+        uint32_t seconds = 0;
+        if (tagged32(t, tvDuration, &seconds)) v = seconds;
+      }
+      return v;
+    }
+    default:
+      return 0;
+  }
+}
+
+uint32_t tokenGetInt(const Token& t, uint32_t fieldId) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return dbTokenInt(t, fieldId);
+    case tokenKindFoundItem:
+      return dbFind().hitInt(&t, fieldId);
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+      return tokenCollections().tokenInt(&t, fieldId);
+    default:
+      return dbNoValue32;
+  }
+}
+
+// ---- codes and flags -----------------------------------------------------------------------
+
+uint32_t tokenFtype(const Token& t) {
+  itemSummary s{};
+  if (t.kind == tokenKindItem) {
+    if (t.id3 == 0 || t.id3 == dbNoItem || dbItemRecord(t.id2, t.id3, &s) != stOk) return 0;
+  } else if (t.kind != tokenKindFoundItem || !hitOf(t, &s)) {
+    return 0;
+  }
+  if (s.flags & itemFlagFolder)
+    return (s.flags & itemFlagArchive) ? dbArchiveFormatCode(s.flags) : 0;
+  return s.typeCode;
+}
+
+uint32_t tokenCreator(const Token& t) {
+  itemSummary s{};
+  if (t.kind == tokenKindItem) {
+    if (t.id3 == 0 || t.id3 == dbNoItem || dbItemRecord(t.id2, t.id3, &s) != stOk) return 0;
+  } else if (t.kind != tokenKindFoundItem || !hitOf(t, &s)) {
+    return 0;
+  }
+  return (s.flags & itemFlagFolder) ? 0 : s.creator;
+}
+
+uint32_t tokenFlags(const Token& t) {
+  switch (t.kind) {
+    case tokenKindItem: return dbItemFlags(t.id2, t.id3);
+    case tokenKindFoundItem: return dbFind().itemFlags(&t);
+    case tokenKindCatFolder:
+    case tokenKindCatalog: return dbNoValue32;
+    default: return 0;
+  }
+}
+
+uint32_t tokenKindId(const Token& t, uint32_t* typeCode) {
+  switch (t.kind) {
+    case tokenKindCatFolder: return kindIdCatFolder;
+    case tokenKindCatalog: return kindIdCatalog;
+    case tokenKindItem:
+    case tokenKindFoundItem: {
+      strBlock name = tokenGetText(t, fieldFileName);
+      const uint32_t id = kindIdBase + static_cast<uint32_t>(ftKindNumber(name));
+      if (typeCode) {
+        uint32_t code = 0;
+        ftTypeCodeOfPath(name, &code);
+        *typeCode = code;
+      }
+      memFreeDA(&name);
+      return id;
+    }
+    default: return 0;
+  }
+}
+
+// ---- labels and ratings --------------------------------------------------------------------
+
+int32_t tokenGetLabel(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+      return static_cast<int32_t>(dbTokenLabel(t));
+    case tokenKindFoundItem:
+      return static_cast<int32_t>(dbFind().hitColorLabel(&t));
+    case tokenKindAlbum: {
+      const uint32_t l = tokenCollections().albumLabel(&t);
+      return l == dbNoValue32 ? 0 : static_cast<int32_t>(l);
+    }
+    default:
+      return -1;
+  }
+}
+
+uint32_t tokenLabelColor(const Token& t) {
+  const int32_t label = tokenGetLabel(t);
+  if (label <= 0 || label > 15) return dbNoValue32;
+  return optRecord()->prfLabelColors[label];
+}
+
+statusCode tokenSetLabel(const Token& t, int32_t label) {
+  if (label < 0 || label > 15) return stFail;
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem: {
+      statusCode st = dbSetTokenValue(t, static_cast<uint32_t>(label), true);
+      Token c = t;
+      shellUp().postMessage(appEventObjectChanged, &c, 1);
+      return st;
+    }
+    case tokenKindFoundItem:
+      return dbFind().setHitLabel(&t, static_cast<uint32_t>(label));
+    case tokenKindAlbum: {
+      // The collections' status: a labelling that happened is no failure.
+      statusCode st = tokenCollections().setAlbumLabel(&t, static_cast<uint32_t>(label));
+      Token c = t;
+      shellUp().postMessage(appEventObjectChanged, &c, 1);
+      return st;
+    }
+    default:
+      return stFail;
+  }
+}
+
+int32_t tokenRating(const Token& t) {
+  if (t.kind == tokenKindItem) return dbItemIptcBits(t.id2, t.id3);
+  if (t.kind == tokenKindFoundItem) return dbFind().hitRating(&t);
+  return -1;
+}
+
+statusCode tokenSetRating(const Token& t, int32_t rating) {
+  switch (t.kind) {
+    case tokenKindItem: return dbSetItemIptc(t.id2, t.id3, rating);
+    case tokenKindFoundItem: return dbModules().setFoundRating(&t, rating);
+    case tokenKindCatFolder:
+    case tokenKindCatalog: return stFail;
+    default: return stOk;
+  }
+}
+
+statusCode tokenSetRecordingDate(const Token& t, uint32_t date) {
+  switch (t.kind) {
+    case tokenKindItem: return dbSetItemIptcField(t.id2, t.id3, date);
+    case tokenKindFoundItem: return dbModules().setFoundDateCreated(&t, date);
+    case tokenKindCatFolder:
+    case tokenKindCatalog: return stFail;
+    default: return stOk;
+  }
+}
+
+statusCode tokenSetIptcText(const Token& t, uint32_t fieldId, strBlock text, bool release) {
+  const bool freeIt = release || strHasTempMark(text);
+  statusCode st = stOk;
+  if (fieldId == 2117) {
+    st = tokenSetRecordingDate(t, strToRwTime(strDuplicate(text), strBlock{}, true));
+  } else {
+    switch (t.kind) {
+      case tokenKindItem: {
+        // The setter frees what it is given when marked: hand it a copy.
+        st = dbSetItemIptcText(t.id2, t.id3, fieldId, strDuplicate(text));
+        break;
+      }
+      case tokenKindFoundItem:
+        st = dbModules().setFoundIptcText(&t, fieldId, strDuplicate(text));
+        break;
+      case tokenKindCatFolder:
+      case tokenKindCatalog:
+        st = stFail;
+        break;
+      default:
+        break;
+    }
+  }
+  if (freeIt) memFreeDA(&text);
+  return st;
+}
+
+// ---- lists ---------------------------------------------------------------------------------------
+
+int64_t tokenListSum(const DA* list, uint32_t fieldId) {
+  if (!listHasTokens(list)) return noValue;
+  int64_t sum = noValue;
+  for (uint64_t i = 0; i < list->count; ++i) {
+    Token t = tokenListAt(list, i);
+    if (!tokenIsValidKind(t)) return noValue;
+    Token n = tokenNormalize(t, false);
+    const int64_t v = sumValue(n, fieldId);
+    if (v == noValue) continue;
+    sum = sum == noValue ? v : sum + v;
+  }
+  return sum;
+}
+
+int64_t tokenListCommonInt(const DA* list, uint32_t fieldId) {
+  if (!listHasTokens(list)) return noValue;
+  int64_t common = noValue;
+  for (uint64_t i = 0; i < list->count; ++i) {
+    Token t = tokenListAt(list, i);
+    if (!tokenIsValidKind(t)) return noValue;
+    Token n = tokenNormalize(t, false);
+    const int64_t v = commonValue(n, fieldId);
+    if (common == noValue) {
+      common = v;
+    } else if (v != common) {
+      return -2;
+    }
+  }
+  return common;
+}
