@@ -8,7 +8,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "database/dbItemData.h"
 #include "generator/xmpFixtures_test.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
