@@ -399,6 +399,11 @@ strBlock strFromUtf8(const void* bytes, uint64_t count) {
   return decodeUtf8(static_cast<const uint8_t*>(bytes), count, false, 3);
 }
 
+uint64_t strDecodeUtf8(const void* bytes, uint64_t count, char16_t* out) {
+  if (!bytes || !out || count == 0) return 0;
+  return static_cast<uint64_t>(decodeInto(static_cast<const uint8_t*>(bytes), count, badBytes::replace, out) - out);
+}
+
 strBlock strFromFileName(std::string_view bytes) {
   if (bytes.empty()) return strBlock{};
   return decodeUtf8(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true, 20);

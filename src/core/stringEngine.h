@@ -99,6 +99,11 @@ int strIsEmpty(const strBlock& s);
 strBlock strFromUtf8(const void* bytes, uint64_t count);
 inline strBlock strFromUtf8(std::string_view s) { return strFromUtf8(s.data(), s.size()); }
 
+// The units of UTF-8 bytes decoded exactly as strFromUtf8 decodes them,
+// into out, which has room for count units (no byte gives more); the number
+// of units written. For callers that read many texts without making strings.
+uint64_t strDecodeUtf8(const void* bytes, uint64_t count, char16_t* out);
+
 // Lossless forms for operating-system bytes (see above). strFromFileName is
 // unallocated for no bytes; strToFileName gives the bytes to hand to the
 // platform layer (empty for an unallocated or empty block).

@@ -2,6 +2,7 @@
 #include "core/stringSearch.h"
 
 #include <algorithm>
+#include <memory>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -316,6 +317,49 @@ int32_t strSearchPattern::find(const strBlock& text, int32_t start) const {
 }
 
 bool strStartsWithView(view t, view p, bool ignoreCase) { return matchesAt(t, 0, p, ignoreCase); }
+
+bool strSearchPattern::matchesAt(view t, uint64_t pos) const {
+  const size_t n = m_->size();
+  return n > 0 && n <= t.size() && pos <= t.size() - n && m_->at(t, pos);
+}
+
+namespace {
+
+// The buffer each thread lends to one strUtf8Units at a time.
+struct threadUnits {
+  std::unique_ptr<char16_t[]> data;
+  uint64_t capacity = 0;
+  bool lent = false;
+};
+thread_local threadUnits t_units;
+
+}  // namespace
+
+strUtf8Units::strUtf8Units(const void* bytes, uint64_t count) {
+  if (!bytes || count == 0) return;
+  if (count > onStack) {
+    if (!t_units.lent) {
+      if (t_units.capacity < count) {
+        t_units.data.reset(new char16_t[count]);
+        t_units.capacity = count;
+      }
+      t_units.lent = true;
+      threadBuffer_ = true;
+      data_ = t_units.data.get();
+    } else {
+      data_ = new char16_t[count];
+      ownHeap_ = true;
+    }
+  }
+  size_ = strDecodeUtf8(bytes, count, data_);
+}
+
+strUtf8Units::~strUtf8Units() {
+  if (ownHeap_) delete[] data_;
+  if (threadBuffer_) t_units.lent = false;
+}
+
+
 
 bool strEqualView(view a, view b, bool ignoreCase) {
   return textEqual(a, b, ignoreCase, pf::collatePlainUnits(ignoreCase));

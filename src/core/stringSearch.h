@@ -47,10 +47,37 @@ class strSearchPattern {
   int64_t find(std::u16string_view text, uint64_t start = 0) const;
   // As strFind(text, pattern, start, caseFlag).
   int32_t find(const strBlock& text, int32_t start = 0) const;
+  // True when find(text, pos) would give pos: the pattern matches there.
+  bool matchesAt(std::u16string_view text, uint64_t pos) const;
+  // The pattern's length in units.
+  uint64_t size() const { return pattern_.size(); }
 
  private:
   std::u16string pattern_;
   const strMatcher* m_;
+};
+
+// UTF-8 bytes as UTF-16 units, decoded exactly as strFromUtf8 decodes them,
+// without making a string: a short text on the stack, a longer one in a
+// buffer that the thread keeps and reuses (grown, never shrunk), so that a
+// search over many stored texts allocates nothing per text. A second one made
+// on the same thread while the first is alive takes a buffer of its own. The
+// view lives as long as the object.
+class strUtf8Units {
+ public:
+  strUtf8Units(const void* bytes, uint64_t count);
+  ~strUtf8Units();
+  strUtf8Units(const strUtf8Units&) = delete;
+  strUtf8Units& operator=(const strUtf8Units&) = delete;
+  std::u16string_view view() const { return {data_, size_}; }
+
+ private:
+  static constexpr uint64_t onStack = 256;
+  char16_t small_[onStack];
+  char16_t* data_ = small_;
+  uint64_t size_ = 0;
+  bool ownHeap_ = false;
+  bool threadBuffer_ = false;
 };
 
 // The first occurrence met in the search direction (direction 1 backwards,
