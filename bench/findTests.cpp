@@ -93,7 +93,7 @@ void BM_textTest(benchmark::State& state) {
   const auto op = static_cast<int16_t>(state.range(0));
   const int64_t utf8 = state.range(1);
   const uint32_t cat = catalogOf(utf8);
-  row r(attrName, op, valueOf(op));
+  row r(faName, op, valueOf(op));
   uint64_t hits = 0, entries = 0;
   for (auto _ : state) {
     hits = entries = 0;
@@ -157,7 +157,7 @@ BENCHMARK(BM_textLiteral)->Apply(textArgs)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_kindTest(benchmark::State& state) {
   const uint32_t cat = catalogOf(1);
-  row r(attrKind, 0, nullptr);
+  row r(faKind, 0, nullptr);
   r.c.listValue = kindPhoto;
   uint64_t hits = 0, entries = 0;
   for (auto _ : state) {
@@ -203,7 +203,7 @@ void BM_recordTest(benchmark::State& state) {
   const bool literal = state.range(1) == 1;
   const DA& table = dbGetCatPtr(catalogOf(1))->itemTable;
   const auto* items = reinterpret_cast<const itemInfo*>(table.data);
-  row r(date ? attrCreated : attrSize, date ? 0 : 2, nullptr);
+  row r(date ? faCreated : faSize, date ? 0 : 2, nullptr);
   r.c.number = 25000000;
   r.c.dateValue = cnvRwTimeDayStart(30000000);
   fndePrepareCriterion(&r.c);
@@ -227,15 +227,21 @@ void BM_recordTest(benchmark::State& state) {
 BENCHMARK(BM_recordTest)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)
     ->Apply([](auto* b) { bench::rounds(b, 3); });
 
+// The query of the file benchmarks: five rows of different classes.
+findQuery* fiveRowQuery() {
+  findQuery* q = queryNew(0, 0, 0, 0, 1);
+  queryAddString(q, faName, 0, strFromView(u"holiday & <sea>", true));
+  queryAddKind(q, faKind, 0, kindPhoto);
+  queryAddDate(q, faCreated, 2, 30000000, 0);
+  queryAddNumber(q, faSize, 2, 5000000);
+  queryAddCoordinate(q, 48.1, 11.6, 5000);
+  return q;
+}
+
 // 1,000 query files of five rows written and read back.
 void BM_queryFiles(benchmark::State& state) {
   const std::string folder = pf::privateTempFolder();
-  findQuery* q = queryNew(0, 0, 0, 0, 1);
-  queryAddString(q, attrName, 0, strFromView(u"holiday & <sea>", true));
-  queryAddKind(q, attrKind, 0, kindPhoto);
-  queryAddDate(q, attrCreated, 2, 30000000, 0);
-  queryAddNumber(q, attrSize, 2, 5000000);
-  queryAddCoordinate(q, 48.1, 11.6, 5000);
+  findQuery* q = fiveRowQuery();
   for (auto _ : state) {
     uint32_t rows = 0;
     for (int i = 0; i < 1000; ++i) {
@@ -257,12 +263,7 @@ BENCHMARK(BM_queryFiles)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { ben
 // and read back as bytes, without building or parsing a query.
 void BM_queryFilesReference(benchmark::State& state) {
   const std::string folder = pf::privateTempFolder();
-  findQuery* q = queryNew(0, 0, 0, 0, 1);
-  queryAddString(q, attrName, 0, strFromView(u"holiday & <sea>", true));
-  queryAddKind(q, attrKind, 0, kindPhoto);
-  queryAddDate(q, attrCreated, 2, 30000000, 0);
-  queryAddNumber(q, attrSize, 2, 5000000);
-  queryAddCoordinate(q, 48.1, 11.6, 5000);
+  findQuery* q = fiveRowQuery();
   strBlock t = queryXMLText(q);
   const std::string text = strViewToUtf8(strView(t));
   memFreeDA(&t);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char16_t* values[] = {u"a?c*de", u"\u00dcber", u"##"};
   for (int i = 0; i < 3; ++i) {
     std::memset(&rows[i], 0, sizeof rows[i]);
-    rows[i].kind = attrAnyText;
+    rows[i].kind = faAnyText;
     rows[i].valueClass = vcString;
     rows[i].value = strFromView(values[i]);
     fndePrepareCriterion(&rows[i]);

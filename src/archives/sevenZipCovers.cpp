@@ -5,6 +5,7 @@
 
 #include "archives/rarArchive.h"
 #include "archives/sevenZipEngine.h"
+#include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
@@ -26,11 +27,6 @@ uint32_t codeOf(const strBlock& path) {
 }
 
 bool isComic(uint32_t code) { return ftCodeIn(code, {ftCode(".CBZ"), ftCode(".CBR"), ftCode(".CB7")}); }
-
-uint32_t msSince(std::chrono::steady_clock::time_point t0) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-}
 
 // The file 7-Zip extracts a member to in the folder: its last component.
 strBlock extractedPath(const strBlock& folder, const strBlock& member) {

@@ -26,13 +26,6 @@ constexpr uint8_t kMagic64[8] = {'2', 'Y', 'E', 'L', 'S', 'N', 'A', 'T'};
 std::string utf8(const strBlock& s) { return strViewToUtf8(strView(s)); }
 
 // A date of the header as the log lines show it (the catalog's dates are local times).
-std::string dateText(uint32_t t, uint32_t code) {
-  strBlock s = strFromRwTime(t, code, false);
-  std::string r = utf8(s);
-  memFreeDA(&s);
-  return r;
-}
-
 void replaceFirst(std::string& s, const char* what, const std::string& by) {
   size_t at = s.find(what);
   if (at != std::string::npos) s.replace(at, std::strlen(what), by);
@@ -92,8 +85,8 @@ void checkSize(CatHeader& c, uint64_t actual, bool quiet, const strBlock* path) 
       std::snprintf(stamp, sizeof stamp, "%#010x", c.modifiedBy);
       line += stamp;
       line += " cr:@@ mod:@@";
-      replaceFirst(line, "@@", dateText(c.created, 2899));
-      replaceFirst(line, "@@", dateText(c.modified, 2899));
+      replaceFirst(line, "@@", strRwTimeUtf8(c.created, cnvDateDigitsDmyhm));
+      replaceFirst(line, "@@", strRwTimeUtf8(c.modified, cnvDateDigitsDmyhm));
       if (c.format == catFormat64) line += " (xcf)";
       logMsg(logNormal, line.c_str(), static_cast<int64_t>(actual), static_cast<int64_t>(expected), LOGSRC, __LINE__);
     }
@@ -139,7 +132,7 @@ void logUnknown(pf::fileHandle fd, const uint8_t* legacy, uint64_t size, bool hi
   memFreeDA(&sizeText);
   line += " file, last modified ";
   strBlock none{};
-  line += dateText(cnvWinFileTime2RwTime(feGetFileTime(fd, none, feTimeModification), true), cnvDateShortTime);
+  line += strRwTimeUtf8(cnvWinFileTime2RwTime(feGetFileTime(fd, none, feTimeModification), true), cnvDateShortTime);
   if (hint64) line += ", probably disallowed 64bitCat.";
   uint64_t records = uint64_t(getBE32(legacy + 1704)) + getBE32(legacy + 1708);
   logMsg(logDetail, line.c_str(), static_cast<int64_t>(lsLegacyHeaderSize + lsLegacyRecordSize * records),

@@ -38,13 +38,6 @@ uint32_t typeCodeOf(const strBlock& path) {
   return code;
 }
 
-std::string dateText(uint32_t t, uint32_t code) {
-  strBlock s = strFromRwTime(t, code, false);
-  std::string r = strViewToUtf8(strView(s));
-  memFreeDA(&s);
-  return r;
-}
-
 // The start of the item data block and of the BLOB zone; false on overflow.
 bool blockOffsets(const CatHeader& h, uint64_t* itemData, uint64_t* blobZone) {
   uint64_t table;
@@ -163,11 +156,260 @@ bool lsMendItemCounts(CatHeader* h, const DA& table) {
   return true;
 }
 
+// ---- loading on demand -------------------------------------------------------------------
+
 namespace {
 
-}  // namespace
+// "loading catalog ID:..." at level 2, with the option words when the debug
+// menu or the scan statistics are on.
+void logLoadStart(uint32_t catId, const CatHeader& hdr) {
+  const CatHeader* h = &hdr;
+  if (logLevelWritten(logDetail)) {
+    std::string line = "loading catalog ID:" + std::to_string(catId) + ", last modified " +
+                       strRwTimeUtf8(h->modified, cnvDateShortTime) + " by ";
+    strBlock by = strFromVersionStamp(h->modifiedBy, true);
+    line += strViewToUtf8(strView(by));
+    memFreeDA(&by);
+    if (optGetBool(prfShowDebugMenu) || optGetBool(prfScnShowPerformanceStats)) {
+      char words[48];
+      std::snprintf(words, sizeof words, ", (%#08x/%#08x)", h->catOptions, h->fileWord2);
+      line += words;
+    }
+    logMsg(logDetail, line.c_str(), h->catOptions, h->fileWord2, LOGSRC, __LINE__);
+  }
+}
 
-// ---- loading on demand -------------------------------------------------------------------
+// One load of a catalog's data from its file, in the stages below; every
+// failure goes through fail(), which releases what was read.
+class catalogLoad {
+ public:
+  catalogLoad(uint32_t catId, CatHeader* h, uint32_t started) : catId_(catId), h_(h), started_(started) {}
+  statusCode run(bool rebuild, statusCode* reported);
+
+ private:
+  statusCode fail(int atStep, statusCode code);
+  statusCode open();
+  statusCode rereadChanged(const CatHeader& scratch);
+  statusCode checkSizes();
+  statusCode readItems(bool rebuild, statusCode* reported);
+  void readPreviewIndex(statusCode* reported);
+  void install();
+
+  const uint32_t catId_;
+  CatHeader* h_;
+  const uint32_t started_;
+  Token token_{};
+  strBlock path_{};
+  bool writable_ = false;
+  pf::fileHandle fd_ = pf::noFile;
+  int64_t fileSize_ = 0;
+  uint64_t itemDataAt_ = 0, blobZoneAt_ = 0;
+  bool sizesKnown_ = false;
+  DA table_{};
+  FDA data_{};
+  blobIndex blobs_{};
+};
+
+statusCode catalogLoad::fail(int atStep, statusCode code) {
+  feClose(fd_);
+  logMsgStr(logNormal, path_, "lsLoadCatData failed: ", typeCodeOf(path_), code, atStep, LOGSRC, __LINE__);
+  memFreeDA(&table_);
+  memFreeFDA(&data_);
+  blobInit(&blobs_);
+  memFreeDA(&path_);
+  if (code == stNoMemory) lsCheckMemQuota(catId_);
+  dbCatSetUse(catId_, false, catUseLoading);
+  return code;
+}
+
+// The file opened, and its header read into a scratch record: a file that
+// changed since its header was read replaces the header and texts in memory.
+statusCode catalogLoad::open() {
+  token_ = dbCatToken(catId_);
+  path_ = dbCatFilePath(catId_);
+  writable_ = strLength(path_) && !feIsReadOnly(path_);
+  statusCode st = feOpen(path_, &fd_, false, 0, false);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, catId_);
+    logMsgStr(logNormal, path_, "", 0, catId_, st, LOGSRC, __LINE__);
+    return fail(stepOpen, st);
+  }
+  feHandleSize(fd_, &fileSize_);
+  logMsgStr(logDetail, path_, writable_ ? "(rw) " : "(r) ", 0, fileSize_, static_cast<int64_t>(h_->inSize), LOGSRC,
+            __LINE__);
+
+  CatHeader scratch{};
+  st = loadCatHeader(fd_, writable_, &scratch, false, &path_);
+  if (st != stOk || scratch.fileShort) {
+    if (st != stOk) logErr(st, LOGSRC, __LINE__, catId_);
+    logMsgStr(logNormal, path_, "", 0, 22, 0, LOGSRC, __LINE__);
+    if (st != stOk) return fail(stepHeader, st);
+  }
+  // The file changed since its header was read: a later save, or (without
+  // changes here) other sizes.
+  const uint16_t changed = dbHdrLoad(h_->changedFlags);
+  if (scratch.modified > h_->modified ||
+      (changed == 0 && (scratch.itemCount != h_->itemCount || scratch.ceSize != h_->ceSize || scratch.inSize != h_->inSize)))
+    return rereadChanged(scratch);
+  return stOk;
+}
+
+// Its header and texts replace the ones in memory.
+statusCode catalogLoad::rereadChanged(const CatHeader& fromFile) {
+  CatHeader scratch = fromFile;
+  logMsgStr(logDetail, path_, "lsLC: catalog file was changed - reloading & replacing: ", lsTypeHlv, scratch.modified,
+            h_->modified, LOGSRC, __LINE__);
+  strBlock name = strFileNameOf(path_, false, false);
+  FDA entries{};
+  statusCode st = loadCatalog(fd_, name, writable_, &scratch, &entries, nullptr, false);
+  if (st == stOk) {
+    scratch.parentFolderId = h_->parentFolderId;
+    scratch.viaShortcut = h_->viaShortcut;
+    // The entries carry the id that loadCatalog gave them (the file's header's).
+    memDeleteFDA(&entries, scratch.catalogId, ceFileName);
+    strBlock none = strFromView(u"");
+    st = lsReplaceCatalog(catId_, scratch, &entries, h_->parentFolderId, h_->viaShortcut ? none : name);
+    memFreeDA(&none);
+  }
+  memFreeFDA(&entries);
+  memFreeDA(&name);
+  if (st != stOk) return fail(stepReplace, st);
+  h_ = dbGetCatPtr(catId_);
+  if (!h_) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId_);
+    return fail(stepReplace, stNotFound);
+  }
+  return stOk;
+}
+
+// The header in memory against the open file, before anything is allocated
+// from its numbers.
+statusCode catalogLoad::checkSizes() {
+  uint64_t expected = 0;
+  sizesKnown_ = blockOffsets(*h_, &itemDataAt_, &blobZoneAt_) &&
+                !__builtin_add_overflow(blobZoneAt_, h_->blobZoneSize, &expected) &&
+                !__builtin_add_overflow(expected, uint64_t(h_->ceSize), &expected);
+  if (sizesKnown_ && expected == static_cast<uint64_t>(fileSize_)) {
+    h_->fileShort = 0;
+  } else {
+    logMsgStr(logNormal, path_, "loadCatData: catFileSizeMismatch detected (expected/actual) :", 0,
+              static_cast<int64_t>(expected), fileSize_, LOGSRC, __LINE__);
+    h_->fileShort = 1;
+  }
+  const uint64_t usable = memTotalMemory();
+  if (h_->inSize > usable / 2) {
+    logMsgStr(logNormal, path_, "loadCatData: catalog not loaded, IN too big!", 0, static_cast<int64_t>(h_->inSize),
+              static_cast<int64_t>(usable), LOGSRC, __LINE__);
+    return fail(stepTooBig, stNoMemory);
+  }
+  if (h_->fileShort) {
+    const int64_t room = fileSize_ - int64_t(h_->headerSize) - int64_t(h_->ceSize) -
+                         static_cast<int64_t>(h_->blobZoneSize) - static_cast<int64_t>(h_->inSize);
+    logMsgStr(logNormal, path_, "loadCatData: itemInfoSizeMismatch", 0, room,
+              static_cast<int64_t>(h_->itemCount * h_->itemInfoSize), LOGSRC, __LINE__);
+  }
+  if (h_->itemInfoSize < kItemInfoMin || h_->itemInfoSize > static_cast<uint64_t>(fileSize_) || !sizesKnown_ ||
+      itemDataAt_ > static_cast<uint64_t>(fileSize_)) {
+    logMsgStr(logNormal, path_, "loadCatData: item table does not fit the file", 0, h_->itemInfoSize,
+              static_cast<int64_t>(h_->itemCount), LOGSRC, __LINE__);
+    return fail(stepTable, stCatDamaged);
+  }
+  return stOk;
+}
+
+// The item table and the item data block, each checked as it comes, then the
+// structure the tree and the saves rely on: a catalog that breaks it is not
+// loaded (and so never written back).
+statusCode catalogLoad::readItems(bool rebuild, statusCode* reported) {
+  statusCode st = loadTable(fd_, *h_, catId_, &table_);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, catId_);
+    logMsgStr(logNormal, path_, "", 0, catId_, st, LOGSRC, __LINE__);
+    return fail(stepTable, st);
+  }
+  if (table_.count != h_->itemCount) {
+    logMsg(logNormal, "item count mismatch !!!", static_cast<int64_t>(table_.count), static_cast<int64_t>(h_->itemCount),
+           LOGSRC, __LINE__);
+    logMsgStr(logNormal, path_, "", 0, catId_, dbTick() - started_, LOGSRC, __LINE__);
+    return fail(stepItems, stCatDamaged);
+  }
+  if (h_->flags & catFlagLegacyItems) swapItems(&table_);
+  uint32_t id = 0, before = 0;
+  if (idsGoDown(&table_, &id, &before) >= 0) {
+    logMsg(logNormal, "ID mismatch in itemInfo", id, before, LOGSRC, __LINE__);
+    logMsgStr(logNormal, path_, "", 0, catId_, dbTick() - started_, LOGSRC, __LINE__);
+    return fail(stepItems, stCatDamaged);
+  }
+
+  // The item data block, whose entries must tile it.
+  st = loadItemData(fd_, itemDataAt_, *h_, catId_, &data_);
+  if (st != stOk) {
+    logMsgStr(logNormal, path_, "catalog could not be loaded (IN failed)", 0, catId_, st, LOGSRC, __LINE__);
+    // The block reaching beyond the file is damage; a read error is the read's.
+    return fail(stepItemData, st == stInvalid ? statusCode{stCatDamaged} : st);
+  }
+  if (h_->flags & catFlagLegacyData) {
+    statusCode swapped = data_.data ? memSwapFDA(&data_, !(h_->flags & catFlagUtf8Texts)) : statusCode{stOk};
+    if (swapped != stOk) *reported = swapped;
+  }
+  uint32_t low = 0, high = 0;
+  if (data_.data && (st = memCheckFDA(&data_, &low, &high, false)) != stOk) {
+    logErr(st, LOGSRC, __LINE__, catId_);
+    logMsgStr(logNormal, path_, "catalog could not be loaded (IN damaged)", 0, catId_, low, LOGSRC, __LINE__);
+    return fail(stepItemData, stCatDamaged);
+  }
+  if (rebuild && data_.data) memIndexFDA(&data_, 0);
+
+  uint32_t damagedAt = 0;
+  if (const char* damage = lsStructureDamage(table_, data_, &damagedAt)) {
+    logMsgStr(logNormal, strDuplicateTemp(path_),
+              (std::string("loadCatData: catalog damaged, not loaded (") + damage + "): ").c_str(), 0, catId_, damagedAt,
+              LOGSRC, __LINE__);
+    return fail(stepStructure, stCatDamaged);
+  }
+  return stOk;
+}
+
+// The preview index: a damaged one leaves the items shown, the load reports it.
+void catalogLoad::readPreviewIndex(statusCode* reported) {
+  if (!h_->blobZoneSize) return;
+  const statusCode st = blobReadIndex(&blobs_, blobZoneAt_, fd_, h_->blobZoneSize);
+  if (st == stOk) return;
+  logErr(st, LOGSRC, __LINE__, catId_);
+  logMsgStr(logNormal, path_, "catalog BLOBs could not be loaded correctly...", 0, static_cast<int64_t>(blobZoneAt_),
+            static_cast<int64_t>(h_->blobZoneSize), LOGSRC, __LINE__);
+  *reported = st;
+}
+
+// Counts mended, the data installed in the header, the catalog announced.
+void catalogLoad::install() {
+  const uint64_t oldFiles = h_->fileCount, oldFolders = h_->folderCount;
+  if (lsMendItemCounts(h_, table_)) {
+    logMsgStr(logNormal, strDuplicateTemp(path_), "loadCatData: file and folder counts mended from the item records: ",
+              0, static_cast<int64_t>(oldFiles), static_cast<int64_t>(oldFolders), LOGSRC, __LINE__);
+    if (writable_) dbKeepDamagedOriginal(path_, "counts");
+    dbCatMarkChanged(catId_, catChangedHeader);
+  }
+  dbInstallCatData(h_, table_, data_, blobs_);
+  dbHdrStore(h_->lastUseTick, dbTick());
+  dbCatSetUse(catId_, false, catUseLoading);
+  lsCheckMemQuota(catId_);
+  shellUp().postMessage(appEventCatalogLoaded, &token_, 0);
+  feClose(fd_);
+  memFreeDA(&path_);
+}
+
+statusCode catalogLoad::run(bool rebuild, statusCode* reported) {
+  statusCode st;
+  if ((st = open()) != stOk) return st;
+  if ((st = checkSizes()) != stOk) return st;
+  if ((st = readItems(rebuild, reported)) != stOk) return st;
+  readPreviewIndex(reported);
+  install();
+  return stOk;
+}
+
+}  // namespace
 
 statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
   if (catId == dbNoCatalog) return stNotFound;
@@ -184,19 +426,7 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
     return stOk;
   }
   const uint32_t started = dbTick();
-  if (logLevelWritten(logDetail)) {
-    std::string line = "loading catalog ID:" + std::to_string(catId) + ", last modified " +
-                       dateText(h->modified, cnvDateShortTime) + " by ";
-    strBlock by = strFromVersionStamp(h->modifiedBy, true);
-    line += strViewToUtf8(strView(by));
-    memFreeDA(&by);
-    if (optGetBool(prfShowDebugMenu) || optGetBool(prfScnShowPerformanceStats)) {
-      char words[48];
-      std::snprintf(words, sizeof words, ", (%#08x/%#08x)", h->catOptions, h->fileWord2);
-      line += words;
-    }
-    logMsg(logDetail, line.c_str(), h->catOptions, h->fileWord2, LOGSRC, __LINE__);
-  }
+  logLoadStart(catId, *h);
 
   statusCode reported = stOk;
   if (h->format == catFormatOldest || h->format < catFormatOldest || h->format > catFormat64) {
@@ -207,176 +437,8 @@ statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify) {
       dbCatSetUse(catId, false, catUseLoading);
       return stCatNotLoadable;
     }
-    Token token = dbCatToken(catId);
-    strBlock path = dbCatFilePath(catId);
-    const bool writable = strLength(path) && !feIsReadOnly(path);
-    pf::fileHandle fd = pf::noFile;
-    DA table{};
-    FDA data{};
-    blobIndex blobs{};
-    statusCode st = feOpen(path, &fd, false, 0, false);
-    auto fail = [&](int atStep, statusCode code) {
-      feClose(fd);
-      logMsgStr(logNormal, path, "lsLoadCatData failed: ", typeCodeOf(path), code, atStep, LOGSRC, __LINE__);
-      memFreeDA(&table);
-      memFreeFDA(&data);
-      blobInit(&blobs);
-      memFreeDA(&path);
-      if (code == stNoMemory) lsCheckMemQuota(catId);
-      dbCatSetUse(catId, false, catUseLoading);
-      return code;
-    };
-    if (st != stOk) {
-      logErr(st, LOGSRC, __LINE__, catId);
-      logMsgStr(logNormal, path, "", 0, catId, st, LOGSRC, __LINE__);
-      return fail(stepOpen, st);
-    }
-    int64_t fileSize = 0;
-    feHandleSize(fd, &fileSize);
-    logMsgStr(logDetail, path, writable ? "(rw) " : "(r) ", 0, fileSize, static_cast<int64_t>(h->inSize), LOGSRC,
-              __LINE__);
-
-    CatHeader scratch{};
-    st = loadCatHeader(fd, writable, &scratch, false, &path);
-    if (st != stOk || scratch.fileShort) {
-      if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
-      logMsgStr(logNormal, path, "", 0, 22, 0, LOGSRC, __LINE__);
-      if (st != stOk) return fail(stepHeader, st);
-    }
-
-    // The file changed since its header was read: a later save, or (without
-    // changes here) other sizes. Its header and texts replace the ones in memory.
-    const uint16_t changed = dbHdrLoad(h->changedFlags);
-    if (scratch.modified > h->modified ||
-        (changed == 0 && (scratch.itemCount != h->itemCount || scratch.ceSize != h->ceSize || scratch.inSize != h->inSize))) {
-      logMsgStr(logDetail, path, "lsLC: catalog file was changed - reloading & replacing: ", lsTypeHlv, scratch.modified,
-                h->modified, LOGSRC, __LINE__);
-      strBlock name = strFileNameOf(path, false, false);
-      FDA entries{};
-      st = loadCatalog(fd, name, writable, &scratch, &entries, nullptr, false);
-      if (st == stOk) {
-        scratch.parentFolderId = h->parentFolderId;
-        scratch.viaShortcut = h->viaShortcut;
-        // The entries carry the id that loadCatalog gave them (the file's header's).
-        memDeleteFDA(&entries, scratch.catalogId, ceFileName);
-        strBlock none = strFromView(u"");
-        st = lsReplaceCatalog(catId, scratch, &entries, h->parentFolderId, h->viaShortcut ? none : name);
-        memFreeDA(&none);
-      }
-      memFreeFDA(&entries);
-      memFreeDA(&name);
-      if (st != stOk) return fail(stepReplace, st);
-      h = dbGetCatPtr(catId);
-      if (!h) {
-        logErr(stNotFound, LOGSRC, __LINE__, catId);
-        return fail(stepReplace, stNotFound);
-      }
-    }
-
-    // The header in memory against the open file.
-    uint64_t itemDataAt = 0, blobZoneAt = 0, expected = 0;
-    const bool sizesKnown = blockOffsets(*h, &itemDataAt, &blobZoneAt) &&
-                            !__builtin_add_overflow(blobZoneAt, h->blobZoneSize, &expected) &&
-                            !__builtin_add_overflow(expected, uint64_t(h->ceSize), &expected);
-    if (sizesKnown && expected == static_cast<uint64_t>(fileSize)) {
-      h->fileShort = 0;
-    } else {
-      logMsgStr(logNormal, path, "loadCatData: catFileSizeMismatch detected (expected/actual) :", 0,
-                static_cast<int64_t>(expected), fileSize, LOGSRC, __LINE__);
-      h->fileShort = 1;
-    }
-    const uint64_t usable = memTotalMemory();
-    if (h->inSize > usable / 2) {
-      logMsgStr(logNormal, path, "loadCatData: catalog not loaded, IN too big!", 0, static_cast<int64_t>(h->inSize),
-                static_cast<int64_t>(usable), LOGSRC, __LINE__);
-      return fail(stepTooBig, stNoMemory);
-    }
-    if (h->fileShort) {
-      const int64_t room = fileSize - int64_t(h->headerSize) - int64_t(h->ceSize) - static_cast<int64_t>(h->blobZoneSize) -
-                           static_cast<int64_t>(h->inSize);
-      logMsgStr(logNormal, path, "loadCatData: itemInfoSizeMismatch", 0, room,
-                static_cast<int64_t>(h->itemCount * h->itemInfoSize), LOGSRC, __LINE__);
-    }
-
-    // The item table: checked on every load, before anything is allocated.
-    if (h->itemInfoSize < kItemInfoMin || h->itemInfoSize > static_cast<uint64_t>(fileSize) || !sizesKnown ||
-        itemDataAt > static_cast<uint64_t>(fileSize)) {
-      logMsgStr(logNormal, path, "loadCatData: item table does not fit the file", 0, h->itemInfoSize,
-                static_cast<int64_t>(h->itemCount), LOGSRC, __LINE__);
-      return fail(stepTable, stCatDamaged);
-    }
-    st = loadTable(fd, *h, catId, &table);
-    if (st != stOk) {
-      logErr(st, LOGSRC, __LINE__, catId);
-      logMsgStr(logNormal, path, "", 0, catId, st, LOGSRC, __LINE__);
-      return fail(stepTable, st);
-    }
-    if (table.count != h->itemCount) {
-      logMsg(logNormal, "item count mismatch !!!", static_cast<int64_t>(table.count), static_cast<int64_t>(h->itemCount),
-             LOGSRC, __LINE__);
-      logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(stepItems, stCatDamaged);
-    }
-    if (h->flags & catFlagLegacyItems) swapItems(&table);
-    uint32_t id = 0, before = 0;
-    if (idsGoDown(&table, &id, &before) >= 0) {
-      logMsg(logNormal, "ID mismatch in itemInfo", id, before, LOGSRC, __LINE__);
-      logMsgStr(logNormal, path, "", 0, catId, dbTick() - started, LOGSRC, __LINE__);
-      return fail(stepItems, stCatDamaged);
-    }
-
-    // The item data block, whose entries must tile it.
-    st = loadItemData(fd, itemDataAt, *h, catId, &data);
-    if (st != stOk) {
-      logMsgStr(logNormal, path, "catalog could not be loaded (IN failed)", 0, catId, st, LOGSRC, __LINE__);
-      // The block reaching beyond the file is damage; a read error is the read's.
-      return fail(stepItemData, st == stInvalid ? statusCode{stCatDamaged} : st);
-    }
-    if (h->flags & catFlagLegacyData) {
-      statusCode swapped = data.data ? memSwapFDA(&data, !(h->flags & catFlagUtf8Texts)) : statusCode{stOk};
-      if (swapped != stOk) reported = swapped;
-    }
-    uint32_t low = 0, high = 0;
-    if (data.data && (st = memCheckFDA(&data, &low, &high, false)) != stOk) {
-      logErr(st, LOGSRC, __LINE__, catId);
-      logMsgStr(logNormal, path, "catalog could not be loaded (IN damaged)", 0, catId, low, LOGSRC, __LINE__);
-      return fail(stepItemData, stCatDamaged);
-    }
-    if (rebuild && data.data) memIndexFDA(&data, 0);
-
-    // What the tree and the saves rely on: a catalog that breaks it is not
-    // loaded (and so never written back).
-    uint32_t damagedAt = 0;
-    if (const char* damage = lsStructureDamage(table, data, &damagedAt)) {
-      logMsgStr(logNormal, strDuplicateTemp(path),
-                (std::string("loadCatData: catalog damaged, not loaded (") + damage + "): ").c_str(), 0, catId,
-                damagedAt, LOGSRC, __LINE__);
-      return fail(stepStructure, stCatDamaged);
-    }
-
-    if (h->blobZoneSize) {
-      st = blobReadIndex(&blobs, blobZoneAt, fd, h->blobZoneSize);
-      if (st != stOk) {
-        logErr(st, LOGSRC, __LINE__, catId);
-        logMsgStr(logNormal, path, "catalog BLOBs could not be loaded correctly...", 0,
-                  static_cast<int64_t>(blobZoneAt), static_cast<int64_t>(h->blobZoneSize), LOGSRC, __LINE__);
-        reported = st;
-      }
-    }
-    const uint64_t oldFiles = h->fileCount, oldFolders = h->folderCount;
-    if (lsMendItemCounts(h, table)) {
-      logMsgStr(logNormal, strDuplicateTemp(path), "loadCatData: file and folder counts mended from the item records: ",
-                0, static_cast<int64_t>(oldFiles), static_cast<int64_t>(oldFolders), LOGSRC, __LINE__);
-      if (writable) dbKeepDamagedOriginal(path, "counts");
-      dbCatMarkChanged(catId, catChangedHeader);
-    }
-    dbInstallCatData(h, table, data, blobs);
-    dbHdrStore(h->lastUseTick, dbTick());
-    dbCatSetUse(catId, false, catUseLoading);
-    lsCheckMemQuota(catId);
-    shellUp().postMessage(appEventCatalogLoaded, &token, 0);
-    feClose(fd);
-    memFreeDA(&path);
+    catalogLoad load(catId, h, started);
+    if (const statusCode st = load.run(rebuild, &reported); st != stOk) return st;
   }
 
   dbCatSetUse(catId, false, catUseLoading);

@@ -29,10 +29,6 @@ std::string g_openFailureName;  // set by tests before a scan
 
 using clock = std::chrono::steady_clock;
 
-uint32_t msSince(clock::time_point t) {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t).count());
-}
-
 
 void logStep(statusCode st, const strBlock* fileName, int step, uint32_t catId, int line) {
   logErr(st, LOGSRC, line, catId);

@@ -459,6 +459,13 @@ strBlock strFromRwTime(rwTime t, uint32_t code, bool toLocal) {
   return strFromSystemTime(r, code, false);
 }
 
+std::string strRwTimeUtf8(rwTime t, uint32_t code) {
+  strBlock s = strFromRwTime(t, code, false);
+  std::string out = strViewToUtf8(strView(s));
+  memFreeDA(&s);
+  return out;
+}
+
 void strAppendRwTime(strBlock* target, rwTime t, uint32_t code) {
   strAppend(target, strFromRwTime(t, code, false), true);
 }

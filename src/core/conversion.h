@@ -7,6 +7,7 @@
 // weekday names) follow the user's locale; everything else is fixed and in
 // the C locale, because files, logs and other programs read it.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,6 +87,12 @@ uint16_t cnvRwTimeYear(rwTime t);
 int cnvRwTimeWeekday(rwTime t);
 // The current local wall-clock time or UTC.
 rwTime cnvNowRwTime(bool local);
+// Milliseconds on the steady clock since the point, cut to 32 bits (the
+// durations of log lines and statistics).
+inline uint32_t msSince(std::chrono::steady_clock::time_point t) {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
 
 // The conversions between FILETIME and the date record (the rules of the
 // platform's own: years 1601 to 30827, fields in their calendar ranges).
@@ -153,6 +160,8 @@ statusCode cnvRwTime2DateText(rwTime t, char* buf, uint32_t formatId);
 // The text of the code; empty for 0 and 0xFFFFFFFF. toLocal converts from
 // UTC first (a failure is logged and the UTC time shown).
 strBlock strFromRwTime(rwTime t, uint32_t code, bool toLocal);
+// strFromRwTime(t, code, false) as UTF-8 (log lines, file names).
+std::string strRwTimeUtf8(rwTime t, uint32_t code);
 // Appends strFromRwTime(t, code, false) at the end of the target.
 void strAppendRwTime(strBlock* target, rwTime t, uint32_t code);
 // The date and time text of the record by the code; unallocated for a

@@ -19,7 +19,7 @@ namespace {
 
 using clk = std::chrono::steady_clock;
 
-long msSince(clk::time_point t) {
+long elapsedMs(clk::time_point t) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t).count());
 }
 
@@ -52,7 +52,7 @@ TEST(MutexWaits, BlockedThreadProceedsSoonAfterRelease) {
   std::atomic<long> lag{-1};
   std::thread t([&] {
     uLockLoop(m);
-    lag = msSince(released);
+    lag = elapsedMs(released);
     got = true;
     uReleaseMutex(m);
   });

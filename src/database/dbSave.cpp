@@ -640,9 +640,7 @@ void dbSaveInjectFailure(uint32_t step, statusCode status) {
 statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason) {
   const std::string from = strToFileName(path);
   if (from.empty()) return stInvalid;
-  strBlock day = strFromRwTime(cnvNowRwTime(true), cnvDateDigitsYmd, false);
-  const std::string to = from + ".damaged-" + strViewToUtf8(strView(day));
-  memFreeDA(&day);
+  const std::string to = from + ".damaged-" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsYmd);
   const uint32_t e = pf::copyFile(from.c_str(), to.c_str());
   if (e == pf::errFileExists) return stOk;  // kept already today
   strBlock kept{};

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringList.h"
 #include "generator/fennick.h"
@@ -17,11 +18,6 @@
 namespace {
 
 unsigned long ul(uint64_t v) { return static_cast<unsigned long>(v); }
-
-uint32_t msSince(std::chrono::steady_clock::time_point start) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-}
 
 // The hierarchical keyword list's entry in the answer of command 08.
 constexpr uint32_t fdaHierarchicalKeywords = 2138;

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
@@ -46,11 +47,6 @@ uint32_t baseLimit(uint64_t size) {
   if (size <= 1600000000) return 56000;
   if (size <= 9600000000ull) return 72000;
   return 98000;
-}
-
-uint32_t msSince(std::chrono::steady_clock::time_point t) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
 
 // Makes sure the instance's generator runs (and is not busy with a request

@@ -25,8 +25,8 @@ bool inFolder(const strBlock& folder, const char* name) {
 statusCode defIsNetPath(const strBlock& path) {
   std::u16string_view p = strView(path);
   if (p.empty()) return stFail;
-  if (p.size() <= 4) return 22400;
-  if (p[0] == u'/' && p[1] == u'/') return 22402;
+  if (p.size() <= 4) return stVolumeRootPath;
+  if (p[0] == u'/' && p[1] == u'/') return stSharePath;
   return stOk;
 }
 statusCode defShellOpenPath(const strBlock&, bool) { return stOk; }

@@ -138,31 +138,40 @@ bool drveStartPathIsLiveUnc(uint32_t catId) {
   return !local.empty() && pf::pathExists(local.c_str());
 }
 
-strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dialogMode, statusCode* status,
-                   uint8_t* offlineOverride, bool logFlag, bool mustExist) {
-  const auto started = std::chrono::steady_clock::now();
-  auto done = [&](statusCode st, std::u16string path = {}) {
-    if (status) *status = st;
-    return strFromView(st == stOk ? view(path) : view());
-  };
-  if (!t) return done(stFail);
-  if (t->kind == tokenKindCatFolder) return done(stOk, own(dbTokenPath(*t, false)));
-  if (t->kind == tokenKindFoundItem) {
-    Token found = *t;
-    Token item = tokenNormalize(found, true);
-    if (item.kind == tokenKindItem) *t = item;
-  }
-  const uint32_t catId = t->id2;
-  const bool folderCatalog = dbCatSizesFromItems(catId);
+namespace {
 
-  // The volume: found, or asked for.
+// One way from a token to the path of what it stands for, in three stages:
+// the volume (found, or asked for), the catalogued folder on it (reconnected
+// when the user says so), the item's path below the volume's root. Each
+// stage gives stOk to go on, or the status the way ends with.
+class accessWay {
+ public:
+  accessWay(Token* token, bool ask, bool reconnect, uint16_t mode, uint8_t* override, bool log, bool exist)
+      : t(token), askForMedia(ask), offer(reconnect), dialogMode(mode), offlineOverride(override), logFlag(log),
+        mustExist(exist) {}
+  statusCode findVolume();
+  // *finished: the catalog itself was reconnected, the root is the path.
+  statusCode findStartFolder(bool* finished);
+  statusCode itemPath(std::u16string* out);
+
+  Token* t;
+  const bool askForMedia;
+  bool offer;
+  const uint16_t dialogMode;
+  uint8_t* offlineOverride;
+  const bool logFlag, mustExist;
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  uint32_t catId = 0;
+  std::u16string root, notedUnc;
+  bool fromUser = false, remember = false, userFolder = false, userFolderStands = false, withStart = false;
+};
+
+statusCode accessWay::findVolume() {
   strBlock found{}, matchLog{};
   const bool located = drveCatalogPath(catId, &found, logFlag ? &matchLog : nullptr, offlineOverride) != 0;
-  std::u16string root = own(found);
+  root = own(found);
   const bool logged = strLength(matchLog) != 0;
   memFreeDA(&matchLog);
-  bool fromUser = false, remember = false, userFolder = false, userFolderStands = false, offer = offerReconnect;
-  std::u16string notedUnc;
   if (!located || !exists(root)) {
     if (logFlag && logged) {
       if (root.empty())
@@ -172,7 +181,7 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
         logMsgStr(logNormal, strFromView(root, true), "drveGtlfp: volume for token could not be confirmed... see match results.",
                   0, catId, 0, LOGSRC, __LINE__);
     }
-    if (!askForMedia) return done(stVolumeNotFound);
+    if (!askForMedia) return stVolumeNotFound;
     logMsg(logNormal, "drveGtlfp: media not found, askForMediaDlg! ",
            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(), catId,
            LOGSRC, __LINE__);
@@ -180,7 +189,7 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
     uiMediaRequest r{catId, dialogMode, 0, 0, &chosen, 0, offlineOverride ? *offlineOverride : uint8_t{0}};
     statusCode st = uiUp().askForMedia(&r);
     std::u16string path = own(chosen);
-    if (st != stOk) return done(st == stSkipAll ? stSkipAll : stCancelled);
+    if (st != stOk) return st == stSkipAll ? stSkipAll : stCancelled;
     remember = r.remember != 0;
     if (r.resultKind == -2) {
       logMsg(logNormal, "ask4media: user gave new destinationPath", catId, remember, LOGSRC, __LINE__);
@@ -213,86 +222,92 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
         if (logFlag)
           logMsg(logNormal, "drveGtlfp: volume for token could not be determined... see match results.", catId, 0,
                  LOGSRC, __LINE__);
-        return done(stCancelled);
+        return stCancelled;
       }
     } else {
-      return done(stCancelled);
+      return stCancelled;
     }
   }
+  return stOk;
+}
 
-  // The catalogued folder on that volume; the item's path below the root
-  // begins with the start path until the root is the folder itself.
-  bool withStart = folderCatalog && !userFolderStands;
-  if (withStart) {
-    std::u16string start = startPathOf(catId);
-    bool there = false;
-    if (start.size() >= 2 && start[0] == u'/' && start[1] == u'/' && !unsafeParts(view(start).substr(2))) {
-      // A share stored by old versions: its folder below the share's mount point, never a local path.
-      if (drveStartPathIsLiveUnc(catId)) {
-        strBlock p = strFromView(start);
-        root = own(strFromFileName(drveLocalPath(p)));
-        memFreeDA(&p);
-        withStart = false;
-        there = true;
-      }
-    } else if (unsafeParts(start)) {
-      logMsgStr(logNormal, strFromView(start, true), "drveGtlfp: start path leads outside its volume, refused: ", 0,
-                catId, 0, LOGSRC, __LINE__);
-      return done(stPathNotMatched);
-    } else {
-      strBlock base = strFromView(root), rest = strFromView(start);
-      there = drveJoinExisting(base, &rest, false);
-      memFreeDA(&base);
-      memFreeDA(&rest);
+statusCode accessWay::findStartFolder(bool* finished) {
+  std::u16string start = startPathOf(catId);
+  bool there = false;
+  if (start.size() >= 2 && start[0] == u'/' && start[1] == u'/' && !unsafeParts(view(start).substr(2))) {
+    // A share stored by old versions: its folder below the share's mount point, never a local path.
+    if (drveStartPathIsLiveUnc(catId)) {
+      strBlock p = strFromView(start);
+      root = own(strFromFileName(drveLocalPath(p)));
+      memFreeDA(&p);
+      withStart = false;
+      there = true;
     }
-    if (!there) {
-      if (!offer) {
-        logMsgStr(logNormal, strFromView(root, true), "drveGtlfp: startPath could not be found on determined volume...",
-                  0, catId, 0, LOGSRC, __LINE__);
-        return done(stFolderMissing);
+  } else if (unsafeParts(start)) {
+    logMsgStr(logNormal, strFromView(start, true), "drveGtlfp: start path leads outside its volume, refused: ", 0,
+              catId, 0, LOGSRC, __LINE__);
+    return stPathNotMatched;
+  } else {
+    strBlock base = strFromView(root), rest = strFromView(start);
+    there = drveJoinExisting(base, &rest, false);
+    memFreeDA(&base);
+    memFreeDA(&rest);
+  }
+  if (!there) {
+    if (!offer) {
+      logMsgStr(logNormal, strFromView(root, true), "drveGtlfp: startPath could not be found on determined volume...",
+                0, catId, 0, LOGSRC, __LINE__);
+      return stFolderMissing;
+    }
+    std::u16string question = resource(strIdReconnectQuestion);
+    replaceAll(question, u"%@1", start);
+    replaceAll(question, u"%@2", root);
+    replaceAll(question, u"%@3", resource(userFolder ? strIdThatVolume : strIdNewVolumeOrPath));
+    strBlock q = strFromView(question), caption = strFromView(questionCaption(*t));
+    const uint16_t answer = uiUp().messageBox(q, uiBoxYesNo | uiBoxWarning, caption);
+    memFreeDA(&q);
+    memFreeDA(&caption);
+    std::u16string location;
+    if (answer == uiAnswerYes) {
+      if (userFolder) {
+        location = root;
+      } else {
+        strBlock chosen{}, start = strFromView(root);
+        if (uiUp().chooseFolder(&chosen, strIdChooseNewLocation, start)) location = strView(chosen);
+        memFreeDA(&chosen);
+        memFreeDA(&start);
       }
-      std::u16string question = resource(strIdReconnectQuestion);
-      replaceAll(question, u"%@1", start);
-      replaceAll(question, u"%@2", root);
-      replaceAll(question, u"%@3", resource(userFolder ? strIdThatVolume : strIdNewVolumeOrPath));
-      strBlock q = strFromView(question), caption = strFromView(questionCaption(*t));
-      const uint16_t answer = uiUp().messageBox(q, uiBoxYesNo | uiBoxWarning, caption);
-      memFreeDA(&q);
-      memFreeDA(&caption);
-      std::u16string location;
-      if (answer == uiAnswerYes) {
-        if (userFolder) {
-          location = root;
-        } else {
-          strBlock chosen{}, start = strFromView(root);
-          if (uiUp().chooseFolder(&chosen, strIdChooseNewLocation, start)) location = strView(chosen);
-          memFreeDA(&chosen);
-          memFreeDA(&start);
-        }
+    }
+    if (!location.empty()) {
+      root = location;
+      withStart = false;
+      strBlock l = strFromView(location);
+      lsReconnectCatalog(catId, &l);
+      memFreeDA(&l);
+      if (t->kind == tokenKindCatalog) {
+        *finished = true;
+        return stOk;
       }
-      if (!location.empty()) {
-        root = location;
-        withStart = false;
-        strBlock l = strFromView(location);
-        lsReconnectCatalog(catId, &l);
-        memFreeDA(&l);
-        if (t->kind == tokenKindCatalog) return done(stOk, root);
-      } else if (mustExist) {
-        return done(stPathNotMatched);
-      }
+    } else if (mustExist) {
+      return stPathNotMatched;
     }
   }
+  return stOk;
+}
 
-  // The item's path below the volume's root.
+statusCode accessWay::itemPath(std::u16string* out) {
   if (t->kind == tokenKindCatalog) {
-    if (!(fromUser || remember || withStart)) return done(stOk, root);
+    if (!(fromUser || remember || withStart)) {
+      *out = root;
+      return stOk;
+    }
     *t = Token{tokenKindItem, t->id1, catId, 0, 0};
   }
-  if (t->kind != tokenKindItem) return done(stFail);
+  if (t->kind != tokenKindItem) return stFail;
   // Names from catalog files made elsewhere must not lead outside the root.
   if (itemNamesUnsafe(catId, t->id3)) {
     logMsg(logNormal, "drveGtlfp: item path leads outside its volume, refused", catId, t->id3, LOGSRC, __LINE__);
-    return done(stPathNotMatched);
+    return stPathNotMatched;
   }
   std::u16string item = own(dbTokenPath(*t, true, false, !withStart));
   std::u16string logText;
@@ -306,7 +321,7 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
     if (!there) {
       logMsgStr(logNormal, strFromView(logText, true), "drveGtlfp: path could not be matched to the found volume: ", 0,
                 catId, t->id3, LOGSRC, __LINE__);
-      return done(stPathNotMatched);
+      return stPathNotMatched;
     }
   }
   if (fromUser) {
@@ -321,11 +336,42 @@ strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dia
   if (!strIsInFolder(result, normalised(root), 1)) {
     logMsgStr(logNormal, strFromView(result, true), "drveGtlfp: path outside its volume refused: ", 0, catId, t->id3,
               LOGSRC, __LINE__);
-    return done(stPathNotMatched);
+    return stPathNotMatched;
   }
   logMsgStr(logDetail, strFromView(result, true), "drveGtlfp: ", 0, catId, t->id3, LOGSRC, __LINE__);
-  if (mustExist && !exists(result)) return done(stFileNotFound);
-  return done(stOk, result);
+  if (mustExist && !exists(result)) return stFileNotFound;
+  *out = result;
+  return stOk;
+}
+
+}  // namespace
+
+strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dialogMode, statusCode* status,
+                   uint8_t* offlineOverride, bool logFlag, bool mustExist) {
+  auto done = [&](statusCode st, std::u16string path = {}) {
+    if (status) *status = st;
+    return strFromView(st == stOk ? view(path) : view());
+  };
+  if (!t) return done(stFail);
+  if (t->kind == tokenKindCatFolder) return done(stOk, own(dbTokenPath(*t, false)));
+  if (t->kind == tokenKindFoundItem) {
+    Token found = *t;
+    Token item = tokenNormalize(found, true);
+    if (item.kind == tokenKindItem) *t = item;
+  }
+  accessWay way(t, askForMedia, offerReconnect, dialogMode, offlineOverride, logFlag, mustExist);
+  way.catId = t->id2;
+  const bool folderCatalog = dbCatSizesFromItems(way.catId);
+  if (const statusCode st = way.findVolume(); st != stOk) return done(st);
+  way.withStart = folderCatalog && !way.userFolderStands;
+  if (way.withStart) {
+    bool finished = false;
+    if (const statusCode st = way.findStartFolder(&finished); st != stOk) return done(st);
+    if (finished) return done(stOk, way.root);
+  }
+  std::u16string path;
+  const statusCode st = way.itemPath(&path);
+  return done(st, path);
 }
 
 strBlock drvGtllfp(const DA* tokens, bool excludeLongPaths) {

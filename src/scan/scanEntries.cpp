@@ -307,8 +307,8 @@ void scnReportFailure(statusCode status, bool isUpdate, uint32_t catalogId, cons
     }
   }
   const uint16_t s = uint16_t(status);
-  const bool posted = s == 22011 || s == 22021 || s == 22036 || s == 22041 || s == 22042 ||
-                      (s >= 22047 && s <= 22050) || s == 22105 || (s >= 22501 && s <= 22504);
+  const bool posted = s == 22011 || s == 22021 || s == stCancelled || s == stTempDriveFilling || s == stTempDriveFull ||
+                      (s >= 22047 && s <= 22050) || s == stDiskFull || (s >= 22501 && s <= 22504);
   if (posted) shellUp().postMessage(appEventScanFailed, &t, status);
   else uiMessagesUp().couldNotSave(22013, status, &t);
 }

@@ -20,6 +20,7 @@
 #include "scan/scanQuickUpdate.h"
 #include "scan/scanRead.h"
 #include "scan/scanWalk.h"
+#include "system/debug.h"
 #include "system/fileDigest.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
@@ -208,6 +209,206 @@ bool scnSlowFileNotice(ScanRecord* r, const strBlock& path, uint32_t code) {
   return true;
 }
 
+namespace {
+
+// One folder's entries as a scan catalogs them: each an item of the scan's
+// table with its name in the item data, a regular file's metadata read on
+// the way. entry() gives false when the listing stops (result says why).
+class folderListing {
+ public:
+  folderListing(uint32_t id, ScanRecord* record, FDA* store, uint32_t* folders, const dbsSnapshot& s)
+      : folderId(id), r(record), own(*record->own), folder(record->own->currentFolder), names(store),
+        folderCount(folders), settings(s), forced(dbsHasForcedExtensions(s)) {}
+  bool entry(const pf::folderEntry& e);
+
+  const uint32_t folderId;
+  ScanRecord* const r;
+  scanOwned& own;
+  const strBlock& folder;
+  FDA* const names;
+  uint32_t* const folderCount;
+  const dbsSnapshot& settings;
+  const bool forced;
+  uint64_t folderSum = 0;
+  uint32_t counted = 0;
+  statusCode result = stOk;
+
+ private:
+  // A regular file: its type, size, digest and metadata; false when the scan stops.
+  bool fileItem(const pf::folderEntry& e, view name, const sequenceRecord* seq, itemInfo& item, std::u16string& display,
+                bool& inStore, statusCode& st);
+};
+
+bool folderListing::fileItem(const pf::folderEntry& e, view name, const sequenceRecord* seq, itemInfo& item,
+                             std::u16string& display, bool& inStore, statusCode& st) {
+  item.size = e.info.size;
+  folderSum += item.size;
+  strBlock path = joinPath(folder, name);
+  // The name as the other lines write names: its bytes that are not UTF-8 never reach the log.
+  if (logLevelWritten(logDetail)) {
+    strBlock shown = strFromFileName(e.name);
+    strSetTempMark(&shown);
+    logMsgStr(logDetail, shown, "", 0, item.itemId, int64_t(item.size), LOGSRC, __LINE__);
+  }
+  uint32_t code = scnFileTypeCode(path, item.size, r->form.identifyByContent);
+  uint32_t type = 0, creator = 0;
+  if (ftMacTypeOfExt(code, &type, &creator)) item.typeCode = type, item.creator = creator;
+  if ((code == 0 || code == ftNoCode || !ftIsImage(code, nullptr, true)) && forced) {
+    const uint32_t f = dbsForcedTypeCode(settings, strView(path));
+    if (f && f != code) {
+      code = f;
+      logMsg(logDetail, ("forced an extension for file: " + strViewToUtf8(strView(path))).c_str(), code, 0, LOGSRC,
+             __LINE__);
+    }
+  }
+  if (seq) {
+    folderSum = folderSum - item.size + seq->totalBytes;
+    item.size = seq->totalBytes;
+    item.typeCode = item.creator = ftCode("META");
+    display = scnSequenceItemName(name, *seq);
+    item.flags |= scnFlagSequence;
+  }
+  bool notice = !r->isUpdate && scnSlowFileNotice(r, path, code);
+  if (code == ftCode(".LNK")) item.flags |= itemFlagShortcut;
+  if (r->form.versionInfo) versionTexts(r, &item, path, name, code, e.info.hasBirthTime);
+  scnCountKind(r, code, item.size);
+  const bool belowMax = r->form.maxFileSize == 0 || item.size < r->form.maxFileSize;
+  if ((r->form.md5 || r->oldHasFileCheck) && belowMax) digest(r, &item, path, name, &notice);
+  if (const uint32_t kind = scnArchiveKind(code, r->form)) {
+    item.flags |= itemFlagArchive | kind;
+    inStore = true;
+  }
+  if (code == ftCode(".CDA") && folderId == 0) r->audioCdMark = 1;
+  const bool skip = scnSkipMetadata(settings, name, item.size, code) || !belowMax;
+  bool reused = false;
+  if (r->isUpdate) reused = scnQuickUpdateReuse(&item, r, path, name, code, skip, e.info.hasBirthTime, &st);
+  if (skip) {
+    logMsg(logNormal, ("file/metadata ignored/skipped: " + strViewToUtf8(strView(path))).c_str(),
+           int64_t(item.size), int64_t(r->form.maxFileSize), LOGSRC, __LINE__);
+    ++r->counters.noMetadata;
+  } else {
+    if (r->statsOn) scnCountExpected(r, code);
+    if (!reused && !scnStopStatus(st, *r)) {
+      if (!notice) notice = scnSlowFileNotice(r, path, code);
+      st = scnReadFile(r, &item, path, code);
+    }
+    if (scnStopStatus(st, *r)) {
+      --r->itemCount;
+      memFreeDA(&path);
+      result = st;
+      return false;
+    }
+  }
+  if (counted % 100 == 0 && scnSizeGuard(r) == stNoMemory) st = stNoMemory;
+  if (r->noticeTick && previewsOrDigests(r->form) &&
+      (ftCodeIn(code, {ftCode(".PSD"), ftCode(".MOV"), ftCode(".MP4"), ftCode(".M4V")}) ||
+       pf::tickCount() - r->noticeTick >= noticeHoldMs)) {
+    setFolderText(*r, folder);
+    r->noticeTick = 0;
+  }
+  memFreeDA(&path);
+  // Statuses of the metadata step that do not stop the scan are its own.
+  if (st != stNoMemory) st = stOk;
+  return true;
+}
+
+bool folderListing::entry(const pf::folderEntry& e) {
+  strBlock nameBlock = strFromFileName(e.name);
+  const view name = strView(nameBlock);
+  const uint32_t attributes = scnAttributes(e);
+  const sequenceRecord* seq = nullptr;
+  if (scnSkipEntry(name, attributes, r, folderId, &seq)) {
+    memFreeDA(&nameBlock);
+    return true;
+  }
+  ++counted;
+  statusCode st = stOk;
+  if (counted % 3 == 0) {
+    uiProgressUp().countText(r->progressId, r->itemCount + 1);
+    if (uiProgressUp().barPosition(r->progressId, r->scannedBytes + folderSum) == stCancelled) {
+      memFreeDA(&nameBlock);
+      result = stCancelled;
+      return false;
+    }
+  }
+  performanceLine(r);
+  debugRelief(r);
+
+  itemInfo item{};
+  item.itemId = ++r->itemCount;
+  item.parentId = folderId;
+  item.created = localTime(e.info.created);
+  item.modified = localTime(e.info.modified);
+  if (e.isFolder) item.flags |= itemFlagFolder;
+  if (attributes & scnAttrCompressed) item.flags |= itemFlagCompressed;
+  if (attributes & scnAttrHidden) item.flags |= itemFlagHidden;
+  if (attributes & scnAttrReadOnly) item.flags |= itemFlagReadOnly;
+  if (attributes & (scnAttrSystem | scnAttrTemporary)) item.flags |= itemFlagSystem;
+  std::u16string display;
+  bool inStore = false;
+
+  if (e.isFolder) {
+    ++*folderCount;
+    if (name == u"VIDEO_TS") r->dvdVideoMark = 1;
+    if (e.info.device != own.rootDevice) {
+      // Another file system mounted here: its folder item stays empty.
+      strBlock p = joinPath(folder, name);
+      scnLogPath(logNormal, "folder skipped on another file system - ", p, 0, 0);
+      memFreeDA(&p);
+    } else {
+      inStore = true;
+    }
+  } else if (e.isLink) {
+    // A symbolic link is a shortcut of its own size: never followed or read.
+    item.size = e.info.size;
+    item.flags |= itemFlagShortcut;
+    item.typeCode = ftCode(".LNK");
+    uint32_t type = 0, creator = 0;
+    if (ftMacTypeOfExt(item.typeCode, &type, &creator)) item.typeCode = type, item.creator = creator;
+    folderSum += item.size;
+  } else if (!S_ISREG(e.info.mode)) {
+    // A FIFO, socket or device: an item of size 0, never opened.
+  } else if (!fileItem(e, name, seq, item, display, inStore, st)) {
+    memFreeDA(&nameBlock);
+    return false;
+  }
+
+  statusCode put = memAppendDA(&own.itemTable, &item);
+  if (put != stOk) {
+    logErr(put, LOGSRC, __LINE__, item.itemId);
+    st = put;
+  } else {
+    if (!display.empty()) {
+      const uint32_t images = seq->imageCount;
+      statusCode t = memSetFDATLV(&own.itemData, item.itemId, fdaTaggedValues, scnSequenceImagesTag, 4, &images);
+      if (t != stOk) logErr(t, LOGSRC, __LINE__, item.itemId);
+      const std::string shown = strViewToUtf8(display);
+      t = memAFDae(&own.itemData, item.itemId, entryName, uint32_t(shown.size()), shown.data());
+      if (t == stOk) t = memAFDae(&own.itemData, item.itemId, entryFileName, uint32_t(e.name.size()), e.name.data());
+      if (t != stOk) logErr(st = t, LOGSRC, __LINE__, item.itemId);
+    } else {
+      // The name's bytes as the file system gave them: UTF-8, and a name
+      // that is not stays the name under which the file opens.
+      statusCode t = memAFDae(&own.itemData, item.itemId, entryName, uint32_t(e.name.size()), e.name.data());
+      if (t != stOk) logErr(st = t, LOGSRC, __LINE__, item.itemId);
+    }
+    if (inStore && !nameInStore(names, item.itemId, name)) st = stNoMemory;
+  }
+  memFreeDA(&nameBlock);
+  if (counted % 200 == 0) {
+    const statusCode fs = scnCheckFreeSpace(r);
+    if (fs != stOk) st = fs;
+  }
+  scanRecordPut(*r);
+  if (st != stOk) {
+    result = st;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount, uint64_t* bytes, ScanRecord* r,
                    FDA* names) {
   *itemCount = *folderCount = 0;
@@ -249,168 +450,17 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
 
   dbsSnapshotPtr hold;
   const dbsSnapshot& settings = scnSettings(*r, &hold);
-  const bool forced = dbsHasForcedExtensions(settings);
   const uint32_t startCount = r->itemCount;
-  uint64_t folderSum = 0;
-  uint32_t counted = 0;
   if (!own.itemData.data) memInitFDA(&own.itemData, 64 * 1024, false);
   if (!own.itemTable.data) memInitDA(&own.itemTable, sizeof(itemInfo), 1024, false);
 
-  for (const pf::folderEntry& e : entries) {
-    strBlock nameBlock = strFromFileName(e.name);
-    const view name = strView(nameBlock);
-    const uint32_t attributes = scnAttributes(e);
-    const sequenceRecord* seq = nullptr;
-    if (scnSkipEntry(name, attributes, r, folderId, &seq)) {
-      memFreeDA(&nameBlock);
-      continue;
-    }
-    ++counted;
-    statusCode st = stOk;
-    if (counted % 3 == 0) {
-      uiProgressUp().countText(r->progressId, r->itemCount + 1);
-      if (uiProgressUp().barPosition(r->progressId, r->scannedBytes + folderSum) == stCancelled) {
-        memFreeDA(&nameBlock);
-        result = stCancelled;
-        break;
-      }
-    }
-    performanceLine(r);
-    debugRelief(r);
-
-    itemInfo item{};
-    item.itemId = ++r->itemCount;
-    item.parentId = folderId;
-    item.created = localTime(e.info.created);
-    item.modified = localTime(e.info.modified);
-    if (e.isFolder) item.flags |= itemFlagFolder;
-    if (attributes & scnAttrCompressed) item.flags |= itemFlagCompressed;
-    if (attributes & scnAttrHidden) item.flags |= itemFlagHidden;
-    if (attributes & scnAttrReadOnly) item.flags |= itemFlagReadOnly;
-    if (attributes & (scnAttrSystem | scnAttrTemporary)) item.flags |= itemFlagSystem;
-    std::u16string display;
-    bool inStore = false;
-
-    if (e.isFolder) {
-      ++*folderCount;
-      if (name == u"VIDEO_TS") r->dvdVideoMark = 1;
-      if (e.info.device != own.rootDevice) {
-        // Another file system mounted here: its folder item stays empty.
-        strBlock p = joinPath(folder, name);
-        scnLogPath(logNormal, "folder skipped on another file system - ", p, 0, 0);
-        memFreeDA(&p);
-      } else {
-        inStore = true;
-      }
-    } else if (e.isLink) {
-      // A symbolic link is a shortcut of its own size: never followed or read.
-      item.size = e.info.size;
-      item.flags |= itemFlagShortcut;
-      item.typeCode = ftCode(".LNK");
-      uint32_t type = 0, creator = 0;
-      if (ftMacTypeOfExt(item.typeCode, &type, &creator)) item.typeCode = type, item.creator = creator;
-      folderSum += item.size;
-    } else if (!S_ISREG(e.info.mode)) {
-      // A FIFO, socket or device: an item of size 0, never opened.
-    } else {
-      item.size = e.info.size;
-      folderSum += item.size;
-      strBlock path = joinPath(folder, name);
-      if (logLevelWritten(logDetail)) logMsg(logDetail, e.name.c_str(), item.itemId, int64_t(item.size), LOGSRC, __LINE__);
-      uint32_t code = scnFileTypeCode(path, item.size, r->form.identifyByContent);
-      uint32_t type = 0, creator = 0;
-      if (ftMacTypeOfExt(code, &type, &creator)) item.typeCode = type, item.creator = creator;
-      if ((code == 0 || code == ftNoCode || !ftIsImage(code, nullptr, true)) && forced) {
-        const uint32_t f = dbsForcedTypeCode(settings, strView(path));
-        if (f && f != code) {
-          code = f;
-          logMsg(logDetail, ("forced an extension for file: " + strViewToUtf8(strView(path))).c_str(), code, 0, LOGSRC,
-                 __LINE__);
-        }
-      }
-      if (seq) {
-        folderSum = folderSum - item.size + seq->totalBytes;
-        item.size = seq->totalBytes;
-        item.typeCode = item.creator = ftCode("META");
-        display = scnSequenceItemName(name, *seq);
-        item.flags |= scnFlagSequence;
-      }
-      bool notice = !r->isUpdate && scnSlowFileNotice(r, path, code);
-      if (code == ftCode(".LNK")) item.flags |= itemFlagShortcut;
-      if (r->form.versionInfo) versionTexts(r, &item, path, name, code, e.info.hasBirthTime);
-      scnCountKind(r, code, item.size);
-      const bool belowMax = r->form.maxFileSize == 0 || item.size < r->form.maxFileSize;
-      if ((r->form.md5 || r->oldHasFileCheck) && belowMax) digest(r, &item, path, name, &notice);
-      if (const uint32_t kind = scnArchiveKind(code, r->form)) {
-        item.flags |= itemFlagArchive | kind;
-        inStore = true;
-      }
-      if (code == ftCode(".CDA") && folderId == 0) r->audioCdMark = 1;
-      const bool skip = scnSkipMetadata(settings, name, item.size, code) || !belowMax;
-      bool reused = false;
-      if (r->isUpdate) reused = scnQuickUpdateReuse(&item, r, path, name, code, skip, e.info.hasBirthTime, &st);
-      if (skip) {
-        logMsg(logNormal, ("file/metadata ignored/skipped: " + strViewToUtf8(strView(path))).c_str(),
-               int64_t(item.size), int64_t(r->form.maxFileSize), LOGSRC, __LINE__);
-        ++r->counters.noMetadata;
-      } else {
-        if (r->statsOn) scnCountExpected(r, code);
-        if (!reused && !scnStopStatus(st, *r)) {
-          if (!notice) notice = scnSlowFileNotice(r, path, code);
-          st = scnReadFile(r, &item, path, code);
-        }
-        if (scnStopStatus(st, *r)) {
-          --r->itemCount;
-          memFreeDA(&path);
-          memFreeDA(&nameBlock);
-          result = st;
-          break;
-        }
-      }
-      if (counted % 100 == 0 && scnSizeGuard(r) == stNoMemory) st = stNoMemory;
-      if (r->noticeTick && previewsOrDigests(r->form) &&
-          (ftCodeIn(code, {ftCode(".PSD"), ftCode(".MOV"), ftCode(".MP4"), ftCode(".M4V")}) ||
-           pf::tickCount() - r->noticeTick >= noticeHoldMs)) {
-        setFolderText(*r, folder);
-        r->noticeTick = 0;
-      }
-      memFreeDA(&path);
-      // Statuses of the metadata step that do not stop the scan are its own.
-      if (st != stNoMemory) st = stOk;
-    }
-
-    statusCode put = memAppendDA(&own.itemTable, &item);
-    if (put != stOk) {
-      logErr(put, LOGSRC, __LINE__, item.itemId);
-      st = put;
-    } else {
-      if (!display.empty()) {
-        const uint32_t images = seq->imageCount;
-        statusCode t = memSetFDATLV(&own.itemData, item.itemId, fdaTaggedValues, scnSequenceImagesTag, 4, &images);
-        if (t != stOk) logErr(t, LOGSRC, __LINE__, item.itemId);
-        const std::string shown = strViewToUtf8(display);
-        t = memAFDae(&own.itemData, item.itemId, entryName, uint32_t(shown.size()), shown.data());
-        if (t == stOk) t = memAFDae(&own.itemData, item.itemId, entryFileName, uint32_t(e.name.size()), e.name.data());
-        if (t != stOk) logErr(st = t, LOGSRC, __LINE__, item.itemId);
-      } else {
-        // The name's bytes as the file system gave them: UTF-8, and a name
-        // that is not stays the name under which the file opens.
-        statusCode t = memAFDae(&own.itemData, item.itemId, entryName, uint32_t(e.name.size()), e.name.data());
-        if (t != stOk) logErr(st = t, LOGSRC, __LINE__, item.itemId);
-      }
-      if (inStore && !nameInStore(names, item.itemId, name)) st = stNoMemory;
-    }
-    memFreeDA(&nameBlock);
-    if (counted % 200 == 0) {
-      const statusCode fs = scnCheckFreeSpace(r);
-      if (fs != stOk) st = fs;
-    }
-    scanRecordPut(*r);
-    if (st != stOk) {
-      result = st;
+  folderListing listing(folderId, r, names, folderCount, settings);
+  for (const pf::folderEntry& e : entries)
+    if (!listing.entry(e)) {
+      result = listing.result;
       break;
     }
-  }
+  const uint64_t folderSum = listing.folderSum;
   scnFreeSequences(&own);
   *itemCount = r->itemCount - startCount;
   *bytes = folderSum;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogfiles/BLOBEngine.h"
+#include "core/conversion.h"
 #include "core/byteOrder.h"
 #include "core/log.h"
 #include "core/stringSearch.h"
@@ -28,10 +29,6 @@ constexpr uint32_t entryOriginalName = 4, entryName = 1, entryComment = 2, entry
 constexpr uint32_t entryMediaInfo = 0x10002;
 constexpr uint16_t tagMediaId = 30;  // tagged value 30 belongs to the item, not to the file
 constexpr uint32_t flagCompared = 0x10000000;
-
-uint32_t msSince(clock::time_point t) {
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - t).count());
-}
 
 bool isOneOf(uint32_t code, std::initializer_list<const char*> codes) {
   for (const char* c : codes)

@@ -213,25 +213,91 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
   return result;
 }
 
-statusCode scanThread(uint32_t scanId) {
-  const uint32_t threadStart = pf::tickCount();
+namespace {
+
+// One scan thread's run, in its stages. The record is the thread's copy of
+// the scan table's; what the scan holds is given back on every road out by
+// the destructor (the record put back, the slot, the sync thread, the
+// working path, the text store while the scan still holds it, the owned
+// part), and each exit adds only its own steps.
+class scanJob {
+ public:
+  explicit scanJob(uint32_t scanId) : scanId_(scanId) {}
+  ~scanJob();
+  statusCode run();
+
+ private:
+  bool begin();                      // E1 when the record is gone
+  statusCode checkEnvironment();     // E2
+  statusCode openTexts();            // E3
+  statusCode prepareVolume();        // E4
+  void startGenerator();
+  statusCode openContainers();       // E5
+  void walkVolume();
+  void decidePartial();
+  void complete();
+  void integrate();
+  statusCode endWithoutCatalog();    // E6
+  void finish();
+  void logEnding(uint32_t seconds);
+  void logSummary(uint32_t seconds, uint32_t endTick);
+  void destroyProgressOnce();
+
+  const uint32_t scanId_;
+  const uint32_t threadStart_ = pf::tickCount();
   ScanRecord r{};
-  if (scanRecordGet(scanId, &r) != stOk) {  // E1
+  scanOwned own;
+  bool recordHeld_ = false;
+  strBlock work{};
+  CatHeader header{};
+  FDA texts{};
+  bool textsHeld_ = false;
+  bool slotHeld_ = false;
+  bool paused_ = false;
+  bool progressGone_ = false;
+  blobWriter writer{};
+  // The walk and what came of it.
+  uint32_t walkStart_ = 0, walkMs_ = 0;
+  statusCode walk_ = stOk;
+  bool complete_ = false, saved_ = false, integrated_ = false;
+  statusCode integration_ = stOk;  // the save's or the update's
+  statusCode e6_ = stOk;
+  uint32_t catalogId_ = 0;
+  scnEndFacts facts_{};
+};
+
+scanJob::~scanJob() {
+  if (!recordHeld_) return;  // E1: nothing was taken
+  scanRecordPut(r);
+  if (slotHeld_) scnSlot(-1, r.serialized, r.unattended);
+  if (paused_) lsSyncThreadResume();
+  memFreeDA(&work);
+  if (textsHeld_) memFreeFDA(&texts);
+  scanOwnedFree(&own);
+}
+
+void scanJob::destroyProgressOnce() {
+  if (progressGone_) return;
+  progressGone_ = true;
+  destroyProgress(&r);
+}
+
+bool scanJob::begin() {
+  if (scanRecordGet(scanId_, &r) != stOk) {
     int32_t counts[3];
     scnSlotCounts(counts);
-    logMsg(logDetail, "scanID could NOT be found !!!", scanId, counts[0], LOGSRC, __LINE__);
-    return stFail;
+    logMsg(logDetail, "scanID could NOT be found !!!", scanId_, counts[0], LOGSRC, __LINE__);
+    return false;
   }
-  scanOwned own;
+  recordHeld_ = true;
   r.own = &own;
-  strBlock work = r.startPath;  // the copy the get made is the thread's working path
+  work = r.startPath;  // the copy the get made is the thread's working path
   r.startPath = strBlock{};
   scnResetCounters(&r);
   scnSettleForm(&r);
   noteOldCatalog(&r);
 
-  const auto& gen = scnGeneratorUp();
-  r.useGenerator = gen.locate();
+  r.useGenerator = scnGeneratorUp().locate();
   r.viewerUsable = 0;
   r.extendedFormat = r.isUpdate ? (dbUp().catFormat(r.catalogId, nullptr) == catFormat64)
                                 : optGetBool(prfWriteExtendedCatalogs) != 0;
@@ -245,76 +311,77 @@ statusCode scanThread(uint32_t scanId) {
     uiUp().progressEnable(r.progressId, uiPrgPause, true);
   }
   scnLogPath(logNormal, "scan thread beginning: ", work, r.catalogId, r.useGenerator);
+  catalogId_ = r.isUpdate ? r.catalogId : 0;
+  return true;
+}
 
-  auto freeWork = [&] { memFreeDA(&work); };
-  // E2: the environment.
+// E2: the environment (the catalog folder, the temp folder and its space).
+statusCode scanJob::checkEnvironment() {
   statusCode st = scnCheckEnvironment(r);
   if (st == stOk && (r.form.imgPreviews || r.form.moviePreviews)) st = scnCheckFreeSpace(&r);
-  if (st != stOk) {
-    endProgress(r);
-    if (!r.batchRun) destroyProgress(&r);
-    if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
-    freeWork();
-    scanRecordPut(r);
-    endUpdate(r, false, 0, st, true);
-    if (st == 22049)
-      logMsg(logNormal, "volume scan averted due to read-only database/catalog folder. scan thread aborted.", 22049,
-             r.targetFolderId, LOGSRC, __LINE__);
-    else if (st == 22048)
-      logMsg(logNormal, "volume scan averted due to read-only temp folder. scan thread aborted.", 22048, r.catalogId,
-             LOGSRC, __LINE__);
-    else
-      logMsg(logNormal, "volume scan averted due to missing temp disk space. scan thread aborted.", st, r.catalogId,
-             LOGSRC, __LINE__);
-    scanOwnedFree(&own);
-    return stFail;
-  }
-  // E3: the text store.
-  CatHeader header{};
+  if (st == stOk) return stOk;
+  endProgress(r);
+  if (!r.batchRun) destroyProgressOnce();
+  if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
+  endUpdate(r, false, 0, st, true);
+  if (st == stCatalogFolderReadOnly)
+    logMsg(logNormal, "volume scan averted due to read-only database/catalog folder. scan thread aborted.",
+           stCatalogFolderReadOnly, r.targetFolderId, LOGSRC, __LINE__);
+  else if (st == stTempReadOnly)
+    logMsg(logNormal, "volume scan averted due to read-only temp folder. scan thread aborted.", stTempReadOnly,
+           r.catalogId, LOGSRC, __LINE__);
+  else
+    logMsg(logNormal, "volume scan averted due to missing temp disk space. scan thread aborted.", st, r.catalogId,
+           LOGSRC, __LINE__);
+  return stFail;
+}
+
+// E3: the text store of the new catalog.
+statusCode scanJob::openTexts() {
   header.catalogId = provisionalCatalogId;
-  FDA texts{};
-  if (memInitFDA(&texts, 1000, false) != stOk) {
-    logErr(stNoMemory, LOGSRC, __LINE__);
-    endProgress(r);
-    if (!r.batchRun) destroyProgress(&r);
-    if (!r.unattended) scnReportFailure(stNoMemory, r.isUpdate, r.catalogId, work);
-    freeWork();
-    scanRecordPut(r);
-    endUpdate(r, false, 0, stNoMemory, false);
-    scanOwnedFree(&own);
-    return stFail;
+  if (memInitFDA(&texts, 1000, false) == stOk) {
+    textsHeld_ = true;
+    return stOk;
   }
-  // E4: the volume and the slot.
-  st = scnPrepareVolume(&r, &header, &texts, work);
-  if (st != stOk) {
-    memFreeFDA(&texts);
-    freeWork();
-    endUpdate(r, false, 0, st, false);
-    if (!r.batchRun) endProgress(r);
-    if (!r.batchRun) destroyProgress(&r);
-    scanRecordPut(r);
-    scanOwnedFree(&own);
-    return st;
+  logErr(stNoMemory, LOGSRC, __LINE__);
+  endProgress(r);
+  if (!r.batchRun) destroyProgressOnce();
+  if (!r.unattended) scnReportFailure(stNoMemory, r.isUpdate, r.catalogId, work);
+  endUpdate(r, false, 0, stNoMemory, false);
+  return stFail;
+}
+
+// E4: the volume and the slot.
+statusCode scanJob::prepareVolume() {
+  const statusCode st = scnPrepareVolume(&r, &header, &texts, work);
+  if (st == stOk) {
+    slotHeld_ = true;
+    return stOk;
   }
-  // The generator instance of this scan.
+  endUpdate(r, false, 0, st, false);
+  if (!r.batchRun) endProgress(r);
+  if (!r.batchRun) destroyProgressOnce();
+  return st;
+}
+
+// The generator instance of this scan, the task set in the log, and the
+// notice of an update without QuickUpdate data.
+void scanJob::startGenerator() {
+  const auto& gen = scnGeneratorUp();
   if (r.useGenerator) {
-    uint32_t id = 0;
     uint32_t kept = 0;
     const statusCode g = gen.startInstance(r.form, &kept);
-    id = kept;
     if (g == stOk) {
-      r.generatorId = id;
+      r.generatorId = kept;
     } else {
       r.useGenerator = 0;
       // Started again before later files; read inside the program meanwhile.
-      if (id) scnGeneratorFallback(&r, id);
+      if (kept) scnGeneratorFallback(&r, kept);
       if (!r.unattended)
         shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(uint32_t(g) << 16) + msgGeneratorNotStarted);
     }
   }
-  // The task set of in-process reading, in the log.
   if (optGetInt(prfLoggingLevel) != 0) gen.logTasks(r.form);
-  // The QuickUpdate data of an update.
   if (r.isUpdate && r.form.useQuickUpdate &&
       (!own.oldItems.data || !own.oldItems.count || !own.oldData.data || !own.oldData.used)) {
     static constexpr const char* notice =
@@ -328,29 +395,24 @@ statusCode scanThread(uint32_t scanId) {
       memFreeDA(&text);
     }
   }
-  // E5: the item containers.
-  blobWriter writer{};
-  auto releaseSlot = [&] {
-    scnSlot(-1, r.serialized, r.unattended);
-  };
-  st = memInitDA(&own.itemTable, sizeof(itemInfo), 6000, false);
-  if (st == stOk && memInitFDA(&own.itemData, 60000, false) != stOk) st = stNoMemory;
-  if (st != stOk) {
-    logErr(st, LOGSRC, __LINE__);
-    endProgress(r);
-    releaseSlot();
-    stopGenerator(&r);
-    if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
-    endUpdate(r, false, 0, st, false);
-    memFreeFDA(&texts);
-    freeWork();
-    if (!r.batchRun) destroyProgress(&r);
-    scanRecordPut(r);
-    scanOwnedFree(&own);
-    return stNoMemory;
-  }
+}
 
-  // The walk.
+// E5: the item containers.
+statusCode scanJob::openContainers() {
+  statusCode st = memInitDA(&own.itemTable, sizeof(itemInfo), 6000, false);
+  if (st == stOk && memInitFDA(&own.itemData, 60000, false) != stOk) st = stNoMemory;
+  if (st == stOk) return stOk;
+  logErr(st, LOGSRC, __LINE__);
+  endProgress(r);
+  stopGenerator(&r);
+  if (!r.unattended) scnReportFailure(st, r.isUpdate, r.catalogId, work);
+  endUpdate(r, false, 0, st, false);
+  if (!r.batchRun) destroyProgressOnce();
+  return stNoMemory;
+}
+
+// The walk of the volume, with the preview writer open.
+void scanJob::walkVolume() {
   header.created = cnvNowRwTime(true);
   header.flags |= catFlagUtf8Texts;
   header.createdBy = header.modifiedBy = cnvOwnVersionStamp;
@@ -359,246 +421,246 @@ statusCode scanThread(uint32_t scanId) {
   if (const statusCode b = blobOpenWriter(&writer, r.extendedFormat); b == stOk) own.previewWriter = &writer;
   else logErr(b, LOGSRC, __LINE__);
   scanRecordPut(r);
-  logMsg(logDetail, "commencing directory scan", 0, threadStart, LOGSRC, __LINE__);
-  const uint32_t walkStart = pf::tickCount();
-  r.scanStartTick = r.perfLineTick = walkStart;
+  logMsg(logDetail, "commencing directory scan", 0, threadStart_, LOGSRC, __LINE__);
+  walkStart_ = pf::tickCount();
+  r.scanStartTick = r.perfLineTick = walkStart_;
   own.currentFolder = strDuplicate(work);
   uint32_t topCount = 0;
   uint64_t sizes[2] = {0, 0};
-  statusCode walk = scnWalkFolder(0, 0, &topCount, &r, sizes);
+  walk_ = scnWalkFolder(0, 0, &topCount, &r, sizes);
   logMsg(logDetail, "directory scan completed (volume sizeCount/itemsCount)", int64_t(r.scannedBytes), r.itemCount,
          LOGSRC, __LINE__);
-  const uint32_t walkMs = pf::tickCount() - walkStart;
+  walkMs_ = pf::tickCount() - walkStart_;
+  complete_ = walk_ == stOk;
+}
 
-  bool complete = walk == stOk;
-  bool saved = false;
-  statusCode integration = stOk;  // the save's or the update's
-  bool integrated = false;
-  uint32_t catalogId = r.isUpdate ? r.catalogId : 0;
-  bool paused = false;
-  statusCode e6 = stOk;
-
-  if (!complete) {
-    if (walk == stCancelled) {
-      logMsg(logNormal, "volume scan canceled by user.", int64_t(r.scannedBytes), r.itemCount, LOGSRC, __LINE__);
-    } else {
-      if (walk == stFileNotFound)
-        logMsg(logNormal, "some files or folders could no longer be found where expected on the disc.", 0, 0, LOGSRC,
-               __LINE__);
-      if (!r.unattended) shellUp().postMessage(appEventUpdateWriteFailed, &work, walk);
-      logMsg(logNormal, "scn: volume scan was aborted/incomplete, an error occurred...", walk, r.itemCount, LOGSRC,
+// A walk that did not end: why, and whether the user keeps what it found.
+void scanJob::decidePartial() {
+  if (walk_ == stCancelled) {
+    logMsg(logNormal, "volume scan canceled by user.", int64_t(r.scannedBytes), r.itemCount, LOGSRC, __LINE__);
+  } else {
+    if (walk_ == stFileNotFound)
+      logMsg(logNormal, "some files or folders could no longer be found where expected on the disc.", 0, 0, LOGSRC,
              __LINE__);
-    }
-    scnPartialFacts f{};
-    f.unattended = r.unattended;
-    f.isUpdate = r.isUpdate;
-    f.status = walk;
-    f.walkMs = walkMs;
-    f.previewSection = own.previewWriter ? blobSectionSize(&writer) : 0;
-    f.previewCount = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
-    f.metadataRead = r.counters.metadataRead;
-    f.previewsStored = r.counters.previewsStored;
-    f.itemCount = r.itemCount;
-    f.oldFileSize = oldFileSize(r);
-    f.oldPreviewCount = r.oldPreviewCount;
-    f.oldDiscardedPreviews = r.oldDiscardedPreviews;
-    f.oldItemCount = r.oldFileCount;
-    f.relieved = r.reliefActive;
-    f.oldRelieved = r.oldContentMarks[scnMarkRelieved];
-    f.freeBytes = lsFolderFreeSpace(r.targetFolderId, true);
-    const bool offer = scnPartialOffer(f);
-    const bool ask = optGetBool(prfAskForPartialCatalogs) && offer;
-    uint16_t answer = uiAnswerNo;
-    if (ask) answer = shellUp().postMessage(appEventScanPartialAsk, &work, questionKeepPartial);
-    if (ask && answer != uiAnswerNo) {
-      logMsg(logNormal, "user chose to keep the partially scanned catalog!", walk, answer, LOGSRC, __LINE__);
-      r.keptPartial = 1;
-      complete = true;
-    } else {
-      memFreeDA(&own.itemTable);
-      memFreeFDA(&own.itemData);
-      memFreeFDA(&texts);
-      logMsg(logNormal, "no (partial) save, catalog will be discarded!", walk, ask, LOGSRC, __LINE__);
-    }
-  }
-
-  if (complete) {
-    // Completion.
-    uint8_t used[dbUsedSizeRecordSize];
-    dbUsedSizeRecord(dbTopLevelSize(own.itemTable, r.itemCount), used);
-    addText(&texts, ceUsedSize, used, sizeof used);
-    if (r.ipodMark) header.mediumKind = 12;
-    else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
-    logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC,
+    if (!r.unattended) shellUp().postMessage(appEventUpdateWriteFailed, &work, walk_);
+    logMsg(logNormal, "scn: volume scan was aborted/incomplete, an error occurred...", walk_, r.itemCount, LOGSRC,
            __LINE__);
-    header.folderCount = r.folderCount;
-    header.itemCount = r.itemCount;
-    header.fileCount = r.itemCount - r.folderCount;
-    header.parentFolderId = r.targetFolderId;
-    const uint64_t tableCount = memCountDA(&own.itemTable);
-    if (tableCount != r.itemCount) {
-      logMsg(logNormal, "itemCount discrepancy detected...", r.itemCount, int64_t(tableCount), LOGSRC, __LINE__);
-      e6 = stItemCountMismatch;
-    }
-    if (e6 == stOk) {
-      header.itemInfoSize = sizeof(itemInfo);
-      if (tableCount) {
-        if (const statusCode m = memResize(&own.itemTable, tableCount); m != stOk) logErr(m, LOGSRC, __LINE__);
-      } else {
-        memFreeDA(&own.itemTable);
-      }
-      if (!r.isUpdate) {
-        strBlock serial = optNextTextNumber();
-        const std::string s = strToFileName(serial);
-        memFreeDA(&serial);
-        addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
-      }
-      if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
-      header.catOptions |= catOptionNotUpdated;
-      if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
-      if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;
-      header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
-      if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);
-      header.updated = cnvNowRwTime(true);
-      header.updatedBy = cnvOwnVersionStamp;
-      if (!r.reliefActive && !r.sizeGuardDone && !r.stopScan) {
-        DA pairs = optScanSettingsToPairs(scnSettingsFromForm(r.form, optRecord()->scan));
-        if (pairs.data) addText(&texts, ceScanSettings, pairs.data, uint32_t(pairs.count * pairs.elementSize));
-        memFreeDA(&pairs);
-      }
-      uint8_t stats[sizeof(kindStatistics)];
-      scnKindStatsBytes(r.kindStats, stats);
-      addText(&texts, ceScanStatistics, stats, sizeof stats);
-      strBlock host{};
-      uComputerName(&host);
-      const std::string h = strToFileName(host);
-      memFreeDA(&host);
-      if (!h.empty()) addText(&texts, ceComputerName, h.data(), uint32_t(h.size()));
-      logMsg(logDetail, "integrating catalog", int64_t(sizeof(itemInfo) * tableCount), int64_t(own.itemData.used),
-             LOGSRC, __LINE__);
-
-      lsSyncThreadPause();
-      paused = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(scnIntegrateSleepMs));
-      header.catalogId = dbNextCatalogId();
-      if (!r.isUpdate) catalogId = header.catalogId;
-      statusCode idSet = memSetFDAId(&texts, header.catalogId);
-      if (idSet == stOk) idSet = memIndexFDA(&own.itemData, 0);
-      if (idSet != stOk) {
-        logErr(idSet, LOGSRC, __LINE__);
-        memFreeFDA(&texts);
-        integration = idSet;
-      } else {
-        header.itemTable = own.itemTable;
-        header.itemData = own.itemData;
-        header.ceSize = uint32_t(texts.used);
-        header.inSize = own.itemData.used;
-        if (!r.isUpdate) {
-          const uint32_t ceLength = uint32_t(texts.used);
-          const statusCode a = dbCatNotify(header, &texts);
-          if (a != stOk) {
-            logErr(a, LOGSRC, __LINE__);
-            logMsg(logNormal, "could not add catalog! (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
-            e6 = a;
-          } else {
-            own.itemTable = DA{};
-            own.itemData = FDA{};
-            integrated = true;
-            logMsg(logDetail, "added catalog (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
-            if (r.progressId) {
-              uiUp().progressTextId(r.progressId, strIdSavingCatalog, uiPrgTextLine);
-              uiUp().progressEnable(r.progressId, uiPrgCancel, false);
-              uiUp().progressEnable(r.progressId, uiPrgPause, false);
-            }
-            integration = dbSaveCatalog(catalogId, own.previewWriter);
-            const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
-            if (integration != stOk) {
-              logErr(integration, LOGSRC, __LINE__);
-              logMsg(logNormal, "could not save catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC,
-                     __LINE__);
-            } else {
-              saved = true;
-              logMsg(logDetail, "saved catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
-            }
-            Token t = dbCatToken(catalogId);
-            shellUp().postMessage(appEventCatalogAdded, &t, 1);
-          }
-        } else {
-          if (r.progressId) {
-            uiUp().progressTextId(r.progressId, msgUpdatingCatalog, uiPrgTextLine);
-            uiUp().progressEnable(r.progressId, uiPrgCancel, false);
-          }
-          if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
-          own.oldFile = pf::noFile;
-          integration = replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
-          own.itemTable = DA{};  // the header holds them now; the replacement took or freed them
-          own.itemData = FDA{};
-          integrated = true;
-          const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
-          if (integration != stOk) {
-            logErr(integration, LOGSRC, __LINE__);
-            logMsg(logNormal, "could not update catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC,
-                   __LINE__);
-            // The old catalog keeps its data.
-            scnRunUp().returnQuickUpdate(r.catalogId, &own);
-          } else {
-            saved = true;
-            dropQuickUpdate(r.catalogId, &own);
-            logMsg(logDetail, "updated catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
-          }
-        }
-        if (integrated) {
-          Token t = dbCatToken(catalogId);
-          shellUp().postMessage(appEventCatAttributes, &t, 0);
-        }
-      }
-    }
   }
-
-  // The sizes the statistics report, before the writer closes.
-  scnEndFacts facts{};
-  facts.itemTableBytes = complete ? uint64_t(sizeof(itemInfo)) * r.itemCount : 0;
-  facts.itemDataBytes = complete ? header.inSize : 0;
-  facts.previewBytes = own.previewWriter ? writer.total : 0;
-  facts.generator = r.useGenerator;  // before the instance stops
-
-  if (e6 != stOk) {  // E6: no catalog results
-    stopGenerator(&r);
-    closeScanFiles(&r, &writer);
-    facts.previewCount = r.previewCount;
-    removeThreadTemp();
-    if (optGetInt(prfLoggingLevel) != 0) {
-      strBlock line = scnStatsLine(r, facts, 0, e6);
-      logStr(logNormal, line, int64_t(facts.previewBytes), 0, LOGSRC, __LINE__);
-      memFreeDA(&line);
-    }
+  scnPartialFacts f{};
+  f.unattended = r.unattended;
+  f.isUpdate = r.isUpdate;
+  f.status = walk_;
+  f.walkMs = walkMs_;
+  f.previewSection = own.previewWriter ? blobSectionSize(&writer) : 0;
+  f.previewCount = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+  f.metadataRead = r.counters.metadataRead;
+  f.previewsStored = r.counters.previewsStored;
+  f.itemCount = r.itemCount;
+  f.oldFileSize = oldFileSize(r);
+  f.oldPreviewCount = r.oldPreviewCount;
+  f.oldDiscardedPreviews = r.oldDiscardedPreviews;
+  f.oldItemCount = r.oldFileCount;
+  f.relieved = r.reliefActive;
+  f.oldRelieved = r.oldContentMarks[scnMarkRelieved];
+  f.freeBytes = lsFolderFreeSpace(r.targetFolderId, true);
+  const bool offer = scnPartialOffer(f);
+  const bool ask = optGetBool(prfAskForPartialCatalogs) && offer;
+  uint16_t answer = uiAnswerNo;
+  if (ask) answer = shellUp().postMessage(appEventScanPartialAsk, &work, questionKeepPartial);
+  if (ask && answer != uiAnswerNo) {
+    logMsg(logNormal, "user chose to keep the partially scanned catalog!", walk_, answer, LOGSRC, __LINE__);
+    r.keptPartial = 1;
+    complete_ = true;
+  } else {
+    memFreeDA(&own.itemTable);
+    memFreeFDA(&own.itemData);
     memFreeFDA(&texts);
-    destroyProgress(&r);
-    releaseSlot();
-    endUpdate(r, false, 0, e6, true);
-    if (!r.unattended && e6 != stCancelled) scnReportFailure(e6, r.isUpdate, r.catalogId, work);
-    freeWork();
-    scanRecordPut(r);
-    if (paused) lsSyncThreadResume();
-    scanOwnedFree(&own);
-    return e6;
+    textsHeld_ = false;
+    logMsg(logNormal, "no (partial) save, catalog will be discarded!", walk_, ask, LOGSRC, __LINE__);
   }
+}
 
-  // Ending.
+// The header and texts of the catalog the walk found, then its integration.
+void scanJob::complete() {
+  uint8_t used[dbUsedSizeRecordSize];
+  dbUsedSizeRecord(dbTopLevelSize(own.itemTable, r.itemCount), used);
+  addText(&texts, ceUsedSize, used, sizeof used);
+  if (r.ipodMark) header.mediumKind = 12;
+  else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
+  logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC, __LINE__);
+  header.folderCount = r.folderCount;
+  header.itemCount = r.itemCount;
+  header.fileCount = r.itemCount - r.folderCount;
+  header.parentFolderId = r.targetFolderId;
+  const uint64_t tableCount = memCountDA(&own.itemTable);
+  if (tableCount != r.itemCount) {
+    logMsg(logNormal, "itemCount discrepancy detected...", r.itemCount, int64_t(tableCount), LOGSRC, __LINE__);
+    e6_ = stItemCountMismatch;
+    return;
+  }
+  header.itemInfoSize = sizeof(itemInfo);
+  if (tableCount) {
+    if (const statusCode m = memResize(&own.itemTable, tableCount); m != stOk) logErr(m, LOGSRC, __LINE__);
+  } else {
+    memFreeDA(&own.itemTable);
+  }
+  if (!r.isUpdate) {
+    strBlock serial = optNextTextNumber();
+    const std::string s = strToFileName(serial);
+    memFreeDA(&serial);
+    addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
+  }
+  if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
+  header.catOptions |= catOptionNotUpdated;
+  if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
+  if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;
+  header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
+  if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);
+  header.updated = cnvNowRwTime(true);
+  header.updatedBy = cnvOwnVersionStamp;
+  if (!r.reliefActive && !r.sizeGuardDone && !r.stopScan) {
+    DA pairs = optScanSettingsToPairs(scnSettingsFromForm(r.form, optRecord()->scan));
+    if (pairs.data) addText(&texts, ceScanSettings, pairs.data, uint32_t(pairs.count * pairs.elementSize));
+    memFreeDA(&pairs);
+  }
+  uint8_t stats[sizeof(kindStatistics)];
+  scnKindStatsBytes(r.kindStats, stats);
+  addText(&texts, ceScanStatistics, stats, sizeof stats);
+  strBlock host{};
+  uComputerName(&host);
+  const std::string h = strToFileName(host);
+  memFreeDA(&host);
+  if (!h.empty()) addText(&texts, ceComputerName, h.data(), uint32_t(h.size()));
+  logMsg(logDetail, "integrating catalog", int64_t(sizeof(itemInfo) * tableCount), int64_t(own.itemData.used), LOGSRC,
+         __LINE__);
+  integrate();
+}
+
+// The catalog added (and saved) or, for an update, put in the place of the
+// old one; the sync thread waits meanwhile.
+void scanJob::integrate() {
+  lsSyncThreadPause();
+  paused_ = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(scnIntegrateSleepMs));
+  header.catalogId = dbNextCatalogId();
+  if (!r.isUpdate) catalogId_ = header.catalogId;
+  statusCode idSet = memSetFDAId(&texts, header.catalogId);
+  if (idSet == stOk) idSet = memIndexFDA(&own.itemData, 0);
+  if (idSet != stOk) {
+    logErr(idSet, LOGSRC, __LINE__);
+    memFreeFDA(&texts);
+    textsHeld_ = false;
+    integration_ = idSet;
+    return;
+  }
+  header.itemTable = own.itemTable;
+  header.itemData = own.itemData;
+  header.ceSize = uint32_t(texts.used);
+  header.inSize = own.itemData.used;
+  if (!r.isUpdate) {
+    const uint32_t ceLength = uint32_t(texts.used);
+    const statusCode a = dbCatNotify(header, &texts);
+    if (a != stOk) {
+      logErr(a, LOGSRC, __LINE__);
+      logMsg(logNormal, "could not add catalog! (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
+      e6_ = a;
+      return;
+    }
+    textsHeld_ = false;  // the catalog's now
+    own.itemTable = DA{};
+    own.itemData = FDA{};
+    integrated_ = true;
+    logMsg(logDetail, "added catalog (ID/extras)", header.catalogId, ceLength, LOGSRC, __LINE__);
+    if (r.progressId) {
+      uiUp().progressTextId(r.progressId, strIdSavingCatalog, uiPrgTextLine);
+      uiUp().progressEnable(r.progressId, uiPrgCancel, false);
+      uiUp().progressEnable(r.progressId, uiPrgPause, false);
+    }
+    integration_ = dbSaveCatalog(catalogId_, own.previewWriter);
+    const uint32_t n = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+    if (integration_ != stOk) {
+      logErr(integration_, LOGSRC, __LINE__);
+      logMsg(logNormal, "could not save catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
+    } else {
+      saved_ = true;
+      logMsg(logDetail, "saved catalog (blobItems:/blobSize:)", n, int64_t(writer.total), LOGSRC, __LINE__);
+    }
+    Token t = dbCatToken(catalogId_);
+    shellUp().postMessage(appEventCatalogAdded, &t, 1);
+  } else {
+    if (r.progressId) {
+      uiUp().progressTextId(r.progressId, msgUpdatingCatalog, uiPrgTextLine);
+      uiUp().progressEnable(r.progressId, uiPrgCancel, false);
+    }
+    if (own.oldFile != pf::noFile) pf::closeFile(own.oldFile);
+    own.oldFile = pf::noFile;
+    integration_ = replaceCatalog(&header, r.catalogId, &texts, own.previewWriter, r.progressId);
+    textsHeld_ = false;  // the replacement took or freed them
+    own.itemTable = DA{};  // the header holds them now; the replacement took or freed them
+    own.itemData = FDA{};
+    integrated_ = true;
+    const uint32_t previews = own.previewWriter ? uint32_t(memCountDA(&writer.index)) : 0;
+    if (integration_ != stOk) {
+      logErr(integration_, LOGSRC, __LINE__);
+      logMsg(logNormal, "could not update catalog (blobItems:/blobSize:)", previews, int64_t(writer.total), LOGSRC,
+             __LINE__);
+      // The old catalog keeps its data.
+      scnRunUp().returnQuickUpdate(r.catalogId, &own);
+    } else {
+      saved_ = true;
+      dropQuickUpdate(r.catalogId, &own);
+      logMsg(logDetail, "updated catalog (blobItems:/blobSize:)", previews, int64_t(writer.total), LOGSRC, __LINE__);
+    }
+  }
+  Token t = dbCatToken(catalogId_);
+  shellUp().postMessage(appEventCatAttributes, &t, 0);
+}
+
+// E6: no catalog came of the scan.
+statusCode scanJob::endWithoutCatalog() {
+  stopGenerator(&r);
   closeScanFiles(&r, &writer);
-  facts.previewCount = r.previewCount;
+  facts_.previewCount = r.previewCount;
+  removeThreadTemp();
+  if (optGetInt(prfLoggingLevel) != 0) {
+    strBlock line = scnStatsLine(r, facts_, 0, e6_);
+    logStr(logNormal, line, int64_t(facts_.previewBytes), 0, LOGSRC, __LINE__);
+    memFreeDA(&line);
+  }
+  destroyProgressOnce();
+  endUpdate(r, false, 0, e6_, true);
+  if (!r.unattended && e6_ != stCancelled) scnReportFailure(e6_, r.isUpdate, r.catalogId, work);
+  return e6_;
+}
+
+void scanJob::finish() {
+  closeScanFiles(&r, &writer);
+  facts_.previewCount = r.previewCount;
   stopGenerator(&r);
   // The failed files name items of the catalog only when it took the scan's
   // items: an added catalog, or an update that replaced the old one.
-  if (r.keepFailed && integrated && (!r.isUpdate || integration == stOk))
-    scnFailedFilesAlbum(catalogId, &own.failedFiles);
+  if (r.keepFailed && integrated_ && (!r.isUpdate || integration_ == stOk)) scnFailedFilesAlbum(catalogId_, &own.failedFiles);
   memFreeDA(&own.failedFiles);
   scanRecordPut(r);
   removeThreadTemp();
-  if (optGetBool(prfPlaySound) && (walk != stCancelled || optGetBool(prfShowDebugMenu)))
+  if (optGetBool(prfPlaySound) && (walk_ != stCancelled || optGetBool(prfShowDebugMenu)))
     shellUp().postMessage(appEventBeep, nullptr, 0);
   const uint32_t endTick = pf::tickCount();
-  const uint32_t seconds = (endTick - walkStart) / 1000;
+  const uint32_t seconds = (endTick - walkStart_) / 1000;
+  logEnding(seconds);
+  logSummary(seconds, endTick);
+  if (r.isUpdate && r.unattended) {
+    const bool success = walk_ == stOk && integrated_ && integration_ == stOk;
+    const Token t = dbCatToken(r.catalogId);
+    logAupdCatalog(&t, success, seconds, success ? stOk : (walk_ != stOk ? walk_ : integration_), r.reliefActive,
+                   r.sizeGuardDone);
+  }
+  if (r.isUpdate) dbCatSetUse(r.catalogId, false, catUseScan);
+  if (!r.batchRun) destroyProgressOnce();
+}
+
+// The end lines of the log: elapsed time, items, previews, reliefs, sequences.
+void scanJob::logEnding(uint32_t seconds) {
   logMsg(logNormal, "scan thread ending; elapsed time...(sec/min)", seconds, seconds / 60, LOGSRC, __LINE__);
   scnLogPath(logNormal, "items cataloged on... ", work, r.itemCount - r.folderCount, r.counters.quickUpdateReused);
   if (r.missingFolders)
@@ -616,7 +678,7 @@ statusCode scanThread(uint32_t scanId) {
            "textRelief: emergency operations were initiated, when text preview size diminished available memory!",
            r.form.textPreviewSize, textSize, LOGSRC, __LINE__);
   else if (r.previewCount)
-    logMsg(logNormal, saved ? "previews were generated and stored." : "previews were generated, but discarded.",
+    logMsg(logNormal, saved_ ? "previews were generated and stored." : "previews were generated, but discarded.",
            r.previewCount, r.counters.previewsStored, LOGSRC, __LINE__);
   if (r.form.discoverSequences && optGetInt(prfLoggingLevel) != 0) {
     std::string line = strFormatAnsi("scnSequences: found %lu sequences, containing %lu images and @@ in size. @-@ in "
@@ -634,52 +696,69 @@ statusCode scanThread(uint32_t scanId) {
     put("@-@", r.counters.sequenceDataSize);
     logMsg(logNormal, line.c_str(), 0, 0, LOGSRC, __LINE__);
   }
-  const bool success = walk == stOk && integrated && integration == stOk;
+}
+
+// The statistics line and the summary (stored with the catalog and shown
+// when the scan statistics are on).
+void scanJob::logSummary(uint32_t seconds, uint32_t endTick) {
   const bool statsOption = optGetBool(prfScnShowPerformanceStats);
-  if (statsOption || optGetInt(prfLoggingLevel) != 0) {
-    const Token t = integrated ? dbCatToken(catalogId) : Token{};
-    if (walk == stCancelled) {
-      logFmt(logDetail, LOGSRC, __LINE__,
-             "scan canceled after %lus. %lu items were scanned, and %lu previews were generated, but discarded.",
-             seconds, r.itemCount, r.counters.previewsStored);
-      strBlock line = scnStatsLine(r, facts, 0, walk);
-      logStr(logNormal, line, int64_t(facts.previewBytes), facts.previewCount, LOGSRC, __LINE__);
-      const Token none{};
-      logCatPerfStats(&none, line, int64_t(facts.previewBytes), facts.previewCount);
-      memFreeDA(&line);
-    } else {
-      const uint32_t format = saved ? uint32_t(dbUp().catFormat(catalogId, nullptr)) : header.format;
-      strBlock text = scnSummaryText(r, facts, walkStart, endTick, format, walk);
-      if (strLength(text)) {
-        const uint64_t fileBytes = integrated ? catFileBytes(catalogId) : 0;
-        logStr(logNormal, text, int64_t(facts.previewBytes), int64_t(fileBytes), LOGSRC, __LINE__);
-        logCatPerfStats(&t, text, int64_t(facts.previewBytes), int64_t(fileBytes));
-        if ((statsOption || optGetBool(prfShowDebugMenu)) && walk == stOk && saved) storeSummary(catalogId, text);
-        if (statsOption && !r.unattended) {
-          strBlock copy = strDuplicate(text);
-          shellUp().postMessage(appEventMessageText, &copy, 0);
-        }
-      }
-      memFreeDA(&text);
-      if (statsOption && integrated) {
-        Token refresh = t;
-        shellUp().postMessage(appEventInspectorRefresh, &refresh, 1);
-      }
+  if (!statsOption && optGetInt(prfLoggingLevel) == 0) return;
+  const Token t = integrated_ ? dbCatToken(catalogId_) : Token{};
+  if (walk_ == stCancelled) {
+    logFmt(logDetail, LOGSRC, __LINE__,
+           "scan canceled after %lus. %lu items were scanned, and %lu previews were generated, but discarded.", seconds,
+           r.itemCount, r.counters.previewsStored);
+    strBlock line = scnStatsLine(r, facts_, 0, walk_);
+    logStr(logNormal, line, int64_t(facts_.previewBytes), facts_.previewCount, LOGSRC, __LINE__);
+    const Token none{};
+    logCatPerfStats(&none, line, int64_t(facts_.previewBytes), facts_.previewCount);
+    memFreeDA(&line);
+    return;
+  }
+  const uint32_t format = saved_ ? uint32_t(dbUp().catFormat(catalogId_, nullptr)) : header.format;
+  strBlock text = scnSummaryText(r, facts_, walkStart_, endTick, format, walk_);
+  if (strLength(text)) {
+    const uint64_t fileBytes = integrated_ ? catFileBytes(catalogId_) : 0;
+    logStr(logNormal, text, int64_t(facts_.previewBytes), int64_t(fileBytes), LOGSRC, __LINE__);
+    logCatPerfStats(&t, text, int64_t(facts_.previewBytes), int64_t(fileBytes));
+    if ((statsOption || optGetBool(prfShowDebugMenu)) && walk_ == stOk && saved_) storeSummary(catalogId_, text);
+    if (statsOption && !r.unattended) {
+      strBlock copy = strDuplicate(text);
+      shellUp().postMessage(appEventMessageText, &copy, 0);
     }
   }
-  if (r.isUpdate && r.unattended) {
-    const Token t = dbCatToken(r.catalogId);
-    logAupdCatalog(&t, success, seconds, success ? stOk : (walk != stOk ? walk : integration), r.reliefActive,
-                   r.sizeGuardDone);
+  memFreeDA(&text);
+  if (statsOption && integrated_) {
+    Token refresh = t;
+    shellUp().postMessage(appEventInspectorRefresh, &refresh, 1);
   }
-  if (r.isUpdate) dbCatSetUse(r.catalogId, false, catUseScan);
-  if (!r.batchRun) destroyProgress(&r);
-  scanRecordPut(r);
-  releaseSlot();
-  if (paused) lsSyncThreadResume();
-  freeWork();
-  scanOwnedFree(&own);
+}
+
+statusCode scanJob::run() {
+  if (!begin()) return stFail;  // E1
+  if (checkEnvironment() != stOk) return stFail;
+  if (openTexts() != stOk) return stFail;
+  if (const statusCode st = prepareVolume(); st != stOk) return st;
+  startGenerator();
+  if (openContainers() != stOk) return stNoMemory;
+  walkVolume();
+  if (!complete_) decidePartial();
+  if (complete_) complete();
+  // The sizes the statistics report, before the writer closes.
+  facts_.itemTableBytes = complete_ ? uint64_t(sizeof(itemInfo)) * r.itemCount : 0;
+  facts_.itemDataBytes = complete_ ? header.inSize : 0;
+  facts_.previewBytes = own.previewWriter ? writer.total : 0;
+  facts_.generator = r.useGenerator;  // before the instance stops
+  if (e6_ != stOk) return endWithoutCatalog();
+  finish();
   return stOk;
+}
+
+}  // namespace
+
+statusCode scanThread(uint32_t scanId) {
+  scanJob job(scanId);
+  return job.run();
 }
 
 // ---- the start -----------------------------------------------------------------------------

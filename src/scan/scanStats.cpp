@@ -51,12 +51,6 @@ void replaceAll(std::string& s, std::string_view what, std::string_view with) {
 
 std::string sizeText(uint64_t bytes) { return utf8Of(strFromSize(bytes, sizeTextMode)); }
 
-std::string dateText(rwTime t, uint32_t code) {
-  strBlock s{};
-  strAppendRwTime(&s, t, code);
-  return utf8Of(s);
-}
-
 std::string grouped(uint64_t n) {
   char buf[cnvSizeBufferSize];
   cnvBytesToText(n, buf, 1, sizeof buf);
@@ -88,7 +82,7 @@ std::string quickUpdatePart(const ScanRecord& r) {
   }
   s += " (org: " + grouped(r.oldFileCount) + " / " + grouped(r.oldFolderCount) + " | " +
        sizeText(r.oldCatalogBytes) + (r.oldContentMarks[scnMarkRelieved] ? "[r]" : "") + " ; " +
-       utf8Of(strFromVersionStamp(r.oldCreatedBy, true)) + " | " + dateText(r.oldModified, cnvDateDigitsDmyhm) + ")";
+       utf8Of(strFromVersionStamp(r.oldCreatedBy, true)) + " | " + strRwTimeUtf8(r.oldModified, cnvDateDigitsDmyhm) + ")";
   return s;
 }
 
@@ -171,7 +165,7 @@ strBlock scnSummaryText(const ScanRecord& r, const scnEndFacts& f, uint32_t star
                         uint32_t formatValue, statusCode status) {
   std::string s = resource(msgCataloged, r.itemCount - r.folderCount, r.folderCount, (endTick - startTick) / 1000);
   replaceAll(s, "@@", sizeText(r.scannedBytes));
-  s += " (" + dateText(cnvNowRwTime(true), cnvDateDigitsDmyhm) + ")";
+  s += " (" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsDmyhm) + ")";
   if (r.isUpdate || r.catalogId) s += "\n" + quickUpdatePart(r);
   const scanCounters& c = r.counters;
   if (optGetInt(prfLoggingLevel) != 0)
@@ -190,7 +184,7 @@ statusCode scnFailedFilesAlbum(uint32_t catId, const DA* ids) {
   if (!ids || !ids->data || !ids->count) return stNotFound;
   strBlock name = dbCatText(catId, ceName);
   const std::string albumName =
-      utf8Of(name) + "." + dateText(cnvNowRwTime(true), cnvDateDigitsDmy) + ".failedFiles";
+      utf8Of(name) + "." + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsDmy) + ".failedFiles";
   DA tokens{};
   statusCode st = memInitDA(&tokens, sizeof(Token), ids->count, false);
   if (st != stOk) return st;

@@ -152,16 +152,16 @@ bool ansiOp(int16_t op, const uint8_t* t, uint32_t n, const findNeedles& nd) {
 // The entry types a text test of the row's attribute takes.
 bool takesType(const findCriterion* c, uint32_t type) {
   switch (c->kind) {
-    case attrAnyText:
+    case faAnyText:
       return type == ieName || type == ieComment || type == ieOriginalName || type == ieVersion1 ||
              type == ieDocText || type == ieTags || type == ieIsrc;
-    case attrName:
+    case faName:
       return type == ieName || type == ieOriginalName;
-    case attrComment:
+    case faComment:
       return type == ieComment;
-    case attrVersion:
+    case faVersion:
       return type == ieVersion1 || type == ieVersion2;
-    case attrContent:
+    case faContent:
       return type == ieDocText;
     default:
       return true;
@@ -313,7 +313,7 @@ statusCode fndePrepareCriterion(findCriterion* c) {
   derive(*c, n);
   c->needles = n;
   if (c->dateValue != 0 && c->dateParts.day == 0) c->dateParts = cnvRwTimeToRecord(c->dateValue);
-  if ((c->kind == attrFileType || c->kind == attrCreator) && c->dateValue == 0)
+  if ((c->kind == faFileType || c->kind == faCreator) && c->dateValue == 0)
     c->dateValue = static_cast<uint32_t>(c->number);
   return stOk;
 }
@@ -479,7 +479,7 @@ bool fndeAnyTextLacks(const itemInfo* item, findCriterion* c) {
 bool fndeInFolderSet(const itemInfo* item, findCriterion* c) {
   if (!item || !c) return false;
   if (inFolderSet(c, item->parentId)) return true;
-  return c->kind == attrPath && (c->op == 0 || c->op == 1) && inFolderSet(c, item->itemId);
+  return c->kind == faPath && (c->op == 0 || c->op == 1) && inFolderSet(c, item->itemId);
 }
 
 bool fndeNameOrPath(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8) {
@@ -552,7 +552,7 @@ bool fndeSizeTest(const itemInfo* item, findCriterion* c) {
 
 bool fndeDateTest(const itemInfo* item, findCriterion* c) {
   if (!item || !c) return false;
-  const uint64_t date = c->kind == attrModified ? item->modified : item->created;
+  const uint64_t date = c->kind == faModified ? item->modified : item->created;
   const uint64_t value = c->dateValue;
   // The day of the value, and the recent days up to today, as half-open
   // spans: 00:00 of the next day is outside.
@@ -614,9 +614,9 @@ bool fndeFlagTest(const itemInfo* item, findCriterion* c) {
   if (!item || !c) return false;
   const uint32_t f = item->flags;
   switch (c->kind) {
-    case attrName: return c->op == 12 && (f & itemFlagOriginalName);
-    case attrComment: return c->op == 7 ? (f & itemFlagComment) != 0 : c->op == 8 && !(f & itemFlagComment);
-    case attrPath: return c->op == 7 ? (f & itemFlagInArchive) != 0 : c->op == 8 && !(f & itemFlagInArchive);
+    case faName: return c->op == 12 && (f & itemFlagOriginalName);
+    case faComment: return c->op == 7 ? (f & itemFlagComment) != 0 : c->op == 8 && !(f & itemFlagComment);
+    case faPath: return c->op == 7 ? (f & itemFlagInArchive) != 0 : c->op == 8 && !(f & itemFlagInArchive);
     default: return false;
   }
 }
@@ -662,11 +662,11 @@ bool fndeNoFileCheck(const itemInfo* item, findCriterion* c) {
 findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItems) {
   const int16_t op = c.op;
   switch (c.kind) {
-    case attrAnyText:
+    case faAnyText:
       if (op == 5) return {nullptr, fndeAnyTextLacks};
       if (op == 6) return {fndeAnyOrPath, nullptr};
       return {fndeAnyTextEntry, nullptr};
-    case attrKind:
+    case faKind:
       switch (c.listValue) {
         case kindFolder: case kindAudioTrack: case kindInvisible: case kindAlias:
           return {nullptr, fndeKindRecord};
@@ -675,21 +675,21 @@ findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItem
         default:
           return c.listValue <= kindArchive ? findTestPair{fndeKindEntry, nullptr} : findTestPair{};
       }
-    case attrName:
-    case attrComment:
-    case attrVersion:
+    case faName:
+    case faComment:
+    case faVersion:
       if (op >= 0 && op <= 5) return {fndeTextTest, nullptr};
-      if (op >= 8 && op <= 10 && !(c.kind == attrComment && op == 8)) return {fndeTextLength, nullptr};
-      if (c.kind == attrComment && (op == 7 || op == 8)) return {nullptr, fndeFlagTest};
-      if (c.kind == attrName && op == 6) return {fndeNameOrPath, nullptr};
-      if (c.kind == attrName && op == 12) return {nullptr, fndeFlagTest};
+      if (op >= 8 && op <= 10 && !(c.kind == faComment && op == 8)) return {fndeTextLength, nullptr};
+      if (c.kind == faComment && (op == 7 || op == 8)) return {nullptr, fndeFlagTest};
+      if (c.kind == faName && op == 6) return {fndeNameOrPath, nullptr};
+      if (c.kind == faName && op == 12) return {nullptr, fndeFlagTest};
       return {};
-    case attrContent:
+    case faContent:
       return {fndeContentTest, nullptr};
-    case attrSize:
+    case faSize:
       return {nullptr, fndeSizeTest};
-    case attrCreated:
-    case attrModified:
+    case faCreated:
+    case faModified:
       switch (op) {
         case 0: case 1: case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 11: case 12:
         case 18: case 19: case 20:
@@ -697,7 +697,7 @@ findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItem
         default:
           return {};
       }
-    case attrPath:
+    case faPath:
       if (withinFoundItems) {
         if (op == 0 || op == 4) return {fndeTextContains, nullptr};
         if (op == 1 || op == 5) return {fndeTextLacks, nullptr};
@@ -708,15 +708,15 @@ findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItem
       if (op == 2) return {fndeNameOrPath, nullptr};
       if (op == 7 || op == 8) return {nullptr, fndeFlagTest};
       return {};
-    case attrLabel:
+    case faLabel:
       return op == 0 || op == 1 ? findTestPair{nullptr, fndeLabelTest} : findTestPair{};
-    case attrFileCheck:
+    case faFileCheck:
       if (op == 0 || op == 2) return {fndeFileCheckEntry, nullptr};
       if (op == 3) return {nullptr, fndeNoFileCheck};
       return {};
-    case attrFileType:
+    case faFileType:
       return {nullptr, fndeTypeCodeTest};
-    case attrCreator:
+    case faCreator:
       return {nullptr, fndeCreatorTest};
     default:
       return {};

@@ -151,3 +151,59 @@ bool fndeNoFileCheck(const itemInfo* item, findCriterion* c);
 // The test of a row of the attributes above (the choice that criteria
 // compilation makes for them); an empty pair when this module has none.
 findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItems);
+
+// ---- criteria compilation and the search list ------------------------------------------------------
+
+// One catalog to search.
+struct searchEntry {
+  uint32_t catalogId;
+  uint8_t loaded;     // its item table was in memory when the list was built
+  uint32_t created;   // rwTime
+  uint64_t dataSize;  // bytes of its item-name store
+};
+
+// The record of one find. Compilation reads the mode, AND switch and
+// criteria and writes the compiled criteria, counts and walk switches; the
+// search list is built from the mode and the selected catalogs.
+struct findContext {
+  uint32_t findId;
+  int16_t mode;             // the scope; 33 a find in folder
+  DA selectedCatalogs;      // u32 catalog ids (mode 1)
+  DA searchList;            // searchEntry
+  DA criteria;              // findCriterion
+  DA compiled;              // findTestPair, parallel to the criteria
+  uint8_t isAND;
+  uint8_t recordWalk, entryWalk, combinedWalk;
+  int16_t entryTests, recordTests, criteriaCount;
+};
+
+// The compilation: 0; 22423 for a row that lacks a value its class needs or
+// that has a value class but no test (logged with its attribute and
+// operator: dropping it would widen an AND query); 22002 for an index out of
+// range. Rows of class 0 are dropped. Entry-test rows come first afterwards.
+statusCode fndeCompileCriteria(findContext* ctx);
+// The test of a row: the pair filled, or left empty when there is none.
+void fndeChooseTests(const findCriterion* row, findTestPair* pair, bool withinFoundItems);
+// 0, or 22423 when the row lacks a value its class needs (-1 for no row);
+// fills the date parts and a missing type or creator code.
+statusCode fndeCheckCriterion(findCriterion* row);
+// 1 when a string row's operator needs no text; 255 for no row.
+uint8_t fndeCriterionAllowsEmpty(const findCriterion* row);
+// The relative start of a row whose 32-bit value is 0, from the present day.
+void fndeRelativeDates(findCriterion* row);
+
+// Replaces the search list by the catalogs of the context's scope, sorted.
+statusCode fndeBuildSearchList(findContext* ctx);
+void fndeAddSearchEntry(const CatHeader* h, DA* list);
+// The order of the list: loaded first; with small-first (option 488) those
+// below 4,096,000 bytes of names first; then the newer first. A strict weak
+// order: -1 a first, 1 b first, 0 neither.
+int fndeCompareSearchEntries(const searchEntry& a, const searchEntry& b, bool smallFirst);
+
+// The folder sets of the path rows for the catalog (and the catalog's id in
+// every row), and their release.
+void fndeBuildFolderSets(findContext* ctx, uint32_t catId);
+void fndeBuildFolderSet(findCriterion* row, uint32_t catId);
+void fndeFreeFolderSets(findContext* ctx);
+// Releases the compiled state and the prepared texts of every row.
+void fndeReleaseCompiled(findContext* ctx);

@@ -2,15 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "core/stringSearch.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "database/dbCatFolders.h"
 #include "dbCatalogs.h"
+#include "testEnv.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/mediaInfo.h"
@@ -45,7 +50,7 @@ std::string inForm(const std::u16string& t, bool utf8) {
   return utf8 ? strViewToUtf8(t) : strViewToAnsi(t);
 }
 
-bool textOp(const char16_t* value, int16_t op, const std::u16string& text, bool utf8, int16_t kind = attrName) {
+bool textOp(const char16_t* value, int16_t op, const std::u16string& text, bool utf8, int16_t kind = faName) {
   testRow r(kind, op, value);
   const std::string b = inForm(text, utf8);
   return fndeTextTest(ieName, static_cast<uint32_t>(b.size()), reinterpret_cast<const uint8_t*>(b.data()), &r.c,
@@ -192,13 +197,13 @@ TEST(TextFamily, EmptyOrNotAndLengths) {
                {u"#", u"", false}, {u"ab", u"xaby", true}, {u"ab", u"", false}};
   for (bool utf8 : {true, false})
     for (const auto& t : cases) {
-      testRow r(attrIptc, 1, t.value);
+      testRow r(faIptc, 1, t.value);
       const std::string b = inForm(t.text, utf8);
       EXPECT_EQ(fndeTextEmptyOrContains(uint32_t(b.size()), reinterpret_cast<const uint8_t*>(b.data()), &r.c, utf8),
                 t.answer);
     }
   // Lengths: UTF-16 units in UTF-8 catalogs, bytes in 8-bit ones.
-  testRow r(attrName, 8);
+  testRow r(faName, 8);
   r.c.number = 6;
   const std::string u = "M\xC3\xBCller";
   EXPECT_TRUE(fndeTextLength(ieName, 7, reinterpret_cast<const uint8_t*>(u.data()), &r.c, true));
@@ -215,10 +220,10 @@ TEST(TextFamily, EachAttributeTakesOnlyItsEntries) {
     int16_t kind;
     uint32_t type;
     bool answer;
-  } cases[] = {{attrName, ieName, true},          {attrName, ieOriginalName, true}, {attrName, ieComment, false},
-               {attrComment, ieComment, true},    {attrComment, ieName, false},     {attrVersion, ieVersion2, true},
-               {attrVersion, ieVersion1, true},   {attrVersion, ieDocText, false},  {attrAnyText, ieTags, true},
-               {attrAnyText, 3, false}};
+  } cases[] = {{faName, ieName, true},          {faName, ieOriginalName, true}, {faName, ieComment, false},
+               {faComment, ieComment, true},    {faComment, ieName, false},     {faVersion, ieVersion2, true},
+               {faVersion, ieVersion1, true},   {faVersion, ieDocText, false},  {faAnyText, ieTags, true},
+               {faAnyText, 3, false}};
   for (const auto& c : cases) {
     testRow r(c.kind, 0, u"holi");
     EXPECT_EQ(fndeTextTest(c.type, 7, b, &r.c, true), c.answer) << c.kind << " " << c.type;
@@ -262,7 +267,7 @@ TEST(TextFamily, AgreesWithStringsMadeAndSearched) {
                          tl == pl && at == 0,
                          !(tl == pl && at == 0),
                          at < 0};
-    testRow r(attrName, 0);
+    testRow r(faName, 0);
     memFreeDA(&r.c.value);
     r.c.value = strFromView(needle);
     r.c.op = 1;  // the needle as typed: no outer '*' to strip
@@ -282,7 +287,7 @@ TEST(TextFamily, AgreesWithStringsMadeAndSearched) {
 TEST(TextFamily, LongTextsUseTheThreadsBuffer) {
   std::string big(100000, 'x');
   big += "Needle";
-  testRow r(attrContent, 0, u"needle");
+  testRow r(faContent, 0, u"needle");
   for (int i = 0; i < 3; ++i)
     EXPECT_TRUE(fndeContentTest(ieDocText, uint32_t(big.size()), reinterpret_cast<const uint8_t*>(big.data()), &r.c,
                                 true));
@@ -336,7 +341,7 @@ const records& theRecords() {
 }
 
 bool anyText(uint32_t type, const std::string& bytes, const char16_t* value, int16_t op = 0, bool utf8 = true) {
-  testRow r(attrAnyText, op, value);
+  testRow r(faAnyText, op, value);
   return fndeAnyTextEntry(type, uint32_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()), &r.c, utf8);
 }
 
@@ -424,23 +429,23 @@ TEST(AnyText, OneItemAndLacks) {
               {2, ieName, inForm(u"Caf\u00e9 pier.jpg", utf8)},
               {3, ieName, inForm(u"notes.txt", utf8)},
               {3, ieTagged, rec.tagged}});
-    testRow pier(attrAnyText, 0, u"pier");
+    testRow pier(faAnyText, 0, u"pier");
     EXPECT_TRUE(fndeAnyTextOfItem(1, cat.store(), fndeTextTest, &pier.c, utf8));  // the IPTC caption only
     EXPECT_TRUE(fndeAnyTextOfItem(2, cat.store(), fndeTextTest, &pier.c, utf8));
     EXPECT_FALSE(fndeAnyTextOfItem(3, cat.store(), fndeTextTest, &pier.c, utf8));  // tagged values are not fetched
     EXPECT_TRUE(cat.matches(&pier.c, 1));
     EXPECT_TRUE(cat.matches(&pier.c, 2));
-    testRow light(attrAnyText, 0, u"lighthouse");
+    testRow light(faAnyText, 0, u"lighthouse");
     EXPECT_TRUE(cat.matches(&light.c, 3));  // the walkers offer the tagged values
-    testRow lacks(attrAnyText, 5, u"caf\u00e9");
+    testRow lacks(faAnyText, 5, u"caf\u00e9");
     EXPECT_TRUE(cat.matches(&lacks.c, 1));
     EXPECT_FALSE(cat.matches(&lacks.c, 2)) << "utf8 " << utf8;  // read in the catalog's own form
     EXPECT_TRUE(cat.matches(&lacks.c, 3));
-    testRow lacksPier(attrAnyText, 5, u"pier");
+    testRow lacksPier(faAnyText, 5, u"pier");
     EXPECT_FALSE(cat.matches(&lacksPier.c, 1));
   }
   // A catalog that is not in the list: an item without entries.
-  testRow lacks(attrAnyText, 5, u"x");
+  testRow lacks(faAnyText, 5, u"x");
   lacks.c.folderSetCatalog = 4242;
   itemInfo it = file(1);
   EXPECT_TRUE(fndeAnyTextLacks(&it, &lacks.c));
@@ -456,28 +461,28 @@ TEST(FolderSets, ParentItselfAndNameOrPath) {
     memInitDA(&r.c.folderSet, 4, 8, false);
     for (uint32_t id : ids) memAppendDA(&r.c.folderSet, &id);
   };
-  testRow contains(attrPath, 0);
+  testRow contains(faPath, 0);
   withSet(contains, {2});
   EXPECT_TRUE(cat.matches(&contains.c, 3));
   EXPECT_TRUE(cat.matches(&contains.c, 2));  // the folder itself, for contains
   EXPECT_FALSE(cat.matches(&contains.c, 4));
-  testRow folderOnly(attrPath, 4);
+  testRow folderOnly(faPath, 4);
   withSet(folderOnly, {2});
   EXPECT_FALSE(cat.matches(&folderOnly.c, 2));  // not the folder itself
   EXPECT_TRUE(cat.matches(&folderOnly.c, 3));
-  testRow nameOrPath(attrName, 6, u"raw");
+  testRow nameOrPath(faName, 6, u"raw");
   withSet(nameOrPath, {1});
   EXPECT_TRUE(cat.matches(&nameOrPath.c, 4));   // by its name
   EXPECT_TRUE(cat.matches(&nameOrPath.c, 2));   // its parent is in the set
   EXPECT_FALSE(cat.matches(&nameOrPath.c, 3));  // its parent is not
-  testRow anyOrPath(attrAnyText, 6, u"zzz");
+  testRow anyOrPath(faAnyText, 6, u"zzz");
   withSet(anyOrPath, {2});
   EXPECT_TRUE(cat.matches(&anyOrPath.c, 3));
   EXPECT_FALSE(cat.matches(&anyOrPath.c, 4));
   // Scope 2: path rows become text tests.
-  testRow within(attrPath, 5, u"x");
+  testRow within(faPath, 5, u"x");
   EXPECT_EQ(fndeFileAttributeTests(within.c, true).entryTest, fndeTextLacks);
-  testRow depth(attrPath, 10);
+  testRow depth(faPath, 10);
   EXPECT_EQ(fndeFileAttributeTests(depth.c, true).entryTest, nullptr);
   EXPECT_EQ(fndeFileAttributeTests(depth.c, true).recordTest, nullptr);
 }
@@ -526,7 +531,7 @@ TEST(Kinds, ByNameRecordAndMediaInfo) {
     };
     for (const auto& c : cases) {
       for (int16_t op : {0, 1}) {
-        testRow r(attrKind, op);
+        testRow r(faKind, op);
         r.c.listValue = c.kind;
         r.c.valueClass = vcKindList;
         for (uint32_t id = 1; id <= 15; ++id) {
@@ -541,13 +546,13 @@ TEST(Kinds, ByNameRecordAndMediaInfo) {
       }
     }
     // The track's media-info entry itself follows the operator.
-    testRow isnt(attrKind, 1);
+    testRow isnt(faKind, 1);
     isnt.c.listValue = kindMedia;
     EXPECT_FALSE(fndeKindEntry(fdaMediaInfo, 16, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
     isnt.c.op = 0;
     EXPECT_TRUE(fndeKindEntry(fdaMediaInfo, 16, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
     EXPECT_FALSE(fndeKindEntry(fdaMediaInfo, 15, reinterpret_cast<const uint8_t*>(cd.data()), &isnt.c, utf8));
-    testRow none(attrKind, 0);
+    testRow none(faKind, 0);
     none.c.listValue = 7;
     const findTestPair p = fndeFileAttributeTests(none.c, false);
     EXPECT_TRUE(!p.entryTest && !p.recordTest);
@@ -570,14 +575,14 @@ TEST(FileAttributes, SizesLabelsCodesAndFlags) {
     uint32_t code;
     bool onBig, onDir;
   } cases[] = {
-      {attrSize, 0, 5000000000LL, 0, 0, true, false},  {attrSize, 1, 5000000001LL, 0, 0, true, true},
-      {attrSize, 2, 4999999999LL, 0, 0, true, false},  {attrSize, 2, -1, 0, 0, false, false},
-      {attrLabel, 0, 0, 5, 0, true, false},            {attrLabel, 1, 0, 5, 0, false, true},
-      {attrFileType, 0, 0, 0, 0x4A504547, true, false}, {attrFileType, 1, 0, 0, 0x4A504547, false, false},
-      {attrFileType, 0, 0x4A504547, 0, 0, true, false}, {attrCreator, 0, 0, 0, 0x3842494D, true, false},
-      {attrCreator, 1, 0, 0, 0x3842494D, false, false}, {attrName, 12, 0, 0, 0, true, false},
-      {attrComment, 7, 0, 0, 0, false, false},          {attrComment, 8, 0, 0, 0, true, true},
-      {attrPath, 7, 0, 0, 0, true, false},              {attrPath, 8, 0, 0, 0, false, true},
+      {faSize, 0, 5000000000LL, 0, 0, true, false},  {faSize, 1, 5000000001LL, 0, 0, true, true},
+      {faSize, 2, 4999999999LL, 0, 0, true, false},  {faSize, 2, -1, 0, 0, false, false},
+      {faLabel, 0, 0, 5, 0, true, false},            {faLabel, 1, 0, 5, 0, false, true},
+      {faFileType, 0, 0, 0, 0x4A504547, true, false}, {faFileType, 1, 0, 0, 0x4A504547, false, false},
+      {faFileType, 0, 0x4A504547, 0, 0, true, false}, {faCreator, 0, 0, 0, 0x3842494D, true, false},
+      {faCreator, 1, 0, 0, 0x3842494D, false, false}, {faName, 12, 0, 0, 0, true, false},
+      {faComment, 7, 0, 0, 0, false, false},          {faComment, 8, 0, 0, 0, true, true},
+      {faPath, 7, 0, 0, 0, true, false},              {faPath, 8, 0, 0, 0, false, true},
   };
   for (const auto& c : cases) {
     testRow r(c.kind, c.op);
@@ -615,7 +620,7 @@ TEST(FileAttributes, DatesAsHalfOpenDays) {
       {18, 600, 0, at(15, 9, 59), true},  {19, 600, 0, at(15, 10, 0), false}, {20, 600, 0, at(15, 10, 0), true},
   };
   for (const auto& c : cases) {
-    testRow r(attrCreated, c.op);
+    testRow r(faCreated, c.op);
     r.c.dateValue = c.value;
     r.c.number = c.number;
     r.prepare();
@@ -626,14 +631,14 @@ TEST(FileAttributes, DatesAsHalfOpenDays) {
     EXPECT_FALSE(fndeDateTest(&it, &r.c)) << "op " << c.op;
   }
   // In year 1960 no longer finds the undated ones; created against modified.
-  testRow year(attrModified, 6);
+  testRow year(faModified, 6);
   year.c.dateValue = cnvFields2RwTime(1960, 1, 1, 0, 1, 0);
   year.prepare();
   itemInfo undated = file(1);
   EXPECT_FALSE(fndeDateTest(&undated, &year.c));
   itemInfo same = file(2);
   same.created = same.modified = 1000;
-  testRow equal(attrModified, 11), differ(attrCreated, 12);
+  testRow equal(faModified, 11), differ(faCreated, 12);
   EXPECT_TRUE(fndeDateTest(&same, &equal.c));
   EXPECT_FALSE(fndeDateTest(&same, &differ.c));
   same.modified = 0;
@@ -651,12 +656,12 @@ TEST(FileAttributes, ContentAndFileCheck) {
       const char16_t* value;
       bool on1, on2;
     } cases[] = {
-        {attrContent, 0, u"QUARTERLY", true, false}, {attrContent, 1, u"annual", true, false},
-        {attrContent, 1, u"report", false, false},   {attrContent, 3, nullptr, true, false},
-        {attrContent, 999, u".*", false, false},
-        {attrFileCheck, 0, u"0123456789ABCDEFFEDCBA9876543210", true, false},
-        {attrFileCheck, 0, u"0123456789abcdeffedcba987654321", false, false},
-        {attrFileCheck, 2, nullptr, true, false},    {attrFileCheck, 3, nullptr, false, true},
+        {faContent, 0, u"QUARTERLY", true, false}, {faContent, 1, u"annual", true, false},
+        {faContent, 1, u"report", false, false},   {faContent, 3, nullptr, true, false},
+        {faContent, 999, u".*", false, false},
+        {faFileCheck, 0, u"0123456789ABCDEFFEDCBA9876543210", true, false},
+        {faFileCheck, 0, u"0123456789abcdeffedcba987654321", false, false},
+        {faFileCheck, 2, nullptr, true, false},    {faFileCheck, 3, nullptr, false, true},
     };
     for (const auto& c : cases) {
       testRow r(c.kind, c.op, c.value);
@@ -679,11 +684,11 @@ TEST(FileAttributes, NameCommentAndVersionOnTheirEntries) {
       int64_t number;
       bool answer;
     } cases[] = {
-        {attrName, 3, u"caf\u00e9.DOC", 0, true}, {attrName, 1, u"old", 0, true},
-        {attrName, 0, u"draft", 0, false},        {attrName, 9, nullptr, 9, true},
-        {attrComment, 3, u"DRAFT", 0, true},      {attrComment, 7, nullptr, 0, true},
-        {attrComment, 10, nullptr, 4, true},      {attrVersion, 1, u"2.1", 0, true},
-        {attrVersion, 8, nullptr, 5, true},       {attrVersion, 0, u"Caf", 0, false},
+        {faName, 3, u"caf\u00e9.DOC", 0, true}, {faName, 1, u"old", 0, true},
+        {faName, 0, u"draft", 0, false},        {faName, 9, nullptr, 9, true},
+        {faComment, 3, u"DRAFT", 0, true},      {faComment, 7, nullptr, 0, true},
+        {faComment, 10, nullptr, 4, true},      {faVersion, 1, u"2.1", 0, true},
+        {faVersion, 8, nullptr, 5, true},       {faVersion, 0, u"Caf", 0, false},
     };
     for (const auto& c : cases) {
       testRow r(c.kind, c.op, c.value);
@@ -694,3 +699,331 @@ TEST(FileAttributes, NameCommentAndVersionOnTheirEntries) {
 }
 
 }  // namespace
+
+// ---- criteria compilation -----------------------------------------------------------------------------------
+
+namespace {
+
+rwTime g_clock = 0;
+rwTime testClock() { return g_clock; }
+
+// A context over rows built by a query's add operations.
+struct testContext {
+  findContext ctx{};
+  findQuery* q;
+  explicit testContext(int16_t mode = 0, uint8_t isAND = 1) : q(queryNew(mode, 0, 0, 0, isAND)) {
+    ctx.mode = mode;
+    ctx.isAND = isAND;
+  }
+  ~testContext() {
+    fndeReleaseCompiled(&ctx);
+    fndeFreeFolderSets(&ctx);
+    q->rows = ctx.criteria.data ? ctx.criteria : q->rows;
+    queryFree(q, 1);
+    memFreeDA(&ctx.searchList);
+    memFreeDA(&ctx.selectedCatalogs);
+  }
+  statusCode compile() {
+    ctx.criteria = q->rows;
+    const statusCode st = fndeCompileCriteria(&ctx);
+    q->rows = ctx.criteria;
+    return st;
+  }
+  const findCriterion& row(uint32_t i) const {
+    return static_cast<const findCriterion*>(static_cast<const void*>(ctx.criteria.data))[i];
+  }
+};
+
+}  // namespace
+
+TEST(Compilation, TheChoiceOfTests) {
+  enum { none, entry, record };
+  const struct {
+    int16_t kind, op;
+    uint16_t list;
+    int want;
+    bool withinFound;
+  } cases[] = {
+      {0, 0, 0, entry, false},  {0, 4, 0, entry, false},   {0, 5, 0, record, false}, {0, 6, 0, entry, false},
+      {1, 0, kindFolder, record, false}, {1, 0, kindAudioTrack, record, false}, {1, 1, kindInvisible, record, false},
+      {1, 0, kindAlias, record, false},  {1, 0, kindPhoto, entry, false},       {1, 0, kindArchive, entry, false},
+      {1, 0, 7, none, false},   {1, 0, 13, none, false},   {1, 0, 99, none, false},
+      {2, 3, 0, entry, false},  {2, 6, 0, entry, false},   {2, 8, 0, entry, false},  {2, 12, 0, record, false},
+      {2, 7, 0, none, false},   {13, 7, 0, record, false}, {13, 8, 0, record, false}, {13, 9, 0, entry, false},
+      {18, 8, 0, entry, false}, {18, 7, 0, none, false},   {14, 0, 0, entry, false}, {14, 999, 0, entry, false},
+      {15, 0, 0, record, false}, {15, 9, 0, record, false},
+      {16, 0, 0, record, false}, {16, 1, 0, record, false}, {17, 9, 0, record, false}, {17, 20, 0, record, false},
+      {16, 4, 0, none, false},  {16, 10, 0, none, false},
+      {19, 0, 0, record, false}, {19, 12, 0, record, false}, {19, 2, 0, entry, false}, {19, 7, 0, record, false},
+      {19, 3, 0, none, false},  {19, 0, 0, entry, true},   {19, 5, 0, entry, true},  {19, 2, 0, entry, true},
+      {19, 10, 0, none, true},  {19, 7, 0, none, true},
+      {20, 0, 0, record, false}, {20, 2, 0, none, false},
+      {25, 0, 0, entry, false}, {25, 2, 0, entry, false},  {25, 3, 0, record, false}, {25, 1, 0, none, false},
+      {26, 5, 0, record, false}, {27, 0, 0, record, false},
+      {3, 0, 0, none, false},   {12, 0, 0, none, false},   {24, 0, 0, none, false},
+  };
+  for (const auto& c : cases) {
+    findCriterion r{};
+    r.kind = c.kind;
+    r.op = c.op;
+    r.listValue = c.list;
+    findTestPair p{};
+    fndeChooseTests(&r, &p, c.withinFound);
+    const int got = p.entryTest ? (p.recordTest ? -1 : entry) : p.recordTest ? record : none;
+    EXPECT_EQ(got, c.want) << c.kind << " " << c.op << " " << c.list;
+  }
+}
+
+TEST(Compilation, RowChecksAndRefusals) {
+  g_clock = 30000000;
+  queryHooks h{};
+  h.localNow = testClock;
+  setQueryHooks(&h);
+  const struct {
+    const char* what;
+    void (*add)(findQuery*);
+    statusCode want;
+  } cases[] = {
+      {"separator", [](findQuery* q) { queryAddBool(q, 3, 0); }, 22423},
+      {"kind 7", [](findQuery* q) { queryAddKind(q, faKind, 0, 7); }, 22423},
+      {"version 7", [](findQuery* q) { queryAddBool(q, faVersion, 7); }, 22423},
+      {"a metadata test not built", [](findQuery* q) { queryAddRating(q); }, 22423},
+      {"date 0", [](findQuery* q) { queryAddDate(q, faCreated, 0, 0, 0); }, 22423},
+      {"number -1", [](findQuery* q) { queryAddNumber(q, faSize, 0, -1); }, 22423},
+      {"number 0", [](findQuery* q) { queryAddNumber(q, faSize, 0, 0); }, 0},
+      {"string without text", [](findQuery* q) { queryAddString(q, faName, 0, strBlock{}); }, 22423},
+      {"string allowed empty", [](findQuery* q) { queryAddString(q, faComment, 8, strBlock{}); }, 0},
+      {"date isNot", [](findQuery* q) { queryAddDate(q, faCreated, 1, 29000000, 0); }, 0},
+  };
+  for (const auto& c : cases) {
+    testContext t;
+    c.add(t.q);
+    EXPECT_EQ(t.compile(), c.want) << c.what;
+  }
+  // Near and range rows: 0/0 is refused, and a range needs both corner pairs.
+  for (auto [north, west, south, east, want] :
+       {std::tuple{0.0, 0.0, 1.0, 1.0, 22423}, std::tuple{1.0, 0.0, 0.0, 0.0, 22423},
+        std::tuple{1.0, 0.0, 0.0, 2.0, 22423 * 0}}) {
+    findCriterion r{};
+    r.kind = faExif;
+    r.op = opExifGpsRange;
+    r.valueClass = vcCoordinate;
+    r.geoNorth = north;
+    r.geoWest = west;
+    r.geoSouth = south;
+    r.geoEast = east;
+    EXPECT_EQ(fndeCheckCriterion(&r), want);
+  }
+  findCriterion nan{};
+  nan.valueClass = vcCoordinate;
+  nan.op = opExifNearGps;
+  nan.geoNorth = std::nan("");
+  EXPECT_EQ(fndeCheckCriterion(&nan), 0);
+  EXPECT_EQ(fndeCheckCriterion(nullptr), -1);
+  EXPECT_EQ(fndeCriterionAllowsEmpty(nullptr), 255);
+  // A row of class 0 holds nothing and is dropped; with nothing left, all is 0.
+  testContext empty;
+  findCriterion blank{};
+  memAppendDA(&empty.q->rows, &blank);
+  EXPECT_EQ(empty.compile(), 0);
+  EXPECT_EQ(empty.ctx.criteria.count, 0u);
+  EXPECT_EQ(empty.ctx.entryWalk + empty.ctx.recordWalk + empty.ctx.combinedWalk, 0);
+  // Relative days start at today's 00:00 minus the days, in 64 bits.
+  testContext recent;
+  queryAddNumber(recent.q, faCreated, 9, 7);
+  queryAddNumber(recent.q, faModified, 9, 100000);
+  ASSERT_EQ(recent.compile(), 0);
+  EXPECT_EQ(recent.row(0).dateValue, cnvRwTimeDayStart(30000000) - 10080);
+  EXPECT_EQ(recent.row(1).dateValue, 0u);
+  setQueryHooks(nullptr);
+}
+
+TEST(Compilation, EntryTestsFirstAndTheWalkSwitches) {
+  // R1, E1, R2, E2 gives E1, E2, R2, R1; R1, R2, E1, E2 gives E1, E2, R1, R2.
+  const struct {
+    std::vector<char> order;
+    std::string want;
+  } cases[] = {{{'R', 'E', 'R', 'E'}, "E1 E2 R2 R1"}, {{'R', 'R', 'E', 'E'}, "E1 E2 R1 R2"}};
+  for (const auto& c : cases) {
+    testContext t;
+    int e = 0, r = 0;
+    for (char k : c.order) {
+      if (k == 'E') queryAddString(t.q, faName, 0, strFromView(e++ ? u"E2" : u"E1", true));
+      else queryAddNumber(t.q, faSize, 0, r++ ? 2 : 1);
+    }
+    ASSERT_EQ(t.compile(), 0);
+    std::string got;
+    for (uint32_t i = 0; i < 4; ++i) {
+      const findCriterion& row = t.row(i);
+      got += row.kind == faName ? strViewToUtf8(strView(row.value)) : "R" + std::to_string(row.number);
+      if (i < 3) got += " ";
+    }
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(t.ctx.entryTests, 2);
+    EXPECT_EQ(t.ctx.recordTests, 2);
+    EXPECT_EQ(t.ctx.combinedWalk, 1);
+    const auto* pairs = reinterpret_cast<const findTestPair*>(t.ctx.compiled.data);
+    EXPECT_TRUE(pairs[0].entryTest && pairs[1].entryTest && pairs[2].recordTest && pairs[3].recordTest);
+  }
+  // hasNoComment carries the record test only.
+  testContext t;
+  queryAddBool(t.q, faComment, 8);
+  ASSERT_EQ(t.compile(), 0);
+  EXPECT_EQ(t.ctx.entryTests, 0);
+  EXPECT_EQ(t.ctx.recordTests, 1);
+  EXPECT_EQ(t.ctx.recordWalk, 1);
+  EXPECT_NE(t.row(0).needles, nullptr);
+}
+
+// ---- the search list -----------------------------------------------------------------------------------------
+
+TEST(SearchList, TheOrderIsAStrictWeakOrder) {
+  std::mt19937 g(488);
+  const uint64_t sizes[] = {100000, 4095999, 4096000, 4096001, 5000000};
+  std::vector<searchEntry> e(60);
+  for (auto& x : e) x = {uint32_t(g() % 1000), uint8_t(g() % 2), uint32_t(g() % 5), sizes[g() % 5]};
+  for (bool small : {true, false}) {
+    auto less = [&](const searchEntry& a, const searchEntry& b) { return fndeCompareSearchEntries(a, b, small) < 0; };
+    for (const auto& a : e) {
+      EXPECT_FALSE(less(a, a));
+      for (const auto& b : e) {
+        EXPECT_EQ(fndeCompareSearchEntries(a, b, small), -fndeCompareSearchEntries(b, a, small));
+        for (const auto& c : e) {
+          if (less(a, b) && less(b, c)) {
+            EXPECT_TRUE(less(a, c));
+          }
+          const bool ab = !less(a, b) && !less(b, a), bc = !less(b, c) && !less(c, b);
+          if (ab && bc) {  // incomparability is transitive
+            EXPECT_TRUE(!less(a, c) && !less(c, a));
+          }
+        }
+      }
+    }
+  }
+  // Loaded first; then small first when asked; then the newer.
+  const searchEntry bigNew{1, 1, 900, 5000000}, smallOld{2, 1, 100, 100000}, unloaded{3, 0, 999, 1};
+  EXPECT_LT(fndeCompareSearchEntries(smallOld, bigNew, true), 0);
+  EXPECT_GT(fndeCompareSearchEntries(smallOld, bigNew, false), 0);
+  EXPECT_LT(fndeCompareSearchEntries(bigNew, unloaded, true), 0);
+}
+
+TEST(SearchList, EveryScope) {
+  dbTestStorage storage;
+  dbTestRootFolder(testenv::freshDir("catalogs"));
+  const uint32_t red = dbTestFolder(0, "Red");        // label 2
+  const uint32_t inner = dbTestFolder(red, "Inner");  // no label, below a labelled folder
+  catFld* f = nullptr;
+  ASSERT_EQ(dbFindCatFld(red, &f), stOk);
+  f->label = 2;
+  auto add = [&](uint32_t folder, uint32_t label, bool fileCheck, uint32_t created) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder;
+    h.flags |= label << catFlagLabelShift;
+    h.catOptions = fileCheck ? uint32_t(catOptionFileCheck) : 0u;
+    h.created = created;
+    return dbTestAdd(h);
+  };
+  const uint32_t a = add(0, 0, false, 100), b = add(red, 0, true, 200), c = add(inner, 5, false, 300),
+                 d = add(0, 2, true, 400);
+  auto listOf = [](int16_t mode, std::vector<uint32_t> selected = {}) {
+    findContext ctx{};
+    ctx.mode = mode;
+    memInitDA(&ctx.selectedCatalogs, 4, 4, false);
+    for (uint32_t id : selected) memAppendDA(&ctx.selectedCatalogs, &id);
+    fndeBuildSearchList(&ctx);
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < ctx.searchList.count; ++i)
+      ids.push_back(reinterpret_cast<const searchEntry*>(ctx.searchList.data)[i].catalogId);
+    memFreeDA(&ctx.searchList);
+    memFreeDA(&ctx.selectedCatalogs);
+    return ids;
+  };
+  using v = std::vector<uint32_t>;
+  EXPECT_EQ(listOf(scopeAll), (v{d, c, b, a}));  // the newer first
+  EXPECT_EQ(listOf(scopeCatalogMetadata), (v{d, c, b, a}));
+  EXPECT_EQ(listOf(scopeCurrentSelection, {a, 0xFFFFFFFFu, 9999, c}), (v{c, a}));
+  EXPECT_EQ(listOf(scopeCurrentSelection, {0xFFFFFFFFu, 9999}), v{});
+  EXPECT_EQ(listOf(scopeFoundItems), v{});
+  EXPECT_EQ(listOf(4), v{});
+  EXPECT_EQ(listOf(21), v{});
+  EXPECT_EQ(listOf(scopeNoLabel), (v{b, a}));
+  EXPECT_EQ(listOf(scopeLabel1 + 1), (v{d, c, b}));  // label 2: its own, or a folder above
+  EXPECT_EQ(listOf(scopeLabel1 + 4), (v{c}));
+  EXPECT_EQ(listOf(scopeWithFileCheck), (v{d, b}));
+  EXPECT_EQ(listOf(scopeWithoutFileCheck), (v{c, a}));
+}
+
+// ---- folder sets ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// The folder tree Photos/RAW/2020, Photos/RAW/2021, Photos/JPG, Music, with
+// the ids given by the map (old id -> id), in ascending id order.
+std::vector<std::string> folderSetNames(const std::map<uint32_t, uint32_t>& ids, int16_t op, const char16_t* text,
+                                        int64_t number = 0) {
+  testCatalog cat(true);
+  struct f {
+    uint32_t id, parent;
+    const char* name;
+  } tree[] = {{1, 0, "Photos"}, {2, 1, "RAW"}, {3, 2, "2020"}, {4, 2, "2021"}, {5, 1, "JPG"}, {6, 0, "Music"}};
+  std::vector<std::pair<uint32_t, itemInfo>> items;
+  std::map<uint32_t, std::string> names;
+  for (const f& x : tree) {
+    const uint32_t id = ids.at(x.id), parent = x.parent ? ids.at(x.parent) : 0;
+    items.push_back({id, folder(id, parent)});
+    names[id] = x.name;
+  }
+  std::sort(items.begin(), items.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  CatHeader* h = dbGetCatPtr(cat.id);
+  memFreeDA(&h->itemTable);
+  memFreeFDA(&h->itemData);
+  memInitDA(&h->itemTable, sizeof(itemInfo), 8, true);
+  memInitFDA(&h->itemData, 256, false);
+  for (auto& [id, it] : items) {
+    memAppendDA(&h->itemTable, &it);
+    memChFDA(&h->itemData, id, ieName, uint32_t(names[id].size()), names[id].data());
+  }
+  h->itemCount = items.size();
+  testRow r(faPath, op, text);
+  r.c.number = number;
+  fndeBuildFolderSet(&r.c, cat.id);
+  std::vector<std::string> out;
+  const auto* set = reinterpret_cast<const uint32_t*>(r.c.folderSet.data);
+  for (uint64_t i = 0; i < r.c.folderSet.count; ++i) {
+    if (i) {
+      EXPECT_LT(set[i - 1], set[i]);
+    }
+    out.push_back(set[i] == 0 ? "(top)" : names[set[i]]);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(FolderSets, ByModeWithParentsFirstOrNot) {
+  const std::map<uint32_t, uint32_t> parentsFirst = {{1, 10}, {2, 11}, {3, 12}, {4, 13}, {5, 14}, {6, 15}};
+  const std::map<uint32_t, uint32_t> shuffled = {{1, 40}, {2, 7}, {3, 3}, {4, 90}, {5, 2}, {6, 55}};
+  using v = std::vector<std::string>;
+  const struct {
+    int16_t op;
+    const char16_t* text;
+    int64_t number;
+    v want;
+  } cases[] = {
+      {4, u"raw", 0, {"RAW"}},                           // the folder's own name
+      {0, u"raw", 0, {"2020", "2021", "RAW"}},           // and everything below it
+      {0, u"*raw*", 0, {"2020", "2021", "RAW"}},         // typed with its stars
+      {2, u"photos", 0, {"2020", "2021", "JPG", "Photos", "RAW"}},
+      {1, u"raw", 0, {"(top)", "JPG", "Music", "Photos"}},  // no element of the path holds it
+      {5, u"raw", 0, {"2020", "2021", "JPG", "Music", "Photos"}},
+      {10, nullptr, 2, {"JPG", "RAW"}},
+      {10, nullptr, 0, {"(top)"}},
+      {11, nullptr, 2, {"(top)", "Music", "Photos"}},
+      {12, nullptr, 2, {"2020", "2021"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folderSetNames(parentsFirst, c.op, c.text, c.number), c.want) << c.op;
+    EXPECT_EQ(folderSetNames(shuffled, c.op, c.text, c.number), c.want) << c.op << " shuffled";
+  }
+}

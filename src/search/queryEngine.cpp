@@ -204,14 +204,14 @@ int queryAddNumber(findQuery* q, int16_t attribute, int16_t op, int64_t value) {
 }
 
 int queryAddRating(findQuery* q) {
-  findCriterion r = newRow(attrRating, opRatingLess, vcLabelList);
+  findCriterion r = newRow(faRating, opRatingLess, vcLabelList);
   r.listValue = 4;
   r.number = 4;
   return appendRow(q, &r);
 }
 
 int queryAddKind(findQuery* q, int16_t attribute, int16_t op, uint16_t value) {
-  findCriterion r = newRow(attribute, op, attribute == attrKind ? vcKindList : vcLabelList);
+  findCriterion r = newRow(attribute, op, attribute == faKind ? vcKindList : vcLabelList);
   r.listValue = value;
   return appendRow(q, &r);
 }
@@ -224,7 +224,7 @@ int queryAddRational(findQuery* q, int16_t attribute, int16_t op, uint16_t numer
 }
 
 int queryAddCoordinate(findQuery* q, double latitude, double longitude, int64_t metres) {
-  findCriterion r = newRow(attrExif, opExifNearGps, vcCoordinate);
+  findCriterion r = newRow(faExif, opExifNearGps, vcCoordinate);
   r.geoNorth = latitude * degreesToRadians;
   r.geoWest = longitude * degreesToRadians;
   r.number = metres;
@@ -232,7 +232,7 @@ int queryAddCoordinate(findQuery* q, double latitude, double longitude, int64_t 
 }
 
 int queryAddGeoRange(findQuery* q, double north, double west, double south, double east) {
-  findCriterion r = newRow(attrExif, opExifGpsRange, vcCoordinate);
+  findCriterion r = newRow(faExif, opExifGpsRange, vcCoordinate);
   r.geoNorth = north;
   r.geoWest = west;
   r.geoSouth = south;

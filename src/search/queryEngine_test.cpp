@@ -74,7 +74,7 @@ TEST(QueryModel, AddStringFillsTheTextAndItsEightBitForm) {
   };
   for (const auto& c : cases) {
     queryPtr q(queryNew(0, 0, 0, 0, 1));
-    ASSERT_EQ(queryAddString(q, attrName, 0, S(c.text)), 0);
+    ASSERT_EQ(queryAddString(q, faName, 0, S(c.text)), 0);
     EXPECT_EQ(q->rowCount, 1);
     const findCriterion& r = row(q, 0);
     EXPECT_EQ(r.valueClass, vcString);
@@ -83,23 +83,23 @@ TEST(QueryModel, AddStringFillsTheTextAndItsEightBitForm) {
     EXPECT_EQ(r.text8[31], 0);
   }
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  ASSERT_EQ(queryAddString(q, attrName, 0, strBlock{}), 0);
+  ASSERT_EQ(queryAddString(q, faName, 0, strBlock{}), 0);
   EXPECT_EQ(strLength(row(q, 0).value), 0u);
   EXPECT_EQ(row(q, 0).text8[0], 0);
 }
 
 TEST(QueryModel, AnnotationRowsNeedBothTextsAndRoom) {
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  EXPECT_EQ(queryAddStrings(q, attrAnnotations, 6, S(u""), S(u"x")), -2);
-  EXPECT_EQ(queryAddStrings(q, attrAnnotations, 6, S(u"Field"), strBlock{}), -3);
+  EXPECT_EQ(queryAddStrings(q, faAnnotations, 6, S(u""), S(u"x")), -2);
+  EXPECT_EQ(queryAddStrings(q, faAnnotations, 6, S(u"Field"), strBlock{}), -3);
   EXPECT_EQ(q->rowCount, 0);
-  ASSERT_EQ(queryAddStrings(q, attrAnnotations, 6, S(u"Field\n"), S(u"wanted")), 0);
+  ASSERT_EQ(queryAddStrings(q, faAnnotations, 6, S(u"Field\n"), S(u"wanted")), 0);
   EXPECT_EQ(utf8(row(q, 0).value), "Field\n");  // copied as it is
   EXPECT_EQ(utf8(row(q, 0).value2), "wanted");
-  for (int i = 1; i < 16; ++i) ASSERT_EQ(queryAddBool(q, attrName, 12), 0);
-  EXPECT_EQ(queryAddStrings(q, attrAnnotations, 6, S(u"F"), S(u"v")), -1);
+  for (int i = 1; i < 16; ++i) ASSERT_EQ(queryAddBool(q, faName, 12), 0);
+  EXPECT_EQ(queryAddStrings(q, faAnnotations, 6, S(u"F"), S(u"v")), -1);
   EXPECT_EQ(q->rowCount, 16);
-  EXPECT_EQ(queryAddString(q, attrName, 0, S(u"x")), 0);
+  EXPECT_EQ(queryAddString(q, faName, 0, S(u"x")), 0);
   EXPECT_EQ(q->rowCount, 17);
 }
 
@@ -109,15 +109,15 @@ TEST(QueryModel, EachAddSetsExactlyItsFields) {
   EXPECT_EQ(q->scope, 1);
   EXPECT_EQ(q->append, 1);
   EXPECT_EQ(q->isAND, 0);
-  queryAddDate(q, attrCreated, 9, 0, 7);
-  queryAddDate(q, attrCreated, 0, 12345, 0);
-  queryAddRational(q, attrExif, 26, 1, 125);
+  queryAddDate(q, faCreated, 9, 0, 7);
+  queryAddDate(q, faCreated, 0, 12345, 0);
+  queryAddRational(q, faExif, 26, 1, 125);
   queryAddCoordinate(q, 48.0, 11.5, 5000);
   queryAddGeoRange(q, 50, 10, 40, 20);
   queryAddRating(q);
-  queryAddKind(q, attrKind, 0, kindFolder);
-  queryAddKind(q, attrLabel, 1, 3);
-  queryAddNumber(q, attrSize, 2, -1);
+  queryAddKind(q, faKind, 0, kindFolder);
+  queryAddKind(q, faLabel, 1, 3);
+  queryAddNumber(q, faSize, 2, -1);
   ASSERT_EQ(q->rowCount, 9);
 
   EXPECT_EQ(row(q, 0).valueClass, vcNumber);
@@ -132,7 +132,7 @@ TEST(QueryModel, EachAddSetsExactlyItsFields) {
   EXPECT_EQ(den[0], 0x00);
   EXPECT_EQ(den[1], 0x7D);
   const findCriterion& near = row(q, 3);
-  EXPECT_EQ(near.kind, attrExif);
+  EXPECT_EQ(near.kind, faExif);
   EXPECT_EQ(near.op, opExifNearGps);
   EXPECT_EQ(near.valueClass, vcCoordinate);
   EXPECT_DOUBLE_EQ(near.geoNorth, 0.8377580409572782);
@@ -145,7 +145,7 @@ TEST(QueryModel, EachAddSetsExactlyItsFields) {
   EXPECT_EQ(range.geoSouth, 40);
   EXPECT_EQ(range.geoEast, 20);
   const findCriterion& rating = row(q, 5);
-  EXPECT_EQ(rating.kind, attrRating);
+  EXPECT_EQ(rating.kind, faRating);
   EXPECT_EQ(rating.op, 2);
   EXPECT_EQ(rating.valueClass, vcLabelList);
   EXPECT_EQ(rating.listValue, 4);
@@ -171,7 +171,7 @@ TEST(QueryModel, RelativeStartsSaturateInsteadOfWrapping) {
   EXPECT_EQ(queryRelativeStart(30000000, UINT64_MAX), 0u);
   const clockSet clock(30000000);
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  queryAddDate(q, attrCreated, 9, 0, 3000000);
+  queryAddDate(q, faCreated, 9, 0, 3000000);
   EXPECT_EQ(row(q, 0).dateValue, 0u);
 }
 
@@ -208,8 +208,8 @@ TEST(QueryModel, RunHandsTheQueryToTheFindCommand) {
 
 TEST(QueryModel, FreeGoesByTheRowsTheListHolds) {
   findQuery* q = queryNew(0, 0, 0, 0, 1);
-  queryAddString(q, attrName, 0, S(u"one"));
-  queryAddString(q, attrName, 0, S(u"two"));
+  queryAddString(q, faName, 0, S(u"one"));
+  queryAddString(q, faName, 0, S(u"two"));
   q->rowCount = 1;  // a caller that filled the list directly
   auto image = std::make_shared<int>(5);
   std::weak_ptr<int> watch = image;
@@ -326,7 +326,7 @@ class QueryFiles : public ::testing::Test {
 
 TEST_F(QueryFiles, TheExampleIsWrittenByteForByte) {
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  queryAddString(q, attrName, 0, S(u"abc"));
+  queryAddString(q, faName, 0, S(u"abc"));
   queryAddCoordinate(q, 48.1, 11.6, 5000);
   const std::string p = path("example.query");
   strBlock w = P(p);
@@ -337,18 +337,18 @@ TEST_F(QueryFiles, TheExampleIsWrittenByteForByte) {
 
 TEST_F(QueryFiles, EveryValueClassRoundTrips) {
   queryPtr q(queryNew(1, 0, 0, 1, 0));
-  queryAddBool(q, attrComment, 7);
-  queryAddString(q, attrName, 3, S(u"Stra\u00dfe \u0130 e\u0301"));
-  queryAddStrings(q, attrAnnotations, 6, S(u"Field"), S(u"wanted"));
-  queryAddDate(q, attrModified, 2, 29000000, 0);
-  queryAddNumber(q, attrSize, 2, 5000000000LL);
-  queryAddNumber(q, attrSize, 0, -1);
-  queryAddRational(q, attrExif, 26, 1, 125);
+  queryAddBool(q, faComment, 7);
+  queryAddString(q, faName, 3, S(u"Stra\u00dfe \u0130 e\u0301"));
+  queryAddStrings(q, faAnnotations, 6, S(u"Field"), S(u"wanted"));
+  queryAddDate(q, faModified, 2, 29000000, 0);
+  queryAddNumber(q, faSize, 2, 5000000000LL);
+  queryAddNumber(q, faSize, 0, -1);
+  queryAddRational(q, faExif, 26, 1, 125);
   queryAddCoordinate(q, 48.1, 11.6, 5000);
   queryAddGeoRange(q, 50.5, -10.25, 40.125, 20.0);
-  queryAddKind(q, attrKind, 1, kindArchive);
-  queryAddKind(q, attrLabel, 0, 7);
-  queryAddNumber(q, attrExif, opExifInSeason, opExifWinter + 1);
+  queryAddKind(q, faKind, 1, kindArchive);
+  queryAddKind(q, faLabel, 0, 7);
+  queryAddNumber(q, faExif, opExifInSeason, opExifWinter + 1);
   queryPtr back(roundTrip(q));
   ASSERT_NE(back.q, nullptr);
   EXPECT_EQ(back->scope, 1);
@@ -404,8 +404,8 @@ TEST_F(QueryFiles, EveryNameRoundTripsAsItsFirstCode) {
 
 TEST_F(QueryFiles, ValuesThatLookLikeMarkupReadBackAsTyped) {
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  queryAddString(q, attrName, 0, S(u"</value></row><row>&amp; x<y"));
-  queryAddString(q, attrName, 1, S(u"second"));
+  queryAddString(q, faName, 0, S(u"</value></row><row>&amp; x<y"));
+  queryAddString(q, faName, 1, S(u"second"));
   const std::string text = take(queryXMLText(q));
   EXPECT_EQ(text.find("</value></row><row>&amp;"), std::string::npos);
   queryPtr back(roundTrip(q));
@@ -427,7 +427,7 @@ TEST_F(QueryFiles, FilesOfEarlierVersionsReadAsBefore) {
   EXPECT_EQ(q->scope, 8);
   EXPECT_EQ(q->isAND, 1);
   ASSERT_EQ(q->rowCount, 2);  // numParams 3, two rows
-  EXPECT_EQ(row(q, 0).kind, attrName);
+  EXPECT_EQ(row(q, 0).kind, faName);
   EXPECT_EQ(row(q, 0).op, 1);
   EXPECT_EQ(utf8(row(q, 0).value), "Tom's \"best\"");
   EXPECT_EQ(row(q, 1).listValue, 4);
@@ -460,7 +460,7 @@ TEST_F(QueryFiles, HeaderAndRowEdgeCases) {
   EXPECT_NEAR(row(rows, 1).geoNorth, 48.5 * 0.017453292519943295, 1e-12);
   EXPECT_EQ(row(rows, 1).geoWest, 0);
   EXPECT_EQ(row(rows, 1).number, 0);
-  EXPECT_EQ(row(rows, 2).kind, attrAnyText);  // unknown names fall back to 0
+  EXPECT_EQ(row(rows, 2).kind, faAnyText);  // unknown names fall back to 0
   EXPECT_EQ(row(rows, 2).op, 0);
   EXPECT_EQ(row(rows, 2).ratioDen, 0x0400);  // big-endian 4
   // Missing root, empty root, missing end tag: none.
@@ -543,7 +543,7 @@ TEST_F(QueryFiles, CatalogListsAsUuids) {
 TEST_F(QueryFiles, RelativeRowsStayRelative) {
   const clockSet clock(30000000);
   queryPtr q(queryNew(0, 0, 0, 0, 1));
-  queryAddDate(q, attrCreated, 9, 0, 7);
+  queryAddDate(q, faCreated, 9, 0, 7);
   queryPtr back(roundTrip(q));
   ASSERT_EQ(back->rowCount, 1);
   EXPECT_EQ(row(back, 0).valueClass, vcNumber);
@@ -555,7 +555,7 @@ TEST_F(QueryFiles, SimilarPhotoRowsAreWrittenEmptyAndSkipped) {
   queryPtr q(queryNew(0, 0, 0, 0, 1));
   findCriterion r;
   std::memset(&r, 0, sizeof r);
-  r.kind = attrPhoto;
+  r.kind = faPhoto;
   r.op = 24;
   r.valueClass = vcSimilarPhoto;
   r.number = 1222;

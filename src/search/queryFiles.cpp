@@ -83,7 +83,7 @@ void readRow(findQuery* q, const strBlock& row) {
   strBlock kindText = leaf(row, "kind"), opText = leaf(row, "operator"), classText = leaf(row, "valueClass");
   strBlock value = leaf(row, "value");
   int16_t attribute = queryAttributeCode(strView(kindText));
-  if (attribute < 0) attribute = attrAnyText;
+  if (attribute < 0) attribute = faAnyText;
   const int16_t op = queryOperatorCode(attribute, opText);
   const view cls = strView(classText);
   const view v = strView(value);
@@ -253,8 +253,8 @@ strBlock queryXMLText(const findQuery* q) {
       // season keeps the operator's).
       const int64_t season = r->number & 0xFFFF;
       const bool seasonRow =
-          r->kind == attrExif && r->op == opExifInSeason && season >= opExifWinter && season <= opExifAutumn;
-      strBlock op = seasonRow ? queryOperatorName(attrExif, static_cast<int16_t>(season))
+          r->kind == faExif && r->op == opExifInSeason && season >= opExifWinter && season <= opExifAutumn;
+      strBlock op = seasonRow ? queryOperatorName(faExif, static_cast<int16_t>(season))
                               : queryOperatorName(r->kind, r->op);
       xmlWriteElement(&out, op, tag("operator"), true);
       xmlWriteElement(&out, queryClassName(q, i), tag("valueClass"), true);

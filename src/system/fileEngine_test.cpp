@@ -46,7 +46,7 @@ std::u16string textOf(strBlock s) {
   return t;
 }
 
-long msSince(std::chrono::steady_clock::time_point t) {
+long elapsedMs(std::chrono::steady_clock::time_point t) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
 }
@@ -127,11 +127,11 @@ TEST(Handles, SharingViolationBetweenProcessesAfterTheRetries) {
   fileHandle h;
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(feOpen(str(f), &h, false, 0, false), stSharingViolation);
-  EXPECT_GE(msSince(t0), 40);  // four pauses of 10 ms
+  EXPECT_GE(elapsedMs(t0), 40);  // four pauses of 10 ms
   EXPECT_EQ(h, -1);
   t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(feOpen(str(f), &h, true, 0, true), stSharingViolation);
-  EXPECT_GE(msSince(t0), 1000);  // ten pauses of 100 ms
+  EXPECT_GE(elapsedMs(t0), 1000);  // ten pauses of 100 ms
   EXPECT_FALSE(feCanWrite(str(f), false));
   EXPECT_TRUE(feCanWrite(str(f), true));
   EXPECT_EQ(feDelete(str(f).b, false), stSharingViolation);

@@ -11,18 +11,18 @@ namespace {
 
 using clk = std::chrono::steady_clock;
 
-long msSince(clk::time_point t) {
+long elapsedMs(clk::time_point t) {
   return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(clk::now() - t).count());
 }
 
 TEST(WaitAny, NullAndSingleHandles) {
   auto t0 = clk::now();
   EXPECT_FALSE(uWaitAny(0, 0, 5000));
-  EXPECT_LT(msSince(t0), 100);
+  EXPECT_LT(elapsedMs(t0), 100);
   uHandle e = pf::eventCreate();
   t0 = clk::now();
   EXPECT_FALSE(uWaitAny(0, e, 100));  // only the second: waited on alone
-  EXPECT_GE(msSince(t0), 90);
+  EXPECT_GE(elapsedMs(t0), 90);
   pf::eventSet(e);
   EXPECT_TRUE(uWaitAny(0, e, 100));
   EXPECT_TRUE(uWaitAny(e, 0, 100));
@@ -46,7 +46,7 @@ TEST(WaitAny, EventAndProcessReportFirstSignalled) {
   // the process first gives true.
   auto t0 = clk::now();
   EXPECT_FALSE(uWaitAny(ev, proc, 5000, cancel));
-  EXPECT_LT(msSince(t0), 2000);
+  EXPECT_LT(elapsedMs(t0), 2000);
   EXPECT_TRUE(uWaitAny(proc, ev, 0));
   int status = 0;
   waitpid(pid, &status, 0);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/stringSearch.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -41,11 +42,6 @@ bool isAudioKind(uint32_t code) {
 }
 
 bool contains(view t, const char16_t* name) { return t.find(name) != view::npos; }
-
-uint32_t msSince(std::chrono::steady_clock::time_point t0) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-}
 
 std::u16string argLine(const std::vector<std::u16string>& args) {
   std::u16string line;

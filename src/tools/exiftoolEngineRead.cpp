@@ -20,11 +20,6 @@ using view = std::u16string_view;
 // Tagged value of the capture frame rate of an MXF file.
 constexpr uint16_t tlvMxfCaptureFps = 25;
 
-uint32_t msSince(std::chrono::steady_clock::time_point t0) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
-}
-
 // An element of the MXF document, its attributes read without a closing tag.
 strBlock mxfAttribute(const strBlock& doc, const char16_t* element, const char16_t* attribute) {
   strBlock attrs{};
