@@ -29,13 +29,6 @@ namespace {
 constexpr int kFiles = 1000;
 constexpr int kPhotos = 10;
 
-std::string tool(const char* name) {
-  for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
-    for (std::string n : {std::string(name) + "-im6.q16", std::string(name)})
-      if (access((dir + n).c_str(), X_OK) == 0) return dir + n;
-  return "";
-}
-
 const std::vector<std::string>& photos() {
   static const std::vector<std::string> all = [] {
     const char* tmp = std::getenv("TMPDIR");
@@ -43,7 +36,7 @@ const std::vector<std::string>& photos() {
     std::vector<std::string> v;
     const std::string first = dir + "/orvisto-bench-jpeg-0.jpg";
     if (access(first.c_str(), R_OK) != 0)
-      benchSpawn({tool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
+      benchSpawn({benchTool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
                   "90", first});
     for (int i = 0; i < kPhotos; ++i) {
       const std::string p = dir + "/orvisto-bench-jpeg-" + std::to_string(i) + ".jpg";

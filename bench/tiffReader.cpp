@@ -26,13 +26,6 @@ namespace {
 constexpr int kFiles = 500;
 constexpr int kPerSize = 4;
 
-std::string tool(const char* name) {
-  for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
-    for (std::string n : {std::string(name) + "-im6.q16", std::string(name)})
-      if (access((dir + n).c_str(), X_OK) == 0) return dir + n;
-  return "";
-}
-
 // Four pictures of each size.
 const std::vector<std::string>& pictures() {
   static const std::vector<std::string> all = [] {
@@ -42,7 +35,7 @@ const std::vector<std::string>& pictures() {
     for (const char* size : {"1155x866", "4000x3000"}) {
       const std::string first = dir + "/orvisto-bench-tiff-" + size + "-0.tif";
       if (access(first.c_str(), R_OK) != 0)
-        benchSpawn({tool("convert"), "-seed", "47", "-size", size, "plasma:fractal", "-blur", "0x1", "-depth", "8",
+        benchSpawn({benchTool("convert"), "-seed", "47", "-size", size, "plasma:fractal", "-blur", "0x1", "-depth", "8",
                     "-compress", "LZW", first});
       for (int i = 0; i < kPerSize; ++i) {
         const std::string p = dir + "/orvisto-bench-tiff-" + size + "-" + std::to_string(i) + ".tif";
