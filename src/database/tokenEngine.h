@@ -467,10 +467,9 @@ statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles,
 
 // ---- tests and contents -----------------------------------------------------------------
 
-// Attribute ids of tokenTestFlag beyond attr* of dbItemTree.h.
+// Attribute ids of tokenTestFlag beyond attr* of dbItemTree.h and catOpt*
+// of dbCodes.h (13762 and 13783 ask the item's flags and catalog too).
 enum : uint32_t {
-  attrCatOption = 13762,
-  attrComment = 13783,
   attrShownReadOnly = 13787,
   attrTextEntry = 13788,
   attrVideoExt = 131018,

@@ -153,7 +153,7 @@ statusCode tokenEditTags(const Token& t, uint32_t op, const strBlock& tag) {
   if (tokenIsReadOnly(t)) return stFail;
   statusCode st = stOk;
   if (t.kind == tokenKindItem) {
-    st = dbEditItemTags(t.id2, t.id3, op, strDuplicate(tag));
+    st = dbEditItemTags(t.id2, t.id3, op, strDuplicateTemp(tag));
   } else if (t.kind == tokenKindFoundItem) {
     Token c = t;
     if (tokenNormalize(c, false).kind != tokenKindItem) return stOk;

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/byteOrder.h"
+#include "core/conversion.h"
 #include "database/dbCatHeader.h"
+#include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
@@ -19,9 +21,8 @@
 
 namespace {
 
-constexpr uint32_t mediumAudioCD = 5, mediumExtAudioCD = 11;
-constexpr uint32_t codeMeta = 0x4D455441;      // 'META'
-constexpr uint32_t codeSequence = 0x57455137;  // 'WEQ7': names ending in ".sequence"
+constexpr uint32_t codeMeta = ftCode("META");
+constexpr uint32_t codeSequence = ftCode("WEQ7");  // names ending in ".sequence"
 constexpr uint32_t exifGpsAt = 48;             // the EXIF record's word the GPS test reads
 constexpr uint32_t iptcAnnotationsAt = 60;     // a found item's IPTC word of its annotations
 
@@ -74,14 +75,14 @@ bool itemTest(const Token& t, uint32_t attribute) {
     case attrMetadata: return flagBit(t, itemFlagMetadata);
     case attrPreview: return flagBit(t, itemFlagPreview);
     case attrDocText: return flagBit(t, itemFlagDocText);
-    case attrComment: return flagBit(t, itemFlagComment);
+    case catOptHasComment: return flagBit(t, itemFlagComment);
     case attrTagged: return flagBit(t, itemFlagTagged);
     case attrShownReadOnly: return flagBit(t, itemFlagReadOnly);
-    case attrCatOption: {
+    case catOptFileCheck: {
       Token c = t;
       const Token n = tokenNormalize(c, false);
       if (n.kind != tokenKindCatalog && n.kind != tokenKindItem) return false;
-      return !flagBit(t, itemFlagInArchive) && dbCatOptionBit(n.id2, attrCatOption);
+      return !flagBit(t, itemFlagInArchive) && dbCatOptionBit(n.id2, catOptFileCheck);
     }
     case attrGps: {
       std::string exif;
@@ -96,7 +97,7 @@ bool itemTest(const Token& t, uint32_t attribute) {
       const Token n = tokenNormalize(c, false);
       if (n.kind != tokenKindItem && n.kind != tokenKindCatalog) return false;
       const int32_t medium = dbCatKind(n.id2);
-      return (medium == static_cast<int32_t>(mediumAudioCD) || medium == static_cast<int32_t>(mediumExtAudioCD)) &&
+      return (medium == mkAudioCd || medium == mkExtendedAudioCd) &&
              tokenFtype(t) == itemTypeCdTrack;
     }
     case attrPhotoPreview: return hasBlobOfKind(t, blobKindPreview);
@@ -148,8 +149,8 @@ bool tokenIsAudioCD(const Token& t) {
     case tokenKindItem: {
       if (t.id3 == dbNoItem) return false;
       const int32_t medium = dbCatKind(t.id2);
-      if (medium == static_cast<int32_t>(mediumAudioCD)) return t.id3 == 0;
-      if (medium != static_cast<int32_t>(mediumExtAudioCD)) return false;
+      if (medium == mkAudioCd) return t.id3 == 0;
+      if (medium != mkExtendedAudioCd) return false;
       // The item that follows in the item table: ids need not be consecutive.
       uint32_t index = 0, next = 0;
       if (t.id3 == 0) {

@@ -12,6 +12,7 @@
 #include "database/dbCatChecks.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatHeader.h"
+#include "database/dbCodes.h"
 #include "database/dbCatTexts.h"
 #include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
@@ -78,9 +79,7 @@ enum : uint32_t {
   sChapter = 9310,
 };
 
-constexpr uint32_t mediumAudioCD = 5, mediumExtAudioCD = 11;
-constexpr uint32_t codeEpub = 0x42555045;  // 'EPUB' as the type code stores it
-constexpr uint32_t optionIncomplete = 13765, optionIncompleteXcf = 13766;
+constexpr uint32_t codeEpub = ftCode("EPUB");
 
 u16 res(uint32_t id, bool colon = false) { return strTake(strFromResource(id, colon)); }
 u16 field(const Token& t, uint32_t fieldId, uint32_t maxChars = 0) {
@@ -108,7 +107,7 @@ bool withLead(u16* s, std::u16string_view lead, const u16& text) {
 }
 
 bool isAudioCdKind(int32_t medium) {
-  return medium == static_cast<int32_t>(mediumAudioCD) || medium == static_cast<int32_t>(mediumExtAudioCD);
+  return medium == mkAudioCd || medium == mkExtendedAudioCd;
 }
 
 // " (xcf)" for a catalog in the 64-bit form while writing those is off.
@@ -152,7 +151,7 @@ u16 catalogDescription(const Token& t) {
     if (dbCatSizesFromItems(c)) s += u" (" + sizeText(dbTokenValue(t, 105)) + u")";
   }
   s += crlf;
-  if (medium != static_cast<int32_t>(mediumAudioCD))
+  if (medium != mkAudioCd)
     s += field(t, fieldFileCount) + u" " + res(sFiles) + u", " + field(t, fieldFolderCount) + u" " + res(sFolders) +
          u16(crlf);
   if (dbCatNameFlag(c)) {
@@ -169,9 +168,9 @@ u16 catalogDescription(const Token& t) {
     s += u16(crlf) + res(sUpdated, true) + u" " + field(t, 120) + u" " + res(sBy) + u" " + field(t, 1211);
   if (modified != dbNoValue32 && static_cast<uint32_t>(modified - (updated == dbNoValue32 ? 0 : updated)) > 4)
     s += u16(crlf) + res(sModified, true) + u" " + field(t, fieldModified) + u" " + res(sBy) + u" " + field(t, 1191);
-  if (dbCatOptionBit(c, optionIncomplete)) {
+  if (dbCatOptionBit(c, catOptIncomplete)) {
     s += u16(crlf) + res(sStatus, true) + u" " + res(sIncomplete);
-    if (dbCatOptionBit(c, optionIncompleteXcf)) s += u" (xcf)";
+    if (dbCatOptionBit(c, catOptConstricted)) s += u" (xcf)";
   }
   if (dbTokenIsReadOnly(t)) s += u16(crlf) + res(sReadOnly) + xcfMark(c);
   return s;

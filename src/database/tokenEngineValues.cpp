@@ -495,12 +495,12 @@ statusCode tokenSetIptcText(const Token& t, uint32_t fieldId, strBlock text, boo
   } else {
     switch (t.kind) {
       case tokenKindItem: {
-        // The setter frees what it is given when marked: hand it a copy.
-        st = dbSetItemIptcText(t.id2, t.id3, fieldId, strDuplicate(text));
+        // The setters free what they are given when marked: hand them a copy.
+        st = dbSetItemIptcText(t.id2, t.id3, fieldId, strDuplicateTemp(text));
         break;
       }
       case tokenKindFoundItem:
-        st = dbModules().setFoundIptcText(&t, fieldId, strDuplicate(text));
+        st = dbModules().setFoundIptcText(&t, fieldId, strDuplicateTemp(text));
         break;
       case tokenKindCatFolder:
       case tokenKindCatalog:

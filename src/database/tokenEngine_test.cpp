@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -12,6 +13,14 @@
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
+#include "prefs/options.h"
+#include "prefs/optionIds.h"
+#include "database/dbCodes.h"
+#include "database/dbCatHeader.h"
+#include "core/stringList.h"
+#include "system/uiServices.h"
+#include "database/dbRename.h"
+#include "prefs/optionsLabels.h"
 #include "database/dbFieldIds.h"
 #include "database/dbTokenValues.h"
 #include "database/dbTokenLists.h"
@@ -23,8 +32,10 @@
 #include "prefs/optionsColumns.h"
 #include "system/debug.h"
 #include "dbCatalogs.h"
+#include "dbRecorder.h"
 #include "hexBytes.h"
 #include "logCapture.h"
+#include "golden.h"
 #include "testEnv.h"
 
 namespace {
@@ -527,7 +538,7 @@ std::u16string text(strBlock s) { return strTake(s); }
 class dispatchDb {
  public:
   dispatchDb() {
-    dbTestRootFolder(testenv::freshDir("catalogs"));
+    dbTestRootFolder("/home/user/Catalogs");
     dbTestFolder(0, "Photos", 4);
     CatHeader h = dbTestHeader(7);
     h.parentFolderId = 4;
@@ -754,6 +765,630 @@ TEST_F(TokenDispatch, KindsWithoutOwnersAnswerNeutrally) {
     EXPECT_EQ(set, (t.kind >= 5 && t.kind <= 9) || (t.kind >= 44 && t.kind <= 77) ? stFail : stOk);
     EXPECT_EQ(tokenIsReadOnly(t), t.kind == 78 || t.kind == 84 || t.kind >= 87);
   }
+}
+
+
+// ---- edge cases of the dispatch, against scripted owners ---------------------------------------
+
+// The owners above the database, scripted with state the tests look at:
+// found item (4, 1) stands for item 2 of catalog 7 and answers its fields
+// from hitFields; albums 11 and 13 carry labels; keywords form the chain of
+// kwParent; the duplicate finder and the collections record what they were
+// asked.
+struct scriptedOwners {
+  static inline std::map<uint32_t, std::u16string> hitFields;
+  static inline uint32_t hitFlags = 0;
+  static inline statusCode hitSetResult = stOk;
+  static inline std::map<uint32_t, uint32_t> kwParent;
+  static inline std::vector<std::string> calls;
+  static inline std::map<uint32_t, std::string> hitEntries;  // entry type -> bytes
+
+  scriptedOwners() {
+    hitFields = {{1, u"beach.jpg"}, {5, u"beach.jpg"}, {6, u"/Trip"}};
+    hitFlags = 0;
+    hitSetResult = stOk;
+    kwParent = {{10, 0}, {12, 10}, {13, 12}};
+    calls.clear();
+    hitEntries.clear();
+    dbFindHooks f{};
+    f.hitRef = [](uint32_t find, uint32_t hit, Token* out) -> statusCode {
+      if (find != 4 || hit != 1) return stNotFound;
+      *out = tokenItem(7, 2);
+      return stOk;
+    };
+    f.hitInfo = [](uint32_t find, uint32_t hit, itemSummary* out) -> statusCode {
+      if (find != 4 || hit != 1) return stNotFound;
+      *out = itemSummary{7, 2, 1, hitFlags, 1000, 0, 0, 0, 0, 0};
+      return stOk;
+    };
+    f.itemFlags = [](const Token*) { return hitFlags; };
+    f.columnValue = [](const Token*, uint16_t field, uint32_t maxChars, int32_t) -> strBlock {
+      auto it = hitFields.find(field);
+      if (it == hitFields.end()) return strBlock{};
+      std::u16string v = it->second;
+      if (maxChars && v.size() > maxChars) v.resize(maxChars);
+      return strFromView(v);
+    };
+    f.setHitValue = [](const Token*, uint16_t field, const strBlock& text) -> statusCode {
+      if (hitSetResult == stOk) hitFields[field] = std::u16string(strView(text));
+      return hitSetResult;
+    };
+    f.hitData = [](uint32_t, uint32_t, uint32_t type, uint8_t** copy, uint32_t* length) -> statusCode {
+      auto it = hitEntries.find(type);
+      if (it == hitEntries.end()) return stNotFound;
+      *copy = static_cast<uint8_t*>(std::malloc(it->second.size() + 1));
+      std::memcpy(*copy, it->second.data(), it->second.size());
+      *length = static_cast<uint32_t>(it->second.size());
+      return stOk;
+    };
+    dbSetFindHooks(&f);
+    tokenCollectionHooks c{};
+    c.albumLabel = [](const Token* t) -> uint32_t { return t->id2 == 11 ? 2 : t->id2 == 13 ? 3 : M1; };
+    c.setAlbumLabel = [](const Token* t, uint32_t label) -> statusCode {
+      calls.push_back("label " + std::to_string(t->id2) + " " + std::to_string(label));
+      return stOk;
+    };
+    c.tokenText = [](const Token* t, uint32_t) -> strBlock {
+      return strFromView(t->kind == tokenKindSmartFolder && t->id1 == 0 && t->id2 == 0 ? u"Find Items..." : u"");
+    };
+    c.moveCopyTokens = [](const Token*, DA* list, const Token*, bool copy) -> statusCode {
+      calls.push_back(std::string("moveCopy ") + (list ? "list" : "none") + (copy ? " copy" : " move"));
+      return stOk;
+    };
+    c.albumRemoveToken = [](const Token* album, const Token* t) -> statusCode {
+      calls.push_back("unalbum " + std::to_string(album->id2) + " " + std::to_string(t->id3));
+      return stOk;
+    };
+    c.deleteToken = [](const Token* t) -> statusCode {
+      calls.push_back("delete " + std::to_string(t->kind) + " " + std::to_string(t->id2));
+      return stOk;
+    };
+    tokenSetCollectionHooks(&c);
+    tokenVocabularyHooks v{};
+    v.keywordParent = [](uint32_t id, uint32_t* parent) -> statusCode {
+      auto it = kwParent.find(id);
+      if (it == kwParent.end()) return stNotFound;
+      *parent = it->second;
+      return stOk;
+    };
+    v.keywordChildren = [](const Token* t, DA* out) -> statusCode {
+      memInitDA(out, sizeof(Token), 4, false);
+      for (auto [id, parent] : kwParent)
+        if (parent == t->id3) {
+          Token k{tokenKindKeyword, parent, 0, id, 0};
+          memAppendDA(out, &k);
+        }
+      return stOk;
+    };
+    v.setKeywordParent = [](uint32_t id, uint32_t parent) -> statusCode {
+      kwParent[id] = parent;
+      return stOk;
+    };
+    tokenSetVocabularyHooks(&v);
+  }
+  ~scriptedOwners() {
+    dbSetFindHooks(nullptr);
+    tokenSetCollectionHooks(nullptr);
+    tokenSetVocabularyHooks(nullptr);
+  }
+};
+
+DA listOf(std::initializer_list<Token> tokens) {
+  DA l{};
+  memInitDA(&l, sizeof(Token), tokens.size() ? tokens.size() : 1, false);
+  for (const Token& t : tokens) memAppendDA(&l, &t);
+  return l;
+}
+std::vector<uint32_t> idsOf(DA l) {
+  std::vector<uint32_t> v;
+  for (uint64_t i = 0; i < memCountDA(&l); ++i) {
+    uint32_t id = 0;
+    std::memcpy(&id, l.data + i * l.elementSize, 4);
+    v.push_back(id);
+  }
+  memFreeDA(&l);
+  return v;
+}
+
+TEST_F(TokenDispatch, ListEdgeCases) {
+  scriptedOwners owners;
+  const Token found{5, M1, 4, 1, 0}, found2{5, M1, 4, 2, 0};
+  DA l = listOf({photos_, found, found2});
+  EXPECT_EQ(tokenListKindMask(&l), 0x9u);
+  memFreeDA(&l);
+  l = listOf({Token{6, 3, M1, M1, 1}});
+  EXPECT_EQ(tokenListKindMask(&l), 0x40u);
+  memFreeDA(&l);
+  DA none{};
+  EXPECT_EQ(tokenListKindMask(&none), M1);
+  // Removing a token that stands twice in a row removes both.
+  l = listOf({cat_, beach_, beach_, song_});
+  EXPECT_EQ(tokenListRemove(beach_, &l), stOk);
+  EXPECT_EQ(memCountDA(&l), 2u);
+  EXPECT_FALSE(tokenListContains(beach_, &l));
+  EXPECT_EQ(tokenListRemove(beach_, &none), stFail);
+  memFreeDA(&l);
+  // The ids of a list.
+  const Token c5 = Token{2, 0, 5, M1, 0}, i512 = Token{3, 0, 5, 12, 0};
+  l = listOf({c5, i512, c5});
+  EXPECT_EQ(idsOf(tokenListIds(&l, M1, true)), (std::vector<uint32_t>{5, 12}));
+  EXPECT_EQ(idsOf(tokenListIds(&l, 2, false)), (std::vector<uint32_t>{5, 5}));
+  memFreeDA(&l);
+  // A list from ids skips -1.
+  DA ids{};
+  memInitDA(&ids, 4, 3, false);
+  for (uint32_t id : {1u, M1, 3u}) memAppendDA(&ids, &id);
+  DA made = tokenListFromIds(&ids, tokenKindItem, 7);
+  ASSERT_EQ(memCountDA(&made), 2u);
+  EXPECT_EQ(tokenCompare(tokenListAt(&made, 1), song_), 0);
+  EXPECT_TRUE(daHasLeadingKey(3, &ids));
+  EXPECT_FALSE(daHasLeadingKey(2, &ids));
+  memFreeDA(&made);
+  memFreeDA(&ids);
+  // The catalogs a list covers, each once.
+  CatHeader h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  dbTestAdd(h, {{1, "Other"}});
+  l = listOf({beach_, cat_, photos_, found});
+  DA cats = tokenListCatalogs(&l);
+  EXPECT_EQ(idsOf(tokenListIds(&cats, 2, false)), (std::vector<uint32_t>{7, 9}));
+  memFreeDA(&cats);
+  memFreeDA(&l);
+  // Same sets: containment and count.
+  DA a = listOf({beach_, song_}), b = listOf({song_, beach_}), aa = listOf({beach_, beach_});
+  EXPECT_EQ(tokenListSameSet(&none, &none), 0);
+  EXPECT_EQ(tokenListSameSet(&a, &b), 0);
+  EXPECT_EQ(tokenListSameSet(&aa, &a), 0);
+  EXPECT_EQ(tokenListSameSet(&a, &none), -1);
+  // Appending what is missing, into an unallocated list.
+  DA into{};
+  EXPECT_EQ(tokenListAppendUnique(&aa, &into), stOk);
+  EXPECT_EQ(memCountDA(&into), 1u);
+  EXPECT_EQ(tokenListSubtract(&a, &into), stOk);
+  EXPECT_EQ(memCountDA(&into), 0u);
+  for (DA* d : {&a, &b, &aa, &into}) memFreeDA(d);
+}
+
+TEST_F(TokenDispatch, ValueAndLabelEdgeCases) {
+  scriptedOwners owners;
+  dbRecorder rec;
+  CatHeader h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  dbTestAdd(h, {{1, "Other"}});
+  const Token cat9 = tokenMake(2, 9, 0);
+  DA l = listOf({root_, cat_});
+  EXPECT_EQ(tokenListSum(&l, 300), 3);  // two catalogs below the root, and one
+  memFreeDA(&l);
+  l = listOf({cat_, cat9});
+  EXPECT_EQ(tokenListSum(&l, 3001), 2);
+  EXPECT_EQ(tokenListSum(&l, 105), 5000);  // catalog 9 has no capacity: 0
+  memFreeDA(&l);
+  DA none{};
+  EXPECT_EQ(tokenListSum(&none, 105), -1);
+  l = listOf({cat_, Token{10, 0, 0, 0, 0}});
+  EXPECT_EQ(tokenListSum(&l, 105), -1);  // an invalid token
+  memFreeDA(&l);
+  // Common values: labels, and a catalog without an auto-update entry.
+  ASSERT_EQ(tokenSetLabel(beach_, 2), stOk);
+  ASSERT_EQ(tokenSetLabel(song_, 2), stOk);
+  ASSERT_EQ(tokenSetLabel(cat_, 2), stOk);
+  l = listOf({beach_, song_, cat_});
+  EXPECT_EQ(tokenListCommonInt(&l, 14), 2);
+  uint32_t result = 0;
+  EXPECT_EQ(text(tokenListCommonText(&l, 14, &result)), text(optGetLabelName(2)));
+  EXPECT_EQ(result, 2u);
+  memFreeDA(&l);
+  ASSERT_EQ(tokenSetLabel(song_, 3), stOk);
+  l = listOf({beach_, song_});
+  EXPECT_EQ(tokenListCommonInt(&l, 14), -2);
+  EXPECT_EQ(text(tokenListCommonText(&l, 14, &result)), u"various");
+  memFreeDA(&l);
+  l = listOf({cat_, cat9});
+  EXPECT_EQ(tokenListCommonInt(&l, 405), 0);
+  EXPECT_EQ(tokenListCommonInt(&l, 4711), -1);
+  memFreeDA(&l);
+  // A label outside 0 to 15 changes nothing.
+  rec.events().clear();
+  EXPECT_EQ(tokenSetLabel(beach_, 16), stFail);
+  EXPECT_EQ(tokenSetLabel(beach_, -1), stFail);
+  EXPECT_EQ(tokenGetLabel(beach_), 2);
+  EXPECT_TRUE(rec.events().empty());
+  // Labelling two albums answers 0, and each is announced.
+  l = listOf({Token{7, 3, 11, M1, 0}, Token{7, 3, 13, M1, 0}});
+  EXPECT_EQ(tokenListSetInt(&l, 14, 5), stOk);
+  EXPECT_EQ(owners.calls, (std::vector<std::string>{"label 11 5", "label 13 5"}));
+  EXPECT_EQ(rec.events().size(), 2u);
+  EXPECT_EQ(rec.events()[0].id, uint32_t{appEventObjectChanged});
+  memFreeDA(&l);
+  EXPECT_EQ(tokenGetLabel(Token{7, 3, 11, M1, 0}), 2);
+  EXPECT_EQ(tokenGetLabel(Token{7, 3, 99, M1, 0}), 0);  // an album not found
+  // Kind ids: a name without a known kind.
+  EXPECT_EQ(tokenKindId(tokenItem(7, 4), nullptr), uint32_t{kindIdBase});  // "More"
+}
+
+
+TEST_F(TokenDispatch, EditEdgeCases) {
+  scriptedOwners owners;
+  dbRecorder rec;
+  const Token found{5, M1, 4, 1, 0};
+  // A found item's text goes to its catalog item too.
+  strBlock nice = strFromView(u"nice");
+  EXPECT_EQ(tokenSetText(found, 2, nice), stOk);
+  EXPECT_EQ(text(tokenGetText(beach_, 2)), u"nice");
+  EXPECT_EQ(scriptedOwners::hitFields[2], u"nice");
+  // The find engine refuses: the catalog item is not touched.
+  scriptedOwners::hitSetResult = -7;
+  strBlock other = strFromView(u"other");
+  EXPECT_EQ(tokenSetText(found, 2, other), -7);
+  EXPECT_EQ(text(tokenGetText(beach_, 2)), u"nice");
+  // A read-only catalog refuses: the failure comes back and the hit shows
+  // its item's text again.
+  scriptedOwners::hitSetResult = stOk;
+  dbGetCatPtr(7)->fileAccess = catAccessReadOnly;
+  EXPECT_EQ(tokenSetText(found, 2, other), stAccessDenied);
+  EXPECT_EQ(text(tokenGetText(beach_, 2)), u"nice");
+  EXPECT_EQ(scriptedOwners::hitFields[2], u"nice");
+  dbGetCatPtr(7)->fileAccess = catAccessWritable;
+  memFreeDA(&nice);
+  memFreeDA(&other);
+  // Tags: add, remove, set; each change announced.
+  struct tagRow {
+    uint32_t op;
+    const char16_t* tag;
+    const char16_t* want;
+  } tagRows[] = {{strMergeReplace, u"a\rb", u"a\rb"}, {strMergeAdd, u"c", u"a\rb\rc"},
+                 {strMergeRemove, u"a", u"b\rc"},    {strMergeReplace, u"c", u"c"}};
+  for (const tagRow& r : tagRows) {
+    rec.events().clear();
+    strBlock tag = strFromView(r.tag);
+    EXPECT_EQ(tokenEditTags(beach_, r.op, tag), stOk);
+    memFreeDA(&tag);
+    EXPECT_EQ(text(tokenGetText(beach_, 142)), r.want);
+    ASSERT_EQ(rec.events().size(), 2u);
+    EXPECT_EQ(rec.events()[1].id, uint32_t{appEventInspectorShowField});
+    EXPECT_EQ(rec.events()[1].value, 142);
+  }
+  // Three items of which only the first fails: the last decides.
+  rec.events().clear();
+  strBlock tag = strFromView(u"x");
+  DA l = listOf({tokenItem(7, 99), song_, trip_});
+  EXPECT_EQ(tokenListEditTags(&l, strMergeAdd, tag), stOk);
+  EXPECT_EQ(rec.events().back().id, uint32_t{appEventInspectorRefresh});
+  memFreeDA(&l);
+  // A read-only token is refused and announces nothing.
+  dbGetCatPtr(7)->fileAccess = catAccessReadOnly;
+  rec.events().clear();
+  EXPECT_EQ(tokenEditTags(song_, strMergeAdd, tag), stFail);
+  EXPECT_TRUE(rec.events().empty());
+  dbGetCatPtr(7)->fileAccess = catAccessWritable;
+  memFreeDA(&tag);
+}
+
+TEST_F(TokenDispatch, DropEdgeCases) {
+  scriptedOwners owners;
+  const Token root = tokenSpecial(tokenSpecialKeywords);
+  const Token kw13{77, 12, 0, 13, 0}, kw10{77, 0, 0, 10, 0};
+  // Onto the root: a top-level keyword; again: already there.
+  EXPECT_EQ(tokenDrop(kw13, nullptr, root, false, 77), stOk);
+  EXPECT_EQ(scriptedOwners::kwParent[13], 0u);
+  EXPECT_EQ(tokenDrop(kw13, nullptr, root, false, 77), stInvalid);
+  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 50, 0}, nullptr, root, false, 77), stNotFound);
+  // Onto itself or a descendant: refused, the tree unchanged.
+  scriptedOwners::kwParent[13] = 12;
+  EXPECT_EQ(tokenDrop(kw10, nullptr, kw13, false, 76), stFail);
+  EXPECT_EQ(tokenDrop(kw10, nullptr, kw10, false, 76), stFail);
+  EXPECT_EQ(scriptedOwners::kwParent[10], 0u);
+  // A chain of 256 levels takes no 257th.
+  for (uint32_t id = 100; id < 356; ++id) scriptedOwners::kwParent[id] = id == 100 ? 0 : id - 1;
+  scriptedOwners::kwParent[400] = 0;
+  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 355, 0}, false, 76), stFail);
+  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 354, 0}, false, 76), stOk);
+  // A keyword with children moved below a deep chain counts their levels.
+  scriptedOwners::kwParent[400] = 0;
+  scriptedOwners::kwParent[401] = 400;
+  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 354, 0}, false, 76), stFail);
+  // Targets that take no drop.
+  EXPECT_EQ(tokenDrop(beach_, nullptr, Token{4, M1, M1, M1, 3}, false, 3), stFail);
+  EXPECT_EQ(tokenDrop(beach_, nullptr, Token{9, 5, 12, M1, 0}, false, 8), stFail);
+  EXPECT_EQ(tokenDrop(beach_, nullptr, Token{5, M1, 4, 1, 0}, false, 4), stFail);
+  // A single token onto a group: the collections' move without a list.
+  EXPECT_EQ(tokenDrop(Token{7, 3, 11, M1, 0}, nullptr, Token{6, 3, M1, M1, 1}, false, 5), stOk);
+  EXPECT_EQ(scriptedOwners::calls, std::vector<std::string>{"moveCopy none move"});
+  EXPECT_TRUE(scriptedOwners::calls.size() == 1);
+}
+
+TEST_F(TokenDispatch, DeleteEdgeCases) {
+  scriptedOwners owners;
+  dbRecorder rec;
+  const Token album{7, 3, 11, M1, 0};
+  // From an album context: only taken out of the album, no 32770.
+  DA l = listOf({beach_, song_});
+  EXPECT_EQ(deleteTokenList(&l, album, false, true), stOk);
+  EXPECT_EQ(scriptedOwners::calls, (std::vector<std::string>{"unalbum 11 2", "unalbum 11 3"}));
+  EXPECT_TRUE(rec.removed().empty());
+  EXPECT_EQ(rec.shown(), std::vector<uint32_t>{uiDlgConfirmDeletion});  // items only: asked once
+  memFreeDA(&l);
+  // Declined: nothing deleted.
+  rec.shown().clear();
+  rec.answer() = uiAnswerCancel;
+  l = listOf({beach_, song_});
+  EXPECT_EQ(deleteTokenList(&l, Token{}, false, true), stCancelled);
+  EXPECT_NE(dbItemFlags(7, 2), 0u);
+  memFreeDA(&l);
+  rec.answer() = uiAnswerOk;
+  // A mixed list is not confirmed here.
+  rec.shown().clear();
+  l = listOf({Token{9, 5, 12, M1, 0}, song_});
+  EXPECT_EQ(deleteTokenList(&l, Token{}, false, true), stOk);
+  memFreeDA(&l);
+  // Two smart folders: both deleted, each announced.
+  scriptedOwners::calls.clear();
+  rec.events().clear();
+  l = listOf({Token{9, 5, 12, M1, 0}, Token{9, 5, 14, M1, 0}});
+  EXPECT_EQ(deleteTokenList(&l, Token{}, false, false), stOk);
+  EXPECT_EQ(scriptedOwners::calls, (std::vector<std::string>{"delete 9 12", "delete 9 14"}));
+  memFreeDA(&l);
+  // With files an item inside an archive stops the list after what went before.
+  itemInfo* r = nullptr;
+  ASSERT_EQ(dbItemIndex(7, 2, &r, -1), stOk);
+  r->flags |= itemFlagInArchive;
+  l = listOf({Token{9, 5, 15, M1, 0}, beach_, Token{9, 5, 16, M1, 0}});
+  scriptedOwners::calls.clear();
+  EXPECT_EQ(deleteTokenList(&l, Token{}, true, false), stFail);
+  EXPECT_EQ(scriptedOwners::calls, std::vector<std::string>{"delete 9 15"});
+  memFreeDA(&l);
+  // Groups are not deleted.
+  EXPECT_EQ(deleteToken(Token{6, 3, M1, M1, 1}, Token{}, false, false), stFail);
+}
+
+TEST_F(TokenDispatch, SetIntSkipsReadOnlyAndAudioCds) {
+  CatHeader h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  h.mediumKind = 5;
+  dbTestAdd(h, {{1, "CD"}});
+  h = dbTestHeader(10);
+  h.parentFolderId = 4;
+  h.fileAccess = catAccessReadOnly;
+  dbTestAdd(h, {{1, "Locked"}});
+  DA l = listOf({cat_, tokenMake(2, 9, 0), tokenMake(2, 10, 0)});
+  EXPECT_EQ(tokenListSetInt(&l, 103, 3), stOk);
+  EXPECT_EQ(dbCatKind(7), 3);
+  EXPECT_EQ(dbCatKind(9), 5);
+  EXPECT_EQ(dbCatKind(10), 0);
+  EXPECT_EQ(tokenListSetInt(&l, 103, -1), stFail);
+  EXPECT_EQ(tokenListSetInt(&l, 103, -2), stFail);
+  DA none{};
+  EXPECT_EQ(tokenListSetInt(&none, 103, 3), stFail);
+  memFreeDA(&l);
+}
+
+TEST_F(TokenDispatch, TestsAndContentsEdgeCases) {
+  scriptedOwners owners;
+  EXPECT_TRUE(tokenIsReadOnly(tokenSpecial(tokenSpecialKeywords)));
+  EXPECT_FALSE(tokenIsReadOnly(Token{7, 3, 11, M1, 0}));
+  EXPECT_FALSE(tokenIsReadOnly(Token{55, 0, 0, 3, 0}));
+  EXPECT_FALSE(tokenTestFlag(cat_, attrFolder));
+  EXPECT_FALSE(tokenTestFlag(Token{7, 3, 11, M1, 0}, attrFolder));
+  EXPECT_TRUE(tokenTestFlag(trip_, attrFolder));
+  EXPECT_TRUE(tokenHasAttribute(beach_, kindIdImage));
+  EXPECT_TRUE(tokenHasAttribute(trip_, kindIdFolder));
+  EXPECT_FALSE(tokenHasAttribute(cat_, kindIdFolder));
+  EXPECT_TRUE(tokenHasAttribute(song_, attrAudioExt));
+  DA none{};
+  EXPECT_EQ(tokenListAnyContactInfo(&none), 255);
+  EXPECT_EQ(tokenListAllReadOnly(&none), 255);
+  DA l = listOf({beach_, tokenSpecial(tokenSpecialKeywords)});
+  EXPECT_EQ(tokenListAllReadOnly(&l), 0);
+  EXPECT_EQ(tokenListAnyContactInfo(&l), 0);
+  memFreeDA(&l);
+  // An item in an archive answers 13762 false whatever its catalog says.
+  dbGetCatPtr(7)->catOptions |= catOptionFileCheck;
+  EXPECT_TRUE(tokenTestFlag(beach_, catOptFileCheck));
+  itemInfo* r = nullptr;
+  ASSERT_EQ(dbItemIndex(7, 2, &r, -1), stOk);
+  r->flags |= itemFlagInArchive;
+  EXPECT_FALSE(tokenTestFlag(beach_, catOptFileCheck));
+  // Records too short for the word the tests read answer false.
+  dbTestLoadItems(7, {item(1, 0, true), item(2, 1)},
+                  {{2, ieExif, std::string(51, '\x01')}, {1, ieName, "Trip"}, {2, ieName, "seq.sequence"}});
+  EXPECT_TRUE(tokenTestFlag(beach_, attrExif));
+  EXPECT_FALSE(tokenTestFlag(beach_, attrGps));
+  dbTestLoadItems(7, {item(2, 0)}, {{2, ieExif, std::string(52, '\x01')}});
+  EXPECT_TRUE(tokenTestFlag(beach_, attrGps));
+  const Token found{5, M1, 4, 1, 0};
+  scriptedOwners::hitEntries[ieIptc] = std::string(61, '\x01');
+  EXPECT_FALSE(tokenHasAnnotations(found));
+  scriptedOwners::hitEntries[ieIptc] = std::string(62, '\x01');
+  EXPECT_TRUE(tokenHasAnnotations(found));
+  // A sequence made by the scan: creator and type 'META', a ".sequence" name.
+  itemInfo seq = item(2, 0);
+  seq.typeCode = seq.creator = 0x4D455441;
+  dbTestLoadItems(7, {seq}, {{2, ieName, "IMG_0001.sequence"}});
+  EXPECT_TRUE(tokenTestFlag(beach_, attrContainerItems));
+}
+
+TEST_F(TokenDispatch, AudioCdsByTheirItems) {
+  CatHeader h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  h.mediumKind = 5;
+  dbTestAdd(h, {{1, "CD"}});
+  itemInfo track = item(1, 0);
+  track.typeCode = itemTypeCdTrack;
+  dbTestLoadItems(9, {track});
+  EXPECT_TRUE(tokenIsAudioCD(tokenMake(2, 9, 0)));
+  EXPECT_TRUE(tokenIsAudioCD(Token{3, 4, 9, 0, 0}));
+  EXPECT_FALSE(tokenIsAudioCD(tokenItem(9, 1)));
+  // An extended audio CD whose ids have a gap: the next item in the table.
+  h = dbTestHeader(10);
+  h.parentFolderId = 4;
+  h.mediumKind = 11;
+  dbTestAdd(h, {{1, "Enhanced"}});
+  itemInfo data = item(1, 0), t5 = item(5, 0), t9 = item(9, 0);
+  t5.typeCode = 0;
+  t9.typeCode = itemTypeCdTrack;
+  dbTestLoadItems(10, {data, t5, t9});
+  EXPECT_FALSE(tokenIsAudioCD(tokenItem(10, 1)));  // item 5 is no track
+  EXPECT_TRUE(tokenIsAudioCD(tokenItem(10, 5)));   // item 9, no item 6
+  EXPECT_FALSE(tokenIsAudioCD(tokenItem(10, 9)));  // nothing after it
+  EXPECT_FALSE(tokenIsAudioCD(tokenMake(2, 10, 0)));
+}
+
+
+// ---- the composed texts, against golden texts --------------------------------------------------
+
+std::string goldenOf(strBlock s) {
+  std::string t = testenv::goldenLine(strView(s));
+  memFreeDA(&s);
+  return t;
+}
+
+
+// The descriptions and short info texts of a fixture set: catalog folders
+// with and without catalogs, catalogs (audio CDs among them), found items
+// (a picture with f-stop and ISO only, a movie with tracks, subtitles and
+// chapters, an EPUB book), an album and a smart folder.
+TEST_F(TokenDispatch, DescriptionsAndShortInfo) {
+  ::setenv("LC_ALL", "en_US.UTF-8", 1);
+  optSetBool(prfUseDecimalBytes, 0);
+  optSetBool(prfWriteExtendedCatalogs, 1);
+  scriptedOwners owners;
+  dbCatFileHooks files{};
+  files.folderFreeSpace = [](uint32_t) -> uint64_t { return 10ull << 30; };
+  dbSetCatFileHooks(&files);
+  tokenCollectionHooks c{};
+  c.albumItemCount = [](const Token* t) -> int64_t { return t->id2 == 11 ? 1 : 1234; };
+  c.tokenText = [](const Token* t, uint32_t field) -> strBlock {
+    static const std::map<uint32_t, std::u16string> album{{1061, u"12.0 MB"}, {5, u"Trips.album"}, {1141, u"2 KB"},
+                                                          {118, u"3/4/24"}};
+    if (t->kind != tokenKindAlbum && t->kind != tokenKindSmartFolder) return strBlock{};
+    if (t->kind == tokenKindSmartFolder && t->id1 == 0 && t->id2 == 0 && field == 1) return strFromView(u"Find Items...");
+    auto it = album.find(field);
+    return it == album.end() ? strBlock{} : strFromView(it->second);
+  };
+  tokenSetCollectionHooks(&c);
+
+  dbTestFolder(0, "Empty", 6);
+  CatHeader h = dbTestHeader(7);  // replaced with its dates
+  dbGetCatPtr(7)->updated = 1000000;
+  dbGetCatPtr(7)->modified = 1000010;
+  h = dbTestHeader(9);
+  h.parentFolderId = 4;
+  h.mediumKind = 5;
+  h.capacity = 700000000;
+  dbTestAdd(h, {{1, "Music CD"}, {5, "Music CD.hlv"}});
+  h = dbTestHeader(10);
+  h.parentFolderId = 4;
+  h.mediumKind = 11;
+  h.fileCount = 3;
+  h.updated = 1000000;
+  h.modified = 1000003;
+  dbTestAdd(h, {{1, "Enhanced CD"}, {5, "Enhanced CD.hlv"}});
+
+  const Token found{5, M1, 4, 1, 0};
+  struct foundFixture {
+    const char* name;
+    uint32_t flags;
+    std::map<uint32_t, std::u16string> fields;
+    std::map<uint32_t, std::string> entries;
+  } foundItems[] = {
+      {"picture with f-stop and ISO",
+       itemFlagMetadata,
+       {{1, u"beach.jpg"}, {5, u"beach.jpg"}, {6, u"/Trip"}, {17, u"JPEG, 640 x 480"}, {105, u"1.0 KB"},
+        {3100, u"f/2.8"}, {3103, u"200"}, {118, u"1/2/24"}},
+       {}},
+      {"movie with tracks, subtitles and chapters",
+       itemFlagMetadata | itemFlagTagged,
+       {{1, u"clip.mp4"}, {5, u"clip.mp4"}, {6, u"/Trip"}, {17, u"H.264, 1920 x 1080"}, {105, u"12.0 MB"},
+        {118, u"1/2/24"}, {2000, std::u16string(210, u'c') + u"  "}, {2009, u"Oslo"}},
+       {{ieTagged, dbTestTagged(tvAudioStreams, std::string(32, '\0')) + dbTestTagged(tvLanguages, "eng\ndeu") +
+                       dbTestTagged(tvSubtitleTracks, le32(1))}}},
+      {"EPUB book",
+       itemFlagMetadata | itemFlagDocText,
+       {{1, u"book.epub"}, {5, u"book.epub"}, {6, u"/Books"}, {105, u"300 bytes"}},
+       {{ieDocText, "Creator\nJane Roe\n\nDescription\n" + std::string(230, 'd') + "\n\n"}}},
+      {"document text",
+       itemFlagMetadata | itemFlagDocText,
+       {{1, u"notes.pdf"}, {5, u"notes.pdf"}, {105, u"3 KB"}, {9, u"one\r\n\r\ntwo " + std::u16string(500, u'x')}},
+       {}},
+      {"file without metadata", 0, {{1, u"a.bin"}, {5, u"a.bin"}, {6, u"/"}, {105, u"5 bytes"}, {118, u"1/2/24"}}, {}},
+  };
+
+  std::string out;
+  auto render = [&](const std::string& name, const Token& t, uint16_t container = 0) {
+    out += "[" + name + "]\n";
+    out += "description = " + goldenOf(tokenDescription(t, container)) + "\n";
+    out += "short info = " + goldenOf(tokenShortInfo(t)) + "\n";
+    out += "title = " + goldenOf(tokenInfoText(t)) + "\n";
+  };
+  render("root catalog folder", root_);
+  render("catalog folder with a catalog", photos_);
+  render("catalog folder without catalogs", tokenCatFolder(6));
+  render("catalog", cat_);
+  render("audio CD", tokenMake(2, 9, 0));
+  render("extended audio CD", tokenMake(2, 10, 0));
+  for (const foundFixture& f : foundItems) {
+    scriptedOwners::hitFields = f.fields;
+    scriptedOwners::hitFlags = f.flags;
+    scriptedOwners::hitEntries = f.entries;
+    render(std::string("found item: ") + f.name, found);
+  }
+  render("item in an album", beach_, tokenKindAlbum);
+  render("folder item", trip_);
+  render("album of one item", Token{7, 3, 11, M1, 0});
+  render("album", Token{7, 3, 13, M1, 0});
+  render("smart folder", Token{9, 5, 12, M1, 0});
+  render("find results", tokenSpecial(tokenSpecialFindResults));
+  testenv::expectGolden(out, std::string(ORV_TEST_SOURCE_DIR) + "/tokenEngine_descriptions.golden");
+
+  dbSetCatFileHooks(nullptr);
+  ::unsetenv("LC_ALL");
+}
+
+// The texts of a list and of what its tokens share.
+TEST_F(TokenDispatch, ListTexts) {
+  DA l = listOf({beach_, song_});
+  strBlock s = tokenListText(&l, fieldName, true, false, 0);
+  EXPECT_EQ(text(s), std::u16string(u"beach.jpg\0song.mp3\0\0", 20));
+  s = tokenListText(&l, fieldName, false, true, u'\n');
+  EXPECT_EQ(text(s), u"beach.jpg\nbeach.jpg\nsong.mp3\nsong.mp3\n");
+  DA none{};
+  EXPECT_EQ(text(tokenListText(&none, 1, true, false, 0)), u"");
+  memFreeDA(&l);
+  // Captions that differ in case only are not common.
+  dbFindHooks f{};
+  f.columnValue = [](const Token* t, uint16_t field, uint32_t, int32_t) -> strBlock {
+    if (field != 2000) return strBlock{};
+    return strFromView(t->id3 == 1 ? u"Sea" : t->id3 == 2 ? u"sea" : u"Sea");
+  };
+  dbSetFindHooks(&f);
+  uint32_t result = 0;
+  l = listOf({Token{5, M1, 4, 1, 0}, Token{5, M1, 4, 3, 0}});
+  EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"Sea");
+  EXPECT_EQ(result, 0u);
+  memFreeDA(&l);
+  l = listOf({Token{5, M1, 4, 1, 0}, Token{5, M1, 4, 2, 0}});
+  EXPECT_EQ(text(tokenListCommonText(&l, 2000, &result)), u"<various>");
+  EXPECT_EQ(result, 254u);
+  EXPECT_EQ(text(tokenListCommonText(&l, 4711, &result)), u"");
+  memFreeDA(&l);
+  dbSetFindHooks(nullptr);
+  // The buffer and the text target.
+  char16_t buf[8] = u"keep";
+  EXPECT_EQ(tokenFieldToBuffer(Token{77, 0, 0, 3, 0}, 1, buf, 7, false), stOk);
+  EXPECT_EQ(std::u16string(buf), u"keep");
+  EXPECT_EQ(tokenFieldToBuffer(Token{77, 0, 0, 3, 0}, 1, buf, 7, true), stOk);
+  EXPECT_EQ(std::u16string(buf), u"n.a.");
+  EXPECT_EQ(tokenFieldToBuffer(beach_, fieldFileName, buf, 4, false), stOk);
+  EXPECT_EQ(std::u16string(buf), u"beac");
+  struct target : dbTextTarget {
+    std::u16string shown = u"old";
+    void setText(std::u16string_view t) override { shown = t; }
+  } tgt;
+  EXPECT_EQ(tokenSetWindowText(Token{77, 0, 0, 3, 0}, 1, tgt), stOk);
+  EXPECT_EQ(tgt.shown, u"");
+  EXPECT_EQ(tokenSetWindowText(beach_, fieldFileName, tgt), stOk);
+  EXPECT_EQ(tgt.shown, u"beach.jpg");
+  EXPECT_EQ(tokenFileType(beach_, false), tokenFileType(beach_, true));
 }
 
 }  // namespace

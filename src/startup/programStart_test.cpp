@@ -22,6 +22,11 @@
 #include "database/tokenEngine.h"
 #include "generator/fnkOptions.h"
 #include "testEnv.h"
+#include "database/dbItemTree.h"
+#include "database/dbTokenLists.h"
+#include "database/dbTokenValues.h"
+#include "prefs/optionsColumns.h"
+#include "scannedCatalogs.h"
 
 namespace {
 
@@ -230,6 +235,86 @@ TEST_F(ProgramStart, ARepairLoadedForItsOwnSakeIsSavedOnce) {
   ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
   EXPECT_EQ(audioTagsOf(id), repaired);
   EXPECT_EQ(dbCatChangedFlags(id) & catChangedItemData, 0);
+}
+
+
+// The registered dispatch over a catalog the real scan made of ImageMagick
+// JPEGs, an ffmpeg MP3 and a sub-folder: every text the list columns offer
+// is the database's for kinds 1 to 3, the upcall of the lower layers asks
+// the same dispatch, and the contents are the database's lists.
+TEST(ProgramStartScanned, TheTokenDispatchAnswersAsTheDatabase) {
+  const std::string jpeg = jpegOf("160x120"), jpeg2 = jpegOf("90x160");
+  std::string mp3;
+  if (testenv::haveTool("ffmpeg")) {
+    const std::string file = testenv::freshDir("mp3") + "/tone.mp3";
+    if (testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a",
+                      "libmp3lame", "-b:a", "64k", file}) == 0)
+      mp3 = testenv::readFile(file);
+  }
+  if (jpeg.empty() || mp3.empty()) GTEST_SKIP() << "ImageMagick or ffmpeg missing";
+  scannedCatalogs lib;
+  programRegister(programKind::orvisto);
+  struct released {
+    ~released() { fnkOptionsRelease(); }  // read by the picture layer's start
+  } options;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t cat = lib.scan("Holiday", photos,
+                                {{"beach.jpg", jpeg}, {"tall.jpg", jpeg2}, {"tone.mp3", mp3}, {"trip/day1.jpg", jpeg}});
+  ASSERT_NE(cat, 0u);
+  std::vector<Token> tokens = {tokenCatFolder(0), tokenCatFolder(photos), dbCatToken(cat)};
+  DA top{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &top, childrenAll), stOk);
+  ASSERT_EQ(top.count, 4u);
+  for (uint64_t i = 0; i < top.count; ++i) tokens.push_back(tokenListAt(&top, i));
+  memFreeDA(&top);
+  uint32_t columns = 0;
+  const columnDef* table = optColumnTable(&columns);
+  size_t compared = 0;
+  for (const Token& t : tokens)
+    for (uint32_t c = 0; c < columns; ++c) {
+      const uint16_t field = table[c].fieldId;
+      if (!table[c].titleId || field == 555) continue;  // 555: the statistics with their timing
+      if (field == 22 || field == 6223 || (field >= 6301 && field <= 6304)) continue;  // the engine's own
+      SCOPED_TRACE(std::to_string(t.kind) + "/" + std::to_string(t.id3) + " field " + std::to_string(field));
+      strBlock mine = tokenGetText(t, field, 0, -1), theirs = dbTokenText(t, field, 0, -1), up{};
+      EXPECT_EQ(std::u16string(strView(mine)), std::u16string(strView(theirs)));
+      ASSERT_EQ(dbUp().tokenText(&up, &t, field, 0, -1), stOk);
+      EXPECT_EQ(std::u16string(strView(up)), std::u16string(strView(theirs)));
+      for (strBlock* s : {&mine, &theirs, &up}) memFreeDA(s);
+      ++compared;
+    }
+  EXPECT_GT(compared, 100u);
+  // The contents: a catalog folder's, the catalog's top level, a folder item's.
+  auto sameAs = [](const Token& t, DA expected) {
+    DA mine = tokenChildren(t, 0);
+    EXPECT_EQ(memCountDA(&mine), memCountDA(&expected));
+    EXPECT_EQ(tokenListSameSet(&mine, &expected), 0);
+    memFreeDA(&mine);
+    memFreeDA(&expected);
+  };
+  DA l{};
+  ASSERT_EQ(dbListFolderTokens(photos, &l, false), stOk);
+  sameAs(tokenCatFolder(photos), l);
+  l = DA{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &l, childrenAll), stOk);
+  sameAs(dbCatToken(cat), l);
+  l = DA{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &l, childrenFolders), stOk);
+  ASSERT_EQ(l.count, 1u);
+  const Token trip = tokenListAt(&l, 0);
+  DA inside{};
+  ASSERT_EQ(dbListItemChildren(cat, trip.id3, &inside, childrenAll), stOk);
+  EXPECT_EQ(inside.count, 1u);
+  sameAs(trip, inside);
+  memFreeDA(&l);
+  // The info tip of the catalog names it, and the statistics report asks
+  // the same description.
+  strBlock tip = tokenGetText(dbCatToken(cat), tokenFieldDescription);
+  EXPECT_EQ(std::u16string(strView(tip)).rfind(u"Holiday\r\n", 0), 0u);
+  strBlock registered = tokenTexts().description(&tokens[2]);
+  EXPECT_EQ(std::u16string(strView(registered)), std::u16string(strView(tip)));
+  memFreeDA(&tip);
+  memFreeDA(&registered);
 }
 
 }  // namespace
