@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "quietLog.h"
 #include "system/fileEngine.h"
@@ -26,9 +27,8 @@ constexpr uint32_t kPreviewBytes = 20000;
 const std::string& folder() {
   static const std::string f = [] {
     quietLog();
-    const char* t = std::getenv("TMPDIR");
-    std::string d = std::string(t && *t ? t : "/tmp") + "/benchBlobXXXXXX";
-    return std::string(mkdtemp(d.data()) ? d : "/tmp");
+    const std::string d = benchTempFolder("benchBlob");
+    return d.empty() ? std::string("/tmp") : d;
   }();
   return f;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbCatNames.h"
 #include "database/dbSave.h"
@@ -42,15 +43,11 @@ const world& catalog() {
   static const world w = [] {
     quietLog();
     world out;
-    const char* t = std::getenv("TMPDIR");
-    std::string dir = std::string(t && *t ? t : "/tmp") + "/benchLoadXXXXXX";
-    if (!mkdtemp(dir.data())) {
+    const std::string dir = benchTempFolder("benchLoad");
+    if (dir.empty()) {
       out.failure = "no folder for the catalog";
       return out;
     }
-    static std::string made;
-    made = dir;
-    std::atexit([] { std::filesystem::remove_all(made); });
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     lsRegisterHooks();
     lsSetMemBase(uint64_t(64) << 30);

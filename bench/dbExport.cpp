@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "database/dbCatNames.h"
 #include "database/dbExport.h"
@@ -61,10 +62,8 @@ uint32_t lastCatalog() {
 // saved with its previews, so that the export reads them from the file.
 uint32_t source() {
   static uint32_t id = [] {
-    char folder[] = "/var/tmp/benchDbExportXXXXXX";
-    if (!::mkdtemp(folder)) std::abort();
-    g_folder = folder;
-    std::atexit([] { std::filesystem::remove_all(g_folder); });
+    g_folder = benchTempFolder("benchDbExport", "/var/tmp");
+    if (g_folder.empty()) std::abort();
     ::setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);  // never the user's settings
     ::setenv("XDG_STATE_HOME", g_folder.c_str(), 1);
     programRegister(programKind::orvisto);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbSave.h"
@@ -28,8 +29,8 @@ std::string g_folder;
 
 uint32_t catalog() {
   static uint32_t id = [] {
-    char folder[] = "/var/tmp/benchDbSaveXXXXXX";
-    g_folder = ::mkdtemp(folder) ? folder : "/var/tmp";
+    g_folder = benchTempFolder("benchDbSave", "/var/tmp");
+    if (g_folder.empty()) g_folder = "/var/tmp";
     ::setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);  // never the user's settings
     strBlock root = strFromFileName(g_folder);
     optSetString(RootCatFolder, root, 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
@@ -44,9 +45,8 @@ void useRoot(const std::string& dir) {
 const std::string& library() {
   static const std::string dir = [] {
     quietLog();
-    const char* t = std::getenv("TMPDIR");
-    std::string base = std::string(t && *t ? t : "/tmp") + "/benchScanXXXXXX";
-    if (!mkdtemp(base.data())) return std::string();
+    const std::string base = benchTempFolder("benchScan");
+    if (base.empty()) return std::string();
     setenv("XDG_CONFIG_HOME", base.c_str(), 1);
     lsRegisterHooks();
     const std::string lib = base + "/Library";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "core/byteOrder.h"
 #include "readers/image/IPTC_Reader.h"
 
@@ -81,8 +82,8 @@ BENCHMARK(BM_PlainKeywordCopy)->Unit(benchmark::kMillisecond);
 // The field readers ask the preferences (sorted tag lists): their store is
 // kept away from the user's own.
 int main(int argc, char** argv) {
-  char dir[] = "/tmp/bench-iptc-XXXXXX";
-  if (mkdtemp(dir)) setenv("XDG_CONFIG_HOME", dir, 1);
+  const std::string dir = benchTempFolder("bench-iptc-");
+  if (!dir.empty()) setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

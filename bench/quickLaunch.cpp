@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbCatNames.h"
 #include "database/dbSave.h"
@@ -32,9 +33,8 @@ std::string g_cache;
 const std::string& library() {
   static const std::string dir = [] {
     quietLog();
-    const char* t = std::getenv("TMPDIR");
-    std::string base = std::string(t && *t ? t : "/tmp") + "/benchQlcXXXXXX";
-    if (!mkdtemp(base.data())) return std::string();
+    const std::string base = benchTempFolder("benchQlc");
+    if (base.empty()) return std::string();
     setenv("XDG_CONFIG_HOME", (base + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);
     lsRegisterHooks();

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "benchFolder.h"
 #include "benchCatalogFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbItemData.h"
@@ -38,11 +39,7 @@ namespace {
 
 constexpr uint32_t kMaxRows = 500000;
 
-std::string tempBase() {
-  const char* t = std::getenv("TMPDIR");
-  std::string base = std::string(t && *t ? t : "/tmp") + "/benchViewsXXXXXX";
-  return mkdtemp(base.data()) ? base : std::string();
-}
+std::string tempBase() { return benchTempFolder("benchViews"); }
 
 // One catalog of 500,000 named items; their tokens.
 const std::vector<Token>& itemTokens() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "generator/brnXMP.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -40,10 +41,10 @@ int run(const std::string& program, const std::vector<std::string>& args, std::s
 const std::vector<std::string>& files() {
   static std::vector<std::string> list = [] {
     quietLog();
-    char dir[] = "/tmp/bench-xmp-XXXXXX";
+    const std::string dir = benchTempFolder("bench-xmp-");
     std::vector<std::string> out;
-    if (!mkdtemp(dir)) return out;
-    setenv("XDG_CONFIG_HOME", dir, 1);
+    if (dir.empty()) return out;
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     std::vector<std::string> sources;
     std::string corpus = corpusDir();
     std::error_code ec;

@@ -15,6 +15,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenPath.h"
+#include "platform/randomBytes.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/debug.h"
@@ -101,7 +102,7 @@ statusCode dbShuffledCatIndexes(DA* out) {
   for (uint32_t i = 0; i < n; ++i) p[i] = i;
   out->count = n;
   memStatsCount(memStatsAdd, 0, 0, 0, uint64_t(n) * sizeof(uint32_t));
-  thread_local std::minstd_rand random{std::random_device{}()};
+  thread_local std::minstd_rand random{static_cast<uint32_t>(pf::randomNumber())};
   for (uint32_t i = n ? n - 1 : 0; i >= 1; --i) std::swap(p[i], p[random() % i]);
   return stOk;
 }

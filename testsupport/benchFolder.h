@@ -1,0 +1,31 @@
+// For benchmarks: a fresh folder for the files a benchmark makes, removed
+// with everything in it when the program ends, so that no run leaves its
+// catalogs and copies behind.
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// A new folder "<prefix>XXXXXX" below base (empty: TMPDIR, else /tmp): its
+// path, or empty when none can be made. Benchmarks make their folders
+// before their threads run.
+inline std::string benchTempFolder(const std::string& prefix, std::string base = {}) {
+  if (base.empty()) {
+    const char* t = std::getenv("TMPDIR");
+    base = t && *t ? t : "/tmp";
+  }
+  std::string path = base + "/" + prefix + "XXXXXX";
+  if (!mkdtemp(path.data())) return std::string();
+  static std::vector<std::string> made;
+  if (made.empty())
+    std::atexit([] {
+      for (const std::string& f : made) {
+        std::error_code e;
+        std::filesystem::remove_all(f, e);
+      }
+    });
+  made.push_back(path);
+  return path;
+}
