@@ -5,28 +5,14 @@
 // record; bit 2: the Mac folders are skipped); the rest is the file, or the
 // directory. ASan reports any read outside the data; the listing must keep
 // its totals consistent with the items it made.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "archives/zipLister.h"
-#include "database/database.h"
+#include "listerFuzz.h"
 #include "quietLog.h"
-#include "scan/scan.h"
-#include "system/fileTypeEngine.h"
 
 namespace {
-
-const std::string& scratchPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/fuzz-zipDirectory-" + std::to_string(getpid());
-  }();
-  return path;
-}
 
 void put(std::string* s, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s->push_back(char((v >> (8 * i)) & 0xFF));
@@ -36,8 +22,7 @@ void put(std::string* s, uint64_t v, int bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quietLog();
-  ftInitTypeTable();
-  std::atexit([] { ftRelease(); });
+  listerfuzz::setUp();
   return 0;
 }
 
@@ -70,38 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(&file, 0, 4);
     put(&file, 0, 2);
   }
-  {
-    std::ofstream f(scratchPath(), std::ios::binary | std::ios::trunc);
-    f.write(file.data(), std::streamsize(file.size()));
-  }
-  pf::fileHandle fd = pf::noFile;
-  if (pf::openFile(scratchPath().c_str(), pf::openRead, &fd) != 0) return 0;
-
-  scanOwned own;
-  memInitDA(&own.itemTable, sizeof(itemInfo), 16, false);
-  memInitFDA(&own.itemData, 256, false);
-  ScanRecord r{};
-  r.own = &own;
-  r.form.ignoreInvisible = (mode & 4) != 0;
-  itemInfo archive{};
-  archive.itemId = 1;
-  memAppendDA(&own.itemTable, &archive);
-  r.itemCount = 1;
-  uint32_t count = 0;
-  uint64_t total = 0;
-  const statusCode st = zipScanArchive(&r, fd, 1, &count, &total);
-  if (st == stOk && count) {
-    uint32_t files = 0;
-    uint64_t bytes = 0;
-    const auto* items = reinterpret_cast<const itemInfo*>(own.itemTable.data);
-    for (uint64_t i = 1; i < own.itemTable.count; ++i) {
-      if (items[i].parentId >= items[i].itemId) std::abort();  // parents come first
-      if (items[i].flags & 0x80000000u) continue;
-      ++files;
-      bytes += items[i].size;
-    }
-    if (files != count || bytes != total) std::abort();
-  }
-  scanOwnedFree(&own);
+  listerfuzz::run(zipScanArchive, file, "zipDirectory", (mode & 4) != 0);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/conversion.h"
+#include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "uiservices/menus.h"
@@ -122,6 +123,7 @@ void amRegisterWindowHooks() {
   h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;
+  h.tokenInfoText = tokenInfoText;
   // The check mark lives on the command's shared action, which the main
   // menu and the toolbar show.
   h.checkCommand = [](uint16_t command, bool checked) {

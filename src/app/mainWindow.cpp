@@ -270,6 +270,9 @@ int mainWindow::mainShowSatellites(int show) {
     for (uint32_t i = 0; i < satCount; ++i) {
       QWidget* w = h.toolWindow(i);
       if (!w || !takenAlong(i)) continue;
+      // The inspector, the find window and the auto-update window keep
+      // their own places; the others are brought onto their screen.
+      if (i != satInspector && i != satFind && i != satAutoUpdate) wmFitOnScreen(w, nullptr);
       w->show();
       w->update();
       if (kSatellites[i].keepOnTopOption && optGetBool(kSatellites[i].keepOnTopOption)) setTopmost(w, true);

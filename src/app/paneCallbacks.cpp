@@ -7,8 +7,6 @@
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
-#include "database/dbItemTree.h"
-#include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "system/uiServices.h"
@@ -28,28 +26,6 @@ uint8_t showInList(const Token& selected, uint8_t history) {
   wmSetPaneToken(t, paneItemList, 0, false);
   uiUp().waitCursor(false);
   return 1;
-}
-
-// The child folders of a catalog folder (its sub-folders and catalogs), a
-// catalog or a folder item.
-DA childFolders(const Token& t) {
-  DA out{};
-  statusCode st = stOk;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      st = dbListFolderTokens(t.id1, &out, false);
-      break;
-    case tokenKindCatalog:
-      st = dbListItemChildren(t.id2, 0, &out, childrenFolders);
-      break;
-    case tokenKindItem:
-      st = dbListItemChildren(t.id2, t.id3, &out, childrenFolders);
-      break;
-    default:
-      break;
-  }
-  if (st != stOk) logErr(st, LOGSRC, __LINE__, t.kind);
-  return out;
 }
 
 }  // namespace
@@ -75,7 +51,7 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
           return 0;
       }
     case vnFillChildren: {
-      DA children = childFolders(t);
+      DA children = tokenChildren(t, tokenFieldFoldersOnly);
       uint8_t answer = 0;
       if (memCountDA(&children) > 0) answer = wmShowTokenList(&children, paneId) == stOk ? 1 : 0;
       memFreeDA(&children);
@@ -120,6 +96,15 @@ uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
       if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
         return showInList(t, notice.historyFlag);
       return 0;
+    case vnFillChildren: {
+      // A group's albums, smart folders and groups.
+      if (t.kind != tokenKindAlbumGroup && t.kind != tokenKindSmartGroup) return 0;
+      DA children = tokenChildren(t, 0);
+      uint8_t answer = 0;
+      if (memCountDA(&children) > 0) answer = wmShowTokenList(&children, paneCollections) == stOk ? 1 : 0;
+      memFreeDA(&children);
+      return answer;
+    }
     default:
       return 0;
   }

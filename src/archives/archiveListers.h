@@ -11,8 +11,8 @@
 struct ScanRecord;
 
 // The lister of the reader kind (the lister contract of
-// archives/archiveMembers.h): a kind without a lister closes the file and
-// answers -1.
+// archives/archiveMembers.h): ZIP, CAB, TAR and RAR by the program's own
+// listers; a kind without a lister closes the file and answers -1.
 statusCode arcReadArchive(uint32_t reader, pf::fileHandle file, uint32_t itemId, ScanRecord* r, uint32_t* count,
                           uint64_t* total);
 

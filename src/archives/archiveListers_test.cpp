@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "catalogfiles/LoadSave.h"
 #include "database/dbItemData.h"
@@ -14,6 +15,8 @@
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "scan/scanHooks.h"
+#include "platform/process.h"
+#include "rarFixtures.h"
 #include "scannedCatalogs.h"
 #include "testEnv.h"
 
@@ -119,6 +122,58 @@ TEST_F(archiveScan, ZipArchivesBecomeFoldersOfTheirMembers) {
   EXPECT_EQ(a->itemCount, b->itemCount);
   EXPECT_EQ(a->folderCount, b->folderCount);
   EXPECT_EQ(itemsOf(second).byPath.size(), itemsOf(first).byPath.size());
+}
+
+// A cabinet of gcab and a tar file of GNU tar, as bytes.
+std::string toolArchive(const std::string& program, const std::vector<std::string>& args, const std::string& out) {
+  const std::string dir = testenv::freshDir("src");
+  testenv::writeFile(dir + "/a.txt", "aaa");
+  std::filesystem::create_directories(dir + "/d");
+  testenv::writeFile(dir + "/d/b.jpg", std::string(40, 'b'));
+  std::vector<std::string> a = args;
+  a.insert(a.begin() + 1, dir + "/" + out);
+  pf::runResult r = pf::run({.program = pf::findProgram(program), .args = a, .timeoutMs = 30000, .workDir = dir});
+  EXPECT_TRUE(r.ok()) << r.out;
+  return testenv::readFile(dir + "/" + out);
+}
+
+TEST_F(archiveScan, TarCabAndRarArchivesBecomeFoldersOfTheirMembers) {
+  if (!testenv::haveTool("gcab") || !testenv::haveTool("tar")) GTEST_SKIP() << "gcab or tar absent";
+  const std::string tar = toolArchive("tar", {"-cf", "a.txt", "d"}, "t.tar");
+  const std::string cab = toolArchive("gcab", {"-c", "a.txt", "d/b.jpg"}, "t.cab");
+  const std::string rar = rartest::rar4({{"folder\\file.txt", "12345"}, {"file2.txt", "ab"}});
+  const uint32_t id = catalogs.scan("kinds", 0, {{"t.tar", tar}, {"t.cab", cab}, {"t.rar", rar}});
+  ASSERT_NE(id, 0u);
+  for (const bool reloaded : {false, true}) {
+    SCOPED_TRACE(reloaded ? "loaded back" : "as scanned");
+    if (reloaded) {
+      ASSERT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+      ASSERT_EQ(lsLoadCatData(id, true, true), stOk);
+    }
+    const auto items = itemsOf(id).byPath;
+    struct row {
+      const char* archive;
+      uint32_t count;
+      uint64_t total;
+      const char* member;
+      uint32_t flags;
+    };
+    for (const row& w : {row{"t.tar", 2, 43, "t.tar/d/b.jpg", 0x10000008u}, row{"t.cab", 2, 43, "t.cab/d\\b.jpg", 0x10000007u},
+                         row{"t.rar", 2, 7, "t.rar/folder/file.txt", 0x1000000Au}}) {
+      SCOPED_TRACE(w.archive);
+      ASSERT_TRUE(items.count(w.archive));
+      const itemInfo a = items.at(w.archive);
+      EXPECT_EQ(a.flags & itemFlagFolder, uint32_t(itemFlagFolder));
+      EXPECT_EQ(a.typeCode, w.count);
+      EXPECT_EQ(a.size, w.total);
+      ASSERT_TRUE(items.count(w.member));
+      EXPECT_EQ(items.at(w.member).flags, w.flags);
+    }
+  }
+  strBlock path = dbCatFilePath(id);
+  std::string out;
+  EXPECT_EQ(testenv::run({ORV_PYTHON, ORV_CATALOG_READER, strToFileName(path)}, &out), 0) << out;
+  memFreeDA(&path);
 }
 
 }  // namespace

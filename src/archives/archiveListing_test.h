@@ -4,9 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/conversion.h"
 #include "database/database.h"
@@ -124,6 +126,26 @@ struct listedScan {
     }
   }
 };
+
+// A member as the tools list it: its path, size and modification time.
+struct listed {
+  std::string name;
+  uint64_t size;
+  rwTime modified = 0;
+  bool operator==(const listed&) const = default;
+};
+
+inline std::vector<listed> sorted(std::vector<listed> v) {
+  std::sort(v.begin(), v.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
+  return v;
+}
+
+// The members (files) a lister made, by path.
+inline std::vector<listed> membersOf(listedScan& s) {
+  std::vector<listed> rows;
+  for (const auto& [path, it] : s.byPath(false)) rows.push_back({path, it.size, it.modified});
+  return rows;
+}
 
 // rwTime of a "yyyymmdd.hhmmss" text (the seconds are dropped, as in rwTime).
 inline rwTime timeOfStamp(const std::string& s) {

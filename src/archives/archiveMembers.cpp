@@ -31,6 +31,14 @@ itemInfo* rowOf(DA* table, uint32_t id) {
 
 }  // namespace
 
+statusCode arcOpenReader(rbReader* rb, pf::fileHandle file, uint32_t windowBytes) {
+  const statusCode st = rbOpen(rb, file, windowBytes);
+  if (st == stOk) return st;
+  if (rb->handle == 0 || rb->handle == pf::noFile) pf::closeFile(file);  // not taken by the reader
+  else rbClose(rb);
+  return st;
+}
+
 statusCode arcBegin(arcListing* l, ScanRecord* r, uint32_t archiveId, uint32_t format, char separator) {
   l->r = r;
   l->archiveId = archiveId;

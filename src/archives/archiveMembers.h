@@ -23,7 +23,9 @@
 
 #include "core/conversion.h"
 #include "core/status.h"
+#include "platform/files.h"
 #include "scan/folderCache.h"
+#include "system/rbReader.h"
 
 struct ScanRecord;
 
@@ -47,6 +49,10 @@ struct arcMember {
   uint32_t type, creator;  // stored byte order (arcTypeOfName)
   rwTime created, modified;
 };
+
+// Opens the buffered reader of a lister over its archive: rbOpen's status;
+// when it fails the file is closed here.
+statusCode arcOpenReader(rbReader* rb, pf::fileHandle file, uint32_t windowBytes);
 
 // Starts the listing of the archive item (an empty folder cache with the
 // separator): 0, or the cache's status.

@@ -26,6 +26,9 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "imaging/graphicsEngine.h"
+#include "platform/files.h"
+
+struct ScanRecord;
 
 // Time limits of the runs (ms).
 constexpr uint32_t szeBannerLimitMs = 1000;
@@ -103,6 +106,24 @@ struct szePictureCounts {
 };
 strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imageCount, uint32_t* prevalentFormat,
                          strBlock* metadataMember, szePictureCounts* counts = nullptr);
+
+// The members of the archive the scan is at (its current path) as items
+// below the archive item, from 7-Zip's listing (the lister contract of
+// archives/archiveMembers.h; 7-Zip opens the file itself, so the handle, when
+// given, is closed at once): folder rows make their folders with the row's
+// time, file rows members with the size column and the row's time as both
+// times, their folders made with time 0. -1 when 7-Zip is not available;
+// the listing's status when it is empty; the error the output reports;
+// otherwise 0, with the outputs set only when the listing was read to its
+// end and every row was stored.
+statusCode szeReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
+                          uint64_t* total);
+// The rows of a listing as those items (szeReadArchive's part after the
+// run; lines end in LF or CR LF, '/' between folders): true with the count
+// and total when the table was read to its end, held at least one file and
+// its last row was stored; else false with both 0 (the items made stay).
+bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
+                    uint64_t* total);
 
 // ---- covers and metadata out of archives ---------------------------------------------------
 //

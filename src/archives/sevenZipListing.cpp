@@ -1,9 +1,13 @@
-// sevenZipEngine: the cover, picture counts and metadata member of a listing.
+// sevenZipEngine: the cover, picture counts and metadata member of a listing, and
+// the members of a listing as catalog items.
 #include <string>
 #include <string_view>
 
+#include "archives/archiveMembers.h"
 #include "archives/sevenZipEngine.h"
 #include "core/log.h"
+#include "platform/sysInfo.h"
+#include "scan/scan.h"
 #include "core/stringSearch.h"
 #include "platform/collate.h"
 #include "system/debug.h"
@@ -167,4 +171,147 @@ strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imag
            p.jpeg, p.webp, p.png, format);
   }
   return result;
+}
+
+namespace {
+
+// "yyyy-mm-dd hh:mm:ss" at the start of a row; 0 when it is no date.
+rwTime rowTime(view row) {
+  if (row.size() < 19) return 0;
+  auto num = [&](size_t at, size_t n) {
+    int v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+      if (row[i] < u'0' || row[i] > u'9') return -1;
+      v = v * 10 + (row[i] - u'0');
+    }
+    return v;
+  };
+  const int y = num(0, 4), mo = num(5, 2), d = num(8, 2), h = num(11, 2), mi = num(14, 2), s = num(17, 2);
+  if (y < 0 || mo < 0 || d < 0 || h < 0 || mi < 0 || s < 0) return 0;
+  return cnvFields2RwTime(y, mo, d, h, mi, s);
+}
+
+uint64_t sizeColumn(view v) {
+  uint64_t n = 0;
+  for (char16_t c : v) {
+    if (c >= u'0' && c <= u'9') {
+      if (n > (UINT64_MAX - 9) / 10) return n;
+      n = n * 10 + uint64_t(c - u'0');
+    } else if (c != u' ') {
+      break;
+    }
+  }
+  return n;
+}
+
+// The end of the archive's "Path = " and "Type = " lines (and "Created = ",
+// "Modified = " behind them): where the table's header is looked for.
+size_t behindTypeLine(view t) {
+  const size_t path = t.find(u"Path = ");
+  if (path == npos) return npos;
+  size_t at = t.find(u"Type = ", path);
+  if (at == npos) return npos;
+  size_t end = 0, next = 0;
+  if (!lineAt(t, at, &end, &next)) return npos;
+  for (const char16_t* key : {u"Created = ", u"Modified = "}) {
+    const size_t k = t.find(key, next);
+    if (k != npos && lineAt(t, k, &end, &next)) continue;
+  }
+  return next;
+}
+
+}  // namespace
+
+bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
+                    uint64_t* total) {
+  *count = 0;
+  *total = 0;
+  const view t = strView(listing);
+  arcListing l;
+  statusCode last = arcBegin(&l, r, archiveId, format, '/');
+  uint32_t files = 0;
+  const size_t from = last == stOk ? behindTypeLine(t) : npos;
+  const size_t attr = from == npos ? npos : t.find(u"Attr", from);
+  const size_t sizeHead = attr == npos ? npos : t.find(u"Size", attr + 4);
+  const size_t compressed = sizeHead == npos ? npos : t.find(u"Compressed", sizeHead + 4);
+  const size_t rule = compressed == npos ? npos : t.find(u"-----", compressed + 10);
+  size_t row = 0, end = 0, next = 0;
+  if (rule == npos || !lineAt(t, rule, &end, &row)) {
+    last = stFail;
+  } else {
+    const size_t w1 = sizeHead + 4 - (attr + 4), w2 = compressed + 10 - (sizeHead + 4);
+    const size_t nameAt = 27 + w1 + w2;
+    for (; row < t.size(); row = next) {
+      if (t.substr(row, 5) == u"-----") break;
+      if (!lineAt(t, row, &end, &next)) {
+        last = stFail;  // cut off inside a row
+        break;
+      }
+      const view line = t.substr(row, end - row);
+      const rwTime time = rowTime(line);
+      const bool folder = line.size() > 20 && (line[20] == u'D' || line[20] == u'd');
+      const std::string name = strToFileName(line.size() > nameAt ? line.substr(nameAt) : view());
+      if (folder) {
+        uint32_t id = 0;
+        last = fcFolderForPath(r, &l.folders, name, &id, format, time);
+        if (last != stOk) logErr(last, LOGSRC, __LINE__);
+        continue;
+      }
+      const uint64_t size = line.size() > 25 ? sizeColumn(line.substr(25, w1)) : 0;
+      const size_t slash = name.rfind('/');
+      const std::string_view leaf =
+          slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+      if (leaf.empty()) continue;
+      uint32_t mac = 0, creator = 0;
+      arcTypeOfName(leaf, &mac, &creator);
+      const uint32_t parent =
+          arcParentFolder(&l, slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash), 0);
+      ++files;
+      last = arcAddMember(&l, {leaf, parent, size, mac, creator, time, time});
+      if (last != stOk)
+        logMsg(logDetail, "sze: could not add itemFileName to results array... ", int64_t(mac), r->itemCount + 1,
+               LOGSRC, __LINE__);
+    }
+  }
+  arcEnd(&l);
+  if (last != stOk || !files || !l.count) return false;
+  *count = l.count;
+  *total = l.total;
+  return true;
+}
+
+statusCode szeReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
+                          uint64_t* total) {
+  *count = 0;
+  *total = 0;
+  if (file != pf::noFile && pf::closeFile(file) != 0) logErr(stFail, LOGSRC, __LINE__);
+  if (!szeAvailable()) return stFail;
+  const strBlock& path = r->own->currentFolder;
+  const uint32_t code = format;
+  const uint32_t t0 = pf::tickCount();
+  logMsgStr(logDetail, path, "sze: reading archive via 7zip: ", code, 0, 0, LOGSRC, __LINE__);
+  statusCode st = stOk;
+  strBlock listing = szeList(path, 0, &st);
+  const view t = strView(listing);
+  if (t.empty()) {
+    memFreeDA(&listing);
+    return st;
+  }
+  if (const statusCode e = szeOutputError(listing); e != stOk) {
+    logMsgStr(logNormal, listing, "sevenZip: no valid archive content found... errors ? ", 0, e, e, LOGSRC, __LINE__,
+              true);
+    memFreeDA(&listing);
+    return e;
+  }
+  const uint32_t t1 = pf::tickCount();
+  logMsgStr(logDetail, path, "sze: read archive, now processing: ", code, int64_t(t1 - t0), 0, LOGSRC, __LINE__);
+  const bool read = szeReadListing(r, listing, archiveId, format, count, total);
+  memFreeDA(&listing);
+  const uint32_t now = pf::tickCount();
+  if (read)
+    logMsgStr(logDetail, path, "sze: archive processed: ", code, *count, int64_t(now - t0), LOGSRC, __LINE__);
+  else
+    logMsgStr(logDetail, path, "sze: reading archive failed / no results: ", code, int64_t(now - t0),
+              int64_t(now - t1), LOGSRC, __LINE__);
+  return stOk;
 }

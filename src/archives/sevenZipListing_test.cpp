@@ -3,10 +3,14 @@
 // CR LF line ends), cut short and hostile, and over 7-Zip's own listings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "archiveFixtures_test.h"
+#include "archiveListing_test.h"
 #include "archives/sevenZipEngine.h"
 #include "logCapture.h"
 #include "platform/process.h"
@@ -205,6 +209,127 @@ TEST(SevenZipListing, SevenZipsOwnListing) {
   EXPECT_EQ(p.count, 20u);
   EXPECT_EQ(p.format, ftCode(".JPG"));
   EXPECT_EQ(p.metadata, "ComicInfo.xml");
+}
+
+}  // namespace
+
+// ---- listings read into a catalog ------------------------------------------------------------
+
+namespace {
+
+using listingtest::listed;
+using listingtest::sorted;
+
+// The members made, whose two times are one.
+std::vector<listed> membersWithOneTime(listingtest::listedScan& s) {
+  for (const auto& [path, it] : s.byPath(false)) EXPECT_EQ(it.created, it.modified) << path;
+  return listingtest::membersOf(s);
+}
+
+bool readListing(listingtest::listedScan& s, const std::string& text, uint32_t format = 0x0C) {
+  strBlock l = strFromUtf8(text);
+  const bool ok = szeReadListing(&s.r, l, listingtest::kArchiveId, format, &s.count, &s.total);
+  memFreeDA(&l);
+  return ok;
+}
+
+TEST(readListing, RowsBecomeMembersAndFolders) {
+  const rwTime t = cnvFields2RwTime(2020, 5, 1, 10, 20, 0);
+  for (const char* eol : {"\n", "\r\n"}) {
+    listingtest::listedScan s;
+    ASSERT_TRUE(readListing(s, listing({{"dir/sub/a.txt"}, {"dir", true}, {"top.jpg"}, {"Attr/x.txt"}}, "3 files",
+                                       "/a/Attr.7z", eol)))
+        << "eol " << int(eol[0]);
+    EXPECT_EQ(sorted(membersWithOneTime(s)), sorted({{"dir/sub/a.txt", 12345, t}, {"top.jpg", 12345, t},
+                                                    {"Attr/x.txt", 12345, t}}));
+    const auto folders = s.byPath(true);
+    EXPECT_EQ(folders.at("dir").modified, 0u);  // made first for dir/sub/a.txt: keeps time 0
+    EXPECT_EQ(folders.at("dir/sub").flags, 0x9000000Cu);
+    EXPECT_EQ(s.byPath(false).at("top.jpg").flags, 0x1000000Cu);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&s.byPath(false).at("top.jpg").typeCode), 4), "JPEG");
+    s.expectSumsAddUp();
+  }
+  // A folder row before its files gives the folder its time.
+  listingtest::listedScan s;
+  ASSERT_TRUE(readListing(s, listing({{"d", true}, {"d/f.txt"}}, "1 files")));
+  EXPECT_EQ(s.byPath(true).at("d").modified, t);
+}
+
+TEST(readListing, ListingsThatGiveNoMembers) {
+  std::string blank = listing({{"a.txt"}}, "1 files");
+  blank.replace(blank.find("        12345"), 13, std::string(13, ' '));
+  const std::string whole = listing({{"a.txt"}, {"b.txt"}}, "2 files");
+  struct row {
+    const char* what;
+    std::string text;
+    bool ok;
+    uint32_t count;
+  };
+  const row rows[] = {
+      {"blank size", blank, true, 1},
+      {"cut after a row", whole.substr(0, whole.find("b.txt") + 6), true, 2},
+      {"cut inside a row", whole.substr(0, whole.find("b.txt") + 2), false, 0},
+      {"only folders", listing({{"d", true}}, "0 files"), false, 0},
+      {"no table", "Path = x\nType = 7z\n\nnothing here\n", false, 0},
+      {"nothing", "", false, 0},
+  };
+  for (const row& w : rows) {
+    listingtest::listedScan s;
+    EXPECT_EQ(readListing(s, w.text), w.ok) << w.what;
+    EXPECT_EQ(s.count, w.count) << w.what;
+  }
+}
+
+// 7-Zip's archives read through the scan's reader, against "7z l -slt".
+TEST(readArchive, SevenZipArchivesAgreeWithTheTechnicalListing) {
+  if (!szeAvailable()) GTEST_SKIP() << "7-Zip absent";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"dir/with space/a b.txt", "hello"}, {"-dash.txt", "x"}, {"Fot\xC3\xB3.jpg", "jpeg"}, {"top.bin", "123456789"}};
+  for (const char* kind : {"7z", "zip", "tar"}) {
+    SCOPED_TRACE(kind);
+    const std::string archive = archivetest::makeArchive(files, kind);
+    pf::runResult slt = pf::run({.program = archivetest::sevenZip(),
+                                 .args = {"l", "-slt", "-sccUTF-8", "--", archive},
+                                 .timeoutMs = 20000,
+                                 .envAdd = {"LC_ALL=C.UTF-8"}});
+    ASSERT_TRUE(slt.ok()) << slt.out;
+    std::vector<listed> want;
+    std::istringstream in(slt.out.substr(slt.out.find("----------")));
+    std::string path, size, modified;
+    bool folder = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Path = ", 0) == 0) path = line.substr(7), size = "0", folder = false;
+      else if (line.rfind("Size = ", 0) == 0) size = line.substr(7);
+      else if (line.rfind("Folder = +", 0) == 0) folder = true;
+      else if (line.rfind("Modified = ", 0) == 0) modified = line.substr(11);
+      else if (line.empty() && !path.empty()) {
+        if (!folder) {
+          const std::string stamp = modified.substr(0, 4) + modified.substr(5, 2) + modified.substr(8, 2) + "." +
+                                    modified.substr(11, 2) + modified.substr(14, 2) + modified.substr(17, 2);
+          want.push_back({path, size.empty() ? 0 : std::stoull(size), listingtest::timeOfStamp(stamp)});
+        }
+        path.clear();
+      }
+    }
+    ASSERT_EQ(want.size(), files.size());
+    listingtest::listedScan s;
+    strBlock p = strFromFileName(archive);
+    strAppendView(&s.own.currentFolder, strView(p));
+    memFreeDA(&p);
+    pf::fileHandle fd = pf::noFile;
+    ASSERT_EQ(pf::openFile(archive.c_str(), pf::openRead, &fd), 0u);
+    ASSERT_EQ(szeReadArchive(&s.r, fd, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stOk);
+    EXPECT_EQ(sorted(membersWithOneTime(s)), sorted(want));
+    s.expectSumsAddUp();
+  }
+  // A file that is no archive: 7-Zip's error, nothing listed.
+  const std::string junk = testenv::writeFile(testenv::freshDir("junk") + "/x.7z", std::string(300, 'j'));
+  listingtest::listedScan s;
+  strBlock j = strFromFileName(junk);
+  strAppendView(&s.own.currentFolder, strView(j));
+  memFreeDA(&j);
+  EXPECT_EQ(szeReadArchive(&s.r, pf::noFile, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stToolNoResult);
+  EXPECT_EQ(s.count, 0u);
 }
 
 }  // namespace

@@ -122,12 +122,8 @@ statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   *count = 0;
   *total = 0;
   rbReader rb{};
-  statusCode st = rbOpen(&rb, file, zipWindowBytes);
-  if (st != stOk) {
-    if (rb.handle == 0 || rb.handle == pf::noFile) pf::closeFile(file);
-    else rbClose(&rb);
-    return st;
-  }
+  statusCode st = arcOpenReader(&rb, file, zipWindowBytes);
+  if (st != stOk) return st;
   arcListing l;
   st = arcBegin(&l, r, archiveId, arcFormatZip, '/');
   if (st != stOk) {

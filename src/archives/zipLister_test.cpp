@@ -15,7 +15,10 @@
 #include "testEnv.h"
 
 using listingtest::kArchiveId;
+using listingtest::listed;
 using listingtest::listedScan;
+using listingtest::membersOf;
+using listingtest::sorted;
 
 namespace {
 
@@ -119,12 +122,6 @@ std::string writeZip(const std::string& bytes) {
 
 // ---- archives of the tools -------------------------------------------------------------
 
-struct listed {
-  std::string name;
-  uint64_t size;
-  rwTime modified;
-  bool operator==(const listed&) const = default;
-};
 
 // Writes an archive with Python's zipfile and returns its infolist as
 // listed rows (folder entries left out, as the lister makes them folders).
@@ -191,21 +188,13 @@ std::vector<listed> zipinfoListing(const std::string& zip) {
     f >> perms >> ver >> os >> size >> kind >> csize >> method >> stamp;
     std::string name;
     std::getline(f, name);
-    rows.push_back({name.substr(1), std::stoull(size), listingtest::timeOfStamp(stamp)});
+    name.erase(0, name.find_first_not_of(' '));
+    rows.push_back({name, std::stoull(size), listingtest::timeOfStamp(stamp)});
   }
   return rows;
 }
 
-std::vector<listed> membersOf(listedScan& s) {
-  std::vector<listed> rows;
-  for (const auto& [path, it] : s.byPath(false)) rows.push_back({path, it.size, it.modified});
-  return rows;
-}
 
-std::vector<listed> sorted(std::vector<listed> v) {
-  std::sort(v.begin(), v.end(), [](const listed& a, const listed& b) { return a.name < b.name; });
-  return v;
-}
 
 bool havePython() { return testenv::haveTool("python3"); }
 

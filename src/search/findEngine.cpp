@@ -303,7 +303,6 @@ const uint8_t* fndeUpperTable() {
   return table;
 }
 
-void fndeStartEngine() { (void)fndeUpperTable(); }
 
 statusCode fndePrepareCriterion(findCriterion* c) {
   if (!c) return stInvalid;

@@ -61,8 +61,10 @@ statusCode fndePrepareCriterion(findCriterion* c);
 // Releases what fndePrepareCriterion made.
 void fndeReleaseCriterion(findCriterion* c);
 // The 8-bit upper-case table (entry 255 is 0), taken once at the engine's
-// start (fndeStartEngine) or its first use.
+// start or its first use.
 const uint8_t* fndeUpperTable();
+// The engine's start: the upper-case table, the registry of find contexts
+// and the pacing of the notices.
 void fndeStartEngine();
 
 // ---- the text family ------------------------------------------------------------------------------
@@ -175,6 +177,7 @@ struct findContext {
   uint8_t isAND;
   uint8_t recordWalk, entryWalk, combinedWalk;
   int16_t entryTests, recordTests, criteriaCount;
+  uint64_t lock;  // the context's re-entrant mutex, made at registration
 };
 
 // The compilation: 0; 22423 for a row that lacks a value its class needs or
@@ -207,3 +210,27 @@ void fndeBuildFolderSet(findCriterion* row, uint32_t catId);
 void fndeFreeFolderSets(findContext* ctx);
 // Releases the compiled state and the prepared texts of every row.
 void fndeReleaseCompiled(findContext* ctx);
+
+// ---- find contexts ----------------------------------------------------------------------------------------
+
+// The registry of find contexts: the records sorted by find id, ids from
+// 23754 up, one a registration and never reused. A request of find id 0 gets
+// the next id and a new re-entrant mutex; one with an id replaces the record
+// of that id (keeping its mutex). The find id.
+uint32_t fndeRegisterFindCtx(const findContext* request);
+// The context with the registry's and its own mutex held (waits of 5,000 ms
+// repeated): 0 and the record; 22002 and null, the registry released, for an
+// id that is not registered.
+statusCode fndeGetFindCtx(uint32_t findId, findContext** out);
+// Releases the context's mutex, then the registry's; -1 for no context.
+statusCode fndeReleaseFindCtx(findContext* ctx);
+// At shutdown, with no find running: the registry's records and mutexes.
+void fndeFreeFindContexts();
+
+// The four pacing bytes of the per-hit notices (byte 0 up: hundreds of hits
+// announced one by one, the pacing switch, a pause period in hits, the pause
+// in ms): 2, 222, 0, 0 unless option 82 holds a value other than -1, which
+// then stays in force (logged "init: fdpi override"); the value in force is
+// written back to the option. Its value.
+uint32_t fndeInitDisplayPerformance();
+uint32_t fndeDisplayPerformance();

@@ -8,6 +8,7 @@
 #include <random>
 #include <tuple>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/stringSearch.h"
@@ -15,6 +16,8 @@
 #include "database/dbItems.h"
 #include "database/dbCatFolders.h"
 #include "dbCatalogs.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "testEnv.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
@@ -1026,4 +1029,53 @@ TEST(FolderSets, ByModeWithParentsFirstOrNot) {
     EXPECT_EQ(folderSetNames(parentsFirst, c.op, c.text, c.number), c.want) << c.op;
     EXPECT_EQ(folderSetNames(shuffled, c.op, c.text, c.number), c.want) << c.op << " shuffled";
   }
+}
+
+// ---- find contexts ---------------------------------------------------------------------------------------------
+
+TEST(FindContexts, IdsRegistrationLocksAndPacing) {
+  findContext request{};
+  request.mode = 3;
+  const uint32_t first = fndeRegisterFindCtx(&request);
+  const uint32_t second = fndeRegisterFindCtx(&request);
+  EXPECT_EQ(first, 23754u);  // a fresh process: the first registration
+  EXPECT_EQ(second, first + 1);
+  findContext* c = nullptr;
+  ASSERT_EQ(fndeGetFindCtx(second, &c), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->mode, 3);
+  findContext* again = nullptr;  // re-entrant for the owning thread
+  ASSERT_EQ(fndeGetFindCtx(first, &again), 0);
+  EXPECT_EQ(fndeReleaseFindCtx(again), 0);
+  const uint64_t lock = c->lock;
+  EXPECT_EQ(fndeReleaseFindCtx(c), 0);
+  // Replacing a record keeps its mutex.
+  findContext replace{};
+  replace.findId = second;
+  replace.mode = 1;
+  EXPECT_EQ(fndeRegisterFindCtx(&replace), second);
+  ASSERT_EQ(fndeGetFindCtx(second, &c), 0);
+  EXPECT_EQ(c->mode, 1);
+  EXPECT_EQ(c->lock, lock);
+  fndeReleaseFindCtx(c);
+  // An unknown id leaves the registry free for another thread.
+  EXPECT_EQ(fndeGetFindCtx(99, &c), 22002);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(fndeReleaseFindCtx(nullptr), -1);
+  std::thread other([&] {
+    findContext* o = nullptr;
+    EXPECT_EQ(fndeGetFindCtx(first, &o), 0);
+    fndeReleaseFindCtx(o);
+  });
+  other.join();
+  // The pacing word: the defaults written back, or the option's value kept.
+  optSetInt(prfFindDisplayPerformance, 0xFFFFFFFFu);
+  EXPECT_EQ(fndeInitDisplayPerformance(), 0x0000DE02u);
+  EXPECT_EQ(optGetInt(prfFindDisplayPerformance), 0x0000DE02u);
+  optSetInt(prfFindDisplayPerformance, 0x01040305u);
+  EXPECT_EQ(fndeInitDisplayPerformance(), 0x01040305u);
+  EXPECT_EQ(fndeDisplayPerformance(), 0x01040305u);
+  fndeFreeFindContexts();
+  EXPECT_EQ(fndeRegisterFindCtx(&request), second + 1);  // never an id twice
+  fndeFreeFindContexts();
 }

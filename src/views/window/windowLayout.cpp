@@ -429,7 +429,7 @@ void wmFitOnScreen(QWidget* window, QRect* rect) {
   const QRect now = window->frameGeometry();
   const QRect fitted = wmFitRect(now, window, false);
   if (fitted == now) return;
-  window->move(fitted.topLeft() + (window->geometry().topLeft() - now.topLeft()));
+  window->move(fitted.topLeft());  // a window's position is that of its frame
   window->resize(window->size() + (fitted.size() - now.size()));
   if (rect && *rect != fitted) *rect = fitted;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <memory>
 
@@ -216,6 +218,30 @@ TEST_F(Host, MaximisingAndRestoringBringBackEachStatesBars) {
   QApplication::processEvents();
   wmLayout();
   EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), maxLeft + 20) << "the maximised window's bars";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Fit, ARectangleOffTheScreenComesOntoItsWorkArea) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect area = screen->availableGeometry();
+  const QRect off(area.right() - 50, area.bottom() - 40, 300, 200);
+  const QRect fitted = wmFitRect(off, nullptr, true);
+  EXPECT_TRUE(area.contains(fitted)) << fitted.x() << "," << fitted.y();
+  EXPECT_EQ(fitted.size(), off.size());
+  const QRect inside(area.left() + 10, area.top() + 10, 100, 100);
+  EXPECT_EQ(wmFitRect(inside, nullptr, true), inside);
+  QWidget w;
+  w.setGeometry(off);
+  w.show();
+  QApplication::processEvents();
+  QRect kept = off;
+  wmFitOnScreen(&w, &kept);
+  EXPECT_TRUE(area.contains(w.frameGeometry()));
+  EXPECT_EQ(kept, w.frameGeometry());
 }
 
 }  // namespace
