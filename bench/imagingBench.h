@@ -21,6 +21,15 @@ inline void imagingBenchStart() {
   setPrefsUpcalls(&p);
 }
 
+// The absolute path of an outside program in /usr/bin or /usr/local/bin,
+// Debian's ImageMagick name ("convert-im6.q16") first; empty when absent.
+inline std::string benchTool(const char* name) {
+  for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
+    for (std::string n : {std::string(name) + "-im6.q16", std::string(name)})
+      if (access((dir + n).c_str(), X_OK) == 0) return dir + n;
+  return "";
+}
+
 // Runs the program (an absolute path) with its output dropped; true when it
 // ended with 0. The child's resource use goes to usage when given.
 inline bool benchSpawn(std::vector<std::string> argv, rusage* usage = nullptr) {

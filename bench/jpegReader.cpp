@@ -1,7 +1,9 @@
 // The JPEG reader over 1,000 photos (ten 12-megapixel JPEGs with EXIF and
-// IPTC data written by exiftool, made once in the temp folder, read in turn),
+// IPTC data and an XMP packet written by exiftool, made once in the temp folder, read in turn),
 // as the scan reads them, time per file:
-// - NoPreview: the marker walk and the stored records (previews off);
+// - NoPreview: the marker walk and the stored records (previews off, XMP
+//   reading off);
+// - NoPreviewXmp: the same with the XMP reading the programs register;
 // - Preview320: the same with the preview at 320 pixels;
 // - EnginePreview320: the reference for the preview, the engine's preview of
 //   the file alone (gdiPreviewBlob of the decoded file), as a scan without
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "imaging/graphicsEngine.h"
+#include "generator/brnXMP.h"
 #include "imagingBench.h"
 #include "readers/media/miJPEG.h"
 
@@ -26,13 +29,6 @@ namespace {
 constexpr int kFiles = 1000;
 constexpr int kPhotos = 10;
 
-std::string tool(const char* name) {
-  for (std::string dir : {"/usr/bin/", "/usr/local/bin/"})
-    for (std::string n : {std::string(name) + "-im6.q16", std::string(name)})
-      if (access((dir + n).c_str(), X_OK) == 0) return dir + n;
-  return "";
-}
-
 const std::vector<std::string>& photos() {
   static const std::vector<std::string> all = [] {
     const char* tmp = std::getenv("TMPDIR");
@@ -40,7 +36,7 @@ const std::vector<std::string>& photos() {
     std::vector<std::string> v;
     const std::string first = dir + "/orvisto-bench-jpeg-0.jpg";
     if (access(first.c_str(), R_OK) != 0)
-      benchSpawn({tool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
+      benchSpawn({benchTool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
                   "90", first});
     for (int i = 0; i < kPhotos; ++i) {
       const std::string p = dir + "/orvisto-bench-jpeg-" + std::to_string(i) + ".jpg";
@@ -51,7 +47,8 @@ const std::vector<std::string>& photos() {
                                   "-Model=Model 1", "-DateTimeOriginal=2021:07:08 09:10:11", "-ExposureTime=0.004",
                                   "-FNumber=4", "-ISO=200", "-LensModel=24-70mm", "-GPSLatitude=47.5",
                                   "-GPSLongitude=8.5", "-Keywords=holiday", "-Keywords=lake",
-                                  "-Caption-Abstract=On the lake", "-Orientation=1"};
+                                  "-Caption-Abstract=On the lake", "-XMP-dc:Title=Lake", "-XMP-xmp:Rating=3",
+                                  "-Orientation=1"};
     argv.insert(argv.end(), v.begin(), v.end());
     benchSpawn(argv);
     return v;
@@ -68,15 +65,26 @@ std::vector<strBlock>& paths() {
   return all;
 }
 
-void readAll(benchmark::State& state, uint32_t edge) {
+void readAll(benchmark::State& state, uint32_t edge, bool xmp = false) {
   imagingBenchStart();
+  brnXMPRegisterReaders();
   paths();  // the photos made before the timing
+  {
+    // The XMP is there to be read: its title and rating reach the record.
+    FDA store{};
+    memInitFDA(&store, 1024, false);
+    miReadOptions req{};
+    req.scnImgInfos = 1;
+    if (miGetJPEGInfo(paths()[0], &store, nullptr, &req) != 1 || !req.gotIptc) state.SkipWithError("no picture");
+    memFreeFDA(&store);
+  }
   for (auto _ : state)
-    benchReadEach(paths(), miGetJPEGInfo, [edge] {
+    benchReadEach(paths(), miGetJPEGInfo, [edge, xmp] {
       miReadOptions req{};
       req.scnImgInfos = 1;
       req.scnImgPreviews = edge > 0;
       req.imgPreviewSize = edge;
+      req.prfDisarmXMP = !xmp;
       return req;
     });
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
@@ -84,6 +92,9 @@ void readAll(benchmark::State& state, uint32_t edge) {
 
 void BM_NoPreview(benchmark::State& state) { readAll(state, 0); }
 BENCHMARK(BM_NoPreview)->Unit(benchmark::kMillisecond);
+
+void BM_NoPreviewXmp(benchmark::State& state) { readAll(state, 0, true); }
+BENCHMARK(BM_NoPreviewXmp)->Unit(benchmark::kMillisecond);
 
 void BM_Preview320(benchmark::State& state) { readAll(state, 320); }
 BENCHMARK(BM_Preview320)->Unit(benchmark::kMillisecond)->Iterations(1);

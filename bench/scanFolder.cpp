@@ -1,21 +1,31 @@
 // scanFolder FOLDER CATALOG: catalogs FOLDER through the real scan thread
 // (headless UI services, default options, the metadata generator built
 // beside this program), writes the catalog file into the catalog folder
-// CATALOG, reads it back with the catalog-file reader and prints files per
-// second; then runs find -printf and exiftool -fast -j over the same folder
-// in the same run and prints how long each took beside the scan.
+// CATALOG and reads it back with the catalog-file reader; beside it runs
+// find -printf and exiftool -j -fast -r over the same folder, in interleaved
+// rounds (BENCH_ROUNDS, 5 by default; the order turns each round), and
+// prints the minimum and median of each with the scan's ratios to them.
+// Where the scan's time goes per file: the readers' time as the scan's
+// statistics line counts it (reading in the generator, previews included),
+// the listing as find's time measures it, and the rest (the catalog's
+// append, the previews written, the save).
 //
 // Settings, logs and temp files go to a fresh folder, never the user's.
 // Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogfiles/LoadSave.h"
+#include "core/log.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCodes.h"
@@ -41,6 +51,27 @@ uint16_t onEvent(uint32_t event, void* payload, int64_t) {
 }
 
 double secondsOf(clk::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The readers' total of the last statistics line: "(... / <avg> [<total ms>]| <failed ms>)".
+double g_readerSeconds = -1;
+void tapStatistics(const char* line, size_t len) {
+  const std::string_view l(line, len);
+  const size_t open = l.find(" T:");
+  const size_t total = l.find(" [", open == std::string_view::npos ? l.size() : open);
+  if (open == std::string_view::npos || total == std::string_view::npos) return;
+  g_readerSeconds = std::strtod(std::string(l.substr(total + 2, 20)).c_str(), nullptr) / 1000.0;
+}
+
+struct figures {
+  std::vector<double> v;
+  double min() const { return v.empty() ? -1 : *std::min_element(v.begin(), v.end()); }
+  double median() const {
+    if (v.empty()) return -1;
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+  }
+};
 
 // The run of a reference tool over the folder: seconds, or -1 when absent or failed.
 double reference(const char* tool, std::vector<std::string> args) {
@@ -78,38 +109,77 @@ int main(int argc, char** argv) {
   dbTestStorage storage;
   dbTestRootFolder(catalogFolder);
 
-  strBlock path = strFromFileName(folder);
-  uint32_t scanId = 0;
-  const auto t0 = clk::now();
-  if (scanStart(&path, 0, true, &scanId) != stOk) {
-    std::fprintf(stderr, "the scan did not start\n");
-    return 1;
+  // The statistics line is built at logging level 1.
+  optSetInt(prfLoggingLevel, 1);
+  logSetTap(tapStatistics);
+  int rounds = 5;
+  if (const char* e = std::getenv("BENCH_ROUNDS"); e && std::atoi(e) > 0) rounds = std::atoi(e);
+  figures scan, find, exiftool, reading;
+  uint64_t files = 0, items = 0, fileBytes = 0;
+  bool readBack = true;
+  for (int round = 0; round < rounds; ++round) {
+    for (int step = 0; step < 3; ++step) {
+      switch ((round + step) % 3) {
+        case 0: {
+          strBlock path = strFromFileName(folder);
+          uint32_t scanId = 0;
+          g_readerSeconds = -1;
+          const auto t0 = clk::now();
+          if (scanStart(&path, 0, true, &scanId) != stOk) {
+            std::fprintf(stderr, "the scan did not start\n");
+            return 1;
+          }
+          statusCode st = stFail;
+          scnJoinScan(scanId, 0xFFFFFFFFu, &st);
+          scan.v.push_back(secondsOf(clk::now() - t0));
+          memFreeDA(&path);
+          const uint32_t catId = dbCatCount() ? dbLastCatalogId() : 0;
+          CatHeader* h = catId ? dbGetCatPtr(catId) : nullptr;
+          if (st != stOk || !h) {
+            std::fprintf(stderr, "the scan gave no catalog (%d)\n", int(st));
+            return 1;
+          }
+          files = h->fileCount;
+          items = h->itemCount;
+          fileBytes = h->catFileSize;
+          readBack = readBack && dbUnloadCatalog(catId, false, false, nullptr) == stOk &&
+                     lsLoadCatData(catId, true, true) == stOk && dbGetCatPtr(catId)->itemTable.count == items;
+          if (g_readerSeconds >= 0) reading.v.push_back(g_readerSeconds);
+          // The next round catalogs the folder anew.
+          dbDeleteCatalog(catId, true, true);
+          break;
+        }
+        case 1:
+          if (double s = reference("find", {folder, "-printf", "%P %s %T@\\n"}); s >= 0) find.v.push_back(s);
+          break;
+        case 2:
+          if (double s = reference("exiftool", {"-j", "-fast", "-r", "-q", "-q", folder}); s >= 0)
+            exiftool.v.push_back(s);
+          break;
+      }
+    }
   }
-  statusCode st = stFail;
-  scnJoinScan(scanId, 0xFFFFFFFFu, &st);
-  const double scan = secondsOf(clk::now() - t0);
-  memFreeDA(&path);
-  const uint32_t catId = dbCatCount() ? dbLastCatalogId() : 0;
-  CatHeader* h = catId ? dbGetCatPtr(catId) : nullptr;
-  if (st != stOk || !h) {
-    std::fprintf(stderr, "the scan gave no catalog (%d)\n", int(st));
-    return 1;
-  }
-  const uint64_t files = h->fileCount, items = h->itemCount;
-  const uint64_t fileBytes = h->catFileSize;
-  const bool readBack = dbUnloadCatalog(catId, false, false, nullptr) == stOk && lsLoadCatData(catId, true, true) == stOk &&
-                        dbGetCatPtr(catId)->itemTable.count == items;
+  logSetTap(nullptr);
 
-  const double find = reference("find", {folder, "-printf", "%P %s %T@\\n"});
-  const double exiftool = reference("exiftool", {"-fast", "-j", "-r", "-q", "-q", folder});
-  std::printf("scanFolder %s: %llu files, %llu items, generator %s\n", folder.c_str(), (unsigned long long)files,
-              (unsigned long long)items, generator ? "yes" : "no (read in process)");
-  std::printf("  scan        %9.3f s  %10.0f files/s  catalog file %llu bytes, read back: %s\n", scan, files / scan,
-              (unsigned long long)fileBytes, readBack ? "yes" : "NO");
-  if (find >= 0) std::printf("  find        %9.3f s  %10.0f files/s  scan/find     %7.2f\n", find, files / find, scan / find);
-  if (exiftool >= 0)
-    std::printf("  exiftool -j %9.3f s  %10.0f files/s  scan/exiftool %7.2f\n", exiftool, files / exiftool,
-                scan / exiftool);
+  std::printf("scanFolder %s: %llu files, %llu items, generator %s, %d rounds\n", folder.c_str(),
+              (unsigned long long)files, (unsigned long long)items, generator ? "yes" : "no (read in process)", rounds);
+  std::printf("  %-12s %9s %9s %12s %12s\n", "", "min s", "median s", "files/s min", "scan/it min");
+  auto row = [&](const char* name, const figures& f) {
+    if (f.v.empty()) return;
+    std::printf("  %-12s %9.3f %9.3f %12.0f %12.2f   (median ratio %.2f)\n", name, f.min(), f.median(),
+                files / f.min(), scan.min() / f.min(), scan.median() / f.median());
+  };
+  row("scan", scan);
+  row("exiftool -j", exiftool);
+  row("find", find);
+  std::printf("  catalog file %llu bytes, read back: %s\n", (unsigned long long)fileBytes, readBack ? "yes" : "NO");
+  if (files && !reading.v.empty()) {
+    const double perFile = 1000.0 / double(files);
+    const double listing = find.v.empty() ? 0 : find.median();
+    std::printf("  per file (medians, ms): readers %.3f, listing (find) %.3f, the rest %.3f, total %.3f\n",
+                reading.median() * perFile, listing * perFile,
+                (scan.median() - reading.median() - listing) * perFile, scan.median() * perFile);
+  }
   smdFreeInstances();
   fs::remove_all(home);
   return readBack ? 0 : 1;

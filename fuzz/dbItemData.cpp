@@ -1,13 +1,14 @@
 // The item data of a catalog from another computer: the item records (their
 // parent ids may name each other) and the entries of one item (tagged
 // values, IPTC, EXIF, media-info and audio-tag records) walked and read by
-// every reader of the database. The input: one byte with the number of item
-// records (each 36 bytes), then the entries as {u8 type index, u16 length,
-// bytes}.
+// every reader of the database, laid out as fuzzCatalog.h reads them (bit
+// 0x80 of the first byte: an extended audio CD; 0x40: an item count beyond
+// the table).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/conversion.h"
 #include "database/dbCatHeader.h"
@@ -16,6 +17,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbItemValues.h"
 #include "database/dbItems.h"
+#include "fuzzCatalog.h"
 
 namespace {
 
@@ -24,8 +26,8 @@ bool g_ready = [] {
   return true;
 }();
 
-constexpr uint32_t kTypes[] = {ieName, ieComment, ieDocText, ieTags, ieAudioTags, ieMediaInfo,
-                               ieIptc, ieExif,    ieMd5,     ieTagged};
+constexpr std::initializer_list<uint32_t> kTypes = {ieName, ieComment, ieDocText, ieTags, ieAudioTags,
+                                                   ieMediaInfo, ieIptc, ieExif, ieMd5, ieTagged};
 
 uint32_t g_sink = 0;
 
@@ -33,34 +35,12 @@ uint32_t g_sink = 0;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const size_t records = data[0] % 16;
-  if (size < 1 + records * sizeof(itemInfo)) return 0;
-
-  CatHeader h{};
-  h.catalogId = dbNextCatalogId();
-  h.format = catFormat64;
-  h.mediumKind = data[0] & 0x80 ? mkExtendedAudioCd : mkAudioCd;
-  h.fileCount = 1;
-  h.flags = catFlagUtf8Texts;
-  h.itemCount = records + (data[0] & 0x40 ? 3 : 0);  // a count beyond the table
-  memInitDA(&h.itemTable, sizeof(itemInfo), records + 1, false);
-  std::memcpy(h.itemTable.data, data + 1, records * sizeof(itemInfo));
-  h.itemTable.count = records;
-  memInitFDA(&h.itemData, 64, false);
-  const uint32_t item = records ? reinterpret_cast<const itemInfo*>(data + 1)->itemId : 1;
-  for (size_t off = 1 + records * sizeof(itemInfo); off + 3 <= size;) {
-    const uint32_t type = kTypes[data[off] % (sizeof kTypes / sizeof kTypes[0])];
-    size_t len = data[off + 1] | data[off + 2] << 8;
-    off += 3;
-    if (len > size - off) len = size - off;
-    memChFDA(&h.itemData, item, type, static_cast<uint32_t>(len), data + off);
-    off += len;
-  }
-  FDA texts{};
-  memInitFDA(&texts, 16, false);
-  if (dbAddCatalog(h, &texts) != stOk) return 0;
-
-  const uint32_t cat = h.catalogId;
+  const uint32_t medium = data[0] & 0x80 ? mkExtendedAudioCd : mkAudioCd;
+  const fuzzCatalog c = fuzzCatalogOf(data, size, kTypes, medium, data[0] & 0x40 ? 3 : 0);  // a count beyond the table
+  if (!c.catId) return 0;
+  const size_t records = c.records;
+  const uint32_t item = c.itemId;
+  const uint32_t cat = c.catId;
   Token t{tokenKindItem, 0, cat, item, 0};
   for (uint16_t tag = 0; tag < 32; ++tag) {
     uint8_t buf[8];
@@ -84,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The tree walks over parent ids as they came.
   for (size_t i = 0; i < records; ++i) {
-    const uint32_t id = reinterpret_cast<const itemInfo*>(data + 1 + i * sizeof(itemInfo))->itemId;
+    const uint32_t id = fuzzRecordId(data, i);
     Token it{tokenKindItem, 0, cat, id, 0};
     g_sink += dbItemDepth(cat, id) + dbTokenDepth(&it) + dbItemParent(cat, id);
     DA list{};

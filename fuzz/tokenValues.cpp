@@ -1,13 +1,11 @@
 // Every test and value the token engine gives for an item whose entries came
 // from a catalog made elsewhere: the item records (parent ids as they came),
 // and the entries of one item (tagged values, IPTC, EXIF, media-info and
-// audio-tag records, texts). The input: one byte with the number of item
-// records (each 36 bytes) and the medium kind's choice, then the entries as
-// {u8 type index, u16 length, bytes}.
+// audio-tag records, texts), laid out as fuzzCatalog.h reads them; the top
+// bits of the first byte choose an audio CD (0x40) or an extended one (0x80).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <initializer_list>
 
 #include "core/conversion.h"
 #include "database/dbCatFolders.h"
@@ -15,6 +13,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "fuzzCatalog.h"
 
 namespace {
 
@@ -24,8 +23,9 @@ bool g_ready = [] {
   return true;
 }();
 
-constexpr uint32_t kTypes[] = {ieName, ieComment, ieOriginalName, ieDocText, ieTags, ieAudioTags, ieMediaInfo,
-                               ieIptc, ieExif,    ieMd5,          ieTagged};
+constexpr std::initializer_list<uint32_t> kTypes = {ieName,      ieComment,   ieOriginalName, ieDocText,
+                                                   ieTags,      ieAudioTags, ieMediaInfo,    ieIptc,
+                                                   ieExif,      ieMd5,       ieTagged};
 // The fields of the values, counts and texts: sizes, dimensions, tracks,
 // durations, bit rates, names, paths, dates, the composed texts.
 constexpr uint32_t kFields[] = {1,    5,    6,    8,    17,   22,   101,  105,  108,  109,  118,  142,
@@ -65,39 +65,14 @@ void askEverything(const Token& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const size_t records = data[0] % 16;
-  if (size < 1 + records * sizeof(itemInfo)) return 0;
-
-  CatHeader h{};
-  h.catalogId = dbNextCatalogId();
-  h.format = catFormat64;
-  h.mediumKind = data[0] & 0x80 ? mkExtendedAudioCd : data[0] & 0x40 ? mkAudioCd : 0;
-  h.flags = catFlagUtf8Texts;
-  h.itemCount = records;
-  memInitDA(&h.itemTable, sizeof(itemInfo), records + 1, false);
-  std::memcpy(h.itemTable.data, data + 1, records * sizeof(itemInfo));
-  h.itemTable.count = records;
-  memInitFDA(&h.itemData, 64, false);
-  const uint32_t item = records ? reinterpret_cast<const itemInfo*>(data + 1)->itemId : 1;
-  for (size_t off = 1 + records * sizeof(itemInfo); off + 3 <= size;) {
-    const uint32_t type = kTypes[data[off] % (sizeof kTypes / sizeof kTypes[0])];
-    size_t len = data[off + 1] | data[off + 2] << 8;
-    off += 3;
-    if (len > size - off) len = size - off;
-    memChFDA(&h.itemData, item, type, static_cast<uint32_t>(len), data + off);
-    off += len;
-  }
-  FDA texts{};
-  memInitFDA(&texts, 16, false);
-  if (dbAddCatalog(h, &texts) != stOk) return 0;
-
-  const uint32_t cat = h.catalogId;
-  askEverything(tokenItem(cat, item));
-  askEverything(tokenItem(cat, 0));
-  askEverything(tokenMake(tokenKindCatalog, cat, 0));
-  // Every item of the table once, with its parents as they came.
-  for (size_t i = 1; i < records && i < 4; ++i)
-    askEverything(tokenItem(cat, reinterpret_cast<const itemInfo*>(data + 1 + i * sizeof(itemInfo))->itemId));
+  const uint32_t medium = data[0] & 0x80 ? mkExtendedAudioCd : data[0] & 0x40 ? mkAudioCd : 0;
+  const fuzzCatalog c = fuzzCatalogOf(data, size, kTypes, medium, 0);
+  if (!c.catId) return 0;
+  askEverything(tokenItem(c.catId, c.itemId));
+  askEverything(tokenItem(c.catId, 0));
+  askEverything(tokenMake(tokenKindCatalog, c.catId, 0));
+  // The other items of the table, with their parents as they came.
+  for (size_t i = 1; i < c.records && i < 4; ++i) askEverything(tokenItem(c.catId, fuzzRecordId(data, i)));
   // Keep the list small: every input is a catalog of its own.
   dbInitCatList();
   return 0;

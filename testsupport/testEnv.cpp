@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -201,6 +204,31 @@ std::vector<std::string> zipEntries(const std::string& zip) {
   std::istringstream in(out);
   for (std::string l; std::getline(in, l);) names.push_back(l);
   return names;
+}
+
+int processesWith(const std::string& program, const std::string& envEntry) {
+  int n = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream envFile(e.path() / "environ", std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(envFile)), std::istreambuf_iterator<char>());
+    std::ifstream cmdFile(e.path() / "cmdline", std::ios::binary);
+    std::string cmd((std::istreambuf_iterator<char>(cmdFile)), std::istreambuf_iterator<char>());
+    env.insert(0, 1, '\0');
+    if (env.find('\0' + envEntry + '\0') != std::string::npos && cmd.find(program) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+int processesWithAfterAWhile(const std::string& program, const std::string& envEntry) {
+  int n = processesWith(program, envEntry);
+  for (int i = 0; i < 50 && n; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    n = processesWith(program, envEntry);
+  }
+  return n;
 }
 
 }  // namespace testenv

@@ -36,6 +36,13 @@ bool haveTool(const std::string& name);
 // seconds, unless ORV_STRESS_ROUNDS asks for more (a long run under load).
 int stressRounds(int ciRounds);
 
+// The running processes whose command line names the program and whose
+// environment holds the entry ("NAME=value"; children inherit it), so that a
+// test can count what its own children left behind.
+int processesWith(const std::string& program, const std::string& envEntry);
+// The same count once it has dropped to 0, or after five seconds.
+int processesWithAfterAWhile(const std::string& program, const std::string& envEntry);
+
 // Runs setup in a forked child process, which then waits until release() (or
 // the destructor), so that what it holds (open files, locks) stays held
 // meanwhile. ok() tells whether setup returned true.

@@ -103,6 +103,7 @@ void mainShutdown() {
   smdFreeInstances();
   // 13. and 14.
   feCleanTempFolder();
+  xftStopKept();
   xftRelease();
   xpdfRelease();
   ffeRelease();

@@ -190,7 +190,10 @@ std::string brnXMPReadSidecarFile(const std::string& fileName) {
 }
 
 int32_t brnXMPLoadSidecar(const strBlock& path, const std::string& sidecar, xmpMeta* meta) {
-  std::string bytes = brnXMPReadSidecarFile(sidecar);
+  return brnXMPParseSidecar(path, brnXMPReadSidecarFile(sidecar), meta);
+}
+
+int32_t brnXMPParseSidecar(const strBlock& path, std::string_view bytes, xmpMeta* meta) {
   if (bytes.empty()) return 0;
   meta->parse(bytes.data(), bytes.size());
   if (brnXMPSidecarBelongs(path, *meta)) return 1;

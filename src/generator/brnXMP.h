@@ -149,6 +149,8 @@ std::string brnXMPReadSidecarFile(const std::string& fileName);
 // object holds it), 0 it is missing or empty, -1 it names another file (the
 // object is empty again). A sidecar that does not parse throws.
 int32_t brnXMPLoadSidecar(const strBlock& path, const std::string& sidecar, pf::xmpMeta* meta);
+// The same for a sidecar's bytes already read (none: 0).
+int32_t brnXMPParseSidecar(const strBlock& path, std::string_view bytes, pf::xmpMeta* meta);
 // True unless the sidecar names another file: the camera raw settings'
 // RawFileName and xmpMM's PreservedFileName, when present and not empty,
 // must equal the file's name, and photoshop's SidecarForExtension its

@@ -22,6 +22,7 @@
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
 #include "system/systemInfo.h"
+#include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 
 namespace {
@@ -108,6 +109,7 @@ void shutdown(fnkState& p) {
   }
   xpdfRelease();
   ffeRelease();
+  xftStopKept();
   say("Fennick: shutdown. bye.\n");
   logMsg(logDetail, "Fennick: shutdown. bye.", 0, p.readCounter, LOGSRC, __LINE__);
   memFreeDA(&p.singleFilePath);

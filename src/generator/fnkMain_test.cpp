@@ -26,6 +26,7 @@
 #include "core/stringStores.h"
 #include "generatorlink/sharedMemoryEngine.h"
 #include "platform/process.h"
+#include "platform/randomBytes.h"
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
@@ -33,6 +34,7 @@
 #include "system/utilityRegistry.h"
 #include "readers/media/audioReaderFrame_test.h"
 #include "testEnv.h"
+#include "generator/dngBuilder_test.h"
 
 namespace {
 
@@ -187,6 +189,33 @@ TEST(SingleFile, PathWithSwitchTextIsReadAsAFile) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nfound IPTC data."), std::string::npos) << r.out;
+}
+
+// Fennick reads a RAW file through the exiftool it keeps running; that one
+// ends with Fennick, also when Fennick is killed.
+TEST(SingleFile, NoExiftoolOutlivesFennick) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("ffmpeg")) GTEST_SKIP() << "exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("outlive");
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=60x40", "-frames:v", "1",
+                          dir + "/p.jpg"}),
+            0);
+  const std::string dng =
+      testenv::writeFile(dir + "/shot.dng", dngtest::build(testenv::readFile(dir + "/p.jpg"), 60, 40, 96, 64));
+  const std::string marker = "ORV_KEPT_MARK=" + pf::randomName(16);
+
+  pf::runResult r = pf::run({.program = kFennick, .args = {"/f", dng}, .timeoutMs = 60000, .envAdd = {marker}});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
+
+  pf::startedProcess p = pf::start({.program = kFennick, .args = {"/f", dng}, .envAdd = {marker}});
+  ASSERT_NE(p.process, 0u);
+  int seen = 0;
+  for (int i = 0; i < 3000 && !(seen = testenv::processesWith("exiftool", marker)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pf::processKill(p.process, p.pid);
+  pf::processClose(p.process);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
 }
 
 TEST(SingleFile, SavedPreviewNeverReplacesTheUsersFile) {

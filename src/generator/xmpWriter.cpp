@@ -73,6 +73,8 @@ std::string xmpWSidecarName(const std::string& fileName) {
   return names.size() > 2 ? names[2] : names[0];
 }
 
+std::string xmpWReadFile(const std::string& fileName) { return brnXMPReadSidecarFile(fileName); }
+
 int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size() + bytes.size() / 32);
@@ -125,7 +127,7 @@ xmpWFrame::xmpWFrame(const strBlock& path, uint8_t sidecar)
 int16_t xmpWFrame::load() {
   try {
     sidecar_ = xmpWFindSidecar(fileName_);
-    int32_t loaded = sidecar_.empty() ? 0 : brnXMPLoadSidecar(path_, sidecar_, &meta_);
+    int32_t loaded = sidecar_.empty() ? 0 : brnXMPParseSidecar(path_, xmpWReadFile(sidecar_), &meta_);
     if (loaded < 0) {
       // Another file's sidecar (IMG_1.xmp of IMG_1.CR2): left alone, and a
       // sidecar of this file goes beside it under the file's whole name.
@@ -154,12 +156,14 @@ int16_t xmpWFrame::load() {
   return 0;
 }
 
-int16_t xmpWFrame::store(bool creatorTool) {
-  if (creatorTool) {
-    char tool[64];
-    cnvCreatorVersionText(cnvOwnVersionStamp, tool, true);
-    meta_.set(xmpNsXMP, "xmp:CreatorTool", tool);
-  }
+int16_t xmpWCommit(xmpWFrame& frame) {
+  char tool[64];
+  cnvCreatorVersionText(cnvOwnVersionStamp, tool, true);
+  frame.meta().set(xmpNsXMP, "xmp:CreatorTool", tool);
+  return frame.store();
+}
+
+int16_t xmpWFrame::store() {
   if (!sidecarFlag_) {
     try {
       std::unique_ptr<pf::xmpFile> f = openForUpdate(fileName_);

@@ -88,6 +88,9 @@ std::string xmpWFindSidecar(const std::string& fileName);
 // The sidecar to make for the file: "name.xmp" ("README.xmp" for a name
 // without an extension).
 std::string xmpWSidecarName(const std::string& fileName);
+// The whole file's bytes, the sidecar read of the load: empty when the file
+// cannot be read, holds nothing or exceeds brnXMPMaxSidecarBytes.
+std::string xmpWReadFile(const std::string& fileName);
 // Writes the bytes as the whole file with each LF as CR LF: 0, or -1 when
 // the file cannot be written (a read-only file or folder among the reasons).
 int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes);

@@ -19,11 +19,10 @@ class xmpWFrame {
   // then takes the store), else from the file. 0, or the toolkit's error
   // number (logged); the file and its sidecars are left as they are.
   int16_t load();
-  // Stores the whole object (setting the creator tool first with
-  // creatorTool): into the file when no sidecar is wanted and the handler
-  // takes it, else into the sidecar. 0, or -1 when the sidecar cannot be
-  // written; a toolkit error of the creator tool or the serialising throws.
-  int16_t store(bool creatorTool);
+  // Stores the whole object: into the file when no sidecar is wanted and
+  // the handler takes it, else into the sidecar. 0, or -1 when the sidecar
+  // cannot be written; a toolkit error of the serialising throws.
+  int16_t store();
   pf::xmpMeta& meta() { return meta_; }
   const strBlock& path() const { return path_; }
 
@@ -35,12 +34,17 @@ class xmpWFrame {
   pf::xmpMeta meta_;
 };
 
+// The store of the keyword and annotation writers: sets xmp:CreatorTool to
+// the product and its version ("Orvisto 7.8.7"), then stores (a toolkit
+// error of the creator tool throws).
+int16_t xmpWCommit(xmpWFrame& frame);
+
 // Logs a toolkit error of a writer ("xmpw: Caught XMP_Error %d : %s").
 int16_t xmpWLogError(const pf::xmpError& e);
 
 // The frame around one change: load, change(meta) (its answer, or
-// xmpWDoStore to store), store. A toolkit error anywhere before the store
-// is logged and answered.
+// xmpWDoStore to store), store (xmpWCommit with creatorTool). A toolkit
+// error anywhere before the store is logged and answered.
 template <class Change>
 int16_t xmpWRun(const strBlock& path, uint8_t sidecar, bool creatorTool, Change change) {
   try {
@@ -48,7 +52,8 @@ int16_t xmpWRun(const strBlock& path, uint8_t sidecar, bool creatorTool, Change 
     int16_t st = frame.load();
     if (st != 0) return st;
     st = change(frame.meta());
-    return st == xmpWDoStore ? frame.store(creatorTool) : st;
+    if (st != xmpWDoStore) return st;
+    return creatorTool ? xmpWCommit(frame) : frame.store();
   } catch (const pf::xmpError& e) {
     return xmpWLogError(e);
   }

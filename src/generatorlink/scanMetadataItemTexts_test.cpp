@@ -143,6 +143,9 @@ class readItems : public ::testing::Test {
     memInitFDA(&own.itemData, 4096, false);
   }
   void TearDown() override {
+    if (scan.generatorId) scnGeneratorUp().stopInstance(scan.generatorId);
+    smdFreeInstances();
+    smdSetGeneratorPathForTest("");
     scanOwnedFree(&own);
     scnSetGeneratorHooks(nullptr);
     scnSetReaderHooks(nullptr);
@@ -162,6 +165,21 @@ class readItems : public ::testing::Test {
     item.size = std::filesystem::file_size(file);
     imgtest::path p(file);
     EXPECT_EQ(scnReadInProcess(&scan, &item, p.s, 0), stOk) << file;
+    items.push_back(item);
+    return item.itemId;
+  }
+  // Reads the file through a running Fennick as the next item; its id.
+  uint32_t readByGenerator(const std::string& file) {
+    if (!scan.generatorId) {
+      smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+      EXPECT_EQ(scnGeneratorUp().startInstance(scan.form, &scan.generatorId), stOk);
+    }
+    itemInfo item{};
+    item.itemId = ++scan.itemCount;
+    item.size = std::filesystem::file_size(file);
+    imgtest::path p(file);
+    EXPECT_EQ(scnReadGenerator(&scan, &item, p.s, 0), stOk) << file;
+    EXPECT_TRUE(item.flags & itemFlagMetadata) << "the generator's answer for " << file;
     items.push_back(item);
     return item.itemId;
   }
@@ -351,6 +369,47 @@ TEST_F(readItems, OggCorpusFilesThatStayUnread) {
     EXPECT_EQ(r.facts.gotMetadata, 0);
     smdFreeResult(&r);
   }
+}
+
+// A TIFF on both roads, and a JPEG whose only caption, keywords and city are
+// XMP through Fennick, which reads XMP.
+TEST_F(readItems, ATiffAndAnXmpOnlyJpeg) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("tiff");
+  const std::string tif = dir + "/photo.tif", jpg = dir + "/xmp.jpg";
+  ASSERT_TRUE(imgtest::convert({"-size", "320x200", "gradient:red-blue", "-density", "300", "-units",
+                                "PixelsPerInch", "-compress", "LZW", tif}));
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-Model=T 2",
+                          "-DateTimeOriginal=2021:06:07 08:09:10", "-GPSLatitude=48.1333", "-GPSLatitudeRef=N",
+                          "-GPSLongitude=11.5", "-GPSLongitudeRef=W", "-IPTC:City=Zürich",
+                          "-IPTC:Caption-Abstract=A TIFF caption", tif}),
+            0);
+  ASSERT_TRUE(imgtest::convert({"-size", "320x200", "gradient:red-blue", jpg}));
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-XMP-dc:Description=An XMP caption",
+                          "-XMP-photoshop:City=Köln", "-XMP-dc:Subject=one", "-XMP-dc:Subject=two", jpg}),
+            0);
+  const uint32_t inProcess = read(tif), xmp = readByGenerator(jpg), generated = readByGenerator(tif);
+  catalog();
+  const auto all = exiftoolReading({tif, jpg});
+  const QJsonObject& t = all.at(tif);
+  for (uint32_t id : {inProcess, generated}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(text(id, 1701), str(t, "IFD0:ImageWidth"));
+    EXPECT_EQ(text(id, 1702), str(t, "IFD0:ImageHeight"));
+    EXPECT_EQ(text(id, 3001), str(t, "IFD0:Make"));
+    EXPECT_EQ(text(id, 3002), str(t, "IFD0:Model"));
+    EXPECT_EQ(text(id, 3106), dotsDate(str(t, "ExifIFD:DateTimeOriginal")));
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(position(text(id, 3111), &lat, &lon)) << text(id, 3111);
+    EXPECT_NEAR(lat, num(t, "Composite:GPSLatitude"), 1e-4);
+    EXPECT_NEAR(lon, num(t, "Composite:GPSLongitude"), 1e-4);
+    EXPECT_EQ(text(id, 2000 + iptcCity), str(t, "IPTC:City"));
+    EXPECT_EQ(text(id, 2000 + iptcCaption), str(t, "IPTC:Caption-Abstract"));
+  }
+  const QJsonObject& j = all.at(jpg);
+  EXPECT_EQ(text(xmp, 2000 + iptcCaption), str(j, "XMP-dc:Description"));
+  EXPECT_EQ(text(xmp, 2000 + iptcCity), str(j, "XMP-photoshop:City"));
+  EXPECT_EQ(text(xmp, 1701), str(j, "File:ImageWidth"));
 }
 
 // The corpus's JPEGs: sizes, makers, the original date and the position.

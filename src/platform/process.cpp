@@ -55,9 +55,9 @@ std::vector<char*> pointersOf(std::vector<std::string>& v) {
   return p;
 }
 
-// Starts the child with the given descriptors as its standard output and
-// standard error (-1: /dev/null). Returns 0 or the errno.
-int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid) {
+// Starts the child with the given descriptors as its standard input, output
+// and standard error (-1: /dev/null). Returns 0 or the errno.
+int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd = -1) {
   if (req.program.empty() || req.program[0] != '/') return EINVAL;
   int maxTarget = 2;
   for (const fdPass& p : req.handOver) {
@@ -77,11 +77,12 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid) {
     if (c >= 0) copies.push_back(c);
     return c;
   };
+  int in = source(inFd);
   int out = source(outFd);
   int err = source(errFd);
   std::vector<fdPass> pass;
   for (const fdPass& p : req.handOver) pass.push_back({source(p.fd), p.as});
-  bool sourcesOk = (outFd < 0 || out >= 0) && (errFd < 0 || err >= 0) &&
+  bool sourcesOk = (inFd < 0 || in >= 0) && (outFd < 0 || out >= 0) && (errFd < 0 || err >= 0) &&
                    std::all_of(pass.begin(), pass.end(), [](const fdPass& p) { return p.fd >= 0; });
 
   int rc = sourcesOk ? 0 : errno;
@@ -95,7 +96,8 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid) {
     }
   }
   if (rc == 0) {
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    if (in >= 0) posix_spawn_file_actions_adddup2(&fa, in, 0);
+    else posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     if (out >= 0) posix_spawn_file_actions_adddup2(&fa, out, 1);
     else posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
     if (err >= 0) posix_spawn_file_actions_adddup2(&fa, err, 2);
@@ -330,6 +332,227 @@ class runner {
 };
 
 }  // namespace
+
+uint32_t runLimitMs(uint32_t timeoutMs) { return (timeoutMs / runStepMs + 3) * runStepMs; }
+
+// ---- kept children ---------------------------------------------------------------------------
+
+int keptChild::start(const runRequest& req, bool endWithThread) {
+  stop({}, 0);
+  error_ = 0;
+  runRequest r = req;
+  if (endWithThread) {
+    static const std::string setpriv = findProgram("setpriv");
+    if (!setpriv.empty()) {
+      r.program = setpriv;
+      r.args = {"--pdeathsig", "KILL", "--", req.program};
+      r.args.insert(r.args.end(), req.args.begin(), req.args.end());
+    }
+  }
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  auto closeAllOf = [&] {
+    for (int* p : {in, out, err}) {
+      closeFd(p[0]);
+      closeFd(p[1]);
+    }
+  };
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    error_ = errno;
+    closeAllOf();
+    return error_;
+  }
+  pid_t pid = 0;
+  int rc = spawnChild(r, out[1], err[1], &pid, in[0]);
+  closeFd(in[0]);
+  closeFd(out[1]);
+  closeFd(err[1]);
+  if (rc != 0) {
+    error_ = rc;
+    closeAllOf();
+    return rc;
+  }
+  pid_ = pid;
+  pidfd_ = pidfd_open(pid, 0);
+  in_ = in[1];
+  out_ = out[0];
+  err_ = err[0];
+  for (int fd : {in_, out_, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (pidfd_ < 0) {
+    error_ = errno;
+    killAndReap();
+    return error_;
+  }
+  return 0;
+}
+
+bool keptChild::running() {
+  if (pid_ <= 0) return false;
+  pollfd p{pidfd_, POLLIN, 0};
+  if (::poll(&p, 1, 0) > 0) {
+    killAndReap();
+    return false;
+  }
+  return true;
+}
+
+void keptChild::closeAll() {
+  closeFd(in_);
+  closeFd(out_);
+  closeFd(err_);
+  closeFd(pidfd_);
+}
+
+void keptChild::killAndReap() {
+  if (pid_ > 0) {
+    killGroup(pid_, pidfd_);
+    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+  }
+  pid_ = 0;
+  closeAll();
+}
+
+namespace {
+
+// Writes what the pipe takes without blocking; a closed pipe is an error, not
+// a SIGPIPE for this process.
+ssize_t writeSome(int fd, std::string_view bytes) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  ssize_t n = ::write(fd, bytes.data(), bytes.size());
+  const int saved = errno;
+  if (n < 0 && saved == EPIPE) {
+    // Take back the signal the write raised for this thread (unless one was
+    // pending before, which stays).
+    sigset_t pending;
+    sigpending(&pending);
+    if (!sigismember(&old, SIGPIPE) && sigismember(&pending, SIGPIPE)) {
+      timespec zero{0, 0};
+      sigtimedwait(&pipeSet, nullptr, &zero);
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return n;
+}
+
+// One output stream of a kept child: what is kept, and the last bytes read
+// for the mark (also when the rest was dropped).
+struct keptStream {
+  int fd;
+  std::string* into;
+  std::string_view mark;
+  size_t cap;
+  std::string tail{};
+  bool cut = false;
+  bool eof = false;
+
+  bool done() const { return mark.empty() || (tail.size() >= mark.size() && std::string_view(tail).ends_with(mark)); }
+
+  void read() {
+    char buf[65536];
+    for (int reads = 0; reads < 16; ++reads) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) {
+        size_t room = cap > into->size() ? cap - into->size() : 0;
+        size_t keep = std::min(room, static_cast<size_t>(n));
+        into->append(buf, keep);
+        cut = cut || keep < static_cast<size_t>(n);
+        tail.append(buf, static_cast<size_t>(n));
+        if (tail.size() > 2 * mark.size() + 64) tail.erase(0, tail.size() - mark.size() - 64);
+        if (done()) return;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) return;
+      eof = true;
+      return;
+    }
+  }
+};
+
+}  // namespace
+
+keptChild::answer keptChild::exchange(std::string_view request, std::string_view outMark, std::string_view errMark,
+                                      uint32_t timeoutMs, std::string* out, std::string* err, bool* truncated,
+                                      size_t cap) {
+  std::string sink1, sink2;
+  if (!out) out = &sink1;
+  if (!err) err = &sink2;
+  if (!running()) {
+    error_ = ESRCH;
+    return answer::failed;
+  }
+  auto deadline = clk::now() + std::chrono::milliseconds(runLimitMs(timeoutMs));
+  keptStream o{out_, out, outMark, cap}, e{err_, err, errMark, cap};
+  size_t written = 0;
+  bool ended = false;
+  auto finish = [&](answer a) {
+    if (truncated) *truncated = o.cut || e.cut;
+    if (a == answer::complete) {
+      if (!o.cut && !outMark.empty() && out->ends_with(outMark)) out->resize(out->size() - outMark.size());
+      if (!e.cut && !errMark.empty() && err->ends_with(errMark)) err->resize(err->size() - errMark.size());
+    }
+    return a;
+  };
+  for (;;) {
+    if (o.done() && e.done() && written == request.size()) return finish(answer::complete);
+    if (ended && (o.eof || o.done()) && (e.eof || e.done())) {
+      killAndReap();
+      return finish(answer::ended);
+    }
+    pollfd p[4];
+    nfds_t n = 0;
+    const bool writing = written < request.size() && !ended;
+    if (writing) p[n++] = {in_, POLLOUT, 0};
+    const nfds_t outAt = n;
+    if (!o.eof) p[n++] = {out_, POLLIN, 0};
+    const nfds_t errAt = n;
+    if (!e.eof) p[n++] = {err_, POLLIN, 0};
+    const nfds_t pidAt = n;
+    if (!ended) p[n++] = {pidfd_, POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clk::now()).count();
+    if (left <= 0) {
+      killAndReap();
+      return finish(ended ? answer::ended : answer::timedOut);
+    }
+    int rc = ::poll(p, n, static_cast<int>(left));
+    if (rc < 0 && errno != EINTR) {
+      error_ = errno;
+      killAndReap();
+      return finish(answer::failed);
+    }
+    if (rc <= 0) continue;
+    if (writing && p[0].revents) {
+      ssize_t w = writeSome(in_, request.substr(written));
+      if (w > 0) written += static_cast<size_t>(w);
+      else if (w < 0 && errno != EAGAIN && errno != EINTR) written = request.size();  // it stopped reading
+    }
+    if (!o.eof && p[outAt].revents) o.read();
+    if (!e.eof && p[errAt].revents) e.read();
+    if (!ended && p[pidAt].revents) {
+      ended = true;
+      // What it wrote before it ended is in the pipes; a descendant that
+      // still holds them gets one step.
+      deadline = std::min(deadline, clk::now() + std::chrono::milliseconds(runStepMs));
+    }
+  }
+}
+
+void keptChild::stop(std::string_view farewell, uint32_t graceMs) {
+  if (pid_ <= 0) {
+    closeAll();
+    return;
+  }
+  if (!farewell.empty()) writeSome(in_, farewell);
+  closeFd(in_);
+  if (graceMs) {
+    pollfd p{pidfd_, POLLIN, 0};
+    while (::poll(&p, 1, static_cast<int>(graceMs)) < 0 && errno == EINTR) {}
+  }
+  killAndReap();
+}
 
 runResult run(const runRequest& req) {
   runResult r;

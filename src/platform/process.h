@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/waitable.h"
@@ -84,6 +85,65 @@ struct runResult {
 
 // Starts the program and waits for it as described above.
 runResult run(const runRequest& req);
+
+// How long run() lets a process with that time-out live before it ends it:
+// (timeoutMs / runStepMs + 3) steps.
+uint32_t runLimitMs(uint32_t timeoutMs);
+
+// A child kept running between requests: a tool that reads one request after
+// another from its standard input and ends each answer with a mark of its
+// own. Standard input, output and error are pipes of ours; the rest is as for
+// run() (own process group, only descriptors 0 to 2 and the handed-over ones,
+// default signals). With endWithThread the child is also killed when the
+// thread that started it ends, or this process dies, through util-linux's
+// setpriv (its parent-death signal follows the starting thread); where
+// setpriv is missing the program is started directly. (setpriv arms the
+// signal once it runs: by the child's first answer.) One thread uses a kept
+// child at a time.
+class keptChild {
+ public:
+  enum class answer : uint8_t {
+    complete,  // both marks came
+    ended,     // the child ended first (it is reaped; the output is what came)
+    timedOut,  // it outlived the limit of the time-out; its group was killed and reaped
+    failed,    // not started, or a pipe failed (error holds the errno)
+  };
+
+  keptChild() = default;
+  ~keptChild() { stop({}, 0); }
+  keptChild(const keptChild&) = delete;
+  keptChild& operator=(const keptChild&) = delete;
+
+  // Starts the program (the capture fields of the request are not used).
+  // 0 or the errno; a running child is stopped first.
+  int start(const runRequest& req, bool endWithThread);
+  // Started, and not known to have ended (an end between requests is seen
+  // here: the child is reaped then).
+  bool running();
+  int pid() const { return pid_; }
+  int error() const { return error_; }
+
+  // Writes the request to the child's standard input, then reads standard
+  // output and standard error until the first ends with outMark and the
+  // second with errMark (an empty mark: that stream is not waited for),
+  // the child ends, or runLimitMs(timeoutMs) has passed. The marks are cut
+  // off the output. At most cap bytes are kept per stream (the rest is read
+  // and dropped, and truncated set).
+  answer exchange(std::string_view request, std::string_view outMark, std::string_view errMark, uint32_t timeoutMs,
+                  std::string* out, std::string* err, bool* truncated = nullptr, size_t cap = runOutputCap);
+
+  // Writes the farewell (when not empty), gives the child graceMs to end by
+  // itself, then kills its process group; reaps it. Nothing when none runs.
+  void stop(std::string_view farewell, uint32_t graceMs);
+
+ private:
+  void closeAll();
+  void killAndReap();
+  int pid_ = 0;
+  int pidfd_ = -1;
+  int in_ = -1, out_ = -1, err_ = -1;
+  int error_ = 0;
+};
 
 struct startedProcess {
   uHandle process = 0;  // a process handle (pidfd); 0 when the start failed

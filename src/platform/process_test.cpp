@@ -334,4 +334,83 @@ TEST(OptionSafePath, PrefixesWhatCouldReadAsAnOption) {
   EXPECT_EQ(pf::optionSafePath(""), "");
 }
 
+// ---- kept children -----------------------------------------------------------------------
+
+// Answers each line "N" with "out N" on standard output and "err N" on
+// standard error, each followed by its mark line; "die" ends it, "hang" sleeps.
+const std::string kEcho =
+    "while read l; do case \"$l\" in die) exit 3;; hang) sleep 30;; esac;"
+    " echo \"out $l\"; echo \"{m$l}\"; echo \"err $l\" >&2; echo \"{m$l}\" >&2; done";
+
+TEST(Kept, AnswersUpToTheMarksOnBothStreams) {
+  pf::keptChild c;
+  ASSERT_EQ(c.start({.program = sh, .args = {"-c", kEcho}}, true), 0);
+  const int pid = c.pid();
+  for (const std::string n : {"1", "2", "3"}) {
+    std::string out, err;
+    ASSERT_EQ(c.exchange(n + "\n", "{m" + n + "}\n", "{m" + n + "}\n", 3000, &out, &err),
+              pf::keptChild::answer::complete);
+    EXPECT_EQ(out, "out " + n + "\n");
+    EXPECT_EQ(err, "err " + n + "\n");
+  }
+  EXPECT_EQ(c.pid(), pid);  // one child for every request
+  // A cap keeps the first bytes and still finds the mark.
+  std::string out;
+  bool cut = false;
+  EXPECT_EQ(c.exchange("4\n", "{m4}\n", {}, 3000, &out, nullptr, &cut, 3), pf::keptChild::answer::complete);
+  EXPECT_EQ(out, "out");
+  EXPECT_TRUE(cut);
+  c.stop({}, 0);
+  EXPECT_FALSE(c.running());
+  EXPECT_TRUE(reaped(pid));
+}
+
+TEST(Kept, AnEndOrAHangCostsOneRequest) {
+  pf::keptChild c;
+  ASSERT_EQ(c.start({.program = sh, .args = {"-c", kEcho}}, false), 0);
+  int pid = c.pid();
+  std::string out;
+  EXPECT_EQ(c.exchange("die\n", "{mdie}\n", {}, 3000, &out, nullptr), pf::keptChild::answer::ended);
+  EXPECT_FALSE(c.running());
+  EXPECT_TRUE(reaped(pid));
+  // Nothing to write to: a failure, never a SIGPIPE for us.
+  EXPECT_EQ(c.exchange("1\n", "{m1}\n", {}, 3000, &out, nullptr), pf::keptChild::answer::failed);
+
+  ASSERT_EQ(c.start({.program = sh, .args = {"-c", kEcho}}, false), 0);
+  pid = c.pid();
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(c.exchange("hang\n", "{mhang}\n", {}, 1000, &out, nullptr), pf::keptChild::answer::timedOut);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(s, pf::runLimitMs(1000) / 1000.0 - 0.05);
+  EXPECT_LT(s, 5.0);
+  EXPECT_TRUE(reaped(pid));
+  // The sleep went with it (once its orphan is reaped).
+  for (int i = 0; i < 100 && !groupGone(pid); ++i) {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {}
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(groupGone(pid));
+}
+
+TEST(Kept, EndsWithTheThreadThatStartedIt) {
+  if (pf::findProgram("setpriv").empty()) GTEST_SKIP() << "setpriv absent";
+  int pid = 0;
+  pf::keptChild* leaked = new pf::keptChild;  // outlives the thread
+  std::thread([&] {
+    ASSERT_EQ(leaked->start({.program = sh, .args = {"-c", kEcho}}, true), 0);
+    // Its first answer: setpriv has armed the signal and become the shell.
+    std::string out;
+    ASSERT_EQ(leaked->exchange("1\n", "{m1}\n", {}, 3000, &out, nullptr), pf::keptChild::answer::complete);
+    pid = leaked->pid();
+  }).join();
+  ASSERT_GT(pid, 0);
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = !leaked->running();
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended);
+  delete leaked;
+}
+
 }  // namespace

@@ -151,7 +151,7 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
   }
   bool cut = output && r.truncated;
   if (toFile) {
-    if (output && readBack) replaceOutput(output, prcDecode(readCaptureFile(fd, &cut), !utf8));
+    if (output && readBack) replaceOutput(output, uPrcOutputText(readCaptureFile(fd, &cut), uPrcTempFile, utf8));
     else if (output) replaceOutput(output, strFromFileName(tempPath));
     pf::closeFile(fd);
     // Nobody else knows the name of a file that is not handed back.
@@ -177,6 +177,10 @@ statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, cons
     return stNoMemory;
   }
   return stOk;
+}
+
+strBlock uPrcOutputText(std::string_view bytes, uint8_t captureMode, uint8_t utf8) {
+  return captureMode == uPrcTempFile ? prcDecode(bytes, !utf8) : strFromFileName(bytes);
 }
 
 uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,

@@ -8,6 +8,7 @@
 // before it, where the tool allows, or through pf::optionSafePath.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "core/status.h"
@@ -41,6 +42,12 @@ constexpr uint32_t uPrcReadBack = 0xFFFF;
 statusCode uPrc(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                 strBlock* output, uint32_t timeoutMs, uint8_t captureMode = uPrcPipe, uint8_t utf8 = 0,
                 uint32_t tempRequest = uPrcReadBack, uHandle cancel = 0, bool stdoutOnly = false);
+
+// The text uPrc delivers for these output bytes in that capture mode: read
+// back from its temp file (with the detection that utf8 0 asks for), or
+// from a pipe (UTF-8, kept losslessly). For runners of other kinds whose
+// callers expect uPrc's text.
+strBlock uPrcOutputText(std::string_view bytes, uint8_t captureMode, uint8_t utf8);
 
 // Starts the program and returns at once with its process handle, which the
 // caller closes (pf::processClose, which also reaps the child), or 0 when the

@@ -100,11 +100,32 @@ strBlock readWith(std::vector<std::u16string> args, const strBlock& path, bool t
   if (plan.largeFileSupport) args.insert(args.end(), {u"-api", u"LargeFileSupport=1"});
   args.push_back(xftFileArgument(path));
   logStr(logDetail, strFromView(argLine(args), true), plan.timeoutMs, 1, LOGSRC, __LINE__);
+  const uint8_t mode = toFile ? uPrcTempFile : uPrcPipe;
+  if (xftKeptResult kept; xftKeptRun(args, plan.timeoutMs, &kept)) {
+    // Standard output and standard error together, as a run of its own gives them.
+    kept.out += kept.err;
+    return uPrcOutputText(kept.out, mode, 0);
+  }
   strBlock program = xftPath();
-  uPrc(program, argBlocks(args), strBlock{}, &out, plan.timeoutMs, toFile ? uPrcTempFile : uPrcPipe, 0,
-       uPrcReadBack, 0);
+  uPrc(program, argBlocks(args), strBlock{}, &out, plan.timeoutMs, mode, 0, uPrcReadBack, 0);
   memFreeDA(&program);
   return out;
+}
+
+// A reading command through the kept exiftool, else as xftRun.
+statusCode readCommand(const std::vector<std::u16string>& options, const strBlock& file, strBlock* output,
+                       uint32_t timeoutMs) {
+  std::vector<std::u16string> args = options;
+  args.push_back(xftFileArgument(file));
+  if (xftKeptResult kept; xftAvailable() && xftKeptRun(args, timeoutMs, &kept)) {
+    logStr(logDetail, strFromView(argLine(args), true), timeoutMs, 0, LOGSRC, __LINE__);
+    kept.out += kept.err;
+    strBlock text = uPrcOutputText(kept.out, uPrcPipe, 0);
+    memFreeDA(output);
+    *output = text;
+    return kept.status;
+  }
+  return xftRun(options, file, {}, output, timeoutMs);
 }
 
 bool endsWithNoCase(view t, view suffix) {
@@ -332,7 +353,7 @@ int16_t xftOrientationFromText(strBlock text) {
 int16_t xftGetOrientation(const strBlock& path) {
   if (!xftAvailable()) return -1;
   strBlock reply{};
-  xftRun({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, {}, &reply, xftShortTimeoutMs);
+  readCommand({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, &reply, xftShortTimeoutMs);
   strBlock v = xftFirstValue(reply, {u"IFD0:Orientation", u"XMP-tiff:Orientation", u"Composite:Rotation"}, false);
   int16_t o = strLength(v) ? static_cast<int16_t>(orientationOfRotation(strViewToUInt(strView(v)))) : -1;
   memFreeDA(&v);

@@ -3,11 +3,14 @@
 // looking values up in it, and reading and writing the orientation.
 //
 // exiftool is looked for once per process, beside the program first and
-// then on PATH; the answer holds for the rest of the process. Every run is
-// one exiftool process for one file, started with an argument vector: each
-// option is one argument and the file's path one absolute argument, so no
-// file name can read as an option (-if, -o, -@ …) or reach a shell. When
-// exiftool is absent every operation returns at once and starts nothing.
+// then on PATH; the answer holds for the rest of the process. A writing
+// command is one exiftool process for one file, started with an argument
+// vector: each option is one argument and the file's path one absolute
+// argument, so no file name can read as an option (-if, -o, -@ …) or reach a
+// shell. The reading commands (the XML reads, the orientation read, the
+// embedded pictures) go to an exiftool kept running (see "the kept
+// exiftool" below) with the same arguments. When exiftool is absent every
+// operation returns at once and starts nothing.
 //
 // XML texts: exiftool's "-xmlFormat" output for one file. A value is the
 // text of its first element, named by the tag's group, a colon and the tag's
@@ -60,6 +63,50 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
 // The file's path as exiftool gets it: absolute (a relative one is taken
 // from the current folder).
 std::u16string xftFileArgument(const strBlock& path);
+
+// ---- the kept exiftool ---------------------------------------------------------------
+
+// Starting exiftool (Perl and its modules) costs far more than most reads, so
+// the reading commands go to an exiftool kept running in its argument-file
+// mode ("-stay_open True -@ -"): one for each thread that reads (Fennick
+// reads on its one command thread; each scan thread of the main program that
+// reads in process has its own, so scans never queue for it). It starts with
+// the first request and ends with its thread, with xftStopKept at a
+// program's end, and is killed with its process group when its thread or
+// the process dies. A request is the argument list the run of its own would
+// get, one argument a line, the file last and absolute, ended by "-execute"
+// with an unguessable number; its answer is read up to that number's ready
+// mark on standard output and, through "-echo4", on standard error. A request
+// past the time-out kills it and answers as a run that timed out; one that
+// it dies in answers with what came; the next request starts a new one.
+
+struct xftKeptResult {
+  statusCode status = stFail;  // 0, stTimedOut, or -1 when the pipes failed
+  std::string out;             // standard output, the mark cut off
+  std::string err;             // standard error, the mark cut off
+};
+
+// Runs the reading command (the options, then the file) in this thread's
+// kept exiftool. False when it has to be a run of its own: the kept exiftool
+// is switched off or cannot be started, or an argument does not fit one line
+// of the argument file (a line break, white space or '#' at its start, a
+// carriage return at its end) or the file is not absolute (logged).
+bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result);
+
+// Ends this thread's kept exiftool ("-stay_open False", killed when it does
+// not end within a second); the next request starts one again.
+void xftStopKept();
+
+// Switches the kept exiftool on or off for all threads (on at start) and
+// returns the previous state; off, every read is a run of its own.
+bool xftKeepExiftool(bool on);
+
+// The process id of this thread's kept exiftool; 0 when none runs.
+int xftKeptPid();
+
+// For tests: called with the kept exiftool's process id on the requesting
+// thread just before each request is written.
+void xftSetKeptRequestHook(void (*hook)(int pid));
 
 // ---- XML read and value lookup ---------------------------------------------------------------
 

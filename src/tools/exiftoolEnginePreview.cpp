@@ -6,6 +6,7 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
+#include "platform/tempFolder.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -47,6 +48,35 @@ std::u16string argLine(const std::vector<std::u16string>& args) {
   std::u16string line;
   for (const auto& a : args) line += (line.empty() ? u"" : u" ") + a;
   return line;
+}
+
+// The extraction through the kept exiftool: the picture goes into a new
+// file of ours ("-w" with a name that holds no file code but the empty
+// "%0f"), never through the answer; what exiftool says on standard error
+// goes to the log. False when it has to be a run of its own.
+bool keptExtraction(const std::vector<std::u16string>& args, strBlock* capture, statusCode* st) {
+  static thread_local uint32_t serial = 0;
+  const std::string folder = pf::privateTempFolder();
+  if (folder.empty()) return false;
+  const std::string suffix = "-" + std::to_string(++serial);
+  const std::string file = folder + feStampName("hlvTempPrcOut", suffix.c_str());
+  // A '%' would be read as a file code.
+  if (file.find('%') != std::string::npos) return false;
+  std::vector<std::u16string> withOutput(args.begin(), args.end() - 1);
+  strBlock format = strFromFileName(file + "%0f");
+  withOutput.insert(withOutput.end(), {u"-w", std::u16string(strView(format)), args.back()});
+  memFreeDA(&format);
+  xftKeptResult kept;
+  if (!xftKeptRun(withOutput, extractTimeoutMs, &kept)) return false;
+  if (!kept.err.empty()) {
+    strBlock err = uPrcOutputText(kept.err, uPrcPipe, 0);
+    strSetTempMark(&err);
+    logMsgStr(logDetail, err, "uPrc: standard error: ", 0, 0, static_cast<int64_t>(kept.err.size()), LOGSRC,
+              __LINE__);
+  }
+  *capture = strFromFileName(file);
+  *st = kept.status;
+  return true;
 }
 
 struct attempt {
@@ -148,12 +178,15 @@ imgBlob extract(const attempt& a, int32_t mode) {
 
   // The picture comes on standard output alone; what exiftool says on
   // standard error goes to the log, not into the picture.
-  std::vector<strBlock> argv;
-  for (const auto& w : args) argv.push_back(strFromView(w, true));
-  strBlock program = xftPath();
   strBlock capture{};
-  statusCode st = uPrc(program, argv, strBlock{}, &capture, extractTimeoutMs, uPrcTempFile, 0, 0, 0, true);
-  memFreeDA(&program);
+  statusCode st = stFail;
+  if (!keptExtraction(args, &capture, &st)) {
+    std::vector<strBlock> argv;
+    for (const auto& w : args) argv.push_back(strFromView(w, true));
+    strBlock program = xftPath();
+    st = uPrc(program, argv, strBlock{}, &capture, extractTimeoutMs, uPrcTempFile, 0, 0, 0, true);
+    memFreeDA(&program);
+  }
   if (st != stOk) logErr(st, LOGSRC, __LINE__);
   if (a.verbose) {
     strBlock line = xftPath();

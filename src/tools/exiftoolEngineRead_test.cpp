@@ -133,6 +133,7 @@ TEST(ReadMetadata, ExifStepStoresRecordAndTaggedValues) {
 // document of its own and notes which tag it was asked for.
 TEST(exiftoolReadChild, MxfBlock) {
   if (!isChild()) GTEST_SKIP() << "runs as the child of ReadMetadata.MxfBlockThroughAFakeExiftool";
+  xftKeepExiftool(false);  // the fake answers runs of their own only
   store st;
   owned d(doc({{"MXF:XMLDocumentText", "(Binary data 900 bytes)"}, {"MXF:MXF_0x8104", "(Binary data 9 bytes)"},
                {"IFD0:Make", "Sony"}, {"ExifIFD:DateTimeOriginal", "2020:01:01 00:00:01"}}));
@@ -459,6 +460,7 @@ TEST(Preview, CorpusRawsTakeTheFirstListedPicture) {
 // that fails every extraction (the retries then come in their order).
 TEST(exiftoolReadChild, FakeExtractions) {
   if (!isChild()) GTEST_SKIP() << "runs as the child of Preview.FakeExiftools";
+  xftKeepExiftool(false);  // the fake answers runs of their own only
   std::string movie = std::getenv("ORV_MOVIE"), jpeg = std::getenv("ORV_JPEG");
   logCapture log(2);
   preview warned;

@@ -1,0 +1,145 @@
+// The XMP reading as the readers reach it through their registered hook:
+// the JPEG, TIFF and fallback (PNG) readers store the IPTC texts, rating,
+// date and GPS position of XMP that exiftool wrote into the file or into a
+// sidecar, and they agree with exiftool's own reading; an IIM and an XMP
+// caption together follow prfPreferXMP; prfDisarmXMP reads nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "generator/xmpFixtures_test.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "readers/media/miJPEG.h"
+#include "readers/media/miOtherPreview.h"
+#include "readers/media/miTIFF.h"
+#include "readers/media/readerResult_test.h"
+
+using namespace xmptest;
+
+namespace {
+
+struct registered {
+  registered() {
+    brnXMPRegisterReaders();
+    // The keywords as the file has them (the stored record sorts them when
+    // the option says so).
+    optSetBool(prfSortTags, 0);
+  }
+  ~registered() { setMiXmpHooks(nullptr); }
+};
+
+// What a reader stored for the file, read back from the item's entries.
+struct stored {
+  stored(const std::string& file, uint8_t prefer = 0, uint8_t disarm = 0) {
+    r.req.scnImgInfos = 1;
+    r.req.prfPreferXMP = prefer;
+    r.req.prfDisarmXMP = disarm;
+    r.req.prfDisarmXFT = 1;
+    path p(file);
+    const std::string ext = std::filesystem::path(file).extension().string();
+    if (ext == ".jpg") result = miGetJPEGInfo(p.s, &r.store, nullptr, &r.req);
+    else if (ext == ".tif") result = miGetTIFFInfo(p.s, &r.store, nullptr, &r.req);
+    else result = miOtherPreview(p.s, 0, &r.store, nullptr, &r.req) ? 1 : 0;
+    const std::string block = r.entry(iptcEntryType);
+    iptcGetHeader(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), &iptc);
+    const std::string e = r.entry(exifEntryType);
+    exifUnpackRecord(reinterpret_cast<const uint8_t*>(e.data()), uint32_t(e.size()), &exif);
+  }
+  ~stored() {
+    for (strBlock& t : iptc.texts) memFreeDA(&t);
+    exifFreeInfo(&exif);
+  }
+  std::string text(uint32_t slot) const { return utf8(iptc.texts[slot]); }
+  readerResult r;
+  uint8_t result = 0;
+  iptcStrings iptc{};
+  exifInfoRecord exif{};
+};
+
+double degrees(const exifCoordinate& c) {
+  double d = exifGpsDegreesD(c);
+  return (c.ref == 'S' || c.ref == 'W') && d > 0 ? -d : d;
+}
+
+const std::vector<std::string> kTags = {
+    "-XMP-dc:Title=Zürich – 東京", "-XMP-dc:Description=A caption", "-XMP-dc:Subject=Tree",
+    "-XMP-dc:Subject=Sky",         "-XMP-photoshop:City=Paris",     "-XMP-xmp:Rating=4",
+    "-XMP-photoshop:DateCreated=2021:03:04 05:06:07",               "-XMP-exif:GPSLatitude=48.858222",
+    "-XMP-exif:GPSLongitude=-2.2945",
+};
+
+// The stored values against exiftool's reading of the XMP (of the file, or
+// of the sidecar that holds it).
+void compare(const stored& s, const QJsonObject& j) {
+  ASSERT_FALSE(j.isEmpty());
+  EXPECT_EQ(s.text(iptcObjectName), jsonText(j["XMP-dc:Title"]));
+  EXPECT_EQ(s.text(iptcCaption), jsonText(j["XMP-dc:Description"]));
+  EXPECT_EQ(s.text(iptcKeywords), jsonText(j["XMP-dc:Subject"]));
+  EXPECT_EQ(s.text(iptcCity), jsonText(j["XMP-photoshop:City"]));
+  EXPECT_EQ(s.iptc.rating, j["XMP-xmp:Rating"].toInt());
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  std::sscanf(jsonText(j["XMP-photoshop:DateCreated"]).c_str(), "%d:%d:%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+  EXPECT_EQ(s.iptc.created, cnvFields2RwTime(y, mo, d, h, mi, sec));
+  EXPECT_NEAR(degrees(s.exif.latitude), j["XMP-exif:GPSLatitude"].toDouble(), 1e-4);
+  EXPECT_NEAR(degrees(s.exif.longitude), j["XMP-exif:GPSLongitude"].toDouble(), 1e-4);
+  EXPECT_EQ(s.r.req.gotIptc, 1);
+}
+
+std::string picture(const std::string& file) {
+  return testenv::run({"convert", "-size", "64x48", "xc:orange", file}) == 0 ? file : std::string();
+}
+
+TEST(brnXMPReaders, FilesAndSidecarsAgreeWithExiftool) {
+  if (!haveExiftool() || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  registered hook;
+  const std::string dir = testenv::freshDir("readers");
+  for (const char* name : {"a.jpg", "b.tif", "c.png"}) {
+    SCOPED_TRACE(name);
+    const std::string file = picture(dir + "/" + name);
+    ASSERT_FALSE(file.empty());
+    std::vector<std::string> args = {"-q", "-overwrite_original"};
+    args.insert(args.end(), kTags.begin(), kTags.end());
+    args.push_back(file);
+    ASSERT_TRUE(exiftool(args));
+    stored s(file);
+    EXPECT_EQ(s.result, 1);
+    compare(s, exiftoolJson(file));
+    EXPECT_EQ(s.text(iptcKeywords), "Tree\rSky");
+  }
+  // Sidecars beside files without XMP: "name.ext.xmp" and "name.xmp".
+  for (auto [name, sidecar] : {std::pair<std::string, std::string>{"d.jpg", "d.jpg.xmp"}, {"e.png", "e.xmp"},
+                               {"f.tif", "f.tif.xmp"}}) {
+    SCOPED_TRACE(sidecar);
+    const std::string file = picture(dir + "/" + name);
+    std::vector<std::string> args = {"-q", "-o", dir + "/" + sidecar};
+    args.insert(args.end(), kTags.begin(), kTags.end());
+    ASSERT_TRUE(exiftool(args));
+    stored s(file);
+    compare(s, exiftoolJson(dir + "/" + sidecar));
+  }
+}
+
+TEST(brnXMPReaders, PreferenceAndSwitch) {
+  if (!haveExiftool() || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  registered hook;
+  const std::string dir = testenv::freshDir("prefer");
+  const std::string both = picture(dir + "/both.jpg");
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-IPTC:Caption-Abstract=IIM caption",
+                        "-XMP-dc:Description=XMP caption", both}));
+  EXPECT_EQ(stored(both, 0).text(iptcCaption), "IIM caption");
+  EXPECT_EQ(stored(both, 1).text(iptcCaption), "XMP caption");
+
+  const std::string only = picture(dir + "/only.jpg");
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-XMP-dc:Description=Only XMP", "-XMP-xmp:Rating=5", only}));
+  stored on(only);
+  EXPECT_EQ(on.text(iptcCaption), "Only XMP");
+  EXPECT_EQ(on.iptc.rating, 5);
+  stored off(only, 0, 1);
+  EXPECT_EQ(off.result, 1);
+  EXPECT_FALSE(off.r.has(iptcEntryType));
+  EXPECT_EQ(off.r.req.gotIptc, 0);
+}
+
+}  // namespace
