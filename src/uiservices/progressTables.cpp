@@ -2,6 +2,7 @@
 // windows: uiProgress of the scan, the walks and the catalog checks, and the
 // progress members of uiServices of the folder export, the catalog update
 // and the scan start.
+#include "resources/stringTable.h"
 #include "system/uiServices.h"
 #include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
@@ -31,7 +32,8 @@ uint32_t create(uint32_t titleId, void (*ended)(uint32_t), uint32_t value) {
   r->cleanup = ended;
   r->callbackArgument = value;
   const uint32_t id = dspPrgCreate(r, true, true, true);
-  if (id) dspPrgSetTitle(id, qtResource(titleId));
+  // A title id without a text (the scan's 126) keeps the dialog's own caption.
+  if (id && !resStringText(uint16_t(titleId)).empty()) dspPrgSetTitle(id, qtResource(titleId));
   return id;
 }
 
