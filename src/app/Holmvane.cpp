@@ -18,6 +18,7 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
+#include "exchange/exchangeInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -52,6 +53,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  exchangeInstall();
   mainRegisterPoster();
   mainRegisterDisplay();
   setAppEventHandler(amOnAppMessage);

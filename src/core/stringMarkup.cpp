@@ -171,6 +171,32 @@ void encodeWith(std::u16string& out, view v, const char16_t* (*entityOf)(char16_
 // The long encoding (full) or the five markup characters.
 void encodeInto(std::u16string& out, view v, bool full) { encodeWith(out, v, full ? namedEntity : basicEntity, full); }
 
+// The long encoding for XML: the named set as decimal references, and what
+// XML does not allow as U+FFFD.
+void encodeXmlInto(std::u16string& out, view v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char16_t c = v[i];
+    if (c < 0x20 && c != u'\n' && c != u'\r') continue;
+    if (const char16_t* e = basicEntity(c)) {
+      out += e;
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
+      out += c;
+      out += v[++i];
+    } else if ((c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+      out += u'\uFFFD';
+    } else if (namedEntity(c)) {
+      char16_t digits[8];
+      size_t n = 0;
+      for (uint32_t x = c; x; x /= 10) digits[n++] = char16_t(u'0' + x % 10);
+      out += u"&#";
+      while (n) out += digits[--n];
+      out += u';';
+    } else {
+      out += c;
+    }
+  }
+}
+
 void encodeInPlace(strBlock* s, bool full) {
   if (!holdsText(s)) return;
   std::u16string out;
@@ -313,7 +339,8 @@ inline size_t startAt(view t, int64_t start) {
 enum class valueMode {
   raw,      // markup the program built: as it stands, on its own line when it is an element
   text,     // a text: & < > encoded, so that it stays text
-  entities  // strEncodeEntities
+  entities,    // strEncodeEntities, HTML names
+  entitiesXml  // strEncodeEntities, decimal references
 };
 
 // One element: "<t" [" " attributes] ">" [LF] value "</t>" LF.
@@ -334,9 +361,11 @@ std::u16string elementOf(view value, view tag, const strBlock* attributes, value
       break;
     case valueMode::text: encodeWith(e, value, textEntity, false); break;
     case valueMode::entities:
+    case valueMode::entitiesXml:
       // A text that begins with markup starts on a line of its own.
       if (!value.empty() && value[0] == u'<') e += u'\n';
-      encodeInto(e, value, true);
+      if (mode == valueMode::entities) encodeInto(e, value, true);
+      else encodeXmlInto(e, value);
       break;
   }
   e += u"</";
@@ -379,7 +408,17 @@ std::u16string decimal(uint64_t v) {
 
 void strEncodeBasicEntities(strBlock* s) { encodeInPlace(s, false); }
 
-void strEncodeEntities(strBlock* s) { encodeInPlace(s, true); }
+void strEncodeEntities(strBlock* s, entityEncoding mode) {
+  if (mode == entityEncoding::htmlNames) {
+    encodeInPlace(s, true);
+    return;
+  }
+  if (!holdsText(s)) return;
+  std::u16string out;
+  out.reserve(strLength(*s) + 16);
+  encodeXmlInto(out, strView(*s));
+  setText(s, out);
+}
 
 void strDecodeEntities(strBlock* s, entityDecoding mode) {
   if (!holdsText(s)) return;
@@ -662,8 +701,9 @@ void xmlWriteElementRaw(strBlock* target, strBlock value, strBlock tag, bool fre
   writeElement(target, value, tag, freeValue, attributes, freeAttributes, valueMode::raw);
 }
 
-void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue) {
-  writeElement(target, value, tag, freeValue, nullptr, false, valueMode::entities);
+void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue, entityEncoding mode) {
+  writeElement(target, value, tag, freeValue, nullptr, false,
+               mode == entityEncoding::xmlNumeric ? valueMode::entitiesXml : valueMode::entities);
 }
 
 void xmlWriteElementU64(strBlock* target, uint64_t number, strBlock tag) {

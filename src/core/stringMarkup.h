@@ -18,11 +18,18 @@
 
 // In place: & < > " ' become &amp; &lt; &gt; &quot; &apos;.
 void strEncodeBasicEntities(strBlock* s);
-// In place: control characters other than LF and CR are dropped, the five
-// markup characters and a set of typographic and Latin-1 characters become
-// their HTML names (é becomes &eacute;, € &euro;); every other character
-// passes.
-void strEncodeEntities(strBlock* s);
+// The forms of strEncodeEntities. htmlNames: the set of typographic and
+// Latin-1 characters as their HTML names (é becomes &eacute;, € &euro;),
+// for HTML and the program's own files. xmlNumeric: the same characters as
+// decimal references (&#233;, &#8364;), so that a document without a
+// document type stays XML that every parser reads; an unpaired surrogate
+// (the lossless form of a name that is not UTF-8), U+FFFE and U+FFFF, which
+// XML does not allow, become U+FFFD.
+enum class entityEncoding : uint8_t { htmlNames, xmlNumeric };
+// In place: control characters other than LF and CR are dropped (the tab
+// too), the five markup characters become &amp; &lt; &gt; &quot; &apos;,
+// the characters of the set as the mode says; every other character passes.
+void strEncodeEntities(strBlock* s, entityEncoding mode = entityEncoding::htmlNames);
 // How a decoder treats a backslash. backslashKeeps: the entity right behind
 // a backslash stays as it stands (texts that escape entities that way).
 // plain: a backslash is a character like any other, as in every XML file;
@@ -126,10 +133,11 @@ void xmlWriteElement(strBlock* target, strBlock value, strBlock tag, bool freeVa
 // holds a ">".
 void xmlWriteElementRaw(strBlock* target, strBlock value, strBlock tag, bool freeValue = false,
                         strBlock* attributes = nullptr, bool freeAttributes = false);
-// Appends one element with the value encoded by strEncodeEntities (for
-// exports and metadata texts), on a line of its own behind the start tag
-// when it begins with "<"; the caller's value is left as it was.
-void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue = false);
+// Appends one element with the value encoded by strEncodeEntities in the
+// mode (for exports and metadata texts), on a line of its own behind the
+// start tag when it begins with "<"; the caller's value is left as it was.
+void xmlWriteElementEncoded(strBlock* target, strBlock value, strBlock tag, bool freeValue = false,
+                            entityEncoding mode = entityEncoding::htmlNames);
 // Appends "<t>", the number in plain decimal digits, "</t>" LF.
 void xmlWriteElementU64(strBlock* target, uint64_t number, strBlock tag);
 // Inserts one element with the value encoded at the front.

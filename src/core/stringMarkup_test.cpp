@@ -28,6 +28,8 @@ strBlock tmp(std::u16string_view v) { return strFromView(v, true); }
 
 // The designed decoding (a backslash keeps the entity behind it).
 void decode(strBlock* s) { strDecodeEntities(s); }
+void encodeNames(strBlock* s) { strEncodeEntities(s); }
+void encodeXml(strBlock* s) { strEncodeEntities(s, entityEncoding::xmlNumeric); }
 
 template <class F>
 std::u16string edited(std::u16string_view in, F f) {
@@ -55,7 +57,12 @@ TEST(Entities, EncodingTableRoundTrips) {
   };
   for (auto e : table) {
     std::u16string one(1, e.c);
-    EXPECT_EQ(edited(one, strEncodeEntities), e.entity) << int(e.c);
+    EXPECT_EQ(edited(one, encodeNames), e.entity) << int(e.c);
+    // For XML the set goes out as decimal references, which decode the same.
+    const std::string ref = "&#" + std::to_string(int(e.c)) + ";";
+    const std::u16string numeric = e.c < 0x80 ? std::u16string(e.entity) : std::u16string(ref.begin(), ref.end());
+    EXPECT_EQ(edited(one, encodeXml), numeric) << int(e.c);
+    EXPECT_EQ(edited(numeric, decode), one) << int(e.c);
     // Every entity decodes to its own character, so encoded texts come back whole.
     EXPECT_EQ(edited(e.entity, decode), one) << int(e.c);
     bool basic = e.c < 0x80;
@@ -76,13 +83,33 @@ TEST(Entities, EncoderRules) {
       {u"x&", u"x&amp;", u"x&amp;"},
   };
   for (auto c : cases) {
-    EXPECT_EQ(edited(c.in, strEncodeEntities), c.full);
+    EXPECT_EQ(edited(c.in, encodeNames), c.full);
     EXPECT_EQ(edited(c.in, strEncodeBasicEntities), c.basic);
   }
   owned none;
   strEncodeEntities(&none.s);
   strDecodeEntities(&none.s);
   EXPECT_FALSE(none.allocated());
+}
+
+// What XML 1.0 does not allow goes out as U+FFFD; a surrogate pair stays.
+TEST(Entities, XmlFormKeepsTheTextXml) {
+  struct {
+    std::u16string in, out;
+  } cases[] = {
+      {u"a\tb\x01\r\n", u"ab\r\n"},
+      {u"&copy; &x", u"&amp;copy; &amp;x"},
+      {std::u16string{u'x', char16_t(0xDC81), u'y'}, u"x\uFFFDy"},
+      {std::u16string{char16_t(0xD83D)}, u"\uFFFD"},
+      {std::u16string{char16_t(0xD83D), char16_t(0xDE00)}, std::u16string{char16_t(0xD83D), char16_t(0xDE00)}},
+      {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, u"\uFFFD\uFFFD"},
+      {u"\uFFFE\uFFFF\u00F6", u"\uFFFD\uFFFD\u00F6"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(edited(c.in, encodeXml), c.out);
+  owned element;
+  xmlWriteElementEncoded(&element.s, strFromView(u"<b>\u2014", true), strFromAnsi("t", 0, true), false,
+                         entityEncoding::xmlNumeric);
+  EXPECT_EQ(element.text(), u"<t>\n&lt;b&gt;&#8212;</t>\n");
 }
 
 TEST(Entities, DecoderRules) {
@@ -125,7 +152,7 @@ TEST(Entities, OwnTextsWithBackslashesSurviveEveryRound) {
 TEST(Entities, MarkupSurvivesEncodeAndDecode) {
   const std::u16string text = u"<kwd>Tom & \"Jerry\"</kwd> &amp; 'x' \u00E9\u20AC\u2260 &#60;";
   EXPECT_EQ(edited(edited(text, strEncodeBasicEntities), decode), text);
-  EXPECT_EQ(edited(edited(text, strEncodeEntities), decode), text);
+  EXPECT_EQ(edited(edited(text, encodeNames), decode), text);
 }
 
 // ---- URL texts -----------------------------------------------------------------------

@@ -136,6 +136,7 @@ constexpr entry kTable[] = {
      u"that you inspect these files and delete the folder manually."},
     // Audio tag texts.
     {8247, u" kbps"},
+    {8250, u"Duration"},
     {8255, u"Media Info"},
     {8268, u"Stereo"},
     {8269, u"Joint Stereo (Stereo)"},
@@ -171,9 +172,13 @@ constexpr entry kTable[] = {
     {8313, u"Applications"},
     {8314, u"Other File"},
     {8315, u"Junk"},
+    {8317, u"Text with Tabs (for databases)"},
     {8319, u"Modification Date"},
+    {8329, u"Comma Separated Values (csv, for Excel)"},
     {8331, u"Extras"},
     {8341, u"Unused"},
+    {8346, u"Files"},
+    {8347, u"Folders"},
     {8349,
      u"Your chosen database folder is a complete volume.\nOrvisto's catalogs should be kept separately in their "
      u"own folder (e.g. inside 'My Documents').\n\nPlease choose another location for your catalogs."},
@@ -209,7 +214,9 @@ constexpr entry kTable[] = {
     {8444, u"Bitrate"},
     {8445, u"Title"},
     {8446, u"Artist"},
+    {8447, u"Composer"},
     {8448, u"Album"},
+    {8449, u"Encoder"},
     {8450, u"Exposure Time"},
     {8451, u"fStop"},
     {8452, u"Focal Length"},
@@ -314,6 +321,7 @@ constexpr entry kTable[] = {
      u"your cataloging will revert\nto our internal processing and Velmont is not available.\n\nPlease make sure "
      u"Orvisto is installed correctly, and contact our support if this problem persists. (@@)"},
     {8733, u"Would you like to keep the partial catalog\nwith the results cataloged so far?"},
+    {8738, u"Samplesize"},
     {8749, u" Hz"},
     {8751, u"Geotagging files"},
     {8752, u"Geotag"},
@@ -330,6 +338,9 @@ constexpr entry kTable[] = {
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
+    {8810, u"HTML (Contact Sheet)"},
+    {8811, u"HTML (structured Contact Sheet)"},
+    {8812, u"HTML (detailed report list)"},
     {8819, u"Please select the desired new location for this catalog"},
     {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
     {8821, u"a new volume or path"},
@@ -423,6 +434,7 @@ constexpr entry kTable[] = {
     {9043, u"Updated"},
     {9044, u"Last Updated"},
     {9056, u"Codec"},
+    {9084, u"Annotations"},
     {9085, u"cataloging"},
     {9092,
      u"Your chosen filters excluded all comparable items from the given catalogs, so no results could be "

@@ -93,9 +93,27 @@ enum : uint32_t {
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
 
-// File kinds of the file chooser.
+// File kinds of the file chooser; a chosen name without the kind's
+// extension gets it.
 enum : uint32_t {
-  uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
+  uiFileKindText = 0,  // "Text (*.txt)", default extension "txt"
+  uiFileKindCsv = 1,   // "CSV (*.csv)", default extension "csv"
+  uiFileKindXml = 2,   // "XML (*.xml)", default extension "xml"
+  uiFileKindHtml = 5,  // "HTML (*.html)", default extension "html"
+};
+
+// The "File Exists" question (dialog 177) about one target: the buttons it
+// offers (uiExists*), and whether its check box " Apply to All" is shown.
+enum : uint32_t {
+  uiExistsReplace = 1,
+  uiExistsSkip = 2,
+  uiExistsAppend = 4,
+  uiExistsRename = 8,
+  uiExistsApplyToAll = 16,
+};
+struct uiFileExistsRequest {
+  const strBlock* path;  // the target that exists
+  uint32_t buttons;      // uiExists* bits
 };
 
 // Controls of a progress window.
@@ -162,6 +180,11 @@ struct uiServices {
   statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
   // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
   uint32_t (*modifierKeys)();
+  // The "File Exists" dialog (177) with the request's buttons: the choice
+  // code (the fileExists* codes of database/dbMove.h: 3 cancel, 4 replace,
+  // 5 rename, 6 skip, 7 append, 8 to 10 their Apply-to-All forms).
+  // Headless default: 3, cancel.
+  uint16_t (*fileExists)(const uiFileExistsRequest& request);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -170,7 +193,7 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys};
+                      &uiServices::modifierKeys,   &uiServices::fileExists};
   }
 };
 

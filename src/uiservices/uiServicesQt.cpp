@@ -51,10 +51,20 @@ bool qtChooseFile(strBlock* out, const strBlock& initial, bool save, uint32_t ki
     d.setObjectName(QStringLiteral("chooseFile"));
     d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (kind == uiFileKindXml) {
-      d.setNameFilter(QStringLiteral("XML (*.xml)"));
-      d.setDefaultSuffix(QStringLiteral("xml"));
-    }
+    // The kind's filter; a name typed without its extension gets it.
+    static const struct {
+      uint32_t kind;
+      const char* filter;
+      const char* suffix;
+    } kinds[] = {{uiFileKindText, "Text (*.txt)", "txt"},
+                 {uiFileKindCsv, "CSV (*.csv)", "csv"},
+                 {uiFileKindXml, "XML (*.xml)", "xml"},
+                 {uiFileKindHtml, "HTML (*.html)", "html"}};
+    for (const auto& k : kinds)
+      if (k.kind == kind && (save || kind == uiFileKindXml)) {
+        d.setNameFilter(QString::fromLatin1(k.filter));
+        d.setDefaultSuffix(QString::fromLatin1(k.suffix));
+      }
     if (strLength(initial)) d.selectFile(qtPath(initial));
     if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) chosen = d.selectedFiles().first();
   });
