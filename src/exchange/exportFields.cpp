@@ -6,7 +6,9 @@
 
 #include "core/log.h"
 #include "core/stringMarkup.h"
+#include "database/dbCatHeader.h"
 #include "database/dbCatValues.h"
+#include "database/dbCodes.h"
 #include "database/dbFieldIds.h"
 #include "database/database.h"
 #include "database/dbTokenValues.h"
@@ -166,7 +168,10 @@ void expCatInfoAppend(strBlock* line, uint32_t catId, const exportSettings& s, c
   const bool full = s.levels >= -1 && dbCatSummary(catId, &summary) == stOk;
   for (const expColumn& c : expCatalogInfoColumns()) {
     if (c.code != fieldName && !full) break;
-    if (c.code == kFieldComment && !(summary.flags & kCatalogHasComment)) break;
+    // Marked as having a comment: the summary's flag, or (as catalogs keep
+    // it here) the comment entry itself.
+    if (c.code == kFieldComment && !(summary.flags & kCatalogHasComment) && !dbCatOptionBit(catId, catOptHasComment))
+      break;
     const bool date = c.code == fieldCreated || c.code == fieldModified;
     strBlock text = dbTokenText(t, c.code, 0, date ? expDateForm(s) : -1);
     expWriteField(line, text, s, c.columnId);

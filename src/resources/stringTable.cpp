@@ -327,6 +327,7 @@ constexpr entry kTable[] = {
     {8752, u"Geotag"},
     {8753, u"items tagged"},
     {8757, u"available"},
+    {8763, u"Content"},
     {8765, u"Tags"},
     {8771, u"Update Time"},
     {8772, u"Last Start"},
