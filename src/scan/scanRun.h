@@ -36,10 +36,11 @@ constexpr uint32_t scnIntegrateSleepMs = 400;
 // What the scan needs of the layers above.
 struct scnRunHooks {
   // The ending of an update whose QuickUpdate data were not used up by a
-  // replacement: hands the old catalog's items and data (own->oldItems,
-  // own->oldData, own->oldBlobs) back to the catalog, or marks it unloaded,
-  // and leaves them empty in own. Default: frees them and marks the
-  // catalog's data absent, so that no save writes it empty.
+  // replacement: hands the old catalog's item table, item data and preview
+  // index that scnQu took out (own->oldTable, own->oldData, own->oldBlobs)
+  // back to the catalog and leaves own empty. Default: installs them in the
+  // catalog's header again (dbInstallCatData), or only frees them when the
+  // catalog was loaded again from its file meanwhile.
   void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
   // Makes an album of the name under the album root holding the tokens
   // (amAlbumFromTokens). Default: stNotFound, no albums.
@@ -75,6 +76,12 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
 // A path with strTempMark is freed on every return. The new scan id goes to
 // *scanId when given.
 statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unattended, uint32_t* scanId = nullptr);
+
+// Starts the scan thread of a record in the scan table (the start latch
+// holds it until its entry is listed) and writes the thread's handle and id
+// into the table's record: 0, or -1 when no thread could be made (the
+// progress window, when given, is destroyed then).
+statusCode scnLaunchThread(uint32_t scanId, uint32_t progressId);
 
 // Waits for the thread of a scan that scanStart started: true when it ended
 // within the bound (its status in *status).
