@@ -220,6 +220,7 @@ struct ScanRecord {
   uint32_t folderCount;      // folder items made so far
   uint32_t itemCount;        // items made so far: the newest item's id
   uint64_t scannedBytes;
+  uint64_t expectedBytes;    // the progress total: the volume's used bytes (an update of a folder: its used size)
   uint8_t audioCdMark, dvdVideoMark, ipodMark;
   uint8_t statsOn;           // per-file counters are kept
   scanCounters counters;

@@ -203,40 +203,6 @@ void scnProgressEnded(uint32_t scanId) {
   memFreeDA(&r.startPath);
 }
 
-statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path) {
-  const std::string p = strToFileName(path);
-  std::string name = p;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  if (const auto slash = name.rfind('/'); slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
-  if (!r->isUpdate) addText(texts, ceName, name.data(), uint32_t(name.size()));  // an update keeps its name
-  header->flags |= catFlagFolderCatalog;
-  r->scannedBytes = 0;
-  bool shown = false;
-  const strBlock queued = strFromUtf8(std::string_view("Queued. Waiting..."));
-  statusCode result = stOk;
-  while (scnSlot(+1, r->serialized, r->unattended) < 0) {
-    if (!shown) logMsg(logNormal, "scan queued, waiting for a slot", r->scanId, 0, LOGSRC, __LINE__);
-    shown = true;
-    if (uiProgressUp().folderText(r->progressId, queued) == stCancelled) {
-      result = stCancelled;
-      break;
-    }
-    if (r->cancelEvent) {
-      unsigned which = 0;
-      const uHandle h = r->cancelEvent;
-      if (pf::waitAny(&h, 1, scnQueueWaitMs, &which) == pf::waitResult::signalled) {
-        result = stCancelled;
-        break;
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(scnQueueWaitMs));
-    }
-  }
-  strBlock q = queued;
-  memFreeDA(&q);
-  return result;
-}
-
 namespace {
 
 // One scan thread's run, in its stages. The record is the thread's copy of

@@ -63,10 +63,17 @@ statusCode scanThread(uint32_t scanId);
 // catalog's file that the table's copy still holds, and zeroes them there.
 void scnProgressEnded(uint32_t scanId);
 
-// The least volume preparation of a folder scan: a new catalog's name (entry
-// 1) from the folder's name, the folder-catalog flag, and the scan slot,
-// retried every 3,333 ms with "Queued. Waiting..." in the progress window.
-// 0, or stCancelled when the window's "Stop" ended the wait.
+// The volume preparation on the scan thread: waits for a readable medium
+// (attended scans of optical and removable drives only; "Stop" ends the
+// wait with 22036, an unattended scan ends at once with 22501), records the
+// volume in the header (file system, sizes, medium kind, folder-catalog
+// flag, UUID checksum) and the text store (entries 1, 4, 11, 12, 13, 15,
+// 31, 36, 512), offers the update of a catalog the volume already has
+// (uiServices::catalogExists, attended only), and takes a scan slot,
+// retried every 3,333 ms with "Queued. Waiting...". 0 with the slot held;
+// 22501; the size query's status; -1 when the existing-catalog dialog was
+// cancelled; 22503 when its catalog is being updated; the status of a
+// failed QuickUpdate preparation; 22036 when "Stop" ended a wait.
 statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path);
 
 // Starts a scan of the path (a strBlock, null to choose a folder, or the

@@ -19,6 +19,7 @@
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
+#include "driveFixtures_test.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
 #include "database/dbCodes.h"
@@ -31,6 +32,7 @@
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "scan/driveEngine.h"
 #include "scan/scanHooks.h"
 #include "scan/scanQuickUpdate.h"
 #include "scan/scanRun.h"
@@ -55,6 +57,8 @@ struct generatorScript {
   std::vector<uint32_t> boxes;  // could-not-save codes shown
   uint16_t fileCheckAnswer = uiAnswerCancel;
   int cancelAtFolder = 0, folders = 0;
+  bool holdInWalk = false;  // the walk's folder texts wait for the release
+  uHandle release = 0;
 };
 generatorScript* g = nullptr;
 
@@ -141,9 +145,15 @@ class updateTest : public ::testing::Test {
     uiProgress p{};
     p.folderText = [](uint32_t id, const strBlock&) -> statusCode {
       const uHandle cancel = uiProgressUp().cancelEvent(id);
+      bool hold = false;
       {
         std::lock_guard l(g->lock);
         if (g->cancelAtFolder && ++g->folders == g->cancelAtFolder) pf::eventSet(cancel);
+        hold = g->holdInWalk;
+      }
+      if (hold) {
+        unsigned which = 0;
+        pf::waitAny(&g->release, 1, pf::waitInfinite, &which);
       }
       return pf::eventIsSet(cancel) ? stCancelled : stOk;
     };
@@ -467,6 +477,84 @@ TEST_F(updateTest, StarterRefusals) {
   EXPECT_EQ(AupdCat(id, false, true, false, scnSettingsGlobal, scnAskNo, false, false), -1);
   EXPECT_TRUE(script->boxes.empty());
   EXPECT_EQ(scnRunningScans(), 0u);
+}
+
+// A folder scanned through the starter records its volume; the update
+// starter finds it there again and runs the update on its own thread.
+TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
+  // The tree's parent folder is a mounted volume of its own.
+  drvtest::fakeSystem fake;
+  const std::string base = std::filesystem::path(root).parent_path().string();
+  fake.block("8:1", "sda", "sda1", false);
+  fake.block("8:33", "sdc", "sdc1", false);
+  fake.volume("/", 500 * drvtest::GB, 100 * drvtest::GB);
+  fake.volume(base, 64 * drvtest::GB, 20 * drvtest::GB);
+  fake.ids("/dev/sda1", "", "5fbf8693-c96b-47c2-af16-bd13ab237967", "ext4", "1.0");
+  fake.ids("/dev/sdc1", "DATA", "0d9e1f7a-1111-4222-8333-944455556666", "ext4", "1.0");
+  fake.install("25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n40 25 8:33 / " + base +
+               " rw,relatime - ext4 /dev/sdc1 rw\n");
+  makeFiles(4);
+  const uint32_t id = firstScan();
+  ASSERT_NE(id, 0u);
+  for (uint32_t type : {uint32_t(ceFileSystemName), uint32_t(ceVolumeSerial), uint32_t(ceStartPath), uint32_t(ceUuid)})
+    EXPECT_TRUE(dbCatHasEntry(id, type)) << type;
+  CatHeader* h = dbGetCatPtr(id);
+  EXPECT_NE(h->capacity, 0u);
+  EXPECT_NE(h->flags & catFlagFolderCatalog, 0u);
+  Token item{tokenKindItem, dbCatToken(id).id1, id, 2, 0};
+  statusCode st = stFail;
+  strBlock where = drveGtlfp(&item, false, false, 0, &st, nullptr, false, false);
+  EXPECT_EQ(st, stOk);
+  const std::string path = strToFileName(where);
+  memFreeDA(&where);
+  EXPECT_EQ(path.rfind(root, 0), 0u) << path;
+
+  // Two starters of one catalog at once: one update starts (its walk held
+  // until both have answered).
+  testenv::writeFile(root + "/new.jpg", "new");
+  script->release = pf::eventCreate(false);
+  script->holdInWalk = true;
+  std::atomic<int64_t> results[2];
+  std::thread a([&] { results[0] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
+  std::thread b([&] { results[1] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
+  a.join();
+  b.join();
+  script->holdInWalk = false;
+  pf::eventSet(script->release);
+  int started = 0;
+  for (auto& res : results) {
+    if (res.load() >= int64_t(scnFirstScanId) && res.load() != stCatalogBusy) {
+      ++started;
+      statusCode ended = stFail;
+      EXPECT_TRUE(scnJoinScan(uint32_t(res.load()), 120000, &ended));
+      EXPECT_EQ(ended, stOk);
+    } else {
+      EXPECT_TRUE(res.load() == -1 || res.load() == stCatalogBusy) << res.load();
+    }
+  }
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(reads("new.jpg"), 1);
+  EXPECT_EQ(allReads(), 1) << "the unchanged files are taken over";
+  EXPECT_NE(itemOf(id, "new.jpg"), 0u);
+  EXPECT_EQ(dbCatUseFlags(id) & catUseScan, 0);
+
+  // A FileCheck catalog updated without MD5 and QuickUpdate: the question,
+  // also unattended. Cancel starts nothing; Yes switches both on.
+  dbGetCatPtr(id)->catOptions |= catOptionFileCheck;
+  optRecord()->scan.prfScnUseQuickUpdate = 0;
+  optRecord()->scan.prfScnMD5 = 0;
+  script->fileCheckAnswer = uiAnswerCancel;
+  EXPECT_EQ(AupdCat(id, true, true, false, scnSettingsGlobal, scnAskNo, false, false), -1);
+  EXPECT_EQ(dbCatUseFlags(id) & catUseScan, 0);
+  script->fileCheckAnswer = uiAnswerYes;
+  const int64_t scan = AupdCat(id, true, true, false, scnSettingsGlobal, scnAskNo, false, false);
+  ASSERT_GE(scan, int64_t(scnFirstScanId));
+  ScanRecord rec{};
+  if (scanRecordGet(uint32_t(scan), &rec) == stOk) memFreeDA(&rec.startPath);
+  EXPECT_TRUE(scnJoinScan(uint32_t(scan), 120000));
+  EXPECT_EQ(rec.form.md5, 1);
+  EXPECT_EQ(rec.form.useQuickUpdate, 1);
+  pf::eventClose(script->release);
 }
 
 }  // namespace
