@@ -18,7 +18,6 @@
 #include "database/dbTokenValues.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "resources/stringTable.h"
 #include "scan/driveEngine.h"
 #include "scan/scanEntries.h"
 #include "scan/scanHooks.h"
@@ -43,7 +42,12 @@ enum : uint32_t {
   kindRemovable = 10, kindExtendedAudioCd = 11, kindDiskImage = 13, kindDvdRw = 14,
 };
 
-std::u16string text(uint32_t id) { return std::u16string(resStringText(uint16_t(id))); }
+std::u16string text(uint32_t id) {
+  strBlock b = strFromResource(id);
+  std::u16string t(strView(b));
+  memFreeDA(&b);
+  return t;
+}
 
 void addText(FDA* texts, uint32_t type, const void* data, uint32_t n) {
   const statusCode s = memAFDae(texts, provisionalCatalogId, type, n, data);
