@@ -557,4 +557,70 @@ TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
   pf::eventClose(script->release);
 }
 
+// Lists of offline catalogs: "Skip" passes over one, "Skip All" stops the
+// asking for the rest; a scan options dialog cancelled with Shift held ends
+// the list; a catalog folder reaches the catalogs of its sub-folders.
+TEST_F(updateTest, ListsOfCatalogs) {
+  const uint32_t top = dbTestFolder(0, "top");
+  const uint32_t below = dbTestFolder(top, "below");
+  std::vector<uint32_t> ids;
+  for (uint32_t folder : {top, below, below}) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder;
+    h.mediumKind = 10;
+    h.capacity = 12345;
+    ids.push_back(dbTestAdd(h, {{ceName, "offline"}, {ceVolumeName, "GONE"}}));
+  }
+  static std::vector<statusCode> answers;
+  static int asked = 0, dialogs = 0;
+  static uint32_t keys = 0;
+  asked = dialogs = 0;
+  uiServices u{};
+  u.ask = [](uint32_t) -> uint16_t { return uiAnswerCancel; };
+  u.askForMedia = [](uiMediaRequest*) -> statusCode {
+    const statusCode a = size_t(asked) < answers.size() ? answers[size_t(asked)] : stCancelled;
+    ++asked;
+    return a;
+  };
+  u.scanOptions = [](ScanSettings*, uint32_t) -> statusCode {
+    ++dialogs;
+    return stFail;
+  };
+  u.modifierKeys = [] { return keys; };
+  setUiServices(&u);
+  DA list{};
+  memInitDA(&list, sizeof(Token), 4, false);
+  for (uint32_t id : ids) {
+    const Token t = dbCatToken(id);
+    memAppendDA(&list, &t);
+  }
+  // Skip, then Skip All: the third is not asked for.
+  optSetBool(prfConfirmScanOpts, 0);
+  answers = {stCancelled, stSkipAll};
+  uint8_t ask = 1;
+  EXPECT_EQ(scnUec(&list, false, false, true, false, scnSettingsGlobal, &ask), stOk);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ask, 0);
+  // The whole tree below the top folder: three catalogs, each asked for.
+  asked = 0;
+  answers = {};
+  ask = 1;
+  EXPECT_EQ(scnUpdateCatFolder(top, false, 0, false, true, false, scnSettingsGlobal, &ask), stOk);
+  EXPECT_EQ(asked, 3);
+  // The scan options dialog asked and cancelled with Shift held: the list ends.
+  optSetBool(prfConfirmScanOpts, 1);
+  keys = 0;
+  dialogs = 0;
+  EXPECT_EQ(scnUec(&list, false, false, true, false, scnSettingsGlobal, nullptr), stOk);
+  EXPECT_EQ(dialogs, 3) << "cancelled without a key: the next catalog is asked";
+  dialogs = 0;
+  keys = uiKeyShift;
+  optSetBool(prfConfirmScanOpts, 0);  // inverted by Shift: asked
+  EXPECT_EQ(scnUec(&list, false, false, true, false, scnSettingsGlobal, nullptr), stOk);
+  EXPECT_EQ(dialogs, 1);
+  keys = 0;
+  memFreeDA(&list);
+  EXPECT_EQ(scnRunningScans(), 0u);
+}
+
 }  // namespace
