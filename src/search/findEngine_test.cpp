@@ -21,6 +21,8 @@
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "database/dbCatHeader.h"
+#include "database/dbTokenValues.h"
+#include "database/dbItemTree.h"
 #include "logCapture.h"
 #include "search/findHits.h"
 #include "database/dbItemData.h"
@@ -1454,5 +1456,217 @@ TEST(FindThread, MarksLoadsAndFindsAtOnce) {
     EXPECT_EQ(lsSyncThreadPauses(), pauses);
     EXPECT_EQ(dbCatUseFlags(a) | dbCatUseFlags(b), 0);
   }
+  fndeFreeFindContexts();
+}
+
+// ---- found items ------------------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t testTick() { return g_tick; }
+
+// A registered context with nothing but its window id, released at the end.
+struct bareFind {
+  uint32_t id;
+  bareFind() {
+    findContext r{};
+    r.windowId = 77;
+    id = fndeRegisterFindCtx(&r);
+  }
+  // The registry's end (fndeFreeFindContexts) frees its hits.
+};
+
+}  // namespace
+
+namespace {
+
+foundItem itemHit(uint32_t catId, uint32_t itemId) {
+  foundItem h{};
+  h.catalogId = catId;
+  h.item.itemId = itemId;
+  h.kind = tokenKindItem;
+  h.reserved = -1;
+  return h;
+}
+
+std::string entryText(uint32_t findId, uint32_t hitId, uint32_t type) {
+  uint8_t* d = nullptr;
+  uint32_t n = 0;
+  if (fndeGetHitData(findId, hitId, type, &d, &n) != stOk) return "(none)";
+  std::string s(reinterpret_cast<char*>(d), n);
+  std::free(d);
+  return s;
+}
+
+}  // namespace
+
+TEST(FoundItems, PacedNoticesWithASetClock) {
+  dbSetTickSource(testTick);
+  optSetInt(prfFindDisplayPerformance, 0xFFFFFFFFu);
+  fndeInitDisplayPerformance();
+  for (bool past10000 : {false, true}) {
+    SCOPED_TRACE(past10000 ? "past 10,000 hits" : "a new context");
+    noticeRecorder rec;
+    bareFind f;
+    const uint32_t first = past10000 ? 10000 : 0;
+    if (past10000) {
+      findContext* c = nullptr;
+      ASSERT_EQ(fndeGetFindCtx(f.id, &c), 0);
+      c->nextHitId = c->hitsStored = first;
+      fndeReleaseFindCtx(c);
+    }
+    g_tick = 5000;
+    for (uint32_t i = 0; i < 250; ++i, g_tick += 100) ASSERT_EQ(fndeStoreHit(f.id, itemHit(1, i + 2), ""), 0);
+    std::vector<uint32_t> listed, counted;
+    for (const sentNotice& n : rec.all()) (n.event == 32808 ? listed : counted).push_back(uint32_t(n.count));
+    if (!past10000) {
+      // Each of the first 199 hits is listed, then one at most per 600 ms (every 7th hit here).
+      ASSERT_GE(listed.size(), 199u);
+      for (uint32_t i = 0; i < 199; ++i) EXPECT_EQ(listed[i], i);
+      for (size_t i = 200; i < listed.size(); ++i) EXPECT_EQ(listed[i] - listed[i - 1], 7u);
+      EXPECT_GE(listed.back(), 243u);
+      // Counts for the first 99, then at hit ids divisible by 23.
+      std::vector<uint32_t> want;
+      for (uint32_t hit = 0; hit < 250; ++hit)
+        if (hit + 1 < 100 || hit % 23 == 0) want.push_back(hit + 1);
+      EXPECT_EQ(counted, want);
+    } else {
+      std::vector<uint32_t> want;
+      for (uint32_t hit = first; hit < first + 250; ++hit)
+        if (hit % 79 == 0) want.push_back(hit + 1);
+      EXPECT_EQ(counted, want);
+    }
+    // The final notices announce all of them.
+    rec.all();
+    fndePostHitCounts(f.id, nullptr);
+    const std::vector<sentNotice> all = rec.all();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], (sentNotice{32808, first + 250, 0, 0}));
+    EXPECT_EQ(all.back(), (sentNotice{32802, 250, 0, 0}));
+  }
+  dbSetTickSource(nullptr);
+  fndeFreeFindContexts();
+}
+
+TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
+  dbTestStorage storage;
+  CatHeader hh = dbTestHeader();
+  hh.capacity = 123456;
+  hh.created = 28000000;
+  hh.modified = 28000100;
+  const uint32_t cat = dbTestAdd(hh, {{ceName, "Cards"}});
+  const uint32_t other = dbTestAdd(dbTestHeader(), {{ceName, "Other"}});
+  std::string overrun = dbTestTagged(tvLens, "Lens");
+  overrun[0] = char(0x40);  // the value claims more bytes than its entry holds
+  dbTestLoadItems(cat,
+                  {folder(1), file(2, 1), file(3, 0), file(4, 1, itemFlagArchive), file(5, 4, itemFlagInArchive),
+                   file(6, 1, itemFlagComment | itemFlagTagged)},
+                  {{1, ieName, "DCIM"}, {2, ieName, "a.jpg"}, {3, ieName, "top.txt"}, {4, ieName, "pack.zip"},
+                   {5, ieName, "inner.txt"}, {6, ieName, "b.jpg"}, {6, ieComment, "seen"},
+                   {6, fdaTaggedValues, dbTestTagged(tvExtDescription, "long text") + overrun}});
+  dbTestLoadItems(other, {file(2)}, {{2, ieName, "x.jpg"}});
+  bareFind f;
+  uint32_t folderOfCat = 0;
+  dbCatParentFolder(cat, &folderOfCat);
+  auto item = [&](uint32_t catId, uint32_t id) { return Token{tokenKindItem, folderOfCat, catId, id, 0}; };
+  for (uint32_t id : {2u, 3u, 5u, 4u, 6u, 2u}) ASSERT_EQ(fndeAddHit(f.id, item(cat, id)), 0) << id;
+  ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0}), 0);
+  EXPECT_EQ(fndeAddHit(f.id, item(cat, 0)), 22002);
+  EXPECT_EQ(fndeAddHit(f.id, item(cat, 99)), -1);
+  EXPECT_EQ(fndeAddHit(f.id, Token{tokenKindAlbum, 0, 0, 0, 0}), -1);
+  EXPECT_EQ(fndeHitCount(f.id), 7u);
+
+  // The copies: names, comment, tagged values, the parent paths.
+  EXPECT_EQ(entryText(f.id, 0, ieName), "a.jpg");
+  EXPECT_EQ(entryText(f.id, 4, ieComment), "seen");
+  EXPECT_EQ(entryText(f.id, 1, 6), "");  // at the root of a catalog that is no folder catalog
+  EXPECT_EQ(entryText(f.id, 2, 68), "pack.zip");  // inside an archive: its in-archive part
+  EXPECT_EQ(entryText(f.id, 3, 68), "(none)");    // the archive itself has none
+  EXPECT_NE(entryText(f.id, 0, 6), "(none)");
+  const foundItem catHit = fndeGetHit(f.id, 6);
+  EXPECT_EQ(catHit.kind, tokenKindCatalog);
+  EXPECT_EQ(catHit.item.itemId, tokenNoId);
+  EXPECT_EQ(catHit.item.size, dbTokenValue(Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0}, 105));
+  EXPECT_EQ(catHit.item.created, 28000000u);
+  EXPECT_EQ(entryText(f.id, 6, ieName), "(none)");
+  EXPECT_EQ(fndeGetHit(f.id, 2).depth, dbItemDepth(cat, 5));
+  // Tagged values: whole, capped, and one that overruns its entry is absent.
+  uint8_t* buf = nullptr;
+  uint32_t len = 0;
+  ASSERT_EQ(fndeGetHitField(f.id, 4, tvExtDescription, &buf, &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), len), "long text");
+  std::free(buf);
+  uint8_t two[2];
+  uint8_t* p2 = two;
+  len = 2;
+  ASSERT_EQ(fndeGetHitField(f.id, 4, tvExtDescription, &p2, &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(two), 2), "lo");
+  buf = nullptr;
+  len = 0;
+  EXPECT_EQ(fndeGetHitField(f.id, 4, tvLens, &buf, &len), 22002);
+  EXPECT_EQ(dbTestUtf8(fndeGetHitText(f.id, 4, tvLens)), "");
+  EXPECT_TRUE(fndeFindHitTag(f.id, 4, tvExtDescription, tvExtDescription));
+
+  // Which hit a token names, against a literal pass over the list.
+  auto literal = [&](const Token& t) {
+    if (t.kind == tokenKindFoundItem) return t.id2 == f.id ? t.id3 : tokenNoId;
+    DA tokens = fndeHitTokens(f.id);
+    uint32_t found = tokenNoId;
+    for (uint64_t i = 0; i < tokens.count && found == tokenNoId; ++i) {
+      const uint32_t hitId = static_cast<const Token*>(memAtDA(&tokens, i))->id3;
+      const foundItem h = fndeGetHit(f.id, hitId);
+      if (h.catalogId != t.id2) continue;
+      if (t.kind == tokenKindItem && h.kind == tokenKindItem && h.item.itemId == t.id3) found = hitId;
+      if (t.kind == tokenKindCatalog && h.kind == tokenKindCatalog && t.id1 == folderOfCat) found = hitId;
+    }
+    memFreeDA(&tokens);
+    return found;
+  };
+  const Token cases[] = {Token{tokenKindFoundItem, tokenNoId, f.id, 3, 0}, item(cat, 3), item(cat, 2),
+                         Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0},
+                         Token{tokenKindCatalog, folderOfCat + 1, cat, tokenNoId, 0}, item(other, 2)};
+  auto checkAll = [&](const char* when) {
+    for (const Token& t : cases) EXPECT_EQ(fndeHitIdOfToken(f.id, t), literal(t)) << when << " kind " << t.kind;
+  };
+  checkAll("stored");
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(cat, 2)), 0u);  // stored twice: the first
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), tokenNoId);
+
+  // Removing: the first hit goes, its twin answers for the item; rows are dropped after.
+  static std::vector<uint32_t> dropped;
+  dropped.clear();
+  fndeRunHooks h{};
+  h.removeToken = [](uint32_t, const Token& t) { dropped.push_back(t.id3); };
+  fndeSetRunHooks(&h);
+  EXPECT_EQ(fndeRemoveHit(f.id, item(cat, 2)), 0);
+  EXPECT_EQ(fndeRemoveHit(f.id, item(other, 2)), -1);
+  EXPECT_EQ(fndeGetHit(f.id, 1).hitId, 1u);
+  DA tokens = fndeHitTokens(f.id);
+  ASSERT_EQ(tokens.count, 6u);
+  EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 0))->id3, 1u);  // hit ids 1 and 2 at 0 and 1
+  EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 1))->id3, 2u);
+  memFreeDA(&tokens);
+  checkAll("after removal");
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(cat, 2)), 5u);
+  EXPECT_EQ(fndeRemoveHit(tokenNoId, Token{tokenKindFoundItem, tokenNoId, f.id, 3, 0}), 0);
+  EXPECT_EQ(dropped, (std::vector<uint32_t>{0, 3}));
+  fndeSetRunHooks(nullptr);
+
+  // A refresh takes the item's new name; its paths stay.
+  const std::string pathBefore = entryText(f.id, 5, 6);
+  memChFDA(&dbGetCatPtr(cat)->itemData, 2, ieName, 9, "renamed.j");
+  EXPECT_EQ(fndeRefreshHit(f.id, Token{tokenKindFoundItem, tokenNoId, f.id, 5, 0}), 0);
+  EXPECT_EQ(entryText(f.id, 5, ieName), "renamed.j");
+  EXPECT_EQ(entryText(f.id, 5, 6), pathBefore);
+  EXPECT_EQ(fndeRefreshHit(f.id, item(other, 2)), -1);
+
+  // A catalog's hits go together; clearing keeps the hit ids counting.
+  EXPECT_EQ(fndeRemoveCatalogHits(f.id, cat), 0);
+  EXPECT_EQ(fndeHitCount(f.id), 0u);
+  ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
+  EXPECT_EQ(fndeClearHits(f.id), 0);
+  ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), 8u);
   fndeFreeFindContexts();
 }
