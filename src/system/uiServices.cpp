@@ -28,6 +28,7 @@ void headlessTextId(uint32_t, uint32_t, uint32_t) {}
 void headlessEnable(uint32_t, uint32_t, bool) {}
 statusCode headlessScanOptions(ScanSettings*, uint32_t) { return stOk; }
 uint32_t headlessNoKeys() { return 0; }
+int32_t headlessCreateNew(uint32_t) { return uiCatalogCreateNew; }
 uint16_t headlessFileExists(const uiFileExistsRequest&) { return 3; }  // cancel
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
@@ -35,6 +36,7 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
                                          headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
+                                         headlessCreateNew,
                                          headlessFileExists}};
 
 }  // namespace

@@ -70,6 +70,9 @@ enum : uint32_t {
   uiBoxTaskModal = 0x2000,
 };
 
+// Answers of the existing-catalog dialog.
+enum : int32_t { uiCatalogCreateNew = 0, uiCatalogUpdate = 22201 };
+
 // Sounds of the beep.
 enum : uint32_t { uiSoundInformation = 1 };
 
@@ -180,6 +183,12 @@ struct uiServices {
   statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
   // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
   uint32_t (*modifierKeys)();
+  // The existing-catalog dialog (dialog 142 in its "Catalog for Media
+  // exists..." form) for the catalog a new scan's volume already has:
+  // uiCatalogUpdate, uiCatalogCreateNew or -1 (Cancel); its "Show Catalog"
+  // posts appEventShowToken and keeps the dialog open. Headless default:
+  // uiCatalogCreateNew.
+  int32_t (*catalogExists)(uint32_t catId);
   // The "File Exists" dialog (177) with the request's buttons: the choice
   // code (the fileExists* codes of database/dbMove.h: 3 cancel, 4 replace,
   // 5 rename, 6 skip, 7 append, 8 to 10 their Apply-to-All forms).
@@ -193,7 +202,7 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys,   &uiServices::fileExists};
+                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::fileExists};
   }
 };
 
