@@ -1,5 +1,6 @@
-// Feeds arbitrary text to the RTF scanner, the entity decoder, the URL
-// routines and the light XML readers. The first byte picks how the bytes
+// Feeds arbitrary text to the RTF scanner, the entity decoder and encoders,
+// the URL routines and the light XML readers; the XML form of the encoder
+// must give text that XML 1.0 allows, whatever went in. The first byte picks how the bytes
 // become UTF-16: widened one by one (markup is ASCII) or taken in pairs.
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   strUrlUnescapeInPlace(&s);
   strEncodeEntities(&s);
   memFreeDA(&s);
+
+  strBlock x = strFromView(text);
+  strEncodeEntities(&x, entityEncoding::xmlNumeric);
+  const std::u16string_view xv = strView(x);
+  for (size_t i = 0; i < xv.size(); ++i) {
+    const char16_t c = xv[i];
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < xv.size() && xv[i + 1] >= 0xDC00 && xv[i + 1] <= 0xDFFF;
+    if (pair) {
+      ++i;
+      continue;
+    }
+    if ((c < 0x20 && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE || c == u'<' ||
+        c == u'>' || c == u'"')
+      __builtin_trap();
+  }
+  memFreeDA(&x);
 
   strBlock doc = strFromView(text);
   const char16_t* tags[] = {u"a", u"i", u"kwd"};
