@@ -41,8 +41,8 @@ void resetReport() { g_report = kwReadReport{}; }
 
 void countLength(uint64_t units) {
   const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(units, 0xFFFFFFFFu));
-  if (g_report.total == 0 && g_report.longest == 0 && g_report.shortest == 0) g_report.shortest = n;
-  g_report.shortest = std::min(g_report.shortest, n);
+  g_report.shortest = g_report.lengths ? std::min(g_report.shortest, n) : n;
+  ++g_report.lengths;
   g_report.longest = std::max(g_report.longest, n);
   g_report.total += units;
 }
@@ -244,11 +244,11 @@ uint32_t topParentOf(const Token* group) { return group ? group->id3 : 0; }
 struct foldedReport {
   kwReadReport before;
   void fold() {
-    if (before.total || before.longest) {
-      g_report.shortest = g_report.total || g_report.longest ? std::min(g_report.shortest, before.shortest)
-                                                              : before.shortest;
+    if (before.lengths) {
+      g_report.shortest = g_report.lengths ? std::min(g_report.shortest, before.shortest) : before.shortest;
       g_report.longest = std::max(g_report.longest, before.longest);
       g_report.total += before.total;
+      g_report.lengths += before.lengths;
     }
     g_report.truncated += before.truncated;
     g_report.dropped += before.dropped;

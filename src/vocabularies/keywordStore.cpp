@@ -135,8 +135,19 @@ statusCode kwRebuild(keywordStoreRecord& s) {
         return true;
       });
   }
-  // 2. Sorted by text, case-sensitive, digits as numbers.
+  // 2. Sorted by text, case-sensitive, digits as numbers. An empty list
+  // leaves an empty store, which holds no tables.
   const uint64_t n = list.count;
+  if (n == 0) {
+    memFreeDA(&s.nodes);
+    memFreeFDA(&s.texts);
+    s.nodes = DA{};
+    s.texts = FDA{};
+    kwRecount(s);
+    g_idCounter = 0;
+    freeEntryList(&list);
+    return stOk;
+  }
   std::vector<entryRef> refs(n);
   uint64_t utf8Bytes = 0;
   bool collated = true;

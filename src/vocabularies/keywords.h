@@ -161,6 +161,7 @@ struct kwReadReport {
   uint32_t shortest;   // text lengths in UTF-16 units
   uint32_t longest;
   uint64_t total;
+  uint32_t lengths;    // texts counted in the lengths
   bool tooDeep;        // entries were placed at kwMaxDepth
 };
 const kwReadReport& kwLastReport();

@@ -303,6 +303,9 @@ TEST_F(Keywords, OverLongEntriesOfTheFlatMode) {
   EXPECT_EQ(kwLastReport().longest, 256u);
   EXPECT_TRUE(log.has("kw: loaded global keyword list (2kw/"));
   EXPECT_TRUE(log.has("| [2;256|258;129])"));
+  loadXml(xmlOf("<kwd></kwd><kwd>abc</kwd>", "0"));
+  EXPECT_EQ(kwLastReport().shortest, 0u) << "an empty text is the shortest";
+  EXPECT_EQ(kwLastReport().longest, 3u);
   loadXml(xmlOf(longKwd, "1"));
   EXPECT_EQ(kwLastReport().truncated, 0u);
   EXPECT_EQ(outline().size(), 709u) << "704 units, the marker of two bytes a unit in UTF-8";
