@@ -87,12 +87,21 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
       break;
     case tokenKindAlbumGroup:
     case tokenKindSmartGroup:
-    case tokenKindAlbum:
-      // The collections list their groups and albums with their own module.
-      logErr(stFail, LOGSRC, __LINE__, kNoContents);
-      listed = false;
-      columns = t.kind == tokenKindAlbum ? prfLvColsFind : prfLvColsCF;
+      tokenCollections().groupChildren(&t, &contents);
+      if (memCountDA(&contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
+      columns = prfLvColsCF;
       break;
+    case tokenKindAlbum: {
+      // An album that could not be read whole still shows what it could.
+      const statusCode read = tokenCollections().albumItems(&t, &contents);
+      if (read != stOk) {
+        logErr(read, LOGSRC, __LINE__, t.id2);
+        wmDispatchUp().errorMessage(memCountDA(&contents) ? 22051 : 22052, uint32_t(read), &t);
+      }
+      if (memCountDA(&contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
+      columns = prfLvColsFind;
+      break;
+    }
     default:
       if (!tokenIsValidKind(t)) {
         listed = false;

@@ -875,6 +875,8 @@ bool dbCatLockHeld(uint32_t catId) {
   return s && heldOf(s);
 }
 
+bool dbCatHoldsAnyLock() { return !t_held.empty(); }
+
 void dbSetCatWriterQueued(void (*queued)(void* lock)) {
   catRwLock::g_writerQueued.store(queued, std::memory_order_release);
 }

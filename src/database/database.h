@@ -380,6 +380,8 @@ void* dbCatLockAlone(uint32_t catId, bool tryOnly = false);
 void dbCatUnlockAlone(void* lock);
 // True when this thread holds the catalog's lock, either way.
 bool dbCatLockHeld(uint32_t catId);
+// True when this thread holds some catalog's lock, either way.
+bool dbCatHoldsAnyLock();
 // How many holds taken alone have ended so far (0 for an unknown catalog).
 uint64_t dbCatWriteCount(uint32_t catId);
 // For tests that measure what an edit waits for: queued is called the moment

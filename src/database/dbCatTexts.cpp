@@ -611,6 +611,12 @@ statusCode dbCatKindText(const Token& t, char* buffer, uint32_t size) {
 }
 
 strBlock dbTokenKindText(const Token& t, bool details) {
+  if (t.kind == tokenKindItem || t.kind == tokenKindFoundItem) {
+    strBlock name = dbTokenText(t, 5, 0, -1);
+    strBlock s = dbItemKindText(dbTokenIsFolder(t, kindIdFolder), name);
+    memFreeDA(&name);
+    return s;
+  }
   if (t.kind != tokenKindCatalog) return emptyText();
   const CatHeader* h = dbGetCatPtr(t.id2);
   if (!h) return emptyText();

@@ -26,6 +26,7 @@
 #include "prefs/optionsLabels.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
+#include "system/fileTypeEngine.h"
 
 namespace {
 
@@ -383,7 +384,9 @@ constexpr itemRow kItemRows[] = {
     {6, 6, [](const itemReq& r, strBlock* out) { return itemPath(r, true, out); }},
     {8, 8,
      [](const itemReq& r, strBlock* out) {
-       *out = allocated(dbTokenKindText(r.t, true));
+       strBlock name = fieldOf(r, 5);
+       *out = dbItemKindText(r.folder, name);
+       memFreeDA(&name);
        return true;
      }},
     {9, 9, [](const itemReq& r, strBlock* out) { return (r.rec.flags & itemFlagDocText) && r.text(ieDocText, out, true); }},
@@ -661,6 +664,13 @@ strBlock dbItemInfoText(const itemInfo& record, uint32_t fieldId, int32_t form) 
     case 1162: return allocated(strFromRwTime(record.created, cnvDateDayMonth, false));
     default: return emptyText();
   }
+}
+
+strBlock dbItemKindText(bool folder, const strBlock& displayName) {
+  if (folder && uint32_t(ftKindNumber(displayName)) != kindIdArchive - kindIdBase) return emptyText();
+  uint32_t code = 0;
+  ftTypeCodeOfPath(displayName, &code);
+  return allocated(ftKindString(code));
 }
 
 std::vector<dbFieldRange> dbItemTextFieldRanges() {

@@ -45,6 +45,11 @@ strBlock dbItemFieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, i
 // and 1161, 1162 the created date in forms 3 and 0. Empty for other ids.
 strBlock dbItemInfoText(const itemInfo& record, uint32_t fieldId, int32_t form);
 
+// The kind of an item (field 8): the file-type description of the type the
+// display name gives; empty for a folder whose name marks no archive and
+// for a type without a description.
+strBlock dbItemKindText(bool folder, const strBlock& displayName);
+
 // The field ids the item table has rows for (single ids and the first and
 // last of each range), for callers that walk them (tests, choosers).
 struct dbFieldRange {

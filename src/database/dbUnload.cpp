@@ -56,7 +56,14 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   const uint16_t yielding = catUseKeepLoaded | catUseShown;
   const uint16_t refuse = onlyIdle ? uint16_t(~catUseKeepLoaded) : uint16_t(~yielding);
   if (use & refuse) return stFail;
-  if (saveFirst && dbHdrLoad(h->changedFlags)) dbSaveCatalog(catId, nullptr);
+  // A thread that holds a catalog's lock never waits for another's (the
+  // memory quota may come here from a load under a walk): a changed
+  // catalog is then passed by rather than saved, and the lock only tried.
+  const bool holding = dbCatHoldsAnyLock();
+  if (saveFirst && dbHdrLoad(h->changedFlags)) {
+    if (holding) return stFail;
+    dbSaveCatalog(catId, nullptr);
+  }
   // Held for the unload itself: no load, save or reader of the catalog
   // meanwhile, also one that came up since the test above.
   if (!dbCatClaimUse(catId, catUseLoading, refuse)) return stFail;
@@ -67,8 +74,9 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   {
     // An idle unload (the memory quota's) never waits for a reader of the
     // items: it leaves the catalog and goes on with the next.
-    dbCatWriteLock alone(catId, onlyIdle);
-    if (onlyIdle && !alone.owned()) {
+    const bool tryOnly = onlyIdle || holding;
+    dbCatWriteLock alone(catId, tryOnly);
+    if (tryOnly && !alone.owned()) {
       dbCatSetUse(catId, false, catUseLoading);
       return stFail;
     }

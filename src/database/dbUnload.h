@@ -36,6 +36,8 @@ void dbSubCatDataBytes(uint64_t n);
 // 0} and whether it was in use, subtracts the freed bytes from
 // dbCatDataBytes when that holds as many ("catalog released"), and clears
 // the marks 0x0001 and 0x0004. The freed bytes go to *freed when given.
+// A thread that holds some catalog's lock waits for no other: the lock is
+// then only tried, and a changed catalog is left loaded (-1) unsaved.
 statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64_t* freed);
 
 // Unloads, saving first, every catalog at or below a catalog folder or

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
@@ -174,6 +177,34 @@ TEST_F(Unload, ReleasingEveryCatalog) {
   EXPECT_EQ(dbGetCatPtr(a), nullptr);
   EXPECT_EQ(dbGetCatPtr(b), nullptr);
   EXPECT_EQ(dbCatNames()->used, 0u);
+}
+
+// A thread that holds one catalog's lock never waits for another's: while
+// another thread edits a changed catalog, its unload gives up at once
+// instead of waiting to save it; holding nothing, it waits as before.
+TEST_F(Unload, HoldingOneCatalogsLockNeverWaitsForAnother) {
+  const uint32_t held = loaded(0), other = loaded(0);
+  dbGetCatPtr(other)->changedFlags = 1;
+  std::atomic<bool> taken{false}, done{false};
+  std::thread writer([&] {
+    dbCatWriteLock alone(other);
+    taken = true;
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!taken) std::this_thread::yield();
+  {
+    dbCatReadLock reading(held);
+    EXPECT_EQ(dbUnloadCatalog(other, true, true, nullptr), stFail);
+    EXPECT_EQ(dbUnloadCatalog(other, false, false, nullptr), stFail);
+  }
+  EXPECT_TRUE(isLoaded(other));
+  std::thread unloader([&] { EXPECT_EQ(dbUnloadCatalog(other, false, false, nullptr), stOk); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(isLoaded(other));
+  done = true;
+  writer.join();
+  unloader.join();
+  EXPECT_FALSE(isLoaded(other));
 }
 
 }  // namespace

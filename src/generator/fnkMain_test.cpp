@@ -191,6 +191,26 @@ TEST(SingleFile, PathWithSwitchTextIsReadAsAFile) {
   EXPECT_NE(r.out.find("\nfound IPTC data."), std::string::npos) << r.out;
 }
 
+// The position the readers keep in the EXIF record reaches the report.
+TEST(SingleFile, GpsPositionOfAPhotoIsReported) {
+  if (!haveFixtureTools()) GTEST_SKIP() << "ImageMagick or exiftool absent";
+  const std::string dir = testenv::freshDir("gps");
+  const std::string jpeg = taggedJpeg(dir);
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-GPSLatitude=48.125", "-GPSLatitudeRef=N",
+                          "-GPSLongitude=11.5", "-GPSLongitudeRef=W", jpeg}),
+            0);
+  pf::runResult r = runFennick({"/f", jpeg});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const std::string pos = reportValue(r.out, "found GPS");
+  EXPECT_NE(pos.find("N 48\u00b0 7' 30"), std::string::npos) << r.out;
+  EXPECT_NE(pos.find("W 11\u00b0 30'"), std::string::npos) << r.out;
+
+  // A photo without a position has no such line.
+  pf::runResult plain = runFennick({"/f", taggedJpeg(dir, "plain.jpg")});
+  EXPECT_EQ(plain.out.find("found GPS"), std::string::npos) << plain.out;
+}
+
 // Fennick reads a RAW file through the exiftool it keeps running; that one
 // ends with Fennick, also when Fennick is killed.
 TEST(SingleFile, NoExiftoolOutlivesFennick) {

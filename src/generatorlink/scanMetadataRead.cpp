@@ -5,6 +5,7 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
+#include "readers/image/EXIF_Reader.h"
 #include "readers/media/miAAC.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
@@ -137,6 +138,28 @@ smdReaders smdMediaReaders() {
   return t;
 }
 
+// The readers keep a position in the item's EXIF record; the result's
+// position field carries it to the report lines and to the host.
+static void takeExifPosition(smdResult* r) {
+  double lat = 0, lon = 0;
+  std::memcpy(&lat, r->facts.geoView, sizeof lat);
+  std::memcpy(&lon, r->facts.geoView + 8, sizeof lon);
+  if ((lat != 0 && lon != 0) || !r->metadata.data || !r->metadata.used) return;
+  int64_t at = 0;
+  if (memFindFDA(&r->metadata, 0, exifEntryType, &at) != stOk) return;
+  fdaEntry e;
+  std::memcpy(&e, r->metadata.data + at, sizeof e);
+  if (e.length < exiHeaderSize) return;
+  const uint8_t* block = r->metadata.data + at + fdaHeaderSize;
+  uint32_t gpsVersion = 0;
+  std::memcpy(&gpsVersion, block + exiGpsVersion, sizeof gpsVersion);
+  if (!gpsVersion) return;
+  lat = exifGpsDegrees(block + exiLatitude);
+  lon = exifGpsDegrees(block + exiLongitude);
+  std::memcpy(r->facts.geoView, &lat, sizeof lat);
+  std::memcpy(r->facts.geoView + 8, &lon, sizeof lon);
+}
+
 smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode) {
   smdResult r;
   std::memset(&r, 0, sizeof r);
@@ -149,6 +172,7 @@ smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typ
     o.gotTaggedValues = memFindFDA(&r.metadata, 0, fdaTaggedValues, &at) == stOk;
   }
   factsOf(o, &r.facts);
+  takeExifPosition(&r);
   return r;
 }
 

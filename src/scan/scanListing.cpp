@@ -421,7 +421,10 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
 
   pf::fileInfo fi;
   if (pf::infoOfPath(folderBytes.c_str(), &fi) != pf::errSuccess || !fi.isFolder) {
-    scnLogPath(logNormal, "lscnf: folder not found! ", folder, int64_t(pf::lastError()), 0);
+    const uint32_t e = pf::lastError();
+    // A chain deeper than a path may be is named as such, not as missing.
+    scnLogPath(logNormal, e == pf::errFilenameExcedRange ? "lscnf: folder path too long! " : "lscnf: folder not found! ",
+               folder, int64_t(e), 0);
     return stFileNotFound;
   }
   if (folderId == 0) own.rootDevice = fi.device;

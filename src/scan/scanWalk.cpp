@@ -137,7 +137,7 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
   uint64_t b = 0;
   const statusCode s = scanLsf(folderId, &n, &k, &b, r, &names);
   uint32_t missing = 0;
-  if (s != stOk) logErr(s, LOGSRC, __LINE__);
+  if (s != stOk) scnLogPath(logNormal, "scnWalkFolder: folder not listed: ", own.currentFolder, s, 0);
   if (scnStopStatus(s, *r)) {
     memFreeFDA(&names);
     *itemCount = n;

@@ -265,6 +265,26 @@ TEST_F(walkTest, DepthLimitAndMarks) {
   EXPECT_TRUE(r.ipodMark);
 }
 
+// A chain longer than a path may be: what fits is walked, and the line names
+// the folder where the chain could no longer be followed.
+TEST_F(walkTest, FolderChainDeeperThanThePathLimitNamesTheFolder) {
+  const std::string name(200, 'd');
+  std::string chain;
+  for (int i = 0; i < 25; ++i) chain += "/" + name;
+  mkdirs(root + chain);
+  makeFile(root + "/top.txt", "t");
+  logCapture log(1);
+  walk();
+  EXPECT_TRUE(items().count("top.txt"));
+  EXPECT_GT(items().size(), 15u);
+  EXPECT_EQ(r.missingFolders, 1u);
+  std::string all;
+  for (const std::string& l : log.all()) all += l + "\n";
+  const std::string deep = root + "/" + name + "/" + name;
+  EXPECT_TRUE(log.has("lscnf: folder path too long! " + deep)) << all;
+  EXPECT_TRUE(log.has("scnWalkFolder: folder not listed: " + deep)) << all;
+}
+
 TEST_F(walkTest, CancelAtTheThirdEntry) {
   for (const char* n : {"1", "2", "3", "4", "5"}) makeFile(root + "/" + n, "x");
   g.cancelAtBar = 1;

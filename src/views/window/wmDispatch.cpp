@@ -47,7 +47,7 @@ void noModuleEvent(uint32_t) {}
 void noUpdateCatalog(uint32_t, uint8_t, uint32_t) {}
 void noErrorMessage(uint32_t, uint32_t, const Token*) {}
 int64_t noErrorQuestion(uint32_t, int64_t, const strBlock*) { return uiAnswerCancel; }
-strBlock fieldOneText(const Token& t) { return dbTokenText(t, 1, 0, 0); }
+strBlock fieldOneText(const Token& t) { return tokenGetText(t, 1, 0, 0); }
 // The progress windows of the UI services: an unknown id has no cancel event.
 bool closeProgress(uint32_t id) {
   if (id == 0 || uiProgressUp().cancelEvent(id) == 0) return false;
@@ -484,7 +484,7 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
       if (t.id1 == 0) {
         strAppendResource(&s, 2);
       } else {
-        strBlock name = dbTokenText(tokenCatFolder(t.id1), 1, 0, 0);
+        strBlock name = tokenGetText(tokenCatFolder(t.id1), 1, 0, 0);
         strAppend(&s, name, true);
       }
       syncText(s);

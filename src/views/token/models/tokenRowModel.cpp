@@ -15,8 +15,8 @@ thread_local int64_t g_rowsBeforeFailure = -1;
 
 // The size a row adds to the total: field 105, 0 where the token has none.
 uint64_t rowSize(const Token& t) {
-  const uint64_t v = dbTokenValue(t, tlvFieldSize);
-  return v == dbNoValue64 ? 0 : v;
+  const int64_t v = tokenValue64(t, tlvFieldSize);
+  return v < 0 ? 0 : uint64_t(v);
 }
 
 }  // namespace
