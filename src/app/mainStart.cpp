@@ -30,6 +30,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "views/panes/windowPanes.h"
+#include "vocabularies/keywords.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ int16_t mainInit(mainWindow* w) {
   lsStartupLoad();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
+  // The global lists, now that the catalog folder and its shared folder are known.
+  kwLoad(nullptr);
 
   if (w) w->createLayout();
   logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,
