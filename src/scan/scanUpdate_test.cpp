@@ -518,13 +518,19 @@ TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
   // until both have answered).
   testenv::writeFile(root + "/new.jpg", "new");
   script->release = pf::eventCreate(false);
-  script->holdInWalk = true;
+  {
+    std::lock_guard l(script->lock);
+    script->holdInWalk = true;
+  }
   std::atomic<int64_t> results[2];
   std::thread a([&] { results[0] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
   std::thread b([&] { results[1] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
   a.join();
   b.join();
-  script->holdInWalk = false;
+  {
+    std::lock_guard l(script->lock);
+    script->holdInWalk = false;
+  }
   pf::eventSet(script->release);
   int started = 0;
   for (auto& res : results) {
