@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainCollections.h"
 #include "app/mainDisplay.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -54,6 +55,7 @@ int holmvaneMain(int argc, char** argv) {
   uiInstall();
   mainRegisterPoster();
   mainRegisterDisplay();
+  mainRegisterCollections();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

@@ -9,6 +9,7 @@
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "collections/smartFolders.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -127,6 +128,8 @@ int16_t mainInit(mainWindow* w) {
   logMsg(logDetail, "init: preferences obtained ----------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
   lsStartupLoad();
+  // The albums and smart folders, once the catalogs and their folder's settings are in.
+  sfInit();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
 
