@@ -1,11 +1,16 @@
 // The XMP reading of 500 camera JPEGs tagged by exiftool: through the whole
 // frame (sidecar lookup, the toolkit's JPEG handler, the mapping) and through
 // the direct scan with the mapping, beside exiftool reading the same files in
-// one run and a plain loop that reads each file's first window.
+// one run and a plain loop that reads each file's first window; 100 WAVE
+// files whose "_PMX" chunk holds exiftool's packet (read by the WAVE reader
+// into an item's records) and 100 MP4 files with XMP written by exiftool
+// (read into an item's records), each beside exiftool reading the same set.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
 #include "quietLog.h"
+#include "readers/media/miWAVE.h"
 
 namespace fs = std::filesystem;
 
@@ -161,6 +167,124 @@ void BM_ReferenceReadWindow(benchmark::State& state) {
   perFile(state, list.size());
 }
 BENCHMARK(BM_ReferenceReadWindow)->Unit(benchmark::kMillisecond);
+
+// ---- WAVE and MP4 files --------------------------------------------------------------
+
+constexpr size_t kMediaFiles = 100;
+
+// The set of the kind ("wav" or "mp4"), made once: ffmpeg's file, tagged by
+// exiftool (the WAVE files through a sidecar whose bytes become their
+// "_PMX" chunk), copied.
+const std::vector<std::string>& mediaFiles(const std::string& kind) {
+  static std::map<std::string, std::vector<std::string>> sets;
+  auto it = sets.find(kind);
+  if (it != sets.end()) return it->second;
+  std::vector<std::string>& out = sets[kind];
+  files();  // the toolkit and the options
+  const std::string dir = benchTempFolder("bench-xmp-" + kind + "-");
+  if (dir.empty()) return out;
+  const std::string made = dir + "/made." + kind;
+  const std::vector<std::string> tags = {"-XMP-dc:Description=A caption", "-XMP-dc:Subject=Rain",
+                                         "-XMP-dc:Subject=Wind", "-XMP-xmp:Rating=3", "-XMP-exif:GPSLatitude=47.37"};
+  if (kind == "wav") {
+    if (run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=5", made}) != 0) return out;
+    std::vector<std::string> a = {"-q", "-o", dir + "/packet.xmp"};
+    a.insert(a.end(), tags.begin(), tags.end());
+    if (run("exiftool", a) != 0) return out;
+    std::string bytes = pf::readSmallFile(made.c_str()), packet = pf::readSmallFile((dir + "/packet.xmp").c_str());
+    if (bytes.size() < 12 || packet.empty()) return out;
+    if (packet.size() & 1) packet += ' ';
+    const uint32_t n = uint32_t(packet.size());
+    bytes += std::string("_PMX") + char(n) + char(n >> 8) + char(n >> 16) + char(n >> 24) + packet;
+    const uint32_t riff = uint32_t(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = char(riff >> (8 * i));
+    std::ofstream(made, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+  } else {
+    if (run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=5",
+                       "-pix_fmt", "yuv420p", made}) != 0)
+      return out;
+    std::vector<std::string> a = {"-q", "-overwrite_original"};
+    a.insert(a.end(), tags.begin(), tags.end());
+    a.push_back(made);
+    if (run("exiftool", a) != 0) return out;
+  }
+  fs::create_directory(dir + "/set");
+  std::error_code ec;
+  for (size_t i = 0; i < kMediaFiles; ++i) {
+    std::string to = dir + "/set/m" + std::to_string(i) + "." + kind;
+    fs::copy_file(made, to, ec);
+    out.push_back(to);
+  }
+  return out;
+}
+
+// The WAVE reader, its chunk handed to the XMP reading into the item.
+void BM_XmpWaveChunk(benchmark::State& state) {
+  const auto& list = mediaFiles("wav");
+  if (list.size() != kMediaFiles) return state.SkipWithError("no WAVE files (ffmpeg, exiftool)");
+  brnXMPRegisterReaders();
+  std::vector<strBlock> paths;
+  for (const auto& f : list) paths.push_back(strFromFileName(f));
+  size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const strBlock& p : paths) {
+      FDA item{};
+      memInitFDA(&item, 256, false);
+      miReadOptions request{};
+      request.scnMp3Tags = 1;
+      miGetWAVInfo(p, &item, nullptr, &request);
+      found += request.gotIptc && request.gotExif;
+      memFreeFDA(&item);
+    }
+  }
+  for (strBlock& p : paths) memFreeDA(&p);
+  if (found != list.size()) state.SkipWithError("a file's XMP was not stored");
+  state.counters["found"] = double(found);
+  perFile(state, list.size());
+}
+BENCHMARK(BM_XmpWaveChunk)->Unit(benchmark::kMillisecond);
+
+// An MP4's XMP through the whole frame into the item.
+void BM_XmpMp4Media(benchmark::State& state) {
+  const auto& list = mediaFiles("mp4");
+  if (list.size() != kMediaFiles) return state.SkipWithError("no MP4 files (ffmpeg, exiftool)");
+  std::vector<strBlock> paths;
+  for (const auto& f : list) paths.push_back(strFromFileName(f));
+  size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (const strBlock& p : paths) {
+      FDA item{};
+      memInitFDA(&item, 256, false);
+      xmpReadResult result{};
+      brnXMPReadMedia(p, &item, nullptr, &result, 160, 1);
+      found += result.iptcData && result.exifData;
+      memFreeFDA(&item);
+    }
+  }
+  for (strBlock& p : paths) memFreeDA(&p);
+  if (found != list.size()) state.SkipWithError("a file's XMP was not stored");
+  state.counters["found"] = double(found);
+  perFile(state, list.size());
+}
+BENCHMARK(BM_XmpMp4Media)->Unit(benchmark::kMillisecond);
+
+// Reference: exiftool reading the XMP of each set in one run.
+void BM_ReferenceExiftoolMedia(benchmark::State& state, const char* kind) {
+  const auto& list = mediaFiles(kind);
+  if (list.size() != kMediaFiles || pf::findProgram("exiftool").empty()) return state.SkipWithError("no files");
+  std::string folder = fs::path(list[0]).parent_path().string();
+  for (auto _ : state) {
+    std::string out;
+    run("exiftool", {"-q", "-j", "-G1", "-n", "-XMP:all", folder}, &out);
+    if (out.find("A caption") == std::string::npos) state.SkipWithError("exiftool found no caption");
+    benchmark::DoNotOptimize(out.size());
+  }
+  perFile(state, list.size());
+}
+BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, wav, "wav")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, mp4, "mp4")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

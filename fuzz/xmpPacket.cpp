@@ -4,13 +4,16 @@
 // 300,000), so that the direct scan's moved and tail windows are reached;
 // bit 3 reads the file through the whole frame (sidecar lookup, the
 // toolkit's file handlers, the second chance) instead of the direct scan
-// alone. The rest is also parsed as a packet held in memory and mapped into
+// alone; bit 4 reads the rest as a WAVE file, whose "_PMX" chunk goes
+// through the WAVE reader to brnXMPReadWave and into an item's data (and
+// the rest as a packet straight to brnXMPReadWave). The rest is also parsed as a packet held in memory and mapped into
 // every record, and searched for a packet. ASan and UBSan report any read
 // outside a window.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -18,8 +21,37 @@
 #include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
 #include "quietLog.h"
+#include "readers/media/miWAVE.h"
 
 namespace {
+
+std::string g_waveFile;
+
+// The packet as a WAVE file's XMP chunk, then as a file of its own.
+void readAsWave(std::string_view rest) {
+  FDA item{};
+  memInitFDA(&item, 64, false);
+  imgBlob preview{};
+  xmpReadResult result{};
+  brnXMPReadWave(rest.data(), rest.size(), &item, &preview, &result);
+  memFreeFDA(&item);
+  memFreeDA(&preview);
+
+  FILE* f = std::fopen(g_waveFile.c_str(), "wb");
+  if (!f) std::abort();
+  std::fwrite(rest.data(), 1, rest.size(), f);
+  std::fclose(f);
+  FDA data{};
+  memInitFDA(&data, 64, false);
+  DA picture{};
+  miReadOptions request{};
+  request.scnMp3Tags = 1;
+  strBlock path = strFromFileName(g_waveFile);
+  miGetWAVInfo(path, &data, &picture, &request);
+  memFreeDA(&path);
+  memFreeFDA(&data);
+  memFreeDA(&picture);
+}
 
 int scratch() {
   static const int fd = memfd_create("fuzz-xmp.jpg", MFD_CLOEXEC);
@@ -52,6 +84,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:createRecord
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/fuzz-xmp-XXXXXX";
   if (mkdtemp(dir)) setenv("XDG_CONFIG_HOME", dir, 1);
+  g_waveFile = std::string(dir) + "/fuzz.wav";
   quietLog();
   fnkOptGetBool(prfDisarmXMP);  // the options record, made once before the runs
   gdiStart();
@@ -59,6 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pf::xmpInit();
   brnXMPRegisterNamespaces();
   brnXMPSetToolkitReady(true);
+  brnXMPRegisterReaders();
   return 0;
 }
 
@@ -68,6 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
 
   brnXMPFindPacket(rest);
+  if (control & 16) {
+    readAsWave(rest);
+    return 0;
+  }
   try {
     pf::xmpMeta meta;
     meta.parse(rest.data(), rest.size());

@@ -23,6 +23,7 @@
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "search/findEngine.h"
 #include "system/debug.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/uiInstall.h"
@@ -55,6 +56,7 @@ int holmvaneMain(int argc, char** argv) {
   uiInstall();
   mainRegisterPoster();
   mainRegisterDisplay();
+  fndeRegisterHooks();
   mainRegisterCollections();
   setAppEventHandler(amOnAppMessage);
 

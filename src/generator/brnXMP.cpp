@@ -369,18 +369,60 @@ int32_t brnXMPReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord* 
 
 namespace {
 
+// One reading at a time, as the toolkit needs, also when several scans read
+// in the main program.
+std::mutex& readersLock() {
+  static std::mutex one;
+  return one;
+}
+
+// The readers' preview array as the picture block of the reading and back.
+struct previewBlock {
+  DA* owner;
+  imgBlob blob{};
+  explicit previewBlock(DA* preview) : owner(preview) {
+    if (owner) static_cast<DA&>(blob) = *owner;
+  }
+  ~previewBlock() {
+    if (owner) *owner = blob;
+  }
+  imgBlob* get() { return owner ? &blob : nullptr; }
+  previewBlock(const previewBlock&) = delete;
+  previewBlock& operator=(const previewBlock&) = delete;
+};
+
 int32_t readersReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, DA* preview,
                         xmpReadResult* result, TLVBuffer* tags, FDA* texts, uint32_t previewSize, uint8_t preferential,
                         uint8_t open) {
-  static std::mutex one;
-  std::lock_guard<std::mutex> hold(one);
+  std::lock_guard<std::mutex> hold(readersLock());
   if (!brnXMPStartToolkit()) return xmpReadOff;
-  imgBlob blob{};
-  if (preview) static_cast<DA&>(blob) = *preview;
-  const int32_t r = brnXMPReadFile(path, iptc, exif, preview ? &blob : nullptr, result, tags, texts, previewSize,
-                                   preferential, open);
-  if (preview) *preview = blob;
-  return r;
+  previewBlock blob(preview);
+  return brnXMPReadFile(path, iptc, exif, blob.get(), result, tags, texts, previewSize, preferential, open);
+}
+
+int32_t readersReadMedia(const strBlock& path, FDA* itemData, DA* preview, xmpReadResult* result,
+                         uint32_t previewSize, uint8_t open) {
+  std::lock_guard<std::mutex> hold(readersLock());
+  if (!brnXMPStartToolkit()) {
+    if (result) *result = xmpReadResult{};
+    return xmpReadOff;
+  }
+  previewBlock blob(preview);
+  return brnXMPReadMedia(path, itemData, blob.get(), result, previewSize, open);
+}
+
+int32_t readersReadWave(const void* bytes, uint64_t n, FDA* itemData, DA* preview, xmpReadResult* result) {
+  std::lock_guard<std::mutex> hold(readersLock());
+  previewBlock blob(preview);
+  return brnXMPReadWave(bytes, n, itemData, blob.get(), result);
+}
+
+void readersMovReadViaXmp(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, DA* preview,
+                          TLVBuffer* tags, FDA* texts, miReadOptions* request) {
+  std::lock_guard<std::mutex> hold(readersLock());
+  if (!brnXMPStartToolkit()) return;
+  previewBlock blob(preview);
+  miMovReadViaXmp(path, iptc, exif, blob.get(), tags, texts, request);
 }
 
 }  // namespace
@@ -388,6 +430,9 @@ int32_t readersReadFile(const strBlock& path, iptcStrings* iptc, exifInfoRecord*
 void brnXMPRegisterReaders() {
   miXmpHooks h{};
   h.readFile = readersReadFile;
+  h.readMedia = readersReadMedia;
+  h.readWave = readersReadWave;
+  h.movReadViaXmp = readersMovReadViaXmp;
   setMiXmpHooks(&h);
 }
 

@@ -62,7 +62,7 @@ bool brnXMPRegisterNamespaces();
 // ---- limits and the result ---------------------------------------------------------
 
 constexpr uint32_t brnXMPWindow = 256000;
-constexpr uint64_t brnXMPMaxSidecarBytes = uint64_t{64} << 20;
+constexpr uint64_t brnXMPMaxSidecarBytes = miXmpMaxPacketBytes;
 constexpr uint32_t brnXMPMaxItems = 10000;
 
 // What a reading found: xmpReadResult of readers/media/xmpHooks.h.
@@ -131,6 +131,25 @@ std::string_view brnXMPFindPacket(std::string_view window);
 // preview size). -1 when the toolkit cannot be made ready or failed, else 0.
 int32_t xmpProcessXMPDataFromPointer(const void* bytes, uint64_t n, exifInfoRecord* exif, iptcStrings* iptc,
                                      imgBlob* preview, xmpReadResult* result, TLVBuffer* tags, FDA* texts);
+
+// ---- movie, audio and WAVE files -------------------------------------------------------
+
+// The file's XMP (preferential) into the item's data for item 0: a
+// non-empty IPTC record as entry 0x10005 and a non-empty EXIF record as
+// 0x10006, each inserted or replacing the one the item holds, the text
+// entries merged in (id 0), the tagged values as 0x10008. Each flag of the
+// result is set only when its store succeeded; the preview flag when the
+// preview holds bytes. brnXMPReadFile's answer (with the open flag given).
+int32_t brnXMPReadMedia(const strBlock& path, FDA* itemData, imgBlob* preview, xmpReadResult* result,
+                        uint32_t previewSize, uint8_t open);
+// The same for a packet in memory (xmpProcessXMPDataFromPointer: not
+// preferential, the image preview size), its answer.
+int32_t brnXMPReadWave(const void* bytes, uint64_t n, FDA* itemData, imgBlob* preview, xmpReadResult* result);
+// The MOV reader's pass: brnXMPReadFile into the reader's records, not
+// preferential, the movie preview size, open 1 unless the request ignores
+// XMP in movies. The records stay the reader's to store.
+void miMovReadViaXmp(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, imgBlob* preview,
+                     TLVBuffer* tags, FDA* texts, miReadOptions* request);
 
 // ---- sidecars ------------------------------------------------------------------------------
 

@@ -412,6 +412,39 @@ TEST_F(readItems, ATiffAndAnXmpOnlyJpeg) {
   EXPECT_EQ(text(xmp, 1701), str(j, "File:ImageWidth"));
 }
 
+// A WAVE file whose "_PMX" chunk holds the packet exiftool wrote as a
+// sidecar, read by a running generator: the reply passes the host's check
+// and the item's IPTC and EXIF texts are exiftool's reading of the packet.
+TEST_F(readItems, AWaveFileWithXmpThroughTheGenerator) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("wavexmp");
+  const std::string wav = dir + "/rain.wav", sidecar = dir + "/rain.xmp";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=2", wav}), 0);
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-o", sidecar, "-XMP-dc:Subject=Rain", "-XMP-dc:Subject=Wind",
+                          "-XMP-dc:Description=A storm", "-XMP-exif:GPSLatitude=47.37N",
+                          "-XMP-exif:GPSLongitude=8.54E"}),
+            0);
+  std::string bytes = testenv::readFile(wav), packet = testenv::readFile(sidecar);
+  ASSERT_GT(bytes.size(), 12u);
+  if (packet.size() & 1) packet += ' ';
+  auto le32 = [](uint64_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  bytes += "_PMX" + le32(packet.size()) + packet;
+  bytes.replace(4, 4, le32(bytes.size() - 8));
+  testenv::writeFile(wav, bytes);
+  const uint32_t id = readByGenerator(wav);
+  catalog();
+  const QJsonObject j = exiftoolReading({sidecar}).at(sidecar);
+  EXPECT_EQ(text(id, 2000 + iptcCaption), str(j, "XMP-dc:Description"));
+  const QJsonArray subjects = j.value("XMP-dc:Subject").toArray();
+  ASSERT_EQ(subjects.size(), 2);
+  const std::string keywords = text(id, 2000 + iptcFieldAllKeywordsLine);
+  for (const auto& k : subjects) EXPECT_NE(keywords.find(k.toString().toStdString()), std::string::npos) << keywords;
+  double lat = 0, lon = 0;
+  ASSERT_TRUE(position(text(id, 3111), &lat, &lon)) << text(id, 3111);
+  EXPECT_NEAR(lat, num(j, "XMP-exif:GPSLatitude"), 1e-4);
+  EXPECT_NEAR(lon, num(j, "XMP-exif:GPSLongitude"), 1e-4);
+}
+
 // The corpus's JPEGs: sizes, makers, the original date and the position.
 TEST_F(readItems, TheCorpusPhotos) {
   const std::string root = testenv::corpusDir();

@@ -11,6 +11,7 @@
 #include "database/dbItemData.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/miConventions.h"
+#include "readers/media/xmpHooks.h"
 #include "system/fileTypeEngine.h"
 
 namespace {
@@ -247,10 +248,16 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
   audioTagHolder holder{};
   if (readTags) tools.movieTags(path, &holder, &exif, &iptc, &values, &xml, &m);
   if (!request->prfDisarmXMP) {
-    logMsg(logDetail, "read IPTC/EXIF metadata via XMP...", 0, 0, LOGSRC, __LINE__);
-    if (iptcHasContent(iptc) || exifHasData(exif))
-      logMsg(logDetail, "found IPTC/EXIF metadata via XMP...", iptcHasContent(iptc), exifHasData(exif), LOGSRC,
-             __LINE__);
+    // What exiftool found stays; the XMP fills the rest, and makes the
+    // preview only when none was made.
+    const bool needPreview = preview && !made && !hasData(cover) && !(preview->capacity && preview->count);
+    FDA texts{};
+    memInitFDA(&texts, 256, false);
+    miXmp().movReadViaXmp(path, &iptc, &exif, needPreview ? preview : nullptr, &values, &texts, request);
+    if (needPreview && preview->capacity && preview->count) made = request->gotPreview = 1;
+    if (texts.used && memSetFDAId(&texts, 0) == stOk && memMergeFDA(itemData, &texts, true) == stOk)
+      request->gotXmp = 1;
+    memFreeFDA(&texts);
   }
 
   if (tools.hasCameraData(cameraRecord)) {
@@ -293,9 +300,9 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
     if (fractional(m.frameRate) || wholeSeconds(m.duration) > miRecordMaxSeconds) storeValues(itemData, values, request);
   }
 
-  if (packedIptc.count && memAFDae(itemData, 0, iptcEntryType, uint32_t(packedIptc.count), packedIptc.data) == stOk)
+  if (packedIptc.count && memChFDA(itemData, 0, iptcEntryType, uint32_t(packedIptc.count), packedIptc.data) == stOk)
     request->gotIptc = 1;
-  if (packedExif.count && memAFDae(itemData, 0, exifEntryType, uint32_t(packedExif.count), packedExif.data) == stOk)
+  if (packedExif.count && memChFDA(itemData, 0, exifEntryType, uint32_t(packedExif.count), packedExif.data) == stOk)
     request->gotExif = 1;
   memFreeDA(&packedIptc);
   memFreeDA(&packedExif);

@@ -14,6 +14,7 @@
 #include "database/dbItemData.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"
+#include "readers/media/xmpHooks.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -156,9 +157,17 @@ statusCode wavWalkChunks(rbReader* r, wavFacts* f, audioTagHolder* h, bool readX
     } else if (is(c, "axml") && length > 8) {
       readAxml(r, data, length, h, f);
     } else if (is(c, "_PMX") && readXmp) {
-      // The XMP is read elsewhere; here only its size is noted.
       f->pmxBytes = uint32_t(std::min<uint64_t>(length, 0xFFFFFFFFu));
       logMsg(logDetail, "WAV: found XMP chunk, processing data record...", int64_t(length), 0, LOGSRC, __LINE__);
+      // Only the bytes that lie in the file, and no packet beyond the limit.
+      const uint64_t inFile = data < size ? std::min<uint64_t>(length, size - data) : 0;
+      if (length > miXmpMaxPacketBytes) {
+        logMsg(logDetail, "WAV: XMP chunk too large, skipped.", int64_t(length), int64_t(miXmpMaxPacketBytes), LOGSRC,
+               __LINE__);
+      } else if (inFile) {
+        f->xmp.resize(size_t(inFile));
+        if (rbRead(r, data, inFile, f->xmp.data()) != stOk) f->xmp.clear();
+      }
     }
     uint64_t next = data + length;
     if (next & 1) ++next;
@@ -230,6 +239,14 @@ uint8_t miGetWAVInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOpt
     if (bytes > 0) request->hasTagTexts = 1;
   }
   audioTagHolderFree(&holder);
+  if (!f.xmp.empty() && !request->prfDisarmXMP) {
+    // The packet's thumbnail becomes the preview only when none was made.
+    DA* xmpPreview = preview && !(preview->capacity && preview->count) ? preview : nullptr;
+    xmpReadResult result{};
+    miXmp().readWave(f.xmp.data(), f.xmp.size(), itemData, xmpPreview, &result);
+    if (!xmpPreview) result.preview = 0;
+    miNoteXmpResult(result, request);
+  }
   return stored;
 }
 

@@ -2,12 +2,14 @@
 // ".BWF"). One walk over the chunks takes the sound format ("fmt "), the
 // sample count of compressed sound ("fact"), the data size ("data", or the
 // 64-bit size of "ds64", which then holds), an ID3 tag with its cover
-// ("ID3 "), the broadcast description ("bext") and an ISRC ("axml"); "_PMX"
-// (XMP) is only logged.
+// ("ID3 "), the broadcast description ("bext") and an ISRC ("axml"); the
+// XMP packet of "_PMX" goes to the XMP reading (readers/media/xmpHooks.h),
+// which stores its IPTC and EXIF records for the item.
 //
 // Every size comes from the file: a chunk is read only inside the file, the
-// "bext" fields at most (602 bytes), at most 1 MiB of "axml", nothing of
-// "_PMX"; an RF64 "data" chunk, whose size field holds all ones, is stepped
+// "bext" fields at most (602 bytes), at most 1 MiB of "axml", the bytes of
+// "_PMX" that lie in the file (a chunk claiming more than
+// miXmpMaxPacketBytes is passed over with a log line); an RF64 "data" chunk, whose size field holds all ones, is stepped
 // over by the ds64 size, so the chunks behind the sound are read too. A
 // chunk header that cannot be read, or has size 0, ends the walk.
 //
@@ -16,6 +18,7 @@
 // (16 bits), 10 channels, 12 bits per sample (16 for ADPCM).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -36,7 +39,8 @@ struct wavFacts {
   uint64_t dataSize;     // ds64, else "data", else the RIFF size
   bool hasDs64;
   bool tagDue;           // an ID3 tag, a description or an ISRC was read
-  uint32_t pmxBytes;     // size of an XMP chunk (not read)
+  uint32_t pmxBytes;     // size the XMP chunk claims
+  std::string xmp;       // the XMP chunk's bytes read
 };
 
 // Walks the chunks of the open file into the facts and the holder (ID3 tag,

@@ -19,6 +19,7 @@
 
 #include "database/dbItemData.h"
 #include "readers/media/imagingHooks.h"
+#include "readers/media/xmpHooks.h"
 #include "strBlocks.h"
 #include "testEnv.h"
 
@@ -328,4 +329,70 @@ TEST(wavReader, DescriptionAndValues) {
   EXPECT_EQ(wavValue(120, nullptr, &v), stFail);
   mediaInfoRecord mp3 = miNewRecord(mtMP3);
   EXPECT_EQ(wavValue(120, &mp3, &v), stFail);
+}
+
+namespace {
+
+// What the XMP reading was handed, and a stand-in that stores a record.
+struct xmpHandOver {
+  int calls = 0;
+  std::string bytes;
+  bool preview = false;
+};
+xmpHandOver g_handOver;
+
+int32_t standInWave(const void* bytes, uint64_t n, FDA* itemData, DA* preview, xmpReadResult* result) {
+  ++g_handOver.calls;
+  g_handOver.bytes.assign(static_cast<const char*>(bytes), n);
+  g_handOver.preview = preview != nullptr;
+  result->iptcData = memChFDA(itemData, 0, 0x10005, 4, "ipt1") == stOk;
+  return 0;
+}
+
+}  // namespace
+
+TEST(wavReader, XmpChunkGoesToTheXmpReading) {
+  miXmpHooks h{};
+  h.readWave = standInWave;
+  setMiXmpHooks(&h);
+  const std::string pcm = fmt(1, 2, 44100, 176400, 4, 16) + chunk("data", std::string(400, '\0'));
+  const std::string packet = "<x:xmpmeta>a packet</x:xmpmeta>";
+  const std::string form = "RIFF" + le32(100) + "WAVE" + pcm;
+  struct {
+    const char* name;
+    std::string bytes;
+    uint8_t disarm;
+    int calls;
+    std::string handed;
+  } const cases[] = {
+      {"whole.wav", riff(pcm + chunk("_PMX", packet)), 0, 1, packet},
+      // The chunk claims more than the file holds: only what lies in it.
+      {"short.wav", form + header("_PMX", 5000) + packet, 0, 1, packet},
+      // Beyond the packet limit: passed over.
+      {"huge.wav", form + header("_PMX", 0xFFFFFF00u) + packet, 0, 0, ""},
+      {"disarmed.wav", riff(pcm + chunk("_PMX", packet)), 1, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_handOver = {};
+    const std::string file = writeWav(c.name, c.bytes);
+    FDA data{};
+    DA preview{};
+    memInitFDA(&data, 256, false);
+    miReadOptions o{};
+    o.scnMp3Tags = 1;
+    o.prfDisarmXMP = c.disarm;
+    strBlock p = strFromFileName(file);
+    EXPECT_EQ(miGetWAVInfo(p, &data, &preview, &o), 1);
+    EXPECT_EQ(g_handOver.calls, c.calls);
+    if (c.calls) {
+      EXPECT_EQ(g_handOver.bytes, c.handed);
+      EXPECT_TRUE(g_handOver.preview);
+    }
+    EXPECT_EQ(o.gotIptc, c.calls);
+    memFreeDA(&p);
+    memFreeFDA(&data);
+    memFreeDA(&preview);
+  }
+  setMiXmpHooks(nullptr);
 }

@@ -10,7 +10,17 @@ int32_t defReadFile(const strBlock&, iptcStrings*, exifInfoRecord*, DA*, xmpRead
   return -1;
 }
 
-constinit serviceTable<miXmpHooks> g_xmp{{defReadFile}};
+int32_t defReadMedia(const strBlock&, FDA*, DA*, xmpReadResult* result, uint32_t, uint8_t) {
+  if (result) *result = xmpReadResult{};
+  return 0;
+}
+int32_t defReadWave(const void*, uint64_t, FDA*, DA*, xmpReadResult* result) {
+  if (result) *result = xmpReadResult{};
+  return 0;
+}
+void defMovReadViaXmp(const strBlock&, iptcStrings*, exifInfoRecord*, DA*, TLVBuffer*, FDA*, miReadOptions*) {}
+
+constinit serviceTable<miXmpHooks> g_xmp{{defReadFile, defReadMedia, defReadWave, defMovReadViaXmp}};
 
 }  // namespace
 
@@ -29,5 +39,27 @@ int32_t miReadXmp(const strBlock& path, miReadOptions* request, iptcStrings* ipt
   // A successful append takes the entries over and frees the list.
   if (texts.capacity && texts.used && memAppendFDA(&texts, itemData, false) == stOk) request->gotXmp = 1;
   else memFreeFDA(&texts);
+  return rc;
+}
+
+void miNoteXmpResult(const xmpReadResult& result, miReadOptions* request) {
+  if (!request) return;
+  if (result.iptcData) request->gotIptc = 1;
+  if (result.exifData) request->gotExif = 1;
+  if (result.taggedValues) request->gotTaggedValues = 1;
+  if (result.texts) request->gotXmp = 1;
+  if (result.preview) request->gotPreview = 1;
+}
+
+int32_t miReadMediaXmp(const strBlock& path, FDA* itemData, DA* preview, uint8_t* previewMade,
+                       miReadOptions* request, uint8_t open) {
+  if (!request || request->prfDisarmXMP || !itemData) return -1;
+  const bool wantPreview = preview && !(previewMade && *previewMade) && !(preview->capacity && preview->count);
+  xmpReadResult result{};
+  const int32_t rc =
+      miXmp().readMedia(path, itemData, wantPreview ? preview : nullptr, &result, request->moviePreviewSize, open);
+  if (!wantPreview) result.preview = 0;
+  if (result.preview && previewMade) *previewMade = 1;
+  miNoteXmpResult(result, request);
   return rc;
 }

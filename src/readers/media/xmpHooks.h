@@ -26,6 +26,9 @@ struct xmpReadResult {
 };
 static_assert(sizeof(xmpReadResult) == 20, "xmpReadResult is 20 bytes");
 
+// The largest XMP packet read from a file (a sidecar, a RIFF "_PMX" chunk).
+constexpr uint64_t miXmpMaxPacketBytes = uint64_t{64} << 20;
+
 struct miXmpHooks {
   // The file's XMP (a sidecar that belongs to it, the file itself with open
   // 1, a scan of its bytes) into the records given, all but the path
@@ -39,7 +42,28 @@ struct miXmpHooks {
                       xmpReadResult* result, TLVBuffer* tags, FDA* texts, uint32_t previewSize,
                       uint8_t preferential, uint8_t open);
 
-  static constexpr auto members() { return std::tuple{&miXmpHooks::readFile}; }
+  // The XMP of a movie or audio file stored for item 0 of the item's data:
+  // the IPTC record (0x10005) and the EXIF record (0x10006), each once
+  // (replacing one the item holds), the tagged values (0x10008) and the
+  // text entries; XMP values replace the reader's. The result's flags tell
+  // what was stored and whether the preview holds a picture. The reading's
+  // answer. Default: 0, nothing stored, every flag clear.
+  int32_t (*readMedia)(const strBlock& path, FDA* itemData, DA* preview, xmpReadResult* result,
+                       uint32_t previewSize, uint8_t open);
+  // The same for a packet held in memory (a WAVE file's "_PMX" chunk), not
+  // preferential, a preview at the image preview size. Default: as above.
+  int32_t (*readWave)(const void* bytes, uint64_t n, FDA* itemData, DA* preview, xmpReadResult* result);
+  // The MOV reader's pass: the file's XMP fills what its records still lack
+  // (never preferential), a preview at the movie preview size when one is
+  // handed over; open 1 unless the request ignores XMP in movies. The
+  // reader stores the records itself. Default: nothing changed.
+  void (*movReadViaXmp)(const strBlock& path, iptcStrings* iptc, exifInfoRecord* exif, DA* preview,
+                        TLVBuffer* tags, FDA* texts, miReadOptions* request);
+
+  static constexpr auto members() {
+    return std::tuple{&miXmpHooks::readFile, &miXmpHooks::readMedia, &miXmpHooks::readWave,
+                      &miXmpHooks::movReadViaXmp};
+  }
 };
 
 const miXmpHooks& miXmp();
@@ -54,3 +78,12 @@ void setMiXmpHooks(const miXmpHooks* t);
 int32_t miReadXmp(const strBlock& path, miReadOptions* request, iptcStrings* iptc, exifInfoRecord* exif,
                   DA* preview, uint8_t* previewMade, TLVBuffer* tags, FDA* itemData, uint32_t previewSize,
                   uint8_t open);
+
+// A movie reader's XMP step (the AVI, FLV, MPEG and other-video readers):
+// nothing with the request's prfDisarmXMP (-1), else readMedia with the
+// preview only when none was made yet (previewMade), whose flags then go
+// into the request (gotIptc, gotExif, gotTaggedValues, gotXmp, gotPreview).
+int32_t miReadMediaXmp(const strBlock& path, FDA* itemData, DA* preview, uint8_t* previewMade,
+                       miReadOptions* request, uint8_t open);
+// The request's flags of what a media reading stored.
+void miNoteXmpResult(const xmpReadResult& result, miReadOptions* request);
