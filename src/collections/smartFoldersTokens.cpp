@@ -160,16 +160,26 @@ strBlock sfTokenPath(const Token& t) {
   return strFromView(p);
 }
 
-strBlock sfTokenText(const Token& t, uint32_t fieldId) {
-  if (fieldId == 6) {
-    if (t.kind < tokenKindAlbumGroup || t.kind > tokenKindSmartFolder) return empty();
-    if (t.kind == tokenKindSmartFolder && t.id2 <= 2) return empty();
-    return sfTokenPath(tokenParent(t));
+namespace {
+
+// Whether the token's record is there (the roots always are).
+bool hasRecord(const Token& t) {
+  storeLock lock;
+  switch (t.kind) {
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup: return groupRecord(t.id1) != nullptr;
+    case tokenKindAlbum: return albumRecord(t.id2) != nullptr;
+    case tokenKindSmartFolder: return t.id2 > 2 && smartFolder(t.id2) != nullptr;
+    default: return false;
   }
-  if (fieldId == 61 || fieldId == 62) {
-    if (t.kind < tokenKindAlbumGroup || t.kind > tokenKindSmartFolder) return empty();
-    if (t.kind == tokenKindSmartFolder && t.id2 <= 2) return empty();
-    return sfTokenPath(t);
+}
+
+}  // namespace
+
+strBlock sfTokenText(const Token& t, uint32_t fieldId) {
+  if (fieldId == 6 || fieldId == 61 || fieldId == 62) {
+    if (!hasRecord(t)) return empty();
+    return sfTokenPath(fieldId == 6 ? tokenParent(t) : t);
   }
   storeLock lock;
   switch (t.kind) {

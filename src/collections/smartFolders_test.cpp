@@ -263,6 +263,8 @@ TEST_F(SmartFolders, TokenAnswers) {
       {recent, 62, local_ + "smartFolders/Recent.query"},
       {a, 109, "3"},
       {Token{}, 1, ""},
+      {Token{tokenKindAlbum, 1, 9999, tokenNoId, 0}, 62, ""},  // no record: no text
+      {Token{tokenKindAlbum, 1, 9999, tokenNoId, 0}, 1, ""},
   };
   for (const row& r : rows) EXPECT_EQ(utf8(sfTokenText(r.t, r.field)), r.text) << r.t.kind << "/" << r.field;
   EXPECT_EQ(sfTokenInt(a, 116), 0xFFFFFFFFu);
