@@ -27,10 +27,22 @@
 #include "system/debug.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/uiInstall.h"
+#include "vocabularies/keywords.h"
 
 namespace {
 
 std::vector<std::string> g_args;
+
+// The vocabularies' part of the shutdown: the keyword list is saved and
+// released.
+void saveVocabularies() { kwSave(true); }
+
+void registerVocabularies() {
+  kwInstall();
+  mainHooks h{};
+  h.saveVocabularies = saveVocabularies;
+  mergeMainHooks(h);
+}
 uint32_t g_startTick = 0;
 
 }  // namespace
@@ -54,6 +66,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();

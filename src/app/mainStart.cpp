@@ -31,6 +31,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "views/panes/windowPanes.h"
+#include "vocabularies/keywords.h"
 
 namespace {
 
@@ -132,6 +133,8 @@ int16_t mainInit(mainWindow* w) {
   sfInit();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
+  // The global lists, now that the catalog folder and its shared folder are known.
+  kwLoad(nullptr);
 
   if (w) w->createLayout();
   logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,
