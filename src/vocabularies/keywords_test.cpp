@@ -215,8 +215,11 @@ TEST_F(Keywords, BothFormatsAreWrittenByteForByteAndReadBack) {
   // Through the files: the writers give the file layer's status.
   const std::string dir = testenv::freshDir("out");
   strBlock x = path(dir + "/list.xml"), t = path(dir + "/list.txt"), bad = path(dir + "/missing/list.txt");
+  logCapture log(2);
   EXPECT_EQ(kwWriteXml(keywordStore(), x), stOk);
   EXPECT_EQ(kwWriteText(keywordStore(), t), stOk);
+  EXPECT_TRUE(log.has("kw: saved global keyword list (11 kwds in ")) << log.all().back();
+  EXPECT_TRUE(log.has("kw: saved global keyword list as txtTab (11 kwds in "));
   EXPECT_NE(kwWriteText(keywordStore(), bad), stOk);
   EXPECT_EQ(testenv::readFile(dir + "/list.txt"), text);
   kwSave(false);
