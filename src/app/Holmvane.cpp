@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainCollections.h"
 #include "app/mainDisplay.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -71,6 +72,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
+  mainRegisterCollections();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

@@ -9,6 +9,7 @@
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "collections/smartFolders.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -128,6 +129,8 @@ int16_t mainInit(mainWindow* w) {
   logMsg(logDetail, "init: preferences obtained ----------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
   lsStartupLoad();
+  // The albums and smart folders, once the catalogs and their folder's settings are in.
+  sfInit();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
   // The global lists, now that the catalog folder and its shared folder are known.

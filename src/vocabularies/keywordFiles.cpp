@@ -257,21 +257,6 @@ struct foldedReport {
 
 // ---- writing ----------------------------------------------------------------------------
 
-// The children of every node and of the top, as node indexes in table order.
-struct childIndex {
-  std::vector<std::vector<uint32_t>> of;  // of[i + 1]: children of node i; of[0]: the top
-  explicit childIndex(keywordStoreRecord& s) {
-    const uint64_t n = memDAHasElements(&s.nodes) ? s.nodes.count : 0;
-    of.resize(n + 1);
-    for (uint64_t i = 0; i < n; ++i) {
-      const kwNode* k = static_cast<const kwNode*>(memAtDA(&s.nodes, i));
-      int64_t pi = -1;
-      if (k->parentId == 0) of[0].push_back(static_cast<uint32_t>(i));
-      else if (memFindDA(&s.nodes, k->parentId, &pi) == stOk) of[static_cast<uint64_t>(pi) + 1].push_back(static_cast<uint32_t>(i));
-    }
-  }
-};
-
 std::string_view nodeText(keywordStoreRecord& s, const kwNode& k) {
   uint32_t len = 0;
   uint8_t* data = nullptr;
@@ -299,12 +284,12 @@ void appendEscaped(std::string* out, std::string_view text, bool attribute) {
 // its children, then leave(depth)); entry(node, depth) for every other.
 template <class Enter, class Entry, class Leave>
 void walkTree(keywordStoreRecord& s, Enter enter, Entry entry, Leave leave) {
-  const childIndex children(s);
+  const std::vector<std::vector<uint32_t>> children = kwChildIndex(s);
   struct frame {
     const std::vector<uint32_t>* kids;
     size_t next;
   };
-  std::vector<frame> stack{{&children.of[0], 0}};
+  std::vector<frame> stack{{&children[0], 0}};
   while (!stack.empty()) {
     frame& f = stack.back();
     if (f.next == f.kids->size()) {
@@ -315,7 +300,7 @@ void walkTree(keywordStoreRecord& s, Enter enter, Entry entry, Leave leave) {
     const uint32_t i = (*f.kids)[f.next++];
     const kwNode& k = *static_cast<const kwNode*>(memAtDA(&s.nodes, i));
     const uint32_t depth = static_cast<uint32_t>(stack.size());
-    const std::vector<uint32_t>& kids = children.of[i + 1];
+    const std::vector<uint32_t>& kids = children[i + 1];
     if (k.hasChildren && !kids.empty()) {
       enter(k, depth);
       stack.push_back({&kids, 0});

@@ -46,6 +46,14 @@ struct mappingRow {
   uint32_t newParent;
 };
 
+// Frees node table and text FDA; the store then holds no entry.
+void releaseTables(keywordStoreRecord& s) {
+  memFreeDA(&s.nodes);
+  memFreeFDA(&s.texts);
+  s.nodes = DA{};
+  s.texts = FDA{};
+}
+
 void freeEntryList(DA* list) {
   if (!list->data) {
     *list = DA{};
@@ -139,10 +147,7 @@ statusCode kwRebuild(keywordStoreRecord& s) {
   // leaves an empty store, which holds no tables.
   const uint64_t n = list.count;
   if (n == 0) {
-    memFreeDA(&s.nodes);
-    memFreeFDA(&s.texts);
-    s.nodes = DA{};
-    s.texts = FDA{};
+    releaseTables(s);
     kwRecount(s);
     g_idCounter = 0;
     freeEntryList(&list);
@@ -244,6 +249,18 @@ DA kwListEntries(const keywordStoreRecord& s, uint32_t parentFilter, const strBl
   return out;
 }
 
+std::vector<std::vector<uint32_t>> kwChildIndex(const keywordStoreRecord& s) {
+  const uint64_t n = nodeCount(s);
+  std::vector<std::vector<uint32_t>> of(n + 1);
+  for (uint64_t i = 0; i < n; ++i) {
+    const uint32_t p = nodeAt(s.nodes, i)->parentId;
+    int64_t pi = -1;
+    if (p == 0) of[0].push_back(static_cast<uint32_t>(i));
+    else if (memFindDA(const_cast<DA*>(&s.nodes), p, &pi) == stOk) of[static_cast<uint64_t>(pi) + 1].push_back(static_cast<uint32_t>(i));
+  }
+  return of;
+}
+
 DA kwChildTokens(const Token& t) {
   if (t.kind != tokenKindKeyword) return DA{};
   return kwListEntries(g_store, t.id3, nullptr, -1);
@@ -288,13 +305,8 @@ statusCode kwSetParent(uint32_t id, uint32_t newParent) {
     at = p->parentId;
   }
   // The height of the keyword's subtree (1 for a keyword alone), level by
-  // level over the children of each node (indexes into the table).
-  std::vector<std::vector<uint32_t>> children(n);
-  for (uint64_t i = 0; i < n; ++i) {
-    int64_t pi = -1;
-    const uint32_t p = nodeAt(s.nodes, i)->parentId;
-    if (p != 0 && memFindDA(&s.nodes, p, &pi) == stOk) children[static_cast<uint64_t>(pi)].push_back(static_cast<uint32_t>(i));
-  }
+  // level over the children of each node.
+  const std::vector<std::vector<uint32_t>> children = kwChildIndex(s);
   uint32_t height = 0;
   int64_t self = -1;
   memFindDA(&s.nodes, id, &self);
@@ -302,7 +314,7 @@ statusCode kwSetParent(uint32_t id, uint32_t newParent) {
   while (!frontier.empty()) {
     if (++height + parentLevel > kwMaxDepth) return stInvalid;
     deeper.clear();
-    for (uint32_t i : frontier) deeper.insert(deeper.end(), children[i].begin(), children[i].end());
+    for (uint32_t i : frontier) deeper.insert(deeper.end(), children[i + 1].begin(), children[i + 1].end());
     frontier.swap(deeper);
   }
   k = findNode(s, id);
@@ -335,10 +347,7 @@ void kwSave(bool) {
   s.changed = 0;
   freeEntryList(&g_entries);
   g_idCounter = 0;
-  memFreeDA(&s.nodes);
-  memFreeFDA(&s.texts);
-  s.nodes = DA{};
-  s.texts = FDA{};
+  releaseTables(s);
   s.entryCount = 0;
   s.nestedCount = 0;
   s.hierarchical = 0;
