@@ -22,6 +22,7 @@
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "search/findEngine.h"
 #include "system/debug.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/uiInstall.h"
@@ -54,6 +55,7 @@ int holmvaneMain(int argc, char** argv) {
   uiInstall();
   mainRegisterPoster();
   mainRegisterDisplay();
+  fndeRegisterHooks();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

@@ -26,6 +26,7 @@
 #include "prefs/optionsSave.h"
 #include "readers/media/miXpdf.h"
 #include "scan/scanRun.h"
+#include "search/findEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -79,6 +80,7 @@ void mainShutdown() {
   h.stopExports();
   // 2. and 3.
   h.stopFind();
+  fndeShutdownFinds(mainWorkerWaitMs);  // every run told to end, then waited for
   h.stopDuplicateSearch();
   // 4. The sync thread ends (the hook waits for it, answering its events).
   dbReloadServices().abortSyncThread();

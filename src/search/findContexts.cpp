@@ -1,5 +1,6 @@
 // The registry of find contexts, the engine's start and the pacing of the
 // notices.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -55,8 +56,10 @@ void fndeFreeFindContexts() {
   const std::lock_guard<std::mutex> g(g_registrySetUp);
   if (!g_registry.mutex) return;
   auto* c = reinterpret_cast<findContext*>(g_registry.contexts.data);
-  for (uint64_t i = 0; c && i < g_registry.contexts.count; ++i)
+  for (uint64_t i = 0; c && i < g_registry.contexts.count; ++i) {
     if (c[i].lock) pf::mutexClose(c[i].lock);
+    fndeFreeHits(&c[i]);
+  }
   memFreeDA(&g_registry.contexts);
   pf::mutexClose(g_registry.mutex);
   g_registry.mutex = 0;  // the ids go on counting: none is given twice
@@ -75,6 +78,11 @@ uint32_t fndeRegisterFindCtx(const findContext* request) {
   } else {
     const findContext* stored = contextAt(r, c.findId);
     if (stored && stored->lock) c.lock = stored->lock;
+    if (stored) {
+      // The results carry on: their store and the hit ids, which never go back.
+      if (!c.hits) c.hits = stored->hits;
+      c.nextHitId = std::max(c.nextHitId, stored->nextHitId);
+    }
     if (!c.lock) c.lock = pf::mutexCreate();
     st = memSortedSetDA(&r.contexts, c.findId, &c, true);
   }

@@ -26,11 +26,14 @@
 // they read only what they are given, except where noted, and may run on
 // several threads at once for different finds.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/stringSearch.h"
+#include "core/token.h"
 #include "database/database.h"
 #include "search/queryEngine.h"
 
@@ -156,6 +159,8 @@ findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItem
 
 // ---- criteria compilation and the search list ------------------------------------------------------
 
+struct findHitStore;  // findHits.h
+
 // One catalog to search.
 struct searchEntry {
   uint32_t catalogId;
@@ -178,6 +183,21 @@ struct findContext {
   uint8_t recordWalk, entryWalk, combinedWalk;
   int16_t entryTests, recordTests, criteriaCount;
   uint64_t lock;  // the context's re-entrant mutex, made at registration
+  // The request's further values and the run's handles and counters.
+  int64_t folderKind;          // a find in folder: the kind of items it collects
+  uint16_t singleKind, singleOp;  // the only row of a one-row query
+  uint64_t windowHandle;       // logged at the start of a run
+  uint32_t windowId;           // the find window; every notice carries it
+  uint32_t resultViewId;       // the list view of the found items
+  uint32_t catalogId;          // the catalog being searched
+  uint8_t utf8;                // its texts are UTF-8 (else 8-bit)
+  uint32_t lastListNotice;     // tick of the last paced list notice
+  uint32_t lastHitCatalog, lastHitItem;  // the newest hit; -1 before the first
+  std::atomic<uint8_t>* cancel;  // the window's cancel event (set: the run stops); null none
+  uint32_t hitsStored;         // hits stored in the context
+  uint32_t catalogsWithHits;   // catalogs in which the run found a hit
+  uint32_t nextHitId;          // given to the next stored hit; never reset
+  findHitStore* hits;          // the found list and the hit data; null before the first run
 };
 
 // The compilation: 0; 22423 for a row that lacks a value its class needs or
@@ -234,3 +254,155 @@ void fndeFreeFindContexts();
 // written back to the option. Its value.
 uint32_t fndeInitDisplayPerformance();
 uint32_t fndeDisplayPerformance();
+
+// ---- the find thread ------------------------------------------------------------------------------------
+
+// The record of the find notices (events 32799 to 32804, 32808), 22 bytes.
+struct __attribute__((packed)) findNotice {
+  uint32_t windowId;
+  uint32_t findId;
+  uint32_t count;
+  uint32_t reserved;
+  uint16_t first, second;
+  uint16_t flag;  // 1 in the 32799 of a find in folder
+};
+static_assert(sizeof(findNotice) == 22, "findNotice is 22 bytes");
+
+// Notifies the find window of the context (a copy of the notice travels
+// with the event; nothing waits).
+void fndeNotify(uint32_t event, const findContext& c, uint32_t count, uint16_t first = 0, uint16_t second = 0,
+                uint16_t flag = 0);
+// With the context locked (or, when null, locking it itself), when hits
+// exist: 32808 with the next hit id, then 32802 with the hit count. 0, or
+// 22002 for an unknown find.
+statusCode fndePostHitCounts(uint32_t findId, findContext* ctx);
+
+// One run of the find: compiles the criteria, builds the search list,
+// searches each catalog and sends the notices of the run; its status. The
+// run works on its own deep copy of the request (criteria, texts, catalog
+// lists), so that a window that frees its context meanwhile frees nothing
+// under a walk; it stores its hits through the registered context. It
+// pauses the sync thread once and resumes only that pause.
+statusCode fndeFindThread(uint32_t findId);
+// Searches one catalog (a catalog token) for the run: -1 for another kind or
+// a cancel, 22003 for a catalog under bulk import, 22002 for one not in the
+// list; else the status of its walk. Holds use flag 8 while it works and
+// unloads afterwards what it loaded, or what no one else uses.
+statusCode fndeSearchCatalog(findContext* run, const Token& catalog);
+
+// True when the run's cancel event or the shutdown stops it; walkers poll it.
+bool fndeRunCancelled(const findContext* run);
+
+// Starts the run of the find on a thread of its own: false when one runs
+// for the find already or the thread cannot be made.
+bool fndeStartFind(uint32_t findId);
+// Waits for the end of the find's run and gives back its status; -1 when
+// none was started.
+statusCode fndeJoinFind(uint32_t findId);
+// At shutdown: sets the cancel of every run, then waits at most boundMs for
+// them all to end. True when none runs any more.
+bool fndeShutdownFinds(uint32_t boundMs);
+// The program-wide switch that a find started from a find window runs; the
+// run clears it at its end.
+bool fndeFindRunning();
+void fndeSetFindRunning(bool on);
+
+// The parts of a run that others provide: the catalog-level test, the walk
+// of a catalog's items and the search within the found items. The defaults:
+// no catalog matches; fndeWalkCatalog; the found items stay as they are.
+struct fndeRunHooks {
+  // 1 when the catalog itself matches (it becomes a hit).
+  int (*testCatalog)(findContext* run, uint32_t catId, const CatHeader* header);
+  // Walks the catalog's items with the run's compiled tests, storing each
+  // match; the status of the walk.
+  statusCode (*walkCatalog)(findContext* run, uint32_t catId);
+  statusCode (*findInFoundItems)(uint32_t findId, uint32_t windowId);
+  // The find window drops the found item from its results.
+  void (*removeToken)(uint32_t windowId, const Token& foundItem);
+  static constexpr auto members() {
+    return std::tuple{&fndeRunHooks::testCatalog, &fndeRunHooks::walkCatalog, &fndeRunHooks::findInFoundItems,
+                      &fndeRunHooks::removeToken};
+  }
+};
+const fndeRunHooks& fndeRun();
+void fndeSetRunHooks(const fndeRunHooks* t);  // null members keep their defaults; nullptr restores them
+
+// The plain walk: every item of the catalog's table, with the record tests
+// on its record and the entry tests on its entries, AND or OR as the query
+// says; each match is stored. The catalog's lock is taken per chunk.
+statusCode fndeWalkCatalog(findContext* run, uint32_t catId);
+
+// ---- found items ------------------------------------------------------------------------------------------
+
+struct foundItem;  // findHits.h
+
+// Stores the catalog (kind 2) or item (kind 3) as a hit of the find: 0; -1
+// for another kind or an item that cannot be read (logged); 22002 for item
+// id 0 or -1 or an unknown find.
+statusCode fndeAddHit(uint32_t findId, const Token& t);
+// Stores a built hit with its entries (findHits.h): 0, or 22002 for an
+// unknown find. Sends the paced notices.
+statusCode fndeStoreHit(uint32_t findId, foundItem hit, const std::string& entryBytes);
+// The number of hits in the found list (0 for an unknown find); the catalogs
+// with hits when asked.
+uint32_t fndeHitCount(uint32_t findId, uint32_t* catalogsWithHits = nullptr);
+// Empties the results; the hit ids go on counting.
+statusCode fndeClearHits(uint32_t findId);
+// Frees the found list and the hit data of a context (its window closes).
+void fndeFreeHits(findContext* ctx);
+// While a run searches a catalog, the parent paths of its hits are made once.
+void fndeBeginCatalogPaths(uint32_t catId);
+void fndeEndCatalogPaths();
+
+// ---- found-item access --------------------------------------------------------------------------------------
+//
+// A found-item token is {5, -1, find id, hit id, 0}. Each routine locks the
+// context for its access; an unknown find or hit gives the failure named.
+
+struct itemSummary;
+// The hit id a token stands for: a found-item token of the find its own; a
+// catalog token the catalog's hit when the catalog lies in the token's
+// folder; an item token the lowest hit of that item. -1 for none.
+uint32_t fndeHitIdOfToken(uint32_t findId, const Token& t);
+// A copy of the hit record (all zero for a missing hit).
+foundItem fndeGetHit(uint32_t findId, uint32_t hitId);
+// The catalog or item token the hit stands for (id4 untouched): 0, 22002.
+statusCode fndeGetHitRef(uint32_t findId, uint32_t hitId, Token* out);
+// The hit's summary; a catalog hit has the catalog's size and dates of now
+// and item id 0. 0, or stNotFound (logged, the record untouched).
+statusCode fndeGetHitInfo(uint32_t findId, uint32_t hitId, itemSummary* out);
+// Item hits: the record's values into the hit. 0, or 22002 (logged).
+statusCode fndeSetHitInfo(uint32_t findId, uint32_t hitId, const itemSummary& in);
+// One found-item token per hit in list order; an empty list without a buffer
+// for an unknown find.
+DA fndeHitTokens(uint32_t findId);
+// The flags word of an item hit; 0 for other tokens and catalog hits.
+uint32_t tokenItemFlags(const Token* t);
+bool fndeHitIsAudioCDTrack(const Token& t);
+// A new copy (malloc) of the hit's entry of the type: 0, or 22002.
+statusCode fndeGetHitData(uint32_t findId, uint32_t hitId, uint32_t type, uint8_t** copy, uint32_t* length);
+// Replaces the hit's entry of the type: 0, or 22002.
+statusCode fndeSetHitData(uint32_t findId, uint32_t hitId, uint32_t type, const uint8_t* data, uint32_t length);
+// The first tagged value of the tag (a value that overruns its entry is
+// absent: 22002): copied into *buffer, or a new buffer (malloc) when it is
+// null; a non-zero *length caps the copy; the length copied in *length.
+statusCode fndeGetHitField(uint32_t findId, uint32_t hitId, uint16_t tag, uint8_t** buffer, uint32_t* length);
+// The tagged value as UTF-8 text; empty when absent.
+strBlock fndeGetHitText(uint32_t findId, uint32_t hitId, uint16_t tag);
+// True when a tagged value has a tag from lowest to highest.
+bool fndeFindHitTag(uint32_t findId, uint32_t hitId, uint16_t lowest, uint16_t highest);
+
+// Sets every entry of the fresh block (entry form) in the hit's copy;
+// entries of other types stay. 0, or 22002.
+statusCode fndeReplaceHitData(const Token& foundItemToken, const std::string& freshEntries);
+// Brings the hit of the token up to date with its catalog item (record and
+// entries; its paths stay): 0; -1 when the token names no hit of the find.
+statusCode fndeRefreshHit(uint32_t findId, const Token& t);
+// Removes the hit of a found-item token (find id -1: the token's), of an
+// item token, or every hit of a catalog token, then has the find window
+// drop their rows. 0, or -1 when none matches.
+statusCode fndeRemoveHit(uint32_t findId, const Token& t);
+statusCode fndeRemoveCatalogHits(uint32_t findId, uint32_t catId);
+
+// Registers the found-item routines in the database's find-engine table.
+void fndeRegisterHooks();

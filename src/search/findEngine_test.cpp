@@ -9,9 +9,22 @@
 #include <tuple>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
+#include "catalogfiles/LoadSave.h"
 #include "core/stringSearch.h"
+#include "core/upcalls.h"
+#include "database/dbHooks.h"
+#include "database/dbSave.h"
+#include "database/dbUnload.h"
+#include "database/dbCatHeader.h"
+#include "database/dbTokenValues.h"
+#include "database/dbItemTree.h"
+#include "logCapture.h"
+#include "search/findHits.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbCatFolders.h"
@@ -1077,5 +1090,583 @@ TEST(FindContexts, IdsRegistrationLocksAndPacing) {
   EXPECT_EQ(fndeDisplayPerformance(), 0x01040305u);
   fndeFreeFindContexts();
   EXPECT_EQ(fndeRegisterFindCtx(&request), second + 1);  // never an id twice
+  fndeFreeFindContexts();
+}
+
+// ---- the find thread ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The notices a run sends, in order: the event and the notice's count (for
+// the events with a notice record) or the value.
+struct sentNotice {
+  uint32_t event;
+  int64_t count;
+  uint16_t first, second;
+  bool operator==(const sentNotice&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const sentNotice& n) {
+  return o << n.event << "(" << n.count << "," << n.first << "," << n.second << ")";
+}
+
+class noticeRecorder {
+ public:
+  noticeRecorder() {
+    std::lock_guard<std::mutex> g(lock());
+    sent().clear();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t event, void* payload, int64_t value) -> uint16_t {
+      if (event < 32799 || (event > 32808 && event != 32880 && event != 32889)) return 0;  // not a find's
+      sentNotice n{event, value, 0, 0};
+      if (payload) {
+        findNotice f;
+        std::memcpy(&f, payload, sizeof f);  // the poster copies the 22 bytes
+        n.count = f.count;
+        n.first = f.first;
+        n.second = f.second;
+        EXPECT_EQ(f.windowId, 77u);
+      }
+      std::lock_guard<std::mutex> g(lock());
+      sent().push_back(n);
+      return 0;
+    };
+    setShellUpcalls(&s);
+  }
+  ~noticeRecorder() { setShellUpcalls(nullptr); }
+  std::vector<sentNotice> all() const {
+    std::lock_guard<std::mutex> g(lock());
+    return sent();
+  }
+  std::vector<uint32_t> events() const {
+    std::vector<uint32_t> v;
+    for (const sentNotice& n : all()) v.push_back(n.event);
+    return v;
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<sentNotice>& sent() {
+    static std::vector<sentNotice> v;
+    return v;
+  }
+};
+
+// Catalogs saved by the catalog writer into a fresh catalog folder and
+// unloaded again, as a find meets them.
+struct savedCatalogs {
+  dbTestStorage storage;
+  savedCatalogs() {
+    lsRegisterHooks();
+    dbTestRootFolder(testenv::freshDir("library"));
+    optSetBool(prfWriteExtendedCatalogs, 1);
+  }
+  ~savedCatalogs() { dbSetCatFileHooks(nullptr); }
+  // A folder "folder" (id 1) with the files pic1.jpg ... (ids 2 ...).
+  uint32_t add(const std::string& name, uint32_t files, uint32_t created) {
+    CatHeader h = dbTestFreshHeader();
+    h.created = created;
+    h.fileCount = files;
+    h.folderCount = 1;
+    const uint32_t id = dbTestAdd(h, {{ceName, name}});
+    CatHeader* c = dbGetCatPtr(id);
+    memInitDA(&c->itemTable, sizeof(itemInfo), files + 1, false);
+    memInitFDA(&c->itemData, 64, false);
+    const itemInfo top{1, 0, files * 10ull, itemFlagFolder, files, 0, 29000000, 29000000};
+    memAppendDA(&c->itemTable, &top);
+    memAFDae(&c->itemData, 1, ieName, 6, "folder");
+    for (uint32_t i = 2; i <= files + 1; ++i) {
+      const itemInfo f{i, 1, 10ull * i, 0, 0x2E4A5047, 0, 29000000 + i, 29000001 + i};
+      memAppendDA(&c->itemTable, &f);
+      const std::string file = "pic" + std::to_string(i - 1) + ".jpg";
+      memAFDae(&c->itemData, i, ieName, uint32_t(file.size()), file.data());
+    }
+    c->itemCount = files + 1;
+    EXPECT_EQ(dbSaveCatalog(id, nullptr), stOk);
+    EXPECT_EQ(dbUnloadCatalog(id, false, false, nullptr), stOk);
+    EXPECT_FALSE(dbCatIsLoaded(id));
+    return id;
+  }
+};
+
+// A find window's side of a find: the request it registers and the
+// containers it frees when it closes.
+struct testFind {
+  uint32_t id = 0;
+  std::atomic<uint8_t> cancel{0};
+  explicit testFind(int16_t mode, std::vector<uint32_t> catalogs = {}, const char16_t* name = u"pic2",
+                    void (*extra)(findQuery*) = nullptr) {
+    findQuery* q = queryNew(mode, 0, 0, 0, 1);
+    if (name) {
+      strBlock text = strFromView(name);
+      queryAddString(q, faName, 0, text);
+      memFreeDA(&text);
+    }
+    if (extra) extra(q);
+    findContext r{};
+    r.mode = mode;
+    r.isAND = 1;
+    r.windowId = 77;
+    r.cancel = &cancel;
+    r.criteria = q->rows;
+    q->rows = DA{};
+    queryFree(q, 1);
+    memInitDA(&r.selectedCatalogs, 4, catalogs.size() + 1, false);
+    for (uint32_t c : catalogs) memAppendDA(&r.selectedCatalogs, &c);
+    id = fndeRegisterFindCtx(&r);
+  }
+  ~testFind() { close(); }
+  // What a closing window frees.
+  void close() {
+    findContext* c = nullptr;
+    if (!id || fndeGetFindCtx(id, &c) != stOk) return;
+    auto* rows = static_cast<findCriterion*>(static_cast<void*>(c->criteria.data));
+    for (uint64_t i = 0; rows && i < c->criteria.count; ++i) {
+      memFreeDA(&rows[i].value);
+      memFreeDA(&rows[i].value2);
+      memFreeDA(&rows[i].folderSet);
+    }
+    memFreeDA(&c->criteria);
+    memFreeDA(&c->selectedCatalogs);
+    fndeFreeHits(c);
+    c->cancel = nullptr;
+    fndeReleaseFindCtx(c);
+  }
+  std::vector<std::string> hitNames() {
+    std::vector<std::string> names;
+    DA tokens = fndeHitTokens(id);
+    for (uint64_t i = 0; i < tokens.count; ++i) {
+      const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
+      uint8_t* d = nullptr;
+      uint32_t n = 0;
+      if (fndeGetHitData(id, t.id3, ieName, &d, &n) == stOk) names.emplace_back(reinterpret_cast<char*>(d), n);
+      std::free(d);
+    }
+    memFreeDA(&tokens);
+    return names;
+  }
+};
+
+// A walker that holds the run inside the catalog until released.
+struct heldWalk {
+  static inline std::mutex m;
+  static inline std::condition_variable cv;
+  static inline int inside = 0;
+  static inline bool open = false;
+  static inline std::vector<std::pair<uint32_t, bool>> marks;  // catalog, flag 8 set during the walk
+  static statusCode walk(findContext* run, uint32_t catId) {
+    std::unique_lock<std::mutex> g(m);
+    marks.emplace_back(catId, dbCatTestUse(catId, catUseSearched));
+    ++inside;
+    cv.notify_all();
+    while (!open && !fndeRunCancelled(run)) cv.wait_for(g, std::chrono::milliseconds(5));  // polls, as walkers do
+    --inside;
+    g.unlock();
+    return fndeWalkCatalog(run, catId);
+  }
+  heldWalk() {
+    std::lock_guard<std::mutex> g(m);
+    inside = 0;
+    open = false;
+    marks.clear();
+    fndeRunHooks h{};
+    h.walkCatalog = walk;
+    fndeSetRunHooks(&h);
+  }
+  ~heldWalk() {
+    release();
+    fndeSetRunHooks(nullptr);
+  }
+  void waitInside(int n) {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return inside >= n; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(m);
+    open = true;
+    cv.notify_all();
+  }
+  static void wake() { cv.notify_all(); }
+};
+
+using sn = sentNotice;
+constexpr uint16_t minus1 = 0xFFFF;
+
+}  // namespace
+
+TEST(FindThread, TheNoticesOfARun) {
+  savedCatalogs cats;
+  const uint32_t older = cats.add("Older", 3, 100), newer = cats.add("Newer", 3, 200);
+  optSetBool(prfPlaySound, 1);
+  const uint32_t pauses = lsSyncThreadPauses();
+  {
+    // A normal end: the newer catalog first; a hit in each.
+    noticeRecorder rec;
+    testFind f(scopeAll);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    const std::vector<sn> want = {
+        {32799, 2, 0, 0}, {32802, 0, 0, 0},                     // the start
+        {32808, 0, 0, 0}, {32802, 1, 0, 0},                     // the first hit (id 0)
+        {32808, 1, 0, 0}, {32802, 1, 0, 0}, {32800, 1, 0, 0},   // after the first catalog
+        {32808, 1, 0, 0}, {32802, 2, 0, 0},                     // the second hit
+        {32808, 2, 0, 0}, {32802, 2, 0, 0}, {32800, 0, 0, 0},   // after the second
+        {32808, 2, 0, 0}, {32802, 2, 0, 0},                     // the end
+        {32803, 0, 1, 1}, {32805, 77, 0, 0}, {32804, 0, 1, minus1}, {32880, 0, 0, 0}, {32806, 77, 0, 0}};
+    EXPECT_EQ(rec.all(), want);
+    EXPECT_EQ(f.hitNames(), (std::vector<std::string>{"pic2.jpg", "pic2.jpg"}));
+    EXPECT_EQ(fndeGetHit(f.id, 0).catalogId, newer);
+    uint32_t withHits = 0;
+    EXPECT_EQ(fndeHitCount(f.id, &withHits), 2u);
+    EXPECT_EQ(withHits, 2u);
+    // What the run loaded it unloaded again, its mark given back.
+    EXPECT_FALSE(dbCatIsLoaded(older));
+    EXPECT_FALSE(dbCatIsLoaded(newer));
+    EXPECT_EQ(dbCatUseFlags(older), 0);
+    EXPECT_EQ(lsSyncThreadPauses(), pauses);
+  }
+  const struct {
+    const char* what;
+    int16_t mode;
+    void (*extra)(findQuery*);
+    statusCode want;
+  } failures[] = {
+      {"no catalogs", scopeCurrentSelection, nullptr, 22424},
+      {"a row without a test", scopeAll, [](findQuery* q) { queryAddKind(q, faKind, 0, 7); }, 22423},
+  };
+  for (const auto& c : failures) {
+    noticeRecorder rec;
+    testFind f(c.mode, {}, u"pic2", c.extra);
+    EXPECT_EQ(fndeFindThread(f.id), c.want) << c.what;
+    // The end notices without the sound, then the status for the message.
+    const std::vector<sn> want = {{32803, 0, 1, 1}, {32805, 77, 0, 0}, {32804, 0, 1, minus1}, {32806, 77, 0, 0},
+                                  {32889, c.want, 0, 0}};
+    EXPECT_EQ(rec.all(), want) << c.what;
+    EXPECT_EQ(lsSyncThreadPauses(), pauses) << c.what;  // only the pause it took is resumed
+  }
+  {
+    // A bulk import: that catalog is passed over with its line, the other searched.
+    logCapture log(2);
+    noticeRecorder rec;
+    ASSERT_TRUE(dbCatAddUse(newer, catUseImport));
+    testFind f(scopeAll);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    dbCatSetUse(newer, false, catUseImport);
+    EXPECT_TRUE(log.has("disregarding catID " + std::to_string(newer)));
+    EXPECT_TRUE(log.has("fndeCatResult: searched catID " + std::to_string(older) + " (with 4 items), found 1 items"));
+    EXPECT_EQ(fndeHitCount(f.id), 1u);
+    EXPECT_EQ(fndeGetHit(f.id, 0).catalogId, older);
+  }
+  {
+    // Cancelled in the first catalog: no 32800 for it and no end notice; the event reset.
+    noticeRecorder rec;
+    testFind f(scopeAll);
+    static std::atomic<uint8_t>* cancel = &f.cancel;
+    fndeRunHooks h{};
+    h.walkCatalog = [](findContext*, uint32_t) -> statusCode {
+      cancel->store(1);
+      return 0;
+    };
+    fndeSetRunHooks(&h);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    fndeSetRunHooks(nullptr);
+    EXPECT_EQ(rec.all(), (std::vector<sn>{{32799, 2, 0, 0}, {32802, 0, 0, 0}}));
+    EXPECT_EQ(f.cancel.load(), 0);
+    EXPECT_EQ(lsSyncThreadPauses(), pauses);
+    EXPECT_FALSE(dbCatIsLoaded(newer));
+  }
+  {
+    // The catalog itself as a hit in mode 3, where no item is walked.
+    noticeRecorder rec;
+    testFind f(scopeCatalogMetadata);
+    fndeRunHooks h{};
+    h.testCatalog = [](findContext*, uint32_t, const CatHeader* c) { return c && c->created == 200 ? 1 : 0; };
+    fndeSetRunHooks(&h);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    fndeSetRunHooks(nullptr);
+    const foundItem hit = fndeGetHit(f.id, 0);
+    EXPECT_EQ(fndeHitCount(f.id), 1u);
+    EXPECT_EQ(hit.kind, tokenKindCatalog);
+    EXPECT_EQ(hit.catalogId, newer);
+    EXPECT_EQ(hit.item.itemId, tokenNoId);
+    EXPECT_FALSE(dbCatIsLoaded(newer));
+  }
+  optSetBool(prfPlaySound, 0);
+  fndeFreeFindContexts();
+}
+
+TEST(FindThread, MarksLoadsAndFindsAtOnce) {
+  savedCatalogs cats;
+  const uint32_t a = cats.add("A", 3, 100), b = cats.add("B", 3, 200);
+  noticeRecorder rec;
+  const uint32_t pauses = lsSyncThreadPauses();
+  {
+    // A catalog shown elsewhere stays loaded; one the run loaded goes.
+    ASSERT_EQ(dbCatFiles().loadCatData(b, 1, 1), stOk);
+    dbCatSetUse(b, true, catUseShown);
+    heldWalk held;
+    testFind f(scopeAll);
+    ASSERT_TRUE(fndeStartFind(f.id));
+    EXPECT_FALSE(fndeStartFind(f.id));  // one run per find at a time
+    held.release();
+    EXPECT_EQ(fndeJoinFind(f.id), 0);
+    EXPECT_EQ(held.marks, (std::vector<std::pair<uint32_t, bool>>{{b, true}, {a, true}}));
+    EXPECT_TRUE(dbCatIsLoaded(b));
+    EXPECT_FALSE(dbCatIsLoaded(a));
+    EXPECT_EQ(dbCatUseFlags(b), catUseShown);
+    dbCatSetUse(b, false, catUseShown);
+    dbUnloadCatalog(b, false, false, nullptr);
+  }
+  {
+    // Two finds over one catalog: the sync thread stays paused and the
+    // catalog loaded with its mark until the second ends.
+    heldWalk held;
+    testFind first(scopeCurrentSelection, {a}), second(scopeCurrentSelection, {a});
+    ASSERT_TRUE(fndeStartFind(first.id));
+    ASSERT_TRUE(fndeStartFind(second.id));
+    held.waitInside(2);
+    EXPECT_EQ(lsSyncThreadPauses(), pauses + 2);
+    EXPECT_EQ(dbCatMarkCounts(a).searched, 2u);
+    // The first window closes its find meanwhile: the run reads its own copy.
+    first.cancel.store(1);
+    heldWalk::wake();
+    EXPECT_EQ(fndeJoinFind(first.id), 0);
+    first.close();
+    EXPECT_TRUE(dbCatIsLoaded(a));
+    EXPECT_TRUE(dbCatTestUse(a, catUseSearched));
+    EXPECT_EQ(lsSyncThreadPauses(), pauses + 1);
+    second.close();  // emptied while its run is held inside the catalog
+    held.release();
+    EXPECT_EQ(fndeJoinFind(second.id), 0);
+    EXPECT_FALSE(dbCatIsLoaded(a));
+    EXPECT_EQ(dbCatUseFlags(a), 0);
+    EXPECT_EQ(lsSyncThreadPauses(), pauses);
+  }
+  {
+    // The shutdown ends eight held runs within its bound.
+    heldWalk held;
+    std::vector<std::unique_ptr<testFind>> finds;
+    for (int i = 0; i < 8; ++i) {
+      finds.push_back(std::make_unique<testFind>(scopeAll));
+      ASSERT_TRUE(fndeStartFind(finds.back()->id));
+    }
+    held.waitInside(8);
+    EXPECT_TRUE(fndeShutdownFinds(10000));
+    EXPECT_EQ(lsSyncThreadPauses(), pauses);
+    EXPECT_EQ(dbCatUseFlags(a) | dbCatUseFlags(b), 0);
+  }
+  fndeFreeFindContexts();
+}
+
+// ---- found items ------------------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t g_tick = 0;
+uint32_t testTick() { return g_tick; }
+
+// A registered context with nothing but its window id, released at the end.
+struct bareFind {
+  uint32_t id;
+  bareFind() {
+    findContext r{};
+    r.windowId = 77;
+    id = fndeRegisterFindCtx(&r);
+  }
+  // The registry's end (fndeFreeFindContexts) frees its hits.
+};
+
+}  // namespace
+
+namespace {
+
+foundItem itemHit(uint32_t catId, uint32_t itemId) {
+  foundItem h{};
+  h.catalogId = catId;
+  h.item.itemId = itemId;
+  h.kind = tokenKindItem;
+  h.reserved = -1;
+  return h;
+}
+
+std::string entryText(uint32_t findId, uint32_t hitId, uint32_t type) {
+  uint8_t* d = nullptr;
+  uint32_t n = 0;
+  if (fndeGetHitData(findId, hitId, type, &d, &n) != stOk) return "(none)";
+  std::string s(reinterpret_cast<char*>(d), n);
+  std::free(d);
+  return s;
+}
+
+}  // namespace
+
+TEST(FoundItems, PacedNoticesWithASetClock) {
+  dbSetTickSource(testTick);
+  optSetInt(prfFindDisplayPerformance, 0xFFFFFFFFu);
+  fndeInitDisplayPerformance();
+  for (bool past10000 : {false, true}) {
+    SCOPED_TRACE(past10000 ? "past 10,000 hits" : "a new context");
+    noticeRecorder rec;
+    bareFind f;
+    const uint32_t first = past10000 ? 10000 : 0;
+    if (past10000) {
+      findContext* c = nullptr;
+      ASSERT_EQ(fndeGetFindCtx(f.id, &c), 0);
+      c->nextHitId = c->hitsStored = first;
+      fndeReleaseFindCtx(c);
+    }
+    g_tick = 5000;
+    for (uint32_t i = 0; i < 250; ++i, g_tick += 100) ASSERT_EQ(fndeStoreHit(f.id, itemHit(1, i + 2), ""), 0);
+    std::vector<uint32_t> listed, counted;
+    for (const sentNotice& n : rec.all()) (n.event == 32808 ? listed : counted).push_back(uint32_t(n.count));
+    if (!past10000) {
+      // Each of the first 199 hits is listed, then one at most per 600 ms (every 7th hit here).
+      ASSERT_GE(listed.size(), 199u);
+      for (uint32_t i = 0; i < 199; ++i) EXPECT_EQ(listed[i], i);
+      for (size_t i = 200; i < listed.size(); ++i) EXPECT_EQ(listed[i] - listed[i - 1], 7u);
+      EXPECT_GE(listed.back(), 243u);
+      // Counts for the first 99, then at hit ids divisible by 23.
+      std::vector<uint32_t> want;
+      for (uint32_t hit = 0; hit < 250; ++hit)
+        if (hit + 1 < 100 || hit % 23 == 0) want.push_back(hit + 1);
+      EXPECT_EQ(counted, want);
+    } else {
+      std::vector<uint32_t> want;
+      for (uint32_t hit = first; hit < first + 250; ++hit)
+        if (hit % 79 == 0) want.push_back(hit + 1);
+      EXPECT_EQ(counted, want);
+    }
+    // The final notices announce all of them.
+    rec.all();
+    fndePostHitCounts(f.id, nullptr);
+    const std::vector<sentNotice> all = rec.all();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[all.size() - 2], (sentNotice{32808, first + 250, 0, 0}));
+    EXPECT_EQ(all.back(), (sentNotice{32802, 250, 0, 0}));
+  }
+  dbSetTickSource(nullptr);
+  fndeFreeFindContexts();
+}
+
+TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
+  dbTestStorage storage;
+  CatHeader hh = dbTestHeader();
+  hh.capacity = 123456;
+  hh.created = 28000000;
+  hh.modified = 28000100;
+  const uint32_t cat = dbTestAdd(hh, {{ceName, "Cards"}});
+  const uint32_t other = dbTestAdd(dbTestHeader(), {{ceName, "Other"}});
+  std::string overrun = dbTestTagged(tvLens, "Lens");
+  overrun[0] = char(0x40);  // the value claims more bytes than its entry holds
+  dbTestLoadItems(cat,
+                  {folder(1), file(2, 1), file(3, 0), file(4, 1, itemFlagArchive), file(5, 4, itemFlagInArchive),
+                   file(6, 1, itemFlagComment | itemFlagTagged)},
+                  {{1, ieName, "DCIM"}, {2, ieName, "a.jpg"}, {3, ieName, "top.txt"}, {4, ieName, "pack.zip"},
+                   {5, ieName, "inner.txt"}, {6, ieName, "b.jpg"}, {6, ieComment, "seen"},
+                   {6, fdaTaggedValues, dbTestTagged(tvExtDescription, "long text") + overrun}});
+  dbTestLoadItems(other, {file(2)}, {{2, ieName, "x.jpg"}});
+  bareFind f;
+  uint32_t folderOfCat = 0;
+  dbCatParentFolder(cat, &folderOfCat);
+  auto item = [&](uint32_t catId, uint32_t id) { return Token{tokenKindItem, folderOfCat, catId, id, 0}; };
+  for (uint32_t id : {2u, 3u, 5u, 4u, 6u, 2u}) ASSERT_EQ(fndeAddHit(f.id, item(cat, id)), 0) << id;
+  ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0}), 0);
+  EXPECT_EQ(fndeAddHit(f.id, item(cat, 0)), 22002);
+  EXPECT_EQ(fndeAddHit(f.id, item(cat, 99)), -1);
+  EXPECT_EQ(fndeAddHit(f.id, Token{tokenKindAlbum, 0, 0, 0, 0}), -1);
+  EXPECT_EQ(fndeHitCount(f.id), 7u);
+
+  // The copies: names, comment, tagged values, the parent paths.
+  EXPECT_EQ(entryText(f.id, 0, ieName), "a.jpg");
+  EXPECT_EQ(entryText(f.id, 4, ieComment), "seen");
+  EXPECT_EQ(entryText(f.id, 1, 6), "");  // at the root of a catalog that is no folder catalog
+  EXPECT_EQ(entryText(f.id, 2, 68), "pack.zip");  // inside an archive: its in-archive part
+  EXPECT_EQ(entryText(f.id, 3, 68), "(none)");    // the archive itself has none
+  EXPECT_NE(entryText(f.id, 0, 6), "(none)");
+  const foundItem catHit = fndeGetHit(f.id, 6);
+  EXPECT_EQ(catHit.kind, tokenKindCatalog);
+  EXPECT_EQ(catHit.item.itemId, tokenNoId);
+  EXPECT_EQ(catHit.item.size, dbTokenValue(Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0}, 105));
+  EXPECT_EQ(catHit.item.created, 28000000u);
+  EXPECT_EQ(entryText(f.id, 6, ieName), "(none)");
+  EXPECT_EQ(fndeGetHit(f.id, 2).depth, dbItemDepth(cat, 5));
+  // Tagged values: whole, capped, and one that overruns its entry is absent.
+  uint8_t* buf = nullptr;
+  uint32_t len = 0;
+  ASSERT_EQ(fndeGetHitField(f.id, 4, tvExtDescription, &buf, &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), len), "long text");
+  std::free(buf);
+  uint8_t two[2];
+  uint8_t* p2 = two;
+  len = 2;
+  ASSERT_EQ(fndeGetHitField(f.id, 4, tvExtDescription, &p2, &len), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(two), 2), "lo");
+  buf = nullptr;
+  len = 0;
+  EXPECT_EQ(fndeGetHitField(f.id, 4, tvLens, &buf, &len), 22002);
+  EXPECT_EQ(dbTestUtf8(fndeGetHitText(f.id, 4, tvLens)), "");
+  EXPECT_TRUE(fndeFindHitTag(f.id, 4, tvExtDescription, tvExtDescription));
+
+  // Which hit a token names, against a literal pass over the list.
+  auto literal = [&](const Token& t) {
+    if (t.kind == tokenKindFoundItem) return t.id2 == f.id ? t.id3 : tokenNoId;
+    DA tokens = fndeHitTokens(f.id);
+    uint32_t found = tokenNoId;
+    for (uint64_t i = 0; i < tokens.count && found == tokenNoId; ++i) {
+      const uint32_t hitId = static_cast<const Token*>(memAtDA(&tokens, i))->id3;
+      const foundItem h = fndeGetHit(f.id, hitId);
+      if (h.catalogId != t.id2) continue;
+      if (t.kind == tokenKindItem && h.kind == tokenKindItem && h.item.itemId == t.id3) found = hitId;
+      if (t.kind == tokenKindCatalog && h.kind == tokenKindCatalog && t.id1 == folderOfCat) found = hitId;
+    }
+    memFreeDA(&tokens);
+    return found;
+  };
+  const Token cases[] = {Token{tokenKindFoundItem, tokenNoId, f.id, 3, 0}, item(cat, 3), item(cat, 2),
+                         Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0},
+                         Token{tokenKindCatalog, folderOfCat + 1, cat, tokenNoId, 0}, item(other, 2)};
+  auto checkAll = [&](const char* when) {
+    for (const Token& t : cases) EXPECT_EQ(fndeHitIdOfToken(f.id, t), literal(t)) << when << " kind " << t.kind;
+  };
+  checkAll("stored");
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(cat, 2)), 0u);  // stored twice: the first
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), tokenNoId);
+
+  // Removing: the first hit goes, its twin answers for the item; rows are dropped after.
+  static std::vector<uint32_t> dropped;
+  dropped.clear();
+  fndeRunHooks h{};
+  h.removeToken = [](uint32_t, const Token& t) { dropped.push_back(t.id3); };
+  fndeSetRunHooks(&h);
+  EXPECT_EQ(fndeRemoveHit(f.id, item(cat, 2)), 0);
+  EXPECT_EQ(fndeRemoveHit(f.id, item(other, 2)), -1);
+  EXPECT_EQ(fndeGetHit(f.id, 1).hitId, 1u);
+  DA tokens = fndeHitTokens(f.id);
+  ASSERT_EQ(tokens.count, 6u);
+  EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 0))->id3, 1u);  // hit ids 1 and 2 at 0 and 1
+  EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 1))->id3, 2u);
+  memFreeDA(&tokens);
+  checkAll("after removal");
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(cat, 2)), 5u);
+  EXPECT_EQ(fndeRemoveHit(tokenNoId, Token{tokenKindFoundItem, tokenNoId, f.id, 3, 0}), 0);
+  EXPECT_EQ(dropped, (std::vector<uint32_t>{0, 3}));
+  fndeSetRunHooks(nullptr);
+
+  // A refresh takes the item's new name; its paths stay.
+  const std::string pathBefore = entryText(f.id, 5, 6);
+  memChFDA(&dbGetCatPtr(cat)->itemData, 2, ieName, 9, "renamed.j");
+  EXPECT_EQ(fndeRefreshHit(f.id, Token{tokenKindFoundItem, tokenNoId, f.id, 5, 0}), 0);
+  EXPECT_EQ(entryText(f.id, 5, ieName), "renamed.j");
+  EXPECT_EQ(entryText(f.id, 5, 6), pathBefore);
+  EXPECT_EQ(fndeRefreshHit(f.id, item(other, 2)), -1);
+
+  // A catalog's hits go together; clearing keeps the hit ids counting.
+  EXPECT_EQ(fndeRemoveCatalogHits(f.id, cat), 0);
+  EXPECT_EQ(fndeHitCount(f.id), 0u);
+  ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
+  EXPECT_EQ(fndeClearHits(f.id), 0);
+  ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), 8u);
   fndeFreeFindContexts();
 }

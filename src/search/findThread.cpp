@@ -1,0 +1,460 @@
+// The find thread: one run of a find over its search list, the search of one
+// catalog, the notices of a run, and starting, joining and ending runs.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "catalogfiles/LoadSave.h"
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "core/upcalls.h"
+#include "database/dbCatHeader.h"
+#include "database/dbCodes.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "database/dbTokenValues.h"
+#include "database/dbUnload.h"
+#include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "search/findEngine.h"
+#include "search/findHits.h"
+
+namespace {
+
+constexpr statusCode stNoCriteria = 22423;
+constexpr statusCode stNoCatalogs = 22424;
+constexpr statusCode stNotRegistered = 22002;
+constexpr statusCode stBulkImport = 22003;
+
+// ---- the hooks of a run -----------------------------------------------------------------------------
+
+int noCatalogMatch(findContext*, uint32_t, const CatHeader*) { return 0; }
+statusCode foundItemsStay(uint32_t, uint32_t) { return stOk; }
+void noWindow(uint32_t, const Token&) {}
+
+constinit serviceTable<fndeRunHooks> g_runHooks{{noCatalogMatch, fndeWalkCatalog, foundItemsStay, noWindow}};
+
+// ---- the runs -------------------------------------------------------------------------------------------
+
+struct runRecord {
+  std::thread thread;
+  bool ended = false;
+  statusCode status = 0;
+  std::atomic<uint8_t> stop{0};  // the engine's own cancel (shutdown)
+};
+
+std::mutex g_runsLock;
+std::condition_variable g_runEnded;
+std::map<uint32_t, std::unique_ptr<runRecord>> g_runs;
+std::atomic<bool> g_findRunning{false};
+
+// The run's own stop, set by the shutdown.
+thread_local std::atomic<uint8_t>* t_stop = nullptr;
+
+bool cancelled(const findContext& c) {
+  return (c.cancel && c.cancel->load(std::memory_order_acquire)) ||
+         (t_stop && t_stop->load(std::memory_order_acquire));
+}
+
+uint32_t elapsedMs(std::chrono::steady_clock::time_point since) {
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+}
+
+// ---- the run's own copy of the request ----------------------------------------------------------------
+
+void copyDA(const DA& from, DA* to) {
+  *to = DA{};
+  if (from.data) memCopyDA(&from, to);
+}
+
+// A deep copy of what the run reads: the request's lists and texts. The
+// compiled state, folder sets and prepared texts are the run's own.
+findContext runCopyOf(const findContext& c) {
+  findContext r = c;
+  r.hits = nullptr;
+  r.compiled = DA{};
+  r.searchList = DA{};
+  copyDA(c.selectedCatalogs, &r.selectedCatalogs);
+  copyDA(c.criteria, &r.criteria);
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(r.criteria.data));
+  for (uint64_t i = 0; rows && i < r.criteria.count; ++i) {
+    const auto* src = static_cast<const findCriterion*>(static_cast<const void*>(c.criteria.data)) + i;
+    copyDA(src->value, &rows[i].value);
+    copyDA(src->value2, &rows[i].value2);
+    rows[i].folderSet = DA{};
+    rows[i].needles = nullptr;
+    if (rows[i].refImage) queryRetainImage(rows[i].refImage);
+  }
+  return r;
+}
+
+void freeRunCopy(findContext* r) {
+  fndeReleaseCompiled(r);
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(r->criteria.data));
+  for (uint64_t i = 0; rows && i < r->criteria.count; ++i) {
+    memFreeDA(&rows[i].value);
+    memFreeDA(&rows[i].value2);
+    memFreeDA(&rows[i].folderSet);
+    queryReleaseImage(rows[i].refImage);
+  }
+  memFreeDA(&r->criteria);
+  memFreeDA(&r->selectedCatalogs);
+  memFreeDA(&r->searchList);
+}
+
+// The sync thread's pause held by one run.
+class syncPause {
+ public:
+  void take() {
+    if (held_) return;
+    lsSyncThreadPause();
+    held_ = true;
+  }
+  ~syncPause() {
+    if (held_) lsSyncThreadResume();
+  }
+
+ private:
+  bool held_ = false;
+};
+
+// The end of a run (step 12): the end notices unless cancelled, the log
+// lines, and the cancel event reset.
+statusCode endRun(const findContext& c, statusCode st, std::chrono::steady_clock::time_point start) {
+  const bool wasCancelled = cancelled(c);
+  if (!wasCancelled) {
+    fndeNotify(32803, c, 0, 1, 1);
+    shellUp().postMessage(32805, nullptr, c.windowId);
+    fndeNotify(32804, c, 0, 1, 0xFFFF);
+    if (st == stOk && optGetBool(prfPlaySound)) shellUp().postMessage(32880, nullptr, 0);
+    shellUp().postMessage(32806, nullptr, c.windowId);
+    if (st != stOk && st != -1) shellUp().postMessage(32889, nullptr, st);
+  }
+  g_findRunning.store(false);
+  uint32_t catalogsWithHits = 0;
+  const uint32_t hits = fndeHitCount(c.findId, &catalogsWithHits);
+  const uint32_t ms = elapsedMs(start);
+  logMsg(logNormal, "find completed", c.findId, ms, LOGSRC, __LINE__);
+  logMsg(logNormal, "elapsed time..(in secs), nItems", ms / 1000, hits, LOGSRC, __LINE__);
+  logFmt(logNormal, LOGSRC, __LINE__, "found %lu items in %lu catalogs.", uint64_t(hits), uint64_t(catalogsWithHits));
+  if (c.cancel) c.cancel->store(0);
+  return st;
+}
+
+}  // namespace
+
+const fndeRunHooks& fndeRun() { return g_runHooks.get(); }
+void fndeSetRunHooks(const fndeRunHooks* t) { g_runHooks.set(t); }
+
+bool fndeRunCancelled(const findContext* run) { return run && cancelled(*run); }
+bool fndeFindRunning() { return g_findRunning.load(); }
+void fndeSetFindRunning(bool on) { g_findRunning.store(on); }
+
+// ---- notices ------------------------------------------------------------------------------------------------
+
+void fndeNotify(uint32_t event, const findContext& c, uint32_t count, uint16_t first, uint16_t second, uint16_t flag) {
+  findNotice n{c.windowId, c.findId, count, 0, first, second, flag};
+  shellUp().postMessage(event, &n, 0);
+}
+
+statusCode fndePostHitCounts(uint32_t findId, findContext* ctx) {
+  findContext* c = ctx;
+  if (!c && fndeGetFindCtx(findId, &c) != stOk) return stNotRegistered;
+  if (c->hits && !c->hits->list.empty()) {
+    fndeNotify(32808, *c, c->nextHitId);
+    fndeNotify(32802, *c, uint32_t(c->hits->list.size()));
+  }
+  if (!ctx) fndeReleaseFindCtx(c);
+  return stOk;
+}
+
+// ---- one run ---------------------------------------------------------------------------------------------
+
+statusCode fndeFindThread(uint32_t findId) {
+  const auto start = std::chrono::steady_clock::now();
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != stOk) return stNotRegistered;
+  logMsg(logNormal, "find starting", findId, int64_t(dbTick()), LOGSRC, __LINE__);
+  logMsg(logDetail, "hFindDlgWnd", c->windowId, int64_t(c->windowHandle), LOGSRC, __LINE__);
+
+  // The run's own copy, compiled; the registered context stays as the window made it.
+  findContext run = runCopyOf(*c);
+  statusCode st = fndeCompileCriteria(&run);
+  if (st != stOk) {
+    fndeReleaseFindCtx(c);
+    const statusCode end = endRun(run, st, start);
+    freeRunCopy(&run);
+    return end;
+  }
+
+  if (run.mode == scopeFoundItems) {
+    logMsg(logNormal, "find in found items...", findId, 0, LOGSRC, __LINE__);
+    fndeReleaseFindCtx(c);
+    fndeRun().findInFoundItems(findId, run.windowId);
+    fndeNotify(32803, run, 0, 1, 0xFFFF);
+    shellUp().postMessage(32805, nullptr, run.windowId);
+    fndeNotify(32804, run, 0, 1, 0xFFFF);
+    if (!cancelled(run) && optGetBool(prfPlaySound)) shellUp().postMessage(32880, nullptr, 0);
+    g_findRunning.store(false);
+    logMsg(logNormal, "find found ended", findId, run.windowId, LOGSRC, __LINE__);
+    logMsg(logNormal, "elapsed time..:", elapsedMs(start), 0, LOGSRC, __LINE__);
+    freeRunCopy(&run);
+    return stOk;
+  }
+
+  syncPause pause;
+  pause.take();
+  if ((st = fndeBuildSearchList(&run)) != stOk) logErr(st, LOGSRC, __LINE__, findId);
+  const uint64_t listCount = run.searchList.data ? run.searchList.count : 0;
+  if (listCount == 0) {
+    fndeReleaseFindCtx(c);
+    const statusCode end = endRun(run, stNoCatalogs, start);
+    freeRunCopy(&run);
+    return end;
+  }
+  if (!c->hits) c->hits = new findHitStore();
+  c->lastHitCatalog = c->lastHitItem = tokenNoId;
+  c->lastListNotice = dbTick();
+  run.lastHitCatalog = run.lastHitItem = tokenNoId;
+  fndeReleaseFindCtx(c);
+
+  fndeNotify(32799, run, uint32_t(listCount));
+  fndeNotify(32802, run, 0);
+  const auto* list = static_cast<const searchEntry*>(static_cast<const void*>(run.searchList.data));
+  for (uint64_t i = 0; i < listCount && i < run.searchList.count; ++i) {
+    if (list[i].catalogId == tokenNoId) break;
+    uint32_t folder = 0;
+    dbCatParentFolder(list[i].catalogId, &folder);
+    fndeSearchCatalog(&run, Token{tokenKindCatalog, folder, list[i].catalogId, tokenNoId, 0});
+    if (cancelled(run)) break;
+    fndePostHitCounts(findId, nullptr);
+    fndeNotify(32800, run, uint32_t(listCount - i - 1));
+  }
+  st = stOk;
+  if (!cancelled(run)) {
+    if (fndeGetFindCtx(findId, &c) == stOk) {
+      fndePostHitCounts(findId, c);
+      fndeReleaseFindCtx(c);
+    } else {
+      st = stNotRegistered;
+    }
+  }
+  const statusCode end = endRun(run, st, start);
+  freeRunCopy(&run);
+  return end;
+}
+
+// ---- one catalog ----------------------------------------------------------------------------------------------
+
+statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
+  if (!run || catalog.kind != tokenKindCatalog) return -1;
+  const uint32_t catId = catalog.id2;
+  statusCode st = stOk;
+  if (tokenIsValidKind(catalog)) {
+    const CatHeader* h = dbGetCatPtr(catId);
+    if (!h) {
+      logMsg(logNormal, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__);
+      st = stNotRegistered;
+    }
+    if (fndeRun().testCatalog(run, catId, h) == 1) fndeAddHit(run->findId, catalog);
+  }
+  if (cancelled(*run)) return -1;
+  if (dbCatTestUse(catId, catUseImport) && dbGetCatPtr(catId)) {
+    logFmt(logNormal, LOGSRC, __LINE__,
+           "findEngine: disregarding catID %lu at this time due to it currently undergoing a bulk import right now!",
+           uint64_t(catId));
+    return stBulkImport;
+  }
+  {
+    strBlock name = dbTokenText(catalog, 101, 0, -1);
+    logFmt(logDetail, LOGSRC, __LINE__, "search Catalog ... %s (%lu)", strViewToUtf8(strView(name)), uint64_t(catId));
+    memFreeDA(&name);
+  }
+  if (run->mode == scopeCatalogMetadata) return st;
+
+  const auto start = std::chrono::steady_clock::now();
+  // The mark first, so that no memory quota unloads the catalog between its
+  // load and its walk; two finds over one catalog each hold a count.
+  dbCatUseMark searching(catId, catUseSearched);
+  bool loadedHere = false;
+  if (!dbCatIsLoaded(catId)) {
+    const statusCode lst = dbCatFiles().loadCatData(catId, 1, 1);
+    if (lst != stOk) logErr(lst, LOGSRC, __LINE__, catId);
+    loadedHere = true;
+  }
+  const uint32_t before = fndeHitCount(run->findId);
+  const CatHeader* h = dbGetCatPtr(catId);
+  if (!h) {
+    logMsg(logNormal, "Catalog (ID/index) NOT found!", catId, -1, LOGSRC, __LINE__);
+    st = stNotRegistered;
+  } else {
+    run->catalogId = catId;
+    run->utf8 = (h->flags & catFlagUtf8Texts) != 0;
+    fndeBuildFolderSets(run, catId);
+    fndeBeginCatalogPaths(catId);
+    st = fndeRun().walkCatalog(run, catId);
+    fndeEndCatalogPaths();
+    fndeFreeFolderSets(run);
+  }
+  const uint32_t after = fndeHitCount(run->findId);
+  if (logLine::loggingLevel() >= 2) {
+    const CatHeader* now = dbGetCatPtr(catId);
+    logFmt(logDetail, LOGSRC, __LINE__, "fndeCatResult: searched catID %lu (with %llu items), found %lu items in %lu ms.",
+           uint64_t(catId), uint64_t(now ? now->itemCount : 0), uint64_t(after - before), uint64_t(elapsedMs(start)));
+  }
+  if (after > before) {
+    findContext* c = nullptr;
+    if (fndeGetFindCtx(run->findId, &c) == stOk) {
+      ++c->catalogsWithHits;
+      fndeReleaseFindCtx(c);
+    }
+  }
+  searching.release();
+  // Only when idle: a catalog another find or a view still uses stays.
+  if (loadedHere || dbCatUseFlags(catId) == 0) dbUnloadCatalog(catId, true, true, nullptr);
+  return st;
+}
+
+// ---- the plain walk ----------------------------------------------------------------------------------------
+
+namespace {
+
+// The entry tests of a row on the entries of one item.
+bool entriesHold(FDA* store, uint64_t* at, uint32_t itemId, fndeEntryTest test, findCriterion* c, bool utf8) {
+  uint64_t o = *at;
+  while (o + fdaHeaderSize <= store->used) {
+    fdaEntry e;
+    std::memcpy(&e, store->data + o, sizeof e);
+    if (e.id != itemId || e.length > store->used - o - fdaHeaderSize) break;
+    if (test(e.type, e.length, store->data + o + fdaHeaderSize, c, utf8)) return true;
+    o += fdaHeaderSize + e.length;
+  }
+  return false;
+}
+
+}  // namespace
+
+statusCode fndeWalkCatalog(findContext* run, uint32_t catId) {
+  if (!run || run->criteria.count == 0) return stOk;
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(run->criteria.data));
+  const auto* pairs = static_cast<const findTestPair*>(static_cast<const void*>(run->compiled.data));
+  const uint64_t n = std::min<uint64_t>(run->criteria.count, run->compiled.data ? run->compiled.count : 0);
+  dbCatReadLock lock(catId);
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h || !h->itemTable.data) return h ? -1 : stNotRegistered;
+  std::vector<Token> matches;
+  uint32_t folder = 0;
+  dbCatParentFolder(catId, &folder);
+  uint64_t entryAt = 0;  // the store is in id order, as the table: one pass over both
+  for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+    if (i && i % dbLockChunk == 0) {
+      // The matches of the chunk are stored with the lock given back.
+      const uint64_t writes = dbCatWriteCount(catId);
+      const uint32_t lastId = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i - 1))->itemId;
+      lock.release();
+      for (const Token& t : matches) fndeAddHit(run->findId, t);
+      matches.clear();
+      if (cancelled(*run)) return -1;
+      lock.take(catId);
+      h = dbGetCatPtr(catId);
+      if (!h || !h->itemTable.data) break;
+      if (dbCatWriteCount(catId) != writes) {
+        // An edit came in between: go on after the last item walked.
+        const auto* items = static_cast<const itemInfo*>(static_cast<const void*>(h->itemTable.data));
+        i = uint64_t(std::upper_bound(items, items + h->itemTable.count, lastId,
+                                      [](uint32_t id, const itemInfo& it) { return id < it.itemId; }) - items);
+        entryAt = 0;
+        if (i >= h->itemTable.count) break;
+      }
+    }
+    const auto* item = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+    while (entryAt + fdaHeaderSize <= h->itemData.used) {
+      fdaEntry e;
+      std::memcpy(&e, h->itemData.data + entryAt, sizeof e);
+      if (e.length > h->itemData.used - entryAt - fdaHeaderSize) {
+        entryAt = h->itemData.used;  // a damaged chain ends the entries
+        break;
+      }
+      if (e.id >= item->itemId) break;
+      entryAt += fdaHeaderSize + e.length;
+    }
+    bool all = true, any = false;
+    for (uint64_t r = 0; r < n; ++r) {
+      rows[r].currentItem = item->itemId;
+      bool holds = false;
+      if (pairs[r].recordTest) {
+        holds = pairs[r].recordTest(item, &rows[r]);
+      } else if (pairs[r].entryTest) {
+        uint64_t at = entryAt;
+        holds = entriesHold(&h->itemData, &at, item->itemId, pairs[r].entryTest, &rows[r], run->utf8);
+      }
+      all = all && holds;
+      any = any || holds;
+      if (run->isAND ? !all : any) break;
+    }
+    if (run->isAND ? all : any) matches.push_back(Token{tokenKindItem, folder, catId, item->itemId, 0});
+  }
+  lock.release();
+  for (const Token& t : matches) fndeAddHit(run->findId, t);
+  return stOk;
+}
+
+// ---- starting and ending runs -------------------------------------------------------------------------
+
+bool fndeStartFind(uint32_t findId) {
+  std::lock_guard<std::mutex> g(g_runsLock);
+  auto& slot = g_runs[findId];
+  if (slot && !slot->ended) return false;
+  if (slot && slot->thread.joinable()) slot->thread.join();
+  slot = std::make_unique<runRecord>();
+  runRecord* r = slot.get();
+  try {
+    r->thread = std::thread([findId, r] {
+      t_stop = &r->stop;
+      const statusCode st = fndeFindThread(findId);
+      std::lock_guard<std::mutex> done(g_runsLock);
+      r->status = st;
+      r->ended = true;
+      g_runEnded.notify_all();
+    });
+  } catch (const std::system_error&) {
+    g_runs.erase(findId);
+    return false;
+  }
+  return true;
+}
+
+statusCode fndeJoinFind(uint32_t findId) {
+  std::unique_lock<std::mutex> g(g_runsLock);
+  auto it = g_runs.find(findId);
+  if (it == g_runs.end()) return -1;
+  std::unique_ptr<runRecord> r = std::move(it->second);
+  g_runs.erase(it);
+  g.unlock();
+  if (r->thread.joinable()) r->thread.join();
+  return r->status;
+}
+
+bool fndeShutdownFinds(uint32_t boundMs) {
+  std::unique_lock<std::mutex> g(g_runsLock);
+  for (auto& [id, r] : g_runs) r->stop.store(1);
+  const bool allEnded = g_runEnded.wait_for(g, std::chrono::milliseconds(boundMs), [] {
+    for (auto& [id, r] : g_runs)
+      if (!r->ended) return false;
+    return true;
+  });
+  if (!allEnded) {
+    logMsg(logNormal, "shutdown: finds still running", int64_t(g_runs.size()), 0, LOGSRC, __LINE__);
+    return false;
+  }
+  for (auto& [id, r] : g_runs)
+    if (r->thread.joinable()) r->thread.join();
+  g_runs.clear();
+  return true;
+}
