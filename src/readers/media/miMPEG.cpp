@@ -66,6 +66,8 @@ uint8_t miGetMPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
     r.setWord12(0);
     memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
     miReportMovie(m, request, mtMpegMovie);
+    // The item holds a media-info record: it counts as one with metadata.
+    request->gotTags = 1;
     request->codecCode = __builtin_bswap32(m.videoCodec);
     miSetMovieValues(&values, m, true);
     miStoreMovieValues(itemData, values, request);

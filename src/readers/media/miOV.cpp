@@ -138,6 +138,7 @@ uint8_t miOV(const strBlock& path, uint32_t typeCode, FDA* itemData, DA* preview
   memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
   const uint16_t previewW = request->previewWidth, previewH = request->previewHeight;
   miReportMovie(m, request, type);
+  request->gotTags = 1;
   if (!m.previewWidth) request->previewWidth = previewW;
   if (!m.previewHeight) request->previewHeight = previewH;
   miSetMovieValues(&values, m, true);
