@@ -10,6 +10,12 @@
 // the listing as find's time measures it, and the rest (the catalog's
 // append, the previews written, the save).
 //
+//
+// scanFolder FOLDER CATALOG update: the same folder catalogued once, then
+// rescanned unchanged through the update starter with QuickUpdate in every
+// round, beside the first scan and find -printf; the update's ratios to
+// both, and the files it took over (every file, or the run fails).
+//
 // Settings, logs and temp files go to a fresh folder, never the user's.
 // Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
 #include <stdlib.h>
@@ -36,6 +42,7 @@
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
+#include "scan/scanUpdate.h"
 
 namespace {
 
@@ -85,9 +92,21 @@ double reference(const char* tool, std::vector<std::string> args) {
 
 }  // namespace
 
+// QuickUpdate's count of files taken over, from the summary line.
+long g_takenOver = -1;
+void tapSummary(const char* line, size_t len) {
+  const std::string_view l(line, len);
+  const size_t at = l.find("QuickUpdate found ");
+  if (at == std::string_view::npos) return;
+  const size_t processed = l.find(" and processed ", at);
+  if (processed != std::string_view::npos)
+    g_takenOver = std::strtol(std::string(l.substr(processed + 15, 20)).c_str(), nullptr, 10);
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER CATALOG\n", argv[0]);
+  const bool updateMode = argc == 4 && std::string(argv[3]) == "update";
+  if (argc != 3 && !updateMode) {
+    std::fprintf(stderr, "usage: %s FOLDER CATALOG [update]\n", argv[0]);
     return 2;
   }
   const std::string folder = fs::absolute(argv[1]).lexically_normal().string();
@@ -114,6 +133,58 @@ int main(int argc, char** argv) {
   logSetTap(tapStatistics);
   int rounds = 5;
   if (const char* e = std::getenv("BENCH_ROUNDS"); e && std::atoi(e) > 0) rounds = std::atoi(e);
+  if (updateMode) {
+    // The first scan, kept; then the unchanged rescans.
+    ScanSettings& scanSettings = optRecord()->scan;
+    scanSettings.prfScnUseQuickUpdate = 1;
+    strBlock path = strFromFileName(folder);
+    uint32_t scanId = 0;
+    auto t0 = clk::now();
+    if (scanStart(&path, 0, true, &scanId) != stOk) return 1;
+    statusCode st = stFail;
+    scnJoinScan(scanId, 0xFFFFFFFFu, &st);
+    const double first = secondsOf(clk::now() - t0);
+    memFreeDA(&path);
+    const uint32_t catId = dbCatCount() ? dbLastCatalogId() : 0;
+    const CatHeader* h = catId ? dbGetCatPtr(catId) : nullptr;
+    if (st != stOk || !h) {
+      std::fprintf(stderr, "the first scan gave no catalog (%d)\n", int(st));
+      return 1;
+    }
+    const uint64_t fileCount = h->fileCount;
+    figures update, listing;
+    bool allTaken = true;
+    logSetTap(tapSummary);
+    optSetBool(prfScnShowPerformanceStats, 1);
+    for (int round = 0; round < rounds; ++round) {
+      for (int step = 0; step < 2; ++step) {
+        if ((round + step) % 2 == 0) {
+          g_takenOver = -1;
+          t0 = clk::now();
+          const int64_t id = AupdCat(catId, true, true, false, scnSettingsGlobal, scnAskNo, false, false);
+          if (id < int64_t(scnFirstScanId) || id == stCatalogBusy) {
+            std::fprintf(stderr, "the update did not start (%lld)\n", (long long)id);
+            return 1;
+          }
+          scnJoinScan(uint32_t(id), 0xFFFFFFFFu, &st);
+          update.v.push_back(secondsOf(clk::now() - t0));
+          allTaken = allTaken && st == stOk && g_takenOver == long(fileCount);
+        } else if (double s = reference("find", {folder, "-printf", "%P %s %T@\\n"}); s >= 0) {
+          listing.v.push_back(s);
+        }
+      }
+    }
+    logSetTap(nullptr);
+    std::printf("scanFolder update %s: %llu files, generator %s, %d rounds; first scan %.3f s\n", folder.c_str(),
+                (unsigned long long)fileCount, generator ? "yes" : "no (read in process)", rounds, first);
+    std::printf("  update (QuickUpdate) min %.3f s, median %.3f s; every file taken over: %s\n", update.min(),
+                update.median(), allTaken ? "yes" : "NO");
+    std::printf("  ratio update/first scan %.3f; update/find (medians) %.2f\n", update.median() / first,
+                listing.v.empty() ? -1.0 : update.median() / listing.median());
+    smdFreeInstances();
+    fs::remove_all(home);
+    return allTaken ? 0 : 1;
+  }
   figures scan, find, exiftool, reading;
   uint64_t files = 0, items = 0, fileBytes = 0;
   bool readBack = true;

@@ -8,6 +8,7 @@
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "scan/scanUpdate.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
@@ -124,6 +125,12 @@ void amRegisterWindowHooks() {
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;
   h.tokenInfoText = tokenInfoText;
+  // A scheduled update handed over by the sync thread (32820): unattended,
+  // with the entry's stored-settings and serialize switches.
+  h.updateCatalog = [](uint32_t catId, uint8_t storedSettings, uint32_t serialize) {
+    AupdCat(catId, true, false, serialize != 0, storedSettings ? scnSettingsStored : scnSettingsGlobal, scnAskAsPrefs,
+            true, false);
+  };
   // The check mark lives on the command's shared action, which the main
   // menu and the toolbar show.
   h.checkCommand = [](uint16_t command, bool checked) {

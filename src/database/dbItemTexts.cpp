@@ -49,22 +49,40 @@ struct itemReq {
   bool cdTrack;  // an audio-CD track in an audio-CD catalog
   bool tagged;
   bool ansi;     // the catalog's texts are Windows-1252
+  // A copy of the item's entries (UTF-8 texts) read in place of the store.
+  const uint8_t* copy = nullptr;
+  uint32_t copyLength = 0;
 
   // The item's entry of the type in place (valid for this look-up).
   bool entry(uint32_t type, const uint8_t** data, uint32_t* length) const {
-    uint8_t* p = nullptr;
     *length = 0;
-    if (!h->itemData.data || memGetFDA(&h->itemData, itemId, type, length, &p) != stOk) return false;
+    if (copy) return entryOfCopy(type, data, length);
+    uint8_t* p = nullptr;
+    if (!h || !h->itemData.data || memGetFDA(&h->itemData, itemId, type, length, &p) != stOk) return false;
     *data = p;
     return true;
   }
+  bool entryOfCopy(uint32_t type, const uint8_t** data, uint32_t* length) const {
+    for (uint64_t at = 0; at + fdaHeaderSize <= copyLength;) {
+      fdaEntry e;
+      std::memcpy(&e, copy + at, sizeof e);
+      if (e.length > copyLength - at - fdaHeaderSize) return false;
+      if (e.type == type) {
+        *data = copy + at + fdaHeaderSize;
+        *length = e.length;
+        return true;
+      }
+      at += fdaHeaderSize + e.length;
+    }
+    return false;
+  }
   // A text entry in the catalog's form (or always 8-bit), cut to the
-  // maximum length when asked.
+  // maximum length when asked; a copy's texts are UTF-8.
   bool text(uint32_t type, strBlock* out, bool cut = false, bool eightBit = false) const {
     const uint8_t* d = nullptr;
     uint32_t n = 0;
     if (!entry(type, &d, &n)) return false;
-    *out = dbStoredText(d, n, ansi || eightBit, cut ? maxLength : 0);
+    *out = dbStoredText(d, n, !copy && (ansi || eightBit), cut ? maxLength : 0);
     return true;
   }
   // A tagged value in place, when the item has tagged values.
@@ -639,6 +657,22 @@ strBlock dbItemFieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, i
   } else {
     r.rec.flags = itemFlagFolder;
   }
+  return textOf(r);
+}
+
+bool dbItemTextOfCopyHasRow(uint32_t fieldId) { return fieldId <= 0xFFFF && findRow(static_cast<uint16_t>(fieldId)); }
+
+strBlock dbItemTextOfCopy(const Token& t, uint32_t catId, const itemInfo& record, const uint8_t* entries,
+                          uint32_t length, uint32_t fieldId, uint32_t maxLength, int32_t form) {
+  static const uint8_t none[1] = {0};
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return emptyText();  // the catalog left the list
+  itemReq r{t, catId, record.itemId, static_cast<uint16_t>(fieldId), maxLength, form, h, record, false, false, false, false};
+  r.copy = entries ? entries : none;
+  r.copyLength = entries ? length : 0;
+  r.folder = (record.flags & itemFlagFolder) != 0;
+  r.tagged = (record.flags & itemFlagTagged) != 0;
+  r.cdTrack = record.typeCode == itemTypeCdTrack && dbCatIsAudioCD(catId, true);
   return textOf(r);
 }
 

@@ -38,6 +38,16 @@ enum : int32_t {
 // caller's (-1 the field's own). Empty for other kinds.
 strBlock dbItemFieldText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form);
 
+// The text of the field of an item made from a copy of its data (a found
+// item's): its record in the catalog and its entries in the item data
+// store's entry form (texts UTF-8), read within their length; t is the token
+// the caller asked for (the found item). Fields of paths, access and catalog
+// values still read the catalog; empty when the catalog left the list. The
+// fields with a row of their own (dbItemTextOfCopyHasRow), else the record's.
+strBlock dbItemTextOfCopy(const Token& t, uint32_t catId, const itemInfo& record, const uint8_t* entries,
+                          uint32_t length, uint32_t fieldId, uint32_t maxLength, int32_t form);
+bool dbItemTextOfCopyHasRow(uint32_t fieldId);
+
 // The texts of an item record itself: 14 the label's name, 15 the type code
 // as four characters (an archive: its kind's letters; other folders:
 // empty), 16 the creator code (not for folders that are no archives), 105,

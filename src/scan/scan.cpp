@@ -163,12 +163,16 @@ void scanOwnedFree(scanOwned* own) {
   memFreeFDA(&own->itemData);
   scnFreeSequences(own);
   memFreeDA(&own->oldItems);
+  memFreeDA(&own->oldUserItems);
+  memFreeDA(&own->oldTable);
   memFreeFDA(&own->oldData);
   memFreeDA(&own->oldBlobs.entries);
   own->oldBlobs = blobIndex{};
   if (own->oldFile != pf::noFile) pf::closeFile(own->oldFile);
   own->oldFile = pf::noFile;
   own->oldIndex = oldItemIndex{};
+  own->oldUserIndex = oldItemIndex{};
+  own->oldTaken = false;
   memFreeDA(&own->failedFiles);
   own->settings.reset();
   own->previewWriter = nullptr;

@@ -136,6 +136,9 @@ struct scanCounters {
   uint32_t quickUpdateMs;     // time spent in reuse attempts
   uint32_t userDataMs;        // time spent looking up user data by name
   uint32_t userDataTries, userDataHits;
+  uint32_t sidecarsFound;     // XMP sidecars met by the match test
+  uint32_t sidecarsChanged;   // of them newer than the old catalog knew (22702)
+  uint32_t sidecarMs;         // time spent on the sidecar checks
 };
 
 // The stems of a folder's sequences by their length, for the skip test: a
@@ -154,6 +157,9 @@ struct oldItemIndex {
   std::unordered_multimap<uint64_t, uint32_t> bySize;
   std::unordered_multimap<std::string, uint32_t> byName;    // the UTF-8 name
   std::unordered_multimap<std::string, uint32_t> byFolded;  // its sort key ignoring case
+  // The old XMP sidecar items by parent id and folded name: their dates.
+  bool sidecarsIndexed = false;
+  std::unordered_map<std::string, uint32_t> sidecars;
 };
 
 // What the scan thread owns (see above).
@@ -170,12 +176,19 @@ struct scanOwned {
   strList sequenceStems{};
   sequenceIndex stems;
   uint64_t sequenceSkipNs = 0;  // behind sequenceSkipMs
-  // The old catalog of an update.
+  // The old catalog of an update (scnQu): the copies of its items that
+  // carry metadata, previews or user data (ascending size), of those that
+  // carry user data (ascending id), its item table, item data and preview
+  // index as taken out of the catalog, and its file.
   DA oldItems{};
+  DA oldUserItems{};
+  DA oldTable{};
   FDA oldData{};
   blobIndex oldBlobs{};
   pf::fileHandle oldFile = pf::noFile;  // the old catalog's file, for its previews
+  bool oldTaken = false;                // oldTable, oldData and oldBlobs came out of the catalog
   oldItemIndex oldIndex;
+  oldItemIndex oldUserIndex;
   DA failedFiles{};             // u32 item ids (keepFailed)
   dbsSnapshotPtr settings;      // the catalog folder's settings at the scan's start
 };
@@ -198,6 +211,7 @@ struct ScanRecord {
   uint8_t extendedFormat;    // the catalog will be written in the 64-bit format
   uint32_t catalogId;        // the catalog an update replaces (0: a new one)
   uint8_t oldHasFileCheck;   // the updated catalog holds MD5 digests
+  uint8_t prepareOldCatalog; // the thread prepares the old catalog for QuickUpdate (scnQu) first
   uint32_t progressId;       // the progress window record
   uHandle cancelEvent;       // the progress window's cancel event
   strBlock startPath;        // the volume root or folder the scan starts at
@@ -206,6 +220,7 @@ struct ScanRecord {
   uint32_t folderCount;      // folder items made so far
   uint32_t itemCount;        // items made so far: the newest item's id
   uint64_t scannedBytes;
+  uint64_t expectedBytes;    // the progress total: the volume's used bytes (an update of a folder: its used size)
   uint8_t audioCdMark, dvdVideoMark, ipodMark;
   uint8_t statsOn;           // per-file counters are kept
   scanCounters counters;

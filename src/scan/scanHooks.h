@@ -90,6 +90,17 @@ struct scnGeneratorHooks {
 const scnGeneratorHooks& scnGeneratorUp();
 void scnSetGeneratorHooks(const scnGeneratorHooks* t);
 
+// The table of contents of an audio or mixed disc: each track's start and
+// the lead-out as frames (75 a second) of the disc's time, the 2-second
+// lead-in included, as the drive reports them in MSF form.
+constexpr uint32_t scnTocMaxTracks = 99;
+struct scnDiscToc {
+  uint8_t firstTrack, lastTrack;
+  uint32_t start[scnTocMaxTracks];  // by track number - firstTrack
+  uint8_t dataTrack[scnTocMaxTracks];
+  uint32_t leadOut;
+};
+
 struct scnReaderHooks {
   // miTextPreviewKind: a text-like kind that gets a text preview. Default: false.
   bool (*textPreviewKind)(uint32_t typeCode, const strBlock& path);
@@ -98,9 +109,12 @@ struct scnReaderHooks {
   // Default: 22002.
   statusCode (*contentText)(const strBlock& path, uint32_t typeCode, const scanForm& form, uint32_t itemId,
                             FDA* itemData);
+  // drveReadToc: the table of contents of the optical drive at the position
+  // of the drive list: 0 with the table. Default: -1, no table.
+  statusCode (*readToc)(uint32_t drive, scnDiscToc* out);
 
   static constexpr auto members() {
-    return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText};
+    return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText, &scnReaderHooks::readToc};
   }
 };
 const scnReaderHooks& scnReadersUp();

@@ -14,6 +14,7 @@
 #include "platform/collate.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "scan/scanEntries.h"
 #include "scan/scanGuards.h"
 #include "scan/scanRead.h"
 #include "system/debug.h"
@@ -253,7 +254,7 @@ statusCode scnQuickUpdateExpect(const scanForm& f, const uint8_t m[scnContentMar
 // ---- the old items -----------------------------------------------------------------------------
 
 statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, view fileName, bool hasBirthTime, uint32_t* oldId,
-                      itemInfo* old) {
+                      itemInfo* old, uint32_t typeCode, bool checkSidecar) {
   if (!r || !r->own || !r->own->oldItems.data) return stNotFound;
   scanOwned& own = *r->own;
   makeIndex(own);
@@ -273,19 +274,154 @@ statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, view fileName, bool h
   if (!found) return stNotFound;
   *old = *oldAt(own, row);
   *oldId = old->itemId;
-  return stOk;
+  statusCode result = stOk;
+  const scanForm& f = r->form;
+  if (checkSidecar && r->checkXmpSidecars && (f.imgInfos || f.movieInfos) && !optGetBool(prfDisarmXMP) &&
+      ftCanHaveXmp(typeCode)) {
+    const auto started = clock::now();
+    std::string full = strToFileName(own.currentFolder);
+    if (!full.empty() && full.back() != '/') full += '/';
+    strBlock nameBlock = strFromView(fileName);
+    strBlock path = strFromFileName(full + strToFileName(nameBlock));
+    memFreeDA(&nameBlock);
+    strBlock sidecar{};
+    uint8_t form = xmpSidecarNone;
+    const uint32_t date = scnXmpSidecarDate(path, &sidecar, &form);
+    memFreeDA(&path);
+    if (date) {
+      ++r->counters.sidecarsFound;
+      const bool stats = optGetBool(prfScnShowPerformanceStats);
+      bool changed;
+      if (r->oldContentMarks[scnMarkXmpSidecars]) {
+        const uint32_t oldDate = scnOldSidecarDate(r, old->parentId, sidecar);
+        if (stats) logMsg(logDetail, "checked XMP sidecar date...", date, oldDate, LOGSRC, __LINE__);
+        changed = oldDate ? oldDate != date : date > file.modified;
+      } else {
+        if (stats) logMsg(logDetail, "file has XMP sidecar, catalog doesn't have any...!", date, 0, LOGSRC, __LINE__);
+        changed = date > file.modified;
+      }
+      if (changed) {
+        ++r->counters.sidecarsChanged;
+        result = scnSidecarChanged;
+      }
+    }
+    memFreeDA(&sidecar);
+    r->counters.sidecarMs += msSince(started);
+  }
+  ++r->counters.quickUpdateMatches;
+  return result;
 }
 
-uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName, bool hasBirthTime) {
+uint32_t scnOldSidecarDate(ScanRecord* r, uint32_t parentId, const strBlock& sidecarName) {
+  if (!r || !r->own || !strLength(sidecarName)) return 0;
+  scanOwned& own = *r->own;
+  oldItemIndex& ix = own.oldIndex;
+  if (!ix.sidecarsIndexed) {
+    ix.sidecarsIndexed = true;
+    // The whole old table when the update took it out of the catalog, else
+    // the items at hand: sidecars carry no metadata of their own.
+    const DA& table = own.oldTable.count ? own.oldTable : own.oldItems;
+    for (uint64_t i = 0; i < table.count; ++i) {
+      const auto* it = static_cast<const itemInfo*>(memAtDA(&table, i));
+      if (!it || (it->flags & itemFlagFolder)) continue;
+      const uint8_t* data = nullptr;
+      uint32_t length = 0;
+      if (!oldEntry(own, it->itemId, entryName, &data, &length) || length < 4) continue;
+      std::string name(reinterpret_cast<const char*>(data), length);
+      std::string ext = name.substr(name.size() - 4);
+      for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+      if (ext != ".xmp") continue;
+      ix.sidecars.emplace(std::to_string(it->parentId) + ":" + foldedKey(name), it->modified);
+    }
+  }
+  const auto at = ix.sidecars.find(std::to_string(parentId) + ":" + foldedKey(strViewToUtf8(strView(sidecarName))));
+  return at == ix.sidecars.end() ? 0 : at->second;
+}
+
+bool scnQuTakePreview(uint32_t oldId, int which, ScanRecord* r, scnReuse* u, const strBlock& path, uint32_t typeCode) {
+  scanOwned& own = *r->own;
+  const uint32_t kind = u->previewKinds[which];
+  if (!kind || !own.oldBlobs.entries.count || own.oldFile == pf::noFile) return true;
+  uint8_t* buf = nullptr;
+  uint32_t size = 0;
+  if (blobReadEntry(&own.oldBlobs, own.oldFile, oldId, kind, &buf, &size) != stOk || !buf) {
+    std::free(buf);
+    return true;  // no such preview
+  }
+  const uint32_t first = size >= 4 ? getBE32(buf) : 0;
+  const bool empty = size == 0 || first == 0;
+  // Previews this program stores are JPEGs with a JFIF header.
+  const bool usable = kind == blobKindPreview ? !empty && first == 0xFFD8FFE0u : !empty;
+  if (usable && memInitDA(&u->previews[which], 1, size, false) == stOk) {
+    std::memcpy(u->previews[which].data, buf, size);
+    u->previews[which].count = size;
+    u->previewFound[which] = 1;
+    u->flags |= itemFlagPreview;
+  } else if (!usable) {
+    if (kind == blobKindPreview) {
+      u->previewWanted = 1;  // the walk makes a new one
+      logMsg(logDetail, ("found empty/illegal thumbnail preview in quickUpdate. discarding. " +
+                         strViewToUtf8(strView(path))).c_str(),
+             typeCode, (int64_t(size) << 32) | first, LOGSRC, __LINE__);
+    }
+    ++r->oldDiscardedPreviews;
+  }
+  std::free(buf);
+  return true;
+}
+
+statusCode scnStoreTakenPreview(uint32_t kind, itemInfo* item, ScanRecord* r, scnReuse* u, statusCode* status) {
+  const int which = kind == blobKindPreview ? 0 : kind == blobKindAudio ? 1 : -1;
+  if (which < 0) {
+    item->flags |= itemFlagPreview;
+    return stOk;
+  }
+  DA& buf = u->previews[which];
+  if (!buf.count || !r->own->previewWriter) return stOk;
+  const statusCode st = blobAppend(r->own->previewWriter, item->itemId, kind, uint32_t(buf.count), buf.data);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, item->itemId);
+    if (!r->reliefActive) scnBlobRelief(r, st);
+    if (st == stDiskFull) {
+      r->stopScan = 1;  // no scan settings are stored with this catalog
+      if (status) *status = stDiskFull;
+    }
+    item->flags &= ~itemFlagPreview;
+  } else {
+    item->flags |= itemFlagPreview;
+    ++r->counters.previewsStored;
+    if (kind == blobKindPreview) ++r->counters.quickUpdatePreviews;
+  }
+  scnNotePreviews(r);
+  return st;
+}
+
+uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName, bool hasBirthTime,
+                       const strBlock* path, uint32_t typeCode) {
   itemInfo old{};
   uint32_t oldId = 0;
-  if (!u || scnQuMatch(file, r, fileName, hasBirthTime, &oldId, &old) != stOk) return 0;
+  if (!u) return 0;
+  const statusCode match = scnQuMatch(file, r, fileName, hasBirthTime, &oldId, &old, typeCode, true);
+  if (match != stOk && match != scnSidecarChanged) return 0;
   scanOwned& own = *r->own;
   u->found = 1;
   u->oldId = oldId;
+  u->changed = match == scnSidecarChanged;
   if (!u->changed) {
-    for (uint32_t type : u->entryTypes) {
-      if (!type || !copyEntry(own, u, oldId, type)) continue;
+    bool refused = false;
+    for (int t = 0; t < 3 && !refused; ++t) {
+      const uint32_t type = u->entryTypes[t];
+      if (!type) continue;
+      if (t == 0 && u->check) {
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        // The kind's check reads the old entry first: a refused one is read again.
+        if (oldEntry(own, oldId, type, &data, &length) && (u->check(data) & 0xFF) == 0) {
+          refused = true;
+          break;
+        }
+      }
+      if (!copyEntry(own, u, oldId, type)) continue;
       u->metadataFound = 1;
       if (type == entryDetails) {
         u->flags |= itemFlagVersion;
@@ -293,42 +429,33 @@ uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fi
       }
       if (type == entryText) u->flags |= itemFlagDocText;
     }
-    for (int k = 0; k < 2; ++k) {
-      if (!u->previewKinds[k] || !own.oldBlobs.entries.data || own.oldFile == pf::noFile) continue;
-      uint8_t* buf = nullptr;
-      uint32_t size = 0;
-      if (blobReadEntry(&own.oldBlobs, own.oldFile, oldId, u->previewKinds[k], &buf, &size) == stOk && buf) {
-        if (memInitDA(&u->previews[k], 1, size ? size : 1, false) == stOk) {
-          std::memcpy(u->previews[k].data, buf, size);
-          u->previews[k].count = size;
-          u->previewFound[k] = 1;
+    if (!refused) {
+      const strBlock none{};
+      for (int k = 0; k < 2; ++k) scnQuTakePreview(oldId, k, r, u, path ? *path : none, typeCode);
+      const uint8_t* data = nullptr;
+      uint32_t length = 0;
+      if (oldEntry(own, oldId, entryMediaInfo, &data, &length) && length >= 2) {
+        std::string rec(reinterpret_cast<const char*>(data), length);
+        if (getBE16(reinterpret_cast<const uint8_t*>(rec.data())) == 0)
+          putBE16(reinterpret_cast<uint8_t*>(rec.data()), 1001);  // a picture, as the oldest catalogs meant it
+        if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
+        if (memAFDae(&u->entries, 0, entryMediaInfo, length, rec.data()) == stOk) {
+          u->mediaInfoFound = 1;
+          u->flags |= itemFlagMetadata;
         }
       }
-      std::free(buf);
-    }
-    const uint8_t* data = nullptr;
-    uint32_t length = 0;
-    if (oldEntry(own, oldId, entryMediaInfo, &data, &length) && length >= 2) {
-      std::string rec(reinterpret_cast<const char*>(data), length);
-      if (getBE16(reinterpret_cast<const uint8_t*>(rec.data())) == 0)
-        putBE16(reinterpret_cast<uint8_t*>(rec.data()), 1001);  // a picture, as the oldest catalogs meant it
-      if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
-      if (memAFDae(&u->entries, 0, entryMediaInfo, length, rec.data()) == stOk) {
-        u->mediaInfoFound = 1;
-        u->flags |= itemFlagMetadata;
+      TLVBuffer tags{};
+      if (u->entries.used && memGetTLVList(&tags, &own.oldData, oldId) == stOk && tags.data && tags.used) {
+        memDeleteTLV(&tags, tagMediaId);
+        if (tags.used) {
+          if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
+          if (memAFDae(&u->entries, 0, fdaTaggedValues, uint32_t(tags.used), tags.data) == stOk)
+            u->flags |= itemFlagTagged;
+        }
       }
+      std::free(tags.data);
+      u->reused = 1;
     }
-    TLVBuffer tags{};
-    if (memGetTLVList(&tags, &own.oldData, oldId) == stOk && tags.data && tags.used) {
-      memDeleteTLV(&tags, tagMediaId);
-      if (tags.used) {
-        if (!u->entries.data) memInitFDA(&u->entries, 512 * 16, false);
-        if (memAFDae(&u->entries, 0, fdaTaggedValues, uint32_t(tags.used), tags.data) == stOk)
-          u->flags |= itemFlagTagged;
-      }
-    }
-    std::free(tags.data);
-    u->reused = 1;
   }
   copyUserData(own, u, old);
   return u->reused;
@@ -370,9 +497,8 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
     scnGeneratorUp().quickUpdateParts(path, typeCode, &u.previewKinds[0], &u.previewKinds[1], u.entryTypes, &u.check);
     scnQuickUpdateExpect(f, r->oldContentMarks, typeCode, path, &u);
   }
-  scnQuTakeOver(*item, r, &u, fileName, hasBirthTime);
-  if (u.found) ++r->counters.quickUpdateMatches;
-  bool accept = f.useQuickUpdate && u.reused;
+  scnQuTakeOver(*item, r, &u, fileName, hasBirthTime, &path, typeCode);
+  bool accept = f.useQuickUpdate && u.reused && !u.previewWanted;
   if (accept && f.qupdReuse)
     accept = u.metadataFound >= u.metadataExpected && u.mediaInfoFound >= u.mediaInfoExpected &&
              u.previewFound[0] >= u.previewExpected;
@@ -382,19 +508,11 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
     logQuickUpdate(typeCode, int64_t(u.entries.used), int64_t(u.previews[0].count), LOGSRC, __LINE__);
     st = storeCopies(r, item, &u);
     item->flags |= u.flags;
+    item->flags &= ~itemFlagPreview;  // set again by a stored preview
     for (int k = 0; k < 2; ++k) {
-      if (!u.previewFound[k] || !u.previews[k].count || !r->own->previewWriter) continue;
-      statusCode p = blobAppend(r->own->previewWriter, item->itemId, u.previewKinds[k], uint32_t(u.previews[k].count),
-                                u.previews[k].data);
-      if (p == stOk) {
-        if (u.previewKinds[k] == blobKindPreview) item->flags |= itemFlagPreview;
-        ++r->counters.previewsStored;
-        ++r->counters.quickUpdatePreviews;
-      } else {
-        item->flags &= ~itemFlagPreview;
+      if (!u.previewFound[k] || !u.previews[k].count) continue;
+      if (const statusCode p = scnStoreTakenPreview(u.previewKinds[k], item, r, &u, &st); p != stOk && st == stOk)
         st = p;
-      }
-      scnNotePreviews(r);
     }
   } else {
     const uint8_t* m = r->oldContentMarks;

@@ -262,7 +262,7 @@ TEST_F(reuseTest, OldPreviewsGoIntoTheNewSection) {
   // The old catalog's preview section, written and read back.
   blobWriter old{};
   ASSERT_EQ(blobOpenWriter(&old, false), stOk);
-  ASSERT_EQ(blobAppend(&old, id, kate, 5, "JPEG!"), stOk);
+  ASSERT_EQ(blobAppend(&old, id, kate, 5, "\xFF\xD8\xFF\xE0!"), stOk);  // a JFIF JPEG's start
   const std::string path = testenv::freshDir("old") + "/old.section";
   ASSERT_EQ(pf::openFile(path.c_str(), pf::openCreateNew, &own.oldFile), pf::errSuccess);
   ASSERT_EQ(blobWriteSection(&old, own.oldFile, 0), stOk);

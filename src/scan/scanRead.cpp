@@ -39,7 +39,8 @@ statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { 
 constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart,
                                                                  noProgram, noInstance, noStop, noTestFile,
                                                                  noTaskLog, noStartAgain}};
-constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText}};
+statusCode noToc(uint32_t, scnDiscToc*) { return stFail; }
+constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText, noToc}};
 
 }  // namespace
 

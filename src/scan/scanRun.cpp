@@ -20,6 +20,7 @@
 #include "database/dbCodes.h"
 #include "database/dbSave.h"
 #include "database/dbScanSettings.h"
+#include "database/dbTokenValues.h"
 #include "database/dbUpdate.h"
 #include "platform/sysInfo.h"
 #include "platform/waitable.h"
@@ -29,6 +30,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
+#include "scan/scanQuickUpdate.h"
 #include "scan/scanRead.h"
 #include "scan/scanStats.h"
 #include "scan/scanThread.h"
@@ -67,12 +69,33 @@ statusCode replaceCatalog(CatHeader* header, uint32_t catId, FDA* texts, blobWri
 statusCode noAlbums(const strBlock&, const DA*) { return stNotFound; }
 void dropQuickUpdate(uint32_t, scanOwned* own) {
   memFreeDA(&own->oldItems);
+  memFreeDA(&own->oldUserItems);
+  memFreeDA(&own->oldTable);
   memFreeFDA(&own->oldData);
   memFreeDA(&own->oldBlobs.entries);
   own->oldBlobs = blobIndex{};
+  own->oldIndex = oldItemIndex{};
+  own->oldUserIndex = oldItemIndex{};
+  own->oldTaken = false;
+}
+// An update that did not replace the catalog gives back what scnQu took
+// out of it: the item table, the item data and the preview index go back
+// into the header as they were, unless the catalog was loaded again from
+// its file meanwhile (then ours are only freed).
+void returnToCatalog(uint32_t catId, scanOwned* own) {
+  CatHeader* h = own->oldTaken ? dbFindCatPtr(catId) : nullptr;
+  if (h && !dbCatDataCounts(h)) {
+    dbInstallCatData(h, own->oldTable, own->oldData, own->oldBlobs);
+    logMsg(logDetail, "original catalog data given back", catId, int64_t(own->oldTable.count), LOGSRC, __LINE__);
+    own->oldTable = DA{};
+    own->oldData = FDA{};
+    own->oldBlobs = blobIndex{};
+  }
+  own->oldTaken = false;
+  dropQuickUpdate(catId, own);
 }
 
-constinit serviceTable<scnRunHooks> g_run{{dropQuickUpdate, noAlbums}};
+constinit serviceTable<scnRunHooks> g_run{{returnToCatalog, noAlbums}};
 
 // The threads scanStart started, by scan id, for the join and the shutdown call.
 struct runningScan {
@@ -118,7 +141,8 @@ void closeScanFiles(ScanRecord* r, blobWriter* w) {
   }
   if (r->own->oldFile != pf::noFile) pf::closeFile(r->own->oldFile);
   r->own->oldFile = pf::noFile;
-  if (r->isUpdate && (r->own->oldItems.data || r->own->oldData.data)) scnRunUp().returnQuickUpdate(r->catalogId, r->own);
+  if (r->isUpdate && (r->own->oldItems.data || r->own->oldData.data || r->own->oldTaken))
+    scnRunUp().returnQuickUpdate(r->catalogId, r->own);
 }
 
 void stopGenerator(ScanRecord* r) {
@@ -179,40 +203,6 @@ void scnProgressEnded(uint32_t scanId) {
   memFreeDA(&r.startPath);
 }
 
-statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path) {
-  const std::string p = strToFileName(path);
-  std::string name = p;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  if (const auto slash = name.rfind('/'); slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
-  if (!r->isUpdate) addText(texts, ceName, name.data(), uint32_t(name.size()));  // an update keeps its name
-  header->flags |= catFlagFolderCatalog;
-  r->scannedBytes = 0;
-  bool shown = false;
-  const strBlock queued = strFromUtf8(std::string_view("Queued. Waiting..."));
-  statusCode result = stOk;
-  while (scnSlot(+1, r->serialized, r->unattended) < 0) {
-    if (!shown) logMsg(logNormal, "scan queued, waiting for a slot", r->scanId, 0, LOGSRC, __LINE__);
-    shown = true;
-    if (uiProgressUp().folderText(r->progressId, queued) == stCancelled) {
-      result = stCancelled;
-      break;
-    }
-    if (r->cancelEvent) {
-      unsigned which = 0;
-      const uHandle h = r->cancelEvent;
-      if (pf::waitAny(&h, 1, scnQueueWaitMs, &which) == pf::waitResult::signalled) {
-        result = stCancelled;
-        break;
-      }
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(scnQueueWaitMs));
-    }
-  }
-  strBlock q = queued;
-  memFreeDA(&q);
-  return result;
-}
-
 namespace {
 
 // One scan thread's run, in its stages. The record is the thread's copy of
@@ -230,6 +220,7 @@ class scanJob {
   bool begin();                      // E1 when the record is gone
   statusCode checkEnvironment();     // E2
   statusCode openTexts();            // E3
+  statusCode prepareOldCatalog();    // an update's QuickUpdate data
   statusCode prepareVolume();        // E4
   void startGenerator();
   statusCode openContainers();       // E5
@@ -349,6 +340,29 @@ statusCode scanJob::openTexts() {
   if (!r.unattended) scnReportFailure(stNoMemory, r.isUpdate, r.catalogId, work);
   endUpdate(r, false, 0, stNoMemory, false);
   return stFail;
+}
+
+// The old catalog of an update started by AupdCat, made ready on this
+// thread into the owned part; a failure ends the update as the starter
+// would have reported it.
+statusCode scanJob::prepareOldCatalog() {
+  r.prepareOldCatalog = 0;
+  const statusCode st = scnQu(&r);
+  if (st == stOk) return stOk;
+  const char* line = r.unattended ? "AupdCat: can't prepare existing catalog" : "updCat: can't prepare existing catalog";
+  logMsg(logDetail, line, r.catalogId, st, LOGSRC, __LINE__);
+  const Token t = dbCatToken(r.catalogId);
+  strBlock name = dbTokenText(t, 1, 0, 0);
+  logStr(logDetail, name, r.catalogId, st, LOGSRC, __LINE__);
+  memFreeDA(&name);
+  if (!r.unattended) {
+    Token box = t;
+    shellUp().postMessage(appEventCouldNotSave, &box, (int64_t(uint16_t(st)) << 16) + stCatalogBusyEdited);
+  }
+  endUpdate(r, false, 0, stCatalogBusyEdited, false);
+  endProgress(r);
+  destroyProgressOnce();
+  return st;
 }
 
 // E4: the volume and the slot.
@@ -503,6 +517,7 @@ void scanJob::complete() {
     if (const statusCode m = memResize(&own.itemTable, tableCount); m != stOk) logErr(m, LOGSRC, __LINE__);
   } else {
     memFreeDA(&own.itemTable);
+    memFreeFDA(&own.itemData);  // an empty catalog keeps no store
   }
   if (!r.isUpdate) {
     strBlock serial = optNextTextNumber();
@@ -738,6 +753,8 @@ statusCode scanJob::run() {
   if (!begin()) return stFail;  // E1
   if (checkEnvironment() != stOk) return stFail;
   if (openTexts() != stOk) return stFail;
+  if (r.isUpdate && r.prepareOldCatalog)
+    if (const statusCode st = prepareOldCatalog(); st != stOk) return st;
   if (const statusCode st = prepareVolume(); st != stOk) return st;
   startGenerator();
   if (openContainers() != stOk) return stNoMemory;
@@ -818,46 +835,51 @@ statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unatte
     freeGiven();
     return stFail;
   }
-  auto done = std::make_shared<bool>(false);
-  auto result = std::make_shared<statusCode>(stOk);
-  auto lock = std::make_shared<std::mutex>();
-  {
-    std::lock_guard g(g_threadsLock);
-    runningScan& rs = g_threads[r.scanId];
-    const uint32_t id = r.scanId;
-    // The start latch: the thread's body runs once its entry is in the list.
-    try {
-      rs.thread = std::thread([id, done, result, lock] {
-        { std::lock_guard wait(g_threadsLock); }
-        const statusCode s = scanThread(id);
-        std::lock_guard d(*lock);
-        *result = s;
-        *done = true;
-      });
-    } catch (const std::system_error& e) {
-      // No thread (the process is out of threads or memory): the scan never
-      // ran, so its window ends here; its record stays inert in the table.
-      g_threads.erase(id);
-      logFmt(logNormal, LOGSRC, __LINE__, "scan %lu: no thread could be started (%s)", static_cast<unsigned long>(id), e.what());
-      uiProgressUp().destroy(r.progressId);
-      freeGiven();
-      return stFail;
-    }
-    rs.done = done;
-    rs.result = result;
-    rs.doneLock = lock;
-    ScanRecord back{};
-    if (scanRecordGet(id, &back) == stOk) {
-      back.threadHandle = uHandle(rs.thread.native_handle());
-      back.threadId = id;
-      scanRecordPut(back);
-      memFreeDA(&back.startPath);
-    } else {
-      logErr(stNotFound, LOGSRC, __LINE__, id);
-    }
+  if (scnLaunchThread(r.scanId, r.progressId) != stOk) {
+    freeGiven();
+    return stFail;
   }
   if (scanId) *scanId = r.scanId;
   freeGiven();
+  return stOk;
+}
+
+statusCode scnLaunchThread(uint32_t scanId, uint32_t progressId) {
+  auto done = std::make_shared<bool>(false);
+  auto result = std::make_shared<statusCode>(stOk);
+  auto lock = std::make_shared<std::mutex>();
+  std::lock_guard g(g_threadsLock);
+  runningScan& rs = g_threads[scanId];
+  const uint32_t id = scanId;
+  // The start latch: the thread's body runs once its entry is in the list.
+  try {
+    rs.thread = std::thread([id, done, result, lock] {
+      { std::lock_guard wait(g_threadsLock); }
+      const statusCode s = scanThread(id);
+      std::lock_guard d(*lock);
+      *result = s;
+      *done = true;
+    });
+  } catch (const std::system_error& e) {
+    // No thread (the process is out of threads or memory): the scan never
+    // ran, so its window ends here; its record stays inert in the table.
+    g_threads.erase(id);
+    logFmt(logNormal, LOGSRC, __LINE__, "scan %lu: no thread could be started (%s)", static_cast<unsigned long>(id), e.what());
+    if (progressId) uiProgressUp().destroy(progressId);
+    return stFail;
+  }
+  rs.done = done;
+  rs.result = result;
+  rs.doneLock = lock;
+  ScanRecord back{};
+  if (scanRecordGet(id, &back) == stOk) {
+    back.threadHandle = uHandle(rs.thread.native_handle());
+    back.threadId = id;
+    scanRecordPut(back);
+    memFreeDA(&back.startPath);
+  } else {
+    logErr(stNotFound, LOGSRC, __LINE__, id);
+  }
   return stOk;
 }
 

@@ -36,10 +36,11 @@ constexpr uint32_t scnIntegrateSleepMs = 400;
 // What the scan needs of the layers above.
 struct scnRunHooks {
   // The ending of an update whose QuickUpdate data were not used up by a
-  // replacement: hands the old catalog's items and data (own->oldItems,
-  // own->oldData, own->oldBlobs) back to the catalog, or marks it unloaded,
-  // and leaves them empty in own. Default: frees them and marks the
-  // catalog's data absent, so that no save writes it empty.
+  // replacement: hands the old catalog's item table, item data and preview
+  // index that scnQu took out (own->oldTable, own->oldData, own->oldBlobs)
+  // back to the catalog and leaves own empty. Default: installs them in the
+  // catalog's header again (dbInstallCatData), or only frees them when the
+  // catalog was loaded again from its file meanwhile.
   void (*returnQuickUpdate)(uint32_t catId, scanOwned* own);
   // Makes an album of the name under the album root holding the tokens
   // (amAlbumFromTokens). Default: stNotFound, no albums.
@@ -62,10 +63,17 @@ statusCode scanThread(uint32_t scanId);
 // catalog's file that the table's copy still holds, and zeroes them there.
 void scnProgressEnded(uint32_t scanId);
 
-// The least volume preparation of a folder scan: a new catalog's name (entry
-// 1) from the folder's name, the folder-catalog flag, and the scan slot,
-// retried every 3,333 ms with "Queued. Waiting..." in the progress window.
-// 0, or stCancelled when the window's "Stop" ended the wait.
+// The volume preparation on the scan thread: waits for a readable medium
+// (attended scans of optical and removable drives only; "Stop" ends the
+// wait with 22036, an unattended scan ends at once with 22501), records the
+// volume in the header (file system, sizes, medium kind, folder-catalog
+// flag, UUID checksum) and the text store (entries 1, 4, 11, 12, 13, 15,
+// 31, 36, 512), offers the update of a catalog the volume already has
+// (uiServices::catalogExists, attended only), and takes a scan slot,
+// retried every 3,333 ms with "Queued. Waiting...". 0 with the slot held;
+// 22501; the size query's status; -1 when the existing-catalog dialog was
+// cancelled; 22503 when its catalog is being updated; the status of a
+// failed QuickUpdate preparation; 22036 when "Stop" ended a wait.
 statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const strBlock& path);
 
 // Starts a scan of the path (a strBlock, null to choose a folder, or the
@@ -75,6 +83,12 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
 // A path with strTempMark is freed on every return. The new scan id goes to
 // *scanId when given.
 statusCode scanStart(const strBlock* path, uint32_t catalogFolderId, bool unattended, uint32_t* scanId = nullptr);
+
+// Starts the scan thread of a record in the scan table (the start latch
+// holds it until its entry is listed) and writes the thread's handle and id
+// into the table's record: 0, or -1 when no thread could be made (the
+// progress window, when given, is destroyed then).
+statusCode scnLaunchThread(uint32_t scanId, uint32_t progressId);
 
 // Waits for the thread of a scan that scanStart started: true when it ended
 // within the bound (its status in *status).

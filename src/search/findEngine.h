@@ -404,5 +404,17 @@ statusCode fndeRefreshHit(uint32_t findId, const Token& t);
 statusCode fndeRemoveHit(uint32_t findId, const Token& t);
 statusCode fndeRemoveCatalogHits(uint32_t findId, uint32_t catId);
 
+// The text of a found item's field (a new string; at most maxChars
+// characters, 0 all; form -1 the field's own, 4 a number without its unit,
+// 12437 the tags as stored, 12438 the chapter list reformatted), from the
+// hit's copy; a catalog hit answers through its catalog. Empty for other
+// tokens and missing hits. No lock is held while a formatter reads a catalog.
+strBlock fndeColumnValue(const Token* t, uint16_t fieldId, uint32_t maxChars, int32_t form);
+// Stores an edit of the result list in the hit's copy (101 as 1, 142 as 10;
+// 5 drops the original name and sets 1; the first new name keeps the former
+// one as 4): 0; -1 for an empty name (an empty comment or tag text clears
+// it); 22002 for a missing hit.
+statusCode fndeSetHitValue(const Token* t, uint16_t fieldId, const strBlock& text);
+
 // Registers the found-item routines in the database's find-engine table.
 void fndeRegisterHooks();

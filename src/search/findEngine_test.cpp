@@ -1561,10 +1561,12 @@ TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
   overrun[0] = char(0x40);  // the value claims more bytes than its entry holds
   dbTestLoadItems(cat,
                   {folder(1), file(2, 1), file(3, 0), file(4, 1, itemFlagArchive), file(5, 4, itemFlagInArchive),
-                   file(6, 1, itemFlagComment | itemFlagTagged)},
+                   file(6, 1, itemFlagComment | itemFlagTagged), file(7, 4, itemFlagFolder | itemFlagInArchive),
+                   file(8, 7, itemFlagInArchive)},
                   {{1, ieName, "DCIM"}, {2, ieName, "a.jpg"}, {3, ieName, "top.txt"}, {4, ieName, "pack.zip"},
                    {5, ieName, "inner.txt"}, {6, ieName, "b.jpg"}, {6, ieComment, "seen"},
-                   {6, fdaTaggedValues, dbTestTagged(tvExtDescription, "long text") + overrun}});
+                   {6, fdaTaggedValues, dbTestTagged(tvExtDescription, "long text") + overrun}, {7, ieName, "sub"},
+                   {8, ieName, "deep.txt"}});
   dbTestLoadItems(other, {file(2)}, {{2, ieName, "x.jpg"}});
   bareFind f;
   uint32_t folderOfCat = 0;
@@ -1572,17 +1574,19 @@ TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
   auto item = [&](uint32_t catId, uint32_t id) { return Token{tokenKindItem, folderOfCat, catId, id, 0}; };
   for (uint32_t id : {2u, 3u, 5u, 4u, 6u, 2u}) ASSERT_EQ(fndeAddHit(f.id, item(cat, id)), 0) << id;
   ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindCatalog, folderOfCat, cat, tokenNoId, 0}), 0);
+  ASSERT_EQ(fndeAddHit(f.id, item(cat, 8)), 0);
   EXPECT_EQ(fndeAddHit(f.id, item(cat, 0)), 22002);
   EXPECT_EQ(fndeAddHit(f.id, item(cat, 99)), -1);
   EXPECT_EQ(fndeAddHit(f.id, Token{tokenKindAlbum, 0, 0, 0, 0}), -1);
-  EXPECT_EQ(fndeHitCount(f.id), 7u);
+  EXPECT_EQ(fndeHitCount(f.id), 8u);
 
   // The copies: names, comment, tagged values, the parent paths.
   EXPECT_EQ(entryText(f.id, 0, ieName), "a.jpg");
   EXPECT_EQ(entryText(f.id, 4, ieComment), "seen");
   EXPECT_EQ(entryText(f.id, 1, 6), "");  // at the root of a catalog that is no folder catalog
-  EXPECT_EQ(entryText(f.id, 2, 68), "pack.zip");  // inside an archive: its in-archive part
-  EXPECT_EQ(entryText(f.id, 3, 68), "(none)");    // the archive itself has none
+  EXPECT_EQ(entryText(f.id, 7, 68), "sub");     // inside an archive: the folders inside it
+  EXPECT_EQ(entryText(f.id, 2, 68), "(none)");  // right inside the archive: none
+  EXPECT_EQ(entryText(f.id, 3, 68), "(none)");  // the archive itself has none
   EXPECT_NE(entryText(f.id, 0, 6), "(none)");
   const foundItem catHit = fndeGetHit(f.id, 6);
   EXPECT_EQ(catHit.kind, tokenKindCatalog);
@@ -1643,7 +1647,7 @@ TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
   EXPECT_EQ(fndeRemoveHit(f.id, item(other, 2)), -1);
   EXPECT_EQ(fndeGetHit(f.id, 1).hitId, 1u);
   DA tokens = fndeHitTokens(f.id);
-  ASSERT_EQ(tokens.count, 6u);
+  ASSERT_EQ(tokens.count, 7u);
   EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 0))->id3, 1u);  // hit ids 1 and 2 at 0 and 1
   EXPECT_EQ(static_cast<const Token*>(memAtDA(&tokens, 1))->id3, 2u);
   memFreeDA(&tokens);
@@ -1667,6 +1671,152 @@ TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
   ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
   EXPECT_EQ(fndeClearHits(f.id), 0);
   ASSERT_EQ(fndeAddHit(f.id, item(other, 2)), 0);
-  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), 8u);
+  EXPECT_EQ(fndeHitIdOfToken(f.id, item(other, 2)), 9u);
+  fndeFreeFindContexts();
+}
+
+// ---- found-item column values ------------------------------------------------------------------------------
+
+#include "catalogGenerator.h"
+#include "database/dbItemTexts.h"
+#include "database/dbTokenPath.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+// A generated catalog whose items carry every kind of copy: records marked
+// as such, a long document text, an archive and an item inside it.
+struct columnCatalog {
+  dbTestStorage storage;
+  genCatalog g;
+  uint32_t longText = 0, archive = 0, inside = 0;
+  columnCatalog() {
+    genCatalogSpec spec;
+    spec.files = 300;
+    spec.depth = 2;
+    spec.fanOut = 3;
+    g = genMakeCatalog(spec);
+    CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+      auto* it = static_cast<itemInfo*>(memAtDA(&h->itemTable, i));
+      uint32_t n = 0;
+      for (uint32_t type : {0x10002u, 0x10005u, 0x10006u})
+        if (dbItemDataLen(g.catalogId, it->itemId, type, &n) == stOk) it->flags |= itemFlagMetadata;
+    }
+    const uint32_t folder = static_cast<const itemInfo*>(memAtDA(&h->itemTable, 0))->itemId;
+    longText = g.lastId + 1;
+    archive = g.lastId + 2;
+    inside = g.lastId + 3;
+    const itemInfo extra[] = {{longText, folder, 40000, itemFlagDocText, 0, 0, 29000000, 29000000},
+                              {archive, folder, 900, itemFlagArchive | itemFlagFolder, 1, 0, 29000000, 29000000},
+                              {inside, archive, 90, itemFlagInArchive, 0, 0, 29000000, 29000000}};
+    for (const itemInfo& it : extra) memAppendDA(&h->itemTable, &it);
+    h->itemCount = h->itemTable.count;
+    const std::string content(40000, 'w');
+    memAFDae(&h->itemData, longText, ieName, 8, "long.txt");
+    memAFDae(&h->itemData, longText, 9, uint32_t(content.size()), content.data());
+    memAFDae(&h->itemData, archive, ieName, 8, "pack.zip");
+    memAFDae(&h->itemData, inside, ieName, 9, "inner.txt");
+    memIndexFDA(&h->itemData, 0);
+  }
+};
+
+}  // namespace
+
+TEST(ColumnValues, EveryFieldAgainstTheCatalogItem) {
+  columnCatalog cat;
+  fndeRegisterHooks();
+  bareFind f;
+  uint32_t folder = 0;
+  dbCatParentFolder(cat.g.catalogId, &folder);
+  CatHeader* h = dbGetCatPtr(cat.g.catalogId);
+  std::vector<std::pair<uint32_t, uint32_t>> hits;  // item, hit
+  for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+    const uint32_t item = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId;
+    ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindItem, folder, cat.g.catalogId, item, 0}), 0);
+    hits.emplace_back(item, uint32_t(hits.size()));
+  }
+  auto carriesXmp = [&](uint32_t item) {
+    strBlock name = dbTokenText(Token{tokenKindItem, folder, cat.g.catalogId, item, 0}, 1, 0, -1);
+    uint32_t code = 0;
+    ftTypeCodeOfPath(name, &code);
+    memFreeDA(&name);
+    return ftCanHaveXmp(code);
+  };
+  // The rows where a found item answers otherwise than its catalog item, as designed.
+  std::map<uint32_t, int> designedSeen;
+  auto designed = [&](uint32_t field, int32_t form, uint32_t item, const std::string& want, const std::string& got) {
+    bool ok = false;
+    if (field == 6 && form != -1 && item == cat.inside) ok = got == want + "/";  // the in-archive part follows
+    if (field == 9 && item == cat.longText) ok = want.size() == 40000 && got == std::string(32768, 'w');
+    if (field == 2199) {
+      // IPTC is copied with the media record, for kinds that carry XMP.
+      uint32_t n = 0;
+      ok = got.empty() && (!carriesXmp(item) || dbItemDataLen(cat.g.catalogId, item, 0x10002, &n) != stOk);
+    }
+    designedSeen[field] += ok;
+    return ok;
+  };
+  uint64_t compared = 0;
+  for (const dbFieldRange& r : dbItemTextFieldRanges())
+    for (uint32_t field = r.first; field <= r.last; ++field)
+      for (int32_t form : {-1, 4, 12437, 12438})
+        for (auto [item, hit] : hits) {
+          const std::string want =
+              dbTestUtf8(dbTokenText(Token{tokenKindItem, folder, cat.g.catalogId, item, 0}, field, 0, form));
+          const std::string got = dbTestUtf8(dbTokenText(Token{tokenKindFoundItem, tokenNoId, f.id, hit, 0}, field, 0, form));
+          ++compared;
+          if (want != got) {
+            EXPECT_TRUE(designed(field, form, item, want, got))
+                << "field " << field << " form " << form << " item " << item << ": " << want.substr(0, 80) << " | "
+                << got.substr(0, 80);
+          }
+        }
+  EXPECT_GT(compared, 100000u);
+  EXPECT_EQ(designedSeen[6], 3);  // forms 4, 12437, 12438
+  EXPECT_EQ(designedSeen[9], 4);
+  EXPECT_GT(designedSeen[2199], 0);
+  // Fields a found item answers itself: the stored depth, a catalog hit through its catalog.
+  const uint32_t deep = hits.back().second;
+  const Token deepToken{tokenKindFoundItem, tokenNoId, f.id, deep, 0};
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&deepToken, 69, 0, -1)), std::to_string(fndeGetHit(f.id, deep).depth));
+  ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindCatalog, folder, cat.g.catalogId, tokenNoId, 0}), 0);
+  const Token catHit{tokenKindFoundItem, tokenNoId, f.id, uint32_t(hits.size()), 0};
+  for (uint16_t field : {1, 5, 105, 116})
+    EXPECT_EQ(dbTestUtf8(fndeColumnValue(&catHit, field, 0, -1)),
+              dbTestUtf8(dbTokenText(Token{tokenKindCatalog, folder, cat.g.catalogId, tokenNoId, 0}, field, 0, -1)))
+        << field;
+
+  // Edits of the result list into the copy.
+  const Token t{tokenKindFoundItem, tokenNoId, f.id, 0, 0};
+  const std::string first = entryText(f.id, 0, ieName);
+  auto set = [&](uint16_t field, const char16_t* text) {
+    strBlock v = strFromView(text);
+    const statusCode st = fndeSetHitValue(&t, field, v);
+    memFreeDA(&v);
+    return st;
+  };
+  EXPECT_EQ(set(1, u"one.jpg"), 0);
+  EXPECT_EQ(set(101, u"two.jpg"), 0);
+  EXPECT_EQ(entryText(f.id, 0, ieName), "two.jpg");
+  EXPECT_EQ(entryText(f.id, 0, 4), first);  // the name before the first change stays
+  EXPECT_TRUE(tokenItemFlags(&t) & itemFlagOriginalName);
+  EXPECT_EQ(set(1, u""), -1);  // a name is never empty
+  EXPECT_EQ(entryText(f.id, 0, ieName), "two.jpg");
+  EXPECT_EQ(set(2, u"a note"), 0);
+  EXPECT_TRUE(tokenItemFlags(&t) & itemFlagComment);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&t, 2, 0, -1)), "a note");
+  EXPECT_EQ(set(2, u""), 0);  // a cleared comment
+  EXPECT_FALSE(tokenItemFlags(&t) & itemFlagComment);
+  EXPECT_EQ(entryText(f.id, 0, 2), "(none)");
+  EXPECT_EQ(set(5, u"three.jpg"), 0);  // the name on disk: the original name goes
+  EXPECT_EQ(entryText(f.id, 0, ieName), "three.jpg");
+  EXPECT_EQ(entryText(f.id, 0, 4), "two.jpg");
+  const Token missing{tokenKindFoundItem, tokenNoId, f.id, 99999, 0};
+  strBlock v = strFromView(u"x");
+  EXPECT_EQ(fndeSetHitValue(&missing, 1, v), 22002);
+  memFreeDA(&v);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&missing, 1, 0, -1)), "");
+  dbSetFindHooks(nullptr);
   fndeFreeFindContexts();
 }

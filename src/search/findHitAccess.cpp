@@ -354,5 +354,7 @@ void fndeRegisterHooks() {
   f.removeHit = removeHitHook;
   f.hitText = hitTextHook;
   f.hitColorLabel = hitLabelHook;
+  f.columnValue = fndeColumnValue;
+  f.setHitValue = fndeSetHitValue;
   dbSetFindHooks(&f);
 }

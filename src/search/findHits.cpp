@@ -100,9 +100,17 @@ std::pair<std::string, std::string> pathsOf(uint32_t catId, uint32_t parentId, b
     memFreeDA(&path);
   }
   if (inArchive) {
-    strBlock part = dbTokenPath(parent, true, false, false, true);
-    p.second = utf8Of(part);
-    memFreeDA(&part);
+    // Only the folders inside the archive: the parent chain up to the archive.
+    std::vector<std::string> names;
+    itemSummary s{};
+    for (uint32_t id = parentId; id != 0 && names.size() < 4096 && dbItemRecord(catId, id, &s) == stOk;
+         id = s.parentId) {
+      if (!(s.flags & itemFlagInArchive) || (s.flags & itemFlagArchive)) break;
+      strBlock name = dbTokenText(itemToken(catId, id), fieldName, 0, -1);
+      names.push_back(utf8Of(name));
+      memFreeDA(&name);
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) p.second += (p.second.empty() ? "" : "/") + *it;
   }
   if (t_paths && t_paths->catId == catId) t_paths->byParent.emplace(uint64_t(parentId) << 1 | inArchive, p);
   return p;

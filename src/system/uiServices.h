@@ -70,6 +70,9 @@ enum : uint32_t {
   uiBoxTaskModal = 0x2000,
 };
 
+// Answers of the existing-catalog dialog.
+enum : int32_t { uiCatalogCreateNew = 0, uiCatalogUpdate = 22201 };
+
 // Sounds of the beep.
 enum : uint32_t { uiSoundInformation = 1 };
 
@@ -162,6 +165,12 @@ struct uiServices {
   statusCode (*scanOptions)(ScanSettings* settings, uint32_t catId);
   // The modifier keys held now (uiKeyAlt, uiKeyShift). Headless default: none.
   uint32_t (*modifierKeys)();
+  // The existing-catalog dialog (dialog 142 in its "Catalog for Media
+  // exists..." form) for the catalog a new scan's volume already has:
+  // uiCatalogUpdate, uiCatalogCreateNew or -1 (Cancel); its "Show Catalog"
+  // posts appEventShowToken and keeps the dialog open. Headless default:
+  // uiCatalogCreateNew.
+  int32_t (*catalogExists)(uint32_t catId);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -170,7 +179,7 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys};
+                      &uiServices::modifierKeys,   &uiServices::catalogExists};
   }
 };
 

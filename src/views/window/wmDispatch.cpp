@@ -517,7 +517,8 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
       up().showRamStatus();
       return 0;
     case appEventAutoUpdateCatalog:
-      up().updateCatalog(t.id1, flag, uint32_t(uint64_t(value) >> 16));
+      // A catalog token carries its catalog in id2 (id1 is its folder).
+      up().updateCatalog(t.kind == tokenKindCatalog ? t.id2 : t.id1, flag, uint32_t(uint64_t(value) >> 16));
       return 0;
     case appEventAupdChanged:
       up().aupdNotify(event, token, value);
