@@ -24,6 +24,7 @@
 #include "resources/stringTable.h"
 #include "scan/driveEngine.h"
 #include "scan/scanRun.h"
+#include "scan/scanUpdate.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
@@ -363,6 +364,15 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdNewCatalogOfDisk:
       scanStart(scnDiskMark(), folder, false);
       return 1;
+    case cmdUpdate: {
+      Token t{};
+      if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+      if (t.kind == tokenKindCatalog)
+        AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
+      else if (t.kind == tokenKindCatFolder)
+        scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+      return 1;
+    }
     case cmdQuit:
       if (w) w->close();
       return 1;

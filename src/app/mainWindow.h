@@ -29,6 +29,7 @@ class QSocketNotifier;
 enum : uint16_t {
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
+  cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdQuit = 39912,
 };
 // The Window submenu's commands: the main window, then the own windows.

@@ -110,6 +110,7 @@ constexpr entry kTable[] = {
     {8195, u"Filetype"},
     {8196, u"Creator"},
     {8197, u"Version"},
+    {8199, u"Scanning..."},
     {8205, u"The scan was not completed, but encountered errors and was prematurely aborted."},
     {8206, u"Item"},
     {8207, u"Items"},
@@ -142,6 +143,7 @@ constexpr entry kTable[] = {
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
     {8272, u"The selected volume could not be ejected automatically.\nPlease eject it manually, then press OK."},
+    {8278, u"waiting for new media in drive "},
     {8279,
      u"freedb returned no information about the given CD.\n\nTry again later, or on another freedb-site or perhaps "
      u"submit the data first."},
@@ -153,6 +155,8 @@ constexpr entry kTable[] = {
     {8283,
      u"The catalog could not be loaded - it's data seems to be corrupt.\nFor now this cannot be "
      u"repaired.\n\nPlease re-catalog the associated media and/or\ncontact @@ for further assistance."},
+    {8284, u"There is already a catalog for the given media :"},
+    {8285, u"Catalog for Media exists..."},
     {8286, u"Year"},
     {8287, u"Genre"},
     {8299, u"Label"},
@@ -186,6 +190,8 @@ constexpr entry kTable[] = {
      u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
      u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
      u"the catalog database (F5), or wait for AutoSync to do so."},
+    {8361, u"Updating..."},
+    {8363, u"Queued. Waiting..."},
     {8364, u"IPTC/XMP"},
     {8366, u"Caption"},
     {8368, u"Caption Writer"},
@@ -327,6 +333,7 @@ constexpr entry kTable[] = {
     {8775, u"failed (reason %lu). Consult error log for details."},
     {8776, u"failed. Medium/Disc was not available."},
     {8777, u"failed. Catalog is read-only."},
+    {8778, u"loading original catalog..."},
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
@@ -375,6 +382,7 @@ constexpr entry kTable[] = {
     {8913,
      u"The file could not be found on the given volume. Since it is missing, its integrity could not be verified."},
     {8915, u"Exporting previews"},
+    {8916, u"Items updated"},
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
     {8918, u"averted. Catalog is already being updated%@."},
     {8919, u"Rating"},
@@ -387,6 +395,7 @@ constexpr entry kTable[] = {
     {8950, u"Extended (64bit)"},
     {8951, u"Format"},
     {8952, u"Keywords"},
+    {8958, u"AutoUpdate..."},
     {8965, u"Prefer Stored Settings"},
     {8966, u"Serialize AutoUpdate"},
     {8970,

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "uiservices/appEvents.h"
+#include "uiservices/catalogExistsDialog.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/messageBoxes.h"
@@ -92,6 +93,7 @@ void uiRegisterQtServices() {
   t.showError = qtShowError;
   t.showSysError = qtShowSysError;
   t.ask = qtAsk;
+  t.catalogExists = qtCatalogExists;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();
