@@ -11,6 +11,8 @@
 #include "database/dbCatFolders.h"
 #include "database/dbItemTexts.h"
 #include "database/dbItems.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "search/findEngine.h"
 #include "search/findHits.h"
 
@@ -19,6 +21,7 @@ namespace {
 uint32_t g_catId = 0, g_findId = 0;
 
 bool g_ready = [] {
+  (void)optGetBool(prfUseDecimalBytes);  // the options record, made once before the inputs
   dbInitCatList();
   dbInitCatFldList();
   CatHeader h{};
