@@ -11,12 +11,11 @@
 
 #include "benchFolder.h"
 #include "collections/albumEngine.h"
-#include "database/dbCatNames.h"
-#include "database/dbItemData.h"
 #include "database/database.h"
 #include "platform/process.h"
 #include "quietLog.h"
 #include "rounds.h"
+#include "uuidCatalog.h"
 
 namespace {
 
@@ -33,31 +32,13 @@ std::string nameOf(int c, int i) { return "IMG_" + std::to_string(c) + "_" + std
 
 // A loaded catalog whose odd items got new ids (their old id + 5000).
 void addCatalog(int c) {
-  CatHeader h{};
-  h.catalogId = dbNextCatalogId();
-  h.format = catFormat64;
-  h.flags = catFlagUtf8Texts;
-  h.itemInfoSize = sizeof(itemInfo);
-  h.fileAccess = catAccessWritable;
-  h.onlineState = -1;
-  h.onlineTick = 0xFFFFFFFFu;
-  h.fileCount = kPerCatalog;
-  h.itemCount = kPerCatalog;
-  memInitDA(&h.itemTable, sizeof(itemInfo), kPerCatalog, true);
-  memInitFDA(&h.itemData, 64 * kPerCatalog, false);
+  std::vector<uuidCatalogItem> items;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = pass; i < kPerCatalog; i += 2) {
       const uint32_t id = static_cast<uint32_t>(i + 1 + (pass ? 5000 : 0));
-      const itemInfo it{id, 0, 1000, 0, 0, 0, kDate + static_cast<uint32_t>(i), kDate};
-      memAppendDA(&h.itemTable, &it);
-      const std::string n = nameOf(c, i);
-      memChFDA(&h.itemData, id, ieName, static_cast<uint32_t>(n.size()), n.data());
+      items.push_back({itemInfo{id, 0, 1000, 0, 0, 0, kDate + static_cast<uint32_t>(i), kDate}, nameOf(c, i)});
     }
-  FDA texts{};
-  memInitFDA(&texts, 64, false);
-  const std::string u = uuidOf(c);
-  memAFDae(&texts, h.catalogId, ceUuid, static_cast<uint32_t>(u.size()), u.data());
-  dbAddCatalog(h, &texts);
+  uuidCatalog(uuidOf(c), items);
 }
 
 struct fixture {

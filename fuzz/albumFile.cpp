@@ -11,36 +11,15 @@
 #include <string>
 
 #include "collections/albumEngine.h"
-#include "database/dbCatNames.h"
-#include "database/dbItemData.h"
 #include "database/database.h"
+#include "uuidCatalog.h"
 
 namespace {
 
 uint32_t catalogWith(const char* uuid) {
-  CatHeader h{};
-  h.catalogId = dbNextCatalogId();
-  h.format = catFormat64;
-  h.flags = catFlagUtf8Texts;
-  h.itemInfoSize = sizeof(itemInfo);
-  h.fileAccess = catAccessWritable;
-  h.onlineState = -1;
-  h.onlineTick = 0xFFFFFFFFu;
-  h.fileCount = 1;
-  h.itemCount = 3;
-  memInitDA(&h.itemTable, sizeof(itemInfo), 3, true);
-  for (uint32_t id = 1; id <= 3; ++id) {
-    const itemInfo it{id, id == 3 ? 1u : 0u, 10, id == 1 ? 0x80000000u : 0u, 0, 0, 30000000 + id, 30000000};
-    memAppendDA(&h.itemTable, &it);
-  }
-  memInitFDA(&h.itemData, 64, false);
-  const char* names[] = {"dir", "a.jpg", "b&c.jpg"};
-  for (uint32_t id = 1; id <= 3; ++id)
-    memChFDA(&h.itemData, id, ieName, static_cast<uint32_t>(std::string(names[id - 1]).size()), names[id - 1]);
-  FDA texts{};
-  memInitFDA(&texts, 64, false);
-  memAFDae(&texts, h.catalogId, ceUuid, static_cast<uint32_t>(std::string(uuid).size()), uuid);
-  return dbAddCatalog(h, &texts) == stOk ? h.catalogId : dbNoCatalog;
+  return uuidCatalog(uuid, {{itemInfo{1, 0, 10, 0x80000000u, 0, 0, 30000001, 30000000}, "dir"},
+                            {itemInfo{2, 0, 10, 0, 0, 0, 30000002, 30000000}, "a.jpg"},
+                            {itemInfo{3, 1, 10, 0, 0, 0, 30000003, 30000000}, "b&c.jpg"}});
 }
 
 const std::string& scratchFile() {

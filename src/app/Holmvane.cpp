@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainCollections.h"
 #include "app/mainDisplay.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -26,10 +27,22 @@
 #include "system/debug.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/uiInstall.h"
+#include "vocabularies/keywords.h"
 
 namespace {
 
 std::vector<std::string> g_args;
+
+// The vocabularies' part of the shutdown: the keyword list is saved and
+// released.
+void saveVocabularies() { kwSave(true); }
+
+void registerVocabularies() {
+  kwInstall();
+  mainHooks h{};
+  h.saveVocabularies = saveVocabularies;
+  mergeMainHooks(h);
+}
 uint32_t g_startTick = 0;
 
 }  // namespace
@@ -53,9 +66,11 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
+  mainRegisterCollections();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

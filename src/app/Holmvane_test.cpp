@@ -29,6 +29,7 @@
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSave.h"
+#include "collections/smartFolders.h"
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbHooks.h"
@@ -155,6 +156,8 @@ class shell : public ::testing::Test {
       ftRelease();
       optReleaseRecord();
     }
+    // The collection store, which this suite's shutdown step does not free.
+    sfFree();
     setMainHooks(nullptr);
     setUiProgress(nullptr);
     setUiServices(nullptr);

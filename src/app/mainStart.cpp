@@ -9,6 +9,7 @@
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "collections/smartFolders.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -30,6 +31,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "views/panes/windowPanes.h"
+#include "vocabularies/keywords.h"
 
 namespace {
 
@@ -127,8 +129,12 @@ int16_t mainInit(mainWindow* w) {
   logMsg(logDetail, "init: preferences obtained ----------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
   lsStartupLoad();
+  // The albums and smart folders, once the catalogs and their folder's settings are in.
+  sfInit();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
+  // The global lists, now that the catalog folder and its shared folder are known.
+  kwLoad(nullptr);
 
   if (w) w->createLayout();
   logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,

@@ -499,6 +499,7 @@ const tokenVocabularyHooks& tokenVocabularies() { return g_vocabularies.get(); }
 const tokenInspectorHooks& tokenInspector() { return g_inspector.get(); }
 void tokenSetCollectionHooks(const tokenCollectionHooks* t) { g_collections.set(t); }
 void tokenSetVocabularyHooks(const tokenVocabularyHooks* t) { g_vocabularies.set(t); }
+void tokenMergeVocabularyHooks(const tokenVocabularyHooks& t) { g_vocabularies.merge(t); }
 void tokenSetInspectorHooks(const tokenInspectorHooks* t) { g_inspector.set(t); }
 const tokenTextHooks& tokenTexts() { return g_texts.get(); }
 void tokenSetTextHooks(const tokenTextHooks* t) { g_texts.set(t); }

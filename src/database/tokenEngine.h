@@ -254,6 +254,8 @@ const tokenDuplicateHooks& tokenDuplicates();
 // nullptr restores all.
 void tokenSetCollectionHooks(const tokenCollectionHooks* t);
 void tokenSetVocabularyHooks(const tokenVocabularyHooks* t);
+// Registers the non-null members over those in use (each list registers its own).
+void tokenMergeVocabularyHooks(const tokenVocabularyHooks& t);
 void tokenSetInspectorHooks(const tokenInspectorHooks* t);
 void tokenSetTextHooks(const tokenTextHooks* t);
 void tokenSetDuplicateHooks(const tokenDuplicateHooks* t);
@@ -447,8 +449,9 @@ statusCode tokenEditTags(const Token& t, uint32_t op, const strBlock& tag);
 statusCode tokenListEditTags(const DA* list, uint32_t op, const strBlock& tag);
 // Drops the dragged token or list on the target (of kind targetKindMinusOne
 // + 1, 0 to 77): the owner's status; -1 for targets that take no drop.
-// Keywords: 22003 when already under the target, -1 onto the keyword itself
-// or one of its descendants, or past tokenKeywordDepthLimit levels.
+// Keywords: the keyword list's parent change decides (22002 a keyword not in
+// the list; 22003 already under the target, onto the keyword itself or one
+// of its descendants, or past tokenKeywordDepthLimit levels).
 statusCode tokenDrop(const Token& dragged, DA* draggedList, const Token& target, bool copy,
                      uint32_t targetKindMinusOne);
 // Sets one value (label, rating, medium kind, file system, auto-update

@@ -30,38 +30,12 @@ void announce(uint32_t event, const Token* t, int64_t value) {
 }
 
 // The drop onto a keyword or the keyword-list root: the dragged keyword gets
-// the target (0: the root) as its parent. The keyword list must stay a
-// tree: a keyword never goes below itself or one of its descendants, and
-// no chain grows past the depth limit.
+// the target (0: the root) as its parent. The keyword list's own parent
+// change keeps it a tree (nothing goes below itself, no chain grows past
+// its depth limit) and answers with its status.
 statusCode dropKeyword(const Token& dragged, const Token& target) {
-  const tokenVocabularyHooks& kw = tokenVocabularies();
-  uint32_t parent = 0;
-  statusCode st = kw.keywordParent(dragged.id3, &parent);
-  if (st != stOk) return st;
   const uint32_t newParent = target.kind == tokenKindKeywordRoot ? 0 : target.id3;
-  if (parent == newParent) return stInvalid;
-  // The levels above the new place; the dragged keyword may not be among them.
-  uint32_t levels = 1;  // the dragged keyword itself
-  for (uint32_t at = newParent; at != 0; ++levels) {
-    if (at == dragged.id3 || levels >= tokenKeywordDepthLimit) return stFail;
-    uint32_t up = 0;
-    if (kw.keywordParent(at, &up) != stOk) break;
-    at = up;
-  }
-  // The dragged keyword's own subtree adds its depth below it.
-  std::vector<Token> level{dragged};
-  for (uint32_t depth = 0; !level.empty(); ++depth) {
-    if (levels + depth > tokenKeywordDepthLimit) return stFail;
-    std::vector<Token> next;
-    for (const Token& k : level) {
-      DA children{};
-      if (kw.keywordChildren(&k, &children) == stOk)
-        for (uint64_t i = 0; i < children.count && next.size() < 1u << 20; ++i) next.push_back(tokenListAt(&children, i));
-      memFreeDA(&children);
-    }
-    level.swap(next);
-  }
-  return kw.setKeywordParent(dragged.id3, newParent);
+  return tokenVocabularies().setKeywordParent(dragged.id3, newParent);
 }
 
 bool isAudioCdCatalog(const Token& t) { return dbCatIsAudioCD(t.id2, true); }

@@ -780,6 +780,7 @@ struct scriptedOwners {
   static inline uint32_t hitFlags = 0;
   static inline statusCode hitSetResult = stOk;
   static inline std::map<uint32_t, uint32_t> kwParent;
+  static inline statusCode kwRefuse = stOk;
   static inline std::vector<std::string> calls;
   static inline std::map<uint32_t, std::string> hitEntries;  // entry type -> bytes
 
@@ -861,6 +862,7 @@ struct scriptedOwners {
       return stOk;
     };
     v.setKeywordParent = [](uint32_t id, uint32_t parent) -> statusCode {
+      if (kwRefuse != stOk) return kwRefuse;
       kwParent[id] = parent;
       return stOk;
     };
@@ -1068,25 +1070,16 @@ TEST_F(TokenDispatch, DropEdgeCases) {
   scriptedOwners owners;
   const Token root = tokenSpecial(tokenSpecialKeywords);
   const Token kw13{77, 12, 0, 13, 0}, kw10{77, 0, 0, 10, 0};
-  // Onto the root: a top-level keyword; again: already there.
+  // Onto the root the new parent is 0, onto a keyword its id; the keyword
+  // list's answer comes back as it is (the list refuses what breaks its tree).
   EXPECT_EQ(tokenDrop(kw13, nullptr, root, false, 77), stOk);
   EXPECT_EQ(scriptedOwners::kwParent[13], 0u);
-  EXPECT_EQ(tokenDrop(kw13, nullptr, root, false, 77), stInvalid);
-  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 50, 0}, nullptr, root, false, 77), stNotFound);
-  // Onto itself or a descendant: refused, the tree unchanged.
-  scriptedOwners::kwParent[13] = 12;
-  EXPECT_EQ(tokenDrop(kw10, nullptr, kw13, false, 76), stFail);
-  EXPECT_EQ(tokenDrop(kw10, nullptr, kw10, false, 76), stFail);
-  EXPECT_EQ(scriptedOwners::kwParent[10], 0u);
-  // A chain of 256 levels takes no 257th.
-  for (uint32_t id = 100; id < 356; ++id) scriptedOwners::kwParent[id] = id == 100 ? 0 : id - 1;
-  scriptedOwners::kwParent[400] = 0;
-  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 355, 0}, false, 76), stFail);
-  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 354, 0}, false, 76), stOk);
-  // A keyword with children moved below a deep chain counts their levels.
-  scriptedOwners::kwParent[400] = 0;
-  scriptedOwners::kwParent[401] = 400;
-  EXPECT_EQ(tokenDrop(Token{77, 0, 0, 400, 0}, nullptr, Token{77, 0, 0, 354, 0}, false, 76), stFail);
+  EXPECT_EQ(tokenDrop(kw10, nullptr, kw13, false, 76), stOk);
+  EXPECT_EQ(scriptedOwners::kwParent[10], 13u);
+  scriptedOwners::kwRefuse = stInvalid;
+  EXPECT_EQ(tokenDrop(kw13, nullptr, kw10, false, 76), stInvalid);
+  EXPECT_EQ(scriptedOwners::kwParent[13], 0u);
+  scriptedOwners::kwRefuse = stOk;
   // Targets that take no drop.
   EXPECT_EQ(tokenDrop(beach_, nullptr, Token{4, M1, M1, M1, 3}, false, 3), stFail);
   EXPECT_EQ(tokenDrop(beach_, nullptr, Token{9, 5, 12, M1, 0}, false, 8), stFail);

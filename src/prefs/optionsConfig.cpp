@@ -135,6 +135,7 @@ statusCode optArchiveConfig(uint32_t) {
   strAppend(&archive, strFromRwTime(cnvNowRwTime(true), cnvDateDigitsYmdhm, false), true);
   strAppendFormat(&archive, u".%u.zip", pf::tickCount() % 1000);
   pf::zipArchive* z = nullptr;
+  bool written = false;
   if (pf::zipCreate(strToFileName(archive).c_str(), 0600, &z) == pf::errSuccess) {
     addExport(z, nullptr);
     const prefsVocabularyHooks& vocabularies = prefsVocabularies();
@@ -144,14 +145,14 @@ statusCode optArchiveConfig(uint32_t) {
     optSaveLabels();
     prefsScan().saveAutoUpdateList();
     optConfigFileNames(z);
-    pf::zipClose(z);
+    written = pf::zipClose(z) == pf::errSuccess;
   }
   ui.waitCursor(false);
   uint32_t type = 0;
   ftTypeCodeOfPath(archive, &type);
-  logMsgStr(logDetail, archive, "opt: current configuration archived. ", type, 0, 0, LOGSRC, __LINE__);
+  logMsgStr(logDetail, archive, "opt: current configuration archived. ", type, written, 0, LOGSRC, __LINE__);
   memFreeDA(&archive);
-  return stOk;
+  return written ? stOk : stFail;
 }
 
 statusCode optPruneArchives(uint32_t minutes) {

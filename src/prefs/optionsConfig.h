@@ -18,7 +18,8 @@ statusCode optExportText(strBlock* path);
 
 // Saves the lists and the labels so that what lies on disk is current, then
 // packs "archivedConfig.<yymmddhhmm>.<tick % 1000>.zip" in the events-log
-// folder: the options export, then the configuration files. 0.
+// folder: the options export, then the configuration files. 0 when the
+// archive was written whole, -1 when it could not be.
 statusCode optArchiveConfig(uint32_t flag);
 // Adds the configuration and list files that exist to an open zip archive
 // (a pf::zipArchive), each under its own name. 0; -1 without an archive.

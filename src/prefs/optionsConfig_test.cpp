@@ -140,6 +140,15 @@ TEST_F(Config, ACustomLogPathKeepsTheDataFolderEntries) {
   EXPECT_TRUE(names.count("hlvAutoUpdateList.xml"));
 }
 
+// A caller that removes a file once it is archived must learn when no
+// archive could be made.
+TEST_F(Config, AnArchiveThatCannotBeMadeIsReported) {
+  strBlock path = strFromFileName(testenv::freshDir("gone") + "/missing/events.log");
+  optSetString(prfLogFilePath, path, 0);
+  memFreeDA(&path);
+  EXPECT_EQ(optArchiveConfig(1), stFail);
+}
+
 TEST_F(Config, PruningTakesOnlyOldConfigurationArchives) {
   awayFromTheMinutesEnd();
   const auto now = fs::file_time_type::clock::now();

@@ -95,6 +95,7 @@ const prefsConfigHooks& prefsConfig() { return g_config.get(); }
 void setPrefsDriveHooks(const prefsDriveHooks* t) { g_drive.set(t); }
 void setPrefsScanHooks(const prefsScanHooks* t) { g_scan.set(t); }
 void setPrefsVocabularyHooks(const prefsVocabularyHooks* t) { g_vocabularies.set(t); }
+void mergePrefsVocabularyHooks(const prefsVocabularyHooks& t) { g_vocabularies.merge(t); }
 void setPrefsFindHooks(const prefsFindHooks* t) { g_find.set(t); }
 void setPrefsImagingHooks(const prefsImagingHooks* t) { g_imaging.set(t); }
 void setPrefsFrameHooks(const prefsFrameHooks* t) { g_frame.set(t); }

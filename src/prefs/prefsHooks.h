@@ -155,6 +155,8 @@ const prefsConfigHooks& prefsConfig();
 void setPrefsDriveHooks(const prefsDriveHooks* t);
 void setPrefsScanHooks(const prefsScanHooks* t);
 void setPrefsVocabularyHooks(const prefsVocabularyHooks* t);
+// Registers the non-null members over those in use (each list registers its own).
+void mergePrefsVocabularyHooks(const prefsVocabularyHooks& t);
 void setPrefsFindHooks(const prefsFindHooks* t);
 void setPrefsImagingHooks(const prefsImagingHooks* t);
 void setPrefsFrameHooks(const prefsFrameHooks* t);

@@ -367,7 +367,14 @@ statusCode scanJob::prepareOldCatalog() {
 
 // E4: the volume and the slot.
 statusCode scanJob::prepareVolume() {
+  const bool wasUpdate = r.isUpdate;
   const statusCode st = scnPrepareVolume(&r, &header, &texts, work);
+  if (r.isUpdate && !wasUpdate) {
+    // The user chose to update the volume's catalog: the scan is its update now.
+    catalogId_ = r.catalogId;
+    r.extendedFormat = dbUp().catFormat(r.catalogId, nullptr) == catFormat64;
+    noteOldCatalog(&r);
+  }
   if (st == stOk) {
     slotHeld_ = true;
     return stOk;

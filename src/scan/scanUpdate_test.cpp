@@ -22,6 +22,7 @@
 #include "driveFixtures_test.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatNames.h"
+#include "database/dbCatValues.h"
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
@@ -179,6 +180,19 @@ class updateTest : public ::testing::Test {
     ftRelease();
     optReleaseRecord();
     g = nullptr;
+  }
+  // The tree's parent folder as a mounted volume of its own, with a label
+  // and a serial.
+  void volumeOfItsOwn(drvtest::fakeSystem& fake) {
+    const std::string base = std::filesystem::path(root).parent_path().string();
+    fake.block("8:1", "sda", "sda1", false);
+    fake.block("8:33", "sdc", "sdc1", false);
+    fake.volume("/", 500 * drvtest::GB, 100 * drvtest::GB);
+    fake.volume(base, 64 * drvtest::GB, 20 * drvtest::GB);
+    fake.ids("/dev/sda1", "", "5fbf8693-c96b-47c2-af16-bd13ab237967", "ext4", "1.0");
+    fake.ids("/dev/sdc1", "DATA", "0d9e1f7a-1111-4222-8333-944455556666", "ext4", "1.0");
+    fake.install("25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n40 25 8:33 / " + base +
+                 " rw,relatime - ext4 /dev/sdc1 rw\n");
   }
   // Files p0.jpg … with distinct sizes and dates an hour in the past.
   void makeFiles(int n) {
@@ -482,17 +496,8 @@ TEST_F(updateTest, StarterRefusals) {
 // A folder scanned through the starter records its volume; the update
 // starter finds it there again and runs the update on its own thread.
 TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
-  // The tree's parent folder is a mounted volume of its own.
   drvtest::fakeSystem fake;
-  const std::string base = std::filesystem::path(root).parent_path().string();
-  fake.block("8:1", "sda", "sda1", false);
-  fake.block("8:33", "sdc", "sdc1", false);
-  fake.volume("/", 500 * drvtest::GB, 100 * drvtest::GB);
-  fake.volume(base, 64 * drvtest::GB, 20 * drvtest::GB);
-  fake.ids("/dev/sda1", "", "5fbf8693-c96b-47c2-af16-bd13ab237967", "ext4", "1.0");
-  fake.ids("/dev/sdc1", "DATA", "0d9e1f7a-1111-4222-8333-944455556666", "ext4", "1.0");
-  fake.install("25 1 8:1 / / rw,relatime - ext4 /dev/sda1 rw\n40 25 8:33 / " + base +
-               " rw,relatime - ext4 /dev/sdc1 rw\n");
+  volumeOfItsOwn(fake);
   makeFiles(4);
   const uint32_t id = firstScan();
   ASSERT_NE(id, 0u);
@@ -513,13 +518,19 @@ TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
   // until both have answered).
   testenv::writeFile(root + "/new.jpg", "new");
   script->release = pf::eventCreate(false);
-  script->holdInWalk = true;
+  {
+    std::lock_guard l(script->lock);
+    script->holdInWalk = true;
+  }
   std::atomic<int64_t> results[2];
   std::thread a([&] { results[0] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
   std::thread b([&] { results[1] = AupdCat(id, true, false, false, scnSettingsGlobal, scnAskNo, false, false); });
   a.join();
   b.join();
-  script->holdInWalk = false;
+  {
+    std::lock_guard l(script->lock);
+    script->holdInWalk = false;
+  }
   pf::eventSet(script->release);
   int started = 0;
   for (auto& res : results) {
@@ -621,6 +632,37 @@ TEST_F(updateTest, ListsOfCatalogs) {
   keys = 0;
   memFreeDA(&list);
   EXPECT_EQ(scnRunningScans(), 0u);
+}
+
+// A new scan of a catalogued folder: "Update" in the existing-catalog
+// dialog turns it into an update of that catalog with its stored settings,
+// which keeps its name and takes the unchanged files over.
+TEST_F(updateTest, NewScanOfACataloguedFolderBecomesItsUpdate) {
+  drvtest::fakeSystem fake;
+  volumeOfItsOwn(fake);
+  makeFiles(5);
+  const uint32_t id = firstScan();
+  ASSERT_NE(id, 0u);
+  strBlock renamed = strFromUtf8(std::string_view("My pictures"));
+  ASSERT_EQ(dbSetCatText(id, ceName, renamed), stOk);
+  memFreeDA(&renamed);
+  uiServices u{};
+  u.catalogExists = [](uint32_t) -> int32_t { return uiCatalogUpdate; };
+  u.ask = [](uint32_t) -> uint16_t { return uiAnswerCancel; };
+  setUiServices(&u);
+  optSetBool(prfConfirmScanOpts, 0);
+  strBlock p = strFromFileName(root);
+  uint32_t scanId = 0;
+  ASSERT_EQ(scanStart(&p, 0, false, &scanId), stOk);
+  memFreeDA(&p);
+  statusCode st = stFail;
+  ASSERT_TRUE(scnJoinScan(scanId, 120000, &st));
+  EXPECT_EQ(st, stOk);
+  EXPECT_EQ(dbCatCount(), 1u);
+  EXPECT_EQ(dbCatEntry(id, ceName), "My pictures");
+  EXPECT_EQ(allReads(), 0);
+  EXPECT_NE(itemOf(id, "p4.jpg"), 0u);
+  EXPECT_EQ(dbCatUseFlags(id) & catUseScan, 0);
 }
 
 }  // namespace

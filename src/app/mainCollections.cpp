@@ -1,0 +1,37 @@
+#include "app/mainCollections.h"
+
+#include "app/mainHooks.h"
+#include "collections/smartFolders.h"
+#include "core/log.h"
+#include "search/queryEngine.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+findQuery* readQuery(const strBlock& path) { return queryReadXML(path, 0); }
+statusCode writeQuery(const findQuery* q, const strBlock& path) { return queryWriteXML(q, path); }
+void freeQuery(findQuery* q) { queryFree(q, 1); }
+
+// Shutdown step 6: the changed albums and smart folders, then the store.
+void saveAlbums() {
+  const uint32_t failed = sfSaveChanged();
+  if (failed) logMsg(logNormal, "shutdown: albums or smart folders not written", failed, 0, LOGSRC, __LINE__);
+  sfFree();
+}
+
+}  // namespace
+
+void mainRegisterCollections() {
+  sfInstallTokenHooks();
+  sfQueryHooks q{};
+  q.readFile = readQuery;
+  q.writeFile = writeQuery;
+  q.freeQuery = freeQuery;
+  sfSetQueryHooks(&q);
+  wmDispatchHooks w{};
+  w.collectionsCatalogEvent = [](uint32_t event, const Token& t) { sfOnCatalogEvent(event, t); };
+  wmSetDispatchHooks(&w);
+  mainHooks m{};
+  m.saveAlbums = saveAlbums;
+  mergeMainHooks(m);
+}

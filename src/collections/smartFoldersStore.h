@@ -1,0 +1,63 @@
+// The tables of the collection store behind smartFolders.h: the three
+// record tables, the run-long id counters and the store's lock. For the
+// store's own modules; everyone else goes through smartFolders.h.
+//
+// Every record is reached under the store's lock (storeLock, re-entrant);
+// the pointers the look-ups give are good while it is held, since an append
+// may move a table's records and a removal moves the ones after it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "collections/smartFolders.h"
+
+namespace sfStore {
+
+std::recursive_mutex& storeMutex();
+
+class storeLock {
+ public:
+  storeLock() : lock_(storeMutex()) {}
+  std::unique_lock<std::recursive_mutex>& held() { return lock_; }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Waits up to 500 ms for a query load to end, the lock released meanwhile.
+void waitForLoad(storeLock& lock);
+// Wakes the waiters (the lock held).
+void loadEnded();
+
+// Makes the tables that do not exist yet (room for 12, their own mutex).
+void makeTables();
+// Frees every record and the tables.
+void freeTables();
+void setInitialised(bool on);
+// Appends the fixed groups 0, 1 and 2.
+void addFixedGroups();
+
+// The records by id (the lock held); null when missing.
+sfSmartFolderInfo* smartFolder(uint32_t id);
+sfAlbumInfo* albumRecord(uint32_t id);
+sfGroupInfo* groupRecord(uint32_t id);
+
+// Appends a record with the next id, which it returns (the record's id is
+// set); the record takes over the strings and lists. -1 when the append
+// failed (what the record held is freed).
+uint32_t addSmartFolder(sfSmartFolderInfo* r);
+uint32_t addAlbum(sfAlbumInfo* r);
+uint32_t addGroup(sfGroupInfo* r);
+
+// The ids of the smart folders, in table order.
+std::vector<uint32_t> smartFolderIds();
+// Calls back for every record in table order (the lock held).
+void forEachAlbum(const std::function<void(sfAlbumInfo*)>& f);
+void forEachSmartFolder(const std::function<void(sfSmartFolderInfo*)>& f);
+void forEachGroup(const std::function<void(sfGroupInfo*)>& f);
+
+statusCode dropRecord(const Token& t);
+
+}  // namespace sfStore
