@@ -440,3 +440,46 @@ TEST_F(SmartFolders, TheQueryPassRacesRequestsAndAFree) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmartFolders, DroppingRecordsAndTheAlbumSummary) {
+  initEmpty();
+  const std::string entry = std::string("<item>\n<uuid>") + kUuid +
+                            "</uuid>\n<itemID>2</itemID>\n<iName>beach.jpg</iName>\n<iCrRWDate>30000005</iCrRWDate>\n"
+                            "<iPFolder>/</iPFolder>\n</item>\n";
+  put("albums/G/S.album", albumText("S", "3", entry + entry + "<item>\n<uuid>" + kUuidGone + "</uuid>\n<itemID>0</itemID>\n</item>\n"));
+  put("smartFolders/Q.query", kQuery);
+  ASSERT_EQ(sfInit(), stOk);
+  const Token g = byName(u"G");
+  const Token s = byName(u"S (3)");
+  const Token q = byName(u"Q");
+  ASSERT_NE(sfSmartFolderQuery(q), nullptr);
+
+  // Two item elements of one catalog and one of a catalog not in the list.
+  const albumSummary sum = sfAlbumSummary(s);
+  EXPECT_EQ(sum.albumId, s.id2);
+  EXPECT_EQ(sum.itemElements, 3u);
+  EXPECT_EQ(sum.catalogs, 1u);
+  const std::string text = utf8(sfAlbumSummaryText(sum));
+  EXPECT_EQ(text.rfind("Album :S (3)\n" + local_ + "albums/G/S.album\n\nalbumCnt: ID:" + std::to_string(s.id2) +
+                           "; \nitems: 3\ncatalogs: 1\nloadedDataSize: ",
+                       0),
+            0u)
+      << text;
+
+  // Dropping frees what each record owns; the files stay, the fixed groups too.
+  const uint64_t groups = sfCount(tokenKindAlbumGroup);
+  EXPECT_EQ(sfDropRecord(g), stOk);
+  EXPECT_EQ(sfCount(tokenKindAlbumGroup), groups - 1);
+  EXPECT_EQ(sfDropRecord(g), stNotFound);
+  EXPECT_EQ(sfDropRecord(s), stOk);
+  EXPECT_EQ(sfDropRecord(q), stOk);
+  EXPECT_EQ(g_frees.load(), 1);  // the query went with its record
+  EXPECT_EQ(sfCount(tokenKindAlbum), 0u);
+  EXPECT_EQ(sfCount(tokenKindSmartFolder), 0u);
+  EXPECT_EQ(utf8(sfTokenText(tokenSpecial(tokenSpecialAlbums), 1)), "Albums");
+  EXPECT_TRUE(fs::exists(local_ + "albums/G/S.album"));
+}
+
+}  // namespace

@@ -79,14 +79,25 @@ statusCode dbCatItemsAlone(uint32_t catId, dbCatWriteLock& lock, CatHeader** out
   return itemsLocked(catId, lock, out, [catId](dbCatWriteLock& l) { l.take(catId); });
 }
 
+namespace {
+
+// Whether the items are in memory, read under the lock a load installs
+// them under.
+bool itemsLoaded(uint32_t catId, const CatHeader* h) {
+  dbCatReadLock look(catId);
+  return h->itemTable.capacity != 0;
+}
+
+}  // namespace
+
 statusCode dbCatWithItems(uint32_t catId, CatHeader** out) {
   if (out) *out = nullptr;
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return stNotFound;
-  if (h->itemTable.capacity == 0) {
+  if (!itemsLoaded(catId, h)) {
     statusCode st = dbCatFiles().loadCatData(catId, 1, 1);
     if (st != stOk) return st;
-    if (h->itemTable.capacity == 0) return stNotFound;
+    if (!itemsLoaded(catId, h)) return stNotFound;
   }
   if (out) *out = h;
   return stOk;

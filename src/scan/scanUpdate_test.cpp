@@ -665,4 +665,27 @@ TEST_F(updateTest, NewScanOfACataloguedFolderBecomesItsUpdate) {
   EXPECT_EQ(dbCatUseFlags(id) & catUseScan, 0);
 }
 
+// With prfPreferStoredSettings on, an update takes the settings stored with
+// the catalog; off, the global ones.
+TEST_F(updateTest, PreferStoredSettings) {
+  drvtest::fakeSystem fake;
+  volumeOfItsOwn(fake);
+  makeFiles(2);
+  const uint32_t id = firstScan();  // stores its settings: previews on
+  ASSERT_TRUE(dbCatHasEntry(id, ceScanSettings));
+  optRecord()->scan.prfScnImgPreviews = 0;
+  for (bool prefer : {true, false}) {
+    SCOPED_TRACE(prefer);
+    optSetBool(prfPreferStoredSettings, prefer);
+    const int64_t scan = AupdCat(id, true, true, false, scnSettingsAsPrefs, scnAskNo, false, false);
+    ASSERT_GE(scan, int64_t(scnFirstScanId));
+    ASSERT_NE(scan, int64_t(stCatalogBusy));
+    ScanRecord rec{};
+    ASSERT_EQ(scanRecordGet(uint32_t(scan), &rec), stOk);
+    memFreeDA(&rec.startPath);
+    EXPECT_TRUE(scnJoinScan(uint32_t(scan), 120000));
+    EXPECT_EQ(rec.form.imgPreviews, prefer ? 1 : 0);
+  }
+}
+
 }  // namespace
