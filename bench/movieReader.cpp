@@ -2,7 +2,10 @@
 // tags and, for every other one, a cover, read with prefer cover art off
 // (ffmpeg's grab only) and on (exiftool's tags and cover as well), beside
 // the plain runs of the same tools. The tools run through counting wrappers
-// on PATH, so the child processes per file are reported too.
+// on PATH, so the child processes per file are reported too. 200 AVI, FLV
+// and MPEG files go through their readers with previews (beside ffprobe and
+// one ffmpeg frame per file) and without (the header stages, beside ffprobe
+// per file).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -18,7 +21,10 @@
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "quietLog.h"
+#include "readers/media/miAVI.h"
+#include "readers/media/miFLV.h"
 #include "readers/media/miMOV.h"
+#include "readers/media/miMPEG.h"
 #include "tools/ffmpegEngine.h"
 
 namespace {
@@ -133,6 +139,97 @@ void BM_ReferenceTools50(benchmark::State& state) {
   state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReferenceTools50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// ---- AVI, FLV and MPEG ---------------------------------------------------------------
+
+constexpr size_t kVideoFiles = 200;
+
+// One file of each kind made by ffmpeg, copied to 200 files in turn.
+const std::vector<std::string>& videoFiles() {
+  static std::vector<std::string> files = [] {
+    std::vector<std::string> f;
+    const std::string ffmpeg = pf::findProgram("ffmpeg");
+    if (ffmpeg.empty()) return f;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+        {"avi", {"-c:v", "mpeg4", "-vtag", "XVID", "-c:a", "pcm_s16le"}},
+        {"flv", {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}},
+        {"mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+    };
+    std::vector<std::string> made;
+    for (const auto& [ext, args] : kinds) {
+      const std::string out = dir() + "/kind." + ext;
+      std::vector<std::string> a = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+                                    "-f", "lavfi", "-i", "sine=duration=3"};
+      a.insert(a.end(), args.begin(), args.end());
+      a.push_back(out);
+      if (!fs::exists(out)) pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000});
+      if (!fs::exists(out)) return f;
+      made.push_back(out);
+    }
+    std::error_code ec;
+    for (size_t i = 0; i < kVideoFiles; ++i) {
+      const std::string& from = made[i % made.size()];
+      const std::string to = dir() + "/v" + std::to_string(i) + from.substr(from.rfind('.'));
+      if (!fs::exists(to)) fs::copy_file(from, to, ec);
+      f.push_back(to);
+    }
+    return f;
+  }();
+  return files;
+}
+
+using videoReader = uint8_t (*)(const strBlock&, FDA*, DA*, miReadOptions*);
+videoReader readerOf(const std::string& file) {
+  if (file.ends_with(".avi")) return miGetAVIInfo;
+  if (file.ends_with(".flv")) return miGetFLVInfo;
+  return miGetMPEGInfo;
+}
+
+// Arg 1 with previews (the tools' frame and facts), 0 without (the header
+// stages only).
+void BM_VideoReaders200(benchmark::State& state) {
+  if (!ready() || videoFiles().size() != kVideoFiles) return state.SkipWithError("ffmpeg absent");
+  size_t read = 0;
+  for (auto _ : state) {
+    read = 0;
+    for (const std::string& m : videoFiles()) {
+      miReadOptions o{};
+      o.scnMovieInfos = o.scnFFmpegReadThumbnail = 1;
+      o.scnMoviePreviews = uint8_t(state.range(0));
+      o.moviePreviewSize = 160;
+      o.moviePreviewPosition = 50;
+      FDA data{};
+      memInitFDA(&data, 256, false);
+      DA preview{};
+      strBlock p = strFromFileName(m);
+      if (readerOf(m)(p, &data, &preview, &o) && o.pictureWidth == 320 && (!state.range(0) || preview.count)) ++read;
+      memFreeDA(&p);
+      memFreeDA(&preview);
+      memFreeFDA(&data);
+    }
+  }
+  if (read != kVideoFiles) state.SkipWithError("a file was not read");
+  state.counters["files_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kVideoFiles, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VideoReaders200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Reference: ffprobe per file, and with previews one ffmpeg frame as well.
+void BM_ReferenceVideoTools200(benchmark::State& state) {
+  if (!ready() || videoFiles().size() != kVideoFiles) return state.SkipWithError("ffmpeg absent");
+  const std::string png = dir() + "/frame.png";
+  for (auto _ : state)
+    for (const std::string& m : videoFiles()) {
+      pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000});
+      if (state.range(0))
+        pf::run({.program = pf::findProgram("ffmpeg"),
+                 .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
+                 .timeoutMs = 6000});
+    }
+  state.counters["files_per_s"] =
+      benchmark::Counter(double(state.iterations()) * kVideoFiles, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReferenceVideoTools200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

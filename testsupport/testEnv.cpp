@@ -212,10 +212,17 @@ int processesWith(const std::string& program, const std::string& envEntry) {
   for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream envFile(e.path() / "environ", std::ios::binary);
-    std::string env((std::istreambuf_iterator<char>(envFile)), std::istreambuf_iterator<char>());
-    std::ifstream cmdFile(e.path() / "cmdline", std::ios::binary);
-    std::string cmd((std::istreambuf_iterator<char>(cmdFile)), std::istreambuf_iterator<char>());
+    // A process that ends meanwhile fails the read ("No such process"): it
+    // is none of those looked for any more.
+    std::string env, cmd;
+    try {
+      std::ifstream envFile(e.path() / "environ", std::ios::binary);
+      env.assign(std::istreambuf_iterator<char>(envFile), std::istreambuf_iterator<char>());
+      std::ifstream cmdFile(e.path() / "cmdline", std::ios::binary);
+      cmd.assign(std::istreambuf_iterator<char>(cmdFile), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+      continue;
+    }
     env.insert(0, 1, '\0');
     if (env.find('\0' + envEntry + '\0') != std::string::npos && cmd.find(program) != std::string::npos) ++n;
   }

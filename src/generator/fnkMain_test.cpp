@@ -659,3 +659,58 @@ TEST(CommandLoop, KilledHostEndsTheGenerator) {
 }
 
 }  // namespace
+
+// One file of each video kind (and a BMP picture): identified, with the
+// size, frame rate and running time ffprobe gives.
+TEST(SingleFile, VideoKindsAgreeWithFfprobe) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
+  const std::string dir = testenv::freshDir("kinds");
+  struct row {
+    const char* name;
+    std::vector<std::string> args;
+    const char* codec;  // the codec line, when the kind reports one
+  } rows[] = {
+      {"a.avi", {"-c:v", "mpeg4", "-vtag", "XVID", "-c:a", "libmp3lame"}, "XVID"},
+      // ffmpeg's frame came with the facts: its codec name.
+      {"f.flv", {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}, "flv1"},
+      {"p.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}, nullptr},
+      {"t.ts", {"-c:v", "mpeg2video", "-c:a", "mp2"}, nullptr},
+      {"w.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}, nullptr},
+      {"d.dv", {"-c:v", "dvvideo", "-s", "720x576", "-r", "25", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2"},
+       nullptr},
+      {"m.m2ts", {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, nullptr},
+      {"k.mkv", {"-c:v", "libx264", "-c:a", "aac"}, nullptr},
+      {"b.webm", {"-c:v", "libvpx", "-b:v", "200k", "-c:a", "libvorbis"}, nullptr},
+      {"g.3gp", {"-c:v", "h263", "-s", "352x288", "-c:a", "aac", "-ar", "8000", "-ac", "1"}, nullptr},
+      {"x.mxf", {"-c:v", "mpeg2video", "-r", "25", "-c:a", "pcm_s16le", "-ar", "48000"}, nullptr},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir + "/" + c.name;
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i", "sine=duration=4"};
+    a.insert(a.end(), c.args.begin(), c.args.end());
+    a.push_back(file);
+    ASSERT_EQ(testenv::run(a), 0);
+    pf::runResult r = runFennick({"/f", file});
+    ASSERT_EQ(r.status, pf::runStatus::exited);
+    EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
+    std::string probe;
+    testenv::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "stream=width,height,r_frame_rate:format=duration", "-of", "default=nw=1", file},
+                 &probe);
+    auto field = [&](const std::string& k) {
+      std::smatch m;
+      return std::regex_search(probe, m, std::regex(k + "=([^\\n]*)")) ? std::string(m[1]) : std::string();
+    };
+    EXPECT_EQ(reportValue(r.out, "width"), field("width") + " px ") << r.out;
+    EXPECT_EQ(reportValue(r.out, "height"), field("height") + " px");
+    const std::string rate = field("r_frame_rate");
+    const double fps = std::stod(rate) / std::stod(rate.substr(rate.find('/') + 1));
+    EXPECT_NEAR(std::stod(reportValue(r.out, "framerate") + "0"), fps, 0.01) << r.out;
+    EXPECT_NEAR(std::stod(reportValue(r.out, "duration") + "0"), std::stod(field("duration")), 1.0) << r.out;
+    if (c.codec) {
+      EXPECT_EQ(reportValue(r.out, "codec"), c.codec);
+    }
+  }
+}

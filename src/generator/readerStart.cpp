@@ -9,6 +9,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "prefs/options.h"
 #include "readers/media/audioReaders.h"
+#include "readers/media/miBMP.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miTIFF.h"
 #include "readers/media/miWAVE.h"
@@ -33,6 +34,7 @@ void readersRegister(programKind kind) {
 
   miJpegInstallTexts();
   miTiffInstallTexts();
+  miBmpInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
   xftRegisterHooks();

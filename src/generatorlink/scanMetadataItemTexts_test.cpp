@@ -287,6 +287,42 @@ TEST_F(readItems, AMovieOnBothRoads) {
   EXPECT_EQ(text(byFFmpeg, 3002), str(tags, "com.apple.quicktime.model"));
 }
 
+// Video kinds with readers of their own and the generic kinds, in process
+// and through a running Fennick: sizes and running times as ffprobe says.
+TEST_F(readItems, VideoKindsOnBothRoads) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("kinds");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+      {"a.avi", {"-c:v", "mjpeg", "-c:a", "pcm_s16le"}},
+      {"f.flv", {"-c:v", "libx264", "-c:a", "aac"}},
+      {"p.mpg", {"-c:v", "mpeg2video", "-c:a", "mp2"}},
+      {"k.mkv", {"-c:v", "libx264", "-c:a", "aac"}},
+      {"w.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+  };
+  std::vector<std::pair<std::string, uint32_t>> read2;
+  for (const auto& [name, args] : kinds) {
+    const std::string file = dir + "/" + name;
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=320x240:rate=25:duration=5", "-f", "lavfi", "-i", "sine=duration=5"};
+    a.insert(a.end(), args.begin(), args.end());
+    a.push_back(file);
+    ASSERT_EQ(testenv::run(a), 0);
+    read2.emplace_back(file, read(file));
+    read2.emplace_back(file, readByGenerator(file));
+  }
+  catalog();
+  for (const auto& [file, id] : read2) {
+    SCOPED_TRACE(file + " " + std::to_string(id));
+    const QJsonObject probe = ffprobeReading(file);
+    const QJsonObject video = firstStream(probe, "video");
+    EXPECT_EQ(text(id, 1701), str(video, "width"));
+    EXPECT_EQ(text(id, 1702), str(video, "height"));
+    const double seconds = num(probe.value("format").toObject(), "duration");
+    const std::string t = text(id, 1704);
+    EXPECT_TRUE(t == runningTime(seconds) || t == runningTime(seconds - 1) || t == runningTime(seconds + 1)) << t;
+  }
+}
+
 TEST_F(readItems, AnMp3WithItsTags) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   const std::string mp3 = testenv::freshDir("song") + "/song.mp3";

@@ -6,6 +6,11 @@
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
 #include "readers/image/EXIF_Reader.h"
+#include "readers/media/miAVI.h"
+#include "readers/media/miBMP.h"
+#include "readers/media/miFLV.h"
+#include "readers/media/miMPEG.h"
+#include "readers/media/miOV.h"
 #include "readers/media/miAAC.h"
 #include "readers/media/miAIFF.h"
 #include "readers/media/miDSF.h"
@@ -135,6 +140,11 @@ smdReaders smdMediaReaders() {
   t.flac = flacScan;
   t.ogg = miGetOGGInfo;
   t.otherPreview = miOtherPreviewReader;
+  t.avi = miGetAVIInfo;
+  t.bmp = miGetBMPInfo;
+  t.flv = miGetFLVInfo;
+  t.mpeg = miGetMPEGInfo;
+  t.otherVideo = miOVReader;
   return t;
 }
 

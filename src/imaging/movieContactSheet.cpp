@@ -164,3 +164,13 @@ gdiPicture* gdiMovieContactSheet(const strBlock& path, contactSheetParams* param
   if (!frames) memFreeFDA(&grabbed);
   return sheet;
 }
+
+gdiPicture* gdiStatisticsGraph() {
+  logMsg(logNormal, "creating statistics graph!", 0, 0, LOGSRC, __LINE__);
+  gdiPicture* graph = gdiFilledBitmap(500, 500, kWhite);
+  if (!graph) return nullptr;
+  const rgbBytes red{255, 0, 0};
+  const float sweep = float(100000000.0 / 300000000.0 * 360.0);
+  gdiDrawPie(graph, gdiPoint{1, 1}, &red, 270.0f - sweep, sweep);
+  return graph;
+}

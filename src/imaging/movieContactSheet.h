@@ -56,3 +56,9 @@ gdiPoint gdiContactSheetCell(const contactSheetParams& p, int32_t w, int32_t h, 
 // columns × rows as a rule. A file size of 0 in the parameters is filled in.
 gdiPicture* gdiMovieContactSheet(const strBlock& path, contactSheetParams* params, const FDA* frames,
                                  const movieInfoRecord* info, const strBlock* videoText, uint32_t frameCount);
+
+// The statistics graph: a new white picture of 500 × 500 pixels with one
+// red pie sector of the 400 × 400 circle at (1, 1), a third of it (120°)
+// ending at the top of the circle (start 150°, clockwise). Null when the
+// picture cannot be allocated.
+gdiPicture* gdiStatisticsGraph();

@@ -116,3 +116,19 @@ TEST(ContactSheet, GivenFramesFillTheGridRowByRow) {
 }
 
 }  // namespace
+
+TEST(ContactSheet, StatisticsGraph) {
+  std::unique_ptr<gdiPicture, void (*)(gdiPicture*)> graph(gdiStatisticsGraph(), [](gdiPicture* p) { delete p; });
+  ASSERT_TRUE(graph);
+  QImage* px = graph->pixels();
+  ASSERT_EQ(px->width(), 500);
+  ASSERT_EQ(px->height(), 500);
+  // The circle's centre is (201, 201); angles run clockwise from 3 o'clock,
+  // so the sector from 150° to 270° runs from just below 9 o'clock up to 12.
+  EXPECT_EQ(px->pixel(120, 150) | 0xFF000000u, 0xFFFF0000u);  // about 212°: inside
+  EXPECT_EQ(px->pixel(195, 60) | 0xFF000000u, 0xFFFF0000u);   // just left of the top: inside
+  EXPECT_EQ(px->pixel(260, 100) | 0xFF000000u, 0xFFFFFFFFu);  // right of the top: outside
+  EXPECT_EQ(px->pixel(60, 240) | 0xFF000000u, 0xFFFF0000u);   // about 165°: inside
+  EXPECT_EQ(px->pixel(100, 300) | 0xFF000000u, 0xFFFFFFFFu);  // about 136°: outside
+  EXPECT_EQ(px->pixel(450, 450) | 0xFF000000u, 0xFFFFFFFFu);  // outside the circle
+}

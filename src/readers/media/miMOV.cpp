@@ -11,6 +11,7 @@
 #include "database/dbItemData.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/miConventions.h"
+#include "readers/media/miMovieFrame.h"
 #include "readers/media/xmpHooks.h"
 #include "system/fileTypeEngine.h"
 
@@ -42,63 +43,9 @@ uint16_t noVideoKind(const strBlock&, uint32_t) { return 0; }
 constinit serviceTable<miMovieTools> g_tools{{noThumbnail, noMovieInfo, noCameraData, noLayerFrame,
                                               noEmbeddedPicture, noMovieTags, noExif, noVideoKind}};
 
-bool hasData(const DA& b) { return b.capacity && b.count; }
-
-bool fractional(float rate) { return rate != 0.0f && rate != std::trunc(rate); }
-
-uint32_t reversed(uint32_t code) { return __builtin_bswap32(code); }
-
-uint32_t wholeSeconds(double duration) {
-  if (!(duration > 0)) return 0;
-  return duration >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(duration);
-}
-
-uint16_t low16(uint32_t v) { return uint16_t(v > 0xFFFF ? 0xFFFF : v); }
-
-// The record of the table in the header; a frame rate above what the field
-// holds is cut.
-mediaInfoRecord movieRecord(const movieInfoRecord& m, uint16_t type) {
-  mediaInfoRecord r = miNewRecord(type);
-  miRecordSeconds(&r, wholeSeconds(m.duration));
-  r.setSize(low16(m.width), low16(m.height));
-  r.setWord8(m.frameRate > 0 && m.frameRate < 4294967295.0f ? uint32_t(m.frameRate) : 0);
-  r.setWord12(m.videoCodec);
-  return r;
-}
+bool hasData(const DA& b) { return miHasBytes(b); }
 
 bool recordLacksSizeOrTime(const mediaInfoRecord& r) { return r.word2() == 0 || r.width() == 0 || r.height() == 0; }
-
-void storeValues(FDA* itemData, const TLVBuffer& values, miReadOptions* request) {
-  if (!values.used) return;
-  if (memChFDA(itemData, 0, fdaTaggedValues, uint32_t(values.used), values.data) == stOk)
-    request->gotTaggedValues = 1;
-}
-
-// Frame rate (key 1, only when fractional), running time (key 3, above what
-// the record's field holds) and bit rate (key 8), each once.
-void setMovieValues(TLVBuffer* values, const movieInfoRecord& m, bool withBitrate) {
-  if (fractional(m.frameRate)) {
-    const float rate = m.frameRate;
-    memSetTLV(values, tvFrameRate, sizeof rate, &rate);
-  }
-  const uint32_t seconds = wholeSeconds(m.duration);
-  if (seconds > miRecordMaxSeconds) memSetTLV(values, tvDuration, sizeof seconds, &seconds);
-  if (withBitrate && m.bitRate) memSetTLV(values, tvVideoBitRate, sizeof m.bitRate, &m.bitRate);
-}
-
-// The result fields of the movie information.
-void reportMovie(const movieInfoRecord& m, miReadOptions* request) {
-  request->pictureWidth = m.width;
-  request->pictureHeight = m.height;
-  request->frameRate = m.frameRate;
-  request->previewWidth = m.previewWidth;
-  request->previewHeight = m.previewHeight;
-  request->gotMediaInfo = 1;
-  request->mediaType = mtMovie;
-  request->duration = wholeSeconds(m.duration);
-  request->bitRate = m.bitRate;
-  request->codecCode = reversed(m.videoCodec);
-}
 
 // The camera keys of ffprobe into the EXIF record: a position (not on the
 // equator or the zero meridian), the orientation and the texts the record
@@ -201,11 +148,11 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
     request->gotMediaInfo = 1;
     request->mediaType = mtMovie;
   } else {
-    mediaInfoRecord r = movieRecord(m, mtMovie);
+    mediaInfoRecord r = miMovieRecord(m, mtMovie);
     memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
-    setMovieValues(&values, m, true);
-    storeValues(itemData, values, request);
-    reportMovie(m, request);
+    miSetMovieValues(&values, m, true);
+    miStoreMovieValues(itemData, values, request);
+    miReportMovie(m, request, mtMovie);
     request->nonSquarePixels = m.nonSquarePixels;
     request->gotCoverArt = m.previewIsCoverArt;
     request->audioCodec = m.audioCodec;
@@ -292,12 +239,12 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
       ftTypeCodeOfPath(path, &code);
       if (const uint16_t kind = tools.videoKind(xml, code)) type = kind;
     }
-    mediaInfoRecord r = movieRecord(m, type);
+    mediaInfoRecord r = miMovieRecord(m, type);
     memChFDA(itemData, 0, fdaMediaInfo, miRecordSize, r.bytes);
-    reportMovie(m, request);
+    miReportMovie(m, request, mtMovie);
     request->gotTags = 1;
-    setMovieValues(&values, m, false);
-    if (fractional(m.frameRate) || wholeSeconds(m.duration) > miRecordMaxSeconds) storeValues(itemData, values, request);
+    miSetMovieValues(&values, m, false);
+    if (miFractionalRate(m.frameRate) || miWholeSeconds(m.duration) > miRecordMaxSeconds) miStoreMovieValues(itemData, values, request);
   }
 
   if (packedIptc.count && memChFDA(itemData, 0, iptcEntryType, uint32_t(packedIptc.count), packedIptc.data) == stOk)
@@ -316,7 +263,7 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
   }
   audioTagHolderFree(&holder);
 
-  storeValues(itemData, values, request);
+  miStoreMovieValues(itemData, values, request);
   std::free(values.data);
 
   if (hasData(cover) && preview) {
@@ -328,7 +275,7 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
     logMsg(logDetail, "found an embedded cover art (MP4/M4V)", 1, int64_t(preview->count), LOGSRC, __LINE__);
     if (!request->pictureWidth) request->pictureWidth = m.width;
     if (!request->pictureHeight) request->pictureHeight = m.height;
-    if (!request->duration) request->duration = wholeSeconds(m.duration);
+    if (!request->duration) request->duration = miWholeSeconds(m.duration);
     request->previewWidth = m.previewWidth;
     request->previewHeight = m.previewHeight;
   }
