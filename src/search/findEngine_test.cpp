@@ -1219,9 +1219,11 @@ struct testFind {
   }
   ~testFind() { close(); }
   // What a closing window frees.
+  bool closed = false;
   void close() {
     findContext* c = nullptr;
-    if (!id || fndeGetFindCtx(id, &c) != stOk) return;
+    if (closed || !id || fndeGetFindCtx(id, &c) != stOk) return;
+    closed = true;
     auto* rows = static_cast<findCriterion*>(static_cast<void*>(c->criteria.data));
     for (uint64_t i = 0; rows && i < c->criteria.count; ++i) {
       memFreeDA(&rows[i].value);
@@ -1818,5 +1820,41 @@ TEST(ColumnValues, EveryFieldAgainstTheCatalogItem) {
   memFreeDA(&v);
   EXPECT_EQ(dbTestUtf8(fndeColumnValue(&missing, 1, 0, -1)), "");
   dbSetFindHooks(nullptr);
+  fndeFreeFindContexts();
+}
+
+TEST(FoundItems, AReaderSeesOnlyWholeHitsWhileARunStores) {
+  dbTestStorage storage;
+  genCatalogSpec spec;
+  spec.files = 200000;
+  spec.exifPercent = spec.iptcPercent = spec.mediaInfoPercent = spec.taggedPercent = 5;
+  const genCatalog g = genMakeCatalog(spec);
+  noticeRecorder rec;
+  testFind f(scopeCurrentSelection, {g.catalogId}, u"_");  // every file
+  uint32_t folder = 0;
+  dbCatParentFolder(g.catalogId, &folder);
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> checked{0};
+  std::thread reader([&] {
+    std::mt19937 r(7);
+    while (!done.load()) {
+      const uint32_t n = fndeHitCount(f.id);
+      if (n == 0) continue;
+      const uint32_t hit = r() % n;
+      const Token t{tokenKindFoundItem, tokenNoId, f.id, hit, 0};
+      const std::string name = dbTestUtf8(fndeColumnValue(&t, 1, 0, -1));
+      EXPECT_NE(name.find('_'), std::string::npos) << hit;  // a listed hit has its entries
+      const foundItem h = fndeGetHit(f.id, hit);
+      EXPECT_EQ(h.hitId, hit);
+      EXPECT_EQ(fndeHitIdOfToken(f.id, Token{tokenKindItem, folder, g.catalogId, h.item.itemId, 0}), hit);
+      checked.fetch_add(1);
+    }
+  });
+  EXPECT_EQ(fndeFindThread(f.id), 0);
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(fndeHitCount(f.id), 200000u);
+  EXPECT_GT(checked.load(), 0u);
+  f.close();
   fndeFreeFindContexts();
 }

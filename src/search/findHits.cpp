@@ -222,7 +222,9 @@ void findHitStore::setEntries(uint32_t hitId, const std::string& bytes) {
   std::string stamped = bytes;
   stampIds(stamped, hitId);
   if (chunks.empty() || chunkUsed.back() + stamped.size() > chunkSize.back()) {
-    const uint64_t size = std::max<uint64_t>(chunkBytes, stamped.size());
+    // Small finds take little: chunks grow from 64 KiB to 1 MiB.
+    const uint64_t size = std::max<uint64_t>(std::min<uint64_t>(chunkBytes, uint64_t(65536) << std::min<size_t>(chunks.size(), 4)),
+                                             stamped.size());
     chunks.emplace_back(new uint8_t[size]);
     chunkSize.push_back(size);
     chunkUsed.push_back(0);

@@ -1,0 +1,209 @@
+// A find that stores a hit for every file of a generated, loaded catalog of
+// 1,000,000 files (the unselective extreme): the whole run (walk, copies of
+// each item's data, paced notices), beside a plain loop that copies every
+// item's name and record out of the same catalog in the same run, reported
+// per 100,000 hits with the bytes the found items take per hit. After the run:
+// a found item's column value beside dbTokenText of its loaded catalog item,
+// the removal of the catalog's hits and 10,000 refreshes. Each checks what it
+// made (the hit count, the texts' length).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogGenerator.h"
+#include "database/dbTokenValues.h"
+#include "quietLog.h"
+#include "rounds.h"
+#include "search/findEngine.h"
+#include "search/findHits.h"
+#include "search/queryEngine.h"
+#include "system/fileTypeEngine.h"
+
+namespace {
+
+constexpr uint64_t kFiles = 1000000;
+
+struct benchCatalog {
+  uint32_t catId = 0, folder = 0;
+  uint64_t items = 0;
+};
+
+const benchCatalog& catalog() {
+  static benchCatalog c = [] {
+    quietLog();
+    dbInitCatList();
+    dbInitCatFldList();
+    ftInitTypeTable();
+    benchCatalog out;
+    genCatalogSpec spec;
+    spec.files = kFiles;
+    spec.depth = 3;
+    spec.fanOut = 10;
+    out.catId = genMakeCatalog(spec).catalogId;
+    dbCatParentFolder(out.catId, &out.folder);
+    out.items = dbGetCatPtr(out.catId)->itemTable.count;
+    dbCatSetUse(out.catId, true, catUseKeepLoaded);  // stays loaded between the runs
+    return out;
+  }();
+  return c;
+}
+
+// A registered find over the catalog with one name row that every file meets.
+uint32_t newFind() {
+  findQuery* q = queryNew(scopeCurrentSelection, 0, 0, 0, 1);
+  strBlock text = strFromView(u"_");
+  queryAddString(q, faName, 0, text);
+  memFreeDA(&text);
+  findContext r{};
+  r.mode = scopeCurrentSelection;
+  r.isAND = 1;
+  r.criteria = q->rows;
+  q->rows = DA{};
+  queryFree(q, 1);
+  memInitDA(&r.selectedCatalogs, 4, 2, false);
+  memAppendDA(&r.selectedCatalogs, &catalog().catId);
+  return fndeRegisterFindCtx(&r);
+}
+
+// The run of one find, and the store it leaves (for the benchmarks after).
+uint32_t runFind() {
+  const uint32_t id = newFind();
+  fndeFindThread(id);
+  return id;
+}
+
+uint64_t storeBytes(uint32_t findId) {
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != 0) return 0;
+  const uint64_t n = c->hits ? c->hits->bytes() : 0;
+  fndeReleaseFindCtx(c);
+  return n;
+}
+
+void dropFind(uint32_t findId) {
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != 0) return;
+  fndeFreeHits(c);
+  fndeReleaseFindCtx(c);
+}
+
+void BM_findStoringEveryFile(benchmark::State& state) {
+  const benchCatalog& cat = catalog();
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    const uint32_t id = runFind();
+    if (fndeHitCount(id) != kFiles) state.SkipWithError("not every file was stored");
+    bytes = storeBytes(id);
+    state.PauseTiming();
+    dropFind(id);
+    state.ResumeTiming();
+  }
+  state.counters["ms_per_100k_hits"] = benchmark::Counter(double(state.iterations()) * 1e5 / kFiles,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["bytes_per_hit"] = double(bytes) / kFiles;
+  (void)cat;
+}
+BENCHMARK(BM_findStoringEveryFile)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
+
+// The reference: a plain loop that copies every item's record and name
+// (as UTF-8) out of the catalog into vectors.
+void BM_findStoringEveryFileReference(benchmark::State& state) {
+  const benchCatalog& cat = catalog();
+  for (auto _ : state) {
+    std::vector<itemInfo> records;
+    std::vector<std::string> names;
+    CatHeader* h = dbGetCatPtr(cat.catId);
+    records.reserve(h->itemTable.count);
+    names.reserve(h->itemTable.count);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+      const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+      records.push_back(*it);
+      uint8_t* d = nullptr;
+      uint32_t n = 0;
+      memGetFDA(&h->itemData, it->itemId, ieName, &n, &d);
+      names.emplace_back(reinterpret_cast<const char*>(d), n);
+    }
+    if (names.size() != cat.items) state.SkipWithError("a name is missing");
+    benchmark::DoNotOptimize(names.data());
+  }
+  state.counters["ms_per_100k_hits"] = benchmark::Counter(double(state.iterations()) * 1e5 / kFiles,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_findStoringEveryFileReference)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
+
+uint32_t storedFind() {
+  static uint32_t id = runFind();
+  return id;
+}
+
+// 10,000 column values (the name) of random found items after the run.
+void BM_columnValue(benchmark::State& state) {
+  const uint32_t id = storedFind();
+  std::mt19937 g(3);
+  uint64_t chars = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) {
+      const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % kFiles), 0};
+      strBlock s = fndeColumnValue(&t, 1, 0, -1);
+      chars += s.count;
+      memFreeDA(&s);
+    }
+  }
+  if (chars == 0) state.SkipWithError("no names");
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_columnValue)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 5); });
+
+// The reference: dbTokenText of the loaded catalog items behind them.
+void BM_columnValueReference(benchmark::State& state) {
+  const uint32_t id = storedFind();
+  std::mt19937 g(3);
+  uint64_t chars = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) {
+      const foundItem h = fndeGetHit(id, uint32_t(g() % kFiles));
+      strBlock s = dbTokenText(Token{tokenKindItem, catalog().folder, catalog().catId, h.item.itemId, 0}, 1, 0, -1);
+      chars += s.count;
+      memFreeDA(&s);
+    }
+  }
+  if (chars == 0) state.SkipWithError("no names");
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_columnValueReference)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 5); });
+
+// 10,000 refreshes of random found items from their catalog items.
+void BM_refreshHits(benchmark::State& state) {
+  const uint32_t id = storedFind();
+  std::mt19937 g(5);
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) {
+      const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % kFiles), 0};
+      if (fndeRefreshHit(id, t) != 0) state.SkipWithError("a refresh failed");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_refreshHits)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 3); });
+
+// Removing the catalog's 1,000,000 hits (a fresh run each time, untimed).
+void BM_removeCatalogHits(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    const uint32_t id = runFind();
+    state.ResumeTiming();
+    fndeRemoveCatalogHits(id, catalog().catId);
+    if (fndeHitCount(id) != 0) state.SkipWithError("hits are left");
+    state.PauseTiming();
+    dropFind(id);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_removeCatalogHits)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 2); });
+
+}  // namespace
+
+BENCH_MAIN_INTERLEAVED()
