@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/serviceTable.h"
 #include "core/stringEdit.h"
 #include "database/dbFieldIds.h"
 #include "database/dbMove.h"
@@ -14,6 +15,9 @@
 #include "system/uiServices.h"
 
 namespace {
+
+uint16_t cancelFileExists(const expFileExistsRequest&) { return fileExistsCancel; }
+constinit serviceTable<exportUiHooks> g_exportUi{{cancelFileExists}};
 
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -75,12 +79,12 @@ bool trashed(const std::u16string& path, bool silent) {
 // the plain ones (never offered here).
 uint16_t askExists(const std::u16string& path, uint32_t buttons) {
   strBlock p = strFromView(path);
-  uint16_t c = uiUp().fileExists(uiFileExistsRequest{&p, buttons});
+  uint16_t c = exportUi().fileExists(expFileExistsRequest{&p, buttons});
   memFreeDA(&p);
   if (c == fileExistsReplaceAll) c = fileExistsReplace;
   if (c == fileExistsRenameAll) c = fileExistsRename;
   if (c == fileExistsSkipAll) c = fileExistsSkip;
-  if (c == fileExistsAppend && !(buttons & uiExistsAppend)) c = fileExistsCancel;
+  if (c == fileExistsAppend && !(buttons & expExistsAppend)) c = fileExistsCancel;
   return c;
 }
 
@@ -101,6 +105,9 @@ bool exists(const std::u16string& path) {
 }
 
 }  // namespace
+
+const exportUiHooks& exportUi() { return g_exportUi.get(); }
+void setExportUiHooks(const exportUiHooks* t) { g_exportUi.set(t); }
 
 bool expUsesOwnFolder(const exportSettings& s) {
   const bool pictures = s.thumbnails || s.linkedImages;
@@ -156,7 +163,7 @@ strBlock expOutputPath(const DA& tokens, const exportSettings& settings, bool si
         if (silent) {
           if (!trashed(own, true)) return strBlock{};
         } else {
-          switch (askExists(own, uiExistsReplace | uiExistsSkip | uiExistsRename)) {
+          switch (askExists(own, expExistsReplace | expExistsSkip | expExistsRename)) {
             case fileExistsReplace:
               if (!trashed(own, false)) return strBlock{};
               break;
@@ -184,7 +191,7 @@ strBlock expOutputPath(const DA& tokens, const exportSettings& settings, bool si
       if (!trashed(path, true)) return strBlock{};
     } else {
       const bool appendable = settings.format == expFormatText || settings.format == expFormatCsv;
-      const uint32_t buttons = uiExistsReplace | uiExistsRename | (appendable ? uiExistsAppend : uiExistsSkip);
+      const uint32_t buttons = expExistsReplace | expExistsRename | (appendable ? expExistsAppend : expExistsSkip);
       switch (askExists(path, buttons)) {
         case fileExistsReplace:
           if (!trashed(path, false)) return strBlock{};

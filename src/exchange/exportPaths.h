@@ -8,9 +8,40 @@
 #pragma once
 #include <cstdint>
 
+#include <tuple>
+
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
 #include "exchange/exportSettings.h"
+
+// The "File Exists" question (dialog 177) about one target: the buttons it
+// offers (expExists*), and whether its check box " Apply to All" is shown.
+enum : uint32_t {
+  expExistsReplace = 1,
+  expExistsSkip = 2,
+  expExistsAppend = 4,
+  expExistsRename = 8,
+  expExistsApplyToAll = 16,
+};
+struct expFileExistsRequest {
+  const strBlock* path;  // the target that exists
+  uint32_t buttons;      // expExists* bits
+};
+
+// The questions of the export, registered by the program's window side at
+// start-up; tests register their own.
+struct exportUiHooks {
+  // The "File Exists" dialog with the request's buttons: the choice code
+  // (the fileExists* codes of database/dbMove.h: 3 cancel, 4 replace, 5
+  // rename, 6 skip, 7 append, 8 to 10 their Apply-to-All forms). Default:
+  // 3, cancel.
+  uint16_t (*fileExists)(const expFileExistsRequest& request);
+
+  static constexpr auto members() { return std::tuple{&exportUiHooks::fileExists}; }
+};
+const exportUiHooks& exportUi();
+// Registers a table; null entries keep their defaults, nullptr restores them.
+void setExportUiHooks(const exportUiHooks* t);
 
 // Whether the format puts its output into a folder of its own, beside the
 // picture files: the structured contact sheet always, XML and the contact

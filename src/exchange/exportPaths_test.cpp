@@ -56,19 +56,24 @@ class OutputPath : public ::testing::Test {
       *out = strFromUtf8(user.chosen);
       return true;
     };
-    u.fileExists = [](const uiFileExistsRequest& r) -> uint16_t {
+    u.showSysError = [](uint32_t, uint32_t, const strBlock& path) {
+      scriptedUser::get().errors.push_back(utf8(path));
+    };
+    setUiServices(&u);
+    exportUiHooks e{};
+    e.fileExists = [](const expFileExistsRequest& r) -> uint16_t {
       auto& user = scriptedUser::get();
       user.asked.push_back(utf8(*r.path));
       user.buttons.push_back(r.buttons);
       return user.choice;
     };
-    u.showSysError = [](uint32_t, uint32_t, const strBlock& path) {
-      scriptedUser::get().errors.push_back(utf8(path));
-    };
-    setUiServices(&u);
+    setExportUiHooks(&e);
     dir_ = testenv::freshDir("out");
   }
-  void TearDown() override { setUiServices(nullptr); }
+  void TearDown() override {
+    setUiServices(nullptr);
+    setExportUiHooks(nullptr);
+  }
 
   static exportSettings settings(int32_t format, bool thumbnails = false, int32_t levels = 9999) {
     exportSettings s{};
@@ -170,11 +175,11 @@ TEST_F(OutputPath, TheFileExistsQuestion) {
     int32_t format;
     uint32_t buttons;
   } offers[] = {
-      {expFormatText, uiExistsReplace | uiExistsAppend | uiExistsRename},
-      {expFormatCsv, uiExistsReplace | uiExistsAppend | uiExistsRename},
-      {expFormatXml, uiExistsReplace | uiExistsSkip | uiExistsRename},
-      {expFormatHtmlReport, uiExistsReplace | uiExistsSkip | uiExistsRename},
-      {expFormatHtmlSheet, uiExistsReplace | uiExistsSkip | uiExistsRename},
+      {expFormatText, expExistsReplace | expExistsAppend | expExistsRename},
+      {expFormatCsv, expExistsReplace | expExistsAppend | expExistsRename},
+      {expFormatXml, expExistsReplace | expExistsSkip | expExistsRename},
+      {expFormatHtmlReport, expExistsReplace | expExistsSkip | expExistsRename},
+      {expFormatHtmlSheet, expExistsReplace | expExistsSkip | expExistsRename},
   };
   user.choice = fileExistsSkip;
   for (const auto& o : offers) {
@@ -207,7 +212,7 @@ TEST_F(OutputPath, TheFileExistsQuestionForTheExportFolder) {
   user.choice = fileExistsSkip;
   EXPECT_EQ(interactive(xml, dir_ + "/photos.xml"), "");
   EXPECT_EQ(user.asked, std::vector<std::string>{dir_ + "/photos/"});
-  EXPECT_EQ(user.buttons, std::vector<uint32_t>{uiExistsReplace | uiExistsSkip | uiExistsRename});
+  EXPECT_EQ(user.buttons, std::vector<uint32_t>{expExistsReplace | expExistsSkip | expExistsRename});
   user.choice = fileExistsRename;
   EXPECT_EQ(interactive(xml, dir_ + "/photos.xml"), dir_ + "/photos1/photos.xml");
   EXPECT_TRUE(fs::is_directory(dir_ + "/photos1"));
@@ -229,7 +234,7 @@ TEST_F(OutputPath, TheChooserProposesASingleCatalogsName) {
   memAppendDA(&one, &t);
   EXPECT_EQ(interactive(settings(expFormatCsv), dir_ + "/b.csv", nullptr, one), dir_ + "/b.csv");
   EXPECT_EQ(scriptedUser::get().proposed, (std::vector<std::string>{"Disc_ 1_2", ""}));
-  EXPECT_EQ(scriptedUser::get().kinds, (std::vector<uint32_t>{uiFileKindXml, uiFileKindCsv}));
+  EXPECT_EQ(scriptedUser::get().kinds, (std::vector<uint32_t>{uiFileKindXml, 1u}));
   memFreeDA(&one);
 }
 

@@ -13,7 +13,7 @@
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
-#include "system/uiServices.h"
+#include "system/uiServices.h"  // uiFileKindXml
 
 static_assert(std::endian::native == std::endian::little,
               "the stored export settings are little-endian and copied as they lie in memory");
@@ -21,12 +21,12 @@ static_assert(std::endian::native == std::endian::little,
 namespace {
 
 constexpr expFormatInfo kFormats[] = {
-    {expFormatText, u"TXT", 8317, u".txt", uiFileKindText, false},
-    {expFormatCsv, u"CSV", 8329, u".csv", uiFileKindCsv, false},
-    {expFormatHtmlReport, u"HTML", 8812, u".html", uiFileKindHtml, true},
+    {expFormatText, u"TXT", 8317, u".txt", 0, false},
+    {expFormatCsv, u"CSV", 8329, u".csv", 1, false},
+    {expFormatHtmlReport, u"HTML", 8812, u".html", 5, true},
     {expFormatXml, u"XML", 0, u".xml", uiFileKindXml, false},
-    {expFormatHtmlSheet, u"HTMLcs", 8810, u".html", uiFileKindHtml, true},
-    {expFormatHtmlStructured, u"HTMLsh", 8811, u".html", uiFileKindHtml, true},
+    {expFormatHtmlSheet, u"HTMLcs", 8810, u".html", 5, true},
+    {expFormatHtmlStructured, u"HTMLsh", 8811, u".html", 5, true},
 };
 
 // The order in which the command-line names are compared.

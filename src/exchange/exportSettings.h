@@ -34,7 +34,7 @@ struct expFormatInfo {
   const char16_t* commandName;  // the name after "/efi:"
   uint32_t listStringId;        // the dialog's format list (0: the literal "XML")
   const char16_t* extension;    // with its dot
-  uint32_t chooserKind;         // the save chooser's file kind (uiFileKind*)
+  uint32_t chooserKind;         // the save chooser's file kind: 0 text, 1 CSV, 2 XML, 5 HTML
   bool html;                    // written by the HTML worker
 };
 // The six formats, in the order of their codes; null for another code.

@@ -96,27 +96,9 @@ enum : uint32_t {
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
 
-// File kinds of the file chooser; a chosen name without the kind's
-// extension gets it.
+// File kinds of the file chooser.
 enum : uint32_t {
-  uiFileKindText = 0,  // "Text (*.txt)", default extension "txt"
-  uiFileKindCsv = 1,   // "CSV (*.csv)", default extension "csv"
-  uiFileKindXml = 2,   // "XML (*.xml)", default extension "xml"
-  uiFileKindHtml = 5,  // "HTML (*.html)", default extension "html"
-};
-
-// The "File Exists" question (dialog 177) about one target: the buttons it
-// offers (uiExists*), and whether its check box " Apply to All" is shown.
-enum : uint32_t {
-  uiExistsReplace = 1,
-  uiExistsSkip = 2,
-  uiExistsAppend = 4,
-  uiExistsRename = 8,
-  uiExistsApplyToAll = 16,
-};
-struct uiFileExistsRequest {
-  const strBlock* path;  // the target that exists
-  uint32_t buttons;      // uiExists* bits
+  uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
 };
 
 // Controls of a progress window.
@@ -189,11 +171,9 @@ struct uiServices {
   // posts appEventShowToken and keeps the dialog open. Headless default:
   // uiCatalogCreateNew.
   int32_t (*catalogExists)(uint32_t catId);
-  // The "File Exists" dialog (177) with the request's buttons: the choice
-  // code (the fileExists* codes of database/dbMove.h: 3 cancel, 4 replace,
-  // 5 rename, 6 skip, 7 append, 8 to 10 their Apply-to-All forms).
-  // Headless default: 3, cancel.
-  uint16_t (*fileExists)(const uiFileExistsRequest& request);
+  // The caption of a worker's progress window (0: none). Headless default:
+  // nothing.
+  void (*progressTitle)(uint32_t window, const strBlock& title);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -202,7 +182,7 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::fileExists};
+                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle};
   }
 };
 

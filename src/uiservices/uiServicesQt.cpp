@@ -57,10 +57,10 @@ bool qtChooseFile(strBlock* out, const strBlock& initial, bool save, uint32_t ki
       uint32_t kind;
       const char* filter;
       const char* suffix;
-    } kinds[] = {{uiFileKindText, "Text (*.txt)", "txt"},
-                 {uiFileKindCsv, "CSV (*.csv)", "csv"},
+    } kinds[] = {{0, "Text (*.txt)", "txt"},
+                 {1, "CSV (*.csv)", "csv"},
                  {uiFileKindXml, "XML (*.xml)", "xml"},
-                 {uiFileKindHtml, "HTML (*.html)", "html"}};
+                 {5, "HTML (*.html)", "html"}};
     for (const auto& k : kinds)
       if (k.kind == kind && (save || kind == uiFileKindXml)) {
         d.setNameFilter(QString::fromLatin1(k.filter));
