@@ -29,13 +29,14 @@ void headlessEnable(uint32_t, uint32_t, bool) {}
 statusCode headlessScanOptions(ScanSettings*, uint32_t) { return stOk; }
 uint32_t headlessNoKeys() { return 0; }
 int32_t headlessCreateNew(uint32_t) { return uiCatalogCreateNew; }
+void headlessTitle(uint32_t, const strBlock&) {}
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
                                          headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
-                                         headlessCreateNew}};
+                                         headlessCreateNew, headlessTitle}};
 
 }  // namespace
 

@@ -171,6 +171,9 @@ struct uiServices {
   // posts appEventShowToken and keeps the dialog open. Headless default:
   // uiCatalogCreateNew.
   int32_t (*catalogExists)(uint32_t catId);
+  // The caption of a worker's progress window (0: none). Headless default:
+  // nothing.
+  void (*progressTitle)(uint32_t window, const strBlock& title);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -179,7 +182,7 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys,   &uiServices::catalogExists};
+                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle};
   }
 };
 
