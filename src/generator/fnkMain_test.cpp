@@ -227,15 +227,22 @@ TEST(SingleFile, NoExiftoolOutlivesFennick) {
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
 
-  pf::startedProcess p = pf::start({.program = kFennick, .args = {"/f", dng}, .envAdd = {marker}});
-  ASSERT_NE(p.process, 0u);
+  // Killed while its exiftool runs. A Fennick that ends before the exiftool
+  // it started is seen (a loaded machine) is started again.
   int seen = 0;
-  for (int i = 0; i < 3000 && !(seen = testenv::processesWith("exiftool", marker)); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  pf::processKill(p.process, p.pid);
-  pf::processClose(p.process);
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    pf::startedProcess p = pf::start({.program = kFennick, .args = {"/f", dng}, .envAdd = {marker}});
+    ASSERT_NE(p.process, 0u);
+    for (int i = 0; i < 3000 && !(seen = testenv::processesWith("exiftool", marker)); ++i) {
+      unsigned which = 0;
+      if (pf::waitAny(&p.process, 1, 0, &which) == pf::waitResult::signalled) break;  // it ended
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pf::processKill(p.process, p.pid);
+    pf::processClose(p.process);
+    EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
+  }
   EXPECT_EQ(seen, 1);
-  EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
 }
 
 TEST(SingleFile, SavedPreviewNeverReplacesTheUsersFile) {

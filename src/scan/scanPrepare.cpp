@@ -35,6 +35,10 @@ constexpr uint32_t msgNewCatalog = 12;        // "New Catalog"
 constexpr uint32_t msgWaitingForMedia = 8278; // "waiting for new media in drive "
 constexpr uint32_t verbCataloging = 9085;     // "cataloging"
 constexpr uint32_t msgItemsUpdated = 8916;    // "Items updated"
+constexpr uint32_t msgQueued = 8363;          // "Queued. Waiting..."
+constexpr uint32_t msgScanningTitle = 8199;   // "Scanning..."
+constexpr uint32_t msgUpdatingTitle = 8361;   // "Updating..."
+constexpr uint32_t msgAutoUpdateTitle = 8958; // "AutoUpdate..."
 constexpr uint32_t fieldCountLabel = 49264;
 
 enum : uint32_t {
@@ -335,12 +339,28 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
     memFreeDA(&uuid);
   }
 
+  // The window's caption: what it does, the volume and where.
+  const std::u16string place = u"  " + (volumeName.empty() ? text(msgNewCatalog) : volumeName) + u" (" +
+                               std::u16string(strView(path));
+  const auto caption = [&](uint32_t what, bool withUnc) {
+    std::u16string t = text(what) + place;
+    const statusCode kind = withUnc && !unc.empty() ? drveIsNetPath(path) : stSharePath;
+    if (!optGetBool(prfShowDebugMenu) && kind != stSharePath && kind != stNetOrCdPath)
+      t += u" \u00B7 " + unc;
+    strBlock b = strFromView(t + u")");
+    uiUp().progressTitle(r->progressId, b);
+    memFreeDA(&b);
+  };
+
   // A scan slot, waited for with "Queued. Waiting..." and the volume.
   bool shown = false;
   strBlock queued = strFromView(u"Queued. Waiting...");
   statusCode result = stOk;
   while (scnSlot(+1, r->serialized, r->unattended) < 0) {
-    if (!shown) logMsg(logNormal, "scan queued, waiting for a slot", r->scanId, 0, LOGSRC, __LINE__);
+    if (!shown) {
+      logMsg(logNormal, "scan queued, waiting for a slot", r->scanId, 0, LOGSRC, __LINE__);
+      caption(msgQueued, false);
+    }
     shown = true;
     if (r->progressId) uiUp().progressEnable(r->progressId, uiPrgPause, false);
     if (uiProgressUp().folderText(r->progressId, queued) == stCancelled) {
@@ -361,6 +381,7 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
   memFreeDA(&queued);
   if (result != stOk) return result;
   if (r->progressId) uiUp().progressEnable(r->progressId, uiPrgPause, true);
+  caption(!r->isUpdate ? msgScanningTitle : r->unattended ? msgAutoUpdateTitle : msgUpdatingTitle, true);
   if (r->isUpdate && r->form.useQuickUpdate) uiUp().progressTextId(r->progressId, msgItemsUpdated, fieldCountLabel);
   return stOk;
 }

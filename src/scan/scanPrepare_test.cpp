@@ -125,17 +125,25 @@ TEST_F(prepareTest, VolumeAndFolderScans) {
     const char* start;   // entry 13, "-" for none
     uint32_t kind;
     const char* unc;     // entry 512
+    const char* title;   // the progress window's caption
   } rows[] = {
-      {"/media/user/PHOTOS", false, "PHOTOS", "-", 10, "-"},
-      {"/media/user/PHOTOS/Photos", true, "Photos", "Photos:", 10, "-"},
-      {"/media/user/PHOTOS/Photos/", true, "Photos", "Photos:", 10, "-"},
-      {"/media/user/PHOTOS/Photos/2019", true, "2019", "Photos:2019:", 10, "-"},
-      {"/mnt/share", false, "share", "-", 9, "\\\\server\\share"},
-      {"/", false, "New Catalog", "-", 0, "-"},
+      {"/media/user/PHOTOS", false, "PHOTOS", "-", 10, "-", "Scanning...  PHOTOS (/media/user/PHOTOS)"},
+      {"/media/user/PHOTOS/Photos", true, "Photos", "Photos:", 10, "-", "Scanning...  Photos (/media/user/PHOTOS/Photos)"},
+      {"/media/user/PHOTOS/Photos/", true, "Photos", "Photos:", 10, "-", "Scanning...  Photos (/media/user/PHOTOS/Photos/)"},
+      {"/media/user/PHOTOS/Photos/2019", true, "2019", "Photos:2019:", 10, "-",
+       "Scanning...  2019 (/media/user/PHOTOS/Photos/2019)"},
+      {"/mnt/share", false, "share", "-", 9, "\\\\server\\share", "Scanning...  share (/mnt/share \u00B7 //server/share)"},
+      {"/", false, "New Catalog", "-", 0, "-", "Scanning...  New Catalog (/)"},
   };
+  static std::string title;
+  uiServices u{};
+  u.progressTitle = [](uint32_t, const strBlock& t) { title = strToFileName(t); };
+  setUiServices(&u);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
+    title.clear();
     ASSERT_EQ(prepare(row.path), stOk);
+    EXPECT_EQ(title, row.title);
     EXPECT_EQ((header.flags & catFlagFolderCatalog) != 0, row.folder);
     EXPECT_EQ(entry(ceName), row.name);
     EXPECT_EQ(entry(ceStartPath), row.start);

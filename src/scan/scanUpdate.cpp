@@ -140,7 +140,13 @@ int64_t AupdCat(uint32_t catId, bool unattended, bool noProgress, bool serialize
     r.progressId = uiProgressUp().create(strIdScanning, scnProgressEnded, r.scanId);
     uiUp().progressRange(r.progressId, progressSteps);
     uiUp().progressPos(r.progressId, 0);
-    uiUp().progressTextId(r.progressId, unattended ? msgAutoUpdating : msgUpdating, uiPrgTextLine);
+    strBlock title = strFromResource(unattended ? msgAutoUpdating : msgUpdating);
+    strAppendView(&title, u"  ");
+    strBlock name = dbTokenText(t, 1, 0, 0);
+    strAppend(&title, name);
+    uiUp().progressTitle(r.progressId, title);
+    memFreeDA(&title);
+    memFreeDA(&name);
   }
   r.targetFolderId = 0;
   r.batchRun = 0;

@@ -447,6 +447,8 @@ TEST_F(updateTest, ReaderDuringPreparation) {
       if (!dbCatAddUse(id, catUseSearched)) continue;
       CatHeader* h = dbGetCatPtr(id);
       uint64_t n = 0;
+      // As every reader of the items: under the catalog's lock, shared.
+      dbCatReadLock lock(id);
       if (h && dbCatDataCounts(h, &n)) {
         uint64_t sum = 0;
         for (uint64_t i = 0; i < memCountDA(&h->itemTable); ++i)
@@ -457,10 +459,11 @@ TEST_F(updateTest, ReaderDuringPreparation) {
       ++walks;
     }
   });
+  // The reader is walking before the update begins.
+  while (walks.load() == 0) std::this_thread::yield();
   const ScanRecord r = update(id);
   stop = true;
   reader.join();
-  EXPECT_GT(walks.load(), 0);
   EXPECT_EQ(r.counters.quickUpdateReused, 50u);
 }
 

@@ -53,6 +53,9 @@ void textId(uint32_t id, uint32_t stringId, uint32_t control) {
 void enable(uint32_t id, uint32_t control, bool on) {
   if (id) dspPrgEnableCtl(id, control, on);
 }
+void title(uint32_t id, const strBlock& text) {
+  if (id) dspPrgSetTitle(id, qtText(text));
+}
 
 }  // namespace
 
@@ -77,4 +80,5 @@ void dspFillProgressServices(uiServices& u) {
   u.progressCount = count;
   u.progressTextId = textId;
   u.progressEnable = enable;
+  u.progressTitle = title;
 }
