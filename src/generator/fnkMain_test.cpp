@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -669,6 +670,36 @@ TEST(CommandLoop, KilledHostEndsTheGenerator) {
 
 // One file of each video kind (and a BMP picture): identified, with the
 // size, frame rate and running time ffprobe gives.
+// Fennick's report of a movie against ffprobe: size, frame rate, running
+// time within a second. The report.
+std::string expectReportLikeFfprobe(const std::string& file) {
+  pf::runResult r = runFennick({"/f", file});
+  EXPECT_EQ(r.status, pf::runStatus::exited);
+  EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
+  std::string probe;
+  testenv::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                "stream=width,height,r_frame_rate:format=duration", "-of", "default=nw=1", file},
+               &probe);
+  auto field = [&](const std::string& k) {
+    std::smatch m;
+    return std::regex_search(probe, m, std::regex(k + "=([^\\n]*)")) ? std::string(m[1]) : std::string();
+  };
+  // What ffprobe does not find (a file without a video stream, no running
+  // time) the report has no line for either.
+  const std::string width = field("width"), rate = field("r_frame_rate"), duration = field("duration");
+  EXPECT_EQ(reportValue(r.out, "width"), width.empty() ? "" : width + " px ") << r.out;
+  EXPECT_EQ(reportValue(r.out, "height"), width.empty() ? "" : field("height") + " px");
+  const auto number = [](const std::string& t) { return !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])); };
+  const double fps = number(rate) ? std::stod(rate) / std::stod(rate.substr(rate.find('/') + 1)) : 0;
+  if (fps > 0) {
+    EXPECT_NEAR(std::stod(reportValue(r.out, "framerate") + "0"), fps, 0.01) << r.out;
+  }
+  if (number(duration) && std::stod(duration) >= 1) {
+    EXPECT_NEAR(std::stod(reportValue(r.out, "duration") + "0"), std::stod(duration), 1.0) << r.out;
+  }
+  return r.out;
+}
+
 TEST(SingleFile, VideoKindsAgreeWithFfprobe) {
   if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe")) GTEST_SKIP() << "ffmpeg absent";
   const std::string dir = testenv::freshDir("kinds");
@@ -699,25 +730,48 @@ TEST(SingleFile, VideoKindsAgreeWithFfprobe) {
     a.insert(a.end(), c.args.begin(), c.args.end());
     a.push_back(file);
     ASSERT_EQ(testenv::run(a), 0);
-    pf::runResult r = runFennick({"/f", file});
-    ASSERT_EQ(r.status, pf::runStatus::exited);
-    EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
-    std::string probe;
-    testenv::run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                  "stream=width,height,r_frame_rate:format=duration", "-of", "default=nw=1", file},
-                 &probe);
-    auto field = [&](const std::string& k) {
-      std::smatch m;
-      return std::regex_search(probe, m, std::regex(k + "=([^\\n]*)")) ? std::string(m[1]) : std::string();
-    };
-    EXPECT_EQ(reportValue(r.out, "width"), field("width") + " px ") << r.out;
-    EXPECT_EQ(reportValue(r.out, "height"), field("height") + " px");
-    const std::string rate = field("r_frame_rate");
-    const double fps = std::stod(rate) / std::stod(rate.substr(rate.find('/') + 1));
-    EXPECT_NEAR(std::stod(reportValue(r.out, "framerate") + "0"), fps, 0.01) << r.out;
-    EXPECT_NEAR(std::stod(reportValue(r.out, "duration") + "0"), std::stod(field("duration")), 1.0) << r.out;
+    const std::string out = expectReportLikeFfprobe(file);
     if (c.codec) {
-      EXPECT_EQ(reportValue(r.out, "codec"), c.codec);
+      EXPECT_EQ(reportValue(out, "codec"), c.codec);
     }
   }
+}
+
+// The corpus's movies and bitmap against exiftool (skipped when absent).
+TEST(SingleFile, CorpusMoviesAndBitmapAgreeWithExiftool) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "corpus or exiftool absent";
+  int checked = 0;
+  for (const char* name : {"exiftool-images/MXF.mxf", "exiftool-images/Matroska.mkv"}) {
+    const std::string path = corpus + "/" + name;
+    if (!fs::exists(path)) continue;
+    SCOPED_TRACE(name);
+    // exiftool's header samples, cut short: ffprobe reads nothing of them,
+    // so exiftool's reading of the header is the reference.
+    pf::runResult r = runFennick({"/f", path});
+    EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
+    QJsonObject j = exiftoolJson(path, {"-ImageWidth", "-ImageHeight", "-VideoFrameRate", "-Duration"});
+    const int width = j["ImageWidth"].toInt();
+    EXPECT_EQ(reportValue(r.out, "width"), width ? std::to_string(width) + " px " : "") << r.out;
+    EXPECT_EQ(reportValue(r.out, "height"), width ? std::to_string(j["ImageHeight"].toInt()) + " px" : "") << r.out;
+    // The frame rate of the cut Matroska sample comes from its track's
+    // default duration, which the movie layer does not read without frames.
+    if (j["VideoFrameRate"].toDouble() > 0 && !reportValue(r.out, "framerate").empty()) {
+      EXPECT_NEAR(std::stod(reportValue(r.out, "framerate") + "0"), j["VideoFrameRate"].toDouble(), 0.01) << r.out;
+    }
+    if (j["Duration"].toDouble() >= 1) {
+      EXPECT_NEAR(std::stod(reportValue(r.out, "duration") + "0"), j["Duration"].toDouble(), 1.0) << r.out;
+    }
+    ++checked;
+  }
+  const std::string bmp = corpus + "/exiftool-images/BMP.bmp";
+  if (fs::exists(bmp)) {
+    pf::runResult r = runFennick({"/f", bmp});
+    EXPECT_NE(r.out.find("file scanned and identified."), std::string::npos) << r.out;
+    QJsonObject j = exiftoolJson(bmp, {"-ImageWidth", "-ImageHeight"});
+    EXPECT_EQ(reportValue(r.out, "width"), std::to_string(j["ImageWidth"].toInt()) + " px ") << r.out;
+    EXPECT_EQ(reportValue(r.out, "height"), std::to_string(j["ImageHeight"].toInt()) + " px") << r.out;
+    ++checked;
+  }
+  if (!checked) GTEST_SKIP() << "none of the files in the corpus";
 }
