@@ -35,6 +35,8 @@ constexpr uint32_t msgAutoUpdating = 8958;    // "AutoUpdate..."
 constexpr uint32_t progressSteps = 65000;
 constexpr uint32_t fieldCatalogText = 61;     // the catalog's text the "updating catalog..." line names
 constexpr uint32_t codeOrv7 = 0x4F525637;     // 'ORV7'
+constexpr uint32_t codeLnk = 0x2E4C4E4B;      // '.LNK'
+constexpr uint32_t fieldCatalogTarget = 41;   // the text the "catalog is LNKed..." line names
 
 strBlock catalogName(uint32_t catId) { return dbTokenText(dbCatToken(catId), 1, 0, 0); }
 
@@ -182,8 +184,18 @@ int64_t AupdCat(uint32_t catId, bool unattended, bool noProgress, bool serialize
   strBlock text = dbTokenText(t, fieldCatalogText, 0, 0);
   const std::string updating = "updating catalog..." + strViewToUtf8(strView(text));
   memFreeDA(&text);
-  logFmt(logNormal, LOGSRC, __LINE__, "%s [%08lx|%lu|%lu]", updating.c_str(), static_cast<unsigned long>(codeOrv7),
-         static_cast<unsigned long>(r.scanId), static_cast<unsigned long>(catId));
+  // A catalog found through a catalog shortcut names its target too.
+  const bool viaShortcut = dbCatNameFlag(catId) != 0;
+  logFmt(logNormal, LOGSRC, __LINE__, "%s [%08lx|%lu|%lu]", updating.c_str(),
+         static_cast<unsigned long>(viaShortcut ? codeLnk : codeOrv7), static_cast<unsigned long>(r.scanId),
+         static_cast<unsigned long>(catId));
+  if (viaShortcut) {
+    strBlock target = dbTokenText(t, fieldCatalogTarget, 0, 0);
+    const std::string linked = "catalog is LNKed..." + strViewToUtf8(strView(target));
+    memFreeDA(&target);
+    logFmt(logNormal, LOGSRC, __LINE__, "%s [%08lx|%lu|%lu]", linked.c_str(), static_cast<unsigned long>(codeOrv7),
+           static_cast<unsigned long>(r.scanId), static_cast<unsigned long>(catId));
+  }
   if ((optGetBool(prfShowDebugMenu) || optGetBool(prfScnShowPerformanceStats)) && optGetInt(prfLoggingLevel) != 0) {
     const CatHeader* h = dbFindCatPtr(catId);
     const int64_t modified = h ? h->modified : 0, version = h ? h->createdBy : 0;

@@ -568,6 +568,19 @@ TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
   EXPECT_TRUE(scnJoinScan(uint32_t(scan), 120000));
   EXPECT_EQ(rec.form.md5, 1);
   EXPECT_EQ(rec.form.useQuickUpdate, 1);
+
+  // A catalog found through a catalog shortcut: its starting line says so,
+  // and a second line names the shortcut's target.
+  dbGetCatPtr(id)->viaShortcut = 1;
+  {
+    logCapture log(1);
+    const int64_t linked = AupdCat(id, true, true, false, scnSettingsGlobal, scnAskNo, false, false);
+    ASSERT_GE(linked, int64_t(scnFirstScanId));
+    EXPECT_TRUE(scnJoinScan(uint32_t(linked), 120000));
+    EXPECT_TRUE(log.has("updating catalog...") && log.has("[2e4c4e4b|"));
+    EXPECT_TRUE(log.has("catalog is LNKed..."));
+  }
+  dbGetCatPtr(id)->viaShortcut = 0;
   pf::eventClose(script->release);
 }
 
