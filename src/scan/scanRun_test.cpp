@@ -29,6 +29,7 @@
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "logCapture.h"
+#include "scanEvents_test.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/scanHooks.h"
@@ -57,14 +58,7 @@ shellScript* g = nullptr;
 
 uint16_t recordEvent(uint32_t event, void* payload, int64_t value) {
   std::lock_guard l(g->lock);
-  if (event == appEventUiRequest) {
-    auto* r = static_cast<dbCatRequest*>(payload);
-    g->events.emplace_back(event, r->code);
-    dbRunCatRequest(r);
-    return 0;
-  }
-  g->events.emplace_back(event, value);
-  if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
+  scantest::recordEvent(g->events, event, payload, value);
   return event == appEventScanPartialAsk ? g->partialAnswer : 0;
 }
 

@@ -31,6 +31,7 @@
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "logCapture.h"
+#include "scanEvents_test.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
@@ -99,14 +100,7 @@ statusCode parts(const strBlock&, uint32_t code, uint32_t* first, uint32_t*, uin
 
 uint16_t recordEvent(uint32_t event, void* payload, int64_t value) {
   std::lock_guard l(g->lock);
-  if (event == appEventUiRequest) {
-    auto* r = static_cast<dbCatRequest*>(payload);
-    g->events.emplace_back(event, r->code);
-    dbRunCatRequest(r);
-    return 0;
-  }
-  g->events.emplace_back(event, value);
-  if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
+  scantest::recordEvent(g->events, event, payload, value);
   return 0;
 }
 
