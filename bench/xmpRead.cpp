@@ -218,11 +218,10 @@ const std::vector<std::string>& mediaFiles(const std::string& kind) {
   return out;
 }
 
-// The WAVE reader, its chunk handed to the XMP reading into the item.
-void BM_XmpWaveChunk(benchmark::State& state) {
-  const auto& list = mediaFiles("wav");
-  if (list.size() != kMediaFiles) return state.SkipWithError("no WAVE files (ffmpeg, exiftool)");
-  brnXMPRegisterReaders();
+// Every file of the set read per round into an item of its own by readOne
+// (true when the file's XMP reached the item); every one must.
+template <class Read>
+void timeMediaReads(benchmark::State& state, const std::vector<std::string>& list, Read readOne) {
   std::vector<strBlock> paths;
   for (const auto& f : list) paths.push_back(strFromFileName(f));
   size_t found = 0;
@@ -231,10 +230,7 @@ void BM_XmpWaveChunk(benchmark::State& state) {
     for (const strBlock& p : paths) {
       FDA item{};
       memInitFDA(&item, 256, false);
-      miReadOptions request{};
-      request.scnMp3Tags = 1;
-      miGetWAVInfo(p, &item, nullptr, &request);
-      found += request.gotIptc && request.gotExif;
+      found += readOne(p, &item);
       memFreeFDA(&item);
     }
   }
@@ -243,30 +239,30 @@ void BM_XmpWaveChunk(benchmark::State& state) {
   state.counters["found"] = double(found);
   perFile(state, list.size());
 }
+
+// The WAVE reader, its chunk handed to the XMP reading into the item.
+void BM_XmpWaveChunk(benchmark::State& state) {
+  const auto& list = mediaFiles("wav");
+  if (list.size() != kMediaFiles) return state.SkipWithError("no WAVE files (ffmpeg, exiftool)");
+  brnXMPRegisterReaders();
+  timeMediaReads(state, list, [](const strBlock& p, FDA* item) {
+    miReadOptions request{};
+    request.scnMp3Tags = 1;
+    miGetWAVInfo(p, item, nullptr, &request);
+    return request.gotIptc && request.gotExif;
+  });
+}
 BENCHMARK(BM_XmpWaveChunk)->Unit(benchmark::kMillisecond);
 
 // An MP4's XMP through the whole frame into the item.
 void BM_XmpMp4Media(benchmark::State& state) {
   const auto& list = mediaFiles("mp4");
   if (list.size() != kMediaFiles) return state.SkipWithError("no MP4 files (ffmpeg, exiftool)");
-  std::vector<strBlock> paths;
-  for (const auto& f : list) paths.push_back(strFromFileName(f));
-  size_t found = 0;
-  for (auto _ : state) {
-    found = 0;
-    for (const strBlock& p : paths) {
-      FDA item{};
-      memInitFDA(&item, 256, false);
-      xmpReadResult result{};
-      brnXMPReadMedia(p, &item, nullptr, &result, 160, 1);
-      found += result.iptcData && result.exifData;
-      memFreeFDA(&item);
-    }
-  }
-  for (strBlock& p : paths) memFreeDA(&p);
-  if (found != list.size()) state.SkipWithError("a file's XMP was not stored");
-  state.counters["found"] = double(found);
-  perFile(state, list.size());
+  timeMediaReads(state, list, [](const strBlock& p, FDA* item) {
+    xmpReadResult result{};
+    brnXMPReadMedia(p, item, nullptr, &result, 160, 1);
+    return result.iptcData && result.exifData;
+  });
 }
 BENCHMARK(BM_XmpMp4Media)->Unit(benchmark::kMillisecond);
 
