@@ -22,6 +22,14 @@ statusCode itemsLocked(uint32_t catId, Lock& lock, CatHeader** out, Take take) {
   CatHeader* none = nullptr;
   if (!out) out = &none;
   *out = nullptr;
+  // Loaded already (the common case): one hold of the lock, the items
+  // found under it.
+  take(lock);
+  if (CatHeader* h = dbFindCatPtr(catId); h && h->itemTable.capacity) {
+    *out = h;
+    return stOk;
+  }
+  lock.release();
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int attempt = 0; attempt < 3; ++attempt) {
     CatHeader* h = nullptr;
