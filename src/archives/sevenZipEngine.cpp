@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "system/debug.h"
+#include "system/debugFiles.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
 
@@ -47,11 +48,6 @@ std::string programIn(const std::string& folder) {
     if (!p.empty()) return p;
   }
   return {};
-}
-
-std::string folderOf(const std::string& program) {
-  size_t slash = program.find_last_of('/');
-  return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
 }
 
 std::string acceptedProgram() {
@@ -151,7 +147,7 @@ bool szeAvailable() {
       // No folder configured: where PATH finds 7-Zip.
       std::string found = pf::findProgram("7zz");
       if (found.empty()) found = pf::findProgram("7z");
-      folder = folderOf(found);
+      folder = logFiles::folderOf(found);
     }
     const std::string program = programIn(folder);
     std::lock_guard<std::mutex> g(s.lock);

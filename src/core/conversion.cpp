@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/upcalls.h"
+#include "platform/hexDigits.h"
 #include "platform/localTime.h"
 #include "platform/localeFormat.h"
 #include "resources/stringTable.h"
@@ -1047,7 +1048,7 @@ strBlock strFromVersionStamp(uint32_t stamp, bool withName) {
 strBlock cnvUuidToHex(const uint8_t* uuid16) {
   if (!uuid16) return strBlock{};
   std::u16string t;
-  static const char16_t kHex[] = u"0123456789abcdef";
+  const auto& kHex = hexDigitsLower;
   for (int i = 0; i < 16; ++i) {
     t += kHex[uuid16[i] >> 4];
     t += kHex[uuid16[i] & 15];

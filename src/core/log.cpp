@@ -6,6 +6,7 @@
 
 #include "core/serviceTable.h"
 #include "core/upcalls.h"
+#include "platform/hexDigits.h"
 #include "platform/thisProcess.h"
 
 namespace {
@@ -76,7 +77,7 @@ void appendHex(std::string& out, uint64_t v, int minDigits) {
   char buf[17];
   int n = 0;
   do {
-    buf[n++] = "0123456789abcdef"[v & 15];
+    buf[n++] = hexDigitsLower[v & 15];
     v >>= 4;
   } while (v);
   out += "0x";
@@ -121,7 +122,7 @@ void escapeControls(std::string& s) {
   size_t from = 0;
   while (from < s.size() && !controlAt(s, from)) ++from;
   if (from == s.size()) return;
-  static const char hex[] = "0123456789abcdef";
+  const auto& hex = hexDigitsLower;
   std::string out(s, 0, from);
   out.reserve(s.size() + 16);
   for (size_t i = from; i < s.size();) {

@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "platform/collate.h"
+#include "platform/hexDigits.h"
 #include "platform/randomBytes.h"
 #include "platform/unicode.h"
 #include "platform/utf8.h"
@@ -719,7 +720,7 @@ strBlock strNewGuid() {
   if (!pf::randomBytes(g, sizeof g)) return strBlock{};
   g[6] = static_cast<uint8_t>((g[6] & 0x0F) | 0x40);  // version 4: random
   g[8] = static_cast<uint8_t>((g[8] & 0x3F) | 0x80);  // the standard variant
-  static const char hex[] = "0123456789ABCDEF";
+  const auto& hex = hexDigitsUpper;
   char16_t t[38];
   int k = 0;
   t[k++] = u'{';

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/stringEngine.h"
+#include "platform/hexDigits.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
     if (neg) mag = 0 - mag;
   }
   unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
-  const char* digitsOf = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  const char* digitsOf = conv == 'X' ? hexDigitsUpper : hexDigitsLower;
   char dig[24];
   int nd = 0;
   // The digits, last first (constant divisors: no division instruction).
@@ -213,7 +214,7 @@ void pointerConv(Out& o, const convSpec& sp, const fmtArg* a) {
     else return;
   }
   char dig[16];
-  for (int k = 15; k >= 0; --k, raw >>= 4) dig[k] = "0123456789ABCDEF"[raw & 15];
+  for (int k = 15; k >= 0; --k, raw >>= 4) dig[k] = hexDigitsUpper[raw & 15];
   padded(o, sp, 16, ' ', [&] { o.ascii(dig, 16); });
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/log.h"
+#include "platform/hexDigits.h"
 #include "platform/unicode.h"
 
 namespace {
@@ -476,7 +477,7 @@ void strUrlEscapeInPlace(strBlock* s) {
   if (!holdsText(s)) return;
   DA utf8 = strToUtf8(*s);
   if (!utf8.data) return;
-  static const char16_t hex[] = u"0123456789ABCDEF";
+  const auto& hex = hexDigitsUpper;
   std::u16string out;
   out.reserve(utf8.count * 3);
   for (uint64_t i = 0; i < utf8.count; ++i) {

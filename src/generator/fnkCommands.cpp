@@ -11,6 +11,7 @@
 #include "generator/qtPreview.h"
 #include "generator/xmpWriter.h"
 #include "prefs/optionIds.h"
+#include "prefs/scanSwitches.h"
 #include "readers/image/gpsInfos.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -227,34 +228,9 @@ statusCode xmpEdit(fnkState& p, smdCommandRecord& r) {
 }  // namespace
 
 statusCode fnkApplyTasks(const smdTasks& t) {
-  const struct {
-    uint8_t value;
-    uint32_t id;
-  } rows[] = {
-      {t.scnIgnoreVOB, prfScnIgnoreVOB},
-      {t.scnIgnoreMTS, prfScnIgnoreMTS},
-      {t.scnIgnoreTS, prfScnIgnoreTS},
-      {t.scnIgnoreCode, prfScnIgnoreCode},
-      {t.scnIgnoreXML, prfScnIgnoreXML},
-      {t.scnIgnorePDFparser, prfScnIgnorePDFparser},
-      {t.scnIgnoreWord, prfScnIgnoreWord},
-      {t.scnIgnoreRTF, prfScnIgnoreRTF},
-      {t.scnIgnoreMOVmetadata, prfScnIgnoreMOVmetadata},
-      {t.ignoreXMPinMOV, prfScnIgnoreXMPinMOV},
-      {t.scnIgnoreEXIForientation, prfScnIgnoreEXIForientation},
-      {t.scnPreferMP4coverArt, prfScnPreferMP4coverArt},
-      {t.scnFFmpegReadThumbnail, prfScnFFmpegReadThumbnail},
-      {t.ffmpegSpecialMode, prfScnFFmpegFFFF},
-      {t.optDisarmXMP, prfDisarmXMP},
-      {t.optDisarmRAW, prfDisarmRAW},
-      {t.optDisarmFLAC, prfDisarmFLAC},
-      {t.optDisarmQT, prfDisarmQT},
-      {t.optDisarmDS, prfDisarmDS},
-      {t.optDisarmXFT, prfDisarmXFT},
-      {t.optDisarmIFW, prfDisarmIFW},
-      {t.shellThumbs, prfScnAskShellThumbs},
-  };
-  for (const auto& row : rows) fnkOptSetBool(row.value, row.id);
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(FENNICK, travel, fnkOptSetBool(t.name, setting);)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   // FFmpeg is usable when its switch is on and ffmpeg is found, tested afresh.
   fnkOptSetBool(t.scnFFmpegReadThumbnail && fnkTools().ffeAvailable(true, false, true), rtFFmpegFound);
   if (fnkOptionsRecord* r = fnkOptions())

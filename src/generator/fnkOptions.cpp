@@ -15,7 +15,9 @@
 #include "core/upcalls.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
+#include "prefs/optionsDefaults.h"
 #include "prefs/optionsHelpers.h"
+#include "prefs/optionsRegistry.h"
 #include "readers/media/miXpdf.h"
 #include "system/debug.h"
 #include "system/debugFiles.h"
@@ -37,10 +39,10 @@ enum : uint8_t {
   settable = 16,  // fnkOptSetBool sets it
 };
 
+// The value name and kind of a named row are the main program's, from its
+// option table (prefs/optionsRegistry.h).
 struct optionRow {
   uint32_t id;
-  const char* name;  // the main program's value name, or null
-  uint32_t kind;     // the registry layer's kind
   field type;
   size_t offset;     // of the field in the record
   uint8_t flags;
@@ -50,72 +52,72 @@ struct optionRow {
 #define REC(f) offsetof(fnkOptionsRecord, f)
 constexpr uint8_t B = named | asBool, BS = named | asBool | settable;
 constexpr optionRow rows[] = {
-    {72, "prfScnMaxFileSize", regQword, field::u64, SCAN(prfScnMaxFileSize), named},
-    {6, nullptr, 0, field::boolean, SCAN(prfScnMp3), 0},
-    {8, "prfScnIgnoreInvisible", regBool, field::boolean, SCAN(prfScnIgnoreInvisible), B},
-    {71, "prfScnIgnoreMacBundles", regBool, field::boolean, SCAN(prfScnIgnoreMacBundles), B},
-    {409, "prfScnIgnoreIcons", regBool, field::boolean, SCAN(prfScnIgnoreIcons), BS},
-    {29, "prfScnMD5", regBool, field::boolean, SCAN(prfScnMD5), B},
-    {345, "prfScnMaxNumParallel", regDword, field::u32, SCAN(prfScnMaxNumParallel), named | asInt},
-    {7, "prfScnImgInfos", regBool, field::boolean, SCAN(prfScnImgInfos), B},
-    {22, "prfScnImgPreviews", regBool, field::boolean, SCAN(prfScnImgPreviews), B},
-    {23, "prfScnImgPrvSize", regDword, field::u32, SCAN(prfScnImgPrvSize), named | asInt},
-    {359, "prfScnMovieInfos", regBool, field::boolean, SCAN(prfScnMovieInfos), named},
-    {59, "prfScnMoviePreviews", regBool, field::boolean, SCAN(prfScnMoviePreviews), B},
-    {60, "prfScnMoviePrvSize", regDword, field::u32, SCAN(prfScnMoviePrvSize), named | asInt},
-    {61, "prfScnMoviePrvPrcnt", regDword, field::u32, SCAN(prfScnMoviePrvPrcnt), named | asInt},
-    {77, "prfScnTextPreviews", regBool, field::boolean, SCAN(prfScnTextPreviews), B},
-    {78, "prfScnTextPrvSize", regDword, field::u32, SCAN(prfScnTextPrvSize), named | asInt},
-    {414, "prfScnAskShellThumbs", regBool, field::boolean, SCAN(prfScnAskShellThumbs), BS},
-    {386, "prfScnIgnoreVOB", regBool, field::boolean, SCAN(prfScnIgnoreVOB), named | settable},
-    {415, "prfScnIgnoreMTS", regBool, field::boolean, SCAN(prfScnIgnoreMTS), BS},
-    {387, "prfScnIgnoreTS", regBool, field::boolean, SCAN(prfScnIgnoreTS), BS},
-    {393, "prfScnIgnoreCode", regBool, field::boolean, SCAN(prfScnIgnoreCode), named | settable},
-    {394, "prfScnIgnoreXML", regBool, field::boolean, SCAN(prfScnIgnoreXML), named | settable},
-    {395, "prfScnIgnorePDFparser", regBool, field::boolean, SCAN(prfScnIgnorePDFparser), BS},
-    {396, "prfScnIgnoreWord", regBool, field::boolean, SCAN(prfScnIgnoreWord), BS},
-    {446, "prfScnIgnoreRTF", regBool, field::boolean, SCAN(prfScnIgnoreRTF), BS},
-    {397, "prfScnIgnoreMOVmetadata", regBool, field::boolean, SCAN(prfScnIgnoreMOVmetadata), BS},
-    {435, "prfScnIgnoreXMPinMOV", regBool, field::boolean, SCAN(prfScnIgnoreXMPinMOV), BS},
-    {457, "prfScnIgnoreEbookArchives", regBool, field::boolean, SCAN(prfScnIgnoreEbookArchives), BS},
-    {459, "prfScnReadZipWith7zip", regBool, field::boolean, SCAN(prfScnReadZipWith7zip), BS},
-    {453, "prfScnPreferMP4coverArt", regBool, field::boolean, SCAN(prfScnPreferMP4coverArt), BS},
-    {423, "prfScnIgnoreEXIForientation", regBool, field::boolean, SCAN(prfScnIgnoreEXIForientation), BS},
-    {464, "prfScnReadRAWwithXFT", regBool, field::boolean, SCAN(prfScnReadRAWwithXFT), BS},
-    {399, "prfScnXpdfReadContent", regBool, field::boolean, SCAN(prfScnXpdfReadContent), B},
-    {400, "prfScnXpdfReadThumbnail", regBool, field::boolean, SCAN(prfScnXpdfReadThumbnail), BS},
-    {417, "prfScnFFmpegReadThumbnail", regBool, field::boolean, SCAN(prfScnFFmpegReadThumbnail), BS},
-    {424, "prfScnFFmpegFFFF", regBool, field::boolean, SCAN(prfScnFFmpegFFFF), BS},
-    {420, "prfScnUse7zip", regBool, field::boolean, SCAN(prfScnUse7zip), named},
-    {473, "prfScnReadBooksEPUB", regBool, field::boolean, SCAN(prfScnReadBooksEPUB), BS},
-    {474, "prfScnReadBooksComix", regBool, field::boolean, SCAN(prfScnReadBooksComix), BS},
-    {483, "prfScnXFTdisarmLargeFileSupport", regBool, field::boolean, REC(prfScnXFTdisarmLargeFileSupport), BS},
-    {39, "prfDspImgThumbnailSize", regDword, field::u32, REC(prfDspImgThumbnailSize), named | asInt},
-    {388, "prfThumbnailsHqThreshold", regDword, field::u32, REC(prfThumbnailsHqThreshold), named | asInt},
-    {28, "prfUseQuickTimeOverride", regBool, field::boolean, REC(prfUseQuickTimeOverride), B},
-    {20, nullptr, 0, field::u32, REC(option20), asInt},
-    {343, nullptr, 0, field::u32, REC(option343), asInt},
-    {7232, "prfPreferXMP", regBool, field::boolean, REC(prfPreferXMP), B},
-    {7233, "prfDisarmXMP", regBool, field::boolean, REC(prfDisarmXMP), BS},
-    {7234, "prfDisarmRAW", regBool, field::boolean, REC(prfDisarmRAW), BS},
-    {7235, "prfDisarmFLAC", regBool, field::boolean, REC(prfDisarmFLAC), BS},
-    {7236, "prfDisarmQT", regBool, field::boolean, REC(prfDisarmQT), BS},
-    {7237, "prfDisarmDS", regBool, field::boolean, REC(prfDisarmDS), BS},
-    {7238, "prfDisarmXFT", regBool, field::boolean, REC(prfDisarmXFT), BS},
-    {7239, "prfDisarmIFW", regBool, field::boolean, REC(prfDisarmIFW), BS},
-    {461, "prfMovieContactSheetCfg", regBinary, field::raw, REC(prfMovieContactSheetCfg), named},
-    {460, "prfCtShtFrameWaitMs", regDword, field::u32, REC(prfCtShtFrameWaitMs), named | asInt},
-    {52, nullptr, 0, field::u32, REC(viewersFound), asInt},
-    {37, nullptr, 0, field::path, REC(converterProgram), asPath},
-    {38, nullptr, 0, field::path, REC(viewerProgram), asPath},
-    {401, nullptr, 0, field::boolean, REC(xpdfUsable), asBool},
-    {398, "prfScnXpdfPath", regWide, field::path, REC(prfScnXpdfPath), named | asPath},
-    {418, nullptr, 0, field::boolean, REC(ffmpegUsable), asBool | settable},
-    {416, "prfScnFFmpegPath", regWide, field::path, REC(prfScnFFmpegPath), named | asPath},
-    {421, "prfSevenZipPath", regWide, field::path, REC(prfSevenZipPath), named | asPath},
-    {46, "prfLoggingLevel", regDword, field::u32, REC(prfLoggingLevel), named | asInt},
-    {447, "prfCustomTempPath", regWide, field::path, REC(prfCustomTempPath), named | asPath},
-    {47, "prfLogFilePath", regWide, field::path, REC(logFilePath), named | asPath},
+    {prfScnMaxFileSize, field::u64, SCAN(prfScnMaxFileSize), named},
+    {prfScnMp3, field::boolean, SCAN(prfScnMp3), 0},
+    {prfScnIgnoreInvisible, field::boolean, SCAN(prfScnIgnoreInvisible), B},
+    {prfScnIgnoreMacBundles, field::boolean, SCAN(prfScnIgnoreMacBundles), B},
+    {prfScnIgnoreIcons, field::boolean, SCAN(prfScnIgnoreIcons), BS},
+    {prfScnMD5, field::boolean, SCAN(prfScnMD5), B},
+    {prfScnMaxNumParallel, field::u32, SCAN(prfScnMaxNumParallel), named | asInt},
+    {prfScnImgInfos, field::boolean, SCAN(prfScnImgInfos), B},
+    {prfScnImgPreviews, field::boolean, SCAN(prfScnImgPreviews), B},
+    {prfScnImgPrvSize, field::u32, SCAN(prfScnImgPrvSize), named | asInt},
+    {prfScnMovieInfos, field::boolean, SCAN(prfScnMovieInfos), named},
+    {prfScnMoviePreviews, field::boolean, SCAN(prfScnMoviePreviews), B},
+    {prfScnMoviePrvSize, field::u32, SCAN(prfScnMoviePrvSize), named | asInt},
+    {prfScnMoviePrvPrcnt, field::u32, SCAN(prfScnMoviePrvPrcnt), named | asInt},
+    {prfScnTextPreviews, field::boolean, SCAN(prfScnTextPreviews), B},
+    {prfScnTextPrvSize, field::u32, SCAN(prfScnTextPrvSize), named | asInt},
+    {prfScnAskShellThumbs, field::boolean, SCAN(prfScnAskShellThumbs), BS},
+    {prfScnIgnoreVOB, field::boolean, SCAN(prfScnIgnoreVOB), named | settable},
+    {prfScnIgnoreMTS, field::boolean, SCAN(prfScnIgnoreMTS), BS},
+    {prfScnIgnoreTS, field::boolean, SCAN(prfScnIgnoreTS), BS},
+    {prfScnIgnoreCode, field::boolean, SCAN(prfScnIgnoreCode), named | settable},
+    {prfScnIgnoreXML, field::boolean, SCAN(prfScnIgnoreXML), named | settable},
+    {prfScnIgnorePDFparser, field::boolean, SCAN(prfScnIgnorePDFparser), BS},
+    {prfScnIgnoreWord, field::boolean, SCAN(prfScnIgnoreWord), BS},
+    {prfScnIgnoreRTF, field::boolean, SCAN(prfScnIgnoreRTF), BS},
+    {prfScnIgnoreMOVmetadata, field::boolean, SCAN(prfScnIgnoreMOVmetadata), BS},
+    {prfScnIgnoreXMPinMOV, field::boolean, SCAN(prfScnIgnoreXMPinMOV), BS},
+    {prfScnIgnoreEbookArchives, field::boolean, SCAN(prfScnIgnoreEbookArchives), BS},
+    {prfScnReadZipWith7zip, field::boolean, SCAN(prfScnReadZipWith7zip), BS},
+    {prfScnPreferMP4coverArt, field::boolean, SCAN(prfScnPreferMP4coverArt), BS},
+    {prfScnIgnoreEXIForientation, field::boolean, SCAN(prfScnIgnoreEXIForientation), BS},
+    {prfScnReadRAWwithXFT, field::boolean, SCAN(prfScnReadRAWwithXFT), BS},
+    {prfScnXpdfReadContent, field::boolean, SCAN(prfScnXpdfReadContent), B},
+    {prfScnXpdfReadThumbnail, field::boolean, SCAN(prfScnXpdfReadThumbnail), BS},
+    {prfScnFFmpegReadThumbnail, field::boolean, SCAN(prfScnFFmpegReadThumbnail), BS},
+    {prfScnFFmpegFFFF, field::boolean, SCAN(prfScnFFmpegFFFF), BS},
+    {prfScnUse7zip, field::boolean, SCAN(prfScnUse7zip), named},
+    {prfScnReadBooksEPUB, field::boolean, SCAN(prfScnReadBooksEPUB), BS},
+    {prfScnReadBooksComix, field::boolean, SCAN(prfScnReadBooksComix), BS},
+    {prfScnXFTdisarmLargeFileSupport, field::boolean, REC(prfScnXFTdisarmLargeFileSupport), BS},
+    {prfDspImgThumbnailSize, field::u32, REC(prfDspImgThumbnailSize), named | asInt},
+    {prfThumbnailsHqThreshold, field::u32, REC(prfThumbnailsHqThreshold), named | asInt},
+    {prfUseQuickTimeOverride, field::boolean, REC(prfUseQuickTimeOverride), B},
+    {prfAutoSyncDelay, field::u32, REC(option20), asInt},
+    {prfMemUsage, field::u32, REC(option343), asInt},
+    {prfPreferXMP, field::boolean, REC(prfPreferXMP), B},
+    {prfDisarmXMP, field::boolean, REC(prfDisarmXMP), BS},
+    {prfDisarmRAW, field::boolean, REC(prfDisarmRAW), BS},
+    {prfDisarmFLAC, field::boolean, REC(prfDisarmFLAC), BS},
+    {prfDisarmQT, field::boolean, REC(prfDisarmQT), BS},
+    {prfDisarmDS, field::boolean, REC(prfDisarmDS), BS},
+    {prfDisarmXFT, field::boolean, REC(prfDisarmXFT), BS},
+    {prfDisarmIFW, field::boolean, REC(prfDisarmIFW), BS},
+    {prfMovieContactSheetCfg, field::raw, REC(prfMovieContactSheetCfg), named},
+    {prfCtShtFrameWaitMs, field::u32, REC(prfCtShtFrameWaitMs), named | asInt},
+    {rtViewersFound, field::u32, REC(viewersFound), asInt},
+    {rtIrfanViewCommand, field::path, REC(converterProgram), asPath},
+    {rtXnViewCommand, field::path, REC(viewerProgram), asPath},
+    {rtXpdfFound, field::boolean, REC(xpdfUsable), asBool},
+    {prfScnXpdfPath, field::path, REC(prfScnXpdfPath), named | asPath},
+    {rtFFmpegFound, field::boolean, REC(ffmpegUsable), asBool | settable},
+    {prfScnFFmpegPath, field::path, REC(prfScnFFmpegPath), named | asPath},
+    {prfSevenZipPath, field::path, REC(prfSevenZipPath), named | asPath},
+    {prfLoggingLevel, field::u32, REC(prfLoggingLevel), named | asInt},
+    {prfCustomTempPath, field::path, REC(prfCustomTempPath), named | asPath},
+    {prfLogFilePath, field::path, REC(logFilePath), named | asPath},
 };
 #undef SCAN
 #undef REC
@@ -154,19 +156,8 @@ void readPlain(fnkOptionsRecord* r, std::initializer_list<uint32_t> ids) {
   for (uint32_t id : ids) readPlain(r, id);
 }
 
-std::string folderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // ---- defaults -----------------------------------------------------------------------------
 
-void contactSheetDefaults(uint8_t* cfg) {
-  const uint16_t sizes[3] = {320, 3, 12};
-  std::memcpy(cfg, sizes, sizeof sizes);
-  const uint8_t flags[4] = {1, 0, 0, 1};
-  std::memcpy(cfg + sizeof sizes, flags, sizeof flags);
-}
 
 // The generator's events log: beside the host's own log when that lies in
 // another folder, else "FennickEvents.log" in the log folder.
@@ -174,7 +165,7 @@ void logFilePathDefault(fnkOptionsRecord* r) {
   if (!strLength(r->logFilePath))
     setPath(&r->logFilePath, strFromFileName(logFiles::defaultFolder() + "/FennickEvents.log"));
   strBlock host = fnkOptReadString(prfLogFilePath);
-  const std::string hostFolder = folderOf(strToFileName(host));
+  const std::string hostFolder = logFiles::folderOf(strToFileName(host));
   memFreeDA(&host);
   if (hostFolder.empty()) return;
   strBlock folder = strFromFileName(hostFolder + "/");
@@ -225,7 +216,7 @@ void defaults(fnkOptionsRecord* r) {
   r->prfThumbnailsHqThreshold = 300;
   r->prfPreferXMP = 1;
   logFilePathDefault(r);
-  contactSheetDefaults(r->prfMovieContactSheetCfg);
+  optContactSheetDefaults(r->prfMovieContactSheetCfg);
   findViewers(r);
 }
 
@@ -261,7 +252,7 @@ void contactSheet(fnkOptionsRecord* r) {
   if (usable)
     std::memcpy(r->prfMovieContactSheetCfg, cfg, sizeof cfg);
   else
-    contactSheetDefaults(r->prfMovieContactSheetCfg);
+    optContactSheetDefaults(r->prfMovieContactSheetCfg);
 }
 
 // 7-Zip's folder: where 7-Zip is found on PATH, else the stored option.
@@ -269,7 +260,7 @@ void findSevenZip(fnkOptionsRecord* r) {
   char program[regSpecialBuffer] = {};
   uint32_t size = sizeof program;
   if (uRegRead(regIdSevenZip, strBlock{}, 0, program, &size) == stOk)
-    setPath(&r->prfSevenZipPath, strFromFileName(folderOf(program)));
+    setPath(&r->prfSevenZipPath, strFromFileName(logFiles::folderOf(program)));
   else
     setPath(&r->prfSevenZipPath, fnkOptReadString(prfSevenZipPath));
   r->sevenZipFound = strLength(r->prfSevenZipPath) && szeCheckPath(r->prfSevenZipPath, true);
@@ -283,7 +274,7 @@ std::string folderOrPath(uint32_t id, const char* program) {
   strBlock option = fnkOptGetPath(id);
   std::string folder = strToFileName(option);
   memFreeDA(&option);
-  return folder.empty() ? folderOf(pf::findProgram(program)) : folder;
+  return folder.empty() ? logFiles::folderOf(pf::findProgram(program)) : folder;
 }
 
 // The subsystems' own checks of a folder, on the generator's folders.
@@ -388,9 +379,10 @@ bool fnkOptSetBool(uint32_t value, uint32_t id) {
 // ---- stored values ----------------------------------------------------------------------------
 
 strBlock fnkOptionName(uint32_t id, uint32_t* kind) {
-  const optionRow* row = rowOf(id, named);
-  if (kind) *kind = row ? row->kind : 0;
-  return row ? strFromAnsi(row->name) : strFromView(u"");
+  optValueKind stored = optKindNone;
+  strBlock name = rowOf(id, named) ? optRegNameOf(id, &stored) : strFromView(u"");
+  if (kind) *kind = stored;
+  return name;
 }
 
 statusCode fnkOptRead(uint32_t id, void* dest, uint32_t* size) {

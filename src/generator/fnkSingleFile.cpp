@@ -219,7 +219,7 @@ smdTasks fnkSingleFileTasks() {
   t.scnXpdfReadContent = xpdf && fnkOptGetBool(prfScnXpdfReadContent);
   t.scnXpdfReadThumbnail = xpdf && fnkOptGetBool(prfScnXpdfReadThumbnail);
   t.scnFFmpegReadThumbnail = fnkOptGetBool(rtFFmpegFound) && fnkOptGetBool(prfScnFFmpegReadThumbnail);
-  t.ffmpegSpecialMode = fnkOptGetBool(prfScnFFmpegFFFF);
+  t.noEarlyFrameRetry = fnkOptGetBool(prfScnFFmpegFFFF);
   return t;
 }
 

@@ -354,7 +354,7 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
   if (!openRaw(path, &raw)) return false;
   const pf::rawFacts& f = pf::rawFactsOf(raw.image);
 
-  mediaInfoRecord info = miNewRecord(rawMediaType);
+  mediaInfoRecord info = miNewRecord(mtRAW);
   uint32_t width = f.width, height = f.height;
   o->pictureWidth = width;
   o->pictureHeight = height;
@@ -458,7 +458,7 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
   // Storing.
   memAFDae(itemData, 0, 0x10002, miRecordSize, info.bytes);
   o->gotMediaInfo = 1;
-  o->mediaType = rawMediaType;
+  o->mediaType = mtRAW;
 
   iptcStrings iptc{};
   TLVBuffer tags{};

@@ -21,8 +21,6 @@
 constexpr int64_t rawMemoryLimit = 0xFA00000;
 // The oldest LibRaw used: 0.19.0.
 constexpr uint32_t rawOldestVersion = 0x1300;
-// Media type of a RAW image.
-constexpr uint16_t rawMediaType = 1007;
 
 // Whether LibRaw is usable; the first call decides and logs. With
 // obeySwitch, "prfDisarmRAW" on makes it unusable. The version number goes

@@ -129,23 +129,23 @@ struct __attribute__((packed)) smdTasks {
   uint8_t scnIgnoreWord;
   uint8_t scnIgnoreRTF;
   uint8_t scnIgnoreMOVmetadata;
-  uint8_t ignoreXMPinMOV;
+  uint8_t scnIgnoreXMPinMOV;
   uint8_t scnIgnoreEXIForientation;
-  uint8_t optPreferXMP;
-  uint8_t optDisarmXMP;
-  uint8_t optDisarmRAW;
-  uint8_t optDisarmFLAC;
-  uint8_t optDisarmQT;
-  uint8_t optDisarmDS;
-  uint8_t optDisarmXFT;
-  uint8_t optDisarmIFW;
+  uint8_t prfPreferXMP;
+  uint8_t prfDisarmXMP;
+  uint8_t prfDisarmRAW;
+  uint8_t prfDisarmFLAC;
+  uint8_t prfDisarmQT;
+  uint8_t prfDisarmDS;
+  uint8_t prfDisarmXFT;
+  uint8_t prfDisarmIFW;
   uint8_t scnReadRAWwithXFT;
   int16_t hqThreshold;  // pixels ("hqBcTh")
   uint8_t scnPreferMP4coverArt;
   uint8_t scnXpdfReadContent;
   uint8_t scnXpdfReadThumbnail;
   uint8_t scnFFmpegReadThumbnail;
-  uint8_t ffmpegSpecialMode;  // prfScnFFmpegFFFF
+  uint8_t noEarlyFrameRetry;  // prfScnFFmpegFFFF
   uint8_t scn7zEPUB;
   uint8_t scn7zComix;
   uint8_t scnMovieContacts;

@@ -3,15 +3,16 @@
 // the host's, links none of the scan).
 #include "generatorlink/scanMetadata.h"
 #include "prefs/options.h"
+#include "prefs/scanSwitches.h"
 #include "scan/scanThread.h"
 
 smdTasks smdOptionsFromScan(const scanForm& f) {
   ScanSettings s = smdSettingsFromScanForm(f);
   smdTasks t = smdTasksFromSettings(&s);
   t.scnImgRaws = f.imagesWanted;
-  t.ffmpegSpecialMode = f.ffmpegFFFF;
-  t.scn7zEPUB = f.readBooksEPUB;
-  t.scn7zComix = f.readBooksComix;
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(FORM_TASK, travel, t.name = f.name;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   return t;
 }
 

@@ -92,7 +92,7 @@ smdTasks readingTasks() {
   t.scnImgInfos = t.scnImgPreviews = t.scnMp3Tags = t.scnMovieInfos = t.scnMoviePreviews = 1;
   t.imgPreviewSize = t.moviePreviewSize = 160;
   t.scnMaxFileSize = ~uint64_t{0};
-  t.ignoreXMPinMOV = 1;
+  t.scnIgnoreXMPinMOV = 1;
   t.hqThreshold = 320;
   return t;
 }
@@ -161,12 +161,12 @@ TEST(Timeout, OneTableOfSizesAndKinds) {
   smdTasks t = readingTasks();
   t.scnTxtPreviews = 1;
   t.scnImgRaws = t.scnImgIcons = 1;
-  t.ignoreXMPinMOV = 0;
+  t.scnIgnoreXMPinMOV = 0;
   smdTasks sheet = t;
   sheet.scnMovieContacts = 1;
   sheet.contactFrameCount = 10;
   smdTasks noRaw = t;
-  noRaw.optDisarmRAW = 1;
+  noRaw.prfDisarmRAW = 1;
   smdTasks bigPreviews = t;
   bigPreviews.imgPreviewSize = 1000;
   bigPreviews.hqThreshold = 1200;

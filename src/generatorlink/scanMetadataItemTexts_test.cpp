@@ -138,7 +138,7 @@ class readItems : public ::testing::Test {
     f.imgInfos = f.imagesWanted = f.imgPreviews = f.movieInfos = f.moviePreviews = f.mp3Tags = 1;
     f.imgPreviewSize = f.moviePreviewSize = 160;
     f.moviePreviewPosition = 20;
-    f.ffmpegReadThumbnail = 1;
+    f.scnFFmpegReadThumbnail = 1;
     f.maxFileSize = ~uint64_t{0};
     memInitFDA(&own.itemData, 4096, false);
   }
@@ -255,9 +255,9 @@ TEST_F(readItems, AMovieOnBothRoads) {
                           "com.apple.quicktime.location.ISO6709=+48.1333-011.5000+012.500/", "-metadata",
                           "com.apple.quicktime.make=Phonemaker", "-metadata", "com.apple.quicktime.model=P 7", mov}),
             0);
-  scan.form.ffmpegReadThumbnail = 1;
+  scan.form.scnFFmpegReadThumbnail = 1;
   const uint32_t byFFmpeg = read(mov);
-  scan.form.ffmpegReadThumbnail = 0;
+  scan.form.scnFFmpegReadThumbnail = 0;
   const uint32_t byLayer = read(mov);
   catalog();
   const QJsonObject probe = ffprobeReading(mov);

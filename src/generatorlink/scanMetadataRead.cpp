@@ -6,6 +6,7 @@
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
 #include "readers/image/EXIF_Reader.h"
+#include "readers/image/mediaInfo.h"
 #include "readers/media/miAVI.h"
 #include "readers/media/miBMP.h"
 #include "readers/media/miFLV.h"
@@ -69,7 +70,7 @@ void dispatch(const smdReaders& rd, uint32_t code, const strBlock& path, smdResu
     rd.dsf(path, data, preview, o);
   } else if (ftCodeIn(code, {ftCode(".F4V"), ftCode(".FLV")})) {
     // An FLV name over MP4 data: the FLV reader says so by the type it set.
-    if (!rd.flv(path, data, preview, o) && o->mediaType == 2001) rd.mov(path, data, preview, o);
+    if (!rd.flv(path, data, preview, o) && o->mediaType == mtMP4) rd.mov(path, data, preview, o);
   } else if (ftCodeIn(code, {ftCode(".M4V"), ftCode(".MOV"), ftCode(".MP4"), ftCode(".QT")})) {
     rd.mov(path, data, preview, o);
   } else if (ftCodeIn(code, {ftCode(".JPG"), ftCode("INSP"), ftCode("JPEG")})) {

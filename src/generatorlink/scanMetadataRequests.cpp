@@ -202,7 +202,7 @@ bool smdTimeout(uint32_t typeCode, const smdTasks& t, uint64_t fileSize, uint32_
                                ".MPG", ".MPV", ".MTS", ".MXF", ".NEV", ".QT", ".R3D", ".TS", ".VOB", ".WMV", "BRAW",
                                "DIVX", "GIFV", "INSV", "M2TS", "MOOV", "MPEG", "WEBM"})) {
     limit = base;
-    if (!t.ignoreXMPinMOV) limit = base * 3;
+    if (!t.scnIgnoreXMPinMOV) limit = base * 3;
     else if (ftIsAvMedia(typeCode) && t.scnPreferMP4coverArt) limit = base * 2;
     if (t.scnMovieContacts) {
       const uint32_t frames = t.contactFrameCount > 0 ? static_cast<uint32_t>(t.contactFrameCount) : 0;
@@ -236,10 +236,10 @@ bool smdTimeout(uint32_t typeCode, const smdTasks& t, uint64_t fileSize, uint32_
     answer = t.scnImgIcons && (t.scnImgInfos || t.scnImgPreviews);
   } else if (typeCode == ftCode("FLAC")) {
     limit = base;
-    answer = t.scnMp3Tags && !t.optDisarmFLAC;
+    answer = t.scnMp3Tags && !t.prfDisarmFLAC;
   } else if (ftIsRaw(typeCode)) {
     limit = base;
-    answer = t.scnImgRaws && !t.optDisarmRAW;
+    answer = t.scnImgRaws && !t.prfDisarmRAW;
   }
   if (limitMs) *limitMs = limit;
   return answer;

@@ -9,6 +9,8 @@
 #include "generatorlink/scanMetadata.h"
 
 #include "prefs/options.h"
+#include "prefs/scanSwitches.h"
+#include "readers/image/mediaInfo.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 #include "system/systemInfo.h"
@@ -17,14 +19,9 @@ namespace {
 
 // The switches that are the preferences' own, read when a task set is made.
 void readOptionSwitches(smdTasks* t) {
-  t->optPreferXMP = optGetBool(prfPreferXMP);
-  t->optDisarmXMP = optGetBool(prfDisarmXMP);
-  t->optDisarmRAW = optGetBool(prfDisarmRAW);
-  t->optDisarmFLAC = optGetBool(prfDisarmFLAC);
-  t->optDisarmQT = optGetBool(prfDisarmQT);
-  t->optDisarmDS = optGetBool(prfDisarmDS);
-  t->optDisarmXFT = optGetBool(prfDisarmXFT);
-  t->optDisarmIFW = optGetBool(prfDisarmIFW);
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(PREFS_TASK, travel, t->name = optGetBool(setting);)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   t->hqThreshold = static_cast<int16_t>(optGetInt(prfThumbnailsHqThreshold));
 }
 
@@ -51,24 +48,9 @@ smdTasks smdTasksFromSettings(const ScanSettings* s) {
   t.scnTxtPreviews = s->prfScnTextPreviews;
   t.textPreviewSize = s->prfScnTextPrvSize;
   t.scnMaxFileSize = s->prfScnMaxFileSize;
-  t.shellThumbs = s->prfScnAskShellThumbs;
-  t.scnMD5 = s->prfScnMD5;
-  t.scnIgnoreVOB = s->prfScnIgnoreVOB;
-  t.scnIgnoreMTS = s->prfScnIgnoreMTS;
-  t.scnIgnoreTS = s->prfScnIgnoreTS;
-  t.scnIgnoreCode = s->prfScnIgnoreCode;
-  t.scnIgnoreXML = s->prfScnIgnoreXML;
-  t.scnIgnorePDFparser = s->prfScnIgnorePDFparser;
-  t.scnIgnoreWord = s->prfScnIgnoreWord;
-  t.scnIgnoreRTF = s->prfScnIgnoreRTF;
-  t.scnIgnoreMOVmetadata = s->prfScnIgnoreMOVmetadata;
-  t.ignoreXMPinMOV = s->prfScnIgnoreXMPinMOV;
-  t.scnIgnoreEXIForientation = s->prfScnIgnoreEXIForientation;
-  t.scnPreferMP4coverArt = s->prfScnPreferMP4coverArt;
-  t.scnReadRAWwithXFT = s->prfScnReadRAWwithXFT;
-  t.scnXpdfReadContent = s->prfScnXpdfReadContent;
-  t.scnXpdfReadThumbnail = s->prfScnXpdfReadThumbnail;
-  t.scnFFmpegReadThumbnail = s->prfScnFFmpegReadThumbnail;
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(SETTINGS_TASK, travel, t.name = s->setting;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   readOptionSwitches(&t);
   return t;
 }
@@ -90,37 +72,13 @@ miReadOptions smdReaderOptions(const smdTasks& t) {
   o.scnMoviePreviews = t.scnMoviePreviews;
   o.moviePreviewSize = t.moviePreviewSize;
   o.moviePreviewPosition = t.moviePreviewPosition;
-  o.scnPreferMP4coverArt = t.scnPreferMP4coverArt;
-  o.scnIgnoreMOVmetadata = t.scnIgnoreMOVmetadata;
-  o.scnIgnoreXMPinMOV = t.ignoreXMPinMOV;
-  o.scnIgnoreEXIForientation = t.scnIgnoreEXIForientation;
   o.hqThreshold = t.hqThreshold;
   o.scnTxtPreviews = t.scnTxtPreviews;
   o.textPreviewSize = t.textPreviewSize;
-  o.scnIgnoreCode = t.scnIgnoreCode;
-  o.scnIgnoreXML = t.scnIgnoreXML;
-  o.scnIgnorePDFparser = t.scnIgnorePDFparser;
-  o.scnIgnoreWord = t.scnIgnoreWord;
-  o.scnIgnoreRTF = t.scnIgnoreRTF;
-  o.scnXpdfReadContent = t.scnXpdfReadContent;
-  o.scnXpdfReadThumbnail = t.scnXpdfReadThumbnail;
-  o.scnFFmpegReadThumbnail = t.scnFFmpegReadThumbnail;
-  o.noEarlyFrameRetry = t.ffmpegSpecialMode;
-  o.scn7zEPUB = t.scn7zEPUB;
-  o.scn7zComix = t.scn7zComix;
   o.shellThumbsAllowed = t.shellThumbs && uOsVersion() >= 9;
-  o.scnIgnoreVOB = t.scnIgnoreVOB;
-  o.scnIgnoreMTS = t.scnIgnoreMTS;
-  o.scnIgnoreTS = t.scnIgnoreTS;
-  o.prfPreferXMP = t.optPreferXMP;
-  o.prfDisarmXMP = t.optDisarmXMP;
-  o.prfDisarmRAW = t.optDisarmRAW;
-  o.prfDisarmFLAC = t.optDisarmFLAC;
-  o.prfDisarmQT = t.optDisarmQT;
-  o.prfDisarmDS = t.optDisarmDS;
-  o.prfDisarmXFT = t.optDisarmXFT;
-  o.prfDisarmIFW = t.optDisarmIFW;
-  o.scnReadRAWwithXFT = t.scnReadRAWwithXFT;
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(REQUEST, travel, o.name = t.name;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   return o;
 }
 
@@ -158,39 +116,18 @@ std::u16string smdTasksText(const smdTasks& t) {
     appendNumber(s, t.textPreviewSize);
     appendAscii(s, "ch); ");
   }
-  part(t.scnXpdfReadContent, "scnXpdfReadContent; ");
-  part(t.scnXpdfReadThumbnail, "scnXpdfReadThumbnail; ");
-  part(t.scnFFmpegReadThumbnail, "scnFFmpegReadThumbnail; ");
-  part(t.scn7zEPUB, "scn7zEPUB; ");
-  part(t.scn7zComix, "scn7zComix; ");
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_LOG(FIRST, log, part(t.name, text "; ");)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   appendAscii(s, "hqBcTh ");
   appendNumber(s, static_cast<uint32_t>(static_cast<int32_t>(t.hqThreshold)));
   appendAscii(s, "px / ");
   appendNumber(s, static_cast<uint32_t>(optGetInt(prfThumbnailsHqThreshold)));
   appendAscii(s, "px; ");
-  part(t.scnIgnoreVOB, "scnIgnoreVOB; ");
-  part(t.scnIgnoreMTS, "scnIgnoreMTS; ");
-  part(t.scnIgnoreTS, "scnIgnoreTS; ");
-  part(t.scnIgnoreCode, "scnIgnoreCode; ");
-  part(t.scnIgnoreXML, "scnIgnoreXML; ");
-  part(t.scnIgnoreWord, "scnIgnoreWord; ");
-  part(t.scnIgnoreRTF, "scnIgnoreRTF; ");
-  part(t.scnIgnorePDFparser, "scnIgnorePDFparser; ");
-  part(t.scnIgnoreMOVmetadata, "scnIgnoreMOVmetadata; ");
-  part(!t.ignoreXMPinMOV, "scnReadXMPinMOV; ");
-  part(t.scnIgnoreEXIForientation, "scnIgnoreEXIForientation; ");
-  part(t.optPreferXMP, "optPreferXMP; ");
-  part(t.optDisarmXMP, "optDisarmXMP; ");
-  part(t.optDisarmRAW, "optDisarmRAW; ");
-  part(t.optDisarmFLAC, "optDisarmFLAC; ");
-  part(t.optDisarmQT, "optDisarmQT; ");
-  part(t.optDisarmDS, "optDisarmDS; ");
-  part(t.optDisarmXFT, "optDisarmXFT; ");
-  part(t.scnReadRAWwithXFT, "scnReadRAWwithXFT; ");
-  part(t.optDisarmIFW, "optDisarmIFW; ");
-  part(!t.shellThumbs, "scnNoShellThumbs; ");
-  part(t.scnPreferMP4coverArt, "scnPreferMP4coverArt; ");
-  part(t.scnMD5, "scnMD5; ");
+#define SCAN_SWITCH(setting, name, travel, log, text) \
+  SW_LOG(SECOND, log, part(t.name, text "; ");) SW_LOG(SECONDOFF, log, part(!t.name, text "; ");)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   if (t.scnMaxFileSize != ~uint64_t{0}) {
     char size[cnvSizeBufferSize];
     cnvBytesToText(t.scnMaxFileSize, size, 4, sizeof size);
@@ -260,15 +197,16 @@ statusCode smdTaskTable(const strBlock& path, uint32_t typeCode, uint32_t* previ
 }
 
 int32_t smdMediaClass(uint32_t mediaType) {
-  if (mediaType == 1003) return 0;
-  if (mediaType == 1007) return 1;
-  if (mediaType >= 1001 && mediaType <= 2000) return 2;
-  if (mediaType == 2001) return 3;
-  if (mediaType >= 2002 && mediaType <= 3000) return 4;
-  if (mediaType >= 1 && mediaType <= 1000) return 5;
-  if (mediaType == 3001) return 6;
-  if (mediaType == 3009) return 7;
-  if (mediaType >= 3005 && mediaType <= 3008) return 8;
-  if ((mediaType >= 3002 && mediaType <= 3004) || (mediaType >= 3010 && mediaType <= 4000)) return 9;
+  // audio below 1001, pictures to 2000, movies to 3000, documents to 4000
+  if (mediaType == mtTIFF) return 0;
+  if (mediaType == mtRAW) return 1;
+  if (mediaType >= mtJPEG && mediaType < mtMP4) return 2;
+  if (mediaType == mtMP4) return 3;
+  if (mediaType > mtMP4 && mediaType < mtPDF) return 4;
+  if (mediaType >= 1 && mediaType < mtJPEG) return 5;
+  if (mediaType == mtPDF) return 6;
+  if (mediaType == mtEPUB) return 7;
+  if (mediaType >= mtComicRAR && mediaType <= mtComic7Z) return 8;
+  if ((mediaType > mtPDF && mediaType < mtComicRAR) || (mediaType > mtEPUB && mediaType <= 4000)) return 9;
   return -1;
 }

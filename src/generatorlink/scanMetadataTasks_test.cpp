@@ -65,21 +65,21 @@ TEST_F(taskTest, StoredSettingsReachTheirTaskFields) {
       {"prfScnIgnoreWord", regBool, F(scnIgnoreWord), false},
       {"prfScnIgnoreRTF", regBool, F(scnIgnoreRTF), false},
       {"prfScnIgnoreMOVmetadata", regBool, F(scnIgnoreMOVmetadata), false},
-      {"prfScnIgnoreXMPinMOV", regBool, F(ignoreXMPinMOV), false},
+      {"prfScnIgnoreXMPinMOV", regBool, F(scnIgnoreXMPinMOV), false},
       {"prfScnIgnoreEXIForientation", regBool, F(scnIgnoreEXIForientation), false},
       {"prfScnPreferMP4coverArt", regBool, F(scnPreferMP4coverArt), false},
       {"prfScnReadRAWwithXFT", regBool, F(scnReadRAWwithXFT), false},
       {"prfScnXpdfReadContent", regBool, F(scnXpdfReadContent), false},
       {"prfScnXpdfReadThumbnail", regBool, F(scnXpdfReadThumbnail), false},
       {"prfScnFFmpegReadThumbnail", regBool, F(scnFFmpegReadThumbnail), false},
-      {"prfPreferXMP", regBool, F(optPreferXMP), false},
-      {"prfDisarmXMP", regBool, F(optDisarmXMP), false},
-      {"prfDisarmRAW", regBool, F(optDisarmRAW), false},
-      {"prfDisarmFLAC", regBool, F(optDisarmFLAC), false},
-      {"prfDisarmQT", regBool, F(optDisarmQT), false},
-      {"prfDisarmDS", regBool, F(optDisarmDS), false},
-      {"prfDisarmXFT", regBool, F(optDisarmXFT), false},
-      {"prfDisarmIFW", regBool, F(optDisarmIFW), false},
+      {"prfPreferXMP", regBool, F(prfPreferXMP), false},
+      {"prfDisarmXMP", regBool, F(prfDisarmXMP), false},
+      {"prfDisarmRAW", regBool, F(prfDisarmRAW), false},
+      {"prfDisarmFLAC", regBool, F(prfDisarmFLAC), false},
+      {"prfDisarmQT", regBool, F(prfDisarmQT), false},
+      {"prfDisarmDS", regBool, F(prfDisarmDS), false},
+      {"prfDisarmXFT", regBool, F(prfDisarmXFT), false},
+      {"prfDisarmIFW", regBool, F(prfDisarmIFW), false},
       {"prfThumbnailsHqThreshold", regDword, F(hqThreshold), false},
   };
 #undef F
@@ -115,7 +115,7 @@ TEST_F(taskTest, StoredSettingsReachTheirTaskFields) {
   EXPECT_EQ(+t.scn7zComix, 0);
   EXPECT_EQ(+t.scnMovieContacts, 0);
   EXPECT_EQ(+t.contactFrameCount, 0);
-  EXPECT_EQ(+t.ffmpegSpecialMode, 0);
+  EXPECT_EQ(+t.noEarlyFrameRetry, 0);
   // Without settings: all zero.
   const smdTasks none = smdTasksFromSettings(nullptr), zero{};
   EXPECT_EQ(std::memcmp(&none, &zero, sizeof none), 0);
@@ -129,10 +129,10 @@ TEST_F(taskTest, AScanFormGivesItsOwnSwitches) {
   f.iconsWanted = 0;
   f.imgPreviews = 1;
   f.imgPreviewSize = 400;
-  f.ffmpegFFFF = 1;
-  f.readBooksEPUB = 1;
-  f.readBooksComix = 1;
-  f.askShellThumbs = 1;
+  f.noEarlyFrameRetry = 1;
+  f.scn7zEPUB = 1;
+  f.scn7zComix = 1;
+  f.shellThumbs = 1;
   f.folderDepth = 3;
   f.maxFileSize = 5000;
   f.identifyByContent = 2;
@@ -148,7 +148,7 @@ TEST_F(taskTest, AScanFormGivesItsOwnSwitches) {
   EXPECT_EQ(+t.scnImgInfos, 0);
   EXPECT_EQ(+t.scnImgRaws, 1);
   EXPECT_EQ(+t.scnImgIcons, 0);
-  EXPECT_EQ(+t.ffmpegSpecialMode, 1);
+  EXPECT_EQ(+t.noEarlyFrameRetry, 1);
   EXPECT_EQ(+t.scn7zEPUB, 1);
   EXPECT_EQ(+t.scn7zComix, 1);
   EXPECT_EQ(+t.hqThreshold, optGetInt(prfThumbnailsHqThreshold));
@@ -177,10 +177,10 @@ TEST_F(taskTest, TaskLogLinesOfTwoTaskSets) {
   a.scnTxtPreviews = 1;
   a.textPreviewSize = 1024;
   a.hqThreshold = 300;
-  a.ignoreXMPinMOV = 1;
+  a.scnIgnoreXMPinMOV = 1;
   a.shellThumbs = 1;
   a.scnPreferMP4coverArt = 1;
-  a.optPreferXMP = 1;
+  a.prfPreferXMP = 1;
   a.scnMaxFileSize = ~uint64_t{0};
   EXPECT_EQ(smdTasksText(a),
             u"tasks: scnImgInfos; scnImgPreviews (256px); scnImgRaws; scnImgIcons; scnMp3Tags (w/ CoverArt); "
@@ -196,8 +196,8 @@ TEST_F(taskTest, TaskLogLinesOfTwoTaskSets) {
   b.hqThreshold = 500;
   b.scnIgnoreVOB = b.scnIgnoreMTS = b.scnIgnoreTS = b.scnIgnoreCode = b.scnIgnoreXML = b.scnIgnoreWord = 1;
   b.scnIgnoreRTF = b.scnIgnorePDFparser = b.scnIgnoreMOVmetadata = b.scnIgnoreEXIForientation = 1;
-  b.optDisarmXMP = b.optDisarmRAW = b.optDisarmFLAC = b.optDisarmQT = b.optDisarmDS = b.optDisarmXFT = 1;
-  b.optDisarmIFW = b.scnReadRAWwithXFT = b.scnMD5 = 1;
+  b.prfDisarmXMP = b.prfDisarmRAW = b.prfDisarmFLAC = b.prfDisarmQT = b.prfDisarmDS = b.prfDisarmXFT = 1;
+  b.prfDisarmIFW = b.scnReadRAWwithXFT = b.scnMD5 = 1;
   b.scnMaxFileSize = 0;
   EXPECT_EQ(smdTasksText(b),
             u"tasks: scnMp3Tags; scnMovieContacts (160px @ 12%); scnXpdfReadContent; scnXpdfReadThumbnail; "

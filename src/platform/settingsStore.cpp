@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hexDigits.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
@@ -229,7 +230,7 @@ bool keyWithin(const std::string& key, const std::string& base) {
 }
 
 void appendEscapedName(std::string& out, const std::string& name) {
-  static const char hex[] = "0123456789abcdef";
+  const auto& hex = hexDigitsLower;
   out += '"';
   for (unsigned char ch : name) {
     if (ch == '\\' || ch == '"') {
@@ -383,7 +384,7 @@ bool settingsExport(const std::string& store, const std::string& keyPath, const 
   std::vector<storeRow> rows;
   if (settingsList(store, keyPath, &rows) == storeStatus::failed) return false;
 
-  static const char hex[] = "0123456789abcdef";
+  const auto& hex = hexDigitsLower;
   std::string text = "Orvisto settings export 1\n";
   const std::string* section = nullptr;
   for (const storeRow& r : rows) {

@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/hexDigits.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
@@ -68,7 +69,7 @@ std::string topFolderOf(const std::string& folder, dev_t dev) {
 // Percent-encoding of the path bytes for the Path key; '/' and the
 // unreserved characters stay as they are.
 std::string escapePath(const std::string& p) {
-  static const char hex[] = "0123456789ABCDEF";
+  const auto& hex = hexDigitsUpper;
   std::string out;
   for (unsigned char c : p) {
     bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||

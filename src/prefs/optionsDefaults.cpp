@@ -91,7 +91,9 @@ void exportDefaults(uint8_t* e) {
   setWord16(e, 52, 12);
 }
 
-void contactSheetDefaults(uint8_t* c) {
+}  // namespace
+
+void optContactSheetDefaults(uint8_t* c) {
   setWord16(c, 0, 320);
   setWord16(c, 2, 3);
   setWord16(c, 4, 12);
@@ -100,6 +102,8 @@ void contactSheetDefaults(uint8_t* c) {
   c[8] = 0;
   c[9] = 1;
 }
+
+namespace {
 
 void columnDefaults(optionsRecord* r) {
   optDefaultColumns(&r->prfLvColsCF, 1);
@@ -177,7 +181,7 @@ void allDefaults(optionsRecord* r) {
   optFindViewers(r);
 
   exportDefaults(r->prfExport);
-  contactSheetDefaults(r->prfMovieContactSheetCfg);
+  optContactSheetDefaults(r->prfMovieContactSheetCfg);
   optDefaultFilterSet(r->prfDspCustomFilterSet);
 }
 
@@ -226,7 +230,7 @@ statusCode optDefaults(optionsRecord* record, uint32_t group) {
     case optGroupAll: allDefaults(r); break;
     case optGroupColumns: columnDefaults(r); break;
     case optGroupExport: exportDefaults(r->prfExport); break;
-    case optGroupContactSheet: contactSheetDefaults(r->prfMovieContactSheetCfg); break;
+    case optGroupContactSheet: optContactSheetDefaults(r->prfMovieContactSheetCfg); break;
     case optGroupFilterSet: optDefaultFilterSet(r->prfDspCustomFilterSet); break;
     default: break;
   }

@@ -22,6 +22,10 @@ enum : uint32_t {
 // without a record; other groups change nothing.
 statusCode optDefaults(optionsRecord* record, uint32_t group);
 
+// Writes the default movie contact-sheet record (frame size 320, 3 columns,
+// 12 frames, the four switches) into its first 10 bytes.
+void optContactSheetDefaults(uint8_t* cfg);
+
 // Makes each of the thirteen menu bitmaps that does not exist yet.
 void optMakeMenuBitmaps(optionsRecord* r);
 

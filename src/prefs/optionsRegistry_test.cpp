@@ -221,6 +221,28 @@ TEST_F(OptionTable, StoredFieldsFitTheirKinds) {
   }
 }
 
+// Each switch of the scan switches' list is a stored on/off option of its
+// own name, so that its copies read and write a setting that exists.
+TEST_F(OptionTable, EveryScanSwitchIsAStoredSwitchOfItsName) {
+  struct row {
+    uint32_t id;
+    const char* name;
+  };
+  const row rows[] = {
+#define SCAN_SWITCH(setting, name, travel, log, text) {setting, #setting},
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
+  };
+  std::map<uint32_t, int> seen;
+  for (const row& r : rows) {
+    optValueKind kind = optKindNone;
+    const std::string name(r.name);
+    EXPECT_EQ(text(optRegNameOf(r.id, &kind)), std::u16string(name.begin(), name.end()));
+    EXPECT_EQ(kind, optKindBool) << r.name;
+    EXPECT_EQ(++seen[r.id], 1) << r.name << " is listed twice";
+  }
+}
+
 using RegistryForm = prefsTest;
 
 TEST_F(RegistryForm, AnIdWithoutAStoredValueTouchesNothing) {

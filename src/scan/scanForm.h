@@ -6,17 +6,16 @@
 #pragma once
 #include <cstdint>
 
+#include "prefs/scanSwitches.h"
+
 struct scanForm {
-  uint8_t versionInfo;  // prfScanVersionInfo
-  uint8_t arcZip, arcCab, arcTar, arcRar;
+  // the switches of the list, under their names there
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(FORM, travel, uint8_t name;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
+
   uint8_t constantOne;       // always 1
-  uint8_t ignoreInvisible;   // prfScnIgnoreInvisible
-  uint8_t packagesAsFiles;   // prfScnIgnoreMacBundles
-  uint8_t discoverSequences;
-  uint8_t useQuickUpdate;
   uint8_t qupdReuse;         // QuickUpdate needs all parts (ScanSettings' qupdReuse)
-  uint8_t thoroughQuickUpdate;
-  uint8_t md5;
   int16_t folderDepth;       // 0: no limit
   uint8_t mp3Tags;
   uint8_t imgInfos;
@@ -31,10 +30,5 @@ struct scanForm {
   uint8_t textPreviews;
   uint32_t textPreviewSize;
   uint64_t maxFileSize;
-  uint8_t readCDTEXT, readISRC, queryMusicBrainz, queryFreedb;
-  uint8_t askShellThumbs, ignoreVOB, ignoreMTS, ignoreTS, ignoreCode, ignoreXML, ignorePDFparser, ignoreWord,
-      ignoreRTF, ignoreMOVmetadata;
-  uint8_t ignoreXMPinMOV, ignoreEXIForientation, xpdfReadContent, xpdfReadThumbnail, preferMP4coverArt,
-      ffmpegReadThumbnail, ffmpegFFFF, use7zip, readZipWith7zip, readBooksEPUB, readBooksComix, readRAWwithXFT;
   uint32_t identifyByContent;  // prfScnIdentifyBContent
 };

@@ -34,7 +34,7 @@ std::string grouped(uint64_t v) {
 void textPreviewsOff(scanForm& f) {
   f.textPreviews = 0;
   f.textPreviewSize = 0;
-  f.xpdfReadContent = 0;
+  f.scnXpdfReadContent = 0;
 }
 
 // The catalog folder that receives the catalog: the linked folder's access
@@ -89,7 +89,7 @@ statusCode scnBlobRelief(ScanRecord* r, statusCode status) {
   scanForm& f = r->form;
   f.imgPreviews = 0;
   f.moviePreviews = 0;
-  f.xpdfReadThumbnail = 0;
+  f.scnXpdfReadThumbnail = 0;
   // The generator of this scan stops making previews too.
   if (r->useGenerator && r->generatorId) scnGeneratorUp().restartGenerator(r->generatorId, f);
   r->reliefActive = 1;

@@ -62,9 +62,9 @@ class guardTest : public ::testing::Test {
     optSetString(RootCatFolder, root, 0);
     memFreeDA(&root);
     r.own = &own;
-    r.form.textPreviews = r.form.xpdfReadContent = r.form.imgInfos = r.form.movieInfos = r.form.mp3Tags = 1;
+    r.form.textPreviews = r.form.scnXpdfReadContent = r.form.imgInfos = r.form.movieInfos = r.form.mp3Tags = 1;
     r.form.textPreviewSize = 2000;
-    r.form.imgPreviews = r.form.moviePreviews = r.form.xpdfReadThumbnail = 1;
+    r.form.imgPreviews = r.form.moviePreviews = r.form.scnXpdfReadThumbnail = 1;
   }
   void TearDown() override {
     scanOwnedFree(&own);
@@ -98,9 +98,9 @@ TEST_F(guardTest, SizeGuard) {
   r.generatorId = 3;
   EXPECT_EQ(scnSizeGuard(&r), stOk);
   EXPECT_TRUE(r.sizeGuardDone && r.reliefActive);
-  EXPECT_FALSE(r.form.textPreviews || r.form.textPreviewSize || r.form.xpdfReadContent || r.form.imgInfos ||
+  EXPECT_FALSE(r.form.textPreviews || r.form.textPreviewSize || r.form.scnXpdfReadContent || r.form.imgInfos ||
                r.form.movieInfos || r.form.mp3Tags);
-  EXPECT_FALSE(r.form.imgPreviews || r.form.moviePreviews || r.form.xpdfReadThumbnail);
+  EXPECT_FALSE(r.form.imgPreviews || r.form.moviePreviews || r.form.scnXpdfReadThumbnail);
   EXPECT_EQ(g_restarts, 1);  // the generator restarted without previews
   EXPECT_TRUE(log.has("Shutting down metadata engines to stay inside 4GB : 4.000.000.000 : 4.000.000.000 ;"));
   EXPECT_EQ(scnSizeGuard(&r), stOk);
@@ -129,7 +129,7 @@ TEST_F(guardTest, TextPreviewSteps) {
     scnDialDownTextPreview(&r);
     EXPECT_EQ(r.form.textPreviewSize, want);
   }
-  EXPECT_FALSE(r.form.textPreviews || r.form.xpdfReadContent);
+  EXPECT_FALSE(r.form.textPreviews || r.form.scnXpdfReadContent);
   EXPECT_EQ(log.count("dialling down txtPreviewSize because of insufficient memory..."), 3u);
   ScanRecord small{};
   small.form.textPreviews = 1;

@@ -50,7 +50,7 @@ uint32_t localTime(const timespec& t) {
 }
 
 bool previewsOrDigests(const scanForm& f) {
-  return f.imgPreviews || f.moviePreviews || f.xpdfReadThumbnail || f.md5 || f.versionInfo;
+  return f.imgPreviews || f.moviePreviews || f.scnXpdfReadThumbnail || f.scnMD5 || f.versionInfo;
 }
 
 void setFolderText(const ScanRecord& r, const strBlock& text) { uiProgressUp().folderText(r.progressId, text); }
@@ -148,7 +148,7 @@ void digest(ScanRecord* r, itemInfo* item, const strBlock& path, view name, bool
     if (copyOldEntries(r, *item, name, false, {entryMd5})) ++r->counters.md5Stored;
     return;
   }
-  if (!r->form.md5) return;
+  if (!r->form.scnMD5) return;
   if (item->size > scnMd5NoticeBytes && !*noticeShown) {
     setFolderText(*r, path);
     *noticeShown = true;
@@ -172,17 +172,17 @@ bool nameInStore(FDA* names, uint32_t itemId, view name) {
 uint32_t scnArchiveKind(uint32_t code, const scanForm& f) {
   const bool books = optGetBool(prfScnIgnoreEbookArchives);
   if (ftCodeIn(code, {ftCode(".ZIP"), ftCode(".JAR")})) return scnArcZip;
-  if (code == ftCode(".CBZ")) return books || f.readBooksComix ? 0u : uint32_t(scnArcZip);
-  if (code == ftCode("EPUB")) return books || f.readBooksEPUB ? 0u : uint32_t(scnArcZip);
+  if (code == ftCode(".CBZ")) return books || f.scn7zComix ? 0u : uint32_t(scnArcZip);
+  if (code == ftCode("EPUB")) return books || f.scn7zEPUB ? 0u : uint32_t(scnArcZip);
   if (code == ftCode(".ARJ")) return scnArcArj;
   if (ftCodeIn(code, {ftCode(".LZH"), ftCode(".LHA")})) return scnArcLzh;
   if (code == ftCode(".CAB")) return scnArcCab;
   if (code == ftCode(".TAR")) return scnArcTar;
   if (ftCodeIn(code, {ftCode(".ISO"), ftCode(".DMG"), ftCode(".TOA"), ftCode(".CDR")})) return scnArcImage;
   if (code == ftCode(".RAR")) return scnArcRar;
-  if (code == ftCode(".CBR")) return books || f.readBooksComix ? 0u : uint32_t(scnArcRar);
+  if (code == ftCode(".CBR")) return books || f.scn7zComix ? 0u : uint32_t(scnArcRar);
   if (code == ftCode(".7Z")) return scnArc7z;
-  if (code == ftCode(".CB7")) return books || f.readBooksComix ? 0u : uint32_t(scnArc7z);
+  if (code == ftCode(".CB7")) return books || f.scn7zComix ? 0u : uint32_t(scnArc7z);
   if (code == ftCode(".GZ")) return scnArcGz;
   return 0;
 }
@@ -193,13 +193,13 @@ bool scnSlowFileNotice(ScanRecord* r, const strBlock& path, uint32_t code) {
   if (f.imgPreviews || f.moviePreviews || f.movieInfos)
     slow = ftCodeIn(code, {ftCode(".PSD"), ftCode(".TIF"), ftCode(".MOV"), ftCode(".MP4"), ftCode(".M4V")}) ||
            (ftIsRaw(code) && f.imagesWanted && optGetBool(rtGenReportsRaw) == 1) ||
-           (ftIsVideo(code) && f.ffmpegReadThumbnail);
-  if (!slow && (f.xpdfReadContent || f.xpdfReadThumbnail || f.imgInfos)) slow = code == ftCode(".PDF");
+           (ftIsVideo(code) && f.scnFFmpegReadThumbnail);
+  if (!slow && (f.scnXpdfReadContent || f.scnXpdfReadThumbnail || f.imgInfos)) slow = code == ftCode(".PDF");
   if (!slow && f.imgPreviews && r->viewerUsable)
     slow = ftCodeIn(code, {ftCode(".SVG"), ftCode("HEIC"), ftCode("HEIF"), ftCode("WEBP"), ftCode("AVIF"),
                            ftCode(".PSD"), ftCode(".GPR"), ftCode(".HIF"), ftCode(".DCM"), ftCode(".EPS"),
                            ftCode(".EXR")});
-  if (!slow && (f.readBooksEPUB || f.readBooksComix) && scnArchivesUp().sevenZipAvailable())
+  if (!slow && (f.scn7zEPUB || f.scn7zComix) && scnArchivesUp().sevenZipAvailable())
     slow = ftCodeIn(code, {ftCode(".CB7"), ftCode(".CBR"), ftCode(".CBZ"), ftCode(".PDF"), ftCode("EPUB")});
   if (!slow && f.versionInfo)
     slow = ftCodeIn(code, {ftCode(".COM"), ftCode(".DLL"), ftCode(".EXE"), ftCode(".SYS")});
@@ -273,7 +273,7 @@ bool folderListing::fileItem(const pf::folderEntry& e, view name, const sequence
   if (r->form.versionInfo) versionTexts(r, &item, path, name, code, e.info.hasBirthTime);
   scnCountKind(r, code, item.size);
   const bool belowMax = r->form.maxFileSize == 0 || item.size < r->form.maxFileSize;
-  if ((r->form.md5 || r->oldHasFileCheck) && belowMax) digest(r, &item, path, name, &notice);
+  if ((r->form.scnMD5 || r->oldHasFileCheck) && belowMax) digest(r, &item, path, name, &notice);
   if (const uint32_t kind = scnArchiveKind(code, r->form)) {
     item.flags |= itemFlagArchive | kind;
     inStore = true;

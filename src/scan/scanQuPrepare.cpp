@@ -111,8 +111,8 @@ statusCode scnQu(ScanRecord* r) {
 
   // The items that carry data, and those that carry user data.
   const scanForm& f = r->form;
-  const bool mediaTyped = f.imgInfos || f.movieInfos || f.imgPreviews || f.moviePreviews || f.xpdfReadContent ||
-                          f.xpdfReadThumbnail;
+  const bool mediaTyped = f.imgInfos || f.movieInfos || f.imgPreviews || f.moviePreviews || f.scnXpdfReadContent ||
+                          f.scnXpdfReadThumbnail;
   dbGatheredItems gathered{};
   dbCmdi(&gathered, catId, mediaTyped, true);
   statusCode st = copyItems(h->itemTable, gathered.items, &own.oldItems);

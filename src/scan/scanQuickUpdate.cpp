@@ -193,7 +193,7 @@ statusCode scnQuickUpdateExpect(const scanForm& f, const uint8_t m[scnContentMar
     prv = f.moviePreviews;
     if (!prv) clearPreviews();
     if (m[scnMarkMovieThumbs]) prv = 0;
-    if (m[scnMarkStoredSettings] && !m[scnMarkMovieFfmpeg] && f.ffmpegReadThumbnail) prv = f.moviePreviews;
+    if (m[scnMarkStoredSettings] && !m[scnMarkMovieFfmpeg] && f.scnFFmpegReadThumbnail) prv = f.moviePreviews;
     md = f.movieInfos;
     if (!md) clearEntries();
     const bool quickTime = isOneOf(code, {".MOV", ".M4V", ".MP4", ".QT"});
@@ -221,14 +221,14 @@ statusCode scnQuickUpdateExpect(const scanForm& f, const uint8_t m[scnContentMar
     prv = f.imgPreviews && docPreview;
     md = f.textPreviews && docText;
     if (code == ftCode(".PDF")) {
-      prv = prv || f.xpdfReadThumbnail;
+      prv = prv || f.scnXpdfReadThumbnail;
       if (!prv) clearPreviews();
       if (m[scnMarkPdfThumbs]) prv = 0;
-      if (m[scnMarkStoredSettings] && !m[scnMarkXpdf] && f.xpdfReadThumbnail) prv = f.imgPreviews;
-      if (!md && !f.xpdfReadContent) clearEntries();
-      if (!m[scnMarkPdfContent]) md = f.xpdfReadContent && md;
+      if (m[scnMarkStoredSettings] && !m[scnMarkXpdf] && f.scnXpdfReadThumbnail) prv = f.imgPreviews;
+      if (!md && !f.scnXpdfReadContent) clearEntries();
+      if (!m[scnMarkPdfContent]) md = f.scnXpdfReadContent && md;
       if (m[scnMarkPdfContent] || m[38]) md = 0;
-      if (!f.xpdfReadContent)
+      if (!f.scnXpdfReadContent)
         for (uint32_t& t : u->entryTypes)
           if (t == entryText) t = 0;
     } else {
@@ -240,13 +240,13 @@ statusCode scnQuickUpdateExpect(const scanForm& f, const uint8_t m[scnContentMar
   } else if (isOneOf(code, {".CB7", ".CBR", ".CBZ", "EPUB"})) {
     const bool epub = code == ftCode("EPUB");
     const bool comic = !epub && ftIsBook(code, &path, false);
-    prv = f.imgPreviews || (comic && f.readBooksComix) || (epub && f.readBooksEPUB);
+    prv = f.imgPreviews || (comic && f.scn7zComix) || (epub && f.scn7zEPUB);
     if (!prv) clearPreviews();
     if (m[scnMarkBookThumbs] || m[scnMarkComicThumbs]) prv = 0;
-    md = f.readBooksEPUB || f.readBooksComix;
+    md = f.scn7zEPUB || f.scn7zComix;
     if (m[scnMarkBookMeta] || m[scnMarkComicThumbs] || m[scnMarkBookThumbs]) md = 0;
-    mi = (f.imgInfos && !m[scnMarkBookThumbs] && !m[scnMarkComicThumbs]) || (comic && f.readBooksComix) ||
-         (epub && f.readBooksEPUB);
+    mi = (f.imgInfos && !m[scnMarkBookThumbs] && !m[scnMarkComicThumbs]) || (comic && f.scn7zComix) ||
+         (epub && f.scn7zEPUB);
   }
   return stOk;
 }

@@ -41,7 +41,7 @@ statusCode parts(const strBlock&, uint32_t code, uint32_t* k1, uint32_t* k2, uin
 TEST(quickUpdateExpect, ByKindAndMarks) {
   scanForm all{};
   all.imgPreviews = all.imgInfos = all.imagesWanted = all.moviePreviews = all.movieInfos = all.mp3Tags = 1;
-  all.textPreviews = all.xpdfReadContent = all.xpdfReadThumbnail = 1;
+  all.textPreviews = all.scnXpdfReadContent = all.scnXpdfReadThumbnail = 1;
   scanForm none{};
   struct row {
     const char* what;

@@ -204,7 +204,7 @@ statusCode scnReadInProcess(ScanRecord* r, itemInfo* item, const strBlock& path,
     return stNotFound;
   }
   bool textRan = false;
-  if (readText(r, item, path, typeCode, size, r->form.textPreviews || r->form.xpdfReadContent, &textRan)) return stOk;
+  if (readText(r, item, path, typeCode, size, r->form.textPreviews || r->form.scnXpdfReadContent, &textRan)) return stOk;
   scnAnswer a{};
   scnGeneratorUp().readInProcess(path, r->form, typeCode, &a);
   if (!a.metadataMark && !a.secondMark && !a.previewMark) {
@@ -262,7 +262,7 @@ statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path,
   const uint64_t size = item->size;
   if (typeCode == 0 || typeCode == ftNoCode) typeCode = scnFileTypeCode(path, size, r->form.identifyByContent);
   bool textRan = false;
-  const bool text = r->form.textPreviews || (typeCode == codePdf && r->form.xpdfReadContent);
+  const bool text = r->form.textPreviews || (typeCode == codePdf && r->form.scnXpdfReadContent);
   if (readText(r, item, path, typeCode, size, text, &textRan)) return stOk;
   scnAnswer a{};
   const statusCode st =

@@ -532,7 +532,7 @@ void scanJob::complete() {
     memFreeDA(&serial);
     addText(&texts, ceSerialNumber, s.data(), uint32_t(s.size()));
   }
-  if (r.form.md5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
+  if (r.form.scnMD5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
   header.catOptions |= catOptionNotUpdated;
   if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
   if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;

@@ -19,19 +19,11 @@ int32_t g_running = 0, g_serialized = 0, g_unattended = 0;
 
 scanForm scnFormFromSettings(const ScanSettings& s) {
   scanForm f{};
-  f.versionInfo = s.prfScanVersionInfo;
-  f.arcZip = s.prfScanArcZip;
-  f.arcCab = s.prfScanArcCab;
-  f.arcTar = s.prfScanArcTar;
-  f.arcRar = s.prfScanArcRar;
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(FORM, travel, f.name = s.setting;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   f.constantOne = 1;
-  f.ignoreInvisible = s.prfScnIgnoreInvisible;
-  f.packagesAsFiles = s.prfScnIgnoreMacBundles;
-  f.discoverSequences = s.prfScnDiscoverSequences;
-  f.useQuickUpdate = s.prfScnUseQuickUpdate;
   f.qupdReuse = s.qupdReuse;
-  f.thoroughQuickUpdate = s.prfScnThoroughQkUpd;
-  f.md5 = s.prfScnMD5;
   f.folderDepth = int16_t(s.folderDepth);
   f.mp3Tags = s.prfScnMp3;
   f.imgInfos = s.prfScnImgInfos;
@@ -46,50 +38,16 @@ scanForm scnFormFromSettings(const ScanSettings& s) {
   f.textPreviews = s.prfScnTextPreviews;
   f.textPreviewSize = s.prfScnTextPrvSize;
   f.maxFileSize = s.prfScnMaxFileSize;
-  f.readCDTEXT = s.prfScnReadCDTEXT;
-  f.readISRC = s.prfScnReadISRC;
-  f.queryMusicBrainz = s.prfQueryMusicBrainz;
-  f.queryFreedb = s.prfQryFreedb;
-  f.askShellThumbs = s.prfScnAskShellThumbs;
-  f.ignoreVOB = s.prfScnIgnoreVOB;
-  f.ignoreMTS = s.prfScnIgnoreMTS;
-  f.ignoreTS = s.prfScnIgnoreTS;
-  f.ignoreCode = s.prfScnIgnoreCode;
-  f.ignoreXML = s.prfScnIgnoreXML;
-  f.ignorePDFparser = s.prfScnIgnorePDFparser;
-  f.ignoreWord = s.prfScnIgnoreWord;
-  f.ignoreRTF = s.prfScnIgnoreRTF;
-  f.ignoreMOVmetadata = s.prfScnIgnoreMOVmetadata;
-  f.ignoreXMPinMOV = s.prfScnIgnoreXMPinMOV;
-  f.ignoreEXIForientation = s.prfScnIgnoreEXIForientation;
-  f.xpdfReadContent = s.prfScnXpdfReadContent;
-  f.xpdfReadThumbnail = s.prfScnXpdfReadThumbnail;
-  f.preferMP4coverArt = s.prfScnPreferMP4coverArt;
-  f.ffmpegReadThumbnail = s.prfScnFFmpegReadThumbnail;
-  f.ffmpegFFFF = s.prfScnFFmpegFFFF;
-  f.use7zip = s.prfScnUse7zip;
-  f.readZipWith7zip = s.prfScnReadZipWith7zip;
-  f.readBooksEPUB = s.prfScnReadBooksEPUB;
-  f.readBooksComix = s.prfScnReadBooksComix;
-  f.readRAWwithXFT = s.prfScnReadRAWwithXFT;
   f.identifyByContent = s.prfScnIdentifyBContent;
   return f;
 }
 
 ScanSettings scnSettingsFromForm(const scanForm& f, const ScanSettings& base) {
   ScanSettings s = base;
-  s.prfScanVersionInfo = f.versionInfo;
-  s.prfScanArcZip = f.arcZip;
-  s.prfScanArcCab = f.arcCab;
-  s.prfScanArcTar = f.arcTar;
-  s.prfScanArcRar = f.arcRar;
-  s.prfScnIgnoreInvisible = f.ignoreInvisible;
-  s.prfScnIgnoreMacBundles = f.packagesAsFiles;
-  s.prfScnDiscoverSequences = f.discoverSequences;
-  s.prfScnUseQuickUpdate = f.useQuickUpdate;
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(FORM, travel, s.setting = f.name;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
   s.qupdReuse = f.qupdReuse;
-  s.prfScnThoroughQkUpd = f.thoroughQuickUpdate;
-  s.prfScnMD5 = f.md5;
   s.folderDepth = f.folderDepth;
   s.prfScnMp3 = f.mp3Tags;
   s.prfScnImgInfos = f.imgInfos;
@@ -102,32 +60,6 @@ ScanSettings scnSettingsFromForm(const scanForm& f, const ScanSettings& base) {
   s.prfScnTextPreviews = f.textPreviews;
   s.prfScnTextPrvSize = f.textPreviewSize;
   s.prfScnMaxFileSize = f.maxFileSize;
-  s.prfScnReadCDTEXT = f.readCDTEXT;
-  s.prfScnReadISRC = f.readISRC;
-  s.prfQueryMusicBrainz = f.queryMusicBrainz;
-  s.prfQryFreedb = f.queryFreedb;
-  s.prfScnAskShellThumbs = f.askShellThumbs;
-  s.prfScnIgnoreVOB = f.ignoreVOB;
-  s.prfScnIgnoreMTS = f.ignoreMTS;
-  s.prfScnIgnoreTS = f.ignoreTS;
-  s.prfScnIgnoreCode = f.ignoreCode;
-  s.prfScnIgnoreXML = f.ignoreXML;
-  s.prfScnIgnorePDFparser = f.ignorePDFparser;
-  s.prfScnIgnoreWord = f.ignoreWord;
-  s.prfScnIgnoreRTF = f.ignoreRTF;
-  s.prfScnIgnoreMOVmetadata = f.ignoreMOVmetadata;
-  s.prfScnIgnoreXMPinMOV = f.ignoreXMPinMOV;
-  s.prfScnIgnoreEXIForientation = f.ignoreEXIForientation;
-  s.prfScnXpdfReadContent = f.xpdfReadContent;
-  s.prfScnXpdfReadThumbnail = f.xpdfReadThumbnail;
-  s.prfScnPreferMP4coverArt = f.preferMP4coverArt;
-  s.prfScnFFmpegReadThumbnail = f.ffmpegReadThumbnail;
-  s.prfScnFFmpegFFFF = f.ffmpegFFFF;
-  s.prfScnUse7zip = f.use7zip;
-  s.prfScnReadZipWith7zip = f.readZipWith7zip;
-  s.prfScnReadBooksEPUB = f.readBooksEPUB;
-  s.prfScnReadBooksComix = f.readBooksComix;
-  s.prfScnReadRAWwithXFT = f.readRAWwithXFT;
   s.prfScnIdentifyBContent = f.identifyByContent != 0;
   s.prfScnIgnoreIcons = !f.iconsWanted;
   return s;

@@ -34,7 +34,7 @@ TEST(scanForm, FromSettingsFieldByField) {
       F(prfScanArcRar, 1, arcRar),                  F(prfScnIgnoreInvisible, 1, ignoreInvisible),
       F(prfScnIgnoreMacBundles, 1, packagesAsFiles), F(prfScnDiscoverSequences, 1, discoverSequences),
       F(prfScnUseQuickUpdate, 1, useQuickUpdate),   F(qupdReuse, 1, qupdReuse),
-      F(prfScnThoroughQkUpd, 1, thoroughQuickUpdate), F(prfScnMD5, 1, md5),
+      F(prfScnThoroughQkUpd, 1, thoroughQuickUpdate), F(prfScnMD5, 1, scnMD5),
       F(folderDepth, 42, folderDepth),              F(prfScnMp3, 1, mp3Tags),
       FX(prfScnImgPrvSize, 0x10203, imgPreviewSize, 0x203), F(prfScnMovieInfos, 1, movieInfos),
       F(prfScnMoviePreviews, 1, moviePreviews),     FX(prfScnMoviePrvSize, 0x20304, moviePreviewSize, 0x304),
@@ -42,17 +42,17 @@ TEST(scanForm, FromSettingsFieldByField) {
       F(prfScnTextPrvSize, 70000, textPreviewSize), F(prfScnMaxFileSize, 0x123456789ull, maxFileSize),
       F(prfScnReadCDTEXT, 1, readCDTEXT),           F(prfScnReadISRC, 1, readISRC),
       F(prfQueryMusicBrainz, 1, queryMusicBrainz),  F(prfQryFreedb, 1, queryFreedb),
-      F(prfScnAskShellThumbs, 1, askShellThumbs),   F(prfScnIgnoreVOB, 1, ignoreVOB),
-      F(prfScnIgnoreMTS, 1, ignoreMTS),             F(prfScnIgnoreTS, 1, ignoreTS),
-      F(prfScnIgnoreCode, 1, ignoreCode),           F(prfScnIgnoreXML, 1, ignoreXML),
-      F(prfScnIgnorePDFparser, 1, ignorePDFparser), F(prfScnIgnoreWord, 1, ignoreWord),
-      F(prfScnIgnoreRTF, 1, ignoreRTF),             F(prfScnIgnoreMOVmetadata, 1, ignoreMOVmetadata),
-      F(prfScnIgnoreXMPinMOV, 1, ignoreXMPinMOV),   F(prfScnIgnoreEXIForientation, 1, ignoreEXIForientation),
-      F(prfScnXpdfReadContent, 1, xpdfReadContent), F(prfScnXpdfReadThumbnail, 1, xpdfReadThumbnail),
-      F(prfScnPreferMP4coverArt, 1, preferMP4coverArt), F(prfScnFFmpegReadThumbnail, 1, ffmpegReadThumbnail),
-      F(prfScnFFmpegFFFF, 1, ffmpegFFFF),           F(prfScnUse7zip, 1, use7zip),
-      F(prfScnReadZipWith7zip, 1, readZipWith7zip), F(prfScnReadBooksEPUB, 1, readBooksEPUB),
-      F(prfScnReadBooksComix, 1, readBooksComix),   F(prfScnReadRAWwithXFT, 1, readRAWwithXFT),
+      F(prfScnAskShellThumbs, 1, shellThumbs),   F(prfScnIgnoreVOB, 1, scnIgnoreVOB),
+      F(prfScnIgnoreMTS, 1, scnIgnoreMTS),             F(prfScnIgnoreTS, 1, scnIgnoreTS),
+      F(prfScnIgnoreCode, 1, scnIgnoreCode),           F(prfScnIgnoreXML, 1, scnIgnoreXML),
+      F(prfScnIgnorePDFparser, 1, scnIgnorePDFparser), F(prfScnIgnoreWord, 1, scnIgnoreWord),
+      F(prfScnIgnoreRTF, 1, scnIgnoreRTF),             F(prfScnIgnoreMOVmetadata, 1, scnIgnoreMOVmetadata),
+      F(prfScnIgnoreXMPinMOV, 1, scnIgnoreXMPinMOV),   F(prfScnIgnoreEXIForientation, 1, scnIgnoreEXIForientation),
+      F(prfScnXpdfReadContent, 1, scnXpdfReadContent), F(prfScnXpdfReadThumbnail, 1, scnXpdfReadThumbnail),
+      F(prfScnPreferMP4coverArt, 1, scnPreferMP4coverArt), F(prfScnFFmpegReadThumbnail, 1, scnFFmpegReadThumbnail),
+      F(prfScnFFmpegFFFF, 1, noEarlyFrameRetry),           F(prfScnUse7zip, 1, use7zip),
+      F(prfScnReadZipWith7zip, 1, readZipWith7zip), F(prfScnReadBooksEPUB, 1, scn7zEPUB),
+      F(prfScnReadBooksComix, 1, scn7zComix),   F(prfScnReadRAWwithXFT, 1, scnReadRAWwithXFT),
       F(prfScnIdentifyBContent, 1, identifyByContent),
   };
 #undef F
@@ -90,14 +90,14 @@ TEST(scanForm, SettledAtTheScansStart) {
   ScanRecord r{};
   optRecord()->scan.prfScnMD5 = 1;
   scnSettleForm(&r);  // no settings: the global ones
-  EXPECT_EQ(r.form.md5, 1);
+  EXPECT_EQ(r.form.scnMD5, 1);
   EXPECT_EQ(r.form.maxFileSize, optRecord()->scan.prfScnMaxFileSize);
   EXPECT_EQ(log.count("INV fldDepth"), 0u);
   optRecord()->scan.prfScnMD5 = 0;
   for (int16_t depth : {int16_t(99), int16_t(100), int16_t(-1)}) {
     r.form.folderDepth = depth;
     scnSettleForm(&r);
-    EXPECT_EQ(r.form.md5, 1);  // a form with settings keeps them
+    EXPECT_EQ(r.form.scnMD5, 1);  // a form with settings keeps them
     EXPECT_EQ(r.form.folderDepth, depth == 99 ? 99 : 0);
   }
   EXPECT_EQ(log.count("INV fldDepth"), 2u);

@@ -158,10 +158,10 @@ int64_t AupdCat(uint32_t catId, bool unattended, bool noProgress, bool serialize
   r.serialized = serialized;
   r.catalogId = catId;
   r.oldHasFileCheck = dbCatOptionBit(catId, catOptFileCheck);
-  if (r.oldHasFileCheck && !r.form.md5 && !r.form.useQuickUpdate) {
+  if (r.oldHasFileCheck && !r.form.scnMD5 && !r.form.useQuickUpdate) {
     const uint16_t answer = uiUp().ask(scnAskFileCheck);
     if (answer == uiAnswerYes || answer == uiAnswerOk) {
-      r.form.md5 = 1;
+      r.form.scnMD5 = 1;
       r.form.useQuickUpdate = 1;
     } else if (answer != uiAnswerNo) {
       if (r.progressId) uiProgressUp().destroy(r.progressId);

@@ -560,7 +560,7 @@ TEST_F(updateTest, FolderCatalogIsFoundAndUpdated) {
   ScanRecord rec{};
   if (scanRecordGet(uint32_t(scan), &rec) == stOk) memFreeDA(&rec.startPath);
   EXPECT_TRUE(scnJoinScan(uint32_t(scan), 120000));
-  EXPECT_EQ(rec.form.md5, 1);
+  EXPECT_EQ(rec.form.scnMD5, 1);
   EXPECT_EQ(rec.form.useQuickUpdate, 1);
 
   // A catalog found through a catalog shortcut: its starting line says so,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hexDigits.h"
 #include "scan/scanEntries.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -183,7 +184,7 @@ std::string ansiValue(const std::vector<uint8_t>& b, const node& n) {
 }
 
 std::u16string hexKey(uint16_t language, uint16_t codePage) {
-  static const char digits[] = "0123456789abcdef";
+  const auto& digits = hexDigitsLower;
   std::u16string k;
   for (uint16_t v : {language, codePage})
     for (int shift = 12; shift >= 0; shift -= 4) k += char16_t(digits[(v >> shift) & 0xF]);

@@ -137,7 +137,7 @@ TEST_F(walkTest, TreeAgreesWithFindAndMd5sum) {
   ASSERT_EQ(::symlink(".", (root + "/sub/loop").c_str()), 0);
   ASSERT_EQ(::symlink("a.txt", (root + "/link-to-a").c_str()), 0);
   ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
-  r.form.md5 = 1;
+  r.form.scnMD5 = 1;
   r.form.discoverSequences = 1;
   r.form.maxFileSize = 70000000;
   logCapture log(1);
@@ -503,10 +503,10 @@ TEST(archiveKinds, ByCodeAndBookSwitches) {
   EXPECT_EQ(scnArchiveKind(ftCode(".CBZ"), f), uint32_t(scnArcZip));
   EXPECT_EQ(scnArchiveKind(ftCode("EPUB"), f), uint32_t(scnArcZip));
   EXPECT_EQ(scnArchiveKind(ftCode(".7Z"), f), uint32_t(scnArc7z));
-  f.readBooksComix = 1;
+  f.scn7zComix = 1;
   EXPECT_EQ(scnArchiveKind(ftCode(".CBZ"), f), 0u);
   EXPECT_EQ(scnArchiveKind(ftCode("EPUB"), f), uint32_t(scnArcZip));
-  f.readBooksEPUB = 1;
+  f.scn7zEPUB = 1;
   EXPECT_EQ(scnArchiveKind(ftCode("EPUB"), f), 0u);
   EXPECT_EQ(scnArchiveKind(ftCode(".RAR"), f), uint32_t(scnArcRar));
 }

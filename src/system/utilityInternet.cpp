@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/upcalls.h"
+#include "platform/hexDigits.h"
 #include "platform/http.h"
 #include "platform/netState.h"
 #include "platform/sysError.h"
@@ -27,7 +28,7 @@ uHttpLimits g_limits{15000, 60000, 5u << 20};
 // ASCII percent-encoded, as the system's URL handling did.
 std::string requestUrl(std::u16string_view url) {
   std::string utf8 = strToFileName(url.substr(0, kMaxUrlChars));
-  static const char hex[] = "0123456789ABCDEF";
+  const auto& hex = hexDigitsUpper;
   std::string out;
   for (unsigned char c : utf8) {
     if (c <= 0x20 || c >= 0x7F) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "readers/image/mediaInfo.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/rbReader.h"
@@ -192,7 +193,7 @@ statusCode miPdfParse(const strBlock& path, uint8_t* mediaInfo, std::vector<uint
     auto put32 = [&](int at, uint32_t v) {
       for (int i = 0; i < 4; ++i) mediaInfo[at + i] = uint8_t(v >> (24 - 8 * i));
     };
-    put16(0, miMediaTypePdf);
+    put16(0, mtPDF);
     if (found.pages) put16(2, uint16_t(found.pages));
     if (found.sizeWord) put32(4, found.sizeWord);
     uint32_t version10 = found.version > 0 && found.version < 400000000 ? uint32_t(found.version * 10 + 1e-9) : 0;

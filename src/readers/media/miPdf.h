@@ -27,7 +27,6 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 
-constexpr uint16_t miMediaTypePdf = 3001;
 constexpr uint32_t miPdfWindow = 65536;
 constexpr uint32_t miPdfPasses = 8;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "logCapture.h"
+#include "readers/image/mediaInfo.h"
 #include "pdfBuilder_test.h"
 #include "testEnv.h"
 
@@ -110,7 +111,7 @@ TEST(PdfScan, AgreesWithPdfinfo) {
     pdfinfoFacts facts;
     ASSERT_TRUE(pdfinfo(bytes, &facts)) << r.name;
     record got = scan(bytes);
-    EXPECT_EQ(got.type(), miMediaTypePdf) << r.name;
+    EXPECT_EQ(got.type(), mtPDF) << r.name;
     EXPECT_EQ(got.pages(), facts.pages) << r.name;
     EXPECT_EQ(got.size(), facts.sizeWord) << r.name;
     EXPECT_EQ(got.version(), facts.version10) << r.name;

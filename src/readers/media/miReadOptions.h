@@ -13,6 +13,7 @@
 
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
+#include "prefs/scanSwitches.h"
 
 struct miReadOptions {
   // ---- settings, from the task set ----
@@ -26,37 +27,16 @@ struct miReadOptions {
   uint8_t scnMoviePreviews;
   uint32_t moviePreviewSize;      // edge in pixels
   uint32_t moviePreviewPosition;  // per cent of the running time
-  uint8_t scnPreferMP4coverArt;
-  uint8_t scnIgnoreMOVmetadata;
-  uint8_t scnIgnoreXMPinMOV;  // 1 unless XMP in movies is read
-  uint8_t scnIgnoreEXIForientation;
   int32_t hqThreshold;  // the high-quality thumbnail threshold, pixels
   uint8_t scnTxtPreviews;
   uint32_t textPreviewSize;  // characters
-  uint8_t scnIgnoreCode;
-  uint8_t scnIgnoreXML;
-  uint8_t scnIgnorePDFparser;
-  uint8_t scnIgnoreWord;
-  uint8_t scnIgnoreRTF;
-  uint8_t scnXpdfReadContent;
-  uint8_t scnXpdfReadThumbnail;
-  uint8_t scnFFmpegReadThumbnail;
-  uint8_t noEarlyFrameRetry;  // the ffmpeg special mode: no early-frame retry of the frame grab
-  uint8_t scn7zEPUB;
-  uint8_t scn7zComix;
   uint8_t shellThumbsAllowed;  // shell thumbnails wanted (and the system has them)
-  uint8_t scnIgnoreVOB;
-  uint8_t scnIgnoreMTS;
-  uint8_t scnIgnoreTS;
-  uint8_t prfPreferXMP;
-  uint8_t prfDisarmXMP;
-  uint8_t prfDisarmRAW;
-  uint8_t prfDisarmFLAC;
-  uint8_t prfDisarmQT;
-  uint8_t prfDisarmDS;
-  uint8_t prfDisarmXFT;
-  uint8_t prfDisarmIFW;
-  uint8_t scnReadRAWwithXFT;
+  // the switches of the list that reach the readers, under their names there
+  // (prefs/scanSwitches.inc); noEarlyFrameRetry is the ffmpeg special mode,
+  // scnIgnoreXMPinMOV is 1 unless XMP in movies is read
+#define SCAN_SWITCH(setting, name, travel, log, text) SW_IN(REQUEST, travel, uint8_t name;)
+#include "prefs/scanSwitches.inc"
+#undef SCAN_SWITCH
 
   // ---- summary, set by the readers ----
   int32_t mediaType;  // of the mediaInfoRecord stored

@@ -12,6 +12,7 @@
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
 #include "database/dbItemData.h"
+#include "platform/hexDigits.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/xmpHooks.h"
@@ -44,7 +45,7 @@ std::string ansiField(const uint8_t* p, uint32_t n) {
 // when it is all zeros.
 std::string hexField(const uint8_t* p, uint32_t n) {
   while (n && p[n - 1] == 0) --n;
-  static const char digits[] = "0123456789ABCDEF";
+  const auto& digits = hexDigitsUpper;
   std::string s;
   for (uint32_t i = 0; i < n; ++i) {
     s += digits[p[i] >> 4];

@@ -18,6 +18,7 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/messageBoxes.h"
+#include "uiservices/messageTexts.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -536,13 +537,13 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
     case appEventMessage:
       return messageText(token, static_cast<const strBlock*>(data));
     case appEventUpdateSaveFailed:
-      return up().errorQuestion(22011, value, static_cast<const strBlock*>(data));
+      return up().errorQuestion(dspMsgCouldNotSave, value, static_cast<const strBlock*>(data));
     case appEventUpdateWriteFailed:
-      return up().errorQuestion(22013, value, static_cast<const strBlock*>(data));
+      return up().errorQuestion(dspMsgScanAborted, value, static_cast<const strBlock*>(data));
     case appEventUpdateAskFailed:
-      return up().errorQuestion(22021, value, static_cast<const strBlock*>(data));
+      return up().errorQuestion(dspMsgEjectManually, value, static_cast<const strBlock*>(data));
     case appEventScanPartialAsk:
-      return up().errorQuestion(24005, value, static_cast<const strBlock*>(data));
+      return up().errorQuestion(dspAskKeepPartial, value, static_cast<const strBlock*>(data));
     case appEventAskRetryFolder:
       return libraryMissing(static_cast<const strBlock*>(data));
 
