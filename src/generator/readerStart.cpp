@@ -10,9 +10,12 @@
 #include "prefs/options.h"
 #include "readers/media/audioReaders.h"
 #include "readers/media/miBMP.h"
+#include "readers/media/miDocTexts.h"
 #include "readers/media/miJPEG.h"
 #include "readers/media/miTIFF.h"
+#include "readers/media/miVideoTexts.h"
 #include "readers/media/miWAVE.h"
+#include "readers/media/miWMA.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
 #include "tools/exiftoolEngine.h"
@@ -35,6 +38,8 @@ void readersRegister(programKind kind) {
   miJpegInstallTexts();
   miTiffInstallTexts();
   miBmpInstallTexts();
+  miVideoInstallTexts();
+  miDocInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
   xftRegisterHooks();
@@ -43,6 +48,7 @@ void readersRegister(programKind kind) {
 
   mp3InstallTexts();
   wavInstallTexts();
+  wmaInstallTexts();
   audioReadersInstallTexts();
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;
