@@ -12,6 +12,7 @@
 #include "readers/media/miBMP.h"
 #include "readers/media/miDocTexts.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miPhotoPreview.h"
 #include "readers/media/miTIFF.h"
 #include "readers/media/miVideoTexts.h"
 #include "readers/media/miWAVE.h"
@@ -40,6 +41,7 @@ void readersRegister(programKind kind) {
   miBmpInstallTexts();
   miVideoInstallTexts();
   miDocInstallTexts();
+  miPhotoPreviewInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
   xftRegisterHooks();
