@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hexDigits.h"
+
 namespace pf {
 
 // Fills buf with n bytes from the kernel's random source; false when it fails.
@@ -21,6 +23,6 @@ constexpr std::string_view randomAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 // A random name of n characters, each drawn evenly from the alphabet (1 to
 // 256 characters; lower-case hexadecimal digits by default), for temp files
 // and other names that must not be guessed or collide.
-std::string randomName(size_t n, std::string_view alphabet = "0123456789abcdef");
+std::string randomName(size_t n, std::string_view alphabet = hexDigitsLower);
 
 }  // namespace pf
