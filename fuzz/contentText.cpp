@@ -52,16 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* in = data + 2;
   const size_t n = size - 2;
   switch (data[0] & 3) {
-    case 0: {
-      strBlock text = strFromUtf8(in, n);
-      strBlock a = miShortcutAddress(text);
-      check(&a, text.count);
-      memFreeDA(&text);
-      break;
-    }
+    case 0:
     case 1: {
+      // An address is a part of the text.
       strBlock text = strFromUtf8(in, n);
-      strBlock a = miLocationText(text);
+      strBlock a = (data[0] & 3) == 0 ? miShortcutAddress(text) : miLocationText(text);
       check(&a, text.count);
       memFreeDA(&text);
       break;
