@@ -15,6 +15,7 @@
 #include "loopbackHttp.h"
 #include "readers/media/audioCd.h"
 #include "readers/media/imagingHooks.h"
+#include "readers/media/discInfoLines_test.h"
 #include "testEnv.h"
 
 namespace {
@@ -125,16 +126,6 @@ class lookupTest : public ::testing::Test {
   logCapture log_{2};
 };
 
-std::vector<std::string> lines(FDA* f) {
-  std::vector<std::string> out;
-  if (!f->data) return out;
-  memWalkFDA(f, &out, [](uint32_t id, uint32_t type, uint32_t len, const uint8_t* data, void* ctx) {
-    static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(id) + "/" + std::to_string(type) + "=" +
-                                                          std::string(reinterpret_cast<const char*>(data), len));
-    return true;
-  });
-  return out;
-}
 
 // ---- tests ----------------------------------------------------------------------------------------
 
@@ -142,7 +133,7 @@ TEST_F(lookupTest, OneReleaseWithTheDisc) {
   const std::string tracks = trackList({track(1, "Fish &amp; Chips", "Singer", "GBAYE9900001"),
                                         track(2, "Instrumental", "")});
   FDA f = lookup(answer({release("R1", "The Album", mediumList(medium(kDisc, tracks)), "B000ASIN", true)}));
-  EXPECT_EQ(lines(&f), (std::vector<std::string>{"0/13=R1", "0/2=The Album", "0/1=Disc Artist", "0/14=B000ASIN",
+  EXPECT_EQ(discInfoLines(&f), (std::vector<std::string>{"0/13=R1", "0/2=The Album", "0/1=Disc Artist", "0/14=B000ASIN",
                                                 "1/3=Fish & Chips", "1/1=Singer", "1/10=GBAYE9900001",
                                                 "2/3=Instrumental"}));
   EXPECT_NE(f.mutex, uHandle{});
@@ -179,7 +170,7 @@ TEST_F(lookupTest, ReleaseScores) {
   }
   // Without a release list the first release is taken unscored.
   FDA f = lookup("<metadata><release id=\"R9\"><title>Only</title></release></metadata>");
-  EXPECT_EQ(lines(&f), (std::vector<std::string>{"0/13=R9", "0/2=Only"}));
+  EXPECT_EQ(discInfoLines(&f), (std::vector<std::string>{"0/13=R9", "0/2=Only"}));
   memFreeFDA(&f);
 }
 
