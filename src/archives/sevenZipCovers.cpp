@@ -40,10 +40,11 @@ strBlock extractedPath(const strBlock& folder, const strBlock& member) {
 // The member extracted, read as text (at most the limit) and deleted; empty
 // when it could not be had.
 strBlock memberText(const strBlock& archive, const strBlock& member, uint64_t limit, const char* logPrefix,
-                    uint32_t count) {
+                    uint32_t count, statusCode* status = nullptr) {
   strBlock folder = feThreadTempFolder();
   const uint32_t type = codeOf(member);
   const statusCode st = szeExtract(archive, member, folder);
+  if (status) *status = st;
   if (logPrefix) logMsgStr(logDetail, folder, logPrefix, type, count, st, LOGSRC, __LINE__);
   strBlock text{};
   if (st == stOk) {
@@ -71,7 +72,32 @@ void readerArchiveCover(DA* out, const strBlock& path, int16_t edge, imgSizeRepo
 
 statusCode readerRarOpenKind(const strBlock& path, uint16_t* kind) { return rarOpenKind(pf::noFile, kind, &path); }
 
+strBlock readerMemberText(const strBlock& archive, const strBlock& member, uint64_t sizeLimit, uint64_t readLimit) {
+  return szeReadMemberText(archive, member, sizeLimit, readLimit);
+}
+
 }  // namespace
+
+strBlock szeReadMemberText(const strBlock& archive, const strBlock& member, uint64_t sizeLimit, uint64_t readLimit,
+                           statusCode* status) {
+  statusCode st = stOk;
+  strBlock listing = szeList(archive, 0, &st);
+  uint64_t size = 0;
+  if (st == stOk && !strLength(listing)) st = stFail;  // 7-Zip is not available
+  if (st == stOk && szeListedSize(listing, member, &size) == 0) st = stFileNotFound;
+  memFreeDA(&listing);
+  if (st == stOk && size > sizeLimit) {
+    logMsgStr(logNormal, archive, "7z: member too large to extract, refused: ", codeOf(member), int64_t(size),
+              int64_t(sizeLimit), LOGSRC, __LINE__);
+    st = stInvalid;
+  }
+  strBlock text{};
+  if (st == stOk) {
+    text = memberText(archive, member, readLimit, nullptr, 0, &st);
+  }
+  if (status) *status = st;
+  return text;
+}
 
 strBlock szeReadMetadataFile(const strBlock& archive, const strBlock& member, uint64_t limit, uint32_t flags) {
   (void)limit;
@@ -196,6 +222,6 @@ void szeRegisterHooks() {
   prefsHelperHooks h{};
   h.sevenZipCheckPath = szeCheckPath;
   setPrefsHelperHooks(&h);
-  static const miArchivesHooks readers{readerArchiveCover, readerRarOpenKind};
+  static const miArchivesHooks readers{readerArchiveCover, readerRarOpenKind, readerMemberText};
   setMiArchivesHooks(&readers);
 }

@@ -5,6 +5,7 @@
 // into all of it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -381,6 +382,96 @@ TEST_F(covers, TheReadersCallsIntoTheArchives) {
   imgtest::path rar(testenv::writeFile(testenv::freshDir("rar") + "/a.cbr", std::string("Rar!\x1A\x07\x01\x00", 8)));
   EXPECT_EQ(miArchives().rarOpenKind(rar.s, &kind), stOk);
   EXPECT_EQ(kind, rarKind5);
+  setMiArchivesHooks(nullptr);
+}
+
+// ---- members as text ----
+
+// The central directory's size field of the member, set to the size.
+void claimSize(const std::string& zip, const std::string& member, uint32_t size) {
+  std::string bytes = testenv::readFile(zip);
+  const size_t at = bytes.find("PK\x01\x02");
+  ASSERT_NE(at, std::string::npos);
+  for (size_t p = at; (p = bytes.find("PK\x01\x02", p)) != std::string::npos; p += 4) {
+    const size_t nameLength = uint8_t(bytes[p + 28]) | uint8_t(bytes[p + 29]) << 8;
+    if (bytes.compare(p + 46, nameLength, member) != 0) continue;
+    for (int i = 0; i < 4; ++i) bytes[p + 24 + i] = char(size >> (8 * i));
+    testenv::writeFile(zip, bytes);
+    return;
+  }
+  FAIL() << "no " << member;
+}
+
+size_t entriesIn(const std::string& folder) {
+  std::error_code e;
+  size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, e); !e && it != std::filesystem::directory_iterator(); ++it)
+    ++n;
+  return n;
+}
+
+class memberTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (archivetest::sevenZip().empty()) GTEST_SKIP() << "7-Zip (7zz) is not installed";
+    ASSERT_TRUE(szeAvailable());
+  }
+  std::string read(const std::string& archive, const std::string& member, uint64_t sizeLimit, uint64_t readLimit,
+                   statusCode* st) {
+    imgtest::path a(archive), m(member);
+    strBlock t = szeReadMemberText(a.s, m.s, sizeLimit, readLimit, st);
+    const std::string text = utf8(t);
+    memFreeDA(&t);
+    return text;
+  }
+  std::string threadFolder() {
+    strBlock f = feThreadTempFolder();
+    const std::string folder = strToFileName(f);
+    memFreeDA(&f);
+    return folder;
+  }
+};
+
+TEST_F(memberTexts, ListedSizeGuardsTheExtraction) {
+  logCapture log;
+  const std::string xml = "<w:document><w:p>caf\xC3\xA9</w:p></w:document>";
+  const std::string docx = makeArchive({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", xml}}, "zip", "a.docx");
+  statusCode st = 99;
+  EXPECT_EQ(read(docx, "word/document.xml", 1 << 20, 1 << 20, &st), xml);
+  EXPECT_EQ(st, stOk);
+  EXPECT_EQ(read(docx, "word/document.xml", 1 << 20, 12, &st), xml.substr(0, 12));
+  // The listing writes '/': the backslash form names no member.
+  EXPECT_EQ(read(docx, "word\\document.xml", 1 << 20, 1 << 20, &st), "");
+  EXPECT_EQ(st, stFileNotFound);
+  EXPECT_EQ(read(docx, "word/other.xml", 1 << 20, 1 << 20, &st), "");
+  EXPECT_EQ(st, stFileNotFound);
+  // Larger than the limit: refused before anything is extracted.
+  EXPECT_EQ(read(docx, "word/document.xml", xml.size() - 1, 1 << 20, &st), "");
+  EXPECT_EQ(st, stInvalid);
+  EXPECT_TRUE(log.has("7z: member too large to extract, refused: "));
+  EXPECT_EQ(entriesIn(threadFolder()), 0u);
+  // A member that claims 1 GiB is refused too, and nothing lands in the folder.
+  claimSize(docx, "word/document.xml", 1u << 30);
+  log.setLevel(2);
+  EXPECT_EQ(read(docx, "word/document.xml", 64 << 20, 16 << 20, &st), "");
+  EXPECT_EQ(st, stInvalid);
+  EXPECT_FALSE(log.has("7z: extraction failed"));
+  EXPECT_EQ(entriesIn(threadFolder()), 0u);
+  // Not an archive at all.
+  const std::string plain = testenv::writeFile(testenv::freshDir("plain") + "/b.docx", "no zip");
+  EXPECT_EQ(read(plain, "word/document.xml", 1 << 20, 1 << 20, &st), "");
+  EXPECT_NE(st, stOk);
+}
+
+TEST_F(memberTexts, TheReadersHook) {
+  szeRegisterHooks();
+  const std::string docx = makeArchive({{"word/document.xml", "<w:p>x</w:p>"}}, "zip", "b.docx");
+  imgtest::path a(docx);
+  strBlock member = strFromView(u"word/document.xml");
+  strBlock t = miArchives().memberText(a.s, member, 100, 100);
+  EXPECT_EQ(utf8(t), "<w:p>x</w:p>");
+  memFreeDA(&t);
+  memFreeDA(&member);
   setMiArchivesHooks(nullptr);
 }
 

@@ -133,6 +133,21 @@ bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, 
 // The most bytes of a metadata member that are read.
 constexpr uint64_t szeMetadataLimit = 200000;
 
+// The rows of the listing's table that name the member (folders passed
+// over), and into *size the largest size they show (0 for none).
+uint32_t szeListedSize(const strBlock& listing, const strBlock& member, uint64_t* size);
+
+// One member as text, with a guard on its size: nothing is extracted unless
+// the archive's listing names the member (as the listing writes it, '/'
+// between folders) with at most sizeLimit bytes; then it is extracted into
+// the calling thread's extraction folder, at most readLimit bytes are read
+// (UTF-8, as Windows-1252 when they are no valid UTF-8), and the file is
+// deleted. Unallocated when it could not be had; *status, when given: 0,
+// stFileNotFound for a member the listing does not name, stInvalid for one
+// above the limit, else the listing's or the extraction's failure.
+strBlock szeReadMemberText(const strBlock& archive, const strBlock& member, uint64_t sizeLimit, uint64_t readLimit,
+                           statusCode* status = nullptr);
+
 // The text of a comic archive's metadata member (".CBZ", ".CBR", ".CB7"):
 // the member given, or the one the listing shows (szeParseListing), read as
 // UTF-8 (as Windows-1252 when it is no valid UTF-8), at most 200,000 bytes.
@@ -203,8 +218,9 @@ imgBlob szeOfficeThumbnail(const strBlock& document, int16_t edge, uint32_t* sli
                            imgSizeReport* report);
 
 // Registers szeCheckPath as the options load's check of 7-Zip's folder
-// (prefs/prefsHooks.h), and the archive covers and the RAR kind test as the
-// readers' calls into the archives (readers/media/archivesHooks.h).
+// (prefs/prefsHooks.h), and the archive covers, the RAR kind test and
+// szeReadMemberText as the readers' calls into the archives
+// (readers/media/archivesHooks.h).
 void szeRegisterHooks();
 
 // For tests: the limit of listings and extractions (0 restores the designed one).

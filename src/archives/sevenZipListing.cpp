@@ -220,7 +220,44 @@ size_t behindTypeLine(view t) {
   return next;
 }
 
+// The columns of a listing's table: where its first row starts, the width
+// of the size column (from character 25) and where the names begin.
+struct table {
+  size_t firstRow, sizeWidth, nameAt;
+};
+bool tableOf(view t, table* out) {
+  const size_t from = behindTypeLine(t);
+  const size_t attr = from == npos ? npos : t.find(u"Attr", from);
+  const size_t sizeHead = attr == npos ? npos : t.find(u"Size", attr + 4);
+  const size_t compressed = sizeHead == npos ? npos : t.find(u"Compressed", sizeHead + 4);
+  const size_t rule = compressed == npos ? npos : t.find(u"-----", compressed + 10);
+  size_t end = 0;
+  if (rule == npos || !lineAt(t, rule, &end, &out->firstRow)) return false;
+  out->sizeWidth = sizeHead + 4 - (attr + 4);
+  out->nameAt = 27 + out->sizeWidth + (compressed + 10 - (sizeHead + 4));
+  return true;
+}
+
 }  // namespace
+
+uint32_t szeListedSize(const strBlock& listing, const strBlock& member, uint64_t* size) {
+  *size = 0;
+  const view t = strView(listing), name = strView(member);
+  table columns{};
+  if (name.empty() || !tableOf(t, &columns)) return 0;
+  uint32_t rows = 0;
+  size_t end = 0, next = 0;
+  for (size_t row = columns.firstRow; row < t.size() && t.substr(row, 5) != u"-----"; row = next) {
+    if (!lineAt(t, row, &end, &next)) break;
+    const view line = t.substr(row, end - row);
+    const bool folder = line.size() > 20 && (line[20] == u'D' || line[20] == u'd');
+    if (folder || line.size() <= columns.nameAt || line.substr(columns.nameAt) != name) continue;
+    const uint64_t n = line.size() > 25 ? sizeColumn(line.substr(25, columns.sizeWidth)) : 0;
+    if (n > *size) *size = n;
+    ++rows;
+  }
+  return rows;
+}
 
 bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
                     uint64_t* total) {
@@ -230,18 +267,13 @@ bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, 
   arcListing l;
   statusCode last = arcBegin(&l, r, archiveId, format, '/');
   uint32_t files = 0;
-  const size_t from = last == stOk ? behindTypeLine(t) : npos;
-  const size_t attr = from == npos ? npos : t.find(u"Attr", from);
-  const size_t sizeHead = attr == npos ? npos : t.find(u"Size", attr + 4);
-  const size_t compressed = sizeHead == npos ? npos : t.find(u"Compressed", sizeHead + 4);
-  const size_t rule = compressed == npos ? npos : t.find(u"-----", compressed + 10);
+  table columns{};
   size_t row = 0, end = 0, next = 0;
-  if (rule == npos || !lineAt(t, rule, &end, &row)) {
+  if (last != stOk || !tableOf(t, &columns)) {
     last = stFail;
   } else {
-    const size_t w1 = sizeHead + 4 - (attr + 4), w2 = compressed + 10 - (sizeHead + 4);
-    const size_t nameAt = 27 + w1 + w2;
-    for (; row < t.size(); row = next) {
+    const size_t w1 = columns.sizeWidth, nameAt = columns.nameAt;
+    for (row = columns.firstRow; row < t.size(); row = next) {
       if (t.substr(row, 5) == u"-----") break;
       if (!lineAt(t, row, &end, &next)) {
         last = stFail;  // cut off inside a row

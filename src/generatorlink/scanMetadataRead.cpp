@@ -8,6 +8,7 @@
 #include "readers/image/EXIF_Reader.h"
 #include "readers/media/miAVI.h"
 #include "readers/media/miBMP.h"
+#include "readers/media/miContentText.h"
 #include "readers/media/miFLV.h"
 #include "readers/media/miMPEG.h"
 #include "readers/media/miOV.h"
@@ -36,19 +37,6 @@ constinit serviceTable<smdReaders> g_readers{{readsNothing, readsNothing, readsN
                                               readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
                                               readsNothing, readsNothing, readsNothing, readsNothing, readsNothing,
                                               readsNothing, readsNothing, noContent, noTextKind, noCheck}};
-
-bool isCode(uint32_t code) { return code != 0 && code != ftNoCode; }
-
-// The code a file is read as: a picture kind by its extension stays whatever
-// the content; anything else is what its first bytes show, unless they show
-// nothing and the extension gave a code.
-uint32_t codeOfFile(const strBlock& path) {
-  uint32_t ext = 0;
-  ftTypeCodeOfPath(path, &ext);
-  if (ftIsImage(ext, nullptr, true)) return ext;
-  const uint32_t sniffed = ftSniffFile(path);
-  return !isCode(sniffed) && isCode(ext) ? ext : sniffed;
-}
 
 // Calls the reader of the code's group; true when it recognised the file.
 void dispatch(const smdReaders& rd, uint32_t code, const strBlock& path, smdResult* r, miReadOptions* o) {
@@ -145,6 +133,8 @@ smdReaders smdMediaReaders() {
   t.flv = miGetFLVInfo;
   t.mpeg = miGetMPEGInfo;
   t.otherVideo = miOVReader;
+  t.contentText = miContentText;
+  t.textPreviewKind = miTextPreviewKind;
   return t;
 }
 
@@ -173,7 +163,7 @@ static void takeExifPosition(smdResult* r) {
 smdResult smdReadInProcess(const strBlock& path, const smdTasks& t, uint32_t typeCode) {
   smdResult r;
   std::memset(&r, 0, sizeof r);
-  if (typeCode == 0) typeCode = codeOfFile(path);
+  if (typeCode == 0) typeCode = ftTypeCodeOfFile(path);
   r.fileType = typeCode;
   miReadOptions o = smdReaderOptions(t);
   dispatch(smdReaderTable(), typeCode, path, &r, &o);

@@ -165,7 +165,12 @@ bool readText(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t type
   *ran = false;
   if (!wanted || !scnReadersUp().textPreviewKind(typeCode, path)) return false;
   if (!r->own->itemData.data) memInitFDA(&r->own->itemData, 4096, false);
+  int64_t at = 0;
+  const bool hadText = memFindFDA(&r->own->itemData, item->itemId, fdaRunningText, &at) == stOk;
   statusCode st = scnReadersUp().contentText(path, typeCode, r->form, item->itemId, &r->own->itemData);
+  // The item's texts read entry 9 only with the flag.
+  if (st == stOk && !hadText && memFindFDA(&r->own->itemData, item->itemId, fdaRunningText, &at) == stOk)
+    item->flags |= itemFlagDocText;
   if (st == stNoMemory) {
     logErr(st, LOGSRC, __LINE__, item->itemId);
     scnDialDownTextPreview(r);

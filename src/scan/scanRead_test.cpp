@@ -25,6 +25,7 @@ struct script {
   std::string entryText;   // an entry of type 9 in the answer
   size_t previewBytes = 0;
   int requests = 0;
+  bool fileText = true;  // the content reader stores a text
 } g;
 
 void fill(scnAnswer* out) {
@@ -69,7 +70,7 @@ class readTest : public ::testing::Test {
     scnReaderHooks rd{};
     rd.textPreviewKind = [](uint32_t code, const strBlock&) { return code == ftCode(".TXT") || code == ftCode(".PDF"); };
     rd.contentText = [](const strBlock&, uint32_t, const scanForm&, uint32_t id, FDA* data) -> statusCode {
-      return memAFDae(data, id, 9, 9, "file text");
+      return g.fileText ? memAFDae(data, id, 9, 9, "file text") : stOk;
     };
     scnSetReaderHooks(&rd);
     r.own = &own;
@@ -120,7 +121,14 @@ TEST_F(readTest, TextFilesAndDocuments) {
     itemInfo t = item();
     EXPECT_EQ(read(generator, &t, "notes.txt"), stOk);
     EXPECT_EQ(text(t.itemId), "file text");
+    EXPECT_TRUE(t.flags & itemFlagDocText);  // the item's texts read entry 9 by it
     EXPECT_EQ(g.requests, 0);  // no metadata request for a text file
+    // A text file that gives no text gets no flag.
+    g.fileText = false;
+    itemInfo e = item();
+    EXPECT_EQ(read(generator, &e, "empty.txt"), stOk);
+    EXPECT_FALSE(e.flags & itemFlagDocText);
+    g.fileText = true;
     // A PDF gets its text and the request; the answer's text follows the joint.
     g.text = 1;
     g.entryText = "answer text";
@@ -132,7 +140,7 @@ TEST_F(readTest, TextFilesAndDocuments) {
     EXPECT_TRUE(p.flags & itemFlagMetadata);
     g = script{};
   }
-  EXPECT_EQ(r.counters.metadataRead, 4u);
+  EXPECT_EQ(r.counters.metadataRead, 6u);
 }
 
 TEST_F(readTest, KindsNotWanted) {

@@ -526,6 +526,15 @@ uint32_t ftSniffFile(const strBlock& path) {
   return code;
 }
 
+uint32_t ftTypeCodeOfFile(const strBlock& path) {
+  uint32_t ext = 0;
+  ftTypeCodeOfPath(path, &ext);
+  if (ftIsImage(ext, nullptr, true)) return ext;
+  const uint32_t sniffed = ftSniffFile(path);
+  const auto isCode = [](uint32_t c) { return c != 0 && c != ftNoCode; };
+  return !isCode(sniffed) && isCode(ext) ? ext : sniffed;
+}
+
 // ---- kind tests -------------------------------------------------------------------------------------------
 
 bool ftIsRaw(uint32_t code, const strBlock* path) { return kindsOf(codeOf(code, path)) & kRaw; }

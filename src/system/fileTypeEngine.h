@@ -87,6 +87,10 @@ uint32_t ftSniffMagic(const void* buffer, uint64_t length);
 // sniffed on what it holds). 0 for an empty path, a file that cannot be
 // opened or read, or an empty file.
 uint32_t ftSniffFile(const strBlock& path);
+// The code the in-process reading takes for a file without one: the
+// extension's code when it is an image or RAW kind; otherwise what the first
+// bytes show, unless they show nothing while the extension gave a code.
+uint32_t ftTypeCodeOfFile(const strBlock& path);
 
 // ---- kind tests ------------------------------------------------------------------------
 //

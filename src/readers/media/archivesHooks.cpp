@@ -16,7 +16,9 @@ statusCode defRarOpenKind(const strBlock&, uint16_t* kind) {
   return stFail;
 }
 
-constinit serviceTable<miArchivesHooks> g_archives{{defArchiveCover, defRarOpenKind}};
+strBlock defMemberText(const strBlock&, const strBlock&, uint64_t, uint64_t) { return strBlock{}; }
+
+constinit serviceTable<miArchivesHooks> g_archives{{defArchiveCover, defRarOpenKind, defMemberText}};
 
 }  // namespace
 

@@ -38,9 +38,17 @@ struct miArchivesHooks {
   // line): the read's status, -1 when the file cannot be opened. Default:
   // -1 and kind 0.
   statusCode (*rarOpenKind)(const strBlock& path, uint16_t* kind);
+  // One member of an archive as text (szeReadMemberText): nothing is
+  // extracted unless the archive's listing shows the member (the path as
+  // the listing writes it, '/' between folders) at most sizeLimit bytes
+  // large; then it is extracted into the calling thread's extraction folder,
+  // at most readLimit bytes of it are read (UTF-8, as Windows-1252 when they
+  // are no valid UTF-8) and the file is deleted. Unallocated when it could
+  // not be had. Default: unallocated, as without 7-Zip.
+  strBlock (*memberText)(const strBlock& archive, const strBlock& member, uint64_t sizeLimit, uint64_t readLimit);
 
   static constexpr auto members() {
-    return std::tuple{&miArchivesHooks::archiveCover, &miArchivesHooks::rarOpenKind};
+    return std::tuple{&miArchivesHooks::archiveCover, &miArchivesHooks::rarOpenKind, &miArchivesHooks::memberText};
   }
 };
 

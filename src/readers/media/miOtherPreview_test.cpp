@@ -267,7 +267,7 @@ struct withUpper {
     setMiImagingHooks(&h);
     miToolsHooks t{fakeThumbnail, fakeMetadata, nullptr};
     setMiToolsHooks(&t);
-    miArchivesHooks a{fakeCover, fakeRarKind};
+    miArchivesHooks a{fakeCover, fakeRarKind, nullptr};
     setMiArchivesHooks(&a);
   }
   ~withUpper() {
