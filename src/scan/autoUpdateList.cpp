@@ -240,16 +240,7 @@ statusCode aupdInit() {
 }
 
 statusCode aupdListPath(strBlock* out) {
-  if (!out) return stFail;
-  *out = strBlock{};
-  statusCode st = feSpecialFolder(feFolderAppData, out, true);
-  if (st != stOk) {
-    memFreeDA(out);
-    return st;
-  }
-  feAddBackslash(out);
-  strAppendAnsi(out, aupdFileName);
-  return stOk;
+  return feSpecialFolderFile(feFolderAppData, aupdFileName, out, true);
 }
 
 statusCode aupdLoadItem(const strBlock& itemText) {
