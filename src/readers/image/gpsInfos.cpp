@@ -1,7 +1,12 @@
 // gpsInfos: positions and coordinate texts.
 #include "readers/image/gpsInfos.h"
 
+#include <cstdlib>
+
+#include "core/byteOrder.h"
 #include "core/stringSearch.h"
+#include "database/dbHooks.h"
+#include "database/dbItemData.h"
 #include "readers/image/EXIF_Reader.h"
 
 namespace {
@@ -128,4 +133,18 @@ statusCode gpsGetGoogleEarthView(geoPosition* view) {
 statusCode gpsSetGoogleEarthView(const geoPosition& view) {
   (void)view;
   return stFail;
+}
+
+bool gpsTokenHasPosition(const Token& t) {
+  uint8_t* copy = nullptr;
+  uint32_t n = 0;
+  statusCode st = stFail;
+  if (t.kind == tokenKindItem) st = dbItemData(t.id2, t.id3, exifEntryType, &copy, &n);
+  else if (t.kind == tokenKindFoundItem) st = dbFind().hitData(t.id2, t.id3, exifEntryType, &copy, &n);
+  // The record's GPS group lies below its header size; a shorter copy has none.
+  const bool has = st == stOk && copy && n >= exiLongitudeRef + 2 && getBE32(copy + exiGpsVersion) != 0 &&
+                   getBE16(copy + exiLatitude + 2) != 0 && getBE16(copy + exiLongitude + 2) != 0 &&
+                   copy[exiLongitudeRef] != 0;
+  std::free(copy);
+  return has;
 }

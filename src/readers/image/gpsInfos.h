@@ -5,6 +5,7 @@
 
 #include "core/status.h"
 #include "core/stringEngine.h"
+#include "core/token.h"
 
 // 40 bytes; it travels unchanged between the two programs, so its layout is
 // fixed. Longitude and latitude both 0 means no position.
@@ -38,3 +39,9 @@ geoPosition gpsParseCoordText(strBlock text);
 // answer -1 at once and leave the record as it is.
 statusCode gpsGetGoogleEarthView(geoPosition* view);
 statusCode gpsSetGoogleEarthView(const geoPosition& view);
+
+// Whether the item behind the token (a catalog item, kind 3, or a found
+// item, kind 5) carries a usable position in the GPS group of its EXIF
+// record: a GPS version, degree denominators in both coordinates and the
+// longitude's reference letter. False for other kinds and without a record.
+bool gpsTokenHasPosition(const Token& t);
