@@ -27,6 +27,12 @@
 
 namespace {
 
+// ImageMagick by Debian's own names first: a "convert" early on PATH need not
+// be ImageMagick.
+std::string magick(const std::string& tool) {
+  return testenv::haveTool(tool + "-im6.q16") ? tool + "-im6.q16" : tool;
+}
+
 // Pictures of the edge asked for, made once per edge by ImageMagick; the
 // file or preview they stand for is recorded.
 std::map<uint16_t, std::string> g_jpegs;
@@ -39,7 +45,7 @@ uint8_t* jpegOf(uint16_t edge, uint64_t* length) {
   if (it == g_jpegs.end()) {
     const std::string path = testenv::freshDir("jpeg") + "/p.jpg";
     const std::string size = std::to_string(edge) + "x" + std::to_string(edge * 3 / 4);
-    if (testenv::run({"convert", "-size", size, "xc:steelblue", path}) != 0) return nullptr;
+    if (testenv::run({magick("convert"), "-size", size, "xc:steelblue", path}) != 0) return nullptr;
     it = g_jpegs.emplace(edge, testenv::readFile(path)).first;
   }
   auto* p = static_cast<uint8_t*>(std::malloc(it->second.size()));
@@ -96,7 +102,7 @@ statusCode recordOpen(const strBlock& path) {
 class Kmz : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testenv::haveTool("convert") || !testenv::haveTool("unzip")) GTEST_SKIP() << "needs ImageMagick and unzip";
+    if (!testenv::haveTool(magick("convert")) || !testenv::haveTool("unzip")) GTEST_SKIP() << "needs ImageMagick and unzip";
     imageInstallDbHooks();
     g_pictureCalls.clear();
     g_progress.clear();
@@ -203,7 +209,7 @@ class Kmz : public ::testing::Test {
     const std::string file = testenv::freshDir("pic") + "/x.jpg";
     testenv::writeFile(file, unzipped(kmz, entry));
     std::string out;
-    testenv::run({"identify", "-format", "%wx%h", file}, &out);
+    testenv::run({magick("identify"), "-format", "%wx%h", file}, &out);
     return out;
   }
   static std::vector<std::string> leftovers(const std::string& dir) {
