@@ -2,7 +2,8 @@
 // for them row by row: miDescription (audio-CD tracks, whose description is
 // built here), miImageText (size, ratio with its name, megapixels) and
 // miAudioText (grouped sample rate, running time), and miItemDescription over
-// every item of a loaded 100,000-item catalog. The reference is a plain loop
+// every item of a loaded 100,000-item catalog; the descriptions of movie and
+// document records through their readers' routines. The reference is a plain loop
 // that formats the same numbers with snprintf into a string of the engine.
 // Items are records.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include "database/database.h"
 #include "quietLog.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/media/miDocTexts.h"
+#include "readers/media/miVideoTexts.h"
 
 namespace {
 
@@ -116,6 +119,69 @@ void BM_PlainSnprintfDescription(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_PlainSnprintfDescription)->Unit(benchmark::kMillisecond);
+
+const std::vector<mediaInfoRecord>& movies() {
+  static const std::vector<mediaInfoRecord> all = [] {
+    std::vector<mediaInfoRecord> v(kRecords);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      v[i] = miNewRecord(uint16_t(mtMP4 + i % 15));
+      v[i].setWord2(uint16_t(5 + i % 7000));
+      v[i].setSize(uint16_t(1280 + i % 2600), uint16_t(720 + i % 1500));
+      v[i].setWord8(i % 2 ? 25 : 30);
+      v[i].setWord12(i % 3 ? 0x61766331 : 0x6D703476);  // avc1, mp4v
+    }
+    return v;
+  }();
+  return all;
+}
+
+const std::vector<mediaInfoRecord>& documents() {
+  static const std::vector<mediaInfoRecord> all = [] {
+    std::vector<mediaInfoRecord> v(kRecords);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      v[i] = miNewRecord(i % 2 ? mtPDF : mtComicZIP);
+      v[i].setWord2(uint16_t(1 + i % 900));
+      v[i].setSize(uint16_t(170 + i % 50), uint16_t(240 + i % 50));
+      v[i].setWord8(14 + i % 4);
+    }
+    return v;
+  }();
+  return all;
+}
+
+void BM_MovieDescription(benchmark::State& state) {
+  miVideoInstallTexts();
+  overAll(state, movies(), [](const mediaInfoRecord& r) { return miDescription(r, true); });
+}
+BENCHMARK(BM_MovieDescription)->Unit(benchmark::kMillisecond);
+
+void BM_DocumentDescription(benchmark::State& state) {
+  miDocInstallTexts();
+  overAll(state, documents(), [](const mediaInfoRecord& r) { return miDescription(r, false); });
+}
+BENCHMARK(BM_DocumentDescription)->Unit(benchmark::kMillisecond);
+
+// The references: the same parts with snprintf (no names looked up).
+void BM_PlainSnprintfMovie(benchmark::State& state) {
+  overAll(state, movies(), [](const mediaInfoRecord& r) {
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%u:%02u,  %u x %u (%1.2f:1), MOV (%.4s), %u Fps", r.word2() / 60u,
+                  r.word2() % 60u, r.width(), r.height(), double(r.width()) / r.height(),
+                  reinterpret_cast<const char*>(r.bytes + 12), r.word8());
+    return strFromAnsi(buf);
+  });
+}
+BENCHMARK(BM_PlainSnprintfMovie)->Unit(benchmark::kMillisecond);
+
+void BM_PlainSnprintfDocument(benchmark::State& state) {
+  overAll(state, documents(), [](const mediaInfoRecord& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "PDF %.1f, %u pages, %d mm x %d mm", r.word8() / 10.0, r.word2(),
+                  int(r.width() * 10 / 2.8571428571), int(r.height() * 10 / 2.8571428571));
+    return strFromAnsi(buf);
+  });
+}
+BENCHMARK(BM_PlainSnprintfDocument)->Unit(benchmark::kMillisecond);
 
 // A loaded catalog whose every item carries a track record.
 uint32_t catalog() {

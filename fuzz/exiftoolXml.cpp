@@ -1,9 +1,11 @@
 // Fuzzes what is read out of exiftool's replies: the reply check of writing
 // commands and the value lookups of the XML read (durations, container
-// kinds, embedded lists), on any text, cut anywhere.
+// kinds, embedded lists) and the WMA reader's tags, on any text, cut
+// anywhere.
 #include <cstdint>
 
 #include "quietLog.h"
+#include "readers/media/miWMA.h"
 #include "tools/exiftoolEngine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -23,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xftXmlValueToLines(&v);
   memFreeDA(&v);
   xftXmlValueToLines(&text);
+  audioTagHolder holder{};
+  mediaInfoRecord record{};
+  wmaTagsFromXml(text, &record, &holder);
+  if (record.type() != mtWMA || holder.duration > 0xFFFFFFFFu) __builtin_trap();
+  audioTagHolderFree(&holder);
   xftOrientationFromText(text);  // frees the text
   return 0;
 }

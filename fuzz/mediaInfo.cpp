@@ -2,8 +2,9 @@
 // first input byte picks an entry length of 0 to 20 bytes, the next bytes are
 // the entry, read by every routine with every attribute code, both directly
 // and as the stored entry of a catalogued item. Text routines of the readers
-// are registered for every type, so that the dispatch to them runs too. ASan
-// and UBSan report any read outside the entry.
+// are registered for every type, so that the dispatch to them runs too: the
+// readers' own for WMA, RAW, movies and documents, stand-ins for the rest.
+// ASan and UBSan report any read outside the entry.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "database/database.h"
 #include "quietLog.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/media/miDocTexts.h"
+#include "readers/media/miPhotoPreview.h"
+#include "readers/media/miVideoTexts.h"
+#include "readers/media/miWMA.h"
 
 namespace {
 
@@ -42,6 +47,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   miSetKindText(3612, 3612, kindText);
   miSetDescription(1, 4000, description);
   miSetVideoSizeText(1, 4000, sizeText);
+  wmaInstallTexts();
+  miPhotoPreviewInstallTexts();
+  miVideoInstallTexts();
+  miDocInstallTexts();
   dbInitCatList();
   CatHeader h{};
   h.catalogId = g_catalog = dbNextCatalogId();
@@ -75,6 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   drop(miSD2Text(e));
   drop(miDescription(e, false));
   drop(miDescription(e, true));
+  if (const mediaInfoRecord* r = e.record()) {
+    for (uint32_t code : kCodes) drop(miVideoSizeText(code, *r));
+    for (uint32_t code = 13; code <= 18; ++code) drop(miVideoSizeText(code, *r));
+    drop(miVideoCodecName(r->word12()));
+    drop(miDocKindText(*r));
+    drop(miOtherDocKindText(*r));
+    drop(wmaDescription(*r, false));
+    drop(miRawSizeText(*r));
+  }
   if (length >= 4) {
     uint32_t code = uint32_t(entry[0]) << 24 | uint32_t(entry[1]) << 16 | uint32_t(entry[2]) << 8 | entry[3];
     drop(miAudioCodecName(code));

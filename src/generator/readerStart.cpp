@@ -10,9 +10,13 @@
 #include "prefs/options.h"
 #include "readers/media/audioReaders.h"
 #include "readers/media/miBMP.h"
+#include "readers/media/miDocTexts.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miPhotoPreview.h"
 #include "readers/media/miTIFF.h"
+#include "readers/media/miVideoTexts.h"
 #include "readers/media/miWAVE.h"
+#include "readers/media/miWMA.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/miXpdf.h"
 #include "tools/exiftoolEngine.h"
@@ -35,6 +39,9 @@ void readersRegister(programKind kind) {
   miJpegInstallTexts();
   miTiffInstallTexts();
   miBmpInstallTexts();
+  miVideoInstallTexts();
+  miDocInstallTexts();
+  miPhotoPreviewInstallTexts();
   xpdfRegisterHooks();
   ffeRegisterHooks();
   xftRegisterHooks();
@@ -43,6 +50,7 @@ void readersRegister(programKind kind) {
 
   mp3InstallTexts();
   wavInstallTexts();
+  wmaInstallTexts();
   audioReadersInstallTexts();
   smdReaders readers = smdMediaReaders();
   readers.raw = rawReadEntry;

@@ -34,6 +34,8 @@
 #include "readers/media/audioReaders.h"
 #include "readers/media/audioReaderFrame_test.h"
 #include "readers/media/miJPEG.h"
+#include "readers/media/miVideoTexts.h"
+#include "readers/media/miWMA.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/toolsHooks.h"
 #include "scan/scanHooks.h"
@@ -127,6 +129,8 @@ class readItems : public ::testing::Test {
     miJpegInstallTexts();
     mp3InstallTexts();
     audioReadersInstallTexts();
+    miVideoInstallTexts();
+    wmaInstallTexts();
     ffeRegisterHooks();
     xftRegisterHooks();
     const smdReaders readers = smdMediaReaders();
@@ -154,6 +158,7 @@ class readItems : public ::testing::Test {
     dbSetImageReaderHooks(nullptr);
     dbSetMediaReaderHooks(nullptr);
     dbSetAudioTagHooks(nullptr);
+    miClearTextRoutines();
     setPrefsUpcalls(nullptr);
     ::unsetenv("LC_ALL");
   }
@@ -320,6 +325,77 @@ TEST_F(readItems, VideoKindsOnBothRoads) {
     const double seconds = num(probe.value("format").toObject(), "duration");
     const std::string t = text(id, 1704);
     EXPECT_TRUE(t == runningTime(seconds) || t == runningTime(seconds - 1) || t == runningTime(seconds + 1)) << t;
+  }
+}
+
+// The one-line descriptions of the movies the readers recorded, on both
+// roads: size, codec and frame rate as ffprobe reads them.
+TEST_F(readItems, MovieDescriptionsAgreeWithFfprobe) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("described");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+      {"h264.mp4", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+      {"hevc.mp4", {"-c:v", "libx265", "-pix_fmt", "yuv420p", "-tag:v", "hvc1", "-x265-params", "log-level=error"}},
+      {"prores.mov", {"-c:v", "prores_ks", "-profile:v", "3"}},
+      {"clip.mkv", {"-c:v", "libx264", "-pix_fmt", "yuv420p"}},
+  };
+  std::vector<std::pair<std::string, uint32_t>> read2;
+  for (const auto& [name, args] : kinds) {
+    const std::string file = dir + "/" + name;
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=640x360:rate=25:duration=3"};
+    a.insert(a.end(), args.begin(), args.end());
+    a.push_back(file);
+    if (testenv::run(a) != 0) {
+      ADD_FAILURE() << "ffmpeg made no " << name;
+      continue;
+    }
+    read2.emplace_back(file, read(file));
+    read2.emplace_back(file, readByGenerator(file));
+  }
+  catalog();
+  for (const auto& [file, id] : read2) {
+    SCOPED_TRACE(file + " " + std::to_string(id));
+    const QJsonObject video = firstStream(ffprobeReading(file), "video");
+    const std::string d = dbTestUtf8(miItemDescription(catId, id, true));
+    const std::string size = str(video, "width") + " x " + str(video, "height");
+    EXPECT_NE(d.find(",  " + size + " (1.78:1 (16:9)), "), std::string::npos) << d;
+    const std::string rate = str(video, "r_frame_rate");
+    EXPECT_EQ(d.substr(d.size() - 8), ", " + rate.substr(0, rate.find('/')) + " Fps") << d;
+    // The codec as the reader keeps it (ffprobe's name or the stream's tag),
+    // under its display name.
+    const std::string name = str(video, "codec_name").substr(0, 4), tag = str(video, "codec_tag_string");
+    auto shown = [](const std::string& four) {
+      const uint32_t c = uint32_t(uint8_t(four[0])) << 24 | uint32_t(uint8_t(four[1])) << 16 |
+                         uint32_t(uint8_t(four[2])) << 8 | uint8_t(four[3]);
+      return dbTestUtf8(miVideoCodecName(c));
+    };
+    const std::string container = file.ends_with(".mkv") ? "MKV" : "MOV";
+    EXPECT_TRUE(d.find(container + " (" + shown(name) + ")") != std::string::npos ||
+                (tag.size() == 4 && d.find(container + " (" + shown(tag) + ")") != std::string::npos))
+        << d << " / " << name << " " << tag;
+  }
+}
+
+// A WMA file through both programs: the reader is registered in each.
+TEST_F(readItems, AWmaOnBothRoads) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string wma = testenv::freshDir("wma") + "/song.wma";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=12", "-ac", "2", "-c:a",
+                          "wmav2", "-b:a", "128k", "-metadata", "title=Blue", "-metadata", "artist=Quartet",
+                          "-metadata", "album=Kind", wma}),
+            0);
+  const uint32_t inProcess = read(wma), byGenerator = readByGenerator(wma);
+  catalog();
+  const double seconds = num(ffprobeReading(wma).value("format").toObject(), "duration");
+  for (uint32_t id : {inProcess, byGenerator}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(text(id, audioTagFieldBase + atTitle), "Blue");
+    EXPECT_EQ(text(id, audioTagFieldBase + atArtist), "Quartet");
+    EXPECT_EQ(text(id, audioTagFieldBase + atAlbum), "Kind");
+    const std::string d = dbTestUtf8(miItemDescription(catId, id, false));
+    EXPECT_EQ(d.rfind(runningTime(std::round(seconds)) + " WMA", 0), 0u) << d;
+    EXPECT_NE(d.find(", 2 channels, 128 kbps, 44100 Hz"), std::string::npos) << d;
   }
 }
 

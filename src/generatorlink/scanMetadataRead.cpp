@@ -21,6 +21,7 @@
 #include "readers/media/miTIFF.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miWAVE.h"
+#include "readers/media/miWMA.h"
 #include "readers/media/mp3tags.h"
 #include "readers/media/miOtherPreview.h"
 #include "system/debug.h"
@@ -122,6 +123,7 @@ smdReaders smdMediaReaders() {
   t.mov = miMOV;
   t.mp3 = miGetMP3Info;
   t.wav = miGetWAVInfo;
+  t.wma = miGetWMAInfo;
   t.aac = miAacReadFile;
   t.aiff = miGetAIFFInfo;
   t.dsf = miGetDSFInfo;

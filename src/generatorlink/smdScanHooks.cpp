@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "generatorlink/scanMetadata.h"
+#include "readers/media/audioCd.h"
 #include "scan/scanHooks.h"
 
 namespace {
@@ -97,6 +98,38 @@ void stopInstance(uint32_t instanceId) { smdStopGenerator(instanceId, true); }
 
 void logTasks(const scanForm& form) { smdLogTasks(smdOptionsFromScan(form)); }
 
+// The table of contents for the volume preparation: the tracks' starts and
+// kinds, the disc's lead-out and the freedb id of its audio session. A
+// table in the position form (the device controls refused it) counts every
+// track up to its lead-out.
+statusCode readToc(uint32_t drive, scnDiscToc* out) {
+  cdTocRecord r{};
+  const statusCode st = drveReadToc(drive, &r, true);
+  if (st != stOk) return st;
+  *out = scnDiscToc{};
+  if (r.firstTrack) {
+    out->firstTrack = r.firstTrack;
+    out->lastTrack = r.lastTrack;
+    for (uint32_t i = r.firstTrack; i <= r.lastTrack; ++i) {
+      out->start[i - r.firstTrack] = r.entries[i].offset;
+      out->dataTrack[i - r.firstTrack] = !r.entries[i].isAudio;
+    }
+    const cdTocEntry& end = r.entries[r.lastTrack];
+    out->leadOut = cdFrames(end.minute, end.second, end.frame);
+    out->freedbId = drveFreedbNumber(r);
+  } else {
+    out->firstTrack = r.trackCount ? 1 : 0;
+    out->lastTrack = r.trackCount;
+    for (uint32_t k = 0; k < r.trackCount; ++k) {
+      out->start[k] = r.entries[k].offset;
+      out->dataTrack[k] = !r.entries[k].isAudio;
+    }
+    out->leadOut = r.entries[r.trackCount].offset;
+    out->freedbId = cdFreedbNumber(out->start, r.trackCount, out->leadOut);
+  }
+  return stOk;
+}
+
 // The generator's single-file mode reads with the generator's own settings.
 statusCode testFile(const strBlock& path, const scanForm&, strBlock* report) {
   if (!locate()) return stNotFound;
@@ -122,5 +155,6 @@ void smdRegisterScanHooks() {
   scnReaderHooks r{};
   r.textPreviewKind = textPreviewKind;
   r.contentText = contentText;
+  r.readToc = readToc;
   scnSetReaderHooks(&r);
 }

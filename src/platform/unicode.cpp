@@ -1,7 +1,8 @@
-// Unicode: case mapping and composition through ICU.
+// Unicode: case mapping, composition and legacy character sets through ICU.
 #include "platform/unicode.h"
 
 #include <unicode/normalizer2.h>
+#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -62,6 +63,27 @@ std::u16string composeNfc(std::u16string_view s) {
   icu::UnicodeString out = n->normalize(in, st);
   if (U_FAILURE(st)) return std::u16string(s);
   return std::u16string(out.getBuffer(), static_cast<size_t>(out.length()));
+}
+
+std::u16string decodeCharset(const char* charset, std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > (1u << 30)) return {};
+  UErrorCode st = U_ZERO_ERROR;
+  UConverter* c = ucnv_open(charset, &st);
+  if (U_FAILURE(st) || !c) return {};
+  // A byte never gives more than one unit in the sets this is used for; a
+  // second pass takes the size ICU asks for otherwise.
+  std::u16string out(bytes.size() + 1, u'\0');
+  int32_t n = ucnv_toUChars(c, out.data(), int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &st);
+  if (st == U_BUFFER_OVERFLOW_ERROR) {
+    st = U_ZERO_ERROR;
+    out.assign(size_t(n) + 1, u'\0');
+    ucnv_reset(c);
+    n = ucnv_toUChars(c, out.data(), int32_t(out.size()), bytes.data(), int32_t(bytes.size()), &st);
+  }
+  ucnv_close(c);
+  if (U_FAILURE(st) && st != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(size_t(n));
+  return out;
 }
 
 }  // namespace pf

@@ -1,5 +1,5 @@
 // Unicode services of the platform layer (ICU): simple case mapping of UTF-16
-// code units and canonical composition.
+// code units, canonical composition and the decoding of legacy character sets.
 #pragma once
 #include <string>
 #include <string_view>
@@ -19,5 +19,10 @@ bool isNfc(std::u16string_view s);
 
 // The text in normalization form C; the text itself when ICU fails.
 std::u16string composeNfc(std::u16string_view s);
+
+// Bytes of a text in a legacy character set named as ICU knows it
+// ("Shift_JIS", "windows-1252"), as UTF-16; a byte sequence the set does
+// not define becomes U+FFFD. Empty when ICU has no converter of that name.
+std::u16string decodeCharset(const char* charset, std::string_view bytes);
 
 }  // namespace pf

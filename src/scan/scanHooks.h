@@ -92,13 +92,15 @@ void scnSetGeneratorHooks(const scnGeneratorHooks* t);
 
 // The table of contents of an audio or mixed disc: each track's start and
 // the lead-out as frames (75 a second) of the disc's time, the 2-second
-// lead-in included, as the drive reports them in MSF form.
+// lead-in included, as the drive reports them in MSF form, and the freedb
+// disc id of its audio session (drveFreedbId).
 constexpr uint32_t scnTocMaxTracks = 99;
 struct scnDiscToc {
   uint8_t firstTrack, lastTrack;
   uint32_t start[scnTocMaxTracks];  // by track number - firstTrack
   uint8_t dataTrack[scnTocMaxTracks];
   uint32_t leadOut;
+  uint32_t freedbId;
 };
 
 struct scnReaderHooks {

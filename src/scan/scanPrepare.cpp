@@ -119,14 +119,6 @@ std::string belowRoot(const std::string& path, const std::string& root) {
 
 uint32_t scnTocSeconds(const scnDiscToc& t) { return t.leadOut / 75 - t.start[0] / 75; }
 
-uint32_t scnFreedbId(const scnDiscToc& t) {
-  const uint32_t tracks = t.lastTrack >= t.firstTrack ? t.lastTrack - t.firstTrack + 1u : 0u;
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < tracks && i < scnTocMaxTracks; ++i)
-    for (uint32_t s = t.start[i] / 75; s; s /= 10) n += s % 10;
-  return ((n % 0xFF) << 24) | (scnTocSeconds(t) << 8) | tracks;
-}
-
 uint32_t scnAudioCdSerial(const scnDiscToc& t) {
   const uint32_t tracks = t.lastTrack >= t.firstTrack ? t.lastTrack - t.firstTrack + 1u : 0u;
   uint32_t serial = 0;
@@ -272,7 +264,7 @@ statusCode scnPrepareVolume(ScanRecord* r, CatHeader* header, FDA* texts, const 
       if (header->mediumKind != kindAudioCd && header->mediumKind != kindExtendedAudioCd) break;
       if (!info.fileSystemCode) serial = scnAudioCdSerial(toc);
       uint8_t disc[24];
-      const uint32_t words[6] = {scnTocSeconds(toc), scnFreedbId(toc), 0, 0, serial, 1};
+      const uint32_t words[6] = {scnTocSeconds(toc), toc.freedbId, 0, 0, serial, 1};
       for (int i = 0; i < 6; ++i) putBE32(disc + 4 * i, words[i]);
       addText(texts, ceDiscRecord, disc, sizeof disc);
       break;

@@ -9,10 +9,6 @@
 // The disc's playing time in whole seconds: lead-out minus the first
 // track's start.
 uint32_t scnTocSeconds(const scnDiscToc& t);
-// The freedb disc id as a number: the digit sums of the tracks' start
-// seconds modulo 255 in the high byte, the playing time in seconds, the
-// track count in the low byte.
-uint32_t scnFreedbId(const scnDiscToc& t);
 // The volume serial number Windows gives an audio CD, so that catalogs of
 // audio CDs made there still match: the sum of every track start as
 // minute << 16 | second << 8 | frame, plus the frames from the first start

@@ -34,8 +34,8 @@ scnDiscToc disc(std::initializer_list<uint32_t> starts, uint32_t leadOut, std::i
 }
 
 // The disc numbers of a table of TOCs: the Windows serial (with the lead-out
-// part below three tracks), the freedb id and the playing time.
-TEST(discNumbers, SerialsFreedbIdsAndSeconds) {
+// part below three tracks) and the playing time.
+TEST(discNumbers, SerialsAndSeconds) {
   const struct {
     const char* what;
     scnDiscToc toc;
@@ -52,14 +52,7 @@ TEST(discNumbers, SerialsFreedbIdsAndSeconds) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(scnAudioCdSerial(r.toc), r.serial);
     EXPECT_EQ(scnTocSeconds(r.toc), r.seconds);
-    // The freedb id: digit sums of the start seconds, the time, the tracks.
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < uint32_t(r.toc.lastTrack); ++i)
-      for (uint32_t s = r.toc.start[i] / 75; s; s /= 10) n += s % 10;
-    EXPECT_EQ(scnFreedbId(r.toc), ((n % 255) << 24) | (r.seconds << 8) | r.toc.lastTrack);
   }
-  // A known disc: freedb id of two tracks at 2 s and 180 s, lead-out 300 s.
-  EXPECT_EQ(scnFreedbId(disc({150, 13500}, 22500)), 0x0B012A02u);
 }
 
 struct tocScript {
@@ -169,13 +162,14 @@ TEST_F(prepareTest, VolumeAndFolderScans) {
 TEST_F(prepareTest, AudioDiscs) {
   gToc.has = true;
   gToc.toc = disc({150, 13500}, 22500);
+  gToc.toc.freedbId = 0x0B012A02u;
   ASSERT_EQ(prepare("/media/user/CD ROM"), stOk);
   EXPECT_EQ(header.mediumKind, 5u);
   std::string rec = entry(ceDiscRecord);
   ASSERT_EQ(rec.size(), 24u);
   const auto* b = reinterpret_cast<const uint8_t*>(rec.data());
   EXPECT_EQ(getBE32(b), 298u);
-  EXPECT_EQ(getBE32(b + 4), scnFreedbId(gToc.toc));
+  EXPECT_EQ(getBE32(b + 4), 0x0B012A02u);  // the reader's freedb id as it stands
   EXPECT_EQ(getBE32(b + 20), 1u);
   gToc.toc = disc({150, 13500, 20000}, 22500, {2});
   ASSERT_EQ(prepare("/media/user/CD ROM"), stOk);
