@@ -69,16 +69,15 @@ statusCode storedPreview(uint32_t, uint32_t, DA* out) {
 }
 strBlock itemPath(const Token*, bool) { return g_fromFiles ? strFromFileName(photoFile()) : strFromView(u""); }
 
-// The catalog of 1,000 positioned pictures and its token list, made once.
-DA& tokens() {
-  static DA list = [] {
+// The catalog of 1,000 positioned pictures and its tokens, made once.
+const std::vector<Token>& tokenList() {
+  static const std::vector<Token> list = [] {
     imagingBenchStart();
     static dbTestStorage storage;
     const uint32_t cat = dbTestAdd(dbTestHeader());
     CatHeader* h = dbGetCatPtr(cat);
     dbTestLoadItems(cat, {});
-    DA l{};
-    memInitDA(&l, sizeof(Token), kItems, false);
+    std::vector<Token> l;
     for (int i = 1; i <= kItems; ++i) {
       itemInfo it{};
       it.itemId = uint32_t(i);
@@ -91,7 +90,7 @@ DA& tokens() {
       p.longitude = -70.25 + i * 0.001;
       p.latitude = -33.5 + i * 0.001;
       gpsSetItemPosition(t, p);
-      memAppendDA(&l, &t);
+      l.push_back(t);
     }
     dbMediaReaderHooks m{};
     m.photoPreview = storedPreview;
@@ -106,9 +105,16 @@ DA& tokens() {
   return list;
 }
 
+// A fresh list of the tokens for one export (which sorts it in place).
+DA tokens() {
+  DA d{};
+  memInitDA(&d, sizeof(Token), kItems, false);
+  for (const Token& t : tokenList()) memAppendDA(&d, &t);
+  return d;
+}
+
 void exportOnce(benchmark::State& state, const std::string& path) {
-  DA copy{};
-  memCopyDA(&tokens(), &copy);
+  DA copy = tokens();
   strBlock p = strFromFileName(path);
   if (gpsKmzWrite(&copy, p, 0) != stOk) state.SkipWithError("export failed");
   memFreeDA(&p);
@@ -147,7 +153,7 @@ void checkArchive(benchmark::State& state, const std::string& path) {
 void runExport(benchmark::State& state, bool fromFiles, const char* name) {
   g_fromFiles = fromFiles;
   const std::string path = tempPath(name);
-  tokens();
+  tokenList();
   for (auto _ : state) exportOnce(state, path);
   checkArchive(state, path);
   state.counters["items/s"] = benchmark::Counter(double(kItems), benchmark::Counter::kIsIterationInvariantRate);
@@ -157,10 +163,9 @@ void runExport(benchmark::State& state, bool fromFiles, const char* name) {
 void runReference(benchmark::State& state, bool fromFiles, const char* name) {
   g_fromFiles = fromFiles;
   const std::string source = tempPath(std::string(name) + ".src.kmz");
-  tokens();
+  tokenList();
   {
-    DA copy{};
-    memCopyDA(&tokens(), &copy);
+    DA copy = tokens();
     strBlock p = strFromFileName(source);
     gpsKmzWrite(&copy, p, 0);
     memFreeDA(&p);
