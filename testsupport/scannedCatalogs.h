@@ -50,6 +50,12 @@ class scannedCatalogs {
       std::filesystem::create_directories(std::filesystem::path(root + "/" + path).parent_path());
       testenv::writeFile(root + "/" + path, bytes);
     }
+    return scanFolder(root, catalogFolder);
+  }
+
+  // Scans the folder as it stands into the catalog folder and waits: the
+  // new catalog's id, 0 when the scan failed.
+  uint32_t scanFolder(const std::string& root, uint32_t catalogFolder) {
     strBlock p = strFromFileName(root);
     strSetTempMark(&p);
     uint32_t scanId = 0;

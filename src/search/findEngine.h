@@ -309,7 +309,7 @@ void fndeSetFindRunning(bool on);
 
 // The parts of a run that others provide: the catalog-level test, the walk
 // of a catalog's items and the search within the found items. The defaults:
-// no catalog matches; fndeWalkCatalog; the found items stay as they are.
+// fndeTestCatalog; fndeWalkCatalog; the found items stay as they are.
 struct fndeRunHooks {
   // 1 when the catalog itself matches (it becomes a hit).
   int (*testCatalog)(findContext* run, uint32_t catId, const CatHeader* header);
@@ -327,10 +327,80 @@ struct fndeRunHooks {
 const fndeRunHooks& fndeRun();
 void fndeSetRunHooks(const fndeRunHooks* t);  // null members keep their defaults; nullptr restores them
 
-// The plain walk: every item of the catalog's table, with the record tests
-// on its record and the entry tests on its entries, AND or OR as the query
-// says; each match is stored. The catalog's lock is taken per chunk.
+// ---- the item walkers ----------------------------------------------------------------------------------
+//
+// The walks of one catalog (run->catalogId, with its items in memory and the
+// run's folder sets built) over the run's compiled rows; each matching item
+// is stored once (fndeAddHit's two halves). Their results are those of a
+// walk entry by entry over the item data store (the entry walks: the items
+// that have entries) or record by record over the item table (the record
+// walk: every record):
+// - the entry walk (only entry tests) with AND: row 0 on an entry the walk
+//   offers, each further row on the entry of its type (fndeEntryTypesOfKind)
+//   or on the item's own entry of that type, then of its second type; with
+//   OR: the first row whose test holds on an offered entry;
+// - the record walk (only record tests): the rows on the item's record;
+// - the combined walk: the entry rows as the entry walk tests them (except
+//   that a missing entry of a row's first type fails the row at once), then
+//   the record rows on the item's record.
+// An item data entry whose item has no record is passed over: the first
+// such item is logged once per catalog and the walk goes on.
+//
+// How they run: one pass over the catalog's entries in chunks of
+// dbLockChunk items, each chunk under the catalog's lock held shared, the
+// entries of each item (which lie together) joined with its record by id and
+// tested once, each row with early exits. The hits' copies are built outside
+// the lock. With more than one worker (fndeSetWalkWorkers) the chunks are
+// tested on several threads at once and committed in item order by the
+// find's thread, which alone gives hit ids and sends the notices, so the
+// found list, its ids and the notices are those of one worker. The cancel
+// (fndeRunCancelled) is read once per item and before each hit.
+// 0; -1 when cancelled; 22002 when the catalog is not in the list; the
+// failure of storing a hit (which ends the walk).
+statusCode fndeWalkEntries(findContext* run, uint32_t catId);
+statusCode fndeWalkRecords(findContext* run, uint32_t catId);
+statusCode fndeWalkEntriesAndRecords(findContext* run, uint32_t catId);
+// The walk the run's switches choose; none without criteria.
 statusCode fndeWalkCatalog(findContext* run, uint32_t catId);
+
+// The item data entry types that a row's tests read: the first (fndeNoType:
+// the item's first entry) and a second one (fndeNoType: none). With AND, a
+// creation or modification date compared with the EXIF date (operators 13,
+// 14) reads the EXIF record and one compared with the XMP date (15, 16) the
+// IPTC record, as the EXIF and IPTC rows do.
+constexpr uint32_t fndeNoType = 0xFFFFFFFFu;
+struct fndeEntryTypes {
+  uint32_t first, second;
+};
+fndeEntryTypes fndeEntryTypesOfKind(int16_t kind, int16_t op);
+// Whether an entry of the type may be offered to the row's entry test as
+// the walk meets it: names and paths only the name entries, comments only
+// the comment, versions only the version texts, the file check only the
+// digest; every other attribute any entry (its test refuses foreign ones).
+bool fndeKindFitsEntry(int16_t kind, uint32_t type);
+
+// The threads that test the chunks of a catalog: 0 (the default) one per
+// core, at most 64; 1 tests on the find's own thread.
+void fndeSetWalkWorkers(uint32_t n);
+uint32_t fndeWalkWorkers();
+// The items of a chunk: 0 (the default) dbLockChunk; smaller for tests
+// that walk small catalogs in many chunks.
+void fndeSetWalkChunkItems(uint32_t n);
+// The run's own stop (the shutdown's), which the walk's workers take over
+// from the find's thread so that fndeRunCancelled answers on them too.
+std::atomic<uint8_t>* fndeThreadStop();
+void fndeSetThreadStop(std::atomic<uint8_t>* stop);
+
+// ---- the catalog-level test ------------------------------------------------------------------------
+
+// True when the catalog itself (its name, comment, texts, dates, size,
+// label, creator versions) satisfies the run's rows: with AND every row,
+// with OR any (every row is evaluated). Copies the catalog's text form into
+// run->utf8. The cancel is read after each row and ends with the result so
+// far. Texts are tested whole in the text family, in UTF-8 for the texts the
+// program makes (comment, path, genre) and in the catalog's form for its
+// stored texts.
+bool fndeTestCatalog(findContext* run, uint32_t catId, const CatHeader* header);
 
 // ---- found items ------------------------------------------------------------------------------------------
 
@@ -340,6 +410,9 @@ struct foundItem;  // findHits.h
 // for another kind or an item that cannot be read (logged); 22002 for item
 // id 0 or -1 or an unknown find.
 statusCode fndeAddHit(uint32_t findId, const Token& t);
+// Its first half, which needs no find: the hit record and its entries built
+// from the catalog (the same failures, no hit id yet).
+statusCode fndeBuildHit(const Token& t, foundItem* hit, std::string* entryBytes);
 // Stores a built hit with its entries (findHits.h): 0, or 22002 for an
 // unknown find. Sends the paced notices.
 statusCode fndeStoreHit(uint32_t findId, foundItem hit, const std::string& entryBytes);

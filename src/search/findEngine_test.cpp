@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <functional>
 #include <cstring>
 #include <map>
 #include <random>
@@ -25,13 +32,18 @@
 #include "database/dbItemTree.h"
 #include "logCapture.h"
 #include "search/findHits.h"
+#include "search/findWalkers_test.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "database/dbItemIptc.h"
 #include "database/dbCatFolders.h"
 #include "dbCatalogs.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "testEnv.h"
+#include "scannedCatalogs.h"
+#include "catalogGenerator.h"
+#include "readers/image/imageDbHooks.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/mediaInfo.h"
@@ -1856,5 +1868,659 @@ TEST(FoundItems, AReaderSeesOnlyWholeHitsWhileARunStores) {
   EXPECT_EQ(fndeHitCount(f.id), 200000u);
   EXPECT_GT(checked.load(), 0u);
   f.close();
+  fndeFreeFindContexts();
+}
+
+// ---- the item walkers ------------------------------------------------------------------------------------
+
+namespace {
+
+using walker = statusCode (*)(findContext*, uint32_t);
+
+// A registered find and the run's compiled copy of its rows, which the walks
+// are handed directly.
+struct walkRun {
+  uint32_t id = 0;
+  std::atomic<uint8_t> cancel{0};
+  findContext run{};
+  statusCode compiled = 0;
+  walkRun(uint8_t isAND, const std::function<void(findQuery*)>& rows, int16_t mode = scopeAll) {
+    findQuery* q = queryNew(mode, 0, 0, 0, isAND);
+    rows(q);
+    findContext r{};
+    r.mode = mode;
+    r.isAND = isAND;
+    r.windowId = 77;
+    r.cancel = &cancel;
+    id = fndeRegisterFindCtx(&r);
+    run = r;
+    run.findId = id;
+    run.criteria = q->rows;
+    q->rows = DA{};
+    queryFree(q, 1);
+    compiled = fndeCompileCriteria(&run);
+    run.lastHitCatalog = run.lastHitItem = tokenNoId;
+  }
+  ~walkRun() {
+    fndeReleaseCompiled(&run);
+    auto* rows = static_cast<findCriterion*>(static_cast<void*>(run.criteria.data));
+    for (uint64_t i = 0; rows && i < run.criteria.count; ++i) {
+      memFreeDA(&rows[i].value);
+      memFreeDA(&rows[i].value2);
+    }
+    memFreeDA(&run.criteria);
+    findContext* c = nullptr;
+    if (fndeGetFindCtx(id, &c) == stOk) {
+      fndeFreeHits(c);
+      c->cancel = nullptr;
+      fndeReleaseFindCtx(c);
+    }
+  }
+  // The walk over the catalog, as the search of a catalog sets it up.
+  statusCode walk(uint32_t catId, walker w = fndeWalkCatalog) {
+    run.catalogId = catId;
+    run.utf8 = (dbGetCatPtr(catId)->flags & catFlagUtf8Texts) != 0;
+    fndeBuildFolderSets(&run, catId);
+    fndeBeginCatalogPaths(catId);
+    const statusCode st = w(&run, catId);
+    fndeEndCatalogPaths();
+    fndeFreeFolderSets(&run);
+    return st;
+  }
+  // The found list: (hit id, catalog, item) in list order.
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> hits() const {
+    std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> v;
+    DA tokens = fndeHitTokens(id);
+    for (uint64_t i = 0; i < tokens.count; ++i) {
+      const Token t = *static_cast<const Token*>(memAtDA(&tokens, i));
+      const foundItem h = fndeGetHit(id, t.id3);
+      v.emplace_back(h.hitId, h.catalogId, h.item.itemId);
+    }
+    memFreeDA(&tokens);
+    return v;
+  }
+  std::vector<uint32_t> items() const {
+    std::vector<uint32_t> v;
+    for (const auto& [hit, cat, item] : hits()) v.push_back(item);
+    return v;
+  }
+};
+
+void addText(findQuery* q, int16_t kind, int16_t op, const char16_t* text) {
+  strBlock s = strFromView(text);
+  queryAddString(q, kind, op, s);
+  memFreeDA(&s);
+}
+
+// The walks a test compares: the literal one, and ours with one and with
+// eight workers over chunks of three items.
+struct walkVariant {
+  const char* name;
+  walker w;
+  uint32_t workers;
+};
+const walkVariant kVariants[] = {{"literal", literal::walkCatalog, 1}, {"one worker", fndeWalkCatalog, 1},
+                                 {"eight workers", fndeWalkCatalog, 8}};
+
+struct smallChunks {
+  explicit smallChunks(uint32_t workers, uint32_t items = 3) {
+    fndeSetWalkWorkers(workers);
+    fndeSetWalkChunkItems(items);
+  }
+  ~smallChunks() {
+    fndeSetWalkWorkers(0);
+    fndeSetWalkChunkItems(0);
+  }
+};
+
+constexpr const char* kOrphanLine = "fndeWalk: item data without an item record passed over";
+
+}  // namespace
+
+TEST(Walkers, TheDesignedCases) {
+  dbTestStorage storage;
+  testCatalog cat(true);
+  // 2: name and comment match; 3: the comment alone; 4: three entries each
+  // matching the OR query; 6 has no record; 7 has no entries.
+  cat.load({file(2, 0, itemFlagComment), file(3, 0, itemFlagComment), file(4, 0, itemFlagComment | itemFlagVersion),
+            file(5), file(7), file(8)},
+           {{2, ieName, "sunset.jpg"}, {2, ieComment, "gold"}, {3, ieName, "harbour.png"}, {3, ieComment, "gold"},
+            {4, ieName, "gold sun"}, {4, ieComment, "sun gold"}, {4, ieVersion1, "gold 1.0"},
+            {5, ieName, "sunrise.jpg"}, {6, ieName, "sun orphan"}, {8, ieName, "sun late"}});
+  auto nameAndComment = [](findQuery* q) {
+    addText(q, faName, 0, u"sun");
+    addText(q, faComment, 0, u"gold");
+  };
+  auto threeTexts = [](findQuery* q) {
+    addText(q, faName, 0, u"gold");
+    addText(q, faComment, 0, u"gold");
+    addText(q, faVersion, 0, u"gold");
+  };
+  const struct {
+    const char* what;
+    uint8_t isAND;
+    std::function<void(findQuery*)> rows;
+    std::vector<uint32_t> want;
+    size_t orphanLines;
+  } cases[] = {
+      // The comment fetched while the walk stands on the name entry.
+      {"AND name and comment", 1, nameAndComment, {2, 4}, 0},
+      {"OR name or comment", 0, nameAndComment, {2, 3, 4, 5, 8}, 1},
+      {"OR three entries, one hit", 0, threeTexts, {2, 3, 4}, 0},
+      {"no criteria", 1, [](findQuery*) {}, {}, 0},
+      // The orphan (6) matches, is logged once and passed over; 8 is still found.
+      {"orphan entry", 1, [](findQuery* q) { addText(q, faName, 0, u"sun"); }, {2, 4, 5, 8}, 1},
+      {"record walk", 1, [](findQuery* q) { queryAddNumber(q, faSize, 1, 1); }, {2, 3, 4, 5, 7, 8}, 0},
+      {"combined AND", 1, [](findQuery* q) { addText(q, faName, 0, u"sun"); queryAddBool(q, faComment, 7); },
+       {2, 4}, 1},
+      {"combined OR", 0, [](findQuery* q) { addText(q, faName, 0, u"harbour"); queryAddBool(q, faComment, 7); },
+       {2, 3, 4}, 1},
+  };
+  for (const auto& c : cases) {
+    for (const walkVariant& v : kVariants) {
+      smallChunks chunks(v.workers, 2);
+      logCapture log(1);
+      walkRun r(c.isAND, c.rows);
+      ASSERT_EQ(r.compiled, stOk) << c.what;
+      EXPECT_EQ(r.walk(cat.id, v.w), stOk) << c.what << " / " << v.name;
+      EXPECT_EQ(r.items(), c.want) << c.what << " / " << v.name;
+      EXPECT_EQ(log.count(kOrphanLine), c.orphanLines) << c.what << " / " << v.name;
+    }
+  }
+  fndeFreeFindContexts();
+}
+
+namespace {
+
+// An entry test that sets the find's cancel when it meets the item.
+std::atomic<uint8_t>* g_cancelOf = nullptr;
+uint32_t g_cancelAt = 0;
+bool cancelAtItem(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool utf8) {
+  if (c->currentItem == g_cancelAt && g_cancelOf) g_cancelOf->store(1);
+  return fndeTextTest(type, length, bytes, c, utf8);
+}
+
+}  // namespace
+
+TEST(Walkers, ACancelStopsBeforeTheNextHit) {
+  dbTestStorage storage;
+  testCatalog cat(true);
+  std::vector<itemInfo> items;
+  std::vector<dbTestEntry> entries;
+  CatHeader* h = dbGetCatPtr(cat.id);
+  memInitDA(&h->itemTable, sizeof(itemInfo), 64, true);
+  memInitFDA(&h->itemData, 1024, false);
+  for (uint32_t id = 1; id <= 40; ++id) {
+    const itemInfo it = file(id);
+    memAppendDA(&h->itemTable, &it);
+    memAFDae(&h->itemData, id, ieName, 5, "match");
+  }
+  h->itemCount = 40;
+  for (const walkVariant& v : kVariants) {
+    smallChunks chunks(v.workers, 4);
+    walkRun r(1, [](findQuery* q) { addText(q, faName, 0, u"match"); });
+    auto* pairs = static_cast<findTestPair*>(static_cast<void*>(r.run.compiled.data));
+    pairs[0].entryTest = cancelAtItem;
+    g_cancelOf = &r.cancel;
+    g_cancelAt = 10;
+    EXPECT_EQ(r.walk(cat.id, v.w), -1) << v.name;
+    const std::vector<uint32_t> found = r.items();
+    // Nothing at or after the item that cancelled; the literal walk has every one before it.
+    for (uint32_t item : found) EXPECT_LT(item, 10u) << v.name;
+    if (v.w == literal::walkCatalog) {
+      EXPECT_EQ(found.size(), 9u);
+    }
+    g_cancelOf = nullptr;
+  }
+  fndeFreeFindContexts();
+}
+
+TEST(Walkers, EntryTypesAndFits) {
+  const struct {
+    int16_t kind, op;
+    uint32_t first, second;
+  } types[] = {{faName, 0, ieName, ieOriginalName}, {faPath, 2, ieName, ieOriginalName}, {faAudio, 0, ieAudioTags, ieMediaInfo},
+               {faVideo, 0, ieMediaInfo, ieTagged}, {faExif, 0, ieExif, ieTagged}, {faTags, 0, ieTags, ieIptc},
+               {faComment, 0, ieComment, fndeNoType}, {faFileCheck, 0, ieMd5, fndeNoType},
+               // The dates against the EXIF and the XMP date read those records.
+               {faCreated, 13, ieExif, fndeNoType}, {faModified, 16, ieIptc, fndeNoType},
+               {faCreated, 0, fndeNoType, fndeNoType}, {faSize, 0, fndeNoType, fndeNoType}};
+  for (const auto& t : types) {
+    const fndeEntryTypes got = fndeEntryTypesOfKind(t.kind, t.op);
+    EXPECT_EQ(got.first, t.first) << t.kind << " " << t.op;
+    EXPECT_EQ(got.second, t.second) << t.kind << " " << t.op;
+  }
+  EXPECT_TRUE(fndeKindFitsEntry(faName, ieOriginalName));
+  EXPECT_FALSE(fndeKindFitsEntry(faPath, ieComment));
+  EXPECT_FALSE(fndeKindFitsEntry(faComment, ieName));
+  EXPECT_TRUE(fndeKindFitsEntry(faVersion, ieVersion2));
+  EXPECT_FALSE(fndeKindFitsEntry(faFileCheck, ieName));
+  EXPECT_TRUE(fndeKindFitsEntry(faAnyText, ieExif));
+}
+
+namespace {
+
+const char16_t* const kWords[] = {u"sun",  u"Sonne", u"gold",   u"Stra\u00dfe", u"\u0416\u0443\u043a",
+                                  u"\u00e9t\u00e9", u"IMG_01", u"photo", u"report", u"harbour"};
+const char16_t* const kExtensions[] = {u"", u".jpg", u".JPG", u".pdf", u".txt"};
+const char16_t* const kNeedles[] = {u"sun", u"SUN", u"gold", u"stra\u00dfe", u"\u0436\u0443\u043a", u"\u00c9T\u00c9",
+                                    u"img", u".jpg", u"o", u"harbour.pdf", u"x", u"photo*", u"*"};
+
+template <class T, size_t N>
+const T& pick(std::mt19937& g, const T (&a)[N]) {
+  return a[g() % N];
+}
+
+// A small random catalog in the list (kept loaded): ids with gaps, folders,
+// items without entries, entries without items, the entries of an item in a
+// random order, texts in the catalog's form.
+uint32_t randomCatalog(std::mt19937& g) {
+  const bool utf8 = g() % 2;
+  const std::u16string catName = std::u16string(pick(g, kWords)) + pick(g, kExtensions);
+  CatHeader hd = dbTestHeader();
+  if (!utf8) hd.flags &= ~catFlagUtf8Texts;
+  hd.created = 29000000 + (g() % 3) * 1440;
+  hd.capacity = g() % 3 * 1000;
+  hd.flags |= (g() % 3) << catFlagLabelShift;
+  const uint32_t catId = dbTestAdd(hd, {{ceName, inForm(catName, utf8)}});
+  CatHeader* h = dbGetCatPtr(catId);
+  const uint32_t items = g() % 24;
+  memInitDA(&h->itemTable, sizeof(itemInfo), items + 1, true);
+  memInitFDA(&h->itemData, 256, false);
+  std::vector<uint32_t> folders;
+  uint32_t id = 0;
+  auto text = [&](uint32_t itemId, uint32_t type, const std::u16string& t) {
+    const std::string b = inForm(t, utf8);
+    memAFDae(&h->itemData, itemId, type, uint32_t(b.size()), b.data());
+  };
+  auto name = [&] {
+    std::u16string n = pick(g, kWords);
+    if (g() % 3 == 0) n += std::u16string(u" ") + pick(g, kWords);
+    return n + pick(g, kExtensions);
+  };
+  for (uint32_t i = 0; i < items; ++i) {
+    id += 1 + g() % 3;
+    if (g() % 8 == 0) text(id++, ieName, name());  // an entry without a record, in a gap
+    itemInfo it{};
+    it.itemId = ++id;
+    it.parentId = folders.empty() || g() % 3 == 0 ? 0 : folders[g() % folders.size()];
+    it.size = (g() % 4) * 1000;
+    it.created = g() % 5 ? 29000000 + (g() % 4) * 700 : 0;
+    it.modified = it.created + (g() % 2) * 1440;
+    it.flags = (g() % 3) << itemFlagLabelShift;
+    if (g() % 5 == 0) {
+      it.flags |= itemFlagFolder;
+      folders.push_back(it.itemId);
+    }
+    std::vector<uint32_t> types;
+    if (g() % 8) types.push_back(ieName);
+    if (g() % 6 == 0) types.push_back(ieOriginalName);
+    if (g() % 3 == 0) types.push_back(ieComment);
+    if (g() % 6 == 0) types.push_back(ieVersion1);
+    if (g() % 8 == 0) types.push_back(ieDocText);
+    if (g() % 8 == 0) types.push_back(ieMd5);
+    if (g() % 8 == 0) types.push_back(ieMediaInfo);
+    if (g() % 10 == 0) types.clear();  // a record without entries
+    std::shuffle(types.begin(), types.end(), g);
+    for (uint32_t t : types) {
+      if (t == ieMd5 || t == ieMediaInfo) {
+        std::string b(16, '\0');
+        for (char& c : b) c = char(g());
+        memAFDae(&h->itemData, id, t, 16, b.data());
+      } else {
+        text(id, t, t == ieComment || t == ieDocText ? std::u16string(u"about ") + name() : name());
+      }
+      if (t == ieComment && g() % 4) it.flags |= itemFlagComment;
+      if (t == ieOriginalName) it.flags |= itemFlagOriginalName;
+    }
+    memAppendDA(&h->itemTable, &it);
+  }
+  if (g() % 6 == 0) text(id + 5, ieName, name());  // an entry after the last record
+  h->itemCount = h->itemTable.count;
+  dbCatSetUse(catId, true, catUseKeepLoaded);
+  return catId;
+}
+
+// One random row of the attributes whose tests exist, entry and record tests both.
+void randomRow(findQuery* q, std::mt19937& g) {
+  const char16_t* needle = pick(g, kNeedles);
+  switch (g() % 12) {
+    case 0: addText(q, faName, int16_t(g() % 6), needle); break;
+    case 1: g() % 2 ? addText(q, faComment, int16_t(g() % 6), needle) : (void)queryAddBool(q, faComment, int16_t(7 + g() % 2)); break;
+    case 2: addText(q, faVersion, int16_t(g() % 6), needle); break;
+    case 3: addText(q, faAnyText, g() % 3 ? 0 : 5, needle); break;
+    case 4: queryAddNumber(q, faSize, int16_t(g() % 3), (g() % 4) * 1000); break;
+    case 5: queryAddDate(q, g() % 2 ? faCreated : faModified, int16_t(g() % 4), 29000000 + (g() % 4) * 700, 0); break;
+    case 6: queryAddKind(q, faLabel, int16_t(g() % 2), uint16_t(g() % 3)); break;
+    case 7: queryAddKind(q, faKind, int16_t(g() % 2), g() % 2 ? kindFolder : kindPhoto); break;
+    case 8: queryAddBool(q, faFileCheck, int16_t(2 + g() % 2)); break;
+    case 9: addText(q, faPath, g() % 2 ? 2 : 0, needle); break;
+    case 10: addText(q, faContent, 0, needle); break;
+    default: addText(q, faName, 6, needle); break;
+  }
+}
+
+}  // namespace
+
+// 10,000 random catalogs and queries in five shards that CTest runs side by
+// side: the literal walk and ours with one and with eight workers find the
+// same hits with the same hit ids, the catalog's own hit included, and log
+// the same orphan lines.
+class WalkersAgree : public ::testing::TestWithParam<int> {};
+
+TEST_P(WalkersAgree, OnRandomCatalogs) {
+  dbTestStorage storage;
+  fndeSetWalkChunkItems(3);
+  uint32_t finds[3];
+  for (uint32_t& f : finds) f = bareFind().id;
+  const int rounds = 2000, first = GetParam() * rounds;
+  int compiled = 0, withHits = 0, catalogHits = 0, orphanLines = 0;
+  for (int round = first; round < first + rounds; ++round) {
+    std::mt19937 g(7000 + round);
+    const uint32_t catId = randomCatalog(g);
+    findQuery* q = queryNew(scopeAll, 0, 0, 0, uint8_t(g() % 2));
+    const int rows = 1 + int(g() % 6);
+    for (int i = 0; i < rows; ++i) randomRow(q, g);
+    findContext run{};
+    run.mode = scopeAll;
+    run.isAND = q->isAND;
+    run.criteria = q->rows;
+    q->rows = DA{};
+    queryFree(q, 1);
+    if (fndeCompileCriteria(&run) == stOk) {
+      ++compiled;
+      uint32_t folder = 0;
+      dbCatParentFolder(catId, &folder);
+      std::vector<std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>> found;
+      std::vector<size_t> lines;
+      for (size_t v = 0; v < 3; ++v) {
+        fndeClearHits(finds[v]);
+        findContext r = run;
+        r.findId = finds[v];
+        r.lastHitCatalog = r.lastHitItem = tokenNoId;
+        fndeRunHooks hooks{};
+        hooks.walkCatalog = kVariants[v].w;
+        fndeSetRunHooks(&hooks);
+        fndeSetWalkWorkers(kVariants[v].workers);
+        logCapture log(1);
+        EXPECT_EQ(fndeSearchCatalog(&r, Token{tokenKindCatalog, folder, catId, tokenNoId, 0}), stOk);
+        lines.push_back(log.count(kOrphanLine));
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> hits;
+        DA tokens = fndeHitTokens(finds[v]);
+        for (uint64_t i = 0; i < tokens.count; ++i) {
+          const foundItem h = fndeGetHit(finds[v], static_cast<const Token*>(memAtDA(&tokens, i))->id3);
+          hits.emplace_back(h.hitId, h.kind, h.item.itemId);
+        }
+        memFreeDA(&tokens);
+        found.push_back(hits);
+      }
+      fndeSetRunHooks(nullptr);
+      fndeSetWalkWorkers(0);
+      ASSERT_EQ(found[1], found[0]) << "round " << round << ": one worker";
+      ASSERT_EQ(found[2], found[0]) << "round " << round << ": eight workers";
+      ASSERT_EQ(lines[1], lines[0]) << "round " << round;
+      ASSERT_EQ(lines[2], lines[0]) << "round " << round;
+      withHits += !found[0].empty();
+      catalogHits += !found[0].empty() && std::get<1>(found[0][0]) == tokenKindCatalog;
+      orphanLines += int(lines[0]);
+    }
+    fndeReleaseCompiled(&run);
+    auto* rowsOf = static_cast<findCriterion*>(static_cast<void*>(run.criteria.data));
+    for (uint64_t i = 0; rowsOf && i < run.criteria.count; ++i) memFreeDA(&rowsOf[i].value);
+    memFreeDA(&run.criteria);
+    // The catalog goes with its data.
+    dbCatSetUse(catId, false, catUseKeepLoaded);
+    CatHeader* h = dbGetCatPtr(catId);
+    DA items{};
+    FDA data{};
+    blobIndex blobs{};
+    dbTakeCatData(h, &items, &data, &blobs);
+    memFreeDA(&items);
+    memFreeFDA(&data);
+    dbRemoveCatHeader(catId);
+  }
+  fndeSetWalkChunkItems(0);
+  // The rounds reach every kind of outcome.
+  EXPECT_GT(compiled, rounds * 9 / 10);
+  EXPECT_GT(withHits, rounds / 4);
+  EXPECT_GT(catalogHits, rounds / 50);
+  EXPECT_GT(orphanLines, rounds / 50);
+  fndeFreeFindContexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, WalkersAgree, ::testing::Range(0, 5));
+
+// ---- the catalog-level test --------------------------------------------------------------------------------
+
+TEST(CatalogTest, EachAttributeOnTheHeaderAndTexts) {
+  dbTestStorage storage;
+  const rwTime day = 29001600;  // 00:00 of a day
+  // A: UTF-8 texts, a comment longer than 255 bytes with a Cyrillic word at its end.
+  CatHeader a = dbTestHeader();
+  a.created = day + 600;
+  a.modified = day + 1439;
+  a.capacity = 5000;
+  a.flags |= 3u << catFlagLabelShift;
+  a.catOptions |= catOptionFileCheck;
+  a.createdBy = 0x57070807;
+  const std::string comment = std::string(300, 'x') + " \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe";  // " фото"
+  const uint32_t catA = dbTestAdd(a, {{ceName, "Holiday \xd0\xa4\xd0\xbe\xd1\x82\xd0\xbe"}, {ceComment, comment}});
+  // B: 8-bit texts, a folder catalog without a comment.
+  CatHeader b = dbTestHeader();
+  b.flags = (b.flags & ~catFlagUtf8Texts) | catFlagFolderCatalog;
+  const uint32_t catB = dbTestAdd(b, {{ceName, "Archiv \xe9t\xe9"}});
+
+  const struct {
+    const char* what;
+    int16_t mode;
+    uint8_t isAND;
+    std::function<void(findQuery*)> rows;
+    bool wantA, wantB;
+  } cases[] = {
+      {"name in UTF-8", 0, 1, [](findQuery* q) { addText(q, faName, 0, u"\u0424\u043e\u0442\u043e"); }, true, false},
+      {"name in 8-bit", 0, 1, [](findQuery* q) { addText(q, faName, 0, u"v \u00e9t\u00e9"); }, false, true},
+      {"comment whole", 0, 1, [](findQuery* q) { addText(q, faComment, 0, u"\u0444\u043e\u0442\u043e"); }, true, false},
+      {"has no comment", 0, 1, [](findQuery* q) { queryAddBool(q, faComment, 8); }, false, true},
+      {"has a comment", 0, 1, [](findQuery* q) { queryAddBool(q, faComment, 7); }, true, false},
+      {"size is", 0, 1, [](findQuery* q) { queryAddNumber(q, faSize, 0, 5000); }, true, false},
+      {"size less", 0, 1, [](findQuery* q) { queryAddNumber(q, faSize, 1, 10); }, false, true},
+      {"created on the day", 0, 1, [day](findQuery* q) { queryAddDate(q, faCreated, 0, day, 0); }, true, false},
+      {"modified at the day's last minute", 0, 1, [day](findQuery* q) { queryAddDate(q, faModified, 0, day, 0); },
+       true, false},
+      // The next day begins at 00:00: the day is half-open.
+      {"not the next day", 0, 1, [day](findQuery* q) { queryAddDate(q, faModified, 0, day + 1440, 0); }, false, false},
+      {"created before", 0, 1, [day](findQuery* q) { queryAddDate(q, faCreated, 2, day + 1440, 0); }, true, false},
+      {"label", 0, 1, [](findQuery* q) { queryAddKind(q, faLabel, 0, 3); }, true, false},
+      {"label is not", 0, 1, [](findQuery* q) { queryAddKind(q, faLabel, 1, 3); }, false, true},
+      {"file check", 0, 1, [](findQuery* q) { queryAddBool(q, faFileCheck, 2); }, true, false},
+      {"no file check", 0, 1, [](findQuery* q) { queryAddBool(q, faFileCheck, 3); }, false, true},
+      {"folder catalogs, scope 3", scopeCatalogMetadata, 1,
+       [](findQuery* q) { queryAddKind(q, faKind, 0, kindFolder); }, false, true},
+      {"folder catalogs, other scopes", 0, 1, [](findQuery* q) { queryAddKind(q, faKind, 0, kindFolder); }, false,
+       false},
+      {"creator version", 0, 1, [](findQuery* q) { addText(q, faVersion, 0, u"7.8"); }, true, false},
+      {"any text: the comment", 0, 1, [](findQuery* q) { addText(q, faAnyText, 0, u"xxx \u0444"); }, true, false},
+      {"AND stops at a false row", 0, 1,
+       [](findQuery* q) { queryAddBool(q, faComment, 7); queryAddNumber(q, faSize, 0, 1); }, false, false},
+      {"OR", 0, 0, [](findQuery* q) { queryAddBool(q, faComment, 7); queryAddNumber(q, faSize, 0, 0); }, true, true},
+      {"path lacks", 0, 1, [](findQuery* q) { addText(q, faPath, 1, u"nowhere"); }, true, true},
+  };
+  for (const auto& c : cases) {
+    walkRun r(c.isAND, c.rows, c.mode);
+    ASSERT_EQ(r.compiled, stOk) << c.what;
+    EXPECT_EQ(fndeTestCatalog(&r.run, catA, dbGetCatPtr(catA)), c.wantA) << c.what;
+    EXPECT_TRUE(r.run.utf8) << c.what;
+    EXPECT_EQ(fndeTestCatalog(&r.run, catB, dbGetCatPtr(catB)), c.wantB) << c.what;
+    EXPECT_FALSE(r.run.utf8) << c.what;
+  }
+  {
+    // With OR a true first row does not end the test: the last row is reached too.
+    walkRun r(0, [](findQuery* q) { queryAddBool(q, faComment, 7); queryAddNumber(q, faSize, 0, 1); });
+    EXPECT_TRUE(fndeTestCatalog(&r.run, catA, dbGetCatPtr(catA)));
+    EXPECT_EQ(static_cast<const findCriterion*>(memAtDA(&r.run.criteria, 1))->folderSetCatalog, catA);
+  }
+  {
+    walkRun r(1, [](findQuery*) {});
+    EXPECT_FALSE(fndeTestCatalog(&r.run, catA, dbGetCatPtr(catA)));
+  }
+  fndeFreeFindContexts();
+}
+
+TEST(CatalogTest, AFindFindsTheCatalogAndItsItems) {
+  savedCatalogs cats;
+  const uint32_t id = cats.add("pic2 album", 3, 100);
+  {
+    // The catalog's own hit first, then its items.
+    testFind f(scopeAll);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    ASSERT_EQ(fndeHitCount(f.id), 2u);
+    EXPECT_EQ(fndeGetHit(f.id, 0).kind, tokenKindCatalog);
+    EXPECT_EQ(fndeGetHit(f.id, 0).catalogId, id);
+    EXPECT_EQ(f.hitNames(), (std::vector<std::string>{"pic2.jpg"}));
+  }
+  {
+    // Scope 3: the catalog alone, its items not walked (nor loaded).
+    testFind f(scopeCatalogMetadata);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    ASSERT_EQ(fndeHitCount(f.id), 1u);
+    EXPECT_EQ(fndeGetHit(f.id, 0).kind, tokenKindCatalog);
+    EXPECT_FALSE(dbCatIsLoaded(id));
+  }
+  fndeFreeFindContexts();
+}
+
+// ---- against find(1) and under edits ---------------------------------------------------------------------
+
+namespace {
+
+// The names find(1) prints for its tests below the root, sorted.
+std::vector<std::string> findLists(const std::string& root, const std::string& tests) {
+  const std::string command = "find '" + root + "' -mindepth 1 " + tests + " -printf '%f\\n'";
+  std::vector<std::string> names;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return names;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p)) {
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    names.push_back(s);
+  }
+  ::pclose(p);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void setModified(const std::string& path, time_t t) {
+  const timespec times[2] = {{t, 0}, {t, 0}};
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+}  // namespace
+
+TEST(Walkers, FindWhatFindListsInAScannedTree) {
+  // A zone east of UTC: the catalog's local times and find's must agree.
+  ::setenv("TZ", "XST-3", 1);
+  ::tzset();
+  scannedCatalogs cats;
+  const std::string root = testenv::freshDir("tree") + "/volume";
+  std::tm base{};
+  base.tm_year = 2024 - 1900;
+  base.tm_mon = 2;
+  base.tm_mday = 10;
+  base.tm_isdst = -1;
+  const time_t midnight = std::mktime(&base);
+  const struct {
+    const char* path;
+    size_t size;  // npos: a folder
+    int hour;
+  } tree[] = {{"IMG_0001.jpg", 120, 1},    {"img_0002.JPG", 5000, 7},   {"holiday.jpeg", 40, 3},
+              {"notes.txt", 2000, 9},      {"a", std::string::npos, 2}, {"a/Photo_IMG.png", 700, 4},
+              {"a/report.jpg.txt", 10, 6}, {"a/b", std::string::npos, 3}, {"a/b/deep.jpg", 64000, 8},
+              {"a/b/c", std::string::npos, 12}, {"a/b/c/x.JPG", 1, 2}, {"b", std::string::npos, 6},
+              {"b/imgdir", std::string::npos, 7}, {"b/imgdir/inside.jpg", 300, 10}, {"b/empty.jpg", 0, 5},
+              {"c", std::string::npos, 1},  {"c/readme", 99, 11}};
+  for (const auto& t : tree) {
+    const std::string path = root + "/" + t.path;
+    if (t.size == std::string::npos) std::filesystem::create_directories(path);
+    else testenv::writeFile(path, std::string(t.size, 'x'));
+  }
+  // The times last, folders deepest first, so that writing changes none.
+  for (auto it = std::rbegin(tree); it != std::rend(tree); ++it) setModified(root + "/" + it->path, midnight + it->hour * 3600);
+  const uint32_t catId = cats.scanFolder(root, 0);
+  ASSERT_NE(catId, 0u);
+  const struct {
+    const char* what;
+    void (*rows)(findQuery*);
+    std::string find;
+  } cases[] = {
+      {"name contains", [](findQuery* q) { addText(q, faName, 0, u"img"); }, "-iname '*img*'"},
+      {"name ends with", [](findQuery* q) { addText(q, faName, 2, u".jpg"); }, "-iname '*.jpg'"},
+      {"size greater",
+       [](findQuery* q) {
+         queryAddNumber(q, faSize, 2, 100);
+         queryAddKind(q, faKind, 1, kindFolder);
+       },
+       "-type f -size +100c"},
+      {"modified after",
+       [](findQuery* q) { queryAddDate(q, faModified, 3, cnvFields2RwTime(2024, 3, 10, 5, 0, 0), 0); },
+       "-newermt '2024-03-10 05:00'"},
+  };
+  for (const auto& c : cases) {
+    testFind f(scopeAll, {}, nullptr, c.rows);
+    EXPECT_EQ(fndeFindThread(f.id), 0) << c.what;
+    std::vector<std::string> ours = f.hitNames();
+    std::sort(ours.begin(), ours.end());
+    const std::vector<std::string> theirs = findLists(root, c.find);
+    EXPECT_FALSE(theirs.empty()) << c.what;
+    EXPECT_EQ(ours, theirs) << c.what;
+  }
+  fndeFreeFindContexts();
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(Walkers, RatingItemsWhileAFindWalksThem) {
+  dbTestStorage storage;
+  imageInstallDbHooks();
+  genCatalogSpec spec;
+  spec.files = 12000;
+  spec.iptcPercent = 0;
+  const genCatalog cat = genMakeCatalog(spec);
+  dbCatSetUse(cat.catalogId, true, catUseKeepLoaded);
+  std::vector<uint32_t> ids;
+  {
+    const CatHeader* h = dbGetCatPtr(cat.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i) ids.push_back(static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId);
+  }
+  fndeSetWalkWorkers(8);
+  fndeSetWalkChunkItems(256);
+  std::atomic<bool> done{false};
+  std::atomic<int> rated{0};
+  // Each rating makes the item's IPTC record: the store grows and moves under the walk.
+  std::thread rater([&] {
+    std::mt19937 g(11);
+    while (!done.load()) {
+      if (dbSetItemIptc(cat.catalogId, ids[g() % ids.size()], int32_t(g() % 6)) == stOk) ++rated;
+    }
+  });
+  uint32_t folder = 0;
+  dbCatParentFolder(cat.catalogId, &folder);
+  for (int run = 0; run < 3; ++run) {
+    walkRun r(run % 2, [](findQuery* q) {
+      addText(q, faName, 0, u"_1");
+      addText(q, faAnyText, 0, u"holiday");
+      queryAddNumber(q, faSize, 2, 1000);
+    });
+    EXPECT_EQ(r.walk(cat.catalogId), stOk);
+    const std::vector<uint32_t> found = r.items();
+    EXPECT_FALSE(found.empty());
+    EXPECT_TRUE(std::is_sorted(found.begin(), found.end()));
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end());
+  }
+  done = true;
+  rater.join();
+  EXPECT_GT(rated.load(), 0);
+  fndeSetWalkWorkers(0);
+  fndeSetWalkChunkItems(0);
   fndeFreeFindContexts();
 }

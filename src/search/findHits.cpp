@@ -390,7 +390,7 @@ void fndeEndCatalogPaths() {
 
 // ---- adding hits ----------------------------------------------------------------------------------------
 
-statusCode fndeAddHit(uint32_t findId, const Token& t) {
+statusCode fndeBuildHit(const Token& t, foundItem* out, std::string* entryBytes) {
   foundItem hit{};
   findHitEntries entries;
   if (t.kind == tokenKindCatalog) {
@@ -420,7 +420,17 @@ statusCode fndeAddHit(uint32_t findId, const Token& t) {
   } else {
     return -1;
   }
-  return fndeStoreHit(findId, hit, entries.bytes);
+  if (out) *out = hit;
+  if (entryBytes) *entryBytes = std::move(entries.bytes);
+  return stOk;
+}
+
+statusCode fndeAddHit(uint32_t findId, const Token& t) {
+  foundItem hit{};
+  std::string entries;
+  const statusCode st = fndeBuildHit(t, &hit, &entries);
+  if (st != stOk) return st;
+  return fndeStoreHit(findId, hit, entries);
 }
 
 statusCode fndeStoreHit(uint32_t findId, foundItem hit, const std::string& entryBytes) {

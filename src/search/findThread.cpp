@@ -34,11 +34,11 @@ constexpr statusCode stBulkImport = 22003;
 
 // ---- the hooks of a run -----------------------------------------------------------------------------
 
-int noCatalogMatch(findContext*, uint32_t, const CatHeader*) { return 0; }
+int catalogMatches(findContext* run, uint32_t catId, const CatHeader* h) { return fndeTestCatalog(run, catId, h) ? 1 : 0; }
 statusCode foundItemsStay(uint32_t, uint32_t) { return stOk; }
 void noWindow(uint32_t, const Token&) {}
 
-constinit serviceTable<fndeRunHooks> g_runHooks{{noCatalogMatch, fndeWalkCatalog, foundItemsStay, noWindow}};
+constinit serviceTable<fndeRunHooks> g_runHooks{{catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow}};
 
 // ---- the runs -------------------------------------------------------------------------------------------
 
@@ -54,12 +54,10 @@ std::condition_variable g_runEnded;
 std::map<uint32_t, std::unique_ptr<runRecord>> g_runs;
 std::atomic<bool> g_findRunning{false};
 
-// The run's own stop, set by the shutdown.
-thread_local std::atomic<uint8_t>* t_stop = nullptr;
-
+// The run's own stop, set by the shutdown (fndeThreadStop).
 bool cancelled(const findContext& c) {
-  return (c.cancel && c.cancel->load(std::memory_order_acquire)) ||
-         (t_stop && t_stop->load(std::memory_order_acquire));
+  const std::atomic<uint8_t>* stop = fndeThreadStop();
+  return (c.cancel && c.cancel->load(std::memory_order_acquire)) || (stop && stop->load(std::memory_order_acquire));
 }
 
 uint32_t elapsedMs(std::chrono::steady_clock::time_point since) {
@@ -321,90 +319,6 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
   return st;
 }
 
-// ---- the plain walk ----------------------------------------------------------------------------------------
-
-namespace {
-
-// The entry tests of a row on the entries of one item.
-bool entriesHold(FDA* store, uint64_t* at, uint32_t itemId, fndeEntryTest test, findCriterion* c, bool utf8) {
-  uint64_t o = *at;
-  while (o + fdaHeaderSize <= store->used) {
-    fdaEntry e;
-    std::memcpy(&e, store->data + o, sizeof e);
-    if (e.id != itemId || e.length > store->used - o - fdaHeaderSize) break;
-    if (test(e.type, e.length, store->data + o + fdaHeaderSize, c, utf8)) return true;
-    o += fdaHeaderSize + e.length;
-  }
-  return false;
-}
-
-}  // namespace
-
-statusCode fndeWalkCatalog(findContext* run, uint32_t catId) {
-  if (!run || run->criteria.count == 0) return stOk;
-  auto* rows = static_cast<findCriterion*>(static_cast<void*>(run->criteria.data));
-  const auto* pairs = static_cast<const findTestPair*>(static_cast<const void*>(run->compiled.data));
-  const uint64_t n = std::min<uint64_t>(run->criteria.count, run->compiled.data ? run->compiled.count : 0);
-  dbCatReadLock lock(catId);
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h || !h->itemTable.data) return h ? -1 : stNotRegistered;
-  std::vector<Token> matches;
-  uint32_t folder = 0;
-  dbCatParentFolder(catId, &folder);
-  uint64_t entryAt = 0;  // the store is in id order, as the table: one pass over both
-  for (uint64_t i = 0; i < h->itemTable.count; ++i) {
-    if (i && i % dbLockChunk == 0) {
-      // The matches of the chunk are stored with the lock given back.
-      const uint64_t writes = dbCatWriteCount(catId);
-      const uint32_t lastId = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i - 1))->itemId;
-      lock.release();
-      for (const Token& t : matches) fndeAddHit(run->findId, t);
-      matches.clear();
-      if (cancelled(*run)) return -1;
-      lock.take(catId);
-      h = dbGetCatPtr(catId);
-      if (!h || !h->itemTable.data) break;
-      if (dbCatWriteCount(catId) != writes) {
-        // An edit came in between: go on after the last item walked.
-        const auto* items = static_cast<const itemInfo*>(static_cast<const void*>(h->itemTable.data));
-        i = uint64_t(std::upper_bound(items, items + h->itemTable.count, lastId,
-                                      [](uint32_t id, const itemInfo& it) { return id < it.itemId; }) - items);
-        entryAt = 0;
-        if (i >= h->itemTable.count) break;
-      }
-    }
-    const auto* item = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
-    while (entryAt + fdaHeaderSize <= h->itemData.used) {
-      fdaEntry e;
-      std::memcpy(&e, h->itemData.data + entryAt, sizeof e);
-      if (e.length > h->itemData.used - entryAt - fdaHeaderSize) {
-        entryAt = h->itemData.used;  // a damaged chain ends the entries
-        break;
-      }
-      if (e.id >= item->itemId) break;
-      entryAt += fdaHeaderSize + e.length;
-    }
-    bool all = true, any = false;
-    for (uint64_t r = 0; r < n; ++r) {
-      rows[r].currentItem = item->itemId;
-      bool holds = false;
-      if (pairs[r].recordTest) {
-        holds = pairs[r].recordTest(item, &rows[r]);
-      } else if (pairs[r].entryTest) {
-        uint64_t at = entryAt;
-        holds = entriesHold(&h->itemData, &at, item->itemId, pairs[r].entryTest, &rows[r], run->utf8);
-      }
-      all = all && holds;
-      any = any || holds;
-      if (run->isAND ? !all : any) break;
-    }
-    if (run->isAND ? all : any) matches.push_back(Token{tokenKindItem, folder, catId, item->itemId, 0});
-  }
-  lock.release();
-  for (const Token& t : matches) fndeAddHit(run->findId, t);
-  return stOk;
-}
-
 // ---- starting and ending runs -------------------------------------------------------------------------
 
 bool fndeStartFind(uint32_t findId) {
@@ -416,7 +330,7 @@ bool fndeStartFind(uint32_t findId) {
   runRecord* r = slot.get();
   try {
     r->thread = std::thread([findId, r] {
-      t_stop = &r->stop;
+      fndeSetThreadStop(&r->stop);
       const statusCode st = fndeFindThread(findId);
       std::lock_guard<std::mutex> done(g_runsLock);
       r->status = st;

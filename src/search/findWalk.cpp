@@ -1,0 +1,669 @@
+// The item walkers: the entry, record and combined walks of one catalog, cut
+// into chunks that one or several workers test under the catalog's lock, and
+// the committing of their hits in item order on the find's thread.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/log.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "search/findEngine.h"
+#include "search/findHits.h"
+
+namespace {
+
+constexpr statusCode stNotRegistered = 22002;
+
+std::atomic<uint32_t> g_workers{0};
+std::atomic<uint32_t> g_chunkItems{0};
+
+uint64_t chunkItems() {
+  const uint32_t n = g_chunkItems.load();
+  return n ? n : dbLockChunk;
+}
+thread_local std::atomic<uint8_t>* t_stop = nullptr;
+
+enum class walkKind { entries, records, both };
+
+// An entry of the item being tested.
+struct entryRef {
+  uint32_t type, length;
+  const uint8_t* data;
+};
+
+// What a row needs during the walk, worked out once.
+struct rowPlan {
+  fndeEntryTest entry;
+  fndeRecordTest record;
+  int16_t kind;
+  fndeEntryTypes types;
+};
+
+// The walk's fixed part, shared by its workers.
+struct walkPlan {
+  findContext* run;
+  uint32_t catId, folder;
+  walkKind kind;
+  bool isAND, utf8;
+  uint32_t count, entryRows;  // rows, and the entry rows among them (first)
+  std::vector<rowPlan> rows;
+  const findCriterion* criteria;
+};
+
+// The hits of one chunk, in walk order, with their copies built.
+struct chunkOut {
+  std::vector<uint32_t> items;
+  std::vector<foundItem> hits;
+  std::vector<std::string> entries;
+  std::vector<statusCode> built;
+  int64_t orphanAt = -1;    // the place among the hits where the first orphan of the chunk lay
+  uint32_t orphanId = 0;
+  statusCode end = stOk;    // the walk ends after this chunk's hits (a missing catalog, a cancel)
+};
+
+// Where the cutting of chunks stands: the next entry (or record) to walk,
+// valid while no writer has held the catalog since.
+struct cutter {
+  uint64_t offset = 0;    // store offset, or table index for the record walk
+  uint32_t nextId = 0;    // the id it stands at, for finding the place again after an edit
+  uint64_t writes = 0;
+  bool started = false, ended = false;
+  uint32_t chunks = 0;
+};
+
+bool cancelledNow(const findContext* run) { return fndeRunCancelled(run); }
+
+// ---- testing one item -------------------------------------------------------------------------------------
+
+class itemTester {
+ public:
+  explicit itemTester(const walkPlan& p) : p_(p), rows_(p.criteria, p.criteria + p.count) {}
+
+  enum outcome { none, hit, orphan };
+
+  // The item with its entries (together in the store) and its record (null
+  // for none).
+  outcome test(uint32_t id, const uint8_t* first, uint64_t bytes, const itemInfo* record) {
+    id_ = id;
+    record_ = record;
+    gather(first, bytes);
+    for (findCriterion& c : rows_) c.currentItem = id;
+    switch (p_.kind) {
+      case walkKind::records: return recordWalk();
+      case walkKind::entries: return p_.isAND ? entriesAll() : entriesAny();
+      case walkKind::both: return p_.isAND ? bothAll() : bothAny();
+    }
+    return none;
+  }
+
+ private:
+  void gather(const uint8_t* first, uint64_t bytes) {
+    es_.clear();
+    view_ = FDA{};
+    view_.capacity = view_.used = bytes;
+    view_.data = const_cast<uint8_t*>(first);
+    view_.cacheId = fdaNoId;
+    view_.cacheOffset = -1;
+    uint64_t o = 0;
+    while (bytes - o >= fdaHeaderSize) {
+      fdaEntry e;
+      std::memcpy(&e, first + o, sizeof e);
+      if (e.length > bytes - o - fdaHeaderSize) break;  // the cut left out what does not fit
+      es_.push_back({e.type, e.length, first + o + fdaHeaderSize});
+      o += fdaHeaderSize + e.length;
+    }
+  }
+
+  const entryRef* firstOf(uint32_t type) const {
+    if (type == fndeNoType) return es_.empty() ? nullptr : &es_[0];
+    for (const entryRef& e : es_)
+      if (e.type == type) return &e;
+    return nullptr;
+  }
+  bool onEntry(uint32_t i, const entryRef& e) {
+    return p_.rows[i].entry(e.type, e.length, e.data, &rows_[i], p_.utf8);
+  }
+  bool offered(uint32_t i, const entryRef& e) { return fndeKindFitsEntry(p_.rows[i].kind, e.type) && onEntry(i, e); }
+
+  // A row after the first on the item, the walk standing on entry E: its
+  // entry of the row's type, then of the second type. In the combined walk a
+  // missing entry of the first type fails the row at once, and the second
+  // type is always the item's own entry.
+  bool furtherRow(uint32_t i, const entryRef& E, bool combined) {
+    const rowPlan& r = p_.rows[i];
+    if (r.kind == faAnyText) return fndeAnyTextOfItem(id_, &view_, r.entry, &rows_[i], p_.utf8);
+    bool holds;
+    if (E.type == r.types.first) {
+      holds = onEntry(i, E);
+    } else {
+      const entryRef* x = firstOf(r.types.first);
+      if (!x && combined) return false;
+      holds = x && onEntry(i, *x);
+    }
+    if (!holds && r.types.second != fndeNoType) {
+      if (!combined && E.type == r.types.second) {
+        holds = onEntry(i, E);
+      } else {
+        const entryRef* x = firstOf(r.types.second);
+        holds = x && onEntry(i, *x);
+      }
+    }
+    return holds;
+  }
+
+  // Rows 1 .. n-1 on the item from entry k, which passed row 0. The result
+  // depends on the entry only when it is not the first of its type: for the
+  // first entries of their types one answer serves them all.
+  bool restFrom(uint32_t k, uint32_t n, bool combined, int8_t* firstAnswer) {
+    const entryRef& E = es_[k];
+    const bool firstOfItsType = firstOf(E.type) == &E;
+    if (firstOfItsType && *firstAnswer >= 0) return *firstAnswer == 1;
+    bool all = true;
+    for (uint32_t i = 1; i < n && all; ++i) all = furtherRow(i, E, combined);
+    if (firstOfItsType) *firstAnswer = all;
+    return all;
+  }
+
+  outcome hitOrOrphan() const { return record_ ? hit : orphan; }
+
+  outcome entriesAll() {
+    int8_t answer = -1;
+    for (uint32_t k = 0; k < es_.size(); ++k) {
+      if (!offered(0, es_[k])) continue;
+      if (restFrom(k, p_.count, false, &answer)) return hitOrOrphan();
+    }
+    return none;
+  }
+  outcome entriesAny() {
+    for (const entryRef& e : es_)
+      for (uint32_t i = 0; i < p_.count; ++i)
+        if (offered(i, e)) return hitOrOrphan();
+    return none;
+  }
+  bool recordRows(uint32_t from, bool all) {
+    for (uint32_t i = from; i < p_.count; ++i) {
+      const bool holds = p_.rows[i].record(record_, &rows_[i]);
+      if (all ? !holds : holds) return !all;
+    }
+    return all;
+  }
+  outcome recordWalk() {
+    if (p_.count == 0 || !record_) return none;
+    return recordRows(0, p_.isAND) ? hit : none;
+  }
+  outcome bothAll() {
+    int8_t answer = -1;
+    for (uint32_t k = 0; k < es_.size(); ++k) {
+      if (!offered(0, es_[k]) || !restFrom(k, p_.entryRows, true, &answer)) continue;
+      if (!record_) return orphan;
+      // The record rows answer alike for every entry of the item.
+      return recordRows(p_.entryRows, true) ? hit : none;
+    }
+    return none;
+  }
+  outcome bothAny() {
+    bool recordFailed = false;  // the record rows answer alike for every entry
+    for (const entryRef& e : es_) {
+      for (uint32_t i = 0; i < p_.entryRows; ++i)
+        if (offered(i, e)) return hitOrOrphan();
+      if (recordFailed) continue;
+      if (!record_) return orphan;
+      if (recordRows(p_.entryRows, false)) return hit;
+      recordFailed = true;
+    }
+    return none;
+  }
+
+  const walkPlan& p_;
+  std::vector<findCriterion> rows_;  // this worker's copies: the tests write the current item
+  std::vector<entryRef> es_;
+  FDA view_{};  // the item's entries as a store of their own
+  uint32_t id_ = 0;
+  const itemInfo* record_ = nullptr;
+};
+
+// ---- cutting and testing chunks -----------------------------------------------------------------------
+
+const itemInfo* tableAt(const CatHeader* h, uint64_t i) {
+  return static_cast<const itemInfo*>(static_cast<const void*>(h->itemTable.data)) + i;
+}
+
+uint64_t tableLowerBound(const CatHeader* h, uint32_t id) {
+  const itemInfo* items = tableAt(h, 0);
+  return uint64_t(std::lower_bound(items, items + h->itemTable.count, id,
+                                   [](const itemInfo& it, uint32_t v) { return it.itemId < v; }) -
+                  items);
+}
+
+// The first entry whose id is at least the id (walked from the start: only
+// after an edit moved what the walk stood on).
+uint64_t storeLowerBound(const FDA& d, uint32_t id) {
+  uint64_t o = 0;
+  while (d.used - o >= fdaHeaderSize) {
+    fdaEntry e;
+    std::memcpy(&e, d.data + o, sizeof e);
+    if (e.id >= id || e.length > d.used - o - fdaHeaderSize) break;
+    o += fdaHeaderSize + e.length;
+  }
+  return o;
+}
+
+class catalogWalk {
+ public:
+  explicit catalogWalk(walkPlan& p) : p_(p) {}
+
+  // Cuts the next chunk and tests it, with the catalog's lock held shared
+  // for both; then builds the hits' copies with the lock given back. False
+  // when no chunk was left; *k is the chunk's number.
+  bool next(chunkOut* out, uint32_t* k, std::mutex& cutLock, itemTester& tester) {
+    {
+      dbCatReadLock lock(p_.catId);
+      const CatHeader* h = dbGetCatPtr(p_.catId);
+      uint64_t from = 0, to = 0;
+      {
+        std::lock_guard<std::mutex> g(cutLock);
+        if (cut_.ended) return false;
+        *k = cut_.chunks++;
+        if (!h) {
+          out->end = stNotRegistered;
+          cut_.ended = true;
+        } else if (!cutNext(h, &from, &to)) {
+          cut_.ended = true;
+          --cut_.chunks;
+          return false;
+        }
+      }
+      if (h) testChunk(h, from, to, out, tester);
+    }
+    build(out);
+    return true;
+  }
+
+  bool ended(std::mutex& cutLock) {
+    std::lock_guard<std::mutex> g(cutLock);
+    return cut_.ended;
+  }
+  uint32_t chunks(std::mutex& cutLock) {
+    std::lock_guard<std::mutex> g(cutLock);
+    return cut_.chunks;
+  }
+
+ private:
+  // The next span [from, to) of store offsets (or table places) holding at
+  // most dbLockChunk items; false at the end. With the cutting lock held.
+  bool cutNext(const CatHeader* h, uint64_t* from, uint64_t* to) {
+    const uint64_t writes = dbCatWriteCount(p_.catId);
+    if (p_.kind == walkKind::records) {
+      if (!h->itemTable.data) return false;
+      const uint64_t n = h->itemTable.count;
+      if (cut_.started && writes != cut_.writes) cut_.offset = tableLowerBound(h, cut_.nextId);
+      cut_.started = true;
+      cut_.writes = writes;
+      if (cut_.offset >= n) return false;
+      *from = cut_.offset;
+      *to = std::min<uint64_t>(n, cut_.offset + chunkItems());
+      cut_.offset = *to;
+      cut_.nextId = *to < n ? tableAt(h, *to)->itemId : 0;
+      if (*to >= n) cut_.ended = true;
+      return true;
+    }
+    const FDA& d = h->itemData;
+    if (!d.data) return false;
+    if (cut_.started && (writes != cut_.writes || cut_.offset > d.used)) cut_.offset = storeLowerBound(d, cut_.nextId);
+    cut_.started = true;
+    cut_.writes = writes;
+    uint64_t o = cut_.offset;
+    *from = o;
+    uint64_t items = 0;
+    uint32_t last = 0;
+    bool stopped = false;
+    while (d.used - o >= fdaHeaderSize) {
+      fdaEntry e;
+      std::memcpy(&e, d.data + o, sizeof e);
+      if (e.length > d.used - o - fdaHeaderSize) {  // a broken chain ends the walk here
+        stopped = true;
+        break;
+      }
+      if (items == 0 || e.id != last) {
+        if (items == chunkItems()) {
+          cut_.nextId = e.id;
+          break;
+        }
+        ++items;
+        last = e.id;
+      }
+      o += fdaHeaderSize + e.length;
+    }
+    *to = o;
+    cut_.offset = o;
+    if (stopped || d.used - o < fdaHeaderSize) cut_.ended = true;
+    return *to > *from;
+  }
+
+  void testChunk(const CatHeader* h, uint64_t from, uint64_t to, chunkOut* out, itemTester& tester) {
+    auto take = [&](uint32_t id, itemTester::outcome o) {
+      if (o == itemTester::none) return;
+      if (o == itemTester::orphan) {
+        if (out->orphanAt < 0) {
+          out->orphanAt = int64_t(out->items.size());
+          out->orphanId = id;
+        }
+        return;
+      }
+      out->items.push_back(id);
+    };
+    if (p_.kind == walkKind::records) {
+      for (uint64_t i = from; i < to; ++i) {
+        if (cancelledNow(p_.run)) {
+          out->end = -1;
+          return;
+        }
+        const itemInfo* r = tableAt(h, i);
+        take(r->itemId, tester.test(r->itemId, nullptr, 0, r));
+      }
+      return;
+    }
+    const FDA& d = h->itemData;
+    const uint64_t n = h->itemTable.data ? h->itemTable.count : 0;
+    uint64_t at = 0;
+    bool placed = false;
+    uint64_t o = from;
+    while (o < to) {
+      fdaEntry e;
+      std::memcpy(&e, d.data + o, sizeof e);
+      const uint32_t id = e.id;
+      const uint64_t start = o;
+      // The item's entries lie together.
+      do {
+        o += fdaHeaderSize + e.length;
+        if (o >= to) break;
+        std::memcpy(&e, d.data + o, sizeof e);
+      } while (e.id == id);
+      if (cancelledNow(p_.run)) {
+        out->end = -1;
+        return;
+      }
+      // Its record: the table follows the store in id order.
+      if (!placed || (at > 0 && tableAt(h, at - 1)->itemId >= id)) {
+        at = n ? tableLowerBound(h, id) : 0;
+        placed = true;
+      }
+      while (at < n && tableAt(h, at)->itemId < id) ++at;
+      const itemInfo* record = at < n && tableAt(h, at)->itemId == id ? tableAt(h, at) : nullptr;
+      take(id, tester.test(id, d.data + start, o - start, record));
+    }
+  }
+
+  // The copies of the chunk's hits, with no catalog lock held by the walk.
+  void build(chunkOut* out) {
+    out->hits.resize(out->items.size());
+    out->entries.resize(out->items.size());
+    out->built.resize(out->items.size());
+    for (size_t i = 0; i < out->items.size(); ++i) {
+      if (cancelledNow(p_.run)) {
+        out->built[i] = -1;
+        out->items.resize(i + 1);
+        break;
+      }
+      out->built[i] = fndeBuildHit(Token{tokenKindItem, p_.folder, p_.catId, out->items[i], 0}, &out->hits[i],
+                                   &out->entries[i]);
+    }
+  }
+
+  walkPlan& p_;
+  cutter cut_;
+};
+
+// ---- committing -----------------------------------------------------------------------------------------
+
+class committer {
+ public:
+  explicit committer(walkPlan& p) : p_(p) {}
+
+  // The chunk's hits in order: the cancel read before each, an item stored
+  // once (the last hit), the first orphan of the catalog logged. 0, or the
+  // status that ends the walk.
+  statusCode commit(chunkOut& out) {
+    for (size_t i = 0; i <= out.items.size(); ++i) {
+      if (out.orphanAt == int64_t(i) && !orphanLogged_) {
+        orphanLogged_ = true;
+        logMsg(logNormal, "fndeWalk: item data without an item record passed over (catalog, item)", p_.catId,
+               out.orphanId, LOGSRC, __LINE__);
+      }
+      if (i == out.items.size()) break;
+      if (cancelledNow(p_.run)) return -1;
+      const uint32_t id = out.items[i];
+      if (p_.run->lastHitCatalog == p_.catId && p_.run->lastHitItem == id) continue;
+      statusCode st = out.built[i];
+      if (st == stOk) st = fndeStoreHit(p_.run->findId, out.hits[i], out.entries[i]);
+      if (st != stOk) return st;
+      p_.run->lastHitCatalog = p_.catId;
+      p_.run->lastHitItem = id;
+    }
+    if (out.end == -1 || cancelledNow(p_.run)) return -1;
+    return out.end;
+  }
+
+ private:
+  walkPlan& p_;
+  bool orphanLogged_ = false;
+};
+
+uint32_t workersFor(const CatHeader* h) {
+  uint32_t n = g_workers.load();
+  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+  n = std::min(n, 64u);
+  // A catalog of one chunk is tested where it is.
+  const uint64_t chunk = chunkItems();
+  if (!h || !h->itemTable.data || h->itemTable.count <= chunk) return 1;
+  return uint32_t(std::min<uint64_t>(n, (h->itemTable.count + chunk - 1) / chunk));
+}
+
+statusCode runWalk(findContext* run, uint32_t catId, walkKind kind) {
+  if (!run || catId == tokenNoId) return stOk;
+  const uint64_t n = std::min<uint64_t>(run->criteria.data ? run->criteria.count : 0,
+                                        run->compiled.data ? run->compiled.count : 0);
+  if (n == 0) return stOk;
+  walkPlan p{};
+  p.run = run;
+  p.catId = catId;
+  p.kind = kind;
+  p.isAND = run->isAND != 0;
+  p.utf8 = run->utf8 != 0;
+  p.count = uint32_t(n);
+  p.criteria = static_cast<const findCriterion*>(static_cast<const void*>(run->criteria.data));
+  const auto* pairs = static_cast<const findTestPair*>(static_cast<const void*>(run->compiled.data));
+  for (uint32_t i = 0; i < p.count; ++i) {
+    const findCriterion& c = p.criteria[i];
+    p.rows.push_back({pairs[i].entryTest, pairs[i].recordTest, c.kind, fndeEntryTypesOfKind(c.kind, c.op)});
+    if (pairs[i].entryTest) p.entryRows = i + 1;
+  }
+  // Each walk takes the rows of its kind (compilation puts the entry rows first).
+  for (uint32_t i = 0; i < p.count; ++i) {
+    const bool wantEntry = kind == walkKind::entries || (kind == walkKind::both && i < p.entryRows);
+    if (wantEntry ? !p.rows[i].entry : !p.rows[i].record) return stOk;
+  }
+  if (kind == walkKind::both && (p.entryRows == 0 || p.entryRows == p.count)) return stOk;
+  if (dbCatParentFolder(catId, &p.folder) != stOk || !dbFindCatPtr(catId)) {
+    dbGetCatPtr(catId);  // its log line
+    return stNotRegistered;
+  }
+
+  catalogWalk walk(p);
+  committer commit(p);
+  std::mutex cutLock;
+  uint32_t workers = 1;
+  {
+    dbCatReadLock lock(catId);
+    workers = workersFor(dbGetCatPtr(catId));
+  }
+  if (workers <= 1) {
+    itemTester tester(p);
+    for (;;) {
+      chunkOut out;
+      uint32_t k = 0;
+      if (!walk.next(&out, &k, cutLock, tester)) return stOk;
+      if (const statusCode st = commit.commit(out); st != stOk) return st;
+    }
+  }
+
+  // Several workers: chunks numbered as cut, committed in that order.
+  std::mutex m;
+  std::condition_variable cv;
+  std::map<uint32_t, std::unique_ptr<chunkOut>> done;
+  uint32_t committed = 0;
+  bool stop = false;
+  const uint32_t ahead = 2 * workers + 2;
+  std::atomic<uint8_t>* stopFlag = fndeThreadStop();
+  std::vector<std::thread> threads;
+  std::atomic<uint32_t> running{0};
+  auto work = [&] {
+    fndeSetThreadStop(stopFlag);
+    fndeBeginCatalogPaths(catId);
+    itemTester tester(p);
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return stop || walk.chunks(cutLock) < committed + ahead; });
+        if (stop) break;
+      }
+      auto out = std::make_unique<chunkOut>();
+      uint32_t k = 0;
+      if (!walk.next(out.get(), &k, cutLock, tester)) break;
+      std::lock_guard<std::mutex> g(m);
+      done.emplace(k, std::move(out));
+      cv.notify_all();
+    }
+    fndeEndCatalogPaths();
+    std::lock_guard<std::mutex> g(m);
+    running.fetch_sub(1);
+    cv.notify_all();
+  };
+  for (uint32_t i = 0; i < workers; ++i) {
+    running.fetch_add(1);
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      running.fetch_sub(1);
+      break;
+    }
+  }
+  statusCode st = stOk;
+  if (threads.empty()) {
+    itemTester tester(p);
+    for (;;) {
+      chunkOut out;
+      uint32_t k = 0;
+      if (!walk.next(&out, &k, cutLock, tester)) break;
+      if ((st = commit.commit(out)) != stOk) break;
+    }
+    return st;
+  }
+  for (uint32_t k = 0;; ++k) {
+    std::unique_ptr<chunkOut> out;
+    {
+      std::unique_lock<std::mutex> g(m);
+      for (;;) {
+        auto it = done.find(k);
+        if (it != done.end()) {
+          out = std::move(it->second);
+          done.erase(it);
+          break;
+        }
+        if (running.load() == 0) break;  // every chunk cut is in done
+        if (cancelledNow(run)) {
+          st = -1;
+          break;
+        }
+        cv.wait_for(g, std::chrono::milliseconds(2));
+      }
+    }
+    if (!out || st != stOk) break;
+    st = commit.commit(*out);
+    {
+      std::lock_guard<std::mutex> g(m);
+      committed = k + 1;
+      if (st != stOk) stop = true;
+      cv.notify_all();
+    }
+    if (st != stOk) break;
+  }
+  {
+    std::lock_guard<std::mutex> g(m);
+    stop = true;
+    cv.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+  return st;
+}
+
+}  // namespace
+
+std::atomic<uint8_t>* fndeThreadStop() { return t_stop; }
+void fndeSetThreadStop(std::atomic<uint8_t>* stop) { t_stop = stop; }
+
+void fndeSetWalkWorkers(uint32_t n) { g_workers.store(n); }
+void fndeSetWalkChunkItems(uint32_t n) { g_chunkItems.store(n); }
+uint32_t fndeWalkWorkers() { return g_workers.load(); }
+
+fndeEntryTypes fndeEntryTypesOfKind(int16_t kind, int16_t op) {
+  switch (kind) {
+    case faKind:
+    case faName:
+    case faPath: return {ieName, ieOriginalName};
+    case faRating:
+    case faIptc:
+    case faPeople:
+    case faAnnotations: return {ieIptc, fndeNoType};
+    case faAudio: return {ieAudioTags, ieMediaInfo};
+    case faDuration:
+    case faPhoto:
+    case faResolution: return {ieMediaInfo, fndeNoType};
+    case faVideo: return {ieMediaInfo, ieTagged};
+    case faExif: return {ieExif, ieTagged};
+    case faComment: return {ieComment, fndeNoType};
+    case faContent: return {ieDocText, fndeNoType};
+    case faVersion: return {ieVersion1, fndeNoType};
+    case faTags: return {ieTags, ieIptc};
+    case faFileCheck: return {ieMd5, fndeNoType};
+    case faCreated:
+    case faModified:
+      if (op == 13 || op == 14) return {ieExif, fndeNoType};
+      if (op == 15 || op == 16) return {ieIptc, fndeNoType};
+      return {fndeNoType, fndeNoType};
+    default: return {fndeNoType, fndeNoType};
+  }
+}
+
+bool fndeKindFitsEntry(int16_t kind, uint32_t type) {
+  switch (kind) {
+    case faName:
+    case faPath: return type == ieName || type == ieOriginalName;
+    case faComment: return type == ieComment;
+    case faVersion: return type == ieVersion1 || type == ieVersion2;
+    case faFileCheck: return type == ieMd5;
+    default: return true;
+  }
+}
+
+statusCode fndeWalkEntries(findContext* run, uint32_t catId) { return runWalk(run, catId, walkKind::entries); }
+statusCode fndeWalkRecords(findContext* run, uint32_t catId) { return runWalk(run, catId, walkKind::records); }
+statusCode fndeWalkEntriesAndRecords(findContext* run, uint32_t catId) {
+  return runWalk(run, catId, walkKind::both);
+}
+
+statusCode fndeWalkCatalog(findContext* run, uint32_t catId) {
+  if (!run) return stOk;
+  if (run->entryWalk) return fndeWalkEntries(run, catId);
+  if (run->recordWalk) return fndeWalkRecords(run, catId);
+  if (run->combinedWalk) return fndeWalkEntriesAndRecords(run, catId);
+  return stOk;
+}
