@@ -1,6 +1,8 @@
 // Finds over generated catalog folders on disk: five catalogs of 200,000
-// files (1,000,000 items) and five of 1,000,000 files (5,000,000), saved by
-// the catalog writer into a fresh catalog folder. Each find runs the whole
+// files (1,000,000 items, with their EXIF, IPTC, media-info and tagged
+// records) and five of 1,000,000 files (5,000,000 items, names, comments and
+// records of the table only, to keep the folder small on a shared disk),
+// saved by the catalog writer into a fresh catalog folder. Each find runs the whole
 // find thread over the folder, with its catalogs loaded beforehand or left
 // on disk (the find loads each in turn and unloads it again), on one walk
 // worker and on all cores:
@@ -96,6 +98,7 @@ const catalogFolder& folderOf(uint64_t filesPerCatalog) {
     spec.files = filesPerCatalog;
     spec.depth = 3;
     spec.fanOut = 12;
+    if (filesPerCatalog > 200000) spec.exifPercent = spec.iptcPercent = spec.mediaInfoPercent = spec.taggedPercent = 0;
     const uint32_t id = genMakeCatalog(spec).catalogId;
     CatHeader* h = dbGetCatPtr(id);
     h->headerSize = 200;

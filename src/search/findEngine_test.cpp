@@ -2571,3 +2571,24 @@ TEST(FindThread, TheNextCatalogIsLoadedWhileOneIsWalked) {
   fndeSetRunHooks(nullptr);
   fndeFreeFindContexts();
 }
+
+TEST(FindThread, EightFindsRunToTheirEndAtOnce) {
+  savedCatalogs cats;
+  const uint32_t older = cats.add("Older", 300, 100), newer = cats.add("Newer", 300, 200);
+  const uint32_t pauses = lsSyncThreadPauses();
+  std::vector<std::unique_ptr<testFind>> finds;
+  for (int i = 0; i < 8; ++i) finds.push_back(std::make_unique<testFind>(scopeAll, std::vector<uint32_t>{}, u"pic2"));
+  for (auto& f : finds) ASSERT_TRUE(fndeStartFind(f->id));
+  for (auto& f : finds) {
+    EXPECT_EQ(fndeJoinFind(f->id), 0);
+    // pic2, pic20 ... pic29, pic200 ... pic299 in each catalog.
+    EXPECT_EQ(f->hitNames().size(), 2u * 111);
+  }
+  EXPECT_FALSE(dbCatIsLoaded(older));
+  EXPECT_FALSE(dbCatIsLoaded(newer));
+  EXPECT_EQ(dbCatUseFlags(older), 0);
+  EXPECT_EQ(dbCatUseFlags(newer), 0);
+  EXPECT_EQ(lsSyncThreadPauses(), pauses);
+  finds.clear();
+  fndeFreeFindContexts();
+}

@@ -324,8 +324,17 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
   bool loadedHere = run->readAhead == catId;
   if (loadedHere) run->readAhead = tokenNoId;
   if (!dbCatIsLoaded(catId)) {
-    const statusCode lst = dbCatFiles().loadCatData(catId, 1, 1);
-    if (lst != stOk) logErr(lst, LOGSRC, __LINE__, catId);
+    // One thread loads a catalog at a time: when another find (or its read-ahead) holds the load, the
+    // run waits for that load rather than walking an empty catalog, and loads itself when it failed.
+    statusCode lst = stOk;
+    for (int attempt = 0; attempt < 2 && !dbCatIsLoaded(catId); ++attempt) {
+      lst = dbCatFiles().loadCatData(catId, 1, 1);
+      for (int i = 0; i < 120000 && !dbCatIsLoaded(catId) && (dbCatUseFlags(catId) & catUseLoading); ++i) {
+        if (cancelled(*run)) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (!dbCatIsLoaded(catId)) logErr(lst != stOk ? lst : stFail, LOGSRC, __LINE__, catId);
     loadedHere = true;
   }
   const uint32_t before = fndeHitCount(run->findId);
