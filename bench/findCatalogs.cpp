@@ -105,7 +105,7 @@ const catalogFolder& folderOf(uint64_t filesPerCatalog) {
     h->changedFlags = catChangedNew;
     h->created = h->modified = 30000000 + i;
     h->createdBy = 0x57070807;
-    dbSetCatText(id, ceName, strFromView(u"Bench " + std::u16string(1, char16_t(u'A' + i)), true));
+    dbSetCatText(id, ceName, strFromView(u"Bench " + std::u16string(1, char16_t(u'1' + i)), true));  // no name row finds it
     f.items += h->itemTable.count;
     for (uint64_t k = 0; k < h->itemTable.count; ++k) {
       const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, k));
@@ -343,20 +343,14 @@ BENCHMARK(BM_find)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_plainScan)
-    ->Args({200000, nameRare})
-    ->Args({200000, nameCommon})
-    ->Args({1000000, nameRare})
-    ->ArgNames({"files", "query"})
-    ->Unit(benchmark::kMillisecond)
-    ->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_grep)
-    ->Args({200000, nameRare})
-    ->Args({200000, nameCommon})
-    ->Args({1000000, nameRare})
-    ->ArgNames({"files", "query"})
-    ->Unit(benchmark::kMillisecond)
-    ->Apply([](auto* b) { bench::rounds(b, 3); });
+// The name rows of BM_find, for the two references.
+void scanArgs(benchmark::internal::Benchmark* b) {
+  b->Args({200000, nameRare})->Args({200000, nameCommon})->Args({1000000, nameRare})->ArgNames({"files", "query"});
+  b->Unit(benchmark::kMillisecond);
+  bench::rounds(b, 3);
+}
+BENCHMARK(BM_plainScan)->Apply(scanArgs);
+BENCHMARK(BM_grep)->Apply(scanArgs);
 BENCHMARK(BM_cancelLatency)
     ->Args({200000, 0, 0})
     ->Args({200000, 0, 1})
