@@ -755,8 +755,9 @@ TEST(SingleFile, CorpusMoviesAndBitmapAgreeWithExiftool) {
     EXPECT_EQ(reportValue(r.out, "width"), width ? std::to_string(width) + " px " : "") << r.out;
     EXPECT_EQ(reportValue(r.out, "height"), width ? std::to_string(j["ImageHeight"].toInt()) + " px" : "") << r.out;
     // The frame rate of the cut Matroska sample comes from its track's
-    // default duration, which the movie layer does not read without frames.
-    if (j["VideoFrameRate"].toDouble() > 0 && !reportValue(r.out, "framerate").empty()) {
+    // default duration, which only exiftool reads without frames.
+    if (j["VideoFrameRate"].toDouble() > 0) {
+      ASSERT_FALSE(reportValue(r.out, "framerate").empty()) << r.out;
       EXPECT_NEAR(std::stod(reportValue(r.out, "framerate") + "0"), j["VideoFrameRate"].toDouble(), 0.01) << r.out;
     }
     if (j["Duration"].toDouble() >= 1) {

@@ -377,6 +377,74 @@ TEST_F(readItems, MovieDescriptionsAgreeWithFfprobe) {
   }
 }
 
+// The generic video reader's kinds, each read with movie information and
+// previews on and off. With both off the scan does not read a movie; with
+// movie information its facts are ffprobe's; with previews alone the frame
+// grab's facts make the record.
+TEST_F(readItems, GenericVideoKindsWithPreviewsAndInformationOnAndOff) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("generic");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
+      {"w.wmv", {"-c:v", "wmv2", "-c:a", "wmav2"}},
+      {"d.dv", {"-vf", "scale=720:576,setsar=1", "-c:v", "dvvideo", "-pix_fmt", "yuv420p", "-r", "25", "-an"}},
+      {"t.m2ts", {"-c:v", "mpeg2video", "-c:a", "mp2", "-mpegts_m2ts_mode", "1"}},
+      {"k.mkv", {"-c:v", "libx264", "-c:a", "aac"}},
+      {"b.webm", {"-c:v", "libvpx", "-c:a", "libvorbis", "-deadline", "realtime"}},
+      {"g.3gp", {"-vf", "scale=176:144", "-c:v", "h263", "-c:a", "aac", "-ar", "8000", "-ac", "1"}},
+      {"x.mxf", {"-c:v", "mpeg2video", "-c:a", "pcm_s16le", "-ar", "48000"}},
+  };
+  struct readOf {
+    std::string file;
+    bool info, previews;
+    uint32_t id;
+  };
+  std::vector<readOf> reads;
+  for (const auto& [name, args] : kinds) {
+    const std::string file = dir + "/" + name;
+    std::vector<std::string> a = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                  "testsrc=size=320x240:rate=25:duration=4", "-f", "lavfi", "-i", "sine=duration=4"};
+    a.insert(a.end(), args.begin(), args.end());
+    a.push_back(file);
+    if (testenv::run(a) != 0) {
+      ADD_FAILURE() << "ffmpeg made no " << name;
+      continue;
+    }
+    scan.form.movieInfos = scan.form.moviePreviews = 0;
+    itemInfo none{};
+    imgtest::path p(file);
+    EXPECT_EQ(scnReadInProcess(&scan, &none, p.s, 0), stNotFound) << name << ": no movie wanted";
+    for (int info = 0; info < 2; ++info) {
+      scan.form.movieInfos = uint8_t(info);
+      scan.form.moviePreviews = uint8_t(!info || scan.itemCount % 2);
+      reads.push_back({file, info != 0, scan.form.moviePreviews != 0, read(file)});
+    }
+  }
+  scan.form.movieInfos = scan.form.moviePreviews = 1;
+  catalog();
+  for (const readOf& r : reads) {
+    SCOPED_TRACE(r.file + (r.info ? " info" : " no info") + (r.previews ? " previews" : " no previews"));
+    const QJsonObject probe = ffprobeReading(r.file);
+    const QJsonObject video = firstStream(probe, "video");
+    // A frame grab gives the displayed width of non-square pixels (DV's
+    // 16:15, H.263's 12:11): ffprobe's width times the sample aspect.
+    const std::string sar = str(video, "sample_aspect_ratio");
+    int sarW = 1, sarH = 1;
+    if (std::sscanf(sar.c_str(), "%d:%d", &sarW, &sarH) != 2 || sarW <= 0 || sarH <= 0) sarW = sarH = 1;
+    const std::string shown = std::to_string(std::lround(num(video, "width") * sarW / sarH));
+    const std::string width = text(r.id, 1701);
+    EXPECT_TRUE(width == str(video, "width") || (r.previews && width == shown)) << width << " " << sar;
+    EXPECT_EQ(text(r.id, 1702), str(video, "height"));
+    const double seconds = num(probe.value("format").toObject(), "duration");
+    const std::string t = text(r.id, 1704);
+    EXPECT_TRUE(t == runningTime(seconds) || t == runningTime(seconds - 1) || t == runningTime(seconds + 1)) << t;
+    if (r.info) {
+      const std::string rate = str(video, "r_frame_rate");
+      const std::string d = dbTestUtf8(miItemDescription(catId, r.id, false));
+      EXPECT_NE(d.find(", " + rate.substr(0, rate.find('/')) + " Fps"), std::string::npos) << d;
+    }
+  }
+}
+
 // A WMA file through both programs: the reader is registered in each.
 TEST_F(readItems, AWmaOnBothRoads) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";

@@ -3,6 +3,7 @@
 
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/audioCd.h"
+#include "readers/media/miPhotoPreview.h"
 #include "scan/scanHooks.h"
 
 namespace {
@@ -156,5 +157,6 @@ void smdRegisterScanHooks() {
   r.textPreviewKind = textPreviewKind;
   r.contentText = contentText;
   r.readToc = readToc;
+  r.storePreview = miPhotoPreviewStore;
   scnSetReaderHooks(&r);
 }

@@ -15,6 +15,8 @@
 #include "platform/waitable.h"
 #include "scan/scanForm.h"
 
+struct blobWriter;  // the BLOB engine's writer of the scan's catalog
+
 struct ScanRecord;
 
 // The answer of one metadata request, on both roads.
@@ -114,9 +116,15 @@ struct scnReaderHooks {
   // drveReadToc: the table of contents of the optical drive at the position
   // of the drive list: 0 with the table. Default: -1, no table.
   statusCode (*readToc)(uint32_t drive, scnDiscToc* out);
+  // miPhotoPreviewStore: a picture (an audio CD's cover) stored as the item's
+  // preview in the scan's BLOB writer, re-encoded at the preview size: 0, -1
+  // when it gives no picture, else the writer's status. Default: -1.
+  statusCode (*storePreview)(blobWriter* writer, const void* bytes, uint32_t length, uint32_t itemId,
+                             uint16_t previewSize, uint32_t format);
 
   static constexpr auto members() {
-    return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText, &scnReaderHooks::readToc};
+    return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText, &scnReaderHooks::readToc,
+                      &scnReaderHooks::storePreview};
   }
 };
 const scnReaderHooks& scnReadersUp();

@@ -40,7 +40,8 @@ constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing,
                                                                  noProgram, noInstance, noStop, noTestFile,
                                                                  noTaskLog, noStartAgain}};
 statusCode noToc(uint32_t, scnDiscToc*) { return stFail; }
-constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText, noToc}};
+statusCode noPreviewStore(blobWriter*, const void*, uint32_t, uint32_t, uint16_t, uint32_t) { return stFail; }
+constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText, noToc, noPreviewStore}};
 
 }  // namespace
 

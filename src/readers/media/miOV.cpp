@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/log.h"
 #include "core/stringMarkup.h"
@@ -48,6 +49,20 @@ uint16_t miOVKind(uint32_t typeCode, const strBlock& path, const miReadOptions& 
 namespace {
 
 bool noCodec(uint32_t c) { return c == 0 || c == 0x6E6F6E65; }  // "none"
+
+// The frame rate exiftool gives a Matroska video track from its default
+// duration (the first two tracks are looked at), for a file whose frames
+// ffmpeg could not count; 0 when none is given.
+float trackFrameRate(const strBlock& xml) {
+  for (const char16_t* tag : {u"Track1:VideoFrameRate", u"Track2:VideoFrameRate"}) {
+    strBlock v = xmlElementText(xml, strFromView(tag, true), false, 0, nullptr, true, nullptr, entityDecoding::plain);
+    const std::string text = strViewToAnsi(strView(v));
+    memFreeDA(&v);
+    const float rate = std::strtof(text.c_str(), nullptr);
+    if (rate > 0 && rate < 10000) return rate;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -117,6 +132,7 @@ uint8_t miOV(const strBlock& path, uint32_t typeCode, FDA* itemData, DA* preview
         memFreeDA(&bytes);
         memFreeDA(&id);
       }
+      if (m.frameRate <= 0 && strLength(xml)) m.frameRate = trackFrameRate(xml);
       if (noCodec(m.videoCodec) && typeCode == ftCode(".CRM")) m.videoCodec = 0x43524157;  // "CRAW"
       if (request->codecCode == 0) request->codecCode = m.videoCodec;
       if (strLength(xml))

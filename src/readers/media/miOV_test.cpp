@@ -116,6 +116,17 @@ TEST(miOV, RecordsOverTheTools) {
   EXPECT_EQ(codecText(kind.r.record().word12()), "avc1");
   EXPECT_EQ(kind.r.req.mediaType, 2012);
 
+  // ffmpeg counted no frames: the Matroska track's rate that exiftool gives
+  // (the second track when the first has none); ffmpeg's own rate wins.
+  g_xml = "<rdf:RDF><Track1:AudioSampleRate>48000</Track1:AudioSampleRate>"
+          "<Track2:VideoFrameRate>25</Track2:VideoFrameRate></rdf:RDF>";
+  ovRead rated("rated.mkv");
+  EXPECT_EQ(rated.r.record().word8(), 25u);
+  g_facts.frameRate = 30;
+  ovRead counted("counted.mkv");
+  EXPECT_EQ(counted.r.record().word8(), 30u);
+  g_facts.frameRate = 0;
+
   // A Canon RAW movie without a codec.
   g_xml = "";
   ovRead crm("clip.crm");
