@@ -487,11 +487,16 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
     return strFromView(u"");
   }
   uint64_t skip = 0;
+  bool bigEndian = false;
   if (encoding != encUtf8Unchecked) {
     // The mark counts only when the region holds it (the buffer's second
     // byte may lie behind a region of one byte).
     if (count >= 2 && buf[0] == 0xFF && buf[1] == 0xFE) {
       encoding = encUtf16le;
+      skip = 2;
+    } else if (count >= 2 && buf[0] == 0xFE && buf[1] == 0xFF) {
+      encoding = encUtf16le;  // UTF-16 with the big-endian mark
+      bigEndian = true;
       skip = 2;
     } else if (buf[0] == 0xEF && buf[1] == 0xBB) {
       encoding = encUtf8;
@@ -512,8 +517,9 @@ strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encodi
   } else if (encoding == encUtf16le) {
     uint64_t units = (count - skip) / 2;
     std::u16string t(units, u'\0');
+    const int low = bigEndian ? 1 : 0;
     for (uint64_t i = 0; i < units; ++i)
-      t[i] = static_cast<char16_t>(buf[skip + 2 * i] | (buf[skip + 2 * i + 1] << 8));
+      t[i] = static_cast<char16_t>(buf[skip + 2 * i + low] | (buf[skip + 2 * i + 1 - low] << 8));
     out = strFromView(t);
   } else {
     out = strFromUtf8(buf, count);

@@ -87,7 +87,8 @@ statusCode readFile(fileHandle h, uint64_t offset, uint64_t count, void* buf, bo
 statusCode feW2f(fileHandle h, uint64_t offset, uint32_t count, const void* buf);
 statusCode feA2f(fileHandle h, uint32_t count, const void* buf);
 // The text of a file region (count 0xFFFFFFFF: to the end) with encoding
-// detection; an empty string on any failure.
+// detection (a UTF-16 byte-order mark of either order, or UTF-8's, decides
+// first); an empty string on any failure.
 strBlock feRsFile(fileHandle h, uint64_t offset, uint64_t count, uint32_t encoding);
 // The UTF-8 test; a sequence may read up to three bytes beyond len.
 bool feIsUtf8(const uint8_t* bytes, uint64_t len, bool cutTail);

@@ -199,6 +199,8 @@ TEST(ReadWrite, EncodingDetectionOnIconvFixtures) {
   make("cp1252.txt", "WINDOWS-1252");
   make("utf16le.txt", "UTF-16LE");
   make("utf16bom.txt", "UTF-16");  // with the byte-order mark, little-endian here
+  make("utf16be.txt", "UTF-16BE");
+  testenv::writeFile(d + "/utf16bebom.txt", "\xfe\xff" + testenv::readFile(d + "/utf16be.txt"));
   testenv::writeFile(d + "/utf8bom.txt", "\xef\xbb\xbf" + utf8);
   ASSERT_EQ(testenv::readFile(d + "/utf16bom.txt").substr(0, 2), "\xff\xfe");
 
@@ -207,6 +209,7 @@ TEST(ReadWrite, EncodingDetectionOnIconvFixtures) {
       {"utf8.txt", encUtf8Unchecked, text, false},
       {"utf8bom.txt", encAnsi, u"\uFEFF" + text, false},  // the mark is detected and kept
       {"utf16bom.txt", encUtf8, text, false},             // the mark is detected and skipped
+      {"utf16bebom.txt", encUtf8, text, false},           // the big-endian mark too
       {"utf16le.txt", encUtf16le, text, false},
       {"cp1252.txt", encUtf8, text, true},
       {"cp1252.txt", encAnsi, text, false},

@@ -493,6 +493,12 @@ TEST(corpus, TextsAsTheToolsGiveThem) {
     const std::string head = testenv::readFile(images + name).substr(0, limit);
     EXPECT_EQ(readText(images + name, textRequest(limit)).text, head);
   }
+  if (std::filesystem::exists(images + "Text5.txt")) {
+    // UTF-16 with the big-endian mark, as iconv gives it.
+    std::string utf8;
+    ASSERT_EQ(testenv::run({"iconv", "-f", "UTF-16", "-t", "UTF-8", images + "Text5.txt"}, &utf8), 0);
+    EXPECT_EQ(readText(images + "Text5.txt", textRequest(limit)).text, utf8);
+  }
   if (std::filesystem::exists(images + "RTF.rtf")) {
     const stored s = readText(images + "RTF.rtf", textRequest(limit));
     EXPECT_TRUE(s.present);
