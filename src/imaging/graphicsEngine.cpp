@@ -116,6 +116,13 @@ void readerBlobFromBytes(DA* out, const void* bytes, uint64_t length) {
   else memFreeDA(&blob);
 }
 
+void readerImageSize(const void* bytes, uint64_t length, int32_t* width, int32_t* height) {
+  gdiRect r{};
+  gdiImageSizeFromBytes(&r, bytes, length);
+  if (width) *width = r.width;
+  if (height) *height = r.height;
+}
+
 // ---- encoders ----
 
 // In the order the encoders are listed.
@@ -191,7 +198,8 @@ void gdiStart() {
                                       readerRotateByOrientation, readerEncodePreview, readerDeletePicture,
                                       readerDecodeFromMemory, readerScaleImage,     gdiIcoFileImage,
                                       gdiIconToImage,         gdiShellPreviewBlob,  readerBlobFromBytes,
-                                      rawLibState,            setRawLibState,       gdiMiniPreview};
+                                      rawLibState,            setRawLibState,       gdiMiniPreview,
+                                      readerImageSize};
   setMiImagingHooks(&readers);
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

@@ -19,6 +19,20 @@ uint32_t framesOf(const pf::cdTocDescriptor& d) { return cdFrames(d.minute, d.se
 // A data track: control nibble 4 to 7.
 bool isDataTrack(const pf::cdTocDescriptor& d) { return (d.control & 0x0C) == 0x04; }
 
+// Counts the track by its kind in the record and marks an audio entry;
+// true for an audio track.
+bool countKind(cdTocRecord* r, cdTocEntry* e, const pf::cdTocDescriptor& d) {
+  if (isDataTrack(d)) {
+    ++r->dataTracks;
+    r->hasData = 1;
+    return false;
+  }
+  ++r->audioTracks;
+  r->hasAudio = 1;
+  e->isAudio = 1;
+  return true;
+}
+
 void setPosition(cdTocEntry* e, uint32_t frames) {
   e->minute = uint8_t(frames / (60 * cdFramesPerSecond));
   e->second = uint8_t(frames % (60 * cdFramesPerSecond) / cdFramesPerSecond);
@@ -145,13 +159,7 @@ statusCode cdDriveForm(const cdTocAnswers& a, cdTocRecord* out, const strBlock& 
     // The end of the track before (of the first track's start for the first).
     const cdTocEntry& before = i == a.firstTrack ? e0 : r.entries[i - 1];
     const uint32_t seconds = cdWholeSeconds(e) - cdWholeSeconds(before);
-    if (isDataTrack(d)) {
-      ++r.dataTracks;
-      r.hasData = 1;
-    } else {
-      ++r.audioTracks;
-      r.hasAudio = 1;
-      e.isAudio = 1;
+    if (countKind(&r, &e, d)) {
       e.duration = seconds;
       r.audioSeconds += seconds;
     }
@@ -172,14 +180,7 @@ void cdPositionForm(const cdTocAnswers& a, cdTocRecord* out) {
     setFrom(&e, d);
     e.offset = framesOf(d);
     e.duration = k ? cdWholeSeconds(e) - cdWholeSeconds(r.entries[k - 1]) : cdWholeSeconds(e);
-    if (isDataTrack(d)) {
-      ++r.dataTracks;
-      r.hasData = 1;
-    } else {
-      ++r.audioTracks;
-      r.hasAudio = 1;
-      e.isAudio = 1;
-    }
+    countKind(&r, &e, d);
   }
   cdTocEntry& lead = r.entries[n];
   lead.offset = framesOf(a.leadOut);

@@ -20,6 +20,7 @@
 #include "platform/volumes.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "readers/media/discInfoLines_test.h"
 #include "testEnv.h"
 
 namespace {
@@ -498,16 +499,6 @@ FDA walk(const std::vector<uint8_t>& answer) {
   return f;
 }
 
-// The entries of a store as "id/type=text" lines in store order.
-std::vector<std::string> lines(FDA* f) {
-  std::vector<std::string> out;
-  memWalkFDA(f, &out, [](uint32_t id, uint32_t type, uint32_t len, const uint8_t* data, void* ctx) {
-    static_cast<std::vector<std::string>*>(ctx)->push_back(std::to_string(id) + "/" + std::to_string(type) + "=" +
-                                                          std::string(reinterpret_cast<const char*>(data), len));
-    return true;
-  });
-  return out;
-}
 
 TEST_F(audioCdTest, CdTextRuns) {
   const struct {
@@ -549,7 +540,7 @@ TEST_F(audioCdTest, CdTextRuns) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     FDA f = walk(r.p.bytes);
-    EXPECT_EQ(lines(&f), r.want);
+    EXPECT_EQ(discInfoLines(&f), r.want);
     memFreeFDA(&f);
   }
 }
@@ -566,7 +557,7 @@ TEST_F(audioCdTest, CdTextJapaneseBlock) {
       .add(0x81, 0, 0, singer + std::string(8, '\0'), true, 1)
       .sizeInfo(1, 0x80);
   FDA f = walk(p.bytes);
-  EXPECT_EQ(lines(&f), (std::vector<std::string>{"0/2=English", "0/2=日本語のタイトル", "0/1=歌手"}));
+  EXPECT_EQ(discInfoLines(&f), (std::vector<std::string>{"0/2=English", "0/2=日本語のタイトル", "0/1=歌手"}));
   memFreeFDA(&f);
 }
 
@@ -577,7 +568,7 @@ TEST_F(audioCdTest, CdTextCutAnswers) {
   p.add(0x80, 0, 0, z("Whole")).add(0x81, 0, 0, z("Cut off"));
   std::vector<uint8_t> cut(p.bytes.begin(), p.bytes.end() - 5);
   FDA f = walk(cut);
-  EXPECT_EQ(lines(&f), std::vector<std::string>{"0/2=Whole"});
+  EXPECT_EQ(discInfoLines(&f), std::vector<std::string>{"0/2=Whole"});
   memFreeFDA(&f);
   for (size_t n : {size_t(0), size_t(3), size_t(4), size_t(21)}) {
     std::vector<uint8_t> b(p.bytes.begin(), p.bytes.begin() + std::min(n, p.bytes.size()));
@@ -589,7 +580,7 @@ TEST_F(audioCdTest, CdTextCutAnswers) {
   packs many;
   for (int i = 0; i < 140; ++i) many.add(0x80, uint8_t(i % 99 + 1), 0, z("T" + std::to_string(i)));
   FDA m = walk(many.bytes);
-  EXPECT_EQ(lines(&m).size(), 133u);
+  EXPECT_EQ(discInfoLines(&m).size(), 133u);
   memFreeFDA(&m);
 }
 
@@ -598,7 +589,7 @@ TEST_F(audioCdTest, CdTextFromTheDrive) {
   d.cdText = packs().add(0x80, 0, 0, z("Album")).add(0x80, 1, 0, z("One")).bytes;
   use(d);
   FDA f = drveReadCdText(drive());
-  EXPECT_EQ(lines(&f), (std::vector<std::string>{"0/2=Album", "1/3=One"}));
+  EXPECT_EQ(discInfoLines(&f), (std::vector<std::string>{"0/2=Album", "1/3=One"}));
   memFreeFDA(&f);
   EXPECT_TRUE(log_.has("seeking CD-TEXT information /dev/sr0"));
   // No CD-TEXT, no drive.

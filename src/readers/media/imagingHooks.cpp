@@ -50,10 +50,15 @@ gdiPicture* defMiniPreview(const void*, uint64_t, int16_t, bool, uint16_t, uint3
   return nullptr;
 }
 
+void defImageSizeFromBytes(const void*, uint64_t, int32_t* width, int32_t* height) {
+  if (width) *width = 0;
+  if (height) *height = 0;
+}
+
 constinit serviceTable<miImagingHooks> g_imaging{
     {defPreviewBlob, defThumbBlobFromBytes, defLoadImageFile, defRotateByOrientation, defEncodePreview,
      defDeletePicture, defDecodeFromMemory, defScaleImage, defIcoFileImage, defIconToImage, defShellPreviewBlob,
-     defBlobFromBytes, defRawLibState, defSetRawLibState, defMiniPreview}};
+     defBlobFromBytes, defRawLibState, defSetRawLibState, defMiniPreview, defImageSizeFromBytes}};
 
 }  // namespace
 

@@ -104,6 +104,9 @@ struct miImagingHooks {
   gdiPicture* (*miniPreview)(const void* bytes, uint64_t length, int16_t edge, bool square, uint16_t badgeIconId,
                              uint32_t background, bool shadow, imgSizeReport* report, bool widthOnly,
                              bool shrinkOnly);
+  // gdiImageSizeFromBytes: the width and height of an encoded picture, read
+  // from its bytes; 0 and 0 when they cannot be read. Default: 0 and 0.
+  void (*imageSizeFromBytes)(const void* bytes, uint64_t length, int32_t* width, int32_t* height);
 
   static constexpr auto members() {
     return std::tuple{&miImagingHooks::previewBlob,      &miImagingHooks::thumbBlobFromBytes,
@@ -113,7 +116,7 @@ struct miImagingHooks {
                       &miImagingHooks::icoFileImage,     &miImagingHooks::iconToImage,
                       &miImagingHooks::shellPreviewBlob, &miImagingHooks::blobFromBytes,
                       &miImagingHooks::rawLibState,      &miImagingHooks::setRawLibState,
-                      &miImagingHooks::miniPreview};
+                      &miImagingHooks::miniPreview,      &miImagingHooks::imageSizeFromBytes};
   }
 };
 
