@@ -1,6 +1,7 @@
 #include "app/mainHooks.h"
 
 #include "core/serviceTable.h"
+#include "scan/autoUpdateList.h"
 
 namespace {
 
@@ -8,11 +9,13 @@ void nothing() {}
 bool no() { return false; }
 uint32_t zero() { return 0; }
 QWidget* noWindow(uint32_t) { return nullptr; }
+// The auto-update list is saved and released at the end of every run.
+void clearAupdList() { aupdClear(true); }
 void noPage(uint32_t) {}
 
 constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, nothing, noPage, no, no, zero, nothing,
                                           nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
-                                          nothing, nothing, nothing}};
+                                          nothing, nothing, clearAupdList}};
 
 }  // namespace
 

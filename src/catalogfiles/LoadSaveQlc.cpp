@@ -404,15 +404,7 @@ statusCode lsQlcFromBytes(const uint8_t* bytes, uint64_t n, const std::u16string
 // ---- the file -----------------------------------------------------------------------------------
 
 statusCode lsQlcPath(bool createFolder, strBlock* out) {
-  *out = strBlock{};
-  statusCode st = feSpecialFolder(feFolderAppData, out, createFolder);
-  if (st != stOk) {
-    memFreeDA(out);
-    return st;
-  }
-  feAddBackslash(out);
-  strAppendAnsi(out, lsQlcFileName);
-  return stOk;
+  return feSpecialFolderFile(feFolderAppData, lsQlcFileName, out, createFolder);
 }
 
 void lsInjectQlcWriteFailure(statusCode st) { g_writeFailure.store(st); }

@@ -121,6 +121,7 @@ uint32_t defGetMode(uint32_t) { return 0xFFFFFFFFu; }
 uint32_t defNextDue(uint32_t) { return 0; }
 void defSetFlag(uint32_t, uint32_t, uint32_t) {}
 strBlock defIntervalText(uint32_t) { return strBlock{}; }
+statusCode defHandOver() { return stFail; }
 
 constinit serviceTable<dbCatFileHooks> g_catFiles{
     {defLoad, defCheck, defReload, defLogStorage, defDeleteFolderInfo, defOpenWrite, defFreeSpace}};
@@ -154,7 +155,7 @@ constinit serviceTable<dbMediaReaderHooks> g_mediaReaders{{defVideoValue, defIma
                                                           defDeletePicture}};
 constinit serviceTable<dbAudioTagHooks> g_audioTags{{defRecordText, defAudioTagNumber, defSummary}};
 constinit serviceTable<dbAutoUpdateHooks> g_autoUpdate{
-    {defGetTime, defSetTimes, defNothing, defGetFlag, defGetMode, defNextDue, defSetFlag, defIntervalText}};
+    {defGetTime, defSetTimes, defNothing, defGetFlag, defGetMode, defNextDue, defSetFlag, defIntervalText, defHandOver}};
 constinit serviceTable<dbReloadHooks> g_reload{
     {defNothing, defInitRoot, defLoadCatalogs, defNothing, defWriteFolderInfo, defAutoSync}};
 

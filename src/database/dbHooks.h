@@ -339,11 +339,14 @@ struct dbAutoUpdateHooks {
   void (*setFlag)(uint32_t catId, uint32_t flag, uint32_t value);
   // aupdIntervalText: the text of an interval code. Default: empty.
   strBlock (*intervalText)(uint32_t mode);
+  // aupdHandOver: the sync thread's periodic save hands the due scheduled
+  // updates to the main window. Default: -1 (no list).
+  statusCode (*handOver)();
 
   static constexpr auto members() {
     return std::tuple{&dbAutoUpdateHooks::getTime, &dbAutoUpdateHooks::setTimes, &dbAutoUpdateHooks::init,
                       &dbAutoUpdateHooks::getFlag, &dbAutoUpdateHooks::getMode,  &dbAutoUpdateHooks::nextDue,
-                      &dbAutoUpdateHooks::setFlag, &dbAutoUpdateHooks::intervalText};
+                      &dbAutoUpdateHooks::setFlag, &dbAutoUpdateHooks::intervalText, &dbAutoUpdateHooks::handOver};
   }
 };
 

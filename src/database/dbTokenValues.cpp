@@ -209,6 +209,18 @@ template <uint32_t Which>
 uint32_t aupdGet(const Token& t) {
   return headerOf(t) ? dbAutoUpdate().getTime(t.id2, Which) : dbNoValue32;
 }
+// A switch of the catalog's entry; reading one without an entry gives no value.
+template <uint32_t Flag>
+uint32_t aupdFlagGet(const Token& t) {
+  return headerOf(t) && dbAutoUpdate().getMode(t.id2) != dbNoValue32 ? dbAutoUpdate().getFlag(t.id2, Flag)
+                                                                      : dbNoValue32;
+}
+template <uint32_t Flag>
+statusCode aupdFlagSet(const Token& t, uint32_t v) {
+  if (!headerOf(t) || dbAutoUpdate().getMode(t.id2) == dbNoValue32) return stFail;
+  dbAutoUpdate().setFlag(t.id2, Flag, v);
+  return stOk;
+}
 template <uint32_t Offset>
 uint32_t iptcDate(const Token& t) {
   return entryWord(t, ieIptc, Offset);
@@ -244,6 +256,15 @@ const intRow kIntRows[] = {
        return headerOf(t) ? dbAutoUpdate().setTimes(t.id2, nullptr, nullptr, &v) : stFail;
      }},
     {tokenKindCatalog, 405, aupdGet<aupdNextStart>, nullptr},
+    {tokenKindCatalog, 403, aupdFlagGet<aupdFlagPreferStored>, aupdFlagSet<aupdFlagPreferStored>},
+    {tokenKindCatalog, 404, aupdFlagGet<aupdFlagSerialize>, aupdFlagSet<aupdFlagSerialize>},
+    {tokenKindCatalog, 406, aupdFlagGet<aupdFlagWeekday>, aupdFlagSet<aupdFlagWeekday>},
+    {tokenKindCatalog, 407, aupdFlagGet<aupdFlagWeekend>, aupdFlagSet<aupdFlagWeekend>},
+    {tokenKindCatalog, 2242,
+     [](const Token& t) { return headerOf(t) ? dbAutoUpdate().getMode(t.id2) : dbNoValue32; },
+     [](const Token& t, uint32_t v) -> statusCode {
+       return headerOf(t) ? dbAutoUpdate().setTimes(t.id2, nullptr, &v, nullptr) : stFail;
+     }},
     {tokenKindItem, fieldCreated, itemGet<&itemInfo::created>, itemSet<&itemInfo::created>},
     {tokenKindItem, fieldModified, itemGet<&itemInfo::modified>, itemSet<&itemInfo::modified>},
     {tokenKindItem, 2117, iptcDate<iptcDateAt>, nullptr},

@@ -229,6 +229,8 @@ int64_t commonValue(const Token& t, uint32_t fieldId) {
     case 403: return catalog ? au.getFlag(t.id2, aupdFlagPreferStored) : noValue;
     case 404: return catalog ? au.getFlag(t.id2, aupdFlagSerialize) : noValue;
     case 405: return catalog ? au.nextDue(t.id2) : noValue;
+    case 406: return catalog ? au.getFlag(t.id2, aupdFlagWeekday) : noValue;
+    case 407: return catalog ? au.getFlag(t.id2, aupdFlagWeekend) : noValue;
     case 2127: return tokenRating(t);
     case 2242: {
       if (!catalog) return noValue;

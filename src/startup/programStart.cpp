@@ -11,6 +11,7 @@
 #include "readers/image/imageDbHooks.h"
 #include "readers/media/miPreviewDecode.h"
 #include "readers/media/mp3tags.h"
+#include "scan/autoUpdateList.h"
 #include "scan/driveEngine.h"
 
 void programRegister(programKind kind) {
@@ -22,6 +23,7 @@ void programRegister(programKind kind) {
   blobRegisterHooks();
   lsRegisterHooks();
   drveRegisterHooks();
+  aupdRegisterHooks();
 
   imageInstallDbHooks();
   audioTagInstallDbHooks();

@@ -8,7 +8,7 @@
 // record's answers, the picture layer, the RAW paths, the readers' texts,
 // the tools' hooks, the readers' table), then the catalog layers': the
 // database's upcalls and its verification, the BLOB engine, the catalog
-// files, the drive engine, the readers' entries of the database's reader
+// files, the drive engine, the auto-update list, the readers' entries of the database's reader
 // table with the stored previews, the scan's generator and reader hooks and
 // its archive listers.
 // programRegister(programKind::fennick) makes only the first part, as

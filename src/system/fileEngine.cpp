@@ -1212,6 +1212,19 @@ statusCode feCleanTempFolder() {
   return mapSysError(e, 0, stFail);
 }
 
+statusCode feSpecialFolderFile(uint32_t id, const char* name, strBlock* out, bool create) {
+  if (!out) return stFail;
+  *out = strBlock{};
+  statusCode st = feSpecialFolder(id, out, create);
+  if (st != stOk) {
+    memFreeDA(out);
+    return st;
+  }
+  feAddBackslash(out);
+  strAppendAnsi(out, name);
+  return stOk;
+}
+
 statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create) {
   if (!out) return stFail;
   std::string base;

@@ -166,5 +166,8 @@ std::string feStampName(const char* prefix, const char* suffix);
 strBlock feThreadTempFolder();
 statusCode feCleanTempFolder();
 statusCode feSpecialFolder(uint32_t id, strBlock* out, bool create);
+// The path of the named file in that folder (a new string; made folders as
+// feSpecialFolder makes them): 0, or its status with *out unallocated.
+statusCode feSpecialFolderFile(uint32_t id, const char* name, strBlock* out, bool create);
 strBlock uProgramFileNameW();
 uint32_t uProgramFileDate();

@@ -13,6 +13,7 @@
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "prefs/options.h"
+#include "scan/autoUpdateList.h"
 #include "scan/scanEntries.h"
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
@@ -37,7 +38,17 @@ void noStatusCounts(int64_t, int64_t, int64_t) {}
 bool noStatusText(int, const strBlock&) { return false; }
 void noCheckTokenMenus(const wmSelChangeRecord&) {}
 void noCheckCommand(uint16_t, bool) {}
-void noAupdNotify(uint32_t, const Token*, int64_t) {}
+// The auto-update list follows deletions, reloads and moves also while no
+// AutoUpdate window is open.
+void listAupdNotify(uint32_t event, const Token* t, int64_t, const void* payload) {
+  if (event == appEventObjectsMoved && payload) {
+    const auto& move = *static_cast<const wmMoveRecord*>(payload);
+    aupdDropRecord drop{move.dragged, move.further.data(), move.further.size(), move.target, move.keep != 0};
+    dspAupdNotify(event, t, &drop);
+    return;
+  }
+  dspAupdNotify(event, t, nullptr);
+}
 void noInspectorRefresh(const Token*) {}
 void noInspectorShowItem(const Token&) {}
 void noInspectorShowField(uint16_t) {}
@@ -69,7 +80,7 @@ constinit serviceTable<wmDispatchHooks> g_hooks{{
     noQuickFind,      noFillPane,         noShowTokenIn,      noTokenToPane,
     noAction,         noAction,           noStatusCounts,     noStatusText,
     noAction,         noCheckTokenMenus,  noAction,           noCheckCommand,
-    noAupdNotify,     noInspectorRefresh, noInspectorShowItem, noInspectorShowField,
+    listAupdNotify,   noInspectorRefresh, noInspectorShowItem, noInspectorShowField,
     noFindEnded,      noCatalogEvent,     noModuleEvent,      noModuleEvent,
     noAction,         noUpdateCatalog,    noErrorMessage,     noErrorQuestion,
     fieldOneText,     closeProgress,      progressStep,     noFileCheck,
@@ -296,7 +307,7 @@ int64_t wmBroadcast(uint32_t event, const Token* token, const void* payload) {
       });
     }
   }
-  up().aupdNotify(event, token, 0);
+  up().aupdNotify(event, token, 0, payload);
   return 0;
 }
 
@@ -521,7 +532,7 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
       up().updateCatalog(t.kind == tokenKindCatalog ? t.id2 : t.id1, flag, uint32_t(uint64_t(value) >> 16));
       return 0;
     case appEventAupdChanged:
-      up().aupdNotify(event, token, value);
+      up().aupdNotify(event, token, value, nullptr);
       return 0;
 
     // ---- messages and questions ----

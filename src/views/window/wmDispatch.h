@@ -47,7 +47,9 @@ struct wmDispatchHooks {
   void (*checkTokenMenus)(const wmSelChangeRecord& r);     // dspCheckTokenMenus
   void (*rebuildLabelMenu)();
   void (*checkCommand)(uint16_t command, bool checked);    // the check of a command (menu and toolbar)
-  void (*aupdNotify)(uint32_t event, const Token* t, int64_t value);  // dspAupdNotify
+  // dspAupdNotify, with the event's record (a move's wmMoveRecord). Default:
+  // the auto-update list's side of the event (scan/autoUpdateList.h).
+  void (*aupdNotify)(uint32_t event, const Token* t, int64_t value, const void* payload);
   // ---- the inspector ----
   void (*inspectorRefresh)(const Token* t);  // ispRefresh, for the token when given
   void (*inspectorShowItem)(const Token& t);

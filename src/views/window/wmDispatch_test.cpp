@@ -10,6 +10,7 @@
 #include "core/appEvents.h"
 #include "database/dbCodes.h"
 #include "database/tokenEngine.h"
+#include "scan/autoUpdateList.h"
 #include "scan/scanRun.h"
 #include "views/window/windowManager.h"
 
@@ -207,6 +208,19 @@ TEST_F(Dispatch, MoveFollowsTheDraggedTokens) {
   g_seen.clear();
   EXPECT_EQ(wmDispatch(appEventObjectsMoved, nullptr, 0, nullptr), 0);  // no record: nothing
   EXPECT_TRUE(g_seen.empty());
+}
+
+// Without a registered hook the auto-update list hears the broadcasts.
+TEST_F(Dispatch, BroadcastsReachTheAutoUpdateList) {
+  aupdWindowHooks w{};
+  w.event = [](uint32_t event, const Token* t) { saw("aupd " + std::to_string(event) + (t ? " token" : "")); };
+  aupdSetWindowHooks(&w);
+  wmBroadcast(appEventObjectRemoved, &catalog, nullptr);
+  wmBroadcast(appEventDatabaseReloaded, nullptr, nullptr);
+  aupdSetWindowHooks(nullptr);
+  EXPECT_TRUE(seen("aupd 32770 token"));
+  EXPECT_TRUE(seen("aupd 32772"));
+  EXPECT_FALSE(aupdListExists());  // the reload released the list
 }
 
 TEST_F(Dispatch, WindowClosedUnchecksAndRemoves) {
