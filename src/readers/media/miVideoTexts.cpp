@@ -41,6 +41,30 @@ constexpr aspectName kAspects[] = {
 
 strBlock empty() { return strFromView(u""); }
 
+// The codec's display name, or its four characters (blanks kept; a zero
+// byte ends them).
+void appendCodecName(std::u16string& out, uint32_t code) {
+  const char c[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
+                     static_cast<char>(code)};
+  for (const codecName& k : kCodecs)
+    if (std::string_view(c, 4) == std::string_view(k.code, 4)) {
+      out += k.name;
+      return;
+    }
+  for (char ch : c) {
+    if (!ch) break;
+    out += strAnsiToWideChar(static_cast<uint8_t>(ch));
+  }
+}
+
+void appendNumber(std::u16string& out, uint32_t v) {
+  char16_t digits[10];
+  int n = 0;
+  do digits[n++] = static_cast<char16_t>(u'0' + v % 10);
+  while (v /= 10);
+  while (n) out += digits[--n];
+}
+
 }  // namespace
 
 const char16_t* miVideoContainerName(uint16_t mediaType) {
@@ -55,17 +79,8 @@ std::u16string_view miVideoAspectName(double ratio) {
 }
 
 strBlock miVideoCodecName(uint32_t code) {
-  const char c[4] = {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
-                     static_cast<char>(code)};
-  for (const codecName& k : kCodecs)
-    if (std::string_view(c, 4) == std::string_view(k.code, 4))
-      return strFromView(k.name);
-  // Any other code as its four characters, blanks kept; a zero byte ends it.
   std::u16string out;
-  for (char ch : c) {
-    if (!ch) break;
-    out += strAnsiToWideChar(static_cast<uint8_t>(ch));
-  }
+  appendCodecName(out, code);
   return strFromView(out);
 }
 
@@ -112,25 +127,39 @@ strBlock miVideoSizeText(uint32_t code, const mediaInfoRecord& r) {
 }
 
 strBlock miVideoDescription(const mediaInfoRecord& r, bool withAspect) {
-  strBlock s = miVideoSizeText(mvtDuration, r);
-  if (strView(s).size()) strAppendView(&s, u",  ");
+  // Built in one buffer: lists ask for it row by row.
+  std::u16string out;
+  if (r.word2()) {
+    char time[64];
+    cnvSecondsToText(r.word2(), time, false, false, false, false);
+    for (const char* p = time; *p; ++p) out += strAnsiToWideChar(static_cast<uint8_t>(*p));
+    out += u",  ";
+  }
   if (r.width() && r.height()) {
-    strAppendFormat(&s, u"%lu x %lu", uint32_t(r.width()), uint32_t(r.height()));
+    appendNumber(out, r.width());
+    out += u" x ";
+    appendNumber(out, r.height());
     if (withAspect) {
-      strAppendView(&s, u" (");
-      strAppend(&s, miVideoText(r, maMovieRatio), true);
-      strAppendView(&s, u")");
+      out += u" (";
+      strBlock aspect = miVideoText(r, maMovieRatio);
+      out += strView(aspect);
+      memFreeDA(&aspect);
+      out += u')';
     }
-    strAppendView(&s, u", ");
+    out += u", ";
   }
-  strAppend(&s, miVideoSizeText(mvtContainer, r), true);
+  if (const char16_t* container = miVideoContainerName(r.type())) out += container;
   if (r.word12()) {
-    strAppendView(&s, u" (");
-    strAppend(&s, miVideoCodecName(r.word12()), true);
-    strAppendView(&s, u")");
+    out += u" (";
+    appendCodecName(out, r.word12());
+    out += u')';
   }
-  if (r.word8()) strAppendFormat(&s, u", %lu Fps", r.word8());
-  return s;
+  if (r.word8()) {
+    out += u", ";
+    appendNumber(out, r.word8());
+    out += u" Fps";
+  }
+  return strFromView(out);
 }
 
 void miVideoInstallTexts() {
