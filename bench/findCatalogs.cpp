@@ -1,6 +1,8 @@
 // Finds over generated catalog folders on disk: five catalogs of 200,000
-// files (1,000,000 items) and five of 1,000,000 files (5,000,000), saved by
-// the catalog writer into a fresh catalog folder. Each find runs the whole
+// files (1,000,000 items, with their EXIF, IPTC, media-info and tagged
+// records) and five of 1,000,000 files (5,000,000 items, names, comments and
+// records of the table only, to keep the folder small on a shared disk),
+// saved by the catalog writer into a fresh catalog folder. Each find runs the whole
 // find thread over the folder, with its catalogs loaded beforehand or left
 // on disk (the find loads each in turn and unloads it again), on one walk
 // worker and on all cores:
@@ -96,13 +98,14 @@ const catalogFolder& folderOf(uint64_t filesPerCatalog) {
     spec.files = filesPerCatalog;
     spec.depth = 3;
     spec.fanOut = 12;
+    if (filesPerCatalog > 200000) spec.exifPercent = spec.iptcPercent = spec.mediaInfoPercent = spec.taggedPercent = 0;
     const uint32_t id = genMakeCatalog(spec).catalogId;
     CatHeader* h = dbGetCatPtr(id);
     h->headerSize = 200;
     h->changedFlags = catChangedNew;
     h->created = h->modified = 30000000 + i;
     h->createdBy = 0x57070807;
-    dbSetCatText(id, ceName, strFromView(u"Bench " + std::u16string(1, char16_t(u'A' + i)), true));
+    dbSetCatText(id, ceName, strFromView(u"Bench " + std::u16string(1, char16_t(u'1' + i)), true));  // no name row finds it
     f.items += h->itemTable.count;
     for (uint64_t k = 0; k < h->itemTable.count; ++k) {
       const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, k));
@@ -340,20 +343,14 @@ BENCHMARK(BM_find)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_plainScan)
-    ->Args({200000, nameRare})
-    ->Args({200000, nameCommon})
-    ->Args({1000000, nameRare})
-    ->ArgNames({"files", "query"})
-    ->Unit(benchmark::kMillisecond)
-    ->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_grep)
-    ->Args({200000, nameRare})
-    ->Args({200000, nameCommon})
-    ->Args({1000000, nameRare})
-    ->ArgNames({"files", "query"})
-    ->Unit(benchmark::kMillisecond)
-    ->Apply([](auto* b) { bench::rounds(b, 3); });
+// The name rows of BM_find, for the two references.
+void scanArgs(benchmark::internal::Benchmark* b) {
+  b->Args({200000, nameRare})->Args({200000, nameCommon})->Args({1000000, nameRare})->ArgNames({"files", "query"});
+  b->Unit(benchmark::kMillisecond);
+  bench::rounds(b, 3);
+}
+BENCHMARK(BM_plainScan)->Apply(scanArgs);
+BENCHMARK(BM_grep)->Apply(scanArgs);
 BENCHMARK(BM_cancelLatency)
     ->Args({200000, 0, 0})
     ->Args({200000, 0, 1})

@@ -12,7 +12,7 @@
 #include "generator/xmpWriter.h"
 #include "prefs/optionIds.h"
 #include "prefs/scanSwitches.h"
-#include "readers/image/gpsInfos.h"
+#include "readers/image/gpsEarth.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -125,8 +125,10 @@ statusCode geView(fnkState& p, smdCommandRecord& r, bool set) {
   geoPosition view{};
   statusCode st;
   if (set) {
+    // The main program shows places itself through the desktop's KML
+    // viewer; there is no globe for a background process to steer.
     std::memcpy(&view, r.result.facts.geoView, sizeof view);
-    st = gpsSetGoogleEarthView(view);
+    st = stFail;
   } else {
     st = gpsGetGoogleEarthView(&view);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +82,13 @@ TEST_F(programReaders, TextFileAndDocxGetTheirEntry) {
          "</w:p></w:body></w:document>");
   EXPECT_EQ(preview(docx, ftCode("DOCX"), &flagged), "Dear & dearer\r\n\xE2\x82\xAC" "9\r\n");
   EXPECT_TRUE(flagged);
+  // The corpus's document through 7-Zip, as the programs read it.
+  const std::string corpus = testenv::corpusDir() + "/exiftool-images/OOXML.docx";
+  if (!testenv::corpusDir().empty() && std::filesystem::exists(corpus)) {
+    const std::string text = preview(corpus, ftCode("DOCX"), &flagged);
+    EXPECT_NE(text.find("HI Phil,\r\nExiftool is astounding.\r\nSincerely,\r\nJeff\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(flagged);
+  }
   // Off: no text.
   tasks.scnTxtPreviews = 0;
   EXPECT_EQ(preview(docx, ftCode("DOCX"), &flagged), "");

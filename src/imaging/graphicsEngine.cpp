@@ -2,6 +2,7 @@
 // buffers and their makers, icons, filled bitmaps, the viewer kinds and the
 // movie information line.
 #include "imaging/graphicsEngine.h"
+#include "imaging/kmzPictures.h"
 #include "imaging/movieFrames.h"
 
 #include <QBuffer>
@@ -201,6 +202,7 @@ void gdiStart() {
                                       rawLibState,            setRawLibState,       gdiMiniPreview,
                                       readerImageSize};
   setMiImagingHooks(&readers);
+  gdiRegisterKmzPictures();
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;
   gdiMovieLayerStart();

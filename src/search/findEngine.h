@@ -198,6 +198,7 @@ struct findContext {
   uint32_t catalogsWithHits;   // catalogs in which the run found a hit
   uint32_t nextHitId;          // given to the next stored hit; never reset
   findHitStore* hits;          // the found list and the hit data; null before the first run
+  uint32_t readAhead;          // a run's copy: the catalog it loaded ahead of its search; -1 none
 };
 
 // The compilation: 0; 22423 for a row that lacks a value its class needs or
@@ -287,7 +288,13 @@ statusCode fndeFindThread(uint32_t findId);
 // Searches one catalog (a catalog token) for the run: -1 for another kind or
 // a cancel, 22003 for a catalog under bulk import, 22002 for one not in the
 // list; else the status of its walk. Holds use flag 8 while it works and
-// unloads afterwards what it loaded, or what no one else uses.
+// unloads afterwards what it loaded (or the run loaded ahead), or what no
+// one else uses.
+//
+// With more than one walk worker the run loads the next catalog of its list
+// while it walks the current one, when the loaded catalogs and the next one
+// fit in the memory quota of the catalog files (lsMemQuota); with one worker
+// it holds one catalog in memory at a time.
 statusCode fndeSearchCatalog(findContext* run, const Token& catalog);
 
 // True when the run's cancel event or the shutdown stops it; walkers poll it.

@@ -2524,3 +2524,71 @@ TEST(Walkers, RatingItemsWhileAFindWalksThem) {
   fndeSetWalkChunkItems(0);
   fndeFreeFindContexts();
 }
+
+namespace {
+
+// A walk that notes whether the other catalog was loaded while it walked
+// the first one (waiting a while for a read-ahead to get there).
+std::atomic<uint32_t> g_firstWalked{0}, g_otherCatalog{0};
+std::atomic<int> g_otherLoaded{-1};
+statusCode notingWalk(findContext* run, uint32_t catId) {
+  if (g_firstWalked.exchange(catId) == 0) {
+    bool loaded = false;
+    for (int i = 0; i < 200 && !loaded; ++i) {
+      loaded = dbCatIsLoaded(g_otherCatalog.load());
+      if (!loaded && fndeWalkWorkers() == 1 && i > 20) break;  // one worker: no read-ahead to wait for
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    g_otherLoaded = loaded;
+  }
+  return fndeWalkCatalog(run, catId);
+}
+
+}  // namespace
+
+TEST(FindThread, TheNextCatalogIsLoadedWhileOneIsWalked) {
+  savedCatalogs cats;
+  const uint32_t older = cats.add("Older", 3, 100), newer = cats.add("Newer", 3, 200);
+  fndeRunHooks h{};
+  h.walkCatalog = notingWalk;
+  fndeSetRunHooks(&h);
+  for (uint32_t workers : {0u, 1u}) {
+    fndeSetWalkWorkers(workers);
+    g_firstWalked = 0;
+    g_otherCatalog = older;  // the newer catalog is searched first
+    g_otherLoaded = -1;
+    testFind f(scopeAll);
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    EXPECT_EQ(g_firstWalked.load(), older);  // the last one walked
+    // Several workers read ahead; one keeps one catalog in memory.
+    EXPECT_EQ(g_otherLoaded.load(), workers == 1 ? 0 : 1) << workers;
+    EXPECT_EQ(f.hitNames(), (std::vector<std::string>{"pic2.jpg", "pic2.jpg"}));
+    EXPECT_FALSE(dbCatIsLoaded(older));
+    EXPECT_FALSE(dbCatIsLoaded(newer));
+    EXPECT_EQ(dbCatUseFlags(older), 0);
+  }
+  fndeSetWalkWorkers(0);
+  fndeSetRunHooks(nullptr);
+  fndeFreeFindContexts();
+}
+
+TEST(FindThread, EightFindsRunToTheirEndAtOnce) {
+  savedCatalogs cats;
+  const uint32_t older = cats.add("Older", 300, 100), newer = cats.add("Newer", 300, 200);
+  const uint32_t pauses = lsSyncThreadPauses();
+  std::vector<std::unique_ptr<testFind>> finds;
+  for (int i = 0; i < 8; ++i) finds.push_back(std::make_unique<testFind>(scopeAll, std::vector<uint32_t>{}, u"pic2"));
+  for (auto& f : finds) ASSERT_TRUE(fndeStartFind(f->id));
+  for (auto& f : finds) {
+    EXPECT_EQ(fndeJoinFind(f->id), 0);
+    // pic2, pic20 ... pic29, pic200 ... pic299 in each catalog.
+    EXPECT_EQ(f->hitNames().size(), 2u * 111);
+  }
+  EXPECT_FALSE(dbCatIsLoaded(older));
+  EXPECT_FALSE(dbCatIsLoaded(newer));
+  EXPECT_EQ(dbCatUseFlags(older), 0);
+  EXPECT_EQ(dbCatUseFlags(newer), 0);
+  EXPECT_EQ(lsSyncThreadPauses(), pauses);
+  finds.clear();
+  fndeFreeFindContexts();
+}

@@ -122,6 +122,42 @@ class syncPause {
   bool held_ = false;
 };
 
+// Loads the next catalog of the list on a thread of its own while the
+// current one is walked: only with more than one walk worker, for a catalog
+// not in memory that fits in the quota with the catalogs loaded. The catalog
+// carries the search mark while it loads, so that no quota unloads it then.
+class readAhead {
+ public:
+  readAhead(findContext* run, uint32_t catId) : run_(run) {
+    if (catId == tokenNoId || fndeWalkWorkers() == 1 || cancelled(*run)) return;
+    if (dbCatIsLoaded(catId) || dbCatTestUse(catId, catUseImport)) return;
+    const CatHeader* h = dbFindCatPtr(catId);
+    if (!h) return;
+    const uint64_t size = h->itemCount * sizeof(itemInfo) + h->inSize;
+    if (dbCatDataBytes() + size > lsMemQuota()) return;
+    try {
+      thread_ = std::thread([this, catId] {
+        dbCatUseMark loading(catId, catUseSearched);
+        if (dbCatFiles().loadCatData(catId, 1, 1) == stOk && dbCatIsLoaded(catId)) loaded_ = catId;
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~readAhead() { join(); }
+  readAhead(const readAhead&) = delete;
+  readAhead& operator=(const readAhead&) = delete;
+  void join() {
+    if (!thread_.joinable()) return;
+    thread_.join();
+    if (loaded_ != tokenNoId) run_->readAhead = loaded_;
+  }
+
+ private:
+  findContext* run_;
+  std::thread thread_;
+  uint32_t loaded_ = tokenNoId;
+};
+
 // The end of a run (step 12): the end notices unless cancelled, the log
 // lines, and the cancel event reset.
 statusCode endRun(const findContext& c, statusCode st, std::chrono::steady_clock::time_point start) {
@@ -225,15 +261,20 @@ statusCode fndeFindThread(uint32_t findId) {
   fndeNotify(32799, run, uint32_t(listCount));
   fndeNotify(32802, run, 0);
   const auto* list = static_cast<const searchEntry*>(static_cast<const void*>(run.searchList.data));
+  run.readAhead = tokenNoId;
   for (uint64_t i = 0; i < listCount && i < run.searchList.count; ++i) {
     if (list[i].catalogId == tokenNoId) break;
     uint32_t folder = 0;
     dbCatParentFolder(list[i].catalogId, &folder);
+    readAhead next(&run, i + 1 < listCount && i + 1 < run.searchList.count ? list[i + 1].catalogId : tokenNoId);
     fndeSearchCatalog(&run, Token{tokenKindCatalog, folder, list[i].catalogId, tokenNoId, 0});
+    next.join();
     if (cancelled(run)) break;
     fndePostHitCounts(findId, nullptr);
     fndeNotify(32800, run, uint32_t(listCount - i - 1));
   }
+  // A catalog loaded ahead that the run did not reach goes again.
+  if (run.readAhead != tokenNoId) dbUnloadCatalog(run.readAhead, true, true, nullptr);
   st = stOk;
   if (!cancelled(run)) {
     if (fndeGetFindCtx(findId, &c) == stOk) {
@@ -280,10 +321,20 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
   // The mark first, so that no memory quota unloads the catalog between its
   // load and its walk; two finds over one catalog each hold a count.
   dbCatUseMark searching(catId, catUseSearched);
-  bool loadedHere = false;
+  bool loadedHere = run->readAhead == catId;
+  if (loadedHere) run->readAhead = tokenNoId;
   if (!dbCatIsLoaded(catId)) {
-    const statusCode lst = dbCatFiles().loadCatData(catId, 1, 1);
-    if (lst != stOk) logErr(lst, LOGSRC, __LINE__, catId);
+    // One thread loads a catalog at a time: when another find (or its read-ahead) holds the load, the
+    // run waits for that load rather than walking an empty catalog, and loads itself when it failed.
+    statusCode lst = stOk;
+    for (int attempt = 0; attempt < 2 && !dbCatIsLoaded(catId); ++attempt) {
+      lst = dbCatFiles().loadCatData(catId, 1, 1);
+      for (int i = 0; i < 120000 && !dbCatIsLoaded(catId) && (dbCatUseFlags(catId) & catUseLoading); ++i) {
+        if (cancelled(*run)) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (!dbCatIsLoaded(catId)) logErr(lst != stOk ? lst : stFail, LOGSRC, __LINE__, catId);
     loadedHere = true;
   }
   const uint32_t before = fndeHitCount(run->findId);

@@ -26,6 +26,7 @@
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "prefs/optionsColumns.h"
+#include "readers/image/gpsInfos.h"
 #include "scannedCatalogs.h"
 
 namespace {
@@ -315,6 +316,79 @@ TEST(ProgramStartScanned, TheTokenDispatchAnswersAsTheDatabase) {
   EXPECT_EQ(std::u16string(strView(registered)), std::u16string(strView(tip)));
   memFreeDA(&tip);
   memFreeDA(&registered);
+}
+
+// JPEGs geotagged by exiftool and scanned through the scan thread: the
+// positions read from the catalog equal exiftool's numbers.
+TEST(ProgramStartScanned, GeotaggedPicturesKeepExiftoolsPositions) {
+  const std::string jpeg = jpegOf("64x48");
+  if (jpeg.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  struct tagged {
+    const char* name;
+    std::vector<std::string> tags;
+  };
+  const tagged files[] = {
+      {"equator.jpg", {"-GPSLatitude=0", "-GPSLatitudeRef=N", "-GPSLongitude=10", "-GPSLongitudeRef=E"}},
+      {"coast.jpg",
+       {"-GPSLatitude=33.5", "-GPSLatitudeRef=S", "-GPSLongitude=70.25", "-GPSLongitudeRef=W", "-GPSAltitude=12.5",
+        "-GPSAltitudeRef=1"}},
+      {"tower.jpg",
+       {"-GPSLatitude=48.858333", "-GPSLatitudeRef=N", "-GPSLongitude=2.294444", "-GPSLongitudeRef=E",
+        "-GPSAltitude=35", "-GPSAltitudeRef=0"}},
+  };
+  const std::string dir = testenv::freshDir("geotagged");
+  std::vector<std::pair<std::string, std::string>> contents;
+  std::vector<std::vector<double>> expected;  // latitude, longitude, altitude by exiftool -n
+  for (const tagged& f : files) {
+    const std::string path = testenv::writeFile(dir + "/" + f.name, jpeg);
+    std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original"};
+    argv.insert(argv.end(), f.tags.begin(), f.tags.end());
+    argv.push_back(path);
+    ASSERT_EQ(testenv::run(argv), 0) << f.name;
+    std::string out;
+    ASSERT_EQ(testenv::run({"exiftool", "-n", "-s3", "-GPSLatitude", "-GPSLongitude", "-GPSAltitude",
+                            "-GPSAltitudeRef", path},
+                           &out),
+              0);
+    std::vector<double> v;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end = out.find('\n', at);
+      v.push_back(std::atof(out.substr(at, end - at).c_str()));
+      at = end == std::string::npos ? out.size() : end + 1;
+    }
+    while (v.size() < 4) v.push_back(0);
+    if (v[3] == 1) v[2] = -v[2];
+    expected.push_back(v);
+    contents.emplace_back(f.name, testenv::readFile(path));
+  }
+  scannedCatalogs lib;
+  programRegister(programKind::orvisto);
+  struct released {
+    ~released() { fnkOptionsRelease(); }
+  } options;
+  const uint32_t cat = lib.scan("Trip", lib.folder(0, "Geo"),
+                                {{contents[0].first, contents[0].second},
+                                 {contents[1].first, contents[1].second},
+                                 {contents[2].first, contents[2].second}});
+  ASSERT_NE(cat, 0u);
+  DA top{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &top, childrenAll), stOk);
+  ASSERT_EQ(top.count, 3u);
+  for (uint64_t i = 0; i < top.count; ++i) {
+    const Token t = tokenListAt(&top, i);
+    const std::string name = dbTestUtf8(dbTokenText(t, 1, 0, -1));
+    size_t k = 0;
+    while (k < 3 && name != files[k].name) ++k;
+    ASSERT_LT(k, 3u) << name;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(gpsTokenHasPosition(t));
+    geoPosition p{};
+    ASSERT_EQ(gpsGetItemPosition(t, &p), stOk);
+    EXPECT_NEAR(p.latitude, expected[k][0], 1e-4);
+    EXPECT_NEAR(p.longitude, expected[k][1], 1e-4);
+    EXPECT_NEAR(p.altitude, expected[k][2], 1e-2);
+  }
+  memFreeDA(&top);
 }
 
 }  // namespace

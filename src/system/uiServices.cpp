@@ -3,8 +3,10 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "core/serviceTable.h"
+#include "core/stringEngine.h"
 #include "platform/waitable.h"
 
 namespace {
@@ -31,18 +33,49 @@ uint32_t headlessNoKeys() { return 0; }
 int32_t headlessCreateNew(uint32_t) { return uiCatalogCreateNew; }
 void headlessTitle(uint32_t, const strBlock&) {}
 
+std::mutex g_kmzLock;
+strBlock g_kmzPath{};
+uiKmzOptions g_kmzOptions{};
+
+bool headlessChooseKmz(strBlock* out, uiKmzOptions* options) {
+  std::lock_guard g(g_kmzLock);
+  if (!strLength(g_kmzPath) || !out) return false;
+  *out = g_kmzPath;
+  g_kmzPath = strBlock{};
+  if (options) *options = g_kmzOptions;
+  return true;
+}
+
+statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t, uint32_t, uint32_t) {
+  if (!worker) return stFail;
+  std::thread t(worker, 0u, arg);
+  t.join();
+  return stOk;
+}
+
+void headlessText(uint32_t, const strBlock&, uint32_t) {}
+void headlessRunEnd(uint32_t) {}
+
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
                                          headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
-                                         headlessCreateNew, headlessTitle}};
+                                         headlessCreateNew, headlessTitle, headlessChooseKmz,
+                                         headlessRunWithProgress, headlessText, headlessRunEnd}};
 
 }  // namespace
 
 const uiServices& uiUp() { return g_ui.get(); }
 
 void setUiServices(const uiServices* t) { g_ui.set(t); }
+
+void uiScriptKmzChoice(const strBlock& path, const uiKmzOptions& options) {
+  std::lock_guard g(g_kmzLock);
+  memFreeDA(&g_kmzPath);
+  if (strLength(path)) g_kmzPath = strDuplicate(path);
+  g_kmzOptions = options;
+}
 
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
   sysErrQuery q{sysError, verbId, &path};

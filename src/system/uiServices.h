@@ -99,7 +99,21 @@ enum : uint32_t {
 // File kinds of the file chooser.
 enum : uint32_t {
   uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
+  uiFileKindKmz = 6,  // "KMZ (*.kmz)", default extension "kmz"
 };
+
+// The options row of the KMZ export's save chooser (dialog 170): the edge of
+// the larger pictures (combo 1246: 0 none, 160, 320, 640), the metadata
+// table (box 1263) and the time stamps (box 1264).
+struct uiKmzOptions {
+  uint32_t photoSize;
+  bool metadata;
+  bool time;
+};
+
+// A worker started with a progress window: the window's id and the
+// launcher's argument.
+using uiProgressWorker = void (*)(uint32_t window, void* arg);
 
 // Controls of a progress window.
 enum : uint32_t {
@@ -174,6 +188,22 @@ struct uiServices {
   // The caption of a worker's progress window (0: none). Headless default:
   // nothing.
   void (*progressTitle)(uint32_t window, const strBlock& title);
+  // The save chooser of the KMZ kind with the export's options row, which
+  // starts as *options shows: the chosen path into *out (a new string) and
+  // the options as the user left them; false when the user cancels (the
+  // options untouched). Headless default: the answer scripted with
+  // uiScriptKmzChoice, once; else cancel.
+  bool (*chooseKmzFile)(strBlock* out, uiKmzOptions* options);
+  // Opens a progress window with the title and its label and count label
+  // (string ids) and starts the worker on a new thread with the window's id:
+  // 0 once it runs. Headless default: the worker runs on a thread of its own
+  // without a window (id 0), and the call returns when it has ended.
+  statusCode (*runWithProgress)(uiProgressWorker worker, void* arg, uint32_t titleId, uint32_t labelId,
+                                uint32_t countLabelId);
+  // A text into a control of a worker's progress window (uiPrgTextLine), and
+  // the end of its run (the window closes). Headless default: nothing.
+  void (*progressText)(uint32_t window, const strBlock& text, uint32_t control);
+  void (*progressEnd)(uint32_t window);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -182,13 +212,19 @@ struct uiServices {
                       &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
-                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle};
+                      &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
+                      &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
+                      &uiServices::progressEnd};
   }
 };
 
 const uiServices& uiUp();
 // Registers a table; null entries keep their defaults, nullptr restores all.
 void setUiServices(const uiServices* t);
+
+// The answer the headless KMZ chooser gives next (a copy of the path; an
+// unallocated path clears it).
+void uiScriptKmzChoice(const strBlock& path, const uiKmzOptions& options);
 
 // Asks the retry question (appEventRetryQuestion).
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path);

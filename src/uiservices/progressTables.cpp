@@ -56,6 +56,19 @@ void enable(uint32_t id, uint32_t control, bool on) {
 void title(uint32_t id, const strBlock& text) {
   if (id) dspPrgSetTitle(id, qtText(text));
 }
+void text(uint32_t id, const strBlock& s, uint32_t control) {
+  if (id) dspPrgSetText(id, strDuplicate(s), control, true);
+}
+void runEnd(uint32_t id) {
+  if (id) dspPrgEnd(id);
+}
+// A worker of a layer below with its own window record.
+statusCode runWithProgress(uiProgressWorker worker, void* arg, uint32_t titleId, uint32_t labelId,
+                           uint32_t countLabelId) {
+  if (!worker) return stFail;
+  auto r = std::make_shared<dspWndRec>();
+  return dspRunWithProgress(r, [worker, arg](uint32_t id) { worker(id, arg); }, titleId, labelId, countLabelId);
+}
 
 }  // namespace
 
@@ -81,4 +94,7 @@ void dspFillProgressServices(uiServices& u) {
   u.progressTextId = textId;
   u.progressEnable = enable;
   u.progressTitle = title;
+  u.progressText = text;
+  u.progressEnd = runEnd;
+  u.runWithProgress = runWithProgress;
 }

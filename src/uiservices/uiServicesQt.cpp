@@ -7,6 +7,7 @@
 #include "uiservices/catalogExistsDialog.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
+#include "uiservices/kmzSaveDialog.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
@@ -104,6 +105,7 @@ void uiRegisterQtServices() {
   t.showSysError = qtShowSysError;
   t.ask = qtAsk;
   t.catalogExists = qtCatalogExists;
+  t.chooseKmzFile = qtChooseKmzFile;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();

@@ -268,7 +268,8 @@ exifRational16 exifReadRational16(rbReader* r, uint64_t offset, bool bigEndian, 
 // failed read.
 double exifReadRationalD(rbReader* r, uint64_t offset, bool bigEndian);
 // Degrees, minutes and seconds (three rationals) as one value, stored in the
-// group by exifDegreesToDms when it is not 0 (the reference is left alone).
+// group by exifDegreesToDms, 0 too unless the degrees have no denominator
+// (the reference is left alone).
 void exifReadGpsCoordinate(rbReader* r, uint64_t offset, bool bigEndian, exifCoordinate* group);
 
 // ---- texts and coordinates --------------------------------------------------------------

@@ -244,7 +244,10 @@ double exifReadRationalD(rbReader* r, uint64_t offset, bool bigEndian) {
 void exifReadGpsCoordinate(rbReader* r, uint64_t offset, bool bigEndian, exifCoordinate* group) {
   double v = exifReadRationalD(r, offset, bigEndian) + exifReadRationalD(r, offset + 8, bigEndian) / 60 +
              exifReadRationalD(r, offset + 16, bigEndian) / 3600;
-  if (v != 0 && group) exifDegreesToDms(v, group);
+  // A coordinate of 0 (the equator, the prime meridian) is stored as 0/10
+  // 0/10 0/1000 like any other, so that the position counts; degrees without
+  // a denominator are no coordinate.
+  if (group && (v != 0 || exifReadRational16(r, offset, bigEndian).den != 0)) exifDegreesToDms(v, group);
 }
 
 void exifTag(const exifEntry& e, uint32_t shortValue, exifInfoRecord* info, rbReader* r, const exifWalkState& w) {

@@ -77,7 +77,7 @@ inline std::string exifText(const exifInfoRecord& i, uint32_t slot) { return str
 
 // Every field the walker keeps against exiftool's reading; the mismatches.
 // A record read back from its stored block (fromBlock) has no orientation,
-// and a GPS group only when a coordinate is not 0.
+// and a GPS group only when a coordinate has a value.
 inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfoRecord& i, bool fromBlock = false) {
   std::vector<std::string> bad;
   auto check = [&](bool ok, const std::string& what) {
@@ -146,8 +146,10 @@ inline std::vector<std::string> exifCompare(const QJsonObject& t, const exifInfo
   }
   bool gps = false;
   for (auto it = t.begin(); it != t.end(); ++it) gps = gps || it.key().startsWith("GPS:");
-  if (fromBlock) gps = (has(t, "GPS:GPSLatitude") && num(t, "GPS:GPSLatitude") != 0) ||
-                      (has(t, "GPS:GPSLongitude") && num(t, "GPS:GPSLongitude") != 0);
+  // A stored block has a GPS group when a coordinate has a value, 0 too
+  // (exiftool gives "undef" for degrees without a denominator).
+  if (fromBlock) gps = (has(t, "GPS:GPSLatitude") && t.value("GPS:GPSLatitude").isDouble()) ||
+                      (has(t, "GPS:GPSLongitude") && t.value("GPS:GPSLongitude").isDouble());
   check(gps == (i.gpsVersion != 0), "GPS group");
   struct coordinate {
     const char *value, *ref;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
@@ -35,13 +36,70 @@ geoPosition gpsParseIso6709(strBlock text);
 // degrees, 0 where the text gives none. A marked text is freed.
 geoPosition gpsParseCoordText(strBlock text);
 
-// The view of a running Google Earth: there is none on this system, so both
-// answer -1 at once and leave the record as it is.
-statusCode gpsGetGoogleEarthView(geoPosition* view);
-statusCode gpsSetGoogleEarthView(const geoPosition& view);
+// ---- item positions ---------------------------------------------------------------------
+//
+// An item's position lives in the GPS group of its EXIF record (entry
+// 0x10006). Only items (kind 3) and found items (kind 5) carry one; a found
+// item's record is the find engine's copy (dbFindHooks), and a position
+// stored on it also goes to the catalog item it stands for. Every routine
+// works on a private copy of the record and frees it on every path.
 
-// Whether the item behind the token (a catalog item, kind 3, or a found
-// item, kind 5) carries a usable position in the GPS group of its EXIF
-// record: a GPS version, degree denominators in both coordinates and the
-// longitude's reference letter. False for other kinds and without a record.
-bool gpsTokenHasPosition(const Token& t);
+// True when the record holds a usable position: a GPS version, degree
+// denominators in both coordinates and a longitude reference letter.
+bool gpsTokenHasPosition(Token t);
+
+// The item's position into *out: longitude, latitude and altitude (single
+// precision, as stored), range, heading and tilt of the view fields. 0; -1
+// for another kind or a record without GPS data; the lookup's status when
+// there is no record. Longitude, latitude and altitude are zeroed first, the
+// other fields are written only on success.
+statusCode gpsGetItemPosition(Token t, geoPosition* out);
+
+// The one position shared by the tokens of the list (a DA of Token): items
+// whose reading fails are passed over, the first position read becomes the
+// reference and every other must equal it in all six fields. 0 with that
+// position (all zero when no item has one); -1 when two differ, the list is
+// empty or out is missing.
+statusCode gpsCommonPosition(const DA* tokens, geoPosition* out);
+
+// Stores the position into the item's record (a bare 120-byte record when it
+// has none). A coordinate of 0 is stored as 0/10, 0/10, 0/1000, so that a
+// position on the equator or the prime meridian counts; a negative altitude
+// sets the below-sea reference. 0 for kinds 3 and 5, -1 for the others; a
+// failing store is logged by the database.
+statusCode gpsSetItemPosition(Token t, const geoPosition& position);
+
+// Clears the position: GPS version, both coordinate groups with their
+// letters, the altitude and the view fields become 0; the below-sea
+// reference stays. 0 for kinds 3 and 5 (also without a record), -1 for the
+// others.
+statusCode gpsClearItemPosition(Token t);
+
+// ---- place services ------------------------------------------------------------------------
+//
+// Two blocking web clients: the geocoder turns a place name or address into a
+// position, the place-name service a position into the nearest populated
+// place. Their addresses (scheme and host, a '/' added when missing) and the
+// place-name account are settings of the registry layer: "gpsGeocoderAddress"
+// (default "https://nominatim.openstreetmap.org/"), "gpsPlaceNameAddress" and
+// "gpsPlaceNameUser" (both empty by default).
+constexpr const char16_t* gpsSettingGeocoder = u"gpsGeocoderAddress";
+constexpr const char16_t* gpsSettingPlaceNameAddress = u"gpsPlaceNameAddress";
+constexpr const char16_t* gpsSettingPlaceNameUser = u"gpsPlaceNameUser";
+
+// Asks the geocoder for the place text (one escaped query value): 0 with
+// the longitude and latitude of the first place of the answer; -1 when the
+// request fails, the answer is empty or its first place has no longitude. A
+// marked text is freed.
+statusCode gpsFindPlace(strBlock place, double* longitude, double* latitude);
+// The reader of a geocoder answer (XML): the lat and lon attributes of the
+// first "place" element. 0, or -1 without a place or a lon value.
+statusCode gpsReadPlaceAnswer(const strBlock& answer, double* longitude, double* latitude);
+
+// A new string with the name of the place nearest to the position, ", " and
+// its country; empty when the request fails or the answer is empty, and
+// without any request while the service's address or user name is not set.
+strBlock gpsNearbyPlaceName(double longitude, double latitude);
+// The reader of its answer (XML): the texts of the first "name" and
+// "countryName" elements joined by ", " (also when either is missing).
+strBlock gpsReadNearbyAnswer(const strBlock& answer);

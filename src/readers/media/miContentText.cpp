@@ -256,9 +256,11 @@ statusCode miContentText(const strBlock& path, uint32_t typeCode, FDA* itemData,
     case miTextPlain:
       text = strLoadFile(path, 0, limit, encUtf8);
       return storeIfAny(&text, itemData, request);
-    case miTextLocation: {
+    case miTextLocation:
+    case miTextShortcut: {
+      // An address out of the whole file.
       strBlock whole = strLoadFile(path, 0, 0xFFFFFFFF, encUtf8);
-      text = miLocationText(whole);
+      text = kind == miTextLocation ? miLocationText(whole) : miShortcutAddress(whole);
       memFreeDA(&whole);
       return storeIfAny(&text, itemData, request);
     }
@@ -273,12 +275,6 @@ statusCode miContentText(const strBlock& path, uint32_t typeCode, FDA* itemData,
       // There is no rich-edit control to ask further.
       if (!strLength(text) && length)
         logMsgStr(logDetail, path, "no RTF content found...", typeCode, utf8Length, 0, LOGSRC, __LINE__);
-      return storeIfAny(&text, itemData, request);
-    }
-    case miTextShortcut: {
-      strBlock whole = strLoadFile(path, 0, 0xFFFFFFFF, encUtf8);
-      text = miShortcutAddress(whole);
-      memFreeDA(&whole);
       return storeIfAny(&text, itemData, request);
     }
     case miTextWord:
