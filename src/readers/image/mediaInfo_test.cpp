@@ -8,6 +8,7 @@
 
 #include "database/dbHooks.h"
 #include "dbCatalogs.h"
+#include "localeGuard.h"
 #include "logCapture.h"
 #include "strBlocks.h"
 #include "system/fileTypeEngine.h"
@@ -31,22 +32,6 @@ mediaInfoRecord sized(uint16_t type, uint16_t w, uint16_t h, uint16_t w2 = 0) {
   r.setSize(w, h);
   return r;
 }
-
-class localeGuard {
- public:
-  explicit localeGuard(const char* value) {
-    if (const char* old = std::getenv("LC_ALL")) old_ = old, had_ = true;
-    setenv("LC_ALL", value, 1);
-  }
-  ~localeGuard() {
-    if (had_) setenv("LC_ALL", old_.c_str(), 1);
-    else unsetenv("LC_ALL");
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 // The media type table, written out again by hand: type, class (0 audio, 1
 // picture, 2 movie, 3 document), the file names whose kinds map to it, and

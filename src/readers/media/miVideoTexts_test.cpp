@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "localeGuard.h"
 #include "strBlocks.h"
 
 namespace {
@@ -103,22 +104,6 @@ TEST_F(videoTexts, CodecNames) {
   EXPECT_EQ(take(miVideoCodecName(0x61763220)), u"av2 ");
   EXPECT_EQ(take(miVideoCodecName(0x41420000)), u"AB");
 }
-
-class localeGuard {
- public:
-  explicit localeGuard(const char* value) {
-    if (const char* old = std::getenv("LC_ALL")) old_ = old, had_ = true;
-    setenv("LC_ALL", value, 1);
-  }
-  ~localeGuard() {
-    if (had_) setenv("LC_ALL", old_.c_str(), 1);
-    else unsetenv("LC_ALL");
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST_F(videoTexts, LongRunningTimesAreGroupedByTheLocale) {
   const mediaInfoRecord r = movie(2001, 61000, 0, 0, 0, nullptr);
