@@ -12,6 +12,7 @@
 #include "app/commandLine.h"
 #include "app/mainCollections.h"
 #include "app/mainDisplay.h"
+#include "app/mainFilter.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -58,6 +59,9 @@ int holmvaneMain(int argc, char** argv) {
   // 1. The arguments and the start tick, first.
   g_startTick = pf::tickCount();
   g_args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // The check of the stored display filter selection, before the first
+  // option is read (that read loads the options).
+  mainRegisterFilterCheck();
 
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
   logInstallQtMessages();
@@ -73,6 +77,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterCollections();
+  mainRegisterFilter();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

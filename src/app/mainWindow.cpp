@@ -16,6 +16,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/mainFilter.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -376,6 +377,8 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdQuit:
       if (w) w->close();
       return 1;
+    case cmdDisplayFilter:
+      return mainToggleFilter();
     default:
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;

@@ -11,6 +11,7 @@
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "frame/filter/dspFilterManager.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
@@ -119,6 +120,14 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
   // An empty container shows as an empty list (not the rows of the one
   // shown before).
   if (memCountDA(&contents) == 0) listed = false;
+
+  // The display filter, when shown, follows the item list to this location
+  // and narrows its rows.
+  if (wmWindowShown(0, paneDisplayFilter)) {
+    const int64_t listId = wmPaneViewId(paneItemList);
+    if (listId > 0) dspFilterLocation(t, uint32_t(listId));
+    if (dspFilterPanel() && dspFilterPanel()->criteria().switchOn && dspFilterActive(&t)) dspFilterApply(&contents, &t);
+  }
 
   const bool groups = isGroup(t.kind);
   const uint16_t viewMode =

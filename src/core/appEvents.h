@@ -73,7 +73,9 @@ enum : uint32_t {
   appEventScanPartialAsk = 32898,          // sent, payload the path: may the partial scan be kept; the answer back
   appEventInspectorShowField = 32899,      // sent: the inspector shows the token at the field of the value
   appEventDisplayFilterChanged = 32900,    // sent: the display filter changed
+  appEventFilterSwitchOn = 32901,          // sent: the display filter's switch goes on
   appEventFilterNotice = 32902,            // sent: to the view of the value, or the display filter
+  appEventFilterClear = 32903,             // sent: the display filter's criteria are cleared
   appEventSyncCheckSmartFolders = 32904,   // posted: AutoSync checks the smart folders
   appEventAddCatalogFile = 32905,          // sent: a catalog file (the path) into the folder of the token
   appEventUiRequest = 32907,               // sent: a request of the database (dbRequest* of database/dbCodes.h)
