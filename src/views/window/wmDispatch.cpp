@@ -453,6 +453,9 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
       }
       // Not shown in the main window: the catalog tree is filled again.
       return refreshViews(token, 0);
+    case appEventFilterSwitchOn:
+    case appEventFilterClear:
+      return wmSendEvent(event, token, data, 0, paneDisplayFilter);
     case appEventFilterNotice:
       if (value)
         return wmSendEvent(event, token, data, uint32_t(value), 0);
