@@ -318,10 +318,10 @@ constexpr entry kTable[] = {
     {8698, u"At least one of the chosen photos could not be exported. Please check the error log for more details."},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
+    // The summary of a scan.
     {8707, u"reading CD-TEXT and ISRC from the disc..."},
     {8708, u"querying MusicBrainz for disc information..."},
     {8709, u"Has No GPS Data"},
-    // The summary of a scan.
     {8710,
      u"The path to the original volume could not be found.\n\nEither it is not mapped / inserted, or the path this "
      u"catalog was created from\nno longer exists or was renamed."},
