@@ -11,19 +11,27 @@
 #include <QClipboard>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/appEvents.h"
+#include "core/stringSearch.h"
 #include "database/tokenEngine.h"
 #include "frame/filter/dspFilterWidget.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
+#include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/qtStrings.h"
@@ -459,6 +467,48 @@ TEST_F(FilterPanel, AltOnTheKindListChoosesTheCustomSelection) {
   for (QWidget* w : std::initializer_list<QWidget*>{sw, text, kind, labels, ratings, clear}) EXPECT_FALSE(w->isEnabled());
   dspFilterEnable(true);
   EXPECT_TRUE(kind->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The panel above a list that its text narrowed, the Kind list open: the
+// host and the open list composed into one picture (ORVISTO_SCREENSHOTS=1,
+// under an X server).
+TEST_F(FilterPanel, Screenshot) {
+  make();
+  auto* layout = new QVBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(panel);
+  auto* list = new QListWidget(host);
+  layout->addWidget(list);
+  host->resize(640, 420);
+  const char* names[] = {"beach.jpg", "harbour.jpg", "tone.mp3", "clip.mp4", "notes.txt", "sunset.JPG", "pack.zip"};
+  clickSwitch();
+  QTest::keyClicks(text, "jpg");
+  const strSearchPattern pattern(m().criteria().text, true);
+  for (const char* n : names)
+    if (pattern.find(qtView(QString::fromUtf8(n))) >= 0) list->addItem(n);
+  EXPECT_EQ(list->count(), 3);
+  choose(kind, dspFltImages);
+  kind->showPopup();
+  QTest::qWait(100);
+  QWidget* popup = kind->view()->window();
+  ASSERT_TRUE(popup->isVisible());
+  const QPoint at = popup->mapToGlobal(QPoint(0, 0)) - host->mapToGlobal(QPoint(0, 0));
+  QPixmap picture(QSize(std::max(host->width(), at.x() + popup->width()), std::max(host->height(), at.y() + popup->height())));
+  picture.fill(Qt::white);
+  {
+    QPainter p(&picture);
+    p.drawPixmap(0, 0, host->grab());
+    p.drawPixmap(at, popup->grab());
+  }
+  kind->hidePopup();
+  QLabel shot;
+  shot.setPixmap(picture);
+  shot.resize(picture.size());
+  testui::saveScreenshot(&shot, "dspFilter-panel-kind-open");
 }
 
 }  // namespace

@@ -73,7 +73,13 @@ dspFilterWidget::dspFilterWidget(QWidget* parent, bool docked) : QWidget(parent)
   clear_ = new QPushButton(QStringLiteral("x"), this);
   clear_->setObjectName(QString::number(dspFilterClearId));
   clear_->setFixedSize(20, 19);
-  uSetButtonIcon(clear_, style()->standardIcon(QStyle::SP_LineEditClearButton), 16, 16);
+  // The icon stands for the text "x" where the button is too narrow for both.
+  const QIcon icon = style()->standardIcon(QStyle::SP_LineEditClearButton);
+  if (!icon.isNull()) {
+    uSetButtonIcon(clear_, icon, 16, 16);
+    clear_->setText(QString());
+    clear_->setAccessibleName(QStringLiteral("x"));
+  }
   row->addWidget(clear_);
   row->addStretch(1);
 
