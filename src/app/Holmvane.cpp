@@ -19,6 +19,7 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
+#include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
@@ -68,6 +69,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   exchangeInstall();
+  exportDialogInstall();
   registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();
