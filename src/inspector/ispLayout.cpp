@@ -271,13 +271,16 @@ ispLayoutResult ispLayout() {
       continue;
     }
     placed.push_back(s.id);
-    s.headerWindow = make(ispCtlHeader, s.id, {5, y, st.clientWidth - 5, y + headerHeight}, 0, ispHeaderText(s));
+    // Beside the tool buttons the header is 71 pixels narrower (made so at
+    // once, so that a reused header is not moved twice).
+    const bool tools = s.id == ispSecInformation || (ispIsMetadataSection(s.id) && st.metadataWritable);
+    const int32_t right = st.clientWidth - 5 - (tools ? toolButtonsWidth : 0);
+    s.headerWindow = make(ispCtlHeader, s.id, {5, y, right, y + headerHeight}, 0, ispHeaderText(s));
     s.contentHeight = 0;
     s.contentTop = y + rowsBelowHeader;
     int32_t rowsTop = s.contentTop;
-    if (s.id == ispSecInformation || (ispIsMetadataSection(s.id) && st.metadataWritable)) {
+    if (tools) {
       ispPlaceToolButtons(s, y);
-      st.controls.move(s.headerWindow, {5, y, st.clientWidth - 5 - toolButtonsWidth, y + headerHeight});
       s.toolButtonsPlaced = 1;
       if (st.editing && tokenCompare(st.shown, library) != 0) rowsTop += 1;
     }
