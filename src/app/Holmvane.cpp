@@ -80,11 +80,8 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterCollections();
-<<<<<<< HEAD
   mainRegisterFilter();
-=======
   ispInstall();
->>>>>>> main
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.
