@@ -3,14 +3,18 @@
 // each item's data, paced notices), beside a plain loop that copies every
 // item's name and record out of the same catalog in the same run, reported
 // per 100,000 hits with the bytes the found items take per hit. After the run:
-// a found item's column value beside dbTokenText of its loaded catalog item,
+// a found item's column value beside dbTokenText of its loaded catalog item
+// (and, during a run, the same value asked while the hits are being stored),
 // the removal of the catalog's hits and 10,000 refreshes. Each checks what it
 // made (the hit count, the texts' length).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogGenerator.h"
@@ -156,6 +160,46 @@ void BM_columnValue(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_columnValue)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 5); });
+
+// Column values (the name) of random found items asked while a run stores
+// every file: only the calls are timed, reported per 10,000 values as the
+// two benchmarks beside it.
+void BM_columnValueDuringRun(benchmark::State& state) {
+  std::mt19937 g(4);
+  uint64_t chars = 0, values = 0;
+  for (auto _ : state) {
+    const uint32_t id = newFind();
+    std::atomic<bool> done{false};
+    std::thread run([&] {
+      fndeFindThread(id);
+      done.store(true);
+    });
+    std::chrono::nanoseconds spent{0};
+    uint64_t asked = 0;
+    while (!done.load()) {
+      const uint32_t n = fndeHitCount(id);
+      if (n == 0) continue;
+      const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % n), 0};
+      const auto start = std::chrono::steady_clock::now();
+      strBlock v = fndeColumnValue(&t, 1, 0, -1);
+      spent += std::chrono::steady_clock::now() - start;
+      chars += v.count;
+      memFreeDA(&v);
+      ++asked;
+    }
+    run.join();
+    if (fndeHitCount(id) != kFiles) state.SkipWithError("not every file was stored");
+    dropFind(id);
+    // As the benchmarks beside it: the time of 10,000 values.
+    state.SetIterationTime(asked ? std::chrono::duration<double>(spent).count() * 10000.0 / double(asked) : 0);
+    values += asked;
+  }
+  if (chars == 0 || values == 0) state.SkipWithError("no value was asked during the run");
+  state.counters["values_asked"] = double(values) / double(state.iterations());
+}
+BENCHMARK(BM_columnValueDuringRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Apply([](auto* b) {
+  bench::rounds(b, 3);
+});
 
 // The reference: dbTokenText of the loaded catalog items behind them.
 void BM_columnValueReference(benchmark::State& state) {

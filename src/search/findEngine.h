@@ -370,6 +370,32 @@ statusCode fndeWalkEntriesAndRecords(findContext* run, uint32_t catId);
 // The walk the run's switches choose; none without criteria.
 statusCode fndeWalkCatalog(findContext* run, uint32_t catId);
 
+// The small catalogs that follow in a run's search list walked ahead of
+// their turn, side by side, each on a thread of its own, while the find's
+// thread is busy with earlier ones (with more than one walk worker, for
+// catalogs of one chunk already in memory, with the engine's own walk). The
+// hits and their copies are kept until the find's thread walks that catalog
+// (fndeWalkCatalog), which then commits them: the found list, its ids and
+// the notices stay those of one worker. The object belongs to the find's
+// thread for one run; its end joins the walks and drops what was not reached.
+class fndeWalkAhead {
+ public:
+  explicit fndeWalkAhead(findContext* run);
+  ~fndeWalkAhead();
+  fndeWalkAhead(const fndeWalkAhead&) = delete;
+  fndeWalkAhead& operator=(const fndeWalkAhead&) = delete;
+  // Starts the walks of the listed catalogs that qualify and are not
+  // started yet, as many at once as there are walk workers.
+  void start(const uint32_t* catIds, uint32_t count);
+  struct state;
+
+ private:
+  std::unique_ptr<state> s_;
+};
+// The catalogs whose walk was committed from ahead (for the tests and the
+// benchmarks).
+uint64_t fndeWalkAheadCommitted();
+
 // The item data entry types that a row's tests read: the first (fndeNoType:
 // the item's first entry) and a second one (fndeNoType: none). With AND, a
 // creation or modification date compared with the EXIF date (operators 13,
