@@ -2827,3 +2827,130 @@ TEST(FindThread, SmallCatalogsWalkedSideBySideFindWhatOneWorkerFinds) {
   for (uint32_t id : catalogs) dbCatSetUse(id, false, catUseKeepLoaded);
   fndeFreeFindContexts();
 }
+
+namespace {
+
+std::vector<Token>& changedTokens() {
+  static std::vector<Token> v;
+  return v;
+}
+
+// The tokens of the token-changed events posted while it lives.
+struct changeRecorder {
+  changeRecorder() {
+    changedTokens().clear();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
+      if (event == 32771 && payload) changedTokens().push_back(*static_cast<const Token*>(payload));
+      return 0;
+    };
+    setShellUpcalls(&s);
+  }
+  ~changeRecorder() { setShellUpcalls(nullptr); }
+};
+
+bool sameToken(const Token& a, const Token& b) { return a.kind == b.kind && a.id2 == b.id2 && a.id3 == b.id3; }
+
+}  // namespace
+
+TEST(FoundItems, WritesThroughAFoundItemReachItsCatalogItem) {
+  dbTestStorage storage;
+  imageInstallDbHooks();
+  fndeRegisterHooks();
+  genCatalogSpec spec;
+  spec.files = 60;
+  spec.iptcPercent = 0;
+  spec.taggedPercent = 0;
+  const genCatalog g = genMakeCatalog(spec);
+  uint32_t folder = 0;
+  dbCatParentFolder(g.catalogId, &folder);
+  std::vector<uint32_t> files;
+  {
+    const CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count && files.size() < 3; ++i) {
+      const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+      if (!(it->flags & itemFlagFolder)) files.push_back(it->itemId);
+    }
+  }
+  ASSERT_EQ(files.size(), 3u);
+  bareFind f;
+  const Token catalog{tokenKindCatalog, folder, g.catalogId, tokenNoId, 0};
+  for (uint32_t item : files) ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindItem, folder, g.catalogId, item, 0}), 0);
+  ASSERT_EQ(fndeAddHit(f.id, catalog), 0);
+  auto hit = [&](uint32_t n) { return Token{tokenKindFoundItem, tokenNoId, f.id, n, 0}; };
+  auto item = [&](uint32_t n) { return Token{tokenKindItem, folder, g.catalogId, files[n], 0}; };
+  changeRecorder changes;
+
+  // A rating on a found item without IPTC record makes one in the copy and in the item.
+  EXPECT_EQ(tokenRating(hit(0)), -1);
+  EXPECT_EQ(tokenSetRating(hit(0), 4), 0);
+  EXPECT_EQ(tokenRating(hit(0)), 4);
+  EXPECT_EQ(dbItemIptcBits(g.catalogId, files[0]), 4);
+  ASSERT_EQ(changedTokens().size(), 1u);
+  EXPECT_TRUE(sameToken(changedTokens()[0], item(0)));
+  EXPECT_EQ(tokenSetRating(hit(0), 9), 0);  // clamped
+  EXPECT_EQ(tokenRating(hit(0)), 5);
+
+  // The date created, a field of the record and a tagged value, read back from both.
+  EXPECT_EQ(tokenSetRecordingDate(hit(1), 30000000), 0);
+  EXPECT_EQ(tokenGetInt(hit(1), 2117), 30000000u);
+  EXPECT_EQ(tokenGetInt(item(1), 2117), 30000000u);
+  EXPECT_EQ(tokenSetIptcText(hit(1), 2005, strFromView(u"Kim Lee"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&static_cast<const Token&>(hit(1)), 2005, 0, -1)), "Kim Lee");
+  EXPECT_EQ(dbTestUtf8(dbTokenText(item(1), 2005, 0, -1)), "Kim Lee");
+  EXPECT_EQ(tokenSetIptcText(hit(1), 2141, strFromView(u"a harbour at dusk"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeGetHitText(f.id, 1, 21)), "a harbour at dusk");
+  EXPECT_EQ(dbTestUtf8(dbItemSubText(g.catalogId, files[1], 21)), "a harbour at dusk");
+  EXPECT_TRUE(tokenItemFlags(&static_cast<const Token&>(hit(1))) & itemFlagTagged);
+
+  // Labels: the hit answers the new label at once; its item and then the hit are announced.
+  changedTokens().clear();
+  EXPECT_EQ(tokenSetLabel(hit(2), 7), 0);
+  EXPECT_EQ(tokenGetLabel(hit(2)), 7);
+  EXPECT_EQ(dbTokenLabel(item(2)), 7u);
+  ASSERT_EQ(changedTokens().size(), 2u);
+  EXPECT_TRUE(sameToken(changedTokens()[0], item(2)));
+  EXPECT_TRUE(sameToken(changedTokens()[1], hit(2)));
+  EXPECT_EQ(tokenSetLabel(hit(3), 5), 0);  // the catalog hit labels its catalog
+  EXPECT_EQ(dbTokenLabel(catalog), 5u);
+  EXPECT_EQ(tokenGetLabel(hit(3)), 5);
+  EXPECT_EQ(tokenSetRating(hit(3), 2), 0);  // a catalog hit has no rating to write
+  EXPECT_EQ(tokenRating(hit(3)), -1);
+
+  // The EXIF dates: 4058 takes the first that is set of offsets 24, 28 and 20.
+  std::string exif(40, '\0');
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) exif[at + i] = char(v >> (24 - 8 * i));
+  };
+  put(20, 29000001);
+  put(28, 29000003);
+  ASSERT_EQ(fndeSetHitData(f.id, 2, 0x10006, reinterpret_cast<const uint8_t*>(exif.data()), uint32_t(exif.size())), 0);
+  EXPECT_EQ(tokenGetInt(hit(2), 4058), 29000003u);
+  EXPECT_EQ(tokenGetInt(hit(2), 3105), 29000001u);
+  EXPECT_EQ(tokenGetInt(hit(2), 3106), 0u);
+  EXPECT_EQ(tokenGetInt(hit(2), 116), fndeGetHit(f.id, 2).item.created);
+  exif.resize(26);  // too short for the later dates
+  ASSERT_EQ(fndeSetHitData(f.id, 2, 0x10006, reinterpret_cast<const uint8_t*>(exif.data()), uint32_t(exif.size())), 0);
+  EXPECT_EQ(tokenGetInt(hit(2), 4058), 0xFFFFFFFFu);
+  EXPECT_EQ(tokenGetInt(hit(2), 9999), 0xFFFFFFFFu);
+
+  // An item that refuses the change (gone from its catalog) leaves the hit as it was, unannounced.
+  {
+    CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i)
+      if (static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId == files[2]) {
+        memDeleteDA(&h->itemTable, 0, int64_t(i), 1);
+        break;
+      }
+    h->itemCount = h->itemTable.count;
+  }
+  changedTokens().clear();
+  EXPECT_NE(tokenSetRating(hit(2), 3), 0);
+  EXPECT_EQ(tokenRating(hit(2)), -1);
+  EXPECT_NE(tokenSetIptcText(hit(2), 2005, strFromView(u"nobody"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&static_cast<const Token&>(hit(2)), 2005, 0, -1)), "");
+  EXPECT_TRUE(changedTokens().empty());
+  dbSetFindHooks(nullptr);
+  dbSetModuleHooks(nullptr);
+  fndeFreeFindContexts();
+}
