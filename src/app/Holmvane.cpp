@@ -20,6 +20,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/exchangeInstall.h"
+#include "inspector/ispInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -73,6 +74,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterCollections();
+  ispInstall();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

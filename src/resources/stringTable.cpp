@@ -18,6 +18,7 @@ constexpr entry kTable[] = {
     {3, u"n.a."},
     {4, u"General"},
     {6, u"Comment"},
+    {8, u"Catalog"},
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
     {11, u"Please choose the folder to keep your catalog files in!"},
@@ -145,6 +146,7 @@ constexpr entry kTable[] = {
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
     {8272, u"The selected volume could not be ejected automatically.\nPlease eject it manually, then press OK."},
+    {8275, u"contacting freedb for AudioCD-infos..."},
     {8278, u"waiting for new media in drive "},
     {8279,
      u"freedb returned no information about the given CD.\n\nTry again later, or on another freedb-site or perhaps "
@@ -196,6 +198,7 @@ constexpr entry kTable[] = {
      u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
      u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
      u"the catalog database (F5), or wait for AutoSync to do so."},
+    {8359, u"Database"},
     {8361, u"Updating..."},
     {8363, u"Queued. Waiting..."},
     {8364, u"IPTC/XMP"},
@@ -205,6 +208,8 @@ constexpr entry kTable[] = {
     {8372, u"Object Name"},
     {8374, u"Keyword"},
     {8376, u"Category"},
+    {8378, u"Author"},
+    {8380, u"Author Title"},
     {8382, u"Credit"},
     {8384, u"Source"},
     {8386, u"Instructions"},
@@ -218,6 +223,8 @@ constexpr entry kTable[] = {
     {8407, u"did not fire"},
     {8412, u"EXIF"},
     {8414, u"Flash"},
+    {8429, u"Photo"},
+    {8443, u"Preview"},
     {8444, u"Bitrate"},
     {8445, u"Title"},
     {8446, u"Artist"},
@@ -234,6 +241,7 @@ constexpr entry kTable[] = {
     {8456, u"Camera Model"},
     {8457, u"Software"},
     {8458, u"Artist"},
+    {8459, u"Information"},
     {8461, u"Modified"},
     {8462, u"By"},
     {8464, u"Files Size"},
@@ -258,6 +266,7 @@ constexpr entry kTable[] = {
     {8504, u"Video"},
     {8505, u"Duration"},
     {8506, u"Dimensions"},
+    {8510, u"Document"},
     {8526, u"Yes"},
     {8527, u"No"},
     {8532, u"FileCheck"},
@@ -315,6 +324,8 @@ constexpr entry kTable[] = {
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
     // The summary of a scan.
+    {8707, u"reading CD-TEXT and ISRC from the disc..."},
+    {8708, u"querying MusicBrainz for disc information..."},
     {8710,
      u"The path to the original volume could not be found.\n\nEither it is not mapped / inserted, or the path this "
      u"catalog was created from\nno longer exists or was renamed."},
@@ -351,6 +362,9 @@ constexpr entry kTable[] = {
     {8776, u"failed. Medium/Disc was not available."},
     {8777, u"failed. Catalog is read-only."},
     {8778, u"loading original catalog..."},
+    {8781, u"Edit Values"},
+    {8782, u"Cancel Editing"},
+    {8784, u"PopOut/Dock Inspector"},
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},
@@ -361,6 +375,9 @@ constexpr entry kTable[] = {
     {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
     {8821, u"a new volume or path"},
     {8822, u"that volume"},
+    {8823,
+     u"Track names and information for this AudioCD could not be found. None of the queried services (%@) provided "
+     u"any results."},
     {8824,
      u"Encountered %lu images, %lu RAWs, %lu icons, %lu videos, %lu audio files, %lu books and %lu documents. %lu "
      u"files could have had a preview, %lu have one."},
@@ -471,6 +488,7 @@ constexpr entry kTable[] = {
     {9121, u"Producers"},
     {9122, u"Screenwriters"},
     {9123, u"Studios"},
+    {9124, u"ID3"},
     {9139, u"Video Bitrate"},
     {9148, u"Creator Contact Info"},
     {9151, u"Creator Address"},
@@ -491,6 +509,7 @@ constexpr entry kTable[] = {
     {9198, u"adding catalog files to your Library"},
     {9199, u"Addition"},
     {9200, u"catalog files added"},
+    {9202, u"AutoTags"},
     {9203, u"Tilt"},
     {9204, u"Alt Text"},
     {9205, u"Extended Description"},
@@ -503,6 +522,8 @@ constexpr entry kTable[] = {
     {9221, u"Comic Books"},
     {9222, u"Archive Format"},
     {9223, u"Image Format"},
+    {9225, u"Inspector View Settings"},
+    {9226, u"Choose the elements you want to see in the Inspector:"},
     {9228,
      u"Closing the application now will abort currently running cataloging or export tasks, and discard their "
      u"results.\n Are you sure you want to quit Orvisto now ?"},
@@ -531,12 +552,15 @@ constexpr entry kTable[] = {
      u"When dealing with videos, PDFs, serveral archives, books, comics or additional image formats, Orvisto needs "
      u"and can employ the help of a fleet of helpers, like ffmpeg, Xpdf, 7zip or IrfanView.\n\nDo you want to "
      u"complete your installation by setting them up now?"},
+    {9293, u"Catalog Sets"},
     {9304, u"modifying"},
     {9305, u"Exposure Bias"},
     {9308, u"Subtitle"},
     {9309, u"Audio Track"},
     {9310, u"Chapter"},
     {15199, u"Catalog Library"},
+    {16400, u"Statistics"},
+    {16416, u"hKeywords"},
     {17100, u"geoData.xml"},
     {17101, u"english"},
     // ID3v1 genres with the Winamp extensions (id = 18289 + genre number).
