@@ -75,9 +75,17 @@ void writeMark(pf::fileHandle file) {
   feA2f(file, 2, bom);
 }
 
-// The start every worker shares: the mark, the wait cursor, the counts and
-// the progress range.
-void begin(uint32_t window, exportJob* job, uint32_t* catalogs, uint64_t* items) {
+// The start every worker shares: the log line, the stop flag, then (false
+// and the job finished for an empty list) the mark, the wait cursor, the
+// counts, the progress range and the XML document's start.
+bool begin(uint32_t window, exportJob* job, const char* line, uint32_t* catalogs, uint64_t* items) {
+  logMsg(logDetail, line, 0, 0, expLogSource, __LINE__);
+  expWalkSetStop(&runningOf(job)->stop);
+  if (!job->tokens.count) {
+    expFinish(job);
+    uiUp().progressEnd(window);
+    return false;
+  }
   runningOf(job)->begun = true;
   writeMark(job->file);
   uiUp().waitCursor(true);
@@ -89,6 +97,7 @@ void begin(uint32_t window, exportJob* job, uint32_t* catalogs, uint64_t* items)
     job->settings.columnHeaders = 0;
     expXmlHeader(job, *catalogs, uint32_t(*items));
   }
+  return true;
 }
 
 // The end every worker shares.
@@ -148,16 +157,9 @@ statusCode expFinish(exportJob* job) {
 }
 
 statusCode expCatalogsThread(uint32_t window, exportJob* job) {
-  logMsg(logDetail, "exporting items", 0, 0, expLogSource, __LINE__);
-  expWalkSetStop(&runningOf(job)->stop);
-  if (!job->tokens.count) {
-    expFinish(job);
-    uiUp().progressEnd(window);
-    return stFail;
-  }
   uint32_t catalogs = 0;
   uint64_t items = 0;
-  begin(window, job, &catalogs, &items);
+  if (!begin(window, job, "exporting items", &catalogs, &items)) return stFail;
   exportSettings& s = job->settings;
 
   // A selection of items of one catalog stands in one Catalog element.
@@ -205,16 +207,9 @@ statusCode expCatalogsThread(uint32_t window, exportJob* job) {
 }
 
 statusCode expFoundItemsThread(uint32_t window, exportJob* job) {
-  logMsg(logDetail, "exporting found items", 0, 0, expLogSource, __LINE__);
-  expWalkSetStop(&runningOf(job)->stop);
-  if (!job->tokens.count) {
-    expFinish(job);
-    uiUp().progressEnd(window);
-    return stFail;
-  }
   uint32_t catalogs = 0;
   uint64_t items = 0;
-  begin(window, job, &catalogs, &items);
+  if (!begin(window, job, "exporting found items", &catalogs, &items)) return stFail;
   exportSettings& s = job->settings;
 
   // The catalogs the found items stand for, each once, in the order first met.
