@@ -20,6 +20,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/exchangeInstall.h"
+#include "frame/recentLists.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -67,6 +68,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  dspRegisterRecentLists();
   exchangeInstall();
   registerVocabularies();
   mainRegisterPoster();
