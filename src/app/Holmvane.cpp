@@ -19,6 +19,7 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
+#include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
@@ -71,6 +72,7 @@ int holmvaneMain(int argc, char** argv) {
   uiInstall();
   dspRegisterRecentLists();
   exchangeInstall();
+  exportDialogInstall();
   registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();
