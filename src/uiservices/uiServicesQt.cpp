@@ -4,6 +4,7 @@
 
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
+#include "uiservices/cddbMatchDialog.h"
 #include "uiservices/choosers.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
@@ -72,4 +73,7 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
+  cddbUiHooks c{};
+  c.chooseMatch = qtChooseCddbMatch;
+  setCddbUiHooks(&c);
 }
