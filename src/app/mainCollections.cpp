@@ -1,6 +1,7 @@
 #include "app/mainCollections.h"
 
 #include "app/mainHooks.h"
+#include "catalogfiles/LoadSaveSync.h"
 #include "collections/smartFolders.h"
 #include "core/log.h"
 #include "search/queryEngine.h"
@@ -28,6 +29,10 @@ void mainRegisterCollections() {
   q.writeFile = writeQuery;
   q.freeQuery = freeQuery;
   sfSetQueryHooks(&q);
+  // The sync thread's start-up pass reads every smart folder's query.
+  lsSyncHooks sync{};
+  sync.loadAllQueries = sfLoadAllQueries;
+  lsSetSyncHooks(&sync);
   wmDispatchHooks w{};
   w.collectionsCatalogEvent = [](uint32_t event, const Token& t) { sfOnCatalogEvent(event, t); };
   wmSetDispatchHooks(&w);
