@@ -128,10 +128,8 @@ statusCode addCatalogFile(const strBlock& source, uint32_t folderId, bool add, s
     if (pf::infoOfPath(source8.c_str(), &li, false) == pf::errSuccess && li.isLink) {
       // The source lies inside the folder: an absolute path.
       std::u16string t = strTakeText(strFromFileName(pf::linkTargetAt(-1, source8.c_str())));
-      if (!t.empty() && t[0] != u'/') {
-        const std::u16string_view s = strView(source);
-        t = std::u16string(s.substr(0, s.rfind(u'/') + 1)) + t;
-      }
+      const std::u16string_view s = strView(source);
+      if (!t.empty()) t = lsFoldPath(t, s.substr(0, s.rfind(u'/') + 1));
       viaLink = !t.empty();
       linkTarget = t;
     }

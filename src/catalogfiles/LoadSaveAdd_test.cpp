@@ -154,7 +154,7 @@ TEST(AddCatalogFile, LinksFifosAndFoldersWithoutPath) {
   const uint32_t id = lastCatalog();
   EXPECT_EQ(dbCatNameFlag(id), 1);
   EXPECT_EQ(text(id, ceFileName), "trip link.hlv");
-  EXPECT_EQ(text(id, ceShortcutTarget), w.root + "/../elsewhere/trip.hlv");
+  EXPECT_EQ(text(id, ceShortcutTarget), target);
   EXPECT_EQ(text(id, ceShortcutFileName), "trip.hlv");
   EXPECT_TRUE(fs::is_symlink(link));
 

@@ -604,7 +604,7 @@ void lsRegisterHooks() {
     // sends meanwhile) and starts a new one over the folder read anew.
     t.abortSyncThread = [] { lsAbortSyncThread(true); };
     t.startSyncThread = [] { lsStartSyncThread(false); };
-    t.autoSync = [](uint32_t) {};
+    t.autoSync = lsQueueAutoSync;
     return t;
   }();
   dbSetReloadHooks(&reload);

@@ -1,6 +1,7 @@
 // LoadSave: the sync thread, its pause and its periodic save.
 #include "catalogfiles/LoadSaveSync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -39,10 +40,7 @@ namespace {
 statusCode defLoadAllQueries() { return stOk; }
 void defCheckUpdate() {}
 
-// Replaced by AutoSync's own pass once the catalog folder's walk is in.
-statusCode defAutoSync(const Token&, bool, bool, bool, uint32_t) { return stOk; }
-
-constinit serviceTable<lsSyncHooks> g_hooks{{defAutoSync, defLoadAllQueries, defCheckUpdate}};
+constinit serviceTable<lsSyncHooks> g_hooks{{lsAs, defLoadAllQueries, defCheckUpdate}};
 
 // ---- the table -------------------------------------------------------------------------------
 
@@ -58,6 +56,7 @@ std::condition_variable g_wake;          // the last resume, an abort
 std::vector<syncThreadRec>* g_threads;   // made with the first start; never freed
 uint32_t g_idCounter = 0;
 uint32_t g_pauses = 0;
+std::vector<uint32_t> g_queued;          // folders handed over by lsQueueAutoSync
 
 syncThreadRec* findLocked(uint32_t syncId) {
   if (!g_threads) return nullptr;
@@ -93,6 +92,25 @@ void startupChecks() {
   post(appEventSyncTextClear2, 1);
 }
 
+// The folders handed over by other threads, each passed over once (ignoring
+// the setting, not the start-up pass).
+void queuedPasses(uint32_t syncId) {
+  for (;;) {
+    uint32_t folderId;
+    {
+      std::lock_guard g(g_lock);
+      if (g_queued.empty()) return;
+      folderId = g_queued.front();
+      g_queued.erase(g_queued.begin());
+    }
+    if (lsSyncWaitPaused(syncId)) return;
+    catFld* r = nullptr;
+    if (dbFindCatFld(folderId, &r) != stOk) continue;
+    const Token folder{tokenKindCatFolder, folderId, tokenNoId, tokenNoId, dbCatFldParent(folderId)};
+    lsSyncUp().autoSync(folder, true, false, true, syncId);
+  }
+}
+
 // One AutoSync pass over every catalog folder in list order.
 void folderPass(uint32_t syncId, bool startup, bool newInBigFolders, bool autoSyncFlag, uint32_t* pauseMs,
                 uint32_t* lastSave) {
@@ -102,6 +120,7 @@ void folderPass(uint32_t syncId, bool startup, bool newInBigFolders, bool autoSy
   const Token* folders = reinterpret_cast<const Token*>(list.data);
   for (uint64_t i = 0; i < list.count; ++i) {
     if (lsSyncWaitPaused(syncId)) break;
+    queuedPasses(syncId);
     if (!startup && !optGetBool(prfUseAutoSync)) break;
     const Token folder{tokenKindCatFolder, folders[i].id1, tokenNoId, tokenNoId, folders[i].id4};
     lsSyncUp().autoSync(folder, startup, startup, newInBigFolders, syncId);
@@ -197,6 +216,7 @@ void syncThread(uint32_t syncId) {
     }
     if (pass) folderPass(syncId, startup, newInBigFolders, autoSyncFlag, &pauseMs, &lastSave);
     if (lsSyncWaitPaused(syncId)) break;
+    queuedPasses(syncId);
     post(appEventSyncTextClear, 1);
     lsSyncSleep(syncId, pauseMs, autoSyncFlag);
     if (lsSyncWaitPaused(syncId)) break;
@@ -380,6 +400,11 @@ void lsRemoveSyncThread(uint32_t syncId) {
     g_threads->erase(it);
     return;
   }
+}
+
+void lsQueueAutoSync(uint32_t folderId) {
+  std::lock_guard g(g_lock);
+  if (std::find(g_queued.begin(), g_queued.end(), folderId) == g_queued.end()) g_queued.push_back(folderId);
 }
 
 uint32_t lsCurrentSyncId() {

@@ -28,11 +28,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
+#include "database/database.h"
 #include "platform/waitable.h"
 
 // ---- the calls the sync thread makes upward ------------------------------------------------
@@ -116,10 +118,56 @@ bool lsSyncWaitPaused(uint32_t syncId);
 // Removes the record and closes its events, under the table's mutex.
 void lsRemoveSyncThread(uint32_t syncId);
 
+// Hands a catalog folder to the sync thread, which passes over it
+// (ignoring the setting, not the start-up pass) before its next folder or
+// at its next iteration: for the user-interface thread, which never runs a
+// pass itself (its waits would hold the window). A folder queued twice is
+// passed over once.
+void lsQueueAutoSync(uint32_t folderId);
+
 // The id counter's value (the current sync id; 0 before the first start),
 // and the records in the table (for tests and the shutdown report).
 uint32_t lsCurrentSyncId();
 uint32_t lsSyncThreadCount();
+
+// ---- AutoSync -------------------------------------------------------------------------------
+//
+// lsAs brings one catalog folder into step with its folder on disk: the
+// folder gone or its shortcut changed, the folder-info file, each catalog
+// of the folder (gone, its shortcut changed, changed on disk, its write
+// protection), then new sub-folders, folder shortcuts, catalog files and
+// catalog shortcuts. It runs on the sync thread only.
+//
+// Gone means "not found" only (ENOENT, ENOTDIR): any other error leaves a
+// folder or catalog out of reach, held back; so is a folder whose parent
+// folder is missing on disk, so that nothing below a missing folder is
+// deleted. A folder reached through a shortcut (or inside one) and a
+// catalog shortcut whose target went are held back for 300,000 ms after
+// they were first found missing. Links are compared in one form (absolute,
+// "." and ".." folded, one trailing '/'); a link or sub-folder leading onto
+// the folders from the file system's root down to the one being synced is
+// not entered (logged), nor a sub-folder on another file system than its
+// parent. Only regular files are opened; symbolic links are shortcuts.
+
+// The arguments: the catalog-folder token, ignore the setting (stop only on
+// abort or pause), the start-up pass, new catalogs even in folders of more
+// than 1,000 entries, the sync id. The status of its last step (0 when all
+// went well, -1, 22001 to 22105, 22401 or 22402).
+statusCode lsAs(const Token& folder, bool ignoreSetting, bool startup, bool newInBigFolders, uint32_t syncId);
+
+// The keys a catalog read from a file is matched by: its name (text 4, else
+// text 1, by the header's text form), the volume path of a folder catalog
+// (text 13, made a path) and the value (the first 4 bytes of text 12, as
+// many as there are, zero-filled). False when it has no name.
+struct catMatchKeys {
+  std::u16string name;
+  std::u16string volumePath;
+  uint32_t value = 0;
+};
+bool lsCatMatchKeys(const CatHeader& header, FDA& texts, catMatchKeys* out);
+
+// Tests: every examination of the path gives the error (a pf error code; 0 ends it).
+void lsInjectAutoSyncError(const std::string& path, uint32_t error);
 
 // ---- catalog files from outside ------------------------------------------------------------
 
