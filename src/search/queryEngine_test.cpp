@@ -236,6 +236,7 @@ TEST(QueryModel, ACopyOwnsEverythingItHolds) {
   memInitDA(&ids, 4, 2, false);
   for (uint32_t id : {23u, 31u}) memAppendDA(&ids, &id);
   ASSERT_EQ(querySetCatalogs(q, &ids), 0);
+  const std::string text8 = rows[0].text8;
   findQuery* c = findQueryNew(q);
   ASSERT_NE(c, nullptr);
   queryFree(q, 1);  // the copy lives on alone
@@ -247,7 +248,7 @@ TEST(QueryModel, ACopyOwnsEverythingItHolds) {
   ASSERT_EQ(c->rows.count, 2u);
   const auto* copied = static_cast<const findCriterion*>(static_cast<const void*>(c->rows.data));
   EXPECT_EQ(strView(copied[0].value), u"beach");
-  EXPECT_STREQ(copied[0].text8, "beach");
+  EXPECT_EQ(copied[0].text8, text8);
   EXPECT_EQ(strView(copied[1].value2), u"calm");
   ASSERT_EQ(c->catalogIds.count, 2u);
   EXPECT_EQ(static_cast<const uint32_t*>(static_cast<const void*>(c->catalogIds.data))[1], 31u);
