@@ -82,8 +82,8 @@ bool begin(uint32_t window, exportJob* job, const char* line, uint32_t* catalogs
   logMsg(logDetail, line, 0, 0, expLogSource, __LINE__);
   expWalkSetStop(&runningOf(job)->stop);
   if (!job->tokens.count) {
-    expFinish(job);
     uiUp().progressEnd(window);
+    expFinish(job);
     return false;
   }
   runningOf(job)->begun = true;
@@ -100,13 +100,14 @@ bool begin(uint32_t window, exportJob* job, const char* line, uint32_t* catalogs
   return true;
 }
 
-// The end every worker shares.
+// The end every worker shares. The finish comes last: once the counter is
+// down nothing of the worker touches the program's state any more.
 void end(uint32_t window, exportJob* job, bool cancelled, const char* cancelLine) {
   uiUp().waitCursor(false);
-  expFinish(job);
   uiUp().progressEnd(window);
   if (optGetBool(prfPlaySound)) uiUp().beep(uiSoundInformation);
   if (cancelled) logMsg(logDetail, cancelLine, stCancelled, -1, expLogSource, __LINE__);
+  expFinish(job);
 }
 
 bool moved(uint32_t window, uint64_t count) {

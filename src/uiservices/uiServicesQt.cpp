@@ -7,6 +7,7 @@
 
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
+#include "uiservices/cddbMatchDialog.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/kmzSaveDialog.h"
@@ -133,4 +134,7 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
+  cddbUiHooks c{};
+  c.chooseMatch = qtChooseCddbMatch;
+  setCddbUiHooks(&c);
 }
