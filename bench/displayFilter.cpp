@@ -27,6 +27,7 @@
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbItemTree.h"
+#include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "frame/match/dspFilterMatch.h"
@@ -215,7 +216,8 @@ void BM_filterPass(benchmark::State& state) {
     state.ResumeTiming();
     uint32_t total = 0;
     dspFilterRun(&copy, nullptr, c, &total);
-    benchmark::DoNotOptimize(copy.count);
+    const uint64_t kept = copy.count;
+    benchmark::DoNotOptimize(kept);
     state.PauseTiming();
     memFreeDA(&copy);
     state.ResumeTiming();
