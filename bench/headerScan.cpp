@@ -32,14 +32,7 @@ constexpr int kFolders = 50, kPerFolder = 100;
 void useRoot(const std::string& dir) {
   dbInitCatList();
   dbInitCatFldList();
-  catFld root{};
-  root.parentId = dbNoFolder;
-  root.editable = 1;
-  dbAddCatFld(root);
-  strBlock p = strFromFileName(dir);
-  dbSetCatFldText(0, cfName, strView(p));
-  optSetString(RootCatFolder, p, 0);
-  memFreeDA(&p);
+  dbTestRootFolder(dir);
 }
 
 const std::string& library() {

@@ -458,10 +458,15 @@ class committer {
   bool orphanLogged_ = false;
 };
 
-uint32_t workersFor(const CatHeader* h) {
+// The walk workers set (0: one per core), at most 64.
+uint32_t walkWorkerCount() {
   uint32_t n = g_workers.load();
   if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
-  n = std::min(n, 64u);
+  return std::min(n, 64u);
+}
+
+uint32_t workersFor(const CatHeader* h) {
+  const uint32_t n = walkWorkerCount();
   // A catalog of one chunk is tested where it is.
   const uint64_t chunk = chunkItems();
   if (!h || !h->itemTable.data || h->itemTable.count <= chunk) return 1;
@@ -731,9 +736,7 @@ void fndeWalkAhead::start(const uint32_t* catIds, uint32_t count) {
     return;
   uint32_t inFlight = 0;
   for (const auto& a : s_->walks) inFlight += a->thread.joinable();
-  uint32_t most = g_workers.load();
-  if (most == 0) most = std::max(1u, std::thread::hardware_concurrency());
-  most = std::min(most, 64u);
+  const uint32_t most = walkWorkerCount();
   for (uint32_t i = 0; i < count && inFlight < most; ++i) {
     const uint32_t catId = catIds[i];
     if (catId == tokenNoId) break;
