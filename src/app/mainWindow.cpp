@@ -391,6 +391,10 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdShowInExplorer:
+    case cmdOpen:
+    case cmdOpenWith:
+      return mainOpenCommand(commandId);
     default:
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;

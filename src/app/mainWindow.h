@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "core/token.h"
 #include "prefs/options.h"
 
 class QMenu;
@@ -33,6 +34,9 @@ enum : uint16_t {
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
+  cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
+  cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
@@ -89,6 +93,13 @@ class mainWindow final : public QMainWindow {
 
 // The main menu's command: 1 when it was carried out here.
 uint8_t mainOnCommand(uint16_t commandId);
+// The open commands above on the active view's selection (mainOpen.cpp): 1
+// when carried out. A file that is missing on its volume shows message 22101.
+uint8_t mainOpenCommand(uint16_t commandId);
+// Opens an item row that is a file (not a folder, not inside an archive):
+// a link file's target, else the file with its program. 1 when the row was
+// a file.
+uint8_t mainOpenFileRow(const Token& row);
 // Starts cataloguing a dropped path when it is the mount point of a drive of
 // the drive list: true when a scan was started.
 bool mainDropDriveRoot(const std::string& path);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/byteOrder.h"
 #include "imaging/graphicsEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/shellThumbnail.h"
 
 namespace {
 
@@ -141,9 +143,14 @@ gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted,
 }
 
 uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length) {
-  (void)edge;
-  // No desktop here renders previews of files for other programs.
   if (length) *length = 0;
-  logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
-  return nullptr;
+  // The desktop's thumbnail of the file, from its cache or its thumbnail service.
+  const uint16_t asked = edge > 0 && edge <= 0xFFFF ? uint16_t(edge) : 0;
+  std::string png;
+  uint8_t* jpeg = nullptr;
+  if (uShellThumbnail(path, asked, 0, &png))
+    jpeg = gdiThumbFromBytes(png.data(), png.size(), scaleIfLarger, int16_t(std::min<int32_t>(asked, 0x7FFF)),
+                             length, nullptr);
+  if (!jpeg) logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
+  return jpeg;
 }

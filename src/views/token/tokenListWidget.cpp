@@ -45,6 +45,13 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   addWidget(icons_);
 }
 
+void tokenListWidget::allowFileDrags() {
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
+    v->setDragEnabled(true);
+    v->setDefaultDropAction(Qt::CopyAction);
+  }
+}
+
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }
 
 void tokenListWidget::showMode(uint32_t viewMode) {

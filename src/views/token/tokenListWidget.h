@@ -37,6 +37,8 @@ class tokenListWidget : public QStackedWidget {
   QAbstractItemView* current() const;
   // Sizes and orders the header sections as the column entries say.
   void applyColumns(const std::vector<columnEntry>& columns);
+  // Selected rows may be dragged out (as the model's files), copied.
+  void allowFileDrags();
 
  private:
   QTreeView* details_;
