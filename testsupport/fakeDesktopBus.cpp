@@ -7,7 +7,7 @@
 //
 // with the services fm, portal, thumb and udisks. Every call is appended to
 // the record file as one line of tab-separated fields, the method first.
-// The thumbnail service writes a PNG with the file's URI and modification
+// The thumbnail service makes thumbnails of JPEG and PNG files and writes a PNG with the file's URI and modification
 // time into $XDG_CACHE_HOME/thumbnails/<flavour>/ (none for a URI holding
 // "nothumb"); udisks answers DeviceBusy for a device whose name holds
 // "busy". The ready file is written once every name is owned.
@@ -79,6 +79,10 @@ class fakeObject : public QDBusVirtualObject {
       record({member, uri, mime, flavour});
       if (!uri.contains(QLatin1String("nothumb"))) writeThumbnail(uri, flavour);
       c.send(m.createReply(QVariant::fromValue(1u)));
+    } else if (member == QLatin1String("GetSupported")) {
+      const QStringList schemes{QStringLiteral("file"), QStringLiteral("file"), QStringLiteral("sftp")};
+      const QStringList types{QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("text/plain")};
+      c.send(m.createReply(QList<QVariant>{schemes, types}));
     } else if (member == QLatin1String("ResolveDevice")) {
       const QVariantMap spec = qdbus_cast<QVariantMap>(args.value(0));
       const QString device = spec.value(QStringLiteral("path")).toString();

@@ -187,6 +187,22 @@ busAnswer openFileChooser(int fd) {
               {QString(), QVariant::fromValue(QDBusUnixFileDescriptor(fd)), options}, busCallMs);
 }
 
+busAnswer thumbnailTypes(std::vector<std::string>* mimeTypes) {
+  mimeTypes->clear();
+  QDBusMessage r;
+  busAnswer a = call(busKind::session, "org.freedesktop.thumbnails.Thumbnailer1",
+                     QStringLiteral("/org/freedesktop/thumbnails/Thumbnailer1"),
+                     "org.freedesktop.thumbnails.Thumbnailer1", "GetSupported", {}, busCallMs, &r);
+  if (!a.ok()) return a;
+  const QList<QVariant> out = r.arguments();
+  if (out.size() < 2) return a;
+  const QStringList schemes = out.at(0).toStringList(), types = out.at(1).toStringList();
+  // The two lists are pairs: a scheme and a type of each entry.
+  for (qsizetype i = 0; i < types.size() && i < schemes.size(); ++i)
+    if (schemes.at(i) == QLatin1String("file")) mimeTypes->push_back(types.at(i).toStdString());
+  return a;
+}
+
 busAnswer queueThumbnail(const std::string& uri, const std::string& mimeType, const std::string& flavour) {
   const QStringList uris{QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size()))};
   const QStringList types{QString::fromStdString(mimeType)};

@@ -70,6 +70,9 @@ busAnswer showItems(const std::vector<std::string>& uris);
 // which shows the desktop's application chooser for it; ok once the portal
 // has taken the request (the choice itself comes later, without us).
 busAnswer openFileChooser(int fd);
+// Thumbnailer1.GetSupported: the MIME types the service makes thumbnails of
+// (those of "file" URIs).
+busAnswer thumbnailTypes(std::vector<std::string>* mimeTypes);
 // Thumbnailer1.Queue of one file in the flavour ("normal", "large",
 // "x-large", "xx-large"); ok once the service has taken the request.
 busAnswer queueThumbnail(const std::string& uri, const std::string& mimeType, const std::string& flavour);

@@ -108,6 +108,10 @@ TEST_F(DesktopBus, TheThumbnailServiceIsQueuedOneFileWithItsTypeAndFlavour) {
   const std::string uri = pf::fileUriForThumbnails("/x/nothumb.jpg");
   EXPECT_TRUE(pf::queueThumbnail(uri, "image/jpeg", "x-large").ok());
   EXPECT_EQ(fake.calls(), std::vector<std::string>{"Queue\t" + uri + "\timage/jpeg\tx-large"});
+  // Only the types of "file" URIs count.
+  std::vector<std::string> types{"old"};
+  EXPECT_TRUE(pf::thumbnailTypes(&types).ok());
+  EXPECT_EQ(types, (std::vector<std::string>{"image/jpeg", "image/png"}));
 }
 
 }  // namespace

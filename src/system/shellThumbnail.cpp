@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "core/log.h"
@@ -96,6 +97,22 @@ bool thumbnailFailed(const std::string& base, const std::string& name) {
   return false;
 }
 
+// Whether the thumbnail service makes thumbnails of the type. Its answer is
+// kept for a minute (a service may be replaced); while there is none it is
+// asked each time, which the bus answers at once.
+bool serviceMakes(const std::string& mimeType) {
+  static std::mutex lock;
+  static std::vector<std::string> types;
+  static clockType::time_point asked{};
+  std::lock_guard<std::mutex> g(lock);
+  const clockType::time_point now = clockType::now();
+  if (types.empty() || now - asked > std::chrono::minutes(1)) {
+    pf::thumbnailTypes(&types);
+    asked = now;
+  }
+  return std::find(types.begin(), types.end(), mimeType) != types.end();
+}
+
 uint32_t bigEndian32(const unsigned char* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
@@ -157,9 +174,12 @@ bool uShellThumbnail(const strBlock& path, uint16_t width, uint16_t height, std:
   const std::vector<size_t> order = flavourOrder(edge);
   if (cachedThumbnail(base, name, order, uri, mtime, png)) return true;
 
-  // None cached: the desktop's thumbnail service is asked once.
+  // None cached: the desktop's thumbnail service is asked once, for a kind
+  // of file it makes thumbnails of.
+  const std::string mimeType = pf::mimeTypeOfFile(local);
+  if (!serviceMakes(mimeType)) return false;
   const clockType::time_point deadline = clockType::now() + std::chrono::milliseconds(pf::busThumbnailMs);
-  const pf::busAnswer a = pf::queueThumbnail(uri, pf::mimeTypeOfFile(local), kFlavours[order.front()].name);
+  const pf::busAnswer a = pf::queueThumbnail(uri, mimeType, kFlavours[order.front()].name);
   if (!a.ok()) {
     if (a.status != pf::busStatus::absent)
       logFmt(logDetail, LOGSRC, __LINE__, "uShellThumbnail: the thumbnail service refused: %s", a.error);

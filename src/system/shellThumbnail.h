@@ -7,7 +7,9 @@
 // modification time in whole seconds. The flavour that holds the asked edge
 // is looked in first, then the larger ones, then the smaller ones. Without a
 // fitting one, the desktop's thumbnail service (Thumbnailer1 on the session
-// bus), when there is one, is asked once, and the cache looked at again until
+// bus), when there is one and it makes thumbnails of the file's MIME type
+// (its supported types are asked once a minute at most), is asked once, and
+// the cache looked at again until
 // the PNG appears, the service has noted a failure for the file
 // (thumbnails/fail/<its name>/), or pf::busThumbnailMs have passed.
 //

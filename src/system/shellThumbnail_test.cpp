@@ -133,6 +133,10 @@ TEST(ShellThumbnail, TheThumbnailServiceIsAskedOnceInTheFlavourOfTheSize) {
     ASSERT_TRUE(thumbnail(file, r.width, r.height, &got));
     EXPECT_TRUE(fake.calls().empty());
   }
+  // A kind of file the service makes no thumbnails of is not queued.
+  fake.clear();
+  EXPECT_FALSE(thumbnail(testenv::writeFile(dir + "/notes.txt", "words"), 0, 0, &got));
+  EXPECT_TRUE(fake.calls().empty());
 }
 
 }  // namespace
