@@ -96,11 +96,15 @@ Token tokenAt(const DA& list, uint64_t i) {
 
 // ---- pictures --------------------------------------------------------------------------
 
-// The file name of the token's pictures: its field-5 name with the
-// extension cut, ".jpg", made safe, '&' and '#' as '-'; numbered where
+// The file name of the token's pictures: its field-5 name (else its
+// name) with the extension cut, ".jpg", made safe, '&' and '#' as '-'; numbered where
 // "thumbs" (and with linked images "images") holds it.
 strBlock pictureName(const Token& n, const strBlock& outputPath, bool linked) {
   strBlock text = tokenGetText(n, fieldFileName);
+  if (!strLength(text)) {  // catalog folders have no file name: their name
+    memFreeDA(&text);
+    text = tokenGetText(n, fieldName);
+  }
   strBlock name = expPictureFileName(text, false);
   memFreeDA(&text);
   char16_t* c = strChars(name);
