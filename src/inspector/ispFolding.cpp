@@ -1,5 +1,7 @@
 #include "inspector/ispFolding.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "inspector/ispHooks.h"
 #include "inspector/ispInspector.h"
@@ -55,7 +57,7 @@ void keepPending(ispRow& r) {
       default: break;
     }
   }
-  if (labelEdit) p.labelText = port.text(r.labelWindow);
+  if (label) p.labelText = port.text(r.labelWindow);
   if (editable) r.pending = std::move(p);
 }
 
@@ -95,6 +97,11 @@ void ispGiveBackControls() {
 
 void ispReleaseRows(bool full) {
   ispInspector& st = isp();
+  // While edits are being saved the rows stay: the release runs afterwards.
+  if (st.saving) {
+    st.releaseAfterSave = std::max<int8_t>(st.releaseAfterSave, full ? 1 : 0);
+    return;
+  }
   ispFrame().closeQuickPreview();
   const uint16_t kind = st.shown.kind;
   if ((kind == tokenKindItem || kind == tokenKindFoundItem) && ispHasSection(st.rememberedSection)) {
