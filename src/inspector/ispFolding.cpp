@@ -63,18 +63,19 @@ void keepPending(ispRow& r) {
 
 void giveRow(ispRow& r, bool full) {
   give(&r.labelWindow);
-  if (r.viewKind == ispKindPicture) {
-    if (full) r.picture = 0;
-    give(&r.secondWindow);
-  }
+  if (r.viewKind == ispKindPicture && full) r.picture = 0;
   give(&r.secondWindow);
   give(&r.valueWindow);
-  r.pending.reset();
 }
 
-void giveSection(ispSection& s, bool full) {
+// A release drops what was kept over a fold; a new layout keeps it for the
+// rows of folded sections.
+void giveSection(ispSection& s, bool full, bool dropPending) {
   give(&s.headerWindow);
-  for (ispRow& r : s.rows) giveRow(r, full);
+  for (ispRow& r : s.rows) {
+    giveRow(r, full);
+    if (dropPending) r.pending.reset();
+  }
 }
 
 statusCode findShown(uint32_t sectionId, ispSection** s, uint32_t* index) {
@@ -92,7 +93,7 @@ statusCode findShown(uint32_t sectionId, ispSection** s, uint32_t* index) {
 }  // namespace
 
 void ispGiveBackControls() {
-  for (ispSection& s : isp().sections) giveSection(s, false);
+  for (ispSection& s : isp().sections) giveSection(s, false, false);
 }
 
 void ispReleaseRows(bool full) {
@@ -109,7 +110,7 @@ void ispReleaseRows(bool full) {
     if (top) st.rememberedSection = top;
   }
   for (ispSection& s : st.sections) {
-    giveSection(s, full);
+    giveSection(s, full, true);
     if (full) s.rows.clear();
   }
   if (full) st.sections.clear();
@@ -145,9 +146,7 @@ statusCode ispCollapseSection(uint32_t sectionId) {
   for (ispRow& r : s->rows) {
     if (isToolRow(r)) continue;
     keepPending(r);
-    std::optional<ispPending> kept = std::move(r.pending);
     giveRow(r, false);
-    r.pending = std::move(kept);
   }
   st.controls.hidePooled();
   const int32_t old = s->contentHeight;

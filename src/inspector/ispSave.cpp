@@ -111,6 +111,17 @@ DA selectionList() {
   return list;
 }
 
+// A write into the media files: of the selected tokens, or of the shown one.
+template <class Several, class One>
+statusCode intoFiles(Several several, One one) {
+  const ispInspector& st = isp();
+  if (!st.multiSelection) return one(st.shown);
+  DA list = selectionList();
+  const statusCode s = several(&list);
+  memFreeDA(&list);
+  return s;
+}
+
 // A catalog write on the shown token, or on every selected token that may be
 // changed; the first failure fails the row.
 template <class F>
@@ -165,14 +176,9 @@ statusCode saveAnnotations(ispSection& sec, saveRun& run) {
   if (text.empty()) return stOk;  // the writer is never handed an empty text
   strBlock block = strFromView(text);
   const ispWriteHooks& w = ispWrite();
-  statusCode s;
-  if (st.multiSelection) {
-    DA list = selectionList();
-    s = w.editAnnotations(&list, fieldAnnotations, block, run.write, run.keepDates, true);
-    memFreeDA(&list);
-  } else {
-    s = w.editAnnotationsItem(st.shown, fieldAnnotations, block, run.write, run.keepDates, true);
-  }
+  const statusCode s = intoFiles(
+      [&](const DA* list) { return w.editAnnotations(list, fieldAnnotations, block, run.write, run.keepDates, true); },
+      [&](const Token& t) { return w.editAnnotationsItem(t, fieldAnnotations, block, run.write, run.keepDates, true); });
   memFreeDA(&block);
   if (s != stOk) return s;
   // What was sent is what the file holds now.
@@ -193,13 +199,8 @@ statusCode saveText(ispRow& r, saveRun& run) {
   statusCode s;
   if (db >= ispFieldIptcFirst && db <= ispFieldIptcLast) {
     const ispWriteHooks& w = ispWrite();
-    if (st.multiSelection) {
-      DA list = selectionList();
-      s = w.setXmp(&list, db, block, run.write, run.keepDates, false);
-      memFreeDA(&list);
-    } else {
-      s = w.setXmpItem(st.shown, db, block, run.write, run.keepDates, false);
-    }
+    s = intoFiles([&](const DA* list) { return w.setXmp(list, db, block, run.write, run.keepDates, false); },
+                  [&](const Token& t) { return w.setXmpItem(t, db, block, run.write, run.keepDates, false); });
   } else {
     s = onTokens([&](const Token& t) { return tokenSetText(t, db, block); });
   }
@@ -223,13 +224,8 @@ statusCode saveList(ispRow& r, saveRun& run) {
     case ispFieldRating: {
       if (data == r.number || data == -1) return stOk;
       const ispWriteHooks& w = ispWrite();
-      if (st.multiSelection) {
-        DA list = selectionList();
-        s = w.setRatingTokens(&list, data, run.write, run.keepDates, false);
-        memFreeDA(&list);
-      } else {
-        s = w.setRatingItem(st.shown, data, run.write, run.keepDates, false);
-      }
+      s = intoFiles([&](const DA* list) { return w.setRatingTokens(list, data, run.write, run.keepDates, false); },
+                    [&](const Token& t) { return w.setRatingItem(t, data, run.write, run.keepDates, false); });
       if (s != stOk) return s;
       r.number = data;
       r.valueText = take(strFromRating(static_cast<int16_t>(data), false, false));
@@ -267,20 +263,13 @@ statusCode saveList(ispRow& r, saveRun& run) {
 }
 
 statusCode saveDate(ispRow& r, saveRun& run) {
-  const ispInspector& st = isp();
   if (r.fieldId != fieldRecordingDate) return stOk;
   rwTime t = rowDate(r);
   if (t == 0xFFFFFFFFu) t = 0;
   if (static_cast<int32_t>(t) == r.number) return stOk;
   const ispWriteHooks& w = ispWrite();
-  statusCode s;
-  if (st.multiSelection) {
-    DA list = selectionList();
-    s = w.setDate(&list, t, run.write, run.keepDates, false);
-    memFreeDA(&list);
-  } else {
-    s = w.setDateItem(st.shown, t, run.write, run.keepDates, false);
-  }
+  const statusCode s = intoFiles([&](const DA* list) { return w.setDate(list, t, run.write, run.keepDates, false); },
+                                 [&](const Token& tk) { return w.setDateItem(tk, t, run.write, run.keepDates, false); });
   if (s != stOk) return s;
   r.number = static_cast<int32_t>(t);
   r.valueText = take(strFromRwTime(t, 4, false));
