@@ -5,6 +5,7 @@
 
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
+#include "uiservices/cddbMatchDialog.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/kmzSaveDialog.h"
@@ -112,4 +113,7 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
+  cddbUiHooks c{};
+  c.chooseMatch = qtChooseCddbMatch;
+  setCddbUiHooks(&c);
 }
