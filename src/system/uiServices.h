@@ -93,6 +93,7 @@ struct uiMediaRequest {
 enum : uint32_t {
   uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
+  uiAskMultiItemEdits = 24006,     // string 8853: apply the edits to every selected item? Yes/No/Cancel
   uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
@@ -152,8 +153,9 @@ struct uiServices {
   // dspSysErrMsg: shows the system error (a Windows error number) of an
   // operation (its verb's string id) on the path. Headless default: nothing.
   void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
-  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel.
-  // Headless default: cancel.
+  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel,
+  // for uiAskMultiItemEdits uiAnswerYes, uiAnswerNo or uiAnswerCancel.
+  // Headless default: cancel (for uiAskMultiItemEdits: No, its default button).
   uint16_t (*ask)(uint32_t questionId);
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
