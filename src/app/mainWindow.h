@@ -31,6 +31,7 @@ enum : uint16_t {
   cmdNewCatalogOfDisk = 40152,
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdQuit = 39912,
+  cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;

@@ -552,6 +552,7 @@ TEST(Operations, WritableAndReadOnly) {
   EXPECT_FALSE(feIsReadOnly(f));
   EXPECT_EQ(feSetReadOnly(f, true), stOk);
   EXPECT_TRUE(feIsReadOnly(f));
+  EXPECT_FALSE(feCanWrite(f, false));  // also for root, whose open would pass
   EXPECT_EQ(feSetReadOnly(f, false), stOk);
   EXPECT_FALSE(feIsReadOnly(f));
   EXPECT_EQ(feSetReadOnly(str(d + "/none"), true), stFail);

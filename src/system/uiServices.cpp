@@ -55,6 +55,7 @@ statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t,
 
 void headlessText(uint32_t, const strBlock&, uint32_t) {}
 void headlessRunEnd(uint32_t) {}
+statusCode headlessNoPicture(DA*) { return stInvalid; }
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
@@ -62,7 +63,8 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
                                          headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
-                                         headlessRunWithProgress, headlessText, headlessRunEnd}};
+                                         headlessRunWithProgress, headlessText, headlessRunEnd,
+                                         headlessNoPicture}};
 
 }  // namespace
 

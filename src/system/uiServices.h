@@ -11,6 +11,7 @@
 #include "core/status.h"
 #include "core/upcalls.h"  // appEventRetryQuestion
 
+struct DA;
 struct strBlock;
 struct ScanSettings;
 
@@ -204,6 +205,10 @@ struct uiServices {
   // the end of its run (the window closes). Headless default: nothing.
   void (*progressText)(uint32_t window, const strBlock& text, uint32_t control);
   void (*progressEnd)(uint32_t window);
+  // The picture the clipboard holds, losslessly encoded (PNG) into *out (a
+  // new byte array, element size 1): 0; 22003 when it holds no picture (text,
+  // files, nothing). Headless default: 22003.
+  statusCode (*clipboardPicture)(DA* out);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -214,7 +219,7 @@ struct uiServices {
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
-                      &uiServices::progressEnd};
+                      &uiServices::progressEnd,    &uiServices::clipboardPicture};
   }
 };
 

@@ -27,7 +27,7 @@ constexpr uint32_t xftShortTimeoutMs = 3000;
 // An orientation write rewrites the whole file: 10 s (an exiftool start on
 // a busy machine takes seconds) and 1 ms for every 25,000 bytes (a 4 GB movie
 // gets about three minutes). Ending it leaves the original whole.
-constexpr uint32_t xftWriteTimeoutMs = 10000;
+constexpr uint32_t xftWriteBaseMs = 10000;
 constexpr uint32_t xftWriteBytesPerMs = 25000;
 
 // ---- the process-wide state: looked for once -----------------------------------------------
@@ -350,15 +350,22 @@ int16_t xftOrientationFromText(strBlock text) {
   return o;
 }
 
-int16_t xftGetOrientation(const strBlock& path) {
+int16_t xftGetOrientation(const strBlock& path, statusCode* status) {
+  if (status) *status = stFail;
   if (!xftAvailable()) return -1;
   strBlock reply{};
-  readCommand({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, &reply, xftShortTimeoutMs);
+  const statusCode ran = readCommand({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, &reply, xftShortTimeoutMs);
   strBlock v = xftFirstValue(reply, {u"IFD0:Orientation", u"XMP-tiff:Orientation", u"Composite:Rotation"}, false);
   int16_t o = strLength(v) ? static_cast<int16_t>(orientationOfRotation(strViewToUInt(strView(v)))) : -1;
   memFreeDA(&v);
   memFreeDA(&reply);
+  if (status) *status = ran;
   return o;
+}
+
+uint32_t xftWriteTimeoutMs(int64_t fileSize) {
+  const uint64_t extra = static_cast<uint64_t>(std::max<int64_t>(fileSize, 0)) / xftWriteBytesPerMs;
+  return static_cast<uint32_t>(std::min<uint64_t>(xftWriteBaseMs + extra, 0xFFFFFFFFu));
 }
 
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
@@ -378,8 +385,7 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   } else {
     assignment = u"-Orientation=" + decimal(orientation);
   }
-  int64_t size = feGetSize(0, path);
-  uint32_t timeout = xftWriteTimeoutMs + static_cast<uint32_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs);
+  const uint32_t timeout = xftWriteTimeoutMs(feGetSize(0, path));
 
   strBlock reply{};
   statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);

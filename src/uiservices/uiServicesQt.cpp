@@ -1,8 +1,13 @@
 #include "uiservices/uiServicesQt.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QImage>
+#include <QThread>
 
+#include "core/memoryEngine.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
 #include "uiservices/display.h"
@@ -90,6 +95,27 @@ uint32_t qtModifierKeys() {
   return keys;
 }
 
+// The clipboard's picture as PNG bytes (the clipboard belongs to the UI
+// thread: a worker's call goes there).
+statusCode qtClipboardPicture(DA* out) {
+  if (!out) return stInvalid;
+  QImage image;
+  auto take = [&image] {
+    if (QClipboard* c = QGuiApplication::clipboard()) image = c->image();
+  };
+  if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+    QMetaObject::invokeMethod(QCoreApplication::instance(), take, Qt::BlockingQueuedConnection);
+  else
+    take();
+  if (image.isNull()) return stInvalid;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG") || bytes.isEmpty()) return stInvalid;
+  return memInitDAWith(out, 1, static_cast<uint64_t>(bytes.size()), bytes.constData(),
+                       static_cast<uint64_t>(bytes.size()));
+}
+
 }  // namespace
 
 void uiRegisterQtServices() {
@@ -106,6 +132,7 @@ void uiRegisterQtServices() {
   t.ask = qtAsk;
   t.catalogExists = qtCatalogExists;
   t.chooseKmzFile = qtChooseKmzFile;
+  t.clipboardPicture = qtClipboardPicture;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();
