@@ -19,7 +19,9 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
+#include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
+#include "inspector/ispInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -68,11 +70,13 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   exchangeInstall();
+  exportDialogInstall();
   registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterCollections();
+  ispInstall();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.
