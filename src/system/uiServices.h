@@ -13,7 +13,6 @@
 
 struct DA;
 struct strBlock;
-struct DA;
 struct ScanSettings;
 
 enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
