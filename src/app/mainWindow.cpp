@@ -20,6 +20,7 @@
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
+#include "exchange/exportEntry.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
@@ -111,6 +112,8 @@ void mainWindow::buildMenu() {
   const item items[] = {
       {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {0, nullptr, QKeySequence()},
+      {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
       {0, nullptr, QKeySequence()},
       {cmdQuit, "E&xit", QKeySequence()},
   };
@@ -398,6 +401,19 @@ uint8_t mainOnCommand(uint16_t commandId) {
         AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
       else if (t.kind == tokenKindCatFolder)
         scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+      return 1;
+    }
+    case cmdExport: {
+      // The active view's selection, with its current token as the source.
+      std::vector<Token> selected;
+      Token current{};
+      if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+      if (selected.empty() && current.kind) selected.push_back(current);
+      DA list{};
+      memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+      for (const Token& t : selected) memAppendDA(&list, &t);
+      expExport(&list, &current, 0, false, nullptr);
+      memFreeDA(&list);
       return 1;
     }
     case cmdQuit:

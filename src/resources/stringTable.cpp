@@ -156,6 +156,7 @@ constexpr entry kTable[] = {
      u"There were problems during the communication\nwith the freedb database. The server could not be "
      u"contacted\nor the returned results were corrupted and invalid.\n\nCheck your internet connection, try a "
      u"different\nfreedb-server or submit the correct data\nfor the given CD first."},
+    {8282, u"freedb returned inexact match(es) for the CD (ID:"},
     {8283,
      u"The catalog could not be loaded - it's data seems to be corrupt.\nFor now this cannot be "
      u"repaired.\n\nPlease re-catalog the associated media and/or\ncontact @@ for further assistance."},

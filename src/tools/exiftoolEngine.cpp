@@ -27,7 +27,7 @@ constexpr uint32_t xftShortTimeoutMs = 3000;
 // An orientation write rewrites the whole file: 10 s (an exiftool start on
 // a busy machine takes seconds) and 1 ms for every 25,000 bytes (a 4 GB movie
 // gets about three minutes). Ending it leaves the original whole.
-constexpr uint32_t xftWriteBaseMs = 10000;
+constexpr uint32_t xftWriteTimeoutMs = 10000;
 constexpr uint32_t xftWriteBytesPerMs = 25000;
 
 // ---- the process-wide state: looked for once -----------------------------------------------
@@ -196,10 +196,17 @@ std::u16string xftFileArgument(const strBlock& path) {
   std::u16string p(strView(path));
   if (!p.empty() && p.front() != u'/') {
     strBlock cwd = feCurrentFolder();
+    feAddBackslash(&cwd);
     p.insert(0, strView(cwd));
     memFreeDA(&cwd);
   }
   return p;
+}
+
+uint32_t xftWriteTimeout(const strBlock& path) {
+  const int64_t size = feGetSize(0, path);
+  return xftWriteTimeoutMs + static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs,
+                                                                       int64_t(3600000)));
 }
 
 statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& file,
@@ -363,11 +370,6 @@ int16_t xftGetOrientation(const strBlock& path, statusCode* status) {
   return o;
 }
 
-uint32_t xftWriteTimeoutMs(int64_t fileSize) {
-  const uint64_t extra = static_cast<uint64_t>(std::max<int64_t>(fileSize, 0)) / xftWriteBytesPerMs;
-  return static_cast<uint32_t>(std::min<uint64_t>(xftWriteBaseMs + extra, 0xFFFFFFFFu));
-}
-
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   if (!xftAvailable()) return stFail;
   if (!strLength(path)) return stInvalid;
@@ -385,7 +387,7 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   } else {
     assignment = u"-Orientation=" + decimal(orientation);
   }
-  const uint32_t timeout = xftWriteTimeoutMs(feGetSize(0, path));
+  const uint32_t timeout = xftWriteTimeout(path);
 
   strBlock reply{};
   statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);

@@ -10,6 +10,7 @@
 #include "core/memoryEngine.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
+#include "uiservices/cddbMatchDialog.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/kmzSaveDialog.h"
@@ -139,4 +140,7 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
+  cddbUiHooks c{};
+  c.chooseMatch = qtChooseCddbMatch;
+  setCddbUiHooks(&c);
 }

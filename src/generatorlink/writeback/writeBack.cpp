@@ -94,8 +94,8 @@ bool wbKindHasXmp(uint32_t kind) { return wbUp().kindHasXmp(kind); }
 
 // ---- the per-file write sequence ---------------------------------------------------------
 
-uint32_t wbWriteWaitMs(int64_t fileSize, uint32_t designedMs) {
-  return std::max(designedMs, xftWriteTimeoutMs(fileSize));
+uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs) {
+  return std::max(designedMs, xftWriteTimeout(path));
 }
 
 statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar, uint8_t keepDates, uint8_t notify) {
@@ -127,8 +127,7 @@ statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar
     logErr(got, LOGSRC, __LINE__);
     created = modified = 0;
   }
-  const int64_t size = feGetSize(0, path);
-  const uint32_t limit = wbWriteWaitMs(size, w.designedWaitMs);
+  const uint32_t limit = wbWriteWaitMs(path, w.designedWaitMs);
   st = w.request ? w.request(path, f.sidecar, limit) : stInvalid;
   cursor(false);
   if (st != stOk) {

@@ -118,9 +118,9 @@ struct wbFileWrite {
   std::function<int32_t()> scrollTo;
 };
 
-// The wait of a write into a file of the size: never below the designed
-// wait, longer for large files, as long as exiftool gets for its writes.
-uint32_t wbWriteWaitMs(int64_t fileSize, uint32_t designedMs);
+// The wait of a write into the file: never below the designed wait, longer
+// for large files, as long as exiftool gets for its writes.
+uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs);
 
 // Runs the sequence for one token: the path, the write test, the times
 // captured, the request, the times set back, the catalog's re-read of the
