@@ -22,6 +22,7 @@
 #include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
@@ -79,6 +80,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  dspRegisterRecentLists();
   exchangeInstall();
   exportDialogInstall();
   registerExports();

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QResizeEvent>
-#include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "app/appManager.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
+#include "frame/statusBar.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -172,7 +172,13 @@ void mainWindow::createLayout() {
       if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
-  if (QWidget* bar = wmWindowHandle(0, paneStatusBar)) bar->installEventFilter(this);
+  // A double click on the status bar: with Shift the memory part anew,
+  // else the preferences from the notice and memory parts.
+  if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))
+    bar->onPartDoubleClick([bar](int part, bool shift) {
+      if (shift) dspShowRamStatus(bar);
+      else if (part == 2 || part == 4) mainUp().preferencesPage(2);
+    });
   wmLayout();
   wmUpdateStatusCounts(-1, -1, -1);
 }
@@ -345,16 +351,6 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
       default:
         return false;
     }
-  }
-  if (watched == wmWindowHandle(0, paneStatusBar) && e->type() == QEvent::MouseButtonDblClick) {
-    auto* m = static_cast<QMouseEvent*>(e);
-    if (m->modifiers() & Qt::ShiftModifier) {
-      mainUp().showRamStatus();
-    } else {
-      const int32_t part = wmStatusPartAt(int(m->position().x()));
-      if (part == 2 || part == 4) mainUp().preferencesPage(2);
-    }
-    return true;
   }
   return QMainWindow::eventFilter(watched, e);
 }

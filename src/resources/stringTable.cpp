@@ -111,6 +111,7 @@ constexpr entry kTable[] = {
     {8195, u"Filetype"},
     {8196, u"Creator"},
     {8197, u"Version"},
+    {8198, u"Please choose a volume or a folder to create a catalog of:"},
     {8199, u"Scanning..."},
     {8205, u"The scan was not completed, but encountered errors and was prematurely aborted."},
     {8206, u"Item"},
@@ -138,6 +139,7 @@ constexpr entry kTable[] = {
      u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
      u"that you inspect these files and delete the folder manually."},
     // Audio tag texts.
+    {8246, u"of"},
     {8247, u" kbps"},
     {8250, u"Duration"},
     {8255, u"Media Info"},
@@ -201,6 +203,7 @@ constexpr entry kTable[] = {
      u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
      u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
      u"the catalog database (F5), or wait for AutoSync to do so."},
+    {8357, u"used"},
     {8359, u"Database"},
     {8361, u"Updating..."},
     {8363, u"Queued. Waiting..."},
@@ -409,6 +412,7 @@ constexpr entry kTable[] = {
      u"The catalog you want to update already has FileCheck values. Updating it with the current settings will "
      u"remove those FileCheck values from the catalog.\nDo you want to switch FileCheck (and QuickUpdate) back on "
      u"for this catalog to keep FileChecks in this catalog ?"},
+    {8872, u"free"},
     {8890, u"Width"},
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},
