@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QTreeView>
 #include <QUrl>
+#include <vector>
 
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
@@ -21,6 +22,7 @@
 #include "frame/statusBar.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
 #include "resources/stringTable.h"
@@ -354,6 +356,31 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+namespace {
+
+// The item list's commands that change the selected files: rotation and the
+// metadata read again (Shift held: the new preview turned by the file's
+// orientation), with the wait cursor meanwhile and a beep when a step failed.
+uint8_t writeBackCommand(uint16_t commandId) {
+  std::vector<Token> selected;
+  Token current{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+  if (selected.empty() && current.kind) selected.push_back(current);
+  DA list{};
+  memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+  for (const Token& t : selected) memAppendDA(&list, &t);
+  uiUp().waitCursor(true);
+  const statusCode st = commandId == cmdUpdateItemMetadata
+                            ? amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0)
+                            : amRotateImages(&list, commandId);
+  uiUp().waitCursor(false);
+  if (st != stOk) uiUp().beep(0);
+  memFreeDA(&list);
+  return 1;
+}
+
+}  // namespace
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   const uint32_t folder = mainWindow::currentCatalogFolder();
@@ -391,6 +418,14 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case amRotateRight:
+    case amRotateLeft:
+    case amRotate180:
+    case amFlipHorizontal:
+    case amFlipVertical:
+    case amResetRotation:
+    case cmdUpdateItemMetadata:
+      return writeBackCommand(commandId);
     default:
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;

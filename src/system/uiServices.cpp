@@ -58,6 +58,7 @@ statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t,
 
 void headlessText(uint32_t, const strBlock&, uint32_t) {}
 void headlessRunEnd(uint32_t) {}
+statusCode headlessNoPicture(DA*) { return stInvalid; }
 
 bool headlessWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
@@ -75,7 +76,7 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
                                          headlessRunWithProgress, headlessText, headlessRunEnd,
-                                         headlessWaitDelivering}};
+                                         headlessWaitDelivering, headlessNoPicture}};
 
 }  // namespace
 

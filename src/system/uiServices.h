@@ -11,8 +11,8 @@
 #include "core/status.h"
 #include "core/upcalls.h"  // appEventRetryQuestion
 
-struct strBlock;
 struct DA;
+struct strBlock;
 struct ScanSettings;
 
 enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
@@ -219,6 +219,10 @@ struct uiServices {
   // worker blocked in a send can reach its end. Headless default: a plain
   // wait, testing done every few milliseconds.
   bool (*waitDelivering)(bool (*done)(void* context), void* context, uint32_t boundMs);
+  // The picture the clipboard holds, losslessly encoded (PNG) into *out (a
+  // new byte array, element size 1): 0; 22003 when it holds no picture (text,
+  // files, nothing). Headless default: 22003.
+  statusCode (*clipboardPicture)(DA* out);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -230,7 +234,7 @@ struct uiServices {
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
-                      &uiServices::progressEnd,    &uiServices::waitDelivering};
+                      &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture};
   }
 };
 
