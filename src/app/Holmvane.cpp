@@ -13,6 +13,7 @@
 #include "app/mainCollections.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
+#include "app/mainToolbar.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -95,6 +96,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterCollections();
   mainRegisterFilter();
   ispInstall();
+  mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.
