@@ -22,6 +22,7 @@
 #include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
@@ -81,6 +82,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   dspRegisterRecentLists();
+  dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
   registerExports();

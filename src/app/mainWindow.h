@@ -32,6 +32,7 @@ enum : uint16_t {
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
+  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
