@@ -24,6 +24,7 @@
 #include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
@@ -86,6 +87,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   dspRegisterRecentLists();
+  dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
   registerExports();

@@ -20,6 +20,7 @@
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "frame/statusBar.h"
+#include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -160,6 +161,7 @@ void mainWindow::createLayout() {
   host_ = new QWidget(this);
   host_->setObjectName(QStringLiteral("slotHost"));
   host_->installEventFilter(this);
+  qApp->installEventFilter(this);
   host_->setMouseTracking(true);  // the sizing cursor over the splitter bars
   setCentralWidget(host_);
   wmSetSlotHost(host_);
@@ -332,6 +334,10 @@ void mainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // A click into the main window closes the quick preview.
+  if (e->type() == QEvent::MouseButtonPress && dspQuickPreviewWindow() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this)
+    dspCloseQuickPreview();
   if (watched == host_) {
     switch (e->type()) {
       case QEvent::Resize:
@@ -426,6 +432,16 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case amResetRotation:
     case cmdUpdateItemMetadata:
       return writeBackCommand(commandId);
+    case cmdQuickPreview: {
+      if (dspQuickPreviewWindow()) {
+        dspCloseQuickPreview();
+        return 1;
+      }
+      Token t{};
+      if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+      if (t.kind == tokenKindItem || t.kind == tokenKindFoundItem) dspQuickPreview(t);
+      return 1;
+    }
     default:
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
