@@ -11,6 +11,7 @@
 #include "app/appPoster.h"
 #include "app/commandLine.h"
 #include "app/mainCollections.h"
+#include "app/mainFind.h"
 #include "app/mainDisplay.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -72,6 +73,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
+  mainRegisterFind();
   mainRegisterCollections();
   setAppEventHandler(amOnAppMessage);
 
