@@ -3,6 +3,7 @@
 
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/audioCd.h"
+#include "readers/media/audioCdCatalog.h"
 #include "readers/media/miPhotoPreview.h"
 #include "scan/scanHooks.h"
 
@@ -158,5 +159,6 @@ void smdRegisterScanHooks() {
   r.contentText = contentText;
   r.readToc = readToc;
   r.storePreview = miPhotoPreviewStore;
+  r.audioCd = audioCD;
   scnSetReaderHooks(&r);
 }

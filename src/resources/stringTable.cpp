@@ -152,6 +152,7 @@ constexpr entry kTable[] = {
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
     {8272, u"The selected volume could not be ejected automatically.\nPlease eject it manually, then press OK."},
+    {8275, u"contacting freedb for AudioCD-infos..."},
     {8278, u"waiting for new media in drive "},
     {8279,
      u"freedb returned no information about the given CD.\n\nTry again later, or on another freedb-site or perhaps "
@@ -332,6 +333,8 @@ constexpr entry kTable[] = {
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
     // The summary of a scan.
+    {8707, u"reading CD-TEXT and ISRC from the disc..."},
+    {8708, u"querying MusicBrainz for disc information..."},
     {8710,
      u"The path to the original volume could not be found.\n\nEither it is not mapped / inserted, or the path this "
      u"catalog was created from\nno longer exists or was renamed."},
@@ -378,6 +381,9 @@ constexpr entry kTable[] = {
     {8820, u"The folder '%@1' could not be found on the given volume ('%@2'). Do you want to reconnect this catalog to %@3 ?"},
     {8821, u"a new volume or path"},
     {8822, u"that volume"},
+    {8823,
+     u"Track names and information for this AudioCD could not be found. None of the queried services (%@) provided "
+     u"any results."},
     {8824,
      u"Encountered %lu images, %lu RAWs, %lu icons, %lu videos, %lu audio files, %lu books and %lu documents. %lu "
      u"files could have had a preview, %lu have one."},

@@ -222,6 +222,10 @@ struct ScanRecord {
   uint64_t scannedBytes;
   uint64_t expectedBytes;    // the progress total: the volume's used bytes (an update of a folder: its used size)
   uint8_t audioCdMark, dvdVideoMark, ipodMark;
+  // The audio-CD step after the walk: the "AudioTracks" folder (0: the
+  // tracks stand at the top) and what it found, for the summary.
+  uint32_t trackParentId;
+  uint8_t foundCdText, foundIsrc, foundMcn, foundMusicBrainz, foundCover, foundFreedb;
   uint8_t statsOn;           // per-file counters are kept
   scanCounters counters;
   scanForm form;

@@ -18,6 +18,7 @@
 struct blobWriter;  // the BLOB engine's writer of the scan's catalog
 
 struct ScanRecord;
+struct CatHeader;
 
 // The answer of one metadata request, on both roads.
 struct scnAnswer {
@@ -121,10 +122,15 @@ struct scnReaderHooks {
   // when it gives no picture, else the writer's status. Default: -1.
   statusCode (*storePreview)(blobWriter* writer, const void* bytes, uint32_t length, uint32_t itemId,
                              uint16_t previewSize, uint32_t format);
+  // audioCD: the step after the walk for an audio CD (medium kind 5) or an
+  // extended audio CD (11): the track items, the disc's and the tracks'
+  // texts into the catalog under construction. -1 fails the scan. Default:
+  // 0, nothing done.
+  statusCode (*audioCd)(ScanRecord* r, CatHeader* header, FDA* texts);
 
   static constexpr auto members() {
     return std::tuple{&scnReaderHooks::textPreviewKind, &scnReaderHooks::contentText, &scnReaderHooks::readToc,
-                      &scnReaderHooks::storePreview};
+                      &scnReaderHooks::storePreview, &scnReaderHooks::audioCd};
   }
 };
 const scnReaderHooks& scnReadersUp();

@@ -41,7 +41,8 @@ constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing,
                                                                  noTaskLog, noStartAgain}};
 statusCode noToc(uint32_t, scnDiscToc*) { return stFail; }
 statusCode noPreviewStore(blobWriter*, const void*, uint32_t, uint32_t, uint16_t, uint32_t) { return stFail; }
-constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText, noToc, noPreviewStore}};
+statusCode noAudioCd(ScanRecord*, CatHeader*, FDA*) { return stOk; }
+constinit serviceTable<scnReaderHooks> g_readers{{noTextKind, noText, noToc, noPreviewStore, noAudioCd}};
 
 }  // namespace
 

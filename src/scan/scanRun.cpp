@@ -23,6 +23,7 @@
 #include "database/dbTokenValues.h"
 #include "database/dbUpdate.h"
 #include "platform/sysInfo.h"
+#include "platform/volumes.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -448,7 +449,12 @@ void scanJob::walkVolume() {
   own.currentFolder = strDuplicate(work);
   uint32_t topCount = 0;
   uint64_t sizes[2] = {0, 0};
-  walk_ = scnWalkFolder(0, 0, &topCount, &r, sizes);
+  // A drive without a file system (an audio CD's device node) has nothing
+  // to walk: its tracks come from the audio-CD step.
+  std::string root = strToFileName(work);
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (pf::isDeviceRoot(root)) walk_ = stOk;
+  else walk_ = scnWalkFolder(0, 0, &topCount, &r, sizes);
   logMsg(logDetail, "directory scan completed (volume sizeCount/itemsCount)", int64_t(r.scannedBytes), r.itemCount,
          LOGSRC, __LINE__);
   walkMs_ = pf::tickCount() - walkStart_;
@@ -508,6 +514,14 @@ void scanJob::complete() {
   addText(&texts, ceUsedSize, used, sizeof used);
   if (r.ipodMark) header.mediumKind = 12;
   else if (r.dvdVideoMark && header.mediumKind == 6) header.mediumKind = 8;
+  // An audio CD's tracks and texts; a failure there leaves no catalog.
+  r.startPath = work;  // the drive the audio-CD step reads; the thread keeps its working path
+  const statusCode audio = scnReadersUp().audioCd(&r, &header, &texts);
+  r.startPath = strBlock{};
+  if (audio == stFail) {
+    e6_ = stFail;
+    return;
+  }
   logMsg(logDetail, "completing scan, catInfos (numItems/numFolders)", r.itemCount, r.folderCount, LOGSRC, __LINE__);
   header.folderCount = r.folderCount;
   header.itemCount = r.itemCount;

@@ -22,6 +22,7 @@ constexpr uint32_t msgReadMetadata = 8718;    // "Read metadata from %lu files@2
 constexpr uint32_t msgQuickUpdate = 8719;     // "QuickUpdate found %lu and processed %lu items ..."
 constexpr uint32_t msgFullUpdate = 8721;      // "QuickUpdate was switched off, a full update was performed."
 constexpr uint32_t msgEncountered = 8824;     // "Encountered %lu images, %lu RAWs, ..."
+constexpr uint32_t msgAudioCdFound = 8720;    // " were found and processed on/for this disc."
 constexpr uint32_t msgNotCompleted = 8205;    // "The scan was not completed, but encountered errors ..."
 constexpr uint32_t secondsAbove = 100000;     // milliseconds shown as seconds above this
 constexpr int sizeTextMode = 4;
@@ -109,6 +110,8 @@ strBlock fromUtf8(const std::string& s) { return strFromUtf8(std::string_view(s)
 
 statusCode scnResetCounters(ScanRecord* r) {
   r->audioCdMark = r->dvdVideoMark = r->ipodMark = 0;
+  r->trackParentId = 0;
+  r->foundCdText = r->foundIsrc = r->foundMcn = r->foundMusicBrainz = r->foundCover = r->foundFreedb = 0;
   r->statsOn = 0;
   r->folderCount = r->itemCount = 0;
   r->scannedBytes = 0;
@@ -168,11 +171,22 @@ strBlock scnSummaryText(const ScanRecord& r, const scnEndFacts& f, uint32_t star
   s += " (" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsDmyhm) + ")";
   if (r.isUpdate || r.catalogId) s += "\n" + quickUpdatePart(r);
   const scanCounters& c = r.counters;
-  if (optGetInt(prfLoggingLevel) != 0)
-    s += "\n" + resource(msgEncountered, c.expected[scnExpectPictures], c.expected[scnExpectRaw],
-                         c.expected[scnExpectIcons], c.expected[scnExpectVideo], c.expected[scnExpectAudio],
-                         c.expected[scnExpectBooks], c.expected[scnExpectDocuments], c.toRead, f.previewCount);
-  s += "\n" + readPart(r);
+  if (r.foundCdText || r.foundIsrc || r.foundMcn || r.foundMusicBrainz || r.foundFreedb) {
+    // What the audio-CD step found, in place of the files' part.
+    std::string found;
+    const std::pair<uint8_t, const char*> names[] = {{r.foundCdText, "CD-TEXT"},     {r.foundIsrc, "ISRC"},
+                                                     {r.foundMcn, "MCN"},            {r.foundMusicBrainz, "MusicBrainz"},
+                                                     {r.foundCover, "coverArt"},     {r.foundFreedb, "freeDB"}};
+    for (const auto& [on, name] : names)
+      if (on) found += (found.empty() ? "" : ", ") + std::string(name);
+    s += "\n" + found + resource(msgAudioCdFound);
+  } else {
+    if (optGetInt(prfLoggingLevel) != 0)
+      s += "\n" + resource(msgEncountered, c.expected[scnExpectPictures], c.expected[scnExpectRaw],
+                           c.expected[scnExpectIcons], c.expected[scnExpectVideo], c.expected[scnExpectAudio],
+                           c.expected[scnExpectBooks], c.expected[scnExpectDocuments], c.toRead, f.previewCount);
+    s += "\n" + readPart(r);
+  }
   if (status != stOk && status != stCancelled)
     s += "\n" + resource(msgNotCompleted) + format(" (%u)", uint32_t(status));
   strBlock stats = scnStatsLine(r, f, formatValue, status);

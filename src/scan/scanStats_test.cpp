@@ -132,6 +132,20 @@ TEST_F(scanStatsTest, SummaryParts) {
   s = summary(stOk);
   EXPECT_EQ(s.find("Encountered"), std::string::npos);
   EXPECT_NE(s.find("Read metadata from"), std::string::npos);
+
+  // An audio CD: what its step found, in place of the files' lines; a
+  // cover alone is no finding.
+  optSetInt(prfLoggingLevel, 1);
+  r.foundCover = 1;
+  EXPECT_EQ(summary(stOk).find(" were found and processed"), std::string::npos);
+  r.foundCdText = r.foundMcn = 1;
+  s = summary(stOk);
+  EXPECT_NE(s.find("\nCD-TEXT, MCN, coverArt were found and processed on/for this disc.\n"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Read metadata from"), std::string::npos);
+  EXPECT_EQ(s.find("Encountered"), std::string::npos);
+  r.foundCover = 0;
+  r.foundFreedb = r.foundIsrc = r.foundMusicBrainz = 1;
+  EXPECT_NE(summary(stOk).find("\nCD-TEXT, ISRC, MCN, MusicBrainz, freeDB were found"), std::string::npos);
 }
 
 struct albumCall {
@@ -185,7 +199,9 @@ TEST(scanResetCounters, EveryCountOfAScanStartsFromZero) {
                      uint64_t(r.previewCount), uint64_t(r.reliefActive), uint64_t(r.sizeGuardDone),
                      uint64_t(r.textPreviewDialled), uint64_t(r.stopScan), uint64_t(r.tempWatch),
                      uint64_t(r.tempCheckStep), r.tempCheckBytes, uint64_t(r.tempCheckTick),
-                     uint64_t(r.missingFolders), uint64_t(r.keptPartial)})
+                     uint64_t(r.missingFolders), uint64_t(r.keptPartial), uint64_t(r.trackParentId),
+                     uint64_t(r.foundCdText), uint64_t(r.foundIsrc), uint64_t(r.foundMcn),
+                     uint64_t(r.foundMusicBrainz), uint64_t(r.foundCover), uint64_t(r.foundFreedb)})
     EXPECT_EQ(v, 0u);
   // What the scan was asked to do stays.
   EXPECT_EQ(std::memcmp(&r.form, &form, sizeof form), 0);

@@ -135,6 +135,9 @@ void cdPositionForm(const cdTocAnswers& a, cdTocRecord* out);
 // The device node of the optical drive at the position, as a new string;
 // unallocated when the position names no optical drive.
 strBlock drveOpticalNode(uint32_t drive);
+// The position in the drive list of the optical drive a drive path names
+// (its root or its device node), -1 when it names none.
+int64_t drveDrivePosition(const strBlock& drivePath);
 
 // ---- what the disc says beyond its table ----------------------------------------------
 

@@ -63,6 +63,7 @@ const serviceRow kServices[] = {
     {"audioCdMusicBrainzAddress", u"https://musicbrainz.org"},
     {"audioCdCoverArtArchiveAddress", u"https://coverartarchive.org/"},
     {"audioCdShopImagesAddress", u""},
+    {"audioCdCddbAddress", u"http://gnudb.gnudb.org/~cddb/cddb.cgi"},
 };
 
 // ---- pictures ----------------------------------------------------------------------------------

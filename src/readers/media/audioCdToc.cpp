@@ -210,6 +210,15 @@ strBlock drveOpticalNode(uint32_t drive) {
   return strFromFileName(list[drive].device);
 }
 
+int64_t drveDrivePosition(const strBlock& drivePath) {
+  const std::string node = nodeOf(strToFileName(drivePath));
+  if (node.empty()) return -1;
+  const std::vector<pf::driveEntry> list = pf::listDriveEntries(false);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].kind == pf::driveClass::optical && list[i].device == node) return int64_t(i);
+  return -1;
+}
+
 uint32_t drveTrackCount(strBlock drivePath, pf::cdDevice* device) {
   pf::cdDevice* d = device;
   if (!d) {
