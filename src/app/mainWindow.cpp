@@ -16,6 +16,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -377,6 +378,7 @@ uint8_t mainOnCommand(uint16_t commandId) {
       if (w) w->close();
       return 1;
     default:
+      if (mainFindCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
   }

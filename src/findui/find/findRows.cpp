@@ -417,14 +417,13 @@ statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op) {
   h->addWidget(row.menuButton);
   h->addWidget(pair);
 
-  // The field and operator lists; the lists issue fills every field.
-  addEntry(row.fieldList, res(strIdAnyText), 0);
+  // The field list, the operators of the kind and the editor of the operator.
+  findFillFieldList(row);
   uCbxSelectByData(row.fieldList, kind, false);
-  addEntry(row.operatorList, res(strIdContains), 0);
+  findFillOperatorList(rec, row);
   uCbxSelectByData(row.operatorList, op, false);
-  row.kind = int16_t(uCbxGetSelData(row.fieldList));
+  findRowChooseEditor(rec, row);
   row.op = int16_t(uCbxGetSelData(row.operatorList));
-  row.editorClass = 1;  // text
 
   for (QWidget* c : {static_cast<QWidget*>(row.fieldList.data()), static_cast<QWidget*>(row.operatorList.data()),
                      static_cast<QWidget*>(row.valueList.data()), static_cast<QWidget*>(row.valueCombo.data()),

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QResizeEvent>
 #include <QTimerEvent>
 
@@ -71,4 +74,17 @@ void findWindow::timerEvent(QTimerEvent* e) {
   }
   focusTimer_.stop();
   if (windowId_) findWndFocusLastValue(windowId_);
+}
+
+void findWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void findWindow::dropEvent(QDropEvent* e) {
+  if (!windowId_) return;
+  for (const QUrl& u : e->mimeData()->urls()) {
+    if (!u.isLocalFile()) continue;
+    if (findWndDropQueryFile(windowId_, u.toLocalFile())) e->acceptProposedAction();
+    return;  // the first local file only
+  }
 }

@@ -3,7 +3,8 @@
 // (findWindows.h): sizes into layouts, the close of a window of its own into
 // the user's close, the key notices of its rows' fields and lists (Tab,
 // Enter) into the focus order and the Find/Stop click, its 10 ms focus timer
-// into focusing the last row's value.
+// into focusing the last row's value, and a dropped ".query" file (the first
+// local file of a text/uri-list, its whole path) into its query.
 #pragma once
 #include <QBasicTimer>
 #include <QWidget>
@@ -27,6 +28,8 @@ class findWindow final : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   uint32_t windowId_ = 0;

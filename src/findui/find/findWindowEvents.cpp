@@ -181,11 +181,24 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
       setViewMode(*rec, 2);
       break;
     case roleFieldList:
-      if (row >= 0) rec->rows[size_t(row)].kind = int16_t(rec->rows[size_t(row)].fieldList->currentData().toInt());
+      if (row >= 0) {
+        findRow& r = rec->rows[size_t(row)];
+        findFillOperatorList(*rec, r);
+        findRowChooseEditor(*rec, r);
+        r.kind = int16_t(r.fieldList->currentData().toInt());
+      }
       break;
     case roleOperatorList:
-      if (row >= 0) rec->rows[size_t(row)].op = int16_t(rec->rows[size_t(row)].operatorList->currentData().toInt());
+      if (row >= 0) {
+        findRow& r = rec->rows[size_t(row)];
+        findRowChooseEditor(*rec, r);
+        r.op = int16_t(r.operatorList->currentData().toInt());
+      }
       break;
+    case roleChooseCatalogs:
+      findWndUnlock(rec);
+      findWndChooseCatalogs(windowId);
+      return 1;
     default:
       answer = 0;
       break;

@@ -37,6 +37,7 @@
 #include "core/token.h"
 #include "findui/find/model/findWindowRecords.h"
 #include "findui/find/model/findWindowRules.h"
+#include "search/queryEngine.h"
 
 class QWidget;
 class QStatusBar;
@@ -47,6 +48,7 @@ constexpr uint32_t findResultsListKind = 48659;
 constexpr int32_t findDockedChildId = 2237;
 
 constexpr uint16_t cmdEditSmartFolder = 40059;
+constexpr uint16_t cmdSaveQueryAs = 40049;  // Ctrl+S: the query saved under a new name
 constexpr int findFocusTimerMs = 10;
 
 // What the shell does for a find window (a hook table with harmless
@@ -122,6 +124,46 @@ void findWndLayout(findWindowRec& rec);
 // The scope list's 24 entries (separators cannot be chosen), the entry at
 // the position selected.
 void findFillScopeList(findWindowRec& rec, int32_t selection);
+
+// ---- lists, editors and values of a row --------------------------------------------------------
+
+// The 28 entries of the field list, the first selected.
+void findFillFieldList(findRow& row);
+// The operators of the field chosen in the row (the two date kinds keep
+// their choice and change only the texts of codes 11 and 12; Video's entry
+// 16 only under option 89 or 83), the first selected, and its editor class.
+void findFillOperatorList(findWindowRec& rec, findRow& row);
+// The editor class of the chosen field and operator, with the unit label and
+// the lists it needs; the value controls shown.
+void findRowChooseEditor(findWindowRec& rec, findRow& row);
+// A row set from a criterion; -1 (logged 22002) for a row past the rows.
+statusCode findWndSetRow(findWindowRec& rec, int32_t index, const findCriterion& c);
+// A row read into a zeroed criterion: 0; 22423 after its message; -1 without
+// a message for a value that cannot be read (or after the date message).
+statusCode findWndGetRow(findWindowRec& rec, int32_t index, findCriterion* c);
+
+// ---- queries -------------------------------------------------------------------------------------------
+
+// The window's query (an empty one for no window): its prepared criteria
+// when it holds them (all of them, the row count theirs), else its rows.
+// The caller frees it (queryFree without the record).
+findQuery findWndGetQuery(uint32_t windowId);
+statusCode findWndSetQuery(uint32_t windowId, const findQuery& q);
+statusCode findWndSetScope(uint32_t windowId, const findQuery& q);
+// Writes the window's query to the path in one step (the old file stays
+// whole when the write fails): the write's status.
+statusCode findWndSaveQuery(uint32_t windowId, const strBlock& path);
+// The query file of option 70 into the window (shownToken 23847); a missing
+// path or an unreadable file changes nothing.
+statusCode findWndLoadLastQuery(uint32_t windowId);
+// Command 40049: the save dialog for query files (kind 6), then the save.
+statusCode findWndSaveQueryAs(uint32_t windowId);
+// A dropped file: true when its name ends with ".query" (then read and put
+// into the window when it can be read); false for other names.
+bool findWndDropQueryFile(uint32_t windowId, const QString& path);
+// The catalogs of scope 1 chosen: the dialog's status (cancelled while the
+// token choice does not exist).
+statusCode findWndChooseCatalogs(uint32_t windowId);
 
 // ---- roles, focus, keys ------------------------------------------------------------------------------
 
