@@ -142,8 +142,8 @@ struct dbTestEntry {
 
 // Puts the records and entries into the catalog's header as a loaded catalog
 // holds them (entries in ascending item id order); sets the item count.
-inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
-                            std::initializer_list<dbTestEntry> entries = {}) {
+template <class Items, class Entries>
+inline void dbTestLoadItemsOf(uint32_t catId, const Items& items, const Entries& entries) {
   CatHeader* h = dbGetCatPtr(catId);
   memFreeDA(&h->itemTable);
   memFreeFDA(&h->itemData);
@@ -153,6 +153,10 @@ inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> item
   memInitFDA(&h->itemData, 256, false);
   for (const dbTestEntry& e : entries)
     memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
+}
+inline void dbTestLoadItems(uint32_t catId, std::initializer_list<itemInfo> items,
+                            std::initializer_list<dbTestEntry> entries = {}) {
+  dbTestLoadItemsOf(catId, items, entries);
 }
 
 // One tagged value as stored: its header (length, then tag, native order) and data.

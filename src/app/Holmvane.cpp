@@ -21,6 +21,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/exchangeInstall.h"
+#include "inspector/ispInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -75,6 +76,7 @@ int holmvaneMain(int argc, char** argv) {
   fndeRegisterHooks();
   mainRegisterFind();
   mainRegisterCollections();
+  ispInstall();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

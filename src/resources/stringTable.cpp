@@ -18,12 +18,12 @@ constexpr entry kTable[] = {
     {3, u"n.a."},
     {4, u"General"},
     {6, u"Comment"},
+    {8, u"Catalog"},
     {9, u"Catalog Folder"},
     {10, u"Catalogs"},
     {11, u"Please choose the folder to keep your catalog files in!"},
     {12, u"New Catalog"},
     {13, u"New Catalog Folder"},
-    // Medium kinds (id = kind + 16).
     {14,
      u"Orvisto cannot locate your chosen database folder.\n\nOrvisto needs a database folder to store its catalog "
      u"files, which\ncontain the information about your media.\n\nPlease choose a valid database folder now..."},
@@ -58,7 +58,6 @@ constexpr entry kTable[] = {
     {44, u"CF-Card"},
     {45, u"xD-Card"},
     {46, u"microSD-Card"},
-    // File systems (id = 50 + file-system code).
     {50, u"HFS (Macintosh Standard)"},
     {51, u"HFS+ (Macintosh Extended)"},
     {52, u"ISO 9660"},
@@ -75,7 +74,6 @@ constexpr entry kTable[] = {
     {63, u"exFAT (extended FAT)"},
     {64, u"APFS (Apple File System, macOS)"},
     {65, u"LTFS (Linear Tape File System)"},
-    // File systems of Linux (codes 16 to 21).
     {66, u"ext4 (Linux Fourth Extended File System)"},
     {67, u"ext3 (Linux Extended File System, ext2/ext3)"},
     {68, u"Btrfs (B-Tree File System, Linux)"},
@@ -90,7 +88,6 @@ constexpr entry kTable[] = {
     {77, u"Smart Folder"},
     {78, u"Albums"},
     {79, u"Album"},
-    // Archive formats.
     {80, u"StuffIt format"},
     {81, u"Compact Pro format"},
     {82, u"Apple Installer format"},
@@ -150,7 +147,6 @@ constexpr entry kTable[] = {
     {8239,
      u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
      u"that you inspect these files and delete the folder manually."},
-    // Audio tag texts.
     {8246, u"of"},
     {8247, u" kbps"},
     {8250, u"Duration"},
@@ -235,6 +231,7 @@ constexpr entry kTable[] = {
      u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
      u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
      u"the catalog database (F5), or wait for AutoSync to do so."},
+    {8359, u"Database"},
     {8361, u"Updating..."},
     {8363, u"Queued. Waiting..."},
     {8364, u"IPTC/XMP"},
@@ -251,7 +248,9 @@ constexpr entry kTable[] = {
     {8375, u"Keyword contains"},
     {8376, u"Category"},
     {8377, u"Category contains"},
+    {8378, u"Author"},
     {8379, u"Author contains"},
+    {8380, u"Author Title"},
     {8381, u"Author Title contains"},
     {8382, u"Credit"},
     {8383, u"Credit contains"},
@@ -271,7 +270,6 @@ constexpr entry kTable[] = {
     {8397, u"Country contains"},
     {8399, u"Reference contains"},
     {8400, u"Copyright"},
-    // The EXIF flash texts.
     {8401, u"Copyright contains"},
     {8403, u"Priority Is"},
     {8404, u"Has IPTC"},
@@ -308,6 +306,7 @@ constexpr entry kTable[] = {
     {8440, u"Has 8bit Color Depth"},
     {8441, u"Has 16bit Color Depth"},
     {8442, u"Has 24bit Color Depth"},
+    {8443, u"Preview"},
     {8444, u"Bitrate"},
     {8445, u"Title"},
     {8446, u"Artist"},
@@ -318,12 +317,12 @@ constexpr entry kTable[] = {
     {8451, u"fStop"},
     {8452, u"Focal Length"},
     {8453, u"Exif Version"},
-    // The suffix of strFromResource's colon switch.
     {8454, u" :"},
     {8455, u"Camera Maker"},
     {8456, u"Camera Model"},
     {8457, u"Software"},
     {8458, u"Artist"},
+    {8459, u"Information"},
     {8461, u"Modified"},
     {8462, u"By"},
     {8464, u"Files Size"},
@@ -352,6 +351,7 @@ constexpr entry kTable[] = {
     {8504, u"Video"},
     {8505, u"Duration"},
     {8506, u"Dimensions"},
+    {8510, u"Document"},
     {8526, u"Yes"},
     {8527, u"No"},
     {8528, u"Has Preview"},
@@ -364,7 +364,6 @@ constexpr entry kTable[] = {
     {8537, u"Verifying FileCheck data on volume "},
     {8539, u"is in any year"},
     {8604, u"Data Size"},
-    // Audio tag texts: track, MPEG version and layer.
     {8605, u"%i of %i"},
     {8606, u"MPEG-1"},
     {8607, u"MPEG-2"},
@@ -379,7 +378,6 @@ constexpr entry kTable[] = {
     {8620, u"Track%02u.cda"},
     {8621, u"Sampling Rate"},
     {8622, u"Channels"},
-    // The retry question of the file layer and its verbs.
     {8623, u"When %s %s the following error occurred : %s"},
     {8624, u"copying"},
     {8625, u"moving"},
@@ -413,7 +411,6 @@ constexpr entry kTable[] = {
     {8698, u"At least one of the chosen photos could not be exported. Please check the error log for more details."},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
-    // The summary of a scan.
     {8707, u"reading CD-TEXT and ISRC from the disc..."},
     {8708, u"querying MusicBrainz for disc information..."},
     {8709, u"Has No GPS Data"},
@@ -431,7 +428,6 @@ constexpr entry kTable[] = {
     {8720, u" were found and processed on/for this disc."},
     {8721, u"QuickUpdate was switched off, a full update was performed."},
     {8730, u"various"},
-    // The audio sample rate's unit.
     {8731,
      u"Orvisto's external metadata helper (Fennick.exe) was found,\nbut could not be started correctly. For now, "
      u"your cataloging will revert\nto our internal processing and Velmont is not available.\n\nPlease make sure "
@@ -466,12 +462,14 @@ constexpr entry kTable[] = {
     {8770, u"Has Tags"},
     {8771, u"Update Time"},
     {8772, u"Last Start"},
-    // Auto-update results.
     {8774, u"was completed successfully in %lu seconds."},
     {8775, u"failed (reason %lu). Consult error log for details."},
     {8776, u"failed. Medium/Disc was not available."},
     {8777, u"failed. Catalog is read-only."},
     {8778, u"loading original catalog..."},
+    {8781, u"Edit Values"},
+    {8782, u"Cancel Editing"},
+    {8784, u"PopOut/Dock Inspector"},
     {8786, u"GPS is in vicinity of"},
     {8787, u"GPS is in area"},
     {8792,
@@ -648,6 +646,7 @@ constexpr entry kTable[] = {
     {9121, u"Producers"},
     {9122, u"Screenwriters"},
     {9123, u"Studios"},
+    {9124, u"ID3"},
     {9125, u"Time is before"},
     {9126, u"Time is after"},
     {9127, u"Time is"},
@@ -685,6 +684,7 @@ constexpr entry kTable[] = {
     {9199, u"Addition"},
     {9200, u"catalog files added"},
     {9201, u"Is Panorama"},
+    {9202, u"AutoTags"},
     {9203, u"Tilt"},
     {9204, u"Alt Text"},
     {9205, u"Extended Description"},
@@ -701,6 +701,8 @@ constexpr entry kTable[] = {
     {9221, u"Comic Books"},
     {9222, u"Archive Format"},
     {9223, u"Image Format"},
+    {9225, u"Inspector View Settings"},
+    {9226, u"Choose the elements you want to see in the Inspector:"},
     {9227, u"Date is Empty"},
     {9228,
      u"Closing the application now will abort currently running cataloging or export tasks, and discard their "
@@ -747,6 +749,7 @@ constexpr entry kTable[] = {
      u"When dealing with videos, PDFs, serveral archives, books, comics or additional image formats, Orvisto needs "
      u"and can employ the help of a fleet of helpers, like ffmpeg, Xpdf, 7zip or IrfanView.\n\nDo you want to "
      u"complete your installation by setting them up now?"},
+    {9293, u"Catalog Sets"},
     {9294, u"is Modified Date"},
     {9295, u"is not Modified Date"},
     {9296, u"is Creation Date"},
@@ -762,9 +765,10 @@ constexpr entry kTable[] = {
     {9310, u"Chapter"},
     {14024, u"Date is in any year"},
     {15199, u"Catalog Library"},
+    {16400, u"Statistics"},
+    {16416, u"hKeywords"},
     {17100, u"geoData.xml"},
     {17101, u"english"},
-    // ID3v1 genres with the Winamp extensions (id = 18289 + genre number).
     {18289, u"Blues"},
     {18290, u"Classic Rock"},
     {18291, u"Country"},

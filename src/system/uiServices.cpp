@@ -23,6 +23,7 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+statusCode headlessSelectTokens(uint32_t, const DA*, DA*, uint32_t, uint32_t) { return -1; }
 void headlessSplashCount(uint32_t) {}
 void headlessRange(uint32_t, uint64_t) {}
 int32_t headlessPosition(uint32_t, uint64_t) { return 0; }
@@ -59,7 +60,7 @@ void headlessRunEnd(uint32_t) {}
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
-                                         headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
+                                         headlessSelectTokens, headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
                                          headlessRunWithProgress, headlessText, headlessRunEnd}};

@@ -12,6 +12,7 @@
 #include "core/upcalls.h"  // appEventRetryQuestion
 
 struct strBlock;
+struct DA;
 struct ScanSettings;
 
 enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
@@ -157,6 +158,12 @@ struct uiServices {
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
   uint16_t (*dialog)(uint32_t dialogId);
+  // The token choice dialog (dspSelectCatalogs, dialog 184): the offered
+  // tokens (a DA of Token) of the kind in a tree with those of *chosen
+  // checked, under the caption and the prompt (string ids). OK: 0 with
+  // *chosen holding the checked tokens in order (the caller's list freed and
+  // replaced); Cancel: -1 and *chosen unchanged. Headless default: Cancel.
+  statusCode (*selectTokens)(uint32_t kind, const DA* offered, DA* chosen, uint32_t captionId, uint32_t promptId);
   // The splash window's counter of catalogs read (dspSplashCount).
   // Headless default: nothing.
   void (*splashCount)(uint32_t catalogs);
@@ -209,7 +216,8 @@ struct uiServices {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
                       &uiServices::chooseFolder,   &uiServices::messageBox,    &uiServices::showError,
                       &uiServices::beep,           &uiServices::askForMedia,   &uiServices::showSysError,
-                      &uiServices::ask,            &uiServices::dialog,        &uiServices::splashCount,
+                      &uiServices::ask,            &uiServices::dialog,        &uiServices::selectTokens,
+                      &uiServices::splashCount,
                       &uiServices::progressRange,  &uiServices::progressPos,   &uiServices::progressCount,
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,

@@ -1,0 +1,5 @@
+#include "inspector/ispInstall.h"
+
+#include "inspector/ispElements.h"
+
+void ispInstall() { ispRegisterTokenHooks(); }
