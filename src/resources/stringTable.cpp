@@ -24,6 +24,7 @@ constexpr entry kTable[] = {
     {11, u"Please choose the folder to keep your catalog files in!"},
     {12, u"New Catalog"},
     {13, u"New Catalog Folder"},
+    // Medium kinds (id = kind + 16).
     {14,
      u"Orvisto cannot locate your chosen database folder.\n\nOrvisto needs a database folder to store its catalog "
      u"files, which\ncontain the information about your media.\n\nPlease choose a valid database folder now..."},
@@ -58,6 +59,7 @@ constexpr entry kTable[] = {
     {44, u"CF-Card"},
     {45, u"xD-Card"},
     {46, u"microSD-Card"},
+    // File systems (id = 50 + file-system code).
     {50, u"HFS (Macintosh Standard)"},
     {51, u"HFS+ (Macintosh Extended)"},
     {52, u"ISO 9660"},
@@ -74,6 +76,7 @@ constexpr entry kTable[] = {
     {63, u"exFAT (extended FAT)"},
     {64, u"APFS (Apple File System, macOS)"},
     {65, u"LTFS (Linear Tape File System)"},
+    // File systems of Linux (codes 16 to 21).
     {66, u"ext4 (Linux Fourth Extended File System)"},
     {67, u"ext3 (Linux Extended File System, ext2/ext3)"},
     {68, u"Btrfs (B-Tree File System, Linux)"},
@@ -88,6 +91,7 @@ constexpr entry kTable[] = {
     {77, u"Smart Folder"},
     {78, u"Albums"},
     {79, u"Album"},
+    // Archive formats.
     {80, u"StuffIt format"},
     {81, u"Compact Pro format"},
     {82, u"Apple Installer format"},
@@ -147,6 +151,7 @@ constexpr entry kTable[] = {
     {8239,
      u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
      u"that you inspect these files and delete the folder manually."},
+    // Audio tag texts.
     {8246, u"of"},
     {8247, u" kbps"},
     {8250, u"Duration"},
@@ -270,6 +275,7 @@ constexpr entry kTable[] = {
     {8397, u"Country contains"},
     {8399, u"Reference contains"},
     {8400, u"Copyright"},
+    // The EXIF flash texts.
     {8401, u"Copyright contains"},
     {8403, u"Priority Is"},
     {8404, u"Has IPTC"},
@@ -317,6 +323,7 @@ constexpr entry kTable[] = {
     {8451, u"fStop"},
     {8452, u"Focal Length"},
     {8453, u"Exif Version"},
+    // The suffix of strFromResource's colon switch.
     {8454, u" :"},
     {8455, u"Camera Maker"},
     {8456, u"Camera Model"},
@@ -364,6 +371,7 @@ constexpr entry kTable[] = {
     {8537, u"Verifying FileCheck data on volume "},
     {8539, u"is in any year"},
     {8604, u"Data Size"},
+    // Audio tag texts: track, MPEG version and layer.
     {8605, u"%i of %i"},
     {8606, u"MPEG-1"},
     {8607, u"MPEG-2"},
@@ -378,6 +386,7 @@ constexpr entry kTable[] = {
     {8620, u"Track%02u.cda"},
     {8621, u"Sampling Rate"},
     {8622, u"Channels"},
+    // The retry question of the file layer and its verbs.
     {8623, u"When %s %s the following error occurred : %s"},
     {8624, u"copying"},
     {8625, u"moving"},
@@ -411,6 +420,7 @@ constexpr entry kTable[] = {
     {8698, u"At least one of the chosen photos could not be exported. Please check the error log for more details."},
     {8701, u"Read-Only"},
     {8703, u"ISRC"},
+    // The summary of a scan.
     {8707, u"reading CD-TEXT and ISRC from the disc..."},
     {8708, u"querying MusicBrainz for disc information..."},
     {8709, u"Has No GPS Data"},
@@ -428,6 +438,7 @@ constexpr entry kTable[] = {
     {8720, u" were found and processed on/for this disc."},
     {8721, u"QuickUpdate was switched off, a full update was performed."},
     {8730, u"various"},
+    // The audio sample rate's unit.
     {8731,
      u"Orvisto's external metadata helper (Fennick.exe) was found,\nbut could not be started correctly. For now, "
      u"your cataloging will revert\nto our internal processing and Velmont is not available.\n\nPlease make sure "
@@ -462,6 +473,7 @@ constexpr entry kTable[] = {
     {8770, u"Has Tags"},
     {8771, u"Update Time"},
     {8772, u"Last Start"},
+    // Auto-update results.
     {8774, u"was completed successfully in %lu seconds."},
     {8775, u"failed (reason %lu). Consult error log for details."},
     {8776, u"failed. Medium/Disc was not available."},
@@ -769,6 +781,7 @@ constexpr entry kTable[] = {
     {16416, u"hKeywords"},
     {17100, u"geoData.xml"},
     {17101, u"english"},
+    // ID3v1 genres with the Winamp extensions (id = 18289 + genre number).
     {18289, u"Blues"},
     {18290, u"Classic Rock"},
     {18291, u"Country"},
