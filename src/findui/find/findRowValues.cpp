@@ -6,7 +6,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStandardItemModel>
 
 #include <cstring>
 
@@ -30,18 +29,6 @@ constexpr statusCode stInvalidCriteria = 22423;
 constexpr int32_t labelCount = 15;
 
 QString res(uint16_t id) { return qtResource(id); }
-
-void addItem(QComboBox* c, const QString& text, int64_t data) {
-  c->addItem(text);
-  c->setItemData(c->count() - 1, QVariant::fromValue<qlonglong>(data));
-}
-
-void addSeparator(QComboBox* c, int64_t data) {
-  addItem(c, QStringLiteral("-"), data);
-  if (auto* m = qobject_cast<QStandardItemModel*>(c->model()))
-    if (QStandardItem* item = m->item(c->count() - 1))
-      item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-}
 
 QString entryText(const findOperatorEntry& e) {
   if (!e.stringId) return qtText(std::u16string_view(e.text ? e.text : u""));
@@ -73,10 +60,10 @@ void fillLabels(QComboBox* c) {
 void fillLocations(findRow& row) {
   QComboBox* c = row.valueList;
   c->clear();
-  addItem(c, res(8788), 0);
-  addItem(c, res(8789), 1);
-  addSeparator(c, findSeparatorData);
-  addItem(c, res(8790), 3);
+  findComboAdd(c, res(8788), 0);
+  findComboAdd(c, res(8789), 1);
+  findComboAddSeparator(c, findSeparatorData);
+  findComboAdd(c, res(8790), 3);
   c->setCurrentIndex(row.lat1 != 0 ? 3 : 0);
 }
 
@@ -141,9 +128,9 @@ void findFillFieldList(findRow& row) {
   c->clear();
   for (const findFieldEntry& f : findFieldList()) {
     if (f.kind < 0)
-      addSeparator(c, findSeparatorData);
+      findComboAddSeparator(c, findSeparatorData);
     else
-      addItem(c, res(f.stringId).left(30), f.kind);
+      findComboAdd(c, res(f.stringId).left(30), f.kind);
   }
   c->setCurrentIndex(0);
 }
@@ -170,9 +157,9 @@ void findFillOperatorList(findWindowRec& rec, findRow& row) {
   for (const findOperatorEntry& e : findOperatorsOf(k)) {
     if (k == 8 && e.code == findVideoDebugCode && !debugListsOn()) continue;
     if (findIsSeparator(e))
-      addSeparator(ops, e.code);
+      findComboAddSeparator(ops, e.code);
     else
-      addItem(ops, entryText(e), e.code);
+      findComboAdd(ops, entryText(e), e.code);
   }
   ops->setCurrentIndex(ops->count() ? 0 : -1);
   const findOperatorEntry* first = ops->count() ? findOperatorRow(k, int16_t(selectedData(ops))) : nullptr;

@@ -93,18 +93,6 @@ QComboBox* list(findWindowRec& rec, QWidget* parent, int32_t role, const QString
   return c;
 }
 
-// An entry "-" that cannot be chosen, carrying its item data.
-void addSeparator(QComboBox* c, int64_t data) {
-  const int at = uCbxInsertItem(c, strFromView(u"-"), data, true, true);
-  if (auto* m = qobject_cast<QStandardItemModel*>(c->model()))
-    if (QStandardItem* item = m->item(at)) item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-}
-
-void addEntry(QComboBox* c, const QString& text, int64_t data) {
-  c->addItem(text);
-  c->setItemData(c->count() - 1, QVariant::fromValue<qlonglong>(data));
-}
-
 bool ownWindow(const findWindowRec& rec) { return !rec.docked; }
 
 void setShown(QWidget* w, bool shown) {
@@ -183,17 +171,17 @@ void findFillScopeList(findWindowRec& rec, int32_t selection) {
   if (!c) return;
   const QSignalBlocker quiet(c);
   c->clear();
-  for (int i = 0; i < 4; ++i) addEntry(c, res(uint16_t(strIdScopeFirst + i)), i);
-  addSeparator(c, 4);
-  addEntry(c, res(uint16_t(strIdScopeFirst + 4)), 5);
+  for (int i = 0; i < 4; ++i) findComboAdd(c, res(uint16_t(strIdScopeFirst + i)), i);
+  findComboAddSeparator(c, 4);
+  findComboAdd(c, res(uint16_t(strIdScopeFirst + 4)), 5);
   for (int32_t n = 1; n <= findLabelCount; ++n) {
     strBlock name = optGetLabelName(uint32_t(n));
-    addEntry(c, res(strIdWithLabel) + qtText(name), 5 + n);
+    findComboAdd(c, res(strIdWithLabel) + qtText(name), 5 + n);
     memFreeDA(&name);
   }
-  addSeparator(c, -1);
-  addEntry(c, res(strIdWithFileCheck), 22);
-  addEntry(c, res(uint16_t(strIdWithFileCheck + 1)), 23);
+  findComboAddSeparator(c, -1);
+  findComboAdd(c, res(strIdWithFileCheck), 22);
+  findComboAdd(c, res(uint16_t(strIdWithFileCheck + 1)), 23);
   c->setCurrentIndex(selection >= 0 && selection < c->count() ? selection : 0);
 }
 
@@ -248,8 +236,8 @@ statusCode findWndCreateControls(findWindowRec& rec) {
   rec.appendBox->setFixedSize(appendBaseWidth(rec), kControlH);
   rec.andOrList = list(rec, tail, -1, QStringLiteral("findAndOrList"));
   rec.andOrList->setFixedWidth(kAndOrW);
-  addEntry(rec.andOrList, res(strIdAnd), 0);
-  addEntry(rec.andOrList, res(strIdOr), 1);
+  findComboAdd(rec.andOrList, res(strIdAnd), 0);
+  findComboAdd(rec.andOrList, res(strIdOr), 1);
   rec.andOrList->setCurrentIndex(0);
   rec.andOrList->hide();
   rec.toolsButton = iconButton(rec, tail, roleToolsButton, QStringLiteral("findToolsButton"), "preferences-other",

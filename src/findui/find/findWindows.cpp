@@ -79,24 +79,6 @@ void titleFromToken(findWindowRec& rec) {
   rec.window->setWindowTitle(qtResource(strIdFindItems).left(kMaxTitle));
 }
 
-// The window's find context emptied and released (its run keeps its own copy).
-void emptyContext(uint32_t findId) {
-  findContext* c = nullptr;
-  if (!findId || fndeGetFindCtx(findId, &c) != stOk) return;
-  auto* rows = static_cast<findCriterion*>(static_cast<void*>(c->criteria.data));
-  for (uint64_t i = 0; rows && i < c->criteria.count; ++i) {
-    memFreeDA(&rows[i].value);
-    memFreeDA(&rows[i].value2);
-    memFreeDA(&rows[i].folderSet);
-  }
-  memFreeDA(&c->criteria);
-  memFreeDA(&c->selectedCatalogs);
-  memFreeDA(&c->searchList);
-  fndeFreeHits(c);
-  c->cancel = nullptr;
-  fndeReleaseFindCtx(c);
-}
-
 }  // namespace
 
 const findShellHooks& findShellUp() { return g_shell.get(); }
@@ -142,7 +124,7 @@ statusCode findWndClose(uint32_t windowId, bool clearOpenFlag) {
   // by the engine; the user-interface thread never waits for it here.
   if (rec->cancelEvent) rec->cancelEvent->store(1);
   findWndDestroyControls(*rec);
-  emptyContext(rec->findId);
+  if (rec->findId) fndeEmptyFindCtx(rec->findId);
   if (w) {
     static_cast<findWindow*>(w.data())->setClosing();
     w->deleteLater();

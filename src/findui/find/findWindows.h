@@ -39,8 +39,9 @@
 #include "findui/find/model/findWindowRules.h"
 #include "search/queryEngine.h"
 
-class QWidget;
+class QComboBox;
 class QStatusBar;
+class QWidget;
 
 // The list kind of the results list, the view kind of find windows and the
 // window's child id when docked.
@@ -121,6 +122,9 @@ findHeaderWidths findWndHeaderWidths(const findWindowRec& rec);
 void findWndLayoutHeader(findWindowRec& rec, int32_t clientWidth);
 void findWndLayoutRows(findWindowRec& rec, int32_t clientWidth);
 void findWndLayout(findWindowRec& rec);
+// A list entry with its item data; a separator "-" that cannot be chosen.
+void findComboAdd(QComboBox* c, const QString& text, int64_t data);
+void findComboAddSeparator(QComboBox* c, int64_t data);
 // The scope list's 24 entries (separators cannot be chosen), the entry at
 // the position selected.
 void findFillScopeList(findWindowRec& rec, int32_t selection);
