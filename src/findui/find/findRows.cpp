@@ -149,6 +149,17 @@ void connectCommand(findWindowRec& rec, QWidget* control) {
 
 }  // namespace
 
+void findComboAddSeparator(QComboBox* c, int64_t data) {
+  const int at = uCbxInsertItem(c, strFromView(u"-"), data, true, true);
+  if (auto* m = qobject_cast<QStandardItemModel*>(c->model()))
+    if (QStandardItem* item = m->item(at)) item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+}
+
+void findComboAdd(QComboBox* c, const QString& text, int64_t data) {
+  c->addItem(text);
+  c->setItemData(c->count() - 1, QVariant::fromValue<qlonglong>(data));
+}
+
 // The append box's width at full scale: the designed 200 pixels, or what
 // its text needs in the user's font.
 int32_t appendBaseWidth(const findWindowRec& rec) {
