@@ -29,6 +29,7 @@ statusCode setDocked(const wmWinInfo& r, bool docked, const QRect& rect) {
 }
 
 void saveState(const wmWinInfo& r, bool own) { findWndSaveState(r.viewId, !own); }
+void loadLastQuery(const wmWinInfo& r) { findWndLoadLastQuery(r.viewId); }
 
 statusCode closeView(const wmWinInfo& r) { return findWndUserClose(r.viewId); }
 statusCode showView(const wmWinInfo& r, bool shown) { return findWndShow(r.viewId, shown); }
@@ -48,6 +49,7 @@ void findUiRegister() {
   pane.create = createPane;
   pane.setDocked = setDocked;
   pane.saveState = saveState;
+  pane.loadLastQuery = loadLastQuery;
   wmRegisterPaneModule(paneFind, &pane);
   wmViewOps ops{};
   ops.close = closeView;

@@ -224,7 +224,7 @@ TEST_F(FindRowValues, RowsThatCannotBeRead) {
 
 TEST_F(FindRowValues, AQueryGoesFromAWindowToAFileAndIntoAnother) {
   findQuery* q = queryNew(findScopeSelected, 0, 0, 1, 0);
-  queryAddString(q, 2, 1, strFromView(u"holiday"));
+  queryAddString(q, 2, 1, strFromView(u"holiday", true));
   queryAddNumber(q, 15, 2, 4096);  // lists of units are the frame's: read back as a number below
   queryAddDate(q, 16, 2, cnvFields2RwTime(2021, 3, 4, 0, 0, 0), 0);
   queryAddBool(q, 7, 0);
@@ -288,8 +288,8 @@ TEST_F(FindRowValues, PreparedCriteriaAreReadWhole) {
 
 TEST_F(FindRowValues, DroppedQueryFiles) {
   findQuery* q = queryNew(0, 0, 0, 0, 1);
-  queryAddString(q, 2, 0, strFromView(u"dropped"));
-  queryAddString(q, 13, 0, strFromView(u"second"));
+  queryAddString(q, 2, 0, strFromView(u"dropped", true));
+  queryAddString(q, 13, 0, strFromView(u"second", true));
   q->rowCount = 2;
   const std::string dir = testenv::freshDir("drops");
   for (const char* name : {"Smart.QUERY", "a.txt", "a.q"}) {

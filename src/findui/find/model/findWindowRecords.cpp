@@ -2,6 +2,7 @@
 #include "findui/find/model/findWindowRecords.h"
 
 #include <cassert>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -63,6 +64,9 @@ statusCode findWndRegisterClass() {
   const std::lock_guard<std::recursive_mutex> held(r.lock);
   if (r.registered) return stOk;
   fndeStartEngine();
+  // The contexts' registry goes with the program at the latest (the
+  // shutdown frees it earlier; a second release does nothing).
+  std::atexit([] { fndeFreeFindContexts(); });
   r.registered = true;
   r.nextId = findFirstWindowId;
   return stOk;
