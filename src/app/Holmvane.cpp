@@ -20,6 +20,7 @@
 #include "app/windowPlace.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
+#include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
@@ -70,6 +71,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   exchangeInstall();
+  exportDialogInstall();
   registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();

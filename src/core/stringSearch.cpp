@@ -117,6 +117,8 @@ class strMatcher {
     // Printable ASCII is keyed by arithmetic, eight units at a time, where
     // its keys are its own (or its lower case) and digits need no test.
     asciiAsIs_ = u_->asciiAsIs && !(fullTest_ & kindBit(pf::unitDigit));
+    canonical_ = canonicalForm(p_, *u_, &canon_);
+    digits_ = (kinds & kindBit(pf::unitDigit)) != 0;
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -125,7 +127,7 @@ class strMatcher {
     if (!plain_) return textEqual(w, p_, ignoreCase_, u_);
     for (size_t k = 0; k < w.size(); ++k) {
       const pf::collateUnit& e = u_->unit[w[k]];
-      if (kindBit(e.kind) & fullTest_) return textEqual(w, p_, ignoreCase_, u_);
+      if (kindBit(e.kind) & fullTest_) return windowEqual(w);
       if (e.key != keys_[k]) return false;
     }
     return true;
@@ -180,7 +182,7 @@ class strMatcher {
       // The windows that hold the unit at bad.
       size_t w1 = bad < last ? bad : last;
       for (size_t w = bad + 1 >= pos + n ? bad + 1 - n : pos; w <= w1; ++w)
-        if (textEqual(t.substr(w, n), p_, ignoreCase_, u_)) return static_cast<int64_t>(w);
+        if (windowEqual(t.substr(w, n))) return static_cast<int64_t>(w);
       pos = w1 + 1;
     }
     return -1;
@@ -196,6 +198,43 @@ class strMatcher {
   size_t size() const { return p_.size(); }
 
  private:
+  // textEqual(w, pattern) for a window of the pattern's length: a window of
+  // plain units and digits is compared with the pattern's canonical form
+  // unit by unit, without making its own; one with a unit the collator
+  // judges goes to textEqual.
+  bool windowEqual(view w) const {
+    if (canonical_) {
+      const int r = canonicalEqual(w);
+      if (r >= 0) return r == 1;
+    }
+    return textEqual(w, p_, ignoreCase_, u_);
+  }
+
+  // As plainEqual(w, pattern) for a plain pattern: 1 equal, 0 not, -1 when
+  // the collator decides (a unit of its own or a long run of digits in w).
+  int canonicalEqual(view w) const {
+    size_t i = 0, k = 0;
+    bool digits = false, same = true;
+    while (i < w.size()) {
+      const pf::collateUnit& e = u_->unit[w[i]];
+      if (e.kind == pf::unitCollator || e.kind == pf::unitExpands) return -1;
+      if (e.kind == pf::unitPlain) {
+        same = same && k < canon_.size() && canon_[k] == e.key;
+        ++k;
+        ++i;
+        continue;
+      }
+      digits = true;
+      size_t end = i;
+      while (end < w.size() && u_->unit[w[end]].kind == pf::unitDigit) ++end;
+      if (end - i > longDigitRun) return -1;
+      while (i + 1 < end && w[i] == u'0') ++i;
+      for (; i < end; ++i, ++k) same = same && k < canon_.size() && canon_[k] == w[i];
+    }
+    if (digits != digits_) return 0;  // a number never equals a text without one
+    return same && k == canon_.size() ? 1 : 0;
+  }
+
   // Keys the leading printable ASCII of the n units, eight at a time, into
   // out; returns how many it keyed.
   size_t keyAscii(const char16_t* t, size_t n, char16_t* out) const {
@@ -265,6 +304,9 @@ class strMatcher {
   uint32_t fullTest_ = 0;  // the kinds that only textEqual judges
   std::u16string keys_;
   bool asciiAsIs_ = false;
+  std::u16string canon_;    // the pattern's canonical form
+  bool canonical_ = false;  // it has one
+  bool digits_ = false;     // the pattern holds digits
 };
 
 namespace {

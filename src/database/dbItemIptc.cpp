@@ -131,13 +131,28 @@ int32_t dbItemIptcBits(uint32_t catId, uint32_t itemId) {
   FDA* store = nullptr;
   uint8_t* rec = nullptr;
   uint32_t len = 0;
-  uint16_t flags = 0;
   dbCatReadLock lock;
   CatHeader* h = nullptr;
-  if (dbCatItemsShared(catId, lock, &h) != stOk || dbItemStore(catId, &store) != stOk || !store->used || memGetFDA(store, itemId, ieIptc, &len, &rec) != stOk ||
-      !be16(rec, len, kFlagsOffset, &flags))
+  if (dbCatItemsShared(catId, lock, &h) != stOk || dbItemStore(catId, &store) != stOk || !store->used || memGetFDA(store, itemId, ieIptc, &len, &rec) != stOk)
     return -1;
-  return (flags >> 1) & 7;
+  return dbIptcRecordRating(rec, len);
+}
+
+int32_t dbIptcRecordRating(const uint8_t* record, uint32_t length) {
+  uint16_t flags = 0;
+  return be16(record, length, kFlagsOffset, &flags) ? (flags >> 1) & 7 : -1;
+}
+
+int64_t dbIptcRecordDate(const uint8_t* record, uint32_t length) {
+  if (!record || length < kDateOffset + 4) return -1;
+  return int64_t(uint32_t(record[kDateOffset]) << 24 | uint32_t(record[kDateOffset + 1]) << 16 |
+                 uint32_t(record[kDateOffset + 2]) << 8 | record[kDateOffset + 3]);
+}
+
+statusCode dbIptcRecordSetDate(uint8_t* record, uint32_t length, uint32_t dateCreated) {
+  if (!record || length < kDateOffset + 4) return stInvalid;
+  for (int i = 0; i < 4; ++i) record[kDateOffset + i] = static_cast<uint8_t>(dateCreated >> (24 - 8 * i));
+  return stOk;
 }
 
 statusCode dbSetItemIptc(uint32_t catId, uint32_t itemId, int32_t rating) {
@@ -158,8 +173,7 @@ statusCode dbSetItemIptcField(uint32_t catId, uint32_t itemId, uint32_t dateCrea
   dbCatWriteLock lock;
   statusCode st = itemRecord(catId, itemId, lock, &store, &rec, &len);
   if (st != stOk) return st;
-  if (len < kDateOffset + 4) return stInvalid;
-  for (int i = 0; i < 4; ++i) rec[kDateOffset + i] = static_cast<uint8_t>(dateCreated >> (24 - 8 * i));
+  if ((st = dbIptcRecordSetDate(rec, len, dateCreated)) != stOk) return st;
   markMetadataChanged(catId, itemId, itemFlagMetadata);
   return stOk;
 }
@@ -214,12 +228,20 @@ statusCode dbSetItemIptcText(uint32_t catId, uint32_t itemId, uint32_t code, str
     strFreeIfTemp(&text);
     return st;
   }
-  const bool hadRecord = len > 0;
-  iptcStrings* parsed = dbImageReaders().iptcGetHeader(hadRecord ? rec : nullptr, len);
-  if (!parsed) {
-    strFreeIfTemp(&text);
-    return stFail;
-  }
+  DA built{};
+  st = dbIptcRecordWithText(rec, len, code, text, &built);
+  strFreeIfTemp(&text);
+  if (st == stOk && built.count) st = memChFDA(store, itemId, ieIptc, static_cast<uint32_t>(built.count), built.data);
+  memFreeDA(&built);
+  if (st == stOk) markMetadataChanged(catId, itemId, itemFlagMetadata);
+  return st;
+}
+
+statusCode dbIptcRecordWithText(const uint8_t* record, uint32_t length, uint32_t code, const strBlock& text, DA* out) {
+  *out = DA{};
+  const bool hadRecord = record && length > 0;
+  iptcStrings* parsed = dbImageReaders().iptcGetHeader(hadRecord ? record : nullptr, hadRecord ? length : 0);
+  if (!parsed) return stFail;
   if (code >= fieldIptcFirst) code -= fieldIptcFirst;
   if (code == codeKeywords) {
     if (strFindView(strView(text), u"|", 0, false) >= 0) {
@@ -234,18 +256,13 @@ statusCode dbSetItemIptcText(uint32_t catId, uint32_t itemId, uint32_t code, str
   } else if (code <= 15 || code == 124 || code == 125 || code == 135 || code == 137 || code == codeKeywordPaths) {
     dbImageReaders().iptcSetText(parsed, code, strDuplicate(text));
   }
-  strFreeIfTemp(&text);
-
-  DA built{};
-  st = dbImageReaders().iptcBuildRecord(parsed, &built);
-  if (st == stOk && built.count == 0 && hadRecord) {
-    memFreeDA(&built);
-    st = dbImageReaders().iptcNewRecord(&built);
+  statusCode st = dbImageReaders().iptcBuildRecord(parsed, out);
+  if (st == stOk && out->count == 0 && hadRecord) {
+    memFreeDA(out);
+    st = dbImageReaders().iptcNewRecord(out);
   }
-  if (st == stOk && built.count) st = memChFDA(store, itemId, ieIptc, static_cast<uint32_t>(built.count), built.data);
-  memFreeDA(&built);
   dbImageReaders().iptcFreeParsed(parsed);
-  if (st == stOk) markMetadataChanged(catId, itemId, itemFlagMetadata);
+  if (st != stOk) memFreeDA(out);
   return st;
 }
 

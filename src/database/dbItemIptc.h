@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
@@ -23,6 +24,19 @@ enum : uint32_t {
 
 // The rating (0..7 as stored); -1 for the oldest format, a failed load or no record.
 int32_t dbItemIptcBits(uint32_t catId, uint32_t itemId);
+// The same words of a stored record handed over with its length (an item's
+// or a found item's copy): the rating, -1 when the record is too short for
+// its flags word; the date created, -1 when too short for it.
+int32_t dbIptcRecordRating(const uint8_t* record, uint32_t length);
+int64_t dbIptcRecordDate(const uint8_t* record, uint32_t length);
+// Writes the date created into the record: 0; stInvalid when it is too short.
+statusCode dbIptcRecordSetDate(uint8_t* record, uint32_t length, uint32_t dateCreated);
+// A new record in *out: the stored one (none: an empty one) with the text of
+// the field code or id changed as dbSetItemIptcText changes an item's (the
+// keywords with "|" split into the keyword text and paths); an empty result
+// of a record that had texts becomes an empty record. The text stays the
+// caller's. 0, or the readers' failure (*out empty).
+statusCode dbIptcRecordWithText(const uint8_t* record, uint32_t length, uint32_t code, const strBlock& text, DA* out);
 // Store the rating (clamped to 0..5) or the date created in the item's
 // record, which is made when missing; the item gets its metadata flag and
 // the catalog is marked changed. 0; stNotFound for catalog id -1 or a missing

@@ -17,7 +17,8 @@
 namespace {
 
 uint16_t cancelFileExists(const expFileExistsRequest&) { return fileExistsCancel; }
-constinit serviceTable<exportUiHooks> g_exportUi{{cancelFileExists}};
+int32_t cancelExportDialog(int32_t) { return -1; }
+constinit serviceTable<exportUiHooks> g_exportUi{{cancelFileExists, cancelExportDialog}};
 
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -108,6 +109,7 @@ bool exists(const std::u16string& path) {
 
 const exportUiHooks& exportUi() { return g_exportUi.get(); }
 void setExportUiHooks(const exportUiHooks* t) { g_exportUi.set(t); }
+void mergeExportUiHooks(const exportUiHooks& t) { g_exportUi.merge(t); }
 
 bool expUsesOwnFolder(const exportSettings& s) {
   const bool pictures = s.thumbnails || s.linkedImages;

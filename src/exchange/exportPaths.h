@@ -36,12 +36,19 @@ struct exportUiHooks {
   // rename, 6 skip, 7 append, 8 to 10 their Apply-to-All forms). Default:
   // 3, cancel.
   uint16_t (*fileExists)(const expFileExistsRequest& request);
+  // The Export dialog (dialog 152) over the main window, modal, opened with
+  // the initial format (0: the stored one): 1 after OK (the settings are
+  // stored and saved), -1 after Cancel. Runs on the user-interface thread.
+  // Default: -1, cancelled.
+  int32_t (*exportDialog)(int32_t initialFormat);
 
-  static constexpr auto members() { return std::tuple{&exportUiHooks::fileExists}; }
+  static constexpr auto members() { return std::tuple{&exportUiHooks::fileExists, &exportUiHooks::exportDialog}; }
 };
 const exportUiHooks& exportUi();
 // Registers a table; null entries keep their defaults, nullptr restores them.
 void setExportUiHooks(const exportUiHooks* t);
+// Registers the non-null entries over the table in use.
+void mergeExportUiHooks(const exportUiHooks& t);
 
 // Whether the format puts its output into a folder of its own, beside the
 // picture files: the structured contact sheet always, XML and the contact

@@ -209,6 +209,7 @@ constexpr entry kTable[] = {
     {8314, u"Other File"},
     {8315, u"Junk"},
     {8317, u"Text with Tabs (for databases)"},
+    {8318, u"All"},
     {8319, u"Modification Date"},
     {8320, u"Composer contains"},
     {8321, u"is not"},
@@ -412,6 +413,7 @@ constexpr entry kTable[] = {
     {8656, u"Large (640px)"},
     {8668, u"WorldMap.jpg"},
     {8673, u"Azimuth"},
+    {8679, u"Original"},
     {8684, u"Color profile"},
     {8686, u"One or more of the selected files already have GPS coordinates. Do you really want to overwrite ?"},
     {8697,
@@ -458,6 +460,7 @@ constexpr entry kTable[] = {
     {8745, u"sec."},
     {8746, u"pixel"},
     {8747, u"ISRC is"},
+    {8748, u"catalog names only"},
     {8749, u" Hz"},
     {8751, u"Geotagging files"},
     {8752, u"Geotag"},
@@ -509,6 +512,7 @@ constexpr entry kTable[] = {
     {8826,
      u"The chosen import file is too big to be imported safely. Split up your export to get XML files of max. "
      u"150MB to have them imported correctly."},
+    {8827, u"default local date format"},
     {8832, u"Was Renamed"},
     {8833, u"Create Movie Contact Sheet"},
     {8834, u"Creating"},
@@ -547,6 +551,8 @@ constexpr entry kTable[] = {
      u"also carry a lot more information.\nCatalogs created in Extended Format can not be read by or opened in "
      u"versions prior to Orvisto 7 or Kestrune 7. Also, 32bit Orvisto 7 and any instances without this extended "
      u"mode active will only be able to read extended format catalogs, not modify them."},
+    {8908, u"Select None"},
+    {8909, u"Select All"},
     {8911, u"Has No Tags"},
     {8913,
      u"The file could not be found on the given volume. Since it is missing, its integrity could not be verified."},
@@ -627,6 +633,7 @@ constexpr entry kTable[] = {
     {9054, u"Has No Persons"},
     {9055, u"Aspect Ratio Is"},
     {9056, u"Codec"},
+    {9057, u"only selected items"},
     {9067, u"Codec Is Not"},
     {9068, u"Folder Depth is"},
     {9069, u"Folder Depth is less than"},

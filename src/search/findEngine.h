@@ -374,6 +374,32 @@ statusCode fndeWalkEntriesAndRecords(findContext* run, uint32_t catId);
 // The walk the run's switches choose; none without criteria.
 statusCode fndeWalkCatalog(findContext* run, uint32_t catId);
 
+// The small catalogs that follow in a run's search list walked ahead of
+// their turn, side by side, each on a thread of its own, while the find's
+// thread is busy with earlier ones (with more than one walk worker, for
+// catalogs of one chunk already in memory, with the engine's own walk). The
+// hits and their copies are kept until the find's thread walks that catalog
+// (fndeWalkCatalog), which then commits them: the found list, its ids and
+// the notices stay those of one worker. The object belongs to the find's
+// thread for one run; its end joins the walks and drops what was not reached.
+class fndeWalkAhead {
+ public:
+  explicit fndeWalkAhead(findContext* run);
+  ~fndeWalkAhead();
+  fndeWalkAhead(const fndeWalkAhead&) = delete;
+  fndeWalkAhead& operator=(const fndeWalkAhead&) = delete;
+  // Starts the walks of the listed catalogs that qualify and are not
+  // started yet, as many at once as there are walk workers.
+  void start(const uint32_t* catIds, uint32_t count);
+  struct state;
+
+ private:
+  std::unique_ptr<state> s_;
+};
+// The catalogs whose walk was committed from ahead (for the tests and the
+// benchmarks).
+uint64_t fndeWalkAheadCommitted();
+
 // The item data entry types that a row's tests read: the first (fndeNoType:
 // the item's first entry) and a second one (fndeNoType: none). With AND, a
 // creation or modification date compared with the EXIF date (operators 13,
@@ -465,6 +491,31 @@ uint32_t tokenItemFlags(const Token* t);
 bool fndeHitIsAudioCDTrack(const Token& t);
 // A new copy (malloc) of the hit's entry of the type: 0, or 22002.
 statusCode fndeGetHitData(uint32_t findId, uint32_t hitId, uint32_t type, uint8_t** copy, uint32_t* length);
+// ---- labels, ratings and values of found items (tokens of kind 5) ----
+// The colour label: a catalog hit's catalog label, an item hit's flags
+// (bits 8 to 11); 0 for a missing hit or another token.
+uint32_t fndeHitLabel(const Token* t);
+// The rating of the hit's IPTC record; -1 without one.
+int32_t fndeGetHitRating(const Token* t);
+// A 32-bit value of the hit: 2117-2119 the IPTC date, 3105-3107 the EXIF
+// dates (offsets 20, 24, 28), 4058 the first of those that is set (24, 28,
+// 20; 0 when none is), 116 and 118 the hit's dates; a catalog hit answers
+// as its catalog; -1 for other fields and failed look-ups.
+uint32_t fndeHitInt(const Token* t, uint32_t fieldId);
+// Writes through a found item: the hit's own copy and then its catalog
+// item, announced (32771) with the item's token. A catalog hit is not
+// written (0), except for its label. When the catalog item refuses the
+// change, the hit is refreshed from its item and the failure is returned.
+// Ratings are clamped to 0..5; a hit without IPTC record gets an empty one
+// first. Texts: 2141, 2142 and 2170-2177 are tagged values, 2199 the
+// metadata text (each element applied), the others fields of the record;
+// the text is freed when marked.
+statusCode fndeSetRatingViaHit(const Token* t, int32_t rating);
+statusCode fndeSetDateViaHit(const Token* t, uint32_t date);
+statusCode fndeSetIptcTextViaHit(const Token* t, uint32_t fieldId, strBlock text);
+// The label (low four bits) of the hit and its item, or of a catalog hit's
+// catalog; announced with the item and then with the found item.
+statusCode fndeSetLabelViaHit(const Token* t, uint32_t label);
 // Replaces the hit's entry of the type: 0, or 22002.
 statusCode fndeSetHitData(uint32_t findId, uint32_t hitId, uint32_t type, const uint8_t* data, uint32_t length);
 // The first tagged value of the tag (a value that overruns its entry is

@@ -1692,9 +1692,9 @@ struct columnCatalog {
   dbTestStorage storage;
   genCatalog g;
   uint32_t longText = 0, archive = 0, inside = 0;
-  columnCatalog() {
+  explicit columnCatalog(uint64_t files = 300) {
     genCatalogSpec spec;
-    spec.files = 300;
+    spec.files = files;
     spec.depth = 2;
     spec.fanOut = 3;
     g = genMakeCatalog(spec);
@@ -1820,6 +1820,167 @@ TEST(ColumnValues, EveryFieldAgainstTheCatalogItem) {
   memFreeDA(&v);
   EXPECT_EQ(dbTestUtf8(fndeColumnValue(&missing, 1, 0, -1)), "");
   dbSetFindHooks(nullptr);
+  fndeFreeFindContexts();
+}
+
+namespace {
+
+// The copy of an item hit's data written out as designed, with the find's
+// context locked: each text through dbTokenText in the table's order, the
+// media record found in the catalog's own item data, the audio, video and
+// XMP records chosen by the name's type code and the media type, the tagged
+// values, and the parent's paths through dbTokenPath. The reference for the
+// copy the walk's workers build without the lock.
+std::string literalSnapshot(uint32_t findId, const foundItem& hit) {
+  findContext* ctx = nullptr;
+  if (fndeGetFindCtx(findId, &ctx) != stOk) return "(no context)";
+  uint32_t folder = 0;
+  dbCatParentFolder(hit.catalogId, &folder);
+  const Token t{tokenKindItem, folder, hit.catalogId, hit.item.itemId, 0};
+  const uint32_t flags = hit.item.flags;
+  findHitEntries e;
+  auto text = [&](uint32_t type, uint32_t field, uint32_t maxChars, bool onlyFilled) {
+    strBlock s = dbTokenText(t, field, maxChars, -1);
+    if (!onlyFilled || s.count > 0) e.addText(type, s);
+    memFreeDA(&s);
+  };
+  text(1, 1, 0, false);
+  if (flags & (1u << 21)) text(4, 4, 0, false);
+  if (flags & (1u << 23)) text(2, 2, 0, false);
+  text(10, 142, 0, true);
+  text(0x10007, 18, 0, true);
+  if (flags & (1u << 19)) text(5, 51, 0, false);
+  if (flags & (1u << 20)) text(9, 9, 32768, false);
+  auto copy = [&](uint32_t type) {
+    uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if (dbItemData(hit.catalogId, hit.item.itemId, type, &d, &n) == stOk) e.add(type, d, n);
+    std::free(d);
+  };
+  CatHeader* h = dbGetCatPtr(hit.catalogId);
+  if ((flags & (1u << 18)) && h && h->format >= 2) {
+    uint8_t* media = nullptr;
+    uint32_t n = 0;
+    if (memGetFDA(&h->itemData, hit.item.itemId, 0x10002, &n, &media) == stOk) {
+      e.add(0x10002, media, n);
+      strBlock name = dbTokenText(t, 1, 0, -1);
+      uint32_t code = 0;
+      ftTypeCodeOfPath(name, &code);
+      memFreeDA(&name);
+      auto four = [](const char* c) {
+        return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+               uint8_t(c[3]);
+      };
+      bool audio = n >= 2 && (media[0] << 8 | media[1]) == 5;
+      for (const char* k : {".AAC", ".AIF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", ".M4A", ".M4B", ".M4P", ".MP3",
+                            ".OGG", ".WAV", ".WMA", "AIFF", "FLAC"})
+        audio = audio || code == four(k);
+      // Each entry once, in the table's order.
+      if (audio || ftIsVideo(code)) copy(0x10001);
+      if (audio) copy(11);
+      if (ftCanHaveXmp(code)) {
+        copy(0x10006);
+        copy(0x10005);
+      }
+    }
+  }
+  if (flags & (1u << 22)) copy(0x10008);
+  const Token parent{tokenKindItem, folder, hit.catalogId, hit.item.parentId, 0};
+  std::string path;
+  if (hit.item.parentId != 0 || (h && (h->flags & (1u << 15)))) path = dbTestUtf8(dbTokenPath(parent, true));
+  e.add(6, path.data(), uint32_t(path.size()));
+  if ((flags & (1u << 28)) && !(flags & (1u << 29))) {
+    // The folders inside the archive: none when the parent is the archive.
+    itemSummary p{};
+    std::string part;
+    if (dbItemRecord(hit.catalogId, hit.item.parentId, &p) == stOk && (p.flags & (1u << 28)) && !(p.flags & (1u << 29)))
+      part = dbTestUtf8(dbTokenPath(parent, false, false, false, true));
+    if (!part.empty()) e.add(68, part.data(), uint32_t(part.size()));
+  }
+  // The store's form: each entry under the hit's id.
+  for (size_t at = 0; at + sizeof(fdaEntry) <= e.bytes.size();) {
+    fdaEntry head{};
+    std::memcpy(&head, e.bytes.data() + at, sizeof head);
+    head.id = hit.hitId;
+    std::memcpy(e.bytes.data() + at, &head, sizeof head);
+    at += sizeof head + head.length;
+  }
+  fndeReleaseFindCtx(ctx);
+  return e.bytes;
+}
+
+std::string storedEntries(uint32_t findId, uint32_t hitId) {
+  findContext* ctx = nullptr;
+  if (fndeGetFindCtx(findId, &ctx) != stOk) return "(no context)";
+  uint32_t n = 0;
+  const uint8_t* d = ctx->hits ? ctx->hits->entries(hitId, &n) : nullptr;
+  std::string bytes = d ? std::string(reinterpret_cast<const char*>(d), n) : std::string();
+  fndeReleaseFindCtx(ctx);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(FoundItems, TheCopiesOfARunEqualALiteralCopyUnderTheLock) {
+  columnCatalog cat(100000);
+  {
+    // Beside the generated kinds: a folder inside the archive with a file,
+    // and the audio cases (by type code, by media type 5) and a movie.
+    CatHeader* h = dbGetCatPtr(cat.g.catalogId);
+    const uint32_t top = static_cast<const itemInfo*>(memAtDA(&h->itemTable, 0))->itemId;
+    const uint32_t id = cat.inside + 1;
+    const itemInfo more[] = {{id, cat.archive, 0, itemFlagInArchive | itemFlagFolder, 0, 0, 29000000, 29000000},
+                             {id + 1, id, 10, itemFlagInArchive, 0, 0, 29000000, 29000000},
+                             {id + 2, top, 10, itemFlagMetadata, 0, 0, 29000000, 29000000},
+                             {id + 3, top, 10, itemFlagMetadata, 0, 0, 29000000, 29000000},
+                             {id + 4, top, 10, itemFlagMetadata, 0, 0, 29000000, 29000000}};
+    for (const itemInfo& it : more) memAppendDA(&h->itemTable, &it);
+    h->itemCount = h->itemTable.count;
+    const std::pair<uint32_t, const char*> names[] = {{id, "docs"}, {id + 1, "deep.txt"}, {id + 2, "song.mp3"},
+                                                      {id + 3, "voice.mov"}, {id + 4, "clip.mov"}};
+    const std::string audio = std::string{'\0', '\5'} + std::string(14, '\0');
+    const std::string movie = std::string{'\0', '\1'} + std::string(14, '\0');
+    for (auto [item, name] : names) {  // each item's entries together, by type
+      memAFDae(&h->itemData, item, ieName, uint32_t(std::strlen(name)), name);
+      if (item < id + 2) continue;
+      const std::string& media = item == id + 4 ? movie : audio;
+      memAFDae(&h->itemData, item, 11, 5, "extra");
+      memAFDae(&h->itemData, item, 0x10001, 6, "tags-1");
+      memAFDae(&h->itemData, item, 0x10002, uint32_t(media.size()), media.data());
+    }
+    memIndexFDA(&h->itemData, 0);
+  }
+  noticeRecorder rec;
+  testFind f(scopeCurrentSelection, {cat.g.catalogId}, u".");  // every file
+  dbCatSetUse(cat.g.catalogId, true, catUseShown);  // shown elsewhere: stays loaded after the run
+  fndeSetWalkWorkers(8);
+  ASSERT_EQ(fndeFindThread(f.id), 0);
+  fndeSetWalkWorkers(0);
+  const uint32_t n = fndeHitCount(f.id);
+  EXPECT_EQ(n, cat.g.files + 7);  // the extras but the folder
+  std::map<uint32_t, uint32_t> seen;  // entry type -> hits holding one
+  uint32_t differing = 0;
+  for (uint32_t hitId = 0; hitId < n; ++hitId) {
+    const foundItem hit = fndeGetHit(f.id, hitId);
+    ASSERT_EQ(hit.hitId, hitId);
+    const std::string want = literalSnapshot(f.id, hit);
+    const std::string got = storedEntries(f.id, hitId);
+    if (want != got && ++differing <= 5)
+      ADD_FAILURE() << "hit " << hitId << " item " << hit.item.itemId << ": " << got.size() << " bytes, literal "
+                    << want.size();
+    for (size_t at = 0; at + sizeof(fdaEntry) <= got.size();) {
+      fdaEntry head{};
+      std::memcpy(&head, got.data() + at, sizeof head);
+      ++seen[head.type];
+      at += sizeof head + head.length;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
+  dbCatSetUse(cat.g.catalogId, false, catUseShown);
+  // The catalog holds every case of the table.
+  for (uint32_t type : {1u, 2u, 6u, 9u, 11u, 68u, 0x10001u, 0x10002u, 0x10005u, 0x10006u, 0x10008u})
+    EXPECT_GT(seen[type], 0u) << std::hex << type;
+  f.close();
   fndeFreeFindContexts();
 }
 
@@ -2578,5 +2739,206 @@ TEST(FindThread, EightFindsRunToTheirEndAtOnce) {
   EXPECT_EQ(dbCatUseFlags(newer), 0);
   EXPECT_EQ(lsSyncThreadPauses(), pauses);
   finds.clear();
+  fndeFreeFindContexts();
+}
+
+TEST(FindThread, SmallCatalogsWalkedSideBySideFindWhatOneWorkerFinds) {
+  dbTestStorage storage;
+  std::vector<uint32_t> catalogs;
+  for (uint32_t i = 0; i < 30; ++i) {
+    genCatalogSpec spec;
+    spec.seed = 100 + i;
+    spec.files = 40 + 37 * i;  // all within one chunk
+    spec.depth = 2;
+    spec.fanOut = 3;
+    spec.utf8 = i % 3 != 0;
+    catalogs.push_back(genMakeCatalog(spec).catalogId);
+    dbCatSetUse(catalogs.back(), true, catUseKeepLoaded);
+  }
+  struct query {
+    const char* name;
+    uint8_t isAND;
+    void (*rows)(findQuery*);
+  };
+  const query queries[] = {
+      {"name", 1, [](findQuery* q) { addText(q, faName, 0, u"_1"); }},
+      {"name and size", 1, [](findQuery* q) {
+         addText(q, faName, 0, u"a");
+         queryAddNumber(q, faSize, 2, 1000);
+       }},
+      {"name or label", 0, [](findQuery* q) {
+         addText(q, faName, 2, u".mp3");
+         queryAddKind(q, faLabel, 0, 3);
+       }},
+      {"path", 1, [](findQuery* q) { addText(q, faPath, 0, u"a"); }},
+  };
+  using found = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+  auto runWith = [&](const query& qu, uint32_t workers, std::vector<sentNotice>* notices) {
+    fndeSetWalkWorkers(workers);
+    noticeRecorder rec;
+    testFind f(scopeCurrentSelection, catalogs, nullptr, qu.rows);
+    findContext* c = nullptr;
+    if (fndeGetFindCtx(f.id, &c) == stOk) {
+      c->isAND = qu.isAND;
+      fndeReleaseFindCtx(c);
+    }
+    EXPECT_EQ(fndeFindThread(f.id), 0);
+    found hits;
+    DA tokens = fndeHitTokens(f.id);
+    for (uint64_t i = 0; i < tokens.count; ++i) {
+      const foundItem h = fndeGetHit(f.id, static_cast<const Token*>(memAtDA(&tokens, i))->id3);
+      hits.emplace_back(h.hitId, h.catalogId, h.item.itemId);
+    }
+    memFreeDA(&tokens);
+    *notices = rec.all();
+    fndeSetWalkWorkers(0);
+    return hits;
+  };
+  for (const query& qu : queries) {
+    std::vector<sentNotice> one, eight;
+    const found a = runWith(qu, 1, &one);
+    const uint64_t before = fndeWalkAheadCommitted();
+    const found b = runWith(qu, 8, &eight);
+    EXPECT_FALSE(a.empty()) << qu.name;
+    EXPECT_EQ(a, b) << qu.name;
+    // Pacing by time aside, the notices are the same: the clock is not set here.
+    auto byKind = [](const std::vector<sentNotice>& v) {
+      std::vector<sentNotice> out;
+      for (const sentNotice& n : v)
+        if (n.event != 32808 && n.event != 32802) out.push_back(n);
+      return out;
+    };
+    EXPECT_EQ(byKind(one), byKind(eight)) << qu.name;
+    // Most catalogs after the first were walked ahead of their turn.
+    EXPECT_GT(fndeWalkAheadCommitted() - before, 10u) << qu.name;
+  }
+  for (uint32_t id : catalogs) dbCatSetUse(id, false, catUseKeepLoaded);
+  fndeFreeFindContexts();
+}
+
+namespace {
+
+std::vector<Token>& changedTokens() {
+  static std::vector<Token> v;
+  return v;
+}
+
+// The tokens of the token-changed events posted while it lives.
+struct changeRecorder {
+  changeRecorder() {
+    changedTokens().clear();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
+      if (event == 32771 && payload) changedTokens().push_back(*static_cast<const Token*>(payload));
+      return 0;
+    };
+    setShellUpcalls(&s);
+  }
+  ~changeRecorder() { setShellUpcalls(nullptr); }
+};
+
+bool sameToken(const Token& a, const Token& b) { return a.kind == b.kind && a.id2 == b.id2 && a.id3 == b.id3; }
+
+}  // namespace
+
+TEST(FoundItems, WritesThroughAFoundItemReachItsCatalogItem) {
+  dbTestStorage storage;
+  imageInstallDbHooks();
+  fndeRegisterHooks();
+  genCatalogSpec spec;
+  spec.files = 60;
+  spec.iptcPercent = 0;
+  spec.taggedPercent = 0;
+  const genCatalog g = genMakeCatalog(spec);
+  uint32_t folder = 0;
+  dbCatParentFolder(g.catalogId, &folder);
+  std::vector<uint32_t> files;
+  {
+    const CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count && files.size() < 3; ++i) {
+      const auto* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+      if (!(it->flags & itemFlagFolder)) files.push_back(it->itemId);
+    }
+  }
+  ASSERT_EQ(files.size(), 3u);
+  bareFind f;
+  const Token catalog{tokenKindCatalog, folder, g.catalogId, tokenNoId, 0};
+  for (uint32_t item : files) ASSERT_EQ(fndeAddHit(f.id, Token{tokenKindItem, folder, g.catalogId, item, 0}), 0);
+  ASSERT_EQ(fndeAddHit(f.id, catalog), 0);
+  auto hit = [&](uint32_t n) { return Token{tokenKindFoundItem, tokenNoId, f.id, n, 0}; };
+  auto item = [&](uint32_t n) { return Token{tokenKindItem, folder, g.catalogId, files[n], 0}; };
+  changeRecorder changes;
+
+  // A rating on a found item without IPTC record makes one in the copy and in the item.
+  EXPECT_EQ(tokenRating(hit(0)), -1);
+  EXPECT_EQ(tokenSetRating(hit(0), 4), 0);
+  EXPECT_EQ(tokenRating(hit(0)), 4);
+  EXPECT_EQ(dbItemIptcBits(g.catalogId, files[0]), 4);
+  ASSERT_EQ(changedTokens().size(), 1u);
+  EXPECT_TRUE(sameToken(changedTokens()[0], item(0)));
+  EXPECT_EQ(tokenSetRating(hit(0), 9), 0);  // clamped
+  EXPECT_EQ(tokenRating(hit(0)), 5);
+
+  // The date created, a field of the record and a tagged value, read back from both.
+  EXPECT_EQ(tokenSetRecordingDate(hit(1), 30000000), 0);
+  EXPECT_EQ(tokenGetInt(hit(1), 2117), 30000000u);
+  EXPECT_EQ(tokenGetInt(item(1), 2117), 30000000u);
+  EXPECT_EQ(tokenSetIptcText(hit(1), 2005, strFromView(u"Kim Lee"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&static_cast<const Token&>(hit(1)), 2005, 0, -1)), "Kim Lee");
+  EXPECT_EQ(dbTestUtf8(dbTokenText(item(1), 2005, 0, -1)), "Kim Lee");
+  EXPECT_EQ(tokenSetIptcText(hit(1), 2141, strFromView(u"a harbour at dusk"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeGetHitText(f.id, 1, 21)), "a harbour at dusk");
+  EXPECT_EQ(dbTestUtf8(dbItemSubText(g.catalogId, files[1], 21)), "a harbour at dusk");
+  EXPECT_TRUE(tokenItemFlags(&static_cast<const Token&>(hit(1))) & itemFlagTagged);
+
+  // Labels: the hit answers the new label at once; its item and then the hit are announced.
+  changedTokens().clear();
+  EXPECT_EQ(tokenSetLabel(hit(2), 7), 0);
+  EXPECT_EQ(tokenGetLabel(hit(2)), 7);
+  EXPECT_EQ(dbTokenLabel(item(2)), 7u);
+  ASSERT_EQ(changedTokens().size(), 2u);
+  EXPECT_TRUE(sameToken(changedTokens()[0], item(2)));
+  EXPECT_TRUE(sameToken(changedTokens()[1], hit(2)));
+  EXPECT_EQ(tokenSetLabel(hit(3), 5), 0);  // the catalog hit labels its catalog
+  EXPECT_EQ(dbTokenLabel(catalog), 5u);
+  EXPECT_EQ(tokenGetLabel(hit(3)), 5);
+  EXPECT_EQ(tokenSetRating(hit(3), 2), 0);  // a catalog hit has no rating to write
+  EXPECT_EQ(tokenRating(hit(3)), -1);
+
+  // The EXIF dates: 4058 takes the first that is set of offsets 24, 28 and 20.
+  std::string exif(40, '\0');
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) exif[at + i] = char(v >> (24 - 8 * i));
+  };
+  put(20, 29000001);
+  put(28, 29000003);
+  ASSERT_EQ(fndeSetHitData(f.id, 2, 0x10006, reinterpret_cast<const uint8_t*>(exif.data()), uint32_t(exif.size())), 0);
+  EXPECT_EQ(tokenGetInt(hit(2), 4058), 29000003u);
+  EXPECT_EQ(tokenGetInt(hit(2), 3105), 29000001u);
+  EXPECT_EQ(tokenGetInt(hit(2), 3106), 0u);
+  EXPECT_EQ(tokenGetInt(hit(2), 116), fndeGetHit(f.id, 2).item.created);
+  exif.resize(26);  // too short for the later dates
+  ASSERT_EQ(fndeSetHitData(f.id, 2, 0x10006, reinterpret_cast<const uint8_t*>(exif.data()), uint32_t(exif.size())), 0);
+  EXPECT_EQ(tokenGetInt(hit(2), 4058), 0xFFFFFFFFu);
+  EXPECT_EQ(tokenGetInt(hit(2), 9999), 0xFFFFFFFFu);
+
+  // An item that refuses the change (gone from its catalog) leaves the hit as it was, unannounced.
+  {
+    CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i)
+      if (static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId == files[2]) {
+        memDeleteDA(&h->itemTable, 0, int64_t(i), 1);
+        break;
+      }
+    h->itemCount = h->itemTable.count;
+  }
+  changedTokens().clear();
+  EXPECT_NE(tokenSetRating(hit(2), 3), 0);
+  EXPECT_EQ(tokenRating(hit(2)), -1);
+  EXPECT_NE(tokenSetIptcText(hit(2), 2005, strFromView(u"nobody"), true), 0);
+  EXPECT_EQ(dbTestUtf8(fndeColumnValue(&static_cast<const Token&>(hit(2)), 2005, 0, -1)), "");
+  EXPECT_TRUE(changedTokens().empty());
+  dbSetFindHooks(nullptr);
+  dbSetModuleHooks(nullptr);
   fndeFreeFindContexts();
 }

@@ -4,10 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/appEvents.h"
 #include "core/log.h"
+#include "core/stringStores.h"
+#include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbHooks.h"
+#include "database/dbItemData.h"
+#include "database/dbItemIptc.h"
 #include "database/dbItems.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
 #include "search/findEngine.h"
 #include "search/findHits.h"
 
@@ -15,6 +22,8 @@ namespace {
 
 constexpr statusCode stNoHit = 22002;
 constexpr uint32_t entryTagged = 0x10008;
+constexpr uint32_t entryIptc = 0x10005;
+constexpr uint32_t entryExif = 0x10006;
 
 // The context of a find, locked for a scope.
 class heldContext {
@@ -331,6 +340,271 @@ statusCode fndeRemoveHit(uint32_t findId, const Token& t) {
   return stOk;
 }
 
+// ---- labels, ratings and values -----------------------------------------------------------------------------
+
+namespace {
+
+// A copy of the hit's entry of the type (false when it has none).
+bool hitEntry(uint32_t findId, uint32_t hitId, uint32_t type, std::string* out) {
+  uint8_t* d = nullptr;
+  uint32_t n = 0;
+  if (fndeGetHitData(findId, hitId, type, &d, &n) != stOk) return false;
+  out->assign(reinterpret_cast<const char*>(d), n);
+  std::free(d);
+  return true;
+}
+
+int64_t be32At(const std::string& r, size_t at) {
+  if (r.size() < at + 4) return -1;
+  const auto* b = reinterpret_cast<const uint8_t*>(r.data()) + at;
+  return int64_t(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+}
+
+void announce(const Token& t) {
+  Token c = t;
+  shellUp().postMessage(appEventObjectChanged, &c, 1);
+}
+
+// A hit's record and entries as they were before a write.
+struct hitBefore {
+  bool taken = false;
+  foundItem record{};
+  std::string entries;
+};
+
+hitBefore takeHit(uint32_t findId, uint32_t hitId) {
+  hitBefore b;
+  heldContext c(findId);
+  if (const foundItem* h = c.hit(hitId)) {
+    b.taken = true;
+    b.record = *h;
+    uint32_t n = 0;
+    const uint8_t* d = c.store()->entries(hitId, &n);
+    if (d) b.entries.assign(reinterpret_cast<const char*>(d), n);
+  }
+  return b;
+}
+
+void putHitBack(uint32_t findId, uint32_t hitId, const hitBefore& b) {
+  heldContext c(findId);
+  foundItem* h = c.hit(hitId);
+  if (!b.taken || !h) return;
+  *h = b.record;
+  c.store()->setEntries(hitId, b.entries);
+}
+
+// The steps every write through a found item shares: the hit's item
+// reference (the token itself when it has none); only an item reference is
+// written (0 otherwise); the hit's own copy changed first (`hit`), then the
+// catalog item (`item`) and the change announced. When the catalog item
+// refuses the change, the hit is put back as it was and the failure is the
+// answer: the result list never shows a value its item lacks.
+template <typename HitChange, typename ItemChange>
+statusCode writeViaHit(const Token* t, HitChange hit, ItemChange item) {
+  if (!t || t->kind != tokenKindFoundItem) return stFail;
+  Token ref{};
+  if (fndeGetHitRef(t->id2, t->id3, &ref) != stOk) ref = *t;
+  if (ref.kind != tokenKindItem) return stOk;
+  const hitBefore before = takeHit(t->id2, t->id3);
+  statusCode st = hit(t->id2, t->id3);
+  if (st != stOk) return st;
+  st = item(ref);
+  if (st != stOk) {
+    putHitBack(t->id2, t->id3, before);
+    return st;
+  }
+  announce(ref);
+  return stOk;
+}
+
+// Changes the hit's IPTC record in place (a new empty one first when the
+// hit has none) and stores it.
+template <typename Change>
+statusCode changeHitIptc(uint32_t findId, uint32_t hitId, Change change) {
+  std::string rec;
+  DA record{};
+  if (hitEntry(findId, hitId, entryIptc, &rec)) {
+    memInitDA(&record, 1, rec.size() ? rec.size() : 1, false);
+    if (record.data) {
+      std::memcpy(record.data, rec.data(), rec.size());
+      record.count = rec.size();
+    }
+  } else if (!fndeGetHit(findId, hitId).kind) {
+    return stNoHit;
+  } else if (const statusCode st = dbImageReaders().iptcNewRecord(&record); st != stOk) {
+    return st;
+  }
+  statusCode st = change(&record);
+  if (st == stOk) st = fndeSetHitData(findId, hitId, entryIptc, record.data, uint32_t(record.count));
+  memFreeDA(&record);
+  if (st == stOk) {
+    heldContext c(findId);
+    if (foundItem* h = c.hit(hitId)) h->item.flags |= itemFlagMetadata;
+  }
+  return st;
+}
+
+// Replaces the hit's tagged value of the tag with the text (none for an
+// empty text) and marks the hit as having tagged values.
+statusCode setHitTaggedText(uint32_t findId, uint32_t hitId, uint16_t tag, const strBlock& text) {
+  heldContext c(findId);
+  foundItem* h = c.hit(hitId);
+  if (!h) return stNoHit;
+  std::string old;
+  hitEntry(findId, hitId, entryTagged, &old);
+  TLVBuffer list{};
+  list.capacity = std::max<uint64_t>(old.size(), 127);
+  list.data = static_cast<uint8_t*>(std::calloc(list.capacity, 1));
+  if (!list.data) return stNoMemory;
+  std::memcpy(list.data, old.data(), old.size());
+  list.used = old.size();
+  memDeleteTLV(&list, tag);
+  statusCode st = strLength(text) ? strAppendTLV(text, &list, tag) : statusCode{stOk};
+  if (st == stOk) st = fndeSetHitData(findId, hitId, entryTagged, list.data, uint32_t(list.used));
+  std::free(list.data);
+  if (st == stOk) h->item.flags |= itemFlagTagged;
+  return st;
+}
+
+}  // namespace
+
+uint32_t fndeHitLabel(const Token* t) {
+  if (!t || t->kind != tokenKindFoundItem) return 0;
+  const foundItem h = fndeGetHit(t->id2, t->id3);
+  if (h.kind == tokenKindCatalog) return dbTokenLabel(referenceOf(h));
+  if (h.kind != tokenKindItem) return 0;
+  return (h.item.flags & itemFlagLabelMask) >> itemFlagLabelShift;
+}
+
+int32_t fndeGetHitRating(const Token* t) {
+  std::string rec;
+  if (!t || t->kind != tokenKindFoundItem || !hitEntry(t->id2, t->id3, entryIptc, &rec)) return -1;
+  return dbIptcRecordRating(reinterpret_cast<const uint8_t*>(rec.data()), uint32_t(rec.size()));
+}
+
+uint32_t fndeHitInt(const Token* t, uint32_t fieldId) {
+  constexpr uint32_t none = 0xFFFFFFFFu;
+  if (!t) return none;
+  Token c = *t;
+  const Token n = tokenNormalize(c, false);
+  if (n.kind == tokenKindCatFolder || n.kind == tokenKindCatalog) return dbTokenInt(n, fieldId);
+  if (t->kind != tokenKindFoundItem) return none;
+  const uint32_t findId = t->id2, hitId = t->id3;
+  std::string rec;
+  switch (fieldId) {
+    case 2117:
+    case 2118:
+    case 2119: {
+      if (!hitEntry(findId, hitId, entryIptc, &rec)) return none;
+      const int64_t d = dbIptcRecordDate(reinterpret_cast<const uint8_t*>(rec.data()), uint32_t(rec.size()));
+      return d < 0 ? none : uint32_t(d);
+    }
+    case 3105:
+    case 3106:
+    case 3107: {
+      if (!hitEntry(findId, hitId, entryExif, &rec)) return none;
+      const int64_t d = be32At(rec, 20 + 4 * (fieldId - 3105));
+      return d < 0 ? none : uint32_t(d);
+    }
+    case 4058: {
+      if (!hitEntry(findId, hitId, entryExif, &rec)) return none;
+      for (size_t at : {24u, 28u, 20u}) {
+        const int64_t d = be32At(rec, at);
+        if (d < 0) return none;
+        if (d != 0) return uint32_t(d);
+      }
+      return 0;
+    }
+    case 116:
+    case 118: {
+      const foundItem h = fndeGetHit(findId, hitId);
+      if (!h.kind) return none;
+      return fieldId == 116 ? h.item.created : h.item.modified;
+    }
+    default:
+      return none;
+  }
+}
+
+statusCode fndeSetRatingViaHit(const Token* t, int32_t rating) {
+  const int32_t r = rating < 0 ? 0 : rating > 5 ? 5 : rating;
+  return writeViaHit(
+      t,
+      [&](uint32_t findId, uint32_t hitId) {
+        return changeHitIptc(findId, hitId, [&](DA* rec) {
+          return dbImageReaders().iptcSetRating(rec->data, uint32_t(rec->count), r);
+        });
+      },
+      [&](const Token& ref) { return dbSetItemIptc(ref.id2, ref.id3, r); });
+}
+
+statusCode fndeSetDateViaHit(const Token* t, uint32_t date) {
+  return writeViaHit(
+      t,
+      [&](uint32_t findId, uint32_t hitId) {
+        return changeHitIptc(findId, hitId, [&](DA* rec) {
+          return dbIptcRecordSetDate(rec->data, uint32_t(rec->count), date);
+        });
+      },
+      [&](const Token& ref) { return dbSetItemIptcField(ref.id2, ref.id3, date); });
+}
+
+statusCode fndeSetIptcTextViaHit(const Token* t, uint32_t fieldId, strBlock text) {
+  if (!t || t->kind != tokenKindFoundItem) {
+    strFreeIfTemp(&text);
+    return stFail;
+  }
+  if (fieldId == 2199) {
+    // The metadata text: each of its elements through the found item again.
+    const statusCode st = dbApplyTextToToken(t, strDuplicateTemp(text));
+    strFreeIfTemp(&text);
+    return st;
+  }
+  uint16_t tag = 0;
+  if (fieldId == 2141 || fieldId == 2142) tag = uint16_t(fieldId - 2120);
+  if (fieldId >= 2170 && fieldId <= 2177) tag = uint16_t(fieldId - 2159);
+  const statusCode st = writeViaHit(
+      t,
+      [&](uint32_t findId, uint32_t hitId) {
+        if (tag) return setHitTaggedText(findId, hitId, tag, text);
+        return changeHitIptc(findId, hitId, [&](DA* rec) {
+          DA built{};
+          statusCode s = dbIptcRecordWithText(rec->data, uint32_t(rec->count), fieldId, text, &built);
+          if (s == stOk) {
+            memFreeDA(rec);
+            *rec = built;
+          }
+          return s;
+        });
+      },
+      [&](const Token& ref) { return dbSetItemIptcText(ref.id2, ref.id3, fieldId, strDuplicateTemp(text)); });
+  strFreeIfTemp(&text);
+  return st;
+}
+
+statusCode fndeSetLabelViaHit(const Token* t, uint32_t label) {
+  if (!t || t->kind != tokenKindFoundItem) return stFail;
+  Token ref{};
+  if (fndeGetHitRef(t->id2, t->id3, &ref) != stOk) return stOk;
+  if (ref.kind == tokenKindCatalog) {
+    const statusCode st = dbSetTokenValue(ref, label & 15, true);
+    if (st == stOk) announce(ref);
+    return st;
+  }
+  if (ref.kind != tokenKindItem) return stOk;
+  if (!fndeGetHit(t->id2, t->id3).kind) return stNoHit;
+  const statusCode st = dbSetTokenValue(ref, label & 15, true);
+  if (st != stOk) return st;
+  {
+    heldContext c(t->id2);
+    if (foundItem* h = c.hit(t->id3))
+      h->item.flags = (h->item.flags & ~uint32_t(itemFlagLabelMask)) | ((label & 15) << itemFlagLabelShift);
+  }
+  announce(ref);
+  announce(*t);
+  return stOk;
+}
+
 // ---- the database's table ------------------------------------------------------------------------------------
 
 namespace {
@@ -339,7 +613,7 @@ statusCode hitInfoHook(uint32_t findId, uint32_t hit, itemSummary* out) { return
 statusCode hitRefHook(uint32_t findId, uint32_t hit, Token* out) { return fndeGetHitRef(findId, hit, out); }
 statusCode removeHitHook(const Token* t) { return t ? fndeRemoveHit(t->id2, *t) : -1; }
 strBlock hitTextHook(const Token* t, uint16_t tag) { return t ? fndeGetHitText(t->id2, t->id3, tag) : strBlock{}; }
-uint32_t hitLabelHook(const Token* t) { return (tokenItemFlags(t) & itemFlagLabelMask) >> itemFlagLabelShift; }
+statusCode setFoundIptcTextHook(const Token* t, uint32_t code, strBlock text) { return fndeSetIptcTextViaHit(t, code, text); }
 
 }  // namespace
 
@@ -353,8 +627,16 @@ void fndeRegisterHooks() {
   f.setHitData = fndeSetHitData;
   f.removeHit = removeHitHook;
   f.hitText = hitTextHook;
-  f.hitColorLabel = hitLabelHook;
+  f.hitColorLabel = fndeHitLabel;
+  f.hitInt = fndeHitInt;
+  f.hitRating = fndeGetHitRating;
+  f.setHitLabel = fndeSetLabelViaHit;
   f.columnValue = fndeColumnValue;
   f.setHitValue = fndeSetHitValue;
   dbSetFindHooks(&f);
+  dbModuleHooks m{};
+  m.setFoundIptcText = setFoundIptcTextHook;
+  m.setFoundRating = fndeSetRatingViaHit;
+  m.setFoundDateCreated = fndeSetDateViaHit;
+  dbMergeModuleHooks(m);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
@@ -262,10 +263,15 @@ statusCode fndeFindThread(uint32_t findId) {
   fndeNotify(32802, run, 0);
   const auto* list = static_cast<const searchEntry*>(static_cast<const void*>(run.searchList.data));
   run.readAhead = tokenNoId;
+  std::vector<uint32_t> ids;
+  for (uint64_t i = 0; i < listCount && i < run.searchList.count; ++i) ids.push_back(list[i].catalogId);
+  fndeWalkAhead ahead(&run);
   for (uint64_t i = 0; i < listCount && i < run.searchList.count; ++i) {
     if (list[i].catalogId == tokenNoId) break;
     uint32_t folder = 0;
     dbCatParentFolder(list[i].catalogId, &folder);
+    // The small catalogs in memory that follow are walked side by side meanwhile.
+    ahead.start(ids.data() + i + 1, uint32_t(ids.size() - i - 1));
     readAhead next(&run, i + 1 < listCount && i + 1 < run.searchList.count ? list[i + 1].catalogId : tokenNoId);
     fndeSearchCatalog(&run, Token{tokenKindCatalog, folder, list[i].catalogId, tokenNoId, 0});
     next.join();

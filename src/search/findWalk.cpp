@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "database/dbCatHeader.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "search/findEngine.h"
@@ -467,31 +468,128 @@ uint32_t workersFor(const CatHeader* h) {
   return uint32_t(std::min<uint64_t>(n, (h->itemTable.count + chunk - 1) / chunk));
 }
 
-statusCode runWalk(findContext* run, uint32_t catId, walkKind kind) {
-  if (!run || catId == tokenNoId) return stOk;
+// The plan of a walk of the catalog with the run's rows; false when the walk
+// has nothing to do (no rows, or rows that are not of its kind).
+bool planWalk(findContext* run, uint32_t catId, walkKind kind, walkPlan* p) {
   const uint64_t n = std::min<uint64_t>(run->criteria.data ? run->criteria.count : 0,
                                         run->compiled.data ? run->compiled.count : 0);
-  if (n == 0) return stOk;
-  walkPlan p{};
-  p.run = run;
-  p.catId = catId;
-  p.kind = kind;
-  p.isAND = run->isAND != 0;
-  p.utf8 = run->utf8 != 0;
-  p.count = uint32_t(n);
-  p.criteria = static_cast<const findCriterion*>(static_cast<const void*>(run->criteria.data));
+  if (n == 0) return false;
+  p->run = run;
+  p->catId = catId;
+  p->kind = kind;
+  p->isAND = run->isAND != 0;
+  p->utf8 = run->utf8 != 0;
+  p->count = uint32_t(n);
+  p->criteria = static_cast<const findCriterion*>(static_cast<const void*>(run->criteria.data));
   const auto* pairs = static_cast<const findTestPair*>(static_cast<const void*>(run->compiled.data));
-  for (uint32_t i = 0; i < p.count; ++i) {
-    const findCriterion& c = p.criteria[i];
-    p.rows.push_back({pairs[i].entryTest, pairs[i].recordTest, c.kind, fndeEntryTypesOfKind(c.kind, c.op)});
-    if (pairs[i].entryTest) p.entryRows = i + 1;
+  for (uint32_t i = 0; i < p->count; ++i) {
+    const findCriterion& c = p->criteria[i];
+    p->rows.push_back({pairs[i].entryTest, pairs[i].recordTest, c.kind, fndeEntryTypesOfKind(c.kind, c.op)});
+    if (pairs[i].entryTest) p->entryRows = i + 1;
   }
   // Each walk takes the rows of its kind (compilation puts the entry rows first).
-  for (uint32_t i = 0; i < p.count; ++i) {
-    const bool wantEntry = kind == walkKind::entries || (kind == walkKind::both && i < p.entryRows);
-    if (wantEntry ? !p.rows[i].entry : !p.rows[i].record) return stOk;
+  for (uint32_t i = 0; i < p->count; ++i) {
+    const bool wantEntry = kind == walkKind::entries || (kind == walkKind::both && i < p->entryRows);
+    if (wantEntry ? !p->rows[i].entry : !p->rows[i].record) return false;
   }
-  if (kind == walkKind::both && (p.entryRows == 0 || p.entryRows == p.count)) return stOk;
+  return !(kind == walkKind::both && (p->entryRows == 0 || p->entryRows == p->count));
+}
+
+// The walk the run's switches choose (fndeWalkCatalog's choice).
+bool kindOfRun(const findContext* run, walkKind* kind) {
+  if (run->entryWalk) *kind = walkKind::entries;
+  else if (run->recordWalk) *kind = walkKind::records;
+  else if (run->combinedWalk) *kind = walkKind::both;
+  else return false;
+  return true;
+}
+
+// ---- catalogs walked ahead of their turn ----------------------------------------------------------------
+
+// One catalog of the search list walked on a thread of its own before the
+// find's thread reaches it: its chunks with their hits and copies, kept
+// until the find's thread commits them at the catalog's turn.
+struct aheadWalk {
+  uint32_t catId = tokenNoId;
+  walkKind kind = walkKind::entries;
+  findContext run{};                // the run's copy, made on the find's thread
+  std::vector<findCriterion> rows;  // its rows, with this catalog's folder sets
+  std::thread thread;
+  std::vector<chunkOut> chunks;
+  bool whole = false;  // the chunks are the catalog's whole walk
+};
+
+std::atomic<uint64_t> g_aheadCommitted{0};
+
+}  // namespace
+
+struct fndeWalkAhead::state {
+  findContext* run = nullptr;
+  std::atomic<uint8_t>* stop = nullptr;
+  std::vector<std::unique_ptr<aheadWalk>> walks;
+};
+
+namespace {
+
+thread_local fndeWalkAhead::state* t_ahead = nullptr;
+
+// The walk of one catalog ahead of its turn, on its own thread: a copy of
+// the run whose rows carry this catalog's folder sets, tested and built as
+// the find's thread would, without storing anything.
+void walkAhead(std::atomic<uint8_t>* stop, aheadWalk* a) {
+  fndeSetThreadStop(stop);
+  dbCatUseMark searching(a->catId, catUseSearched);  // no quota unloads it meanwhile
+  if (!dbCatIsLoaded(a->catId)) return;
+  const CatHeader* h = dbGetCatPtr(a->catId);
+  if (!h) return;
+  findContext& run = a->run;
+  run.catalogId = a->catId;
+  run.utf8 = (h->flags & catFlagUtf8Texts) != 0;
+  fndeBuildFolderSets(&run, a->catId);
+  walkPlan p{};
+  if (!planWalk(&run, a->catId, a->kind, &p)) {
+    a->whole = true;
+  } else if (dbCatParentFolder(a->catId, &p.folder) == stOk) {
+    catalogWalk walk(p);
+    itemTester tester(p);
+    std::mutex cutLock;
+    fndeBeginCatalogPaths(a->catId);
+    for (;;) {
+      chunkOut out;
+      uint32_t k = 0;
+      if (!walk.next(&out, &k, cutLock, tester)) {
+        a->whole = true;
+        break;
+      }
+      const bool end = out.end != stOk;
+      a->chunks.push_back(std::move(out));
+      if (end || cancelledNow(&run)) break;  // the find's thread walks it again at its turn
+    }
+    fndeEndCatalogPaths();
+  }
+  fndeFreeFolderSets(&run);
+}
+
+// The catalog's walk done ahead for this run and walk, taken out of the set
+// (its thread joined); null when there is none or it did not end whole.
+std::unique_ptr<aheadWalk> takeAhead(const findContext* run, uint32_t catId, walkKind kind) {
+  fndeWalkAhead::state* s = t_ahead;
+  if (!s || s->run != run) return nullptr;
+  for (auto it = s->walks.begin(); it != s->walks.end(); ++it) {
+    if ((*it)->catId != catId) continue;
+    std::unique_ptr<aheadWalk> a = std::move(*it);
+    s->walks.erase(it);
+    if (a->thread.joinable()) a->thread.join();
+    if (!a->whole || a->kind != kind) return nullptr;
+    return a;
+  }
+  return nullptr;
+}
+
+statusCode runWalk(findContext* run, uint32_t catId, walkKind kind) {
+  if (!run || catId == tokenNoId) return stOk;
+  walkPlan p{};
+  if (!planWalk(run, catId, kind, &p)) return stOk;
   if (dbCatParentFolder(catId, &p.folder) != stOk || !dbFindCatPtr(catId)) {
     dbGetCatPtr(catId);  // its log line
     return stNotRegistered;
@@ -499,6 +597,12 @@ statusCode runWalk(findContext* run, uint32_t catId, walkKind kind) {
 
   catalogWalk walk(p);
   committer commit(p);
+  if (std::unique_ptr<aheadWalk> a = takeAhead(run, catId, kind)) {
+    g_aheadCommitted.fetch_add(1);
+    for (chunkOut& out : a->chunks)
+      if (const statusCode st = commit.commit(out); st != stOk) return st;
+    return stOk;
+  }
   std::mutex cutLock;
   uint32_t workers = 1;
   {
@@ -606,6 +710,68 @@ statusCode runWalk(findContext* run, uint32_t catId, walkKind kind) {
 }
 
 }  // namespace
+
+fndeWalkAhead::fndeWalkAhead(findContext* run) : s_(new state) {
+  s_->run = run;
+  s_->stop = fndeThreadStop();
+  t_ahead = s_.get();
+}
+
+fndeWalkAhead::~fndeWalkAhead() {
+  if (t_ahead == s_.get()) t_ahead = nullptr;
+  for (auto& a : s_->walks)
+    if (a->thread.joinable()) a->thread.join();
+}
+
+void fndeWalkAhead::start(const uint32_t* catIds, uint32_t count) {
+  findContext* run = s_->run;
+  walkKind kind{};
+  if (!run || !catIds || fndeWalkWorkers() == 1 || run->mode == scopeCatalogMetadata || !kindOfRun(run, &kind) ||
+      fndeRun().walkCatalog != fndeWalkCatalog || fndeRunCancelled(run))
+    return;
+  uint32_t inFlight = 0;
+  for (const auto& a : s_->walks) inFlight += a->thread.joinable();
+  uint32_t most = g_workers.load();
+  if (most == 0) most = std::max(1u, std::thread::hardware_concurrency());
+  most = std::min(most, 64u);
+  for (uint32_t i = 0; i < count && inFlight < most; ++i) {
+    const uint32_t catId = catIds[i];
+    if (catId == tokenNoId) break;
+    bool known = false;
+    for (const auto& a : s_->walks) known = known || a->catId == catId;
+    if (known || !dbCatIsLoaded(catId) || dbCatTestUse(catId, catUseImport)) continue;
+    {
+      // Only catalogs of one chunk: a larger one is cut among the workers at its turn.
+      dbCatReadLock lock(catId);
+      const CatHeader* h = dbGetCatPtr(catId);
+      if (!h || !h->itemTable.data || h->itemTable.count > chunkItems()) continue;
+    }
+    auto a = std::make_unique<aheadWalk>();
+    a->catId = catId;
+    a->kind = kind;
+    // The copy shares the rows' texts and compiled tests (read only) and
+    // carries folder sets of its own.
+    a->run = *run;
+    const uint64_t n = run->criteria.data ? run->criteria.count : 0;
+    const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(run->criteria.data));
+    a->rows.assign(rows, rows + n);
+    for (findCriterion& c : a->rows) {
+      c.folderSet = DA{};
+      c.folderSetCatalog = 0;
+    }
+    a->run.criteria.data = reinterpret_cast<uint8_t*>(a->rows.data());
+    a->run.criteria.count = a->run.criteria.capacity = n;
+    try {
+      a->thread = std::thread(walkAhead, s_->stop, a.get());
+    } catch (const std::system_error&) {
+      return;
+    }
+    s_->walks.push_back(std::move(a));
+    ++inFlight;
+  }
+}
+
+uint64_t fndeWalkAheadCommitted() { return g_aheadCommitted.load(); }
 
 std::atomic<uint8_t>* fndeThreadStop() { return t_stop; }
 void fndeSetThreadStop(std::atomic<uint8_t>* stop) { t_stop = stop; }
