@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "benchFolder.h"
+#include "benchCatalogFolder.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "database/dbCatNames.h"
 #include "database/dbExport.h"
@@ -62,15 +62,7 @@ uint32_t lastCatalog() {
 // saved with its previews, so that the export reads them from the file.
 uint32_t source() {
   static uint32_t id = [] {
-    g_folder = benchTempFolder("benchDbExport", "/var/tmp");
-    if (g_folder.empty()) std::abort();
-    ::setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);  // never the user's settings
-    ::setenv("XDG_STATE_HOME", g_folder.c_str(), 1);
-    programRegister(programKind::orvisto);
-    optSetInt(prfLoggingLevel, 0);
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(g_folder);
+    g_folder = benchCatalogLibrary("benchDbExport", "/var/tmp");
     optSetBool(prfWriteExtendedCatalogs, 1);
 
     CatHeader h = dbTestFreshHeader();

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "benchFolder.h"
+#include "benchCatalogFolder.h"
 #include "catalogGenerator.h"
 #include "database/tokenEngine.h"
 #include "exchange/exportWalk.h"
@@ -40,15 +40,7 @@ double peakRssMb() {
 
 void setUp() {
   static const bool done = [] {
-    g_folder = benchTempFolder("benchExportWalk", "/var/tmp");
-    if (g_folder.empty()) std::abort();
-    ::setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);  // never the user's settings
-    ::setenv("XDG_STATE_HOME", g_folder.c_str(), 1);
-    programRegister(programKind::orvisto);
-    optSetInt(prfLoggingLevel, 0);
-    dbInitCatList();
-    dbInitCatFldList();
-    dbTestRootFolder(g_folder);
+    g_folder = benchCatalogLibrary("benchExportWalk", "/var/tmp");
     genCatalogSpec spec;
     spec.files = 888890;
     spec.depth = 5;

@@ -22,6 +22,8 @@
 #include "core/log.h"
 #include "exchange/dialog/exportDialog.h"
 #include "exchange/exchangeInstall.h"
+#include "exchange/exportEntry.h"
+#include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
@@ -47,6 +49,15 @@ void registerVocabularies() {
   h.saveVocabularies = saveVocabularies;
   mergeMainHooks(h);
 }
+
+// The exports' part of the close question and of the shutdown: the running
+// count, and the stop (each walk closes its document on its way out).
+void registerExports() {
+  mainHooks h{};
+  h.exportCount = expRunningExports;
+  h.stopExports = [] { expStopAll(0); };  // told to end; the shutdown waits for its workers
+  mergeMainHooks(h);
+}
 uint32_t g_startTick = 0;
 
 }  // namespace
@@ -70,8 +81,10 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  dspRegisterRecentLists();
   exchangeInstall();
   exportDialogInstall();
+  registerExports();
   registerVocabularies();
   mainRegisterPoster();
   mainRegisterDisplay();

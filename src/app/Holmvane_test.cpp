@@ -34,6 +34,7 @@
 #include "database/database.h"
 #include "database/dbHooks.h"
 #include "database/dbUnload.h"
+#include "frame/statusBar.h"
 #include "generator/fnkOptions.h"
 #include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
@@ -340,7 +341,7 @@ TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
   emit details->activated(details->model()->index(folderRow, 0));
   EXPECT_EQ(tree->currentIndex().data().toString(), "day one");
   EXPECT_EQ(namesIn(details->model()), QStringList{"notes.txt"});
-  EXPECT_NE(w->findChild<QStatusBar*>("statusBar")->currentMessage().indexOf("1 item"), -1);
+  EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith("1 Item"));
 }
 
 // A folder of the shared corpus through Fennick: its sub-folders in the tree,
@@ -370,7 +371,7 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
     EXPECT_FALSE(list->index(r, 1).data().toString().isEmpty()) << "its size";
   }
   EXPECT_TRUE(canon);
-  EXPECT_NE(w->findChild<QStatusBar*>("statusBar")->currentMessage().indexOf(QString::number(list->rowCount())), -1);
+  EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith(QString::number(list->rowCount()) + " Items"));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
 }

@@ -1,11 +1,11 @@
 #include "app/appManager.h"
 
 #include <QAction>
-#include <QStatusBar>
 
 #include "core/log.h"
 #include "core/conversion.h"
 #include "database/tokenEngine.h"
+#include "frame/statusBar.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/scanUpdate.h"
@@ -39,22 +39,19 @@ viewOwnerCallback callbackOf(uint32_t paneId) {
 
 void create(uint32_t paneId, uint32_t slot) { wmCreatePane(paneId, slot, callbackOf(paneId), nullptr); }
 
-// The counts of the list in the status bar, until the frame's status bar
-// with its parts shows them: the rows and their total size (-1: read from
-// the item list).
-void statusCounts(int64_t count, int64_t size, int64_t) {
-  auto* bar = qobject_cast<QStatusBar*>(wmWindowHandle(0, paneStatusBar));
-  if (!bar) return;
-  if (count < 0 || size < 0) {
-    uint64_t totals[4] = {};
-    const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
-    if (wmPresent(list)) tlvGetTotals(list.viewId, totals, nullptr);
-    count = int64_t(totals[1]);
-    size = int64_t(totals[0]);
-  }
-  strBlock sizeText = strFromSize(uint64_t(size), 4);
-  bar->showMessage(QObject::tr("%n item(s), %1", nullptr, int(count)).arg(qtText(sizeText)));
-  memFreeDA(&sizeText);
+dspStatusBar* statusBar() { return dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)); }
+
+// The counts into the status bar: the shown rows, their size and the
+// display filter's total; -1 is no value.
+void statusCounts(int64_t count, int64_t size, int64_t total) {
+  const auto number = [](int64_t v) { return v < 0 || v >= int64_t(statusNoCount) ? statusNoCount : uint32_t(v); };
+  dspSetStatusCounts(statusBar(), number(count), size < 0 ? statusNoBytes : uint64_t(size), number(total));
+}
+
+// A notice into part 2 (the caller keeps its text).
+bool statusText(int part, const strBlock& text) {
+  if (part != 2) return false;
+  return dspSetStatusPart2(statusBar(), 3, strDuplicate(text), true) == stOk;
 }
 
 }  // namespace
@@ -124,6 +121,8 @@ void amRegisterWindowHooks() {
   h.fillPane = [](uint32_t viewId, uint32_t paneId, bool refresh) { wmFillPane(viewId, paneId, refresh); };
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = statusCounts;
+  h.setStatusText = statusText;
+  h.showRamStatus = [] { dspShowRamStatus(statusBar()); };
   h.tokenInfoText = tokenInfoText;
   // A scheduled update handed over by the sync thread (32820): unattended,
   // with the entry's stored-settings and serialize switches.

@@ -13,7 +13,7 @@ QWidget* noWindow(uint32_t) { return nullptr; }
 void clearAupdList() { aupdClear(true); }
 void noPage(uint32_t) {}
 
-constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, nothing, noPage, no, no, zero, nothing,
+constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, noPage, no, no, zero, nothing,
                                           nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
                                           nothing, nothing, clearAupdList}};
 

@@ -32,8 +32,6 @@ struct mainHooks {
   // The tool window that floats beside the main window (satellite number
   // below), or null when it does not exist. Default: none.
   QWidget* (*toolWindow)(uint32_t satellite);
-  // The memory display in status part 4 (dspShowRamStatus). Default: nothing.
-  void (*showRamStatus)();
   // The preferences at a page (optPreferencesDialog). Default: nothing.
   void (*preferencesPage)(uint32_t page);
   // Whether a find runs in the docked find pane (the window then keeps its
@@ -63,7 +61,7 @@ struct mainHooks {
   static constexpr auto members() {
     return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,
                       &mainHooks::toolWindow,
-                      &mainHooks::showRamStatus,   &mainHooks::preferencesPage,
+                      &mainHooks::preferencesPage,
                       &mainHooks::dockedFindRuns,
                       &mainHooks::commandLineTasks, &mainHooks::exportCount,     &mainHooks::resetExportCount,
                       &mainHooks::stopFind,         &mainHooks::stopDuplicateSearch, &mainHooks::stopExports,

@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QResizeEvent>
-#include <QStatusBar>
 #include <QTreeView>
 #include <QUrl>
 
@@ -19,7 +18,9 @@
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
+#include "frame/statusBar.h"
 #include "core/memoryEngine.h"
+#include "exchange/exportEntry.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
 #include "resources/stringTable.h"
@@ -111,6 +112,8 @@ void mainWindow::buildMenu() {
       {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
       {0, nullptr, QKeySequence()},
+      {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {0, nullptr, QKeySequence()},
       {cmdQuit, "E&xit", QKeySequence()},
   };
   for (const item& i : items) {
@@ -168,7 +171,13 @@ void mainWindow::createLayout() {
       if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
-  if (QWidget* bar = wmWindowHandle(0, paneStatusBar)) bar->installEventFilter(this);
+  // A double click on the status bar: with Shift the memory part anew,
+  // else the preferences from the notice and memory parts.
+  if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))
+    bar->onPartDoubleClick([bar](int part, bool shift) {
+      if (shift) dspShowRamStatus(bar);
+      else if (part == 2 || part == 4) mainUp().preferencesPage(2);
+    });
   wmLayout();
   wmUpdateStatusCounts(-1, -1, -1);
 }
@@ -342,16 +351,6 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
         return false;
     }
   }
-  if (watched == wmWindowHandle(0, paneStatusBar) && e->type() == QEvent::MouseButtonDblClick) {
-    auto* m = static_cast<QMouseEvent*>(e);
-    if (m->modifiers() & Qt::ShiftModifier) {
-      mainUp().showRamStatus();
-    } else {
-      const int32_t part = wmStatusPartAt(int(m->position().x()));
-      if (part == 2 || part == 4) mainUp().preferencesPage(2);
-    }
-    return true;
-  }
   return QMainWindow::eventFilter(watched, e);
 }
 
@@ -372,6 +371,19 @@ uint8_t mainOnCommand(uint16_t commandId) {
         AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
       else if (t.kind == tokenKindCatFolder)
         scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+      return 1;
+    }
+    case cmdExport: {
+      // The active view's selection, with its current token as the source.
+      std::vector<Token> selected;
+      Token current{};
+      if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+      if (selected.empty() && current.kind) selected.push_back(current);
+      DA list{};
+      memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+      for (const Token& t : selected) memAppendDA(&list, &t);
+      expExport(&list, &current, 0, false, nullptr);
+      memFreeDA(&list);
       return 1;
     }
     case cmdQuit:

@@ -30,6 +30,7 @@ enum : uint16_t {
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
+  cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
 };
 // The Window submenu's commands: the main window, then the own windows.

@@ -11,6 +11,7 @@
 #include "core/stringMarkup.h"
 #include "database/dbCatNames.h"
 #include "dbCatalogs.h"
+#include "exchange/exportOutput_test.h"
 #include "exchange/exportTables.h"
 #include "exchange/exportXml.h"
 #include "imaging/barcodeEngine.h"
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-exportSettings settingsOf(int32_t format, int32_t levels = 9999) {
-  exportSettings s{};
-  s.format = format;
-  s.levels = levels;
-  s.dateFormat = 2894;
-  return s;
-}
+using exptest::settingsOf;
 
 std::u16string field(int32_t format, std::u16string_view value, uint32_t column = 4276) {
   strBlock line{};
@@ -140,22 +135,8 @@ class ExportFile : public ::testing::Test {
   static uint32_t catalog(std::initializer_list<std::pair<uint32_t, std::string>> texts) {
     return dbTestAdd(dbTestHeader(), texts);
   }
-  // The lines of the text, CR LF cut.
-  static std::vector<std::u16string> lines(const std::u16string& t) {
-    std::vector<std::u16string> out;
-    for (size_t from = 0; from < t.size();) {
-      const size_t e = t.find(u"\r\n", from);
-      out.push_back(t.substr(from, e - from));
-      if (e == std::u16string::npos) break;
-      from = e + 2;
-    }
-    return out;
-  }
-  static size_t cells(const std::u16string& line, char16_t sep) {
-    size_t n = 1;
-    for (char16_t c : line) n += c == sep;
-    return n;
-  }
+  static std::vector<std::u16string> lines(const std::u16string& t) { return exptest::linesOf(t); }
+  static size_t cells(const std::u16string& line, char16_t sep) { return exptest::cellsOf(line, sep); }
 
   dbTestStorage storage_;
   std::string dir_, path_;

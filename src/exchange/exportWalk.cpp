@@ -31,12 +31,15 @@ void writeAscii(pf::fileHandle file, const std::string& text) {
   memFreeDA(&t);
 }
 
+thread_local const std::atomic<bool>* t_stop = nullptr;
+
 // Sets the progress window's position (when asked) and count: false once
-// the user cancelled.
+// the user cancelled or the export is stopped.
 bool reportCount(uint32_t progress, uint64_t count, bool position) {
   bool go = true;
   if (position) go = uiUp().progressPos(progress, count) != stCancelled;
-  return uiUp().progressCount(progress, count) != stCancelled && go;
+  go = uiUp().progressCount(progress, count) != stCancelled && go;
+  return go && !(t_stop && t_stop->load());
 }
 
 // A catalog's items by parent: node 0 is the root, node k (1..n) the item
@@ -207,6 +210,7 @@ statusCode expWalkFolder(pf::fileHandle file, uint32_t catId, uint32_t folderIte
 }
 
 void expWalkForget() { t_index.clear(); }
+void expWalkSetStop(const std::atomic<bool>* stop) { t_stop = stop; }
 
 statusCode expCatalogStart(const Token& catalog, pf::fileHandle file, const exportSettings& s, const exportJob* job) {
   if (isXml(s))

@@ -30,6 +30,7 @@
 //
 // Runs on the export's worker thread; log lines have the source "export".
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/status.h"
@@ -77,6 +78,11 @@ statusCode expWalkAlbum(const Token& album, pf::fileHandle file, const exportSet
 statusCode expWalkFolder(pf::fileHandle file, uint32_t catId, uint32_t folderItemId, int32_t depth,
                          const exportSettings& s, uint32_t progress, uint64_t* count, const exportJob* job,
                          bool reportProgress);
+
+// A stop flag the walks of this thread read at every progress report, as
+// they read the progress window's cancel (the export's shutdown sets it);
+// null for none.
+void expWalkSetStop(const std::atomic<bool>* stop);
 
 // Frees the thread's index of a catalog's folders (the worker calls it when
 // its export ends).

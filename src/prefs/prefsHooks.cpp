@@ -99,6 +99,7 @@ void mergePrefsVocabularyHooks(const prefsVocabularyHooks& t) { g_vocabularies.m
 void setPrefsFindHooks(const prefsFindHooks* t) { g_find.set(t); }
 void setPrefsImagingHooks(const prefsImagingHooks* t) { g_imaging.set(t); }
 void setPrefsFrameHooks(const prefsFrameHooks* t) { g_frame.set(t); }
+void mergePrefsFrameHooks(const prefsFrameHooks& t) { g_frame.merge(t); }
 void setPrefsHelperHooks(const prefsHelperHooks* t) {
   if (!t) return g_helpers.set(nullptr);
   // Several owners register their own members: each keeps what the others

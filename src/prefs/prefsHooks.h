@@ -160,6 +160,9 @@ void mergePrefsVocabularyHooks(const prefsVocabularyHooks& t);
 void setPrefsFindHooks(const prefsFindHooks* t);
 void setPrefsImagingHooks(const prefsImagingHooks* t);
 void setPrefsFrameHooks(const prefsFrameHooks* t);
+// Registers the non-null members over those in use (the display filter and
+// the recent lists each register their own).
+void mergePrefsFrameHooks(const prefsFrameHooks& t);
 void setPrefsHelperHooks(const prefsHelperHooks* t);
 void setPrefsExportHooks(const prefsExportHooks* t);
 void setPrefsConfigHooks(const prefsConfigHooks* t);

@@ -111,6 +111,7 @@ constexpr entry kTable[] = {
     {8195, u"Filetype"},
     {8196, u"Creator"},
     {8197, u"Version"},
+    {8198, u"Please choose a volume or a folder to create a catalog of:"},
     {8199, u"Scanning..."},
     {8203, u"Stop"},
     {8205, u"The scan was not completed, but encountered errors and was prematurely aborted."},
@@ -185,6 +186,7 @@ constexpr entry kTable[] = {
      u"There were problems during the communication\nwith the freedb database. The server could not be "
      u"contacted\nor the returned results were corrupted and invalid.\n\nCheck your internet connection, try a "
      u"different\nfreedb-server or submit the correct data\nfor the given CD first."},
+    {8282, u"freedb returned inexact match(es) for the CD (ID:"},
     {8283,
      u"The catalog could not be loaded - it's data seems to be corrupt.\nFor now this cannot be "
      u"repaired.\n\nPlease re-catalog the associated media and/or\ncontact @@ for further assistance."},
@@ -237,6 +239,7 @@ constexpr entry kTable[] = {
      u"A file or path could not be found on the original volume.\nThis probably means that the catalogs contents "
      u"is no longer up to date.\n\nTo fix this, try updating or reconnecting the catalog. Or perhaps just\nrefresh "
      u"the catalog database (F5), or wait for AutoSync to do so."},
+    {8357, u"used"},
     {8359, u"Database"},
     {8361, u"Updating..."},
     {8363, u"Queued. Waiting..."},
@@ -538,6 +541,7 @@ constexpr entry kTable[] = {
     {8858, u"Has No FileCheck"},
     {8859, u"all catalogs with FileCheck"},
     {8860, u"all catalogs without FileCheck"},
+    {8872, u"free"},
     {8890, u"Width"},
     {8891, u"Height"},
     {8892, u"Aspect Ratio"},

@@ -13,6 +13,7 @@
 #include "readers/media/mp3tags.h"
 #include "scan/autoUpdateList.h"
 #include "scan/driveEngine.h"
+#include "tools/exiftoolEngine.h"
 
 void programRegister(programKind kind) {
   readersRegister(kind);
@@ -31,4 +32,12 @@ void programRegister(programKind kind) {
   storedPreviewInstallDbHooks();
   smdRegisterScanHooks();
   arcRegisterScanHooks();
+
+  // Geotags and GPS removals find the item's file through the drive engine.
+  xftGeotagHooks geotag{};
+  geotag.itemFile = [](const Token& t, bool ask, uint16_t dialogFlags, statusCode* status) {
+    Token copy = t;
+    return drveGtlfp(&copy, ask, false, dialogFlags, status, nullptr, false, false);
+  };
+  xftSetGeotagHooks(&geotag);
 }

@@ -100,7 +100,7 @@ enum : uint32_t {
 // File kinds of the file chooser.
 enum : uint32_t {
   uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
-  uiFileKindKmz = 6,  // "KMZ (*.kmz)", default extension "kmz"
+  uiFileKindKmz = 4,  // "KMZ (*.kmz)", default extension "kmz"
 };
 
 // The options row of the KMZ export's save chooser (dialog 170): the edge of

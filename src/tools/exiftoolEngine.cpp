@@ -196,10 +196,17 @@ std::u16string xftFileArgument(const strBlock& path) {
   std::u16string p(strView(path));
   if (!p.empty() && p.front() != u'/') {
     strBlock cwd = feCurrentFolder();
+    feAddBackslash(&cwd);
     p.insert(0, strView(cwd));
     memFreeDA(&cwd);
   }
   return p;
+}
+
+uint32_t xftWriteTimeout(const strBlock& path) {
+  const int64_t size = feGetSize(0, path);
+  return xftWriteTimeoutMs + static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs,
+                                                                       int64_t(3600000)));
 }
 
 statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& file,
@@ -378,8 +385,7 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
   } else {
     assignment = u"-Orientation=" + decimal(orientation);
   }
-  int64_t size = feGetSize(0, path);
-  uint32_t timeout = xftWriteTimeoutMs + static_cast<uint32_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs);
+  const uint32_t timeout = xftWriteTimeout(path);
 
   strBlock reply{};
   statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);

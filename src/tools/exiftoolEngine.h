@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/memoryEngine.h"
@@ -63,6 +64,12 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
 // The file's path as exiftool gets it: absolute (a relative one is taken
 // from the current folder).
 std::u16string xftFileArgument(const strBlock& path);
+
+// Milliseconds a writing command on the file may take: 10,000 and one more
+// for every 25,000 bytes of the file (exiftool rewrites it whole). A write
+// ended at its time-out (stTimedOut) has left the file as it was; its
+// temporary copy is removed.
+uint32_t xftWriteTimeout(const strBlock& path);
 
 // ---- the kept exiftool ---------------------------------------------------------------
 
@@ -177,6 +184,109 @@ int16_t xftGetOrientation(const strBlock& path);
 // stTimedOut the write ran out of time (the file stays as it was); else the
 // reply status of xftCheckResponse.
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
+
+// ---- geotags, GPS removal and IPTC recoding ------------------------------------------------
+//
+// A geotag stores a position in the catalog item's EXIF record first and
+// then, when asked, writes it with exiftool into the item's file; a removal
+// clears the catalog's GPS data and then the file's GPS tags. The catalog
+// is changed before the file: when the file part fails the catalog keeps
+// the change. Every call ends by telling the views that the item changed
+// (app event 32771), unless the position could not be had.
+
+// Coordinate sources of a geotag.
+enum : uint32_t { xftSourceGiven = 0, xftSourceMapWindow = 2347, xftSourceEarthView = 2348 };
+// The map window holds no position; there is no globe view to read.
+inline constexpr statusCode stNoMapPosition = 22053;
+inline constexpr statusCode stNoEarthView = 22054;
+// A date flag that the option prfPreserveModificationDate decides.
+constexpr uint8_t xftDateByOption = 0xFF;
+
+struct Token;
+struct geoPosition;
+
+// What the geotag commands need from the layers above.
+struct xftGeotagHooks {
+  // geoCurrentPosition: the map window's current position; false when the
+  // window is closed or holds none. Default: false.
+  bool (*currentPosition)(geoPosition* out);
+  // drveGtlfp with the dialog flags: the item's file on this computer (a new
+  // string), or an empty one with the status of the look-up (22036 the
+  // request for the medium was cancelled, 22064 "Ignore All", ...).
+  // Default: empty, stVolumeNotFound.
+  strBlock (*itemFile)(const Token& t, bool askForMedia, uint16_t dialogFlags, statusCode* status);
+  // dspGeotagTokens: the geotag worker over a list (a DA of Token) with its
+  // progress window. Default: xftGeotagTokensInOrder.
+  void (*geotagTokens)(const DA* tokens, const geoPosition& position);
+  // dspRemoveGeotag: the removal worker over a list. Default:
+  // xftRemoveGeotagsInOrder.
+  void (*removeGeotags)(const DA* tokens);
+
+  static constexpr auto members() {
+    return std::tuple{&xftGeotagHooks::currentPosition, &xftGeotagHooks::itemFile, &xftGeotagHooks::geotagTokens,
+                      &xftGeotagHooks::removeGeotags};
+  }
+};
+const xftGeotagHooks& xftGeotagUp();
+void xftSetGeotagHooks(const xftGeotagHooks* t);
+
+// The workers' default: each item of the list in the list's order on the
+// calling thread (write file set, the date flag by the option, the medium
+// asked for until a request is answered with "Ignore All"); a failure of
+// any item is logged at the end and shown as 22037.
+void xftGeotagTokensInOrder(const DA* tokens, const geoPosition& position);
+void xftRemoveGeotagsInOrder(const DA* tokens);
+
+// The position of a source: the given one (source 0), the map window's
+// (longitude and latitude only; stNoMapPosition without one), the globe
+// view's (stNoEarthView when it cannot be read). A position that cannot be
+// meant (a coordinate not finite or out of range, both coordinates 0, an
+// unknown source) is refused with 22037.
+statusCode xftGeotagPosition(uint32_t source, const geoPosition& given, geoPosition* out);
+
+// One item: the position of the source into the catalog and, with
+// writeFile, into its file; touch (xftDateByOption: when the option is off)
+// sets the file's modification time to now after the write. 0; the
+// source's refusal (nothing changed, no app event); the file look-up's
+// status; or xftGeotagFile's.
+statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double longitude, double latitude,
+                    double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
+                    bool askForMedia);
+// A list through the geotag worker: 0 once handed over, or the source's refusal.
+statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
+                        uint32_t range, uint16_t heading, uint16_t tilt);
+// One item's GPS data cleared in the catalog and, with writeFile, in its
+// file (keepDates, xftDateByOption: the option's value, restores the file's
+// modification time after the write).
+statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia);
+
+// The file part of a geotag: -1 exiftool absent; stFileNotFound no file;
+// stAccessDenied not writable; stTimedOut ran out of time (the file as it
+// was); else the reply status (an empty reply counts as unclear, -1).
+statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude, double altitude, uint32_t range,
+                         uint16_t heading, uint16_t tilt, bool touch);
+// The geotag's arguments, one each ("-P", "-overwrite_original_in_place",
+// the GPS tags with absolute values and their references, "tilt:" and the
+// tilt, the heading, the range in kilometres; for a movie the Keys
+// coordinates with their signs), numbers in the C locale's "%f".
+std::vector<std::u16string> xftGeotagArgVector(double longitude, double latitude, double altitude, uint32_t range,
+                                              uint16_t heading, uint16_t tilt, bool movie);
+// The same as the log shows it (" -P -overwrite_original_in_place ..."), the
+// Keys coordinates in quotation marks; empty when exiftool is absent.
+strBlock xftGeotagArgs(double longitude, double latitude, double altitude, uint32_t range, uint16_t heading,
+                       uint16_t tilt, bool movie);
+// The file part of a removal: every GPS tag, the XMP geotag and the movie
+// coordinates go. -1 exiftool absent; stTimedOut; else the reply status.
+// With keepDates the modification time is set back after a confirmed write
+// (the creation time cannot be set here: logged as left).
+statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
+
+// The IPTC block of the file as UTF-8: with markOnly only the coded
+// character set (1:90) is set, the texts stay; otherwise every IPTC tag is
+// copied onto the file again under UTF-8. exiftool keeps its "_original"
+// copy. -1 exiftool absent; stTimedOut; else the reply status (an empty
+// reply -1). The second argument has no effect.
+statusCode xftIptcToUtf8(const strBlock& path, int32_t unused, bool markOnly);
 
 // ---- the EXIF record from the tags -------------------------------------------------------------
 

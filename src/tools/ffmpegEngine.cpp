@@ -712,12 +712,7 @@ strBlock ffeProbe(const strBlock& path, bool showChapters, bool useFFmpeg, bool 
   if (!hideBannerRefused.load() && uOsVersion() > 6) words.push_back(u"-hide_banner");
   if (ffmpeg) words.push_back(u"-i");
   else if (showChapters) words.push_back(u"-show_chapters");
-  std::u16string file(strView(path));
-  if (!file.empty() && file.front() != u'/') {
-    strBlock cwd = feCurrentFolder();
-    file.insert(0, strView(cwd));
-    memFreeDA(&cwd);
-  }
+  std::u16string file = ffeAbsolutePath(path);
   words.push_back(file);
 
   std::vector<strBlock> args;

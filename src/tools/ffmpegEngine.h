@@ -138,6 +138,46 @@ imgBlob ffeThumbnail(const strBlock& path, int16_t percent, double seconds, uint
 uint8_t* gdiMovieFrameFFmpeg(const strBlock& path, int16_t edge, int16_t percent, uint64_t* length);
 FDA gdiMovieFramesFFmpeg(const strBlock& path, int16_t edge, uint32_t count, movieInfoRecord* info);
 
+// The movie's path as ffmpeg gets it: absolute (a relative one behind the
+// current folder), so that no name can read as an option or a protocol.
+std::u16string ffeAbsolutePath(const strBlock& path);
+// The words of a command joined by blanks, for the log (temp-marked).
+strBlock ffeJoinedWords(const std::vector<std::u16string>& words);
+
+// ---- audio extraction and output names ---------------------------------------------------
+
+// The sound track of a movie as an MP3 of 192 kbit/s beside it: the movie's
+// path with its extension replaced by ".mp3" (appended to a name without
+// one). ffmpeg runs with "-n", so an MP3 already there is never overwritten
+// (that run fails). The run may take ffeExtractTimeout of the movie's running
+// time; one that does not end by then is a failure, and the MP3 it began is
+// removed. 0 when the MP3 was made; -1 without ffmpeg; otherwise the
+// runner's status (stTimedOut), stFileExists, or -1 when ffmpeg made none.
+statusCode ffeExtractAudio(const strBlock& path);
+// The MP3's path for a movie's path (a new string).
+strBlock ffeAudioOutputPath(const strBlock& path);
+// Milliseconds the extraction of a movie of the running time may take:
+// 6,000 and a quarter of a second per second of the movie (the encoding
+// runs at least four times as fast as the movie plays); 300,000 when the
+// running time is not known.
+uint32_t ffeExtractTimeout(double seconds);
+
+// Output kinds of a conversion and their extensions (no dot).
+enum : uint32_t {
+  ffeOutputMov = 1110,
+  ffeOutputMp4 = 1111,
+  ffeOutputMkv = 1112,
+  ffeOutputAvi = 1113,
+  ffeOutputSrt = 1114,
+  ffeOutputAudio = 1115,
+  ffeAudioMp3 = 7431,
+  ffeAudioAac = 7432,
+};
+// The extension of an output kind ("aac" for the audio kind with
+// ffeAudioAac, "mp3" for any other), an empty string for another kind. A new
+// string, not temp-marked.
+strBlock ffeOutputName(uint32_t outputKind, uint32_t audioKind);
+
 // The debug preview of a verbose probe (with prfShowDebugMenu on): the frame
 // at the thumbnail position and size of the options as "ffmpegPreview.jpeg"
 // on the desktop (an older one deleted first), shown with the desktop's

@@ -45,8 +45,19 @@ strBlock pngPath() {
   return folder;
 }
 
-// The movie's path as ffmpeg gets it: absolute.
-std::u16string absolutePath(const strBlock& path) {
+
+}  // namespace
+
+strBlock ffeJoinedWords(const std::vector<std::u16string>& words) {
+  std::u16string t;
+  for (const auto& w : words) {
+    if (!t.empty()) t += u' ';
+    t += w;
+  }
+  return strFromView(t, true);
+}
+
+std::u16string ffeAbsolutePath(const strBlock& path) {
   std::u16string file(strView(path));
   if (!file.empty() && file.front() != u'/') {
     strBlock cwd = feCurrentFolder();
@@ -56,17 +67,6 @@ std::u16string absolutePath(const strBlock& path) {
   }
   return file;
 }
-
-strBlock joined(const std::vector<std::u16string>& words) {
-  std::u16string t;
-  for (const auto& w : words) {
-    if (!t.empty()) t += u' ';
-    t += w;
-  }
-  return strFromView(t, true);
-}
-
-}  // namespace
 
 uint32_t ffeThumbnailTimeout(uint32_t videoCodec, uint32_t kbps, double seconds, uint32_t minimumMs) {
   uint32_t t = minimumMs;
@@ -89,7 +89,7 @@ std::vector<std::u16string> ffeThumbnailArguments(const strBlock& path, double s
     a.insert(a.end(), {u"-ss", std::u16string(strView(t))});
     memFreeDA(&t);
   }
-  a.insert(a.end(), {u"-i", absolutePath(path)});
+  a.insert(a.end(), {u"-i", ffeAbsolutePath(path)});
   if (coverMode && coverStream != -1) {
     std::u16string stream = u"0:";
     for (char c : std::to_string(uint32_t(coverStream))) stream += char16_t(c);
@@ -135,7 +135,7 @@ imgBlob ffeThumbnail(const strBlock& path, int16_t percent, double seconds, uint
   if (verbose) {
     strBlock line = strDuplicate(program);
     strAppendWChar(&line, u' ');
-    strAppendView(&line, strView(joined(words)));
+    strAppendView(&line, strView(ffeJoinedWords(words)));
     strSetTempMark(&line);
     logStr(logNormal, line, ms, st, LOGSRC, __LINE__);
   }
@@ -146,7 +146,7 @@ imgBlob ffeThumbnail(const strBlock& path, int16_t percent, double seconds, uint
   if (!made) {
     logMsgStr(logNormal, png, "ffmpeg: preview generation failed, thumbnail not found. ", ftCode(".PNG"), timeout, ms,
               LOGSRC, __LINE__);
-    if (!verbose) logMsgStr(logNormal, joined(words), "ffmpeg command used: ", 0, st, ms, LOGSRC, __LINE__);
+    if (!verbose) logMsgStr(logNormal, ffeJoinedWords(words), "ffmpeg command used: ", 0, st, ms, LOGSRC, __LINE__);
   }
   feDelete(png, false);
   memFreeDA(&png);

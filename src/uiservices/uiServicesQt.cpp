@@ -1,10 +1,11 @@
 #include "uiservices/uiServicesQt.h"
 
 #include <QApplication>
-#include <QFileDialog>
 
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
+#include "uiservices/cddbMatchDialog.h"
+#include "uiservices/choosers.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/kmzSaveDialog.h"
@@ -36,45 +37,6 @@ void qtShowSysError(uint32_t sysError, uint32_t verbId, const strBlock& path) {
 
 uint16_t qtAsk(uint32_t questionId) { return dspAskMsg(questionId); }
 
-bool qtChooseFolder(strBlock* out, uint32_t promptId, const strBlock& start) {
-  QString chosen;
-  uiRunOnUiThread([&] {
-    chosen = QFileDialog::getExistingDirectory(mainWnd(), promptId ? qtResource(promptId) : QString(), qtPath(start));
-  });
-  if (chosen.isEmpty()) return false;
-  *out = strFromQtPath(chosen);
-  return true;
-}
-
-bool qtChooseFile(strBlock* out, const strBlock& initial, bool save, uint32_t kind) {
-  QString chosen;
-  uiRunOnUiThread([&] {
-    QFileDialog d(mainWnd());
-    d.setObjectName(QStringLiteral("chooseFile"));
-    d.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    d.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    // The kind's filter; a name typed without its extension gets it.
-    static const struct {
-      uint32_t kind;
-      const char* filter;
-      const char* suffix;
-    } kinds[] = {{0, "Text (*.txt)", "txt"},
-                 {1, "CSV (*.csv)", "csv"},
-                 {uiFileKindXml, "XML (*.xml)", "xml"},
-                 {5, "HTML (*.html)", "html"}};
-    for (const auto& k : kinds)
-      if (k.kind == kind && (save || kind == uiFileKindXml)) {
-        d.setNameFilter(QString::fromLatin1(k.filter));
-        d.setDefaultSuffix(QString::fromLatin1(k.suffix));
-      }
-    if (strLength(initial)) d.selectFile(qtPath(initial));
-    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) chosen = d.selectedFiles().first();
-  });
-  if (chosen.isEmpty()) return false;
-  *out = strFromQtPath(chosen);
-  return true;
-}
-
 void qtBeep(uint32_t kind) { dspBeep(kind); }
 
 void qtWaitCursor(bool on) {
@@ -96,8 +58,7 @@ void uiRegisterQtServices() {
   uiServices t{};
   t.retryQuestion = qtRetryQuestion;
   t.messageBox = qtMessageBox;
-  t.chooseFolder = qtChooseFolder;
-  t.chooseFile = qtChooseFile;
+  dspFillChooserServices(t);
   t.beep = qtBeep;
   t.waitCursor = qtWaitCursor;
   t.modifierKeys = qtModifierKeys;
@@ -112,4 +73,7 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
+  cddbUiHooks c{};
+  c.chooseMatch = qtChooseCddbMatch;
+  setCddbUiHooks(&c);
 }

@@ -8,6 +8,7 @@
 
 #include "core/appEvents.h"
 #include "core/log.h"
+#include "frame/statusBar.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint16_t kWindowMenuFirst = 64300;
 constexpr uint16_t kResetLayout = 47005;
 constexpr uint32_t kResetLayoutText = 8897;
-constexpr int kStatusBarControlId = 223;
 
 std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1>& modules() {
   static std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1> m{};
@@ -81,12 +81,11 @@ statusCode makeItemList(uint32_t* listId, QWidget** window) {
   return st;
 }
 
+// The frame's status bar of five parts, laid out by the window manager.
 QStatusBar* makeStatusBar() {
-  auto* bar = new QStatusBar(wmSlotHost());
-  bar->setObjectName(QStringLiteral("statusBar"));
-  bar->setProperty("controlId", kStatusBarControlId);
-  bar->setSizeGripEnabled(true);
-  bar->show();
+  dspStatusBar* bar = nullptr;
+  dspCreateStatusBar(wmSlotHost(), 0, &bar);
+  if (bar) bar->show();
   return bar;
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "frame/statusBar.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "core/appEvents.h"
@@ -350,6 +351,7 @@ int wmLayoutStatusBar() {
   const bool rightColumn = !g.empty[4] || !g.empty[5];
   const wmStatusParts p = wmStatusPartsFor(g.width, int32_t(optGetInt(prfMainWndVBarPos)), rightColumn ? g.rightBar : -1);
   bar->setProperty("partEnds", QVariantList{p.ends[0], p.ends[1], p.ends[2], p.ends[3], p.ends[4]});
+  if (auto* parts = dynamic_cast<dspStatusBar*>(bar)) parts->setEdges({p.ends[0], p.ends[1], p.ends[2], p.ends[3], p.ends[4]});
   return 0;
 }
 

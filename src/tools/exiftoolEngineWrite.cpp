@@ -1,0 +1,322 @@
+// Module exiftoolEngine: the commands that change files: geotags, GPS
+// removal and the IPTC recoding.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/appEvents.h"
+#include "core/log.h"
+#include "core/serviceTable.h"
+#include "core/token.h"
+#include "core/upcalls.h"
+#include "database/dbItemFiles.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "readers/image/gpsEarth.h"
+#include "readers/image/gpsInfos.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "tools/exiftoolEngine.h"
+
+namespace {
+
+using view = std::u16string_view;
+
+// The dialog flags of the file look-up of geotags and removals.
+constexpr uint16_t geotagDialogFlags = 0x4050;
+
+bool noPosition(geoPosition*) { return false; }
+strBlock noItemFile(const Token&, bool, uint16_t, statusCode* status) {
+  if (status) *status = stVolumeNotFound;
+  return strBlock{};
+}
+constinit serviceTable<xftGeotagHooks> g_geotag{{noPosition, noItemFile, xftGeotagTokensInOrder,
+                                                xftRemoveGeotagsInOrder}};
+
+std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// "%f" whatever the process's locale: six decimals and a point.
+std::string fixed6(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return std::string(buf, r.ptr);
+}
+
+bool isMovie(const strBlock& path) {
+  const view p = strView(path);
+  const auto ends = [&](view s) {
+    if (p.size() < s.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (std::tolower(int(p[p.size() - s.size() + i])) != s[i]) return false;
+    return true;
+  };
+  return ends(u".mov") || ends(u".mp4");
+}
+
+std::u16string argumentText(const std::vector<std::u16string>& args) {
+  std::u16string s;
+  for (const auto& a : args) s += u" " + a;
+  return s;
+}
+
+// A writing run: the scaled time-out; a run that ran out of time leaves the
+// file as it was, and the copy exiftool began goes. The reply's status
+// otherwise (an empty reply is unclear: -1).
+statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& path,
+                    const std::vector<std::u16string>& after, const char* what) {
+  const uint32_t timeout = xftWriteTimeout(path);
+  strBlock reply{};
+  const statusCode st = xftRun(options, path, after, &reply, timeout);
+  if (st == stTimedOut) {
+    feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
+    logMsgStr(logNormal, path, what, 0, timeout, st, LOGSRC, __LINE__);
+    memFreeDA(&reply);
+    return stTimedOut;
+  }
+  if (st != stOk && !strLength(reply)) {
+    memFreeDA(&reply);
+    return st;
+  }
+  const statusCode status = xftCheckResponse(reply);
+  logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
+  memFreeDA(&reply);
+  if (status != stOk) logErr(status, LOGSRC, __LINE__);
+  return status;
+}
+
+void itemChanged(const Token& t) {
+  Token copy = t;
+  shellUp().postMessage(appEventObjectChanged, &copy, 0);
+}
+
+bool dateFlag(uint8_t flag, bool whenByOption) { return flag == xftDateByOption ? whenByOption : flag != 0; }
+
+// The list in the order the workers take it: sorted, as a copy.
+std::vector<Token> sortedTokens(const DA* tokens) {
+  std::vector<Token> v;
+  for (uint64_t i = 0; tokens && tokens->data && i < tokens->count; ++i)
+    v.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
+  std::sort(v.begin(), v.end(), [](const Token& a, const Token& b) {
+    return std::memcmp(&a, &b, sizeof(Token)) < 0;
+  });
+  return v;
+}
+
+}  // namespace
+
+const xftGeotagHooks& xftGeotagUp() { return g_geotag.get(); }
+void xftSetGeotagHooks(const xftGeotagHooks* t) { g_geotag.set(t); }
+
+// ---- the position ----------------------------------------------------------------------
+
+statusCode xftGeotagPosition(uint32_t source, const geoPosition& given, geoPosition* out) {
+  geoPosition p{};
+  switch (source) {
+    case xftSourceGiven:
+      p = given;
+      break;
+    case xftSourceMapWindow: {
+      geoPosition current{};
+      if (!xftGeotagUp().currentPosition(&current)) return stNoMapPosition;
+      p.longitude = current.longitude;
+      p.latitude = current.latitude;
+      break;
+    }
+    case xftSourceEarthView:
+      if (gpsGetGoogleEarthView(&p) != stOk) return stNoEarthView;
+      break;
+    default:
+      break;
+  }
+  const bool finite = std::isfinite(p.longitude) && std::isfinite(p.latitude) && std::isfinite(p.altitude);
+  if (!finite || std::fabs(p.latitude) > 90 || std::fabs(p.longitude) > 180 ||
+      (p.latitude == 0 && p.longitude == 0)) {
+    logFmt(logNormal, LOGSRC, __LINE__, "exiftool: geotag position refused (source %lu): %f, %f", source,
+           p.latitude, p.longitude);
+    return stToolNoResult;
+  }
+  *out = p;
+  return stOk;
+}
+
+// ---- geotags ----------------------------------------------------------------------------
+
+std::vector<std::u16string> xftGeotagArgVector(double longitude, double latitude, double altitude, uint32_t range,
+                                              uint16_t heading, uint16_t tilt, bool movie) {
+  std::vector<std::u16string> a = {
+      u"-P",
+      u"-overwrite_original_in_place",
+      u"-GPSLatitude=" + u16(fixed6(std::fabs(latitude))),
+      std::u16string(u"-GPSLatitudeRef=") + (latitude < 0 ? u"S" : u"N"),
+      u"-GPSLongitude=" + u16(fixed6(std::fabs(longitude))),
+      std::u16string(u"-GPSLongitudeRef=") + (longitude < 0 ? u"W" : u"E"),
+      u"-GPSAltitude=" + u16(fixed6(std::fabs(altitude))),
+      std::u16string(u"-GPSAltitudeRef#=") + (altitude < 0 ? u"1" : u"0"),
+      u"-GPSSatellites=tilt:" + u16(std::to_string(tilt)),
+      u"-GPSImgDirection=" + u16(std::to_string(heading)),
+      u"-GPSImgDirectionRef=T",
+      u"-GPSDestDistance=" + u16(fixed6(range / 1000.0)),
+      u"-GPSDestDistanceRef=K",
+  };
+  if (movie)
+    a.push_back(u"-Keys:GPSCoordinates=" + u16(fixed6(latitude) + ", " + fixed6(longitude) + ", " + fixed6(altitude)));
+  return a;
+}
+
+strBlock xftGeotagArgs(double longitude, double latitude, double altitude, uint32_t range, uint16_t heading,
+                       uint16_t tilt, bool movie) {
+  if (!xftAvailable()) return strFromView(u"");
+  std::vector<std::u16string> a = xftGeotagArgVector(longitude, latitude, altitude, range, heading, tilt, movie);
+  if (movie) {
+    std::u16string& keys = a.back();
+    const size_t eq = keys.find(u'=');
+    keys = keys.substr(0, eq + 1) + u"\"" + keys.substr(eq + 1) + u"\"";
+  }
+  return strFromView(argumentText(a));
+}
+
+statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude, double altitude, uint32_t range,
+                         uint16_t heading, uint16_t tilt, bool touch) {
+  if (!xftAvailable()) return stFail;
+  if (!feExists(path)) return stFileNotFound;
+  if (!feCanWrite(path, false)) return stAccessDenied;
+  const bool movie = isMovie(path);
+  const statusCode st = writeRun(xftGeotagArgVector(longitude, latitude, altitude, range, heading, tilt, movie), path,
+                                 {}, "exiftool: geotag write ran out of time, file left as it was: ");
+  if (st == stOk && touch) {
+    const statusCode t = feTouch(path);
+    if (t != stOk) logErr(t, LOGSRC, __LINE__);
+  }
+  return st;
+}
+
+statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double longitude, double latitude,
+                    double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
+                    bool askForMedia) {
+  const bool touchFile = dateFlag(touch, !optGetBool(prfPreserveModificationDate));
+  geoPosition given{};
+  given.longitude = longitude;
+  given.latitude = latitude;
+  given.altitude = altitude;
+  given.range = range;
+  given.heading = heading;
+  given.tilt = tilt;
+  geoPosition p{};
+  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
+    logMsg(logNormal, "exiftool: tagToken: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
+    return s;
+  }
+  gpsSetItemPosition(t, p);
+  statusCode st = stOk;
+  if (writeFile) {
+    statusCode found = stOk;
+    strBlock path = xftGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
+    if (!strLength(path)) {
+      st = found != stOk ? found : stFileNotFound;
+    } else {
+      st = xftGeotagFile(path, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touchFile);
+      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
+      else dbItemLocalPath(t, &path, false);
+    }
+    memFreeDA(&path);
+  }
+  itemChanged(t);
+  return st;
+}
+
+statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
+                        uint32_t range, uint16_t heading, uint16_t tilt) {
+  geoPosition given{};
+  given.longitude = longitude;
+  given.latitude = latitude;
+  given.altitude = altitude;
+  given.range = range;
+  given.heading = heading;
+  given.tilt = tilt;
+  geoPosition p{};
+  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
+    logMsg(logNormal, "exiftool: tagTokenList: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
+    return s;
+  }
+  xftGeotagUp().geotagTokens(tokens, p);
+  return stOk;
+}
+
+void xftGeotagTokensInOrder(const DA* tokens, const geoPosition& p) {
+  bool ask = true;
+  uint32_t files = 0, errors = 0;
+  const uint8_t touch = optGetBool(prfPreserveModificationDate) ? 0 : 1;
+  for (const Token& t : sortedTokens(tokens)) {
+    const statusCode st =
+        tagToken(t, xftSourceGiven, true, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touch, ask);
+    ++files;
+    if (st == stSkipAll) ask = false;
+    if (st != stOk) ++errors;
+  }
+  if (errors) {
+    logMsg(logNormal, "geotagging tokenList with dialog not complete... (#Files, #Errors)", files, errors, LOGSRC,
+           __LINE__);
+    shellUp().postMessage(appEventCouldNotSave, nullptr, stToolNoResult);
+  }
+}
+
+// ---- GPS removal --------------------------------------------------------------------------
+
+statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
+  if (!xftAvailable()) return stFail;
+  fileTime created = 0, modified = 0;
+  if (keepDates && strLength(path)) {
+    if (feIsFolder(path)) feGetFolderTimes(path, &created, &modified);
+    else feGetFileTimes(0, path, &created, &modified);
+  }
+  const statusCode st = writeRun({u"-gps:all=", u"-xmp:geotag=", u"-Keys:GPSCoordinates=", u"-ItemList:GPSCoordinates=",
+                                  u"-Composite:GPSPosition=", u"-overwrite_original"},
+                                 path, {}, "exiftool: GPS removal ran out of time, file left as it was: ");
+  if (st == stOk && keepDates && modified) {
+    uint32_t sysError = 0;
+    const statusCode t = feSetFileTimes(0, path, created, modified, false, &sysError);
+    if (t != stOk) logErr(t, LOGSRC, __LINE__, sysError);
+    logMsgStr(logDetail, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
+              LOGSRC, __LINE__);
+  }
+  return st;
+}
+
+statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia) {
+  gpsClearItemPosition(t);
+  statusCode st = stOk;
+  if (writeFile) {
+    statusCode found = stOk;
+    strBlock path = xftGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
+    if (!strLength(path)) {
+      st = found != stOk ? found : stFileNotFound;
+    } else {
+      st = xftRemoveGpsFile(path, dateFlag(keepDates, optGetBool(prfPreserveModificationDate)));
+      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
+      else dbItemLocalPath(t, &path, false);
+    }
+    memFreeDA(&path);
+  }
+  itemChanged(t);
+  return st;
+}
+
+void xftRemoveGeotagsInOrder(const DA* tokens) {
+  bool ask = true;
+  const uint8_t keep = optGetBool(prfPreserveModificationDate) ? 1 : 0;
+  for (const Token& t : sortedTokens(tokens))
+    if (xftRemoveGps(t, true, keep, ask) == stSkipAll) ask = false;
+}
+
+// ---- IPTC ----------------------------------------------------------------------------------
+
+statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
+  if (!xftAvailable()) return stFail;
+  std::vector<std::u16string> options;
+  if (markOnly) options = {u"-codedcharacterset=utf8"};
+  else options = {u"-tagsfromfile", u"@", u"-iptc:all", u"-codedcharacterset=utf8"};
+  return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time, file left as it was: ");
+}

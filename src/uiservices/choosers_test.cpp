@@ -1,0 +1,180 @@
+#include "uiservices/choosers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "logCapture.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "qtAnswers.h"
+#include "system/uiServices.h"
+#include "testEnv.h"
+#include "uiservices/appEvents.h"
+#include "uiservices/uiServicesQt.h"
+
+namespace {
+
+std::string text(strBlock s) {
+  std::string t = strToFileName(s);
+  memFreeDA(&s);
+  return t;
+}
+
+// The file dialog of the shown chooser (itself, or inside the panel's dialog).
+QFileDialog* fileDialogOf(QWidget* w) {
+  if (auto* d = qobject_cast<QFileDialog*>(w)) return d;
+  return w->findChild<QFileDialog*>();
+}
+
+// Runs act on the chooser of the name once it shows.
+void whenShown(const char* name, std::function<void(QFileDialog*)> act) {
+  testui::clickWhenShown(name, "none", [act](QWidget* w) { act(fileDialogOf(w)); });
+}
+void accept(QFileDialog* d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); }
+void reject(QFileDialog* d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); }
+
+class Choosers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appEventsInstall();
+    optSetBool(prfUseOldFileDialogs, 0);
+  }
+};
+
+TEST(ChooserKinds, FiltersAndExtensions) {
+  const struct {
+    int32_t kind;
+    QStringList filters;
+    const char* suffix;
+  } kinds[] = {
+      {0, {"Text (*.txt)"}, "txt"},         {1, {"CSV (*.csv)"}, "csv"},     {2, {"XML (*.xml)"}, "xml"},
+      {3, {"KML (*.kml)"}, "kml"},          {4, {"KMZ (*.kmz)"}, "kmz"},     {5, {"HTML (*.html)"}, "html"},
+      {6, {"Query (*.query)"}, "query"},    {7, {"Album (*.album)"}, "album"},
+      {14, {"XML (*.xml)", "Text (*.txt)"}, "xml"},
+      {-1, {"*.* (*)"}, "*"},               {8, {"*.* (*)"}, "*"},
+  };
+  for (const auto& k : kinds) {
+    EXPECT_EQ(dspFileKindFilters(k.kind), k.filters) << k.kind;
+    EXPECT_EQ(dspFileKindSuffix(k.kind), k.suffix) << k.kind;
+  }
+}
+
+TEST_F(Choosers, SaveAsksBeforeReplacingAndTheExtensionIsAdded) {
+  const std::string dir = testenv::freshDir("save");
+  testenv::writeFile(dir + "/old.xml", "old");
+  int asked = 0;
+  whenShown("chooseFile", [&](QFileDialog* d) {
+    EXPECT_EQ(d->nameFilters(), (QStringList{"XML (*.xml)", "Text (*.txt)"}));
+    d->setDirectory(QString::fromStdString(dir));
+    d->selectFile("old");
+    // The question comes from inside the dialog's accept: answer it.
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&asked, timer] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          ++asked;
+          timer->stop();
+          timer->deleteLater();
+          box->button(QMessageBox::Yes)->click();
+          return;
+        }
+    });
+    timer->start(10);
+    accept(d);
+  });
+  strBlock proposed = strFromView(u"");
+  EXPECT_EQ(text(dspGetFileName(proposed, true, 14)), dir + "/old.xml");
+  memFreeDA(&proposed);
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Choosers, LongPathsCancelAndAPanel) {
+  // A path of 300 characters comes back whole.
+  std::string dir = testenv::freshDir("long");
+  while (dir.size() < 280) dir += "/" + std::string(40, 'd');
+  std::filesystem::create_directories(dir);
+  const std::string name = std::string(299 - dir.size(), 'n');
+  const std::string path = dir + "/" + name;
+  ASSERT_EQ(path.size(), 300u);
+  testenv::writeFile(path, "x");
+  whenShown("chooseFile", [&](QFileDialog* d) {
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+    d->selectFile(QString::fromStdString(path));
+    accept(d);
+  });
+  strBlock proposed = strFromView(u"");
+  EXPECT_EQ(text(dspGetFileName(proposed, false, -1)), path);
+
+  // Cancel gives an empty path.
+  whenShown("chooseFile", reject);
+  EXPECT_EQ(text(dspGetFileName(proposed, true, 0)), "");
+
+  // A panel's values reach the caller on OK, and only then.
+  for (bool ok : {true, false}) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName("panelEdit");
+    QString read = "unread";
+    dspFilePanel panel{edit, [&] { read = edit->text(); }};
+    whenShown("chooseFile", [&](QFileDialog* d) {
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->objectName(), "fileDialog");
+      auto* shownEdit = d->window()->findChild<QLineEdit*>("panelEdit");
+      ASSERT_NE(shownEdit, nullptr);
+      shownEdit->setText("from the panel");
+      testui::saveScreenshot(d->window(), "fileChooserWithPanel");
+      d->setDirectory(QString::fromStdString(dir));
+      d->selectFile("target");
+      if (ok) accept(d);
+      else reject(d);
+    });
+    const std::string chosen = text(dspGetFileName(proposed, true, 4, &panel));
+    EXPECT_EQ(chosen, ok ? dir + "/target.kmz" : "");
+    EXPECT_EQ(read, ok ? "from the panel" : "unread");
+  }
+  memFreeDA(&proposed);
+}
+
+TEST_F(Choosers, FolderChoosers) {
+  const std::string dir = testenv::freshDir("folders");
+  std::filesystem::create_directories(dir + "/photos");
+  {
+    // A start folder that does not exist logs nothing; a cancel logs its line.
+    logCapture log(2);
+    whenShown("chooseFolder", reject);
+    strBlock missing = strFromFileName(dir + "/missing");
+    strSetTempMark(&missing);
+    EXPECT_EQ(text(dspChooseFolder(strFromView(u"Pick", true), missing)), "");
+    EXPECT_EQ(log.count("setDefaultPath"), 0u);
+    EXPECT_EQ(log.count("dspGfN: showDlg canceled."), 1u);
+  }
+  whenShown("chooseFolder", [&](QFileDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Pick");
+    EXPECT_EQ(d->directory().absolutePath().toStdString(), dir);
+    d->selectFile(QString::fromStdString(dir + "/photos"));
+    accept(d);
+  });
+  strBlock start = strFromFileName(dir);
+  EXPECT_EQ(text(dspChooseFolder(strFromView(u"Pick", true), start)), dir + "/photos");
+  EXPECT_EQ(strToFileName(start), dir) << "an unmarked start stays the caller's";
+
+  // The old dialogs: Qt's own, the catalog prompt for an empty title.
+  optSetBool(prfUseOldFileDialogs, 1);
+  whenShown("chooseFolder", [&](QFileDialog* d) {
+    EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(d->windowTitle(), "Please choose a volume or a folder to create a catalog of:");
+    d->selectFile(QString::fromStdString(dir + "/photos"));
+    accept(d);
+  });
+  EXPECT_EQ(text(dspChooseFolder(strBlock{}, start)), dir + "/photos");
+  optSetBool(prfUseOldFileDialogs, 0);
+  memFreeDA(&start);
+}
+
+}  // namespace
