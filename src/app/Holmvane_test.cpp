@@ -28,6 +28,7 @@
 #include "app/appMessages.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
+#include "catalogfiles/LoadSaveSync.h"
 #include "catalogfiles/LoadSave.h"
 #include "collections/smartFolders.h"
 #include "core/upcalls.h"
@@ -149,6 +150,8 @@ class shell : public ::testing::Test {
   static void TearDownTestSuite() { fnkOptionsRelease(); }  // read by the picture layer's start
   void TearDown() override {
     scnStopAllScans(60000);
+    // The sync thread the start began (a test may have replaced the shutdown's stop).
+    EXPECT_TRUE(lsStopSyncThread(10000));
     // What a start made and no shutdown freed.
     if (!mainShuttingDown()) {
       wmFree();

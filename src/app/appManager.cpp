@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "catalogfiles/LoadSaveSync.h"
 #include "core/log.h"
 #include "core/conversion.h"
 #include "database/tokenEngine.h"
@@ -124,6 +125,10 @@ void amRegisterWindowHooks() {
   h.setStatusText = statusText;
   h.showRamStatus = [] { dspShowRamStatus(statusBar()); };
   h.tokenInfoText = tokenInfoText;
+  // A catalog file copied into a catalog folder by the catalog-copy worker (32905).
+  h.addCatalogFile = [](const strBlock& path, uint32_t folderId) {
+    return lsAddCatalogFile(path, folderId, true, nullptr, 0);
+  };
   // A scheduled update handed over by the sync thread (32820): unattended,
   // with the entry's stored-settings and serialize switches.
   h.updateCatalog = [](uint32_t catId, uint8_t storedSettings, uint32_t serialize) {

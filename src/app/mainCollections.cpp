@@ -1,8 +1,10 @@
 #include "app/mainCollections.h"
 
 #include "app/mainHooks.h"
+#include "catalogfiles/LoadSaveSync.h"
 #include "collections/smartFolders.h"
 #include "core/log.h"
+#include "database/dbReload.h"
 #include "search/queryEngine.h"
 #include "views/window/wmDispatch.h"
 
@@ -27,7 +29,26 @@ void mainRegisterCollections() {
   q.readFile = readQuery;
   q.writeFile = writeQuery;
   q.freeQuery = freeQuery;
+  q.copyQuery = findQueryNew;
   sfSetQueryHooks(&q);
+  // The sync thread's start-up pass reads every smart folder's query.
+  lsSyncHooks sync{};
+  sync.loadAllQueries = sfLoadAllQueries;
+  lsSetSyncHooks(&sync);
+  // A reload of the database (a switch of the catalog folder): the store
+  // written and freed while the old catalogs are there, then read from the
+  // new folder's storage, whose shared folder is chosen anew.
+  dbCollectionsReloadHooks reload{};
+  reload.beforeReload = [] {
+    const uint32_t failed = sfSaveChanged();
+    if (failed) logMsg(logNormal, "reload: albums or smart folders not written", failed, 0, LOGSRC, __LINE__);
+    sfFree();
+  };
+  reload.afterReload = [] {
+    sfSetStorageMode(sfStorageAuto);
+    sfInit();
+  };
+  dbSetCollectionsReloadHooks(&reload);
   wmDispatchHooks w{};
   w.collectionsCatalogEvent = [](uint32_t event, const Token& t) { sfOnCatalogEvent(event, t); };
   wmSetDispatchHooks(&w);

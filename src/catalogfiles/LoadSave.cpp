@@ -233,17 +233,3 @@ statusCode loadCatHeader(pf::fileHandle fd, bool writable, CatHeader* out, bool 
   *out = c;
   return stOk;
 }
-
-namespace {
-std::atomic<uint32_t> g_syncPauses{0};
-}  // namespace
-
-void lsSyncThreadPause() { g_syncPauses.fetch_add(1, std::memory_order_acq_rel); }
-
-void lsSyncThreadResume() {
-  uint32_t n = g_syncPauses.load(std::memory_order_acquire);
-  while (n > 0 && !g_syncPauses.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel)) {
-  }
-}
-
-uint32_t lsSyncThreadPauses() { return g_syncPauses.load(std::memory_order_acquire); }

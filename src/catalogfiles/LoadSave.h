@@ -319,6 +319,9 @@ bool lsScoreCatFld(uint32_t index, const catFld& candidate, const catFldOnDisk& 
 // weighted byte sum of the UTF-8 text.
 uint32_t lsNewFolderStamp(std::u16string_view text);
 
+// A path in the one form links are compared in: made absolute against base
+// (when relative), "." and ".." folded, no trailing '/' ("/" for the root).
+std::u16string lsFoldPath(std::u16string_view path, std::u16string_view base);
 // A folder path with one trailing '/', and a file system time as local rwTime.
 std::u16string lsWithSlash(std::u16string path);
 uint32_t lsLocalRwTime(const timespec& t);

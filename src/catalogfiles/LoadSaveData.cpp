@@ -5,6 +5,7 @@
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveSync.h"
 #include "catalogfiles/LoadSaveStorage.h"
 #include "core/byteOrder.h"
 #include "core/conversion.h"
@@ -599,6 +600,11 @@ void lsRegisterHooks() {
     t.initRootFolder = lsInitRCF;
     t.loadCatalogs = [](bool withSettings) { return lsLoadCatalogs(false, withSettings); };
     t.writeFolderInfo = lsWriteFolderInfo;
+    // A reload of the database stops the sync thread (answering what it
+    // sends meanwhile) and starts a new one over the folder read anew.
+    t.abortSyncThread = [] { lsAbortSyncThread(true); };
+    t.startSyncThread = [] { lsStartSyncThread(false); };
+    t.autoSync = lsQueueAutoSync;
     return t;
   }();
   dbSetReloadHooks(&reload);

@@ -201,7 +201,7 @@ statusCode lsNewCatFldFromDisk(const strBlock& folder, uint32_t parentFolderId, 
 
 bool lsScoreCatFld(uint32_t, const catFld& candidate, const catFldOnDisk& d, uint32_t* folderId) {
   const catFld c = dbCatFldCopy(candidate);
-  const bool linked = c.locked != 0 && strLength(dbCatFldText(c.folderId, cfShortcutTarget)) != 0;
+  const bool linked = c.locked != 0 && !strTakeText(dbCatFldText(c.folderId, cfShortcutTarget)).empty();
   if (linked != d.linked) return true;
   int score = (c.folderStamp == d.record.folderStamp ? 3 : 0) + (c.created == d.record.created ? 1 : 0) +
               (c.modified == d.record.modified ? 2 : 0) + (c.label == d.record.label ? 1 : 0);

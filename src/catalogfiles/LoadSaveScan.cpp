@@ -67,10 +67,11 @@ struct walker {
 
 statusCode walkFolder(walker& w, int fd, const std::u16string& path, uint32_t depth, uint32_t parent);
 
-// A symbolic link's target made absolute against the link's folder.
+// A symbolic link's target made absolute against the link's folder, with
+// "." and ".." folded, as AutoSync compares it.
 std::u16string absoluteTarget(const std::u16string& folder, const std::string& target) {
   std::u16string t = strTakeText(strFromFileName(target));
-  return !t.empty() && t[0] != u'/' ? lsWithSlash(folder) + t : t;
+  return t.empty() ? t : lsFoldPath(t, folder);
 }
 
 // A shortcut to a folder: the folder walked in place as a linked catalog folder.

@@ -11,6 +11,7 @@
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbReload.h"
+#include "catalogfiles/LoadSaveSync.h"
 #include "logCapture.h"
 #include "prefs/optionsSave.h"
 
@@ -314,9 +315,17 @@ TEST_F(Rcf, AReloadSwitchesToTheNewCatalogFolder) {
   ASSERT_EQ(lsInitRCF(false), stOk);
   ASSERT_EQ(lsLoadCatalogs(false, false), stOk);
   EXPECT_EQ(dbCatCount(), 1u);
+  // The sync thread is stopped and a new one started over the new folder.
+  lsSyncThreadPause();
+  ASSERT_EQ(lsStartSyncThread(false), stOk);
+  const uint32_t before = lsCurrentSyncId();
   strBlock folder = strFromFileName(b);
   ASSERT_EQ(dbDispose(false, &folder), stOk);
   memFreeDA(&folder);
+  EXPECT_EQ(lsCurrentSyncId(), before + 1);
+  EXPECT_EQ(lsSyncThreadCount(), 1u);
+  EXPECT_TRUE(lsStopSyncThread(10000));
+  lsSyncThreadResume();
   EXPECT_EQ(rcf(), b + "/");
   EXPECT_EQ(dbCatCount(), 2u);
   EXPECT_EQ(dbCatFldCount(), 2u);

@@ -38,7 +38,8 @@ using view = std::u16string_view;
 findQuery* noRead(const strBlock&) { return nullptr; }
 statusCode noWrite(const findQuery*, const strBlock&) { return stFail; }
 void noFree(findQuery*) {}
-constinit serviceTable<sfQueryHooks> g_queries{{noRead, noWrite, noFree}};
+findQuery* noCopy(const findQuery*) { return nullptr; }
+constinit serviceTable<sfQueryHooks> g_queries{{noRead, noWrite, noFree, noCopy}};
 
 void noDefaults() {}
 std::atomic<void (*)()> g_defaults{noDefaults};

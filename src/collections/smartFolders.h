@@ -170,9 +170,12 @@ struct sfQueryHooks {
   statusCode (*writeFile)(const findQuery* q, const strBlock& path);
   // queryFree with the record. Default: nothing.
   void (*freeQuery)(findQuery* q);
+  // findQueryNew: a copy of the query that owns all it holds. Default: null.
+  findQuery* (*copyQuery)(const findQuery* q);
 
   static constexpr auto members() {
-    return std::tuple{&sfQueryHooks::readFile, &sfQueryHooks::writeFile, &sfQueryHooks::freeQuery};
+    return std::tuple{&sfQueryHooks::readFile, &sfQueryHooks::writeFile, &sfQueryHooks::freeQuery,
+                      &sfQueryHooks::copyQuery};
   }
 };
 const sfQueryHooks& sfQueries();

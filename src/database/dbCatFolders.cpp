@@ -303,6 +303,18 @@ statusCode dbLockCatFld(uint32_t folderId) {
   return stOk;
 }
 
+bool dbClaimCatFldSync(uint32_t folderId) {
+  catFld* r = nullptr;
+  if (dbFindCatFld(folderId, &r) != stOk) return false;
+  uint8_t clear = 0;
+  return std::atomic_ref<uint8_t>(r->syncBusy).compare_exchange_strong(clear, 1, std::memory_order_acq_rel);
+}
+
+void dbReleaseCatFldSync(uint32_t folderId) {
+  catFld* r = nullptr;
+  if (dbFindCatFld(folderId, &r) == stOk) dbHdrStore(r->syncBusy, uint8_t{0});
+}
+
 bool dbTokenInLockedFolder(const Token& t) {
   if (t.kind == 0 || t.kind > tokenKindColumn) return false;
   Token n = t;

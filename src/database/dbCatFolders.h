@@ -131,6 +131,11 @@ statusCode dbSetCatFldText(uint32_t folderId, uint32_t type, std::u16string_view
 bool dbCatFldLocked(uint32_t folderId);
 // Sets the locked flag when the folder exists; always 0.
 statusCode dbLockCatFld(uint32_t folderId);
+// AutoSync's busy mark (syncBusy), claimed by compare-and-swap so that two
+// passes never both take a folder: true when this call set it; false when
+// it was set already or the folder is not found.
+bool dbClaimCatFldSync(uint32_t folderId);
+void dbReleaseCatFldSync(uint32_t folderId);
 // True when the catalog folder itself, the folder of a catalog, or a folder
 // above either is locked; items and other kinds are never in one.
 bool dbTokenInLockedFolder(const Token& t);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/serviceTable.h"
 #include "database/database.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
@@ -11,6 +12,14 @@
 #include "database/dbUnload.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+
+namespace {
+void nothing() {}
+constinit serviceTable<dbCollectionsReloadHooks> g_collections{{nothing, nothing}};
+}  // namespace
+
+const dbCollectionsReloadHooks& dbCollectionsReload() { return g_collections.get(); }
+void dbSetCollectionsReloadHooks(const dbCollectionsReloadHooks* t) { g_collections.set(t); }
 
 statusCode dbDispose(bool reloadOnly, const strBlock* newFolder) {
   std::vector<uint32_t> ids;
@@ -23,6 +32,8 @@ statusCode dbDispose(bool reloadOnly, const strBlock* newFolder) {
   }
   const dbReloadHooks& ls = dbReloadServices();
   ls.abortSyncThread();
+  // The albums point into the catalogs: written while those are still here.
+  dbCollectionsReload().beforeReload();
 
   for (uint32_t id : ids) {
     if (!dbFindCatPtr(id)) continue;
@@ -41,6 +52,7 @@ statusCode dbDispose(bool reloadOnly, const strBlock* newFolder) {
     dbFreeCatFldList();
     ls.loadCatalogs(true);
   }
+  dbCollectionsReload().afterReload();
   dbAutoUpdate().init();
   ls.startSyncThread();
   return stOk;

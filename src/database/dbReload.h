@@ -10,8 +10,26 @@
 // before changing anything, and the caller says so.
 #pragma once
 
+#include <tuple>
+
 #include "core/status.h"
 #include "core/stringEngine.h"
+
+// The collections around a reload (the app registers them): before it,
+// while the old catalogs are still in the database, the changed albums and
+// smart folders written and their store freed; after it, the store read
+// again from the chosen catalog folder's storage. Defaults: nothing.
+struct dbCollectionsReloadHooks {
+  void (*beforeReload)();
+  void (*afterReload)();
+
+  static constexpr auto members() {
+    return std::tuple{&dbCollectionsReloadHooks::beforeReload, &dbCollectionsReloadHooks::afterReload};
+  }
+};
+const dbCollectionsReloadHooks& dbCollectionsReload();
+// Registers a table; null members keep their defaults, nullptr restores all.
+void dbSetCollectionsReloadHooks(const dbCollectionsReloadHooks* t);
 
 // The busy marks of workers that read a catalog's items or the lists.
 constexpr uint16_t dbWorkerMarks = 0x0002 | 0x0008 | 0x0010 | 0x0020 | 0x0080 | 0x0100 | 0x0200;

@@ -47,7 +47,12 @@ class Reload : public ::testing::Test {
       return stOk;
     };
     r.startSyncThread = [] { calls().push_back("start"); };
+    // The albums are written while the catalogs they point to are still there.
     dbSetReloadHooks(&r);
+    dbCollectionsReloadHooks c{};
+    c.beforeReload = [] { calls().push_back("collections out " + std::to_string(dbCatCount())); };
+    c.afterReload = [] { calls().push_back("collections in " + std::to_string(dbCatCount())); };
+    dbSetCollectionsReloadHooks(&c);
     dbAutoUpdateHooks a{};
     a.init = [] { calls().push_back("aupd"); };
     dbSetAutoUpdateHooks(&a);
@@ -71,6 +76,7 @@ class Reload : public ::testing::Test {
   }
   void TearDown() override {
     dbSetReloadHooks(nullptr);
+    dbSetCollectionsReloadHooks(nullptr);
     dbSetAutoUpdateHooks(nullptr);
     dbSetCatFileHooks(nullptr);
     optReleaseRecord();
@@ -87,8 +93,8 @@ class Reload : public ::testing::Test {
 TEST_F(Reload, SavesChangedCatalogsFreesAndLoadsInOrder) {
   strBlock folder = strFromUtf8("/srv/other");
   ASSERT_EQ(dbDispose(false, &folder), stOk);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "save 40", "save 42", "choose", "load 0 freed", "aupd",
-                                               "start"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "collections out 3", "save 40", "save 42", "choose",
+                                               "load 0 freed", "collections in 1", "aupd", "start"}));
   EXPECT_EQ(dbCatCount(), 1u);
   EXPECT_NE(dbFindCatPtr(90), nullptr);
   EXPECT_EQ(inRecord(), "/srv/other");
@@ -118,8 +124,8 @@ TEST_F(Reload, AFailingChoiceIsAskedAgainAndKeepsTheLists) {
   logCapture log;
   g_failingChoices = 1;
   ASSERT_EQ(dbDispose(false, nullptr), stOk);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "save 40", "save 42", "choose", "choose asking", "aupd",
-                                               "start"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"stop", "collections out 3", "save 40", "save 42", "choose",
+                                               "choose asking", "collections in 3", "aupd", "start"}));
   EXPECT_EQ(dbCatCount(), 3u);
   EXPECT_FALSE(dbCatDataCounts(dbGetCatPtr(41)));  // its items are freed
   EXPECT_EQ(dbCatChangedFlags(40), 0);

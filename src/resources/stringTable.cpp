@@ -414,6 +414,7 @@ constexpr entry kTable[] = {
     {8654, u"Small (160px)"},
     {8655, u"Medium (320px)"},
     {8656, u"Large (640px)"},
+    {8659, u"Orvisto Demo Catalog.hlv"},
     {8668, u"WorldMap.jpg"},
     {8673, u"Azimuth"},
     {8679, u"Original"},

@@ -131,6 +131,45 @@ findQuery* queryNew(int16_t scope, uint8_t, uint8_t, uint8_t append, uint8_t isA
   return q;
 }
 
+findQuery* findQueryNew(const findQuery* q) {
+  if (!q) return nullptr;
+  findQuery* c = queryNew(int16_t(q->scope), 0, 0, q->append, q->isAND);
+  if (!c) return nullptr;
+  c->scope = q->scope;
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q->rows.data));
+  for (uint64_t i = 0; rows && i < q->rows.count; ++i) {
+    findCriterion r = rows[i];
+    r.value = rows[i].value.data ? strDuplicate(rows[i].value) : strBlock{};
+    r.value2 = rows[i].value2.data ? strDuplicate(rows[i].value2) : strBlock{};
+    r.folderSet = DA{};
+    r.folderSetCatalog = 0;
+    r.currentItem = 0;
+    r.needles = nullptr;
+    if (r.refImage) queryRetainImage(r.refImage);
+    const statusCode st = memAppendDA(&c->rows, &r);
+    if (st != stOk) {
+      memFreeDA(&r.value);
+      memFreeDA(&r.value2);
+      queryReleaseImage(r.refImage);
+      logErr(st, LOGSRC, __LINE__);
+      queryFree(c, 1);
+      return nullptr;
+    }
+  }
+  c->rowCount = q->rowCount;
+  const auto* ids = static_cast<const uint32_t*>(static_cast<const void*>(q->catalogIds.data));
+  if (ids) {
+    statusCode st = memInitDA(&c->catalogIds, sizeof(uint32_t), q->catalogIds.count + 1, false);
+    for (uint64_t i = 0; st == stOk && i < q->catalogIds.count; ++i) st = memAppendDA(&c->catalogIds, &ids[i]);
+    if (st != stOk) {
+      logErr(st, LOGSRC, __LINE__);
+      queryFree(c, 1);
+      return nullptr;
+    }
+  }
+  return c;
+}
+
 int queryAddBool(findQuery* q, int16_t attribute, int16_t op) {
   findCriterion r = newRow(attribute, op, vcBoolean);
   return appendRow(q, &r);

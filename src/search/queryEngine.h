@@ -155,6 +155,13 @@ struct findQuery {
 // Null (logged) when the row list cannot be made.
 findQuery* queryNew(int16_t scope, uint8_t spotlight, uint8_t iPhoto, uint8_t append, uint8_t isAND);
 
+// A new query holding a copy of the query: its scope and switches, every row
+// with its own texts and its own reference to a compare image, and its own
+// catalog list. What only a compiled copy holds (the needles, the folder set,
+// the walkers' current item) is not copied. Null for no query, or when memory
+// is short (logged). Smart folders keep their queries this way.
+findQuery* findQueryNew(const findQuery* q);
+
 // The add operations: 0, or -1 when the append fails (logged; the row count
 // stays and the row's texts are released).
 int queryAddBool(findQuery* q, int16_t attribute, int16_t op);

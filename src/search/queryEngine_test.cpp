@@ -221,6 +221,41 @@ TEST(QueryModel, FreeGoesByTheRowsTheListHolds) {
   EXPECT_TRUE(watch.expired());
 }
 
+// The copy a smart folder keeps: its own texts, catalog list and image reference.
+TEST(QueryModel, ACopyOwnsEverythingItHolds) {
+  EXPECT_EQ(findQueryNew(nullptr), nullptr);
+  findQuery* q = queryNew(1, 0, 0, 1, 0);
+  queryAddString(q, faName, 0, S(u"beach"));
+  queryAddStrings(q, faAnnotations, 6, S(u"Mood"), S(u"calm"));
+  auto image = std::make_shared<int>(9);
+  std::weak_ptr<int> watch = image;
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(q->rows.data));
+  rows[0].refImage = queryShareImage(image);
+  image.reset();
+  DA ids{};
+  memInitDA(&ids, 4, 2, false);
+  for (uint32_t id : {23u, 31u}) memAppendDA(&ids, &id);
+  ASSERT_EQ(querySetCatalogs(q, &ids), 0);
+  const std::string text8 = rows[0].text8;
+  findQuery* c = findQueryNew(q);
+  ASSERT_NE(c, nullptr);
+  queryFree(q, 1);  // the copy lives on alone
+  EXPECT_FALSE(watch.expired());
+  EXPECT_EQ(c->scope, 1);
+  EXPECT_EQ(c->append, 1);
+  EXPECT_EQ(c->isAND, 0);
+  EXPECT_EQ(c->rowCount, 2u);
+  ASSERT_EQ(c->rows.count, 2u);
+  const auto* copied = static_cast<const findCriterion*>(static_cast<const void*>(c->rows.data));
+  EXPECT_EQ(strView(copied[0].value), u"beach");
+  EXPECT_EQ(copied[0].text8, text8);
+  EXPECT_EQ(strView(copied[1].value2), u"calm");
+  ASSERT_EQ(c->catalogIds.count, 2u);
+  EXPECT_EQ(static_cast<const uint32_t*>(static_cast<const void*>(c->catalogIds.data))[1], 31u);
+  queryFree(c, 1);
+  EXPECT_TRUE(watch.expired());
+}
+
 TEST(QueryModel, CompareImagesLiveWhileAHandleIsHeld) {
   const uint64_t h = queryShareImage(std::make_shared<int>(42));
   ASSERT_NE(h, 0u);

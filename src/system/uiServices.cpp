@@ -1,6 +1,7 @@
 // UI services: the questions code below the user interface asks the user.
 #include "system/uiServices.h"
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -57,13 +58,23 @@ statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t,
 void headlessText(uint32_t, const strBlock&, uint32_t) {}
 void headlessRunEnd(uint32_t) {}
 
+bool headlessWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  for (;;) {
+    if (!done || done(context)) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
                                          headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
                                          headlessSelectTokens, headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
-                                         headlessRunWithProgress, headlessText, headlessRunEnd}};
+                                         headlessRunWithProgress, headlessText, headlessRunEnd,
+                                         headlessWaitDelivering}};
 
 }  // namespace
 

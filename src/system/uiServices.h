@@ -211,6 +211,12 @@ struct uiServices {
   // the end of its run (the window closes). Headless default: nothing.
   void (*progressText)(uint32_t window, const strBlock& text, uint32_t control);
   void (*progressEnd)(uint32_t window);
+  // Waits until done(context) is true or boundMs milliseconds passed: true
+  // when done came true. On the user-interface thread the events that
+  // workers post and send to it keep being delivered meanwhile, so that a
+  // worker blocked in a send can reach its end. Headless default: a plain
+  // wait, testing done every few milliseconds.
+  bool (*waitDelivering)(bool (*done)(void* context), void* context, uint32_t boundMs);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -222,7 +228,7 @@ struct uiServices {
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
-                      &uiServices::progressEnd};
+                      &uiServices::progressEnd,    &uiServices::waitDelivering};
   }
 };
 

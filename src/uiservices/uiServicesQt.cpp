@@ -1,6 +1,8 @@
 #include "uiservices/uiServicesQt.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
@@ -37,6 +39,24 @@ void qtShowSysError(uint32_t sysError, uint32_t verbId, const strBlock& path) {
 
 uint16_t qtAsk(uint32_t questionId) { return dspAskMsg(questionId); }
 
+// On the user-interface thread the posted and sent events go on being
+// delivered (never the user's input) while the condition is waited for.
+bool qtWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs) {
+  QElapsedTimer t;
+  t.start();
+  const bool ui = onUiThread();
+  for (;;) {
+    if (!done || done(context)) return true;
+    if (t.elapsed() >= boundMs) return false;
+    if (ui) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    } else {
+      QThread::msleep(2);
+    }
+  }
+}
+
 void qtBeep(uint32_t kind) { dspBeep(kind); }
 
 void qtWaitCursor(bool on) {
@@ -67,6 +87,7 @@ void uiRegisterQtServices() {
   t.ask = qtAsk;
   t.catalogExists = qtCatalogExists;
   t.chooseKmzFile = qtChooseKmzFile;
+  t.waitDelivering = qtWaitDelivering;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();

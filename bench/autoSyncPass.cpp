@@ -1,0 +1,131 @@
+// A later AutoSync pass over a catalog folder of 5,000 catalogs in 50
+// folders that the header scan read (every catalog checked against its file,
+// then every directory entry read as a catalog and matched), beside the
+// header scan of the same tree (loadCatFolders), from the page cache both.
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "benchCatalogFolder.h"
+#include "benchFolder.h"
+#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/LoadSaveSync.h"
+#include "core/upcalls.h"
+#include "database/dbCatFolders.h"
+#include "database/dbTokenLists.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "quietLog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 50, kPerFolder = 100;
+
+void useRoot(const std::string& dir) {
+  dbInitCatList();
+  dbInitCatFldList();
+  catFld root{};
+  root.parentId = dbNoFolder;
+  root.editable = 1;
+  dbAddCatFld(root);
+  strBlock p = strFromFileName(dir);
+  dbSetCatFldText(0, cfName, strView(p));
+  optSetString(RootCatFolder, p, 0);
+  memFreeDA(&p);
+}
+
+void scan(const std::string& lib) {
+  dbFreeCatFldList();
+  dbFreeCatList();
+  useRoot(lib);
+  strBlock r = strFromFileName(lib);
+  catScanStats stats;
+  loadCatFolders(r, 0, 0, false, &stats);
+  memFreeDA(&r);
+}
+
+std::mutex g_lock;
+std::condition_variable g_cv;
+
+// A sync thread whose own pass holds, so that the benchmark runs AutoSync under its id.
+uint32_t heldSyncThread() {
+  static const uint32_t id = [] {
+    lsSyncHooks h{};
+    h.autoSync = [](const Token&, bool, bool, bool, uint32_t) {
+      std::unique_lock l(g_lock);
+      g_cv.wait(l, [] { return false; });
+      return stOk;
+    };
+    lsSetSyncHooks(&h);
+    optSetBool(prfUseAutoSync, 1);
+    lsStartSyncThread(false);
+    return lsCurrentSyncId();
+  }();
+  return id;
+}
+
+const std::string& library() {
+  static const std::string dir = [] {
+    quietLog();
+    const std::string base = benchTempFolder("benchAutoSync");
+    if (base.empty()) return std::string();
+    setenv("XDG_CONFIG_HOME", base.c_str(), 1);
+    lsRegisterHooks();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
+      if (ev == appEventUiRequest) lsRunCatRequest(static_cast<lsCatRequest*>(payload));
+      return 0;
+    };
+    setShellUpcalls(&s);
+    const std::string lib = base + "/Library";
+    fs::create_directories(lib);
+    useRoot(lib);
+    benchFillCatalogFolder(lib, kFolders, kPerFolder);
+    return lib;
+  }();
+  return dir;
+}
+
+void BM_autoSyncLaterPass(benchmark::State& state) {
+  const std::string& lib = library();
+  scan(lib);
+  const uint32_t id = heldSyncThread();
+  for (auto _ : state) {
+    DA list{};
+    dbListCatFldTokens(&list, false);
+    const Token* folders = reinterpret_cast<const Token*>(list.data);
+    for (uint64_t i = 0; i < list.count; ++i) lsAs(tokenCatFolder(folders[i].id1), true, false, true, id);
+    memFreeDA(&list);
+    if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("catalogs lost or doubled");
+  }
+  state.counters["catalogs/s"] =
+      benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_autoSyncLaterPass)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: the header scan of the same tree.
+void BM_headerScanOfTheSameTree(benchmark::State& state) {
+  const std::string& lib = library();
+  for (auto _ : state) {
+    scan(lib);
+    if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("headers missing");
+  }
+}
+BENCHMARK(BM_headerScanOfTheSameTree)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::_Exit(0);  // the held sync thread is never released
+}
