@@ -11,6 +11,7 @@
 #include "app/appPoster.h"
 #include "app/commandLine.h"
 #include "app/mainCollections.h"
+#include "app/mainFind.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
 #include "app/mainToolbar.h"
@@ -95,6 +96,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
+  mainRegisterFind();
   mainRegisterCollections();
   mainRegisterFilter();
   ispInstall();

@@ -17,6 +17,7 @@
 #include "app/appMessages.h"
 #include "app/appManager.h"
 #include "app/mainFilter.h"
+#include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "frame/statusBar.h"
@@ -443,6 +444,7 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     }
     default:
+      if (mainFindCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
   }
