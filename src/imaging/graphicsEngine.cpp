@@ -17,6 +17,7 @@
 #include "core/conversion.h"
 #include "imaging/gifEncoder.h"
 #include "imaging/graphicsFiles.h"
+#include "imaging/graphicsIcons.h"
 #include "prefs/prefsHooks.h"
 #include "readers/media/movieInfo.h"
 #include "system/debug.h"
@@ -61,9 +62,7 @@ bool rawPreviewAvailable() {
 // The preferences' bitmaps (menu pictures, the world map) are pictures of
 // this engine behind opaque handles.
 bool picturesDecodable() { return true; }
-uint64_t smallIconBitmap(uint32_t iconId) {
-  return reinterpret_cast<uintptr_t>(g_hooks.resourceIcon.load()(uint16_t(iconId), 13));
-}
+uint64_t smallIconBitmap(uint32_t iconId) { return reinterpret_cast<uintptr_t>(gdiSmallIconBitmap(uint16_t(iconId))); }
 uint64_t bitmapFromFile(const strBlock& path) { return reinterpret_cast<uintptr_t>(gdiHBitmapFromFile(path)); }
 void deleteBitmap(uint64_t bitmap) { delete reinterpret_cast<gdiPicture*>(uintptr_t(bitmap)); }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/serviceTable.h"
+#include "imaging/graphicsIcons.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -263,7 +264,13 @@ uint8_t* gdiThumbBlobByType(const strBlock& path, uint8_t rule, int16_t edge, ui
   if (length) *length = 0;
   if (!strLength(path)) return nullptr;
   const uint32_t code = typeCodeOf(path);
-  if (ftIsRawExt(path) || code == ftCode(".PSD")) return gdiGeneratorPreviewBytes(path, edge, length, report);
+  if (ftIsRawExt(path) || code == ftCode(".PSD")) {
+    uint8_t* bytes = gdiGeneratorPreviewBytes(path, edge, length, report);
+    // ".tif" is a RAW ending too, and most such files are plain TIFF
+    // pictures: where no generator gives a preview of one (the generator
+    // itself among them), the engine decodes it.
+    if (bytes || code != ftCode(".TIF")) return bytes;
+  }
   if (endsWithPpm(path)) return gdiPpmThumbnail(path, rule != 0 && edge > 0 ? edge : 0, length, report);
   if (gdiNeedsViewerCode(code)) return gdiViewerThumbBytes(path, rule, edge, length, report);
   return gdiThumbnail(path, rule, edge, length, report);
@@ -300,5 +307,6 @@ void gdiRegisterFileSources() {
   gdiSourceHooks hooks{};
   hooks.thumbBlobByType = gdiThumbBlobByType;
   hooks.viewerThumbImage = gdiViewerThumbImage;
+  hooks.resourceIcon = gdiResourceIcon;
   setGdiSourceHooks(&hooks);
 }

@@ -102,7 +102,8 @@ gdiPicture* gdiGeneratorPreviewImage(const strBlock& path, int16_t edge, imgSize
 // The caller deletes the picture.
 gdiPicture* gdiLoadBitmapForFile(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report);
 // JPEG thumbnail bytes (quality 50, malloc'd) of any file, by the first rule
-// that applies: camera RAW or Photoshop the generator's bytes; a name ending
+// that applies: camera RAW or Photoshop the generator's bytes (where it
+// gives none for a ".tif" file, gdiThumbnail reads it); a name ending
 // in ".ppm" (any case) the PPM reader (scaling only with a rule and an edge
 // above 0); a viewer kind the viewer; anything else gdiThumbnail. Audio, PDF
 // and movies reach gdiThumbnail, which gives none: its callers ask for
