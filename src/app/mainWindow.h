@@ -37,6 +37,8 @@ enum : uint16_t {
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
   cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
   cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
+  cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
