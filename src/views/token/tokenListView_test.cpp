@@ -20,6 +20,8 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "database/dbFieldIds.h"
+#include "database/dbTokenValues.h"
 #include "platform/desktopBus.h"
 #include "platform/folders.h"
 #include "dbCatalogs.h"
