@@ -31,6 +31,7 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/messageBoxes.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -112,6 +113,7 @@ void mainWindow::buildMenu() {
   const item items[] = {
       {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {cmdBatchCatalog, "Automatic &Batch Catalog...", QKeySequence(Qt::CTRL | Qt::Key_B)},
       {0, nullptr, QKeySequence()},
       {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
       {0, nullptr, QKeySequence()},
@@ -394,6 +396,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdBatchCatalog:
+      bcatOpen();
+      return 1;
     case cmdAutoUpdateWindow:
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
