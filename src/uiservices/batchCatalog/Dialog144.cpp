@@ -137,6 +137,7 @@ Dialog144::Dialog144(QWidget* owner) : QDialog(owner) {
 }
 
 Dialog144::~Dialog144() {
+  dying_ = true;
   stopBatch();
   dspWndRecRemove(recordId_);
 }
@@ -161,6 +162,7 @@ void Dialog144::setRunning(uint32_t scanId) {
 
 void Dialog144::givenBack() {
   running_ = false;
+  if (dying_) return;
   drives_->setEnabled(true);
   folders_->setEnabled(true);
   eject_->setEnabled(true);

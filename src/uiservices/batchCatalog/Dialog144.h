@@ -36,6 +36,7 @@ class Dialog144 final : public QDialog {
   uint32_t recordId_ = 0;
   uint32_t scanId_ = 0;
   bool running_ = false;
+  bool dying_ = false;  // being destroyed: nothing is shown again
   QComboBox* drives_ = nullptr;
   QComboBox* folders_ = nullptr;
   QPushButton* ok_ = nullptr;

@@ -522,6 +522,13 @@ TEST_F(BatchCatalog, TheFolderComboListsTheTreeAndPreselects) {
 TEST_F(BatchCatalog, ManyStartsAndStopsOfABatchWhoseMediumNeverArrives) {
   insert(5);
   Dialog144* d = openDialog();
+  // The first batch opens what stays open for the run (the logs, Qt's pool threads): counted after it.
+  QThreadPool::globalInstance()->setExpiryTimeout(0);
+  child<QPushButton>(d, bcatCtlOk)->click();
+  pump(50);
+  bcatStop(d->scanId());
+  QThreadPool::globalInstance()->waitForDone();
+  pump(100);
   const size_t fds = openFds();
   const int rounds = testenv::stressRounds(200);
   for (int i = 0; i < rounds; ++i) {
@@ -532,6 +539,7 @@ TEST_F(BatchCatalog, ManyStartsAndStopsOfABatchWhoseMediumNeverArrives) {
     bcatStop(scanId);
     ASSERT_FALSE(bcatRunning(scanId)) << i;
   }
+  QThreadPool::globalInstance()->waitForDone();
   pump(100);
   EXPECT_LE(openFds(), fds);
   EXPECT_EQ(dspPrgOpenWindows(), 0u);
