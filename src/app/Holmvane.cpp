@@ -28,6 +28,7 @@
 #include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
+#include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -100,6 +101,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterCollections();
   mainRegisterFilter();
   ispInstall();
+  ispRegisterPane();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 
