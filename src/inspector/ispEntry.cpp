@@ -106,7 +106,7 @@ int64_t ispCommand(uint32_t event, const Token* token) {
 }
 
 ispRect ispOpeningRect(ispRect r, const ispRect& workArea) {
-  if (!properRect(r)) r = ispRect{930, 44, 1270, 404};
+  if (!properRect(r)) r = ispDefaultRect;
   // Fitted into the work area, 2 pixels from its edges.
   const ispRect area{workArea.left + 2, workArea.top + 2, workArea.right - 2, workArea.bottom - 2};
   const int32_t w = std::min(r.right - r.left, area.right - area.left);

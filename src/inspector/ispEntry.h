@@ -47,6 +47,7 @@ int64_t ispCommand(uint32_t event, const Token* token);
 // proper one becomes 930, 44, 1270, 404; then fitted into the work area with
 // a margin of 2.
 ispRect ispOpeningRect(ispRect r, const ispRect& workArea);
+constexpr ispRect ispDefaultRect{930, 44, 1270, 404};
 
 // The smallest floating window.
 constexpr int32_t ispMinWidth = 200, ispMinHeight = 240;

@@ -111,15 +111,15 @@ QWidget* ispCreate(QWidget* parent, const QRect& rect) {
     r = ispRect{o.left, o.top, o.right, o.bottom};
   }
   auto* w = new ispWindow(docked ? parent : wmMainWindow(), docked);
+  // A rectangle that is no proper one becomes the default; a floating one is
+  // fitted into the work area of its monitor (a docked one is in the slot
+  // host's coordinates).
+  if (!(r.right > r.left && r.bottom > r.top)) r = ispDefaultRect;
   if (docked) {
-    // Child coordinates: only a rectangle that is no proper one is replaced.
-    r = ispOpeningRect(r, ispRect{r.left - 4096, r.top - 4096, r.left + 65536, r.top + 65536});
-    if (!(r.right > r.left && r.bottom > r.top)) r = ispRect{930, 44, 1270, 404};
     w->setGeometry(toQRect(r));
     w->show();
   } else {
-    const ispRect proper = ispOpeningRect(r, ispRect{-1000000, -1000000, 1000000, 1000000});
-    placeFloating(w, ispOpeningRect(proper, workAreaOf(toQRect(proper))));
+    placeFloating(w, ispOpeningRect(r, workAreaOf(toQRect(r))));
   }
   st.windowExists = true;
   st.visible = true;
