@@ -8,6 +8,10 @@
 #include "views/window/windowManager.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
+#include <QTimer>
+
+#include "views/token/tokenListWidget.h"
 
 uint8_t mainToggleInspector(bool shift) {
   QAction* a = uiCommandAction(40024);
@@ -28,4 +32,16 @@ uint8_t mainToggleInspector(bool shift) {
 
 void mainInspectorFollow() {
   if (isp().windowExists && isp().visible) ispShowCurrent();
+}
+
+void mainInspectorWatchList(QWidget* mainWindow) {
+  auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
+  if (!list || !list->selection()) return;
+  // One request for a burst of changes (a range selected row by row).
+  auto* pending = new QTimer(list);
+  pending->setSingleShot(true);
+  pending->setInterval(0);
+  QObject::connect(pending, &QTimer::timeout, [] { mainInspectorFollow(); });
+  QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending,
+                   [pending] { pending->start(); });
 }

@@ -141,8 +141,7 @@ void mainWindow::buildMenu() {
   QAction* inspector = uiCommandAction(cmdShowInspector);
   inspector->setText(qtResource(8342));
   inspector->setObjectName(QStringLiteral("command%1").arg(cmdShowInspector));
-  inspector->setCheckable(true);
-  inspector->setChecked(optGetBool(prfInspectorIsOpen));
+  inspector->setCheckable(true);  // its mark follows option 21 (the pane's check)
   view->addAction(inspector);
   // The shared command actions (toolbar, accelerators) run here.
   setUiCommandHandler([](uint32_t command) { mainOnCommand(uint16_t(command)); });
@@ -190,6 +189,7 @@ void mainWindow::createLayout() {
       if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
+  mainInspectorWatchList(this);
   // A double click on the status bar: with Shift the memory part anew,
   // else the preferences from the notice and memory parts.
   if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))

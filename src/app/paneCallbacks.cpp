@@ -73,7 +73,6 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   switch (code) {
     case vnSelChanged:
       if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
-      mainInspectorFollow();
       return 1;
     case vnOpen:
       // A container opens in the panes: selected in the tree, its contents

@@ -144,7 +144,8 @@ void ispAddItemCatalogSection(const Token& shown) {
   auto& r = s.rows;
   text(r, 8193, dbText(cat, 1));
   text(r, 8496, dbText(cat, 25));
-  text(r, 71, dbText(catFolder, 1));
+  // "Catalog Folder" (string 71 holds a Linux file system's name here).
+  text(r, 9, dbText(catFolder, 1));
   text(r, 8502, dbText(cat, 24));
   text(r, 8299, dbText(cat, 14));
   if (dbCatOptionBit(n.id2, catOptMarkedForRepair)) {

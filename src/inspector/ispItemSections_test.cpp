@@ -14,6 +14,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "resources/stringTable.h"
+#include "search/findEngine.h"
 #include "scannedCatalogs.h"
 #include "testEnv.h"
 
@@ -62,7 +63,10 @@ class ItemSections : public ::testing::Test {
     isp().visibleElements = ispDefaultElements();
     optSetBool(prfShowDebugMenu, 0);
   }
-  void TearDown() override { ispSetFindHooks(nullptr); }
+  void TearDown() override {
+    ispSetFindHooks(nullptr);
+    fndeFreeFindContexts();
+  }
 
   // A folder of real files, scanned: a text, a ZIP made by zip, and a folder
   // with two files and a sub-folder.
@@ -158,7 +162,7 @@ TEST_F(ItemSections, ItemCatalogSection) {
   EXPECT_EQ(isp().sections[0].id, ispSecCatalog);
   EXPECT_EQ(r[0].label, 8193);
   EXPECT_EQ(r[0].text, "Media");
-  EXPECT_EQ(find(r, 71)->text, "Media");  // its catalog folder
+  EXPECT_EQ(find(r, 9)->text, "Media");  // its catalog folder
   EXPECT_EQ(find(r, 8999), nullptr);      // not marked incomplete
   // Spacing and the five user fields.
   EXPECT_EQ(find(r, 92)->spacing, 1u);

@@ -72,7 +72,9 @@ statusCode createPane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback
   const bool own = slot == slotOwnWindow;
   QWidget* w = ispCreate(own ? nullptr : wmSlotHost(), own ? QRect() : wmSlotRect(slot));
   if (!w) return stFail;
-  wmAddWindow(vkInspector, paneId, slot, w, 0, callback, 1, 0);
+  const uint32_t n = wmAddWindow(vkInspector, paneId, slot, w, 0, callback, 1, 0);
+  if (const wmPaneInfo* row = wmPaneTableRow(paneId))
+    wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
   if (outViewId) *outViewId = 0;
   return stOk;
 }
