@@ -32,10 +32,10 @@ void buildItem(int i) {
     s.id = id;
     s.titleId = ispSectionTitleId(id);
     auto& r = s.rows;
-    ispAddEditRow(&r, ispKindEdit, 8193, strFromView(number(i) + u".jpg"), id == ispSecInformation ? ispFieldName : 2005,
+    ispAddEditRow(&r, ispKindEdit, 8193, strFromView(number(i) + u".jpg"), id == ispSecInformation ? uint32_t(ispFieldName) : 2005u,
                   0, true, 0, false);
     ispAddEditRow(&r, ispKindTallEdit, 6, strFromView(u"a comment\r\non two lines " + number(i)),
-                  id == ispSecInformation ? ispFieldComment : 2000, 0, true, 0, false);
+                  id == ispSecInformation ? uint32_t(ispFieldComment) : 2000u, 0, true, 0, false);
     ispAddEditRow(&r, ispKindList, 8299, strFromView(u""), id == ispSecIptc ? 2127u : uint32_t(ispFieldColorLabel), 0,
                   true, 0, false);
     for (int k = 0; k < 7; ++k)
@@ -51,6 +51,7 @@ void buildItem(int i) {
 // The texts item i shows (for the reference).
 std::vector<std::u16string> textsOf(int i) {
   std::vector<std::u16string> out;
+  ispReleaseRows(true);
   buildItem(i);
   for (const ispSection& s : isp().sections)
     for (const ispRow& r : s.rows) out.push_back(r.valueText);
@@ -105,6 +106,10 @@ void BM_plainLabels(benchmark::State& state) {
     std::vector<QString> t;
     for (const std::u16string& s : textsOf(i)) t.push_back(QString::fromStdU16String(s));
     texts.push_back(std::move(t));
+    if (texts.back().size() != texts.front().size()) {
+      state.SkipWithError("the items differ in their rows");
+      return;
+    }
   }
   QWidget host;
   std::vector<QLabel*> labels;
