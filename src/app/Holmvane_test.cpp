@@ -192,6 +192,18 @@ class shell : public ::testing::Test {
     w->show();
     return w;
   }
+  // A new catalog of the folder through the File menu, in the tree once the
+  // scan ended: the tree's root, expanded (invalid when it did not come).
+  QModelIndex catalogOf(mainWindow* w, const std::string& folder) {
+    g->chosen = folder;
+    if (mainOnCommand(cmdNewCatalogOfFolder) != 1) return {};
+    QTreeView* tree = w->findChild<QTreeView*>("catalogTree");
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    tree->expand(root);
+    if (!until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; })) return {};
+    return root;
+  }
   std::string writeTree() {
     const std::string root = testenv::freshDir("Holiday");
     std::filesystem::create_directories(root + "/day one");
@@ -395,14 +407,9 @@ TEST_F(shell, TheInspectorShowsTheSelectedItemAndPopsOut) {
   optSetBool(prfInspectorIsDocked, 1);
   auto w = started();
   w->resize(1100, 640);
-  g->chosen = writeTree();
-  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
-  QTreeView* tree = treeOf(w.get());
-  QAbstractItemModel* model = tree->model();
-  const QModelIndex root = model->index(0, 0);
-  tree->expand(root);
-  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; }));
-  tree->setCurrentIndex(model->index(0, 0, root));
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  treeOf(w.get())->setCurrentIndex(root.model()->index(0, 0, root));
   ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
   ispWindow* inspector = ispWindowObject();
   ASSERT_NE(inspector, nullptr);

@@ -12,6 +12,7 @@
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowAppend.h"
 #include "inspector/ispSave.h"
+#include "inspector/ispScannedItems_test.h"
 #include "inspector/ispTestRows_test.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
@@ -45,13 +46,9 @@ class Showing : public ::testing::Test {
     probe::ran.clear();
     probe::write = stOk;
     probe::writes = 0;
-    const uint32_t folder = lib.folder(0, "Photos");
-    const uint32_t cat = lib.scan("Trip", folder, {{"a.jpg", std::string(64, 'a')}, {"b.jpg", std::string(64, 'b')}});
+    uint32_t cat = 0;
+    std::tie(cat, items) = ispScanTwoItems(lib, "Trip", 64);
     ASSERT_NE(cat, 0u);
-    DA list{};
-    ASSERT_EQ(dbListItemChildren(cat, 0, &list, childrenAll), stOk);
-    for (uint64_t i = 0; i < list.count; ++i) items.push_back(*static_cast<const Token*>(memAtDA(&list, i)));
-    memFreeDA(&list);
     ASSERT_EQ(items.size(), 2u);
     ispResetState();
     port = std::make_unique<ispFakePort>();

@@ -25,6 +25,7 @@
 #include "inspector/ispInspector.h"
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowAppend.h"
+#include "inspector/ispScannedItems_test.h"
 #include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispDateEdit.h"
@@ -195,14 +196,9 @@ class InspectorWindow : public ::testing::Test {
 
   void SetUp() override {
     heard::clear();
-    const uint32_t folder = lib.folder(0, "Photos");
-    const uint32_t cat =
-        lib.scan("Holiday", folder, {{"a.jpg", std::string(2048, 'a')}, {"b.jpg", std::string(2048, 'b')}});
+    uint32_t cat = 0;
+    std::tie(cat, items) = ispScanTwoItems(lib, "Holiday", 2048);
     ASSERT_NE(cat, 0u);
-    DA list{};
-    ASSERT_EQ(dbListItemChildren(cat, 0, &list, childrenAll), stOk);
-    for (uint64_t i = 0; i < list.count; ++i) items.push_back(*static_cast<const Token*>(memAtDA(&list, i)));
-    memFreeDA(&list);
     ASSERT_EQ(items.size(), 2u);
 
     ispResetState();
