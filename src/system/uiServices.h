@@ -93,6 +93,7 @@ struct uiMediaRequest {
 enum : uint32_t {
   uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
+  uiAskDeleteCollectionGroup = 24009,  // string 8947: delete a collection group with its contents?
   uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
