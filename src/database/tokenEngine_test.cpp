@@ -1132,6 +1132,13 @@ TEST_F(TokenDispatch, DeleteEdgeCases) {
   memFreeDA(&l);
   // Groups are not deleted.
   EXPECT_EQ(deleteToken(Token{6, 3, M1, M1, 1}, Token{}, false, false), stFail);
+  // An album whose file stayed is not announced as removed.
+  tokenCollectionHooks failing{};
+  failing.deleteToken = [](const Token*) -> statusCode { return 5; };
+  tokenSetCollectionHooks(&failing);
+  rec.events().clear();
+  EXPECT_EQ(deleteToken(album, Token{}, false, false), 5);
+  EXPECT_TRUE(rec.removed().empty());
 }
 
 TEST_F(TokenDispatch, SetIntSkipsReadOnlyAndAudioCds) {
