@@ -15,6 +15,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/collectionCommands.h"
 #include "app/mainFilter.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
@@ -111,6 +112,13 @@ void mainWindow::buildMenu() {
   const item items[] = {
       {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {0, nullptr, QKeySequence()},
+      {cmdNewAlbum, "New &Album", QKeySequence()},
+      {cmdNewAlbumGroup, "New Album &Group", QKeySequence()},
+      {cmdNewSmartFolder, "New &Smart Folder", QKeySequence()},
+      {cmdNewSmartFolderGroup, "New Smart Folder G&roup", QKeySequence()},
+      {0, nullptr, QKeySequence()},
+      {cmdDelete, "&Delete", QKeySequence()},
       {0, nullptr, QKeySequence()},
       {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
       {0, nullptr, QKeySequence()},
@@ -354,6 +362,21 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
   return QMainWindow::eventFilter(watched, e);
 }
 
+namespace {
+
+// The active view's selected tokens, its current token alone when none is
+// selected; *current the current token.
+std::vector<Token> activeSelection(Token* current) {
+  std::vector<Token> selected;
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &t, true, nullptr, nullptr);
+  if (selected.empty() && t.kind) selected.push_back(t);
+  if (current) *current = t;
+  return selected;
+}
+
+}  // namespace
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   const uint32_t folder = mainWindow::currentCatalogFolder();
@@ -375,16 +398,35 @@ uint8_t mainOnCommand(uint16_t commandId) {
     }
     case cmdExport: {
       // The active view's selection, with its current token as the source.
-      std::vector<Token> selected;
       Token current{};
-      if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
-      if (selected.empty() && current.kind) selected.push_back(current);
+      const std::vector<Token> selected = activeSelection(&current);
       DA list{};
       memInitDA(&list, sizeof(Token), selected.size() + 1, false);
       for (const Token& t : selected) memAppendDA(&list, &t);
       expExport(&list, &current, 0, false, nullptr);
       memFreeDA(&list);
       return 1;
+    }
+    case cmdNewAlbum:
+    case cmdNewAlbumGroup:
+    case cmdNewSmartFolder:
+    case cmdNewSmartFolderGroup: {
+      Token t{};
+      if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+      if (commandId == cmdNewAlbum) amNewAlbum(t, nullptr, nullptr);
+      else if (commandId == cmdNewSmartFolder) amNewSmartFolder(t, nullptr, nullptr);
+      else amNewGroup(t, commandId == cmdNewAlbumGroup ? tokenKindAlbumGroup : tokenKindSmartGroup);
+      return 1;
+    }
+    case cmdDelete: {
+      const std::vector<Token> selected = activeSelection(nullptr);
+      const uint16_t kind = selected.empty() ? 0 : selected.front().kind;
+      if (kind >= tokenKindAlbumGroup && kind <= tokenKindSmartFolder) {
+        amDeleteCollections(selected);
+        return 1;
+      }
+      logMsg(logNormal, "mainOnCommand: delete of this kind not handled yet", kind, 0, LOGSRC, __LINE__);
+      return 0;
     }
     case cmdQuit:
       if (w) w->close();

@@ -149,13 +149,31 @@ statusCode sfCreateFile(const Token& t, strBlock* name, bool keepExtension) {
 
 namespace {
 
-// The failed creation of a new object: its record goes again.
-Token creationFailed(const Token& t, statusCode st, const char16_t* name) {
-  sfDropRecord(t);
-  strBlock n = strFromView(name);
-  logMsgStr(logNormal, n, "sfg: could not create: ", 0, st, t.kind, LOGSRC, __LINE__);
-  memFreeDA(&n);
-  return Token{};
+// Makes the new object's folder or file under the sanitised name, and gives
+// the record the final name (field() finds the record's name, the lock
+// held) where the numbering or the extension changed it. On failure the
+// record goes again and the failure is logged: the empty token.
+template <typename Field>
+Token makeOnDisk(const Token& t, const strBlock& name, bool keepExtension, Field field) {
+  strBlock final = strFromView(safeName(strView(name)));
+  const statusCode st = sfCreateFile(t, &final, keepExtension);
+  if (st != stOk) {
+    memFreeDA(&final);
+    sfDropRecord(t);
+    logMsgStr(logNormal, name, "sfg: could not create: ", 0, st, t.kind, LOGSRC, __LINE__);
+    return Token{};
+  }
+  {
+    storeLock lock;
+    strBlock* held = field();
+    if (held && !strEqualView(strView(*held), strView(final), false)) {
+      memFreeDA(held);
+      *held = final;
+      final = strBlock{};
+    }
+  }
+  memFreeDA(&final);
+  return t;
 }
 
 }  // namespace
@@ -170,26 +188,11 @@ Token sfNewSmartFolder(const Token& group, const strBlock& name, const findQuery
   r.changed = 1;
   const uint32_t id = addSmartFolder(&r);
   if (id == tokenNoId) return Token{};
-  const Token t{tokenKindSmartFolder, group.id1, id, tokenNoId, 0};
-
-  strBlock fileName = strFromView(safeName(strView(name)));
-  const statusCode st = sfCreateFile(t, &fileName, false);
-  if (st != stOk) {
-    const std::u16string n(strView(name));
-    memFreeDA(&fileName);
-    return creationFailed(t, st, n.c_str());
-  }
-  {
-    storeLock lock;
+  const Token t = makeOnDisk(Token{tokenKindSmartFolder, group.id1, id, tokenNoId, 0}, name, false, [id] {
     sfSmartFolderInfo* s = smartFolder(id);
-    if (s && !strEqualView(strView(s->name), strView(fileName), false)) {
-      memFreeDA(&s->name);
-      s->name = fileName;
-      fileName = strBlock{};
-    }
-  }
-  memFreeDA(&fileName);
-  if (query) {
+    return s ? &s->name : nullptr;
+  });
+  if (t.kind && query) {
     const statusCode saved = sfSaveToken(t, true);
     if (saved != stOk) logErr(saved, LOGSRC, __LINE__, id);
   }
@@ -211,31 +214,12 @@ Token sfNewAlbum(const Token& group, const strBlock& name) {
   if (id == tokenNoId) return Token{};
   Token t{tokenKindAlbum, group.id1, id, tokenNoId, 0};
   if (t.id1 == tokenNoId) t.id1 = sfParentGroupId(t);
-
-  strBlock fileName{};
-  {
-    storeLock lock;
-    const sfAlbumInfo* a = albumRecord(id);
-    fileName = a ? strDuplicate(a->fileName) : strFromView(view());
-  }
-  const statusCode st = sfCreateFile(t, &fileName, true);
-  if (st != stOk) {
-    const std::u16string n(strView(name));
-    memFreeDA(&fileName);
-    return creationFailed(t, st, n.c_str());
-  }
-  {
-    // The final name carries ".album" from here on.
-    storeLock lock;
+  // The final name carries ".album" from here on; nothing is written into
+  // the file until the write-back.
+  return makeOnDisk(t, name, true, [id] {
     sfAlbumInfo* a = albumRecord(id);
-    if (a && !strEqualView(strView(a->fileName), strView(fileName), false)) {
-      memFreeDA(&a->fileName);
-      a->fileName = fileName;
-      fileName = strBlock{};
-    }
-  }
-  memFreeDA(&fileName);
-  return t;
+    return a ? &a->fileName : nullptr;
+  });
 }
 
 Token sfNewGroup(const Token& parent, const strBlock& name) {
@@ -253,31 +237,10 @@ Token sfNewGroup(const Token& parent, const strBlock& name) {
   r.created = r.modified = cnvNowRwTime(true);
   const uint32_t id = addGroup(&r);
   if (id == tokenNoId) return Token{};
-  const Token t{g.kind, id, tokenNoId, tokenNoId, g.id1};
-
-  strBlock folderName{};
-  {
-    storeLock lock;
-    const sfGroupInfo* rec = groupRecord(id);
-    folderName = rec ? strDuplicate(rec->name) : strFromView(view());
-  }
-  const statusCode st = sfCreateFile(t, &folderName, true);
-  if (st != stOk) {
-    const std::u16string n(strView(name));
-    memFreeDA(&folderName);
-    return creationFailed(t, st, n.c_str());
-  }
-  {
-    storeLock lock;
+  return makeOnDisk(Token{g.kind, id, tokenNoId, tokenNoId, g.id1}, name, true, [id] {
     sfGroupInfo* rec = groupRecord(id);
-    if (rec && !strEqualView(strView(rec->name), strView(folderName), false)) {
-      memFreeDA(&rec->name);
-      rec->name = folderName;
-      folderName = strBlock{};
-    }
-  }
-  memFreeDA(&folderName);
-  return t;
+    return rec ? &rec->name : nullptr;
+  });
 }
 
 // ---- names ---------------------------------------------------------------------------------------

@@ -351,6 +351,8 @@ constexpr entry kTable[] = {
     {8719, u"QuickUpdate found %lu and processed %lu items (with %lu previews@@) in %lu ms."},
     {8720, u" were found and processed on/for this disc."},
     {8721, u"QuickUpdate was switched off, a full update was performed."},
+    {8722, u"new Album"},
+    {8723, u"new SmartFolder"},
     {8730, u"various"},
     // The audio sample rate's unit.
     {8731,
@@ -451,6 +453,9 @@ constexpr entry kTable[] = {
     {8917, u"failed. Insufficient free Temp disc space. (%lu)"},
     {8918, u"averted. Catalog is already being updated%@."},
     {8919, u"Rating"},
+    {8931, u"New Group"},
+    {8932, u"New Album Group"},
+    {8933, u"New SmartFolder Group"},
     {8947,
      u"You are about to delete a SmartFolder Group with all the SmartFolders and/or Albums in it.\n\nThe "
      u"respective files will be physically deleted from your disk.\n\nThis can not be undone! Are you sure you "
