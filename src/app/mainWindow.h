@@ -39,6 +39,8 @@ enum : uint16_t {
   cmdNewSmartFolder = 40057,
   cmdNewSmartFolderGroup = 40116,
   cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
+  cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
