@@ -20,6 +20,7 @@
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
+#include "app/mainInspector.h"
 #include "core/log.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
@@ -38,6 +39,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
+#include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
@@ -137,6 +139,8 @@ void mainWindow::buildMenu() {
   if (debugItem) bar->removeAction(debugItem);
   uiInstallAccelerators(this, 126);
 
+  // The inspector's mark follows its option (the pane's check).
+  uiCommandAction(cmdShowInspector)->setCheckable(true);
   // The Window submenu, built anew each time it opens: the main window, the
   // own windows by number, "Reset window layout".
   auto* window = new QMenu(tr("&Window"), bar);
@@ -187,6 +191,7 @@ void mainWindow::createLayout() {
       if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
+  mainInspectorWatchList(this);
   // A double click on the status bar: with Shift the memory part anew,
   // else the preferences from the notice and memory parts.
   if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))
@@ -451,6 +456,8 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdShowInspector:
+      return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     case amRotateRight:
     case amRotateLeft:
     case amRotate180:
@@ -473,7 +480,6 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
     case 39921:  // "&Find...", the panel toggles of the View menu
-    case 40024:
     case 40067:
     case 40163:
       return mainTogglePane(commandId);
