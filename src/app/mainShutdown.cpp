@@ -130,6 +130,7 @@ void mainShutdown() {
     // 19. to 21.
     h.freeInspector();
     wmFree();
+    fndeFreeFindContexts();  // the find windows have closed: their contexts go
     h.clearAupdList();
     dbReleaseAllCatalogs();
     lsReleaseStorage();

@@ -4,6 +4,7 @@
 #include "app/Holmvane.h"
 #include "app/appManager.h"
 #include "app/mainAutoUpdate.h"
+#include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -91,6 +92,7 @@ void mainEngineStartup() {
   memGetStatus(&status);
   ftInitTypeTable();
   logMsg(logDetail, "startup: database initialized", 0, 0, LOGSRC, __LINE__);
+  mainStartFindWindows();
 
   const bool exiftool = xftAvailable();
   logMsg(logDetail, "startup: checked exiftool availability", exiftool, 0, LOGSRC, __LINE__);
