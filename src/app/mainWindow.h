@@ -30,6 +30,7 @@ class QSocketNotifier;
 enum : uint16_t {
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
+  cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
@@ -37,8 +38,15 @@ enum : uint16_t {
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
   cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
   cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
+  // The collections, beside or inside the current token (app/collectionCommands.h).
+  cmdNewAlbum = 40058,
+  cmdNewAlbumGroup = 40117,
+  cmdNewSmartFolder = 40057,
+  cmdNewSmartFolderGroup = 40116,
+  cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
-  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
+  cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
+  cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
