@@ -21,6 +21,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/dialog/exportDialog.h"
+#include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "frame/recentLists.h"
@@ -87,6 +88,7 @@ int holmvaneMain(int argc, char** argv) {
   dspRegisterRecentLists();
   exchangeInstall();
   exportDialogInstall();
+  importChooserInstall();
   registerExports();
   registerVocabularies();
   mainRegisterPoster();

@@ -21,6 +21,7 @@
 #include "frame/statusBar.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
+#include "exchange/importXMLCatalogs.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
 #include "resources/stringTable.h"
@@ -112,6 +113,7 @@ void mainWindow::buildMenu() {
       {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
       {0, nullptr, QKeySequence()},
+      {cmdImport, "Im&port...", QKeySequence(Qt::CTRL | Qt::Key_P)},
       {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
       {0, nullptr, QKeySequence()},
       {cmdQuit, "E&xit", QKeySequence()},
@@ -386,6 +388,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       memFreeDA(&list);
       return 1;
     }
+    case cmdImport:
+      xmlImpStart(strBlock{}, 0, folder);
+      return 1;
     case cmdQuit:
       if (w) w->close();
       return 1;
