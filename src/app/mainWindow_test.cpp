@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QKeySequence>
 
 #include "qtAnswers.h"
 #include "system/fileTypeEngine.h"
@@ -22,6 +24,12 @@ TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
   {
     mainWindow w(optRect{0, 0, 800, 600});
     EXPECT_EQ(mainWnd(), &w);
+    // The File menu's import and export commands with their keys.
+    for (const auto& [name, key] : {std::pair{"command40037", "Ctrl+P"}, std::pair{"command40012", "Ctrl+E"}}) {
+      auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
+      ASSERT_NE(a, nullptr) << name;
+      EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
+    }
     QCoreApplication::postEvent(&w, new appEvent(32771, nullptr, 0));
     ASSERT_TRUE(testui::pumpUntil([] { return g_seen == 32771; }));
   }

@@ -24,6 +24,12 @@ struct walkState {
   bool utf8;  // the document's values are UTF-8, not ANSI
 };
 
+bool isAscii(std::string_view s) {
+  for (const unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 // An attribute value as UTF-8: ANSI bytes widened, UTF-8 kept (invalid
 // sequences replaced).
 void valueUtf8(const char* v, bool utf8, std::string* out) {
@@ -40,7 +46,11 @@ void valueUtf8(const char* v, bool utf8, std::string* out) {
     memFreeDA(&t);
     return;
   }
-  out->reserve(s.size());
+  if (isAscii(s)) {
+    out->assign(s);
+    return;
+  }
+  out->reserve(s.size() * 2);
   for (const unsigned char b : s) {
     if (b < 0x80) {
       out->push_back(char(b));
@@ -64,11 +74,10 @@ bool isFolderName(const char* name) {
 
 rwTime dateOf(const char* text, bool utf8) {
   if (!text || !*text) return 0;
-  strBlock date = utf8 ? strFromUtf8(std::string_view(text)) : strFromAnsi(text);
-  return strToRwTime(date, strBlock{}, true);
+  const std::string_view v(text);
+  if (!utf8 || isAscii(v)) return cnvAnsiDateToRwTime(v);
+  return strToRwTime(strFromUtf8(v), strBlock{}, true);
 }
-
-uint64_t addSaturated(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 uint64_t madeSoFar(const impCatalog& c) { return c.header.fileCount + c.header.folderCount; }
 
@@ -89,7 +98,7 @@ statusCode walk(const walkState& w, pf::xmlNode parent, uint32_t parentId, uint3
       r.flags = itemFlagFolder;
     } else {
       r.size = impBrokenXSize(e.attribute("Size"));
-      levelTotal = addSaturated(levelTotal, r.size);
+      levelTotal = impAddSizes(levelTotal, r.size);
     }
     valueUtf8(e.attribute("Name"), w.utf8, &name);
     last = impAppendItem(c, r, name);
@@ -109,11 +118,11 @@ statusCode walk(const walkState& w, pf::xmlNode parent, uint32_t parentId, uint3
       int64_t index = -1;
       last = memFindDA(&c->header.itemTable, id, &index);
       if (last == stOk && index >= 0) reinterpret_cast<itemInfo*>(c->header.itemTable.data)[index].size = sub;
-      levelTotal = addSaturated(levelTotal, sub);
+      levelTotal = impAddSizes(levelTotal, sub);
     }
     impProgressAt(w.window, madeSoFar(*c));
   }
-  *sizeTotal = addSaturated(*sizeTotal, levelTotal);
+  *sizeTotal = impAddSizes(*sizeTotal, levelTotal);
   return impStopRequested() ? stCancelled : last;
 }
 
@@ -126,7 +135,7 @@ uint64_t impBrokenXSize(const char* text) {
   uint64_t v = 0;
   for (; *p >= '0' && *p <= '9'; ++p) {
     const uint64_t d = uint64_t(*p - '0');
-    if (v > (UINT64_MAX - d) / 10) return UINT64_MAX;
+    if (v > (impMaxSize - d) / 10) return impMaxSize;
     v = v * 10 + d;
   }
   return v;

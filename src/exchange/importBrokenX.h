@@ -8,7 +8,7 @@
 // case ignored), whose children are its contents, else a file. Items read
 // the attributes Name, Date (the modification date, noon when no time is
 // given, nothing before 1960) and, for files, Size (an unsigned decimal
-// number of bytes; a sign or no digits give 0). A folder's size is the sum
+// number of bytes up to 2^63 - 1; a sign or no digits give 0). A folder's size is the sum
 // of the files below it, the catalog's capacity that of all its files.
 //
 // Ids are given level by level within each folder: the disk's children 1 to
@@ -42,6 +42,6 @@ statusCode impWalkFolderTree(uint32_t window, pf::xmlNode parent, impCatalog* c,
 statusCode impCountNodes(pf::xmlNode node, uint64_t* count);
 
 // The BrokenX reading of a Size text: leading blanks skipped, then decimal
-// digits up to the first other character, saturated at the largest u64; a
+// digits up to the first other character, held at impMaxSize (2^63 - 1); a
 // sign, or no digit, gives 0.
 uint64_t impBrokenXSize(const char* text);

@@ -200,9 +200,34 @@ TEST(BrokenX, NodeCountsAndSizeTexts) {
   EXPECT_EQ(n, 5u);  // comment, F, its text, G, H
   const std::pair<const char*, uint64_t> sizes[] = {
       {"5000000000", 5000000000ull}, {"  42kB", 42}, {"+7", 0}, {"-7", 0}, {"", 0}, {"x1", 0},
-      {"99999999999999999999999", UINT64_MAX},  {nullptr, 0},
+      {"99999999999999999999999", impMaxSize}, {"9223372036854775808", impMaxSize},  {nullptr, 0},
   };
   for (const auto& [t, v] : sizes) EXPECT_EQ(impBrokenXSize(t), v) << (t ? t : "(none)");
+}
+
+TEST(BrokenX, HugeSizesStayWithinWhatACatalogHolds) {
+  // Sizes of 2^63 and more would make the saved catalog unloadable: they and
+  // the sums above them are held at 2^63 - 1.
+  importEnv env;
+  const std::string xml = R"(<Broken_X_Database><Disk Name="huge">
+    <File_Folder Name="F"><File Name="a" Size="9000000000000000000"/><File Name="b" Size="9000000000000000000"/></File_Folder>
+    <File Name="c" Size="99999999999999999999999"/></Disk></Broken_X_Database>)";
+  ASSERT_EQ(imptest::dispatchFile(imptest::writeFixture("huge.xml", xml)), stOk);
+  ASSERT_EQ(env.added().size(), 1u);
+  const uint32_t id = env.added()[0];
+  const std::vector<itemInfo> items = itemsOf(id);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].size, impMaxSize);  // the folder
+  EXPECT_EQ(items[1].size, impMaxSize);  // c
+  EXPECT_EQ(dbGetCatPtr(id)->capacity, impMaxSize);
+  DA table{};
+  FDA data{};
+  ASSERT_EQ(dbCatItemTable(id, &table), stOk);
+  ASSERT_EQ(dbCatGetItemStore(id, &data, false), stOk);
+  uint32_t at = 0;
+  EXPECT_EQ(lsStructureDamage(table, data, &at), nullptr) << at;
+  ASSERT_EQ(lsReloadCatalog(id, nullptr, false), stOk);
+  EXPECT_EQ(lsLoadCatData(id, false, false), stOk);
 }
 
 TEST(BrokenX, TheImportedCatalogRecord) {

@@ -188,7 +188,7 @@ statusCode xmlImpThread(uint32_t window, const xmlImpRequestPtr& request) {
   const xmlImporters& t = xmlImpTable();
   if (request->templateId == xmlTemplateOwnData) {
     if (t.ownData) t.ownData(window, request->path, request->catalogs);
-    else logMsg(logNormal, "import failed - XML file not identified!", 1, 1, kImpLogSource, __LINE__);
+    else notIdentified(window);
   } else if (request->templateId == xmlTemplateWinCatalog) {
     if (t.winCatalog) t.winCatalog(window, request->path, request->targetFolderId);
     else notIdentified(window);

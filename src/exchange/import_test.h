@@ -37,7 +37,7 @@ struct uiRecord {
   std::vector<uint32_t> messages;                   // showError ids
   std::vector<std::pair<uint32_t, int64_t>> events;  // (app event, catalog id or request code)
   std::vector<uint64_t> ranges;
-  uint64_t lastPosition = 0;
+  std::atomic<uint64_t> lastPosition{0};
   int progressEnds = 0;
   std::atomic<int> cancelAfter{-1};   // progressPos answers cancelled from this position on
   std::atomic<int> handOverDelayMs{0};

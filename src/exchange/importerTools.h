@@ -33,6 +33,11 @@ constexpr uint32_t impItemRecordSize = 36;
 constexpr uint16_t impChangedFlags = 15;
 constexpr uint16_t impProtection = 4;
 constexpr uint32_t impStructureVersion = 2;
+// The largest size an item or a catalog holds: the catalog loader refuses
+// item sizes of 2^63 and more as damage.
+constexpr uint64_t impMaxSize = 0x7FFFFFFFFFFFFFFFull;
+// The sum of two sizes, held at impMaxSize.
+constexpr uint64_t impAddSizes(uint64_t a, uint64_t b) { return a > impMaxSize - b || b > impMaxSize ? impMaxSize : a + b; }
 // The parent of an item whose folder came after it.
 constexpr uint32_t impNoParent = 0xFFFFFFFFu;
 
