@@ -10,7 +10,8 @@
 # user-interface folders (ORV_UI_FOLDERS) with the one that also makes the
 # QApplication, on Qt's offscreen platform, which CTest sets too.
 # The user-interface folders, whose tests run with a QApplication.
-set(ORV_UI_FOLDERS uiservices frame search collections vocabularies views inspector findui exchange app)
+set(ORV_UI_FOLDERS uiservices frame search collections vocabularies views inspector findui exchange
+    uiservices/autoUpdate uiservices/batchCatalog app)
 
 function(orv_folder lib)
   cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS" ${ARGN})

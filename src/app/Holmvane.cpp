@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
@@ -96,6 +97,7 @@ int holmvaneMain(int argc, char** argv) {
   fndeRegisterHooks();
   mainRegisterCollections();
   mainRegisterFilter();
+  mainRegisterAutoUpdate();
   ispInstall();
   setAppEventHandler(amOnAppMessage);
 

@@ -3,6 +3,7 @@
 
 #include "app/Holmvane.h"
 #include "app/appManager.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -156,6 +157,7 @@ int16_t mainInit(mainWindow* w) {
   dbAutoUpdate().init();
   dbReloadServices().startSyncThread();
   amRestoreToolPanes();
+  mainReopenAutoUpdate();
   // The menus' states: the pane commands' check marks.
   wmInitPaneMenus();
 

@@ -15,6 +15,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
@@ -115,6 +116,8 @@ void mainWindow::buildMenu() {
       {0, nullptr, QKeySequence()},
       {cmdImport, "Im&port...", QKeySequence(Qt::CTRL | Qt::Key_P)},
       {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {0, nullptr, QKeySequence()},
+      {cmdAutoUpdateWindow, "&AutoUpdate...", QKeySequence(Qt::ALT | Qt::Key_U)},
       {0, nullptr, QKeySequence()},
       {cmdQuit, "E&xit", QKeySequence()},
   };
@@ -396,6 +399,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdAutoUpdateWindow:
+    case cmdAutoUpdateCatalog:
+      return mainAutoUpdateCommand(commandId);
     default:
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
