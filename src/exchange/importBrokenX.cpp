@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "archives/archiveMembers.h"
 #include "core/conversion.h"
 #include "core/stringEngine.h"
 #include "database/dbCatNames.h"
@@ -42,7 +43,7 @@ void valueUtf8(const char* v, bool utf8, std::string* out) {
       return;
     }
     strBlock t = strFromUtf8(s);
-    *out = strViewToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(t.data), strLength(t)));
+    *out = strViewToUtf8(strView(t));
     memFreeDA(&t);
     return;
   }
@@ -50,22 +51,7 @@ void valueUtf8(const char* v, bool utf8, std::string* out) {
     out->assign(s);
     return;
   }
-  out->reserve(s.size() * 2);
-  for (const unsigned char b : s) {
-    if (b < 0x80) {
-      out->push_back(char(b));
-      continue;
-    }
-    const char16_t c = strAnsiToWideChar(b);
-    if (c < 0x800) {
-      out->push_back(char(0xC0 | (c >> 6)));
-      out->push_back(char(0x80 | (c & 0x3F)));
-    } else {
-      out->push_back(char(0xE0 | (c >> 12)));
-      out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
+  *out = arcUtf8From1252(s);
 }
 
 bool isFolderName(const char* name) {

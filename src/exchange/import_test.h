@@ -45,7 +45,6 @@ struct uiRecord {
   std::atomic<int> failNth{0};        // the request of this number (from 1) answers handOverAnswer
   std::atomic<int> requests{0};
   std::atomic<bool> inHandOver{false};
-  std::function<void()> onLaunch;     // set before a launch: runs on the test's thread after it
 };
 
 inline uiRecord& rec() {
