@@ -1,6 +1,7 @@
 # orv_folder(<lib> FOLDER <path below src> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
-# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>,
+# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>
+# (shared with ORV_SHARED_LIBS),
 # which links the DEPS: only libraries of folders below this one (the layer
 # check, scripts/layerCheck, says so when one does not).
 # Each <module>_test.cpp becomes one test binary whose tests are named
@@ -19,7 +20,13 @@ function(orv_folder lib)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   list(REMOVE_ITEM sources ${tests})
-  add_library(${lib} STATIC ${sources})
+  if(ORV_SHARED_LIBS)
+    add_library(${lib} SHARED ${sources})
+    # No export macro: the objects compile as in the static build.
+    set_target_properties(${lib} PROPERTIES DEFINE_SYMBOL "")
+  else()
+    add_library(${lib} STATIC ${sources})
+  endif()
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${lib} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ORV_TESTS)
@@ -51,7 +58,7 @@ endfunction()
 # folders (benchmarks, fuzz targets): each links the library of the highest
 # folder it includes, and through it the folders below. A new folder whose
 # headers such a program includes goes in at its place.
-set(ORV_LAYER_LIBRARIES "app=orv_app" "exchange=orv_exchange" "collections=orv_collections" "vocabularies=orv_vocabularies" "search=orv_search" "frame/filter=orv_frame_filter" "frame/match=orv_frame_match" "frame=orv_frame" "uiservices=orv_uiservices" "startup=orv_startup" "generator=orv_generator" "generatorlink=orv_generatorlink" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
+set(ORV_LAYER_LIBRARIES "app=orv_app" "exchange=orv_exchange" "collections=orv_collections" "vocabularies=orv_vocabularies" "search=orv_search" "frame/filter=orv_frame_filter" "frame/match=orv_frame_match" "frame/menus=orv_frame_menus" "frame=orv_frame" "uiservices=orv_uiservices" "startup=orv_startup" "generator=orv_generator" "generatorlink=orv_generatorlink" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
 
 # orv_layer_library(<source> <out-var>): the library that <source> needs.
 function(orv_layer_library source out)

@@ -12,8 +12,10 @@
 #include "app/commandLine.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
+#include "app/mainFind.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
+#include "app/mainToolbar.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -25,6 +27,7 @@
 #include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "startup/programStart.h"
@@ -87,6 +90,7 @@ int holmvaneMain(int argc, char** argv) {
   programRegister(programKind::orvisto);
   uiInstall();
   dspRegisterRecentLists();
+  dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
   importChooserInstall();
@@ -95,10 +99,12 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterPoster();
   mainRegisterDisplay();
   fndeRegisterHooks();
+  mainRegisterFind();
   mainRegisterCollections();
   mainRegisterFilter();
   mainRegisterAutoUpdate();
   ispInstall();
+  mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

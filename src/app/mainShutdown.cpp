@@ -19,6 +19,7 @@
 #include "database/dbUnload.h"
 #include "generator/fnkOptions.h"
 #include "generatorlink/scanMetadata.h"
+#include "imaging/barcodeEngine.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -112,6 +113,7 @@ void mainShutdown() {
   // 15. and 16.
   h.saveVocabularies();
   h.releaseFrame();
+  barcodeCleanup();
   szeRelease();
   ftRelease();
   dbsFree();
@@ -128,6 +130,7 @@ void mainShutdown() {
     // 19. to 21.
     h.freeInspector();
     wmFree();
+    fndeFreeFindContexts();  // the find windows have closed: their contexts go
     h.clearAupdList();
     dbReleaseAllCatalogs();
     lsReleaseStorage();

@@ -11,18 +11,22 @@
 #include <QResizeEvent>
 #include <QTreeView>
 #include <QUrl>
+#include <vector>
 
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
+#include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "core/log.h"
 #include "frame/statusBar.h"
+#include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
 #include "exchange/importXMLCatalogs.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
 #include "resources/stringTable.h"
@@ -163,6 +167,7 @@ void mainWindow::createLayout() {
   host_ = new QWidget(this);
   host_->setObjectName(QStringLiteral("slotHost"));
   host_->installEventFilter(this);
+  qApp->installEventFilter(this);
   host_->setMouseTracking(true);  // the sizing cursor over the splitter bars
   setCentralWidget(host_);
   wmSetSlotHost(host_);
@@ -335,6 +340,10 @@ void mainWindow::dropEvent(QDropEvent* e) {
 }
 
 bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
+  // A click into the main window closes the quick preview.
+  if (e->type() == QEvent::MouseButtonPress && dspQuickPreviewWindow() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this)
+    dspCloseQuickPreview();
   if (watched == host_) {
     switch (e->type()) {
       case QEvent::Resize:
@@ -358,6 +367,31 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
   }
   return QMainWindow::eventFilter(watched, e);
 }
+
+namespace {
+
+// The item list's commands that change the selected files: rotation and the
+// metadata read again (Shift held: the new preview turned by the file's
+// orientation), with the wait cursor meanwhile and a beep when a step failed.
+uint8_t writeBackCommand(uint16_t commandId) {
+  std::vector<Token> selected;
+  Token current{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+  if (selected.empty() && current.kind) selected.push_back(current);
+  DA list{};
+  memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+  for (const Token& t : selected) memAppendDA(&list, &t);
+  uiUp().waitCursor(true);
+  const statusCode st = commandId == cmdUpdateItemMetadata
+                            ? amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0)
+                            : amRotateImages(&list, commandId);
+  uiUp().waitCursor(false);
+  if (st != stOk) uiUp().beep(0);
+  memFreeDA(&list);
+  return 1;
+}
+
+}  // namespace
 
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
@@ -399,10 +433,29 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case amRotateRight:
+    case amRotateLeft:
+    case amRotate180:
+    case amFlipHorizontal:
+    case amFlipVertical:
+    case amResetRotation:
+    case cmdUpdateItemMetadata:
+      return writeBackCommand(commandId);
+    case cmdQuickPreview: {
+      if (dspQuickPreviewWindow()) {
+        dspCloseQuickPreview();
+        return 1;
+      }
+      Token t{};
+      if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+      if (t.kind == tokenKindItem || t.kind == tokenKindFoundItem) dspQuickPreview(t);
+      return 1;
+    }
     case cmdAutoUpdateWindow:
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
     default:
+      if (mainFindCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
   }

@@ -34,6 +34,8 @@ enum : uint16_t {
   cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;

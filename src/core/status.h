@@ -49,6 +49,7 @@ inline constexpr statusCode stGenIncompatible = 22437;  // the generator answere
 inline constexpr statusCode stGenInvalid = 22438;       // the generator's handshake answer is not valid
 inline constexpr statusCode stGenNotStarted = 22439;    // the generator could not be started or did not answer
 inline constexpr statusCode stGenNoAnswer = 22441;      // the generator failed: no answer to a request in time, or died
+inline constexpr statusCode stNotAllWritten = 22055;   // a write-back could not write every file of its list
 inline constexpr statusCode stGenTerminate = 23044;     // the generator is to end
 inline constexpr statusCode stGenNoMode = 23045;        // the generator's command line names no mode
 inline constexpr statusCode stNoBuffer = -108;         // a buffer that is missing or cannot be allocated

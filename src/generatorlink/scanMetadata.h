@@ -535,10 +535,16 @@ statusCode smdFileMetadata(const strBlock& path, uint32_t typeCode, smdResult* r
 DA smdGetPreview(const strBlock& path, uint32_t size, mediaFacts* facts = nullptr, uint8_t coverArt = 255);
 statusCode smdGetGeoCoords(geoPosition* view);
 statusCode smdSetGeoCoords(const geoPosition& view);
-statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar);
-statusCode smdSetXmpString(const strBlock& path, int16_t selector, const strBlock& text, uint8_t sidecar);
+// The XMP edits wait smdXmpWaitMs (a whole record, selector 444:
+// smdXmpRecordWaitMs), or limitMs when that is longer: a write into a large
+// file rewrites it whole, and the write-back grows the wait with the size.
+statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar, uint32_t limitMs = 0);
+statusCode smdSetXmpString(const strBlock& path, int16_t selector, const strBlock& text, uint8_t sidecar,
+                           uint32_t limitMs = 0);
 statusCode smdEditXmpKeyword(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out,
-                             strBlock* hierarchical = nullptr);
-statusCode smdEditXmpPeople(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out);
-statusCode smdEditXmpAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, strBlock* out);
+                             strBlock* hierarchical = nullptr, uint32_t limitMs = 0);
+statusCode smdEditXmpPeople(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out,
+                            uint32_t limitMs = 0);
+statusCode smdEditXmpAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, strBlock* out,
+                                 uint32_t limitMs = 0);
 statusCode smdRunSingleFile(const strBlock& path, strBlock* out = nullptr);

@@ -1,5 +1,6 @@
 // Scan metadata: the requests the host sends to its generators, their wait
 // limits, and the single-file run of the generator program.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -383,7 +384,8 @@ statusCode smdSetGeoCoords(const geoPosition& view) {
   return geoView(smdCmdSetGeView, &v);
 }
 
-statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar) {
+statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar, uint32_t limitMs) {
+  const uint32_t limit = std::max(limitMs, smdXmpWaitMs);
   smdCommandRecord a{};
   // The rating travels in the facts; the generic edit carries no text.
   uint32_t id = 0;
@@ -391,10 +393,11 @@ statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar
   statusCode st = xmpCommand(smdCmdSetRating, path, sidecar, &id, &cmd);
   if (st != stOk) return st;
   cmd.result.facts.rating = rating;
-  const reply got = roundTrip(id, cmd, smdXmpWaitMs, 0, &a);
+  cmd.result.waitLimit = limit;
+  const reply got = roundTrip(id, cmd, limit, 0, &a);
   smdFreeResult(&cmd.result);
   if (got != reply::answered) {
-    logMsg(logNormal, "fnk: set XMP rating failed: ", smdXmpWaitMs, 0, LOGSRC, __LINE__);
+    logMsg(logNormal, "fnk: set XMP rating failed: ", limit, 0, LOGSRC, __LINE__);
     restartAfterFailure(id);
     return stGenNoAnswer;
   }
@@ -404,18 +407,21 @@ statusCode smdSetXmpRating(const strBlock& path, int16_t rating, uint8_t sidecar
   return st;
 }
 
-statusCode smdSetXmpString(const strBlock& path, int16_t selector, const strBlock& text, uint8_t sidecar) {
+statusCode smdSetXmpString(const strBlock& path, int16_t selector, const strBlock& text, uint8_t sidecar,
+                           uint32_t limitMs) {
   smdCommandRecord a{};
-  const statusCode st = xmpEdit(smdCmdSetXmpString, path, &text, selector, sidecar,
-                                selector == 444 ? smdXmpRecordWaitMs : smdXmpWaitMs, &a);
+  const uint32_t designed = selector == 444 ? smdXmpRecordWaitMs : smdXmpWaitMs;
+  const statusCode st =
+      xmpEdit(smdCmdSetXmpString, path, &text, selector, sidecar, std::max(limitMs, designed), &a);
   smdFreeResult(&a.result);
   return st;
 }
 
 statusCode smdEditXmpKeyword(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out,
-                             strBlock* hierarchical) {
+                             strBlock* hierarchical, uint32_t limitMs) {
   smdCommandRecord a{};
-  const statusCode st = xmpEdit(smdCmdEditKeywords, path, &text, mode, sidecar, smdXmpWaitMs, &a);
+  const statusCode st =
+      xmpEdit(smdCmdEditKeywords, path, &text, mode, sidecar, std::max(limitMs, smdXmpWaitMs), &a);
   if (st == stOk) {
     if (out) *out = replyText(a.result.preview);
     if (hierarchical) *hierarchical = fdaGetString(&a.result.metadata, 0, 2138);
@@ -424,17 +430,20 @@ statusCode smdEditXmpKeyword(const strBlock& path, const strBlock& text, int16_t
   return st;
 }
 
-statusCode smdEditXmpPeople(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out) {
+statusCode smdEditXmpPeople(const strBlock& path, const strBlock& text, int16_t mode, uint8_t sidecar, strBlock* out,
+                            uint32_t limitMs) {
   smdCommandRecord a{};
-  const statusCode st = xmpEdit(smdCmdEditPeople, path, &text, mode, sidecar, smdXmpWaitMs, &a);
+  const statusCode st = xmpEdit(smdCmdEditPeople, path, &text, mode, sidecar, std::max(limitMs, smdXmpWaitMs), &a);
   if (st == stOk && out) *out = replyText(a.result.preview);
   smdFreeResult(&a.result);
   return st;
 }
 
-statusCode smdEditXmpAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, strBlock* out) {
+statusCode smdEditXmpAnnotations(const strBlock& path, const strBlock& text, uint8_t sidecar, strBlock* out,
+                                 uint32_t limitMs) {
   smdCommandRecord a{};
-  const statusCode st = xmpEdit(smdCmdEditAnnotations, path, &text, 2137, sidecar, smdXmpWaitMs, &a);
+  const statusCode st =
+      xmpEdit(smdCmdEditAnnotations, path, &text, 2137, sidecar, std::max(limitMs, smdXmpWaitMs), &a);
   if (st == stOk && out) *out = replyText(a.result.preview);
   smdFreeResult(&a.result);
   return st;

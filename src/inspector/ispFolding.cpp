@@ -1,5 +1,7 @@
 #include "inspector/ispFolding.h"
 
+#include <algorithm>
+
 #include "core/log.h"
 #include "inspector/ispHooks.h"
 #include "inspector/ispInspector.h"
@@ -55,24 +57,25 @@ void keepPending(ispRow& r) {
       default: break;
     }
   }
-  if (labelEdit) p.labelText = port.text(r.labelWindow);
+  if (label) p.labelText = port.text(r.labelWindow);
   if (editable) r.pending = std::move(p);
 }
 
 void giveRow(ispRow& r, bool full) {
   give(&r.labelWindow);
-  if (r.viewKind == ispKindPicture) {
-    if (full) r.picture = 0;
-    give(&r.secondWindow);
-  }
+  if (r.viewKind == ispKindPicture && full) r.picture = 0;
   give(&r.secondWindow);
   give(&r.valueWindow);
-  r.pending.reset();
 }
 
-void giveSection(ispSection& s, bool full) {
+// A release drops what was kept over a fold; a new layout keeps it for the
+// rows of folded sections.
+void giveSection(ispSection& s, bool full, bool dropPending) {
   give(&s.headerWindow);
-  for (ispRow& r : s.rows) giveRow(r, full);
+  for (ispRow& r : s.rows) {
+    giveRow(r, full);
+    if (dropPending) r.pending.reset();
+  }
 }
 
 statusCode findShown(uint32_t sectionId, ispSection** s, uint32_t* index) {
@@ -90,11 +93,16 @@ statusCode findShown(uint32_t sectionId, ispSection** s, uint32_t* index) {
 }  // namespace
 
 void ispGiveBackControls() {
-  for (ispSection& s : isp().sections) giveSection(s, false);
+  for (ispSection& s : isp().sections) giveSection(s, false, false);
 }
 
 void ispReleaseRows(bool full) {
   ispInspector& st = isp();
+  // While edits are being saved the rows stay: the release runs afterwards.
+  if (st.saving) {
+    st.releaseAfterSave = std::max<int8_t>(st.releaseAfterSave, full ? 1 : 0);
+    return;
+  }
   ispFrame().closeQuickPreview();
   const uint16_t kind = st.shown.kind;
   if ((kind == tokenKindItem || kind == tokenKindFoundItem) && ispHasSection(st.rememberedSection)) {
@@ -102,7 +110,7 @@ void ispReleaseRows(bool full) {
     if (top) st.rememberedSection = top;
   }
   for (ispSection& s : st.sections) {
-    giveSection(s, full);
+    giveSection(s, full, true);
     if (full) s.rows.clear();
   }
   if (full) st.sections.clear();
@@ -138,9 +146,7 @@ statusCode ispCollapseSection(uint32_t sectionId) {
   for (ispRow& r : s->rows) {
     if (isToolRow(r)) continue;
     keepPending(r);
-    std::optional<ispPending> kept = std::move(r.pending);
     giveRow(r, false);
-    r.pending = std::move(kept);
   }
   st.controls.hidePooled();
   const int32_t old = s->contentHeight;

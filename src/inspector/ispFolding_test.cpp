@@ -149,6 +149,8 @@ TEST_F(Folding, TypedTextOutlivesAFold) {
   EXPECT_EQ(s.sections[1].rows[0].pending->text, u"Sea and sky");
   EXPECT_TRUE(s.sections[1].rows[1].pending->hasDate);
   port.typed.clear();  // the widgets went back to the pool
+  ispLayout();          // a new layout (the window resized) keeps it too
+  ASSERT_TRUE(s.sections[1].rows[0].pending.has_value());
   ASSERT_EQ(ispExpandSection(ispSecIptc), stOk);
   EXPECT_EQ(port.text(s.sections[1].rows[0].valueWindow), u"Sea and sky");
   EXPECT_FALSE(s.sections[1].rows[0].pending.has_value());

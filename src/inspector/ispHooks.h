@@ -7,6 +7,10 @@
 #include <tuple>
 #include <vector>
 
+#include "core/conversion.h"
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
 #include "core/token.h"
 #include "inspector/ispControlPool.h"
 
@@ -49,3 +53,33 @@ struct ispShowHooks {
 };
 const ispShowHooks& ispShow();
 void ispSetShowHooks(const ispShowHooks* t);
+
+// The metadata write-back into media files (the am* workers of the
+// generator link): one item by its token, or several by a list of tokens.
+// Each gets the inverted option 434 as its write switch, option 477 as its
+// keep-dates switch and the announce switch; the status of the write.
+// Default: -1, nothing written.
+struct ispWriteHooks {
+  statusCode (*setXmpItem)(const Token& t, uint32_t field, const strBlock& text, int32_t write, int32_t keepDates,
+                           bool announce);
+  statusCode (*setXmp)(const DA* tokens, uint32_t field, const strBlock& text, int32_t write, int32_t keepDates,
+                       bool announce);
+  statusCode (*setRatingItem)(const Token& t, int32_t rating, int32_t write, int32_t keepDates, bool announce);
+  statusCode (*setRatingTokens)(const DA* tokens, int32_t rating, int32_t write, int32_t keepDates, bool announce);
+  statusCode (*setDateItem)(const Token& t, rwTime date, int32_t write, int32_t keepDates, bool announce);
+  statusCode (*setDate)(const DA* tokens, rwTime date, int32_t write, int32_t keepDates, bool announce);
+  // The annotation lines ("name=value", joined with "\n") into field 2137.
+  statusCode (*editAnnotationsItem)(const Token& t, uint32_t field, const strBlock& text, int32_t write,
+                                    int32_t keepDates, bool announce);
+  statusCode (*editAnnotations)(const DA* tokens, uint32_t field, const strBlock& text, int32_t write,
+                                int32_t keepDates, bool announce);
+
+  static constexpr auto members() {
+    return std::tuple{&ispWriteHooks::setXmpItem,      &ispWriteHooks::setXmp,
+                      &ispWriteHooks::setRatingItem,   &ispWriteHooks::setRatingTokens,
+                      &ispWriteHooks::setDateItem,     &ispWriteHooks::setDate,
+                      &ispWriteHooks::editAnnotationsItem, &ispWriteHooks::editAnnotations};
+  }
+};
+const ispWriteHooks& ispWrite();
+void ispSetWriteHooks(const ispWriteHooks* t);

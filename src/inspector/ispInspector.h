@@ -64,6 +64,13 @@ class ispInspector {
   int32_t contentHeight = 0;                      // the scroll range
   int32_t scrollPos = 0;
 
+  // ---- saving edits
+  bool saving = false;             // saveEditedValues runs
+  bool fileEdited = false;         // the last edit check found an edit that goes into the file
+  bool annotationsEdited = false;  // ... an edited annotation row
+  bool refreshAfterSave = false;   // a refresh asked for while saving
+  int8_t releaseAfterSave = -1;    // a release asked for while saving: 0 keeping the rows, 1 full
+
   // True when the section id's expanded flag is set (ids outside: false).
   bool sectionExpanded(uint32_t sectionId) const;
   void setSectionExpanded(uint32_t sectionId, bool on);

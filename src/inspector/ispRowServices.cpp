@@ -144,15 +144,20 @@ rwTime ispGetRowDate(const ispRow& row) {
     return strToRwTime(strFromView(row.valueText), strBlock{}, true);
   }
   const ispControlPort& port = isp().controls.port();
-  dateRecord d{};
-  if (!port.date(row.valueWindow, &d)) return 0xFFFFFFFFu;
+  dateRecord d{}, tm{};
+  const bool hasDate = port.date(row.valueWindow, &d);
+  const bool enabled = port.timeEnabled(row.secondWindow);
+  const bool hasTime = enabled && port.time(row.secondWindow, &tm);
+  return ispPickerDate(hasDate, d, enabled, hasTime, tm);
+}
+
+rwTime ispPickerDate(bool hasDate, dateRecord d, bool timeEnabled, bool hasTime, const dateRecord& time) {
+  if (!hasDate) return 0xFFFFFFFFu;
   if (d.second > 59) d.second = 59;
   uint64_t fileTime = 0;
   if (!cnvRecordToFileTime(d, &fileTime)) return 0xFFFFFFFFu;
   rwTime t = cnvRwTimeDayStart(cnvWinFileTime2RwTime(fileTime, false));
-  dateRecord tm{};
-  if (port.timeEnabled(row.secondWindow) && port.time(row.secondWindow, &tm) && tm.hour < 24 && tm.minute < 60)
-    t += tm.hour * 60u + tm.minute;
+  if (timeEnabled && hasTime && time.hour < 24 && time.minute < 60) t += time.hour * 60u + time.minute;
   return t;
 }
 

@@ -51,6 +51,8 @@ statusCode ispFillRowCombo(const ispRow& row);
 // (0xFFFFFFFF) when no date is set, else the date at the start of its day
 // plus the time of day when the time picker is enabled and holds a time.
 rwTime ispGetRowDate(const ispRow& row);
+// The rwTime of a pair of pickers' state, as ispGetRowDate reads it.
+rwTime ispPickerDate(bool hasDate, dateRecord date, bool timeEnabled, bool hasTime, const dateRecord& time);
 // Puts the rwTime into the date row's pickers (no date for 0); the time
 // picker shows it and is enabled. -1 without both pickers.
 statusCode ispSetRowDate(const ispRow& row, rwTime t);

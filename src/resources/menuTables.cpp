@@ -59,6 +59,43 @@ constexpr menuEntry kDuplicateFindTools[] = {
     popupEnd(),
 };
 
+// 194 "QuickFindTarget": the targets and the history of QuickFind.
+constexpr menuEntry kQuickFindTarget[] = {
+    popup(u"QuickFindTarget"),
+    item(45501, u"QuickFind in Any Text"),
+    item(45502, u"QuickFind in Name"),
+    item(45503, u"QuickFind in Comment"),
+    item(45504, u"QuickFind in Content"),
+    item(45505, u"QuickFind in Keywords"),
+    item(45506, u"QuickFind in People"),
+    item(45507, u"QuickFind in Catalog info"),
+    separator(),
+    item(45510, u"QuickFind in Any IPTC Text"),
+    item(45511, u"QuickFind in Any EXIF Text"),
+    item(45512, u"QuickFind in Any Audio Text"),
+    separator(),
+    item(45520, u"QuickFind a place (IPTC)"),
+    item(45521, u"QuickFind a location (EXIF)"),
+    item(45522, u"QuickFind a location (map)"),
+    separator(),
+    item(45523, u"QuickFind in media files"),
+    item(45524, u"QuickFind in images"),
+    item(45525, u"QuickFind in videos"),
+    item(45526, u"QuickFind in audios"),
+    item(45527, u"QuickFind in documents"),
+    item(45528, u"QuickFind in folders"),
+    item(45529, u"QuickFind in archives"),
+    separator(),
+    item(45530, u"QuickFind in all catalogs"),
+    item(45531, u"QuickFind in selection"),
+    separator(),
+    item(45540, u"Set as default"),
+    separator(),
+    item(45550, u"Keep QuickFind history"),
+    item(45551, u"Delete QuickFind history"),
+    popupEnd(),
+};
+
 // 198 "AutoUpdateTools": the tools of the AutoUpdate window.
 constexpr menuEntry kAutoUpdateTools[] = {
     popup(u"AutoUpdateTools"),
@@ -104,6 +141,7 @@ constexpr menuEntry kAutoUpdateCatContext[] = {
 
 constexpr menuResource kMenus[] = {
     {183, "FindTools", kFindTools, std::size(kFindTools)},
+    {194, "QuickFindTarget", kQuickFindTarget, std::size(kQuickFindTarget)},
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},
     {198, "AutoUpdateTools", kAutoUpdateTools, std::size(kAutoUpdateTools)},
     {203, "AutoUpdateCatContext", kAutoUpdateCatContext, std::size(kAutoUpdateCatContext)},

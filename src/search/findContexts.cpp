@@ -111,6 +111,24 @@ statusCode fndeReleaseFindCtx(findContext* ctx) {
   return stOk;
 }
 
+statusCode fndeEmptyFindCtx(uint32_t findId) {
+  findContext* c = nullptr;
+  const statusCode st = fndeGetFindCtx(findId, &c);
+  if (st != stOk) return st;
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(c->criteria.data));
+  for (uint64_t i = 0; rows && i < c->criteria.count; ++i) {
+    memFreeDA(&rows[i].value);
+    memFreeDA(&rows[i].value2);
+    memFreeDA(&rows[i].folderSet);
+  }
+  memFreeDA(&c->criteria);
+  memFreeDA(&c->selectedCatalogs);
+  memFreeDA(&c->searchList);
+  fndeFreeHits(c);
+  c->cancel = nullptr;
+  return fndeReleaseFindCtx(c);
+}
+
 uint32_t fndeInitDisplayPerformance() {
   uint32_t v = defaultPacing;
   const uint32_t option = optGetInt(prfFindDisplayPerformance);

@@ -245,6 +245,10 @@ uint32_t fndeRegisterFindCtx(const findContext* request);
 statusCode fndeGetFindCtx(uint32_t findId, findContext** out);
 // Releases the context's mutex, then the registry's; -1 for no context.
 statusCode fndeReleaseFindCtx(findContext* ctx);
+// What a closing window frees of its context: the criteria with their texts,
+// the selected catalogs, the search list and the found items; the record
+// stays (its run works on its own copy). 0, or 22002 for an unknown id.
+statusCode fndeEmptyFindCtx(uint32_t findId);
 // At shutdown, with no find running: the registry's records and mutexes.
 void fndeFreeFindContexts();
 

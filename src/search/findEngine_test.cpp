@@ -1233,20 +1233,8 @@ struct testFind {
   // What a closing window frees.
   bool closed = false;
   void close() {
-    findContext* c = nullptr;
-    if (closed || !id || fndeGetFindCtx(id, &c) != stOk) return;
-    closed = true;
-    auto* rows = static_cast<findCriterion*>(static_cast<void*>(c->criteria.data));
-    for (uint64_t i = 0; rows && i < c->criteria.count; ++i) {
-      memFreeDA(&rows[i].value);
-      memFreeDA(&rows[i].value2);
-      memFreeDA(&rows[i].folderSet);
-    }
-    memFreeDA(&c->criteria);
-    memFreeDA(&c->selectedCatalogs);
-    fndeFreeHits(c);
-    c->cancel = nullptr;
-    fndeReleaseFindCtx(c);
+    if (closed || !id) return;
+    closed = fndeEmptyFindCtx(id) == stOk;
   }
   std::vector<std::string> hitNames() {
     std::vector<std::string> names;

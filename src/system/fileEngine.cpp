@@ -769,6 +769,9 @@ bool feCanWrite(const strBlock& path, bool inUseCounts) {
   if (feIsFolder(path)) return fIFW(unmarked(path));
   fileHandle fd;
   if (feExists(path)) {
+    // A file without a write bit is refused by every whole-file write, also
+    // for root, who could still open it.
+    if (feIsReadOnly(path)) return false;
     statusCode st = feOpen(path, &fd, true, 0, false);
     if (st == stOk) feClose(fd);
     return st == stOk || (inUseCounts && st == stSharingViolation);

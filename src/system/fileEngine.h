@@ -133,6 +133,7 @@ statusCode feFileFacts(const strBlock& path, fileFacts* out);
 // ---- folder and file operations ---------------------------------------------------------
 
 statusCode feDelete(strBlock path, bool recycle);
+// A file without a write bit cannot be written, whoever asks.
 bool feCanWrite(const strBlock& path, bool inUseCounts);
 bool fIFW(strBlock folder);
 bool feIsReadOnly(const strBlock& path);

@@ -552,6 +552,8 @@ TEST(Operations, WritableAndReadOnly) {
   EXPECT_FALSE(feIsReadOnly(f));
   EXPECT_EQ(feSetReadOnly(f, true), stOk);
   EXPECT_TRUE(feIsReadOnly(f));
+  EXPECT_FALSE(feCanWrite(f, false));  // without a write bit, also for root
+  EXPECT_FALSE(feCanWrite(f, true));
   EXPECT_EQ(feSetReadOnly(f, false), stOk);
   EXPECT_FALSE(feIsReadOnly(f));
   EXPECT_EQ(feSetReadOnly(str(d + "/none"), true), stFail);

@@ -477,6 +477,17 @@ bool ftNeedsLongExtension(uint32_t code) {
   return false;
 }
 
+std::u16string ftTypeCodeExtension(uint32_t code) {
+  if (code == 0 || code == ftNoCode) return {};
+  for (const ftLongRow& r : kLongRows)
+    if (r.whenEnding == code && r.ending[0] == u'.') return r.ending;
+  std::u16string ext;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if (const auto c = char16_t((code >> shift) & 0xFF)) ext.push_back(c);
+  if (!ext.empty() && ext.front() != u'.') ext.insert(ext.begin(), u'.');
+  return ext;
+}
+
 uint32_t ftLongExtension(uint32_t code, strBlock path, bool freeFlag) {
   std::u16string_view p = strView(path);
   uint32_t result = longExtension(code, p.data(), p.size());

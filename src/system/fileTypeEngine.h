@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -67,6 +68,11 @@ void ftTypeCodeOfPath(const strBlock& path, uint32_t* out);
 // Leaves *out unchanged when the name has no extension or a '/' comes before
 // any dot; callers set it to 0 first.
 void ftTypeCodeOfName(const char* name, uint32_t* out, int64_t length = -1);
+
+// The extension of a code with its dot: ".JPG" for ".JPG", ".JPEG" for
+// "JPEG", the whole long extension of a remapped code (".afdesign"); empty
+// for 0 and ftNoCode.
+std::u16string ftTypeCodeExtension(uint32_t code);
 
 // True for the codes that the remap of long extensions decides on.
 bool ftNeedsLongExtension(uint32_t code);

@@ -214,6 +214,16 @@ bool inReadingOrder(uint32_t stored, const char* chars) {
   return std::memcmp(&stored, want, 4) == 0;
 }
 
+TEST_F(FileTypes, ExtensionsOfCodes) {
+  const struct {
+    uint32_t code;
+    const char16_t* ext;
+  } rows[] = {{code(".JPG"), u".JPG"}, {code("JPEG"), u".JPEG"}, {code(".AU"), u".AU"}, {code(".C"), u".C"},
+              {code("AFDE"), u".afdesign"}, {code("ORV7"), u".Orvisto7"}, {code(".TOA"), u".toast"},
+              {code(".ION"), u".ION"}, {0, u""}, {ftNoCode, u""}};
+  for (const auto& r : rows) EXPECT_EQ(ftTypeCodeExtension(r.code), r.ext);
+}
+
 TEST_F(FileTypes, MacTypeTable) {
   ASSERT_EQ(memCountDA(&ftTypeTable), 57u);
   ASSERT_EQ(ftTypeTable.elementSize, 12u);

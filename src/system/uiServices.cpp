@@ -24,6 +24,7 @@ void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
 uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+uint16_t headlessAsk(uint32_t id) { return id == uiAskMultiItemEdits ? uiAnswerNo : uiAnswerCancel; }
 statusCode headlessSelectTokens(uint32_t, const DA*, DA*, uint32_t, uint32_t) { return -1; }
 void headlessSplashCount(uint32_t) {}
 void headlessRange(uint32_t, uint64_t) {}
@@ -57,6 +58,7 @@ statusCode headlessRunWithProgress(uiProgressWorker worker, void* arg, uint32_t,
 
 void headlessText(uint32_t, const strBlock&, uint32_t) {}
 void headlessRunEnd(uint32_t) {}
+statusCode headlessNoPicture(DA*) { return stInvalid; }
 
 bool headlessWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
@@ -69,12 +71,12 @@ bool headlessWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs
 
 constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFile, headlessWaitCursor,
                                          headlessChooseFolder, headlessMessageBox, headlessShowError, headlessBeep,
-                                         headlessAskForMedia, headlessShowSysError, headlessCancel, headlessCancel,
+                                         headlessAskForMedia, headlessShowSysError, headlessAsk, headlessCancel,
                                          headlessSelectTokens, headlessSplashCount, headlessRange, headlessPosition, headlessPosition,
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
                                          headlessRunWithProgress, headlessText, headlessRunEnd,
-                                         headlessWaitDelivering}};
+                                         headlessWaitDelivering, headlessNoPicture}};
 
 }  // namespace
 

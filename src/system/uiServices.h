@@ -11,8 +11,8 @@
 #include "core/status.h"
 #include "core/upcalls.h"  // appEventRetryQuestion
 
-struct strBlock;
 struct DA;
+struct strBlock;
 struct ScanSettings;
 
 enum : uint32_t { uiKeyAlt = 1, uiKeyShift = 2 };
@@ -93,6 +93,7 @@ struct uiMediaRequest {
 enum : uint32_t {
   uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
+  uiAskMultiItemEdits = 24006,     // string 8853: apply the edits to every selected item? Yes/No/Cancel
   uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };
@@ -152,8 +153,9 @@ struct uiServices {
   // dspSysErrMsg: shows the system error (a Windows error number) of an
   // operation (its verb's string id) on the path. Headless default: nothing.
   void (*showSysError)(uint32_t sysError, uint32_t verbId, const strBlock& path);
-  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel.
-  // Headless default: cancel.
+  // dspAskMsg: puts the question of the number; uiAnswerOk or uiAnswerCancel,
+  // for uiAskMultiItemEdits uiAnswerYes, uiAnswerNo or uiAnswerCancel.
+  // Headless default: cancel (for uiAskMultiItemEdits: No, its default button).
   uint16_t (*ask)(uint32_t questionId);
   // Runs the dialog of the number (its procedure keeps its own options);
   // the button pressed. Headless default: cancel.
@@ -217,6 +219,10 @@ struct uiServices {
   // worker blocked in a send can reach its end. Headless default: a plain
   // wait, testing done every few milliseconds.
   bool (*waitDelivering)(bool (*done)(void* context), void* context, uint32_t boundMs);
+  // The picture the clipboard holds, losslessly encoded (PNG) into *out (a
+  // new byte array, element size 1): 0; 22003 when it holds no picture (text,
+  // files, nothing). Headless default: 22003.
+  statusCode (*clipboardPicture)(DA* out);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -228,7 +234,7 @@ struct uiServices {
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
-                      &uiServices::progressEnd,    &uiServices::waitDelivering};
+                      &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture};
   }
 };
 

@@ -357,14 +357,16 @@ int16_t xftOrientationFromText(strBlock text) {
   return o;
 }
 
-int16_t xftGetOrientation(const strBlock& path) {
+int16_t xftGetOrientation(const strBlock& path, statusCode* status) {
+  if (status) *status = stFail;
   if (!xftAvailable()) return -1;
   strBlock reply{};
-  readCommand({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, &reply, xftShortTimeoutMs);
+  const statusCode ran = readCommand({u"-m", u"-Orientation", u"-Rotation", u"-n", u"-xmlFormat"}, path, &reply, xftShortTimeoutMs);
   strBlock v = xftFirstValue(reply, {u"IFD0:Orientation", u"XMP-tiff:Orientation", u"Composite:Rotation"}, false);
   int16_t o = strLength(v) ? static_cast<int16_t>(orientationOfRotation(strViewToUInt(strView(v)))) : -1;
   memFreeDA(&v);
   memFreeDA(&reply);
+  if (status) *status = ran;
   return o;
 }
 

@@ -175,8 +175,12 @@ void xftXmlValueToLines(strBlock* value);
 int16_t xftOrientationFromText(strBlock text);
 
 // The file's orientation (IFD0, else XMP-tiff, else the rotation of a
-// movie, as a number); -1 when none is found or exiftool is absent.
-int16_t xftGetOrientation(const strBlock& path);
+// movie, as a number); -1 when none is found or exiftool is absent. *status,
+// when asked, tells a read that ended from one that did not: 0 when exiftool
+// answered (with or without a tag), stTimedOut when it ran out of time, -1
+// when it is absent or could not be run.
+int16_t xftGetOrientation(const strBlock& path, statusCode* status = nullptr);
+
 
 // Writes the orientation into the file (a rotation for ".mp4" and ".mov"
 // files). 0 success; -1 exiftool absent; stNotFound empty path; stFileNotFound no such

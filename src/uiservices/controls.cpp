@@ -47,7 +47,7 @@ class keyNoticeFilter final : public QObject {
     const int key = static_cast<QKeyEvent*>(e)->key();
     uint32_t number = 0;
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) number = appEventKeyTab;
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter) number = appEventKeyEnter;
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter) number = appEventKeyReturn;
     else if (key == Qt::Key_Escape) number = appEventKeyEscape;
     if (!number) return false;
     if (t == QEvent::ShortcutOverride) {  // the key is the control's, not a shortcut's

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/appEvents.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "system/rectangles.h"
@@ -32,12 +33,8 @@ class QPushButton;
 class QTextEdit;
 class QWidget;
 
-enum : uint32_t {
-  appEventKeyTab = 32868,
-  appEventKeyEnter = 32869,
-  appEventKeyEscape = 32870,
-  appEventPictureRightClick = 32881,
-};
+// The key notices are core/appEvents.h's 32868 to 32870.
+enum : uint32_t { appEventPictureRightClick = 32881 };
 
 // No item data in the combo box routines.
 constexpr int64_t uiNoItemData = -999;

@@ -105,7 +105,7 @@ TEST(Controls, TabEnterAndEscapeReachTheNotifyWindowWithTheirTarget) {
   EXPECT_EQ(notify.got[0].number, appEventKeyTab);
   EXPECT_EQ(notify.got[0].about, &pane);
   EXPECT_EQ(notify.got[0].value, 55);
-  EXPECT_EQ(notify.got[1].number, appEventKeyEnter);
+  EXPECT_EQ(notify.got[1].number, appEventKeyReturn);
   EXPECT_EQ(notify.got[2].number, appEventKeyEscape);
   EXPECT_EQ(notify.got[2].about, &combo);
   EXPECT_EQ(notify.got[2].value, 57);

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
 #include <QThread>
 
+#include "core/memoryEngine.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/catalogExistsDialog.h"
 #include "uiservices/cddbMatchDialog.h"
@@ -72,6 +76,27 @@ uint32_t qtModifierKeys() {
   return keys;
 }
 
+// The clipboard's picture as PNG bytes (the clipboard belongs to the UI
+// thread: a worker's call goes there).
+statusCode qtClipboardPicture(DA* out) {
+  if (!out) return stInvalid;
+  QImage image;
+  auto take = [&image] {
+    if (QClipboard* c = QGuiApplication::clipboard()) image = c->image();
+  };
+  if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+    QMetaObject::invokeMethod(QCoreApplication::instance(), take, Qt::BlockingQueuedConnection);
+  else
+    take();
+  if (image.isNull()) return stInvalid;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG") || bytes.isEmpty()) return stInvalid;
+  return memInitDAWith(out, 1, static_cast<uint64_t>(bytes.size()), bytes.constData(),
+                       static_cast<uint64_t>(bytes.size()));
+}
+
 }  // namespace
 
 void uiRegisterQtServices() {
@@ -88,6 +113,7 @@ void uiRegisterQtServices() {
   t.catalogExists = qtCatalogExists;
   t.chooseKmzFile = qtChooseKmzFile;
   t.waitDelivering = qtWaitDelivering;
+  t.clipboardPicture = qtClipboardPicture;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();

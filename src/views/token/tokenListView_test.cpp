@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QBuffer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTest>
 #include <QTreeView>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "database/dbHooks.h"
 #include "database/dbItemData.h"
+#include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "frame/iconPictures.h"
+#include "frame/imageListSet.h"
+#include "imaging/graphicsEngine.h"
 #include "modelFaults.h"
 #include "uiservices/qtStrings.h"
 #include "database/dbItemTree.h"
@@ -473,6 +480,108 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
   EXPECT_EQ(tlvGetSelection(list, &sel), stNotFound);
   EXPECT_EQ(tlvTokenCount(list), 0u);
   memFreeDA(&rows);
+}
+
+// The pictures of the rows: fixed images, theme icons and stored previews in
+// the icon modes (with ORVISTO_SCREENSHOTS=1 under an X server, both modes as
+// pictures).
+std::string redJpeg() {
+  QImage image(120, 90, QImage::Format_RGB32);
+  image.fill(QColor(200, 40, 40));
+  QByteArray bytes;
+  QBuffer b(&bytes);
+  b.open(QIODevice::WriteOnly);
+  image.save(&b, "JPG", 90);
+  return bytes.toStdString();
+}
+statusCode onePreview(uint32_t, uint32_t itemId, DA* out) {
+  if (itemId != 4) return stNotFound;
+  static const std::string jpeg = redJpeg();
+  memInitDAWith(out, 1, jpeg.size(), jpeg.data(), jpeg.size());
+  return stOk;
+}
+
+TEST(TokenListViewPictures, IconAndThumbnailModesShowTheRowsPictures) {
+  gdiStart();
+  dspInitIconTheme();
+  dbTestStorage storage;
+  dbTestRootFolder(testenv::freshDir("lib"));
+  const uint32_t folder = dbTestFolder(0, "Trips");
+  dbMediaReaderHooks m{};
+  m.photoPreview = onePreview;
+  dbMergeMediaReaderHooks(m);
+  auto catalog = [&](uint32_t kind, const char* name) {
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder;
+    h.mediumKind = kind;
+    return dbTestAdd(h, {{ceName, name}});
+  };
+  const uint32_t cd = catalog(5, "Audio CD"), card = catalog(2, "Card"), disk = catalog(0, "Disk");
+  auto entry = [](uint32_t id, uint32_t flags, const char* code) {
+    itemInfo it{};
+    it.itemId = id;
+    it.flags = flags;
+    std::memcpy(&it.typeCode, code, 4);
+    return it;
+  };
+  dbTestLoadItems(card,
+                  {entry(1, itemFlagFolder, "\0\0\0\0"), entry(2, itemFlagFolder | itemFlagArchive | 1, ".ZIP"),
+                   entry(3, itemFlagArchive | 1, ".ZIP"), entry(4, itemFlagPreview, ".JPG"), entry(5, 0, ".MP3"),
+                   entry(6, 0, ".PDF"), entry(7, 0, "auCD")},
+                  {{1, ieName, "DCIM"}, {2, ieName, "old.zip"}, {3, ieName, "backup.zip"}, {4, ieName, "sunset.jpg"},
+                   {5, ieName, "song.mp3"}, {6, ieName, "manual.pdf"}, {7, ieName, "Track 01.cda"}});
+  DA rows{};
+  memInitDA(&rows, sizeof(Token), 12, false);
+  std::vector<Token> tokens{tokenCatFolder(folder), dbCatToken(cd), dbCatToken(card), dbCatToken(disk)};
+  for (uint32_t id = 1; id <= 7; ++id) tokens.push_back(tokenItem(card, id));
+  for (const Token& t : tokens) memAppendDA(&rows, &t);
+
+  QWidget window;
+  window.resize(900, 520);
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.parentWindow = &window;
+  columnEntry name = optColumnDef(optColumnResource(1));
+  name.width = 260;
+  memInitDA(&r.columns, sizeof(columnEntry), 1, false);
+  memAppendDA(&r.columns, &name);
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  memFreeDA(&r.columns);
+  const uint32_t list = r.listId;
+  ASSERT_EQ(tlvSetItems(list, &rows, nullptr, false, false), stOk);
+  ASSERT_EQ(tlvMove(list, QRect(0, 0, 900, 520), 0), stOk);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QListView* icons = window.findChild<QListView*>("tlvIcons");
+  ASSERT_TRUE(icons);
+  QAbstractItemModel* model = icons->model();
+  const int jpeg = int(tokens.size()) - 4;  // sunset.jpg
+
+  ASSERT_EQ(tlvSetViewMode(list, 1), stOk);
+  EXPECT_TRUE(icons->isVisible());
+  EXPECT_EQ(icons->iconSize(), QSize(32, 32));
+  for (int row = 0; row < model->rowCount(); ++row) {
+    const QPixmap p = qvariant_cast<QPixmap>(model->index(row, 0).data(Qt::DecorationRole));
+    EXPECT_EQ(p.size(), QSize(32, 32)) << row;
+  }
+  QTest::qWait(50);
+  testui::saveScreenshot(&window, "tokenListView-largeIcons");
+
+  ASSERT_EQ(tlvSetViewMode(list, 4), stOk);
+  const int thumb = dspThumbnailSize();
+  EXPECT_EQ(icons->iconSize(), QSize(thumb, thumb));
+  const QPixmap preview = qvariant_cast<QPixmap>(model->index(jpeg, 0).data(Qt::DecorationRole));
+  ASSERT_EQ(preview.size(), QSize(thumb, thumb));
+  const QColor centre = preview.toImage().pixelColor(thumb / 2, thumb / 2);
+  EXPECT_GT(centre.red(), 150) << "the stored preview";
+  EXPECT_LT(centre.green(), 90);
+  QTest::qWait(50);
+  testui::saveScreenshot(&window, "tokenListView-thumbnails");
+  ASSERT_EQ(tlvSetViewMode(list, 2), stOk);
+  EXPECT_TRUE(window.findChild<QTreeView*>("tlvDetails")->isVisible());
+  tlvDestroy(list);
+  memFreeDA(&rows);
+  dbSetMediaReaderHooks(nullptr);
 }
 
 }  // namespace

@@ -6,10 +6,24 @@
 #include <algorithm>
 #include <numeric>
 
+#include "frame/imageListSet.h"
+#include "frame/tokenIcons.h"
 #include "views/token/models/tokenRowModel.h"
 
+namespace {
+
+// Beyond this many added pictures the set is made anew (the rows then ask
+// again for the pictures they show).
+constexpr int32_t kPicturesKept = 600;
+
+}  // namespace
+
 tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool singleSelection, QWidget* parent)
-    : QStackedWidget(parent), details_(new QTreeView(this)), icons_(new QListView(this)) {
+    : QStackedWidget(parent),
+      details_(new QTreeView(this)),
+      icons_(new QListView(this)),
+      model_(model),
+      set_(std::make_unique<dspImageListSet>()) {
   setObjectName("hlvTokenListView");
   setProperty(listIdProperty, listId);
   const auto mode = singleSelection ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
@@ -43,15 +57,46 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
 
   addWidget(details_);
   addWidget(icons_);
+  dspLoadImageList(set_.get());
+  model->decoration = [this](const Token& t, int32_t& picture) { return rowPicture(t, picture); };
+}
+
+tokenListWidget::~tokenListWidget() {
+  if (model_) model_->decoration = nullptr;
+}
+
+QVariant tokenListWidget::rowPicture(const Token& t, int32_t& picture) {
+  if (set_->count() == 0) return {};
+  const bool thumbnails = mode_ == tlvModeThumbnails;
+  if (picture < 0) {
+    if (set_->count() - iconFixedImages > kPicturesKept) {
+      dspLoadImageList(set_.get());
+      model_->clearPictures();
+    }
+    picture = dspTokenIconIndex(t, set_.get(), thumbnails, false, set_->bigSize);
+  }
+  return set_->picture(picture, thumbnails ? set_->bigSize : mode_ == tlvModeLargeIcons ? 32 : 16);
 }
 
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }
 
 void tokenListWidget::showMode(uint32_t viewMode) {
-  // The icon modes draw the rows' pictures; until the list has its pictures
-  // every mode is shown as details (the list keeps the mode it was given).
-  (void)viewMode;
-  setCurrentWidget(details_);
+  const uint32_t before = mode_;
+  mode_ = viewMode == tlvModeLargeIcons || viewMode == tlvModeThumbnails ? viewMode : tlvModeDetails;
+  // Previews come only in the thumbnail mode: a change in or out of it asks
+  // the rows again.
+  if ((before == tlvModeThumbnails) != (mode_ == tlvModeThumbnails)) model_->clearPictures();
+  if (mode_ == tlvModeDetails) {
+    details_->setIconSize(QSize(16, 16));
+    setCurrentWidget(details_);
+    return;
+  }
+  const int side = mode_ == tlvModeThumbnails ? set_->bigSize : 32;
+  icons_->setIconSize(QSize(side, side));
+  icons_->setGridSize(QSize(std::max(side + 24, 96), side + 40));
+  icons_->setWordWrap(true);
+  setCurrentWidget(icons_);
+  icons_->doItemsLayout();
 }
 
 QAbstractItemView* tokenListWidget::current() const {

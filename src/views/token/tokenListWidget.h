@@ -7,6 +7,7 @@
 #pragma once
 #include <QStackedWidget>
 #include <cstdint>
+#include <memory>
 
 #include "prefs/optionsColumns.h"
 
@@ -15,6 +16,9 @@ class QItemSelectionModel;
 class QListView;
 class QTreeView;
 class tokenRowModel;
+class dspImageListSet;
+struct Token;
+class QVariant;
 
 enum : uint32_t {
   tlvModeLargeIcons = 1,
@@ -31,14 +35,22 @@ class tokenListWidget : public QStackedWidget {
   QTreeView* details() const { return details_; }
   QListView* icons() const { return icons_; }
   QItemSelectionModel* selection() const;
-  // The view of the mode (2 details, 1 and 4 the icon modes, shown as
-  // details until the rows have pictures).
+  // The view of the mode: 2 details, 1 large icons (32 pixels), 4
+  // thumbnails (the thumbnail size, with the items' previews).
   void showMode(uint32_t viewMode);
+  ~tokenListWidget() override;
   QAbstractItemView* current() const;
   // Sizes and orders the header sections as the column entries say.
   void applyColumns(const std::vector<columnEntry>& columns);
 
  private:
+  // The picture of a row in the mode shown: an index of the list's set,
+  // made once per row (previews in the thumbnail mode).
+  QVariant rowPicture(const Token& t, int32_t& picture);
+
   QTreeView* details_;
   QListView* icons_;
+  tokenRowModel* model_;
+  uint32_t mode_ = tlvModeDetails;
+  std::unique_ptr<dspImageListSet> set_;
 };

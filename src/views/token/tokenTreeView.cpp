@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "database/tokenEngine.h"
+#include "frame/imageListSet.h"
+#include "frame/tokenIcons.h"
 #include "system/uiServices.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -35,17 +37,24 @@ std::unique_ptr<treeRecord> takeRecord(uint32_t id) { return table().take(id); }
 
 void keepOrder(treeRecord&, uint32_t, bool) {}
 
-// Icons until the frame's icon sets come: the theme's folder, file and
-// drive icons, the style's where the theme has none.
-QVariant themedIcon(uint32_t imageIndex) {
-  // Made once and kept for the program's life (never destroyed after the
-  // application).
-  static const QIcon* icons = new QIcon[3]{
-      QIcon::fromTheme("folder", QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
-      QIcon::fromTheme("text-x-generic", QApplication::style()->standardIcon(QStyle::SP_FileIcon)),
-      QIcon::fromTheme("drive-harddisk", QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon)),
-  };
-  return icons[imageIndex < 3 ? imageIndex : 1];
+// The trees' pictures: one image-list set for every tree (made once and kept
+// for the program's life, never destroyed after the application), the fixed
+// images and the type icons of the items' names.
+dspImageListSet& treeImages() {
+  static dspImageListSet* set = [] {
+    auto* s = new dspImageListSet;
+    dspLoadImageList(s);
+    return s;
+  }();
+  return *set;
+}
+uint32_t treeIconIndex(const Token& t, bool open) {
+  const int32_t i = dspTokenIconIndex(t, &treeImages(), false, open);
+  return i < 0 ? uint32_t(iconNoImage) : uint32_t(i);
+}
+QVariant treeIcon(uint32_t imageIndex) {
+  const QPixmap p = treeImages().picture(int32_t(imageIndex), 16);
+  return p.isNull() ? QVariant() : QVariant(QIcon(p));
 }
 
 viewNotice noticeOf(const Token& t) {
@@ -76,7 +85,8 @@ uint32_t ttvTreeOfWidget(const QWidget* w) {
 int64_t ttvCreate(treeRecord* creator) {
   if (!creator) return -1;
   ttvRegisterViewOps();
-  tokenNodeModel::iconOf = themedIcon;
+  tokenNodeModel::iconOf = treeIcon;
+  tokenNodeModel::tokenIconIndex = treeIconIndex;
   treeTable& t = table();
   const uint32_t viewId = t.takeId();
   creator->viewId = viewId;

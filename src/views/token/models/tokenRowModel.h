@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <functional>
+
 #include "core/status.h"
 #include "core/token.h"
 #include "prefs/optionsColumns.h"
@@ -102,6 +104,11 @@ class tokenRowModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // The picture of a row's first column (set by the widget that shows it):
+  // given the row's token and its cached picture index, which it may fill.
+  std::function<QVariant(const Token& t, int32_t& picture)> decoration;
+  // Forgets every row's cached picture index.
+  void clearPictures();
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
   // The role under which data() gives a row's token as its 18 bytes.

@@ -1,0 +1,71 @@
+// The main toolbar's wiring into the window manager and the shell.
+#include "app/mainToolbar.h"
+
+#include <QToolBar>
+#include <vector>
+
+#include "database/tokenEngine.h"
+#include "frame/menus/toolbar.h"
+#include "prefs/options.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* outViewId) {
+  if (dspCreateToolbar(wmSlotHost()) != stOk) return stFail;
+  const uint32_t n = wmAddWindow(vkToolbar, paneId, slot, dspToolbar(), 0, nullptr, wmPaneReceivesBroadcasts(paneId), 0);
+  wmDockPane(n, 0, slot);
+  if (outViewId) *outViewId = 0;
+  return stOk;
+}
+
+DA selection() {
+  std::vector<Token> tokens;
+  wmCurrentToken(&tokens, nullptr, false, nullptr, nullptr);
+  DA out{};
+  memInitDA(&out, sizeof(Token), tokens.size() + 1, false);
+  for (const Token& t : tokens) memAppendDA(&out, &t);
+  return out;
+}
+
+Token currentToken() {
+  Token t{};
+  wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  return t;
+}
+
+uint16_t paneTokenKind() { return wmPaneToken(0, wmLastActivatedView()).kind; }
+
+uint32_t viewMode() {
+  const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
+  return wmPresent(list) && list.viewModeOption ? optGetInt(list.viewModeOption) : 0;
+}
+
+bool canGoUp() { return tokenHasParent(currentToken()); }
+
+bool isQuickFindBox(int64_t controlId) { return controlId == 1212; }
+strBlock quickFindText() { return dspGetQuickFindText(); }
+
+}  // namespace
+
+void mainRegisterToolbar() {
+  static const wmPaneModule module = [] {
+    wmPaneModule m{};
+    m.create = create;
+    return m;
+  }();
+  wmRegisterPaneModule(paneToolbar, &module);
+  dspToolbarHooks h{};
+  h.selection = selection;
+  h.paneTokenKind = paneTokenKind;
+  h.viewMode = viewMode;
+  h.canGoUp = canGoUp;
+  setDspToolbarHooks(&h);
+  wmDispatchHooks d{};
+  d.isQuickFindBox = isQuickFindBox;
+  d.quickFindText = quickFindText;
+  wmSetDispatchHooks(&d);
+}

@@ -1,0 +1,61 @@
+// The Find pane with the window manager: its module (creation in a slot or
+// as a window of its own, docking, its state at shutdown) and the operations
+// of view kind 247868 (close, show, move, app events, the selection of its
+// results list).
+#include <QStatusBar>
+
+#include "findui/find/findWindows.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+statusCode createPane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
+  const bool own = slot == slotOwnWindow;
+  QWidget* host = own ? nullptr : wmSlotHost();
+  const QRect rect = own ? QRect() : wmSlotRect(slot);
+  auto* bar = qobject_cast<QStatusBar*>(wmWindowHandle(0, paneStatusBar));
+  const uint32_t id = findWndCreate(rect, host, bar);
+  if (!id) return stFail;
+  wmAddWindow(vkFindWindow, paneId, slot, findWndHwnd(id), id, callback, 1, uint32_t(findWndListViewId(id)));
+  if (outViewId) *outViewId = id;
+  return stOk;
+}
+
+statusCode setDocked(const wmWinInfo& r, bool docked, const QRect& rect) {
+  return findWndDock(r.viewId, !docked, rect, docked ? wmSlotHost() : nullptr);
+}
+
+void saveState(const wmWinInfo& r, bool own) { findWndSaveState(r.viewId, !own); }
+void loadLastQuery(const wmWinInfo& r) { findWndLoadLastQuery(r.viewId); }
+
+statusCode closeView(const wmWinInfo& r) { return findWndUserClose(r.viewId); }
+statusCode showView(const wmWinInfo& r, bool shown) { return findWndShow(r.viewId, shown); }
+statusCode moveView(const wmWinInfo& r, const QRect& rect) { return findWndMove(r.viewId, rect); }
+int64_t onEvent(const wmWinInfo& r, uint32_t event, const Token* token, const void* payload) {
+  return findWndOnAppEvent(r.viewId, event, token, 0, payload);
+}
+statusCode selection(uint32_t viewId, tlvSelection* out) {
+  const int64_t list = findWndListViewId(viewId);
+  return list > 0 ? tlvGetSelection(uint32_t(list), out) : stNotFound;
+}
+
+}  // namespace
+
+void findUiRegister() {
+  wmPaneModule pane{};
+  pane.create = createPane;
+  pane.setDocked = setDocked;
+  pane.saveState = saveState;
+  pane.loadLastQuery = loadLastQuery;
+  wmRegisterPaneModule(paneFind, &pane);
+  wmViewOps ops{};
+  ops.close = closeView;
+  ops.show = showView;
+  ops.move = moveView;
+  ops.onEvent = onEvent;
+  ops.selection = selection;
+  wmRegisterViewOps(vkFindWindow, &ops);
+}

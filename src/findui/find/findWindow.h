@@ -1,0 +1,38 @@
+// The widget of a find window: it knows its window id (0 until its record
+// is stored) and turns what Qt tells it into the find window's operations
+// (findWindows.h): sizes into layouts, the close of a window of its own into
+// the user's close, the key notices of its rows' fields and lists (Tab,
+// Enter) into the focus order and the Find/Stop click, its 10 ms focus timer
+// into focusing the last row's value, and a dropped ".query" file (the first
+// local file of a text/uri-list, its whole path) into its query.
+#pragma once
+#include <QBasicTimer>
+#include <QWidget>
+
+#include <cstdint>
+
+class findWindow final : public QWidget {
+ public:
+  explicit findWindow(QWidget* parent);
+
+  uint32_t windowId() const { return windowId_; }
+  void setWindowId(uint32_t id);
+  // Starts the 10 ms timer after which the last row's value is focused.
+  void startFocusTimer();
+  // Set while the window closes itself, so that its close event does not
+  // close it a second time.
+  void setClosing() { closing_ = true; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  uint32_t windowId_ = 0;
+  QBasicTimer focusTimer_;
+  bool closing_ = false;
+};

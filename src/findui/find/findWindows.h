@@ -1,0 +1,194 @@
+// The find windows on Qt Widgets: the Find pane (pane 98756), docked into
+// the main window's slot host or popped out as a top-level tool window, and
+// every other window that shows a query and its found items. Each window is
+// a findWindow that knows its window id; its record (findWindowRec, in the
+// model below) holds QPointers to its controls.
+//
+// A window is built in code: the header line (the scope list "Find in", the
+// catalog chooser button, "Add to the already found items", the AND/OR
+// list, the tools button, the three view buttons and the Find/Stop button,
+// the default button), one to sixteen criteria rows of one line each (field,
+// operator and value columns of equal width, then unit, menu, "-" and "+"),
+// the results list (a token list view of list kind 48659) and, for a window
+// of its own, a status bar of four equal parts. Docked, the status texts go
+// to the main window's status bar. Controls carry their child id (from the
+// record's nextControlId, in creation order) as "controlId" and object names
+// by role ("findScopeList", "findRow2Field" ...); texts come from the string
+// table.
+//
+// The header takes one line while the window is as wide as it needs
+// (findHeaderNeed over the widths of its own controls) and two otherwise, the
+// append box and what follows on the second line; the header is 35 or 58
+// pixels high and every row 23, so the n-th row's top is the header height
+// plus 23 (n - 1); the results list begins 18 pixels below the last row.
+//
+// Everything here runs on the user-interface thread with the record locked
+// (findWindowRecords.h); the find threads reach a window only through app
+// events, which the window manager hands to findWndOnAppEvent.
+#pragma once
+#include <QPoint>
+#include <QRect>
+
+#include <cstdint>
+#include <tuple>
+
+#include "core/appEvents.h"
+#include "core/status.h"
+#include "core/token.h"
+#include "findui/find/model/findWindowRecords.h"
+#include "findui/find/model/findWindowRules.h"
+#include "search/queryEngine.h"
+
+class QComboBox;
+class QStatusBar;
+class QWidget;
+
+// The list kind of the results list, the view kind of find windows and the
+// window's child id when docked.
+constexpr uint32_t findResultsListKind = 48659;
+constexpr int32_t findDockedChildId = 2237;
+
+constexpr uint16_t cmdEditSmartFolder = 40059;
+constexpr uint16_t cmdSaveQueryAs = 40049;  // Ctrl+S: the query saved under a new name
+constexpr int findFocusTimerMs = 10;
+
+// What the shell does for a find window (a hook table with harmless
+// defaults): the find-window menu (183 "FindTools") at a screen point and the
+// chosen command. Defaults: the menu from the resources, its command left.
+struct findShellHooks {
+  uint32_t (*windowMenu)(uint32_t windowId, const QPoint& at);
+  void (*windowMenuCommand)(uint32_t windowId, uint32_t command);
+  static constexpr auto members() { return std::tuple{&findShellHooks::windowMenu, &findShellHooks::windowMenuCommand}; }
+};
+const findShellHooks& findShellUp();
+void setFindShellHooks(const findShellHooks* t);
+
+// ---- the window ------------------------------------------------------------------------------------
+
+// Creates a find window, hidden: docked into the parent at the rectangle
+// (child id 2237) with the main window's status bar given, or, without a
+// parent, a top-level tool window at the rectangle of option 56 made at least
+// 787 by 200 and fitted into a screen. Its header, status bar, results list
+// and first row ("Any text field", "contains"). The window id.
+uint32_t findWndCreate(const QRect& parentRect, QWidget* parent, QStatusBar* statusBar);
+// Closes the window: hides it, signals its run's cancel event (the run owns
+// copies of what it reads; its later notices for the id are dropped),
+// destroys its controls, empties and releases its find context, removes the
+// record and, with clearOpenFlag, sets option 55 off. 0 or the lock status.
+statusCode findWndClose(uint32_t windowId, bool clearOpenFlag);
+// The user's close (WM_CLOSE): the state saved, the window closed with the
+// open flag cleared, then 32797 posted with the window id.
+statusCode findWndUserClose(uint32_t windowId);
+// Stores option 56 (unless skipRect, and not while minimised or maximised),
+// the details columns as option 349, the list mode as option 116 and the
+// display mode as option 58.
+statusCode findWndSaveState(uint32_t windowId, bool skipRect);
+// Pops the window out (a top-level tool window at option 56) or docks it
+// into the parent at the rectangle (storing option 56 first).
+statusCode findWndDock(uint32_t windowId, bool popOut, const QRect& dockRect, QWidget* parent);
+// Shows or hides the window; shown docked with no find of it running, the
+// found-items text is refreshed from the list (and the larger hit count).
+statusCode findWndShow(uint32_t windowId, bool show);
+// Places the window at the rectangle (its parent's coordinates) and lays it
+// out when the rectangle is not empty.
+statusCode findWndMove(uint32_t windowId, const QRect& rect);
+// The columns of option 349 again on the window and its results list.
+statusCode findWndApplyColumns(uint32_t windowId);
+// Status part 1: "1,204 Items found" or "12 of 40 Items found" (total -1:
+// none), in the user's locale.
+statusCode findWndSetFoundText(uint32_t windowId, uint64_t count, int64_t total);
+// A status part's text (the own bar, or the main status bar when docked).
+void findWndStatusText(findWindowRec& rec, int part, const QString& text);
+QString findWndStatusTextOf(uint32_t windowId, int part);
+
+// ---- controls and rows -------------------------------------------------------------------------------
+
+statusCode findWndCreateControls(findWindowRec& rec);
+// Appends a row with the field kind and operator: 0; -1 at 16 rows.
+statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op);
+// Removes a row (relayout: the window laid out again, the AND/OR list hidden
+// at one row). 22002 for an index past the rows.
+statusCode findWndRemoveRow(findWindowRec& rec, int32_t index, bool relayout);
+void findWndDestroyControls(findWindowRec& rec);
+// Re-applies the value controls of the rows after the index (-1: all); unless
+// noLayout, lays the window out.
+statusCode findWndShiftRows(findWindowRec& rec, int32_t index, int32_t offset, bool noLayout);
+statusCode findWndShowRow(findWindowRec& rec, int32_t index, bool show);
+void findWndShowHeader(findWindowRec& rec, bool show);
+// Shows or hides the criteria area in one step (nothing when it already is).
+void findWndShowCriteria(findWindowRec& rec, bool show);
+// The widths of the header rule, measured on the window's controls.
+findHeaderWidths findWndHeaderWidths(const findWindowRec& rec);
+void findWndLayoutHeader(findWindowRec& rec, int32_t clientWidth);
+void findWndLayoutRows(findWindowRec& rec, int32_t clientWidth);
+void findWndLayout(findWindowRec& rec);
+// A list entry with its item data; a separator "-" that cannot be chosen.
+void findComboAdd(QComboBox* c, const QString& text, int64_t data);
+void findComboAddSeparator(QComboBox* c, int64_t data);
+// The scope list's 24 entries (separators cannot be chosen), the entry at
+// the position selected.
+void findFillScopeList(findWindowRec& rec, int32_t selection);
+
+// ---- lists, editors and values of a row --------------------------------------------------------
+
+// The 28 entries of the field list, the first selected.
+void findFillFieldList(findRow& row);
+// The operators of the field chosen in the row (the two date kinds keep
+// their choice and change only the texts of codes 11 and 12; Video's entry
+// 16 only under option 89 or 83), the first selected, and its editor class.
+void findFillOperatorList(findWindowRec& rec, findRow& row);
+// The editor class of the chosen field and operator, with the unit label and
+// the lists it needs; the value controls shown.
+void findRowChooseEditor(findWindowRec& rec, findRow& row);
+// A row set from a criterion; -1 (logged 22002) for a row past the rows.
+statusCode findWndSetRow(findWindowRec& rec, int32_t index, const findCriterion& c);
+// A row read into a zeroed criterion: 0; 22423 after its message; -1 without
+// a message for a value that cannot be read (or after the date message).
+statusCode findWndGetRow(findWindowRec& rec, int32_t index, findCriterion* c);
+
+// ---- queries -------------------------------------------------------------------------------------------
+
+// The window's query (an empty one for no window): its prepared criteria
+// when it holds them (all of them, the row count theirs), else its rows.
+// The caller frees it (queryFree without the record).
+findQuery findWndGetQuery(uint32_t windowId);
+statusCode findWndSetQuery(uint32_t windowId, const findQuery& q);
+statusCode findWndSetScope(uint32_t windowId, const findQuery& q);
+// Writes the window's query to the path in one step (the old file stays
+// whole when the write fails): the write's status.
+statusCode findWndSaveQuery(uint32_t windowId, const strBlock& path);
+// The query file of option 70 into the window (shownToken 23847); a missing
+// path or an unreadable file changes nothing.
+statusCode findWndLoadLastQuery(uint32_t windowId);
+// Command 40049: the save dialog for query files (kind 6), then the save.
+statusCode findWndSaveQueryAs(uint32_t windowId);
+// A dropped file: true when its name ends with ".query" (then read and put
+// into the window when it can be read); false for other names.
+bool findWndDropQueryFile(uint32_t windowId, const QString& path);
+// The catalogs of scope 1 chosen: the dialog's status (cancelled while the
+// token choice does not exist).
+statusCode findWndChooseCatalogs(uint32_t windowId);
+
+// ---- roles, focus, keys ------------------------------------------------------------------------------
+
+// The role of a control and its row (-1 for header controls and unknown ones).
+int32_t findWndControlRole(const findWindowRec& rec, const QWidget* control, int32_t* row);
+QWidget* findWndControlByRole(const findWindowRec& rec, int32_t role, int32_t row);
+int16_t findWndRowEditorKind(const findWindowRec& rec, int32_t row);
+int32_t findWndRowEditorRole(const findWindowRec& rec, int32_t row);
+// Moves the focus on from the control (null: the focused one): texts
+// selected whole, lists dropped down. The control focused, or null.
+QWidget* findWndTabNext(uint32_t windowId, QWidget* control);
+// Focuses the last row's value control (its operator list when it has none).
+QWidget* findWndFocusLastValue(uint32_t windowId);
+// Clicks the Find/Stop button: 0; -1 when the window does not exist.
+statusCode findWndClickFind(uint32_t windowId);
+// A control's command, by its role (the record locked for it).
+int64_t findWndControlCommand(uint32_t windowId, QWidget* control);
+
+// ---- app events and registration ---------------------------------------------------------------------
+
+int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token, int64_t value, const void* payload);
+// The Find pane's module and the operations of view kind 247868 with the
+// window manager. Once at start-up, after findWndRegisterClass.
+void findUiRegister();

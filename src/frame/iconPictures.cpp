@@ -1,0 +1,138 @@
+#include "frame/iconPictures.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QApplication>
+
+#include "frame/tokenIcons.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "database/tokenEngine.h"
+#include "uiservices/qtStrings.h"
+
+namespace {
+
+constexpr int kDrawnSizes[] = {16, 32, 48, 128};
+constexpr int32_t kNoColumn = 999;
+
+QString resourcePath(uint16_t id, int size) { return QStringLiteral(":/icons/%1_%2.png").arg(id).arg(size); }
+
+int standardIconSize() {
+  const int s = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize) : 32;
+  return s > 0 ? s : 32;
+}
+
+QIcon at(const QIcon& icon, int32_t size) {
+  if (icon.isNull() || size <= 0) return icon;
+  return QIcon(icon.pixmap(size, size));
+}
+
+// Red, green and blue of a stored colour (0x00BBGGRR).
+QColor colourOf(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+}  // namespace
+
+QIcon dspResourceIcon(uint16_t id) {
+  QIcon icon;
+  for (int s : kDrawnSizes)
+    if (QFile::exists(resourcePath(id, s))) icon.addFile(resourcePath(id, s), QSize(s, s));
+  return icon;
+}
+
+QPixmap dspResourcePixmap(uint16_t id, int32_t size) {
+  const QIcon icon = dspResourceIcon(id);
+  if (icon.isNull() || size <= 0) return QPixmap();
+  QPixmap p = icon.pixmap(size, size);
+  // Scaled up beyond the largest picture when a bigger one is asked.
+  if (p.width() < size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return p;
+}
+
+QPixmap dspShellIcon(const QString& name, int32_t size) {
+  QMimeDatabase db;
+  const QMimeType m = name.isEmpty() ? QMimeType() : db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+  QIcon icon;
+  if (m.isValid() && !m.isDefault()) {
+    icon = QIcon::fromTheme(m.iconName());
+    if (icon.isNull()) icon = QIcon::fromTheme(m.genericIconName());
+  }
+  if (icon.isNull()) return dspResourcePixmap(iconFile, size);
+  QPixmap p = icon.pixmap(size, size);
+  if (p.width() != size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return p;
+}
+
+QIcon dspCatalogFolderIcon(bool catalogFolder, int32_t size) {
+  return at(dspResourceIcon(catalogFolder ? iconCatFolder + 1 : iconProgram), size);
+}
+
+QIcon dspCatalogIcon(uint32_t catId, int32_t size) {
+  iconFacts f = iconFactsOf(Token{tokenKindCatalog, 0, catId, tokenNoId, 0});
+  return at(dspResourceIcon(iconResourceFor(f)), size);
+}
+
+QIcon dspItemIcon(const Token& t, int32_t size) {
+  if (t.kind != tokenKindItem && t.kind != tokenKindFoundItem) return dspTokenIcon(t, size);
+  const iconFacts f = iconFactsOf(t);
+  if (t.kind == tokenKindFoundItem && f.resolved.kind != tokenKindItem) return dspTokenIcon(f.resolved, size);
+  if (const uint16_t id = iconResourceFor(f)) return at(dspResourceIcon(id), size);
+  strBlock name = tokenGetText(t, 5, 0, -1);
+  const QString n = qtText(name);
+  memFreeDA(&name);
+  return QIcon(dspShellIcon(n, size));
+}
+
+QIcon dspTokenIcon(const Token& t, int32_t size) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      return dspCatalogFolderIcon(t.id1 != 0, size);
+    case tokenKindCatalog:
+      return dspCatalogIcon(t.id2, size);
+    case tokenKindItem:
+    case tokenKindFoundItem:
+      return dspItemIcon(t, size);
+    case tokenKindFindResult:
+      return at(dspResourceIcon(iconFile), size);
+    default:
+      return at(dspResourceIcon(iconResourceFor(iconFactsOf(t))), standardIconSize());
+  }
+}
+
+void dspSetSortArrow(QHeaderView* header, int32_t previous, int32_t column, bool ascending) {
+  if (!header) return;
+  (void)previous;  // the header has one mark: a new column takes it over
+  if (column < 0 || column == kNoColumn) {
+    header->setSortIndicatorShown(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    return;
+  }
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+QPixmap dspLabelBitmap(uint32_t label) {
+  QPixmap p(16, 16);
+  if (p.isNull()) return p;
+  QColor c = Qt::white;
+  if (label >= 1 && label < optLabelColorCount) c = colourOf(optRecord()->prfLabelColors[label]);
+  p.fill(c);
+  return p;
+}
+
+void dspInitIconTheme() {
+  // A platform without a desktop theme (the offscreen and minimal ones) looks
+  // for icon themes in the program's resources only: add the data folders'
+  // "icons" the desktop's own look-up searches.
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    const QString p = d + QStringLiteral("/icons");
+    if (!paths.contains(p) && QFileInfo(p).isDir()) paths << p;
+  }
+  if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
