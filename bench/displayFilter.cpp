@@ -31,6 +31,7 @@
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "frame/match/dspFilterMatch.h"
+#include "generatorlink/scanMetadata.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
 #include "prefs/options.h"
@@ -105,6 +106,12 @@ struct fixture {
     }
     for (int i = 2; i < kPictures; ++i)
       std::filesystem::copy_file(i % 2 ? second : first, folder + "/p" + std::to_string(i) + ".jpg");
+    // The scan reads the pictures through the real generator program.
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    if (smdInit() != stOk) {
+      error = "the generator did not start";
+      return;
+    }
     strBlock p = strFromFileName(folder);
     strSetTempMark(&p);
     uint32_t scanId = 0;

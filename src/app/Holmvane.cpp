@@ -30,6 +30,7 @@
 #include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
+#include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -104,6 +105,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterFilter();
   mainRegisterAutoUpdate();
   ispInstall();
+  ispRegisterPane();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 

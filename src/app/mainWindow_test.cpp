@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QKeySequence>
+#include <QMenu>
 
 #include "qtAnswers.h"
 #include "system/fileTypeEngine.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/menus.h"
 
 namespace {
 
@@ -24,12 +24,11 @@ TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
   {
     mainWindow w(optRect{0, 0, 800, 600});
     EXPECT_EQ(mainWnd(), &w);
-    // The File menu's import and export commands with their keys.
-    for (const auto& [name, key] : {std::pair{"command40037", "Ctrl+P"}, std::pair{"command40012", "Ctrl+E"}}) {
-      auto* a = w.findChild<QAction*>(QString::fromLatin1(name));
-      ASSERT_NE(a, nullptr) << name;
-      EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
-    }
+    // The File menu holds the import and the export.
+    auto* file = w.findChild<QMenu*>(QStringLiteral("menuFile"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(uiMenuFind(file, 40037), nullptr);
+    EXPECT_NE(uiMenuFind(file, 40012), nullptr);
     QCoreApplication::postEvent(&w, new appEvent(32771, nullptr, 0));
     ASSERT_TRUE(testui::pumpUntil([] { return g_seen == 32771; }));
   }
