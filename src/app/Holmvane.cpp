@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/exportIcons.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
@@ -24,6 +25,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/dialog/exportDialog.h"
+#include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "frame/iconPictures.h"
@@ -93,6 +95,8 @@ int holmvaneMain(int argc, char** argv) {
   dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
+  importChooserInstall();
+  exportIconsInstall();
   registerExports();
   registerVocabularies();
   mainRegisterPoster();
