@@ -15,6 +15,7 @@
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
 #include "app/mainToolbar.h"
+#include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -100,6 +101,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterCollections();
   mainRegisterFilter();
   ispInstall();
+  mainRegisterWriteBack();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 

@@ -1,6 +1,8 @@
 // The main toolbar's wiring into the window manager and the shell.
 #include "app/mainToolbar.h"
 
+#include <QToolBar>
+
 #include <vector>
 
 #include "database/tokenEngine.h"

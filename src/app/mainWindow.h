@@ -34,6 +34,9 @@ enum : uint16_t {
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
+  cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
+  cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
   cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.

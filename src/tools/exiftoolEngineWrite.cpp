@@ -13,6 +13,7 @@
 #include "core/token.h"
 #include "core/upcalls.h"
 #include "database/dbItemFiles.h"
+#include "platform/files.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/gpsEarth.h"
@@ -319,4 +320,62 @@ statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
   if (markOnly) options = {u"-codedcharacterset=utf8"};
   else options = {u"-tagsfromfile", u"@", u"-iptc:all", u"-codedcharacterset=utf8"};
   return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time, file left as it was: ");
+}
+
+// ---- metadata repair -------------------------------------------------------------------
+
+namespace {
+
+bool pathExists(const std::string& p) {
+  pf::fileInfo fi;
+  return pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess;
+}
+
+}  // namespace
+
+statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
+  if (!xftAvailable()) return stFail;
+  if (!strLength(path)) return stFileNotFound;
+  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
+  pf::fileInfo fi;
+  if (file.empty() || pf::infoOfPath(file.c_str(), &fi, false) != pf::errSuccess) return stFileNotFound;
+  // exiftool would put a copy in a link's place and replaces a file without
+  // a write bit whenever its folder can be written: the user's protection
+  // stands.
+  if (fi.isLink || fi.isFolder || feIsReadOnly(path)) return stAccessDenied;
+
+  // What lies beside the file before the run: only what this run makes is
+  // cleaned up after it.
+  const std::string temporary = file + "_exiftool_tmp";
+  const std::string original = file + "_original";
+  const bool hadTemporary = pathExists(temporary);
+  const bool hadOriginal = pathExists(original);
+
+  std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
+  if (!keepBackup) options.push_back(u"-overwrite_original");
+  const uint32_t timeout = xftWriteTimeout(path);
+  strBlock reply{};
+  const statusCode ran = xftRun(options, path, {}, &reply, timeout);
+
+  if (!hadTemporary && pathExists(temporary)) pf::deleteFile(temporary.c_str());
+  if (!pathExists(file) && !hadOriginal && pathExists(original)) {
+    // Ended between exiftool's two renames: the old file is whole under its
+    // backup name.
+    const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
+    if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
+  }
+  if (ran == stTimedOut) {
+    logMsgStr(logNormal, path, "exiftool: metadata repair ran out of time: ", 0, timeout, ran, LOGSRC, __LINE__);
+    memFreeDA(&reply);
+    return stTimedOut;
+  }
+  if (ran != stOk && !strLength(reply)) {
+    memFreeDA(&reply);
+    return ran;
+  }
+  const statusCode status = xftCheckResponse(reply);
+  logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
+  memFreeDA(&reply);
+  if (status != stOk) logErr(status, LOGSRC, __LINE__);
+  return status;
 }

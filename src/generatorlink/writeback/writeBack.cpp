@@ -161,7 +161,9 @@ statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar
   if (st == stOk && f.notify) {
     Token notice = token;
     shellUp().postMessage(appEventObjectChanged, &notice, w.listEdit ? 0 : 1);
-    if (w.listEdit && w.scrollTo) wbUp().ispScrollTo(w.scrollTo(), true);
+    uint32_t row = 0;
+    if (w.listEdit && w.scrollKey && wbUp().ispFindField(w.scrollKey, &row) == stOk)
+      wbUp().ispScrollTo(static_cast<int32_t>(row), true);
   }
   return st;
 }
@@ -195,7 +197,7 @@ constexpr wbOpRow kOps[] = {
     {wbOp::wrBkXmpXml, wbTest::xmpRecord,
      "amWrBkXMPxml: Not all files (%lu of %lu, %lu incapable, %lu empty) could be updated with their stored "
      "IPTC/XMP record.",
-     true, 0},
+     true, 0, true},
     {wbOp::repair, wbTest::jpeg, "amRfM: Not all files (%lu of %lu, %lu incapable) could be repaired.", false, 0},
     {wbOp::silentXmp, wbTest::hasXmp, nullptr, false, 0},
 };
@@ -253,10 +255,11 @@ statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(co
     }
     const statusCode st = worker(t, c);
     if (st == stOk) ++c.done;
-    else c.last = st;
+    else if (!(row.missingIsNoFailure && st == stInvalid)) c.last = st;
   }
-  if (row.report && c.done != c.total) {
-    report(row, c, extra1, extra2);
+  const bool failed = row.missingIsNoFailure ? c.done + c.incapable + c.missing < c.total : c.done != c.total;
+  if (row.report && c.done != c.total) report(row, c, extra1, extra2);
+  if (row.report && failed) {
     uiMessagesUp().couldNotSave(stNotAllWritten, c.last, nullptr);
   }
   if (refresh && c.last == stOk) wbUp().ispRefresh(1, 0, nullptr);
