@@ -21,7 +21,7 @@
 #include "platform/sysError.h"
 #include "system/fileEngine.h"
 #include "tools/toolsFixtures_test.h"
-#include "writeBackFixture.h"
+#include "writeBackFixture_test.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,7 +19,7 @@
 
 #include "core/conversion.h"
 #include "dbRecorder.h"
-#include "writeBackFixture.h"
+#include "writeBackFixture_test.h"
 
 namespace {
 
@@ -387,6 +388,57 @@ TEST_F(writeBackXmp, LastFailureDatesAndSidecar) {
   EXPECT_EQ(md5(files_[2]), original);
   EXPECT_EQ(tag(volume_ + "/c.xmp", "XMP-photoshop:City"), "Bautzen");
   EXPECT_EQ(text(at(2), 2009), "Bautzen");
+}
+
+// Fennick killed while it writes keywords into a large TIFF, first of two:
+// that file fails with 22441 and stays whole, its catalog fields as they
+// were; the generator starts again for the second.
+TEST_F(writeBackXmp, GeneratorKilledMidWrite) {
+  const std::string big = volume_ + "/big.tif";
+  testenv::run({"convert", "-size", "5000x4000", "xc:gray", "+noise", "Random", "-compress", "none", big});
+  const std::string small = addPicture("small.jpg", "Canon_40D.jpg");
+  ASSERT_GT(fs::file_size(big), 30000000u);
+  ASSERT_NE(scan(), 0u);
+  dbRecorder recorder;
+  // A first request starts this thread's generator.
+  ASSERT_EQ(amSetRatingXMP(item("small.jpg"), 1, 0, 0, 0), stOk);
+  smdInstance r{};
+  ASSERT_TRUE(smdInstanceRecord(smdInstanceForThread(), &r));
+  ASSERT_NE(r.pid, 0u);
+  const std::string whole = md5(big), pixels = tool({"identify", "-format", "%#", big});
+  const std::string before2199 = text(item("big.tif"), 2199);
+  // Killed as soon as it holds the TIFF (or a file beside it) open.
+  std::atomic<bool> killed{false}, stop{false};
+  std::thread killer([&] {
+    const std::string fds = "/proc/" + std::to_string(r.pid) + "/fd";
+    while (!stop && !killed) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(fds, ec)) {
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (target.rfind(volume_ + "/big", 0) == 0) {
+          ::kill(static_cast<pid_t>(r.pid), SIGKILL);
+          killed = true;
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  owned words("Wald\nWiese");
+  DA l = listOf({item("big.tif"), item("small.jpg")});
+  const statusCode st = amEditXMPtokens(&l, amListSet, words.b, 0, 0);
+  stop = true;
+  killer.join();
+  memFreeDA(&l);
+  ASSERT_TRUE(killed);
+  EXPECT_EQ(st, stGenNoAnswer);
+  if (md5(big) != whole) {
+    EXPECT_EQ(tool({"identify", "-format", "%#", big}), pixels);
+    EXPECT_EQ(tag(big, "XMP-dc:Subject"), "Wald|Wiese");
+  }
+  EXPECT_EQ(text(item("big.tif"), 2199), before2199);
+  EXPECT_EQ(tag(small, "XMP-dc:Subject"), "Wald|Wiese");
+  EXPECT_EQ(fs::exists(big), true);
 }
 
 }  // namespace

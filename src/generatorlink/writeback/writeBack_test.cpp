@@ -41,7 +41,7 @@
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
-#include "writeBackFixture.h"
+#include "writeBackFixture_test.h"
 
 namespace {
 
