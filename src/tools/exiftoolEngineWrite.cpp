@@ -63,16 +63,30 @@ std::u16string argumentText(const std::vector<std::u16string>& args) {
   return s;
 }
 
+bool pathExists(const std::string& p) {
+  pf::fileInfo fi;
+  return pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess;
+}
+
 // A writing run: the scaled time-out; a run that ran out of time leaves the
-// file as it was, and the copy exiftool began goes. The reply's status
-// otherwise (an empty reply is unclear: -1).
+// file as it was: the copy exiftool began goes (only one this run made), and
+// when it ended between its two renames the file gets its name back from
+// the "_original" this run made. The reply's status otherwise (an empty
+// reply is unclear: -1).
 statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& path,
                     const std::vector<std::u16string>& after, const char* what) {
+  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
+  const std::string temporary = file + "_exiftool_tmp", original = file + "_original";
+  const bool hadTemporary = pathExists(temporary), hadOriginal = pathExists(original);
   const uint32_t timeout = xftWriteTimeout(path);
   strBlock reply{};
   const statusCode st = xftRun(options, path, after, &reply, timeout);
+  if (!hadTemporary && pathExists(temporary)) pf::deleteFile(temporary.c_str());
+  if (!file.empty() && !pathExists(file) && !hadOriginal && pathExists(original)) {
+    const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
+    if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
+  }
   if (st == stTimedOut) {
-    feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
     logMsgStr(logNormal, path, what, 0, timeout, st, LOGSRC, __LINE__);
     memFreeDA(&reply);
     return stTimedOut;
@@ -324,15 +338,6 @@ statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
 
 // ---- metadata repair -------------------------------------------------------------------
 
-namespace {
-
-bool pathExists(const std::string& p) {
-  pf::fileInfo fi;
-  return pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess;
-}
-
-}  // namespace
-
 statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
   if (!xftAvailable()) return stFail;
   if (!strLength(path)) return stFileNotFound;
@@ -343,39 +348,7 @@ statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
   // a write bit whenever its folder can be written: the user's protection
   // stands.
   if (fi.isLink || fi.isFolder || feIsReadOnly(path)) return stAccessDenied;
-
-  // What lies beside the file before the run: only what this run makes is
-  // cleaned up after it.
-  const std::string temporary = file + "_exiftool_tmp";
-  const std::string original = file + "_original";
-  const bool hadTemporary = pathExists(temporary);
-  const bool hadOriginal = pathExists(original);
-
   std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
   if (!keepBackup) options.push_back(u"-overwrite_original");
-  const uint32_t timeout = xftWriteTimeout(path);
-  strBlock reply{};
-  const statusCode ran = xftRun(options, path, {}, &reply, timeout);
-
-  if (!hadTemporary && pathExists(temporary)) pf::deleteFile(temporary.c_str());
-  if (!pathExists(file) && !hadOriginal && pathExists(original)) {
-    // Ended between exiftool's two renames: the old file is whole under its
-    // backup name.
-    const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
-    if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
-  }
-  if (ran == stTimedOut) {
-    logMsgStr(logNormal, path, "exiftool: metadata repair ran out of time: ", 0, timeout, ran, LOGSRC, __LINE__);
-    memFreeDA(&reply);
-    return stTimedOut;
-  }
-  if (ran != stOk && !strLength(reply)) {
-    memFreeDA(&reply);
-    return ran;
-  }
-  const statusCode status = xftCheckResponse(reply);
-  logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
-  memFreeDA(&reply);
-  if (status != stOk) logErr(status, LOGSRC, __LINE__);
-  return status;
+  return writeRun(options, path, {}, "exiftool: metadata repair ran out of time: ");
 }

@@ -49,14 +49,6 @@ bool noKind(uint32_t kind) { return kind == 0 || kind == 0xFFFFFFFFu; }
 
 void cursor(bool wait) { uiUp().waitCursor(wait); }
 
-// A path that names a symbolic link: exiftool and the XMP writer would put a
-// file in the link's place, and the times belong to its target.
-bool namesLink(const strBlock& path) {
-  pf::fileInfo fi;
-  const std::string p = strToFileName(path);
-  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
-}
-
 int64_t sizeOrMinusOne(const strBlock& path) {
   fileHandle h = pf::noFile;
   if (feOpen(path, &h, false, 0, false) != stOk) return -1;
@@ -94,6 +86,18 @@ bool wbKindHasXmp(uint32_t kind) { return wbUp().kindHasXmp(kind); }
 
 // ---- the per-file write sequence ---------------------------------------------------------
 
+bool wbNamesLink(const strBlock& path) {
+  pf::fileInfo fi;
+  const std::string p = strToFileName(path);
+  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
+}
+
+strBlock wbFilePath(const Token& token) {
+  Token t = token;
+  statusCode st = stOk;
+  return drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+}
+
 uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs) {
   return std::max(designedMs, xftWriteTimeout(path));
 }
@@ -101,13 +105,11 @@ uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs) {
 statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar, uint8_t keepDates, uint8_t notify) {
   const wbFlags f = wbResolveFlags(sidecar, keepDates, notify);
   cursor(true);
-  Token t = token;
-  statusCode st = stOk;
-  strBlock path = drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+  strBlock path = wbFilePath(token);
   uint32_t typeCode = 0;
   ftTypeCodeOfPath(path, &typeCode);
-  st = strLength(path) ? stOk : stFileNotFound;
-  if (strLength(path) && (!feCanWrite(path, false) || namesLink(path))) st = stAccessDenied;
+  statusCode st = strLength(path) ? stOk : stFileNotFound;
+  if (strLength(path) && (!feCanWrite(path, false) || wbNamesLink(path))) st = stAccessDenied;
   if (st != stOk) {
     logMsgStr(logNormal, path, w.pathProblem ? w.pathProblem : "write-back: could not modify original file. ",
               typeCode, st, w.logValue >= 0 ? w.logValue : sizeOrMinusOne(path), LOGSRC, __LINE__);

@@ -119,6 +119,14 @@ struct wbFileWrite {
   uint32_t scrollKey = 0;
 };
 
+// The token's file or folder on this computer (a new string, empty when it
+// has none here; the medium may be asked for).
+strBlock wbFilePath(const Token& t);
+
+// Whether the path names a symbolic link (whose times belong to its target,
+// and which exiftool and the XMP writer would replace by a file).
+bool wbNamesLink(const strBlock& path);
+
 // The wait of a write into the file: never below the designed wait, longer
 // for large files, as long as exiftool gets for its writes.
 uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs);

@@ -14,7 +14,6 @@
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "prefs/optionIds.h"
-#include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -26,11 +25,6 @@ namespace {
 // (tests); 0: none.
 std::atomic<uint32_t> g_fault{0};
 
-bool namesLink(const strBlock& path) {
-  pf::fileInfo fi;
-  const std::string p = strToFileName(path);
-  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
-}
 
 bool noDate(uint32_t d) { return d == 0 || d == 0xFFFFFFFFu; }
 
@@ -78,9 +72,8 @@ statusCode amSetFileDateItem(const Token& token, uint32_t targetField, uint32_t 
   if (!utc) return stInvalid;
   const fileTime when = feRwTimeToFileTime(utc);
 
-  Token t = token;
   statusCode st = stOk;
-  strBlock path = drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+  strBlock path = wbFilePath(token);
   if (!strLength(path)) {
     memFreeDA(&path);
     return stFileNotFound;
@@ -91,7 +84,7 @@ statusCode amSetFileDateItem(const Token& token, uint32_t targetField, uint32_t 
   // Through a link the target's times would change; a file without a write
   // bit keeps its times, also for root.
   if (!feExists(path)) st = stFileNotFound;
-  else if (namesLink(path) || (!feIsFolder(path) && feIsReadOnly(path))) st = stAccessDenied;
+  else if (wbNamesLink(path) || (!feIsFolder(path) && feIsReadOnly(path))) st = stAccessDenied;
   if (st != stOk) {
     logMsgStr(logNormal, path, "insp: setTime failed. ", typeCode, targetField, st, LOGSRC, __LINE__);
     memFreeDA(&path);

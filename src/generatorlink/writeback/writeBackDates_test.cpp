@@ -28,22 +28,6 @@ namespace {
 using namespace wbFixture;
 namespace fs = std::filesystem;
 
-// The time zone while it lives.
-struct zone {
-  explicit zone(const char* tz) {
-    if (const char* o = std::getenv("TZ")) old_ = o, had_ = true;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~zone() {
-    if (had_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-  std::string old_;
-  bool had_ = false;
-};
-
 // The retry question's scripted answer and the beeps, over dbRecorder's
 // events and boxes.
 struct answers {
@@ -357,33 +341,52 @@ TEST_F(writeBackRepair, HostileNamesAndRefusals) {
   EXPECT_EQ(xftRepairFile(missing.b, false), stFileNotFound);
 }
 
-// A run ended at a shortened time-out while it rewrites a large JPEG, in
-// both modes: the file is the old one or repaired whole, under its name,
-// and no temporary copy stays.
-TEST_F(writeBackRepair, TimedOutRunsLeaveTheFileWhole) {
-  const std::string folder = testenv::freshDir("large");
-  const std::string big = folder + "/big.jpg";
-  testenv::run({"convert", "-seed", "3", "-size", "6000x5000", "xc:gray", "+noise", "Random", "-quality", "98", big});
-  testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-Comment=large", big});
-  ASSERT_GT(fs::file_size(big), 20000000u);
+// A run ended at its time-out while it rewrites a large JPEG, at points
+// spread over the write, in both modes: the file is the old one or
+// repaired whole, under its name, and no temporary copy stays. (The child
+// finds an exiftool on PATH that stops the real one after a delay, so the
+// runner's time-out ends it where it stands.)
+TEST(writeBackRepairTimeOutChild, TimedOutRunsLeaveTheFileWhole) {
+  if (!toolsTest::isChild()) GTEST_SKIP() << "runs as the child of writeBackRepair.TimedOutRuns";
+  const std::string big = std::string(std::getenv("ORV_WB_FOLDER")) + "/big.jpg";
   const std::string picture = pictureMd5(big);
   str p(big);
-  int ended = 0;
-  for (int run = 0; run < 6; ++run) {
+  int ended = 0, repaired = 0;
+  const char* stops[] = {"0.05", "0.15", "0.25", "0.35", "1.0"};
+  for (int run = 0; run < 10; ++run) {
     const bool keep = run % 2 != 0;
     SCOPED_TRACE(run);
+    ::setenv("ORV_WB_STOP_AFTER", stops[run / 2], 1);
     const std::string whole = md5(big);
-    xftSetWriteTimeoutForTests(150 + 150 * run);
+    xftSetWriteTimeoutForTests(1);
     const statusCode st = xftRepairFile(p.b, keep);
     xftSetWriteTimeoutForTests(0);
+    ::unsetenv("ORV_WB_STOP_AFTER");
     ended += st == stTimedOut;
     ASSERT_TRUE(fs::exists(big));
     EXPECT_FALSE(fs::exists(big + "_exiftool_tmp"));
     if (st == stTimedOut && md5(big) == whole) continue;
+    ++repaired;
     EXPECT_EQ(pictureMd5(big), picture);
     fs::remove(big + "_original");
   }
   EXPECT_GT(ended, 0);
+  std::printf("repair time-outs: %d of 10 ended, %d files repaired whole\n", ended, repaired);
+}
+
+TEST_F(writeBackRepair, TimedOutRuns) {
+  const std::string folder = testenv::freshDir("large");
+  const std::string big = folder + "/big.jpg";
+  testenv::run({"convert", "-seed", "3", "-size", "5000x4000", "xc:gray", "+noise", "Random", "-quality", "98", big});
+  testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-Comment=large", big});
+  ASSERT_GT(fs::file_size(big), 10000000u);
+  std::string real;
+  testenv::run({"sh", "-c", "command -v exiftool"}, &real);
+  real = tool({"readlink", "-f", trimmed(real)});
+  const std::string wrapper = toolsTest::fakeTool(
+      "exiftool", "[ -z \"$ORV_WB_STOP_AFTER\" ] && exec \"" + real + "\" \"$@\"\n\"" + real + "\" \"$@\" &\npid=$!\nsleep \"$ORV_WB_STOP_AFTER\"\nkill -STOP $pid 2>/dev/null\nwait $pid\n");
+  toolsTest::runChild("writeBackRepairTimeOutChild.TimedOutRunsLeaveTheFileWhole", wrapper + ":/usr/bin:/bin",
+                      {"ORV_WB_FOLDER=" + folder});
 }
 
 // The child: a catalog of the parent's two JPEGs, scanned without exiftool.

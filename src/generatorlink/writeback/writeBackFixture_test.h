@@ -4,6 +4,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,22 @@
 #include "tools/exiftoolEngine.h"
 
 namespace wbFixture {
+
+// The time zone while it lives.
+struct zone {
+  explicit zone(const char* tz) {
+    if (const char* o = std::getenv("TZ")) old_ = o, had_ = true;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~zone() {
+    if (had_) ::setenv("TZ", old_.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+  std::string old_;
+  bool had_ = false;
+};
 
 namespace fs = std::filesystem;
 

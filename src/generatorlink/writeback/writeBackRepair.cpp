@@ -6,7 +6,6 @@
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "prefs/optionIds.h"
-#include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "tools/exiftoolEngine.h"
@@ -17,16 +16,14 @@ statusCode amRfM(const DA* list) {
   return wbListLoop(
       wbOp::repair, list,
       [keepDates](const Token& token, wbCounts& counts) -> statusCode {
-        Token t = token;
-        statusCode st = stOk;
-        strBlock path = drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+        strBlock path = wbFilePath(token);
         if (!strLength(path)) {
           memFreeDA(&path);
           return stFileNotFound;
         }
         fileTime created = 0, modified = 0;
         if (feGetFileTimes(0, path, &created, keepDates ? &modified : nullptr) != stOk) created = modified = 0;
-        st = xftRepairFile(path, keepDates);
+        const statusCode st = xftRepairFile(path, keepDates);
         if (st != stOk) {
           logMsgStr(logNormal, path, "amRfM: repairFileMetadata failed! ", tokenFileType(token, false), st,
                     counts.done, LOGSRC, __LINE__);

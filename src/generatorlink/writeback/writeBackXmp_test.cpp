@@ -26,21 +26,6 @@ namespace {
 using namespace wbFixture;
 namespace fs = std::filesystem;
 
-struct zone {
-  explicit zone(const char* tz) {
-    if (const char* o = std::getenv("TZ")) old_ = o, had_ = true;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~zone() {
-    if (had_) ::setenv("TZ", old_.c_str(), 1);
-    else ::unsetenv("TZ");
-    ::tzset();
-  }
-  std::string old_;
-  bool had_ = false;
-};
-
 // The inspector's hooks, counted: refreshes and the rows scrolled to.
 struct inspectorCalls {
   static std::atomic<int>& refreshes() {
