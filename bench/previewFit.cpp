@@ -98,7 +98,8 @@ void Fit(benchmark::State& state) {
       memFreeDA(&image);
       return;
     }
-    benchmark::DoNotOptimize(image.data);
+    uint8_t* fitted = image.data;
+    benchmark::DoNotOptimize(fitted);
     memFreeDA(&image);
   }
 }

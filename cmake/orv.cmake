@@ -1,6 +1,7 @@
 # orv_folder(<lib> FOLDER <path below src> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
-# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>,
+# Builds every *.cpp of the folder except *_test.cpp into the static library <lib>
+# (shared with ORV_SHARED_LIBS),
 # which links the DEPS: only libraries of folders below this one (the layer
 # check, scripts/layerCheck, says so when one does not).
 # Each <module>_test.cpp becomes one test binary whose tests are named
@@ -10,7 +11,8 @@
 # user-interface folders (ORV_UI_FOLDERS) with the one that also makes the
 # QApplication, on Qt's offscreen platform, which CTest sets too.
 # The user-interface folders, whose tests run with a QApplication.
-set(ORV_UI_FOLDERS uiservices frame search collections vocabularies views inspector findui exchange app)
+set(ORV_UI_FOLDERS uiservices frame search collections vocabularies views inspector findui exchange
+    uiservices/autoUpdate uiservices/batchCatalog app)
 
 function(orv_folder lib)
   cmake_parse_arguments(ARG "" "FOLDER" "DEPS;TEST_DEPS" ${ARGN})
@@ -18,7 +20,13 @@ function(orv_folder lib)
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   list(REMOVE_ITEM sources ${tests})
-  add_library(${lib} STATIC ${sources})
+  if(ORV_SHARED_LIBS)
+    add_library(${lib} SHARED ${sources})
+    # No export macro: the objects compile as in the static build.
+    set_target_properties(${lib} PROPERTIES DEFINE_SYMBOL "")
+  else()
+    add_library(${lib} STATIC ${sources})
+  endif()
   target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${lib} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ORV_TESTS)

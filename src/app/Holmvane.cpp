@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
 #include "app/mainDisplay.h"
@@ -100,6 +101,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterFind();
   mainRegisterCollections();
   mainRegisterFilter();
+  mainRegisterAutoUpdate();
   ispInstall();
   mainRegisterWriteBack();
   mainRegisterToolbar();

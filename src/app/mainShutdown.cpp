@@ -19,6 +19,7 @@
 #include "database/dbUnload.h"
 #include "generator/fnkOptions.h"
 #include "generatorlink/scanMetadata.h"
+#include "imaging/barcodeEngine.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -112,6 +113,7 @@ void mainShutdown() {
   // 15. and 16.
   h.saveVocabularies();
   h.releaseFrame();
+  barcodeCleanup();
   szeRelease();
   ftRelease();
   dbsFree();

@@ -3,6 +3,7 @@
 
 #include "app/Holmvane.h"
 #include "app/appManager.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
@@ -17,6 +18,7 @@
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
 #include "generatorlink/scanMetadata.h"
+#include "imaging/barcodeEngine.h"
 #include "platform/files.h"
 #include "platform/thisProcess.h"
 #include "prefs/optionIds.h"
@@ -109,6 +111,8 @@ void mainEngineStartup() {
   }
   if (szeAvailable())
     logFmt(logDetail, LOGSRC, __LINE__, "startup: 7zip support available... (%d)", optGetBool(prfScnUse7zip));
+  const bool barcodes = barcodeAvailable(false);
+  logMsg(logDetail, "startup: checked barcode availability", barcodes, 0, LOGSRC, __LINE__);
 }
 
 int16_t mainInit(mainWindow* w) {
@@ -158,6 +162,7 @@ int16_t mainInit(mainWindow* w) {
   dbAutoUpdate().init();
   dbReloadServices().startSyncThread();
   amRestoreToolPanes();
+  mainReopenAutoUpdate();
   // The menus' states: the pane commands' check marks.
   wmInitPaneMenus();
 

@@ -2,7 +2,6 @@
 #include "app/mainToolbar.h"
 
 #include <QToolBar>
-
 #include <vector>
 
 #include "database/tokenEngine.h"

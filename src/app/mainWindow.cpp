@@ -16,6 +16,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
@@ -117,6 +118,8 @@ void mainWindow::buildMenu() {
       {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
       {0, nullptr, QKeySequence()},
       {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {0, nullptr, QKeySequence()},
+      {cmdAutoUpdateWindow, "&AutoUpdate...", QKeySequence(Qt::ALT | Qt::Key_U)},
       {0, nullptr, QKeySequence()},
       {cmdQuit, "E&xit", QKeySequence()},
   };
@@ -464,6 +467,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       if (t.kind == tokenKindItem || t.kind == tokenKindFoundItem) dspQuickPreview(t);
       return 1;
     }
+    case cmdAutoUpdateWindow:
+    case cmdAutoUpdateCatalog:
+      return mainAutoUpdateCommand(commandId);
     default:
       if (amFileDateSource(commandId) || (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5))
         return writeBackCommand(commandId);

@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "database/tokenEngine.h"
 #include "exchange/exportFields.h"
+#include "exchange/exportHtml.h"
 #include "exchange/exportItems.h"
 #include "exchange/exportPaths.h"
 #include "exchange/exportWalk.h"
@@ -117,6 +118,11 @@ bool moved(uint32_t window, uint64_t count) {
 
 void runWorker(uint32_t window, void* arg) {
   auto* job = static_cast<exportJob*>(arg);
+  const expFormatInfo* info = expFormat(job->settings.format);
+  if (info && info->html) {
+    expHtmlThread(window, job);
+    return;
+  }
   bool found = false;
   for (uint64_t i = 0; i < job->tokens.count && !found; ++i)
     found = tokenListAt(&job->tokens, i).kind == tokenKindFoundItem;
@@ -246,6 +252,25 @@ statusCode expFoundItemsThread(uint32_t window, exportJob* job) {
   return stOk;
 }
 
+statusCode expHtmlThread(uint32_t window, exportJob* job) {
+  logMsg(logDetail, "exporting items to HTML", 0, 0, expLogSource, __LINE__);
+  expWalkSetStop(&runningOf(job)->stop);
+  if (!job->tokens.data) {
+    uiUp().progressEnd(window);
+    expFinish(job);
+    return stFail;
+  }
+  expHtmlPreparePictureFolders(*job);
+  uiUp().waitCursor(true);
+  uint32_t containers = 0;
+  expSelectionSummary(job->tokens, nullptr, nullptr, nullptr, &containers, nullptr);
+  const uint64_t range = job->tokens.count + (job->settings.format == expFormatHtmlSheet ? 0 : containers);
+  uiUp().progressRange(window, range);
+  const statusCode st = expHtmlWritePage(window, job, 1);
+  end(window, job, st == stCancelled, "html export canceled.");
+  return stOk;
+}
+
 statusCode expExport(const DA* tokens, const Token* source, int32_t format, bool silent, const strBlock* path) {
   if (!tokens || !tokens->data || !tokens->count) return stFail;
   if (!silent && exportUi().exportDialog(format) != 1) {
@@ -260,13 +285,13 @@ statusCode expExport(const DA* tokens, const Token* source, int32_t format, bool
     settings.chooserKind = expFormatDefault(format);
   }
   const expFormatInfo* info = expFormat(settings.format);
-  if (!info || info->html) {
-    // The pages of the HTML layouts are not written by this program yet.
+  if (!info) {
     logMsg(logNormal, "export: no writer for the format", settings.format, -1, expLogSource, __LINE__);
     return stFail;
   }
   uint32_t found = 0;
-  expSelectionSummary(*tokens, nullptr, nullptr, &found, nullptr, nullptr);
+  uint64_t totalSize = 0;
+  expSelectionSummary(*tokens, nullptr, nullptr, &found, nullptr, info->html ? &totalSize : nullptr);
   logMsg(logDetail, "exporting data...", settings.format, int64_t(tokens->count), expLogSource, __LINE__);
 
   bool append = false;
@@ -294,6 +319,10 @@ statusCode expExport(const DA* tokens, const Token* source, int32_t format, bool
   exportJob* job = &r->job;
   job->outputPath = out;
   job->file = file;
+  if (info->html) {
+    job->totalSize = totalSize;
+    expHtmlExpandSelection(&job->tokens, &job->source);
+  }
   {
     std::lock_guard<std::mutex> g(g_jobsLock);
     jobs().insert(job);

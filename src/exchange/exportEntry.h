@@ -1,7 +1,8 @@
 // The one entry of every export of catalog data (expExport) and its
 // workers: the catalogs worker and the found-items worker, which write the
 // text, CSV and XML formats through the document frame, the hierarchy walk
-// and the item writer, and the finish step that closes the file and frees
+// and the item writer, the HTML worker, which writes the pages of the three
+// HTML layouts, and the finish step that closes the file and frees
 // the job. The running-exports counter tells the shell whether exports
 // still run.
 //
@@ -26,8 +27,8 @@
 // Starts the export of the token list (18-byte tokens; the caller keeps and
 // frees its list, the job holds a copy): 0 when a worker was started, also
 // 0 after the user cancelled the dialog (logged with -1); -1 for an absent
-// or empty list, when no output path was decided, or for the HTML layouts,
-// whose pages this program does not write yet (logged); 22001 without
+// or empty list, when no output path was decided, or for a format code
+// that names no format (logged); 22001 without
 // memory for the job; the file layer's status when the output file cannot
 // be made or opened (logged); the launcher's status when the worker cannot
 // be started (everything undone). A non-zero format preselects that format
@@ -40,6 +41,12 @@ statusCode expExport(const DA* tokens, const Token* source, int32_t format, bool
 // normal end or a cancel; -1 for an empty list.
 statusCode expCatalogsThread(uint32_t window, exportJob* job);
 statusCode expFoundItemsThread(uint32_t window, exportJob* job);
+// The worker of the three HTML layouts (exportHtml.h): the picture folders,
+// the progress range (the tokens, and for the structured layouts once more
+// each container), the top page and its sub-pages. 0; -1 for a job whose
+// list was never made. A single catalog folder or catalog selected has been
+// replaced by its children (expHtmlExpandSelection) before it starts.
+statusCode expHtmlThread(uint32_t window, exportJob* job);
 
 // Ends the job: the XML document's end, the file closed, the job freed, the
 // counter lowered (never below 0). 0.

@@ -209,8 +209,27 @@ statusCode expWalkFolder(pf::fileHandle file, uint32_t catId, uint32_t folderIte
   return st;
 }
 
+statusCode expWalkChildren(uint32_t catId, uint32_t folderItemId, DA* out) {
+  if (!out) return stFail;
+  memInitDA(out, sizeof(Token), 16, false);
+  if (catId == dbNoCatalog || !dbGetCatPtr(catId)) return stNotFound;
+  const dbCatUseMark mark(catId, catUseItemStore);
+  const folderIndex* x = nullptr;
+  statusCode st = indexOf(catId, &x);
+  if (st != stOk) return st;
+  const int64_t node = x->node(folderItemId);
+  if (node < 0) return stNotFound;
+  for (uint32_t k = x->first[size_t(node)]; k < x->first[size_t(node) + 1]; ++k) {
+    const Token t = tokenItem(catId, x->itemId(x->kids[k]));
+    memAppendDA(out, &t);
+  }
+  return stOk;
+}
+
 void expWalkForget() { t_index.clear(); }
 void expWalkSetStop(const std::atomic<bool>* stop) { t_stop = stop; }
+
+bool expWalkStopped() { return t_stop && t_stop->load(); }
 
 statusCode expCatalogStart(const Token& catalog, pf::fileHandle file, const exportSettings& s, const exportJob* job) {
   if (isXml(s))

@@ -79,10 +79,19 @@ statusCode expWalkFolder(pf::fileHandle file, uint32_t catId, uint32_t folderIte
                          const exportSettings& s, uint32_t progress, uint64_t* count, const exportJob* job,
                          bool reportProgress);
 
+// The items whose parent is the folder folderItemId (0: the catalog's root)
+// into *out (made anew, tokens of kind 3), in ascending item id, from the
+// same index as the walk (a folder of a damaged catalog may be among its
+// own children). 0; stNotFound for a catalog or folder that is not there;
+// the load's status.
+statusCode expWalkChildren(uint32_t catId, uint32_t folderItemId, DA* out);
+
 // A stop flag the walks of this thread read at every progress report, as
 // they read the progress window's cancel (the export's shutdown sets it);
 // null for none.
 void expWalkSetStop(const std::atomic<bool>* stop);
+// Whether this thread's stop flag is set.
+bool expWalkStopped();
 
 // Frees the thread's index of a catalog's folders (the worker calls it when
 // its export ends).

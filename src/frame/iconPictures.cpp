@@ -1,8 +1,10 @@
 #include "frame/iconPictures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QApplication>
 
@@ -122,6 +124,15 @@ QPixmap dspLabelBitmap(uint32_t label) {
 }
 
 void dspInitIconTheme() {
+  // A platform without a desktop theme (the offscreen and minimal ones) looks
+  // for icon themes in the program's resources only: add the data folders'
+  // "icons" the desktop's own look-up searches.
+  QStringList paths = QIcon::themeSearchPaths();
+  for (const QString& d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    const QString p = d + QStringLiteral("/icons");
+    if (!paths.contains(p) && QFileInfo(p).isDir()) paths << p;
+  }
+  if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
   if (QIcon::themeName().isEmpty() || QIcon::themeName() == QStringLiteral("hicolor"))
     QIcon::setThemeName(QStringLiteral("Adwaita"));
 }

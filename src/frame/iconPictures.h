@@ -40,5 +40,5 @@ void dspSetSortArrow(QHeaderView* header, int32_t previous, int32_t column, bool
 QPixmap dspLabelBitmap(uint32_t label);
 
 // The desktop theme for the file-type icons (Adwaita when the platform names
-// none); once at start-up.
+// none), searched also in the data folders' "icons"; once at start-up.
 void dspInitIconTheme();

@@ -125,6 +125,7 @@ std::map<std::string, uint32_t> exiftoolSizes(const std::vector<std::string>& fi
 
 TEST_F(stack, PicturesOfEveryGroup) {
   const std::vector<std::string> gradient = {"-size", "400x300", "gradient:red-blue"};
+  const bool viewer = optGetInt(rtViewersFound) & 0x200;
   struct kind {
     std::string file;
     uint16_t mediaType;
@@ -136,12 +137,12 @@ TEST_F(stack, PicturesOfEveryGroup) {
       {make("a.gif", gradient), mtGIF, true},
       {make("a.ppm", gradient), mtPPM, true},
       {make("a.ico", {"-size", "256x256", "gradient:", "-define", "icon:auto-resize=256,48,32,16"}), mtICO, true, 32},
-      // No step here decodes these (the outside viewer is not there), but
-      // exiftool tells their size.
-      {make("a.webp", gradient), mtWEBP, false},
-      {make("a.heic", gradient), mtHEIC, false},
-      {make("a.jp2", gradient), mtJPEG2000, false},
-      {make("a.psd", gradient), mtPSD, false},
+      // The outside viewer (ImageMagick, where the options found it)
+      // decodes these; exiftool tells their size either way.
+      {make("a.webp", gradient), mtWEBP, viewer},
+      {make("a.heic", gradient), mtHEIC, viewer},
+      {make("a.jp2", gradient), mtJPEG2000, viewer},
+      {make("a.psd", gradient), mtPSD, viewer},
       {write("a.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\"><rect width=\"120\" "
                       "height=\"80\" fill=\"red\"/></svg>"),
        mtVectorDrawing, false},
@@ -152,7 +153,7 @@ TEST_F(stack, PicturesOfEveryGroup) {
        mtEPS, false},
   };
   const std::string avif = make("a.avif", gradient);
-  if (!avif.empty()) kinds.push_back({avif, mtAVIF, false});  // where an AV1 encoder is installed
+  if (!avif.empty()) kinds.push_back({avif, mtAVIF, viewer});  // where an AV1 encoder is installed
   // A DNG-like TIFF, read by its own row and through the ".X3F" row.
   const std::string tif = make("raw.tif", gradient);
   ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-DNGVersion=1.4.0.0", tif}), 0);

@@ -16,6 +16,8 @@
 
 #include "core/conversion.h"
 #include "imaging/gifEncoder.h"
+#include "imaging/graphicsFiles.h"
+#include "imaging/graphicsIcons.h"
 #include "prefs/prefsHooks.h"
 #include "readers/media/movieInfo.h"
 #include "system/debug.h"
@@ -60,12 +62,8 @@ bool rawPreviewAvailable() {
 // The preferences' bitmaps (menu pictures, the world map) are pictures of
 // this engine behind opaque handles.
 bool picturesDecodable() { return true; }
-uint64_t smallIconBitmap(uint32_t iconId) {
-  return reinterpret_cast<uintptr_t>(g_hooks.resourceIcon.load()(uint16_t(iconId), 13));
-}
-uint64_t bitmapFromFile(const strBlock& path) {
-  return reinterpret_cast<uintptr_t>(gdiLoadImageFile(path, 0, 0, nullptr));
-}
+uint64_t smallIconBitmap(uint32_t iconId) { return reinterpret_cast<uintptr_t>(gdiSmallIconBitmap(uint16_t(iconId))); }
+uint64_t bitmapFromFile(const strBlock& path) { return reinterpret_cast<uintptr_t>(gdiHBitmapFromFile(path)); }
 void deleteBitmap(uint64_t bitmap) { delete reinterpret_cast<gdiPicture*>(uintptr_t(bitmap)); }
 
 // The readers' preview of a file, in their byte block.
@@ -203,6 +201,7 @@ void gdiStart() {
                                       readerImageSize};
   setMiImagingHooks(&readers);
   gdiRegisterKmzPictures();
+  gdiRegisterFileSources();
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;
   gdiMovieLayerStart();

@@ -1,13 +1,24 @@
 // graphicsEngine: the images of icon files and the desktop's previews of
-// files.
+// files; the program's pictures and icons and the theme's icons of file types.
+#include "imaging/graphicsIcons.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "core/byteOrder.h"
 #include "imaging/graphicsEngine.h"
+#include "imaging/graphicsFiles.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/fileTypeEngine.h"
 
 namespace {
 
@@ -146,4 +157,124 @@ uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* lengt
   if (length) *length = 0;
   logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
   return nullptr;
+}
+
+// ---- the program's pictures and icons, the theme's icons ----
+
+namespace {
+
+// The sizes the program's icons are drawn at.
+constexpr int32_t kDrawnSizes[] = {16, 32, 48, 128};
+
+// A decoded picture of a compiled-in resource file; none when there is none.
+gdiPicture* resourcePicture(const QString& name) {
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray bytes = file.readAll();
+  gdiPicture* picture = nullptr;
+  if (bytes.isEmpty() || gdiDecodeFromMemory(bytes.constData(), uint64_t(bytes.size()), &picture) != stOk)
+    return nullptr;
+  if (!picture->width() || !picture->pixels()) {
+    delete picture;
+    return nullptr;
+  }
+  return picture;
+}
+
+// The picture scaled smoothly to size x size (a new picture); none for none.
+gdiPicture* squareOf(const QImage& image, int32_t size) {
+  if (image.isNull() || size < 1) return nullptr;
+  if (image.width() == size && image.height() == size) return gdiPicture::fromImage(image);
+  return gdiPicture::fromImage(
+      image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32));
+}
+
+// The extension of the path's name with its dot (at most 30 characters), as
+// Qt text; empty without one.
+QString extensionOf(const strBlock& path) {
+  std::u16string_view p = strView(path);
+  const size_t slash = p.rfind(u'/');
+  const std::u16string_view name = slash == std::u16string_view::npos ? p : p.substr(slash + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot == std::u16string_view::npos || dot == 0 || name.size() - dot > 30) return QString();
+  const std::u16string_view ext = name.substr(dot);
+  return QString::fromUtf16(ext.data(), qsizetype(ext.size()));
+}
+
+QColor buttonColour() { return QGuiApplication::palette().color(QPalette::Button); }
+
+}  // namespace
+
+gdiPicture* gdiLoadResourceBitmap(uint16_t id) {
+  return resourcePicture(QStringLiteral(":/pictures/%1.jpg").arg(id));
+}
+
+gdiPicture* gdiResourceIcon(uint16_t id, int32_t size) {
+  if (size < 1) return nullptr;
+  // The smallest drawn size that is not smaller, else the largest there is.
+  QImage best;
+  for (int32_t drawn : kDrawnSizes) {
+    QImage image(QStringLiteral(":/icons/%1_%2.png").arg(id).arg(drawn));
+    if (image.isNull()) continue;
+    best = image;
+    if (drawn >= size) break;
+  }
+  return squareOf(best.convertToFormat(QImage::Format_ARGB32), size);
+}
+
+gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size) {
+  if (size < 1) return nullptr;
+  if (feIsFolder(path)) return gdiResourceIcon(gdiIconFolder, size);
+  const QString ext = extensionOf(path);
+  QIcon icon;
+  if (!ext.isEmpty()) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
+    if (type.isValid() && !type.isDefault()) {
+      icon = QIcon::fromTheme(type.iconName());
+      if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    }
+  }
+  if (icon.isNull()) return gdiResourceIcon(gdiIconFile, size);
+  return squareOf(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32), size);
+}
+
+gdiPicture* gdiIconBitmap(gdiPicture* icon, int32_t size) {
+  QImage* pixels = icon ? icon->pixels() : nullptr;
+  if (!pixels || size < 1) return nullptr;
+  gdiPicture* canvas = gdiFilledBitmap(size, size, 0xFFFFFF);
+  if (!canvas) return nullptr;
+  QImage* target = canvas->pixels();
+  target->fill(buttonColour());
+  QPainter painter(target);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(0, 0, size, size), *pixels);
+  return canvas;
+}
+
+gdiPicture* gdiIconForFile(const strBlock& path, int32_t size, colorRef background) {
+  (void)size;
+  constexpr int32_t kEdge = 32;
+  if (ftIsImageExt(path) || ftIsVideoExt(path)) {
+    gdiPicture* picture = gdiLoadBitmapForFile(path, scaleIfLarger, kEdge, nullptr);
+    gdiPicture* canvas = nullptr;
+    if (picture) gdiFitImage(picture, kEdge, true, false, background, &canvas, nullptr);
+    delete picture;
+    if (canvas) return canvas;
+  }
+  gdiPicture* icon = gdiShellFileIcon(path, kEdge);
+  gdiPicture* bitmap = gdiIconBitmap(icon, kEdge);
+  delete icon;
+  return bitmap;
+}
+
+gdiPicture* gdiSmallIconBitmap(uint16_t id) {
+  constexpr int32_t kSmall = 13;
+  gdiPicture* icon = gdiResourceIcon(id, kSmall);
+  if (!icon) {
+    logErr(stFail, LOGSRC, __LINE__, id);
+    return nullptr;
+  }
+  gdiPicture* bitmap = gdiIconBitmap(icon, kSmall);
+  delete icon;
+  return bitmap;
 }

@@ -6,8 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPalette>
+
 #include "core/byteOrder.h"
+#include "imaging/graphicsIcons.h"
 #include "imaging/imagingFixtures_test.h"
+#include "prefs/prefsHooks.h"
+#include "testEnv.h"
 
 namespace {
 
@@ -160,6 +168,111 @@ TEST(ShellPreviews, NoneHere) {
   uint64_t n = 99;
   EXPECT_EQ(gdiShellPreviewBlob(p.s, 320, &n), nullptr);
   EXPECT_EQ(n, 0u);
+}
+
+// ---- the program's pictures and icons, the theme's icons ----
+
+// Whether the program's icons are built into this test (they come with the
+// frame's icon set).
+bool haveProgramIcons() { return QFile::exists(QStringLiteral(":/icons/806_32.png")); }
+
+// The theme for one test; restored afterwards.
+struct iconTheme {
+  explicit iconTheme(const QString& name) : old(QIcon::themeName()) { QIcon::setThemeName(name); }
+  ~iconTheme() { QIcon::setThemeName(old); }
+  QString old;
+};
+
+// Whether two pictures have the same pixels.
+bool samePixels(gdiPicture* a, gdiPicture* b) {
+  return a && b && a->pixels() && b->pixels() &&
+         a->pixels()->convertToFormat(QImage::Format_ARGB32) == b->pixels()->convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(ProgramPictures, EachDecodesAndOthersAreNone) {
+  for (auto [id, w, h] : {std::tuple{171, 1200u, 600u}, std::tuple{180, 48u, 48u}, std::tuple{181, 48u, 48u},
+                          std::tuple{182, 320u, 40u}, std::tuple{196, 64u, 64u}}) {
+    imgtest::ownedPicture p(gdiLoadResourceBitmap(uint16_t(id)));
+    ASSERT_NE(p.get(), nullptr) << id;
+    EXPECT_EQ(p->width(), w) << id;
+    EXPECT_EQ(p->height(), h) << id;
+    EXPECT_NE(p->pixels(), nullptr) << id;
+  }
+  for (uint16_t id : {0, 170, 183, 803}) EXPECT_EQ(gdiLoadResourceBitmap(id), nullptr) << id;
+}
+
+TEST(ThemeIcons, ByTheTypeOfTheExtension) {
+  const std::string dir = testenv::freshDir("themed");
+  imgtest::path jpg(dir + "/missing.jpg"), pdf(dir + "/a.PDF"), folder(dir), bare(dir + "/README");
+  {
+    iconTheme adwaita(QStringLiteral("Adwaita"));
+    if (QIcon::fromTheme(QStringLiteral("image-x-generic")).isNull()) GTEST_SKIP() << "no icon theme installed";
+    // A file that does not exist still gets its type's icon.
+    imgtest::ownedPicture a(gdiShellFileIcon(jpg.s, 32)), b(gdiShellFileIcon(pdf.s, 32));
+    ASSERT_TRUE(a.get() && b.get());
+    EXPECT_EQ(a->width(), 32u);
+    EXPECT_EQ(b->height(), 32u);
+    EXPECT_FALSE(samePixels(a.get(), b.get()));
+    imgtest::ownedPicture small(gdiShellFileIcon(jpg.s, 16));
+    ASSERT_NE(small.get(), nullptr);
+    EXPECT_EQ(small->width(), 16u);
+    if (haveProgramIcons()) {
+      imgtest::ownedPicture generic(gdiResourceIcon(gdiIconFile, 32));
+      EXPECT_FALSE(samePixels(a.get(), generic.get()));
+    }
+  }
+  if (!haveProgramIcons()) GTEST_SKIP() << "the program's icons are not built in";
+  iconTheme none(QStringLiteral("no-such-theme"));
+  imgtest::ownedPicture generic(gdiResourceIcon(gdiIconFile, 32)), folderIcon(gdiResourceIcon(gdiIconFolder, 32));
+  ASSERT_TRUE(generic.get() && folderIcon.get());
+  for (const imgtest::path* p : {&jpg, &pdf, &bare}) {
+    imgtest::ownedPicture icon(gdiShellFileIcon(p->s, 32));
+    EXPECT_TRUE(samePixels(icon.get(), generic.get())) << strToFileName(p->s);
+  }
+  imgtest::ownedPicture f(gdiShellFileIcon(folder.s, 32));
+  EXPECT_TRUE(samePixels(f.get(), folderIcon.get()));
+}
+
+TEST(IconBitmaps, OnTheButtonColourAndForFiles) {
+  imgtest::ownedPicture red(imgtest::solid(8, 8, 0xFFFF0000)), clear(imgtest::solid(8, 8, 0x00000000));
+  imgtest::ownedPicture onButton(gdiIconBitmap(red.get(), 16)), empty(gdiIconBitmap(clear.get(), 16));
+  ASSERT_TRUE(onButton.get() && empty.get());
+  EXPECT_EQ(onButton->width(), 16u);
+  EXPECT_EQ(QColor(onButton->pixels()->pixel(8, 8)), QColor(Qt::red));
+  EXPECT_EQ(QColor(empty->pixels()->pixel(8, 8)), QGuiApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(gdiIconBitmap(nullptr, 16), nullptr);
+
+  // A picture file's own picture fitted on the background; another file
+  // its type's icon on the button colour.
+  const std::string dir = testenv::freshDir("forfiles");
+  testenv::writeFile(dir + "/wide.png", imgtest::encoded(QImage(64, 32, QImage::Format_RGB32), "png"));
+  imgtest::path png(dir + "/wide.png"), text(dir + "/notes.txt");
+  imgtest::ownedPicture own(gdiIconForFile(png.s, 100, 0x00FF00));
+  ASSERT_NE(own.get(), nullptr);
+  EXPECT_EQ(own->width(), 32u);
+  EXPECT_EQ(own->height(), 32u);
+  EXPECT_EQ(QColor(own->pixels()->pixel(16, 2)), QColor(Qt::green));  // above the 32 x 16 picture
+  iconTheme adwaita(QStringLiteral("Adwaita"));
+  imgtest::ownedPicture typed(gdiIconForFile(text.s, 100, 0x00FF00));
+  if (!typed.get() && !haveProgramIcons()) return;  // neither a theme icon nor the program's
+  ASSERT_NE(typed.get(), nullptr);
+  EXPECT_EQ(typed->width(), 32u);
+}
+
+TEST(IconBitmaps, SmallIconsOfTheProgram) {
+  imgtest::engineOptions log;
+  EXPECT_EQ(gdiSmallIconBitmap(65000), nullptr);
+  EXPECT_TRUE(log.logged("-1LL : 65.000 ;")) << "the id without a picture is logged";
+  if (!haveProgramIcons()) GTEST_SKIP() << "the program's icons are not built in";
+  imgtest::ownedPicture small(gdiSmallIconBitmap(gdiIconFile));
+  ASSERT_NE(small.get(), nullptr);
+  EXPECT_EQ(small->width(), 13u);
+  EXPECT_EQ(small->height(), 13u);
+  // The preferences' hooks hand out the same pictures behind their handles.
+  const uint64_t handle = prefsImaging().smallIconBitmap(gdiIconFile);
+  ASSERT_NE(handle, 0u);
+  EXPECT_TRUE(samePixels(reinterpret_cast<gdiPicture*>(uintptr_t(handle)), small.get()));
+  prefsImaging().deleteBitmap(handle);
 }
 
 }  // namespace

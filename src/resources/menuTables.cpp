@@ -96,10 +96,55 @@ constexpr menuEntry kQuickFindTarget[] = {
     popupEnd(),
 };
 
+// 198 "AutoUpdateTools": the tools of the AutoUpdate window.
+constexpr menuEntry kAutoUpdateTools[] = {
+    popup(u"AutoUpdateTools"),
+    item(44300, u"Suppress AutoUpdates"),
+    item(44301, u"Serialize all AutoUpdates"),
+    item(44355, u"Serialize all updates"),
+    item(44309, u"Always prefer stored settings"),
+    separator(),
+    item(44302, u"Save AutoUpdate List"),
+    separator(),
+    item(44303, u"Save AutoUpdate List As..."),
+    item(44304, u"Load AutoUpdate List..."),
+    separator(),
+    item(44305, u"Flush AutoUpdate List"),
+    separator(),
+    item(44310, u"Perform extensive AutoUpdate Logging"),
+    item(44306, u"Show AutoUpdate Logfile"),
+    item(44307, u"Open AutoUpdate Logfile"),
+    item(44308, u"Flush AutoUpdate Logfile"),
+    popupEnd(),
+};
+
+// 203 "AutoUpdateCatContext": the context menu of the AutoUpdate window's list.
+constexpr menuEntry kAutoUpdateCatContext[] = {
+    popup(u"AutoUpdateCatContext"),
+    item(44350, u"Show Catalog"),
+    item(40009, u"Properties..."),
+    separator(),
+    item(44354, u"Show latest performance stats"),
+    item(44356, u"Check catalog content"),
+    item(44357, u"Check catalog Blobs"),
+    separator(),
+    item(44351, u"Edit stored Catalog Settings"),
+    separator(),
+    item(44352, u"Prefer stored Settings"),
+    item(44353, u"Serialize this AutoUpdate"),
+    separator(),
+    item(40118, u"AutoUpdate Selected Now"),
+    separator(),
+    item(44358, u"Remove from AutoUpdates"),
+    popupEnd(),
+};
+
 constexpr menuResource kMenus[] = {
     {183, "FindTools", kFindTools, std::size(kFindTools)},
     {194, "QuickFindTarget", kQuickFindTarget, std::size(kQuickFindTarget)},
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},
+    {198, "AutoUpdateTools", kAutoUpdateTools, std::size(kAutoUpdateTools)},
+    {203, "AutoUpdateCatContext", kAutoUpdateCatContext, std::size(kAutoUpdateCatContext)},
 };
 
 // 126: the main window's accelerators, as designed (the user interface

@@ -501,6 +501,7 @@ constexpr entry kTable[] = {
     {8770, u"Has Tags"},
     {8771, u"Update Time"},
     {8772, u"Last Start"},
+    {8773, u"Select the catalogs to add to the AutoUpdate list:"},
     // Auto-update results.
     {8774, u"was completed successfully in %lu seconds."},
     {8775, u"failed (reason %lu). Consult error log for details."},
@@ -580,6 +581,10 @@ constexpr entry kTable[] = {
     {8898, u"failed. User canceled."},
     {8900, u"Items with duplicates"},
     {8901, u"Duplicate items"},
+    // The intervals of the AutoUpdate window.
+    {8903, u"every day"},
+    {8904, u"every %d hours"},
+    {8905, u"every hour"},
     {8907,
      u"Catalogs in Extended Format are able to store much more metadata and content than previous versions, and "
      u"also carry a lot more information.\nCatalogs created in Extended Format can not be read by or opened in "
@@ -596,6 +601,8 @@ constexpr entry kTable[] = {
     {8918, u"averted. Catalog is already being updated%@."},
     {8919, u"Rating"},
     {8920, u"Has Rating"},
+    {8937, u"every %d days"},
+    {8938, u"every %d minutes"},
     {8942, u"or path contains"},
     {8943, u"or name contains"},
     {8944, u"is in year"},
@@ -633,6 +640,7 @@ constexpr entry kTable[] = {
      u"The currently configured temp-folder (@@) is read-only, Orvisto can not use it.\n\nPlease make sure you "
      u"have write-access to the specified folder, or configure a different temp-folder for Orvisto."},
     {8997, u"failed. A needed folder is read-only. (%lu)"},
+    {8998, u"AutoUpdate was suppressed due to another instance already running."},
     {8999, u"Status"},
     {9000, u"incomplete/constricted"},
     {9005, u"Preview Is Landscape"},
@@ -838,6 +846,7 @@ constexpr entry kTable[] = {
     {9308, u"Subtitle"},
     {9309, u"Audio Track"},
     {9310, u"Chapter"},
+    {9314, u"every %d weeks"},
     {14024, u"Date is in any year"},
     {15199, u"Catalog Library"},
     {16400, u"Statistics"},

@@ -384,6 +384,7 @@ uint64_t aupdKeptCount() {
   return s.kept.size();
 }
 bool aupdChanged() { return g_changed.load(); }
+void aupdMarkChanged() { g_changed.store(true); }
 
 // ---- entries ---------------------------------------------------------------------------------
 

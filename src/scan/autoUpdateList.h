@@ -110,8 +110,10 @@ strBlock aupdListText(rwTime date);
 bool aupdListExists();
 uint64_t aupdCount();
 uint64_t aupdKeptCount();
-// Whether anything changed in this run.
+// Whether anything changed in this run; the mark set (a list loaded from
+// another file is saved to the standard one).
 bool aupdChanged();
+void aupdMarkChanged();
 
 // ---- entries -------------------------------------------------------------------------------
 

@@ -1,0 +1,171 @@
+// A contact sheet of 2,000 camera JPEGs with thumbnails of 128 pixels and
+// linked images at 1600 (expHtmlWritePage over a scanned catalog: each
+// thumbnail from the stored preview, each linked image decoded from the
+// item's own file), beside `convert -thumbnail 1600x1600` of the same files,
+// one process per file as a script runs it, in the same run. The files are
+// the JPEGs of ../shared/corpus (ORVISTO_CORPUS), repeated by hard links up
+// to 2,000 (BENCH_HTML_ITEMS), else 20 generated 12-megapixel pictures
+// repeated the same way. Each round checks that every item got its
+// thumbnail and its linked image and that convert wrote every file; the
+// figure is the time per item (msPerItem).
+//
+// Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "benchCatalogFolder.h"
+#include "exchange/exportHtml.h"
+#include "exchange/exportWalk.h"
+#include "generatorlink/scanMetadata.h"
+#include "imagingBench.h"
+#include "rounds.h"
+#include "scan/scanRun.h"
+#include "system/fileEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_root, g_photos;
+std::vector<std::string> g_files;
+DA g_items{};
+
+size_t itemCount() {
+  const char* e = std::getenv("BENCH_HTML_ITEMS");
+  return e && std::atoi(e) > 0 ? size_t(std::atoi(e)) : 2000;
+}
+
+std::vector<std::string> corpusJpegs() {
+  std::vector<std::string> out;
+  const char* env = std::getenv("ORVISTO_CORPUS");
+  const std::string corpus = env && *env ? env : "../shared/corpus";
+  std::error_code e;
+  if (!fs::is_directory(corpus, e)) return out;
+  for (const auto& f : fs::recursive_directory_iterator(corpus, e)) {
+    std::string ext = f.path().extension().string();
+    for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+    if (f.is_regular_file() && (ext == ".jpg" || ext == ".jpeg")) out.push_back(f.path().string());
+  }
+  return out;
+}
+
+void setUp() {
+  static const bool done = [] {
+    g_root = benchCatalogLibrary("benchHtmlExport", "/var/tmp");
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    imagingBenchStart();
+    g_photos = g_root + "/photos";
+    fs::create_directories(g_photos + "/sources");
+    std::vector<std::string> sources;
+    for (const std::string& f : corpusJpegs()) {
+      const std::string copy = g_photos + "/sources/" + std::to_string(sources.size()) + ".jpg";
+      fs::copy_file(f, copy);
+      sources.push_back(copy);
+    }
+    if (sources.empty()) {
+      const std::string convert = benchTool("convert");
+      for (int i = 0; i < 20; ++i) {
+        const std::string p = g_photos + "/sources/" + std::to_string(i) + ".jpg";
+        if (!benchSpawn({convert, "-seed", std::to_string(i), "-size", "4000x3000", "plasma:fractal", "-quality", "90",
+                         p}))
+          std::abort();
+        sources.push_back(p);
+      }
+    }
+    // The scan sees every picture once, under a name of its own.
+    for (size_t i = 0; i < itemCount(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/photo%04zu.jpg", i);
+      fs::create_hard_link(sources[i % sources.size()], g_photos + name);
+      g_files.push_back(g_photos + name);
+    }
+    fs::rename(g_photos + "/sources", g_root + "/sources");
+    strBlock p = strFromFileName(g_photos);
+    uint32_t scanId = 0;
+    statusCode st = stFail;
+    if (scanStart(&p, 0, true, &scanId) != stOk || !scnJoinScan(scanId, 3600000, &st) || st != stOk) std::abort();
+    memFreeDA(&p);
+    if (expWalkChildren(dbLastCatalogId(), 0, &g_items) != stOk || g_items.count != itemCount()) std::abort();
+    return true;
+  }();
+  (void)done;
+}
+
+size_t filesIn(const std::string& folder) {
+  std::error_code e;
+  size_t n = 0;
+  for (auto it = fs::directory_iterator(folder, e); !e && it != fs::directory_iterator(); ++it) ++n;
+  return n;
+}
+
+void Ours(benchmark::State& state) {
+  setUp();
+  exportSettings s{};
+  s.format = expFormatHtmlSheet;
+  s.levels = 1;
+  s.dateFormat = 2894;
+  s.includeName = s.includeSize = 1;
+  s.columns = 6;
+  s.thumbnails = s.linkedImages = 1;
+  s.thumbnailSize = 128;
+  s.imageSize = 1600;
+  s.fontSize = 12;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string out = g_root + "/sheet";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    exportJob job = expNewJob(s, g_items, Token{});
+    job.outputPath = strFromUtf8(out + "/sheet.html");
+    if (feCreate(job.outputPath, &job.file, false, false) != stOk) std::abort();
+    state.ResumeTiming();
+    expHtmlPreparePictureFolders(job);
+    const statusCode st = expHtmlWritePage(0, &job, 1);
+    feClose(job.file);
+    state.PauseTiming();
+    if (st != stOk || job.writtenItems != itemCount() || filesIn(out + "/thumbs") != itemCount() ||
+        filesIn(out + "/images") != itemCount())
+      std::abort();
+    expFreeJob(&job);
+    state.ResumeTiming();
+  }
+  state.counters["msPerItem"] =
+      benchmark::Counter(double(itemCount()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+void MagickThumbnail(benchmark::State& state) {
+  setUp();
+  const std::string convert = benchTool("convert");
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string out = g_root + "/magick";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+    size_t n = 0;
+    for (const std::string& f : g_files)
+      if (benchSpawn({convert, f, "-thumbnail", "1600x1600", "-quality", "50",
+                      out + "/" + fs::path(f).filename().string()}))
+        ++n;
+    state.PauseTiming();
+    if (n != g_files.size() || filesIn(out) != g_files.size()) std::abort();
+    state.ResumeTiming();
+  }
+  state.counters["msPerItem"] =
+      benchmark::Counter(double(itemCount()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+}  // namespace
+
+BENCHMARK(Ours)->Unit(benchmark::kSecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(MagickThumbnail)->Unit(benchmark::kSecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
+
+BENCH_MAIN_INTERLEAVED()

@@ -1,0 +1,62 @@
+#include "app/mainAutoUpdate.h"
+
+#include <vector>
+
+#include "app/appManager.h"
+#include "app/mainHooks.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/autoUpdateList.h"
+#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
+#include "uiservices/autoUpdate/model/aupdModel.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+QWidget* (*g_otherToolWindow)(uint32_t) = nullptr;
+
+QWidget* toolWindow(uint32_t satellite) {
+  if (satellite == satAutoUpdate) return dspAupdWindow();
+  return g_otherToolWindow ? g_otherToolWindow(satellite) : nullptr;
+}
+
+}  // namespace
+
+void mainRegisterAutoUpdate() {
+  aupdInstallWindow();
+  aupdServices s{};
+  s.showToken = [](const Token& t, int64_t flag, bool history) { amShowToken(t, flag != 0, history); };
+  aupdSetServices(&s);
+  if (mainUp().toolWindow != toolWindow) g_otherToolWindow = mainUp().toolWindow;
+  mainHooks m{};
+  m.toolWindow = toolWindow;
+  m.closeAupdWindow = [] { dspAupdClose(nullptr, true); };
+  mergeMainHooks(m);
+}
+
+void mainReopenAutoUpdate() {
+  if (optGetBool(prfAutoUpdateIsOpen)) dspAupdOpen(false);
+}
+
+uint8_t mainAutoUpdateCommand(uint16_t command) {
+  if (command == cmdAutoUpdateWindow) {
+    dspAupdOpen(false);
+    return 1;
+  }
+  if (command != cmdAutoUpdateCatalog) return 0;
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  if (t.kind != tokenKindCatalog) {
+    dspAupdOpen(false);
+    return 1;
+  }
+  DA one{};
+  memInitDA(&one, sizeof(Token), 1, false);
+  memAppendDA(&one, &t);
+  aupdAddItems(&one);
+  memFreeDA(&one);
+  dspAupdOpen(true);
+  dspAupdSelectToken(t);
+  return 1;
+}

@@ -1,0 +1,545 @@
+#include "uiservices/autoUpdate/Dialog189.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "collections/smartFolders.h"
+#include "core/log.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "prefs/optionsColumns.h"
+#include "prefs/optionsDefaults.h"
+#include "prefs/optionsRegistry.h"
+#include "scan/autoUpdateList.h"
+#include "system/debug.h"
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
+#include "uiservices/autoUpdate/model/aupdModel.h"
+#include "uiservices/keyTracker.h"
+#include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
+#include "uiservices/windowPlacement.h"
+#include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
+
+namespace {
+
+// The list kind of option 5's default columns.
+constexpr uint32_t kColumnsKind = 5;
+// The tools button's icon.
+constexpr uint32_t kToolsIcon = 902;
+// The log's background.
+constexpr QRgb kLogBackground = 0xFAFAFA;
+// A shown time carries these seconds, so that only the picker's minimum (no
+// time, "--:--") has none.
+constexpr int kShownSeconds = 30;
+
+QString named(uint32_t id) { return QString::number(id); }
+
+// The window side of the commands.
+class windowPort final : public aupdWindowPort {
+ public:
+  explicit windowPort(Dialog189* w) : w_(w) {}
+  void redrawRows() override { w_->redrawRows(); }
+  void refreshRows(const std::vector<Token>& tokens) override {
+    for (const Token& t : tokens) tlvRefreshToken(w_->listId(), t);
+  }
+  void refillRows() override { w_->refillRows(); }
+  void removeRows(const std::vector<Token>& tokens) override {
+    for (const Token& t : tokens) tlvRemoveToken(w_->listId(), t);
+    w_->selectionChanged();
+  }
+  void followSwitch() override {
+    w_->findChild<QCheckBox*>(named(aupdCtlEnable))->setChecked(optGetBool(prfDoAutoUpdate) != 0);
+    w_->enableControls(optGetBool(prfDoAutoUpdate) != 0);
+    w_->selectionChanged();
+  }
+  void emptyLog() override { w_->emptyLog(); }
+  void setClipboard(const std::u16string& text) override;
+
+ private:
+  Dialog189* w_;
+};
+
+}  // namespace
+
+Dialog189::Dialog189(uint32_t recordId, bool reset, QWidget* owner) : QDialog(owner), recordId_(recordId) {
+  setObjectName(QStringLiteral("Dialog189"));
+  setWindowTitle(QStringLiteral("Catalog AutoUpdate"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+  setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+  setMinimumSize(aupdMinWidth, aupdMinHeight);
+  resize(aupdMinWidth, aupdMinHeight);
+  if (reset) {
+    optRect none{};
+    optSetRect(prfAutoUpdateDlgRect, none);
+  }
+
+  // The list: kind 48661, details, several rows selectable, drops on the
+  // whole list onto the collection-group token 2222.
+  tlvRecord r{};
+  r.listKind = tlvKindAutoUpdate;
+  r.parentWindow = this;
+  r.ownerData = 1;
+  r.viewMode = tlvModeDetails;
+  r.acceptDrops = 1;
+  r.dropOnParent = 1;
+  r.ownerCallback = dspAupdListCallback;
+  if (!reset) optGetList(&r.columns, prfLvColsAupd);
+  if (!r.columns.data || memCountDA(&r.columns) == 0) {
+    memFreeDA(&r.columns);
+    optDefaultColumns(&r.columns, kColumnsKind);
+  }
+  const statusCode made = tlvCreate(&r);
+  memFreeDA(&r.columns);
+  if (made == stOk) {
+    listId_ = r.listId;
+    Token container{tokenKindAlbumGroup, 2222, tokenNoId, tokenNoId, 0};
+    container.id4 = sfParentGroupId(container);
+    tlvSetParentToken(listId_, container);
+  }
+  buildControls();
+
+  enable_->setChecked(optGetBool(prfDoAutoUpdate) != 0);
+  if (optGetBool(rtAutoUpdateThisRun)) {
+    enable_->setEnabled(false);
+    note_->setText(qtResource(aupdStrSuppressed));
+  }
+  refillRows();
+  fillInterval();
+  reloadLog();
+  selectionChanged();
+  place(reset);
+  storeRect();
+  enableControls(optGetBool(prfDoAutoUpdate) != 0);
+  optSetBool(prfAutoUpdateIsOpen, 1);
+}
+
+Dialog189::~Dialog189() {
+  if (!closing_) dspAupdClose(this, false);
+}
+
+void Dialog189::buildControls() {
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(8, 8, 8, 8);
+
+  auto* head = new QHBoxLayout();
+  enable_ = new QCheckBox(QStringLiteral(" AutoUpdate these catalogs:"), this);
+  enable_->setObjectName(named(aupdCtlEnable));
+  add_ = new QPushButton(QStringLiteral("+"), this);
+  add_->setObjectName(named(aupdCtlAdd));
+  remove_ = new QPushButton(QStringLiteral("-"), this);
+  remove_->setObjectName(named(aupdCtlRemove));
+  for (QPushButton* b : {add_, remove_}) {
+    b->setFixedSize(24, 22);
+    b->setAutoDefault(false);
+  }
+  head->addWidget(enable_, 1);
+  head->addWidget(add_);
+  head->addWidget(remove_);
+  top->addLayout(head);
+
+  if (tlvRecord* rec = tlvRecordOf(listId_)) {
+    top->addWidget(rec->window, 1);
+    QTreeView* details = rec->window->details();
+    details->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(details, &QWidget::customContextMenuRequested, this, &Dialog189::onContextMenu);
+    connect(rec->window->selection(), &QItemSelectionModel::selectionChanged, this, [this] {
+      viewNotice n{};
+      n.viewId = listId_;
+      tlvGetSelection(listId_, &n.selection);
+      dspAupdListCallback(listId_, vnSelChanged, n);
+    });
+  }
+
+  auto* schedule = new QHBoxLayout();
+  atTime_ = new QLabel(QStringLiteral("at this time:"), this);
+  time_ = new QTimeEdit(this);
+  time_->setObjectName(named(aupdCtlTime));
+  time_->setDisplayFormat(QStringLiteral("HH:mm"));
+  time_->setMinimumTime(QTime(0, 0, 0));
+  time_->setSpecialValueText(QStringLiteral("--:--"));
+  time_->setEnabled(false);
+  interval_ = new QComboBox(this);
+  interval_->setObjectName(named(aupdCtlInterval));
+  interval_->setEnabled(false);
+  updateNow_ = new QPushButton(QStringLiteral("Update Selected Now"), this);
+  updateNow_->setObjectName(named(aupdCtlUpdateNow));
+  updateNow_->setAutoDefault(false);
+  schedule->addWidget(atTime_);
+  schedule->addWidget(time_);
+  schedule->addWidget(interval_);
+  schedule->addStretch(1);
+  schedule->addWidget(updateNow_);
+  top->addLayout(schedule);
+
+  auto* days = new QHBoxLayout();
+  weekdays_ = new QCheckBox(QStringLiteral(" run weekdays"), this);
+  weekdays_->setObjectName(named(aupdCtlWeekdays));
+  weekends_ = new QCheckBox(QStringLiteral(" run weekends"), this);
+  weekends_->setObjectName(named(aupdCtlWeekends));
+  tools_ = new QToolButton(this);
+  tools_->setObjectName(named(aupdCtlTools));
+  tools_->setProperty("iconId", kToolsIcon);
+  tools_->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system"),
+                                   QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
+  tools_->setIconSize(QSize(16, 16));
+  close_ = new QPushButton(QStringLiteral("Close"), this);
+  close_->setObjectName(named(aupdCtlClose));
+  close_->setDefault(true);
+  const int side = close_->sizeHint().height();
+  tools_->setFixedSize(side, side);
+  days->addSpacing(atTime_->sizeHint().width() + top->spacing());
+  days->addWidget(weekdays_);
+  days->addWidget(weekends_);
+  days->addStretch(1);
+  days->addWidget(tools_);
+  days->addSpacing(2);
+  days->addWidget(close_);
+  top->addLayout(days);
+
+  note_ = new QLabel(QStringLiteral("Orvisto needs to be running for AutoUpdates to work!"), this);
+  note_->setObjectName(named(aupdCtlNote));
+  top->addWidget(note_);
+
+  log_ = new QPlainTextEdit(this);
+  log_->setObjectName(named(aupdCtlLog));
+  log_->setReadOnly(true);
+  log_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette p = log_->palette();
+  p.setColor(QPalette::Base, QColor(kLogBackground));
+  log_->setPalette(p);
+  log_->setMinimumHeight(150);
+  top->addWidget(log_);
+
+  connect(enable_, &QCheckBox::clicked, this, &Dialog189::onEnableClicked);
+  connect(add_, &QPushButton::clicked, this, &Dialog189::onAdd);
+  connect(remove_, &QPushButton::clicked, this, &Dialog189::onRemove);
+  connect(updateNow_, &QPushButton::clicked, this, &Dialog189::onUpdateNow);
+  connect(close_, &QPushButton::clicked, this, &Dialog189::closeByUser);
+  connect(tools_, &QToolButton::clicked, this, &Dialog189::onTools);
+  connect(weekdays_, &QCheckBox::clicked, this, [this] { onDayClicked(true); });
+  connect(weekends_, &QCheckBox::clicked, this, [this] { onDayClicked(false); });
+  connect(time_, &QTimeEdit::timeChanged, this, [this] {
+    if (!updatingControls_) applySchedule();
+  });
+  connect(interval_, &QComboBox::activated, this, [this] {
+    intervalKnown_ = true;
+    applySchedule();
+  });
+}
+
+void Dialog189::fillInterval() {
+  interval_->clear();
+  for (const aupdIntervalEntry& e : aupdIntervalEntries()) interval_->addItem(qtText(e.text), e.code);
+  interval_->setCurrentIndex(interval_->findData(0));
+  interval_->setEnabled(false);
+}
+
+void Dialog189::place(bool reset) {
+  if (reset) return;
+  const optRect o = optGetRect(prfAutoUpdateDlgRect);
+  const uRect stored{o.left, o.top, o.right, o.bottom};
+  uRect fitted{};
+  if (aupdPlacement(stored, uMonitorRect(stored, this, false), &fitted)) {
+    setGeometry(toQRect(fitted));
+    placed_ = true;
+  }
+}
+
+void Dialog189::enableControls(bool on) {
+  for (QWidget* w : {static_cast<QWidget*>(add_), static_cast<QWidget*>(remove_), static_cast<QWidget*>(weekdays_),
+                     static_cast<QWidget*>(weekends_), static_cast<QWidget*>(note_)})
+    w->setEnabled(on);
+}
+
+std::vector<Token> Dialog189::selection() const {
+  tlvSelection s{};
+  tlvGetSelection(listId_, &s);
+  return s.tokens;
+}
+
+void Dialog189::selectionChanged() {
+  const aupdScheduleView v = aupdSelectionView(selection(), optGetBool(prfDoAutoUpdate) != 0);
+  updatingControls_ = true;
+  time_->setEnabled(v.picker);
+  interval_->setEnabled(v.interval);
+  updateNow_->setEnabled(v.updateNow);
+  weekdays_->setEnabled(v.weekdays);
+  weekends_->setEnabled(v.weekends);
+  if (v.minutes >= 0)
+    time_->setTime(QTime(v.minutes / 60, v.minutes % 60, kShownSeconds));
+  else
+    time_->setTime(time_->minimumTime());
+  intervalKnown_ = v.code >= 0;
+  if (v.code >= 0) interval_->setCurrentIndex(interval_->findData(v.code));
+  if (v.setDays) {
+    weekdays_->setChecked(v.weekdayChecked);
+    weekends_->setChecked(v.weekendChecked);
+  }
+  updatingControls_ = false;
+}
+
+void Dialog189::applySchedule() {
+  const int32_t code = interval_->currentData().toInt();
+  const bool on = optGetBool(prfDoAutoUpdate) != 0;
+  weekdays_->setEnabled(on && !aupdIsWeekdayCode(code));
+  weekends_->setEnabled(on && !aupdIsWeekdayCode(code));
+  aupdSchedule s{};
+  const QTime t = time_->time();
+  s.minutes = t == time_->minimumTime() ? -1 : t.hour() * 60 + t.minute();
+  s.code = intervalKnown_ ? code : -1;
+  s.weekdays = weekdays_->isChecked();
+  s.weekends = weekends_->isChecked();
+  const std::vector<Token> sel = selection();
+  aupdApplySchedule(sel, s);
+  for (const Token& tk : sel) tlvRefreshToken(listId_, tk);
+  if (tlvRecord* rec = tlvRecordOf(listId_); rec && rec->sortColumn >= 0) tlvSortColumn(*rec);
+}
+
+void Dialog189::onDayClicked(bool weekdays) {
+  QCheckBox* clicked = weekdays ? weekdays_ : weekends_;
+  QCheckBox* other = weekdays ? weekends_ : weekdays_;
+  other->setChecked(aupdOtherDayBox(clicked->isChecked(), other->isChecked()));
+  applySchedule();
+}
+
+void Dialog189::onEnableClicked() {
+  const uint8_t now = optGetBool(prfDoAutoUpdate) ? 0 : 1;
+  optSetBool(prfDoAutoUpdate, now);
+  enable_->setChecked(now != 0);
+  enableControls(now != 0);
+  selectionChanged();
+  if (!optGetBool(rtAutoUpdateThisRun) && !optGetBool(rtNoSave)) optRegWrite(prfDoAutoUpdate, &now, 1);
+}
+
+void Dialog189::onAdd() {
+  const std::vector<Token> added = aupdChooseAndAdd();
+  if (added.empty()) return;
+  refillRows(added);
+}
+
+void Dialog189::onRemove() {
+  const std::vector<Token> sel = selection();
+  if (sel.empty()) return;
+  DA list{};
+  memInitDA(&list, sizeof(Token), sel.size(), false);
+  for (const Token& t : sel) memAppendDA(&list, &t);
+  aupdRemoveItems(&list);
+  tlvRemoveTokens(listId_, &list);
+  memFreeDA(&list);
+  selectionChanged();
+}
+
+void Dialog189::onUpdateNow() {
+  windowPort port(this);
+  aupdUpdateSelectedNow(selection(), port);
+}
+
+QMenu* Dialog189::toolsMenu(uint32_t keys) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("AutoUpdateTools"));
+  for (const aupdMenuEntry& e : aupdToolsMenu(keys)) {
+    if (!e.command) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(qtText(e.text));
+    a->setData(e.command);
+    a->setObjectName(QStringLiteral("command%1").arg(e.command));
+    a->setCheckable(e.checkable);
+    a->setChecked(e.checked);
+    a->setEnabled(!e.grey);
+  }
+  return menu;
+}
+
+void Dialog189::onTools() {
+  const uint32_t keys = keyTrackerModifiers();
+  QMenu* menu = toolsMenu(keys);
+  const QPoint at = tools_->mapToGlobal(QPoint(tools_->width(), tools_->height())) - QPoint(menu->sizeHint().width(), 0);
+  const uint32_t command = uiPopupMenu(menu, at);
+  delete menu;
+  if (command) dspAupdToolsCommand(command, this, listId_, keys);
+}
+
+void Dialog189::onContextMenu(const QPoint&) {
+  viewNotice n{};
+  n.viewId = listId_;
+  tlvGetSelection(listId_, &n.selection);
+  n.kind = tlvKindAutoUpdate;
+  if (!dspAupdListCallback(listId_, vnMenuWanted, n) || !n.menu) return;
+  const uint32_t command = uiPopupMenu(n.menu, QCursor::pos());
+  delete n.menu;
+  if (!command) return;
+  viewNotice c{};
+  c.viewId = listId_;
+  tlvGetSelection(listId_, &c.selection);
+  c.command = command;
+  dspAupdListCallback(listId_, vnMenuCommand, c);
+}
+
+void Dialog189::refillRows(const std::vector<Token>& select) {
+  DA rows = aupdListItems();
+  tlvClear(listId_, false, false, -1);
+  if (rows.data && memCountDA(&rows)) tlvSetItems(listId_, &rows, nullptr, false, true);
+  memFreeDA(&rows);
+  if (!select.empty()) selectTokens(select);
+  else selectionChanged();
+}
+
+void Dialog189::selectTokens(const std::vector<Token>& tokens) {
+  tlvRecord* rec = tlvRecordOf(listId_);
+  if (!rec) return;
+  QItemSelectionModel* m = rec->window->selection();
+  QItemSelection chosen;
+  for (const Token& t : tokens) {
+    const int64_t at = rec->rows->findRow(t);
+    if (at >= 0) chosen.select(rec->rows->index(int(at), 0), rec->rows->index(int(at), 0));
+  }
+  m->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  if (!chosen.isEmpty()) m->setCurrentIndex(chosen.indexes().front(), QItemSelectionModel::NoUpdate);
+  rec->window->current()->setFocus();
+  selectionChanged();
+}
+
+void Dialog189::redrawRows() {
+  tlvRedrawAll(listId_);
+  if (tlvRecord* rec = tlvRecordOf(listId_); rec && rec->sortColumn >= 0) tlvSortColumn(*rec);
+}
+
+void Dialog189::reloadLog() {
+  log_->setPlainText(qtText(strTake(logAupdRead())));
+  log_->verticalScrollBar()->setValue(log_->verticalScrollBar()->maximum());
+}
+
+void Dialog189::emptyLog() {
+  log_->clear();
+  log_->verticalScrollBar()->setValue(0);
+}
+
+void Dialog189::storeRect() {
+  const QRect g = geometry();
+  if (g.width() <= 0 || g.height() <= 0) return;
+  optSetRect(prfAutoUpdateDlgRect, optRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+}
+
+void Dialog189::closeByUser() {
+  optSetBool(prfAutoUpdateIsOpen, 0);
+  close();
+}
+
+// Escape is the user's Close.
+void Dialog189::reject() { closeByUser(); }
+
+void Dialog189::closeEvent(QCloseEvent* e) {
+  if (!closing_) {
+    closing_ = true;
+    dspAupdClose(this, false);
+  }
+  // Not QDialog's: that would read every close as the user's Cancel.
+  QWidget::closeEvent(e);
+}
+
+void Dialog189::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  dspAupdResize(this);
+}
+
+void Dialog189::moveEvent(QMoveEvent* e) {
+  QDialog::moveEvent(e);
+  if (isVisible()) storeRect();
+}
+
+bool Dialog189::eventFilter(QObject* watched, QEvent* e) { return QDialog::eventFilter(watched, e); }
+
+void windowPort::setClipboard(const std::u16string& text) { QApplication::clipboard()->setText(qtText(text)); }
+
+// ---- the window's operations --------------------------------------------------------------
+
+uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& n) {
+  Dialog189* w = dspAupdWindow();
+  if (!w || w->listId() != listId) return 0;
+  switch (code) {
+    case vnSelChanged:
+      w->selectionChanged();
+      return 1;
+    case vnMenuWanted:
+      n.menu = dspAupdContextMenu(n.selection.tokens, keyTrackerModifiers());
+      return n.menu ? 1 : 0;
+    case vnMenuCommand: {
+      windowPort port(w);
+      return aupdContextCommand(n.command, n.selection.tokens, keyTrackerModifiers(), port);
+    }
+    case vnOpen:
+      if (n.selection.first.kind) aupdUp().showToken(n.selection.first, 1, true);
+      return 1;
+    case vnDropTest:
+      return 1;
+    case vnDrop: {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      std::vector<Token> added;
+      const uint8_t result = aupdDrop(n.kind, n.token, n.tokens, &added);
+      if (!added.empty()) w->refillRows(added);
+      QApplication::restoreOverrideCursor();
+      return result;
+    }
+    default:
+      return 0;
+  }
+}
+
+QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys) {
+  auto* menu = new QMenu(dspAupdWindow());
+  menu->setObjectName(QStringLiteral("AutoUpdateCatContext"));
+  for (const aupdMenuEntry& e : aupdContextMenu(selection, keys)) {
+    if (!e.command) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(qtText(e.text));
+    a->setData(e.command);
+    a->setObjectName(QStringLiteral("command%1").arg(e.command));
+    a->setCheckable(e.checkable);
+    a->setChecked(e.checked);
+    a->setEnabled(!e.grey);
+    if (e.command == aupdCmdProperties && !optGetChar64('b'))
+      logMsg(logNormal, "dspAupdContextMenu: no properties bitmap", 0, 0, LOGSRC, __LINE__);
+  }
+  return menu;
+}
+
+void dspAupdToolsCommand(uint32_t command, Dialog189* w, uint32_t, uint32_t keys) {
+  if (!w) return;
+  windowPort port(w);
+  aupdToolsCommand(command, keys, port);
+}
+
+void dspAupdEnableControls(Dialog189* w, bool on) {
+  if (w) w->enableControls(on);
+}
+
+void dspAupdApplySchedule(Dialog189* w) {
+  if (w) w->applySchedule();
+}
+
+void dspAupdResize(Dialog189* w) {
+  if (w && w->isVisible()) w->storeRect();
+}

@@ -1,0 +1,158 @@
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QThread>
+
+#include <atomic>
+
+#include "core/appEvents.h"
+#include "core/log.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/autoUpdateList.h"
+#include "uiservices/appEvents.h"
+#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/keyTracker.h"
+#include "uiservices/progress.h"
+#include "views/token/tokenListView.h"
+
+namespace {
+
+std::atomic<uint32_t> g_windowId{0};
+QPointer<Dialog189> g_window;
+
+bool onUiThread() { return QThread::currentThread() == qApp->thread(); }
+
+// The list's events for the rows; on another thread they go to the UI thread.
+void rowsEvent(uint32_t event, const Token* t) {
+  if (!onUiThread()) {
+    const Token copy = t ? *t : Token{};
+    const bool has = t != nullptr;
+    QMetaObject::invokeMethod(qApp, [event, copy, has] { rowsEvent(event, has ? &copy : nullptr); },
+                              Qt::QueuedConnection);
+    return;
+  }
+  Dialog189* w = g_window;
+  if (!w) return;
+  const uint32_t list = w->listId();
+  switch (event) {
+    case appEventObjectRemoved:
+      if (t) tlvRemoveToken(list, *t);
+      w->selectionChanged();
+      break;
+    case appEventObjectChanged:
+      if (t && t->kind) tlvRefreshToken(list, *t);
+      w->redrawRows();
+      break;
+    case appEventDatabaseReloaded:
+      tlvClear(list, false, false, -1);
+      w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
+      w->selectionChanged();
+      break;
+    case appEventAupdChanged:
+      if (t && t->kind) tlvRefreshToken(list, *t);
+      w->redrawRows();
+      w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
+      w->reloadLog();
+      break;
+    default:
+      break;
+  }
+}
+
+void rowReplaced(const Token& oldToken, const Token& newToken) {
+  if (!onUiThread()) {
+    QMetaObject::invokeMethod(qApp, [oldToken, newToken] { rowReplaced(oldToken, newToken); }, Qt::QueuedConnection);
+    return;
+  }
+  Dialog189* w = g_window;
+  if (!w) return;
+  tlvRemoveToken(w->listId(), oldToken);
+  tlvAddToken(w->listId(), newToken, true);
+}
+
+// Stores the rectangle and the columns of the window.
+statusCode saveLayout(Dialog189* w) {
+  w->storeRect();
+  if (!tlvRecordOf(w->listId())) return stNotFound;
+  tlvReadColumns(w->listId());
+  if (tlvRecord* r = tlvRecordOf(w->listId()); r && r->columns.data && memCountDA(&r->columns))
+    optSetList(prfLvColsAupd, r->columns);
+  return stOk;
+}
+
+}  // namespace
+
+uint32_t autoUpdateWindowId() { return g_windowId.load(); }
+Dialog189* dspAupdWindow() { return g_window; }
+
+statusCode dspAupdOpen(bool refresh) {
+  if (Dialog189* w = g_window) {
+    if (refresh) w->refillRows();
+    w->show();
+    w->raise();
+    return stOk;
+  }
+  auto r = std::make_shared<dspWndRec>();
+  dspWndRecStore(r);
+  g_windowId.store(r->id);
+  const bool reset = (keyTrackerModifiers() & (keyHeldLeftShift | keyHeldRightShift | keyHeldLeftAlt |
+                                               keyHeldRightAlt)) != 0;
+  auto* w = new Dialog189(r->id, reset, mainWnd());
+  if (!tlvRecordOf(w->listId())) {
+    delete w;
+    dspWndRecRemove(r->id);
+    g_windowId.store(0);
+    return stFail;
+  }
+  g_window = w;
+  w->show();
+  return stOk;
+}
+
+statusCode dspAupdShow(bool show) {
+  Dialog189* w = g_window;
+  if (!w || !dspWndRecFind(w->recordId())) return 22002;
+  w->setVisible(show);
+  return stOk;
+}
+
+statusCode dspAupdSaveRect() {
+  Dialog189* w = g_window;
+  if (!w || !dspWndRecFind(w->recordId())) return 22002;
+  return saveLayout(w) == stOk ? stOk : statusCode(22002);
+}
+
+statusCode dspAupdClose(QWidget* window, bool close) {
+  Dialog189* w = window ? dynamic_cast<Dialog189*>(window) : g_window.data();
+  if (window && !w) return stFail;
+  if (!w) return 22002;
+  if (!dspWndRecFind(w->recordId())) return 22002;
+  saveLayout(w);
+  const uint32_t id = w->recordId();
+  dspWndRecRemove(id);
+  if (g_window == w) {
+    g_window = nullptr;
+    g_windowId.store(0);
+  }
+  tlvDestroy(w->listId());
+  if (close) {
+    w->close();
+  } else {
+    // The shell hears that the window ended.
+    appPost(appEventWindowClosed, nullptr, int64_t(id));
+  }
+  return stOk;
+}
+
+void dspAupdSelectToken(const Token& t) {
+  if (Dialog189* w = g_window) w->selectTokens({t});
+}
+
+void aupdInstallWindow() {
+  aupdWindowHooks h{};
+  h.event = rowsEvent;
+  h.replaced = rowReplaced;
+  aupdSetWindowHooks(&h);
+}

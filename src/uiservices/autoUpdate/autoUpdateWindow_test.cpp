@@ -1,0 +1,461 @@
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <cstring>
+#include <filesystem>
+
+#include "core/appEvents.h"
+#include "database/dbCatHeader.h"
+#include "database/dbTokenValues.h"
+#include "prefs/optionsDefaults.h"
+#include "qtAnswers.h"
+#include "system/debug.h"
+#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/autoUpdate/aupdFixture_test.h"
+#include "uiservices/keyTracker.h"
+#include "uiservices/progress.h"
+#include "views/token/models/tokenRowModel.h"
+#include "views/token/models/tokenViewTexts.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
+
+// Tokens compared whole, all 18 bytes.
+bool operator==(const Token& a, const Token& b) { return std::memcmp(&a, &b, sizeof(Token)) == 0; }
+
+namespace {
+
+using aupdtest::rec;
+
+// A modifier key pressed or released as the X server reports it (62: the
+// right Shift key).
+void key(QWidget* w, QEvent::Type type, int k, Qt::KeyboardModifiers held, uint32_t scanCode) {
+  QKeyEvent e(type, k, held, scanCode, 0, 0);
+  QApplication::sendEvent(w, &e);
+}
+
+class AutoUpdateWindow : public aupdtest::Catalogs {
+ protected:
+  void SetUp() override {
+    aupdtest::Catalogs::SetUp();
+    logAupdClose();
+    keyTrackerInstall();
+    keyTrackerClear();
+    dspWndRecInit();
+    aupdInstallWindow();
+  }
+  void TearDown() override {
+    closeWindow();
+    keyTrackerClear();
+    aupdSetWindowHooks(nullptr);
+    logAupdClose();
+    aupdtest::Catalogs::TearDown();
+  }
+  // The window closed as at shutdown, and gone.
+  static void closeWindow() {
+    dspAupdClose(nullptr, true);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  Dialog189* open() {
+    EXPECT_EQ(dspAupdOpen(false), stOk);
+    return dspAupdWindow();
+  }
+  template <typename T>
+  T* control(uint32_t id) {
+    Dialog189* w = dspAupdWindow();
+    return w ? w->findChild<T*>(QString::number(id)) : nullptr;
+  }
+  std::vector<Token> rows() {
+    DA d = tlvCopyTokens(dspAupdWindow()->listId());
+    std::vector<Token> out = aupdtest::tokensOf(&d);
+    memFreeDA(&d);
+    return out;
+  }
+  // The text of a row's cell under the column of the field.
+  QString cell(const Token& t, uint32_t field) {
+    tlvRecord* r = tlvRecordOf(dspAupdWindow()->listId());
+    const int64_t row = r->rows->findRow(t);
+    const std::vector<columnEntry>& cols = r->rows->columns();
+    for (size_t c = 0; c < cols.size(); ++c)
+      if (cols[c].fieldId == field) return r->rows->data(r->rows->index(int(row), int(c))).toString();
+    return QStringLiteral("<no column>");
+  }
+};
+
+TEST_F(AutoUpdateWindow, PlusAddsTheChosenCatalogsAsSelectedRows) {
+  list({cat(c_)});
+  Dialog189* w = open();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Catalog AutoUpdate"));
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_FALSE(control<QPushButton>(aupdCtlUpdateNow)->isEnabled());
+  rec().choose = {cat(a_), cat(b_)};
+  control<QPushButton>(aupdCtlAdd)->click();
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(w->selection(), (std::vector<Token>{cat(a_), cat(b_)}));
+  // The catalog choice offered what the list did not hold yet.
+  for (const Token& t : rec().offered) EXPECT_FALSE(t.kind == tokenKindCatalog && t.id2 == c_);
+  EXPECT_TRUE(control<QPushButton>(aupdCtlUpdateNow)->isEnabled());
+  EXPECT_TRUE(control<QTimeEdit>(aupdCtlTime)->isEnabled());
+  // "-" takes them off again.
+  control<QPushButton>(aupdCtlRemove)->click();
+  EXPECT_EQ(rows(), (std::vector<Token>{cat(c_)}));
+  EXPECT_EQ(listed(), (std::vector<Token>{cat(c_)}));
+}
+
+TEST_F(AutoUpdateWindow, TimeAndIntervalGoIntoTheSelectedRows) {
+  list(all());
+  aupdSetTimes(cat(a_), 600, 0, -1);
+  aupdSetTimes(cat(b_), 700, 0, -1);
+  Dialog189* w = open();
+  w->selectTokens({cat(a_), cat(b_)});
+  auto* time = control<QTimeEdit>(aupdCtlTime);
+  auto* interval = control<QComboBox>(aupdCtlInterval);
+  // Differing times: the picker shows none.
+  EXPECT_EQ(time->text(), QStringLiteral("--:--"));
+  // Choosing an interval leaves their differing times alone.
+  const int twoHours = interval->findData(2);
+  interval->setCurrentIndex(twoHours);
+  emit interval->activated(twoHours);
+  EXPECT_EQ(aupdGetTime(cat(a_), aupdTimeValue), 600u);
+  EXPECT_EQ(aupdGetTime(cat(b_), aupdTimeValue), 700u);
+  time->setTime(QTime(21, 15));
+  for (const Token& t : {cat(a_), cat(b_)}) {
+    EXPECT_EQ(aupdGetTime(t, aupdTimeValue), 21u * 60 + 15);
+    EXPECT_EQ(aupdGetMode(t), 2);
+    autoUpdateEntry e;
+    ASSERT_TRUE(aupdEntryOf(t, &e));
+    EXPECT_EQ(aupdNextDue(t), aupdNextDueAt(e, aupdNow(), dbTokenValue(t, 118)));
+    EXPECT_EQ(cell(t, aupdFieldNextDue), viewTokenText(t, aupdFieldNextDue, 0));
+    EXPECT_FALSE(cell(t, aupdFieldNextDue).isEmpty());
+  }
+  EXPECT_EQ(aupdGetTime(cat(c_), aupdTimeValue), 600u);  // an hour after 9:00, as added
+  EXPECT_EQ(time->text(), QStringLiteral("21:15"));
+
+  // A weekday disables the day boxes; one of them always stays on.
+  w->selectTokens({cat(c_)});
+  auto* weekdays = control<QCheckBox>(aupdCtlWeekdays);
+  auto* weekends = control<QCheckBox>(aupdCtlWeekends);
+  ASSERT_TRUE(weekdays->isEnabled());
+  weekdays->click();
+  EXPECT_FALSE(weekdays->isChecked());
+  weekends->click();
+  EXPECT_TRUE(weekdays->isChecked());
+  EXPECT_EQ(aupdGetFlag(cat(c_), aupdFlagWeekday), 1u);
+  EXPECT_EQ(aupdGetFlag(cat(c_), aupdFlagWeekend), 0u);
+  const int sunday = interval->findData(10);
+  interval->setCurrentIndex(sunday);
+  emit interval->activated(sunday);
+  EXPECT_FALSE(weekdays->isEnabled());
+  EXPECT_FALSE(weekends->isEnabled());
+  EXPECT_EQ(aupdGetMode(cat(c_)), 10);
+}
+
+TEST_F(AutoUpdateWindow, DropsAddCatalogsOnceAndAlbumsNothing) {
+  list({cat(c_)});
+  Dialog189* w = open();
+  viewNotice folder{};
+  folder.kind = vnDropToken;
+  folder.token = Token{tokenKindCatFolder, trips_, tokenNoId, tokenNoId, 0};
+  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDrop, folder), 0);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(w->selection().size(), 2u);
+  viewNotice album{};
+  album.kind = vnDropToken;
+  album.token = Token{tokenKindAlbum, 1, 4, tokenNoId, 0};
+  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDrop, album), 255);
+  viewNotice again{};
+  again.kind = vnDropTokenList;
+  again.tokens = {cat(a_), cat(c_)};
+  dspAupdListCallback(w->listId(), vnDrop, again);
+  EXPECT_EQ(rows().size(), 3u);
+  EXPECT_EQ(listed().size(), 3u);
+  viewNotice test{};
+  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDropTest, test), 1);
+}
+
+TEST_F(AutoUpdateWindow, TheWindowIsPlacedFromItsStoredRectangleAndOpensOnce) {
+  optSetRect(prfAutoUpdateDlgRect, optRect{100, 60, 400, 260});  // 300 x 200
+  Dialog189* w = open();
+  EXPECT_EQ(w->geometry().topLeft(), QPoint(100, 60));
+  EXPECT_EQ(w->size(), QSize(aupdMinWidth, aupdMinHeight));
+  EXPECT_EQ(optGetBool(prfAutoUpdateIsOpen), 1);
+  const uint32_t id = autoUpdateWindowId();
+  EXPECT_NE(id, 0u);
+  EXPECT_EQ(dspAupdOpen(false), stOk);
+  EXPECT_EQ(autoUpdateWindowId(), id);
+  int windows = 0;
+  for (QWidget* t : QApplication::topLevelWidgets()) windows += t->objectName() == QStringLiteral("Dialog189");
+  EXPECT_EQ(windows, 1);
+  // It cannot be made smaller than its minimum.
+  w->resize(300, 300);
+  EXPECT_EQ(w->size(), QSize(aupdMinWidth, aupdMinHeight));
+  closeWindow();
+
+  // One side below the minimum: the stored rectangle is ignored.
+  optSetRect(prfAutoUpdateDlgRect, optRect{100, 60, 400, 760});  // 300 x 700
+  w = open();
+  EXPECT_NE(w->geometry().topLeft(), QPoint(100, 60));
+  closeWindow();
+
+  // Shift held while it opens: the default columns and no stored rectangle.
+  DA narrow{};
+  optDefaultColumns(&narrow, 5);
+  memTruncateDA(&narrow, 1);
+  optSetList(prfLvColsAupd, narrow);
+  memFreeDA(&narrow);
+  optSetRect(prfAutoUpdateDlgRect, optRect{100, 60, 700, 760});
+  w = open();
+  EXPECT_EQ(tlvRecordOf(w->listId())->rows->columns().size(), 1u);
+  closeWindow();
+  QWidget probe;
+  key(&probe, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 50);
+  w = open();
+  key(&probe, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, 50);
+  EXPECT_EQ(tlvRecordOf(w->listId())->rows->columns().size(), 7u);
+  EXPECT_NE(w->geometry().topLeft(), QPoint(100, 60));
+}
+
+TEST_F(AutoUpdateWindow, ProgramEventsReachTheRows) {
+  list(all());
+  Dialog189* w = open();
+  ASSERT_EQ(rows().size(), 3u);
+  // A catalog deleted elsewhere leaves the rows and the list.
+  const Token gone = cat(b_);
+  dspAupdNotify(appEventObjectRemoved, &gone, nullptr);
+  EXPECT_EQ(rows(), (std::vector<Token>{cat(a_), cat(c_)}));
+  EXPECT_EQ(listed(), (std::vector<Token>{cat(a_), cat(c_)}));
+  // A changed catalog's row is repainted, also from another thread.
+  const Token changed = cat(a_);
+  std::thread([&] { dspAupdNotify(appEventObjectChanged, &changed, nullptr); }).join();
+  QApplication::processEvents();
+  // A new log line: the edit shows the whole log, at its end.
+  logAupdLine(strFromView(u"Photos was completed successfully in 3 seconds.", true), false);
+  dspAupdNotify(appEventAupdChanged, &changed, nullptr);
+  auto* log = control<QPlainTextEdit>(aupdCtlLog);
+  EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("completed successfully")));
+  EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
+  // The catalog folder reloaded: the rows go and the list is saved first.
+  strBlock path{};
+  aupdListPath(&path);
+  const std::string file = strToFileName(path);
+  memFreeDA(&path);
+  std::filesystem::remove(file);
+  dspAupdNotify(appEventDatabaseReloaded, nullptr, nullptr);
+  EXPECT_TRUE(rows().empty());
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(AutoUpdateWindow, CloseForgetsTheWindowAndShutdownKeepsItOpenForTheNextRun) {
+  Dialog189* w = open();
+  w->move(150, 120);
+  control<QPushButton>(aupdCtlClose)->click();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(optGetBool(prfAutoUpdateIsOpen), 0);
+  EXPECT_EQ(autoUpdateWindowId(), 0u);
+  EXPECT_EQ(dspAupdWindow(), nullptr);
+  EXPECT_EQ(dspAupdShow(true), 22002);
+  const optRect r = optGetRect(prfAutoUpdateDlgRect);
+  EXPECT_EQ(r.right - r.left, aupdMinWidth);
+
+  open();
+  EXPECT_EQ(dspAupdShow(false), stOk);
+  EXPECT_EQ(dspAupdShow(true), stOk);
+  EXPECT_EQ(dspAupdSaveRect(), stOk);
+  EXPECT_EQ(dspAupdClose(nullptr, true), stOk);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(optGetBool(prfAutoUpdateIsOpen), 1);
+  EXPECT_EQ(dspAupdWindow(), nullptr);
+  EXPECT_EQ(dspAupdClose(nullptr, true), 22002);
+}
+
+TEST_F(AutoUpdateWindow, TheSwitchAndAnotherInstanceEnableTheControls) {
+  list(all());
+  optSetBool(prfDoAutoUpdate, 0);
+  Dialog189* w = open();
+  w->selectTokens({cat(a_)});
+  for (uint32_t id : {aupdCtlAdd, aupdCtlRemove, aupdCtlWeekdays, aupdCtlWeekends})
+    EXPECT_FALSE(w->findChild<QWidget*>(QString::number(id))->isEnabled()) << id;
+  EXPECT_FALSE(control<QTimeEdit>(aupdCtlTime)->isEnabled());
+  control<QCheckBox>(aupdCtlEnable)->click();
+  EXPECT_EQ(optGetBool(prfDoAutoUpdate), 1);
+  for (uint32_t id : {aupdCtlAdd, aupdCtlRemove, aupdCtlWeekdays, aupdCtlWeekends, aupdCtlTime, aupdCtlInterval})
+    EXPECT_TRUE(w->findChild<QWidget*>(QString::number(id))->isEnabled()) << id;
+  closeWindow();
+
+  optSetBool(rtAutoUpdateThisRun, 1);
+  w = open();
+  EXPECT_FALSE(control<QCheckBox>(aupdCtlEnable)->isEnabled());
+  EXPECT_EQ(control<QLabel>(aupdCtlNote)->text(),
+            QStringLiteral("AutoUpdate was suppressed due to another instance already running."));
+  QMenu* tools = w->toolsMenu(0);
+  for (QAction* a : tools->actions()) {
+    const uint32_t c = a->data().toUInt();
+    if (!c) continue;
+    const bool grey = c == 44300 || c == 44301 || c == 44309 || c == 44302 || c == 44308;
+    EXPECT_EQ(a->isEnabled(), !grey) << c;
+  }
+  delete tools;
+}
+
+TEST_F(AutoUpdateWindow, TheToolsSaveLoadAndFlush) {
+  list({cat(a_), cat(b_)});
+  Dialog189* w = open();
+  rec().chooseFile = testenv::freshDir("lists") + "/saved.xml";
+  dspAupdToolsCommand(aupdCmdSaveListAs, w, w->listId(), 0);
+  dspAupdToolsCommand(aupdCmdFlushList, w, w->listId(), 0);
+  EXPECT_TRUE(rows().empty());
+  dspAupdToolsCommand(aupdCmdLoadList, w, w->listId(), 0);
+  EXPECT_EQ(rows(), (std::vector<Token>{cat(a_), cat(b_)}));
+  EXPECT_TRUE(aupdChanged());
+
+  logAupdLine(strFromView(u"one line", true), false);
+  w->reloadLog();
+  auto* log = control<QPlainTextEdit>(aupdCtlLog);
+  ASSERT_FALSE(log->toPlainText().isEmpty());
+  strBlock path = aupdLogPath();
+  const std::string file = strToFileName(path);
+  memFreeDA(&path);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  dspAupdToolsCommand(aupdCmdFlushLog, w, w->listId(), 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(log->toPlainText().isEmpty());
+
+  // With Shift the extensive logging shows.
+  QMenu* plain = w->toolsMenu(0);
+  QMenu* shifted = w->toolsMenu(keyHeldLeftShift);
+  EXPECT_EQ(shifted->actions().size(), plain->actions().size() + 1);
+  delete plain;
+  delete shifted;
+}
+
+TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
+  list(all());
+  optSetBool(prfScnShowPerformanceStats, 1);
+  Dialog189* w = open();
+  w->selectTokens(all());
+  // "Remove from AutoUpdates" only while Alt is held.
+  auto commandsOf = [](QMenu* m) {
+    std::vector<uint32_t> out;
+    for (QAction* a : m->actions()) out.push_back(a->data().toUInt());
+    delete m;
+    return out;
+  };
+  std::vector<uint32_t> plain = commandsOf(dspAupdContextMenu(all(), 0));
+  EXPECT_EQ(std::count(plain.begin(), plain.end(), uint32_t(aupdCmdRemove)), 0);
+  std::vector<uint32_t> alt = commandsOf(dspAupdContextMenu(all(), keyHeldLeftAlt));
+  EXPECT_EQ(alt.back(), uint32_t(aupdCmdRemove));
+  EXPECT_EQ(alt.size(), plain.size() + 2);
+
+  // The flags on three rows, two of which have it: all three get it.
+  aupdSetFlag(cat(a_), aupdFlagSerialize, 1);
+  aupdSetFlag(cat(b_), aupdFlagSerialize, 1);
+  viewNotice c{};
+  tlvGetSelection(w->listId(), &c.selection);
+  c.command = aupdCmdSerialize;
+  EXPECT_EQ(dspAupdListCallback(w->listId(), vnMenuCommand, c), 1);
+  for (const Token& t : all()) EXPECT_EQ(aupdGetFlag(t, aupdFlagSerialize), 1u);
+  EXPECT_EQ(cell(cat(c_), aupdFieldSerialize), QString(QChar(0x25CF)));
+
+  // The combined statistics.
+  c.command = aupdCmdPerfStats;
+  dspAupdListCallback(w->listId(), vnMenuCommand, c);
+  ASSERT_EQ(rec().boxCaptions.size(), 1u);
+  EXPECT_EQ(rec().boxCaptions[0], u"combined performance statistics...");
+
+  // The repair mark with the right Shift key.
+  itemInfo one{};
+  one.itemId = 1;
+  dbTestLoadItems(a_, {one}, {});
+  std::vector<std::u16string> reports;
+  static std::vector<std::u16string>* g_reports;
+  g_reports = &reports;
+  shellUpcalls s{};
+  s.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
+    if (event == appEventMessageText) {
+      auto* text = static_cast<strBlock*>(payload);
+      g_reports->emplace_back(strView(*text));
+      memFreeDA(text);
+      delete text;
+    }
+    return 0;
+  };
+  setShellUpcalls(&s);
+  key(w, QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier, 62);
+  ASSERT_EQ(keyTrackerModifiers(), uint32_t(keyHeldRightShift));
+  viewNotice check{};
+  check.selection.first = cat(a_);
+  check.selection.count = 1;
+  check.selection.tokens = {cat(a_)};
+  check.command = aupdCmdCheckContent;
+  dspAupdListCallback(w->listId(), vnMenuCommand, check);
+  key(w, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, 62);
+  setShellUpcalls(nullptr);
+  EXPECT_TRUE(dbCatOptionBit(a_, catOptIncomplete));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find(u"Catalog was marked for repair/thoroughUpdate."), std::u16string::npos);
+
+  // "Update Selected Now": the last start and the updates.
+  aupdtest::clockNow() = cnvFields2RwTime(2026, 12, 28, 11, 0, 0);
+  w->selectTokens({cat(b_), cat(c_)});
+  control<QPushButton>(aupdCtlUpdateNow)->click();
+  ASSERT_EQ(rec().updates.size(), 1u);
+  EXPECT_EQ(rec().updates[0], (std::vector<Token>{cat(b_), cat(c_)}));
+  EXPECT_EQ(rec().updateArgs[0], (std::vector<int>{1, 1, 0, 0, 2, 0}));
+  EXPECT_EQ(aupdGetTime(cat(b_), aupdLastStart), aupdtest::clockNow());
+  EXPECT_EQ(aupdGetTime(cat(a_), aupdLastStart), 0u);
+
+  // Removing with the menu's command.
+  c.command = aupdCmdRemove;
+  tlvGetSelection(w->listId(), &c.selection);
+  dspAupdListCallback(w->listId(), vnMenuCommand, c);
+  EXPECT_EQ(rows(), (std::vector<Token>{cat(a_)}));
+}
+
+TEST_F(AutoUpdateWindow, Screenshots) {
+  list(all());
+  aupdSetTimes(cat(a_), 21 * 60 + 15, 2, -1);
+  aupdSetTimes(cat(b_), 6 * 60 + 30, 12, -1);
+  aupdSetFlag(cat(a_), aupdFlagSerialize, 1);
+  logAupdLine(strFromView(u"Photos was completed successfully in 12 seconds.", true), false);
+  logAupdLine(strFromView(u"Music failed. Medium/Disc was not available.", true), false);
+  optSetBool(prfScnShowPerformanceStats, 1);
+  Dialog189* w = open();
+  w->move(40, 40);
+  w->selectTokens({cat(a_)});
+  QApplication::processEvents();
+  testui::saveScreenshot(w, "issue-103-autoupdate-window");
+  QMenu* tools = w->toolsMenu(keyHeldLeftShift);
+  tools->popup(w->mapToGlobal(QPoint(200, 300)));
+  QApplication::processEvents();
+  testui::saveScreenshot(tools, "issue-103-tools-menu-shift");
+  tools->hide();
+  delete tools;
+  QMenu* context = dspAupdContextMenu({cat(a_)}, keyHeldLeftAlt);
+  context->popup(w->mapToGlobal(QPoint(120, 100)));
+  QApplication::processEvents();
+  testui::saveScreenshot(context, "issue-103-context-menu-alt");
+  context->hide();
+  delete context;
+  EXPECT_EQ(control<QTimeEdit>(aupdCtlTime)->text(), QStringLiteral("21:15"));
+}
+
+}  // namespace
