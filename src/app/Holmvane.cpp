@@ -30,6 +30,7 @@
 #include "frame/iconPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
+#include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -103,6 +104,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterFilter();
   mainRegisterAutoUpdate();
   ispInstall();
+  ispRegisterPane();
   mainRegisterWriteBack();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);

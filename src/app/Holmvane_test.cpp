@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
+#include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
 
@@ -37,6 +38,11 @@
 #include "database/dbUnload.h"
 #include "frame/statusBar.h"
 #include "generator/fnkOptions.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispInstall.h"
+#include "inspector/ispRecords.h"
+#include "inspector/window/ispPane.h"
+#include "inspector/window/ispWindow.h"
 #include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "logCapture.h"
@@ -185,6 +191,18 @@ class shell : public ::testing::Test {
     EXPECT_EQ(mainInit(w.get()), 0);
     w->show();
     return w;
+  }
+  // A new catalog of the folder through the File menu, in the tree once the
+  // scan ended: the tree's root, expanded (invalid when it did not come).
+  QModelIndex catalogOf(mainWindow* w, const std::string& folder) {
+    g->chosen = folder;
+    if (mainOnCommand(cmdNewCatalogOfFolder) != 1) return {};
+    QTreeView* tree = w->findChild<QTreeView*>("catalogTree");
+    QAbstractItemModel* model = tree->model();
+    const QModelIndex root = model->index(0, 0);
+    tree->expand(root);
+    if (!until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; })) return {};
+    return root;
   }
   std::string writeTree() {
     const std::string root = testenv::freshDir("Holiday");
@@ -377,6 +395,53 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith(QString::number(list->rowCount()) + " Items"));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
+}
+
+// The inspector in the program: its command shows it docked in the right
+// column beside the item list, it follows the item selected there, and its
+// pop-out button floats it.
+TEST_F(shell, TheInspectorShowsTheSelectedItemAndPopsOut) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  auto w = started();
+  w->resize(1100, 640);
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  treeOf(w.get())->setCurrentIndex(root.model()->index(0, 0, root));
+  ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  ispWindow* inspector = ispWindowObject();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_FALSE(inspector->isWindow());
+  EXPECT_TRUE(inspector->isVisible());
+  EXPECT_EQ(optGetBool(prfInspectorIsOpen), 1);
+  EXPECT_TRUE(uiCommandAction(cmdShowInspector)->isChecked());
+  QWidget* list = w->findChild<tokenListWidget*>("itemList");
+  EXPECT_LE(list->geometry().right(), inspector->geometry().left()) << "beside the item list";
+  // The item selected in the list is shown.
+  auto* details = w->findChild<tokenListWidget*>("itemList")->details();
+  int row = -1;
+  for (int r = 0; r < details->model()->rowCount(); ++r)
+    if (details->model()->index(r, 0).data().toString() == "beach.txt") row = r;
+  ASSERT_GE(row, 0);
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));  // as its focus does
+  details->setCurrentIndex(details->model()->index(row, 0));
+  testui::pumpUntil([] { return isp().shown.kind == tokenKindItem; }, 3000);
+  auto* name = inspector->content()->findChild<QTextEdit*>(QString::number(ispFieldName));
+  ASSERT_NE(name, nullptr) << isp().shown.kind << " " << isp().sections.size() << " " << wmActiveView() << " "
+                           << isp().visible;
+  EXPECT_EQ(name->toPlainText(), QStringLiteral("beach.txt"));
+  EXPECT_NE(inspector->content()->findChild<QWidget*>(QString::number(ispSecCatalog)), nullptr);
+  testui::saveScreenshot(w.get(), "mainWindowInspector");
+  // Popped out it floats; the command hides it again.
+  auto* pop = inspector->content()->findChild<QAbstractButton*>(QString::number(ispCtlPopOut));
+  ASSERT_NE(pop, nullptr);
+  pop->click();
+  EXPECT_TRUE(ispWindowObject()->isWindow());
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 0);
+  ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  EXPECT_FALSE(ispWindowObject()->isVisible());
 }
 
 TEST_F(shell, ClosingDuringAScanAsksAndNoKeepsItRunning) {

@@ -20,6 +20,7 @@
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
+#include "app/mainInspector.h"
 #include "core/log.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
@@ -35,7 +36,9 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
+#include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
@@ -135,6 +138,16 @@ void mainWindow::buildMenu() {
     const uint16_t id = i.id;
     connect(a, &QAction::triggered, this, [id] { mainOnCommand(id); });
   }
+  // The View menu: the panes the toolbar shows and hides too (shared actions).
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName(QStringLiteral("menuView"));
+  QAction* inspector = uiCommandAction(cmdShowInspector);
+  inspector->setText(qtResource(8342));
+  inspector->setObjectName(QStringLiteral("command%1").arg(cmdShowInspector));
+  inspector->setCheckable(true);  // its mark follows option 21 (the pane's check)
+  view->addAction(inspector);
+  // The shared command actions (toolbar, accelerators) run here.
+  setUiCommandHandler([](uint32_t command) { mainOnCommand(uint16_t(command)); });
   // The Window submenu, built anew each time it opens: the main window, the
   // own windows by number, "Reset window layout".
   QMenu* window = menuBar()->addMenu(tr("&Window"));
@@ -179,6 +192,7 @@ void mainWindow::createLayout() {
       if (treeRecord* tree = ttvRecordOf(uint32_t(view))) w = tree->window;
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
+  mainInspectorWatchList(this);
   // A double click on the status bar: with Shift the memory part anew,
   // else the preferences from the notice and memory parts.
   if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))
@@ -444,6 +458,8 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdShowInspector:
+      return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     case amRotateRight:
     case amRotateLeft:
     case amRotate180:

@@ -37,7 +37,8 @@ enum : uint16_t {
   cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
   cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
   cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
-  cmdQuickPreview = 40075,  // "Show &Preview": opens or closes the quick preview
+  cmdQuickPreview = 40075,
+  cmdShowInspector = 40024,  // "Show Media Inspector": shows or hides the inspector pane  // "Show &Preview": opens or closes the quick preview
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;

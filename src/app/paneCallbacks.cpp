@@ -4,6 +4,8 @@
 // with 0 and the views do their own default.
 #include "app/appManager.h"
 
+#include "app/mainInspector.h"
+
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
@@ -35,6 +37,7 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   switch (code) {
     case vnSelChanged:
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+      mainInspectorFollow();
       switch (t.kind) {
         case tokenKindCatFolder:
         case tokenKindCatalog:

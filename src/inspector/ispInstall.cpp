@@ -1,5 +1,9 @@
 #include "inspector/ispInstall.h"
 
 #include "inspector/ispElements.h"
+#include "inspector/ispItemSections.h"
 
-void ispInstall() { ispRegisterTokenHooks(); }
+void ispInstall() {
+  ispRegisterTokenHooks();
+  ispRegisterItemSections();
+}

@@ -19,6 +19,7 @@
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowAppend.h"
 #include "inspector/ispRowServices.h"
+#include "inspector/ispScannedItems_test.h"
 #include "inspector/ispTestRows_test.h"
 #include "localeGuard.h"
 #include "prefs/optionIds.h"
@@ -116,15 +117,9 @@ class Save : public ::testing::Test {
 
   void SetUp() override {
     heard::clear();
-    const uint32_t folder = lib.folder(0, "Photos");
-    cat = lib.scan("Holiday", folder, {{"a.jpg", std::string(2048, 'a')}, {"b.jpg", std::string(2048, 'b')}});
+    std::tie(cat, items) = ispScanTwoItems(lib, "Holiday", 2048);
     ASSERT_NE(cat, 0u);
-    DA list{};
-    ASSERT_EQ(dbListItemChildren(cat, 0, &list, childrenAll), stOk);
-    for (uint64_t i = 0; i < list.count; ++i) items.push_back(*static_cast<const Token*>(memAtDA(&list, i)));
-    memFreeDA(&list);
     ASSERT_EQ(items.size(), 2u);
-    if (tokenText(items[0], 1) != "a.jpg") std::swap(items[0], items[1]);
 
     ispResetState();
     port = std::make_unique<ispFakePort>();

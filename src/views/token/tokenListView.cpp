@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "database/dbTokenValues.h"
+#include "frame/filter/dspFilterManager.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
@@ -156,7 +157,11 @@ statusCode tlvAddToken(uint32_t listId, const Token& t, bool refuseDuplicates) {
 
 statusCode tlvRemoveToken(uint32_t listId, const Token& t) {
   tlvRecord* r = recordOf(listId);
-  return r ? r->rows->remove(t) : statusCode{stNotFound};
+  if (!r) return stNotFound;
+  const statusCode st = r->rows->remove(t);
+  // The display filter's total of this list counts the row no more.
+  if (st == stOk) dspFilterRowRemoved(listId);
+  return st;
 }
 
 statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens) {
@@ -164,7 +169,11 @@ statusCode tlvRemoveTokens(uint32_t listId, const DA* tokens) {
   if (!r) return stNotFound;
   uint64_t n = 0;
   const Token* list = viewTokensOf(tokens, &n);
-  return n ? r->rows->removeMany(list, n) : statusCode{stFail};
+  if (!n) return stFail;
+  const uint64_t before = r->rows->count();
+  const statusCode st = r->rows->removeMany(list, n);
+  for (uint64_t gone = before - std::min(before, r->rows->count()); gone; --gone) dspFilterRowRemoved(listId);
+  return st;
 }
 
 statusCode tlvClear(uint32_t listId, bool refill, bool resetPictures, int32_t pictureSize) {

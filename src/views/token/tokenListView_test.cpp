@@ -19,6 +19,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "frame/filter/dspFilterManager.h"
 #include "dbCatalogs.h"
 #include "frame/iconPictures.h"
 #include "frame/imageListSet.h"
@@ -302,6 +303,46 @@ TEST_F(TokenListView, RemovalTakesOffWhatTheRowAdded) {
   rec->size = 0;
   set(list, {3}, false);
   EXPECT_EQ(total(list, 0), 0u);
+}
+
+// The display filter's total of the list follows the rows the list removes.
+namespace {
+class textOnlyControls : public dspFilterControls {
+ public:
+  bool switchOn() const override { return true; }
+  void setSwitch(bool) override {}
+  std::u16string text() const override { return u"item"; }
+  void setText(const std::u16string&) override {}
+  int32_t value(uint32_t) const override { return 0; }
+  bool select(uint32_t, int32_t) override { return false; }
+  void refillLabels(int32_t) override {}
+  void closeKindPopup() override {}
+  void postKindChoice() override {}
+  void setEnabled(bool) override {}
+};
+}  // namespace
+
+TEST_F(TokenListView, RemovedRowsLowerTheFilterTotal) {
+  const uint32_t list = makeList();
+  textOnlyControls controls;
+  dspFilterManager m(&controls, false);
+  dspFilterSetPanel(&m);
+  const Token catalog = dbCatToken(cat_);
+  m.location(catalog, list);
+  DA d = tokens({1, 2, 3});
+  m.apply(&d, &catalog);
+  ASSERT_EQ(m.total(), 3u);
+  EXPECT_EQ(tlvSetItems(list, &d, nullptr, false, false), stOk);
+  memFreeDA(&d);
+  EXPECT_EQ(tlvRemoveToken(list, it(2)), stOk);
+  EXPECT_EQ(m.total(), 2u);
+  EXPECT_NE(tlvRemoveToken(list, it(2)), stOk) << "no such row: the total stays";
+  EXPECT_EQ(m.total(), 2u);
+  DA two = tokens({1, 3});
+  EXPECT_EQ(tlvRemoveTokens(list, &two), stOk);
+  memFreeDA(&two);
+  EXPECT_EQ(m.total(), 0u);
+  dspFilterSetPanel(nullptr);
 }
 
 // The model tester watches the row store through every operation, with

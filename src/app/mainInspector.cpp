@@ -1,0 +1,47 @@
+#include "app/mainInspector.h"
+
+#include "inspector/ispEntry.h"
+#include "inspector/ispInspector.h"
+#include "prefs/options.h"
+#include "uiservices/menus.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowManager.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+#include <QTimer>
+
+#include "views/token/tokenListWidget.h"
+
+uint8_t mainToggleInspector(bool shift) {
+  QAction* a = uiCommandAction(40024);
+  const bool shown = wmPaneShown(nullptr, paneInspector) && optGetBool(prfInspectorIsOpen);
+  if (!shown) {
+    wmShowPane(paneInspector, true, true);
+    ispShowCurrent();
+  } else {
+    wmShowPane(paneInspector, false, false);
+    if (shift) wmCloseWindow(0, paneInspector);
+  }
+  if (a) {
+    a->setCheckable(true);
+    a->setChecked(!shown);
+  }
+  return 1;
+}
+
+void mainInspectorFollow() {
+  if (isp().windowExists && isp().visible) ispShowCurrent();
+}
+
+void mainInspectorWatchList(QWidget* mainWindow) {
+  auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
+  if (!list || !list->selection()) return;
+  // One request for a burst of changes (a range selected row by row).
+  auto* pending = new QTimer(list);
+  pending->setSingleShot(true);
+  pending->setInterval(0);
+  QObject::connect(pending, &QTimer::timeout, [] { mainInspectorFollow(); });
+  QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending,
+                   [pending] { pending->start(); });
+}

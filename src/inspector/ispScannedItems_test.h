@@ -1,0 +1,30 @@
+// The inspector's tests over real items: a catalog of two JPEG-named files
+// ("a.jpg" and "b.jpg" of the size given) made by the landed scan, and its
+// item tokens, "a.jpg" first.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/database.h"
+#include "database/dbItemTree.h"
+#include "database/tokenEngine.h"
+#include "scannedCatalogs.h"
+
+// The catalog's id (0 when the scan failed) and its items.
+inline std::pair<uint32_t, std::vector<Token>> ispScanTwoItems(scannedCatalogs& lib, const std::string& name,
+                                                               size_t bytes) {
+  const uint32_t folder = lib.folder(0, "Photos");
+  const uint32_t cat = lib.scan(name, folder, {{"a.jpg", std::string(bytes, 'a')}, {"b.jpg", std::string(bytes, 'b')}});
+  std::vector<Token> items;
+  DA list{};
+  if (cat && dbListItemChildren(cat, 0, &list, childrenAll) == stOk)
+    for (uint64_t i = 0; i < list.count; ++i) items.push_back(*static_cast<const Token*>(memAtDA(&list, i)));
+  memFreeDA(&list);
+  if (items.size() == 2) {
+    strBlock first = tokenGetText(items[0], 1);
+    if (strView(first) != std::u16string_view(u"a.jpg")) std::swap(items[0], items[1]);
+    memFreeDA(&first);
+  }
+  return {cat, items};
+}

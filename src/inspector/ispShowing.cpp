@@ -1,0 +1,325 @@
+#include "inspector/ispShowing.h"
+
+#include "core/log.h"
+#include "core/memoryEngine.h"
+#include "core/serviceTable.h"
+#include "database/dbCatHeader.h"
+#include "database/dbItemData.h"
+#include "database/tokenEngine.h"
+#include "inspector/ispEntry.h"
+#include "inspector/ispFolding.h"
+#include "inspector/ispHooks.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispLookups.h"
+#include "inspector/ispSave.h"
+#include "prefs/options.h"
+#include "system/fileTypeEngine.h"
+#include "system/uiServices.h"
+
+#include <cstdlib>
+
+namespace {
+
+void noBuild(const Token&) {}
+void noRecord(const Token&, const uint8_t*, uint32_t) {}
+void noIptc(const Token&, const uint8_t*, uint32_t, bool) {}
+void noSelection(const std::vector<Token>&) {}
+void noLayout(const ispLayoutResult&) {}
+
+constinit serviceTable<ispBuilderHooks> g_builders{
+    {noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noBuild, noRecord,
+     noRecord, noRecord, noRecord, noRecord, noRecord, noIptc, noBuild, noBuild, noBuild, noSelection}};
+constinit serviceTable<ispViewHooks> g_view{{noLayout}};
+uint64_t g_builds = 0;
+
+void readToolTipSwitches() {
+  ispInspector& st = isp();
+  st.toolTips = optGetBool(prfInspectorShowTooltips) != 0;
+  st.toolTipsEdit = optGetBool(prfInspectorShowTooltipsEdit) != 0;
+}
+
+// Saves before the shown content is given up: false (logged, the error
+// sound) when the save failed and the content stays.
+bool saveBeforeRebuild() {
+  const statusCode s = saveEditedValues(nullptr, true);
+  if (s == stOk) return true;
+  logMsg(logNormal, "saveEditedValues failed. rmOldDspNew aborted. ", s, 0, LOGSRC, __LINE__);
+  uiUp().beep(uiSoundInformation);
+  return false;
+}
+
+bool same(const Token& a, const Token& b) { return tokenCompare(a, b) == 0; }
+
+// An item's stored record (a copy), freed with the holder.
+struct record {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  record(const Token& item, uint32_t type) {
+    if (dbItemData(item.id2, item.id3, type, &data, &length) != stOk || !data || !length) {
+      std::free(data);
+      data = nullptr;
+      length = 0;
+    }
+  }
+  ~record() { std::free(data); }
+  record(const record&) = delete;
+  record& operator=(const record&) = delete;
+  explicit operator bool() const { return data != nullptr; }
+};
+
+constexpr uint32_t flagMediaInfo = 1u << 18, flagContent = 1u << 20;
+constexpr uint32_t attrItemReadOnly = 13787;
+
+// The media type of a media-info record: its first 16-bit field, big-endian.
+uint16_t mediaType(const record& r) { return r.length >= 2 ? uint16_t(r.data[0] << 8 | r.data[1]) : 0; }
+
+// The sections of an item in the order they show. A found item reads the
+// records of the catalog item it stands for.
+void buildItem(const Token& shown, const Token& item) {
+  ispInspector& st = isp();
+  const ispBuilderHooks& b = ispBuilders();
+  const uint32_t flags = tokenFlags(shown);
+  b.file(shown);
+  b.preview(shown);
+  if (flags & flagMediaInfo) {
+    bool skipExif = false;
+    const record info(item, ieMediaInfo);
+    if (info) {
+      const uint16_t type = mediaType(info);
+      if (type >= 1001 && type <= 2000) {
+        b.photo(shown, info.data, info.length);
+      } else if (type >= 3001 && type <= 4000) {
+        b.document(shown, info.data, info.length);
+        skipExif = type == 3009;  // an e-book
+      } else if (type >= 2001 && type <= 3000) {
+        b.video(shown, info.data, info.length);
+        const record tags(item, ieAudioTags);
+        if (tags) b.tags(shown, tags.data, tags.length);
+      } else if (type >= 1 && type <= 1000) {
+        const record tags(item, ieAudioTags);
+        if (tags)
+          b.tags(shown, tags.data, tags.length);
+        else
+          b.audio(shown, info.data, info.length);
+      }
+    }
+    if (!skipExif) {
+      const record exif(item, ieExif);
+      if (exif) b.exif(shown, exif.data, exif.length);
+    }
+    const uint32_t kind = tokenFileType(shown, false);
+    st.metadataWritable = optGetBool(prfAllowEditIPTC) && !st.readOnly && ftCanHaveXmp(kind) &&
+                          !tokenTestFlag(shown, attrItemReadOnly) && dbCatOnline(item.id2, false);
+    const record iptc(item, ieIptc);
+    if (iptc) {
+      st.iptcPresent = true;
+      b.iptc(shown, iptc.data, iptc.length, st.metadataWritable);
+    } else if (ftCanHaveXmp(kind) && st.metadataWritable) {
+      b.iptc(shown, nullptr, 0, true);
+    }
+  }
+  uint8_t* tagged = nullptr;
+  uint16_t taggedLength = 0;
+  if (dbItemSubValue(item.id2, item.id3, 19, &tagged, &taggedLength) == stOk && tagged && taggedLength &&
+      (tagged[0] & 8))
+    b.autoTags(shown);
+  std::free(tagged);
+  if (flags & flagContent) b.content(shown);
+  b.itemCatalog(shown);
+}
+
+void buildSections(const Token& shown, const Token& normal) {
+  const ispBuilderHooks& b = ispBuilders();
+  switch (normal.kind) {
+    case tokenKindCatFolder:
+      b.folder(shown);
+      if (same(shown, tokenSpecial(tokenSpecialLibrary)) && optGetBool(prfShowDebugMenu)) b.database(shown);
+      break;
+    case tokenKindCatalog:
+      b.catalog(shown);
+      if (optGetBool(prfShowDebugMenu)) b.statistics(shown);
+      break;
+    case tokenKindItem:
+      buildItem(shown, normal);
+      break;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      b.group(shown);
+      break;
+    case tokenKindAlbum:
+      b.album(shown);
+      break;
+    case tokenKindSmartFolder:
+      b.smartFolder(shown);
+      break;
+    case tokenKindUniques:
+    case tokenKindDupResults:
+    case tokenKindDupPane:
+      b.duplicates(shown);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+const ispBuilderHooks& ispBuilders() { return g_builders.get(); }
+void ispSetBuilderHooks(const ispBuilderHooks* t) { g_builders.set(t); }
+void ispMergeBuilderHooks(const ispBuilderHooks& t) { g_builders.merge(t); }
+const ispViewHooks& ispViewUp() { return g_view.get(); }
+void ispSetViewHooks(const ispViewHooks* t) { g_view.set(t); }
+uint64_t ispBuildCount() { return g_builds; }
+
+ispLayoutResult ispRelayout() {
+  const ispLayoutResult r = ispLayout();
+  ispViewUp().laidOut(r);
+  return r;
+}
+
+void ispShowItem(Token t, ispShowMode mode) {
+  ispInspector& st = isp();
+  ispFrame().closeQuickPreview();
+  readToolTipSwitches();
+  if (!tokenIsValidKind(t)) {
+    t = st.shown;
+    if (!tokenIsValidKind(t)) return;
+  }
+  Token normal = t;
+  tokenNormalize(normal, false);
+  switch (mode) {
+    case ispShowAlways:
+      break;
+    case ispShowIfDifferent:
+      if (same(t, st.shown) || same(normal, st.shown)) return;
+      break;
+    case ispShowIfShown:
+      if (st.shown.kind == tokenKindFoundItem) {
+        // The catalog item behind a shown found item rebuilds the found item.
+        Token shownNormal = st.shown;
+        tokenNormalize(shownNormal, false);
+        if (!same(t, st.shown) && !same(normal, shownNormal)) return;
+        t = st.shown;
+      } else if (!same(t, st.shown) || !same(normal, st.shown)) {
+        return;
+      }
+      break;
+  }
+  ispBuildContent(t);
+}
+
+void ispBuildContent(const Token& t) {
+  ispInspector& st = isp();
+  if (!st.windowExists || !st.visible || !tokenIsValidKind(t) || st.saving) return;
+  if (!saveBeforeRebuild()) return;
+  ispReleaseRows(true);
+  st.shown = t;
+  Token normal = t;
+  tokenNormalize(normal, false);
+  st.multiSelection = false;
+  st.selection.clear();
+  st.selectionSource = 0;
+  readToolTipSwitches();
+  st.iptcPresent = false;
+  st.hasAnnotations = false;
+  st.metadataWritable = false;
+  st.readOnly = tokenIsReadOnly(t) ? 1 : 0;
+  buildSections(t, normal);
+  ++g_builds;
+  st.lastBuild = ispWindowUp().now();
+  ispRelayout();
+}
+
+void ispShowSelection(const std::vector<Token>& tokens, uint32_t source) {
+  ispInspector& st = isp();
+  if (!st.visible || st.saving) return;
+  if (!saveBeforeRebuild()) return;
+  ispReleaseRows(true);
+  // A copy: the caller keeps (and frees) its own list.
+  const std::vector<Token> copy = tokens;
+  st.selection = copy;
+  st.selectionSource = source;
+  st.shown = Token{0, 0, 0, 0, 0};
+  st.multiSelection = true;
+  readToolTipSwitches();
+  st.iptcPresent = false;
+  st.hasAnnotations = false;
+  DA list{};
+  memInitDA(&list, sizeof(Token), copy.size() + 1, false);
+  for (const Token& x : copy) memAppendDA(&list, &x);
+  const uint8_t ro = tokenListAllReadOnly(&list);
+  memFreeDA(&list);
+  st.readOnly = ro;
+  st.metadataWritable = false;  // the multi-selection builder decides with its counts
+  ispBuilders().selection(copy);
+  ++g_builds;
+  st.lastBuild = ispWindowUp().now();
+  ispRelayout();
+}
+
+void ispClear() {
+  ispInspector& st = isp();
+  if (!st.windowExists || st.saving) return;
+  if (!saveBeforeRebuild()) return;
+  ispReleaseRows(true);
+  st.controls.hidePooled();
+  st.shown = Token{ispShownCleared, 0, 0, 0, 0};
+  st.selection.clear();
+  st.multiSelection = false;
+  st.editing = false;
+  st.metadataWritable = false;
+  st.iptcPresent = false;
+  st.hasAnnotations = false;
+  st.readOnly = 0;
+}
+
+void ispRefreshShown(bool save, const Token* t) {
+  ispInspector& st = isp();
+  if (st.saving) {
+    st.refreshAfterSave = true;
+    return;
+  }
+  if (t && (st.multiSelection || !same(*t, st.shown))) return;
+  if (save && saveEditedValues(nullptr, true) != stOk) return;
+  ispReleaseRows(false);
+  if (st.multiSelection) {
+    const std::vector<Token> copy = st.selection;
+    if (st.windowExists) ispShowSelection(copy, st.selectionSource);
+    return;
+  }
+  ispShowItem(st.shown, ispShowIfShown);
+}
+
+void ispSetEditMode(bool save) {
+  ispInspector& st = isp();
+  uint8_t nameChanged = 0;
+  if (save && saveEditedValues(&nameChanged, true) != stOk) return;
+  ispReleaseRows(nameChanged != 0);
+  readToolTipSwitches();
+  st.editing = !st.editing;
+  if (nameChanged) {
+    ispRefreshShown(false);
+    return;
+  }
+  if (save) {
+    // The modification date moved with the save.
+    ispRow* row = nullptr;
+    if (ispFindField(118, &row) == stOk && row) {
+      rwTime when = 0;
+      if (st.multiSelection) {
+        DA list{};
+        memInitDA(&list, sizeof(Token), st.selection.size() + 1, false);
+        for (const Token& x : st.selection) memAppendDA(&list, &x);
+        const int64_t v = tokenListCommonInt(&list, 118);
+        memFreeDA(&list);
+        when = v > 0 ? rwTime(v) : 0;
+      } else {
+        when = tokenGetInt(st.shown, 118);
+      }
+      strBlock text = strFromRwTime(when, 4, false);
+      row->valueText = std::u16string(strView(text));
+      memFreeDA(&text);
+    }
+  }
+  ispRelayout();
+}

@@ -1,0 +1,210 @@
+#include "inspector/ispShowing.h"
+
+#include <gtest/gtest.h>
+
+#include "core/upcalls.h"
+#include "database/database.h"
+#include "database/dbItemTree.h"
+#include "database/tokenEngine.h"
+#include "inspector/ispEntry.h"
+#include "inspector/ispFakePort_test.h"
+#include "inspector/ispHooks.h"
+#include "inspector/ispLookups.h"
+#include "inspector/ispRowAppend.h"
+#include "inspector/ispSave.h"
+#include "inspector/ispScannedItems_test.h"
+#include "inspector/ispTestRows_test.h"
+#include "logCapture.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scannedCatalogs.h"
+#include "system/uiServices.h"
+
+namespace {
+
+// The builders that ran, by name, in order.
+struct probe {
+  static inline std::vector<std::string> ran;
+  static inline statusCode write = stOk;
+  static inline int writes = 0;
+};
+
+void section(const char* name, uint32_t id, std::u16string comment = u"note") {
+  probe::ran.push_back(name);
+  ispSection s = ispMakeSection(id, {});
+  ispAddEditRow(&s.rows, ispKindMultiEdit, 6, ispText(comment), 2000, 0, false, 0, false);
+  isp().sections.push_back(std::move(s));
+}
+
+class Showing : public ::testing::Test {
+ protected:
+  scannedCatalogs lib;
+  std::vector<Token> items;
+  std::unique_ptr<ispFakePort> port;
+
+  void SetUp() override {
+    probe::ran.clear();
+    probe::write = stOk;
+    probe::writes = 0;
+    uint32_t cat = 0;
+    std::tie(cat, items) = ispScanTwoItems(lib, "Trip", 64);
+    ASSERT_NE(cat, 0u);
+    ASSERT_EQ(items.size(), 2u);
+    ispResetState();
+    port = std::make_unique<ispFakePort>();
+    ispInspector& st = isp();
+    st.windowExists = st.visible = true;
+    ispBuilderHooks b{};
+    b.file = [](const Token&) {
+      section("file", ispSecInformation);
+      isp().metadataWritable = true;
+    };
+    b.itemCatalog = [](const Token&) { probe::ran.push_back("itemCatalog"); };
+    b.catalog = [](const Token&) { section("catalog", ispSecInformation); };
+    b.statistics = [](const Token&) { probe::ran.push_back("statistics"); };
+    b.folder = [](const Token&) { probe::ran.push_back("folder"); };
+    b.database = [](const Token&) { probe::ran.push_back("database"); };
+    b.selection = [](const std::vector<Token>& t) {
+      probe::ran.push_back("selection " + std::to_string(t.size()));
+      section("sel", ispSecInformation);
+    };
+    ispSetBuilderHooks(&b);
+    ispWriteHooks w{};
+    w.setXmpItem = [](const Token&, uint32_t, const strBlock&, int32_t, int32_t, bool) {
+      ++probe::writes;
+      return probe::write;
+    };
+    w.setXmp = [](const DA*, uint32_t, const strBlock&, int32_t, int32_t, bool) {
+      ++probe::writes;
+      return probe::write;
+    };
+    ispSetWriteHooks(&w);
+    ispShowHooks show{};
+    show.refresh = [](bool save) { ispRefreshShown(save); };
+    ispSetShowHooks(&show);
+    uiServices ui{};
+    ui.ask = [](uint32_t) -> uint16_t { return uiAnswerYes; };
+    ui.beep = [](uint32_t) {};
+    setUiServices(&ui);
+    uiMessages m{};
+    m.couldNotSave = [](uint32_t, statusCode, const Token*) {};
+    setUiMessages(&m);
+    optSetBool(prfShowDebugMenu, 0);
+    optSetBool(prfConfirmMultiItemEdits, 0);
+  }
+  void TearDown() override {
+    port.reset();
+    ispSetBuilderHooks(nullptr);
+    ispSetWriteHooks(nullptr);
+    ispSetShowHooks(nullptr);
+    setUiServices(nullptr);
+    setUiMessages(nullptr);
+  }
+  static ispRow& row(uint32_t field) {
+    ispRow* r = nullptr;
+    EXPECT_EQ(ispFindField(field, &r), stOk) << field;
+    static ispRow none;
+    return r ? *r : none;
+  }
+};
+
+TEST_F(Showing, ModesAndBuilderOrder) {
+  ispShowItem(items[0], ispShowAlways);
+  EXPECT_EQ(probe::ran, (std::vector<std::string>{"file", "itemCatalog"}));
+  EXPECT_EQ(tokenCompare(isp().shown, items[0]), 0);
+  struct c {
+    Token t;
+    ispShowMode mode;
+    bool builds;
+  } cases[] = {
+      {items[0], ispShowIfDifferent, false}, {items[0], ispShowAlways, true}, {items[1], ispShowIfShown, false},
+      {items[0], ispShowIfShown, true},      {Token{200, 1, 2, 3, 4}, ispShowAlways, true},  // the shown one again
+      {items[1], ispShowIfDifferent, true},
+  };
+  for (const c& x : cases) {
+    const uint64_t before = ispBuildCount();
+    ispShowItem(x.t, x.mode);
+    EXPECT_EQ(ispBuildCount() - before, x.builds ? 1u : 0u) << x.t.kind << " " << int(x.mode);
+  }
+  // A catalog: with option 89 its statistics follow.
+  probe::ran.clear();
+  const Token cat = tokenParent(items[0]);
+  ispShowItem(cat, ispShowAlways);
+  optSetBool(prfShowDebugMenu, 1);
+  ispShowItem(cat, ispShowAlways);
+  ispShowItem(tokenSpecial(tokenSpecialLibrary), ispShowAlways);
+  EXPECT_EQ(probe::ran, (std::vector<std::string>{"catalog", "catalog", "statistics", "folder", "database"}));
+  // Nothing while the window is hidden or a save runs.
+  const uint64_t before = ispBuildCount();
+  isp().visible = false;
+  ispShowItem(items[0], ispShowAlways);
+  isp().visible = true;
+  isp().saving = true;
+  ispShowItem(items[0], ispShowAlways);
+  isp().saving = false;
+  EXPECT_EQ(ispBuildCount(), before);
+}
+
+TEST_F(Showing, FailedSaveKeepsTheContent) {
+  logCapture log(1);
+  ispShowItem(items[0], ispShowAlways);
+  port->type(row(2000).valueWindow, u"edited");
+  probe::write = -1;
+  ispShowItem(items[1], ispShowAlways);
+  EXPECT_EQ(tokenCompare(isp().shown, items[0]), 0);
+  EXPECT_EQ(log.count("saveEditedValues failed. rmOldDspNew aborted."), 1u);
+  EXPECT_EQ(port->text(row(2000).valueWindow), u"edited");
+  // Saved, the next item shows.
+  probe::write = stOk;
+  ispShowItem(items[1], ispShowAlways);
+  EXPECT_EQ(tokenCompare(isp().shown, items[1]), 0);
+  EXPECT_EQ(probe::writes, 2);
+}
+
+TEST_F(Showing, EditModeAndClear) {
+  ispShowItem(items[0], ispShowAlways);
+  port->type(row(2000).valueWindow, u"typed");
+  // Off without saving: the stored values are back, nothing written.
+  ispSetEditMode(false);
+  EXPECT_FALSE(isp().editing);
+  port->typed.clear();
+  EXPECT_EQ(port->text(row(2000).valueWindow), u"note");
+  EXPECT_EQ(probe::writes, 0);
+  ispSetEditMode(false);
+  EXPECT_TRUE(isp().editing);
+  // On to off with saving writes the edit.
+  port->type(row(2000).valueWindow, u"typed");
+  ispSetEditMode(true);
+  EXPECT_EQ(probe::writes, 1);
+  EXPECT_FALSE(isp().editing);
+  // Cleared: nothing shown, editing off.
+  ispClear();
+  EXPECT_EQ(isp().shown.kind, ispShownCleared);
+  EXPECT_TRUE(isp().sections.empty());
+  EXPECT_FALSE(isp().editing);
+}
+
+TEST_F(Showing, SelectionKeepsItsOwnCopy) {
+  {
+    std::vector<Token> many(500, items[0]);
+    for (size_t i = 0; i < many.size(); i += 2) many[i] = items[1];
+    ispShowSelection(many, 7);
+  }  // the caller's list is gone
+  ispInspector& st = isp();
+  EXPECT_TRUE(st.multiSelection);
+  EXPECT_EQ(st.shown.kind, 0);
+  ASSERT_EQ(st.selection.size(), 500u);
+  EXPECT_EQ(tokenCompare(st.selection[1], items[0]), 0);
+  EXPECT_EQ(st.selectionSource, 7u);
+  EXPECT_EQ(st.readOnly, 0);
+  EXPECT_EQ(probe::ran.back(), "sel");
+  // A refresh rebuilds the selection from the kept copy.
+  probe::ran.clear();
+  ispRefreshShown(false);
+  EXPECT_EQ(probe::ran, (std::vector<std::string>{"selection 500", "sel"}));
+  // An empty list is read-only.
+  ispShowSelection({}, 0);
+  EXPECT_EQ(st.readOnly, 255);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "inspector/window/ispPane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+
+#include "database/tokenEngine.h"
+#include "frame/tokenPreview.h"
+#include "inspector/ispElements.h"
+#include "inspector/ispEntry.h"
+#include "inspector/ispFolding.h"
+#include "inspector/ispHooks.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispLookups.h"
+#include "inspector/ispSave.h"
+#include "inspector/ispShowing.h"
+#include "inspector/window/ispTextEdit.h"
+#include "inspector/window/ispWindow.h"
+#include "prefs/options.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+ispRect ofQRect(const QRect& r) { return ispRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect toQRect(const ispRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+// The work area of the monitor that holds the rectangle.
+ispRect workAreaOf(const QRect& r) {
+  QScreen* s = QGuiApplication::screenAt(r.center());
+  if (!s) s = QGuiApplication::primaryScreen();
+  return s ? ofQRect(s->availableGeometry()) : ispRect{0, 0, 1920, 1080};
+}
+
+// A floating window at the rectangle: its outer rectangle, the frame the
+// window system adds included, is the one asked for.
+void placeFloating(ispWindow* w, const ispRect& r) {
+  const QRect want = toQRect(r);
+  w->setGeometry(want);
+  w->show();
+  const QRect frame = w->frameGeometry(), inner = w->geometry();
+  const int left = inner.left() - frame.left(), top = inner.top() - frame.top();
+  const int right = frame.right() - inner.right(), bottom = frame.bottom() - inner.bottom();
+  if (left || top || right || bottom)
+    w->setGeometry(want.adjusted(left, top, -right, -bottom));
+}
+
+void currentToken(Token* t, std::vector<Token>* selected, uint32_t* source) {
+  if (t) *t = Token{};
+  if (selected) selected->clear();
+  if (source) *source = 0;
+  if (!wmMainWindow()) return;
+  tlvSelection sel;
+  uint32_t viewId = 0;
+  wmCurrentToken(selected, t, true, &sel, &viewId);
+  if (source) *source = viewId ? viewId : wmActiveList();
+}
+
+void laidOut(const ispLayoutResult& r) {
+  if (ispWindow* w = ispWindowObject()) w->laidOut(r);
+}
+
+void refresh(bool save) { ispRefreshShown(save); }
+
+// ---- the window manager -------------------------------------------------------------
+
+statusCode createPane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
+  const bool own = slot == slotOwnWindow;
+  QWidget* w = ispCreate(own ? nullptr : wmSlotHost(), own ? QRect() : wmSlotRect(slot));
+  if (!w) return stFail;
+  const uint32_t n = wmAddWindow(vkInspector, paneId, slot, w, 0, callback, 1, 0);
+  if (const wmPaneInfo* row = wmPaneTableRow(paneId))
+    wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
+  if (outViewId) *outViewId = 0;
+  return stOk;
+}
+
+statusCode setDocked(const wmWinInfo&, bool docked, const QRect& rect) {
+  return ispSetDocked(!docked, rect, docked ? wmSlotHost() : nullptr);
+}
+
+void saveState(const wmWinInfo&, bool) { ispStoreLayout(); }
+
+statusCode closeView(const wmWinInfo&) {
+  ispClose(false);
+  return stOk;
+}
+statusCode showView(const wmWinInfo&, bool shown) { return ispShowWindow(shown); }
+statusCode moveView(const wmWinInfo&, const QRect& rect) {
+  ispDockPosition(rect);
+  return stOk;
+}
+int64_t onEvent(const wmWinInfo&, uint32_t event, const Token* token, const void*) { return ispCommand(event, token); }
+
+}  // namespace
+
+QWidget* ispCreate(QWidget* parent, const QRect& rect) {
+  ispInspector& st = isp();
+  if (ispWindow* w = ispWindowObject()) {
+    st.visible = true;
+    w->show();
+    w->readGeometry();
+    return w;
+  }
+  const bool docked = parent != nullptr;
+  ispRect r = docked ? ofQRect(rect) : ispRect{};
+  if (!docked) {
+    const optRect o = optGetRect(prfInspectorWinRect);
+    r = ispRect{o.left, o.top, o.right, o.bottom};
+  }
+  auto* w = new ispWindow(docked ? parent : wmMainWindow(), docked);
+  // A rectangle that is no proper one becomes the default; a floating one is
+  // fitted into the work area of its monitor (a docked one is in the slot
+  // host's coordinates).
+  if (!(r.right > r.left && r.bottom > r.top)) r = ispDefaultRect;
+  if (docked) {
+    w->setGeometry(toQRect(r));
+    w->show();
+  } else {
+    placeFloating(w, ispOpeningRect(r, workAreaOf(toQRect(r))));
+  }
+  st.windowExists = true;
+  st.visible = true;
+  w->readGeometry();
+  st.labelCounter = 24376;
+  st.editing = true;
+  ispLoadVisibleElements();
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  if (!tokenIsValidKind(t)) t = tokenSpecial(tokenSpecialLibrary);
+  ispShowItem(t, ispShowAlways);
+  return w;
+}
+
+void ispStoreLayout() {
+  ispInspector& st = isp();
+  ispWindow* w = ispWindowObject();
+  if (w && !st.docked) {
+    const QRect g = w->frameGeometry();
+    optSetRect(prfInspectorWinRect, optRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  }
+  DA ids{};
+  memInitDA(&ids, sizeof(uint32_t), st.visibleElements.size() + 1, false);
+  for (uint32_t id : st.visibleElements) memAppendDA(&ids, &id);
+  if (!st.visibleElements.empty()) optSetList(prfInspectorVisibleElements, ids);
+  memFreeDA(&ids);
+}
+
+void ispClose(bool switchOff) {
+  ispInspector& st = isp();
+  if (switchOff) optSetBool(prfInspectorIsOpen, 0);
+  ispWindow* w = ispWindowObject();
+  if (!w) return;
+  ispStoreLayout();
+  saveEditedValues(nullptr, true);
+  ispReleaseRows(true);
+  st.selection.clear();
+  st.multiSelection = false;
+  st.controls.destroyAll();
+  st.windowExists = false;
+  st.visible = false;
+  st.shown = Token{ispShownCleared, 0, 0, 0, 0};
+  // The window is gone for the model at once; its widgets go with it.
+  w->forget();
+  w->hide();
+  w->deleteLater();
+}
+
+statusCode ispSetDocked(bool toFloat, const QRect& slotRect, QWidget* parent) {
+  ispWindow* w = ispWindowObject();
+  if (!w) return stFail;
+  const bool shown = w->isVisible();
+  if (toFloat) {
+    const QPoint corner = w->mapToGlobal(QPoint(0, 0));
+    w->setDocked(false, wmMainWindow());
+    const optRect o = optGetRect(prfInspectorWinRect);
+    ispRect r{o.left, o.top, o.right, o.bottom};
+    if (!(r.right > r.left && r.bottom > r.top)) {
+      r = ispRect{corner.x() + 12, corner.y() + 12, corner.x() + 12 + w->width(), corner.y() + 12 + w->height()};
+    }
+    r.right = std::max(r.right, r.left + ispMinWidth);
+    r.bottom = std::max(r.bottom, r.top + ispMinHeight);
+    placeFloating(w, ispOpeningRect(r, workAreaOf(toQRect(r))));
+  } else {
+    const QRect g = w->frameGeometry();
+    optSetRect(prfInspectorWinRect, optRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    w->setDocked(true, parent);
+    w->setGeometry(slotRect);
+    if (shown) w->show();
+  }
+  w->readGeometry();
+  ispRelayout();
+  return stOk;
+}
+
+QRect ispDockPosition(const QRect& rect) {
+  ispWindow* w = ispWindowObject();
+  if (!w) return rect;
+  QRect r = rect;
+  if (!isp().docked) r = toQRect(ispOpeningRect(ofQRect(rect), workAreaOf(rect)));
+  w->setGeometry(r);
+  w->readGeometry();
+  return w->geometry();
+}
+
+statusCode ispShowWindow(bool show) {
+  ispWindow* w = ispWindowObject();
+  isp().visible = show;
+  if (!w) return stFail;
+  w->setVisible(show);
+  w->readGeometry();
+  return stOk;
+}
+
+statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert) {
+  (void)insert;  // the text always goes in at the caret: the clipboard is never written
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data || !data->hasText()) return stFail;
+  ispWindow* w = ispWindowObject();
+  auto* edit = w ? dynamic_cast<ispTextEdit*>(w->widgetOf(row.valueWindow)) : nullptr;
+  if (!edit) return stOk;
+  const std::u16string text = data->text().toStdU16String();
+  QString s = QString::fromStdU16String(command == ispCmdPaste ? ispPasteConvert(row.fieldId, text) : text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (edit->singleLine()) s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  edit->textCursor().insertText(s);
+  return stOk;
+}
+
+void ispRegisterPane() {
+  wmPaneModule pane{};
+  pane.create = createPane;
+  pane.setDocked = setDocked;
+  pane.saveState = saveState;
+  wmRegisterPaneModule(paneInspector, &pane);
+  wmViewOps ops{};
+  ops.close = closeView;
+  ops.show = showView;
+  ops.move = moveView;
+  ops.onEvent = onEvent;
+  wmRegisterViewOps(vkInspector, &ops);
+  wmDispatchHooks d{};
+  d.inspectorRefresh = [](const Token* t) { ispRefreshShown(true, t); };
+  d.inspectorShowItem = [](const Token& t) { ispShowItem(t, ispShowAlways); };
+  wmSetDispatchHooks(&d);
+  static const ispWindowHooks window{currentToken, nullptr, nullptr};
+  ispSetWindowHooks(&window);
+  static const ispViewHooks view{laidOut};
+  ispSetViewHooks(&view);
+  static const ispShowHooks show{refresh};
+  ispSetShowHooks(&show);
+}

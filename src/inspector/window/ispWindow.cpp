@@ -1,0 +1,703 @@
+#include "inspector/window/ispWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "core/appEvents.h"
+#include "core/upcalls.h"
+#include "frame/iconPictures.h"
+#include "frame/tokenPreview.h"
+#include "inspector/ispEntry.h"
+#include "inspector/ispFolding.h"
+#include "inspector/ispInspector.h"
+#include "inspector/ispLookups.h"
+#include "inspector/ispRowServices.h"
+#include "inspector/ispSave.h"
+#include "inspector/ispShowing.h"
+#include "inspector/window/ispDateEdit.h"
+#include "inspector/window/ispHeaderButton.h"
+#include "inspector/window/ispPane.h"
+#include "inspector/window/ispStaticText.h"
+#include "inspector/window/ispTextEdit.h"
+#include "resources/stringTable.h"
+#include "uiservices/qtStrings.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+constexpr int kScrollBarWidth = 17;
+constexpr int kWheelStep = 20;
+constexpr int kControlHeight = 20;
+constexpr int kDescent = 3;
+const char* const kHandle = "ispHandle";
+
+ispWindow* g_window = nullptr;
+
+QString qs(const std::u16string& s) {
+  QString q = QString::fromStdU16String(s);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return q;
+}
+std::u16string crlf(QString s) {
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return s.toStdU16String();
+}
+
+QFont pixelFont(int px, bool bold) {
+  QFont f = QApplication::font();
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+// The height a text takes in the value font at the width (the layout asks).
+int32_t valueTextHeight(std::u16string_view text, int32_t width) {
+  static const QFontMetrics metrics(pixelFont(13, false));
+  QString s = QString::fromStdU16String(std::u16string(text));
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const QRect r = metrics.boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), Qt::TextWordWrap, s);
+  // The edits' frame and margins on top of the lines.
+  return std::max(13, r.height() + 4);
+}
+
+dateRecord dateOf(const QDate& d) {
+  dateRecord r{};
+  r.year = uint16_t(d.year());
+  r.month = uint16_t(d.month());
+  r.day = uint16_t(d.day());
+  r.dayOfWeek = uint16_t(d.dayOfWeek() % 7);
+  return r;
+}
+
+QRect rectOf(const ispRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+}  // namespace
+
+ispWindow* ispWindowObject() { return g_window; }
+
+ispWindow::ispWindow(QWidget* parent, bool docked)
+    : QWidget(parent), content_(new QWidget(this)), bar_(new QScrollBar(Qt::Vertical, this)) {
+  g_window = this;
+  setObjectName(QStringLiteral("mediaInspector"));
+  content_->setObjectName(QStringLiteral("inspectorContent"));
+  bar_->setObjectName(QStringLiteral("inspectorScrollBar"));
+  bar_->setFixedWidth(kScrollBarWidth);
+  bar_->setSingleStep(kWheelStep);
+  connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
+    isp().scrollPos = v;
+    content_->move(0, -v);
+  });
+  setAutoFillBackground(true);
+  setDocked(docked, parent);
+  ispInspector& st = isp();
+  st.controls.setObserver(this);
+  st.controls.setPort(this);
+  st.textHeight = valueTextHeight;
+}
+
+ispWindow::~ispWindow() { forget(); }
+
+void ispWindow::forget() {
+  if (g_window != this) return;
+  ispInspector& st = isp();
+  st.controls.setObserver(nullptr);
+  st.controls.setPort(nullptr);
+  st.textHeight = nullptr;
+  g_window = nullptr;
+}
+
+void ispWindow::setDocked(bool docked, QWidget* parent) {
+  const QString title = qs(std::u16string(resStringText(8408)).substr(0, 40));
+  if (docked) {
+    setParent(parent, Qt::Widget);
+    setMinimumSize(0, 0);
+  } else {
+    setParent(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(ispMinWidth, ispMinHeight);
+  }
+  setWindowTitle(title);
+  isp().docked = docked;
+}
+
+ispHandle ispWindow::handleOf(const QObject* w) {
+  for (; w; w = w->parent()) {
+    const QVariant v = w->property(kHandle);
+    if (v.isValid()) return ispHandle(v.toUInt());
+  }
+  return 0;
+}
+
+QWidget* ispWindow::widgetOf(ispHandle h) const {
+  auto it = widgets_.find(h);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void ispWindow::readGeometry() {
+  ispInspector& st = isp();
+  st.windowWidth = width();
+  st.clientWidth = width() - kScrollBarWidth;
+  st.windowHeight = height();
+  const QRect g = isWindow() ? frameGeometry() : QRect(mapToGlobal(QPoint(0, 0)), size());
+  st.windowRect = ispRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect a = screen->availableGeometry();
+    st.workArea = ispRect{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+  }
+  bar_->setGeometry(width() - kScrollBarWidth, 0, kScrollBarWidth, height());
+}
+
+void ispWindow::updateScrollBar() {
+  const ispInspector& st = isp();
+  const int range = std::max(0, st.contentHeight - height());
+  content_->resize(std::max(1, width() - kScrollBarWidth), std::max(st.contentHeight, height()));
+  const QSignalBlocker block(bar_);
+  bar_->setRange(0, range);
+  bar_->setPageStep(std::max(1, height()));
+  bar_->setValue(std::clamp(st.scrollPos, 0, range));
+  isp().scrollPos = bar_->value();
+  content_->move(0, -bar_->value());
+}
+
+void ispWindow::scrollTo(int32_t position) {
+  isp().scrollPos = position;
+  updateScrollBar();
+}
+
+void ispWindow::laidOut(const ispLayoutResult& r) {
+  if (r.resized && isWindow()) setGeometry(rectOf(r.windowRect).adjusted(0, 0, 0, 0));
+  isp().scrollPos = r.scrollPos;
+  updateScrollBar();
+  content_->update();
+}
+
+// ---- the widgets of the controls ------------------------------------------------------
+
+QWidget* ispWindow::makeWidget(ispHandle h, const ispControl& c) {
+  QWidget* w = nullptr;
+  switch (c.kind) {
+    case ispCtlHeader: {
+      auto* b = new ispHeaderButton(content_);
+      connect(b, &QAbstractButton::clicked, this, [this, h] { headerClicked(h); });
+      b->onRightPress = [this, h](QPoint p) { rightClick(h, p); };
+      w = b;
+      break;
+    }
+    case ispCtlLabel:
+    case ispCtlValue:
+    case ispCtlPicture: {
+      auto* t = new ispStaticText(content_, c.kind == ispCtlLabel);
+      t->onLeftPress = [] { dspCloseQuickPreview(); };
+      t->onRightPress = [this, h](QPoint p) { rightClick(h, p); };
+      if (c.kind == ispCtlPicture)
+        t->onDoubleClick = [h] {
+          if (dspQuickPreviewWindow()) {
+            dspCloseQuickPreview();
+            return;
+          }
+          ispRow* row = nullptr;
+          if (ispFindRowOfWindow(h, &row, ispRoleAny) == stOk && row && row->viewKind == ispKindPicture)
+            dspQuickPreview(isp().shown);
+        };
+      w = t;
+      break;
+    }
+    case ispCtlEdit:
+    case ispCtlLabelEdit:
+    case ispCtlMultiEdit: {
+      auto* e = new ispTextEdit(content_, c.kind != ispCtlMultiEdit);
+      e->onFocus = [h] {
+        dspCloseQuickPreview();
+        ispRow* row = nullptr;
+        if (ispFindRowOfWindow(h, &row, ispRoleAny | ispRoleEditable) == stOk && row && row->fieldId)
+          isp().lastFocusedField = row->fieldId;
+      };
+      w = e;
+      break;
+    }
+    case ispCtlList:
+    case ispCtlCombo: {
+      auto* b = new QComboBox(content_);
+      b->setEditable(c.kind == ispCtlCombo);
+      b->setFont(pixelFont(13, false));
+      b->setIconSize(QSize(16, 16));
+      if (b->lineEdit()) b->lineEdit()->installEventFilter(this);
+      w = b;
+      break;
+    }
+    case ispCtlDate: {
+      auto* d = new ispDateEdit(content_);
+      d->onDateState = [h](bool on) {
+        ispRow* row = nullptr;
+        if (ispFindRowOfWindow(h, &row, ispRoleAny | ispRoleEditable) != stOk || !row) return;
+        if (QWidget* t = g_window ? g_window->widgetOf(row->secondWindow) : nullptr) t->setEnabled(on);
+      };
+      d->edit()->installEventFilter(this);
+      d->check()->installEventFilter(this);
+      w = d;
+      break;
+    }
+    case ispCtlTime: {
+      auto* t = new QTimeEdit(content_);
+      t->setFont(pixelFont(13, false));
+      t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+      w = t;
+      break;
+    }
+    case ispCtlCancelEditing:
+    case ispCtlEditValues:
+    case ispCtlPopOut: {
+      auto* b = new QToolButton(content_);
+      const uint16_t icon = c.kind == ispCtlCancelEditing ? 901 : c.kind == ispCtlEditValues ? 900 : 903;
+      const uint16_t tip = c.kind == ispCtlCancelEditing ? 8782 : c.kind == ispCtlEditValues ? 8781 : 8784;
+      b->setIcon(dspResourceIcon(icon));
+      b->setIconSize(QSize(16, 16));
+      b->setToolTip(qs(std::u16string(resStringText(tip))));
+      b->setCheckable(c.kind != ispCtlCancelEditing);
+      b->setAutoRaise(false);
+      b->setFocusPolicy(Qt::NoFocus);
+      const uint16_t id = c.kind;
+      connect(b, &QToolButton::clicked, this, [this, id, h] { toolButton(id, h); });
+      w = b;
+      break;
+    }
+    default:
+      w = new QWidget(content_);
+      break;
+  }
+  w->setProperty(kHandle, uint32_t(h));
+  w->installEventFilter(this);
+  return w;
+}
+
+void ispWindow::place(QWidget* w, const ispControl& c) {
+  QRect r = rectOf(c.rect);
+  // Lists and combo boxes are made with their drop-down's height; closed they take a row's.
+  if (c.kind == ispCtlList || c.kind == ispCtlCombo) r.setHeight(kControlHeight);
+  // A line of 13 pixels takes the font's descent below it: statics reach
+  // into the gap after their row so that nothing is cut.
+  if (c.kind == ispCtlLabel || c.kind == ispCtlValue) r.setHeight(r.height() + kDescent);
+  w->setGeometry(r);
+}
+
+void ispWindow::fill(QWidget* w, const ispControl& c) {
+  w->setObjectName(QString::number(c.controlId));
+  switch (c.kind) {
+    case ispCtlHeader:
+      static_cast<ispHeaderButton*>(w)->setText(qs(c.text));
+      break;
+    case ispCtlLabel:
+    case ispCtlValue: {
+      auto* t = static_cast<ispStaticText*>(w);
+      using E = ispStaticText::elide;
+      const E mode = (c.styles & ispStylePathEllipsis)   ? E::middle
+                     : (c.styles & ispStyleWordEllipsis) ? E::right
+                     : c.kind == ispCtlLabel             ? E::middle
+                                                         : E::none;
+      t->setFullText(qs(c.text), mode, (c.styles & ispStyleRight) ? Qt::AlignRight : Qt::AlignLeft);
+      break;
+    }
+    case ispCtlPicture:
+      static_cast<ispStaticText*>(w)->setFullText(QString(), ispStaticText::elide::none, Qt::AlignHCenter);
+      break;
+    case ispCtlEdit:
+    case ispCtlLabelEdit:
+    case ispCtlMultiEdit: {
+      auto* e = static_cast<ispTextEdit*>(w);
+      e->setFieldId(c.controlId);
+      const QString text = qs(c.text);
+      if (e->toPlainText() != text) e->setPlainText(text);
+      break;
+    }
+    case ispCtlList:
+    case ispCtlCombo: {
+      auto* b = static_cast<QComboBox*>(w);
+      const QSignalBlocker block(b);
+      const QString editText = qs(c.text);
+      b->clear();
+      for (const ispComboEntry& e : c.entries)
+        b->addItem(e.iconId ? dspResourceIcon(uint16_t(e.iconId)) : QIcon(), qs(e.text), e.data);
+      b->setCurrentIndex(c.selected);
+      if (b->isEditable() && c.selected < 0) b->setEditText(editText);
+      break;
+    }
+    case ispCtlDate: {
+      auto* d = static_cast<ispDateEdit*>(w);
+      d->setDate(c.hasDate, QDate(c.date.year, c.date.month, c.date.day));
+      break;
+    }
+    case ispCtlTime: {
+      auto* t = static_cast<QTimeEdit*>(w);
+      t->setTime(c.hasDate ? QTime(c.date.hour, c.date.minute, std::min<int>(c.date.second, 59)) : QTime(0, 0));
+      t->setEnabled(c.enabled);
+      break;
+    }
+    case ispCtlCancelEditing:
+    case ispCtlEditValues:
+    case ispCtlPopOut: {
+      auto* b = static_cast<QToolButton*>(w);
+      b->setEnabled(c.enabled);
+      b->setChecked(c.checked);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void ispWindow::made(ispHandle h, const ispControl& c) {
+  QWidget* w = makeWidget(h, c);
+  widgets_[h] = w;
+  place(w, c);
+  fill(w, c);
+  w->setVisible(c.shown);
+}
+
+void ispWindow::reused(ispHandle h, const ispControl& c) {
+  QWidget* w = widgetOf(h);
+  if (!w) return made(h, c);
+  place(w, c);
+  fill(w, c);
+  w->show();
+}
+
+void ispWindow::moved(ispHandle h, const ispControl& c) {
+  if (QWidget* w = widgetOf(h)) place(w, c);
+}
+
+void ispWindow::changed(ispHandle h, const ispControl& c) {
+  if (QWidget* w = widgetOf(h)) fill(w, c);
+}
+
+void ispWindow::hidden(ispHandle h) {
+  if (QWidget* w = widgetOf(h)) w->hide();
+}
+
+void ispWindow::destroyed(ispHandle h) {
+  auto it = widgets_.find(h);
+  if (it == widgets_.end()) return;
+  QWidget* w = it->second;
+  widgets_.erase(it);
+  w->hide();
+  w->deleteLater();
+}
+
+// ---- the control port ---------------------------------------------------------------
+
+std::u16string ispWindow::text(ispHandle h) const {
+  QWidget* w = widgetOf(h);
+  const ispControl* c = isp().controls.find(h);
+  if (!w || !c) return c ? c->text : std::u16string();
+  switch (c->kind) {
+    case ispCtlEdit:
+    case ispCtlLabelEdit:
+    case ispCtlMultiEdit:
+      return crlf(static_cast<ispTextEdit*>(w)->toPlainText());
+    case ispCtlList:
+    case ispCtlCombo:
+      return crlf(static_cast<QComboBox*>(w)->currentText());
+    case ispCtlLabel:
+    case ispCtlValue:
+      return crlf(static_cast<ispStaticText*>(w)->fullText());
+    default:
+      return c->text;
+  }
+}
+
+int32_t ispWindow::selectedIndex(ispHandle h) const {
+  auto* b = qobject_cast<QComboBox*>(widgetOf(h));
+  if (b) return b->currentIndex();
+  const ispControl* c = isp().controls.find(h);
+  return c ? c->selected : -1;
+}
+
+bool ispWindow::date(ispHandle h, dateRecord* out) const {
+  auto* d = dynamic_cast<ispDateEdit*>(widgetOf(h));
+  if (d) {
+    if (!d->hasDate()) return false;
+    if (out) *out = dateOf(d->edit()->date());
+    return true;
+  }
+  auto* t = qobject_cast<QTimeEdit*>(widgetOf(h));
+  if (!t) return false;
+  return time(h, out);
+}
+
+bool ispWindow::timeEnabled(ispHandle h) const {
+  QWidget* w = widgetOf(h);
+  return w && w->isEnabled();
+}
+
+bool ispWindow::time(ispHandle h, dateRecord* out) const {
+  auto* t = qobject_cast<QTimeEdit*>(widgetOf(h));
+  if (!t || !t->time().isValid()) return false;
+  if (out) {
+    *out = dateRecord{};
+    out->hour = uint16_t(t->time().hour());
+    out->minute = uint16_t(t->time().minute());
+    out->second = uint16_t(t->time().second());
+  }
+  return true;
+}
+
+// ---- what the user does -------------------------------------------------------------
+
+void ispWindow::headerClicked(ispHandle h) {
+  dspCloseQuickPreview();
+  ispInspector& st = isp();
+  if (st.sections.size() < 2) return;
+  uint32_t id = 0;
+  ispSection* s = nullptr;
+  if (ispSectionOfHeader(h, &id, &s) != stOk || !s) return;
+  if (s->expanded)
+    ispCollapseSection(id);
+  else
+    ispExpandSection(id);
+  updateScrollBar();
+}
+
+void ispWindow::toolButton(uint16_t id, ispHandle h) {
+  ispInspector& st = isp();
+  dspCloseQuickPreview();
+  switch (id) {
+    case ispCtlCancelEditing:
+      ispSetEditMode(false);
+      return;
+    case ispCtlPopOut:
+      wmMovePane(paneInspector, st.docked ? uint32_t(slotOwnWindow) : uint32_t(slotInspector), true);
+      for (const ispSection& s : st.sections)
+        for (const ispRow& r : s.rows)
+          if (r.viewKind == ispCtlPopOut) st.controls.setChecked(r.valueWindow, !st.docked);
+      return;
+    case ispCtlEditValues: {
+      const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
+      if (st.editing && (mods & (Qt::ShiftModifier | Qt::AltModifier))) {
+        uint8_t nameChanged = 0;
+        if (saveEditedValues(&nameChanged, true) == stOk && nameChanged) ispRefreshShown(false);
+        // The button keeps its state: editing stays on.
+        for (const ispSection& s : st.sections)
+          for (const ispRow& r : s.rows)
+            if (r.viewKind == ispCtlEditValues) st.controls.setChecked(r.valueWindow, st.editing);
+        return;
+      }
+      // The section whose header holds the button.
+      uint32_t section = 0;
+      ispRow* row = nullptr;
+      ispFindRowOfWindow(h, &row, ispRoleAny, &section);
+      if (section == ispSecIptc && ispSectionCollapsed(ispSecIptc) && !st.editing) {
+        for (uint32_t sec : {uint32_t(ispSecIptc), uint32_t(ispSecAnnotations)}) {
+          if (ispSectionCollapsed(sec))
+            ispExpandSection(sec);
+          else
+            st.setSectionExpanded(sec, true);
+        }
+      }
+      ispSetEditMode(true);
+      if (section && ispHasSection(section)) scrollTo(ispScrollTo(ispSectionScrollY(section)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ispWindow::rightClick(ispHandle h, QPoint p) {
+  dspCloseQuickPreview();
+  const ispInspector& st = isp();
+  ispRow* row = nullptr;
+  const ispControl* c = st.controls.find(h);
+  const uint32_t controlId = c ? c->controlId : 0;
+  if (ispFindRowOfWindow(h, &row, ispRoleAny) == stOk && row) {
+    const uint16_t k = row->viewKind;
+    const bool statics = k >= ispKindText && k <= ispKindFullText;
+    const bool edits = ispIsEditKind(k) && (!st.editing || st.readOnly);
+    if (!statics && !edits) return;
+    const bool list = row->fieldId == ispFieldTags || row->labelId == 8374 || row->labelId == 8952;
+    const bool persons = row->fieldId == ispFieldTags || row->labelId == 9032;
+    ispWindowUp().contentMenu(h, controlId, p.x(), p.y(), k, list, persons, ispIsIptcField(row->fieldId), row);
+    return;
+  }
+  uint32_t section = 0;
+  if (ispSectionOfHeader(h, &section) == stOk)
+    ispWindowUp().contentMenu(h, controlId, p.x(), p.y(), 0, false, false, false, nullptr);
+}
+
+void ispWindow::focusNext(QWidget* from, bool backwards) {
+  // The editable widgets in row order.
+  std::vector<QWidget*> order;
+  for (const ispSection& s : isp().sections)
+    for (const ispRow& r : s.rows) {
+      if (!ispRowIsEditable(r) && !(r.labelWindow && ispLabelControlKind(r) == ispCtlLabelEdit)) continue;
+      for (ispHandle h : {r.labelWindow, r.valueWindow, r.secondWindow}) {
+        QWidget* w = widgetOf(h);
+        const ispControl* c = isp().controls.find(h);
+        if (!w || !c || !w->isVisible() || !w->isEnabled()) continue;
+        if (c->kind == ispCtlLabel || c->kind == ispCtlValue) continue;
+        order.push_back(w);
+      }
+    }
+  if (order.empty()) return;
+  const ispHandle at = handleOf(from);
+  auto it = std::find_if(order.begin(), order.end(), [&](QWidget* w) { return handleOf(w) == at; });
+  size_t i = 0;
+  if (it == order.end())
+    i = backwards ? order.size() - 1 : 0;
+  else
+    i = (size_t(it - order.begin()) + (backwards ? order.size() - 1 : 1)) % order.size();
+  QWidget* target = order[i];
+  if (auto* d = dynamic_cast<ispDateEdit*>(target))
+    target = d->edit()->isEnabled() ? static_cast<QWidget*>(d->edit()) : static_cast<QWidget*>(d->check());
+  target->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+  // Kept in view.
+  const int top = target->mapTo(content_, QPoint(0, 0)).y();
+  if (top < isp().scrollPos || top + target->height() > isp().scrollPos + height()) scrollTo(ispScrollTo(top - 5));
+}
+
+void ispWindow::showToolTip(ispHandle h, QPoint globalPos, QWidget* w) {
+  const std::u16string text = ispToolTipText(h);
+  if (text.empty()) {
+    QToolTip::hideText();
+    return;
+  }
+  QString html = qs(text).toHtmlEscaped();
+  html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+  // Wrapped at half the width of the main window's work area.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (QWidget* main = wmMainWindow()) screen = main->screen();
+  const int half = screen ? screen->availableGeometry().width() / 2 : 640;
+  QToolTip::showText(globalPos, QStringLiteral("<table width=\"%1\"><tr><td>%2</td></tr></table>")
+                                    .arg(std::min(half, w->fontMetrics().horizontalAdvance(qs(text)) + 8))
+                                    .arg(html),
+                     w);
+}
+
+void ispWindow::reflow() {
+  ispInspector& st = isp();
+  if (st.sections.empty()) return;
+  // What the user typed stays over the new layout.
+  struct typed {
+    size_t section, row;
+    bool label;
+    std::u16string text;
+  };
+  std::vector<typed> keep;
+  for (size_t s = 0; s < st.sections.size(); ++s)
+    for (size_t r = 0; r < st.sections[s].rows.size(); ++r) {
+      const ispRow& row = st.sections[s].rows[r];
+      for (bool label : {false, true}) {
+        const ispHandle h = label ? row.labelWindow : row.valueWindow;
+        const ispControl* c = st.controls.find(h);
+        if (!c || !dynamic_cast<ispTextEdit*>(widgetOf(h))) continue;
+        std::u16string now = text(h);
+        if (now != c->text) keep.push_back({s, r, label, std::move(now)});
+      }
+    }
+  const int32_t scroll = st.scrollPos;
+  ispLayout();
+  for (const typed& t : keep) {
+    if (t.section >= st.sections.size() || t.row >= st.sections[t.section].rows.size()) continue;
+    const ispRow& row = st.sections[t.section].rows[t.row];
+    if (auto* e = dynamic_cast<ispTextEdit*>(widgetOf(t.label ? row.labelWindow : row.valueWindow)))
+      e->setPlainText(qs(t.text));
+  }
+  st.scrollPos = scroll;
+  updateScrollBar();
+}
+
+bool ispWindow::userClose() {
+  if (closing_) return true;
+  if (!ispMayClose()) return false;
+  closing_ = true;
+  shellUp().postMessage(appEventWindowClosed, nullptr, int64_t(reinterpret_cast<intptr_t>(this)));
+  ispClose(true);
+  return true;
+}
+
+// ---- events ---------------------------------------------------------------------------
+
+void ispWindow::closeEvent(QCloseEvent* e) {
+  if (closing_) {
+    e->accept();
+    return;
+  }
+  if (!userClose()) e->ignore();
+  else e->accept();
+}
+
+void ispWindow::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  const int32_t oldWidth = isp().windowWidth;
+  readGeometry();
+  if (isp().windowWidth != oldWidth) reflow();
+  else updateScrollBar();
+}
+
+void ispWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  readGeometry();
+}
+
+void ispWindow::wheelEvent(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  scrollTo(ispScrollTo(isp().scrollPos + (delta < 0 ? kWheelStep : -kWheelStep)));
+  e->accept();
+}
+
+void ispWindow::mousePressEvent(QMouseEvent* e) {
+  dspCloseQuickPreview();
+  QWidget::mousePressEvent(e);
+}
+
+bool ispWindow::eventFilter(QObject* o, QEvent* e) {
+  switch (e->type()) {
+    case QEvent::ToolTip: {
+      const ispHandle h = handleOf(o);
+      const ispControl* c = isp().controls.find(h);
+      if (!c || c->kind == ispCtlCancelEditing || c->kind == ispCtlEditValues || c->kind == ispCtlPopOut) break;
+      auto* w = qobject_cast<QWidget*>(o);
+      showToolTip(h, static_cast<QHelpEvent*>(e)->globalPos(), w);
+      return true;
+    }
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) {
+        focusNext(qobject_cast<QWidget*>(o),
+                  k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier));
+        return true;
+      }
+      break;
+    }
+    case QEvent::FocusIn: {
+      const ispHandle h = handleOf(o);
+      const ispControl* c = isp().controls.find(h);
+      if (c && (c->kind == ispCtlList || c->kind == ispCtlCombo || c->kind == ispCtlDate || c->kind == ispCtlTime)) {
+        dspCloseQuickPreview();
+        ispRow* row = nullptr;
+        if (ispFindRowOfWindow(h, &row, ispRoleAny | ispRoleEditable) == stOk && row && row->fieldId)
+          isp().lastFocusedField = row->fieldId;
+      }
+      break;
+    }
+    case QEvent::Wheel:
+      if (o != bar_ && !qobject_cast<QComboBox*>(o)) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+      }
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(o, e);
+}
