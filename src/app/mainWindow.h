@@ -33,12 +33,18 @@ enum : uint16_t {
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  // The collections, beside or inside the current token (app/collectionCommands.h).
+  cmdNewAlbum = 40058,
+  cmdNewAlbumGroup = 40117,
+  cmdNewSmartFolder = 40057,
+  cmdNewSmartFolderGroup = 40116,
+  cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
   cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
   cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
   cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
-  cmdQuickPreview = 40075,
-  cmdShowInspector = 40024,  // "Show Media Inspector": shows or hides the inspector pane  // "Show &Preview": opens or closes the quick preview
+  cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
+  cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
