@@ -10,6 +10,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/exportIcons.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
@@ -94,6 +95,7 @@ int holmvaneMain(int argc, char** argv) {
   dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
+  exportIconsInstall();
   registerExports();
   registerVocabularies();
   mainRegisterPoster();
