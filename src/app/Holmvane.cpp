@@ -26,6 +26,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/dialog/exportDialog.h"
+#include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "frame/iconPictures.h"
@@ -95,6 +96,7 @@ int holmvaneMain(int argc, char** argv) {
   dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
+  importChooserInstall();
   exportIconsInstall();
   registerExports();
   registerVocabularies();

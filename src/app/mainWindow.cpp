@@ -27,6 +27,7 @@
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
+#include "exchange/importXMLCatalogs.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
@@ -475,6 +476,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       memFreeDA(&list);
       return 1;
     }
+    case cmdImport:
+      xmlImpStart(strBlock{}, 0, folder);
+      return 1;
     case cmdNewAlbum:
     case cmdNewAlbumGroup:
     case cmdNewSmartFolder:

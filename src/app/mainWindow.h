@@ -32,6 +32,7 @@ enum : uint16_t {
   cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
+  cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
   // The collections, beside or inside the current token (app/collectionCommands.h).

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
 
 #include "qtAnswers.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/menus.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ TEST(MainWindow, IsTheMainWindowAndHandsAppEventsPostedToItToTheDispatchEntry) {
   {
     mainWindow w(optRect{0, 0, 800, 600});
     EXPECT_EQ(mainWnd(), &w);
+    // The File menu holds the import and the export.
+    auto* file = w.findChild<QMenu*>(QStringLiteral("menuFile"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_NE(uiMenuFind(file, 40037), nullptr);
+    EXPECT_NE(uiMenuFind(file, 40012), nullptr);
     QCoreApplication::postEvent(&w, new appEvent(32771, nullptr, 0));
     ASSERT_TRUE(testui::pumpUntil([] { return g_seen == 32771; }));
   }
