@@ -222,18 +222,18 @@ gdiPicture* gdiResourceIcon(uint16_t id, int32_t size) {
   return squareOf(best.convertToFormat(QImage::Format_ARGB32), size);
 }
 
+QIcon gdiThemeFileIcon(const QString& fileName) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return QIcon();
+  const QIcon icon = QIcon::fromTheme(type.iconName());
+  return icon.isNull() ? QIcon::fromTheme(type.genericIconName()) : icon;
+}
+
 gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size) {
   if (size < 1) return nullptr;
   if (feIsFolder(path)) return gdiResourceIcon(gdiIconFolder, size);
   const QString ext = extensionOf(path);
-  QIcon icon;
-  if (!ext.isEmpty()) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
-    if (type.isValid() && !type.isDefault()) {
-      icon = QIcon::fromTheme(type.iconName());
-      if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    }
-  }
+  const QIcon icon = ext.isEmpty() ? QIcon() : gdiThemeFileIcon(QStringLiteral("x") + ext);
   if (icon.isNull()) return gdiResourceIcon(gdiIconFile, size);
   return squareOf(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32), size);
 }
