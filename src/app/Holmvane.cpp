@@ -17,6 +17,7 @@
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
 #include "app/mainToolbar.h"
+#include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -108,6 +109,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterAutoUpdate();
   ispInstall();
   ispRegisterPane();
+  mainRegisterWriteBack();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 

@@ -46,6 +46,9 @@ enum : uint16_t {
   cmdNewSmartFolderGroup = 40116,
   cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
+  cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
+  cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
   cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
   cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
 };
