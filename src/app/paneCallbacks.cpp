@@ -86,7 +86,6 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
 }
 
 uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
-  (void)paneId;
   const Token t = notice.selection.first;
   switch (code) {
     case vnSelChanged:
@@ -99,6 +98,18 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
           (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
         return amShowToken(t, true, true);
       return mainOpenFileRow(t);
+    case vnMenuWanted:
+      // A collection group's contents offer the collections' menu; other
+      // lists their own.
+      if (notice.token.kind != tokenKindAlbumGroup && notice.token.kind != tokenKindSmartGroup) return 0;
+      notice.menu = amCollectionsMenu(t, uint32_t(notice.selection.count));
+      return 1;
+    case vnMenuCommand:
+      if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)
+        return menuCommand(paneId, notice);
+      logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
+      logToken("token", &t, LOGSRC, __LINE__);
+      return notice.command ? amListCommand(paneId, notice.command, notice.selection, notice.token, notice.viewId) : 0;
     case vnDragStart: {
       const uint16_t k = notice.token.kind;
       notice.copyFlag = k == tokenKindCatalog || k == tokenKindItem || k == tokenKindAlbum || k == tokenKindSmartFolder;

@@ -234,3 +234,71 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
       return 0;
   }
 }
+
+uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
+                      uint32_t viewId) {
+  const Token first = selection.first;
+  Token normal = first;
+  const Token n = tokenNormalize(normal, true);
+  if (n.kind) normal = n;
+  switch (command) {
+    case 40005:
+    case 40107:
+    case 40020:
+      return amTokenCommand(paneId, command == 40107 ? 40005 : command, selection, viewId);
+    case 40011:  // "Show &Item in Catalog"
+      if (!tokenIsValidKind(normal)) return 0;
+      amShowToken(normal, false, true);
+      return 1;
+    case 40012:
+    case 40013: {  // "&Export Item(s)..."
+      if (selection.tokens.empty()) return 0;
+      DA list{};
+      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
+      uint8_t bytes[tokenByteSize];
+      for (const Token& t : selection.tokens) {
+        tokenToBytes(t, bytes);
+        memAppendDA(&list, bytes);
+      }
+      expExport(&list, &parent, 0, false, nullptr);
+      memFreeDA(&list);
+      return 1;
+    }
+    case cmdShowInExplorer:
+    case cmdOpen:
+    case cmdOpenWith:
+      return tokenIsValidKind(first) ? mainOpenTokens(uint16_t(command), first, selection.tokens) : 0;
+    case 40050: {  // "Save As &New Album": the selection in a new album of the root group
+      if (selection.tokens.empty()) return 0;
+      DA list{};
+      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
+      uint8_t bytes[tokenByteSize];
+      for (const Token& t : selection.tokens) {
+        tokenToBytes(t, bytes);
+        memAppendDA(&list, bytes);
+      }
+      Token root = tokenSpecial(tokenSpecialAlbums);
+      amNewAlbum(root, &list, nullptr);
+      memFreeDA(&list);
+      return 1;
+    }
+    case 40129:
+    case 40130:
+    case 40147:
+    case 40148:
+    case 40149:
+    case 40150:
+    case 40132:
+    case 40178:
+      // The main menu's commands on the active view's selection, which the
+      // right click made this list's.
+      if (viewId) wmActivateView(viewId);
+      return mainOnCommand(uint16_t(command));
+    default:
+      if (command >= 1100 && command <= 1116) {
+        for (const Token& t : selection.tokens) tokenSetLabel(t, int32_t(command - 1100));
+        return 1;
+      }
+      return 0;
+  }
+}

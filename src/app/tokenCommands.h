@@ -22,3 +22,11 @@ QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows);
 // the command was taken, 0 when it is not one of these or does not apply.
 // The view id names the view the menu came from (0: the pane's).
 uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId);
+
+// A command of a list pane's context menu on its selection, with the parent
+// token the list shows: new catalog folders, showing an item in its catalog,
+// exporting, opening, revealing and Open With, updating, a new album from
+// the selection, labels, and the rotations, metadata updates and write-backs
+// of the main menu. 1 when taken; 0 leaves the command to the list.
+uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
+                      uint32_t viewId);

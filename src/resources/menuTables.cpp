@@ -80,6 +80,52 @@ constexpr menuEntry kItemContext[] = {
     popupEnd(),
 };
 
+// 104: the context menu of found items and of FileCheck differences.
+constexpr menuEntry kFoundContext[] = {
+    popup(u"FoundContext"),
+    item(40009, u"Propert&ies..."),
+    separator(),
+    item(40015, u"&Open"),
+    item(40102, u"Open &With..."),
+    item(40011, u"Show Item in &Catalog"),
+    item(40066, u"Show Item in New Window"),
+    item(40021, u"Show Catalogs' Properties"),
+    item(40014, u"&Show In Explorer"),
+    item(40041, u"&View in Slideshow"),
+    item(40035, u"Verif&y FileCheck data"),
+    separator(),
+    item(39922, u"&Find In Selection"),
+    separator(),
+    item(44103, u"Copy"),
+    item(40007, u"&Rename"),
+    item(65115, u"Metadata Placeholder"),
+    item(40010, u"&Delete"),
+    separator(),
+    item(40040, u"Select &All"),
+    separator(),
+    item(40050, u"Save As New Album"),
+    item(40013, u"Export Item(s)..."),
+    item(40108, u"Export to New Catalog"),
+    item(40036, u"Copy Item(s)..."),
+    item(40051, u"Export Photos..."),
+    item(40048, u"Upload to Locr"),
+    item(40124, u"Create Photo Contact Sheet..."),
+    item(40098, u"Create Movie Contact Sheet..."),
+    separator(),
+    popup(u"View as"),
+    item(40043, u"&Standard View"),
+    item(40044, u"L&ight Table View"),
+    separator(),
+    item(40028, u"Thumb&nails"),
+    item(40016, u"&Large Icons"),
+    item(40017, u"&Details"),
+    popupEnd(),
+    item(40027, u"Show Parent"),
+    separator(),
+    item(40054, u"Clear results"),
+    popupEnd(),
+};
+
 // 179 "SmartFolderContext": the context menu of albums, smart folders and
 // their groups.
 constexpr menuEntry kSmartFolderContext[] = {
@@ -341,6 +387,7 @@ constexpr menuEntry kMainMenu[] = {
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
+    {menuFoundContext, "FoundContext", kFoundContext, std::size(kFoundContext)},
     {menuSmartFolderContext, "SmartFolderContext", kSmartFolderContext, std::size(kSmartFolderContext)},
     {183, "FindTools", kFindTools, std::size(kFindTools)},
     {194, "QuickFindTarget", kQuickFindTarget, std::size(kQuickFindTarget)},
