@@ -30,6 +30,7 @@
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "frame/iconPictures.h"
+#include "frame/promptPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "inspector/window/ispPane.h"
@@ -40,6 +41,10 @@
 #include "search/findEngine.h"
 #include "system/debug.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/prompts/Dialog108.h"
+#include "uiservices/prompts/promptFrame.h"
+#include "uiservices/prompts/prompts.h"
 #include "uiservices/uiInstall.h"
 #include "vocabularies/keywords.h"
 
@@ -60,6 +65,16 @@ void registerVocabularies() {
 
 // The exports' part of the close question and of the shutdown: the running
 // count, and the stop (each walk closes its document on its way out).
+// The prompts' pictures come from the frame, their drive rows from the
+// drive combo of the batch dialog.
+void registerPrompts() {
+  dspInstallPrompts();
+  dspRegisterPromptPictures();
+  promptFrameHooks h{};
+  h.driveRows = dspFillDriveCombo;
+  mergePromptFrameHooks(h);
+}
+
 void registerExports() {
   mainHooks h{};
   h.exportCount = expRunningExports;
@@ -92,6 +107,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  registerPrompts();
   dspRegisterRecentLists();
   dspInitIconTheme();
   exchangeInstall();
@@ -117,6 +133,10 @@ int holmvaneMain(int argc, char** argv) {
   if (mainSingleInstance(g_args) != 0) return 0;
   // 3. The repairs of the keys held at start.
   if (mainStartupKeys() != 0) return 0;
+  // The splash shows while the options and the catalogs load, until the
+  // window layout exists; its record stays in the window-record table.
+  auto splash = std::make_shared<dspWndRec>();
+  dspShowSplash(splash);
   options();
   lsSetArguments(g_args);
 
@@ -129,7 +149,9 @@ int holmvaneMain(int argc, char** argv) {
     auto* w = new mainWindow(place);
     // 7. The second phase; it has shown its message and dropped the window
     // when the program cannot run.
-    if (mainInit(w) != 0) {
+    const int16_t init = mainInit(w);
+    dspHideSplash(splash->id);
+    if (init != 0) {
       delete w;
       uiShutdown();
       siRelease();
