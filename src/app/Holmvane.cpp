@@ -29,6 +29,7 @@
 #include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "exchange/exportPaths.h"
 #include "frame/iconPictures.h"
 #include "frame/promptPictures.h"
 #include "frame/recentLists.h"
@@ -40,6 +41,7 @@
 #include "prefs/options.h"
 #include "search/findEngine.h"
 #include "system/debug.h"
+#include "system/uiServices.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/prompts/Dialog108.h"
@@ -65,6 +67,13 @@ void registerVocabularies() {
 
 // The exports' part of the close question and of the shutdown: the running
 // count, and the stop (each walk closes its document on its way out).
+// "File Exists" for an export's target, with the buttons the export offers.
+uint16_t askExportFileExists(const expFileExistsRequest& q) {
+  uiFileExistsRequest r{nullptr, q.path, 0, (q.buttons & expExistsApplyToAll) != 0, (q.buttons & expExistsAppend) != 0,
+                        (q.buttons & expExistsReplace) != 0};
+  return uiAskFileExists(r);
+}
+
 // The prompts' pictures come from the frame, their drive rows from the
 // drive combo of the batch dialog.
 void registerPrompts() {
@@ -73,6 +82,9 @@ void registerPrompts() {
   promptFrameHooks h{};
   h.driveRows = dspFillDriveCombo;
   mergePromptFrameHooks(h);
+  exportUiHooks e{};
+  e.fileExists = askExportFileExists;
+  mergeExportUiHooks(e);
 }
 
 void registerExports() {
