@@ -24,6 +24,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
 #include "core/stringSearch.h"
+#include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbItemTree.h"
@@ -31,6 +32,7 @@
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "frame/match/dspFilterMatch.h"
+#include "generatorlink/scanMetadata.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
 #include "prefs/options.h"
@@ -68,6 +70,7 @@ struct fixture {
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     programRegister(programKind::orvisto);
     lsRegisterHooks();
+    std::filesystem::create_directories(home + "/catalogs");
     dbTestRootFolder(home + "/catalogs");
     optSetBool(prfWriteExtendedCatalogs, 1);
     genCatalogSpec spec;
@@ -105,12 +108,24 @@ struct fixture {
     }
     for (int i = 2; i < kPictures; ++i)
       std::filesystem::copy_file(i % 2 ? second : first, folder + "/p" + std::to_string(i) + ".jpg");
+    // The scan runs on its own thread beside this one, which is no UI thread.
+    static shellUpcalls shell{};
+    shell.postMessage = [](uint32_t, void*, int64_t) -> uint16_t { return 0; };
+    shell.onUiThread = [] { return false; };
+    setShellUpcalls(&shell);
+    // The scan reads the pictures through the real generator program.
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    if (smdInit() != stOk) {
+      error = "the generator did not start";
+      return;
+    }
     strBlock p = strFromFileName(folder);
     strSetTempMark(&p);
     uint32_t scanId = 0;
     statusCode st = stFail;
-    if (scanStart(&p, 0, true, &scanId) != stOk || !scnJoinScan(scanId, 600000, &st) || st != stOk) {
-      error = "the scan failed";
+    const statusCode started = scanStart(&p, 0, true, &scanId);
+    if (started != stOk || !scnJoinScan(scanId, 600000, &st) || st != stOk) {
+      error = "the scan failed (start " + std::to_string(started) + ", end " + std::to_string(st) + ")";
       return;
     }
     DA items{};

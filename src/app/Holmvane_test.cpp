@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -368,6 +370,44 @@ TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
 // A folder of the shared corpus through Fennick: its sub-folders in the tree,
 // its pictures with names and sizes in the list (and, with
 // ORVISTO_SCREENSHOTS=1 under an X server, the window as a picture).
+TEST_F(shell, TheMenuBarAndItsKeysRunTheCommands) {
+  optSetBool(prfCollectionsIsOpen, 0);
+  auto w = started();
+  testui::pumpUntil([] { return false; }, 50);
+  QStringList titles;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      EXPECT_FALSE(a->text().contains("Placeholder")) << a->text().toStdString();
+      if (a->menu()) walk(a->menu());
+    }
+  };
+  for (QAction* a : w->menuBar()->actions()) {
+    titles << a->text();
+    if (a->menu()) walk(a->menu());
+  }
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Item", "&View", "&Window", "&Help"})) << "no Debug menu";
+  auto* item = w->findChild<QMenu*>("menuItem");
+  ASSERT_NE(item, nullptr);
+  if (QAction* rotate = uiMenuFind(item, 40129)) {
+    item->popup(w->mapToGlobal(QPoint(120, 20)));
+    testui::pumpUntil([] { return false; }, 100);
+    testui::saveScreenshot(item, "mainWindowItemMenu");
+    item->hide();
+    (void)rotate;
+  }
+  ASSERT_NE(uiMenuFind(item, 40129), nullptr) << "the Rotate submenu";
+  EXPECT_NE(uiMenuFind(w->findChild<QMenu*>("menuFile"), 40006), nullptr);
+  // The accelerators sit on the same actions as the menu's items.
+  EXPECT_TRUE(uiCommandAction(40134)->shortcuts().contains(QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_D)));
+  EXPECT_EQ(uiMenuFind(w->findChild<QMenu*>("menuView"), 40163), uiCommandAction(40163));
+  // A panel toggle of the View menu shows its pane, and hides it again.
+  uiCommandAction(40163)->trigger();
+  EXPECT_EQ(wmPaneShown(nullptr, paneCollections), 1);
+  EXPECT_TRUE(uiCommandAction(40163)->isChecked());
+  uiCommandAction(40163)->trigger();
+  EXPECT_EQ(wmPaneShown(nullptr, paneCollections), 0);
+}
+
 TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
   if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";

@@ -29,6 +29,7 @@
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
+#include "resources/menuTables.h"
 #include "resources/stringTable.h"
 #include "scan/driveEngine.h"
 #include "scan/scanRun.h"
@@ -109,49 +110,47 @@ mainWindow::mainWindow(const optRect& place) {
 mainWindow::~mainWindow() { setMainWnd(nullptr); }
 
 void mainWindow::buildMenu() {
-  QMenu* file = menuBar()->addMenu(tr("&File"));
-  file->setObjectName(QStringLiteral("menuFile"));
-  struct item {
-    uint16_t id;
-    const char* text;
-    QKeySequence key;
-  };
-  const item items[] = {
-      {cmdNewCatalogOfFolder, "Create New Catalog of &Folder...", QKeySequence()},
-      {cmdNewCatalogOfDisk, "Create &New Catalog of Disk...", QKeySequence(Qt::CTRL | Qt::Key_N)},
-      {0, nullptr, QKeySequence()},
-      {cmdExport, "&Export...", QKeySequence(Qt::CTRL | Qt::Key_E)},
-      {0, nullptr, QKeySequence()},
-      {cmdAutoUpdateWindow, "&AutoUpdate...", QKeySequence(Qt::ALT | Qt::Key_U)},
-      {0, nullptr, QKeySequence()},
-      {cmdQuit, "E&xit", QKeySequence()},
-  };
-  for (const item& i : items) {
-    if (!i.text) {
-      file->addSeparator();
-      continue;
+  // The menu bar of the menu resource, on the shared command actions that
+  // the toolbar and the accelerators use too; each runs mainOnCommand.
+  setUiCommandHandler([](uint32_t command) {
+    if (command <= 0xFFFF) mainOnCommand(uint16_t(command));
+  });
+  QMenuBar* bar = menuBar();
+  uiBuildMenuBar(bar, menuMainMenu);
+  const char* const names[] = {"menuFile", "menuEdit", "menuItem", "menuView", "menuHelp"};
+  size_t named = 0;
+  for (QAction* a : bar->actions())
+    if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
+  // Placeholders whose submenus are not built here leave the running menu;
+  // the debug menu's place goes while option 89 is off.
+  for (QAction* a : bar->actions()) {
+    QMenu* m = a->menu();
+    if (!m) continue;
+    for (uint32_t placeholder : {65112u, 65113u, 65115u, 40029u, 44103u}) {
+      if (QAction* p = uiMenuFind(m, placeholder)) m->removeAction(p);
     }
-    QAction* a = file->addAction(QString::fromUtf8(i.text));
-    a->setData(uint32_t(i.id));
-    a->setObjectName(QStringLiteral("command%1").arg(i.id));
-    if (!i.key.isEmpty()) a->setShortcut(i.key);
-    const uint16_t id = i.id;
-    connect(a, &QAction::triggered, this, [id] { mainOnCommand(id); });
   }
-  // The View menu: the panes the toolbar shows and hides too (shared actions).
-  QMenu* view = menuBar()->addMenu(tr("&View"));
-  view->setObjectName(QStringLiteral("menuView"));
-  QAction* inspector = uiCommandAction(cmdShowInspector);
-  inspector->setText(qtResource(8342));
-  inspector->setObjectName(QStringLiteral("command%1").arg(cmdShowInspector));
-  inspector->setCheckable(true);  // its mark follows option 21 (the pane's check)
-  view->addAction(inspector);
-  // The shared command actions (toolbar, accelerators) run here.
-  setUiCommandHandler([](uint32_t command) { mainOnCommand(uint16_t(command)); });
+  QAction* debugItem = nullptr;
+  QAction* windowItem = nullptr;
+  for (QAction* a : bar->actions()) {
+    if (uiActionCommand(a) == 65111) debugItem = a;
+    if (uiActionCommand(a) == uint32_t(kWindowMenuMain)) windowItem = a;
+  }
+  if (debugItem) bar->removeAction(debugItem);
+  uiInstallAccelerators(this, 126);
+
+  // The inspector's mark follows its option (the pane's check).
+  uiCommandAction(cmdShowInspector)->setCheckable(true);
   // The Window submenu, built anew each time it opens: the main window, the
   // own windows by number, "Reset window layout".
-  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  auto* window = new QMenu(tr("&Window"), bar);
   window->setObjectName(QStringLiteral("menuWindow"));
+  if (windowItem) {
+    bar->insertMenu(windowItem, window);
+    bar->removeAction(windowItem);
+  } else {
+    bar->addMenu(window);
+  }
   connect(window, &QMenu::aboutToShow, this, [this, window] {
     window->clear();
     delete windowItems_;
@@ -405,6 +404,21 @@ uint8_t writeBackCommand(uint16_t commandId) {
 
 }  // namespace
 
+namespace {
+
+// Shows the pane of the toggle command when it is hidden, hides it when shown.
+uint8_t mainTogglePane(uint16_t commandId) {
+  for (uint32_t pane = wmFirstPaneId; pane <= wmLastPaneId; ++pane) {
+    const wmPaneInfo* row = wmPaneTableRow(pane);
+    if (!row || row->menuCommand != commandId) continue;
+    wmShowPane(pane, !wmPaneShown(nullptr, pane), true);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   const uint32_t folder = mainWindow::currentCatalogFolder();
@@ -465,6 +479,10 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdAutoUpdateWindow:
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
+    case 39921:  // "&Find...", the panel toggles of the View menu
+    case 40067:
+    case 40163:
+      return mainTogglePane(commandId);
     default:
       if (mainFindCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);

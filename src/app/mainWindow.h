@@ -34,8 +34,8 @@ enum : uint16_t {
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
-  cmdQuickPreview = 40075,
-  cmdShowInspector = 40024,  // "Show Media Inspector": shows or hides the inspector pane  // "Show &Preview": opens or closes the quick preview
+  cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
+  cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;

@@ -34,7 +34,8 @@ std::condition_variable g_changed;
 std::vector<std::string> g_seq;       // what the thread did, in order
 std::atomic<uint32_t> g_now{1000};    // the database's clock
 std::atomic<int> g_sleepCalls{0};
-void (*g_onSleep)(int call) = nullptr;
+// Set and cleared by a test while the thread sleeps.
+std::atomic<void (*)(int call)> g_onSleep{nullptr};
 // A sent 32771 waits here for the test's stand-in of the user-interface thread.
 std::deque<std::shared_ptr<std::atomic<bool>>> g_sends;
 bool g_blockSends = false;
@@ -130,7 +131,7 @@ struct syncWorld {
     dbSetSleep([](uint32_t ms) {
       g_now += ms;
       const int call = ++g_sleepCalls;
-      if (g_onSleep) g_onSleep(call);
+      if (auto onSleep = g_onSleep.load()) onSleep(call);
       std::this_thread::sleep_for(100us);
     });
     shellUpcalls s{};

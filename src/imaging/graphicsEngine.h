@@ -259,6 +259,9 @@ gdiPicture* gdiMiniPreview(const void* bytes, uint64_t length, int16_t edge, boo
 // 1024); none when it cannot be read. A failed scaling hands back the
 // unscaled picture with its status in the report.
 gdiPicture* gdiLoadImageFile(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report);
+// The JPEG bytes (quality 50, malloc'd) of the picture, which is deleted;
+// the length is set (0 for none). None for no picture.
+uint8_t* gdiJpegPreviewOf(gdiPicture* picture, uint64_t* length);
 // The JPEG bytes (quality 50) of a file's picture under the rule; when
 // memory runs short the picture is loaded once more at 640.
 uint8_t* gdiThumbnail(const strBlock& path, uint8_t rule, int16_t edge, uint64_t* length, imgSizeReport* report);

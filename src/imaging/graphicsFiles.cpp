@@ -27,16 +27,6 @@ constinit serviceTable<gdiGeneratorHooks> g_generator{{noGeneratorPreview}};
 
 constexpr uint32_t kViewerBit = 0x200;
 
-// JPEG 50 bytes of the picture, which is deleted.
-uint8_t* jpegOf(gdiPicture* picture, uint64_t* length) {
-  uint64_t n = 0;
-  uint8_t* bytes = nullptr;
-  if (picture) gdiEncodeToMemory(picture, &bytes, &n, picJpeg, jpegPreviewQuality);
-  delete picture;
-  if (length) *length = bytes ? n : 0;
-  return bytes;
-}
-
 uint32_t typeCodeOf(const strBlock& path) {
   uint32_t code = 0;
   ftTypeCodeOfPath(path, &code);
@@ -218,7 +208,7 @@ uint8_t* gdiViewerThumbBytes(const strBlock& path, uint8_t rule, int16_t edge, u
                              imgSizeReport* report) {
   if (length) *length = 0;
   gdiPicture* picture = gdiViewerThumbImage(path, rule, edge, report);
-  uint8_t* bytes = jpegOf(picture, length);
+  uint8_t* bytes = gdiJpegPreviewOf(picture, length);
   if (!bytes && report) report->status = uint16_t(stFileNotFound);
   return bytes;
 }

@@ -176,11 +176,19 @@ TEST(ShellPreviews, NoneHere) {
 // frame's icon set).
 bool haveProgramIcons() { return QFile::exists(QStringLiteral(":/icons/806_32.png")); }
 
-// The theme for one test; restored afterwards.
+// The theme for one test, looked for in the system's icon folder too (the
+// test main points XDG_DATA_DIRS elsewhere); restored afterwards.
 struct iconTheme {
-  explicit iconTheme(const QString& name) : old(QIcon::themeName()) { QIcon::setThemeName(name); }
-  ~iconTheme() { QIcon::setThemeName(old); }
+  explicit iconTheme(const QString& name) : old(QIcon::themeName()), oldPaths(QIcon::themeSearchPaths()) {
+    QIcon::setThemeSearchPaths(oldPaths + QStringList{QStringLiteral("/usr/share/icons")});
+    QIcon::setThemeName(name);
+  }
+  ~iconTheme() {
+    QIcon::setThemeName(old);
+    QIcon::setThemeSearchPaths(oldPaths);
+  }
   QString old;
+  QStringList oldPaths;
 };
 
 // Whether two pictures have the same pixels.

@@ -20,16 +20,6 @@ namespace {
 constexpr int16_t kRetryEdge = 640;
 constexpr int16_t kWmfMaxEdge = 1024;
 
-// JPEG 50 bytes of the picture, which is deleted; the length is set.
-uint8_t* jpegOf(gdiPicture* picture, uint64_t* length) {
-  uint64_t n = 0;
-  uint8_t* bytes = nullptr;
-  if (picture) gdiEncodeToMemory(picture, &bytes, &n, picJpeg, jpegPreviewQuality);
-  delete picture;
-  if (length) *length = bytes ? n : 0;
-  return bytes;
-}
-
 bool ppmBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The pixels of a header within the decode limit (four bytes a pixel).
@@ -61,6 +51,15 @@ gdiPicture* ppmPicture(const ppmHeader& h, uint8_t* p, int16_t edge, imgSizeRepo
 }  // namespace
 
 // ---- picture files ----
+
+uint8_t* gdiJpegPreviewOf(gdiPicture* picture, uint64_t* length) {
+  uint64_t n = 0;
+  uint8_t* bytes = nullptr;
+  if (picture) gdiEncodeToMemory(picture, &bytes, &n, picJpeg, jpegPreviewQuality);
+  delete picture;
+  if (length) *length = bytes ? n : 0;
+  return bytes;
+}
 
 gdiPicture* gdiLoadImageFile(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report) {
   fileHandle fd = pf::noFile;
@@ -100,7 +99,7 @@ uint8_t* gdiThumbnail(const strBlock& path, uint8_t rule, int16_t edge, uint64_t
     picture = gdiLoadImageFile(path, rule, kRetryEdge, &local);
   }
   if (report) *report = local;
-  return jpegOf(picture, length);
+  return gdiJpegPreviewOf(picture, length);
 }
 
 uint8_t* gdiThumbFromBytes(const void* bytes, uint64_t length, uint8_t rule, int16_t edge, uint64_t* outLength,
@@ -112,12 +111,12 @@ uint8_t* gdiThumbFromBytes(const void* bytes, uint64_t length, uint8_t rule, int
   if (report) report->sourceWidth = W, report->sourceHeight = H;
   if (!gdiRuleScales(rule, edge, W, H)) {
     if (report) report->width = W, report->height = H;
-    return jpegOf(decoded, outLength);
+    return gdiJpegPreviewOf(decoded, outLength);
   }
   gdiPicture* scaled = nullptr;
   gdiScaleImage(decoded, edge, &scaled, report, false);
   delete decoded;
-  return jpegOf(scaled, outLength);
+  return gdiJpegPreviewOf(scaled, outLength);
 }
 
 // ---- PPM ----
@@ -272,5 +271,5 @@ uint8_t* gdiPpmThumbnail(const strBlock& path, int16_t edge, uint64_t* length, i
     if (report) report->status = stFileNotFound;
     return nullptr;
   }
-  return jpegOf(picture, length);
+  return gdiJpegPreviewOf(picture, length);
 }

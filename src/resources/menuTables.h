@@ -24,6 +24,10 @@ struct menuResource {
   size_t count;
 };
 
+// The main window's menu bar ("IDR_TRVQ_Hauptmenu", a named resource in the
+// design; its number here is ours).
+enum : uint32_t { menuMainMenu = 128 };
+
 // The menu resource of the id, or null.
 const menuResource* menuResourceById(uint32_t id);
 
