@@ -28,7 +28,9 @@
 #include <thread>
 
 #include "app/appManager.h"
+#include "app/collectionCommands.h"
 #include "app/appMessages.h"
+#include "app/mainCollections.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSaveSync.h"
@@ -62,6 +64,7 @@
 #include "uiservices/menus.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
+#include "views/token/tokenTreeView.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
@@ -618,6 +621,76 @@ TEST_F(shell, ADroppedMountPointIsCataloguedAFolderIsNot) {
     return all;
   }();
   pf::setVolumeSources(nullptr);
+}
+
+// The File menu's collection commands on the collections tree: a new album
+// in the selected group, a new group beside it, and the album deleted again
+// into the trash.
+TEST_F(shell, TheFileMenuMakesAndDeletesCollections) {
+  mainRegisterCollections();
+  auto w = started();
+  wmShowPane(paneCollections, true, true);
+  const int64_t view = wmPaneViewId(paneCollections);
+  ASSERT_GT(view, 0);
+  QTreeView* tree = ttvRecordOf(uint32_t(view))->window;
+  ASSERT_NE(tree, nullptr);
+  QAbstractItemModel* model = tree->model();
+  auto childNames = [&](const QModelIndex& parent) {
+    QStringList names;
+    for (int r = 0; r < model->rowCount(parent); ++r) names << model->index(r, 0, parent).data().toString();
+    return names;
+  };
+  ASSERT_GE(model->rowCount(), 2);
+  const QModelIndex albums = model->index(0, 0);
+  EXPECT_EQ(albums.data().toString(), "Albums");
+  tree->setCurrentIndex(albums);
+  wmActivateView(uint32_t(view));
+  // The File menu's items, reached as the user reaches them.
+  auto trigger = [&](uint32_t command) {
+    QAction* a = uiMenuFind(w->findChild<QMenu*>("menuFile"), command);
+    ASSERT_NE(a, nullptr) << command;
+    a->trigger();
+  };
+  trigger(cmdNewAlbum);
+  const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/";
+  EXPECT_TRUE(std::filesystem::exists(storage + "albums/new Album.album"));
+  EXPECT_TRUE(childNames(albums).contains("new Album (0) *")) << childNames(albums).join("|").toStdString();
+  EXPECT_EQ(tree->currentIndex().data().toString(), "new Album (0) *");
+  trigger(cmdNewAlbumGroup);  // beside the selected album, in its group
+  EXPECT_TRUE(std::filesystem::is_directory(storage + "albums/New Album Group"));
+  EXPECT_TRUE(childNames(albums).contains("New Album Group"));
+  testui::pumpUntil([] { return false; }, 200);
+  testui::saveScreenshot(w.get(), "mainWindowNewCollections");
+
+  // The album dropped onto the group: its file and its node move there.
+  auto select = [&](const QModelIndex& parent, const QString& name) {
+    for (int r = 0; r < model->rowCount(parent); ++r)
+      if (model->index(r, 0, parent).data().toString() == name) tree->setCurrentIndex(model->index(r, 0, parent));
+    return ttvGetSelection(uint32_t(view));
+  };
+  const Token album = select(albums, "new Album (0) *");
+  const Token group = select(albums, "New Album Group");
+  ASSERT_EQ(album.kind, tokenKindAlbum);
+  ASSERT_EQ(group.kind, tokenKindAlbumGroup);
+  QModelIndex groupIndex;
+  for (int r = 0; r < model->rowCount(albums); ++r)
+    if (model->index(r, 0, albums).data().toString() == "New Album Group") groupIndex = model->index(r, 0, albums);
+  tree->expand(groupIndex);
+  viewNotice drop;
+  drop.dropTarget = group;
+  EXPECT_EQ(amCollectionsDropTest(drop), 1);
+  drop.kind = vnDropToken;
+  drop.token = album;
+  amCollectionsDrop(drop);
+  EXPECT_TRUE(std::filesystem::exists(storage + "albums/New Album Group/new Album.album"));
+  EXPECT_FALSE(childNames(albums).contains("new Album (0) *"));
+
+  // The album selected again and deleted: out of the tree, its file in the trash.
+  ASSERT_EQ(select(groupIndex, "new Album (0) *").id2, album.id2) << childNames(groupIndex).join("|").toStdString();
+  trigger(cmdDelete);
+  EXPECT_FALSE(childNames(groupIndex).contains("new Album (0) *"));
+  EXPECT_FALSE(std::filesystem::exists(storage + "albums/New Album Group/new Album.album"));
+  EXPECT_TRUE(std::filesystem::exists(home_ + "/.local/share/Trash/files/new Album.album"));
 }
 
 std::string printed(double v) {

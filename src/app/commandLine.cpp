@@ -1,5 +1,6 @@
 #include "app/commandLine.h"
 
+#include "app/collectionCommands.h"
 #include "app/handOver.h"
 #include "core/log.h"
 #include "system/debug.h"
@@ -20,6 +21,17 @@ statusCode mainOpenFiles(const std::vector<std::string>& args, uint32_t mode) {
   strBlock s = strFromFileName(text);
   logStr(logDetail, s, 0, 0, LOGSRC, __LINE__);
   memFreeDA(&s);
+  // Query and album files join the collections (their endings compared with case).
+  auto endsWith = [](const std::string& a, const char* end) {
+    const size_t n = std::char_traits<char>::length(end);
+    return a.size() > n && a.compare(a.size() - n, n, end) == 0;
+  };
+  for (const std::string& a : args) {
+    if (!endsWith(a, ".query") && !endsWith(a, ".album")) continue;
+    strBlock path = strFromFileName(a);
+    amImportCollectionFile(path);
+    memFreeDA(&path);
+  }
   return stOk;
 }
 

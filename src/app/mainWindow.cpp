@@ -16,6 +16,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/collectionCommands.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
@@ -381,14 +382,22 @@ bool mainWindow::eventFilter(QObject* watched, QEvent* e) {
 
 namespace {
 
+// The active view's selected tokens, its current token alone when none is
+// selected; *current the current token.
+std::vector<Token> activeSelection(Token* current) {
+  std::vector<Token> selected;
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &t, true, nullptr, nullptr);
+  if (selected.empty() && t.kind) selected.push_back(t);
+  if (current) *current = t;
+  return selected;
+}
+
 // The item list's commands that change the selected files: rotation and the
 // metadata read again (Shift held: the new preview turned by the file's
 // orientation), with the wait cursor meanwhile and a beep when a step failed.
 uint8_t writeBackCommand(uint16_t commandId) {
-  std::vector<Token> selected;
-  Token current{};
-  if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
-  if (selected.empty() && current.kind) selected.push_back(current);
+  const std::vector<Token> selected = activeSelection(nullptr);
   DA list{};
   memInitDA(&list, sizeof(Token), selected.size() + 1, false);
   for (const Token& t : selected) memAppendDA(&list, &t);
@@ -440,16 +449,35 @@ uint8_t mainOnCommand(uint16_t commandId) {
     }
     case cmdExport: {
       // The active view's selection, with its current token as the source.
-      std::vector<Token> selected;
       Token current{};
-      if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
-      if (selected.empty() && current.kind) selected.push_back(current);
+      const std::vector<Token> selected = activeSelection(&current);
       DA list{};
       memInitDA(&list, sizeof(Token), selected.size() + 1, false);
       for (const Token& t : selected) memAppendDA(&list, &t);
       expExport(&list, &current, 0, false, nullptr);
       memFreeDA(&list);
       return 1;
+    }
+    case cmdNewAlbum:
+    case cmdNewAlbumGroup:
+    case cmdNewSmartFolder:
+    case cmdNewSmartFolderGroup: {
+      Token t{};
+      if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+      if (commandId == cmdNewAlbum) amNewAlbum(t, nullptr, nullptr);
+      else if (commandId == cmdNewSmartFolder) amNewSmartFolder(t, nullptr, nullptr);
+      else amNewGroup(t, commandId == cmdNewAlbumGroup ? tokenKindAlbumGroup : tokenKindSmartGroup);
+      return 1;
+    }
+    case cmdDelete: {
+      const std::vector<Token> selected = activeSelection(nullptr);
+      const uint16_t kind = selected.empty() ? 0 : selected.front().kind;
+      if (kind >= tokenKindAlbumGroup && kind <= tokenKindSmartFolder) {
+        amDeleteCollections(selected);
+        return 1;
+      }
+      logMsg(logNormal, "mainOnCommand: delete of this kind not handled yet", kind, 0, LOGSRC, __LINE__);
+      return 0;
     }
     case cmdQuit:
       if (w) w->close();

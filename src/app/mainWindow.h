@@ -33,6 +33,12 @@ enum : uint16_t {
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  // The collections, beside or inside the current token (app/collectionCommands.h).
+  cmdNewAlbum = 40058,
+  cmdNewAlbumGroup = 40117,
+  cmdNewSmartFolder = 40057,
+  cmdNewSmartFolderGroup = 40116,
+  cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
   cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
   cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane

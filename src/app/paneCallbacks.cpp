@@ -1,9 +1,12 @@
 // The app manager's pane callbacks: what a notice of the catalog tree, the
-// item list, the collections tree or the map means. Menus, commands and
-// drops come with the panes' menus; until then those notices are answered
-// with 0 and the views do their own default.
+// item list, the collections tree or the map means. Menus and commands come
+// with the panes' menus, and drops on the other panes with their moves;
+// until then those notices are answered with 0 and the views do their own
+// default. Drops on the collections tree move, add and import
+// (app/collectionCommands.h).
 #include "app/appManager.h"
 
+#include "app/collectionCommands.h"
 #include "app/mainInspector.h"
 
 #include "core/log.h"
@@ -108,6 +111,10 @@ uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
       memFreeDA(&children);
       return answer;
     }
+    case vnDropTest:
+      return amCollectionsDropTest(notice);
+    case vnDrop:
+      return amCollectionsDrop(notice);
     default:
       return 0;
   }

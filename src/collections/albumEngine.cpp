@@ -334,29 +334,50 @@ strBlock albumReadName(const strBlock& path, int64_t* count, int16_t* label) {
   return name;
 }
 
-statusCode albumWriteLabel(const strBlock& path, int16_t label) {
+namespace {
+
+// Replaces the first element of the tag, with its line feed, by the line
+// made by the writer, and saves the file whole; only that line changes.
+// -1 for a file that is empty or cannot be read; stNotFound, with nothing
+// written, for one without the element when required; else the save's status.
+template <typename W>
+statusCode replaceHeadLine(const strBlock& path, const char* name, bool required, W write) {
   strBlock text = loadText(path, true);
   if (strLength(text) == 0) {
     memFreeDA(&text);
     return stFail;
   }
-  // The element is replaced with its line feed, so only that line changes.
   int64_t start = -1, end = 0;
-  if (xmlElementSpan(text, tag("albumLabel"), 0, &start, &end) && end > start) {
+  if (xmlElementSpan(text, tag(name), 0, &start, &end) && end > start) {
     view t = strView(text);
     size_t stop = static_cast<size_t>(end);
     if (stop < t.size() && t[stop] == u'\n') ++stop;
     strBlock line{};
-    xmlWriteElementU64(&line, static_cast<uint64_t>(static_cast<int64_t>(label)), tag("albumLabel"));
+    write(&line);
     std::u16string fresh(t.substr(0, static_cast<size_t>(start)));
     fresh += strView(line);
     fresh += t.substr(stop);
     memFreeDA(&line);
     memFreeDA(&text);
     text = strFromView(fresh);
+  } else if (required) {
+    memFreeDA(&text);
+    return stNotFound;
   }
   strSetTempMark(&text);
   return strSaveFile(text, path, true, false);
+}
+
+}  // namespace
+
+statusCode albumWriteLabel(const strBlock& path, int16_t label) {
+  return replaceHeadLine(path, "albumLabel", false, [label](strBlock* line) {
+    xmlWriteElementU64(line, static_cast<uint64_t>(static_cast<int64_t>(label)), tag("albumLabel"));
+  });
+}
+
+statusCode albumWriteName(const strBlock& path, const strBlock& name) {
+  return replaceHeadLine(path, "albumName", true, [&name](strBlock* line) { writeText(line, name, "albumName"); });
 }
 
 // ---- the entries --------------------------------------------------------------------------------

@@ -117,6 +117,11 @@ int16_t albumReadLabel(const strBlock& path, bool whole);
 // a file without albumLabel is saved unchanged. -1 for a file that is empty
 // or cannot be read (nothing written); else the save's status.
 statusCode albumWriteLabel(const strBlock& path, int16_t label);
+// Replaces the albumName line of the file by the name (encoded as the
+// writer encodes it) and saves it whole, the items untouched. -1 for a file
+// that is empty or cannot be read, stNotFound for one without albumName
+// (nothing written either way); else the save's status.
+statusCode albumWriteName(const strBlock& path, const strBlock& name);
 
 // ---- the entries -------------------------------------------------------------------------
 

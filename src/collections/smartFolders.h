@@ -227,6 +227,125 @@ struct albumSummary {
 albumSummary sfAlbumSummary(const Token& album);
 strBlock sfAlbumSummaryText(const albumSummary& s);
 
+// ---- editing -----------------------------------------------------------------------------------
+//
+// Every change is made twice: in the tables and in the storage, where a group
+// is a folder, an album an ".album" file and a smart folder a ".query" file
+// in the folder of its group. Names that become file or folder names go
+// through strSanitizeFileName, so that a storage on a share stays valid for
+// Windows. Everything here runs on the user-interface thread; the store's
+// lock is never held while the user is asked something or an app event is
+// sent.
+
+// A new smart folder in the group (id1 of the token), holding a copy of the
+// query when one is given (then written at once; a failed write is logged):
+// its token (kind 9); the empty token when its file could not be made (the
+// record is dropped again and the failure logged). A name the sanitiser or
+// the numbering changed is stored as changed.
+Token sfNewSmartFolder(const Token& group, const strBlock& name, const findQuery* query);
+// A new empty album in the group: its token (kind 7); the file exists empty
+// until the write-back writes the album. The empty token when the file could
+// not be made.
+Token sfNewAlbum(const Token& group, const strBlock& name);
+// A new group in the group of the token (an album or smart folder stands for
+// its group): its token (kind 6 or 8); the empty token for other kinds and
+// when its folder could not be made.
+Token sfNewGroup(const Token& parent, const strBlock& name);
+// Makes the folder (kinds 6, 8) or empty file (7, 9) of a new object in the
+// folder of its group, numbering the name when the path is taken; *name
+// becomes the final name (without the extension unless keepExtension). The
+// status of the creation; stInvalid for an empty name, "." or "..".
+statusCode sfCreateFile(const Token& t, strBlock* name, bool keepExtension);
+// Renames or names (field 1 the shown name, 5 the file or folder name, 102
+// the record only): 0 or the move's status; 1 when a group's new name is
+// taken (with the error sound); -1 when refused (the roots, a missing
+// record, an empty name, another field). An album that is not loaded gets
+// its new name written into its file at once and is not marked changed.
+statusCode sfSetText(const Token& t, uint32_t fieldId, const strBlock& text);
+// Moves the album's or smart folder's file to the new name (numbered when
+// taken); *name becomes the final name without the extension. 0 when
+// nothing had to move; stFileNotFound when the file is not there (the name
+// is still made final); else the move's status.
+statusCode sfRenameFile(const Token& t, strBlock* name);
+// Replaces the smart folder's query by a copy of the given one and marks it
+// changed (written at the next write-back): 0; stNotFound when missing.
+statusCode sfSetQuery(const Token& t, const findQuery* query);
+// Deletes a group: its albums and smart folders go to the trash, its
+// sub-groups are deleted the same way, then its folder goes. Refused (-1)
+// for the fixed groups, when the folder or one of its sub-folders holds an
+// entry that is no child's file or folder (the message 22020, nothing
+// changed), and when the user cancels the question (asked once for a group
+// that has children, with ask). The first failure ends the deletion with its
+// status; what was deleted stays deleted.
+statusCode sfDeleteGroup(uint32_t groupId, bool removeFolder, bool ask);
+// Deletes a collection object: a group through sfDeleteGroup (asking); an
+// album's or smart folder's file goes to the trash, then its record is
+// dropped and app event 32770 sent. A file that cannot be trashed keeps the
+// record (the error is shown, nothing sent); a missing file counts as
+// deleted. -1 for other kinds.
+statusCode sfDeleteToken(const Token& t);
+// Every token of the list (or the single token without one), going on after
+// a failure: the status of the last deletion.
+statusCode sfDeleteTokens(const Token& t, const DA* list);
+// Copies a ".query" or ".album" file into the root folder of its kind
+// (never over a file of the same name), enters it under that root (group 1
+// or 2) and sends app event 32769: its token; the empty token on failure
+// (logged). The name is the part after the last '/'; an empty name, "." and
+// ".." are refused.
+Token sfImportFile(const strBlock& path);
+
+// ---- moving and album contents -------------------------------------------------------------------
+
+// The question when a moved object's name is taken in the target: the path
+// that exists and whether " Apply to All" is offered (more than one token
+// moves). "Append" is never offered.
+struct sfFileExistsRequest {
+  const strBlock* path;
+  bool applyToAll;
+};
+struct sfUiHooks {
+  // The "File Exists" dialog: a choice code (fileExists* of
+  // database/dbMove.h: 3 cancel, 4 replace, 5 rename, 6 skip, 8 to 10 the
+  // Apply-to-All forms). Default: uiServices::dialog(uiDlgFileExists), any
+  // answer that is no such code (a headless one) read as Skip.
+  uint16_t (*fileExists)(const sfFileExistsRequest& request);
+  static constexpr auto members() { return std::tuple{&sfUiHooks::fileExists}; }
+};
+const sfUiHooks& sfUi();
+void sfSetUiHooks(const sfUiHooks* t);
+
+// Gives the record the group (kinds 6, 8: the parent; 7, 9: the group);
+// nothing moves on disk. 0; stNotFound when the record is missing.
+statusCode sfSetParentGroup(const Token& t, uint32_t groupId);
+// Moves a group, album or smart folder into the target group, folder or file
+// with it. answer carries the "File Exists" choice from token to token of a
+// batch (an Apply-to-All choice is used without asking; a Cancel with
+// applyToAll refuses at once). 0; -1 when refused, skipped or cancelled;
+// the move's status. A renamed object takes its new name only once the move
+// succeeded.
+statusCode sfMoveToken(const Token& t, const Token& target, bool applyToAll, uint16_t* answer);
+// Moves the token or every token of the list (reduced in place to those
+// that moved) into the target; copy only changes the log's wording. 0 when
+// the list still holds a token; else the last move's status; 13 for a list
+// without tokens.
+statusCode sfMoveTokens(const Token& t, DA* list, const Token& target, bool copy);
+// Appends the item (normalised; kind 3 only, else -1) to the album, without
+// looking for a double, and marks the album changed: the append's status.
+// An album whose file exists but gives no list is refused with the load
+// status (stInvalid for a file whose root never ends) and left as it is; a
+// missing or empty file is an empty album.
+statusCode sfAlbumAddItem(const Token& album, const Token& item);
+// Appends every item of the list that is not in the album yet: the status
+// of the last token handled; 0 when the album is missing or no list is
+// given; the load status as with sfAlbumAddItem.
+statusCode sfAlbumAddTokens(const Token& album, const DA* list);
+// The first index of the item in the album's list (not loaded for this); -1.
+int64_t sfAlbumItemIndex(const Token& album, const Token& item);
+// Removes one entry of the item and marks the album changed: 0; -1 when the
+// item is not in the album, the token no item or the album missing; the
+// load status as with sfAlbumAddItem.
+statusCode sfAlbumRemoveToken(const Token& album, const Token& item);
+
 // Registers the collection members of the token engine's table.
 void sfInstallTokenHooks();
 

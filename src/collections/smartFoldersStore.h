@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "collections/smartFolders.h"
@@ -59,5 +60,24 @@ void forEachSmartFolder(const std::function<void(sfSmartFolderInfo*)>& f);
 void forEachGroup(const std::function<void(sfGroupInfo*)>& f);
 
 statusCode dropRecord(const Token& t);
+
+// ---- paths of the editing and moving modules ----------------------------------------------------
+
+// The path without its trailing '/' (a folder's path keeps a lone "/").
+std::u16string withoutSlash(std::u16string path);
+// The last part of the path, and the folder before it (with its '/').
+std::u16string lastPart(const std::u16string& path);
+std::u16string folderOf(const std::u16string& path);
+// The name without its extension (feCutExtension).
+std::u16string cutExtension(std::u16string name);
+// sfTokenPath as text.
+std::u16string pathOf(const Token& t);
+bool pathIsThere(const std::u16string& path);
+// The group token of a group id, kind and parent from its record.
+Token groupTokenOf(uint32_t groupId);
+// Moves a file or folder (never over an existing one): the file layer's status.
+statusCode moveOnDisk(const std::u16string& from, const std::u16string& to);
+// App event 32769 or 32770 with a copy of the token.
+void sendEvent(uint32_t event, const Token& t);
 
 }  // namespace sfStore

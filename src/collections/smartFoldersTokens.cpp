@@ -148,8 +148,13 @@ strBlock sfTokenPath(const Token& t) {
   const bool smart = t.kind == tokenKindSmartGroup || t.kind == tokenKindSmartFolder;
   if (!albums && !smart) return strFromView(p);
   p += albums ? u"albums/" : u"smartFolders/";
-  const Token group = (t.kind == tokenKindAlbum || t.kind == tokenKindSmartFolder) ? tokenParent(t) : t;
-  p += groupPath(group.id1);
+  uint32_t group = t.id1;
+  if (t.kind == tokenKindAlbum || t.kind == tokenKindSmartFolder) {
+    // The record's group: a token made before a move still finds the file.
+    const uint32_t recorded = sfParentGroupId(t);
+    if (recorded != tokenNoId) group = recorded;
+  }
+  p += groupPath(group);
   if (t.kind == tokenKindAlbum || t.kind == tokenKindSmartFolder) {
     strBlock file = sfTokenText(t, fieldFileName);
     p += strView(file);
@@ -434,6 +439,21 @@ statusCode itemsHook(const Token* t, DA* out) {
   *out = sfAlbumItems(*t, &st);
   return stOk;
 }
+statusCode setTextHook(const Token* t, uint32_t field, const strBlock& text) {
+  return t ? sfSetText(*t, field, text) : stFail;
+}
+statusCode moveHook(const Token* dragged, DA* list, const Token* target, bool copy) {
+  if (!target) return stFail;
+  return sfMoveTokens(dragged ? *dragged : Token{}, list, *target, copy);
+}
+statusCode addTokensHook(const Token* album, DA* list) { return album ? sfAlbumAddTokens(*album, list) : stFail; }
+statusCode addTokenHook(const Token* album, const Token* t) {
+  return album && t ? sfAlbumAddItem(*album, *t) : stFail;
+}
+statusCode removeTokenHook(const Token* album, const Token* t) {
+  return album && t ? sfAlbumRemoveToken(*album, *t) : stFail;
+}
+statusCode deleteHook(const Token* t) { return t ? sfDeleteToken(*t) : stFail; }
 
 }  // namespace
 
@@ -449,5 +469,11 @@ void sfInstallTokenHooks() {
   h.tokenPath = pathHook;
   h.groupChildren = childrenHook;
   h.albumItems = itemsHook;
+  h.setTokenText = setTextHook;
+  h.moveCopyTokens = moveHook;
+  h.albumAddTokens = addTokensHook;
+  h.albumAddToken = addTokenHook;
+  h.albumRemoveToken = removeTokenHook;
+  h.deleteToken = deleteHook;
   tokenSetCollectionHooks(&h);
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "collections/albumEngine.h"
 #include "core/appEvents.h"
+#include "database/dbMove.h"
+#include "system/uiServices.h"
 #include "database/dbCatNames.h"
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
@@ -71,6 +74,9 @@ void countingQueries() {
     ++g_frees;
     delete reinterpret_cast<fakeQuery*>(q);
   };
+  h.copyQuery = [](const findQuery* q) -> findQuery* {
+    return reinterpret_cast<findQuery*>(new fakeQuery{reinterpret_cast<const fakeQuery*>(q)->serial});
+  };
   sfSetQueryHooks(&h);
 }
 
@@ -92,7 +98,10 @@ class SmartFolders : public ::testing::Test {
     countingQueries();
     sfInstallTokenHooks();
     cat_ = dbTestAdd(dbTestHeader(), {{ceUuid, kUuid}});
-    dbTestLoadItems(cat_, {itemInfo{2, 0, 10, 0, 0, 0, 30000005, 30000005}}, {{2, ieName, "beach.jpg"}});
+    dbTestLoadItems(cat_,
+                    {itemInfo{2, 0, 10, 0, 0, 0, 30000005, 30000005}, itemInfo{3, 0, 10, 0, 0, 0, 30000006, 30000006},
+                     itemInfo{4, 0, 10, 0, 0, 0, 30000007, 30000007}},
+                    {{2, ieName, "beach.jpg"}, {3, ieName, "dune.jpg"}, {4, ieName, "surf.jpg"}});
   }
   void TearDown() override {
     sfFree();
@@ -480,6 +489,618 @@ TEST_F(SmartFolders, DroppingRecordsAndTheAlbumSummary) {
   EXPECT_EQ(sfCount(tokenKindSmartFolder), 0u);
   EXPECT_EQ(utf8(sfTokenText(tokenSpecial(tokenSpecialAlbums), 1)), "Albums");
   EXPECT_TRUE(fs::exists(local_ + "albums/G/S.album"));
+}
+
+}  // namespace
+
+// ---- editing and moving ----------------------------------------------------------------------------
+
+namespace {
+
+std::string hexOf(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string h;
+  for (unsigned char c : s) {
+    h += digits[c >> 4];
+    h += digits[c & 15];
+  }
+  return h;
+}
+
+// What was put to the user, in order, and the answers scripted for it.
+std::vector<std::string> g_shown;
+uint16_t g_askAnswer = uiAnswerOk;
+std::vector<uint16_t> g_fileExists;  // answered in turn; Skip when none is left
+
+class CollectionEdits : public SmartFolders {
+ protected:
+  void SetUp() override {
+    SmartFolders::SetUp();
+    g_shown.clear();
+    g_askAnswer = uiAnswerOk;
+    g_fileExists.clear();
+    uiServices u{};
+    u.ask = [](uint32_t id) -> uint16_t {
+      g_shown.push_back("ask " + std::to_string(id));
+      return g_askAnswer;
+    };
+    u.beep = [](uint32_t) { g_shown.push_back("beep"); };
+    u.showSysError = [](uint32_t, uint32_t verb, const strBlock& path) {
+      g_shown.push_back("error " + std::to_string(verb) + " " + strToFileName(path));
+    };
+    u.showError = [](uint32_t code) { g_shown.push_back("error " + std::to_string(code)); };
+    setUiServices(&u);
+    uiMessages m{};
+    m.couldNotSave = [](uint32_t code, statusCode, const Token*) { g_shown.push_back("message " + std::to_string(code)); };
+    setUiMessages(&m);
+    sfUiHooks h{};
+    h.fileExists = [](const sfFileExistsRequest& r) -> uint16_t {
+      g_shown.push_back(std::string("fileExists") + (r.applyToAll ? " all " : " ") + strToFileName(*r.path));
+      if (g_fileExists.empty()) return fileExistsSkip;
+      const uint16_t a = g_fileExists.front();
+      g_fileExists.erase(g_fileExists.begin());
+      return a;
+    };
+    sfSetUiHooks(&h);
+    trash_ = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    std::error_code e;
+    fs::remove_all(trash_, e);
+    initEmpty();
+  }
+  void TearDown() override {
+    sfSetUiHooks(nullptr);
+    std::error_code e;
+    fs::remove_all(trash_, e);
+    SmartFolders::TearDown();
+  }
+
+  static strBlock text(const char* s) { return strFromUtf8(s); }
+  Token newAlbum(const Token& group, const char* name) {
+    strBlock n = text(name);
+    const Token t = sfNewAlbum(group, n);
+    memFreeDA(&n);
+    return t;
+  }
+  Token newGroup(const Token& parent, const char* name) {
+    strBlock n = text(name);
+    const Token t = sfNewGroup(parent, n);
+    memFreeDA(&n);
+    return t;
+  }
+  Token newSmartFolder(const Token& group, const char* name, bool withQuery) {
+    fakeQuery q{7};
+    strBlock n = text(name);
+    const Token t = sfNewSmartFolder(group, n, withQuery ? reinterpret_cast<findQuery*>(&q) : nullptr);
+    memFreeDA(&n);
+    return t;
+  }
+  statusCode setText(const Token& t, uint32_t field, const char* name) {
+    strBlock n = text(name);
+    const statusCode st = sfSetText(t, field, n);
+    memFreeDA(&n);
+    return st;
+  }
+  std::string rel(const Token& t) {
+    const std::string p = utf8(sfTokenPath(t));
+    return p.compare(0, local_.size(), local_) == 0 ? p.substr(local_.size()) : "outside: " + p;
+  }
+  Token item(uint32_t id) { return tokenItem(cat_, id); }
+  // The record whose name is exactly the text (byName ignores case).
+  static Token exactly(const std::string& name) {
+    DA all = sfGroupChildren(Token{});
+    Token found{};
+    for (uint64_t i = 0; i < memCountDA(&all) && found.kind == 0; ++i) {
+      const Token t = *static_cast<Token*>(memAtDA(&all, i));
+      if (utf8(sfTokenText(t, 101)) == name) found = t;
+    }
+    memFreeDA(&all);
+    return found;
+  }
+  static int eventCount(uint32_t id) {
+    int n = 0;
+    for (const auto& e : dbRecorder::events()) n += e.id == id;
+    return n;
+  }
+  // The tree as names, paths and album contents, without ids, sorted.
+  std::vector<std::string> dump() {
+    std::vector<std::string> out;
+    DA all = sfGroupChildren(Token{});
+    for (uint64_t i = 0; i < memCountDA(&all); ++i) {
+      const Token t = *static_cast<Token*>(memAtDA(&all, i));
+      std::string line = std::to_string(t.kind) + " " + rel(t) + " " + utf8(sfTokenText(t, 101));
+      if (t.kind == tokenKindAlbum) {
+        DA items = sfAlbumItems(t);
+        for (uint64_t k = 0; k < memCountDA(&items); ++k) line += " #" + std::to_string(static_cast<Token*>(memAtDA(&items, k))->id3);
+        memFreeDA(&items);
+      }
+      out.push_back(line);
+    }
+    memFreeDA(&all);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  const Token albums_ = tokenSpecial(tokenSpecialAlbums);
+  const Token smart_ = tokenSpecial(tokenSpecialSmartFolders);
+  std::string trash_;
+};
+
+TEST_F(CollectionEdits, CreatingObjects) {
+  ASSERT_EQ(sfInit(), stOk);
+  const Token first = newAlbum(albums_, "Trips");
+  const Token second = newAlbum(albums_, "Trips");
+  ASSERT_EQ(first.kind, tokenKindAlbum);
+  EXPECT_NE(first.id2, second.id2);
+  EXPECT_EQ(rel(first), "albums/Trips.album");
+  EXPECT_EQ(rel(second), "albums/Trips1.album");
+  EXPECT_EQ(utf8(sfTokenText(second, 101)), "Trips");
+  EXPECT_EQ(utf8(sfTokenText(second, 1)), "Trips (0) *");  // empty and not written yet
+  EXPECT_TRUE(fs::exists(local_ + "albums/Trips1.album"));
+  EXPECT_EQ(fs::file_size(local_ + "albums/Trips1.album"), 0u);
+  const Token odd = newAlbum(albums_, "a/b:c*d?");
+  EXPECT_EQ(rel(odd), "albums/a_b_c_d_.album");
+  EXPECT_EQ(utf8(sfTokenText(odd, 101)), "a/b:c*d?");
+
+  // Groups: from an album into the album's group; from a catalog not at all.
+  const Token g = newGroup(albums_, "Far:Away");
+  ASSERT_EQ(g.kind, tokenKindAlbumGroup);
+  EXPECT_EQ(rel(g), "albums/Far_Away/");
+  const Token inG = newAlbum(g, "Inner");
+  const Token beside = newGroup(inG, "Beside");
+  EXPECT_EQ(sfParentGroupId(beside), g.id1);
+  EXPECT_EQ(rel(beside), "albums/Far_Away/Beside/");
+  EXPECT_EQ(newGroup(Token{tokenKindCatalog, 0, cat_, tokenNoId, 0}, "No").kind, 0);
+  const Token sg = newGroup(smart_, "Queries");
+  EXPECT_EQ(sg.kind, tokenKindSmartGroup);
+
+  // Smart folders: a taken name is numbered in the table too; a query is written at once.
+  put("smartFolders/Recent.query", kQuery);
+  const Token recent = newSmartFolder(smart_, "Recent", true);
+  EXPECT_EQ(utf8(sfTokenText(recent, 101)), "Recent1");
+  EXPECT_EQ(g_writes.load(), 1);
+  EXPECT_NE(testenv::readFile(local_ + "smartFolders/Recent1.query").find("<TilvanQuery>"), std::string::npos);
+  const Token bare = newSmartFolder(sg, "Bare", false);
+  EXPECT_EQ(rel(bare), "smartFolders/Queries/Bare.query");
+  EXPECT_EQ(fs::file_size(local_ + "smartFolders/Queries/Bare.query"), 0u);
+  EXPECT_EQ(sfSaveChanged(), 0u);  // no query: nothing written
+  EXPECT_EQ(fs::file_size(local_ + "smartFolders/Queries/Bare.query"), 0u);
+
+  // A creation that fails leaves no record: a regular file where the group's folder should be.
+  fs::remove(local_ + "albums/Far_Away/Beside");
+  testenv::writeFile(local_ + "albums/Far_Away/Beside", "x");
+  const uint64_t before = sfCount(tokenKindAlbum);
+  EXPECT_EQ(newAlbum(beside, "Lost").kind, 0);
+  EXPECT_EQ(newGroup(beside, "Lost").kind, 0);
+  EXPECT_EQ(sfCount(tokenKindAlbum), before);
+  EXPECT_EQ(sfFindToken(strFromView(u"Lost", true)).kind, 0);
+  for (const char* name : {"", ".", ".."}) {
+    strBlock n = text(name);
+    EXPECT_EQ(sfCreateFile(inG, &n, true), stInvalid) << name;
+    memFreeDA(&n);
+  }
+}
+
+TEST_F(CollectionEdits, Renaming) {
+  const std::string entries = [&] {
+    std::string e;
+    for (const char* id : {"2", "3", "4"})
+      e += std::string("<item>\n<uuid>") + kUuid + "</uuid>\n<itemID>" + id + "</itemID>\n</item>\n";
+    return e;
+  }();
+  put("albums/Three.album", albumText("Three", "3", entries));
+  put("albums/G/x.album", albumText("x", "0"));
+  put("albums/H/.keep", "");
+  ASSERT_EQ(sfInit(), stOk);
+  const Token three = byName(u"Three (3)");
+  const Token g = byName(u"G");
+  const Token x = byName(u"x (0)");
+  ASSERT_EQ(g.kind, tokenKindAlbumGroup);
+
+  // Refusals and the taken name.
+  struct row {
+    Token t;
+    uint32_t field;
+    const char* name;
+    statusCode result;
+  };
+  const row refused[] = {
+      {albums_, 1, "Root", stFail},      {smart_, 1, "Root", stFail},  {g, 1, "", stFail},
+      {g, 77, "Other", stFail},          {g, 1, "H", 1},               {Token{tokenKindAlbum, 1, 9999, tokenNoId, 0}, 1, "N", stFail},
+      {tokenSpecial(tokenSpecialQuickFind), 1, "Q", stFail},            {three, 1, "", stFail},
+  };
+  for (const row& r : refused) EXPECT_EQ(setText(r.t, r.field, r.name), r.result) << r.name;
+  EXPECT_EQ(g_shown, std::vector<std::string>{"beep"});
+  EXPECT_TRUE(fs::is_directory(local_ + "albums/G"));
+
+  // A group: its folder moves, the paths below it follow; a change of case is a plain rename.
+  EXPECT_EQ(setText(g, 1, "Gee/1"), stOk);
+  EXPECT_EQ(rel(x), "albums/Gee_1/x.album");
+  EXPECT_TRUE(fs::exists(local_ + "albums/Gee_1/x.album"));
+  EXPECT_EQ(setText(g, 5, "gee_1"), stOk);
+  EXPECT_EQ(rel(x), "albums/gee_1/x.album");
+
+  // An album not loaded: the file moves and gets its new name, the items stay.
+  EXPECT_EQ(setText(three, 1, "Trips & <More>"), stOk);
+  EXPECT_FALSE(sfAlbumIsLoaded(three));
+  EXPECT_EQ(rel(three), "albums/Trips & _More_.album");
+  EXPECT_EQ(utf8(sfTokenText(three, 1)), "Trips & <More> (3)");  // not marked changed
+  EXPECT_EQ(sfSaveChanged(), 0u);
+  std::string out;
+  ASSERT_EQ(testenv::run({ORV_PYTHON, ORV_ALBUM_READER, local_ + "albums/Trips & _More_.album"}, &out), 0);
+  EXPECT_NE(out.find("albumName=" + hexOf("Trips & <More>") + "\n"), std::string::npos) << out;
+  size_t entriesRead = 0;
+  for (size_t at = out.find("\nitem="); at != std::string::npos; at = out.find("\nitem=", at + 1)) ++entriesRead;
+  EXPECT_EQ(entriesRead, 3u) << out;
+  DA items = sfAlbumItems(three);
+  EXPECT_EQ(memCountDA(&items), 3u);
+  memFreeDA(&items);
+  // Only the case changes: the same file, no number.
+  EXPECT_EQ(setText(three, 5, "trips & _more_"), stOk);
+  EXPECT_EQ(rel(three), "albums/trips & _more_.album");
+
+  // A file that is missing: the new name is taken, the file written at the next write-back.
+  const Token lost = newAlbum(albums_, "Lost");
+  fs::remove(local_ + "albums/Lost.album");
+  EXPECT_EQ(setText(lost, 1, "Found"), stOk);
+  EXPECT_EQ(rel(lost), "albums/Found.album");
+  EXPECT_EQ(sfSaveChanged(), 0u);
+  EXPECT_TRUE(fs::exists(local_ + "albums/Found.album"));
+
+  // Smart folders whose file is missing: a changed one is written under the new name at once.
+  const Token changed = newSmartFolder(smart_, "C", true);
+  const Token plain = newSmartFolder(smart_, "P", false);
+  fs::remove(local_ + "smartFolders/C.query");
+  fs::remove(local_ + "smartFolders/P.query");
+  fakeQuery q{9};
+  ASSERT_EQ(sfSetQuery(changed, reinterpret_cast<findQuery*>(&q)), stOk);
+  EXPECT_EQ(setText(changed, 1, "C2"), stOk);
+  EXPECT_TRUE(fs::exists(local_ + "smartFolders/C2.query"));
+  EXPECT_EQ(setText(plain, 1, "P2"), stOk);
+  EXPECT_EQ(utf8(sfTokenText(plain, 101)), "P2");
+  EXPECT_FALSE(fs::exists(local_ + "smartFolders/P2.query"));
+  EXPECT_EQ(sfSetQuery(Token{tokenKindSmartFolder, 2, 9999, tokenNoId, 0}, nullptr), stNotFound);
+}
+
+
+TEST_F(CollectionEdits, DeletingGroupsAndObjects) {
+  put("albums/Strays/kept.album", albumText("Kept", "0"));
+  put("albums/Strays/gone.album", albumText("Gone", "0"));
+  put("albums/Strays/notes.txt", "mine");
+  put("albums/Deep/a.album", albumText("A", "0"));
+  put("albums/Deep/Sub/b.album", albumText("B", "0"));
+  put("albums/Deep/Sub/Subber/OrvistoQuickLaunchCache.hlvqlc", "cache");  // the program's own file
+  put("smartFolders/Deep/q.query", kQuery);
+  put("albums/Empty/.hidden", "");
+  ASSERT_EQ(sfInit(), stOk);
+  fs::remove(local_ + "albums/Strays/gone.album");  // a child whose file is missing hides no stray
+  fs::remove(local_ + "albums/Empty/.hidden");
+  const Token strays = byName(u"Strays");
+  const Token deep = sfFindToken(strFromView(u"albums/Deep/", true));
+  const Token sub = byName(u"Sub");
+  const Token empty = byName(u"Empty");
+  ASSERT_EQ(deep.kind, tokenKindAlbumGroup);
+
+  // Refused: the fixed groups, and a folder holding what is no child's; nothing changes.
+  EXPECT_EQ(sfDeleteGroup(sfGroupAlbums, true, true), stFail);
+  EXPECT_EQ(sfDeleteGroup(5, true, true), stFail);
+  dbRecorder::events().clear();
+  EXPECT_EQ(sfDeleteToken(strays), stFail);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"message 22020"});
+  EXPECT_TRUE(fs::exists(local_ + "albums/Strays/kept.album"));
+  EXPECT_EQ(byName(u"Kept (0)").kind, tokenKindAlbum);
+  // A stray in a sub-folder refuses the whole deletion before anything goes.
+  put("albums/Deep/Sub/stray.jpg", "x");
+  g_shown.clear();
+  EXPECT_EQ(sfDeleteToken(deep), stFail);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"message 22020"});
+  EXPECT_TRUE(fs::exists(local_ + "albums/Deep/a.album"));
+  fs::remove(local_ + "albums/Deep/Sub/stray.jpg");
+
+  // Cancel changes nothing; OK asks once and takes the sub-groups along, into the trash.
+  g_shown.clear();
+  g_askAnswer = uiAnswerCancel;
+  EXPECT_EQ(sfDeleteToken(deep), stFail);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"ask 24009"});
+  EXPECT_TRUE(fs::exists(local_ + "albums/Deep/Sub/b.album"));
+  EXPECT_TRUE(dbRecorder::events().empty());
+  g_shown.clear();
+  g_askAnswer = uiAnswerOk;
+  EXPECT_EQ(sfDeleteToken(deep), stOk);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"ask 24009"});
+  EXPECT_FALSE(fs::exists(local_ + "albums/Deep"));
+  EXPECT_TRUE(fs::exists(trash_ + "/files/a.album"));
+  EXPECT_TRUE(fs::exists(trash_ + "/info/a.album.trashinfo"));
+  EXPECT_TRUE(fs::exists(trash_ + "/files/b.album"));
+  EXPECT_EQ(sfFindToken(strFromView(u"albums/Deep/", true)).kind, 0);
+  EXPECT_EQ(byName(u"Sub").kind, 0);
+  EXPECT_EQ(byName(u"B (0)").kind, 0);
+  EXPECT_EQ(eventCount(appEventObjectRemoved), 5);  // a, b, Subber, Sub, Deep
+  EXPECT_EQ(dbRecorder::events().back().token.id1, deep.id1);
+  EXPECT_EQ(byName(u"q").kind, tokenKindSmartFolder);  // the smart-folder group of the same name stays
+  (void)sub;
+  // An empty group goes without a question.
+  g_shown.clear();
+  EXPECT_EQ(sfDeleteToken(empty), stOk);
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_FALSE(fs::exists(local_ + "albums/Empty"));
+
+  // The trash refuses: the album and its record stay, the error is shown, nothing is announced.
+  const Token kept = byName(u"Kept (0)");
+  fs::remove_all(trash_);
+  testenv::writeFile(trash_, "not a folder");
+  dbRecorder::events().clear();
+  g_shown.clear();
+  EXPECT_NE(sfDeleteToken(kept), stOk);
+  EXPECT_TRUE(fs::exists(local_ + "albums/Strays/kept.album"));
+  EXPECT_EQ(byName(u"Kept (0)").kind, tokenKindAlbum);
+  EXPECT_EQ(eventCount(appEventObjectRemoved), 0);
+  ASSERT_EQ(g_shown.size(), 1u);
+  EXPECT_EQ(g_shown[0], "error " + std::to_string(verbMoving) + " " + local_ + "albums/Strays/kept.album");
+  fs::remove(trash_);
+
+  // A list goes on after a failure and gives the last status; a missing file counts as deleted.
+  const Token gone = byName(u"Gone (0)");
+  DA list{};
+  memInitDA(&list, sizeof(Token), 4, false);
+  const Token none{tokenKindAlbum, 1, 9999, tokenNoId, 0};
+  for (const Token& t : {kept, none, gone}) memAppendDA(&list, &t);
+  EXPECT_EQ(sfDeleteTokens(Token{}, &list), stOk);
+  EXPECT_EQ(byName(u"Kept (0)").kind, 0);
+  EXPECT_EQ(byName(u"Gone (0)").kind, 0);
+  EXPECT_EQ(eventCount(appEventObjectRemoved), 2);
+  memFreeDA(&list);
+  EXPECT_EQ(sfDeleteToken(Token{tokenKindCatalog, 0, cat_, tokenNoId, 0}), stFail);
+}
+
+TEST_F(CollectionEdits, Importing) {
+  const std::string outside = testenv::freshDir("import");
+  testenv::writeFile(outside + "/Holiday.album", albumText("Holiday", "0"));
+  testenv::writeFile(outside + "/Found.query", kQuery);
+  testenv::writeFile(outside + "/Fake.query", "<Other/>");
+  ASSERT_EQ(sfInit(), stOk);
+  auto import = [](const std::string& path) {
+    strBlock p = strFromFileName(path);
+    const Token t = sfImportFile(p);
+    memFreeDA(&p);
+    return t;
+  };
+  dbRecorder::events().clear();
+  const Token holiday = import(outside + "/Holiday.album");
+  EXPECT_EQ(holiday.kind, tokenKindAlbum);
+  EXPECT_EQ(sfParentGroupId(holiday), sfGroupAlbums);
+  EXPECT_EQ(rel(holiday), "albums/Holiday.album");
+  const Token found = import(outside + "/Found.query");
+  EXPECT_EQ(sfParentGroupId(found), sfGroupSmartFolders);
+  EXPECT_EQ(eventCount(appEventObjectAdded), 2);
+  EXPECT_EQ(dbRecorder::events().back().token.id2, found.id2);
+
+  // A name taken in the root: nothing copied over it; other refusals.
+  testenv::writeFile(outside + "/Holiday.album", albumText("Other", "0"));
+  EXPECT_EQ(import(outside + "/Holiday.album").kind, 0);
+  EXPECT_NE(testenv::readFile(local_ + "albums/Holiday.album").find("Holiday"), std::string::npos);
+  for (const std::string& p : {outside + "/Fake.query", outside + "/", outside + "/..", outside + "/x.ALBUM"})
+    EXPECT_EQ(import(p).kind, 0) << p;
+  EXPECT_FALSE(fs::exists(local_ + "smartFolders/Fake.query"));
+  EXPECT_EQ(eventCount(appEventObjectAdded), 2);
+}
+
+TEST_F(CollectionEdits, MovingRefusals) {
+  put("albums/A/a.album", albumText("a", "0"));
+  put("albums/A/Sub/s.album", albumText("s", "0"));
+  put("smartFolders/Q/q.query", kQuery);
+  ASSERT_EQ(sfInit(), stOk);
+  const Token a = byName(u"A"), sub = byName(u"Sub"), q = byName(u"Q");
+  const Token album = byName(u"a (0)"), smartFolder = byName(u"q");
+  logCapture log;
+  struct row {
+    Token t, target;
+    const char* why;
+  };
+  const row rows[] = {
+      {album, a, "already there"},
+      {sub, a, "onto its own parent"},
+      {a, a, "onto itself"},
+      {a, sub, "into its own sub-group"},
+      {album, q, "an album into a smart-folder group"},
+      {smartFolder, a, "a smart folder into an album group"},
+      {albums_, a, "a root"},
+      {Token{tokenKindCatalog, 0, cat_, tokenNoId, 0}, a, "a catalog"},
+      {album, Token{tokenKindAlbumGroup, 999, tokenNoId, tokenNoId, 0}, "a missing group"},
+  };
+  for (const row& r : rows) {
+    uint16_t answer = 0;
+    EXPECT_EQ(sfMoveToken(r.t, r.target, false, &answer), stFail) << r.why;
+  }
+  EXPECT_EQ(log.count("token not moved. target invalid!"), 1u);
+  EXPECT_TRUE(g_shown.empty());
+  EXPECT_TRUE(fs::exists(local_ + "albums/A/Sub/s.album"));
+  EXPECT_EQ(rel(sub), "albums/A/Sub/");
+}
+
+TEST_F(CollectionEdits, MovingWithTheFileExistsChoices) {
+  for (const char* n : {"one", "two", "three"}) {
+    put(std::string("albums/From/") + n + ".album", albumText(n, "0"));
+    put(std::string("albums/To/") + n + ".album", albumText(std::string("old ") + n, "0"));
+  }
+  put("albums/From/Trips.album", albumText("Trips", "0"));
+  put("albums/To/Trips.album", albumText("To Trips", "0"));
+  put("albums/To/trips.album", albumText("to trips", "0"));
+  put("albums/Other/one.album", albumText("other one", "0"));
+  ASSERT_EQ(sfInit(), stOk);
+  const Token to = byName(u"To");
+  auto listOf = [](std::initializer_list<Token> tokens) {
+    DA l{};
+    memInitDA(&l, sizeof(Token), 4, false);
+    for (const Token& t : tokens) memAppendDA(&l, &t);
+    return l;
+  };
+  const Token one = byName(u"one (0)"), two = byName(u"two (0)"), three = byName(u"three (0)");
+
+  // Cancel at the second conflict: the first one moved, the list holds only it.
+  const Token otherOne = byName(u"other one (0)");
+  DA l = listOf({two, otherOne, three});
+  g_fileExists = {fileExistsRename, fileExistsCancel};
+  EXPECT_EQ(sfMoveTokens(Token{}, &l, to, false), stOk);
+  ASSERT_EQ(memCountDA(&l), 1u);
+  EXPECT_EQ(static_cast<Token*>(memAtDA(&l, 0))->id2, two.id2);
+  EXPECT_EQ(rel(two), "albums/To/two1.album");
+  EXPECT_EQ(rel(otherOne), "albums/Other/one.album");
+  EXPECT_EQ(g_shown.size(), 2u);
+  memFreeDA(&l);
+
+  // Three onto taken names, Rename with Apply to All: asked once, all renamed.
+  g_shown.clear();
+  const Token back = byName(u"From");
+  l = listOf({two});
+  EXPECT_EQ(sfMoveTokens(Token{}, &l, back, false), stOk);
+  memFreeDA(&l);
+  l = listOf({one, two, three});
+  g_fileExists = {fileExistsRenameAll};
+  logCapture log;
+  EXPECT_EQ(sfMoveTokens(Token{}, &l, to, true), stOk);
+  EXPECT_EQ(log.count("copying 3 tokens to "), 1u);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"fileExists all " + local_ + "albums/To/one.album"});
+  EXPECT_EQ(memCountDA(&l), 3u);
+  memFreeDA(&l);
+  EXPECT_EQ(rel(one), "albums/To/one1.album");
+  EXPECT_EQ(rel(three), "albums/To/three1.album");
+  EXPECT_EQ(utf8(sfTokenText(one, 101)), "one");
+  EXPECT_EQ(sfParentGroupId(three), to.id1);
+
+  // A single Skip: no Apply to All, -1, and the list emptied.
+  g_shown.clear();
+  l = listOf({otherOne});
+  g_fileExists = {fileExistsSkip};
+  EXPECT_EQ(sfMoveTokens(Token{}, &l, to, false), stFail);
+  EXPECT_EQ(g_shown, std::vector<std::string>{"fileExists " + local_ + "albums/To/one.album"});
+  EXPECT_EQ(memCountDA(&l), 0u);
+  memFreeDA(&l);
+  EXPECT_EQ(rel(otherOne), "albums/Other/one.album");
+
+  // A move that fails after Rename: name, file and group as they were.
+  fs::remove(local_ + "albums/Other/one.album");
+  g_fileExists = {fileExistsRename};
+  uint16_t answer = 0;
+  EXPECT_NE(sfMoveToken(otherOne, to, false, &answer), stOk);
+  EXPECT_EQ(answer, fileExistsRename);
+  EXPECT_EQ(rel(otherOne), "albums/Other/one.album");
+  EXPECT_EQ(utf8(sfTokenText(otherOne, 5)), "one.album");
+
+  // Replace takes out the object at exactly that path, not the one that differs by case.
+  const Token trips = exactly("Trips");
+  const Token lower = exactly("to trips");
+  ASSERT_EQ(rel(lower), "albums/To/trips.album");
+  g_fileExists = {fileExistsReplace};
+  answer = 0;
+  dbRecorder::events().clear();
+  EXPECT_EQ(sfMoveToken(trips, to, false, &answer), stOk);
+  EXPECT_EQ(rel(trips), "albums/To/Trips.album");
+  EXPECT_NE(testenv::readFile(local_ + "albums/To/Trips.album").find("<albumName>Trips<"), std::string::npos);
+  EXPECT_EQ(exactly("To Trips").kind, 0);
+  EXPECT_EQ(exactly("to trips").id2, lower.id2);
+  EXPECT_TRUE(fs::exists(local_ + "albums/To/trips.album"));
+  EXPECT_EQ(eventCount(appEventObjectRemoved), 1);
+  EXPECT_TRUE(fs::exists(trash_ + "/files/Trips.album"));
+}
+
+TEST_F(CollectionEdits, MovingAGroupTakesItsObjectsAlong) {
+  put("albums/G/Inner/i.album", albumText("i", "0"));
+  put("albums/G/g.album", albumText("g", "0"));
+  put("albums/Target/t.album", albumText("t", "0"));
+  ASSERT_EQ(sfInit(), stOk);
+  const Token g = byName(u"G"), inner = byName(u"Inner"), i = byName(u"i (0)"), target = byName(u"Target");
+  EXPECT_EQ(sfMoveTokens(g, nullptr, target, false), stOk);
+  EXPECT_FALSE(fs::exists(local_ + "albums/G"));
+  EXPECT_EQ(rel(byName(u"G")), "albums/Target/G/");
+  EXPECT_EQ(byName(u"G").id1, g.id1);
+  EXPECT_EQ(byName(u"i (0)").id2, i.id2);
+  EXPECT_EQ(sfParentGroupId(i), inner.id1);
+  EXPECT_EQ(rel(i), "albums/Target/G/Inner/i.album");
+  EXPECT_TRUE(fs::exists(local_ + "albums/Target/G/Inner/i.album"));
+  // And back to the root: the list form with one token.
+  DA l{};
+  memInitDA(&l, sizeof(Token), 2, false);
+  memAppendDA(&l, &g);
+  EXPECT_EQ(sfMoveTokens(Token{}, &l, albums_, false), stOk);
+  EXPECT_EQ(memCountDA(&l), 1u);
+  memFreeDA(&l);
+  EXPECT_EQ(rel(i), "albums/G/Inner/i.album");
+  DA emptyList{};
+  memInitDA(&emptyList, sizeof(Token), 2, false);
+  EXPECT_EQ(sfMoveTokens(Token{}, &emptyList, target, false), 13);
+  memFreeDA(&emptyList);
+}
+
+TEST_F(CollectionEdits, AlbumContents) {
+  const std::string entry = std::string("<item>\n<uuid>") + kUuid + "</uuid>\n<itemID>2</itemID>\n</item>\n";
+  const std::string cut = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VeskoraAlbum>\n<albumName>Cut</albumName>\n"
+                          "<numItems>1</numItems>\n" + entry;  // the end tag was lost
+  const std::string cutFile = put("albums/Cut.album", cut);
+  put("albums/Empty.album", "");
+  put("albums/One.album", albumText("One", "1", entry));
+  ASSERT_EQ(sfInit(), stOk);
+  const Token cutAlbum = sfFindToken(strFromView(u"albums/Cut.album", true));
+  const Token empty = sfFindToken(strFromView(u"albums/Empty.album", true));
+  const Token one = byName(u"One (1)");
+  ASSERT_EQ(cutAlbum.kind, tokenKindAlbum);
+
+  // A file that gives no list is left alone.
+  EXPECT_EQ(sfAlbumAddItem(cutAlbum, item(3)), stInvalid);
+  DA l{};
+  memInitDA(&l, sizeof(Token), 4, false);
+  for (uint32_t id : {3u, 3u, 4u}) {
+    const Token t = item(id);
+    memAppendDA(&l, &t);
+  }
+  const Token catalog{tokenKindCatalog, 0, cat_, tokenNoId, 0};
+  memAppendDA(&l, &catalog);
+  EXPECT_EQ(sfAlbumAddTokens(cutAlbum, &l), stInvalid);
+  EXPECT_EQ(sfAlbumRemoveToken(cutAlbum, item(2)), stInvalid);
+  EXPECT_EQ(sfSaveChanged(), 0u);
+  EXPECT_EQ(testenv::readFile(cutFile), cut);
+
+  // An empty file is an empty album; doubles are passed over by the list form only; a catalog is no item.
+  EXPECT_EQ(sfAlbumAddTokens(empty, &l), stOk);
+  EXPECT_EQ(sfAlbumItemCount(empty), 2);
+  EXPECT_EQ(sfAlbumAddItem(empty, item(3)), stOk);
+  EXPECT_EQ(sfAlbumItemCount(empty), 3);
+  EXPECT_EQ(sfAlbumAddItem(empty, catalog), stFail);
+  EXPECT_EQ(sfAlbumItemIndex(empty, item(4)), 1);
+  EXPECT_EQ(sfAlbumItemIndex(empty, item(2)), -1);
+  memFreeDA(&l);
+
+  // Removing: what is not there changes nothing; what is there marks the album changed.
+  EXPECT_EQ(sfAlbumRemoveToken(one, item(4)), stFail);
+  EXPECT_EQ(utf8(sfTokenText(one, 1)), "One (1)");
+  EXPECT_EQ(sfAlbumRemoveToken(one, item(2)), stOk);
+  EXPECT_EQ(utf8(sfTokenText(one, 1)), "One (0) *");
+  EXPECT_EQ(sfAlbumRemoveToken(Token{tokenKindAlbum, 1, 9999, tokenNoId, 0}, item(2)), stFail);
+  EXPECT_EQ(sfAlbumAddTokens(Token{tokenKindAlbum, 1, 9999, tokenNoId, 0}, nullptr), stOk);
+  EXPECT_EQ(sfSaveChanged(), 0u);
+  EXPECT_EQ(testenv::readFile(local_ + "albums/One.album").find("<item>"), std::string::npos);
+}
+
+TEST_F(CollectionEdits, TheStorageReadsBackAsEdited) {
+  ASSERT_EQ(sfInit(), stOk);
+  const Token trips = newAlbum(albums_, "Trips");
+  newAlbum(albums_, "Trips");
+  const Token g = newGroup(albums_, "Group:1");
+  const Token inner = newAlbum(g, "Inner/Name");
+  const Token sg = newGroup(smart_, "Smart");
+  newSmartFolder(sg, "Recent*", true);
+  const Token moved = newSmartFolder(smart_, "Moved", true);
+  for (uint32_t id : {2u, 3u}) sfAlbumAddItem(inner, item(id));
+  sfAlbumAddItem(trips, item(4));
+  ASSERT_EQ(sfMoveToken(moved, sg, false, nullptr), stOk);
+  ASSERT_EQ(setText(g, 1, "Group 2"), stOk);
+  ASSERT_EQ(setText(trips, 1, "Far Trips"), stOk);
+  const std::vector<std::string> before = dump();
+  for (const std::string& line : before) EXPECT_EQ(line.find("outside"), std::string::npos) << line;
+  EXPECT_EQ(local_.compare(0, testenv::root().size(), testenv::root()), 0);
+  EXPECT_EQ(sfSaveChanged(), 0u);
+  sfFree();
+  ASSERT_EQ(sfInit(), stOk);
+  EXPECT_EQ(dump(), before);
 }
 
 }  // namespace

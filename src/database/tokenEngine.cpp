@@ -480,6 +480,19 @@ Token tokenAfterDrop(const Token& d, const Token& t, const Token& fallback, uint
   }
   if ((targetKind == tokenKindKeyword || targetKind == tokenKindKeywordRoot) && d.kind == tokenKindKeyword)
     return Token{tokenKindKeyword, t.id3, 0, d.id3, 0};
+  // A collection object moved into a group of its family keeps its ids: a
+  // group gets the new parent, an album or smart folder the new group.
+  if ((targetKind == tokenKindAlbumGroup || targetKind == tokenKindSmartGroup) && t.kind == targetKind) {
+    Token r = d;
+    if (d.kind == targetKind) {
+      r.id4 = t.id1;
+      return r;
+    }
+    if (d.kind == targetKind + 1) {
+      r.id1 = t.id1;
+      return r;
+    }
+  }
   return fallback;
 }
 

@@ -100,7 +100,8 @@ constexpr uint32_t tokenClimbLimit = 65536;
 Token tokenNormalize(Token& t, bool resolve);
 // The token the dragged object d has once it is dropped on t (of kind
 // targetKind): a folder or catalog moved into a folder, a found item added to
-// an album, a keyword moved under another; the empty token where the object
+// an album, a keyword moved under another, a group, album or smart folder
+// moved into a group of its family; the empty token where the object
 // is not simply re-parented, the fallback for drops the engine does not know.
 Token tokenAfterDrop(const Token& d, const Token& t, const Token& fallback, uint16_t targetKind);
 

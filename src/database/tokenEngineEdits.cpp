@@ -217,8 +217,9 @@ statusCode deleteToken(const Token& t, const Token& context, bool withFiles, boo
       return dbFind().removeHit(&t);
     case tokenKindAlbum:
     case tokenKindSmartFolder: {
+      // An object whose file could not go stays, and is not announced as gone.
       const statusCode st = tokenCollections().deleteToken(&t);
-      announce(appEventObjectRemoved, &t, 0);
+      if (st == stOk) announce(appEventObjectRemoved, &t, 0);
       return st;
     }
     default:

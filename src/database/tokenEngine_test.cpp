@@ -454,6 +454,10 @@ TEST_F(TokenEngine, NormaliseAndDrop) {
       {{77, 12, 0, 13, 0}, {78, 0, 0, 0, 0}, 78, {77, 0, 0, 13, 0}},
       {{66, 0, 0, 3, 0}, {77, 0, 0, 10, 0}, 77, fallback},
       {{77, 12, 0, 13, 0}, {6, 3, M1, M1, 1}, 6, fallback},
+      {{7, 3, 11, M1, 0}, {6, 4, M1, M1, 1}, 6, {7, 4, 11, M1, 0}},    // an album into an album group
+      {{6, 5, M1, M1, 1}, {6, 4, M1, M1, 1}, 6, {6, 5, M1, M1, 4}},    // a group under a group
+      {{9, 2, 12, M1, 0}, {8, 13, M1, M1, 2}, 8, {9, 13, 12, M1, 0}},  // a smart folder
+      {{9, 2, 12, M1, 0}, {6, 4, M1, M1, 1}, 6, fallback},             // another family
   };
   for (const auto& c : drops) EXPECT_TOKEN(tokenAfterDrop(c.d, c.t, fallback, c.kind), c.want);
 }
@@ -1132,6 +1136,13 @@ TEST_F(TokenDispatch, DeleteEdgeCases) {
   memFreeDA(&l);
   // Groups are not deleted.
   EXPECT_EQ(deleteToken(Token{6, 3, M1, M1, 1}, Token{}, false, false), stFail);
+  // An album whose file stayed is not announced as removed.
+  tokenCollectionHooks failing{};
+  failing.deleteToken = [](const Token*) -> statusCode { return 5; };
+  tokenSetCollectionHooks(&failing);
+  rec.events().clear();
+  EXPECT_EQ(deleteToken(album, Token{}, false, false), 5);
+  EXPECT_TRUE(rec.removed().empty());
 }
 
 TEST_F(TokenDispatch, SetIntSkipsReadOnlyAndAudioCds) {

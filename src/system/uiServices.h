@@ -94,6 +94,7 @@ enum : uint32_t {
   uiMsgFolderHoldsStrays = 22020,  // string 8239: a catalog folder holds foreign files
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
   uiAskMultiItemEdits = 24006,     // string 8853: apply the edits to every selected item? Yes/No/Cancel
+  uiAskDeleteCollectionGroup = 24009,  // string 8947: delete a collection group with its contents?
   uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
   uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
 };

@@ -1,0 +1,158 @@
+#include "app/collectionCommands.h"
+
+#include "app/appPoster.h"
+#include "collections/smartFolders.h"
+#include "core/appEvents.h"
+#include "core/log.h"
+#include "database/tokenEngine.h"
+#include "system/debug.h"
+#include "system/uiServices.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/appEventRecords.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+bool isCollection(const Token& t) { return t.kind >= tokenKindAlbumGroup && t.kind <= tokenKindSmartFolder; }
+bool isGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind == tokenKindSmartGroup; }
+
+int64_t collectionsTree() { return wmPaneViewId(paneCollections); }
+
+// The new collection's node in the collections tree, selected; then the
+// rest of the program hears of it.
+void showNew(const Token& n) {
+  const int64_t tree = collectionsTree();
+  if (tree >= 0 && tokenIsValidKind(n)) ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, true, false);
+  Token copy = n;
+  mainPostMessage(appEventObjectAdded, &copy, 0);
+}
+
+// The group of the kind that t stands for: t itself, the group of an album
+// or smart folder of that kind; the root of the kind for anything else.
+Token groupFor(const Token& t, uint16_t kind) {
+  const Token root = tokenSpecial(kind == tokenKindAlbumGroup ? tokenSpecialAlbums : tokenSpecialSmartFolders);
+  if (t.kind == kind) return t;
+  if (t.kind == kind + 1) {
+    const Token g = tokenParent(t);
+    return g.kind == kind ? g : root;
+  }
+  return root;
+}
+
+}  // namespace
+
+uint8_t amNewGroup(Token& t, uint16_t kind) {
+  if (kind != tokenKindAlbumGroup && kind != tokenKindSmartGroup) {
+    if (!isCollection(t)) return 0;
+    kind = (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum) ? tokenKindAlbumGroup : tokenKindSmartGroup;
+  }
+  t = groupFor(t, kind);
+  strBlock name = strFromResource(kind == tokenKindAlbumGroup ? 8932 : 8933);
+  const Token n = sfNewGroup(t, name);
+  memFreeDA(&name);
+  showNew(n);
+  return 1;
+}
+
+uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query) {
+  t = groupFor(t, tokenKindSmartGroup);
+  strBlock name = strFromResource(8723);
+  const Token n = sfNewSmartFolder(t, name, query);
+  memFreeDA(&name);
+  showNew(n);
+  if (out) *out = n;
+  return 1;
+}
+
+uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name) {
+  t = groupFor(t, tokenKindAlbumGroup);
+  strBlock copy = name && strLength(*name) ? strDuplicate(*name) : strFromResource(8722);
+  const Token n = sfNewAlbum(t, copy);
+  memFreeDA(&copy);
+  showNew(n);
+  if (tokens) {
+    if (n.kind == tokenKindAlbum) sfAlbumAddTokens(n, tokens);
+    Token changed = n;
+    mainPostMessage(appEventObjectChanged, &changed, 0);
+  }
+  return 1;
+}
+
+statusCode amDeleteCollections(const std::vector<Token>& tokens) {
+  std::vector<Token> objects;
+  for (const Token& t : tokens)
+    if (isCollection(t) && !objects.empty() && isGroup(t) == isGroup(objects.front())) objects.push_back(t);
+    else if (isCollection(t) && objects.empty()) objects.push_back(t);
+  if (objects.empty()) return stFail;
+  // A group goes alone, asking first; albums and smart folders as a list.
+  if (isGroup(objects.front())) objects.resize(1);
+  statusCode st = stOk;
+  const int64_t tree = collectionsTree();
+  for (const Token& t : objects) {
+    st = sfDeleteToken(t);
+    if (st == stOk) {
+      logToken("deleted token:", &t, LOGSRC, __LINE__);
+      if (tree >= 0) ttvRemoveToken(uint32_t(tree), t);
+    }
+  }
+  return st;
+}
+
+Token amImportCollectionFile(const strBlock& path) {
+  if (!sfFileKind(path)) return Token{};
+  const Token t = sfImportFile(path);
+  if (tokenIsValidKind(t)) {
+    const int64_t tree = collectionsTree();
+    if (tree >= 0) ttvAddToken(uint32_t(tree), t, tokenParent(t), true, false, true, false);
+  }
+  return t;
+}
+
+uint8_t amCollectionsDropTest(viewNotice& notice) {
+  switch (notice.dropTarget.kind) {
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup: return 1;
+    case tokenKindAlbum: notice.copyFlag = 1; return 1;
+    default: return 0;
+  }
+}
+
+uint8_t amCollectionsDrop(viewNotice& notice) {
+  const Token target = notice.dropTarget;
+  if (notice.kind == vnDropFile) {
+    amImportCollectionFile(notice.path);
+    return 0;
+  }
+  if (notice.kind == vnDropFiles) {
+    for (const strBlock& p : notice.paths) amImportCollectionFile(p);
+    return 0;
+  }
+  if (notice.kind != vnDropToken && notice.kind != vnDropTokenList) return 0;
+  if (target.kind < 1 || target.kind > 78) return 0;
+  uiUp().waitCursor(true);
+  const bool copy = target.kind == tokenKindAlbum || notice.copyFlag;
+  DA list{};
+  if (notice.kind == vnDropTokenList) {
+    memInitDA(&list, sizeof(Token), notice.tokens.size() + 1, false);
+    for (const Token& t : notice.tokens) memAppendDA(&list, &t);
+  }
+  const Token dragged = notice.kind == vnDropToken ? notice.token : Token{};
+  const statusCode st = tokenDrop(dragged, list.data ? &list : nullptr, target, copy, target.kind - 1u);
+  if (st == stOk) {
+    if (target.kind != tokenKindAlbum && !copy) {
+      // The list now holds what moved.
+      wmMoveRecord move;
+      move.dragged = dragged;
+      for (uint64_t i = 0; i < memCountDA(&list); ++i) move.further.push_back(*static_cast<Token*>(memAtDA(&list, i)));
+      move.target = target;
+      mainPostMessage(appEventObjectsMoved, &move.dragged, reinterpret_cast<int64_t>(&move));
+      const int64_t tree = collectionsTree();
+      if (tree >= 0) ttvTokensMoved(uint32_t(tree), ttvMoveRecord{dragged, list.data ? &list : nullptr, target, 0});
+    }
+    Token changed = target;
+    mainPostMessage(appEventObjectChanged, &changed, 0);
+  }
+  memFreeDA(&list);
+  uiUp().waitCursor(false);
+  return 0;
+}

@@ -1,0 +1,46 @@
+// The shell's collection commands: new albums, smart folders and groups
+// beside or inside the token the user works on, deleting albums, smart
+// folders and groups, importing collection files handed to the program, and
+// what a drop onto the collections tree does. A new collection is added to
+// the collections tree (selected) and announced with app event 32769; a
+// deleted one leaves the tree. User-interface thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/memoryEngine.h"
+#include "core/stringEngine.h"
+#include "core/token.h"
+#include "views/viewNotice.h"
+
+struct findQuery;
+
+// A new group of the kind (6 album group, 8 smart-folder group) in t's group
+// (t itself for a group of that kind, an album's or smart folder's group,
+// else the root of the kind); t becomes that parent. 1 when created; 0 for
+// a kind that is neither and no collection token.
+uint8_t amNewGroup(Token& t, uint16_t kind);
+// A new smart folder (string 8723) in t's smart-folder group (else the
+// root), holding the query when one is given; t becomes the group used, *out
+// the new token. 1.
+uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query);
+// A new album (the name given, else string 8722) in t's album group (else
+// the root), filled with the items of the list when given (then app event
+// 32771 follows); t becomes the group used. 1.
+uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name);
+
+// Deletes the albums, smart folders and groups among the tokens (the first
+// is the current one; a single token, or a group, goes alone): the status of
+// the last deletion; -1 when none of them is a collection object.
+statusCode amDeleteCollections(const std::vector<Token>& tokens);
+
+// Imports a ".query" or ".album" file into the collections and shows it in
+// the collections tree: its token, the empty token when it was not imported.
+Token amImportCollectionFile(const strBlock& path);
+
+// The collections tree's drop notices: whether the target takes a drop
+// (groups; albums take items, as copies) and the drop itself (tokens moved
+// into a group or added to an album, collection files imported). The
+// answers of the pane callback.
+uint8_t amCollectionsDropTest(viewNotice& notice);
+uint8_t amCollectionsDrop(viewNotice& notice);
