@@ -35,6 +35,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
@@ -89,6 +90,7 @@ void mainShutdown() {
   if (!waitDelivering([] { return scnRunningScans() == 0; }, mainWorkerWaitMs))
     logMsg(logNormal, "shutdown: scans still running before the save", scnRunningScans(), 0, LOGSRC, __LINE__);
   scnStopAllScans(0);  // joins those that ended; logs the others
+  bcatStopAll(mainWorkerWaitMs);  // the batches' workers, which run their scans themselves
   // 5.
   dbSaveAllChanged();
   // 6. to 9.

@@ -38,6 +38,7 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/qtStrings.h"
@@ -484,6 +485,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdBatchCatalog:
+      bcatOpen();
+      return 1;
     case cmdShowInspector:
       return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     case amRotateRight:

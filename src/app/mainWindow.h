@@ -29,6 +29,7 @@ class QSocketNotifier;
 enum : uint16_t {
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
+  cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdQuit = 39912,

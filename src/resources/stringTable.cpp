@@ -180,6 +180,7 @@ constexpr entry kTable[] = {
     {8270, u"Dual channel (2 mono channels)"},
     {8271, u"Single channel (Mono)"},
     {8272, u"The selected volume could not be ejected automatically.\nPlease eject it manually, then press OK."},
+    {8274, u"ejecting the drive..."},
     {8275, u"contacting freedb for AudioCD-infos..."},
     {8278, u"waiting for new media in drive "},
     {8279,

@@ -124,8 +124,10 @@ void endUpdate(const ScanRecord& r, bool success, uint32_t seconds, statusCode s
   dbCatSetUse(r.catalogId, false, catUseScan);
 }
 
+// A batch run's progress window belongs to the batch: it stays open over
+// every medium and the batch ends it.
 void endProgress(const ScanRecord& r) {
-  if (r.progressId) uiProgressUp().end(r.progressId);
+  if (r.progressId && !r.batchRun) uiProgressUp().end(r.progressId);
 }
 void destroyProgress(ScanRecord* r) {
   if (r->progressId) uiProgressUp().destroy(r->progressId);
@@ -269,7 +271,7 @@ scanJob::~scanJob() {
 }
 
 void scanJob::destroyProgressOnce() {
-  if (progressGone_) return;
+  if (progressGone_ || r.batchRun) return;
   progressGone_ = true;
   destroyProgress(&r);
 }

@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "collections/smartFolders.h"
 #include "core/log.h"
 #include "prefs/optionIds.h"
@@ -50,6 +52,25 @@ constexpr QRgb kLogBackground = 0xFAFAFA;
 constexpr int kShownSeconds = 30;
 
 QString named(uint32_t id) { return QString::number(id); }
+
+// A menu of the model's entries; each action carries its command id.
+QMenu* menuOf(const std::vector<aupdMenuEntry>& entries, const QString& name, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->setObjectName(name);
+  for (const aupdMenuEntry& e : entries) {
+    if (!e.command) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* a = menu->addAction(qtText(e.text));
+    a->setData(e.command);
+    a->setObjectName(QStringLiteral("command%1").arg(e.command));
+    a->setCheckable(e.checkable);
+    a->setChecked(e.checked);
+    a->setEnabled(!e.grey);
+  }
+  return menu;
+}
 
 // The window side of the commands.
 class windowPort final : public aupdWindowPort {
@@ -260,7 +281,6 @@ void Dialog189::place(bool reset) {
   uRect fitted{};
   if (aupdPlacement(stored, uMonitorRect(stored, this, false), &fitted)) {
     setGeometry(toQRect(fitted));
-    placed_ = true;
   }
 }
 
@@ -354,21 +374,7 @@ void Dialog189::onUpdateNow() {
 }
 
 QMenu* Dialog189::toolsMenu(uint32_t keys) {
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("AutoUpdateTools"));
-  for (const aupdMenuEntry& e : aupdToolsMenu(keys)) {
-    if (!e.command) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* a = menu->addAction(qtText(e.text));
-    a->setData(e.command);
-    a->setObjectName(QStringLiteral("command%1").arg(e.command));
-    a->setCheckable(e.checkable);
-    a->setChecked(e.checked);
-    a->setEnabled(!e.grey);
-  }
-  return menu;
+  return menuOf(aupdToolsMenu(keys), QStringLiteral("AutoUpdateTools"), this);
 }
 
 void Dialog189::onTools() {
@@ -468,8 +474,6 @@ void Dialog189::moveEvent(QMoveEvent* e) {
   if (isVisible()) storeRect();
 }
 
-bool Dialog189::eventFilter(QObject* watched, QEvent* e) { return QDialog::eventFilter(watched, e); }
-
 void windowPort::setClipboard(const std::u16string& text) { QApplication::clipboard()->setText(qtText(text)); }
 
 // ---- the window's operations --------------------------------------------------------------
@@ -507,23 +511,12 @@ uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& n) {
 }
 
 QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys) {
-  auto* menu = new QMenu(dspAupdWindow());
-  menu->setObjectName(QStringLiteral("AutoUpdateCatContext"));
-  for (const aupdMenuEntry& e : aupdContextMenu(selection, keys)) {
-    if (!e.command) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* a = menu->addAction(qtText(e.text));
-    a->setData(e.command);
-    a->setObjectName(QStringLiteral("command%1").arg(e.command));
-    a->setCheckable(e.checkable);
-    a->setChecked(e.checked);
-    a->setEnabled(!e.grey);
-    if (e.command == aupdCmdProperties && !optGetChar64('b'))
-      logMsg(logNormal, "dspAupdContextMenu: no properties bitmap", 0, 0, LOGSRC, __LINE__);
-  }
-  return menu;
+  const std::vector<aupdMenuEntry> entries = aupdContextMenu(selection, keys);
+  const bool properties = std::any_of(entries.begin(), entries.end(),
+                                      [](const aupdMenuEntry& e) { return e.command == aupdCmdProperties; });
+  if (properties && !optGetChar64('b'))
+    logMsg(logNormal, "dspAupdContextMenu: no properties bitmap", 0, 0, LOGSRC, __LINE__);
+  return menuOf(entries, QStringLiteral("AutoUpdateCatContext"), dspAupdWindow());
 }
 
 void dspAupdToolsCommand(uint32_t command, Dialog189* w, uint32_t, uint32_t keys) {

@@ -60,7 +60,6 @@ class Dialog189 final : public QDialog {
   void reject() override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void buildControls();
@@ -77,7 +76,6 @@ class Dialog189 final : public QDialog {
   uint32_t recordId_;
   uint32_t listId_ = 0;
   bool closing_ = false;
-  bool placed_ = false;
   // Whether the interval box shows the selection's code (rows whose codes
   // differ leave it at its entry, which is then not written until chosen).
   bool intervalKnown_ = false;
