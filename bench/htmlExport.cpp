@@ -104,6 +104,12 @@ size_t filesIn(const std::string& folder) {
   return n;
 }
 
+// The wall time per item of the rounds' iterations, in milliseconds.
+void perItem(benchmark::State& state) {
+  state.counters["msPerItem"] = benchmark::Counter(double(state.iterations()) * double(itemCount()) / 1000.0,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void Ours(benchmark::State& state) {
   setUp();
   exportSettings s{};
@@ -135,9 +141,7 @@ void Ours(benchmark::State& state) {
     expFreeJob(&job);
     state.ResumeTiming();
   }
-  state.counters["msPerItem"] =
-      benchmark::Counter(double(itemCount()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  perItem(state);
 }
 
 void MagickThumbnail(benchmark::State& state) {
@@ -158,14 +162,12 @@ void MagickThumbnail(benchmark::State& state) {
     if (n != g_files.size() || filesIn(out) != g_files.size()) std::abort();
     state.ResumeTiming();
   }
-  state.counters["msPerItem"] =
-      benchmark::Counter(double(itemCount()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  perItem(state);
 }
 
 }  // namespace
 
-BENCHMARK(Ours)->Unit(benchmark::kSecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(MagickThumbnail)->Unit(benchmark::kSecond)->Iterations(1)->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(Ours)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(MagickThumbnail)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime()->Apply([](auto* b) { bench::rounds(b, 3); });
 
 BENCH_MAIN_INTERLEAVED()

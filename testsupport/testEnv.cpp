@@ -51,6 +51,12 @@ static void setupOnce() {
     ::setenv(v.name, p.c_str(), 1);
   }
   ::setenv("XDG_CONFIG_DIRS", (g_root + "/etc/xdg").c_str(), 1);
+  // No test reaches the machine's own desktop services or its disks service:
+  // both buses are a socket that does not exist, unless a test starts its
+  // private bus (privateBus.h).
+  const std::string noBus = "unix:path=" + g_root + "/no-bus";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", noBus.c_str(), 1);
+  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.c_str(), 1);
   fs::create_directories(g_root + "/etc/xdg");
 }
 

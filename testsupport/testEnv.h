@@ -1,6 +1,8 @@
 // Test environment: every test process runs with HOME, the XDG folders and
 // TMPDIR pointed into one fresh private folder, so that no test reads or
-// changes the machine's own settings, logs or temp files.
+// changes the machine's own settings, logs or temp files, and with both
+// D-Bus addresses pointed at a socket that does not exist, so that none
+// reaches the desktop's services.
 #pragma once
 #include <functional>
 #include <string>

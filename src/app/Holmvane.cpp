@@ -10,12 +10,14 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/commandLine.h"
+#include "app/exportIcons.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
 #include "app/mainToolbar.h"
+#include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
@@ -24,6 +26,7 @@
 #include "catalogfiles/LoadSave.h"
 #include "core/log.h"
 #include "exchange/dialog/exportDialog.h"
+#include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "frame/iconPictures.h"
@@ -93,6 +96,8 @@ int holmvaneMain(int argc, char** argv) {
   dspInitIconTheme();
   exchangeInstall();
   exportDialogInstall();
+  importChooserInstall();
+  exportIconsInstall();
   registerExports();
   registerVocabularies();
   mainRegisterPoster();
@@ -104,6 +109,7 @@ int holmvaneMain(int argc, char** argv) {
   mainRegisterAutoUpdate();
   ispInstall();
   ispRegisterPane();
+  mainRegisterWriteBack();
   mainRegisterToolbar();
   setAppEventHandler(amOnAppMessage);
 

@@ -27,6 +27,7 @@
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
 #include "exchange/exportEntry.h"
+#include "exchange/importXMLCatalogs.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/signalPipe.h"
 #include "prefs/optionIds.h"
@@ -394,20 +395,36 @@ std::vector<Token> activeSelection(Token* current) {
   return selected;
 }
 
-// The item list's commands that change the selected files: rotation and the
+// The item list's commands that change the selected files: rotation, the
 // metadata read again (Shift held: the new preview turned by the file's
-// orientation), with the wait cursor meanwhile and a beep when a step failed.
+// orientation), the metadata repair, the stored records written back, the
+// rating keys (Ctrl+0 to Ctrl+5), the IPTC date from another date and the
+// file dates, with the wait cursor meanwhile and a beep when a step failed.
 uint8_t writeBackCommand(uint16_t commandId) {
   const std::vector<Token> selected = activeSelection(nullptr);
   DA list{};
   memInitDA(&list, sizeof(Token), selected.size() + 1, false);
   for (const Token& t : selected) memAppendDA(&list, &t);
+  const bool fileDate = amFileDateSource(commandId) != 0;
   uiUp().waitCursor(true);
-  const statusCode st = commandId == cmdUpdateItemMetadata
-                            ? amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0)
-                            : amRotateImages(&list, commandId);
+  statusCode st = stOk;
+  if (commandId == cmdUpdateItemMetadata)
+    st = amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0);
+  else if (commandId == cmdRepairFileMetadata)
+    st = amRfM(&list);
+  else if (commandId == cmdWriteMetadataBack)
+    st = amWrBkXMPxml(&list);
+  else if (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5)
+    st = amSetRatingXMPtokens(&list, static_cast<int16_t>(commandId - cmdRatingFirst), wbByOption, wbByOption, 1);
+  else if (commandId >= amDateFromExif && commandId <= amDateFromModified)
+    st = amSetDateXMPmc(&list, commandId, wbByOption, wbByOption);
+  else if (fileDate)
+    st = amSetFileDate(&list, commandId >= amFileDateModifiedFirst ? amFieldModified : amFieldCreated, commandId);
+  else
+    st = amRotateImages(&list, commandId);
   uiUp().waitCursor(false);
-  if (st != stOk) uiUp().beep(0);
+  // The file dates report through their box and sound themselves.
+  if (st != stOk && !fileDate) uiUp().beep(0);
   memFreeDA(&list);
   return 1;
 }
@@ -459,6 +476,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
       memFreeDA(&list);
       return 1;
     }
+    case cmdImport:
+      xmlImpStart(strBlock{}, 0, folder);
+      return 1;
     case cmdNewAlbum:
     case cmdNewAlbumGroup:
     case cmdNewSmartFolder:
@@ -485,6 +505,10 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdShowInExplorer:
+    case cmdOpen:
+    case cmdOpenWith:
+      return mainOpenCommand(commandId);
     case cmdBatchCatalog:
       bcatOpen();
       return 1;
@@ -497,6 +521,11 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case amFlipVertical:
     case amResetRotation:
     case cmdUpdateItemMetadata:
+    case cmdRepairFileMetadata:
+    case cmdWriteMetadataBack:
+    case amDateFromExif:
+    case amDateFromCreated:
+    case amDateFromModified:
       return writeBackCommand(commandId);
     case cmdQuickPreview: {
       if (dspQuickPreviewWindow()) {
@@ -516,6 +545,8 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case 40163:
       return mainTogglePane(commandId);
     default:
+      if (amFileDateSource(commandId) || (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5))
+        return writeBackCommand(commandId);
       if (mainFindCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;

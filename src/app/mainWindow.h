@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "core/token.h"
 #include "prefs/options.h"
 
 class QMenu;
@@ -32,8 +33,12 @@ enum : uint16_t {
   cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
   cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
   cmdExport = 40012,  // "&Export...": the active view's selection
+  cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
   cmdQuit = 39912,
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
+  cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
+  cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
+  cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
   // The collections, beside or inside the current token (app/collectionCommands.h).
   cmdNewAlbum = 40058,
   cmdNewAlbumGroup = 40117,
@@ -41,6 +46,9 @@ enum : uint16_t {
   cmdNewSmartFolderGroup = 40116,
   cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
   cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
+  cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
+  cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
+  cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
   cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
   cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
 };
@@ -99,6 +107,13 @@ class mainWindow final : public QMainWindow {
 
 // The main menu's command: 1 when it was carried out here.
 uint8_t mainOnCommand(uint16_t commandId);
+// The open commands above on the active view's selection (mainOpen.cpp): 1
+// when carried out. A file that is missing on its volume shows message 22101.
+uint8_t mainOpenCommand(uint16_t commandId);
+// Opens an item row that is a file (not a folder, not inside an archive):
+// a link file's target, else the file with its program. 1 when the row was
+// a file.
+uint8_t mainOpenFileRow(const Token& row);
 // Starts cataloguing a dropped path when it is the mount point of a drive of
 // the drive list: true when a scan was started.
 bool mainDropDriveRoot(const std::string& path);

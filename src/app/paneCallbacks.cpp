@@ -5,6 +5,7 @@
 // default. Drops on the collections tree move, add and import
 // (app/collectionCommands.h).
 #include "app/appManager.h"
+#include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
 #include "app/mainInspector.h"
@@ -79,11 +80,11 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
       return 1;
     case vnOpen:
       // A container opens in the panes: selected in the tree, its contents
-      // in the list. Opening files comes with the list's commands.
+      // in the list; a file with its program.
       if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog ||
           (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
         return amShowToken(t, true, true);
-      return 0;
+      return mainOpenFileRow(t);
     case vnDragStart: {
       const uint16_t k = notice.token.kind;
       notice.copyFlag = k == tokenKindCatalog || k == tokenKindItem || k == tokenKindAlbum || k == tokenKindSmartFolder;

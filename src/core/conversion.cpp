@@ -604,6 +604,10 @@ rwTime cnvDateText2RwTime(strBlock s) {
   return t;
 }
 
+rwTime cnvAnsiDateToRwTime(std::string_view date) {
+  return date.empty() ? 0 : rwOfParsed(cnvParseDate(date.substr(0, 255), cnvTimeNoon));
+}
+
 rwTime strToRwTime(strBlock date, strBlock time, bool freeFlag) {
   rwTime t = 0;
   if (date.data && date.capacity) {

@@ -195,6 +195,9 @@ rwTime cnvDateText2RwTime(strBlock s);
 // noon as the default time; 0 before 1960 or when no date is read. Each
 // string is freed when marked or when freeFlag is set.
 rwTime strToRwTime(strBlock date, strBlock time, bool freeFlag);
+// strToRwTime of a date text in the ANSI code page without a time text (at
+// most 255 bytes of it read), straight from its bytes.
+rwTime cnvAnsiDateToRwTime(std::string_view date);
 // ISO 8601 at fixed positions (year 0-3, month 5-6, day 8-9, with time also
 // hour 11-12, minute 14-15, second 17-18); 0 below 8 characters or for no
 // valid date. A marked string is freed.

@@ -382,6 +382,11 @@ TEST(DateParser, TextsToRwTime) {
   EXPECT_EQ(strToRwTime(marked(u"2020-05-01"), marked(u""), false), 31732560u);  // noon
   EXPECT_EQ(strToRwTime(marked(u"2024-05-01"), marked(u"13:05"), false), 33836465u);
   EXPECT_EQ(strToRwTime(strBlock{}, marked(u"13:05"), false), 0u);  // the time is freed all the same
+  // The same reading straight from ANSI bytes.
+  const std::string longText(300, '1');
+  for (const char* t : {"1959-12-31", "2020-05-01", "2024-05-01 13:05", "01.05.2024 00:00", "31/12/99", "",
+                        "\xE4\xF6 2024", longText.c_str()})
+    EXPECT_EQ(cnvAnsiDateToRwTime(t), strToRwTime(strFromAnsi(t), strBlock{}, true)) << t;
 
   EXPECT_EQ(strIsoToRwTime(marked(u"2021-03-04T05:06:07"), true), 32174226u);
   EXPECT_EQ(strIsoToRwTime(marked(u"2021-03-04T05:06:07"), false), 32173920u);

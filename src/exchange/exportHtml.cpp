@@ -1,7 +1,6 @@
 // The HTML pages of an export.
 #include "exchange/exportHtml.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "exchange/exportWalk.h"
 #include "imaging/barcodeEngine.h"
 #include "imaging/graphicsEngine.h"
+#include "imaging/graphicsFiles.h"
 #include "imaging/picture.h"
 #include "imaging/movieFrames.h"
 #include "prefs/optionIds.h"
@@ -121,20 +121,12 @@ strBlock pictureName(const Token& n, const strBlock& outputPath, bool linked) {
   return name;
 }
 
-// Writes the bytes as the file of the name in the folder, an older file of
-// that name deleted first.
-statusCode saveBytes(const text16& folder, const strBlock& name, const void* bytes, uint64_t length) {
-  strBlock path = strFromView(folder + u"/" + text16(strView(name)));
+// The path of the name in the folder, marked temporary, an older file of
+// that name deleted first (saving never replaces a file).
+strBlock freshPath(const text16& folder, const strBlock& name) {
+  strBlock path = strFromView(folder + u"/" + text16(strView(name)), true);
   if (feExists(path)) feDelete(strDuplicate(path), false);
-  const statusCode st = feWriteWholeFile(path, bytes, length);
-  if (st != stOk) logErr(st, expLogSource, __LINE__);
-  memFreeDA(&path);
-  return st;
-}
-
-statusCode saveBlob(const text16& folder, const strBlock& name, const imgBlob& blob) {
-  if (!imgBlobHasData(blob)) return stFail;
-  return saveBytes(folder, name, blob.data, blob.count);
+  return path;
 }
 
 // The stored preview of an item.
@@ -155,12 +147,12 @@ bool comicOrDocument(uint32_t code) {
   return ftCodeIn(code, {ftCode(".CB7"), ftCode(".CBR"), ftCode(".CBZ"), ftCode(".PDF"), ftCode("EPUB")});
 }
 
-// A picture of any file at the edge, encoded as a JPEG of the preview
-// quality; the real source is the imaging's loader of files of every kind.
-void fileImage(imgBlob* out, const strBlock& path, int16_t edge, bool anyKind) {
-  if (anyKind) return;
+// The picture of any file at the edge (the imaging's loader of every kind:
+// its own decoder, the viewer or the generator), encoded as a JPEG of the
+// preview quality.
+void fileImage(imgBlob* out, const strBlock& path, int16_t edge) {
   imgSizeReport report{};
-  gdiPicture* p = gdiLoadImageFile(path, scaleIfLarger, edge, &report);
+  gdiPicture* p = gdiLoadBitmapForFile(path, scaleIfLarger, edge, &report);
   if (p) gdiEncodeBlob(out, p, picJpeg, jpegPreviewQuality);
   delete p;
 }
@@ -179,9 +171,9 @@ bool linkedImage(exportJob* job, const Token& n, const strBlock& name, const sto
   if (comicOrDocument(nameCode) && big && (w > s.thumbnailSize || h > s.thumbnailSize)) large = true;
 
   Token copy = n;
-  statusCode st = stOk;
-  strBlock path = drveGtlfp(&copy, job->askForMedium != 0, false, drvDialogIgnoreAll, &st, nullptr, false, false);
-  if (st == stSkipAll) job->askForMedium = 0;
+  statusCode access = stOk;
+  strBlock path = drveGtlfp(&copy, job->askForMedium != 0, false, drvDialogIgnoreAll, &access, nullptr, false, false);
+  if (access == stSkipAll) job->askForMedium = 0;
 
   imgBlob bytes{};
   if (!strLength(path)) {
@@ -189,11 +181,11 @@ bool linkedImage(exportJob* job, const Token& n, const strBlock& name, const sto
   } else {
     uint32_t code = ftNoCode;
     ftTypeCodeOfPath(path, &code);
-    if (ftIsImageExt(path)) fileImage(&bytes, path, s.imageSize, false);
+    if (ftIsImageExt(path)) fileImage(&bytes, path, s.imageSize);
     else if (comicOrDocument(code)) preview.encodeInto(&bytes);
     else if (large) preview.encodeInto(&bytes);
     else if (ftIsVideoExt(path)) gdiMovieThumbBlob(&bytes, path, s.imageSize, int16_t(optGetInt(prfScnMoviePrvPrcnt)));
-    else fileImage(&bytes, path, s.imageSize, true);
+    else fileImage(&bytes, path, s.imageSize);
     if (!imgBlobHasData(bytes)) {
       memFreeDA(&bytes);
       bytes = imgBlob{};
@@ -201,8 +193,10 @@ bool linkedImage(exportJob* job, const Token& n, const strBlock& name, const sto
     }
   }
   memFreeDA(&path);
-  const bool written = imgBlobHasData(bytes) &&
-                       saveBlob(pageFolder(job->outputPath) + u"images", name, bytes) == stOk;
+  statusCode st = stFail;
+  if (imgBlobHasData(bytes)) st = gdiSaveBlobFile(bytes, freshPath(pageFolder(job->outputPath) + u"images", name));
+  if (st != stOk && imgBlobHasData(bytes)) logErr(st, expLogSource, __LINE__);
+  const bool written = st == stOk;
   memFreeDA(&bytes);
   return written;
 }
@@ -253,15 +247,12 @@ void makePictures(exportJob* job, const Token& n, cellPictures* out) {
   if (!picture) return;
 
   strBlock name = pictureName(n, job->outputPath, s.linkedImages != 0);
-  uint8_t* jpeg = nullptr;
-  uint64_t length = 0;
-  statusCode st = gdiEncodeToMemory(picture, &jpeg, &length, picJpeg, jpegFileQuality);
-  delete picture;
   strBlock thumbs = expPictureFolder(job->outputPath);
-  if (st == stOk) st = saveBytes(text16(strView(thumbs)), name, jpeg, length);
+  const statusCode st = gdiSavePictureFile(picture, freshPath(text16(strView(thumbs)), name), picJpeg);
   memFreeDA(&thumbs);
-  std::free(jpeg);
+  delete picture;
   if (st != stOk) {
+    logErr(st, expLogSource, __LINE__);
     memFreeDA(&name);
     return;
   }

@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QApplication>
 
 #include "frame/tokenIcons.h"
+#include "imaging/graphicsIcons.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "database/tokenEngine.h"
@@ -53,13 +53,7 @@ QPixmap dspResourcePixmap(uint16_t id, int32_t size) {
 }
 
 QPixmap dspShellIcon(const QString& name, int32_t size) {
-  QMimeDatabase db;
-  const QMimeType m = name.isEmpty() ? QMimeType() : db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-  QIcon icon;
-  if (m.isValid() && !m.isDefault()) {
-    icon = QIcon::fromTheme(m.iconName());
-    if (icon.isNull()) icon = QIcon::fromTheme(m.genericIconName());
-  }
+  const QIcon icon = name.isEmpty() ? QIcon() : gdiThemeFileIcon(name);
   if (icon.isNull()) return dspResourcePixmap(iconFile, size);
   QPixmap p = icon.pixmap(size, size);
   if (p.width() != size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);

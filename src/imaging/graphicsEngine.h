@@ -340,7 +340,8 @@ gdiPicture* gdiIcoFileImage(const strBlock& path, int32_t wanted, imgSizeReport*
 // The same for the bytes of a whole icon file in memory.
 gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted, imgSizeReport* report);
 
-// The JPEG bytes (quality 50) of the desktop's own preview of the file, with
-// their length: none here (no desktop renders previews of files for other
-// programs), logged at level 2.
+// The JPEG bytes (quality 50) of the desktop's thumbnail of the file
+// (system/shellThumbnail.h), scaled down to the edge when larger (an edge of
+// 0 asks for 256), with their length; none (logged at level 2) when the
+// desktop has none.
 uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/byteOrder.h"
 #include "imaging/graphicsEngine.h"
@@ -19,6 +20,7 @@
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
+#include "system/shellThumbnail.h"
 
 namespace {
 
@@ -152,11 +154,16 @@ gdiPicture* gdiIcoImageOf(const uint8_t* bytes, uint64_t length, int32_t wanted,
 }
 
 uint8_t* gdiShellPreviewBlob(const strBlock& path, int32_t edge, uint64_t* length) {
-  (void)edge;
-  // No desktop here renders previews of files for other programs.
   if (length) *length = 0;
-  logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
-  return nullptr;
+  // The desktop's thumbnail of the file, from its cache or its thumbnail service.
+  const uint16_t asked = edge > 0 && edge <= 0xFFFF ? uint16_t(edge) : 0;
+  std::string png;
+  uint8_t* jpeg = nullptr;
+  if (uShellThumbnail(path, asked, 0, &png))
+    jpeg = gdiThumbFromBytes(png.data(), png.size(), scaleIfLarger, int16_t(std::min<int32_t>(asked, 0x7FFF)),
+                             length, nullptr);
+  if (!jpeg) logMsgStr(logDetail, path, "obtaining preview for file from shell failed... ", 0, 0, 0, LOGSRC, __LINE__);
+  return jpeg;
 }
 
 // ---- the program's pictures and icons, the theme's icons ----
@@ -222,18 +229,18 @@ gdiPicture* gdiResourceIcon(uint16_t id, int32_t size) {
   return squareOf(best.convertToFormat(QImage::Format_ARGB32), size);
 }
 
+QIcon gdiThemeFileIcon(const QString& fileName) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+  if (!type.isValid() || type.isDefault()) return QIcon();
+  const QIcon icon = QIcon::fromTheme(type.iconName());
+  return icon.isNull() ? QIcon::fromTheme(type.genericIconName()) : icon;
+}
+
 gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size) {
   if (size < 1) return nullptr;
   if (feIsFolder(path)) return gdiResourceIcon(gdiIconFolder, size);
   const QString ext = extensionOf(path);
-  QIcon icon;
-  if (!ext.isEmpty()) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext, QMimeDatabase::MatchExtension);
-    if (type.isValid() && !type.isDefault()) {
-      icon = QIcon::fromTheme(type.iconName());
-      if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    }
-  }
+  const QIcon icon = ext.isEmpty() ? QIcon() : gdiThemeFileIcon(QStringLiteral("x") + ext);
   if (icon.isNull()) return gdiResourceIcon(gdiIconFile, size);
   return squareOf(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32), size);
 }

@@ -13,6 +13,8 @@
 // routines use the palette and the icon theme of the application: call them
 // on the user-interface thread.
 #pragma once
+#include <QIcon>
+#include <QString>
 #include <cstdint>
 
 #include "core/stringEngine.h"
@@ -31,6 +33,10 @@ gdiPicture* gdiResourceIcon(uint16_t id, int32_t size);
 // its extension alone (the file need not exist), else that type's generic
 // icon, else icon 806; a folder gets icon 803.
 gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size);
+// The theme's icon of the type of a file of that name, from the MIME type of
+// its extension alone, else that type's generic icon; a null icon when the
+// theme has neither or the name gives no type.
+QIcon gdiThemeFileIcon(const QString& fileName);
 // The icon drawn stretched onto a size x size square of the palette's button
 // colour; none without an icon or for a size below 1.
 gdiPicture* gdiIconBitmap(gdiPicture* icon, int32_t size);

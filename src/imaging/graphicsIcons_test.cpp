@@ -3,8 +3,11 @@
 // and a PNG entry of 256 pixels), whole, cut short and damaged.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -12,7 +15,10 @@
 #include <QPalette>
 
 #include "core/byteOrder.h"
+#include "core/md5.h"
 #include "imaging/graphicsIcons.h"
+#include "platform/desktopBus.h"
+#include "pngFixture.h"
 #include "imaging/imagingFixtures_test.h"
 #include "prefs/prefsHooks.h"
 #include "testEnv.h"
@@ -163,11 +169,37 @@ TEST_F(iconImages, DamagedIconFilesGiveNoImage) {
   EXPECT_EQ(gdiIcoFileImage(text.s, 32, nullptr), nullptr);
 }
 
-TEST(ShellPreviews, NoneHere) {
-  imgtest::path p(testenv::writeFile(testenv::freshDir("shell") + "/a.indd", "x"));
+TEST(ShellPreviews, TheDesktopsThumbnailAsJpeg) {
+  const std::string file = testenv::writeFile(testenv::freshDir("shell") + "/a.indd", "x");
+  imgtest::path p(file);
   uint64_t n = 99;
   EXPECT_EQ(gdiShellPreviewBlob(p.s, 320, &n), nullptr);
   EXPECT_EQ(n, 0u);
+  // The thumbnail cache holds a PNG of the file: it comes back as JPEG,
+  // scaled down to the edge only when larger.
+  const std::string uri = pf::fileUriForThumbnails(file);
+  md5Context c;
+  md5Init(&c);
+  md5Update(&c, uri.data(), uri.size());
+  uint8_t d[16];
+  md5Final(&c, d);
+  std::string name;
+  for (uint8_t b : d) name += {"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  testenv::writeFile(std::string(std::getenv("XDG_CACHE_HOME")) + "/thumbnails/large/" + name + ".png",
+                     testpng::picture(240, 160, 0x2080F0,
+                                      {{"Thumb::URI", uri}, {"Thumb::MTime", std::to_string(st.st_mtime)}}));
+  for (const auto& [edge, size] : {std::pair{320, "240x160"}, std::pair{120, "120x80"}}) {
+    SCOPED_TRACE(edge);
+    uint8_t* jpeg = gdiShellPreviewBlob(p.s, edge, &n);
+    ASSERT_NE(jpeg, nullptr);
+    const std::string out = testenv::writeFile(testenv::freshDir("shell") + "/preview.jpg",
+                                               std::string(reinterpret_cast<char*>(jpeg), n));
+    std::free(jpeg);
+    if (imgtest::magick().empty()) continue;
+    EXPECT_EQ(imgtest::identify(out, "%m %wx%h"), std::string("JPEG ") + size);
+  }
 }
 
 // ---- the program's pictures and icons, the theme's icons ----

@@ -12,4 +12,9 @@ namespace pf {
 // no MIME type is registered for the extension. Safe on any thread.
 std::string mimeDescriptionOfExtension(std::string_view extension);
 
+// The MIME type of a file by its name and, where the name leaves it open,
+// its first bytes ("image/jpeg"); "application/octet-stream" when nothing
+// fits. The path is the file's bytes. Safe on any thread.
+std::string mimeTypeOfFile(const std::string& path);
+
 }  // namespace pf

@@ -581,6 +581,28 @@ startedProcess start(const runRequest& req) {
   return sp;
 }
 
+watchedStart startWatched(const runRequest& req, uint32_t waitMs) {
+  watchedStart w;
+  startedProcess p = start(req);
+  if (!p.process) {
+    w.error = p.error;
+    return w;
+  }
+  w.started = true;
+  unsigned which = 0;
+  if (waitAny(&p.process, 1, waitMs, &which) == waitResult::signalled) {
+    siginfo_t si{};
+    int rc;
+    while ((rc = ::waitid(P_PIDFD, static_cast<id_t>(fdOf(p.process)), &si, WEXITED | WNOHANG)) < 0 && errno == EINTR) {}
+    if (rc == 0 && si.si_pid != 0) {
+      w.ended = true;
+      w.exitCode = si.si_code == CLD_EXITED ? si.si_status : -1;
+    }
+  }
+  processClose(p.process);  // reaps it now, or once it ends
+  return w;
+}
+
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders) {
   auto executable = [](const std::string& p) {
     struct stat st;

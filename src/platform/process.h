@@ -158,6 +158,17 @@ struct startedProcess {
 // otherwise as soon as it ends).
 startedProcess start(const runRequest& req);
 
+// A program started and watched for at most waitMs, then left to run: for
+// openers that hand the work to another program and end, and whose early
+// end tells whether they could. Not ended in time counts as running.
+struct watchedStart {
+  bool started = false;
+  bool ended = false;  // ended within waitMs: exitCode holds its status (-1 when a signal ended it)
+  int exitCode = -1;
+  int error = 0;       // errno of a failed start
+};
+watchedStart startWatched(const runRequest& req, uint32_t waitMs);
+
 // The absolute path of an executable regular file called name: first in the
 // given folders, then in the folders of PATH; relative folders (and the empty
 // entries of PATH, which mean the current folder) are never searched. A name

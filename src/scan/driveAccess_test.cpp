@@ -379,6 +379,46 @@ TEST_F(AccessPath, AShareStartPathIsLiveOnlyWhenMountedAndThere) {
   for (const auto& [start, live] : rows) EXPECT_EQ(drveStartPathIsLiveUnc(folderCatalog(start, false)), live) << start;
 }
 
+TEST_F(AccessPath, OpeningAListOfAnAbsentDiscsItemsAndSkipAll) {
+  scriptedUser user;
+  CatHeader h = dbTestHeader();
+  h.capacity = 1000 * GB;
+  const uint32_t disc = dbTestAdd(h, {{ceName, "Disc"}});
+  std::vector<itemInfo> items;
+  std::vector<dbTestEntry> names;
+  DA list{};
+  memInitDA(&list, 18, 10, false);
+  uint8_t bytes[18];
+  for (uint32_t i = 1; i <= 10; ++i) {
+    items.push_back(fileItem(i, 0));
+    names.push_back({i, ieName, "IMG_" + std::to_string(i) + ".JPG"});
+    tokenToBytes(tokenItem(disc, i), bytes);
+    memAppendDA(&list, bytes);
+  }
+  dbTestLoadItemsOf(disc, items, names);
+  struct row {
+    const char* what;
+    statusCode answer;
+    size_t asked;
+    statusCode kept;
+  } rows[] = {
+      // "Skip All" in the first request: no more requests; the items after it
+      // end with the volume not found, which is kept.
+      {"Skip All", stSkipAll, 1, stVolumeNotFound},
+      // "Skip" for each item: every item asks, and skipping is no failure.
+      {"Skip", stCancelled, 10, stOk},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    user.script.asked.clear();
+    user.script.mediaStatus = r.answer;
+    EXPECT_EQ(drveOpenTokens(&list), r.kept);
+    EXPECT_EQ(user.script.asked.size(), r.asked);
+    for (const std::string& a : user.script.asked) EXPECT_EQ(a, "media:16464");
+  }
+  memFreeDA(&list);
+}
+
 TEST_F(AccessPath, TheFileListOfADrop) {
   touch("/disk/Photos/2019/a.jpg");
   const uint32_t vol = volumeCatalog();

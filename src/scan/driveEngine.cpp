@@ -461,6 +461,7 @@ statusCode drveScsiAddress(uint32_t drive, uint8_t out[4]) {
 void drveRegisterHooks() {
   prefsDriveHooks h{};
   h.isNetPath = drveIsNetPath;
+  h.shellOpenPath = drveShellOpenPath;
   setPrefsDriveHooks(&h);
   dbDriveHooks d{};
   d.catalogPath = [](uint32_t catId, strBlock* path) { return drveCatalogPath(catId, path, nullptr, nullptr); };

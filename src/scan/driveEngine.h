@@ -264,17 +264,77 @@ enum : uint16_t {
 // writes the volume-match log on failure.
 strBlock drveGtlfp(Token* t, bool askForMedia, bool offerReconnect, uint16_t dialogMode, statusCode* status,
                    uint8_t* offlineOverride, bool logFlag, bool mustExist);
-// Opens the file or folder of a catalog folder, catalog, item or found item
-// with the desktop's opener (with reveal its folder), after finding its path
-// on the volume (ask: the Removable Media dialog may be shown; skip: with
-// its Skip buttons). 0; stCancelled, stSkipAll or stVolumeNotFound as the
-// path's look-up ended; stPathNotMatched without a path; -1 without an opener.
-statusCode drveOpenToken(const Token& t, bool reveal, bool ask, bool skip);
-// Ejects the medium of the drive (its position in the drive list), and
-// closes the tray and loads the medium again. Not yet carried out here:
-// both answer -1 with a log line.
+// ---- eject and load --------------------------------------------------------------------
+//
+// The drive is its position in the drive list. An optical drive's disc is
+// unmounted (when mounted) and ejected through the CD-ROM ioctls; a removable
+// drive's volumes are unmounted and the drive ejected through udisks
+// (platform/removableMedia.h). 0 when done; -1 with a log line for a fixed
+// disk, a share or a RAM disk, a device that could not be opened, a volume or
+// drive in use, a missing udisks and a failed eject, so that the caller asks
+// for the medium to be taken out by hand. Loading closes the tray of an
+// optical drive; any other drive gives -1.
 statusCode drveEject(uint8_t drive);
 statusCode drveLoadMedia(uint8_t drive);
+
+// ---- opening, revealing and running -------------------------------------------------------
+//
+// The desktop's side: files open with xdg-open; a file is revealed selected
+// in the file manager (org.freedesktop.FileManager1), or its folder opened
+// where there is none; Open With is the desktop portal's application
+// chooser. A path is always one whole argument, never cut or quoted into a
+// command text, and no shell ever sees it.
+
+// Opens the path with the desktop's opener, or with reveal shows it in the
+// file manager: 0; -1 for an empty path or when the opener ended with an
+// error within its first two seconds (logged); stPathNotMatched (no opener
+// run) when the path does not exist. App event 32879 goes with 1 before and
+// with 0 after the call.
+statusCode drveShellOpenPath(const strBlock& path, bool reveal);
+// Opens (with reveal: shows) the file or folder of a token: a catalog
+// folder's folder, the path of a catalog, item or found item on its volume
+// (ask: the Removable Media dialog may be shown; skip: with its Skip
+// buttons), the file of a collection (album group, album, smart-folder
+// group, smart folder). stCancelled, stSkipAll or stVolumeNotFound as the
+// path's look-up ended; stPathNotMatched without a path; else
+// drveShellOpenPath's answer.
+statusCode drveOpenToken(const Token& t, bool reveal, bool ask, bool skip);
+// Opens every token of the list (a DA of 18-byte tokens) in turn, asking for
+// missing media with the Skip buttons: "Skip" (stCancelled) passes over one
+// item, "Skip All" (stSkipAll) stops asking for the rest. The last result
+// other than 0 and stCancelled, or 0.
+statusCode drveOpenTokens(const DA* tokens);
+// The application chooser for an item's file (other kinds: 0): the status of
+// its path's look-up when that fails, 0 without a path, else
+// drveOpenWithDialog's answer.
+statusCode drveOpenWith(const Token& t);
+// Hands a read-only descriptor of the file to the desktop portal's OpenFile
+// with ask set, which shows the application chooser: 0 (also when there is
+// no portal, which is logged and shows nothing); -1 when the file cannot be
+// opened or the portal refused.
+statusCode drveOpenWithDialog(const strBlock& path);
+// Starts a program (an absolute path, or a name looked up on PATH) with its
+// arguments, each one whole, and does not wait for it: 0, or -1 with a log
+// line when it could not be started.
+statusCode drveRunCommandLine(const strBlock& program, const std::vector<strBlock>& args);
+
+// ---- desktop thumbnails ---------------------------------------------------------------------
+
+// The desktop's thumbnail of the file as PNG bytes (system/shellThumbnail.h):
+// width 0 means 256; height 0 asks for a square of the width. False (png
+// left empty) when the file does not exist or no thumbnail was found.
+bool drveShellThumbnail(const strBlock& path, uint16_t width, uint16_t height, std::string* png);
+// The same for an item path below the volume root of a catalog, found where
+// the catalog's volume is now (drveCatalogPath, drveJoinExisting).
+bool drveItemShellThumbnail(uint32_t catId, const strBlock& itemPath, uint16_t width, uint16_t height,
+                            std::string* png);
+
+// ---- drop lists -------------------------------------------------------------------------------
+
+// The "text/uri-list" bytes of a file list in the form drvGtllfp builds: the
+// file URI of each absolute path (its lossless name bytes percent-encoded),
+// each followed by CR LF. Empty for an empty list.
+std::string drveMakeDropFiles(const strBlock& list);
 // The paths of a list of tokens (a DA of 18-byte tokens) as a file list:
 // each path followed by a zero character, one more at the end; empty for an
 // empty list. excludeLongPaths leaves paths of 260 characters and more out

@@ -21,13 +21,17 @@
 #include "database/dbHooks.h"
 #include "dbCatalogs.h"
 #include "logCapture.h"
+#include "platform/desktopBus.h"
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/sysError.h"
+#include "platform/removableMedia.h"
 #include "platform/volumes.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/prefsHooks.h"
+#include "core/upcalls.h"
+#include "privateBus.h"
 #include "testEnv.h"
 #include "driveFixtures_test.h"
 
@@ -920,6 +924,301 @@ TEST(RealDrives, LoopMountedImageIsListedWithLabelSerialAndSpace) {
     return;
   }
   GTEST_SKIP() << "no loop mount on this machine";
+}
+
+
+// ---- eject and load --------------------------------------------------------------------
+
+std::vector<std::string>* g_mediaCalls = nullptr;
+pf::busStatus g_unmount = pf::busStatus::ok;
+
+class fakeMedia {
+ public:
+  fakeMedia() {
+    g_mediaCalls = &calls;
+    g_unmount = pf::busStatus::ok;
+    pf::removableProbes p{};
+    p.openNode = [](const char* node) {
+      g_mediaCalls->push_back(std::string("open ") + node);
+      return 7;
+    };
+    p.closeNode = [](int) {};
+    p.lockDoor = [](int, bool) { return 0; };
+    p.ejectTray = [](int) {
+      g_mediaCalls->push_back("eject");
+      return 0;
+    };
+    p.closeTray = [](int) {
+      g_mediaCalls->push_back("close tray");
+      return 0;
+    };
+    p.unmount = [](const std::string& d) {
+      g_mediaCalls->push_back("unmount " + d);
+      return pf::busAnswer{g_unmount, "org.freedesktop.DBus.Error.ServiceUnknown: no udisks"};
+    };
+    p.ejectDrive = [](const std::string& d) {
+      g_mediaCalls->push_back("eject drive " + d);
+      return pf::busAnswer{pf::busStatus::ok, {}};
+    };
+    pf::setRemovableProbes(&p);
+  }
+  ~fakeMedia() {
+    pf::setRemovableProbes(nullptr);
+    g_mediaCalls = nullptr;
+  }
+  std::vector<std::string> calls;
+};
+
+// The standard machine: 0 a mounted DVD (sr0), 1 an empty drive, 2 an audio
+// CD, 3 a mounted CD, 4 the root disk, 5 the stick, 6 and 7 shares, 8 a RAM disk.
+TEST(DriveEject, ByPositionOfTheDriveListWithALineForEachRefusal) {
+  fakeSystem f;
+  standardMachine(f);
+  struct row {
+    const char* what;
+    uint8_t drive;
+    bool load;
+    pf::busStatus unmount;
+    statusCode st;
+    std::vector<std::string> calls;
+    const char* line;
+  } rows[] = {
+      {"empty drive", 1, false, pf::busStatus::ok, stOk, {"open /dev/sr1", "eject"}, nullptr},
+      {"audio CD", 2, false, pf::busStatus::ok, stOk, {"open /dev/sr2", "eject"}, nullptr},
+      {"mounted DVD", 0, false, pf::busStatus::ok, stOk, {"unmount /dev/sr0", "open /dev/sr0", "eject"}, nullptr},
+      {"mounted DVD, no udisks", 0, false, pf::busStatus::absent, stFail, {"unmount /dev/sr0"},
+       "drveEject drive 0: udisks is not running"},
+      {"stick", 5, false, pf::busStatus::ok, stOk, {"unmount /dev/sdb1", "eject drive /dev/sdb1"}, nullptr},
+      {"stick in use", 5, false, pf::busStatus::busy, stFail, {"unmount /dev/sdb1"}, "drveEject drive 5: in use"},
+      {"root disk", 4, false, pf::busStatus::ok, stFail, {}, "drveEject drive 4: not a removable drive"},
+      {"share", 6, false, pf::busStatus::ok, stFail, {}, "drveEject drive 6: not a removable drive"},
+      {"RAM disk", 8, false, pf::busStatus::ok, stFail, {}, "drveEject drive 8: not a removable drive"},
+      {"no such drive", 30, false, pf::busStatus::ok, stFail, {}, "drveEject drive 30: no such drive"},
+      {"load the empty drive", 1, true, pf::busStatus::ok, stOk, {"open /dev/sr1", "close tray"}, nullptr},
+      {"load the stick", 5, true, pf::busStatus::ok, stFail, {}, "drveLoadMedia drive 5: not a removable drive"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fakeMedia m;
+    g_unmount = r.unmount;
+    logCapture log(1);
+    EXPECT_EQ(r.load ? drveLoadMedia(r.drive) : drveEject(r.drive), r.st);
+    EXPECT_EQ(m.calls, r.calls);
+    if (r.line) {
+      EXPECT_TRUE(log.has(r.line));
+    }
+  }
+}
+
+// ---- opening and revealing ------------------------------------------------------------------
+
+// A stand-in for xdg-open, first on PATH: it appends its argument count and
+// its arguments, each ended by a NUL, to the record, and ends with the exit
+// code the test sets.
+class standInOpener {
+ public:
+  standInOpener() : dir_(testenv::freshDir("opener")) {
+    record_ = dir_ + "/record";
+    testenv::writeFile(dir_ + "/bin/xdg-open",
+                       "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" >> \"" + record_ + "\"\nexit $(cat \"" + dir_ +
+                           "/exit\")\n");
+    ::chmod((dir_ + "/bin/xdg-open").c_str(), 0755);
+    exitWith(0);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path ? path : "";
+    ::setenv("PATH", (dir_ + "/bin:" + oldPath_).c_str(), 1);
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t ev, void*, int64_t value) -> uint16_t {
+      if (ev == appEventBusyCursor) cursor().push_back(value);
+      return 0;
+    };
+    setShellUpcalls(&s);
+    cursor().clear();
+  }
+  ~standInOpener() {
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    setShellUpcalls(nullptr);
+  }
+  void exitWith(int code) { testenv::writeFile(dir_ + "/exit", std::to_string(code)); }
+  // The argument lists of each run.
+  std::vector<std::vector<std::string>> runs() const {
+    std::vector<std::vector<std::string>> out;
+    const std::string bytes = testenv::readFile(record_);
+    std::vector<std::string> fields;
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t end = bytes.find('\0', at);
+      fields.push_back(bytes.substr(at, end - at));
+      at = end + 1;
+    }
+    for (size_t i = 0; i < fields.size();) {
+      const size_t n = std::stoul(fields[i]);
+      out.emplace_back(fields.begin() + long(i) + 1, fields.begin() + long(i + 1 + n));
+      i += 1 + n;
+    }
+    return out;
+  }
+  void clear() const { testenv::writeFile(record_, ""); }
+  static std::vector<int64_t>& cursor() {
+    static std::vector<int64_t> v;
+    return v;
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_, record_, oldPath_;
+};
+
+statusCode openPath(const std::string& path, bool reveal) {
+  strBlock p = strFromFileName(path);
+  const statusCode st = drveShellOpenPath(p, reveal);
+  memFreeDA(&p);
+  return st;
+}
+
+TEST(ShellOpen, ThePathIsTheOpenersOneWholeArgument) {
+  standInOpener opener;
+  const std::string dir = testenv::freshDir("open");
+  std::string deep = dir;
+  while (deep.size() < 3000) {
+    deep += "/" + std::string(199, 'd');
+    pf::makeFolders(deep);
+  }
+  const std::vector<std::string> names = {dir + "/a\"b.jpg", dir + "/$(touch x).jpg", dir + "/-v.jpg",
+                                          dir + "/a b\xff%.jpg", deep + "/long.jpg"};
+  const std::string here = pf::currentFolder();
+  ASSERT_EQ(pf::setCurrentFolder(dir.c_str()), pf::errSuccess);
+  for (const std::string& n : names) {
+    SCOPED_TRACE(n.substr(0, 80));
+    testenv::writeFile(n, "x");
+    opener.clear();
+    standInOpener::cursor().clear();
+    EXPECT_EQ(openPath(n, false), stOk);
+    EXPECT_EQ(opener.runs(), std::vector<std::vector<std::string>>{{n}});
+    EXPECT_EQ(standInOpener::cursor(), (std::vector<int64_t>{1, 0}));
+  }
+  pf::setCurrentFolder(here.c_str());
+  EXPECT_FALSE(pf::pathExists((dir + "/x").c_str()));
+}
+
+TEST(ShellOpen, MissingPathsFailingOpenersAndTheLines) {
+  standInOpener opener;
+  const std::string file = testenv::writeFile(testenv::freshDir("open") + "/a.jpg", "x");
+  logCapture log(1);
+  // A missing path runs nothing, and the cursor is not touched.
+  EXPECT_EQ(openPath(file + ".gone", false), stPathNotMatched);
+  EXPECT_EQ(openPath("", false), stFail);
+  EXPECT_TRUE(opener.runs().empty());
+  EXPECT_TRUE(standInOpener::cursor().empty());
+  EXPECT_TRUE(log.has("drveShellOpenPath: no such path: "));
+  // No program for the file (3), or the program failed (4).
+  for (int code : {3, 4}) {
+    opener.exitWith(code);
+    EXPECT_EQ(openPath(file, false), stFail);
+    EXPECT_TRUE(log.has("uShellOpenPath: xdg-open failed: "));
+  }
+  EXPECT_EQ(standInOpener::cursor(), (std::vector<int64_t>{1, 0, 1, 0}));
+  // Without an opener at all.
+  ::setenv("PATH", opener.dir().c_str(), 1);
+  EXPECT_EQ(openPath(file, false), stFail);
+  EXPECT_TRUE(log.has("uShellOpenPath: xdg-open is not installed: "));
+}
+
+class ShellReveal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testbus::privateBus()) GTEST_SKIP() << "no dbus-daemon";
+  }
+};
+
+TEST_F(ShellReveal, TheFileManagerGetsTheFilesUriElseTheFolderIsOpened) {
+  standInOpener opener;
+  const std::string dir = testenv::freshDir("reveal");
+  const std::string file = testenv::writeFile(dir + "/a \"b\" 100% \xfe.jpg", "x");
+  {
+    testbus::fakeDesktop fake({"fm"});
+    ASSERT_TRUE(fake.ok());
+    EXPECT_EQ(openPath(file, true), stOk);
+    const std::vector<std::string> calls = fake.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls[0].rfind("ShowItems\t", 0), 0u);
+    std::string back;
+    ASSERT_TRUE(pf::pathOfFileUri(calls[0].substr(10), &back));
+    EXPECT_EQ(back, file);
+    EXPECT_TRUE(opener.runs().empty());
+  }
+  // No file manager on the bus: the folder opens.
+  EXPECT_EQ(openPath(file, true), stOk);
+  EXPECT_EQ(opener.runs(), std::vector<std::vector<std::string>>{{dir}});
+}
+
+TEST_F(ShellReveal, OpenWithAsksThePortalAndWithoutOneShowsNothing) {
+  const std::string file = testenv::writeFile(testenv::freshDir("openwith") + "/b c.jpg", "x");
+  strBlock p = strFromFileName(file);
+  logCapture log(1);
+  EXPECT_EQ(drveOpenWithDialog(p), stOk);
+  EXPECT_TRUE(log.has("drveOpenWithDialog: no desktop portal to choose a program with"));
+  {
+    testbus::fakeDesktop fake({"portal"});
+    ASSERT_TRUE(fake.ok());
+    EXPECT_EQ(drveOpenWithDialog(p), stOk);
+    ASSERT_EQ(fake.calls().size(), 1u);
+    EXPECT_EQ(fake.calls()[0], "OpenFile\task\tread-only\t" + pf::fileUri(file).substr(7));
+  }
+  memFreeDA(&p);
+  p = strFromFileName(file + ".gone");
+  EXPECT_EQ(drveOpenWithDialog(p), stFail);
+  memFreeDA(&p);
+}
+
+// ---- running programs and drop lists --------------------------------------------------------
+
+TEST(ShellRun, ArgumentsReachTheProgramWholeAndNoShellSeesThem) {
+  const std::string dir = testenv::freshDir("run");
+  const std::string record = dir + "/args";
+  const std::string here = pf::currentFolder();
+  ASSERT_EQ(pf::setCurrentFolder(dir.c_str()), pf::errSuccess);
+  strBlock program = strFromView(u"/bin/sh");
+  auto temp = [](strBlock b) {
+    strSetTempMark(&b);
+    return b;
+  };
+  std::vector<strBlock> args{strFromView(u"-c", true), temp(strFromFileName("printf '%s' \"$1\" > \"$2\"")),
+                             strFromView(u"sh", true), strFromView(u"a;touch y", true), temp(strFromFileName(record))};
+  EXPECT_EQ(drveRunCommandLine(program, args), stOk);
+  for (int i = 0; i < 500 && testenv::readFile(record).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pf::setCurrentFolder(here.c_str());
+  EXPECT_EQ(testenv::readFile(record), "a;touch y");
+  EXPECT_FALSE(pf::pathExists((dir + "/y").c_str()));
+  memFreeDA(&program);
+  logCapture log(1);
+  program = strFromView(u"no-such-program-here");
+  EXPECT_EQ(drveRunCommandLine(program, {}), stFail);
+  EXPECT_TRUE(log.has("drveRunCommandLine: the program could not be started: "));
+  memFreeDA(&program);
+}
+
+TEST(DropFiles, UriListOfTheFileListAsPythonWritesFileUris) {
+  if (!testenv::haveTool("python3")) GTEST_SKIP() << "no python3";
+  const std::vector<std::string> paths = {"/media/disk/Photos/a b.jpg", "/tmp/caf\xc3\xa9 #1%.png",
+                                          "/x/not utf-8 \xff\xfe (copy).txt"};
+  std::string want;
+  std::u16string list;
+  for (const std::string& p : paths) {
+    std::string uri;
+    ASSERT_EQ(testenv::run({"python3", "-c", "import sys,pathlib;sys.stdout.write(pathlib.Path(sys.argv[1]).as_uri())", p},
+                           &uri),
+              0);
+    want += uri + "\r\n";
+    list += nameText16(p) + u'\0';
+  }
+  list += u'\0';
+  strBlock l = strFromView(list);
+  EXPECT_EQ(drveMakeDropFiles(l), want);
+  memFreeDA(&l);
+  strBlock empty = strFromView(u"");
+  EXPECT_EQ(drveMakeDropFiles(empty), "");
+  memFreeDA(&empty);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/stringEdit.h"
+#include "platform/desktopBus.h"
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
@@ -206,13 +207,35 @@ statusCode uRunProgram(const strBlock& program, const std::vector<strBlock>& arg
 
 statusCode uShellOpenPath(const strBlock& path, bool reveal) {
   if (!strLength(path)) return stFail;
+  std::string target = strToFileName(path);
+  if (reveal && target[0] == '/') {
+    // The file manager shows the file selected; without one its folder opens.
+    const pf::busAnswer shown = pf::showItems({pf::fileUri(target)});
+    if (shown.ok()) return stOk;
+    logFmt(logDetail, LOGSRC, __LINE__, "uShellOpenPath: no file manager shows items (%s): the folder is opened",
+           shown.error);
+    const size_t slash = target.find_last_of('/');
+    target = slash == 0 ? std::string("/") : target.substr(0, slash);
+  } else if (reveal) {
+    return stFail;
+  }
   const std::string opener = pf::findProgram("xdg-open");
-  if (opener.empty()) return stFail;
-  strBlock target = strDuplicate(path);
-  if (reveal) strCutToFolder(&target);
-  strBlock program = strFromFileName(opener);
-  const statusCode st = uRunProgram(program, {target}, strBlock{}, nullptr, 0);
-  memFreeDA(&program);
-  memFreeDA(&target);
-  return st;
+  if (opener.empty()) {
+    logMsgStr(logNormal, path, "uShellOpenPath: xdg-open is not installed: ", 0, stFail, reveal, LOGSRC, __LINE__);
+    return stFail;
+  }
+  // One whole argument; an opener that ends at once tells why it could not.
+  const pf::watchedStart w =
+      pf::startWatched({.program = opener, .args = {pf::optionSafePath(target)}}, uShellOpenWaitMs);
+  if (!w.started) {
+    pf::setLastErrno(w.error);
+    logMsgStr(logNormal, path, "uShellOpenPath: xdg-open could not be started: ", 0, stFail, w.error, LOGSRC,
+              __LINE__);
+    return stFail;
+  }
+  if (w.ended && w.exitCode != 0) {
+    logMsgStr(logNormal, path, "uShellOpenPath: xdg-open failed: ", 0, w.exitCode, reveal, LOGSRC, __LINE__);
+    return stFail;
+  }
+  return stOk;
 }

@@ -63,6 +63,14 @@ uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args
 statusCode uRunProgram(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
                        strBlock* output, uint32_t timeoutMs);
 
-// Opens the path with the desktop's opener (xdg-open, started and not waited
-// for); with reveal its folder. 0, or -1 when there is no opener or no path.
+// How long the desktop's opener is watched for an early end.
+constexpr uint32_t uShellOpenWaitMs = 2000;
+
+// Opens the path (or an address) with the desktop's opener, xdg-open, with
+// the path as its one argument; the opener is watched for uShellOpenWaitMs:
+// ending with 0 or still running is 0, any other end (3: no program for the
+// file, 4: the program failed) is logged and gives -1. With reveal an
+// absolute path is shown selected by the file manager
+// (org.freedesktop.FileManager1), or where there is none its folder is
+// opened. -1 also for no path, no opener, and reveal of a relative path.
 statusCode uShellOpenPath(const strBlock& path, bool reveal);

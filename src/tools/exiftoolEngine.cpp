@@ -2,6 +2,7 @@
 // lookup, and the orientation read and write.
 #include "tools/exiftoolEngine.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -203,7 +204,14 @@ std::u16string xftFileArgument(const strBlock& path) {
   return p;
 }
 
+namespace {
+std::atomic<uint32_t> g_writeTimeoutForTests{0};
+}  // namespace
+
+void xftSetWriteTimeoutForTests(uint32_t ms) { g_writeTimeoutForTests = ms; }
+
 uint32_t xftWriteTimeout(const strBlock& path) {
+  if (const uint32_t ms = g_writeTimeoutForTests; ms) return ms;
   const int64_t size = feGetSize(0, path);
   return xftWriteTimeoutMs + static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(size, 0) / xftWriteBytesPerMs,
                                                                        int64_t(3600000)));

@@ -70,6 +70,9 @@ std::u16string xftFileArgument(const strBlock& path);
 // ended at its time-out (stTimedOut) has left the file as it was; its
 // temporary copy is removed.
 uint32_t xftWriteTimeout(const strBlock& path);
+// For tests: every writing command's time-out becomes ms (0 restores the
+// size-grown one).
+void xftSetWriteTimeoutForTests(uint32_t ms);
 
 // ---- the kept exiftool ---------------------------------------------------------------
 
@@ -188,6 +191,20 @@ int16_t xftGetOrientation(const strBlock& path, statusCode* status = nullptr);
 // stTimedOut the write ran out of time (the file stays as it was); else the
 // reply status of xftCheckResponse.
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
+
+// ---- metadata repair -------------------------------------------------------------------
+
+// Writes the JPEG's metadata anew: exiftool removes all of it and copies it
+// back from the file itself, the ICC profile included. With keepBackup
+// exiftool keeps the file as it was beside it as "<name>_original";
+// otherwise it overwrites the file. Refused before any run: stFileNotFound
+// for an empty path or a file that is not there, stAccessDenied for a link
+// or a file without a write bit. A run ended at its time-out (stTimedOut)
+// leaves no temporary copy of its own behind, and when it ended between
+// exiftool's two renames the file gets its name back from its "_original".
+// -1 exiftool absent; else the reply status of xftCheckResponse. The
+// file's times are left to the caller.
+statusCode xftRepairFile(const strBlock& path, bool keepBackup);
 
 // ---- geotags, GPS removal and IPTC recoding ------------------------------------------------
 //

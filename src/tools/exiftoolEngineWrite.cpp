@@ -13,6 +13,7 @@
 #include "core/token.h"
 #include "core/upcalls.h"
 #include "database/dbItemFiles.h"
+#include "platform/files.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/gpsEarth.h"
@@ -62,16 +63,30 @@ std::u16string argumentText(const std::vector<std::u16string>& args) {
   return s;
 }
 
+bool pathExists(const std::string& p) {
+  pf::fileInfo fi;
+  return pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess;
+}
+
 // A writing run: the scaled time-out; a run that ran out of time leaves the
-// file as it was, and the copy exiftool began goes. The reply's status
-// otherwise (an empty reply is unclear: -1).
+// file as it was: the copy exiftool began goes (only one this run made), and
+// when it ended between its two renames the file gets its name back from
+// the "_original" this run made. The reply's status otherwise (an empty
+// reply is unclear: -1).
 statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& path,
                     const std::vector<std::u16string>& after, const char* what) {
+  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
+  const std::string temporary = file + "_exiftool_tmp", original = file + "_original";
+  const bool hadTemporary = pathExists(temporary), hadOriginal = pathExists(original);
   const uint32_t timeout = xftWriteTimeout(path);
   strBlock reply{};
   const statusCode st = xftRun(options, path, after, &reply, timeout);
+  if (!hadTemporary && pathExists(temporary)) pf::deleteFile(temporary.c_str());
+  if (!file.empty() && !pathExists(file) && !hadOriginal && pathExists(original)) {
+    const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
+    if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
+  }
   if (st == stTimedOut) {
-    feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
     logMsgStr(logNormal, path, what, 0, timeout, st, LOGSRC, __LINE__);
     memFreeDA(&reply);
     return stTimedOut;
@@ -319,4 +334,21 @@ statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
   if (markOnly) options = {u"-codedcharacterset=utf8"};
   else options = {u"-tagsfromfile", u"@", u"-iptc:all", u"-codedcharacterset=utf8"};
   return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time, file left as it was: ");
+}
+
+// ---- metadata repair -------------------------------------------------------------------
+
+statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
+  if (!xftAvailable()) return stFail;
+  if (!strLength(path)) return stFileNotFound;
+  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
+  pf::fileInfo fi;
+  if (file.empty() || pf::infoOfPath(file.c_str(), &fi, false) != pf::errSuccess) return stFileNotFound;
+  // exiftool would put a copy in a link's place and replaces a file without
+  // a write bit whenever its folder can be written: the user's protection
+  // stands.
+  if (fi.isLink || fi.isFolder || feIsReadOnly(path)) return stAccessDenied;
+  std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
+  if (!keepBackup) options.push_back(u"-overwrite_original");
+  return writeRun(options, path, {}, "exiftool: metadata repair ran out of time: ");
 }

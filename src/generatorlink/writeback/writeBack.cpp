@@ -49,14 +49,6 @@ bool noKind(uint32_t kind) { return kind == 0 || kind == 0xFFFFFFFFu; }
 
 void cursor(bool wait) { uiUp().waitCursor(wait); }
 
-// A path that names a symbolic link: exiftool and the XMP writer would put a
-// file in the link's place, and the times belong to its target.
-bool namesLink(const strBlock& path) {
-  pf::fileInfo fi;
-  const std::string p = strToFileName(path);
-  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
-}
-
 int64_t sizeOrMinusOne(const strBlock& path) {
   fileHandle h = pf::noFile;
   if (feOpen(path, &h, false, 0, false) != stOk) return -1;
@@ -94,6 +86,18 @@ bool wbKindHasXmp(uint32_t kind) { return wbUp().kindHasXmp(kind); }
 
 // ---- the per-file write sequence ---------------------------------------------------------
 
+bool wbNamesLink(const strBlock& path) {
+  pf::fileInfo fi;
+  const std::string p = strToFileName(path);
+  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
+}
+
+strBlock wbFilePath(const Token& token) {
+  Token t = token;
+  statusCode st = stOk;
+  return drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+}
+
 uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs) {
   return std::max(designedMs, xftWriteTimeout(path));
 }
@@ -101,13 +105,11 @@ uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs) {
 statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar, uint8_t keepDates, uint8_t notify) {
   const wbFlags f = wbResolveFlags(sidecar, keepDates, notify);
   cursor(true);
-  Token t = token;
-  statusCode st = stOk;
-  strBlock path = drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+  strBlock path = wbFilePath(token);
   uint32_t typeCode = 0;
   ftTypeCodeOfPath(path, &typeCode);
-  st = strLength(path) ? stOk : stFileNotFound;
-  if (strLength(path) && (!feCanWrite(path, false) || namesLink(path))) st = stAccessDenied;
+  statusCode st = strLength(path) ? stOk : stFileNotFound;
+  if (strLength(path) && (!feCanWrite(path, false) || wbNamesLink(path))) st = stAccessDenied;
   if (st != stOk) {
     logMsgStr(logNormal, path, w.pathProblem ? w.pathProblem : "write-back: could not modify original file. ",
               typeCode, st, w.logValue >= 0 ? w.logValue : sizeOrMinusOne(path), LOGSRC, __LINE__);
@@ -161,7 +163,9 @@ statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar
   if (st == stOk && f.notify) {
     Token notice = token;
     shellUp().postMessage(appEventObjectChanged, &notice, w.listEdit ? 0 : 1);
-    if (w.listEdit && w.scrollTo) wbUp().ispScrollTo(w.scrollTo(), true);
+    uint32_t row = 0;
+    if (w.listEdit && w.scrollKey && wbUp().ispFindField(w.scrollKey, &row) == stOk)
+      wbUp().ispScrollTo(static_cast<int32_t>(row), true);
   }
   return st;
 }
@@ -195,7 +199,7 @@ constexpr wbOpRow kOps[] = {
     {wbOp::wrBkXmpXml, wbTest::xmpRecord,
      "amWrBkXMPxml: Not all files (%lu of %lu, %lu incapable, %lu empty) could be updated with their stored "
      "IPTC/XMP record.",
-     true, 0},
+     true, 0, true},
     {wbOp::repair, wbTest::jpeg, "amRfM: Not all files (%lu of %lu, %lu incapable) could be repaired.", false, 0},
     {wbOp::silentXmp, wbTest::hasXmp, nullptr, false, 0},
 };
@@ -253,10 +257,11 @@ statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(co
     }
     const statusCode st = worker(t, c);
     if (st == stOk) ++c.done;
-    else c.last = st;
+    else if (!(row.missingIsNoFailure && st == stInvalid)) c.last = st;
   }
-  if (row.report && c.done != c.total) {
-    report(row, c, extra1, extra2);
+  const bool failed = row.missingIsNoFailure ? c.done + c.incapable + c.missing < c.total : c.done != c.total;
+  if (row.report && c.done != c.total) report(row, c, extra1, extra2);
+  if (row.report && failed) {
     uiMessagesUp().couldNotSave(stNotAllWritten, c.last, nullptr);
   }
   if (refresh && c.last == stOk) wbUp().ispRefresh(1, 0, nullptr);

@@ -33,6 +33,7 @@
 #include <functional>
 #include <tuple>
 
+#include "core/conversion.h"
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -112,11 +113,19 @@ struct wbFileWrite {
   std::function<statusCode(const Token& t)> update;
   // The keyword, people and annotation workers: the catalog re-reads the
   // file's facts after the update instead of before, and the notice goes
-  // out with 0 and scrolls the inspector (scrollTo, when set, gives the
-  // position; otherwise it is not scrolled).
+  // out with 0 and scrolls the inspector to the row of scrollKey when it
+  // shows one (0: not scrolled).
   bool listEdit = false;
-  std::function<int32_t()> scrollTo;
+  uint32_t scrollKey = 0;
 };
+
+// The token's file or folder on this computer (a new string, empty when it
+// has none here; the medium may be asked for).
+strBlock wbFilePath(const Token& t);
+
+// Whether the path names a symbolic link (whose times belong to its target,
+// and which exiftool and the XMP writer would replace by a file).
+bool wbNamesLink(const strBlock& path);
 
 // The wait of a write into the file: never below the designed wait, longer
 // for large files, as long as exiftool gets for its writes.
@@ -155,6 +164,9 @@ struct wbOpRow {
   const char* report;  // null: no report
   bool countsMissing;  // the report carries the missing (or empty) count
   uint8_t extras;      // further values after the counts (field or command ids)
+  // A worker's stInvalid counts as missing only: no failure, and the box
+  // shows only when some token failed.
+  bool missingIsNoFailure = false;
 };
 const wbOpRow& wbOpOf(wbOp op);
 // Whether the kind passes the test.
@@ -228,3 +240,133 @@ statusCode amPasteThumbnail(const Token& t);
 // orientation. -1 when the generator program cannot be found, else the last
 // failure, 0 when none.
 statusCode amUpdateItemMetadata(const DA* list, bool turnByExif);
+
+// ---- file dates ----------------------------------------------------------------------------
+
+// The item's date fields a file date is set from and into.
+enum : uint32_t { amFieldCreated = 116, amFieldModified = 118 };
+// The file-date commands: the creation date menu 40950-40954 and the
+// modification date menu 40960-40964, each from the catalog's creation date,
+// modification date, EXIF recording date, EXIF modification date and IPTC
+// recording date.
+enum : uint32_t { amFileDateCreatedFirst = 40950, amFileDateModifiedFirst = 40960, amFileDateCommands = 5 };
+// The source field of a file-date command (116, 118, 3106, 3105, 2117); 0
+// for any other command.
+uint32_t amFileDateSource(uint32_t command);
+
+// Sets the modification time of the item's file or folder to the source
+// date of the command (local time, turned into UTC by the zone rule of that
+// date), then the item's target date in the catalog to the same time, which
+// goes into *newDate when asked. 0; -1 for a target other than 116 and 118;
+// 50 (not supported) for target 116: this system cannot set a creation
+// time, nothing is changed; 22003 for an unknown command or a source
+// without a date; stFileNotFound without a path or file here;
+// stAccessDenied for a link or a file without a write bit; the open's
+// status; when setting the time fails, the retry question (Try Again: set by
+// path, its status; Cancel: stRetryCancelled; otherwise the system's error
+// number). The catalog changes only after the file did.
+statusCode amSetFileDateItem(const Token& t, uint32_t targetField, uint32_t command, rwTime* newDate = nullptr);
+// amSetFileDateItem over the list (read-only tokens incapable, 22003 counted
+// as a missing source date), with the report line and the 22055 box when not
+// all were done, and a beep when all were and "play sounds" is on. -1 for an
+// empty list; else the last non-zero status, 0 when none.
+statusCode amSetFileDate(const DA* list, uint32_t targetField, uint32_t command);
+// For tests: the next time setting through a handle fails with the system
+// error instead of setting (0: none).
+void amSetFileTimeFaultForTests(uint32_t sysError);
+
+// ---- metadata repair -----------------------------------------------------------------------
+
+// Repairs the metadata of the list's JPEG files through exiftool
+// (xftRepairFile): read-only tokens and other kinds are incapable. With
+// "keep modification date" (option 477) the times are set back after the
+// run and exiftool's copy of the old file stays. -1 for an empty list; else
+// the last non-zero status, 0 when none. The catalog is not changed.
+statusCode amRfM(const DA* list);
+
+// ---- XMP: ratings and the IPTC recording date ------------------------------------------
+//
+// The workers below write through the sequence of wbWriteFile and then set
+// the catalog's value (a catalog item's record, a found item's catalog
+// item; -1 for catalog folders and catalogs). Flags as wbWriteFile's (255:
+// the settings). A text given with the temporary mark is freed once by the
+// operation it was given to; the list operations hand every file the same
+// text.
+
+// The date as the generator takes it, "01.07.2020 12:00" (the date's own
+// wall time, no zone); an empty text for 0 and the all-ones value.
+strBlock amXmpDateText(rwTime date);
+
+// The rating into the file's XMP and the item's record.
+statusCode amSetRatingXMP(const Token& t, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify);
+// The recording date (property 68) into the file and the item's record
+// (no date: removed, the record's date 0).
+statusCode amSetDateXMPitem(const Token& t, rwTime date, uint8_t sidecar, uint8_t keepDates, uint8_t notify);
+// The rating into every capable file of the list (not read-only, a kind
+// that carries XMP), nothing counted or reported: the last failure, else 0
+// and, with notify, the inspector refreshed. -1 for an empty list.
+statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar, uint8_t keepDates, uint8_t notify);
+// The date over the list with its report line and box: the last failure,
+// else 0.
+statusCode amSetDateXMP(const DA* list, rwTime date, uint8_t sidecar, uint8_t keepDates);
+
+// The sources of amSetDateXMPmc.
+enum : uint32_t { amDateFromExif = 40956, amDateFromCreated = 40957, amDateFromModified = 40958 };
+// The token's date of the command: the EXIF recording date, else the EXIF
+// modification date, else the EXIF creation date (40956); the item's
+// creation (40957) or modification date (40958). All ones when none.
+rwTime amDateXmpSource(const Token& t, uint32_t command);
+// Each token's own source date of the command as its recording date (a
+// token without one counts as missing and is left alone), with the report
+// line and box; the last failure, else 0 and the inspector refreshed.
+statusCode amSetDateXMPmc(const DA* list, uint32_t command, uint8_t sidecar, uint8_t keepDates);
+
+// ---- XMP: single values and whole records ------------------------------------------------
+
+// The generator's property id of a catalog IPTC/XMP field (2009 "City": 91
+// ...); a field without one goes out as its own number.
+int16_t amXmpPropertyOfField(uint32_t field);
+// The value text of the field into the file and the item.
+statusCode amSetXMPitem(const Token& t, uint32_t field, strBlock text, uint8_t sidecar, uint8_t keepDates,
+                        uint8_t notify);
+// The same over the list with its report line and box; the inspector
+// refreshed on 0 with notify.
+statusCode amSetXMP(const DA* list, uint32_t field, strBlock text, uint8_t sidecar, uint8_t keepDates,
+                     uint8_t notify);
+// A whole IPTC/XMP record ("<IPTC>..." as the catalog's metadata text, the
+// tag's case ignored) into the file (property 444, its long wait) and into
+// the item through the catalog's reading of the text, announced always. -1
+// for a text that is no record, before anything is touched.
+statusCode amSetXMPxmlItem(const Token& t, strBlock record, uint8_t sidecar, uint8_t keepDates);
+// The record over the list of kinds that take one, with its report line and
+// box; the inspector refreshed on 0. -1 for a text that is no record.
+statusCode amSetXMPxml(const DA* list, strBlock record, uint8_t sidecar, uint8_t keepDates);
+// The item's own stored record (its text of field 2199) into its file;
+// 22003 when it has none.
+statusCode amWrBkXMPxmlItem(const Token& t, uint8_t sidecar, uint8_t keepDates);
+// "Write metadata back to file" over the list, flags by the settings: items
+// without a record count as empty, and the box shows only when a file
+// failed. The inspector refreshed on 0.
+statusCode amWrBkXMPxml(const DA* list);
+
+// ---- XMP: keyword, people and annotation lists ---------------------------------------------
+
+// Edit modes of the keyword and people lists.
+enum : int16_t { amListAdd = 2, amListSet = 3, amListRemove = 4 };
+// The generator edits the file's list and answers with the list the file
+// now holds, which becomes the catalog's value: the keywords (2139) and the
+// hierarchical keywords (2138, emptied when the file holds none; the first
+// failing update is the result), the persons (2135), the annotations
+// (2137). Then the item's facts are read again, the change announced (app
+// event 32771 with 0) and the inspector scrolled to the row of the field
+// (the annotations group, 63000).
+statusCode amEditXMP(const Token& t, int16_t mode, strBlock text, uint8_t sidecar, uint8_t keepDates);
+statusCode amEditXMPpeopleItem(const Token& t, int16_t mode, strBlock text, uint8_t sidecar, uint8_t keepDates);
+statusCode amEditXMPannotationsItem(const Token& t, strBlock text, uint8_t sidecar, uint8_t keepDates);
+// Over the list, nothing counted or reported: the last failure, else 0 and
+// the inspector refreshed.
+statusCode amEditXMPtokens(const DA* list, int16_t mode, strBlock text, uint8_t sidecar, uint8_t keepDates);
+statusCode amEditXMPannotations(const DA* list, strBlock text, uint8_t sidecar, uint8_t keepDates);
+// The people edit over the list with its report line and box; the inspector
+// refreshed on 0.
+statusCode amEditXMPpeople(const DA* list, int16_t mode, strBlock text, uint8_t sidecar, uint8_t keepDates);

@@ -22,7 +22,6 @@
 #include "generatorlink/scanMetadata.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "imaging/graphicsEngine.h"
-#include "platform/files.h"
 #include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileDigest.h"
@@ -70,11 +69,6 @@ void post(const Token& t) {
   shellUp().postMessage(appEventObjectChanged, &notice, 0);
 }
 
-bool namesLink(const strBlock& path) {
-  pf::fileInfo fi;
-  const std::string p = strToFileName(path);
-  return !p.empty() && pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess && fi.isLink;
-}
 
 // The size of the item's stored preview: 0 when it has none.
 uint32_t slotOf(const Token& item) {
@@ -186,10 +180,8 @@ Token itemOf(const Token& t) {
 
 // The file of the item on this computer, when it exists and is no link.
 strBlock fileOf(const Token& item) {
-  Token t = item;
-  statusCode st = stOk;
-  strBlock path = drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
-  if (strLength(path) && feExists(path) && !namesLink(path)) return path;
+  strBlock path = wbFilePath(item);
+  if (strLength(path) && feExists(path) && !wbNamesLink(path)) return path;
   memFreeDA(&path);
   return strBlock{};
 }

@@ -41,69 +41,12 @@
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
+#include "writeBackFixture_test.h"
 
 namespace {
 
+using namespace wbFixture;
 namespace fs = std::filesystem;
-
-const std::string kFennick = ORV_FENNICK_PATH;
-
-struct str {
-  explicit str(const std::string& s) : b(strFromFileName(s)) {}
-  ~str() { memFreeDA(&b); }
-  strBlock b;
-};
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-std::string tool(std::vector<std::string> argv) {
-  std::string out;
-  testenv::run(std::move(argv), &out);
-  return trimmed(out);
-}
-
-std::string md5(const std::string& path) { return tool({"md5sum", path}).substr(0, 32); }
-// The md5 of the file without its metadata: what the picture itself is.
-std::string pictureMd5(const std::string& path) {
-  return tool({"sh", "-c", "exiftool -q -all= -o - \"$1\" | md5sum", "sh", path}).substr(0, 32);
-}
-
-// The lines the events log builds, while it lives.
-struct logLines {
-  logLines() {
-    std::lock_guard g(lock());
-    lines().clear();
-    logSetTap([](const char* l, size_t n) {
-      std::lock_guard g(lock());
-      lines().emplace_back(l, n);
-    });
-  }
-  ~logLines() { logSetTap(nullptr); }
-  static std::mutex& lock() {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> v;
-    return v;
-  }
-  size_t count(const std::string& text) const {
-    std::lock_guard g(lock());
-    size_t n = 0;
-    for (const std::string& l : lines()) n += l.find(text) != std::string::npos;
-    return n;
-  }
-};
-
-DA listOf(std::initializer_list<Token> tokens) {
-  DA l{};
-  memInitDA(&l, sizeof(Token), tokens.size() + 1, false);
-  for (const Token& t : tokens) memAppendDA(&l, &t);
-  return l;
-}
 
 // ---- tables ------------------------------------------------------------------------------
 
@@ -278,80 +221,6 @@ TEST(writeBackList, CountsReportsAndRefreshes) {
 }
 
 // ---- with the real programs ------------------------------------------------------------------
-
-// A catalog made by the real scan through Fennick, of the files of a folder.
-class writeBackFiles : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    gdiStart();
-    xftRegisterHooks();
-  }
-  void SetUp() override {
-    if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick";
-    lib_ = std::make_unique<scannedCatalogs>();
-    optRegisterUpcalls();
-    dbInstallUpcalls();
-    blobRegisterHooks();
-    drveRegisterHooks();
-    miPreviewInstallDbHooks();
-    storedPreviewInstallDbHooks();
-    smdRegisterScanHooks();
-    smdSetGeneratorPathForTest(kFennick);
-    optSetBool(prfScnImgInfos, 1);
-    optSetBool(prfScnImgPreviews, 1);
-    optSetInt(prfScnImgPrvSize, 320);
-    optSetBool(prfScnMovieInfos, 1);
-    optSetBool(prfScnMoviePreviews, 1);
-    optSetInt(prfScnMoviePrvSize, 160);
-    optSetBool(prfScnMD5, 1);
-    optSetBool(prfSaveIPTCinFiles, 1);
-    optSetInt(prfLoggingLevel, 2);
-    volume_ = testenv::freshDir("volume") + "/Media";
-    fs::create_directories(volume_);
-  }
-  void TearDown() override {
-    smdFreeInstances();
-    smdSetGeneratorPathForTest("");
-    lib_.reset();
-    setPrefsUpcalls(nullptr);
-  }
-
-  // A JPEG of the corpus (copied), or one ImageMagick makes with EXIF.
-  std::string addPicture(const std::string& name, const std::string& corpusName) {
-    const std::string target = volume_ + "/" + name;
-    const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg/" + corpusName;
-    if (!testenv::corpusDir().empty() && fs::exists(corpus)) {
-      fs::copy_file(corpus, target);
-    } else {
-      testenv::run({"convert", "-size", "640x480", "gradient:red-blue", target});
-      testenv::run({"exiftool", "-q", "-overwrite_original", "-Make=Testcam", "-DateTimeOriginal=2010:01:02 03:04:05",
-                    target});
-    }
-    ::chmod(target.c_str(), 0644);
-    return target;
-  }
-  uint32_t scan() {
-    cat_ = lib_->scanFolder(volume_, lib_->folder(0, "Pictures"));
-    return cat_;
-  }
-  Token item(const std::string& name) {
-    DA top{};
-    Token found{};
-    if (dbListItemChildren(cat_, 0, &top, childrenAll) == stOk)
-      for (uint64_t i = 0; i < top.count; ++i) {
-        const Token t = tokenListAt(&top, i);
-        strBlock n = dbItemText(t.id2, t.id3, ieName);
-        if (strToFileName(n) == name) found = t;
-        memFreeDA(&n);
-      }
-    memFreeDA(&top);
-    return found;
-  }
-
-  std::unique_ptr<scannedCatalogs> lib_;
-  std::string volume_;
-  uint32_t cat_ = 0;
-};
 
 // The rating request through the sequence: what exiftool reads back, what
 // stays, and every refusal leaving file and catalog as they were.

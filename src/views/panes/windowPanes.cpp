@@ -66,6 +66,7 @@ int64_t makeTree(uint32_t treeKind, uint32_t slot) {
 statusCode makeItemList(uint32_t* listId, QWidget** window) {
   tlvRecord r{};
   r.listKind = tlvKindItems;
+  r.allowDrag = 1;  // rows go out as files
   r.parentWindow = wmSlotHost();
   r.rect = wmSlotRect(slotCentre);
   r.ownerCallback = wmForwardCallback;

@@ -90,6 +90,10 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->window = new tokenListWidget(r->listId, r->rows, r->singleSelection, r->parentWindow);
   r->rows->setParent(r->window);
   r->window->applyColumns(r->rows->columns());
+  if (r->allowDrag) {
+    r->rows->setFileDrags(true);
+    r->window->allowFileDrags();
+  }
   if (!r->rect.isNull()) r->window->setGeometry(r->rect);
   r->window->showMode(r->viewMode);
   // A window that goes before tlvDestroy takes its record with it.

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeView>
 #include <cstring>
@@ -19,6 +20,10 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "database/dbFieldIds.h"
+#include "database/dbTokenValues.h"
+#include "platform/desktopBus.h"
+#include "platform/folders.h"
 #include "frame/filter/dspFilterManager.h"
 #include "dbCatalogs.h"
 #include "frame/iconPictures.h"
@@ -521,6 +526,50 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
   EXPECT_EQ(tlvGetSelection(list, &sel), stNotFound);
   EXPECT_EQ(tlvTokenCount(list), 0u);
   memFreeDA(&rows);
+}
+
+
+TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const std::string root = testenv::freshDir("drag") + "/Card";
+  pf::makeFolders(root);
+  testenv::writeFile(root + "/a b.jpg", "jpeg");
+  testenv::writeFile(root + "/caf\xc3\xa9 #2.txt", "text");
+  const uint32_t card = lib.scanFolder(root, photos);
+  ASSERT_NE(card, 0u);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 2u);
+
+  for (const bool allow : {true, false}) {
+    SCOPED_TRACE(allow);
+    tlvRecord r{};
+    r.listKind = tlvKindItems;
+    r.allowDrag = allow ? 1 : 0;
+    ASSERT_EQ(tlvCreate(&r), stOk);
+    ASSERT_EQ(tlvSetItems(r.listId, &items, nullptr, false, false), stOk);
+    QTreeView* details = r.window->findChild<QTreeView*>("tlvDetails");
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->dragEnabled(), allow);
+    QAbstractItemModel* m = details->model();
+    EXPECT_EQ(bool(m->flags(m->index(0, 0)) & Qt::ItemIsDragEnabled), allow);
+    if (allow) {
+      std::unique_ptr<QMimeData> data(m->mimeData({m->index(1, 0), m->index(0, 0), m->index(0, 1)}));
+      ASSERT_NE(data, nullptr);
+      std::string want;
+      for (int row = 0; row < 2; ++row) {
+        const Token t = *static_cast<Token*>(memAtDA(&items, uint64_t(row)));
+        strBlock name = dbTokenText(t, fieldFileName, 0, 0);
+        want += pf::fileUri(root + "/" + strToFileName(name)) + "\r\n";
+        memFreeDA(&name);
+      }
+      EXPECT_EQ(data->data("text/uri-list").toStdString(), want);
+      EXPECT_EQ(data->urls().size(), 2);
+    }
+    tlvDestroy(r.listId);
+  }
+  memFreeDA(&items);
 }
 
 // The pictures of the rows: fixed images, theme icons and stored previews in

@@ -78,6 +78,13 @@ QVariant tokenListWidget::rowPicture(const Token& t, int32_t& picture) {
   return set_->picture(picture, thumbnails ? set_->bigSize : mode_ == tlvModeLargeIcons ? 32 : 16);
 }
 
+void tokenListWidget::allowFileDrags() {
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
+    v->setDragEnabled(true);
+    v->setDefaultDropAction(Qt::CopyAction);
+  }
+}
+
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }
 
 void tokenListWidget::showMode(uint32_t viewMode) {

@@ -42,6 +42,8 @@ class tokenListWidget : public QStackedWidget {
   QAbstractItemView* current() const;
   // Sizes and orders the header sections as the column entries say.
   void applyColumns(const std::vector<columnEntry>& columns);
+  // Selected rows may be dragged out (as the model's files), copied.
+  void allowFileDrags();
 
  private:
   // The picture of a row in the mode shown: an index of the list's set,

@@ -1,11 +1,16 @@
 #include "views/token/models/tokenRowModel.h"
 
 #include <QByteArray>
+#include <QMimeData>
+#include <QStringList>
 #include <algorithm>
 
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/driveEngine.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenViewTexts.h"
 
@@ -205,6 +210,42 @@ void tokenRowModel::reorder(const std::vector<uint64_t>& order) {
   for (const QModelIndex& i : before) after.push_back(index(newRowOf[static_cast<size_t>(i.row())], i.column()));
   changePersistentIndexList(before, after);
   emit layoutChanged();
+}
+
+Qt::ItemFlags tokenRowModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (fileDrags_ && index.isValid()) f |= Qt::ItemIsDragEnabled;
+  return f;
+}
+
+QStringList tokenRowModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+
+QMimeData* tokenRowModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<int> rows;
+  for (const QModelIndex& i : indexes)
+    if (i.isValid() && i.row() >= 0 && static_cast<size_t>(i.row()) < rows_.size()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) return nullptr;
+  Token first = rows_[static_cast<size_t>(rows.front())].token;
+  const Token normal = tokenNormalize(first, true);
+  const uint16_t kind = normal.kind ? normal.kind : first.kind;
+  if (kind != tokenKindCatFolder && kind != tokenKindCatalog && kind != tokenKindItem) return nullptr;
+  DA list{};
+  if (memInitDA(&list, 18, rows.size(), false) != stOk) return nullptr;
+  uint8_t bytes[18];
+  for (int r : rows) {
+    tokenToBytes(rows_[static_cast<size_t>(r)].token, bytes);
+    memAppendDA(&list, bytes);
+  }
+  strBlock files = drvGtllfp(&list, optGetBool(prfDndExcludeLongPaths));
+  memFreeDA(&list);
+  const std::string uris = drveMakeDropFiles(files);
+  memFreeDA(&files);
+  if (uris.empty()) return nullptr;
+  auto* m = new QMimeData;
+  m->setData(QStringLiteral("text/uri-list"), QByteArray(uris.data(), static_cast<qsizetype>(uris.size())));
+  return m;
 }
 
 int tokenRowModel::rowCount(const QModelIndex& parent) const {

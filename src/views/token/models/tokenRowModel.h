@@ -101,6 +101,13 @@ class tokenRowModel : public QAbstractTableModel {
   // For tests: the store refuses every row after the next n (-1: never).
   static void failRowsAfter(int64_t n);
 
+  // Rows may be dragged out as files: their access paths as "text/uri-list"
+  // (catalog folders, catalogs and items; without a path nothing is dragged).
+  void setFileDrags(bool on) { fileDrags_ = on; }
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -124,4 +131,5 @@ class tokenRowModel : public QAbstractTableModel {
   tokenKeyIndex index_;
   uint32_t nextKey_ = 0;
   tlvTotals totals_{};
+  bool fileDrags_ = false;
 };

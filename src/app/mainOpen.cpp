@@ -1,0 +1,89 @@
+// The main window's commands that open and reveal tokens and choose their
+// program, and the opening of a file row of the item list.
+#include <vector>
+
+#include "app/appManager.h"
+#include "app/mainWindow.h"
+#include "core/log.h"
+#include "database/dbItems.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "scan/driveEngine.h"
+#include "uiservices/display.h"
+#include "uiservices/messageBoxes.h"
+#include "uiservices/messageTexts.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+// A file that is not there where its catalog says: the message of a missing path.
+statusCode reported(statusCode st, const Token& t) {
+  if (st == stPathNotMatched) dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
+  return st;
+}
+
+bool containerKind(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindAlbumGroup:
+    case tokenKindAlbum:
+    case tokenKindSmartGroup:
+    case tokenKindSmartFolder: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+uint8_t mainOpenFileRow(const Token& row) {
+  Token t = row;
+  const Token normal = tokenNormalize(t, true);
+  if (normal.kind == tokenKindItem) t = normal;
+  if (t.kind != tokenKindItem || dbTokenIsFolder(t, kindIdFolder)) return 0;
+  if (dbItemFlags(t.id2, t.id3) & itemFlagInArchive) return 0;  // a member of an archive has no file of its own
+  if (dspOpenLinkItem(t) == stOk) return 1;
+  reported(drveOpenToken(t, false, true, false), t);
+  return 1;
+}
+
+uint8_t mainOpenCommand(uint16_t commandId) {
+  std::vector<Token> selected;
+  Token current{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+  if (!current.kind && !selected.empty()) current = selected.front();
+  if (!current.kind) return 0;
+  switch (commandId) {
+    case cmdShowInExplorer:
+      reported(drveOpenToken(current, true, true, false), current);
+      return 1;
+    case cmdOpenWith:
+      reported(drveOpenWith(current), current);
+      return 1;
+    case cmdOpen: {
+      if (selected.size() > 1) {
+        DA list{};
+        memInitDA(&list, 18, selected.size(), false);
+        uint8_t bytes[18];
+        for (const Token& t : selected) {
+          tokenToBytes(t, bytes);
+          memAppendDA(&list, bytes);
+        }
+        reported(drveOpenTokens(&list), current);
+        memFreeDA(&list);
+        return 1;
+      }
+      Token t = current;
+      const Token normal = tokenNormalize(t, true);
+      if (normal.kind) t = normal;
+      // Containers open in the panes; files with their program.
+      if (containerKind(t) || (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
+        return amShowToken(t, true, true);
+      if (mainOpenFileRow(t)) return 1;
+      reported(drveOpenToken(t, false, true, false), t);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,111 @@
+// What the importers of other cataloguers' files share: the catalog under
+// construction (its header with item table and item data store, its own
+// catalog texts, the folder-path cache of the importers whose items carry
+// path texts), appending items, registering and finding folders by path,
+// the progress of the import's window, the stop test, and the hand-over of
+// a finished catalog to the catalog list and to the disk.
+//
+// A catalog under construction lives only on the import thread until its
+// hand-over (impHandOver); from then on its item table and item data store
+// belong to the catalog list. impFreeCatalog frees whatever is still the
+// importer's, so it is right after a hand-over, after a failure and after a
+// stop alike.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/status.h"
+#include "database/database.h"
+#include "scan/folderCache.h"
+
+// The temporary catalog id of the texts of a catalog under construction.
+constexpr uint32_t impTextsId = 5;
+// Initial capacities of the stores of a catalog under construction.
+constexpr uint64_t impItemTableRecords = 2048;
+constexpr uint64_t impItemDataBytes = 8192;
+constexpr uint64_t impTextsBytes = 4096;
+// The fields that impNewCatalogRecord sets.
+constexpr uint32_t impFormatKind = 2;
+constexpr uint32_t impHeaderSize = 144;
+constexpr uint32_t impItemRecordSize = 36;
+constexpr uint16_t impChangedFlags = 15;
+constexpr uint16_t impProtection = 4;
+constexpr uint32_t impStructureVersion = 2;
+// The largest size an item or a catalog holds: the catalog loader refuses
+// item sizes of 2^63 and more as damage.
+constexpr uint64_t impMaxSize = 0x7FFFFFFFFFFFFFFFull;
+// The sum of two sizes, held at impMaxSize.
+constexpr uint64_t impAddSizes(uint64_t a, uint64_t b) { return a > impMaxSize - b || b > impMaxSize ? impMaxSize : a + b; }
+// The parent of an item whose folder came after it.
+constexpr uint32_t impNoParent = 0xFFFFFFFFu;
+
+struct impCatalog {
+  CatHeader header{};
+  FDA texts{};            // catalog texts under impTextsId
+  fcContext paths{};      // the folder-path cache (impUsePathCache)
+  bool pathsInUse = false;
+  bool handedOver = false;
+};
+
+// Fills the header: all zero, then the fields of an imported catalog (format
+// kind 2, header size 144, record size 36, UTF-8 texts, changed flags 15,
+// protection 4, structure version 2, both version stamps ours, created now
+// in UTC) with a new item table (2,048 records) and item data store (8,192
+// bytes), each with its own lock. 0; a store that cannot be made: its
+// status, logged, and nothing left allocated.
+statusCode impNewCatalogRecord(CatHeader* header);
+
+// Makes the texts store and the header of a catalog in the target catalog
+// folder: 0 or the failing step's status (nothing left allocated).
+statusCode impStartCatalog(impCatalog* c, uint32_t targetFolderId);
+// The folder-path cache of the catalog (root id 0, the backslash): 0 or the
+// store's status.
+statusCode impUsePathCache(impCatalog* c);
+// Frees what is still the importer's: before the hand-over everything, after
+// it the texts store and the path cache.
+void impFreeCatalog(impCatalog* c);
+
+// A catalog text (UTF-8) of the type under the temporary id.
+statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8);
+
+// Appends the item record, its name entry and its comment entry (when not
+// empty), adds one to the type-code word of the parent's record (found by
+// binary search) and one to the file or folder count. The status of the
+// record's append, else of the entries'.
+statusCode impAppendItem(impCatalog* c, const itemInfo& record, std::string_view name, std::string_view comment = {});
+
+// Registers a folder item (after its append) under its full path: the path
+// text, a backslash unless it ends in one, the name; a path text of fewer
+// than two characters gives the backslash and the name.
+statusCode impRegisterFolder(impCatalog* c, std::string_view pathText, std::string_view name, uint32_t folderId);
+// The folder-path cache's full path of a folder listed with that path text.
+std::string impFolderPath(std::string_view pathText, std::string_view name);
+// The parent id of an item listed with that path text: 0 for an empty path,
+// the backslash alone, or a name without backslash that is no folder; the
+// folder whose path equals the text; else that of the text before its last
+// backslash (0 when that is the first character), or impNoParent.
+uint32_t impParentForPath(const impCatalog& c, std::string_view pathText);
+
+// Sets the item count to files plus folders and hands the catalog over:
+// next catalog id, texts keyed to it, added to the catalog list on the
+// user-interface thread (app event 32907), saved at once with save, the
+// memory quota, and app event 32786 (value 1). 0, or the failing step's
+// status: then nothing is saved or announced. The new id into *newId.
+statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId = nullptr);
+
+// ---- the import's window and its stop ---------------------------------------------------
+
+// The progress of the import's window (0: none): the range, and position
+// and count together. A window that answers that the user cancelled stops
+// the import (xmlImpEnd).
+void impProgressRange(uint32_t window, uint64_t total);
+void impProgressAt(uint32_t window, uint64_t done);
+
+// Whether the import running on this thread was asked to stop; false on a
+// thread that runs no import.
+bool impStopRequested();
+// The stop flag that impStopRequested reads on this thread (null: none); the
+// import thread sets it for the time of its import.
+void impSetThreadStop(const std::atomic<bool>* stop);
