@@ -1,12 +1,20 @@
 // The find windows in the program.
 #include "app/mainFind.h"
 
+#include "app/quickFind.h"
 #include "findui/find/findWindows.h"
+#include "search/queryEngine.h"
 #include "views/window/windowManager.h"
 
 void mainStartFindWindows() { findWndRegisterClass(); }
 
-void mainRegisterFind() { findUiRegister(); }
+void mainRegisterFind() {
+  findUiRegister();
+  // The query engine's runs go to the find pane.
+  queryHooks h{};
+  h.runFind = amRunFind;
+  setQueryHooks(&h);
+}
 
 uint8_t mainFindCommand(uint16_t commandId) {
   if (commandId != cmdSaveQueryAs) return 0;

@@ -1,5 +1,6 @@
 // The main toolbar's wiring into the window manager and the shell.
 #include "app/mainToolbar.h"
+#include "app/quickFind.h"
 
 #include <QToolBar>
 #include <vector>
@@ -48,6 +49,12 @@ bool canGoUp() { return tokenHasParent(currentToken()); }
 
 bool isQuickFindBox(int64_t controlId) { return controlId == 1212; }
 strBlock quickFindText() { return dspGetQuickFindText(); }
+// Enter in the box: the text runs as a QuickFind (the dispatcher frees its own copy).
+void quickFind(const strBlock& text) {
+  strBlock copy = strFromView(strView(text));
+  amQuickFind(copy, 1, 1, nullptr);
+  memFreeDA(&copy);
+}
 
 }  // namespace
 
@@ -67,5 +74,6 @@ void mainRegisterToolbar() {
   wmDispatchHooks d{};
   d.isQuickFindBox = isQuickFindBox;
   d.quickFindText = quickFindText;
+  d.quickFind = quickFind;
   wmSetDispatchHooks(&d);
 }

@@ -1,6 +1,7 @@
 #include "app/mainWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -22,7 +23,9 @@
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "app/mainInspector.h"
+#include "app/quickFind.h"
 #include "core/log.h"
+#include "frame/menus/toolbar.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
@@ -505,6 +508,18 @@ uint8_t mainOnCommand(uint16_t commandId) {
       return 1;
     case cmdDisplayFilter:
       return mainToggleFilter();
+    case cmdQuickFind: {
+      // The box's text runs as a QuickFind; an empty box (or its hint) gets the focus.
+      strBlock text = dspGetQuickFindText();
+      strBlock hint = strFromResource(8617);
+      const bool empty = strView(text).empty() || strView(text) == strView(hint);
+      memFreeDA(&hint);
+      if (!empty) amQuickFind(text, 1, 1, nullptr);
+      memFreeDA(&text);
+      if (empty)
+        if (auto* box = findChild<QComboBox*>(QStringLiteral("1212"))) box->setFocus();
+      return 1;
+    }
     case cmdShowInExplorer:
     case cmdOpen:
     case cmdOpenWith:

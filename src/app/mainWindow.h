@@ -36,6 +36,7 @@ enum : uint16_t {
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
   cmdQuit = 39912,
+  cmdQuickFind = 40068,      // "&QuickFind...": the QuickFind box's text searched, else the focus into the box
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
   cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
