@@ -349,6 +349,48 @@ TEST_F(AutoSync, LaterPassesReadOnlyChangedFiles) {
   EXPECT_EQ(dbCatCount(), 6u);
 }
 
+// A catalog file rewritten elsewhere while the loaded catalog has unsaved
+// changes is reloaded only when the file's date is later; without changes a
+// new item count is enough.
+TEST_F(AutoSync, RewrittenFileAndUnsavedChanges) {
+  const uint32_t trip = catalog("Trip.orvisto7");
+  ASSERT_NE(trip, dbNoCatalog);
+  const std::string path = lib_ + "/Trip.orvisto7";
+  auto rewrite = [&](uint32_t modified, uint32_t items) {
+    cftest::catalogSpec spec;
+    spec.h.modified = modified;
+    cftest::addItems(&spec, items);
+    spec.texts = {{1, ceName, "Trip"}, {1, ceComment, "comment of Trip"}};
+    testenv::writeFile(path + ".new", cftest::catalogBytes(spec));
+    fs::rename(path + ".new", path);
+  };
+  const uint32_t date = dbGetCatPtr(trip)->modified;
+  struct row {
+    const char* what;
+    uint32_t modifiedStep, items;
+    bool unsaved;
+    uint64_t itemsAfter;
+  };
+  const row rows[] = {
+      {"same date, more items, unsaved changes: kept", 0, 3, true, 0},
+      {"same date, more items, no changes: reloaded", 0, 3, false, 3},
+      {"later date, unsaved changes: reloaded", 1, 5, true, 5},
+  };
+  for (const row& r : rows) {
+    rewrite(date + r.modifiedStep, r.items);
+    if (r.unsaved) {
+      ASSERT_EQ(dbCatMarkChanged(trip, catChangedTexts), stOk);
+    } else {
+      dbHdrStore(dbGetCatPtr(trip)->changedFlags, uint16_t{0});
+    }
+    EXPECT_EQ(pass(0), stOk) << r.what;
+    ASSERT_NE(dbGetCatPtr(trip), nullptr) << r.what;
+    EXPECT_EQ(dbGetCatPtr(trip)->itemCount, r.itemsAfter) << r.what;
+    EXPECT_EQ(catalog("Trip.orvisto7"), trip) << r.what;
+    EXPECT_EQ(dbCatCount(), 4u) << r.what << ": the rewritten file is no second catalog";
+  }
+}
+
 TEST(CatMatchKeys, ShortTextsAndTheTextForm) {
   dbTestStorage storage;
   CatHeader h = dbTestHeader();
