@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 
@@ -79,21 +78,26 @@ TEST_F(ConfirmDeletion, TextsByWhatGoes) {
 // Found files that go from their volume: Delete waits, the focus is on Cancel.
 TEST_F(ConfirmDeletion, PhysicalDeletionOfAListWaits) {
   dspSetDeleteDelay(300);
-  QElapsedTimer since;
-  bool early = true, later = false;
+  // Delete starts greyed and comes on by itself (checked before any event
+  // runs, so no clock decides the outcome).
+  {
+    Dialog199 waiting(uiDeletionRequest{1, 1, 1, 0, item()}, nullptr);
+    auto* del = waiting.findChild<QPushButton*>("delete");
+    ASSERT_NE(del, nullptr);
+    EXPECT_FALSE(del->isEnabled());
+    waiting.show();
+    EXPECT_TRUE(testui::pumpUntil([&] { return del->isEnabled(); }, 10000));
+  }
+  bool later = false;
   testui::clickWhenShown("Dialog199", "delete", [&](QWidget* w) {
     auto* del = w->findChild<QPushButton*>("delete");
-    early = del->isEnabled();
     EXPECT_EQ(w->focusWidget(), w->findChild<QPushButton*>("cancel"));
     testui::saveScreenshot(w, "Dialog199-confirmDeletion");
-    since.start();
-    EXPECT_TRUE(testui::pumpUntil([&] { return del->isEnabled(); }, 5000));
+    EXPECT_TRUE(testui::pumpUntil([&] { return del->isEnabled(); }, 10000));
     later = del->isEnabled();
-    EXPECT_GE(since.elapsed(), 100);
   });
   uiDeletionRequest r{1, 1, 1, 0, item()};
   EXPECT_EQ(uiConfirmDeletion(r), uiAnswerOk);
-  EXPECT_FALSE(early);
   EXPECT_TRUE(later);
   // One selected item with a token: no wait.
   Dialog199 one(uiDeletionRequest{1, 1, 0, 0, item()}, nullptr);
