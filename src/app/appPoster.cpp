@@ -54,7 +54,7 @@ constexpr numberRow kRows[] = {
     {32795, 32795, {D::post, W::tokenCopy, L::unchanged, 0}},
     {32799, 32804, {D::notify, W::zero, L::noticeCopy, 0}},
     {32805, 32806, {D::notify, W::zero, L::unchanged, 0}},
-    {32808, 32808, {D::notify, W::zero, L::noticeCopy, 0}},
+    {32807, 32808, {D::notify, W::zero, L::noticeCopy, 0}},
     {32809, 32809, {D::notify, W::zero, L::listNoticeCopy, 0}},
     {32811, 32811, {D::post, W::tokenCopy, L::unchanged, 0}},
     {32812, 32812, {D::sendResult, W::unchanged, L::record, kCancel}},

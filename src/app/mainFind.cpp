@@ -4,6 +4,7 @@
 #include "app/quickFind.h"
 #include "findui/find/findWindows.h"
 #include "search/queryEngine.h"
+#include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
 void mainStartFindWindows() { findWndRegisterClass(); }
@@ -16,7 +17,36 @@ void mainRegisterFind() {
   setQueryHooks(&h);
 }
 
+namespace {
+
+// The item menu's folder searches: the walk kind of each command.
+int64_t folderWalkKind(uint16_t commandId) {
+  static constexpr int64_t kinds[] = {14, 15, 16, 17, 13, 18, 19};  // 45301 to 45307
+  return commandId >= cmdFindInFolderFirst && commandId <= cmdFindInFolderLast
+             ? kinds[commandId - cmdFindInFolderFirst]
+             : -1;
+}
+
+}  // namespace
+
+uint8_t mainFindInFolder(uint16_t commandId, const Token& t, const std::vector<Token>* selection) {
+  const int64_t kind = folderWalkKind(commandId);
+  if (kind < 0) return 0;
+  Token folder = t;
+  std::vector<Token> list;
+  if (!folder.kind) wmCurrentToken(&list, &folder, true, nullptr, nullptr);
+  if (!selection && list.size() > 1) selection = &list;
+  if (folder.kind != tokenKindCatalog && folder.kind != tokenKindItem && folder.kind != tokenKindFoundItem) return 1;
+  // The find pane shows, made when missing; the search runs in its window.
+  wmShowPane(paneFind, true, true);
+  return findWndFindInFolder(folder, kind, selection) == stOk ? 1 : 0;
+}
+
 uint8_t mainFindCommand(uint16_t commandId) {
+  if (folderWalkKind(commandId) >= 0) {
+    mainFindInFolder(commandId, Token{}, nullptr);
+    return 1;
+  }
   if (commandId != cmdSaveQueryAs) return 0;
   const int64_t window = wmPaneViewId(paneFind);
   if (window > 0) findWndSaveQueryAs(uint32_t(window));

@@ -2,6 +2,13 @@
 // start-up, and the Find pane's registration with the window manager.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "core/token.h"
+
+// The item menu's folder searches ("Find all videos in folder" ... "Find all
+// media without preview in folder").
+constexpr uint16_t cmdFindInFolderFirst = 45301, cmdFindInFolderLast = 45307;
 
 // The engine's part (the find contexts and the find windows' registry); in
 // the engine start-up of the main window.
@@ -12,3 +19,7 @@ void mainRegisterFind();
 // The main menu's commands for the Find pane (40049, "Save As" of its query):
 // 1 when carried out here.
 uint8_t mainFindCommand(uint16_t commandId);
+// A folder search of the command over the token (an empty token: the
+// current selection) and the selected tokens when several are: the Find
+// pane shown, the search started in its window. 0 for another command.
+uint8_t mainFindInFolder(uint16_t commandId, const Token& t, const std::vector<Token>* selection);

@@ -43,6 +43,7 @@ enum : uint32_t {
   appEventFindProgress6 = 32804,
   appEventFindEnded = 32805,               // notify: value the find window id whose find ended
   appEventFindNotice = 32806,              // notify: value the find window id
+  appEventFindRunCompleted = 32807,        // notify: a find's thread ended, cancelled or not (wmFindNotice)
   appEventFindProgress7 = 32808,           // notify: a find progress record
   appEventFindProgressList = 32809,        // notify: a find progress record with a token list (wmFindListNotice)
   appEventFindCommand = 32810,             // to a find window: the window manager's command (a notice's count)

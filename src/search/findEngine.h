@@ -262,7 +262,7 @@ uint32_t fndeDisplayPerformance();
 
 // ---- the find thread ------------------------------------------------------------------------------------
 
-// The record of the find notices (events 32799 to 32804, 32808), 22 bytes.
+// The record of the find notices (events 32799 to 32804, 32807, 32808), 22 bytes.
 struct __attribute__((packed)) findNotice {
   uint32_t windowId;
   uint32_t findId;
@@ -305,18 +305,30 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog);
 bool fndeRunCancelled(const findContext* run);
 
 // Starts the run of the find on a thread of its own: false when one runs
-// for the find already or the thread cannot be made.
+// for the find already or the thread cannot be made. Every run, cancelled
+// or not, ends with the completion notice 32807 (a findNotice with its
+// window and find id, the run's status as count), posted once its thread
+// has nothing left to do, so that joining it on that notice never waits.
+// Runs that ended and were never joined (their window closed) are joined
+// by the next start and by the shutdown.
 bool fndeStartFind(uint32_t findId);
+// The same for a find in folder: its thread runs fndeRun().findInFolder.
+bool fndeStartFolderFind(uint32_t findId);
 // Waits for the end of the find's run and gives back its status; -1 when
 // none was started.
 statusCode fndeJoinFind(uint32_t findId);
+// True while a run of the find was started and has not ended.
+bool fndeFindRuns(uint32_t findId);
+// Sets the run's own stop: it ends at its next look at its cancel, even
+// when its window's cancel event is reset for a later run meanwhile.
+// False when no run of the find is under way.
+bool fndeCancelRun(uint32_t findId);
 // At shutdown: sets the cancel of every run, then waits at most boundMs for
 // them all to end. True when none runs any more.
 bool fndeShutdownFinds(uint32_t boundMs);
-// The program-wide switch that a find started from a find window runs; the
-// run clears it at its end.
-bool fndeFindRunning();
-void fndeSetFindRunning(bool on);
+// The number of finds (not finds in folder) started and not yet ended:
+// what the places that ask whether a find runs program-wide read.
+uint32_t fndeRunningFinds();
 
 // The parts of a run that others provide: the catalog-level test, the walk
 // of a catalog's items and the search within the found items. The defaults:
@@ -330,9 +342,13 @@ struct fndeRunHooks {
   statusCode (*findInFoundItems)(uint32_t findId, uint32_t windowId);
   // The find window drops the found item from its results.
   void (*removeToken)(uint32_t windowId, const Token& foundItem);
+  // The thread of a find in folder (mode 33) over the context's folder
+  // tokens; it ends with the notices 32803, 32805, 32804 and 32806. The
+  // default walks nothing and sends only those notices.
+  statusCode (*findInFolder)(uint32_t findId);
   static constexpr auto members() {
     return std::tuple{&fndeRunHooks::testCatalog, &fndeRunHooks::walkCatalog, &fndeRunHooks::findInFoundItems,
-                      &fndeRunHooks::removeToken};
+                      &fndeRunHooks::removeToken, &fndeRunHooks::findInFolder};
   }
 };
 const fndeRunHooks& fndeRun();
@@ -486,6 +502,9 @@ statusCode fndeSetHitInfo(uint32_t findId, uint32_t hitId, const itemSummary& in
 // One found-item token per hit in list order; an empty list without a buffer
 // for an unknown find.
 DA fndeHitTokens(uint32_t findId);
+// The found-item tokens of the hits whose ids lie in [firstHitId, endHitId),
+// in list order (a binary search: the list ascends by hit id).
+DA fndeHitTokensBetween(uint32_t findId, uint32_t firstHitId, uint32_t endHitId);
 // The flags word of an item hit; 0 for other tokens and catalog hits.
 uint32_t tokenItemFlags(const Token* t);
 bool fndeHitIsAudioCDTrack(const Token& t);

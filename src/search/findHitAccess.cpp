@@ -142,6 +142,26 @@ DA fndeHitTokens(uint32_t findId) {
   return out;
 }
 
+DA fndeHitTokensBetween(uint32_t findId, uint32_t firstHitId, uint32_t endHitId) {
+  DA out{};
+  heldContext c(findId);
+  if (!c.get() || firstHitId >= endHitId) return out;
+  const std::vector<foundItem>* list = c.store() ? &c.store()->list : nullptr;
+  if (!list) return out;
+  const auto byId = [](const foundItem& h, uint32_t id) { return h.hitId < id; };
+  const auto from = std::lower_bound(list->begin(), list->end(), firstHitId, byId);
+  const auto to = std::lower_bound(from, list->end(), endHitId, byId);
+  if (memInitDA(&out, sizeof(Token), uint64_t(to - from) + 1, false) != stOk) {
+    logErr(stNoMemory, LOGSRC, __LINE__);
+    return out;
+  }
+  for (auto it = from; it != to; ++it) {
+    const Token t = foundToken(findId, it->hitId);
+    memAppendDA(&out, &t);
+  }
+  return out;
+}
+
 uint32_t tokenItemFlags(const Token* t) {
   if (!t || t->kind != tokenKindFoundItem) return 0;
   heldContext c(t->id2);

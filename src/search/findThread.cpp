@@ -39,21 +39,46 @@ int catalogMatches(findContext* run, uint32_t catId, const CatHeader* h) { retur
 statusCode foundItemsStay(uint32_t, uint32_t) { return stOk; }
 void noWindow(uint32_t, const Token&) {}
 
-constinit serviceTable<fndeRunHooks> g_runHooks{{catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow}};
+// A find in folder that walks nothing: only its end notices.
+statusCode folderFindEnds(uint32_t findId) {
+  findContext c{};
+  findContext* ctx = nullptr;
+  if (fndeGetFindCtx(findId, &ctx) != stOk) return stNotRegistered;
+  c.findId = findId;
+  c.windowId = ctx->windowId;
+  fndeReleaseFindCtx(ctx);
+  fndeNotify(32803, c, 0, 1, 1);
+  shellUp().postMessage(32805, nullptr, c.windowId);
+  fndeNotify(32804, c, 0, 1, 0xFFFF);
+  shellUp().postMessage(32806, nullptr, c.windowId);
+  return stOk;
+}
+
+constinit serviceTable<fndeRunHooks> g_runHooks{
+    {catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow, folderFindEnds}};
 
 // ---- the runs -------------------------------------------------------------------------------------------
 
 struct runRecord {
   std::thread thread;
   bool ended = false;
+  bool folder = false;  // a find in folder
   statusCode status = 0;
-  std::atomic<uint8_t> stop{0};  // the engine's own cancel (shutdown)
+  std::atomic<uint8_t> stop{0};  // the engine's own cancel (shutdown, fndeCancelRun)
+  // A record dropped with its thread still joinable (the program's end
+  // without a shutdown) joins an ended thread and lets a running one go.
+  ~runRecord() {
+    if (!thread.joinable()) return;
+    if (ended)
+      thread.join();
+    else
+      thread.detach();
+  }
 };
 
 std::mutex g_runsLock;
 std::condition_variable g_runEnded;
 std::map<uint32_t, std::unique_ptr<runRecord>> g_runs;
-std::atomic<bool> g_findRunning{false};
 
 // The run's own stop, set by the shutdown (fndeThreadStop).
 bool cancelled(const findContext& c) {
@@ -171,7 +196,6 @@ statusCode endRun(const findContext& c, statusCode st, std::chrono::steady_clock
     shellUp().postMessage(32806, nullptr, c.windowId);
     if (st != stOk && st != -1) shellUp().postMessage(32889, nullptr, st);
   }
-  g_findRunning.store(false);
   uint32_t catalogsWithHits = 0;
   const uint32_t hits = fndeHitCount(c.findId, &catalogsWithHits);
   const uint32_t ms = elapsedMs(start);
@@ -188,8 +212,6 @@ const fndeRunHooks& fndeRun() { return g_runHooks.get(); }
 void fndeSetRunHooks(const fndeRunHooks* t) { g_runHooks.set(t); }
 
 bool fndeRunCancelled(const findContext* run) { return run && cancelled(*run); }
-bool fndeFindRunning() { return g_findRunning.load(); }
-void fndeSetFindRunning(bool on) { g_findRunning.store(on); }
 
 // ---- notices ------------------------------------------------------------------------------------------------
 
@@ -236,7 +258,6 @@ statusCode fndeFindThread(uint32_t findId) {
     shellUp().postMessage(32805, nullptr, run.windowId);
     fndeNotify(32804, run, 0, 1, 0xFFFF);
     if (!cancelled(run) && optGetBool(prfPlaySound)) shellUp().postMessage(32880, nullptr, 0);
-    g_findRunning.store(false);
     logMsg(logNormal, "find found ended", findId, run.windowId, LOGSRC, __LINE__);
     logMsg(logNormal, "elapsed time..:", elapsedMs(start), 0, LOGSRC, __LINE__);
     freeRunCopy(&run);
@@ -378,27 +399,84 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
 
 // ---- starting and ending runs -------------------------------------------------------------------------
 
-bool fndeStartFind(uint32_t findId) {
+namespace {
+
+// Joins the runs that ended and that no window joined (their window closed
+// meanwhile); their threads have nothing left to do. g_runsLock held.
+void reapEnded(uint32_t except) {
+  for (auto it = g_runs.begin(); it != g_runs.end();) {
+    if (it->first != except && it->second->ended) {
+      if (it->second->thread.joinable()) it->second->thread.join();
+      it = g_runs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool startRun(uint32_t findId, bool folder) {
+  uint32_t windowId = 0;
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != stOk) return false;
+  windowId = c->windowId;
+  fndeReleaseFindCtx(c);
   std::lock_guard<std::mutex> g(g_runsLock);
+  reapEnded(findId);
   auto& slot = g_runs[findId];
   if (slot && !slot->ended) return false;
   if (slot && slot->thread.joinable()) slot->thread.join();
   slot = std::make_unique<runRecord>();
   runRecord* r = slot.get();
+  r->folder = folder;
   try {
-    r->thread = std::thread([findId, r] {
+    r->thread = std::thread([findId, windowId, folder, r] {
       fndeSetThreadStop(&r->stop);
-      const statusCode st = fndeFindThread(findId);
-      std::lock_guard<std::mutex> done(g_runsLock);
-      r->status = st;
-      r->ended = true;
-      g_runEnded.notify_all();
+      const statusCode st = folder ? fndeRun().findInFolder(findId) : fndeFindThread(findId);
+      {
+        std::lock_guard<std::mutex> done(g_runsLock);
+        r->status = st;
+        r->ended = true;
+        g_runEnded.notify_all();
+      }
+      // The record may be joined and gone from here on: only copies are used.
+      findContext n{};
+      n.findId = findId;
+      n.windowId = windowId;
+      fndeNotify(32807, n, uint32_t(st));
+      fndeSetThreadStop(nullptr);
     });
   } catch (const std::system_error&) {
     g_runs.erase(findId);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool fndeStartFind(uint32_t findId) { return startRun(findId, false); }
+bool fndeStartFolderFind(uint32_t findId) { return startRun(findId, true); }
+
+bool fndeFindRuns(uint32_t findId) {
+  std::lock_guard<std::mutex> g(g_runsLock);
+  auto it = g_runs.find(findId);
+  return it != g_runs.end() && !it->second->ended;
+}
+
+bool fndeCancelRun(uint32_t findId) {
+  std::lock_guard<std::mutex> g(g_runsLock);
+  auto it = g_runs.find(findId);
+  if (it == g_runs.end() || it->second->ended) return false;
+  it->second->stop.store(1, std::memory_order_release);
+  return true;
+}
+
+uint32_t fndeRunningFinds() {
+  std::lock_guard<std::mutex> g(g_runsLock);
+  uint32_t n = 0;
+  for (const auto& [id, r] : g_runs)
+    if (!r->ended && !r->folder) ++n;
+  return n;
 }
 
 statusCode fndeJoinFind(uint32_t findId) {

@@ -9,6 +9,8 @@
 #include "views/token/tokenListView.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+#include "search/findEngine.h"
 
 namespace {
 
@@ -58,4 +60,14 @@ void findUiRegister() {
   ops.onEvent = onEvent;
   ops.selection = selection;
   wmRegisterViewOps(vkFindWindow, &ops);
+  // The engine's end of a run and its removal of found items reach the windows.
+  wmDispatchHooks d{};
+  d.findEnded = [](uint32_t windowId) { findWndProgressEnd(windowId); };
+  wmSetDispatchHooks(&d);
+  fndeRunHooks runs = fndeRun();
+  runs.removeToken = [](uint32_t windowId, const Token& t) {
+    const int64_t list = findWndListViewId(windowId);
+    if (list > 0) tlvRemoveToken(uint32_t(list), t);
+  };
+  fndeSetRunHooks(&runs);
 }

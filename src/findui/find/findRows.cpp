@@ -329,6 +329,7 @@ statusCode findWndCreateControls(findWindowRec& rec) {
   if (r.displayMode != tlvDisplayStandard && r.displayMode != tlvDisplayLightTable) r.displayMode = 0;
   r.rect = QRect(0, 0, 100, 100);
   r.sortColumn = -1;
+  r.ownerCallback = findResultsCallback;
   if (tlvCreate(&r) == stOk) {
     rec.resultsListId = r.listId;
     if (QWidget* lw = r.window) {
@@ -468,14 +469,15 @@ void findWndDestroyControls(findWindowRec& rec) {
   while (!rec.rows.empty()) findWndRemoveRow(rec, int32_t(rec.rows.size()) - 1, false);
   if (rec.resultsListId) tlvDestroy(rec.resultsListId);
   rec.resultsListId = 0;
-  for (QWidget* w : {static_cast<QWidget*>(rec.scopeList.data()), static_cast<QWidget*>(rec.appendBox.data()),
-                     static_cast<QWidget*>(rec.andOrList.data()), static_cast<QWidget*>(rec.thumbnailsButton.data()),
-                     static_cast<QWidget*>(rec.iconsButton.data()), static_cast<QWidget*>(rec.detailsButton.data()),
-                     static_cast<QWidget*>(rec.findButton.data()), static_cast<QWidget*>(rec.ownStatusBar.data()),
-                     static_cast<QWidget*>(rec.progressBar.data())})
+  // Guarded: deleting one control can delete another (the progress bar
+  // lives in the status bar).
+  const QPointer<QWidget> controls[] = {rec.progressBar.data(), rec.scopeList.data(), rec.appendBox.data(),
+                                        rec.andOrList.data(), rec.thumbnailsButton.data(), rec.iconsButton.data(),
+                                        rec.detailsButton.data(), rec.findButton.data(), rec.ownStatusBar.data()};
+  for (const QPointer<QWidget>& w : controls)
     if (w) {
       w->hide();
-      delete w;
+      delete w.data();
     }
 }
 

@@ -199,6 +199,10 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
       findWndUnlock(rec);
       findWndChooseCatalogs(windowId);
       return 1;
+    case roleFindButton:
+      findWndUnlock(rec);
+      findWndFindCommand(windowId);
+      return 1;
     default:
       answer = 0;
       break;
@@ -207,7 +211,7 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
   return answer;
 }
 
-int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token*, int64_t value, const void* payload) {
+int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token, int64_t value, const void* payload) {
   findWndLocked rec(windowId);
   if (!rec) return 0;
   switch (event) {
@@ -226,6 +230,6 @@ int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token*, int64
       findWndFocusLastValue(windowId);
       return 0;
     default:
-      return 0;
+      return findWndRunEvent(*rec.get(), event, token, payload);
   }
 }

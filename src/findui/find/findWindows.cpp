@@ -123,6 +123,7 @@ statusCode findWndClose(uint32_t windowId, bool clearOpenFlag) {
   // A run of the window stops at its next look at the event and is joined
   // by the engine; the user-interface thread never waits for it here.
   if (rec->cancelEvent) rec->cancelEvent->store(1);
+  for (uint32_t run : rec->runs) fndeCancelRun(run);
   findWndDestroyControls(*rec);
   if (rec->findId) fndeEmptyFindCtx(rec->findId);
   if (w) {

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <vector>
 
 #include "core/appEvents.h"
 #include "core/status.h"
@@ -38,6 +39,7 @@
 #include "findui/find/model/findWindowRecords.h"
 #include "findui/find/model/findWindowRules.h"
 #include "search/queryEngine.h"
+#include "views/viewNotice.h"
 
 class QComboBox;
 class QStatusBar;
@@ -185,6 +187,69 @@ QWidget* findWndFocusLastValue(uint32_t windowId);
 statusCode findWndClickFind(uint32_t windowId);
 // A control's command, by its role (the record locked for it).
 int64_t findWndControlCommand(uint32_t windowId, QWidget* control);
+
+// ---- runs --------------------------------------------------------------------------------------------
+//
+// A window starts its finds on the engine's threads (fndeStartFind,
+// fndeStartFolderFind) and never waits for one: Stop signals the run's
+// cancel, disables the Find/Stop button and clears the window's running
+// state at once; every run ends with its completion notice (32807), on which
+// the window joins the ended thread (which has nothing left to do) and,
+// when no other run of it is under way, shows "Find", enables the button and
+// the view buttons and removes the progress bar. The Find/Stop button acts
+// on its own window's run.
+
+// Starts a find from the window's controls (a null record: the window is
+// locked by its id): 0; 22423 or 22424 after their messages; another status
+// from reading a row; -1 when the window does not exist or the run cannot start.
+statusCode findWndStartFind(findWindowRec* rec, uint32_t windowId);
+// Cancels the window's runs without waiting for them (the record stays locked).
+void findWndCancelFind(findWindowRec& rec);
+// Cancels the window's find when one runs (shutdown, menu command 40064):
+// the lock status.
+statusCode findWndStopFind(uint32_t windowId);
+// Empties the results of the window's find (32824 posted with the find's
+// found-item set token first).
+void findWndClearResults(findWindowRec& rec);
+// A find in folder in the first find window: the folder token (a catalog
+// token stands for its root), the walk kind, and a token list or null. The
+// lock status of that window; -1 when the token list cannot be built.
+statusCode findWndFindInFolder(const Token& t, int64_t mode, const std::vector<Token>* tokens);
+// The command of the Find/Stop button: Stop while the window's run is under
+// way, else Find (a failure other than 22423 and 22424 beeps when sounds are on).
+void findWndFindCommand(uint32_t windowId);
+// Refreshes the results row of the token: a token of another kind than 5
+// becomes the found-item token that stands for it (-1 when none does).
+statusCode findWndRefreshToken(uint32_t windowId, Token* t);
+// Removes the results row of the token (catalog and item tokens of catalogs
+// no longer listed, and other kinds, are ignored: 0; -1 when no found item
+// stands for it).
+statusCode findWndRemoveToken(uint32_t windowId, const Token& t);
+
+// ---- progress and status texts ---------------------------------------------------------------------
+
+// The progress bar in status part 3 (made when there is none and done is
+// below 10), its range the total and its position done; with the text,
+// part 2 reads "3 Catalogs to search" (total - done).
+statusCode findWndProgressStart(uint32_t windowId, uint64_t total, uint64_t done, bool text);
+statusCode findWndProgressStep(uint32_t windowId, uint64_t remaining, bool text);
+statusCode findWndProgressPos(uint32_t windowId, uint64_t position);
+// The bar removed and part 2 emptied.
+statusCode findWndProgressEnd(uint32_t windowId);
+// Caption type 1 "Find", 2 "Stop" (other types an empty caption); enable 0
+// or 1 disables or enables the button, other values leave it.
+statusCode findWndSetFindButton(uint32_t windowId, int32_t captionType, int32_t enable);
+// Type 1 enables the thumbnails and icons buttons, 2 disables them; both
+// enable the details button; other types change nothing.
+statusCode findWndEnableViewButtons(uint32_t windowId, int32_t type);
+
+// The app events of the runs and of the items in the results (32770 to
+// 32772, 32789, 32799 to 32809, 32825, 32900) for the locked window.
+int64_t findWndRunEvent(findWindowRec& rec, uint32_t event, const Token* token, const void* payload);
+
+// The results list's owner callback: the selection, menu, command, open and
+// drag notices go on to the find window's pane callback; others 0.
+uint8_t findResultsCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 
 // ---- app events and registration ---------------------------------------------------------------------
 

@@ -472,6 +472,7 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
     case appEventFindProgress5:
     case appEventFindProgress6:
     case appEventFindProgress7:
+    case appEventFindRunCompleted:
       if (data) toFindWindow(static_cast<const wmFindNotice*>(data)->findWindowId(), event, data);
       return 0;
     case appEventFindProgressList:

@@ -79,7 +79,11 @@ struct findWindowRec {
   std::atomic<uint8_t>* cancelEvent = nullptr;
   uint32_t findId = 0;       // the window's find context; 0 until the first find
   uint8_t findThread = 0;    // a find or find in folder of the window was started and not yet joined
-  uint8_t running = 0;       // a find of this window runs
+  uint8_t running = 0;       // a find of this window runs and was not stopped
+  uint8_t folderFind = 0;    // the run is a find in folder
+  // The find ids of the window's runs whose threads were started and whose
+  // completion has not come yet (a stopped run stays here until it ends).
+  std::vector<uint32_t> runs;
   uint8_t docked = 0;        // a child of the main window's slot host
   uint8_t criteriaShown = 0; // the scope line and rows are shown above the results
   uRect windowRect{};        // as last taken (screen rectangle, dock rectangle or option 56)
@@ -97,6 +101,7 @@ struct findWindowRec {
   DA preparedCriteria{};      // findCriterion of an automated find; empty when none
   uint32_t resultsListId = 0;
   uint32_t shownCount = 0;    // found items already added to the results list
+  uint32_t nextShownHit = 0;  // every hit id below it was added to the list (or removed before)
   DA resultColumns{};         // the results list's column layout (option 349)
   QPointer<findStatusBar> ownStatusBar;
   QPointer<QProgressBar> progressBar;

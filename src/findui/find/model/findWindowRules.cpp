@@ -198,3 +198,8 @@ QString findFoundText(uint64_t count, int64_t total, const QLocale& locale) {
 QString findCatalogsText(uint64_t remaining, const QLocale& locale) {
   return locale.toString(qulonglong(remaining)) + text(strIdCatalogsToSearch);
 }
+
+findFillRange findPlanFill(uint32_t nextShown, uint32_t noticeId) {
+  if (noticeId == 0xFFFFFFFFu || noticeId <= nextShown) return {};
+  return {nextShown, noticeId};
+}

@@ -123,6 +123,21 @@ struct findScopeSwitches {
 };
 findScopeSwitches findScopeEnabling(int32_t scope, uint64_t resultsCount);
 
+// ---- filling the results list -----------------------------------------------------------------
+// What a "found items added" notice adds: the hits with ids from first up to
+// end (exclusive). nextShown is the id after the last hit shown; noticeId
+// the id the engine will give next (-1: none). Hits the user removed keep
+// their ids, so the rows shown and the hit ids differ after a removal: the
+// range goes by ids, and an id at or below nextShown adds nothing.
+struct findFillRange {
+  uint32_t first = 0, end = 0;
+  bool empty() const { return end <= first; }
+};
+findFillRange findPlanFill(uint32_t nextShown, uint32_t noticeId);
+// More than 11 new rows go into the list in one call, fewer one by one.
+constexpr uint64_t findFillOneByOne = 11;
+inline bool findFillAsBatch(uint64_t newRows) { return newRows > findFillOneByOne; }
+
 // ---- texts ---------------------------------------------------------------------------------------------
 
 // "1,204 Items found", "12 of 40 Items found" (total -1: none), with the

@@ -164,4 +164,28 @@ TEST(FindTexts, DigitGroupingOfTheUsersLocale) {
   EXPECT_EQ(findCatalogsText(1500, de).toStdString(), "1.500 Catalogs to search");
 }
 
+TEST(FindFill, WhatANoticeAdds) {
+  // nextShown, the notice's id -> the ids added, and whether in one batch.
+  const struct {
+    uint32_t shown, notice, first, end;
+    bool batch;
+  } cases[] = {
+      {3, 5, 3, 5, false},           // 3 and 4 one by one
+      {3, 50, 3, 50, true},          // 47 in one batch
+      {3, 4, 3, 4, false},           // one
+      {4, 3, 0, 0, false},           // shown past the notice: nothing
+      {5, 5, 0, 0, false},           // nothing new
+      {0, 0, 0, 0, false},           // no hit yet
+      {0, 12, 0, 12, true},          // twelve at once
+      {0, 11, 0, 11, false},         // eleven one by one
+      {7, 0xFFFFFFFFu, 0, 0, false}, // no id
+  };
+  for (const auto& c : cases) {
+    const findFillRange r = findPlanFill(c.shown, c.notice);
+    EXPECT_EQ(r.first, c.first) << c.shown << " " << c.notice;
+    EXPECT_EQ(r.end, c.end) << c.shown << " " << c.notice;
+    EXPECT_EQ(!r.empty() && findFillAsBatch(r.end - r.first), c.batch) << c.shown << " " << c.notice;
+  }
+}
+
 }  // namespace
