@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -33,7 +34,9 @@
 #include "app/collectionCommands.h"
 #include "app/appMessages.h"
 #include "app/mainCollections.h"
+#include "app/mainFind.h"
 #include "app/mainHooks.h"
+#include "app/mainToolbar.h"
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSaveSync.h"
 #include "catalogfiles/LoadSave.h"
@@ -43,7 +46,13 @@
 #include "database/dbHooks.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "frame/menus/toolbar.h"
 #include "frame/statusBar.h"
+#include "search/findEngine.h"
+#include "search/queryEngine.h"
+#include "frame/recentLists.h"
+#include "findui/find/findWindows.h"
+#include "findui/find/model/findWindowRecords.h"
 #include "generator/fnkOptions.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispInstall.h"
@@ -751,6 +760,43 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   EXPECT_TRUE(std::filesystem::exists(storage + "Trips.album"));
   EXPECT_FALSE(std::filesystem::exists(storage + "new Album.album"));
   EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
+}
+
+// Ctrl+Q with a text in the QuickFind box: the search runs in the find pane
+// and the text goes into the history; an empty box takes the focus.
+TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
+  mainRegisterToolbar();
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  auto w = started();
+  QComboBox* box = dspQuickFindBox();
+  ASSERT_NE(box, nullptr);
+  optSetInt(prfQuickFindMode, 45502);
+  box->setEditText("red car");
+  ASSERT_EQ(mainOnCommand(cmdQuickFind), 1);
+  const int64_t window = wmPaneViewId(paneFind);
+  ASSERT_GT(window, 0) << "the find pane was made";
+  findQuery q = findWndGetQuery(uint32_t(window));
+  ASSERT_EQ(q.rowCount, 2);
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q.rows.data));
+  EXPECT_EQ(rows[0].kind, 2);
+  EXPECT_EQ(QString::fromStdU16String(std::u16string(strView(rows[0].value))), "red");
+  EXPECT_EQ(QString::fromStdU16String(std::u16string(strView(rows[1].value))), "car");
+  queryFree(&q, 0);
+  EXPECT_NE(box->currentText(), "red car") << "the box shows its hint again";
+  QComboBox history;
+  dspFillQuickFindCombo(&history);
+  EXPECT_GE(history.findText("red car"), 0);
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_EQ(mainOnCommand(cmdQuickFind), 1);
+  // The run ends before the window goes; its context with it.
+  fndeShutdownFinds(10000);
+  testui::pumpUntil([] { return false; }, 200);
+  for (uint32_t id : findWndIds()) findWndClose(id, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w.reset();
+  fndeFreeFindContexts();
 }
 
 std::string printed(double v) {

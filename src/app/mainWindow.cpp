@@ -517,7 +517,7 @@ uint8_t mainOnCommand(uint16_t commandId) {
       if (!empty) amQuickFind(text, 1, 1, nullptr);
       memFreeDA(&text);
       if (empty)
-        if (auto* box = findChild<QComboBox*>(QStringLiteral("1212"))) box->setFocus();
+        if (QComboBox* box = dspQuickFindBox()) box->setFocus();
       return 1;
     }
     case cmdShowInExplorer:

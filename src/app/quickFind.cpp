@@ -17,6 +17,7 @@
 #include "search/queryEngine.h"
 #include "uiservices/display.h"
 #include "uiservices/messageBoxes.h"
+#include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 

@@ -7,6 +7,7 @@
 #include "app/appManager.h"
 #include "app/appPoster.h"
 #include "app/collectionCommands.h"
+#include "app/mainFind.h"
 #include "app/mainWindow.h"
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
@@ -233,6 +234,14 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
     case 40155:  // "Provide default SmartFolders"
       sfCreateDefaultSmartFolders();
       return 1;
+    case 45301:  // the Find submenu's folder searches
+    case 45302:
+    case 45303:
+    case 45304:
+    case 45305:
+    case 45306:
+    case 45307:
+      return mainFindInFolder(uint16_t(command), t, selection.tokens.size() > 1 ? &selection.tokens : nullptr);
     case 40167:  // "Sort Library alphabetically"
       optSetBool(prfSortTreeView, optGetBool(prfSortTreeView) ? 0 : 1);
       mainPostMessage(appEventRefreshViews, nullptr, 0);
