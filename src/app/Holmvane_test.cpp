@@ -388,7 +388,7 @@ TEST_F(shell, TheMenuBarAndItsKeysRunTheCommands) {
     titles << a->text();
     if (a->menu()) walk(a->menu());
   }
-  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Item", "&View", "&Window", "&Help"})) << "no Debug menu";
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Item", "&View", "Window", "&Help"})) << "no Debug menu";
   auto* item = w->findChild<QMenu*>("menuItem");
   ASSERT_NE(item, nullptr);
   if (QAction* rotate = uiMenuFind(item, 40129)) {

@@ -23,6 +23,7 @@
 #include "app/mainHooks.h"
 #include "app/mainInspector.h"
 #include "core/log.h"
+#include "frame/mainMenu/mainMenu.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
@@ -124,55 +125,44 @@ void mainWindow::buildMenu() {
   size_t named = 0;
   for (QAction* a : bar->actions())
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
-  // Placeholders whose submenus are not built here leave the running menu;
-  // the debug menu's place goes while option 89 is off.
-  for (QAction* a : bar->actions()) {
-    QMenu* m = a->menu();
-    if (!m) continue;
-    for (uint32_t placeholder : {65112u, 65113u, 65115u, 40029u, 44103u}) {
-      if (QAction* p = uiMenuFind(m, placeholder)) m->removeAction(p);
+  // The debug menu's place goes while option 89 is off.
+  for (QAction* a : bar->actions())
+    if (uiActionCommand(a) == 65111) {
+      bar->removeAction(a);
+      break;
     }
-  }
-  QAction* debugItem = nullptr;
-  QAction* windowItem = nullptr;
-  for (QAction* a : bar->actions()) {
-    if (uiActionCommand(a) == 65111) debugItem = a;
-    if (uiActionCommand(a) == uint32_t(kWindowMenuMain)) windowItem = a;
-  }
-  if (debugItem) bar->removeAction(debugItem);
   uiInstallAccelerators(this, 126);
 
   // The inspector's mark follows its option (the pane's check).
   uiCommandAction(cmdShowInspector)->setCheckable(true);
-  // The Window submenu, built anew each time it opens: the main window, the
-  // own windows by number, "Reset window layout".
-  auto* window = new QMenu(tr("&Window"), bar);
-  window->setObjectName(QStringLiteral("menuWindow"));
-  if (windowItem) {
-    bar->insertMenu(windowItem, window);
-    bar->removeAction(windowItem);
-  } else {
-    bar->addMenu(window);
-  }
-  connect(window, &QMenu::aboutToShow, this, [this, window] {
-    window->clear();
-    delete windowItems_;
-    windowItems_ = wmBuildWindowMenu(window);
-    window->addActions(windowItems_->actions());
-  });
-  connect(window, &QMenu::triggered, this, [this](QAction* a) {
-    const int command = a->property("command").toInt();
-    if (command == kWindowMenuMain) {
-      activateWindow();
-      raise();
-    } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
-      const uint32_t number = uint32_t(a->data().toULongLong());
-      wmShowWindow(number, nullptr, true);
-      if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
-    } else if (command > 0) {
-      mainOnCommand(uint16_t(command));
-    }
-  });
+}
+
+void mainWindow::buildMenuPopups() {
+  // The popups at the placeholders; the Window submenu is built anew each
+  // time it opens: the main window, the own windows by number, "Reset window
+  // layout".
+  dspMainMenuHooks hooks{};
+  hooks.rotateMenu = [] { return uiBuildPopup(menuRotate); };
+  hooks.windowMenu = [] { return wmBuildWindowMenu(nullptr); };
+  hooks.command = [](uint32_t command) {
+    if (command <= 0xFFFF) mainOnCommand(uint16_t(command));
+  };
+  setDspMainMenuHooks(&hooks);
+  dspInstallMainMenu(menuBar());
+  if (QMenu* window = dspWindowMenu())
+    connect(window, &QMenu::triggered, this, [this](QAction* a) {
+      const int command = a->property("command").toInt();
+      if (command == kWindowMenuMain) {
+        activateWindow();
+        raise();
+      } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
+        const uint32_t number = uint32_t(a->data().toULongLong());
+        wmShowWindow(number, nullptr, true);
+        if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
+      } else if (command > 0) {
+        mainOnCommand(uint16_t(command));
+      }
+    });
 }
 
 void mainWindow::createLayout() {
@@ -185,6 +175,7 @@ void mainWindow::createLayout() {
   setCentralWidget(host_);
   wmSetSlotHost(host_);
   amCreateLayout(this);
+  buildMenuPopups();
   const std::pair<uint32_t, const char*> names[] = {
       {paneCatalogTree, "catalogTree"}, {paneCollections, "collectionsTree"}, {paneItemList, "itemList"}};
   for (const auto& [pane, name] : names) {
