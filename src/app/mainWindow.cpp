@@ -24,6 +24,14 @@
 #include "app/mainInspector.h"
 #include "core/log.h"
 #include "frame/mainMenu/mainMenu.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "frame/menus/toolbar.h"
+#include "frame/submenus/locationMenu.h"
+#include "inspector/ispEntry.h"
+#include "readers/image/gpsInfos.h"
+#include "uiservices/display.h"
+#include "views/window/appEventRecords.h"
+#include "views/window/wmDispatch.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
@@ -149,6 +157,23 @@ void mainWindow::buildMenuPopups() {
   };
   setDspMainMenuHooks(&hooks);
   dspInstallMainMenu(menuBar());
+  // The menu's state follows the selection and the label names.
+  wmDispatchHooks dispatch{};
+  dispatch.checkTokenMenus = [](const wmSelChangeRecord& r) {
+    dspCheckTokenMenusApply(r.first, r.count, uint16_t(r.kinds));
+  };
+  dispatch.rebuildLabelMenu = dspBuildLabelMenu;
+  wmSetDispatchHooks(&dispatch);
+  dspMenuStateUiHooks ui{};
+  ui.showPane = [](uint32_t pane, bool show) { wmShowPane(pane, show, show); };
+  ui.showCurrentInInspector = ispShowCurrent;
+  ui.currentListWindow = [] { return int32_t(wmPaneViewId(paneItemList)); };
+  ui.applyViewMode = [](int32_t window, int32_t mode) {
+    if (window > 0) tlvSetViewMode(uint32_t(window), uint32_t(mode));
+  };
+  setDspMenuStateUiHooks(&ui);
+  dspRefreshMainMenu(1, false);
+  dspUpdateToolbar(1);
   if (QMenu* window = dspWindowMenu())
     connect(window, &QMenu::triggered, this, [this](QAction* a) {
       const int command = a->property("command").toInt();
@@ -437,6 +462,22 @@ uint8_t mainTogglePane(uint16_t commandId) {
 
 }  // namespace
 
+namespace {
+
+// A web map service at the position of the current item.
+uint8_t mainShowOnWebMap(uint16_t commandId) {
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  geoPosition p{};
+  if (gpsGetItemPosition(t, &p) != stOk) return 0;
+  const std::u16string address = dspMapServiceAddress(commandId, p.latitude, p.longitude);
+  if (address.empty()) return 0;
+  dspShellOpen(strFromView(address, true));
+  return 1;
+}
+
+}  // namespace
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   const uint32_t folder = mainWindow::currentCatalogFolder();
@@ -535,7 +576,24 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case 40067:
     case 40163:
       return mainTogglePane(commandId);
+    case 40016:  // the view modes and looks of the current list
+      dspSetViewMode(1, -1, false);
+      return 1;
+    case 40017:
+      dspSetViewMode(2, -1, false);
+      return 1;
+    case 40028:
+      dspSetViewMode(4, -1, false);
+      return 1;
+    case 40043:
+      dspSetTableView(6547);
+      return 1;
+    case 40044:
+      dspSetTableView(6548);
+      return 1;
     default:
+      if ((commandId >= 45701 && commandId <= 45704) || (commandId >= 45800 && commandId < 45900))
+        return mainShowOnWebMap(commandId);
       if (amFileDateSource(commandId) || (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5))
         return writeBackCommand(commandId);
       if (mainFindCommand(commandId)) return 1;

@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QPainter>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QToolBar>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "database/dbItemData.h"
+#include "dbCatalogs.h"
 #include "frame/iconPictures.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "frame/menus/toolbar.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "frame/submenus/submenus.h"
 #include "qtAnswers.h"
 #include "resources/menuTables.h"
@@ -247,21 +256,187 @@ TEST(mainMenuDefaults, PopupsWithoutBuildersHoldTheirPlaces) {
 }
 
 // With ORVISTO_SCREENSHOTS=1 under an X server: the Item menu with its
-// popups and the Label popup open, and the Copy popup of a song item.
-TEST_F(mainMenu, Screenshots) {
-  window_->resize(700, 500);
-  window_->show();
-  QMenu* item = menus_[2];
-  item->popup(window_->mapToGlobal(QPoint(120, 20)));
+// popups and the Label popup open beside it, and the Copy popup of a song.
+QPixmap shown(QMenu* m) {
+  m->popup(QPoint(0, 0));
   testui::pumpUntil([] { return false; }, 100);
+  QPixmap p = m->grab();
+  m->hide();
+  return p;
+}
+
+TEST_F(mainMenu, Screenshots) {
+  QMenu* item = menus_[2];
   QMenu* label = dspMenuPopup(dspMenuSlot::label);
   item->setActiveAction(label->menuAction());
-  label->popup(item->mapToGlobal(item->actionGeometry(label->menuAction()).topRight()));
-  testui::pumpUntil([] { return false; }, 100);
-  testui::saveScreenshot(window_.get(), "mainMenuItemLabel");
-  EXPECT_TRUE(label->isVisible() || QGuiApplication::platformName() == "offscreen");
-  label->hide();
-  item->hide();
+  const QPixmap left = shown(item), right = shown(label);
+  const int top = item->actionGeometry(label->menuAction()).top();
+  QPixmap both(left.width() + right.width(), std::max(left.height(), top + right.height()));
+  both.fill(Qt::white);
+  {
+    QPainter p(&both);
+    p.drawPixmap(0, 0, left);
+    p.drawPixmap(left.width(), top, right);
+  }
+  QLabel a;
+  a.setPixmap(both);
+  a.resize(both.size());
+  testui::saveScreenshot(&a, "mainMenuItemWithLabel");
+
+  dbTestStorage storage;
+  const uint32_t cat = dbTestAdd(dbTestHeader());
+  itemInfo song{};
+  song.itemId = 1;
+  dbTestLoadItems(cat, {song}, {{1, ieName, "song.mp3"}, {1, ieAudioTags, std::string(64, '\0')}});
+  std::unique_ptr<QMenu> copy(dspMenuOfModel(dspCopyMenu(Token{tokenKindItem, 0, cat, 1, 0}), "Copy", nullptr));
+  EXPECT_EQ(commandsOf(copy.get()).size(), 13u) << "basic, item and audio groups";
+  QLabel b;
+  b.setPixmap(shown(copy.get()));
+  b.resize(b.pixmap().size());
+  testui::saveScreenshot(&b, "copyMenuOfASong");
+}
+
+// ---- the state on the menu bar and the toolbar ---------------------------------------------
+
+std::vector<std::pair<uint32_t, bool>> g_panes;
+int g_inspectorShows = 0;
+int32_t g_appliedMode = 0, g_appliedWindow = 0;
+uint16_t g_paneKind = 0;
+void recordPane(uint32_t pane, bool show) { g_panes.push_back({pane, show}); }
+void inspectorShows() { ++g_inspectorShows; }
+int32_t currentList() { return 7; }
+void applyMode(int32_t window, int32_t mode) {
+  g_appliedWindow = window;
+  g_appliedMode = mode;
+}
+uint16_t paneKind() { return g_paneKind; }
+
+class mainMenuState : public mainMenu {
+ protected:
+  void SetUp() override {
+    mainMenu::SetUp();
+    g_panes.clear();
+    g_inspectorShows = 0;
+    g_appliedMode = g_appliedWindow = 0;
+    dspMenuStateUiHooks h{};
+    h.showPane = recordPane;
+    h.showCurrentInInspector = inspectorShows;
+    h.currentListWindow = currentList;
+    h.applyViewMode = applyMode;
+    setDspMenuStateUiHooks(&h);
+    dspToolbarHooks t{};
+    t.paneTokenKind = paneKind;
+    setDspToolbarHooks(&t);
+    ASSERT_EQ(dspCreateToolbar(window_.get()), stOk);
+  }
+  void TearDown() override {
+    dspDestroyToolbar();
+    setDspToolbarHooks(nullptr);
+    setDspMenuStateUiHooks(nullptr);
+    mainMenu::TearDown();
+  }
+  QAction* button(uint32_t command) const {
+    for (QAction* a : dspToolbar()->actions())
+      if (uiActionCommand(a) == command) return a;
+    return nullptr;
+  }
+  bool menuEnabled(uint32_t command) const {
+    for (QAction* top : bar_->actions())
+      if (QAction* a = top->menu() ? uiMenuFind(top->menu(), command) : nullptr) return a->isEnabled();
+    ADD_FAILURE() << command << " not in the menu";
+    return false;
+  }
+};
+
+TEST_F(mainMenuState, SelectionsGreyAndEnableMenuAndToolbar) {
+  // Two catalogs: Properties, Rename, Reconnect and Barcode greyed; Renumber,
+  // Update and Export enabled.
+  dspRefreshMainMenu(4, true);
+  for (uint32_t c : {40009u, 40007u, 40096u, 44014u}) EXPECT_FALSE(menuEnabled(c)) << c;
+  for (uint32_t c : {40038u, 40020u, 40012u}) EXPECT_TRUE(menuEnabled(c)) << c;
+  EXPECT_TRUE(dspMenuPopup(dspMenuSlot::deleteMenu)->menuAction()->isEnabled());
+  EXPECT_FALSE(dspMenuPopup(dspMenuSlot::label)->menuAction()->isEnabled() &&
+               dspMenuPopup(dspMenuSlot::rating)->menuAction()->isEnabled());
+  // Image kind 1 with a find set as the pane's token: the menu's 40005
+  // enabled, the toolbar's greyed.
+  g_paneKind = tokenKindFindResult;
+  dspRefreshMainMenu(1, false);
+  dspUpdateToolbar(1);
+  EXPECT_TRUE(menuEnabled(40005));
+  ASSERT_NE(button(40005), nullptr);
+  EXPECT_FALSE(button(40005)->isEnabled());
+  EXPECT_NE(button(40005), uiMenuFind(menus_[0], 40005));
+  // The popups by position, and the commands inside them.
+  dspEnableLabelMenu(true, true);
+  EXPECT_TRUE(dspMenuPopup(dspMenuSlot::label)->menuAction()->isEnabled());
+  EXPECT_TRUE(uiMenuFind(dspMenuPopup(dspMenuSlot::label), 1101)->isEnabled());
+  dspEnableXmpMenu(false, true);
+  EXPECT_FALSE(dspMenuPopup(dspMenuSlot::metadata)->menuAction()->isEnabled());
+  EXPECT_FALSE(uiMenuFind(dspMenuPopup(dspMenuSlot::metadata), 40132)->isEnabled());
+  dspEnableMenuCmd(40132, 1);
+  EXPECT_TRUE(uiMenuFind(dspMenuPopup(dspMenuSlot::metadata), 40132)->isEnabled());
+}
+
+TEST_F(mainMenuState, PanelTogglesSetOptionCheckAndPane) {
+  struct row {
+    void (*show)(bool);
+    uint32_t option, command, pane;
+  };
+  const row rows[] = {{dspShowRorOdoved, prfRorOdovedIsOpen, 40042, 98759},
+                      {dspShowKeywords, prfKeywordsIsOpen, 40121, 98767},
+                      {dspShowPeople, prfPeopleIsOpen, 40143, 98769},
+                      {dspShowPresets, prfPresetsIsOpen, 40146, 98770},
+                      {dspShowAnnotations, prfAnnotationsIsOpen, 40151, 98771}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.command);
+    for (bool show : {true, false}) {
+      g_panes.clear();
+      r.show(show);
+      EXPECT_EQ(optGetBool(r.option), show ? 1 : 0);
+      EXPECT_EQ(uiCommandAction(r.command)->isChecked(), show);
+      EXPECT_EQ(g_panes, (std::vector<std::pair<uint32_t, bool>>{{r.pane, show}}));
+    }
+  }
+  // The inspector: shown only, with the current selection in it; the check
+  // shows on the toolbar's button.
+  g_panes.clear();
+  optSetBool(prfInspectorIsOpen, 0);
+  dspShowInspector();
+  EXPECT_EQ(optGetBool(prfInspectorIsOpen), 1);
+  EXPECT_EQ(g_panes, (std::vector<std::pair<uint32_t, bool>>{{98757, true}}));
+  EXPECT_EQ(g_inspectorShows, 1);
+  ASSERT_NE(button(40024), nullptr);
+  EXPECT_TRUE(button(40024)->isChecked());
+}
+
+TEST_F(mainMenuState, ViewModesAndLooks) {
+  dspSetViewMode(4, -1, false);
+  EXPECT_EQ(g_appliedMode, 4);
+  EXPECT_EQ(g_appliedWindow, 7);
+  EXPECT_TRUE(uiCommandAction(40028)->isChecked());
+  EXPECT_FALSE(uiCommandAction(40017)->isChecked());
+  // Mode 3 is applied but keeps the checks.
+  dspSetViewMode(3, 7, false);
+  EXPECT_EQ(g_appliedMode, 3);
+  EXPECT_TRUE(uiCommandAction(40028)->isChecked());
+  // Another window: nothing at all.
+  dspSetViewMode(2, 9, false);
+  EXPECT_EQ(g_appliedMode, 3);
+  EXPECT_TRUE(uiCommandAction(40028)->isChecked());
+  // Menu only: the checks without applying.
+  dspSetViewMode(2, -1, true);
+  EXPECT_EQ(g_appliedMode, 3);
+  EXPECT_TRUE(uiCommandAction(40017)->isChecked());
+  dspSetTableView(6548);
+  EXPECT_TRUE(uiCommandAction(40044)->isChecked());
+  EXPECT_FALSE(uiCommandAction(40043)->isChecked());
+  // Texts and bitmaps of items.
+  strBlock text = strFromView(std::u16string(300, u'x'));
+  dspSetMenuItemText(nullptr, 40012, text);
+  memFreeDA(&text);
+  EXPECT_EQ(uiMenuFind(menus_[0], 40012)->text().size(), 255);
+  dspMenuItemBitmap(nullptr, 40012, false, QPixmap(), 165);
+  EXPECT_FALSE(uiMenuFind(menus_[0], 40012)->icon().isNull());
 }
 
 }  // namespace

@@ -12,12 +12,13 @@
 #include "prefs/options.h"
 #include "readers/image/gpsInfos.h"
 #include "resources/stringTable.h"
+#include "tools/exiftoolEngine.h"
 
 namespace {
 
-bool noIptcOnClipboard() { return false; }
+bool no() { return false; }
 bool noFoundTag(uint32_t, uint32_t, uint16_t, uint16_t) { return false; }
-constinit serviceTable<dspSubmenuHooks> g_hooks{{noIptcOnClipboard, noFoundTag}};
+constinit serviceTable<dspSubmenuHooks> g_hooks{{no, noFoundTag, no, no, no, xftAvailable}};
 
 std::u16string res(uint16_t id) { return std::u16string(resStringText(id)); }
 

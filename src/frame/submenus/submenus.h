@@ -18,13 +18,21 @@
 constexpr uint16_t dspGeotagBitmap = 165;
 
 // What the popups ask of the layers above the frame; the defaults answer
-// that the clipboard holds no IPTC record and that a found item carries no
-// tagged value in the range.
+// that the clipboard holds no IPTC record and no GPS location, that a found
+// item carries no tagged value in the range, and that neither the RorOdoved
+// window nor the map pane holds a current location; exiftoolAvailable is
+// xftAvailable's answer.
 struct dspSubmenuHooks {
   bool (*clipboardHasIptc)();
   bool (*foundItemHasTag)(uint32_t findId, uint32_t hitId, uint16_t lowest, uint16_t highest);
+  bool (*clipboardHasGps)();
+  bool (*rorOdovedHasLocation)();
+  bool (*mapPaneHasLocation)();
+  bool (*exiftoolAvailable)();
   static constexpr auto members() {
-    return std::tuple{&dspSubmenuHooks::clipboardHasIptc, &dspSubmenuHooks::foundItemHasTag};
+    return std::tuple{&dspSubmenuHooks::clipboardHasIptc, &dspSubmenuHooks::foundItemHasTag,
+                      &dspSubmenuHooks::clipboardHasGps, &dspSubmenuHooks::rorOdovedHasLocation,
+                      &dspSubmenuHooks::mapPaneHasLocation, &dspSubmenuHooks::exiftoolAvailable};
   }
 };
 const dspSubmenuHooks& dspSubmenuUp();
