@@ -25,6 +25,7 @@
 #include "core/log.h"
 #include "frame/mainMenu/mainMenu.h"
 #include "frame/mainMenu/mainMenuState.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/menus/toolbar.h"
 #include "frame/submenus/locationMenu.h"
 #include "inspector/ispEntry.h"
@@ -150,7 +151,14 @@ void mainWindow::buildMenuPopups() {
   // time it opens: the main window, the own windows by number, "Reset window
   // layout".
   dspMainMenuHooks hooks{};
-  hooks.rotateMenu = [] { return uiBuildPopup(menuRotate); };
+  hooks.labelMenu = dspLabelMenu;
+  hooks.ratingMenu = dspRatingMenu;
+  hooks.rotateMenu = dspRotateMenu;
+  hooks.columnMenu = [](int32_t list) -> QMenu* {
+    const int64_t id = list == -1 ? wmPaneViewId(paneItemList) : list;
+    tlvRecord* r = id > 0 ? tlvRecordOf(uint32_t(id)) : nullptr;
+    return r ? dspColumnMenu(&r->columns, r->sortColumn) : nullptr;
+  };
   hooks.windowMenu = [] { return wmBuildWindowMenu(nullptr); };
   hooks.command = [](uint32_t command) {
     if (command <= 0xFFFF) mainOnCommand(uint16_t(command));

@@ -139,6 +139,22 @@ constexpr menuEntry kAutoUpdateCatContext[] = {
     popupEnd(),
 };
 
+// 175 "RichEditCMenu": the context menu of text fields.
+constexpr menuEntry kRichEditMenu[] = {
+    popup(u"RichEditCMenu"),
+    item(44100, u"Undo"),
+    item(44101, u"Redo"),
+    separator(),
+    item(44102, u"Cut"),
+    item(44103, u"Copy"),
+    item(44104, u"Paste"),
+    item(44105, u"Paste plain text"),
+    item(44106, u"Delete"),
+    separator(),
+    item(40040, u"Select All"),
+    popupEnd(),
+};
+
 // "IDR_TRVQ_Hauptmenu": the main window's menu bar. Its placeholders are
 // replaced at start-up by popups built in code (frame/mainMenu): 40010 by
 // the Delete popup, 44103 by the Copy popup and "Paste XMP record", 65112 to
@@ -256,23 +272,9 @@ constexpr menuEntry kMainMenu[] = {
     popupEnd(),
 };
 
-// "Rotate": the rotate and flip commands of the main menu's Item menu, put
-// at the Rotate placeholder (65114) until the choice lists build that popup.
-constexpr menuEntry kRotateMenu[] = {
-    popup(u"Rotate"),
-    item(40129, u"Rotate right (cw)"),
-    item(40130, u"Rotate left (ccw)"),
-    item(40147, u"Rotate 180\u00B0"),
-    item(40148, u"Flip horizontally"),
-    item(40149, u"Flip vertically"),
-    separator(),
-    item(40150, u"Reset rotation"),
-    popupEnd(),
-};
-
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
-    {menuRotate, "Rotate", kRotateMenu, std::size(kRotateMenu)},
+    {175, "RichEditCMenu", kRichEditMenu, std::size(kRichEditMenu)},
     {183, "FindTools", kFindTools, std::size(kFindTools)},
     {194, "QuickFindTarget", kQuickFindTarget, std::size(kQuickFindTarget)},
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},

@@ -27,8 +27,6 @@ struct menuResource {
 // The main window's menu bar ("IDR_TRVQ_Hauptmenu", a named resource in the
 // design; its number here is ours).
 enum : uint32_t { menuMainMenu = 128 };
-// The Item menu's Rotate popup.
-enum : uint32_t { menuRotate = 129 };
 
 // The menu resource of the id, or null.
 const menuResource* menuResourceById(uint32_t id);

@@ -19,6 +19,7 @@
 #include "database/dbItemData.h"
 #include "dbCatalogs.h"
 #include "frame/iconPictures.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "frame/menus/toolbar.h"
 #include "prefs/optionIds.h"
@@ -54,7 +55,7 @@ QMenu* ratingPopup() {
   for (uint c = 45333; c <= 45338; ++c) m->addAction(QString::number(c - 45333))->setData(c);
   return m;
 }
-QMenu* rotatePopup() { return uiBuildPopup(menuRotate); }
+QMenu* rotatePopup() { return dspRotateMenu(); }
 QMenu* columnPopup(int32_t window) {
   if (window != -1) return nullptr;
   auto* m = new QMenu;
