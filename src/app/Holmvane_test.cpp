@@ -649,6 +649,8 @@ TEST_F(shell, TheFileMenuMakesAndDeletesCollections) {
   auto trigger = [&](uint32_t command) {
     QAction* a = uiMenuFind(w->findChild<QMenu*>("menuFile"), command);
     ASSERT_NE(a, nullptr) << command;
+    // The menu's state follows the selection, which arrives as an app event.
+    EXPECT_TRUE(testui::pumpUntil([a] { return a->isEnabled(); }, 3000)) << command;
     a->trigger();
   };
   trigger(cmdNewAlbum);

@@ -168,7 +168,9 @@ void mainWindow::buildMenuPopups() {
   // The menu's state follows the selection and the label names.
   wmDispatchHooks dispatch{};
   dispatch.checkTokenMenus = [](const wmSelChangeRecord& r) {
-    dspCheckTokenMenusApply(r.first, r.count, uint16_t(r.kinds));
+    // A token shown alone comes without a mask: that of its one token.
+    const uint16_t mask = r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first);
+    dspCheckTokenMenusApply(r.first, r.count, mask);
   };
   dispatch.rebuildLabelMenu = dspBuildLabelMenu;
   wmSetDispatchHooks(&dispatch);

@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "frame/mainMenu/mainMenuState.h"
 #include "system/uiServices.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -34,6 +35,11 @@ uint8_t showInList(const Token& selected, uint8_t history) {
   return 1;
 }
 
+// The main menu follows the pane's new selection.
+void followSelection(const viewNotice& n) {
+  dspCheckTokenMenusApply(n.selection.first, n.selection.count, uint16_t(n.selection.kinds));
+}
+
 }  // namespace
 
 uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
@@ -42,6 +48,7 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
     case vnSelChanged:
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
       mainInspectorFollow();
+      followSelection(notice);
       switch (t.kind) {
         case tokenKindCatFolder:
         case tokenKindCatalog:
@@ -77,6 +84,7 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   switch (code) {
     case vnSelChanged:
       if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
+      followSelection(notice);
       return 1;
     case vnOpen:
       // A container opens in the panes: selected in the tree, its contents
@@ -100,6 +108,7 @@ uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
   switch (code) {
     case vnSelChanged:
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+      followSelection(notice);
       if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
         return showInList(t, notice.historyFlag);
       return 0;

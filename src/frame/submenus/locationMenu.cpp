@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/log.h"
+#include "system/debug.h"
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
 #include "database/dbHooks.h"

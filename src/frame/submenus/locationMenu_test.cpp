@@ -60,7 +60,7 @@ std::string taggedJpegRecord(const std::string& latitude, const std::string& lon
   rbClose(&r);
   DA packed = exifPackRecord(info);
   exifFreeInfo(&info);
-  std::string record(static_cast<const char*>(packed.data), memCountDA(&packed));
+  std::string record(reinterpret_cast<const char*>(packed.data), memCountDA(&packed));
   memFreeDA(&packed);
   return record;
 }
@@ -167,7 +167,9 @@ TEST_F(locationMenu, MapServicesOfAnExiftoolTaggedJpeg) {
   memInitDA(&list, sizeof(gpsService), 2, false);
   gpsService s{strFromView(u"Own map"), strFromView(u"https://map.example/?%f,%f")};
   memAppendDA(&list, &s);
-  optSetList(rtMapServices, list);
+  // The list is read-only for callers: the test puts its own in place.
+  const DA kept = optRecord()->mapServices;
+  optRecord()->mapServices = list;
   const dspMenuModel own = *dspLocationMenu(item(1), false, true, true);
   EXPECT_EQ(own.entries.back().command, 45800u);
   EXPECT_EQ(own.entries.back().text, u"Own map");
@@ -176,8 +178,11 @@ TEST_F(locationMenu, MapServicesOfAnExiftoolTaggedJpeg) {
   EXPECT_EQ(dspMapServiceTemplate(45801), u"");
   DA none{};
   memInitDA(&none, sizeof(gpsService), 1, false);
-  optSetList(rtMapServices, none);
+  optRecord()->mapServices = none;
   EXPECT_NE(dspLocationMenu(item(1), false, true, true)->find(45704), nullptr) << "back when the list is empty";
+  optRecord()->mapServices = kept;
+  memFreeDA(&s.serviceName);
+  memFreeDA(&s.serviceUrl);
   memFreeDA(&list);
   memFreeDA(&none);
 }

@@ -86,7 +86,7 @@ strBlock gpsReadNearbyAnswer(const strBlock& answer) {
 
 strBlock gpsNearbyPlaceName(double longitude, double latitude) {
   const std::u16string address = serviceAddress(gpsSettingPlaceNameAddress, u"");
-  const std::u16string user = setting(gpsSettingPlaceNameUser, u"");
+  const std::u16string user = uRegReadText(gpsSettingPlaceNameUser, u"");
   if (address.empty() || user.empty()) return strFromView(u"");
   strBlock escapedUser = strFromView(user);
   strUrlEscapeInPlace(&escapedUser);
