@@ -252,9 +252,8 @@ void dspBuildXmpMenu() {
 }
 
 void dspBuildLabelMenu() {
-  // Built anew after the first time, with the label names read again.
-  const bool refresh = dspMenuPosition(dspMenuSlot::label) >= 0;
-  QMenu* popup = adopt(dspMainMenuUp().labelMenu(refresh), dspMainSubmenu(kItemMenu), "menuLabel");
+  // Each build reads the label names and colours anew.
+  QMenu* popup = adopt(dspMainMenuUp().labelMenu(true), dspMainSubmenu(kItemMenu), "menuLabel");
   putAtPosition(dspMenuSlot::label, kItemMenu, kLabelPlaceholder, false, popup, title(8299));
 }
 

@@ -180,7 +180,7 @@ TEST_F(mainMenu, LabelPopupRebuiltInPlace) {
   dspBuildLabelMenu();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(old) << "the old popup is gone";
-  EXPECT_EQ(g_labelRefreshes, 1);
+  EXPECT_EQ(g_labelRefreshes, 2) << "the names read anew";
   EXPECT_EQ(dspMenuPosition(dspMenuSlot::label), at);
   EXPECT_EQ(menus_[2]->actions().size(), count);
   QMenu* now = menus_[2]->actions()[at]->menu();
@@ -267,6 +267,12 @@ QPixmap shown(QMenu* m) {
 }
 
 TEST_F(mainMenu, Screenshots) {
+  // The real Label popup, with its colour swatches.
+  dspMainMenuHooks h{};
+  h.labelMenu = dspLabelMenu;
+  setDspMainMenuHooks(&h);
+  optSetBool(prfUseColoredLabels, 1);
+  dspBuildLabelMenu();
   QMenu* item = menus_[2];
   QMenu* label = dspMenuPopup(dspMenuSlot::label);
   item->setActiveAction(label->menuAction());
