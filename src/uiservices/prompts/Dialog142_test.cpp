@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -244,6 +246,25 @@ TEST_F(Media, ServerDiskBoxAndTheOfflineOption) {
   EXPECT_FALSE(checkedAtOpen);
   EXPECT_EQ(optGetBool(prfIsOffline), 0);
   EXPECT_EQ(r.offlineOverride, 1);
+}
+
+// A double click on the medium kind offers "?", which shows the identification report.
+TEST_F(Media, TheIdentificationReport) {
+  const uint32_t id = catalog();
+  QString report;
+  testui::clickWhenShown("Dialog142", "cancel", [&](QWidget* w) {
+    EXPECT_FALSE(shown(w, "question"));
+    QTest::mouseDClick(w->findChild<QLabel*>("995"), Qt::LeftButton);
+    ASSERT_TRUE(shown(w, "question"));
+    testui::clickWhenShown("messageBox", "ok", [&](QWidget* box) {
+      if (auto* m = qobject_cast<QMessageBox*>(box)) report = m->text();
+    });
+    w->findChild<QPushButton*>("question")->click();
+  });
+  uiMediaRequest r;
+  strBlock path{};
+  EXPECT_EQ(ask(id, 0, &r, &path), 22036);
+  EXPECT_TRUE(report.contains("Holiday 2019")) << report.toStdString();
 }
 
 TEST_F(Media, ACatalogNotInTheListIsNotAskedFor) {
