@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMenu>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "core/log.h"
 #include "database/dbTokenValues.h"
 #include "frame/filter/dspFilterManager.h"
+#include "frame/iconPictures.h"
+#include "frame/menus/columnEditMenus.h"
+#include "uiservices/menus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
@@ -114,6 +118,14 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       rec->ownerCallback(listId, vnOpen, n);
     });
+  // The details header's context menu: the column menu, to order the rows.
+  QHeaderView* header = r->window->details()->header();
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(header, &QWidget::customContextMenuRequested, header, [listId](const QPoint&) {
+    std::unique_ptr<QMenu> menu(tlvColumnMenu(listId));
+    if (!menu) return;
+    if (const uint32_t command = uiPopupMenu(menu.get(), QCursor::pos())) tlvColumnCommand(listId, command);
+  });
   QObject::connect(r->window, &QObject::destroyed, [listId] {
     std::unique_ptr<tlvRecord> gone = takeRecord(listId);
     if (gone) memFreeDA(&gone->columns);
@@ -229,6 +241,38 @@ statusCode tlvReadColumns(uint32_t listId) {
     if (h->sectionSize(section) > 0) entries[i].width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
     entries[i].position = static_cast<uint16_t>(h->visualIndex(section));
   }
+  return stOk;
+}
+
+QMenu* tlvColumnMenu(uint32_t listId) {
+  if (tlvReadColumns(listId) != stOk) {
+    logMsg(logNormal, "invalid columns list/tlvID encountered !", stNotFound, listId, LOGSRC, __LINE__);
+    return nullptr;
+  }
+  const tlvRecord* r = recordOf(listId);
+  return dspColumnMenu(&r->columns, r->sortColumn);
+}
+
+statusCode tlvColumnCommand(uint32_t listId, uint32_t command) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  const int32_t previous = r->arrowColumn;
+  if (command == dspCmdColumnNone) {
+    r->sortColumn = -1;
+    r->sortDirection = 0;
+    r->arrowColumn = 999;
+  } else if (command >= dspCmdColumnFirst && command < dspCmdColumnNone) {
+    const uint32_t column = command - dspCmdColumnFirst;
+    if (column >= r->columns.count) return stInvalid;
+    r->sortColumn = int32_t(column);
+    if (r->sortDirection == 0) r->sortDirection = 1;
+    r->arrowColumn = r->sortColumn;
+    tlvSortColumn(*r);
+  } else {
+    uiCommandAction(command)->trigger();
+    return stOk;
+  }
+  dspSetSortArrow(r->window->details()->header(), previous, r->arrowColumn, r->sortDirection >= 0);
   return stOk;
 }
 
