@@ -2,6 +2,7 @@
 #include "app/Holmvane.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 
 #include <clocale>
@@ -31,6 +32,7 @@
 #include "exchange/exportEntry.h"
 #include "exchange/exportPaths.h"
 #include "frame/iconPictures.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/promptPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
@@ -74,13 +76,16 @@ uint16_t askExportFileExists(const expFileExistsRequest& q) {
   return uiAskFileExists(r);
 }
 
-// The prompts' pictures come from the frame, their drive rows from the
-// drive combo of the batch dialog.
+// The prompts' pictures and their drive rows come from the frame (the
+// removable-media request lists drive A too and preselects a removable drive).
 void registerPrompts() {
   dspInstallPrompts();
   dspRegisterPromptPictures();
   promptFrameHooks h{};
-  h.driveRows = dspFillDriveCombo;
+  h.driveRows = [](QComboBox* combo, bool removable) {
+    dspFillDriveCombo(combo, removable, true, true);
+    return combo ? combo->count() : 0;
+  };
   mergePromptFrameHooks(h);
   exportUiHooks e{};
   e.fileExists = askExportFileExists;
