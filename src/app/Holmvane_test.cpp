@@ -738,6 +738,8 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   ASSERT_NE(albumMenu, nullptr);
   EXPECT_TRUE(uiMenuFind(albumMenu.get(), 40007)->isEnabled());
   EXPECT_EQ(uiMenuFind(albumMenu.get(), 40116), nullptr);
+  ASSERT_NE(uiMenuFind(albumMenu.get(), 1100), nullptr) << "the Label submenu";
+  EXPECT_TRUE(uiMenuFind(albumMenu.get(), 1100)->isChecked());
 
   // "&Rename" opens the album's label; the typed name becomes its file's.
   EXPECT_EQ(command(album, 40007), 1);

@@ -1,6 +1,7 @@
 #include "app/tokenCommands.h"
 
 #include <QMenu>
+#include <algorithm>
 #include <vector>
 
 #include "app/appManager.h"
@@ -16,6 +17,7 @@
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "exchange/exportEntry.h"
+#include "frame/menus/columnEditMenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "resources/menuTables.h"
@@ -23,6 +25,7 @@
 #include "search/findEngine.h"
 #include "system/debug.h"
 #include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/messageTexts.h"
 #include "views/token/tokenTreeView.h"
@@ -118,6 +121,10 @@ QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
     for (uint32_t id : ids) uiMenuRemove(m, id);
   };
   const bool valid = tokenIsValidKind(t);
+  if (valid && !tokenIsReadOnly(t)) {
+    uiMenuInsertSubmenu(m, 40056, dspLabelMenu(false), qtResource(8299));
+    uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
+  }
   switch (t.kind) {
     case tokenKindAlbumGroup:
     case tokenKindSmartGroup:

@@ -503,6 +503,11 @@ QMenu* ownMenu(const tlvRecord& r) {
       break;
   }
   if (QAction* a = uiMenuFind(m, defaultCommand)) m->setDefaultAction(a);
+  // Colour labels for what may be changed.
+  if (s.count && tokenIsValidKind(first) && !dbTokenIsReadOnly(first)) {
+    uiMenuInsertSubmenu(m, id == menuItemContext ? 40020u : 65115u, dspLabelMenu(false), qtResource(8299));
+    if (s.count == 1) uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(first), 0)), true);
+  }
   // FileCheck only where the catalogs hold its data.
   if (!s.fileCheck) remove({40035});
   // Only file items: "Update item metadata" where the placeholder stands.

@@ -646,6 +646,7 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   EXPECT_EQ(enabled(one.get(), 40015), 1);
   EXPECT_EQ(enabled(one.get(), 40132), 1) << "file items: Update item metadata in the placeholder's place";
   EXPECT_EQ(enabled(one.get(), 65115), -1);
+  EXPECT_EQ(enabled(one.get(), 1101), 1) << "the Label submenu";
   select({0, 1});
   std::unique_ptr<QMenu> both(tlvContextMenu(rec));
   EXPECT_EQ(enabled(both.get(), 40009), 0);

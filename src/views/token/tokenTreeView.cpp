@@ -23,6 +23,7 @@
 #include "database/tokenEngine.h"
 #include "resources/menuTables.h"
 #include "frame/imageListSet.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/tokenIcons.h"
 #include "system/uiServices.h"
 #include "uiservices/menus.h"
@@ -166,9 +167,13 @@ void runContextMenu(uint32_t viewId, const QPoint& pos) {
 }
 
 // The tree's own menu, fitted to the token.
-QMenu* ownMenu(const Token& t) {
+QMenu* ownMenu(const treeRecord& tree, const Token& t) {
   QMenu* m = uiBuildPopup(menuItemContext);
   if (!m) return nullptr;
+  if (tree.treeKind == ttvKindCatalogTree && tokenIsValidKind(t) && !tokenIsReadOnly(t)) {
+    uiMenuInsertSubmenu(m, 40020, dspLabelMenu(false), qtResource(8299));
+    uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
+  }
   auto grey = [m](std::initializer_list<uint32_t> ids) {
     for (uint32_t id : ids) uiMenuGrey(m, id, true);
   };
@@ -529,7 +534,7 @@ QMenu* ttvContextMenu(treeRecord& tree, const Token& t) {
     n.token = ttvRootToken(tree.viewId);
     if (tree.ownerCallback(tree.viewId, vnMenuWanted, n) == 1) return n.menu;
   }
-  return ownMenu(t);
+  return ownMenu(tree, t);
 }
 
 statusCode ttvEditLabel(uint32_t viewId, const Token& t) {

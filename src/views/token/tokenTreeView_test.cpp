@@ -504,6 +504,15 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
     for (uint32_t cmd : c.absent) EXPECT_FALSE(uiMenuFind(m.get(), cmd)) << cmd;
   }
   EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t{vnMenuWanted}), long(cases.size()));
+  // The catalog tree offers labels for what may be changed, the token's checked.
+  ASSERT_EQ(tokenSetLabel(cat(c_), 3), stOk);
+  std::unique_ptr<QMenu> labelled(ttvContextMenu(tree(view), cat(c_)));
+  ASSERT_TRUE(uiMenuFind(labelled.get(), 1103));
+  EXPECT_TRUE(uiMenuFind(labelled.get(), 1103)->isChecked());
+  EXPECT_FALSE(uiMenuFind(labelled.get(), 1100)->isChecked());
+  std::unique_ptr<QMenu> unlabelled(ttvContextMenu(tree(view), invalid));
+  EXPECT_FALSE(uiMenuFind(unlabelled.get(), 1100));
+  g_posted.clear();
 
   // The owner's menu: asked with the token, the tree kind and the root.
   QMenu mine;
