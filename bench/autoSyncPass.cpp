@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "benchCatalogFolder.h"
 #include "benchFolder.h"
@@ -49,6 +50,7 @@ void scan(const std::string& lib) {
 
 std::mutex g_lock;
 std::condition_variable g_cv;
+std::string g_base;  // the benchmark's files, removed at its end
 
 // A sync thread whose own pass holds, so that the benchmark runs AutoSync under its id.
 uint32_t heldSyncThread() {
@@ -72,6 +74,7 @@ const std::string& library() {
     quietLog();
     const std::string base = benchTempFolder("benchAutoSync");
     if (base.empty()) return std::string();
+    g_base = base;
     setenv("XDG_CONFIG_HOME", base.c_str(), 1);
     lsRegisterHooks();
     shellUpcalls s{};
@@ -134,5 +137,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::_Exit(0);  // the held sync thread is never released
+  // The held sync thread is never released, so the program ends without its
+  // exit handlers: the files go first.
+  std::error_code ec;
+  if (!g_base.empty()) fs::remove_all(g_base, ec);
+  std::_Exit(0);
 }

@@ -45,7 +45,6 @@
 #include "system/debug.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/prompts/Dialog108.h"
 #include "uiservices/prompts/promptFrame.h"
 #include "uiservices/prompts/prompts.h"
@@ -76,16 +75,20 @@ uint16_t askExportFileExists(const expFileExistsRequest& q) {
   return uiAskFileExists(r);
 }
 
-// The prompts' pictures and their drive rows come from the frame (the
-// removable-media request lists drive A too and preselects a removable drive).
+// The frame's drive rows for the prompts: the drives of the drive list, the
+// first with a removable medium preselected.
+int promptDriveRows(QComboBox* combo, bool removableOnly) {
+  if (!combo) return 0;
+  combo->clear();
+  return dspFillDriveCombo(combo, removableOnly, false, true) == stOk ? combo->count() : 0;
+}
+
+// The prompts' pictures and drive rows come from the frame.
 void registerPrompts() {
   dspInstallPrompts();
   dspRegisterPromptPictures();
   promptFrameHooks h{};
-  h.driveRows = [](QComboBox* combo, bool removable) {
-    dspFillDriveCombo(combo, removable, true, true);
-    return combo ? combo->count() : 0;
-  };
+  h.driveRows = promptDriveRows;
   mergePromptFrameHooks(h);
   exportUiHooks e{};
   e.fileExists = askExportFileExists;
