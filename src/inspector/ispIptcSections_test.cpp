@@ -26,7 +26,6 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/IPTC_Reader.h"
-#include "readers/media/xmpHooks.h"
 #include "scannedCatalogs.h"
 #include "testEnv.h"
 
@@ -144,7 +143,6 @@ class IptcSections : public ::testing::Test {
   }
   void TearDown() override {
     ispSetIptcHooks(nullptr);
-    setMiXmpHooks(nullptr);
   }
 
   // Both sections of the record: (IPTC/XMP rows, Annotations rows, whether

@@ -41,8 +41,8 @@ struct ispTaggedJpegs {
   ispTaggedJpegs& operator=(const ispTaggedJpegs&) = delete;
 
   // "tagged.jpg" with every text of the fixture, "midnight.jpg" with a
-  // headline and a date at 00:00. False when a tool is missing or the scan
-  // stored no record.
+  // headline and a date at 00:00, "plain.jpg" untagged. False when a tool
+  // is missing or the scan stored no record of a tagged file.
   bool scan(scannedCatalogs& lib) {
     if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert-im6.q16")) return false;
     programRegister(programKind::orvisto);
@@ -61,16 +61,18 @@ struct ispTaggedJpegs {
           "-XMP-iptcExt:PersonInImage=Bo Dahl", "-XMP-mediapro:UserFields=Client=Acme",
           "-XMP-mediapro:UserFields=Project=X"}},
         {"midnight.jpg", {"-IPTC:Headline=Night", "-IPTC:DateCreated=2023:12:31", "-IPTC:TimeCreated=00:00:00"}},
+        {"plain.jpg", {}},
     };
     std::vector<std::string> paths;
     for (const auto& [name, tags] : files) {
       const std::string p = root + "/" + name;
       if (testenv::run({"convert-im6.q16", "-size", "64x48", "xc:steelblue", p}) != 0) return false;
+      paths.push_back(p);
+      if (tags.empty()) continue;
       std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original", "-codedcharacterset=utf8"};
       argv.insert(argv.end(), tags.begin(), tags.end());
       argv.push_back(p);
       if (testenv::run(argv) != 0) return false;
-      paths.push_back(p);
     }
     std::string json;
     std::vector<std::string> argv{"exiftool", "-j", "-G1"};
@@ -97,7 +99,7 @@ struct ispTaggedJpegs {
       std::free(data);
     }
     memFreeDA(&list);
-    return records.size() == files.size();
+    return records.count("tagged.jpg") && records.count("midnight.jpg") && items.count("plain.jpg");
   }
 
  private:
