@@ -296,7 +296,8 @@ void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t le
   strList lines = strSplitLines(text, false);
   memFreeDA(&text);
   if (writable) ansMatchList(&lines);
-  const uint64_t rows = std::min<uint64_t>(lines.count, ispAnnotationRowsMax);
+  const uint64_t total = lines.count;  // a copy: the list's fields are packed
+  const uint64_t rows = std::min<uint64_t>(total, ispAnnotationRowsMax);
   for (uint64_t i = 0; i < rows; ++i) {
     strBlock l = strListGet(lines, i);
     const uint16_t id = uint16_t(ispLabelAnnotationFirst + i);
@@ -315,8 +316,8 @@ void ispBuildAnnotationsSection(const Token&, const uint8_t* record, uint32_t le
     memFreeDA(&l);
     ispAddEditRow(&sec.rows, kind, id, value, id, 0, false, 0, false);
   }
-  if (lines.count > rows)
-    logMsg(logNormal, "isp annotations: lines left out of the section: ", int64_t(lines.count - rows), 0, LOGSRC,
+  if (total > rows)
+    logMsg(logNormal, "isp annotations: lines left out of the section: ", int64_t(total - rows), 0, LOGSRC,
            __LINE__);
   strListFree(&lines);
   st.sections.push_back(std::move(sec));
