@@ -452,6 +452,8 @@ constexpr entry kTable[] = {
     {8679, u"Original"},
     {8684, u"Color profile"},
     {8686, u"One or more of the selected files already have GPS coordinates. Do you really want to overwrite ?"},
+    {8693, u"Custom"},
+    {8694, u"Please select where to copy the file(s)"},
     {8697,
      u"The chosen file could not be imported. It is either damaged or in a format that Orvisto does not yet "
      u"understand."},
@@ -878,6 +880,12 @@ constexpr entry kTable[] = {
     {16103, u"iView / Expression Media XML"},
     {16104, u"WinCatalog XML"},
     {16105, u"Orvisto editable data (XML)"},
+    // The photo export's formats.
+    {16150, u"JPEG"},
+    {16151, u"PNG"},
+    {16152, u"TIFF"},
+    {16153, u"GIF"},
+    {16154, u"BMP"},
     {16400, u"Statistics"},
     {16409, u"Performance Stats"},
     {16416, u"hKeywords"},
