@@ -215,8 +215,11 @@ bool resolveExisting(uint16_t answer, const strBlock& source, strBlock* out) {
       return true;
     }
     case fileExistsRename:
-    case fileExistsRenameAll:
-      return feUniquePath(out) == stOk;
+    case fileExistsRenameAll: {
+      // A name changed to a free one answers stFileExists.
+      const statusCode st = feUniquePath(out);
+      return st == stOk || st == stFileExists;
+    }
     case fileExistsAppend:
       return true;
     default:
