@@ -725,6 +725,13 @@ std::string unitText(uint64_t bytes, bool* usesUnit) {
 
 }  // namespace
 
+uint64_t cnvByteDivisor() { return currentUnits().divisor; }
+
+const char* cnvByteUnitName(uint32_t power) {
+  if (power < 1 || power > std::size(kBinaryUnits)) return "";
+  return currentUnits().si ? kBinaryUnits[power - 1] : kDecimalUnits[power - 1];
+}
+
 statusCode cnvBytesToText(uint64_t bytes, char* buf, int mode, uint32_t size) {
   if (!buf || !size) return stFail;
   buf[0] = 0;

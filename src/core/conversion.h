@@ -224,6 +224,10 @@ int cnvComparePackedDates(const packedDate& a, const packedDate& b);
 // read on every call.
 constexpr uint32_t cnvSizeBufferSize = 64;
 
+// The divisor of the byte units (1,000 or 1,024, as above) and the name of
+// its power 1 to 8 ("KB" or "KiB" for 1); an empty name for other powers.
+uint64_t cnvByteDivisor();
+const char* cnvByteUnitName(uint32_t power);
 // The text within size bytes (terminated); 0.
 statusCode cnvBytesToText(uint64_t bytes, char* buf, int mode, uint32_t size);
 strBlock strFromSize(uint64_t bytes, int mode);

@@ -139,6 +139,22 @@ constexpr menuEntry kAutoUpdateCatContext[] = {
     popupEnd(),
 };
 
+// 175 "RichEditCMenu": the context menu of text fields.
+constexpr menuEntry kRichEditMenu[] = {
+    popup(u"RichEditCMenu"),
+    item(44100, u"Undo"),
+    item(44101, u"Redo"),
+    separator(),
+    item(44102, u"Cut"),
+    item(44103, u"Copy"),
+    item(44104, u"Paste"),
+    item(44105, u"Paste plain text"),
+    item(44106, u"Delete"),
+    separator(),
+    item(40040, u"Select All"),
+    popupEnd(),
+};
+
 // "IDR_TRVQ_Hauptmenu": the main window's menu bar. Its placeholders are
 // replaced at start-up by submenus built for the selection (65112 Label,
 // 65113 Rating, 65115 Metadata, 40029 Order By, 44103 Copy), 65111 by the
@@ -266,6 +282,7 @@ constexpr menuEntry kMainMenu[] = {
 
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
+    {175, "RichEditCMenu", kRichEditMenu, std::size(kRichEditMenu)},
     {183, "FindTools", kFindTools, std::size(kFindTools)},
     {194, "QuickFindTarget", kQuickFindTarget, std::size(kQuickFindTarget)},
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},
