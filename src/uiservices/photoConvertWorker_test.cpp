@@ -13,9 +13,13 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+#include <chrono>
 
+#include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
+#include "database/database.h"
 #include "database/dbItemTree.h"
 #include "database/dbMove.h"
 #include "database/tokenEngine.h"
@@ -29,15 +33,15 @@
 #include "startup/programStart.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
+#include "tools/toolsFixtures_test.h"
 #include "uiservices/photoConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-pf::runResult tool(const std::string& name, const std::vector<std::string>& args) {
-  return pf::run({.program = pf::findProgram(name), .args = args, .timeoutMs = 60000});
-}
+using toolsTest::tool;
+
 std::string tagOf(const std::string& file, const std::string& tag) {
   std::string v = tool("exiftool", {"-s3", "-" + tag, file}).out;
   while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
@@ -240,6 +244,41 @@ TEST_F(PhotoExportWorker, StoredPreviewsCopyNoDecoysTags) {
     EXPECT_NE(tagOf(destination + "/" + name, "Make"), "Decoy") << name;
     EXPECT_EQ(tagOf(destination + "/" + name, "Artist"), "") << name;
   }
+}
+
+// The worker holds the catalog's reader mark while it reads its items and
+// previews; the memory quota's unloads run meanwhile and never take the
+// catalog from under it, and every mark is given back at the end.
+TEST_F(PhotoExportWorker, UnloadsMeanwhileMeetNoFreedData) {
+  ui().answers = {fileExistsRenameAll};
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> exported{0};
+  std::thread worker([&] {
+    exported = run(true);
+    done = true;
+  });
+  // A list's thumbnails read the same previews meanwhile.
+  std::thread thumbnails([&] {
+    const Token* t = reinterpret_cast<const Token*>(tokens.data);
+    while (!done)
+      for (uint64_t i = 0; i < tokens.count; ++i) {
+        uint32_t n = 0;
+        std::free(storedPreviewGet(t[i], &n));
+      }
+  });
+  int unloads = 0;
+  while (!done) {
+    lsFreeMemory(0, 0);
+    ++unloads;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  worker.join();
+  thumbnails.join();
+  EXPECT_GT(unloads, 0);
+  EXPECT_EQ(exported.load(), 5u);
+  const dbMarkCounts marks = dbCatMarkCounts(catId);
+  EXPECT_EQ(marks.itemStore, 0u);
+  EXPECT_EQ(marks.preview, 0u);
 }
 
 }  // namespace

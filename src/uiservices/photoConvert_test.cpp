@@ -24,25 +24,16 @@
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
+#include "tools/toolsFixtures_test.h"
 #include "uiservices/photoConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct owned {
-  strBlock s{};
-  explicit owned(const std::string& utf8) : s(strFromFileName(utf8)) {}
-  explicit owned(strBlock b) : s(b) {}
-  ~owned() { memFreeDA(&s); }
-  owned(const owned&) = delete;
-  owned& operator=(const owned&) = delete;
-  std::string text() const { return strToFileName(s); }
-};
+using toolsTest::owned;
+using toolsTest::tool;
 
-pf::runResult tool(const std::string& name, const std::vector<std::string>& args) {
-  return pf::run({.program = pf::findProgram(name), .args = args, .timeoutMs = 120000});
-}
 std::string trimmed(std::string v) {
   while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
   return v;
@@ -279,6 +270,29 @@ TEST_F(photoConvert, EmptySourceAndTextFileWriteNothing) {
   EXPECT_FALSE(dspCnvPhoto(none.s, none.s, piFmtJpeg, 0, 75, false, false, false, false, 0, nullptr));
   EXPECT_FALSE(fs::exists(dir + "/a.JPEG"));
   EXPECT_FALSE(fs::exists(dir + "/notes.JPEG"));
+}
+
+// A camera RAW file of the shared corpus as TIFF at full size, with its
+// metadata copied by exiftool.
+TEST_F(photoConvert, CorpusRawAsTiffAtFullSize) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  std::string raw;
+  for (const char* name : {"exiftool-images/FujiFilm.raf", "exiftool-images/CanonRaw.cr3"})
+    if (fs::exists(corpus + "/" + name)) {
+      raw = corpus + "/" + name;
+      break;
+    }
+  if (raw.empty()) GTEST_SKIP() << "no RAW file in the corpus";
+  const std::string dir = testenv::freshDir("raw");
+  owned src(raw), dest(dir);
+  owned target(piCnvOutputPath(src.s, dest.s, piFmtTiff, nullptr));
+  EXPECT_EQ(fs::path(target.text()).extension(), ".TIFF");
+  ASSERT_TRUE(convert(raw, target.text(), piFmtTiff, 0, true)) << raw;
+  const std::string id = identify(target.text());
+  EXPECT_EQ(id.substr(0, 5), "TIFF ") << id;
+  EXPECT_EQ(tagOf(target.text(), "Make"), tagOf(raw, "Make"));
 }
 
 }  // namespace
