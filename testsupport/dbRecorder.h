@@ -48,7 +48,10 @@ struct dbRecorder {
       shown().push_back(id);
       return answer();
     };
-    u.dialog = u.ask;
+    u.dialog = [](uint32_t id, void*) -> uint16_t {
+      shown().push_back(id);
+      return answer();
+    };
     u.showSysError = [](uint32_t, uint32_t verb, const strBlock&) { shown().push_back(verb); };
     setUiServices(&u);
     uiMessages m{};

@@ -29,7 +29,9 @@
 #include "exchange/dialog/importChooser.h"
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
+#include "exchange/exportPaths.h"
 #include "frame/iconPictures.h"
+#include "frame/promptPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
 #include "inspector/window/ispPane.h"
@@ -39,7 +41,12 @@
 #include "prefs/options.h"
 #include "search/findEngine.h"
 #include "system/debug.h"
+#include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/prompts/Dialog108.h"
+#include "uiservices/prompts/promptFrame.h"
+#include "uiservices/prompts/prompts.h"
 #include "uiservices/uiInstall.h"
 #include "vocabularies/keywords.h"
 
@@ -60,6 +67,26 @@ void registerVocabularies() {
 
 // The exports' part of the close question and of the shutdown: the running
 // count, and the stop (each walk closes its document on its way out).
+// "File Exists" for an export's target, with the buttons the export offers.
+uint16_t askExportFileExists(const expFileExistsRequest& q) {
+  uiFileExistsRequest r{nullptr, q.path, 0, (q.buttons & expExistsApplyToAll) != 0, (q.buttons & expExistsAppend) != 0,
+                        (q.buttons & expExistsReplace) != 0};
+  return uiAskFileExists(r);
+}
+
+// The prompts' pictures come from the frame, their drive rows from the
+// drive combo of the batch dialog.
+void registerPrompts() {
+  dspInstallPrompts();
+  dspRegisterPromptPictures();
+  promptFrameHooks h{};
+  h.driveRows = dspFillDriveCombo;
+  mergePromptFrameHooks(h);
+  exportUiHooks e{};
+  e.fileExists = askExportFileExists;
+  mergeExportUiHooks(e);
+}
+
 void registerExports() {
   mainHooks h{};
   h.exportCount = expRunningExports;
@@ -92,6 +119,7 @@ int holmvaneMain(int argc, char** argv) {
   logInstallEventsLog();
   programRegister(programKind::orvisto);
   uiInstall();
+  registerPrompts();
   dspRegisterRecentLists();
   dspInitIconTheme();
   exchangeInstall();
@@ -117,6 +145,10 @@ int holmvaneMain(int argc, char** argv) {
   if (mainSingleInstance(g_args) != 0) return 0;
   // 3. The repairs of the keys held at start.
   if (mainStartupKeys() != 0) return 0;
+  // The splash shows while the options and the catalogs load, until the
+  // window layout exists; its record stays in the window-record table.
+  auto splash = std::make_shared<dspWndRec>();
+  dspShowSplash(splash);
   options();
   lsSetArguments(g_args);
 
@@ -129,7 +161,9 @@ int holmvaneMain(int argc, char** argv) {
     auto* w = new mainWindow(place);
     // 7. The second phase; it has shown its message and dropped the window
     // when the program cannot run.
-    if (mainInit(w) != 0) {
+    const int16_t init = mainInit(w);
+    dspHideSplash(splash->id);
+    if (init != 0) {
       delete w;
       uiShutdown();
       siRelease();

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/token.h"
 #include "prefs/options.h"
@@ -118,6 +119,9 @@ uint8_t mainOnCommand(uint16_t commandId);
 // The open commands above on the active view's selection (mainOpen.cpp): 1
 // when carried out. A file that is missing on its volume shows message 22101.
 uint8_t mainOpenCommand(uint16_t commandId);
+// The same on the given token (the first selected when it is empty) and
+// selection.
+uint8_t mainOpenTokens(uint16_t commandId, Token current, const std::vector<Token>& selected);
 // The commands that make or change the selection's files: the photo
 // export, the geotags from the globe view or the map window and their
 // removal, the IPTC recoding and the audio extraction: 1 when carried out.

@@ -2,7 +2,6 @@
 
 #include "generatorlink/writeback/writeBack.h"
 #include "inspector/ispHooks.h"
-#include "inspector/ispSave.h"
 
 namespace {
 
@@ -38,8 +37,4 @@ void mainRegisterWriteBack() {
     return amEditXMPannotations(tokens, text, flag(write), flag(keepDates));
   };
   ispSetWriteHooks(&w);
-
-  wbHooks h{};
-  h.ispRefresh = [](int32_t save, int32_t, void*) { ispRefresh(save != 0); };
-  setWbHooks(&h);
 }

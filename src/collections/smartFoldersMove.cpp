@@ -25,8 +25,9 @@ namespace {
 bool isChoice(uint16_t c) { return c >= fileExistsCancel && c <= fileExistsSkipAll && c != fileExistsAppend; }
 
 // The dialog by its number; a headless answer, which is no choice, skips.
-uint16_t askDialog(const sfFileExistsRequest&) {
-  const uint16_t c = uiUp().dialog(uiDlgFileExists);
+uint16_t askDialog(const sfFileExistsRequest& q) {
+  uiFileExistsRequest r{nullptr, q.path, 0, q.applyToAll, false, true};
+  const uint16_t c = uiAskFileExists(r);
   return isChoice(c) ? c : uint16_t{fileExistsSkip};
 }
 

@@ -228,8 +228,10 @@ statusCode dbDeleteItemFile(uint32_t catId, uint32_t itemId, bool deleteFile, bo
   const bool folder = self->flags & itemFlagFolder;
   Token t{tokenKindItem, h->parentFolderId, catId, itemId, 0};
 
-  if (confirm && optGetBool(prfConfirmDeletion) && uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk)
-    return stCancelled;
+  if (confirm && optGetBool(prfConfirmDeletion)) {
+    uiDeletionRequest r{1, deleteFile, 0, 0, t};
+    if (uiConfirmDeletion(r) != uiAnswerOk) return stCancelled;
+  }
 
   if (deleteFile) {
     strBlock path = dbDrive().itemPath(&t, true);

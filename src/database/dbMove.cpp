@@ -53,11 +53,16 @@ void movingPlace(const Token& t, std::string* oldPath, std::string* name) {
   }
 }
 
-// Which choice the question gives: an Apply-to-All one carries over.
-uint16_t askFileExists(bool applyToAll, uint16_t* choice) {
+// Which choice the question gives for the object at the source path whose
+// name is taken at the target path: an Apply-to-All one carries over.
+uint16_t askFileExists(const std::string& source, const std::string& target, bool applyToAll, uint16_t* choice) {
   if (applyToAll && (*choice == fileExistsReplaceAll || *choice == fileExistsRenameAll || *choice == fileExistsSkipAll))
     return *choice;
-  const uint16_t c = uiUp().dialog(uiDlgFileExists);
+  strBlock newPath = strFromFileName(source), existing = strFromFileName(target);
+  uiFileExistsRequest r{&newPath, &existing, 0, applyToAll, false, true};
+  const uint16_t c = uiAskFileExists(r);
+  memFreeDA(&newPath);
+  memFreeDA(&existing);
   *choice = c >= fileExistsCancel && c <= fileExistsSkipAll && c != fileExistsAppend ? c : uint16_t{fileExistsCancel};
   return *choice;
 }
@@ -122,7 +127,7 @@ statusCode dbMoveTokens(const Token& source, const Token& target, bool applyToAl
   std::string aside;
   bool renamed = false;
   if (dbPathExists(newPath)) {
-    const uint16_t c = askFileExists(applyToAll, choice);
+    const uint16_t c = askFileExists(oldPath, newPath, applyToAll, choice);
     if (c == fileExistsReplace || c == fileExistsReplaceAll) {
       statusCode st = moveAside(newPath, &replaced, &aside);
       if (st != stOk) {

@@ -14,18 +14,8 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
+#include "system/fileExistsChoice.h"  // the choice codes of "File Exists"
 
-// The answer codes of the "File Exists" dialog (177).
-enum : uint16_t {
-  fileExistsCancel = 3,
-  fileExistsReplace = 4,
-  fileExistsRename = 5,
-  fileExistsSkip = 6,
-  fileExistsAppend = 7,
-  fileExistsReplaceAll = 8,
-  fileExistsRenameAll = 9,
-  fileExistsSkipAll = 10,
-};
 
 // Moves a catalog or catalog folder into the target catalog folder. With
 // applyToAll the question offers Apply to All, and an Apply-to-All choice in

@@ -21,12 +21,10 @@
 #include "database/tokenEngine.h"
 #include "core/stringEdit.h"
 #include "system/fileEngine.h"
+#include "system/fileExistsChoice.h"
 #include "system/uiServices.h"
 
 namespace {
-
-// "File Exists" choices that carry out the rename.
-constexpr uint16_t choiceReplace = 4, choiceReplaceAll = 8;
 
 std::string bytes(const strBlock& s) { return dbPathBytes(s, true); }
 std::string folderOfPath(const std::string& p) {
@@ -273,9 +271,14 @@ statusCode renameItemFile(const Token& t, const strBlock& name) {
   const std::string to = folderOfPath(from) + "/" + bytes(name);
   if (to == from) return store(false);
   if (dbPathExists(to)) {
-    const uint16_t choice = uiUp().dialog(uiDlgFileExists);
-    if (choice != choiceReplace && choice != choiceReplaceAll) return stFileExists;
-    strBlock existing = strFromFileName(to);
+    strBlock renamed = strFromFileName(from), existing = strFromFileName(to);
+    uiFileExistsRequest r{&renamed, &existing, 0, false, false, true};
+    const uint16_t choice = uiAskFileExists(r);
+    memFreeDA(&renamed);
+    if (choice != fileExistsReplace && choice != fileExistsReplaceAll) {
+      memFreeDA(&existing);
+      return stFileExists;
+    }
     const statusCode st = feDelete(existing, true);
     memFreeDA(&existing);
     if (st != stOk) return st;

@@ -134,8 +134,10 @@ statusCode dbDeleteCatalog(uint32_t catId, bool deleteFile, bool silent) {
     uiMessagesUp().couldNotSave(0, stOk, nullptr);
     return stOk;
   }
-  if (!silent && optGetBool(prfConfirmDeletion) && uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk)
-    return stCancelled;
+  if (!silent && optGetBool(prfConfirmDeletion)) {
+    uiDeletionRequest r{0, 0, 0, 0, dbCatToken(catId)};
+    if (uiConfirmDeletion(r) != uiAnswerOk) return stCancelled;
+  }
   statusCode st = dbUnloadCatalog(catId, false, false, nullptr);
   if (st != stOk) {
     logErr(st, LOGSRC, __LINE__, catId);

@@ -1,5 +1,6 @@
 // tokenEngine: setting texts and values through the owners of the kinds,
 // the tag edits, deleting the objects behind tokens and dropping tokens.
+#include <cstring>
 #include <vector>
 
 #include "core/log.h"
@@ -232,7 +233,10 @@ statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles,
   const uint32_t mask = tokenListKindMask(list);
   if (confirm && (mask == tokenMaskCatalog || mask == tokenMaskItem || mask == tokenMaskFoundItem)) {
     // One question for the whole list; the single deletions ask no more.
-    if (uiUp().dialog(uiDlgConfirmDeletion) != uiAnswerOk) return stCancelled;
+    Token first;
+    std::memcpy(&first, memAtDA(list, 0), sizeof first);
+    uiDeletionRequest r{mask != tokenMaskCatalog, withFiles && mask != tokenMaskCatalog, mask == tokenMaskFoundItem, 0, first};
+    if (uiConfirmDeletion(r) != uiAnswerOk) return stCancelled;
     confirm = false;
   }
   // The walk goes over a copy: the views that hear of each deletion may

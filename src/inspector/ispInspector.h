@@ -42,6 +42,12 @@ class ispInspector {
   // ---- what is shown
   Token shown{ispShownCleared, 0, 0, 0, 0};  // kind 0 while several items are shown
   std::vector<Token> selection;              // the shown multi-item selection
+  // Its counts (ispReevaluate): items with a stored IPTC/XMP record, items
+  // whose file type can carry XMP, those that can be written (option 433,
+  // online), items on an online volume.
+  struct selectionCounts {
+    uint64_t withIptc = 0, xmpCapable = 0, xmpWritable = 0, online = 0;
+  } counts;
   uint32_t selectionSource = 0;              // the list window it came from
   bool multiSelection = false;
   bool editing = true;  // the editing switch

@@ -230,7 +230,7 @@ void ispBuildContent(const Token& t) {
   ispRelayout();
 }
 
-void ispShowSelection(const std::vector<Token>& tokens, uint32_t source) {
+void ispShowSelection(const std::vector<Token>& tokens, uint32_t source, const ispInspector::selectionCounts* counts) {
   ispInspector& st = isp();
   if (!st.visible || st.saving) return;
   if (!saveBeforeRebuild()) return;
@@ -250,7 +250,8 @@ void ispShowSelection(const std::vector<Token>& tokens, uint32_t source) {
   const uint8_t ro = tokenListAllReadOnly(&list);
   memFreeDA(&list);
   st.readOnly = ro;
-  st.metadataWritable = false;  // the multi-selection builder decides with its counts
+  st.counts = counts ? *counts : ispReevaluate(copy);
+  st.metadataWritable = optGetBool(prfAllowEditIPTC) && st.counts.xmpWritable != 0;
   ispBuilders().selection(copy);
   ++g_builds;
   st.lastBuild = ispWindowUp().now();
@@ -273,7 +274,35 @@ void ispClear() {
   st.readOnly = 0;
 }
 
-void ispRefreshShown(bool save, const Token* t) {
+ispInspector::selectionCounts ispReevaluate(const std::vector<Token>& tokens) {
+  uiUp().waitCursor(true);
+  const uint32_t started = ispWindowUp().now();
+  const bool editIptc = optGetBool(prfAllowEditIPTC) != 0;
+  ispInspector::selectionCounts c;
+  uint64_t items = 0;
+  for (const Token& t : tokens) {
+    Token n = t;
+    tokenNormalize(n, false);
+    const bool catalogOrItem = n.kind == tokenKindCatalog || n.kind == tokenKindItem;
+    const bool online = editIptc && catalogOrItem && dbCatOnline(n.id2, false);
+    if (online) ++c.online;
+    if (tokenTestFlag(n, 13778)) ++c.withIptc;
+    if (n.kind != tokenKindItem) continue;
+    ++items;
+    if (!ftCanHaveXmp(tokenFileType(n, false))) continue;
+    ++c.xmpCapable;
+    if (online) ++c.xmpWritable;
+  }
+  logFmt(logDetail, LOGSRC, __LINE__,
+         "isp mitsi: %lu items re-evaluated (in %lums), %lu catItems, %lu XMP / %lu XMPcapable / %lu XMPable "
+         "[%lu online]",
+         uint64_t(tokens.size()), uint64_t(ispWindowUp().now() - started), items, c.withIptc, c.xmpCapable,
+         c.xmpWritable, c.online);
+  uiUp().waitCursor(false);
+  return c;
+}
+
+void ispRefreshShown(bool save, const Token* t, bool recount) {
   ispInspector& st = isp();
   if (st.saving) {
     st.refreshAfterSave = true;
@@ -284,7 +313,9 @@ void ispRefreshShown(bool save, const Token* t) {
   ispReleaseRows(false);
   if (st.multiSelection) {
     const std::vector<Token> copy = st.selection;
-    if (st.windowExists) ispShowSelection(copy, st.selectionSource);
+    if (recount) st.counts = ispReevaluate(copy);
+    const ispInspector::selectionCounts counts = st.counts;
+    if (st.windowExists) ispShowSelection(copy, st.selectionSource, &counts);
     return;
   }
   ispShowItem(st.shown, ispShowIfShown);

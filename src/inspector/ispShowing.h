@@ -16,6 +16,7 @@
 
 #include "core/status.h"
 #include "core/token.h"
+#include "inspector/ispInspector.h"
 #include "inspector/ispLayout.h"
 
 // The section builders, by the content they show (default: no section).
@@ -91,12 +92,18 @@ void ispShowItem(Token t, ispShowMode mode);
 void ispBuildContent(const Token& t);
 // Shows several items (the inspector keeps its own copy of the list; source:
 // the list window they come from). readOnly: 255 when the list holds no tokens.
-void ispShowSelection(const std::vector<Token>& tokens, uint32_t source);
+// The counts are made here unless given (a refresh passes the kept ones).
+void ispShowSelection(const std::vector<Token>& tokens, uint32_t source,
+                      const ispInspector::selectionCounts* counts = nullptr);
+// Counts the selection's items with a stored IPTC/XMP record, XMP-capable,
+// XMP-writable and online (the "isp mitsi: " line at level 2).
+ispInspector::selectionCounts ispReevaluate(const std::vector<Token>& tokens);
 // Saves, then shows nothing.
 void ispClear();
 // Rebuilds what is shown, saving pending edits first with save; with a token,
-// only when that token is the one shown.
-void ispRefreshShown(bool save, const Token* t = nullptr);
+// only when that token is the one shown; with recount a shown selection's
+// counts are made again.
+void ispRefreshShown(bool save, const Token* t = nullptr, bool recount = false);
 // Switches editing on or off, saving the edits first with save, else putting
 // the stored values back.
 void ispSetEditMode(bool save);

@@ -198,10 +198,25 @@ TEST_F(Showing, SelectionKeepsItsOwnCopy) {
   EXPECT_EQ(st.selectionSource, 7u);
   EXPECT_EQ(st.readOnly, 0);
   EXPECT_EQ(probe::ran.back(), "sel");
-  // A refresh rebuilds the selection from the kept copy.
+  // A refresh rebuilds the selection from the kept copy; with the recount
+  // one "isp mitsi: " line gives the counts.
   probe::ran.clear();
   ispRefreshShown(false);
   EXPECT_EQ(probe::ran, (std::vector<std::string>{"selection 500", "sel"}));
+  {
+    logCapture log(2);
+    ispRefreshShown(false, nullptr, true);
+    EXPECT_EQ(log.count("isp mitsi: "), 1u);
+    EXPECT_TRUE(log.has("isp mitsi: 500 items re-evaluated")) << (log.all().empty() ? "" : log.all()[0]);
+    EXPECT_TRUE(log.has(", 500 catItems, 0 XMP / 500 XMPcapable / 0 XMPable [0 online]"));
+  }
+  // Option 433 alone writes nothing while the catalog's volume reads as offline.
+  optSetBool(prfAllowEditIPTC, 1);
+  ispRefreshShown(false, nullptr, true);
+  EXPECT_EQ(st.counts.xmpCapable, 500u);
+  EXPECT_EQ(st.counts.xmpWritable, st.counts.online);
+  EXPECT_EQ(st.metadataWritable, st.counts.xmpWritable != 0);
+  optSetBool(prfAllowEditIPTC, 0);
   // An empty list is read-only.
   ispShowSelection({}, 0);
   EXPECT_EQ(st.readOnly, 255);

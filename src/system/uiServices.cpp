@@ -23,7 +23,7 @@ void headlessShowError(uint32_t) {}
 void headlessBeep(uint32_t) {}
 statusCode headlessAskForMedia(uiMediaRequest*) { return stCancelled; }
 void headlessShowSysError(uint32_t, uint32_t, const strBlock&) {}
-uint16_t headlessCancel(uint32_t) { return uiAnswerCancel; }
+uint16_t headlessCancel(uint32_t, void*) { return uiAnswerCancel; }
 uint16_t headlessAsk(uint32_t id) { return id == uiAskMultiItemEdits ? uiAnswerNo : uiAnswerCancel; }
 statusCode headlessSelectTokens(uint32_t, const DA*, DA*, uint32_t, uint32_t) { return -1; }
 void headlessSplashCount(uint32_t) {}
@@ -83,6 +83,7 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
 const uiServices& uiUp() { return g_ui.get(); }
 
 void setUiServices(const uiServices* t) { g_ui.set(t); }
+void mergeUiServices(const uiServices& t) { g_ui.merge(t); }
 
 void uiScriptKmzChoice(const strBlock& path, const uiKmzOptions& options) {
   std::lock_guard g(g_kmzLock);
@@ -90,6 +91,15 @@ void uiScriptKmzChoice(const strBlock& path, const uiKmzOptions& options) {
   if (strLength(path)) g_kmzPath = strDuplicate(path);
   g_kmzOptions = options;
 }
+
+uint16_t uiAskFileExists(uiFileExistsRequest& request) {
+  request.choice = 0;
+  const uint16_t c = uiUp().dialog(uiDlgFileExists, &request);
+  request.choice = c;
+  return c;
+}
+
+uint16_t uiConfirmDeletion(uiDeletionRequest& request) { return uiUp().dialog(uiDlgConfirmDeletion, &request); }
 
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
   sysErrQuery q{sysError, verbId, &path};

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "core/status.h"
+#include "core/token.h"
 #include "core/upcalls.h"  // appEventRetryQuestion
 
 struct DA;
@@ -95,8 +96,33 @@ enum : uint32_t {
   uiAskDeleteCatFolder = 24003,    // string 8238: delete a catalog folder with its contents?
   uiAskMultiItemEdits = 24006,     // string 8853: apply the edits to every selected item? Yes/No/Cancel
   uiAskDeleteCollectionGroup = 24009,  // string 8947: delete a collection group with its contents?
-  uiDlgConfirmDeletion = 199,      // "Confirm Deletion" of catalogs
-  uiDlgFileExists = 177,           // "File Exists": the choice codes of fileExists*
+  uiDlgConfirmDeletion = 199,      // "Confirm Deletion" (uiDeletionRequest): uiAnswerOk for Delete
+  uiDlgFileExists = 177,           // "File Exists" (uiFileExistsRequest): the choice codes of fileExists*
+};
+
+// What "File Exists" shows: the existing file (the upper half) and the new
+// one (the lower half, left out without a new path), and which buttons it
+// offers. The asking thread keeps the paths while it waits; the choice comes
+// back as the dialog's answer and in choice.
+struct uiFileExistsRequest {
+  const strBlock* newPath;       // null or empty: no new file to show
+  const strBlock* existingPath;  // the file in the way
+  uint16_t choice;               // out: fileExists* (system/fileExistsChoice.h)
+  uint8_t offerApplyToAll;       // " Apply to All"
+  uint8_t offerAppend;           // "Append" in the place of "Skip"
+  uint8_t allowReplace;          // "Replace" enabled
+};
+
+// What "Confirm Deletion" asks about: files inside catalogs (items) or
+// whole catalogs, whether those files also go from their volume (physical),
+// a list of found files rather than one selection, whether the
+// Always-confirm box is hidden, and the first object (kind 0: none).
+struct uiDeletionRequest {
+  uint8_t items;
+  uint8_t physical;
+  uint8_t list;
+  uint8_t hideAlways;
+  Token token;
 };
 
 // File kinds of the file chooser.
@@ -158,9 +184,10 @@ struct uiServices {
   // for uiAskMultiItemEdits uiAnswerYes, uiAnswerNo or uiAnswerCancel.
   // Headless default: cancel (for uiAskMultiItemEdits: No, its default button).
   uint16_t (*ask)(uint32_t questionId);
-  // Runs the dialog of the number (its procedure keeps its own options);
+  // Runs the dialog of the number with its request (uiFileExistsRequest for
+  // 177, uiDeletionRequest for 199; its procedure keeps its own options):
   // the button pressed. Headless default: cancel.
-  uint16_t (*dialog)(uint32_t dialogId);
+  uint16_t (*dialog)(uint32_t dialogId, void* request);
   // The token choice dialog (dspSelectCatalogs, dialog 184): the offered
   // tokens (a DA of Token) of the kind in a tree with those of *chosen
   // checked, under the caption and the prompt (string ids). OK: 0 with
@@ -242,10 +269,19 @@ struct uiServices {
 const uiServices& uiUp();
 // Registers a table; null entries keep their defaults, nullptr restores all.
 void setUiServices(const uiServices* t);
+// Registers the non-null entries over the table in use (a module that fills
+// a few entries keeps the others' registrations).
+void mergeUiServices(const uiServices& t);
 
 // The answer the headless KMZ chooser gives next (a copy of the path; an
 // unallocated path clears it).
 void uiScriptKmzChoice(const strBlock& path, const uiKmzOptions& options);
+
+// The dialog entry with its typed requests: "File Exists" answers the
+// choice (also stored in the request), "Confirm Deletion" uiAnswerOk for
+// Delete.
+uint16_t uiAskFileExists(uiFileExistsRequest& request);
+uint16_t uiConfirmDeletion(uiDeletionRequest& request);
 
 // Asks the retry question (appEventRetryQuestion).
 uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path);

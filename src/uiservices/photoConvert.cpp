@@ -17,7 +17,6 @@
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbItemIptc.h"
-#include "database/dbMove.h"
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "generatorlink/scanMetadata.h"
@@ -29,6 +28,7 @@
 #include "scan/driveEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/fileExistsChoice.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "tools/exiftoolEngine.h"
@@ -74,7 +74,11 @@ constexpr uint32_t kOtherMediaCodes[] = {
     ftCode(".OGG"), ftCode(".WAV"), ftCode(".WMA"), ftCode("AIFF"), ftCode("EPUB"), ftCode("FLAC"), ftCode(".PDF"),
 };
 
-uint16_t defaultFileExists(const strBlock&, const strBlock&, bool) { return uiUp().dialog(uiDlgFileExists); }
+uint16_t defaultFileExists(const strBlock& source, const strBlock& existing, bool applyToAll) {
+  // "Skip" is shown (not "Append") and "Replace" is enabled.
+  uiFileExistsRequest r{&source, &existing, fileExistsCancel, uint8_t(applyToAll ? 1 : 0), 0, 1};
+  return uiUp().dialog(uiDlgFileExists, &r);
+}
 int32_t noDialog(piCnvParams*) { return -1; }
 constinit serviceTable<piCnvHooks> g_hooks{{noDialog, defaultFileExists}};
 

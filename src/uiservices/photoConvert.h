@@ -131,7 +131,7 @@ struct piCnvHooks {
   int32_t (*dialog)(piCnvParams* p);
   // The "File Exists" question about the output, with " Apply to All"
   // shown when applyToAll: the choice code (fileExists* of
-  // database/dbMove.h). Default: the UI services' dialog 177.
+  // system/fileExistsChoice.h). Default: the UI services' dialog 177.
   uint16_t (*fileExists)(const strBlock& source, const strBlock& existing, bool applyToAll);
 
   static constexpr auto members() { return std::tuple{&piCnvHooks::dialog, &piCnvHooks::fileExists}; }

@@ -9,8 +9,6 @@
 
 #include "core/memoryEngine.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/catalogExistsDialog.h"
-#include "uiservices/cddbMatchDialog.h"
 #include "uiservices/choosers.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
@@ -110,7 +108,6 @@ void uiRegisterQtServices() {
   t.showError = qtShowError;
   t.showSysError = qtShowSysError;
   t.ask = qtAsk;
-  t.catalogExists = qtCatalogExists;
   t.chooseKmzFile = qtChooseKmzFile;
   t.waitDelivering = qtWaitDelivering;
   t.clipboardPicture = qtClipboardPicture;
@@ -120,7 +117,4 @@ void uiRegisterQtServices() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
   setUiMessages(&m);
-  cddbUiHooks c{};
-  c.chooseMatch = qtChooseCddbMatch;
-  setCddbUiHooks(&c);
 }

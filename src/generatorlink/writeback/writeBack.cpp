@@ -62,6 +62,7 @@ int64_t sizeOrMinusOne(const strBlock& path) {
 
 const wbHooks& wbUp() { return g_hooks.get(); }
 void setWbHooks(const wbHooks* t) { g_hooks.set(t); }
+void mergeWbHooks(const wbHooks& t) { g_hooks.merge(t); }
 
 wbFlags wbResolveFlags(uint8_t sidecar, uint8_t keepDates, uint8_t notify) {
   wbFlags f{};

@@ -88,6 +88,9 @@ struct wbHooks {
 const wbHooks& wbUp();
 // Registers a table; null members keep their defaults, nullptr restores all.
 void setWbHooks(const wbHooks* t);
+// Registers the non-null members over the table in use, keeping what other
+// modules registered (the inspector's members beside the vocabularies').
+void mergeWbHooks(const wbHooks& t);
 
 // ---- the per-file write sequence ---------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "database/tokenEngine.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "frame/tokenPreview.h"
 #include "inspector/ispElements.h"
 #include "inspector/ispEntry.h"
@@ -95,6 +96,28 @@ statusCode moveView(const wmWinInfo&, const QRect& rect) {
   return stOk;
 }
 int64_t onEvent(const wmWinInfo&, uint32_t event, const Token* token, const void*) { return ispCommand(event, token); }
+
+// What the write-back asks of the inspector after a file was written: the
+// content position of a field's row, when that row has a widget, and a
+// scroll that brings a position into view.
+statusCode rowPosition(uint32_t fieldId, uint32_t* position) {
+  ispWindow* w = ispWindowObject();
+  ispRow* row = nullptr;
+  if (!w || ispFindField(fieldId, &row) != stOk || !row) return stNotFound;
+  QWidget* value = w->widgetOf(row->valueWindow);
+  if (!value) value = w->widgetOf(row->labelWindow);
+  if (!value || !value->isVisible()) return stNotFound;
+  if (position) *position = uint32_t(std::max(0, value->mapTo(w->content(), QPoint(0, 0)).y()));
+  return stOk;
+}
+
+void scrollIntoView(int32_t position, bool onlyWhenHidden) {
+  ispWindow* w = ispWindowObject();
+  if (!w) return;
+  const ispInspector& st = isp();
+  if (onlyWhenHidden && position >= st.scrollPos && position < st.scrollPos + st.windowHeight) return;
+  w->scrollTo(ispScrollTo(position));
+}
 
 }  // namespace
 
@@ -253,4 +276,13 @@ void ispRegisterPane() {
   ispSetViewHooks(&view);
   static const ispShowHooks show{refresh};
   ispSetShowHooks(&show);
+  ispRegisterWriteBackHooks();
+}
+
+void ispRegisterWriteBackHooks() {
+  wbHooks wb{};
+  wb.ispRefresh = [](int32_t save, int32_t, void*) { ispRefresh(save != 0); };
+  wb.ispFindField = rowPosition;
+  wb.ispScrollTo = scrollIntoView;
+  mergeWbHooks(wb);
 }

@@ -37,5 +37,11 @@ void ispStoreLayout();
 statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert);
 constexpr uint32_t ispCmdPaste = 44104;
 
-// The registrations at program start.
+// The registrations at program start (the write-back's hooks among them).
 void ispRegisterPane();
+// What the write-back asks of the inspector, merged into its table beside
+// the other modules' members: the refresh after a write, the content
+// position of a field's row that has a widget (22002 without one), and the
+// scroll that brings a position to the top (with the flag only when it lies
+// out of view).
+void ispRegisterWriteBackHooks();

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -18,6 +19,7 @@
 #include "database/database.h"
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispFolding.h"
 #include "inspector/ispHooks.h"
@@ -593,6 +595,42 @@ TEST_F(InspectorWindow, ToolButtonsAndDates) {
   EXPECT_FALSE(timeEdit->isEnabled());
   // Its earliest date is the catalog time's first day.
   EXPECT_EQ(dateEdit->edit()->minimumDate(), QDate(1960, 1, 1));
+}
+
+TEST_F(InspectorWindow, WriteBackFindsScrollsAndRefreshesBesideOtherHooks) {
+  // Another module's member stays when the inspector registers its own.
+  wbHooks other{};
+  other.kindHasXmp = [](uint32_t kind) { return kind == 0x51515151u; };
+  mergeWbHooks(other);
+  ispRegisterWriteBackHooks();
+  EXPECT_TRUE(wbKindHasXmp(0x51515151u));
+  docked(QRect(560, 0, 340, 260));
+  const ispInspector& st = isp();
+  ASSERT_GT(st.contentHeight, st.windowHeight);
+  // The row of a field: its edit's place in the content.
+  uint32_t position = 0;
+  ASSERT_EQ(wbUp().ispFindField(ispFieldUser1, &position), stOk);
+  QWidget* user = ispWindowObject()->widgetOf(row(ispFieldUser1).valueWindow);
+  EXPECT_EQ(int(position), user->mapTo(ispWindowObject()->content(), QPoint(0, 0)).y());
+  EXPECT_GT(int(position), st.windowHeight);
+  EXPECT_EQ(wbUp().ispFindField(2170, &position), stNotFound);  // not shown
+  // Out of view: brought up; in view with the flag: left where it is.
+  ASSERT_EQ(wbUp().ispFindField(ispFieldUser1, &position), stOk);
+  wbUp().ispScrollTo(int32_t(position), true);
+  EXPECT_EQ(st.scrollPos, ispScrollTo(int32_t(position)));
+  EXPECT_GT(st.scrollPos, 0);
+  EXPECT_EQ(ispWindowObject()->scrollBar()->value(), st.scrollPos);
+  const int32_t at = st.scrollPos;
+  wbUp().ispScrollTo(at + 10, true);
+  EXPECT_EQ(st.scrollPos, at);
+  wbUp().ispScrollTo(0, false);
+  EXPECT_EQ(st.scrollPos, 0);
+  // The refresh after a write saves what was typed first.
+  edit(2009)->setPlainText(QStringLiteral("Harbour"));
+  wbUp().ispRefresh(1, 0, nullptr);
+  ASSERT_EQ(heard::writes.size(), 1u);
+  EXPECT_EQ(heard::writes[0], "xmp 2009 Harbour");
+  setWbHooks(nullptr);
 }
 
 TEST_F(InspectorWindow, ClosingSavesFirst) {

@@ -1,4 +1,4 @@
-#include "uiservices/cddbMatchDialog.h"
+#include "uiservices/prompts/Dialog145.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
+#include "uiservices/prompts/prompts.h"
 #include "uiservices/uiServicesQt.h"
 
 namespace {
@@ -27,12 +28,13 @@ cddbMatchList threeMatches() {
   return l;
 }
 
-class CddbMatch : public ::testing::Test {
+class InexactMatch : public ::testing::Test {
  protected:
   void SetUp() override {
     appEventsInstall();
     appSendRestart();
     uiRegisterQtServices();
+    dspInstallPrompts();
   }
   void TearDown() override {
     setCddbUiHooks(nullptr);
@@ -50,33 +52,50 @@ class CddbMatch : public ::testing::Test {
   }
 };
 
-TEST_F(CddbMatch, TheChosenLineOrCancel) {
+TEST_F(InexactMatch, TheChosenLineOrCancel) {
   bool looked = false;
-  testui::clickWhenShown("cddbMatch", "ok", [&](QWidget* w) {
+  testui::clickWhenShown("Dialog145", "1", [&](QWidget* w) {
     EXPECT_EQ(w->windowTitle(), "Found Inexact Match");
-    auto* text = w->findChild<QLabel*>("text");
+    auto* text = w->findChild<QLabel*>("1014");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "freedb returned inexact match(es) for the CD (ID: 24025603)");
-    auto* list = w->findChild<QListWidget*>("matches");
+    auto* list = w->findChild<QListWidget*>("1067");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->item(1)->text(), "Singer / Songs (Live)  ,   misc  (0a0b0c0d)");
     EXPECT_EQ(list->item(2)->text(), QString::fromUtf8("Sing\xC3\xA9r / Chansons  ,   folk  (24025604)"));
-    auto* ok = w->findChild<QPushButton*>("ok");
+    auto* ok = w->findChild<QPushButton*>("1");
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled()) << "nothing selected yet";
     list->setCurrentRow(2);
     EXPECT_TRUE(ok->isEnabled());
-    testui::saveScreenshot(w, "cddbMatch");
+    testui::saveScreenshot(w, "Dialog145-inexactMatch");
     looked = true;
   });
   EXPECT_EQ(ask(), 2);
   EXPECT_TRUE(looked);
 
-  testui::clickWhenShown("cddbMatch", "cancel", [](QWidget* w) {
-    w->findChild<QListWidget*>("matches")->setCurrentRow(0);
+  testui::clickWhenShown("Dialog145", "2", [](QWidget* w) {
+    w->findChild<QListWidget*>("1067")->setCurrentRow(0);
   });
   EXPECT_EQ(ask(), -1);
+}
+
+// Never more than ten lines; a double click ends with that line's index.
+TEST_F(InexactMatch, AtMostTenLinesAndADoubleClick) {
+  cddbMatchList l{};
+  l.count = 14;  // more than the list holds: only its ten are read
+  l.discId = "0badf00d";
+  for (uint32_t i = 0; i < cddbMaxMatches; ++i) l.matches[i] = {"Title " + std::to_string(i), "rock", "0badf00d"};
+  Dialog145 d(l, nullptr);
+  auto* list = d.findChild<QListWidget*>("1067");
+  ASSERT_EQ(list->count(), 10);
+  EXPECT_FALSE(d.findChild<QPushButton*>("1")->isEnabled());
+  emit list->itemDoubleClicked(list->item(7));
+  EXPECT_EQ(d.answer(), 7);
+  l.count = -3;
+  Dialog145 none(l, nullptr);
+  EXPECT_EQ(none.findChild<QListWidget*>("1067")->count(), 0);
 }
 
 }  // namespace
