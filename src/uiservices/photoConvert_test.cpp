@@ -39,7 +39,7 @@ std::string trimmed(std::string v) {
   return v;
 }
 std::string identify(const std::string& file) {
-  return trimmed(tool("identify", {"-format", "%m %w %h %Q", file + "[0]"}).out);
+  return trimmed(tool("identify", {"-quiet", "-format", "%m %w %h %Q", file + "[0]"}).out);
 }
 std::string tagOf(const std::string& file, const std::string& tag) {
   return trimmed(tool("exiftool", {"-s3", "-n", "-" + tag, file}).out);
