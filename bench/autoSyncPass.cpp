@@ -1,14 +1,17 @@
 // A later AutoSync pass over a catalog folder of 5,000 catalogs in 50
-// folders that the header scan read (every catalog checked against its file,
-// then every directory entry read as a catalog and matched), beside the
-// header scan of the same tree (loadCatFolders), from the page cache both.
+// folders that the header scan and the start-up pass read (every catalog
+// checked against its file, then every directory entry walked; files unchanged
+// since the last pass are not read again), beside the header scan of the same
+// tree (loadCatFolders), from the page cache both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "benchCatalogFolder.h"
 #include "benchFolder.h"
@@ -47,6 +50,7 @@ void scan(const std::string& lib) {
 
 std::mutex g_lock;
 std::condition_variable g_cv;
+std::string g_base;  // the benchmark's files, removed at its end
 
 // A sync thread whose own pass holds, so that the benchmark runs AutoSync under its id.
 uint32_t heldSyncThread() {
@@ -70,6 +74,7 @@ const std::string& library() {
     quietLog();
     const std::string base = benchTempFolder("benchAutoSync");
     if (base.empty()) return std::string();
+    g_base = base;
     setenv("XDG_CONFIG_HOME", base.c_str(), 1);
     lsRegisterHooks();
     shellUpcalls s{};
@@ -87,20 +92,32 @@ const std::string& library() {
   return dir;
 }
 
+// One pass over every catalog folder.
+void syncAll(uint32_t id, bool startup) {
+  DA list{};
+  dbListCatFldTokens(&list, false);
+  const Token* folders = reinterpret_cast<const Token*>(list.data);
+  for (uint64_t i = 0; i < list.count; ++i) lsAs(tokenCatFolder(folders[i].id1), true, startup, true, id);
+  memFreeDA(&list);
+}
+
 void BM_autoSyncLaterPass(benchmark::State& state) {
   const std::string& lib = library();
   scan(lib);
   const uint32_t id = heldSyncThread();
+  // The start-up pass that follows the header scan in the program; the passes timed come after it.
+  syncAll(id, true);
+  if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("the start-up pass lost catalogs");
+  const uint64_t opened = lsAutoSyncFilesOpened();
   for (auto _ : state) {
-    DA list{};
-    dbListCatFldTokens(&list, false);
-    const Token* folders = reinterpret_cast<const Token*>(list.data);
-    for (uint64_t i = 0; i < list.count; ++i) lsAs(tokenCatFolder(folders[i].id1), true, false, true, id);
-    memFreeDA(&list);
+    syncAll(id, false);
     if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("catalogs lost or doubled");
   }
   state.counters["catalogs/s"] =
       benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
+  // Each catalog's header check; an unchanged file is not read again as a new entry.
+  state.counters["files opened/pass"] =
+      double(lsAutoSyncFilesOpened() - opened) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_autoSyncLaterPass)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -120,5 +137,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::_Exit(0);  // the held sync thread is never released
+  // The held sync thread is never released, so the program ends without its
+  // exit handlers: the files go first.
+  std::error_code ec;
+  if (!g_base.empty()) fs::remove_all(g_base, ec);
+  std::_Exit(0);
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr uint32_t kItems = 1000000;
+const uint32_t kItems = benchSize(1000000u, 2000u);
 constexpr uint32_t kNameBytes = 288;  // 12 + 288: 300 bytes of item data per item
 
 struct world {

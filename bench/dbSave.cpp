@@ -12,9 +12,12 @@
 #include "benchFolder.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "database/dbCatNames.h"
 #include "database/dbSave.h"
 #include "dbBlobs.h"
+#include "dbCatalogs.h"
 #include "platform/files.h"
+#include "platform/sysError.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -22,26 +25,39 @@
 
 namespace {
 
-constexpr uint32_t kItems = 1000000;
-constexpr uint32_t kPreviews = 1024, kPreviewSize = 1 << 20;  // 1 GiB
+const uint32_t kItems = benchSize(1000000u, 2000u);
+const uint32_t kPreviews = benchSize(1024u, 4u), kPreviewSize = 1 << 20;  // 1 GiB
 
-std::string g_folder;
+struct world {
+  uint32_t id = 0;
+  std::string folder;
+  std::string failure;  // why the set-up failed; empty when it did not
+};
 
-uint32_t catalog() {
-  static uint32_t id = [] {
-    g_folder = benchTempFolder("benchDbSave", "/var/tmp");
-    if (g_folder.empty()) g_folder = "/var/tmp";
-    ::setenv("XDG_CONFIG_HOME", g_folder.c_str(), 1);  // never the user's settings
-    strBlock root = strFromFileName(g_folder);
-    optSetString(RootCatFolder, root, 0);
-    memFreeDA(&root);
+std::string filePath(uint32_t id);
+
+uint64_t fileSize(const std::string& path) {
+  pf::fileInfo fi;
+  return pf::infoOfPath(path.c_str(), &fi) == pf::errSuccess ? fi.size : 0;
+}
+
+// The catalog as a first save writes it into the root catalog folder; the
+// set-up checks that the file holds every item and every preview.
+const world& catalog() {
+  static const world w = [] {
+    world out;
+    out.folder = benchTempFolder("benchDbSave", benchSmoke() ? std::string() : std::string("/var/tmp"));
+    if (out.folder.empty()) {
+      out.failure = "no folder for the catalog";
+      return out;
+    }
+    ::setenv("XDG_CONFIG_HOME", out.folder.c_str(), 1);  // never the user's settings
     optSetBool(prfWriteExtendedCatalogs, 1);
     dbtestblobs::install();
     dbInitCatList();
-    CatHeader h{};
-    h.catalogId = dbNextCatalogId();
-    h.flags = catFlagUtf8Texts;
-    h.changedFlags = catChangedNew;
+    dbInitCatFldList();
+    dbTestRootFolder(out.folder);
+    CatHeader h = dbTestFreshHeader();
     h.fileAccess = catAccessWritable;
     memInitDA(&h.itemTable, sizeof(itemInfo), kItems, true);
     memInitFDA(&h.itemData, uint64_t(kItems) * 32, false);
@@ -52,19 +68,27 @@ uint32_t catalog() {
       memAFDae(&h.itemData, i, ieName, static_cast<uint32_t>(name.size()), name.data());
     }
     h.itemCount = kItems;
-    h.fileCount = kItems - 1000;
-    h.folderCount = 1000;
+    h.fileCount = kItems > 1000 ? kItems - 1000 : 0;
+    h.folderCount = kItems > 1000 ? 1000 : kItems;
     FDA texts{};
     memInitFDA(&texts, 64, false);
-    memAFDae(&texts, h.catalogId, 1, 5, "Bench");
+    memAFDae(&texts, h.catalogId, ceName, 5, "Bench");
     dbAddCatalog(h, &texts);
     blobWriter previews;
     previews.madeCount = kPreviews;
     previews.madeSize = kPreviewSize;
-    dbSaveCatalog(h.catalogId, &previews);
-    return h.catalogId;
+    if (const statusCode st = dbSaveCatalog(h.catalogId, &previews); st != stOk) {
+      out.failure = "the catalog was not saved: " + std::to_string(st);
+      return out;
+    }
+    out.id = h.catalogId;
+    const uint64_t least = uint64_t(kItems) * sizeof(itemInfo) + uint64_t(kPreviews) * kPreviewSize;
+    const std::string file = filePath(out.id);
+    if (file.empty() || fileSize(file) < least)
+      out.failure = "the catalog file is missing or short: " + file;
+    return out;
   }();
-  return id;
+  return w;
 }
 
 std::string filePath(uint32_t id) {
@@ -74,20 +98,43 @@ std::string filePath(uint32_t id) {
   return s;
 }
 
+// False (with the error given to the state) when the set-up failed.
+bool ready(benchmark::State& state) {
+  const world& w = catalog();
+  if (w.failure.empty()) return true;
+  state.SkipWithError(w.failure.c_str());
+  return false;
+}
+
 void BM_saveHeaderOnly(benchmark::State& state) {
-  const uint32_t id = catalog();
+  if (!ready(state)) return;
+  const uint32_t id = catalog().id;
+  const uint64_t size = dbGetCatPtr(id)->catFileSize;
   for (auto _ : state) {
     dbCatMarkChanged(id, catChangedHeader);
-    if (dbSaveCatalog(id, nullptr) != stOk) state.SkipWithError("save failed");
+    if (dbSaveCatalog(id, nullptr) != stOk) {
+      state.SkipWithError("save failed");
+      return;
+    }
   }
+  if (fileSize(filePath(id)) != size) state.SkipWithError("the header save changed the file's size");
 }
 BENCHMARK(BM_saveHeaderOnly)->Unit(benchmark::kMillisecond);
 
 void BM_saveWhole(benchmark::State& state) {
-  const uint32_t id = catalog();
+  if (!ready(state)) return;
+  const uint32_t id = catalog().id;
+  const uint64_t size = dbGetCatPtr(id)->catFileSize;
   for (auto _ : state) {
     dbCatMarkChanged(id, catChangedItems);
-    if (dbSaveCatalog(id, nullptr) != stOk) state.SkipWithError("save failed");
+    if (dbSaveCatalog(id, nullptr) != stOk) {
+      state.SkipWithError("save failed");
+      return;
+    }
+  }
+  if (fileSize(filePath(id)) != size) {
+    state.SkipWithError("the whole save wrote another size");
+    return;
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dbGetCatPtr(id)->catFileSize));
 }
@@ -96,14 +143,19 @@ BENCHMARK(BM_saveWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The reference: cp of the same file (a copy and its flush, as the save
 // flushes its new file).
 void BM_cpOfTheFile(benchmark::State& state) {
-  const uint32_t id = catalog();
-  const std::string file = filePath(id), copy = g_folder + "/copy.orvisto7";
+  if (!ready(state)) return;
+  const uint32_t id = catalog().id;
+  const std::string file = filePath(id), copy = catalog().folder + "/copy.orvisto7";
   strBlock cp = strFromFileName(pf::findProgram("cp"));
   strBlock sync = strFromFileName(pf::findProgram("sync"));
   for (auto _ : state) {
     pf::deleteFile(copy.c_str());
     uPrc(cp, {strFromFileName(file), strFromFileName(copy)}, strBlock{}, nullptr, 600000);
     uPrc(sync, {strFromFileName(copy)}, strBlock{}, nullptr, 600000);
+    if (fileSize(copy) != fileSize(file)) {
+      state.SkipWithError("the copy came short");
+      break;
+    }
   }
   pf::deleteFile(copy.c_str());
   memFreeDA(&cp);

@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
 #include "core/stringSearch.h"
 #include "core/upcalls.h"
+#include "core/appEvents.h"
+#include "database/database.h"
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbItemTree.h"
@@ -35,8 +38,8 @@
 #include "generatorlink/scanMetadata.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
+#include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "quietLog.h"
 #include "rounds.h"
 #include "scan/scanRun.h"
 #include "startup/programStart.h"
@@ -44,9 +47,9 @@
 
 namespace {
 
-constexpr uint64_t kRows = 100000;
-constexpr uint64_t kPreviewRows = 2000;
-constexpr int kPictures = 200;
+const uint64_t kRows = benchSize<uint64_t>(100000, 2000);
+const uint64_t kPreviewRows = benchSize<uint64_t>(2000, 40);
+const int kPictures = benchSize(200, 4);
 
 void addTree(uint32_t cat, uint32_t parent, DA* out, uint64_t limit) {
   DA kids{};
@@ -65,33 +68,37 @@ struct fixture {
   std::string error;
 
   fixture() {
-    quietLog();
     const std::string home = benchHome();
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     programRegister(programKind::orvisto);
+    // No log lines; the other settings keep their defaults, which the scan needs.
+    optSetInt(prfLoggingLevel, 0);
     lsRegisterHooks();
     std::filesystem::create_directories(home + "/catalogs");
+    dbInitCatList();
+    dbInitCatFldList();
     dbTestRootFolder(home + "/catalogs");
     optSetBool(prfWriteExtendedCatalogs, 1);
     genCatalogSpec spec;
     spec.files = kRows;
     const genCatalog g = genMakeCatalog(spec);
+    // Every file of the generated table in table order (its folders carry no child counts to walk by).
     memInitDA(&rows, sizeof(Token), kRows, false);
-    addTree(g.catalogId, 0, &rows, kRows);
-    if (rows.count != kRows) error = "the generated catalog holds fewer rows";
+    const CatHeader* h = dbGetCatPtr(g.catalogId);
+    for (uint64_t i = 0; h && i < h->itemTable.count && rows.count < kRows; ++i) {
+      const itemInfo* it = static_cast<const itemInfo*>(memAtDA(&h->itemTable, i));
+      if (it->flags & itemFlagFolder) continue;
+      const Token t{tokenKindItem, h->parentFolderId, g.catalogId, it->itemId, 0};
+      memAppendDA(&rows, &t);
+    }
+    if (rows.count != kRows) error = "the generated catalog holds " + std::to_string(rows.count) + " rows";
     scanPictures(home);
   }
 
   static std::string benchHome() {
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/orvisto-bench-filter-" +
-                            std::to_string(::getpid());
-    std::filesystem::create_directories(dir);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(std::filesystem::temp_directory_path().string() + "/orvisto-bench-filter-" +
-                                      std::to_string(::getpid()),
-                                  ec);
-    });
+    const std::string dir = benchTempFolder("orvisto-bench-filter-");
+    if (dir.empty()) std::abort();
     return dir;
   }
 
@@ -110,7 +117,12 @@ struct fixture {
       std::filesystem::copy_file(i % 2 ? second : first, folder + "/p" + std::to_string(i) + ".jpg");
     // The scan runs on its own thread beside this one, which is no UI thread.
     static shellUpcalls shell{};
-    shell.postMessage = [](uint32_t, void*, int64_t) -> uint16_t { return 0; };
+    // The scan's requests to the catalog database run at once; message texts are dropped.
+    shell.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
+      if (event == appEventUiRequest) dbRunCatRequest(static_cast<dbCatRequest*>(payload));
+      else if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
+      return 0;
+    };
     shell.onUiThread = [] { return false; };
     setShellUpcalls(&shell);
     // The scan reads the pictures through the real generator program.

@@ -8,6 +8,19 @@
 #include <system_error>
 #include <vector>
 
+// True in the smoke run of a benchmark (BENCH_SMOKE set, as scripts/benchSmoke
+// does for CTest): small sizes and one round, so that a broken set-up or a
+// wrong result fails the test suite.
+inline bool benchSmoke() {
+  const char* s = std::getenv("BENCH_SMOKE");
+  return s && *s && *s != '0';
+}
+// The full size of a benchmark's data, or the small one of a smoke run.
+template <typename T>
+inline T benchSize(T full, T smoke) {
+  return benchSmoke() ? smoke : full;
+}
+
 // A new folder "<prefix>XXXXXX" below base (empty: TMPDIR, else /tmp): its
 // path, or empty when none can be made. Benchmarks make their folders
 // before their threads run.

@@ -36,6 +36,9 @@ void cleanupProcessEnvironment();
 
 int main(int argc, char** argv) {
   testenv::setupProcessEnvironment();
+  // Scans read one file at a time unless a test asks for files in flight:
+  // a test's own generator hooks count and order their requests.
+  setenv("ORV_SCAN_FILES_IN_FLIGHT", "1", 0);
 #ifdef ORV_TEST_EVENTS_LOG
   logInstallEventsLog();
 #endif

@@ -2,6 +2,7 @@
 #include "app/Holmvane.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 
 #include <clocale>
@@ -31,6 +32,7 @@
 #include "exchange/exportEntry.h"
 #include "exchange/exportPaths.h"
 #include "frame/iconPictures.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/promptPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
@@ -43,7 +45,6 @@
 #include "system/debug.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/prompts/Dialog108.h"
 #include "uiservices/prompts/promptFrame.h"
 #include "uiservices/prompts/prompts.h"
@@ -74,13 +75,20 @@ uint16_t askExportFileExists(const expFileExistsRequest& q) {
   return uiAskFileExists(r);
 }
 
-// The prompts' pictures come from the frame, their drive rows from the
-// drive combo of the batch dialog.
+// The frame's drive rows for the prompts: the drives of the drive list, the
+// first with a removable medium preselected.
+int promptDriveRows(QComboBox* combo, bool removableOnly) {
+  if (!combo) return 0;
+  combo->clear();
+  return dspFillDriveCombo(combo, removableOnly, false, true) == stOk ? combo->count() : 0;
+}
+
+// The prompts' pictures and drive rows come from the frame.
 void registerPrompts() {
   dspInstallPrompts();
   dspRegisterPromptPictures();
   promptFrameHooks h{};
-  h.driveRows = dspFillDriveCombo;
+  h.driveRows = promptDriveRows;
   mergePromptFrameHooks(h);
   exportUiHooks e{};
   e.fileExists = askExportFileExists;

@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
 #include <QUrl>
@@ -40,6 +42,7 @@
 #include "database/database.h"
 #include "database/dbHooks.h"
 #include "database/dbUnload.h"
+#include "database/tokenEngine.h"
 #include "frame/statusBar.h"
 #include "generator/fnkOptions.h"
 #include "inspector/ispInspector.h"
@@ -691,6 +694,63 @@ TEST_F(shell, TheFileMenuMakesAndDeletesCollections) {
   EXPECT_FALSE(childNames(groupIndex).contains("new Album (0) *"));
   EXPECT_FALSE(std::filesystem::exists(storage + "albums/New Album Group/new Album.album"));
   EXPECT_TRUE(std::filesystem::exists(home_ + "/.local/share/Trash/files/new Album.album"));
+}
+
+// The collections tree's context menu, fitted to the token, and its
+// commands carried out as the user chooses them: a new album in the root
+// group, then renamed in place.
+TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
+  mainRegisterCollections();
+  auto w = started();
+  wmShowPane(paneCollections, true, true);
+  const int64_t view = wmPaneViewId(paneCollections);
+  ASSERT_GT(view, 0);
+  treeRecord* rec = ttvRecordOf(uint32_t(view));
+  ASSERT_NE(rec, nullptr);
+  QTreeView* tree = rec->window;
+  const Token albums = tokenSpecial(tokenSpecialAlbums);
+  std::unique_ptr<QMenu> menu(ttvContextMenu(*rec, albums));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_NE(uiMenuFind(menu.get(), 40117), nullptr);
+  EXPECT_EQ(uiMenuFind(menu.get(), 40116), nullptr) << "an album group offers no smart-folder group";
+  EXPECT_EQ(uiMenuFind(menu.get(), 40155), nullptr) << "only the smart-folder root offers the defaults";
+  ASSERT_NE(uiMenuFind(menu.get(), 40007), nullptr);
+  EXPECT_FALSE(uiMenuFind(menu.get(), 40007)->isEnabled()) << "a root group keeps its name";
+  std::unique_ptr<QMenu> smart(ttvContextMenu(*rec, tokenSpecial(tokenSpecialSmartFolders)));
+  ASSERT_NE(smart, nullptr);
+  EXPECT_NE(uiMenuFind(smart.get(), 40155), nullptr);
+
+  auto command = [&](const Token& t, uint32_t cmd) {
+    viewNotice n{};
+    n.viewId = uint32_t(view);
+    n.selection.first = t;
+    n.selection.count = 1;
+    n.selection.tokens.push_back(t);
+    n.command = cmd;
+    return wmForwardCallback(uint32_t(view), vnMenuCommand, n);
+  };
+  EXPECT_EQ(command(albums, 40058), 1);
+  const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/albums/";
+  EXPECT_TRUE(std::filesystem::exists(storage + "new Album.album"));
+  const Token album = ttvGetSelection(uint32_t(view));
+  ASSERT_EQ(album.kind, tokenKindAlbum);
+  std::unique_ptr<QMenu> albumMenu(ttvContextMenu(*rec, album));
+  ASSERT_NE(albumMenu, nullptr);
+  EXPECT_TRUE(uiMenuFind(albumMenu.get(), 40007)->isEnabled());
+  EXPECT_EQ(uiMenuFind(albumMenu.get(), 40116), nullptr);
+  ASSERT_NE(uiMenuFind(albumMenu.get(), 1100), nullptr) << "the Label submenu";
+  EXPECT_TRUE(uiMenuFind(albumMenu.get(), 1100)->isChecked());
+
+  // "&Rename" opens the album's label; the typed name becomes its file's.
+  EXPECT_EQ(command(album, 40007), 1);
+  QLineEdit* editor = tree->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("Trips");
+  QTest::keyClick(editor, Qt::Key_Return);
+  testui::pumpUntil([&] { return std::filesystem::exists(storage + "Trips.album"); }, 2000);
+  EXPECT_TRUE(std::filesystem::exists(storage + "Trips.album"));
+  EXPECT_FALSE(std::filesystem::exists(storage + "new Album.album"));
+  EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
 }
 
 std::string printed(double v) {

@@ -51,6 +51,10 @@ uint8_t mainOpenCommand(uint16_t commandId) {
   std::vector<Token> selected;
   Token current{};
   if (wmMainWindow()) wmCurrentToken(&selected, &current, true, nullptr, nullptr);
+  return mainOpenTokens(commandId, current, selected);
+}
+
+uint8_t mainOpenTokens(uint16_t commandId, Token current, const std::vector<Token>& selected) {
   if (!current.kind && !selected.empty()) current = selected.front();
   if (!current.kind) return 0;
   switch (commandId) {

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/token.h"
 #include "prefs/options.h"
@@ -110,6 +111,9 @@ uint8_t mainOnCommand(uint16_t commandId);
 // The open commands above on the active view's selection (mainOpen.cpp): 1
 // when carried out. A file that is missing on its volume shows message 22101.
 uint8_t mainOpenCommand(uint16_t commandId);
+// The same on the given token (the first selected when it is empty) and
+// selection.
+uint8_t mainOpenTokens(uint16_t commandId, Token current, const std::vector<Token>& selected);
 // Opens an item row that is a file (not a folder, not inside an archive):
 // a link file's target, else the file with its program. 1 when the row was
 // a file.

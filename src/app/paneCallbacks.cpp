@@ -1,20 +1,23 @@
 // The app manager's pane callbacks: what a notice of the catalog tree, the
-// item list, the collections tree or the map means. Menus and commands come
-// with the panes' menus, and drops on the other panes with their moves;
-// until then those notices are answered with 0 and the views do their own
-// default. Drops on the collections tree move, add and import
-// (app/collectionCommands.h).
+// item list, the collections tree or the map means. The collections tree
+// offers the collections' context menu, the catalog tree its own; the
+// commands chosen in either go to amTokenCommand (app/tokenCommands.h).
+// Drops on the collections tree move, add and import
+// (app/collectionCommands.h); drops on the other panes come with their moves
+// and are answered with 0 until then.
 #include "app/appManager.h"
 #include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
 #include "app/mainInspector.h"
+#include "app/tokenCommands.h"
 
 #include "core/log.h"
 #include "database/dbCodes.h"
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "system/debug.h"
 #include "system/uiServices.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -23,6 +26,15 @@
 namespace {
 
 bool isCatalogOrItem(const Token& t) { return t.kind == tokenKindCatalog || t.kind == tokenKindItem; }
+
+// A command of a pane's context menu: logged, then carried out on the
+// notice's selection.
+uint8_t menuCommand(uint32_t paneId, const viewNotice& notice) {
+  logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
+  logToken("token", &notice.selection.first, LOGSRC, __LINE__);
+  if (!notice.command) return 0;
+  return amTokenCommand(paneId, notice.command, notice.selection, notice.viewId);
+}
 
 // The pane's view shows the selected token's contents in the item list.
 uint8_t showInList(const Token& selected, uint8_t history) {
@@ -66,13 +78,14 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
     }
     case vnOpen:
       return t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog || t.kind == tokenKindItem ? 1 : 0;
+    case vnMenuCommand:
+      return menuCommand(paneId, notice);
     default:
       return 0;
   }
 }
 
 uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
-  (void)paneId;
   const Token t = notice.selection.first;
   switch (code) {
     case vnSelChanged:
@@ -85,6 +98,18 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
           (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
         return amShowToken(t, true, true);
       return mainOpenFileRow(t);
+    case vnMenuWanted:
+      // A collection group's contents offer the collections' menu; other
+      // lists their own.
+      if (notice.token.kind != tokenKindAlbumGroup && notice.token.kind != tokenKindSmartGroup) return 0;
+      notice.menu = amCollectionsMenu(t, uint32_t(notice.selection.count));
+      return 1;
+    case vnMenuCommand:
+      if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)
+        return menuCommand(paneId, notice);
+      logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
+      logToken("token", &t, LOGSRC, __LINE__);
+      return notice.command ? amListCommand(paneId, notice.command, notice.selection, notice.token, notice.viewId) : 0;
     case vnDragStart: {
       const uint16_t k = notice.token.kind;
       notice.copyFlag = k == tokenKindCatalog || k == tokenKindItem || k == tokenKindAlbum || k == tokenKindSmartFolder;
@@ -95,7 +120,7 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   }
 }
 
-uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
+uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   const Token t = notice.selection.first;
   switch (code) {
     case vnSelChanged:
@@ -112,6 +137,11 @@ uint8_t amCollectionsCallback(uint32_t, uint32_t code, viewNotice& notice) {
       memFreeDA(&children);
       return answer;
     }
+    case vnMenuWanted:
+      notice.menu = amCollectionsMenu(t, 1);
+      return 1;
+    case vnMenuCommand:
+      return menuCommand(paneId, notice);
     case vnDropTest:
       return amCollectionsDropTest(notice);
     case vnDrop:

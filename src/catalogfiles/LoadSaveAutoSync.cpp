@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,56 @@ uint32_t examine(const std::u16string& path, pf::fileInfo* fi, bool follow) {
 // Only "not found" says that a thing is gone; any other error (EIO, ESTALE,
 // ENOTCONN, EACCES ...) leaves it out of reach for now.
 bool gone(uint32_t err) { return err == pf::errFileNotFound || err == pf::errPathNotFound; }
+
+std::atomic<uint64_t> g_opened{0};
+
+statusCode openCounted(strBlock path, pf::fileHandle* fd, bool forWriting) {
+  g_opened.fetch_add(1, std::memory_order_relaxed);
+  return feOpen(path, fd, forWriting, 0, false);
+}
+
+// What the last look at a plain catalog file of a folder found, by its name:
+// the file's identity, size and modification time, and the catalog it matched
+// or was added as.
+struct seenFile {
+  uint64_t size = 0, device = 0, inode = 0;
+  int64_t sec = 0, nsec = 0;
+  uint32_t catId = 0;
+};
+using seenFiles = std::unordered_map<std::string, seenFile>;
+
+std::mutex g_seenLock;
+std::unordered_map<uint32_t, seenFiles> g_seen;  // by folder id
+
+// A folder's entries are taken out for the time of its pass (the busy mark
+// keeps a second pass off the folder) and put back at its end.
+seenFiles takeSeen(uint32_t folderId) {
+  std::lock_guard g(g_seenLock);
+  const auto it = g_seen.find(folderId);
+  if (it == g_seen.end()) return {};
+  seenFiles s = std::move(it->second);
+  g_seen.erase(it);
+  return s;
+}
+
+void putSeen(uint32_t folderId, seenFiles s) {
+  std::lock_guard g(g_seenLock);
+  g_seen[folderId] = std::move(s);
+}
+
+void forgetSeen(uint32_t folderId) {
+  std::lock_guard g(g_seenLock);
+  g_seen.erase(folderId);
+}
+
+seenFile seenOf(const pf::fileInfo& fi, uint32_t catId) {
+  return {fi.size, fi.device, fi.inode, int64_t(fi.modified.tv_sec), int64_t(fi.modified.tv_nsec), catId};
+}
+
+bool sameFile(const seenFile& s, const pf::fileInfo& fi) {
+  return s.size == fi.size && s.device == fi.device && s.inode == fi.inode && s.sec == int64_t(fi.modified.tv_sec) &&
+         s.nsec == int64_t(fi.modified.tv_nsec);
+}
 
 std::u16string text16(strBlock s) { return strTakeText(s); }
 
@@ -130,6 +181,11 @@ struct pass {
   uint32_t pauseMs = 0, lastSave = 0;
   uint64_t entries = 0;
   statusCode st = stOk;
+  // Step 14: the folder's plain catalog files as the last pass found them, and as this one does.
+  const seenFiles* seenBefore = nullptr;
+  seenFiles* seenNow = nullptr;
+  // The paths of the plain catalogs step 11 checked.
+  std::unordered_map<uint32_t, std::u16string> checked{};
 
   bool stop() const { return lsAsStop(syncId, ignoreSetting); }
   bool onChain(const pf::fileInfo& fi) const {
@@ -182,6 +238,7 @@ bool folderMissing(pass& p, const std::u16string& path) {
   }
   logLine(logNormal, path, "lsAs: catFolder not found. deleting from db. ", id, err, __LINE__);
   p.st = dbDeleteCatFld(id, false, false);
+  forgetSeen(id);
   logLine(logNormal, path, "lsAs: catFolder no longer exists. deleted. ", id, p.st, __LINE__);
   p.changed = true;
   return true;
@@ -276,6 +333,7 @@ bool syncCatalog(pass& p, const Token& t, DA* list) {
   if (p.stop()) return false;
   std::u16string path = text16(dbTokenPath(t, false));
   if (path.empty()) return false;
+  if (!dbCatNameFlag(catId)) p.checked[catId] = path;
   bool heldBack = false;
   if (dbCatNameFlag(catId)) {
     const std::u16string link = path;
@@ -319,7 +377,7 @@ bool syncCatalog(pass& p, const Token& t, DA* list) {
   const uint32_t err = examine(path, &fi, true);
   if (err == pf::errSuccess && (fi.mode & kTypeMask) == kRegular) {
     strBlock pb = strFromView(path);
-    openSt = feOpen(pb, &fd, false, 0, false);
+    openSt = openCounted(pb, &fd, false);
     memFreeDA(&pb);
   } else if (gone(err)) {
     openSt = stFileNotFound;
@@ -374,6 +432,25 @@ bool syncCatalog(pass& p, const Token& t, DA* list) {
   if (p.stop()) return false;
   p.endOfEntry();
   return true;
+}
+
+// True when a plain file of the folder is as the last pass found it and the
+// catalog it matched or was added as is still one of the folder's, with this
+// file as its path: reading it again would find that catalog again.
+bool unchangedCatalog(pass& p, const std::string& name, const pf::fileInfo& fi, const std::u16string& file,
+                      const DA* list) {
+  if (!p.seenBefore || !p.seenNow) return false;
+  const auto it = p.seenBefore->find(name);
+  if (it == p.seenBefore->end() || !sameFile(it->second, fi)) return false;
+  const Token* tokens = reinterpret_cast<const Token*>(list->data);
+  for (uint64_t i = 0; i < list->count; ++i) {
+    if (tokens[i].kind != tokenKindCatalog || tokens[i].id2 != it->second.catId) continue;
+    const auto c = p.checked.find(tokens[i].id2);
+    if ((c != p.checked.end() ? c->second : text16(dbTokenPath(tokens[i], false))) != file) return false;
+    (*p.seenNow)[name] = it->second;
+    return true;
+  }
+  return false;
 }
 
 // Step 14 for one directory entry: false when the pass must end.
@@ -471,12 +548,18 @@ bool newEntry(pass& p, const pf::folderEntry& e, const std::u16string& folderPat
   // Regular files only: a FIFO or device would hold the thread.
   pf::fileInfo fi;
   if (examine(file, &fi, true) != pf::errSuccess || (fi.mode & kTypeMask) != kRegular) return true;
+  const bool plain = !fromShortcut && !e.isLink && !endsWithLnk(name);
+  if (plain && unchangedCatalog(p, e.name, fi, file, list)) {
+    if (p.stop()) return false;
+    p.endOfEntry();
+    return true;
+  }
   strBlock fileBlock = strFromView(file);
   pf::fileHandle fd = pf::noFile;
-  statusCode st = feOpen(fileBlock, &fd, true, 0, false);
+  statusCode st = openCounted(fileBlock, &fd, true);
   if (st == stAccessDenied) {
     writable = false;
-    st = feOpen(fileBlock, &fd, false, 0, false);
+    st = openCounted(fileBlock, &fd, false);
   }
   if (st != stOk) {
     logMsgStr(logDetail, strFromView(file, true), "resync - file could not be opened:", lsTypeHlv, st, 0, LOGSRC,
@@ -524,11 +607,14 @@ bool newEntry(pass& p, const pf::folderEntry& e, const std::u16string& folderPat
     CatHeader copy = h;
     const statusCode as = lsAddCatHeader(&copy, &texts, id, &fileName, false, nullptr, true, 0, true, true, &newId);
     p.changed = true;
-    if (as == stOk)
+    if (as == stOk) {
       logLine(logNormal, name, "newCat: found new catalog. added to database. ", id, newId, __LINE__);
-    else
+      if (plain && p.seenNow) (*p.seenNow)[e.name] = seenOf(fi, newId);
+    } else {
       p.st = as;
+    }
   } else {
+    if (found == stOk && plain && p.seenNow) (*p.seenNow)[e.name] = seenOf(fi, match);
     memFreeFDA(&texts);
   }
   memFreeDA(&fileName);
@@ -561,10 +647,23 @@ void newEntries(pass& p, const std::u16string& folderPath) {
     p.st = stFail;
     return;
   }
+  const seenFiles before = takeSeen(p.folder.id1);
+  seenFiles now;
+  p.seenBefore = &before;
+  p.seenNow = &now;
+  bool whole = true;
   for (const pf::folderEntry& e : entries) {
-    if (p.stop()) break;
-    if (!newEntry(p, e, folderPath, folderInfo, &list)) break;
+    if (p.stop() || !newEntry(p, e, folderPath, folderInfo, &list)) {
+      whole = false;
+      break;
+    }
   }
+  // A pass that ended early keeps what the last one found of the entries it did not reach.
+  if (!whole)
+    for (const auto& [name, seen] : before) now.emplace(name, seen);
+  p.seenBefore = nullptr;
+  p.seenNow = nullptr;
+  putSeen(p.folder.id1, std::move(now));
   pf::closeFolderFd(fd);
   memFreeDA(&list);
 }
@@ -726,6 +825,8 @@ statusCode lsAs(const Token& folder, bool ignoreSetting, bool startup, bool newI
   if (!chain.empty()) chain.pop_back();  // the folder itself joins once its pass begins
   return asPass(folder, ignoreSetting, startup, newInBigFolders, syncId, &chain);
 }
+
+uint64_t lsAutoSyncFilesOpened() { return g_opened.load(std::memory_order_relaxed); }
 
 void lsInjectAutoSyncError(const std::string& path, uint32_t error) {
   std::lock_guard g(g_injectLock);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "database/dbCatFolders.h"
 #include "database/dbHooks.h"
 #include "database/dbTokenValues.h"
+#include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"
 #include "platform/sysError.h"
@@ -290,6 +292,103 @@ TEST_F(AutoSync, BusyFoldersPausesAndTheFolderInfoFile) {
   EXPECT_EQ(lsAs(tokenCatFolder(0), true, false, true, id_), stOk);
   lsSyncThreadResume();
   EXPECT_TRUE(events().empty()) << "a pause held at entry: nothing done";
+}
+
+// A later pass reads again only the catalog files that changed since the last
+// look (name, size, modification time, identity) or whose catalog left the folder.
+TEST_F(AutoSync, LaterPassesReadOnlyChangedFiles) {
+  const uint32_t a = folder("A");
+  ASSERT_NE(a, dbNoFolder);
+  const std::string second = lib_ + "/A/Second.orvisto7";
+  starttest::catalogFile(second, "Second");
+  auto opened = [&] {
+    const uint64_t before = lsAutoSyncFilesOpened();
+    EXPECT_EQ(pass(a), stOk);
+    return lsAutoSyncFilesOpened() - before;
+  };
+  // The first pass: Holiday's header check, then both files read as catalogs.
+  EXPECT_EQ(opened(), 3u);
+  const uint32_t added = catalog("Second.orvisto7");
+  ASSERT_NE(added, dbNoCatalog);
+  EXPECT_EQ(dbCatCount(), 5u);
+  // Unchanged: the two header checks only, and nothing added twice.
+  EXPECT_EQ(opened(), 2u);
+  EXPECT_EQ(opened(), 2u);
+  EXPECT_EQ(dbCatCount(), 5u);
+
+  // A new modification time: read again, still the same catalog.
+  const std::string holiday = lib_ + "/A/Holiday.orvisto7";
+  const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, holiday.c_str(), later, 0), 0);
+  EXPECT_EQ(opened(), 3u);
+  EXPECT_EQ(opened(), 2u);
+  EXPECT_EQ(dbCatCount(), 5u);
+
+  // A file replaced by another under the same name: read again.
+  starttest::catalogFile(second + ".new", "Second, rewritten");
+  fs::rename(second + ".new", second);
+  EXPECT_EQ(opened(), 3u);
+  EXPECT_EQ(opened(), 2u);
+
+  // A catalog removed from the database while its file stays: found and added again.
+  const uint32_t now = catalog("Second.orvisto7");
+  ASSERT_NE(now, dbNoCatalog);
+  ASSERT_EQ(dbDeleteCatalog(now, false, true), stOk);
+  EXPECT_EQ(catalog("Second.orvisto7"), dbNoCatalog);
+  EXPECT_EQ(opened(), 2u);
+  const uint32_t back = catalog("Second.orvisto7");
+  EXPECT_NE(back, dbNoCatalog);
+  EXPECT_NE(back, now);
+  EXPECT_EQ(dbCatCount(), 5u);
+  EXPECT_EQ(opened(), 2u);
+
+  // A new file beside the unchanged ones is the only one read.
+  starttest::catalogFile(lib_ + "/A/Third copy.orvisto7", "Third copy");
+  EXPECT_EQ(opened(), 3u);
+  EXPECT_NE(catalog("Third copy.orvisto7"), dbNoCatalog);
+  EXPECT_EQ(dbCatCount(), 6u);
+}
+
+// A catalog file rewritten elsewhere while the loaded catalog has unsaved
+// changes is reloaded only when the file's date is later; without changes a
+// new item count is enough.
+TEST_F(AutoSync, RewrittenFileAndUnsavedChanges) {
+  const uint32_t trip = catalog("Trip.orvisto7");
+  ASSERT_NE(trip, dbNoCatalog);
+  const std::string path = lib_ + "/Trip.orvisto7";
+  auto rewrite = [&](uint32_t modified, uint32_t items) {
+    cftest::catalogSpec spec;
+    spec.h.modified = modified;
+    cftest::addItems(&spec, items);
+    spec.texts = {{1, ceName, "Trip"}, {1, ceComment, "comment of Trip"}};
+    testenv::writeFile(path + ".new", cftest::catalogBytes(spec));
+    fs::rename(path + ".new", path);
+  };
+  const uint32_t date = dbGetCatPtr(trip)->modified;
+  struct row {
+    const char* what;
+    uint32_t modifiedStep, items;
+    bool unsaved;
+    uint64_t itemsAfter;
+  };
+  const row rows[] = {
+      {"same date, more items, unsaved changes: kept", 0, 3, true, 0},
+      {"same date, more items, no changes: reloaded", 0, 3, false, 3},
+      {"later date, unsaved changes: reloaded", 1, 5, true, 5},
+  };
+  for (const row& r : rows) {
+    rewrite(date + r.modifiedStep, r.items);
+    if (r.unsaved) {
+      ASSERT_EQ(dbCatMarkChanged(trip, catChangedTexts), stOk);
+    } else {
+      dbHdrStore(dbGetCatPtr(trip)->changedFlags, uint16_t{0});
+    }
+    EXPECT_EQ(pass(0), stOk) << r.what;
+    ASSERT_NE(dbGetCatPtr(trip), nullptr) << r.what;
+    EXPECT_EQ(dbGetCatPtr(trip)->itemCount, r.itemsAfter) << r.what;
+    EXPECT_EQ(catalog("Trip.orvisto7"), trip) << r.what;
+    EXPECT_EQ(dbCatCount(), 4u) << r.what << ": the rewritten file is no second catalog";
+  }
 }
 
 TEST(CatMatchKeys, ShortTextsAndTheTextForm) {

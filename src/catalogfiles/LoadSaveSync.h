@@ -148,6 +148,13 @@ uint32_t lsSyncThreadCount();
 // the folders from the file system's root down to the one being synced is
 // not entered (logged), nor a sub-folder on another file system than its
 // parent. Only regular files are opened; symbolic links are shortcuts.
+//
+// A later pass does not read again a plain catalog file of the folder that it
+// read before: when its name, size, modification time and identity (device,
+// inode) are those the last look at it found, and the catalog it matched or
+// became is still a catalog of this folder with this file as its path, the
+// entry is passed over as the match would pass it over. A pass over an
+// unchanged folder thus costs the walk and the catalogs' header checks.
 
 // The arguments: the catalog-folder token, ignore the setting (stop only on
 // abort or pause), the start-up pass, new catalogs even in folders of more
@@ -168,6 +175,8 @@ bool lsCatMatchKeys(const CatHeader& header, FDA& texts, catMatchKeys* out);
 
 // Tests: every examination of the path gives the error (a pf error code; 0 ends it).
 void lsInjectAutoSyncError(const std::string& path, uint32_t error);
+// The number of files AutoSync opened since the program started (tests, benchmarks).
+uint64_t lsAutoSyncFilesOpened();
 
 // ---- catalog files from outside ------------------------------------------------------------
 

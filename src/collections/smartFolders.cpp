@@ -396,6 +396,12 @@ bool sfAlbumIsLoaded(const Token& album) {
   return r && r->loaded;
 }
 
+bool sfAlbumIsChanged(const Token& album) {
+  storeLock lock;
+  const sfAlbumInfo* r = albumRecord(album.id2);
+  return r && r->changed;
+}
+
 namespace {
 
 // Writes the album record (the lock held): the status; the changed mark

@@ -133,6 +133,8 @@ statusCode sfLoadAllQueries();
 // albumReadItems, with its read report.
 statusCode sfla(const Token& album, uint16_t* report = nullptr);
 bool sfAlbumIsLoaded(const Token& album);
+// True when the album holds changes not yet written to its file.
+bool sfAlbumIsChanged(const Token& album);
 // Writes one album (only when loaded) or smart folder (only with a query),
 // when changed or always without onlyChanged: the write's status, 0 when
 // nothing was written or for other kinds; stNotFound for no record.

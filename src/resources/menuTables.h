@@ -27,6 +27,9 @@ struct menuResource {
 // The main window's menu bar ("IDR_TRVQ_Hauptmenu", a named resource in the
 // design; its number here is ours).
 enum : uint32_t { menuMainMenu = 128 };
+// The context menus of the catalog tree and item lists, of found items and
+// FileCheck differences, and of collections.
+enum : uint32_t { menuItemContext = 103, menuFoundContext = 104, menuSmartFolderContext = 179 };
 
 // The menu resource of the id, or null.
 const menuResource* menuResourceById(uint32_t id);

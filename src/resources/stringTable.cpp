@@ -871,6 +871,7 @@ constexpr entry kTable[] = {
     {9262, u"Chapters"},
     {9263, u"Publication Date"},
     {9264, u"Description"},
+    {9267, u"Update item metadata"},
     {9271, u"Date is in season"},
     {9272, u"Date is in the last"},
     {9273, u"is in the last"},

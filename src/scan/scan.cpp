@@ -5,8 +5,10 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/lockLoop.h"
+#include "scan/scanInFlight.h"
 #include "core/log.h"
 
 namespace {
@@ -177,4 +179,5 @@ void scanOwnedFree(scanOwned* own) {
   own->settings.reset();
   own->previewWriter = nullptr;
   own->sequenceSkipNs = 0;
+  scnFlightEnd(std::exchange(own->flight, nullptr));
 }

@@ -162,6 +162,8 @@ struct oldItemIndex {
   std::unordered_map<std::string, uint32_t> sidecars;
 };
 
+class scnInFlight;
+
 // What the scan thread owns (see above).
 struct scanOwned {
   strBlock currentFolder{};  // the folder the listing lists now ('/' separated)
@@ -169,6 +171,8 @@ struct scanOwned {
   DA itemTable{};            // itemInfo records of the new catalog
   FDA itemData{};            // its item data store
   blobWriter* previewWriter = nullptr;
+  uint64_t syncedPreviewBytes = 0;  // the preview writer's total at its last flush
+  scnInFlight* flight = nullptr;    // the generator requests sent ahead (scan/scanInFlight.h)
   // The current folder's sequences: records, representative names, stems
   // (one row each, in the order found), and the stem index.
   DA sequences{};

@@ -17,6 +17,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 #include "scan/scanQuickUpdate.h"
 #include "scan/scanRead.h"
 #include "scan/scanWalk.h"
@@ -338,7 +339,8 @@ bool folderListing::entry(const pf::folderEntry& e) {
   item.itemId = ++r->itemCount;
   item.parentId = folderId;
   item.created = localTime(e.info.created);
-  item.modified = localTime(e.info.modified);
+  // Most files were last written in the second they were made: one conversion.
+  item.modified = e.info.modified.tv_sec == e.info.created.tv_sec ? item.created : localTime(e.info.modified);
   if (e.isFolder) item.flags |= itemFlagFolder;
   if (attributes & scnAttrCompressed) item.flags |= itemFlagCompressed;
   if (attributes & scnAttrHidden) item.flags |= itemFlagHidden;
@@ -458,11 +460,14 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
   if (!own.itemTable.data) memInitDA(&own.itemTable, sizeof(itemInfo), 1024, false);
 
   folderListing listing(folderId, r, names, folderCount, settings);
-  for (const pf::folderEntry& e : entries)
-    if (!listing.entry(e)) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    scnFlightAhead(r, entries, i);
+    if (!listing.entry(entries[i])) {
       result = listing.result;
       break;
     }
+  }
+  scnFlightDropAll(r);
   const uint64_t folderSum = listing.folderSum;
   scnFreeSequences(&own);
   *itemCount = r->itemCount - startCount;

@@ -13,6 +13,7 @@
 #include "platform/sysInfo.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 
@@ -62,24 +63,36 @@ namespace {
 
 constexpr uint32_t codePdf = ftCode(".PDF");
 
-bool isOneOf(uint32_t code, std::initializer_list<const char*> codes) {
-  for (const char* c : codes)
-    if (ftCode(c) == code) return true;
-  return false;
-}
+// The type codes of a kind, made once when the program is built.
+template <size_t N>
+struct codeSet {
+  uint32_t codes[N];
+  constexpr explicit codeSet(const char* const (&names)[N]) : codes{} {
+    for (size_t i = 0; i < N; ++i) codes[i] = ftCode(names[i]);
+  }
+  bool has(uint32_t code) const {
+    for (uint32_t c : codes)
+      if (c == code) return true;
+    return false;
+  }
+};
 
-bool isAudioCode(uint32_t code) {
-  return isOneOf(code, {".AAC", ".AIF", "AIFF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", "FLAC", ".M4A", ".M4B",
-                        ".M4P", ".MP3", ".OGG", ".WAV", ".WMA"});
-}
+constexpr const char* audioNames[] = {".AAC", ".AIF", "AIFF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS",
+                                      "FLAC", ".M4A", ".M4B", ".M4P", ".MP3", ".OGG", ".WAV", ".WMA"};
+constexpr codeSet audioCodes{audioNames};
+constexpr const char* pictureNames[] = {
+    ".BMP", ".COF", ".DCM", ".EPS", ".EXR", ".GIF", ".GPR", ".HIF", ".ICO", ".J2K", ".JP2", ".JPF", ".JPG",
+    ".JPM", ".JPS", ".JPX", ".JXL", ".MPO", ".PCT", ".PNG", ".PPM", ".PS",  ".PSB", ".PSD", ".TGA", ".TIF",
+    "AFDE", "AFPH", "AFPU", "AVIF", "HEIC", "HEIF", "INSP", "JPEG", "PICT", "TIFF", "WEBP"};
+constexpr codeSet pictureCodes{pictureNames};
+constexpr const char* programNames[] = {".COM", ".DLL", ".EXE", ".SYS"};
+constexpr codeSet programCodes{programNames};
+constexpr const char* bookNames[] = {".CB7", ".CBR", ".CBZ", ".PDF", "EPUB"};
+constexpr codeSet bookCodes{bookNames};
 
-bool isPictureCode(uint32_t code) {
-  return isOneOf(code, {".BMP", ".COF", ".DCM", ".EPS", ".EXR", ".GIF", ".GPR", ".HIF", ".ICO", ".J2K", ".JP2",
-                        ".JPF", ".JPG", ".JPM", ".JPS", ".JPX", ".JXL", ".MPO", ".PCT", ".PNG", ".PPM", ".PS",
-                        ".PSB", ".PSD", ".TGA", ".TIF", "AFDE", "AFPH", "AFPU", "AVIF", "HEIC", "HEIF", "INSP",
-                        "JPEG", "PICT", "TIFF", "WEBP"}) ||
-         ftIsRaw(code);
-}
+bool isAudioCode(uint32_t code) { return audioCodes.has(code); }
+
+bool isPictureCode(uint32_t code) { return pictureCodes.has(code) || ftIsRaw(code); }
 
 void countRead(ScanRecord* r, uint64_t size) {
   if (!r->statsOn) return;
@@ -271,9 +284,15 @@ statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path,
   bool textRan = false;
   const bool text = r->form.textPreviews || (typeCode == codePdf && r->form.scnXpdfReadContent);
   if (readText(r, item, path, typeCode, size, text, &textRan)) return stOk;
+  if (size == 0) {
+    // An empty file gives the generator nothing to read: it would answer "not wanted".
+    ++r->counters.noMetadata;
+    return stOk;
+  }
   scnAnswer a{};
-  const statusCode st =
-      scnGeneratorUp().getMetadata(r->generatorId, path, typeCode, size, r->form, r->cancelEvent, &a);
+  statusCode st = stFail;
+  if (!scnFlightTake(r, path, typeCode, size, &st, &a))
+    st = scnGeneratorUp().getMetadata(r->generatorId, path, typeCode, size, r->form, r->cancelEvent, &a);
   const uint32_t ms = a.durations[0];
   if (st == stOk) {
     const int16_t kind = a.readerKind;
@@ -324,7 +343,7 @@ void scnCountExpected(ScanRecord* r, uint32_t code) {
   } else if (uint8_t readable = 0; ftIsDocument(code, nullptr, &readable)) {
     ++e[scnExpectDocuments];
     read = readable;
-  } else if (isOneOf(code, {".CB7", ".CBR", ".CBZ", ".PDF", "EPUB"})) {
+  } else if (bookCodes.has(code)) {
     ++e[scnExpectBooks];
     read = true;
   }
@@ -335,7 +354,7 @@ void scnCountKind(ScanRecord* r, uint32_t code, uint64_t size) {
   if (!r) return;
   int slot = -1;
   if (isAudioCode(code)) slot = scnKindAudio;
-  else if (isOneOf(code, {".COM", ".DLL", ".EXE", ".SYS"})) slot = scnKindPrograms;
+  else if (programCodes.has(code)) slot = scnKindPrograms;
   else if (ftIsArchive(code)) slot = scnKindArchives;
   else if (code == codePdf) slot = scnKindPdf;
   else if (isPictureCode(code)) slot = scnKindPictures;

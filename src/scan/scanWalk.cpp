@@ -2,6 +2,7 @@
 #include "scan/scanWalk.h"
 
 #include <string>
+#include <utility>
 
 #include "catalogfiles/BLOBEngine.h"
 #include "core/log.h"
@@ -14,6 +15,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 #include "scan/scanQuickUpdate.h"
 #include "scan/scanRead.h"
 #include "system/fileTypeEngine.h"
@@ -197,12 +199,19 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
     running = stOk;
   }
   r->missingFolders += missing;
-  if (depth >= 1 && depth <= 3 && own.previewWriter && own.previewWriter->tempFile != pf::noFile)
+  // The previews written below the upper folders reach the disk; a folder
+  // that added none has nothing to flush.
+  if (depth >= 1 && depth <= 3 && own.previewWriter && own.previewWriter->tempFile != pf::noFile &&
+      own.previewWriter->total != own.syncedPreviewBytes) {
     pf::syncFile(own.previewWriter->tempFile);
+    own.syncedPreviewBytes = own.previewWriter->total;
+  }
   // The size guard's refusal ends the walk too: the 32-bit catalog stays writable.
   const statusCode guard = scnSizeGuard(r);
   statusCode result = running != stOk ? running : guard != stOk ? guard : scnCheckFreeSpace(r);
   memFreeFDA(&names);
+  // The walk is over: the helpers and their generator instances end.
+  if (depth == 0) scnFlightEnd(std::exchange(own.flight, nullptr));
   *itemCount = n;
   sizes[0] = total;
   sizes[1] = ownBytes;

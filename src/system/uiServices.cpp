@@ -8,6 +8,7 @@
 
 #include "core/serviceTable.h"
 #include "core/stringEngine.h"
+#include "platform/sysInfo.h"
 #include "platform/waitable.h"
 
 namespace {
@@ -121,12 +122,18 @@ void setUiMessages(const uiMessages* t) { g_messages.set(t); }
 namespace {
 
 // The headless progress windows: a cancel event and an end callback each.
+// A stop through the table sets the stopped word beside the event, which
+// the frequent tests read without a system call; an event set by its
+// holder directly is polled at most every eventPollMs.
 struct headlessWindow {
   uHandle cancel;
   void (*ended)(uint32_t);
   uint32_t value;
   bool running;
+  bool stopped = false;
+  uint32_t polledTick = 0;
 };
+constexpr uint32_t eventPollMs = 10;
 std::mutex g_windowLock;
 std::map<uint32_t, headlessWindow> g_windows;
 uint32_t g_lastWindow = 0;
@@ -134,7 +141,14 @@ uint32_t g_lastWindow = 0;
 bool windowCancelled(uint32_t id) {
   std::lock_guard lock(g_windowLock);
   auto it = g_windows.find(id);
-  return it != g_windows.end() && pf::eventIsSet(it->second.cancel);
+  if (it == g_windows.end()) return false;
+  headlessWindow& w = it->second;
+  if (w.stopped) return true;
+  const uint32_t now = pf::tickCount();
+  if (now - w.polledTick < eventPollMs) return false;
+  w.polledTick = now;
+  w.stopped = pf::eventIsSet(w.cancel);
+  return w.stopped;
 }
 
 void noCount(uint32_t, uint64_t) {}
@@ -181,7 +195,10 @@ void headlessDestroy(uint32_t id) {
 
 void headlessStop(uint32_t id) {
   std::lock_guard lock(g_windowLock);
-  if (auto it = g_windows.find(id); it != g_windows.end()) pf::eventSet(it->second.cancel);
+  if (auto it = g_windows.find(id); it != g_windows.end()) {
+    it->second.stopped = true;
+    pf::eventSet(it->second.cancel);
+  }
 }
 
 constinit serviceTable<uiProgress> g_progress{{noCount, noFolderText, noBar, noStats, noStatsArea, headlessCreate,

@@ -153,22 +153,37 @@ bool uiMenuRemove(QMenu* menu, uint32_t command) {
   return false;
 }
 
-bool uiMenuSetSubmenu(QMenu* menu, uint32_t command, QMenu* submenu) {
-  QAction* a = uiMenuFind(menu, command);
-  if (!a || !submenu) return false;
-  // The submenu's action takes the item's place and its command id.
-  QMenu* in = menu;
+namespace {
+// The menu, among the menu and its submenus, that holds the action itself
+// (the menu when none does).
+QMenu* menuHolding(QMenu* menu, const QAction* a) {
   std::vector<QMenu*> todo{menu};
   while (!todo.empty()) {
     QMenu* m = todo.back();
     todo.pop_back();
-    if (m->actions().contains(a)) {
-      in = m;
-      break;
-    }
+    if (m->actions().contains(a)) return m;
     for (QAction* x : m->actions())
       if (x->menu()) todo.push_back(x->menu());
   }
+  return menu;
+}
+}  // namespace
+
+void uiMenuInsertSubmenu(QMenu* menu, uint32_t beforeCommand, QMenu* submenu, const QString& title) {
+  if (!menu || !submenu) return;
+  submenu->setTitle(title);
+  QAction* before = uiMenuFind(menu, beforeCommand);
+  QMenu* in = before ? menuHolding(menu, before) : menu;
+  submenu->setParent(in, submenu->windowFlags());
+  if (before) in->insertMenu(before, submenu);
+  else menu->addMenu(submenu);
+}
+
+bool uiMenuSetSubmenu(QMenu* menu, uint32_t command, QMenu* submenu) {
+  QAction* a = uiMenuFind(menu, command);
+  if (!a || !submenu) return false;
+  // The submenu's action takes the item's place and its command id.
+  QMenu* in = menuHolding(menu, a);
   if (submenu->title().isEmpty()) submenu->setTitle(a->text());
   QAction* sub = submenu->menuAction();
   sub->setData(a->data());

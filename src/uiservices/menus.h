@@ -53,6 +53,10 @@ bool uiMenuGrey(QMenu* menu, uint32_t command, bool grey);
 bool uiMenuCheck(QMenu* menu, uint32_t command, bool checked);
 bool uiMenuRemove(QMenu* menu, uint32_t command);
 bool uiMenuSetSubmenu(QMenu* menu, uint32_t command, QMenu* submenu);
+// The submenu under the title before the item of the command (in the menu
+// or one of its submenus; at the end of the menu when there is none). The
+// menu takes the submenu over.
+void uiMenuInsertSubmenu(QMenu* menu, uint32_t beforeCommand, QMenu* submenu, const QString& title);
 
 // uMenuInsert: an item (command 0 with no text: a separator) at the
 // position (-1 or past the end: appended); the text is freed when freeFlag is

@@ -12,10 +12,7 @@
 #include "catalogfiles/startFixtures_test.h"
 #include "qtAnswers.h"
 #include "system/uiServices.h"
-#include "uiservices/appEvents.h"
-#include "uiservices/appSendState.h"
-#include "uiservices/prompts/prompts.h"
-#include "uiservices/uiServicesQt.h"
+#include "uiservices/prompts/promptsFixture_test.h"
 
 namespace {
 
@@ -30,16 +27,13 @@ class Splash : public starttest::world {
  protected:
   void SetUp() override {
     starttest::world::SetUp();
-    appEventsInstall();
-    appSendRestart();
-    uiRegisterQtServices();
-    dspInstallPrompts();
+    prompttest::install();
     g_cleanedUp = 0;
   }
   void TearDown() override {
     if (record) dspHideSplash(record->id);
     starttest::world::TearDown();
-    setUiMessages(nullptr);
+    prompttest::uninstall();
   }
   void show() {
     record = std::make_shared<dspWndRec>();

@@ -341,12 +341,8 @@ void Dialog142::browse() {
 void Dialog142::identify() {
   strBlock report{};
   drvIVfCO(catId_, nullptr, &report, nullptr, true);
-  if (strLength(report)) {
-    strBlock caption = strFromView(std::u16string_view(u""), true);
-    dspMsgBox(report, uiBoxOk, uiBoxInformation, caption);
-  } else {
-    memFreeDA(&report);
-  }
+  if (strLength(report)) dspMsgBox(report, uiBoxOk, uiBoxInformation, strBlock{});
+  memFreeDA(&report);
 }
 
 void Dialog142::cancel(bool ignoreAll) {

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -28,11 +30,8 @@
 #include "qtAnswers.h"
 #include "scan/driveEngine.h"
 #include "scan/driveFixtures_test.h"
-#include "uiservices/appEvents.h"
-#include "uiservices/appSendState.h"
 #include "uiservices/prompts/promptFrame.h"
-#include "uiservices/prompts/prompts.h"
-#include "uiservices/uiServicesQt.h"
+#include "uiservices/prompts/promptsFixture_test.h"
 
 namespace {
 
@@ -43,18 +42,9 @@ std::string g_chosenFolder;
 std::mutex g_lock;
 std::vector<std::pair<uint32_t, Token>> g_posted;
 
-QString text(QWidget* w, const char* name) {
-  auto* l = w->findChild<QLabel*>(name);
-  return l ? l->text() : QStringLiteral("<none>");
-}
-bool shown(QWidget* w, const char* name) {
-  auto* c = w->findChild<QWidget*>(name);
-  return c && !c->isHidden();
-}
-QString label(QWidget* w, const char* name) {
-  auto* b = w->findChild<QAbstractButton*>(name);
-  return b ? b->text() : QStringLiteral("<none>");
-}
+using prompttest::label;
+using prompttest::shown;
+using prompttest::text;
 
 // Two drive rows as the frame makes them: positions 0 and 3.
 int twoDrives(QComboBox* combo, bool) {
@@ -68,10 +58,6 @@ int twoDrives(QComboBox* combo, bool) {
 class Media : public ::testing::Test {
  protected:
   void SetUp() override {
-    appEventsInstall();
-    appSendRestart();
-    uiRegisterQtServices();
-    dspInstallPrompts();
     uiServices u{};
     u.modifierKeys = [] { return g_keys.load(); };
     u.chooseFolder = [](strBlock* out, uint32_t prompt, const strBlock&) {
@@ -110,8 +96,6 @@ class Media : public ::testing::Test {
     dspSetMediaPollInterval(2000);
     setPromptFrameHooks(nullptr);
     setShellUpcalls(nullptr);
-    setUiServices(nullptr);
-    setUiMessages(nullptr);
     optReleaseRecord();
   }
   // A catalog of the disk, found by its preferred path once that exists.
@@ -130,6 +114,7 @@ class Media : public ::testing::Test {
     return uiUp().askForMedia(r);
   }
 
+  prompttest::installed ui_;
   dbTestStorage storage_;
   fakeSystem fake_;
   std::string base_;
@@ -261,6 +246,25 @@ TEST_F(Media, ServerDiskBoxAndTheOfflineOption) {
   EXPECT_FALSE(checkedAtOpen);
   EXPECT_EQ(optGetBool(prfIsOffline), 0);
   EXPECT_EQ(r.offlineOverride, 1);
+}
+
+// A double click on the medium kind offers "?", which shows the identification report.
+TEST_F(Media, TheIdentificationReport) {
+  const uint32_t id = catalog();
+  QString report;
+  testui::clickWhenShown("Dialog142", "cancel", [&](QWidget* w) {
+    EXPECT_FALSE(shown(w, "question"));
+    QTest::mouseDClick(w->findChild<QLabel*>("995"), Qt::LeftButton);
+    ASSERT_TRUE(shown(w, "question"));
+    testui::clickWhenShown("messageBox", "ok", [&](QWidget* box) {
+      if (auto* m = qobject_cast<QMessageBox*>(box)) report = m->text();
+    });
+    w->findChild<QPushButton*>("question")->click();
+  });
+  uiMediaRequest r;
+  strBlock path{};
+  EXPECT_EQ(ask(id, 0, &r, &path), 22036);
+  EXPECT_TRUE(report.contains("Holiday 2019")) << report.toStdString();
 }
 
 TEST_F(Media, ACatalogNotInTheListIsNotAskedFor) {

@@ -11,10 +11,7 @@
 
 #include "qtAnswers.h"
 #include "system/uiServices.h"
-#include "uiservices/appEvents.h"
-#include "uiservices/appSendState.h"
-#include "uiservices/prompts/prompts.h"
-#include "uiservices/uiServicesQt.h"
+#include "uiservices/prompts/promptsFixture_test.h"
 
 namespace {
 
@@ -30,17 +27,7 @@ cddbMatchList threeMatches() {
 
 class InexactMatch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    appEventsInstall();
-    appSendRestart();
-    uiRegisterQtServices();
-    dspInstallPrompts();
-  }
-  void TearDown() override {
-    setCddbUiHooks(nullptr);
-    setUiServices(nullptr);
-    setUiMessages(nullptr);
-  }
+  prompttest::installed ui_;
   // The lookup asks from a scan thread; the answer once the dialog closed.
   int32_t ask() {
     std::atomic<int32_t> answer{12345};

@@ -18,22 +18,14 @@
 #include "qtAnswers.h"
 #include "system/fileEngine.h"
 #include "testEnv.h"
-#include "uiservices/appEvents.h"
-#include "uiservices/appSendState.h"
-#include "uiservices/prompts/prompts.h"
+#include "uiservices/prompts/promptsFixture_test.h"
 #include "uiservices/qtStrings.h"
-#include "uiservices/uiServicesQt.h"
 
 namespace {
 
-QString text(QWidget* w, const char* name) {
-  auto* l = w->findChild<QLabel*>(name);
-  return l ? l->text() : QStringLiteral("<none>");
-}
-bool shown(QWidget* w, const char* name) {
-  auto* c = w->findChild<QWidget*>(name);
-  return c && !c->isHidden();
-}
+using prompttest::shown;
+using prompttest::text;
+
 QString sizeForm(uint64_t n) {
   strBlock s = strFromSize(n, 3);
   QString q = qtText(s);
@@ -44,10 +36,6 @@ QString sizeForm(uint64_t n) {
 class FileExists : public ::testing::Test {
  protected:
   void SetUp() override {
-    appEventsInstall();
-    appSendRestart();
-    uiRegisterQtServices();
-    dspInstallPrompts();
     dir = testenv::freshDir("exists");
     testenv::writeFile(dir + "/old/Holiday.jpg", std::string(2048, 'o'));
     testenv::writeFile(dir + "/new/Holiday.jpg", std::string(5000, 'n'));
@@ -57,12 +45,11 @@ class FileExists : public ::testing::Test {
   void TearDown() override {
     memFreeDA(&existing);
     memFreeDA(&incoming);
-    setUiServices(nullptr);
-    setUiMessages(nullptr);
   }
   uiFileExistsRequest request(bool all, bool append, bool replace, bool lower = true) {
     return uiFileExistsRequest{lower ? &incoming : nullptr, &existing, 0, all, append, replace};
   }
+  prompttest::installed ui;
   std::string dir;
   strBlock existing{}, incoming{};
 };

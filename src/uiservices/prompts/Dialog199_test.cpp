@@ -11,28 +11,18 @@
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
 #include "qtAnswers.h"
-#include "uiservices/appEvents.h"
-#include "uiservices/appSendState.h"
-#include "uiservices/prompts/prompts.h"
-#include "uiservices/uiServicesQt.h"
+#include "uiservices/prompts/promptsFixture_test.h"
 
 namespace {
 
 class ConfirmDeletion : public ::testing::Test {
  protected:
-  void SetUp() override {
-    appEventsInstall();
-    appSendRestart();
-    uiRegisterQtServices();
-    dspInstallPrompts();
-    optSetBool(prfConfirmDeletion, 1);
-  }
+  void SetUp() override { optSetBool(prfConfirmDeletion, 1); }
   void TearDown() override {
     dspSetDeleteDelay(1000);
-    setUiServices(nullptr);
-    setUiMessages(nullptr);
     optReleaseRecord();
   }
+  prompttest::installed ui_;
   static Token item() { return Token{tokenKindItem, 0, 7, 12, 0}; }
 };
 

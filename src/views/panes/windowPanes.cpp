@@ -55,6 +55,11 @@ int64_t makeTree(uint32_t treeKind, uint32_t slot) {
   r.parentWindow = wmSlotHost();
   r.rect = wmSlotRect(slot);
   r.ownerCallback = wmForwardCallback;
+  // Nodes are dragged out as tokens; the pane's owner decides what a drop
+  // onto the tree does.
+  r.dragAllowed = 1;
+  r.dropsAccepted = 1;
+  r.dropOnEmptySpace = treeKind == ttvKindCollections;
   if (treeKind == ttvKindCatalogTree) {
     r.sorted = optGetBool(prfSortTreeView);
     r.kindFirst = optGetBool(prfSortSimulateExplorer);

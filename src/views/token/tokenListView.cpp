@@ -1,18 +1,36 @@
 #include "views/token/tokenListView.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "core/log.h"
+#include "database/dbCatFolders.h"
+#include "database/dbItems.h"
+#include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "resources/menuTables.h"
+#include "scan/driveEngine.h"
+#include "uiservices/display.h"
+#include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
+#include "uiservices/messageBoxes.h"
+#include "uiservices/messageTexts.h"
 #include "frame/filter/dspFilterManager.h"
+#include "frame/menus/columnEditMenus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
@@ -114,6 +132,23 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       rec->ownerCallback(listId, vnOpen, n);
     });
+  // A right click: the context menu for the selection.
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r->window->details()),
+                               static_cast<QAbstractItemView*>(r->window->icons())}) {
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(v, &QWidget::customContextMenuRequested, r->window, [listId, v](const QPoint& pos) {
+      tlvRecord* rec = recordOf(listId);
+      if (!rec) return;
+      const QModelIndex i = v->indexAt(pos);
+      const Token under = i.isValid() ? rec->rows->tokenAt(i.row(), Token{}) : rec->parentToken;
+      const QPoint at = v->viewport()->mapToGlobal(pos);
+      QPointer<QMenu> menu = tlvContextMenu(*rec);
+      if (!menu) return;
+      const uint32_t command = uiPopupMenu(menu, at);
+      delete menu.data();
+      if ((rec = recordOf(listId))) tlvCommand(*rec, under, command);
+    });
+  }
   QObject::connect(r->window, &QObject::destroyed, [listId] {
     std::unique_ptr<tlvRecord> gone = takeRecord(listId);
     if (gone) memFreeDA(&gone->columns);
@@ -389,6 +424,207 @@ statusCode tlvGetSelection(uint32_t listId, tlvSelection* out) {
   r->selection = s;
   if (out) *out = std::move(s);
   return stOk;
+}
+
+// ---- the context menu ------------------------------------------------------------------
+
+namespace {
+
+// The list's own menu for its kind, fitted to the selection summary.
+QMenu* ownMenu(const tlvRecord& r) {
+  uint32_t id = 0;
+  if (r.listKind == tlvKindItems) id = menuItemContext;
+  if (r.listKind == tlvKindFound || r.listKind == tlvKindFileCheck) id = menuFoundContext;
+  QMenu* m = id ? uiBuildPopup(id) : nullptr;
+  if (!m) return nullptr;
+  auto grey = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t c : ids) uiMenuGrey(m, c, true);
+  };
+  auto enable = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t c : ids) uiMenuGrey(m, c, false);
+  };
+  auto remove = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t c : ids) uiMenuRemove(m, c);
+  };
+  const tlvSelection& s = r.selection;
+  const Token& first = s.first;
+  uint32_t defaultCommand = 40015;
+  switch (r.listKind) {
+    case tlvKindItems:
+      remove({40054});
+      break;
+    case tlvKindFound:
+      if (s.count > 1) grey({40011, 40021});
+      if (optGetBool(prfFndItemDblClkShowInCatalog)) defaultCommand = 40011;
+      break;
+    default:  // FileCheck differences
+      remove({40066, 40054, 40035});
+      break;
+  }
+  if (QAction* a = uiMenuFind(m, defaultCommand)) m->setDefaultAction(a);
+  // Colour labels for what may be changed.
+  if (s.count && tokenIsValidKind(first) && !dbTokenIsReadOnly(first)) {
+    uiMenuInsertSubmenu(m, id == menuItemContext ? 40020u : 65115u, dspLabelMenu(false), qtResource(8299));
+    if (s.count == 1) uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(first), 0)), true);
+  }
+  // FileCheck only where the catalogs hold its data.
+  if (!s.fileCheck) remove({40035});
+  // Only file items: "Update item metadata" where the placeholder stands.
+  if (s.count && s.kinds == tlvKindFileItem) {
+    const int32_t at = uMenuItemPos(m, 65115);
+    if (at >= 0) uMenuInsert(m, at, 40132, strFromResource(9267), true);
+  }
+  remove({65115});
+  uiMenuCheck(m, 40016, r.viewMode == tlvModeLargeIcons);
+  uiMenuCheck(m, 40017, r.viewMode == tlvModeDetails);
+  uiMenuCheck(m, 40028, r.viewMode == tlvModeThumbnails);
+  if (!s.count) {
+    grey({40009, 40021, 40015, 40102, 40011, 40066, 40014, 40041, 40035, 39922, 40007, 40020, 40010, 40012, 40108,
+          40036, 40048, 40051, 40013, 40050});
+  } else if (s.count == 1) {
+    switch (first.kind) {
+      case tokenKindCatFolder:
+        grey({40015, 40102, 40035, 40013, 40050, 40051});
+        remove({40048, 40098});
+        break;
+      case tokenKindCatalog:
+        grey({40015, 40102, 40013, 40050, 40051});
+        remove({40048, 40098});
+        break;
+      case tokenKindItem:
+        if (dbItemFlags(first.id2, first.id3) & itemFlagInArchive) grey({40015, 40102, 40014});
+        grey({40005, 40010, 40020, 39921, 39922});
+        enable({40012, 40108});
+        break;
+      default:
+        break;
+    }
+  } else {
+    if (s.kinds == tlvKindCatFolder || s.kinds == tlvKindCatalog || s.kinds == (tlvKindCatFolder | tlvKindCatalog)) {
+      grey({40005, 40015, 40102, 40009, 40007, 40013, 40050});
+      remove({40048, 40051, 40098});
+      if (s.kinds != tlvKindCatFolder) grey({40014});
+    } else if (s.kinds == tlvKindFolderItem || s.kinds == tlvKindFileItem ||
+               s.kinds == (tlvKindFolderItem | tlvKindFileItem)) {
+      grey({40009, 40015, 40102, 40014, 40005, 40010, 40020, 40012, 40108, 39921, 39922, 40007, 40035});
+    }
+    grey({40066});
+  }
+  uiMenuCheck(m, 40043, r.displayMode != tlvDisplayLightTable);
+  uiMenuCheck(m, 40044, r.displayMode == tlvDisplayLightTable);
+  // The slide show needs a viewer.
+  if (!optGetInt(rtViewersFound)) remove({40041});
+  if (tokenIsValidKind(first) && dbTokenIsReadOnly(first)) grey({40010, 40005, 40007, 40020});
+  if (r.listKind != tlvKindItems) remove({40027});
+  remove({40048});
+  return m;
+}
+
+// The texts of the field of the selected tokens (or the first's), one per
+// line, to the clipboard.
+void copyTexts(const tlvSelection& s, uint32_t fieldId, bool all) {
+  QString text;
+  const std::vector<Token> one{s.first};
+  for (const Token& t : all ? s.tokens : one) {
+    strBlock b = tokenGetText(t, fieldId, 0);
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += qtText(b);
+    memFreeDA(&b);
+  }
+  QGuiApplication::clipboard()->setText(text);
+}
+
+}  // namespace
+
+QMenu* tlvContextMenu(tlvRecord& r) {
+  tlvGetSelection(r.listId, nullptr);
+  if (!r.selection.first.kind && r.parentToken.kind) r.selection.first = r.parentToken;
+  if (r.ownerCallback) {
+    viewNotice n{};
+    n.viewId = r.listId;
+    n.selection = r.selection;
+    n.kind = r.listKind;
+    n.token = r.parentToken;
+    if (r.ownerCallback(r.listId, vnMenuWanted, n) == 1) return n.menu;
+  }
+  return ownMenu(r);
+}
+
+statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) {
+  if (command == 64666 || (command >= 64400 && command < 64400 + r.columns.count)) {
+    r.sortColumn = command == 64666 ? -1 : int32_t(command - 64400);
+    r.sortDirection = r.sortColumn < 0 ? 0 : 1;
+    if (r.sortColumn >= 0) tlvSortColumn(r);
+    return stOk;
+  }
+  if (r.ownerCallback) {
+    viewNotice n{};
+    n.viewId = r.listId;
+    n.selection = r.selection;
+    n.command = command;
+    n.kind = r.listKind;
+    n.token = r.parentToken;
+    const uint32_t listId = r.listId;
+    if (r.ownerCallback(listId, vnMenuCommand, n) == 1) return stOk;
+    if (!recordOf(listId)) return stOk;
+  }
+  const tlvSelection& s = r.selection;
+  const Token& first = s.first;
+  if (command >= 1100 && command <= 1116) {
+    for (const Token& t : s.tokens) tokenSetLabel(t, int32_t(command - 1100));
+    return stOk;
+  }
+  switch (command) {
+    case 40016: return tlvSetViewMode(r.listId, tlvModeLargeIcons);
+    case 40017: return tlvSetViewMode(r.listId, tlvModeDetails);
+    case 40028: return tlvSetViewMode(r.listId, tlvModeThumbnails);
+    case 40043:
+    case 40044:
+      r.displayMode = command == 40043 ? tlvDisplayStandard : tlvDisplayLightTable;
+      return tlvRedrawAll(r.listId);
+    case 40040:
+      r.window->current()->selectAll();
+      r.window->current()->setFocus();
+      tlvGetSelection(r.listId, nullptr);
+      return stOk;
+    case 40010: {  // the rows go; the objects stay
+      DA list{};
+      if (memInitDA(&list, sizeof(Token), std::max<size_t>(s.tokens.size(), 1), false) != stOk) return stFail;
+      for (const Token& t : s.tokens) memAppendDA(&list, &t);
+      tlvRemoveTokens(r.listId, &list);
+      memFreeDA(&list);
+      return stOk;
+    }
+    case 40005: {
+      if (first.kind != tokenKindCatFolder && first.kind != tokenKindCatalog) return stFail;
+      Token place = first;
+      uint32_t id = 0;
+      dbNewCatFld(&place, &id);
+      return stOk;
+    }
+    case 40014:
+    case 40015: {
+      Token t = underCursor;
+      const Token normal = tokenNormalize(t, true);
+      if (normal.kind) t = normal;
+      if (!tokenIsValidKind(t)) return stFail;
+      if (command == 40015 && dspOpenLinkItem(t) == stOk) return stOk;
+      const statusCode st = drveOpenToken(t, command == 40014, true, false);
+      if (st == stPathNotMatched) dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
+      return stOk;
+    }
+    case 44002:
+      copyTexts(s, 1, s.count > 1);
+      return stOk;
+    case 44003:
+      copyTexts(s, 2, false);
+      return stOk;
+    case 44004:
+      copyTexts(s, 6, false);
+      return stOk;
+    default:
+      return stFail;
+  }
 }
 
 // ---- the window table's operations -----------------------------------------------------

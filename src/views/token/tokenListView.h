@@ -32,6 +32,7 @@
 #include "views/tlvSelection.h"
 #include "views/viewNotice.h"
 
+class QMenu;
 class QWidget;
 class tokenListWidget;
 class tokenRowModel;
@@ -142,6 +143,26 @@ bool tlvIsList(const QWidget* window, int64_t listId);
 statusCode tlvGetSelection(uint32_t listId, tlvSelection* out);
 // The kinds bit of a token in a selection summary (tlvKind*), 0 for none.
 int16_t tlvKindBit(const Token& t);
+
+// ---- the context menu -------------------------------------------------------------------
+// A right click reads the selection summary (a click on no row makes the
+// parent token its first token), asks tlvContextMenu, runs the menu and hands
+// the chosen command (0 when dismissed) to tlvCommand with the token under
+// the cursor (the parent token on empty space).
+//
+// The menu: the owner's (vnMenuWanted with the summary, the list kind and the
+// parent token, answered 1; null there: no menu), else the list's own for
+// list kinds 48658 (menu 103), 48659 and 48660 (menu 104), fitted to the
+// kind and the selection; no menu for other kinds. The caller runs and
+// deletes it.
+QMenu* tlvContextMenu(tlvRecord& r);
+// A chosen command: 64400 + i sorts by column i (64666 by none); then the
+// owner (vnMenuCommand; 1 ends here); then the list's own: the view and
+// display modes, "Select All", removing the selected rows, colour labels, a
+// new catalog folder, opening and revealing the token under the cursor, and
+// names, comments and paths to the clipboard. 0 when carried out, -1 when
+// nothing took it.
+statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
 
 // ---- look-ups for the list's other operations ----
 tlvRecord* tlvRecordOf(uint32_t listId);  // valid until the table changes; null when unknown

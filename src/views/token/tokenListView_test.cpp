@@ -4,13 +4,17 @@
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QTreeView>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +34,7 @@
 #include "frame/imageListSet.h"
 #include "imaging/graphicsEngine.h"
 #include "modelFaults.h"
+#include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "database/dbItemTree.h"
 #include "qtAnswers.h"
@@ -528,6 +533,112 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
   memFreeDA(&rows);
 }
 
+
+// The context menu: the owner's when it answers, else the list's own fitted
+// to the selection; the chosen command goes to the owner first, then to the
+// list's own commands.
+TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const std::string root = testenv::freshDir("menu") + "/Card";
+  pf::makeFolders(root);
+  testenv::writeFile(root + "/a.jpg", "jpeg");
+  testenv::writeFile(root + "/b.txt", "text");
+  const uint32_t card = lib.scanFolder(root, photos);
+  ASSERT_NE(card, 0u);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 2u);
+
+  static std::function<uint8_t(uint32_t, viewNotice&)> answer;
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.ownerCallback = [](uint32_t, uint32_t code, viewNotice& n) -> uint8_t { return answer ? answer(code, n) : 0; };
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  const Token cat = dbCatToken(card);
+  ASSERT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);
+  tlvRecord& rec = *tlvRecordOf(r.listId);
+  QTreeView* details = r.window->findChild<QTreeView*>("tlvDetails");
+  ASSERT_NE(details, nullptr);
+  auto select = [&](std::initializer_list<int> rows) {
+    details->selectionModel()->clearSelection();
+    for (int row : rows)
+      details->selectionModel()->select(details->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  auto enabled = [](QMenu* m, uint32_t cmd) {
+    QAction* a = uiMenuFind(m, cmd);
+    return a ? int(a->isEnabled()) : -1;  // -1: not in the menu
+  };
+  std::vector<uint32_t> asked;
+  answer = [&](uint32_t code, viewNotice& n) -> uint8_t {
+    asked.push_back(code);
+    if (code == vnMenuWanted) {
+      EXPECT_EQ(n.kind, tlvKindItems);
+      EXPECT_EQ(tokenCompare(n.token, cat), 0);
+    }
+    return 0;
+  };
+
+  // Nothing selected: the menu is for the parent token, most of it greyed.
+  select({});
+  std::unique_ptr<QMenu> none(tlvContextMenu(rec));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(tokenCompare(rec.selection.first, cat), 0);
+  EXPECT_EQ(enabled(none.get(), 40015), 0);
+  EXPECT_EQ(enabled(none.get(), 40010), 0);
+  EXPECT_EQ(enabled(none.get(), 40005), 1) << "a new catalog folder in the shown catalog";
+  EXPECT_EQ(enabled(none.get(), 65115), -1);
+  EXPECT_EQ(enabled(none.get(), 40054), -1);
+
+  // One file item, then both.
+  select({0});
+  std::unique_ptr<QMenu> one(tlvContextMenu(rec));
+  EXPECT_EQ(enabled(one.get(), 40005), 0);
+  EXPECT_EQ(enabled(one.get(), 40012), 1);
+  EXPECT_EQ(enabled(one.get(), 40015), 1);
+  EXPECT_EQ(enabled(one.get(), 40132), 1) << "file items: Update item metadata in the placeholder's place";
+  EXPECT_EQ(enabled(one.get(), 65115), -1);
+  EXPECT_EQ(enabled(one.get(), 1101), 1) << "the Label submenu";
+  select({0, 1});
+  std::unique_ptr<QMenu> both(tlvContextMenu(rec));
+  EXPECT_EQ(enabled(both.get(), 40009), 0);
+  EXPECT_EQ(enabled(both.get(), 40066), 0);
+  EXPECT_EQ(enabled(both.get(), 40040), 1);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), uint32_t{vnMenuWanted}), 3);
+
+  // The owner's menu wins.
+  QMenu mine;
+  answer = [&](uint32_t code, viewNotice& n) -> uint8_t {
+    if (code != vnMenuWanted) return 0;
+    n.menu = &mine;
+    return 1;
+  };
+  EXPECT_EQ(tlvContextMenu(rec), &mine);
+
+  // Commands: the owner takes what it answers for; the list does the rest.
+  answer = [&](uint32_t code, viewNotice& n) -> uint8_t { return code == vnMenuCommand && n.command == 40017; };
+  ASSERT_EQ(tlvSetViewMode(r.listId, tlvModeLargeIcons), stOk);
+  EXPECT_EQ(tlvCommand(rec, Token{}, 40017), stOk);
+  EXPECT_EQ(rec.viewMode, uint32_t{tlvModeLargeIcons}) << "the owner took it";
+  answer = nullptr;
+  EXPECT_EQ(tlvCommand(rec, Token{}, 40017), stOk);
+  EXPECT_EQ(rec.viewMode, uint32_t{tlvModeDetails});
+  tlvGetSelection(r.listId, nullptr);
+  EXPECT_EQ(tlvCommand(rec, Token{}, 44002), stOk);
+  QStringList names = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"a.jpg", "b.txt"})) << "one name per line";
+  EXPECT_EQ(tlvCommand(rec, Token{}, 40010), stOk);
+  EXPECT_EQ(tlvTokenCount(r.listId), 0u) << "the rows go";
+  DA still{};
+  ASSERT_EQ(dbListItemChildren(card, 0, &still, childrenAll), stOk);
+  EXPECT_EQ(still.count, 2u) << "the items stay";
+  memFreeDA(&still);
+  EXPECT_EQ(tlvCommand(rec, Token{}, 12345), stFail);
+  tlvDestroy(r.listId);
+  memFreeDA(&items);
+}
 
 TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
   scannedCatalogs lib;

@@ -1,21 +1,34 @@
 #include "views/token/tokenTreeView.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "core/appEvents.h"
+#include "core/upcalls.h"
 #include "database/tokenEngine.h"
+#include "resources/menuTables.h"
 #include "frame/imageListSet.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/tokenIcons.h"
 #include "system/uiServices.h"
+#include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
+#include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListView.h"
 #include "views/token/viewTable.h"
@@ -64,6 +77,140 @@ viewNotice noticeOf(const Token& t) {
   if (t.kind) n.selection.tokens.push_back(t);
   n.selection.kinds = tlvKindBit(t);
   return n;
+}
+
+// The drop target's background: the node the owner accepted a drop on.
+class dropTargetDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (index.data(tokenNodeModel::dropTargetRole).toBool()) {
+      QStyleOptionViewItem o = option;
+      o.state |= QStyle::State_Selected;
+      QStyledItemDelegate::paint(p, o, index);
+      return;
+    }
+    QStyledItemDelegate::paint(p, option, index);
+  }
+};
+
+Token tokenAt(treeRecord& tree, const QPoint& pos) {
+  const QModelIndex i = tree.window->indexAt(pos);
+  return i.isValid() ? tree.nodes->nodeToken(tree.nodes->nodeOfIndex(i)) : Token{};
+}
+
+// The drops on the tree's window go to ttvOnDrop; the copy flag of the last
+// hover goes with the drop.
+class treeDropFilter : public QObject {
+ public:
+  treeDropFilter(uint32_t viewId, QObject* parent) : QObject(parent), viewId_(viewId) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* m = static_cast<QDragMoveEvent*>(e);
+        ttvDropPayload p{m->mimeData(), 0};
+        const uint8_t answer = ttvOnDrop(viewId_, dtHoverTest, m->position().toPoint(), p);
+        copy_ = p.copyFlag;
+        answerEvent(m, answer);
+        return true;
+      }
+      case QEvent::DragLeave: {
+        ttvDropPayload p{};
+        ttvOnDrop(viewId_, dtLeave, QPoint(), p);
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        ttvDropPayload p{d->mimeData(), copy_};
+        answerEvent(d, ttvOnDrop(viewId_, dtDrop, d->position().toPoint(), p));
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void answerEvent(QDropEvent* e, uint8_t answer) {
+    if (answer != 1) {
+      e->ignore();
+      return;
+    }
+    e->setDropAction(copy_ ? Qt::CopyAction : Qt::MoveAction);
+    e->accept();
+  }
+  uint32_t viewId_;
+  uint8_t copy_ = 0;
+};
+
+// The right click: the menu for the node under the point (the root's on
+// empty space), its command back to the owner.
+void runContextMenu(uint32_t viewId, const QPoint& pos) {
+  treeRecord* tree = recordOf(viewId);
+  if (!tree) return;
+  Token t = tokenAt(*tree, pos);
+  if (!t.kind) t = ttvRootToken(viewId);
+  const QPoint at = tree->window->viewport()->mapToGlobal(pos);
+  QPointer<QMenu> menu = ttvContextMenu(*tree, t);
+  if (!menu) return;
+  const uint32_t command = uiPopupMenu(menu, at);
+  delete menu.data();
+  tree = recordOf(viewId);
+  if (!tree || !tree->ownerCallback) return;
+  viewNotice n = noticeOf(t);
+  n.viewId = viewId;
+  n.command = command;
+  tree->ownerCallback(viewId, vnMenuCommand, n);
+}
+
+// The tree's own menu, fitted to the token.
+QMenu* ownMenu(const treeRecord& tree, const Token& t) {
+  QMenu* m = uiBuildPopup(menuItemContext);
+  if (!m) return nullptr;
+  if (tree.treeKind == ttvKindCatalogTree && tokenIsValidKind(t) && !tokenIsReadOnly(t)) {
+    uiMenuInsertSubmenu(m, 40020, dspLabelMenu(false), qtResource(8299));
+    uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
+  }
+  auto grey = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t id : ids) uiMenuGrey(m, id, true);
+  };
+  auto remove = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t id : ids) uiMenuRemove(m, id);
+  };
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      grey({40015, 40035});
+      if (t.id1 == 0) grey({40007, 40010});
+      break;
+    case tokenKindCatalog:
+      grey({40015, 40035});
+      break;
+    case tokenKindItem:
+      grey({40005, 40010, 40020, 40012, 40108, 39922, 40035});
+      break;
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+      remove({40005, 40035});
+      grey({40010, 40020, 40012, 40108, 39922});
+      break;
+    default:
+      break;
+  }
+  remove({40041, 40048, 40040, 40051, 40098, 65115});
+  grey({40050});
+  const bool valid = tokenIsValidKind(t);
+  if (valid && tokenIsReadOnly(t)) {
+    grey({40010, 40005, 40007, 40020, 40108});
+    if (t.kind != tokenKindCatalog) grey({40012});
+  }
+  if (!valid) {
+    grey({40009, 40015, 40014, 39922, 40007, 40020, 40010, 40012, 40108, 40036});
+    remove({40035});
+  }
+  return m;
 }
 
 }  // namespace
@@ -132,6 +279,53 @@ int64_t ttvCreate(treeRecord* creator) {
                      n.selection = tree->selection;
                      tree->ownerCallback(viewId, vnSelChanged, n);
                    });
+  // What the user does with the nodes: the context menu, opening, label
+  // editing, dragging out and dropping.
+  view->setExpandsOnDoubleClick(r->freeCollapse != 0);
+  if (!r->noContextMenu) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                     [viewId](const QPoint& pos) { runContextMenu(viewId, pos); });
+  }
+  QObject::connect(view, &QAbstractItemView::doubleClicked, view, [viewId](const QModelIndex& index) {
+    treeRecord* tree = recordOf(viewId);
+    if (!tree || !tree->ownerCallback) return;
+    const Token tok = tree->nodes->nodeToken(tree->nodes->nodeOfIndex(index));
+    if (!tokenIsValidKind(tok)) return;
+    viewNotice n = noticeOf(tok);
+    n.viewId = viewId;
+    tree->ownerCallback(viewId, vnOpen, n);
+  });
+  if (!r->noLabelEditing) {
+    view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    nodes->canEdit = [](const Token& tok) { return tokenIsValidKind(tok) && !tokenIsReadOnly(tok); };
+    nodes->editText = [](const Token& tok) {
+      strBlock text = tokenGetText(tok, 101, 255);
+      const QString q = qtText(text);
+      memFreeDA(&text);
+      return q;
+    };
+    nodes->commitEdit = [viewId](const Token& tok, const QString& text) {
+      treeRecord* tree = recordOf(viewId);
+      return tree && ttvEndLabelEdit(*tree, tok, text) == 1;
+    };
+  }
+  if (r->dragAllowed) {
+    view->setDragEnabled(true);
+    view->setDragDropMode(r->dropsAccepted ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
+    nodes->dragText = [](const Token& tok) {
+      strBlock text = tokenGetText(tok, tok.kind == tokenKindKeyword ? 6 : 1, 255);
+      const QString q = qtText(text);
+      memFreeDA(&text);
+      return q;
+    };
+  }
+  if (r->dropsAccepted) {
+    view->setAcceptDrops(true);
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(new treeDropFilter(viewId, view));
+    view->setItemDelegate(new dropTargetDelegate(view));
+  }
   // A window that goes before ttvDestroy takes its record with it.
   QObject::connect(view, &QObject::destroyed, [viewId] { takeRecord(viewId); });
   creator->window = view;
@@ -328,6 +522,101 @@ uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move) {
   for (uint64_t i = 0; i < n; ++i)
     if (tokenIsValidKind(list[i])) ttvMoveNode(*r, list[i], move.target, move.keep);
   return 1;
+}
+
+// ---- what the user does with a node ------------------------------------------------------
+
+QMenu* ttvContextMenu(treeRecord& tree, const Token& t) {
+  if (tree.ownerCallback) {
+    viewNotice n = noticeOf(t);
+    n.viewId = tree.viewId;
+    n.kind = tree.treeKind;
+    n.token = ttvRootToken(tree.viewId);
+    if (tree.ownerCallback(tree.viewId, vnMenuWanted, n) == 1) return n.menu;
+  }
+  return ownMenu(tree, t);
+}
+
+statusCode ttvEditLabel(uint32_t viewId, const Token& t) {
+  treeRecord* r = recordOf(viewId);
+  const uint32_t node = r && !r->noLabelEditing ? r->nodes->findTokenNode(t) : ttvNoNode;
+  if (node == ttvNoNode || !r->nodes->canEdit || !r->nodes->canEdit(t)) return stFail;
+  const QModelIndex index = r->nodes->indexOfNode(node);
+  r->window->setCurrentIndex(index);
+  r->window->scrollTo(index);
+  r->window->edit(index);
+  return stOk;
+}
+
+uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text) {
+  if (tree.noLabelEditing || text.isEmpty()) return 0;
+  strBlock before = tokenGetText(t, 101, 0);
+  const bool same = qtText(before) == text;
+  memFreeDA(&before);
+  if (!same) {
+    strBlock name = strFromQt(text);
+    const statusCode st = tokenSetText(t, 1, name);
+    memFreeDA(&name);
+    if (st != stOk) return 0;
+    Token changed = t;
+    shellUp().postMessage(appEventObjectChanged, &changed, 1);
+  }
+  tree.nodes->refreshNode(t);
+  return 1;
+}
+
+uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDropPayload& payload) {
+  treeRecord* tree = recordOf(viewId);
+  if (!tree) return 0;
+  // The node under the point; without one, the root when the tree takes
+  // drops on empty space.
+  auto target = [&]() -> Token {
+    const QModelIndex i = tree->window->indexAt(point);
+    if (i.isValid()) return tree->nodes->nodeToken(tree->nodes->nodeOfIndex(i));
+    return tree->dropOnEmptySpace ? ttvDropOnEmptySpaceToken(viewId) : Token{};
+  };
+  switch (message) {
+    case dtHoverTest:
+    case dtHoverExpand: {
+      viewNotice n{};
+      n.viewId = viewId;
+      uint8_t answer = 0;
+      if (tree->ownerCallback && tokenMimeToNotice(payload.data, n)) {
+        n.dropTarget = target();
+        answer = tree->ownerCallback(viewId, vnDropTest, n);
+        tokenMimeFreeNotice(n);
+        tree = recordOf(viewId);
+        if (!tree) return 0;
+      }
+      if (message == dtHoverExpand) {
+        if (answer && tokenIsValidKind(n.dropTarget)) {
+          ttvFillChildren(*tree, n.dropTarget);
+          const uint32_t node = tree->nodes->findTokenNode(n.dropTarget);
+          if (node != ttvNoNode) tree->window->expand(tree->nodes->indexOfNode(node));
+        }
+        return 0;
+      }
+      payload.copyFlag = n.copyFlag;
+      tree->nodes->setDropTarget(answer == 1 ? tree->nodes->findTokenNode(n.dropTarget) : ttvNoNode);
+      return answer;
+    }
+    case dtLeave:
+      tree->nodes->setDropTarget(ttvNoNode);
+      return 0;
+    case dtDrop: {
+      tree->nodes->setDropTarget(ttvNoNode);
+      viewNotice n{};
+      n.viewId = viewId;
+      if (!tree->ownerCallback || !tokenMimeToNotice(payload.data, n)) return 0;
+      n.dropTarget = target();
+      n.copyFlag = payload.copyFlag;
+      const uint8_t answer = tree->ownerCallback(viewId, vnDrop, n);
+      tokenMimeFreeNotice(n);
+      return answer;
+    }
+    default:
+      return 0;
+  }
 }
 
 // ---- the least selection ------------------------------------------------------------------

@@ -28,6 +28,8 @@
 #include "views/token/models/tokenNodeModel.h"
 #include "views/viewNotice.h"
 
+class QMenu;
+class QMimeData;
 class QTreeView;
 class QWidget;
 
@@ -144,6 +146,47 @@ Token ttvGetSelection(uint32_t viewId);
 statusCode ttvSelectNode(uint32_t viewId, const Token& t);
 // Where a drop on empty space goes: the token of the current root node.
 Token ttvDropOnEmptySpaceToken(uint32_t viewId);
+
+// ---- what the user does with a node -------------------------------------------------------
+// A right click on a node (on empty space: the tree's root token) asks for
+// ttvContextMenu, runs it, and with an owner sends vnMenuCommand with the
+// token and the chosen command (0 when dismissed). A double click sends
+// vnOpen; without free collapse it never toggles the node. F2, or a click on
+// the selected node, edits its label unless label editing is off or the
+// token is read-only. Nodes are dragged out as their token (tokenMime.h)
+// when dragging is allowed; drops go to the owner as vnDropTest while
+// something hovers over a node and vnDrop when it is let go (the target the
+// owner leaves in the hover notice is shown as drop target).
+
+// The menu for the token: with an owner, vnMenuWanted (view id, the token,
+// count 1, its kind bit, the tree kind, the root token) and, answered 1, the
+// owner's menu (null: no menu); otherwise the tree's own (menu 103 fitted to
+// the token). The caller runs and deletes it.
+QMenu* ttvContextMenu(treeRecord& tree, const Token& t);
+// Opens the label of the token's node for editing: 0; -1 when the token has
+// no node, label editing is off or the token may not be renamed.
+statusCode ttvEditLabel(uint32_t viewId, const Token& t);
+// The end of an edit with the new text: an empty text changes nothing (0);
+// a text that differs, case-sensitive, from the token's field 101 becomes
+// its name (tokenSetText of field 1; app event 32771 on success, 0 when it
+// fails); the label then shows the token's name (1).
+uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text);
+
+// Something dragged over the tree (the tree's window hands its drag events
+// here): dtHoverTest asks the owner (vnDropTest with the node under the
+// point, the root on empty space when the tree takes drops there), keeps
+// the owner's copy flag in the payload and shows the target the owner left
+// as drop target (answer 1); dtHoverExpand (the cursor rested) fills and
+// opens that target; dtLeave takes the drop target away; dtDrop sends vnDrop
+// with the target, the payload's copy flag and what the data hold (one
+// token, tokens, a file, files). The owner's answer (0 for the others and
+// for data of no such kind).
+enum : uint32_t { dtHoverTest = 64976, dtHoverExpand = 64977, dtLeave = 64978, dtDrop = 64979 };
+struct ttvDropPayload {
+  const QMimeData* data;
+  uint8_t copyFlag;
+};
+uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDropPayload& payload);
 
 treeRecord* ttvRecordOf(uint32_t viewId);  // valid until the table changes; null when unknown
 uint32_t ttvTreeOfWidget(const QWidget* w);  // 0 when none

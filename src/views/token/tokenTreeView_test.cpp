@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTreeView>
 #include <algorithm>
@@ -13,7 +15,13 @@
 
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
+#include "core/appEvents.h"
+#include "core/upcalls.h"
 #include "database/tokenEngine.h"
+#include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
+#include "views/token/models/tokenMime.h"
+#include "dbCatalogTree.h"
 #include "dbCatalogs.h"
 #include "modelFaults.h"
 #include "logCapture.h"
@@ -433,6 +441,165 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
   EXPECT_TRUE(tv->isExpanded(catIndex));
   EXPECT_EQ(fills, 1) << "a second expansion sends nothing";
   EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
+}
+
+// What the user does with a node: the menu (the owner's, else the tree's
+// own fitted to the token), label edits, dragging a node out and drops.
+std::vector<std::pair<uint32_t, Token>> g_posted;
+TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
+  shellUpcalls poster{};
+  poster.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
+    g_posted.push_back({ev, payload ? *static_cast<Token*>(payload) : Token{}});
+    return 0;
+  };
+  setShellUpcalls(&poster);
+  g_posted.clear();
+  QWidget parent;
+  parent.resize(300, 400);
+  treeRecord r{};
+  r.treeKind = ttvKindCatalogTree;
+  r.parentWindow = &parent;
+  r.ownerCallback = owner;
+  r.dragAllowed = 1;
+  r.dropsAccepted = 1;
+  const int64_t id = ttvCreate(&r);
+  ASSERT_GE(id, int64_t{ttvFirstViewId});
+  const uint32_t view = uint32_t(id);
+  trees_.push_back(view);
+  rootAndA(view);
+  ASSERT_EQ(ttvAddToken(view, cat(c_), folder(a_), false, false, false, false), stOk);
+  ASSERT_EQ(ttvAddToken(view, it(4), cat(c_), false, false, false, false), stOk);
+
+  // The tree's own menu when the owner leaves it: greyed and removed by kind.
+  std::vector<uint32_t> codes;
+  g_owner = [&](uint32_t, uint32_t code, viewNotice&) -> uint8_t {
+    codes.push_back(code);
+    return 0;
+  };
+  struct menuCase {
+    Token t;
+    std::vector<uint32_t> greyed, enabled, absent;
+  };
+  const Token invalid{200, 0, 0, 0, 0};
+  const std::vector<menuCase> cases = {
+      {it(4), {40005, 40010, 40020, 39922, 40050}, {40009, 40015, 40007}, {65115, 40041, 40040, 40098}},
+      {folder(0), {40015, 40007, 40010}, {40009, 40005}, {65115}},
+      {folder(a_), {40015}, {40007, 40010}, {}},
+      {cat(c_), {40015, 40035}, {40007, 40020}, {}},
+      {Token{tokenKindAlbum, 1, 50, uint32_t(-1), 0}, {40010, 40012}, {}, {40005, 40035}},
+      {invalid, {40009, 40015, 40014, 40007, 40036}, {}, {40035}},
+  };
+  for (const menuCase& c : cases) {
+    SCOPED_TRACE(c.t.kind);
+    std::unique_ptr<QMenu> m(ttvContextMenu(tree(view), c.t));
+    ASSERT_TRUE(m);
+    for (uint32_t cmd : c.greyed) {
+      ASSERT_TRUE(uiMenuFind(m.get(), cmd)) << cmd;
+      EXPECT_FALSE(uiMenuFind(m.get(), cmd)->isEnabled()) << cmd;
+    }
+    for (uint32_t cmd : c.enabled) {
+      ASSERT_TRUE(uiMenuFind(m.get(), cmd)) << cmd;
+      EXPECT_TRUE(uiMenuFind(m.get(), cmd)->isEnabled()) << cmd;
+    }
+    for (uint32_t cmd : c.absent) EXPECT_FALSE(uiMenuFind(m.get(), cmd)) << cmd;
+  }
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t{vnMenuWanted}), long(cases.size()));
+  // The catalog tree offers labels for what may be changed, the token's checked.
+  ASSERT_EQ(tokenSetLabel(cat(c_), 3), stOk);
+  std::unique_ptr<QMenu> labelled(ttvContextMenu(tree(view), cat(c_)));
+  ASSERT_TRUE(uiMenuFind(labelled.get(), 1103));
+  EXPECT_TRUE(uiMenuFind(labelled.get(), 1103)->isChecked());
+  EXPECT_FALSE(uiMenuFind(labelled.get(), 1100)->isChecked());
+  std::unique_ptr<QMenu> unlabelled(ttvContextMenu(tree(view), invalid));
+  EXPECT_FALSE(uiMenuFind(unlabelled.get(), 1100));
+  g_posted.clear();
+
+  // The owner's menu: asked with the token, the tree kind and the root.
+  QMenu mine;
+  g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code != vnMenuWanted) return 0;
+    EXPECT_EQ(v, view);
+    EXPECT_EQ(n.viewId, view);
+    EXPECT_EQ(n.kind, ttvKindCatalogTree);
+    EXPECT_EQ(tokenCompare(n.token, folder(0)), 0);
+    EXPECT_EQ(tokenCompare(n.selection.first, cat(c_)), 0);
+    EXPECT_EQ(n.selection.count, 1u);
+    n.menu = &mine;
+    return 1;
+  };
+  EXPECT_EQ(ttvContextMenu(tree(view), cat(c_)), &mine);
+
+  // Label edits: no text changes nothing; the same text sets nothing and
+  // raises nothing; another case renames, announced with 32771.
+  g_owner = nullptr;
+  const uint32_t e = dbTestFolderOnDisk(0, "E");
+  ASSERT_EQ(ttvAddToken(view, folder(e), folder(0), false, false, false, false), stOk);
+  strBlock before = tokenGetText(folder(e), 101, 255);
+  const QString name = qtText(before);
+  memFreeDA(&before);
+  ASSERT_EQ(name, QStringLiteral("E"));
+  EXPECT_EQ(ttvEndLabelEdit(tree(view), folder(e), QString()), 0);
+  EXPECT_EQ(ttvEndLabelEdit(tree(view), folder(e), name), 1);
+  EXPECT_TRUE(g_posted.empty());
+  EXPECT_EQ(ttvEndLabelEdit(tree(view), folder(e), QStringLiteral("e")), 1);
+  ASSERT_EQ(g_posted.size(), 1u);
+  EXPECT_EQ(g_posted[0].first, uint32_t{appEventObjectChanged});
+  EXPECT_EQ(tokenCompare(g_posted[0].second, folder(e)), 0);
+  EXPECT_EQ(childNames(view, folder(0)), (std::vector<std::string>{"A", "e"}));
+  EXPECT_EQ(ttvEditLabel(view, folder(a_)), stOk);
+  EXPECT_EQ(ttvEditLabel(view, folder(b2_)), stFail) << "no node";
+
+  // Dragging a node out carries its token and its name.
+  treeRecord& t = tree(view);
+  const QModelIndex catIndex = t.nodes->indexOfNode(ttvFindTokenNode(t, cat(c_)));
+  EXPECT_TRUE(t.nodes->flags(catIndex) & Qt::ItemIsDragEnabled);
+  std::unique_ptr<QMimeData> out(t.nodes->mimeData({catIndex}));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->text(), QStringLiteral("C"));
+  viewNotice back{};
+  ASSERT_TRUE(tokenMimeToNotice(out.get(), back));
+  EXPECT_EQ(back.kind, uint32_t{vnDropToken});
+  EXPECT_EQ(tokenCompare(back.token, cat(c_)), 0);
+
+  // Drops: the hover asks the owner with the node under the cursor, which
+  // becomes the drop target; the drop hands the token over.
+  QTreeView* tv = parent.findChild<QTreeView*>("hlvTokenTreeView");
+  ASSERT_TRUE(tv);
+  tv->setGeometry(0, 0, 300, 400);
+  tv->expandAll();
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  std::vector<std::pair<uint32_t, Token>> drops;
+  g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
+    if (code != vnDropTest && code != vnDrop) return 0;
+    drops.push_back({code, n.dropTarget});
+    if (code == vnDrop) {
+      EXPECT_EQ(tokenCompare(n.token, it(4)), 0);
+    }
+    n.copyFlag = 1;
+    return tokenCompare(n.dropTarget, cat(c_)) == 0 ? 1 : 0;
+  };
+  QMimeData dragged;
+  tokenMimePut(&dragged, {it(4)}, QStringLiteral("c.txt"));
+  const QPoint onCat = tv->visualRect(catIndex).center();
+  ttvDropPayload hover{&dragged, 0};
+  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, onCat, hover), 1);
+  EXPECT_EQ(hover.copyFlag, 1);
+  EXPECT_TRUE(t.nodes->data(catIndex, tokenNodeModel::dropTargetRole).toBool());
+  const QModelIndex aIndex = t.nodes->indexOfNode(ttvFindTokenNode(t, folder(a_)));
+  ttvDropPayload refused{&dragged, 0};
+  EXPECT_EQ(ttvOnDrop(view, dtHoverTest, tv->visualRect(aIndex).center(), refused), 0);
+  EXPECT_FALSE(t.nodes->data(catIndex, tokenNodeModel::dropTargetRole).toBool());
+  QMimeData text;
+  text.setText(QStringLiteral("no tokens"));
+  ttvDropPayload other{&text, 0};
+  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, other), 0) << "data of no token or file kind reach no owner";
+  ttvDropPayload drop{&dragged, 1};
+  EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, drop), 1);
+  ASSERT_EQ(drops.size(), 3u);
+  EXPECT_EQ(drops[2].first, uint32_t{vnDrop});
+  EXPECT_EQ(tokenCompare(drops[2].second, cat(c_)), 0);
+  setShellUpcalls(nullptr);
 }
 
 // The catalog tree over three catalogs the scan made in two catalog folders,

@@ -1,6 +1,8 @@
 #include "views/token/models/tokenNodeModel.h"
 
 #include <QByteArray>
+#include <QMimeData>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 
@@ -8,6 +10,7 @@
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "uiservices/qtStrings.h"
+#include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
@@ -650,11 +653,47 @@ QVariant tokenNodeModel::data(const QModelIndex& index, int role) const {
       return iconOf(e->n.imageIndex ? e->n.imageIndex : tokenIconIndex(e->n.token, false));
     case tokenRole:
       return QByteArray(reinterpret_cast<const char*>(&e->n.token), sizeof(Token));
+    case Qt::EditRole:
+      return editText ? editText(e->n.token) : textOf(*e);
+    case dropTargetRole:
+      return e->n.nodeId == dropTarget_;
     default:
       return {};
   }
 }
 
 Qt::ItemFlags tokenNodeModel::flags(const QModelIndex& index) const {
-  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+  const entry* e = index.isValid() ? find(nodeOfIndex(index)) : nullptr;
+  if (!e) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (canEdit && canEdit(e->n.token)) f |= Qt::ItemIsEditable;
+  if (dragText && e->n.token.kind) f |= Qt::ItemIsDragEnabled;
+  return f;
+}
+
+bool tokenNodeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const entry* e = role == Qt::EditRole ? find(nodeOfIndex(index)) : nullptr;
+  if (!e || !commitEdit) return false;
+  const Token t = e->n.token;
+  return commitEdit(t, value.toString());
+}
+
+QStringList tokenNodeModel::mimeTypes() const { return {QString::fromLatin1(tokenMimeOne)}; }
+
+QMimeData* tokenNodeModel::mimeData(const QModelIndexList& indexes) const {
+  const entry* e = indexes.isEmpty() ? nullptr : find(nodeOfIndex(indexes.front()));
+  if (!e || !dragText || !e->n.token.kind) return nullptr;
+  auto* m = new QMimeData;
+  tokenMimePut(m, {e->n.token}, dragText(e->n.token));
+  return m;
+}
+
+void tokenNodeModel::setDropTarget(uint32_t id) {
+  if (id == dropTarget_) return;
+  const uint32_t before = dropTarget_;
+  dropTarget_ = id;
+  for (const uint32_t n : {before, id}) {
+    const QModelIndex i = n == ttvNoNode ? QModelIndex() : indexOfNode(n);
+    if (i.isValid()) emit dataChanged(i, i, {dropTargetRole});
+  }
 }

@@ -76,6 +76,18 @@ class tokenNodeModel : public QAbstractItemModel {
   // Sorts the children of a node (ttvNoNode: the top level), recursively
   // when asked: the sort of the sorted trees. Unset: nothing.
   std::function<void(uint32_t node, bool recursive)> sortChildren;
+  // In-place editing of a node's label: whether the token's label may be
+  // edited, the text the edit starts from, and the end of an edit (true
+  // when the label takes the new text). Unset: no editing.
+  std::function<bool(const Token&)> canEdit;
+  std::function<QString(const Token&)> editText;
+  std::function<bool(const Token&, const QString&)> commitEdit;
+  // Dragging nodes out: set, a node's drag carries its token and this text.
+  std::function<QString(const Token&)> dragText;
+  // The node shown as drop target (ttvNoNode: none); dropTargetRole is true
+  // for its index.
+  void setDropTarget(uint32_t id);
+  uint32_t dropTarget() const { return dropTarget_; }
 
   // ---- inserting ----
   // Inserts the token's node. With a parent given (parentGiven), the node
@@ -161,8 +173,13 @@ class tokenNodeModel : public QAbstractItemModel {
   void fetchMore(const QModelIndex& parent) override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
 
   static constexpr int tokenRole = Qt::UserRole + 1;
+  static constexpr int dropTargetRole = Qt::UserRole + 2;
 
  private:
   struct entry {
@@ -192,6 +209,7 @@ class tokenNodeModel : public QAbstractItemModel {
   tokenKeyIndex index_;
   uint32_t nextId_ = 0;
   uint32_t textField_ = 1;
+  uint32_t dropTarget_ = ttvNoNode;
   Token lastToken_{};
   uint32_t lastNode_ = ttvNoNode;
   // Batches: depth, whether it is one reset, and the run not yet announced

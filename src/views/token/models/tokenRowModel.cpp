@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
 
 #include "database/database.h"
 #include "database/dbTokenValues.h"
@@ -12,6 +13,7 @@
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
 #include "uiservices/qtStrings.h"
+#include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
 
 namespace {
@@ -218,8 +220,12 @@ Qt::ItemFlags tokenRowModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-QStringList tokenRowModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }
+QStringList tokenRowModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list"), QString::fromLatin1(tokenMimeOne), QString::fromLatin1(tokenMimeList)};
+}
 
+// The dragged rows' tokens, and for catalog folders, catalogs and items the
+// files they stand for, so that a file manager takes the drop too.
 QMimeData* tokenRowModel::mimeData(const QModelIndexList& indexes) const {
   std::vector<int> rows;
   for (const QModelIndex& i : indexes)
@@ -227,25 +233,33 @@ QMimeData* tokenRowModel::mimeData(const QModelIndexList& indexes) const {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.empty()) return nullptr;
-  Token first = rows_[static_cast<size_t>(rows.front())].token;
+  std::vector<Token> tokens;
+  tokens.reserve(rows.size());
+  for (int r : rows) tokens.push_back(rows_[static_cast<size_t>(r)].token);
+  auto m = std::make_unique<QMimeData>();
+  Token first = tokens.front();
   const Token normal = tokenNormalize(first, true);
   const uint16_t kind = normal.kind ? normal.kind : first.kind;
-  if (kind != tokenKindCatFolder && kind != tokenKindCatalog && kind != tokenKindItem) return nullptr;
-  DA list{};
-  if (memInitDA(&list, 18, rows.size(), false) != stOk) return nullptr;
-  uint8_t bytes[18];
-  for (int r : rows) {
-    tokenToBytes(rows_[static_cast<size_t>(r)].token, bytes);
-    memAppendDA(&list, bytes);
+  if (kind == tokenKindCatFolder || kind == tokenKindCatalog || kind == tokenKindItem) {
+    DA list{};
+    if (memInitDA(&list, 18, rows.size(), false) == stOk) {
+      uint8_t bytes[18];
+      for (const Token& t : tokens) {
+        tokenToBytes(t, bytes);
+        memAppendDA(&list, bytes);
+      }
+      strBlock files = drvGtllfp(&list, optGetBool(prfDndExcludeLongPaths));
+      memFreeDA(&list);
+      const std::string uris = drveMakeDropFiles(files);
+      memFreeDA(&files);
+      if (!uris.empty())
+        m->setData(QStringLiteral("text/uri-list"), QByteArray(uris.data(), static_cast<qsizetype>(uris.size())));
+    }
   }
-  strBlock files = drvGtllfp(&list, optGetBool(prfDndExcludeLongPaths));
-  memFreeDA(&list);
-  const std::string uris = drveMakeDropFiles(files);
-  memFreeDA(&files);
-  if (uris.empty()) return nullptr;
-  auto* m = new QMimeData;
-  m->setData(QStringLiteral("text/uri-list"), QByteArray(uris.data(), static_cast<qsizetype>(uris.size())));
-  return m;
+  strBlock name = tokenGetText(first, 1, 255);
+  tokenMimePut(m.get(), tokens, qtText(name));
+  memFreeDA(&name);
+  return m.release();
 }
 
 int tokenRowModel::rowCount(const QModelIndex& parent) const {

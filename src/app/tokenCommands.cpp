@@ -1,0 +1,311 @@
+#include "app/tokenCommands.h"
+
+#include <QMenu>
+#include <algorithm>
+#include <vector>
+
+#include "app/appManager.h"
+#include "app/appPoster.h"
+#include "app/collectionCommands.h"
+#include "app/mainWindow.h"
+#include "collections/smartFolders.h"
+#include "core/appEvents.h"
+#include "core/log.h"
+#include "database/dbCatFolders.h"
+#include "database/dbCodes.h"
+#include "database/dbItemFiles.h"
+#include "database/dbUnload.h"
+#include "database/tokenEngine.h"
+#include "exchange/exportEntry.h"
+#include "frame/menus/columnEditMenus.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "resources/menuTables.h"
+#include "scan/scanUpdate.h"
+#include "search/findEngine.h"
+#include "system/debug.h"
+#include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
+#include "uiservices/messageBoxes.h"
+#include "uiservices/messageTexts.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+bool isCollection(const Token& t) { return t.kind >= tokenKindAlbumGroup && t.kind <= tokenKindSmartFolder; }
+
+bool isRootGroup(const Token& t) {
+  return tokenCompare(t, tokenSpecial(tokenSpecialAlbums)) == 0 ||
+         tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) == 0;
+}
+
+void post(uint32_t event, const Token& t) {
+  Token copy = t;
+  mainPostMessage(event, &copy, 0);
+}
+
+// The tokens a command acts on: the selection's list, else its first token.
+std::vector<Token> tokensOf(const tlvSelection& s) {
+  if (!s.tokens.empty()) return s.tokens;
+  if (s.first.kind) return {s.first};
+  return {};
+}
+
+// Renaming: the token's label opens for editing in the tree it came from,
+// collections in the collections tree.
+uint8_t rename(uint32_t paneId, const Token& t, uint32_t viewId) {
+  if (isCollection(t)) paneId = paneCollections;
+  int64_t tree = viewId && ttvRecordOf(viewId) ? int64_t(viewId) : wmPaneViewId(paneId);
+  if (tree < 0 || !ttvRecordOf(uint32_t(tree))) return 0;
+  return ttvEditLabel(uint32_t(tree), t) == stOk ? 1 : 0;
+}
+
+uint8_t deleteToken(const Token& t, const tlvSelection& s) {
+  statusCode st = stOk;
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      st = dbDeleteCatFld(t.id1, true, true);
+      break;
+    case tokenKindCatalog:
+      st = dbDeleteCatalog(t.id2, true, false);
+      break;
+    case tokenKindItem:
+      st = dbDeleteItemFile(t.id2, t.id3, false, optGetBool(prfConfirmDeletion));
+      if (st == dspMsgPathNotFound || st == stPathNotMatched)
+        dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
+      break;
+    case tokenKindFoundItem:
+      st = fndeRemoveHit(t.id2, t);
+      break;
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      st = amDeleteCollections({t});
+      break;
+    case tokenKindAlbum:
+    case tokenKindSmartFolder: {
+      std::vector<Token> list = s.count < 2 ? std::vector<Token>{t} : tokensOf(s);
+      st = amDeleteCollections(list);
+      break;
+    }
+    default:
+      break;
+  }
+  if (st == stOk) logToken("deleted token:", &t, LOGSRC, __LINE__);
+  return 1;
+}
+
+uint8_t open(uint32_t command, const Token& t, const tlvSelection& s) {
+  if (command == cmdOpen && isCollection(t)) {
+    // Selected in the collections tree, which shows it in the item list; a
+    // node that is selected already shows it again.
+    const int64_t tree = wmPaneViewId(paneCollections);
+    const bool selected = tree >= 0 && tokenCompare(ttvGetSelection(uint32_t(tree)), t) == 0;
+    if (!selected && tree >= 0 && ttvSelectNode(uint32_t(tree), t) == stOk) return 1;
+    Token shown = t;
+    amShowTokenInList(shown, false, true, true);
+    return 1;
+  }
+  return mainOpenTokens(uint16_t(command), t, s.tokens);
+}
+
+}  // namespace
+
+QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
+  QMenu* m = uiBuildPopup(menuSmartFolderContext);
+  if (!m) return nullptr;
+  auto grey = [m](std::initializer_list<uint32_t> ids, bool on = true) {
+    for (uint32_t id : ids) uiMenuGrey(m, id, on);
+  };
+  auto remove = [m](std::initializer_list<uint32_t> ids) {
+    for (uint32_t id : ids) uiMenuRemove(m, id);
+  };
+  const bool valid = tokenIsValidKind(t);
+  if (valid && !tokenIsReadOnly(t)) {
+    uiMenuInsertSubmenu(m, 40056, dspLabelMenu(false), qtResource(8299));
+    uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
+  }
+  switch (t.kind) {
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      grey({40041, 40056, 40089, 40136});
+      grey({40007, 40010}, isRootGroup(t));
+      remove({40066, 40059, 40095});
+      if (tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) != 0) remove({40155});
+      remove({t.kind == tokenKindAlbumGroup ? 40116u : 40117u});
+      break;
+    case tokenKindAlbum:
+      grey({40056}, !sfAlbumIsLoaded(t));
+      grey({40089}, !sfAlbumIsChanged(t));
+      remove({40059, 40116, 40155});
+      break;
+    case tokenKindSmartFolder: {
+      const wmWinInfo find = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
+      grey({40056}, !(find.windowNumber && tokenCompare(find.token, t) == 0));
+      grey({40089});
+      remove({40066, 40095, 40117, 40155});
+      break;
+    }
+    default:
+      break;
+  }
+  grey({40041});
+  if (!valid) {
+    grey({40014, 40015, 40007, 40136, 40010, 40095});
+    remove({40059, 40066});
+  }
+  if (selectedRows > 1) grey({40015, 40014, 40059, 40007, 40136, 40095, 40066});
+  return m;
+}
+
+uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
+  const Token t = selection.first;
+  if (command >= 1100 && command <= 1116) {
+    if (!tokenIsValidKind(t)) return 0;
+    tokenSetLabel(t, int32_t(command - 1100));
+    return 1;
+  }
+  switch (command) {
+    case 40005: {  // "New Catalog &Folder"
+      if (t.kind != tokenKindCatFolder && t.kind != tokenKindCatalog) return 0;
+      Token place = t;
+      uint32_t id = 0;
+      dbNewCatFld(&place, &id);
+      return 1;
+    }
+    case 40007:  // "&Rename"
+      return rename(paneId, t, viewId);
+    case 40010:  // "&Delete"
+      return tokenIsValidKind(t) ? deleteToken(t, selection) : 0;
+    case 40012: {  // "&Export Item(s)..."
+      if (!tokenIsValidKind(t)) return 0;
+      DA list{};
+      memInitDA(&list, tokenByteSize, 1, false);
+      uint8_t bytes[tokenByteSize];
+      tokenToBytes(t, bytes);
+      memAppendDA(&list, bytes);
+      const Token parent = tokenParent(t);
+      expExport(&list, &parent, 0, false, nullptr);
+      memFreeDA(&list);
+      return 1;
+    }
+    case cmdShowInExplorer:
+    case cmdOpen:
+    case cmdOpenWith:
+      return tokenIsValidKind(t) ? open(command, t, selection) : 0;
+    case 40020:  // "&Update"
+      if (t.kind == tokenKindCatalog)
+        AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
+      else if (t.kind == tokenKindCatFolder)
+        scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+      else
+        return 0;
+      return 1;
+    case 40056: {  // "&Save"
+      if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
+      const statusCode st = sfSaveToken(t, false);
+      if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id2);
+      post(appEventObjectChanged, t);
+      return 1;
+    }
+    case 40057: {  // "Create New S&martFolder"
+      Token place = t;
+      return amNewSmartFolder(place, nullptr, nullptr);
+    }
+    case 40058: {  // "Create New &Album"
+      Token place = t;
+      return amNewAlbum(place, nullptr, nullptr);
+    }
+    case 40089:  // "Discard &Changes"
+      if (t.kind != tokenKindAlbum) return 0;
+      sfReloadAlbum(t);
+      post(appEventObjectChanged, t);
+      return 1;
+    case 40116:  // "New Smart&Folder Group"
+    case 40117: {  // "New Album &Group"
+      Token place = t;
+      return amNewGroup(place, command == 40117 ? tokenKindAlbumGroup : tokenKindSmartGroup);
+    }
+    case 40125:  // "Remove from found items"
+      if (t.kind != tokenKindFoundItem) return 0;
+      fndeRemoveHit(t.id2, t);
+      return 1;
+    case 40155:  // "Provide default SmartFolders"
+      sfCreateDefaultSmartFolders();
+      return 1;
+    case 40167:  // "Sort Library alphabetically"
+      optSetBool(prfSortTreeView, optGetBool(prfSortTreeView) ? 0 : 1);
+      mainPostMessage(appEventRefreshViews, nullptr, 0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
+                      uint32_t viewId) {
+  const Token first = selection.first;
+  Token normal = first;
+  const Token n = tokenNormalize(normal, true);
+  if (n.kind) normal = n;
+  switch (command) {
+    case 40005:
+    case 40107:
+    case 40020:
+      return amTokenCommand(paneId, command == 40107 ? 40005 : command, selection, viewId);
+    case 40011:  // "Show &Item in Catalog"
+      if (!tokenIsValidKind(normal)) return 0;
+      amShowToken(normal, false, true);
+      return 1;
+    case 40012:
+    case 40013: {  // "&Export Item(s)..."
+      if (selection.tokens.empty()) return 0;
+      DA list{};
+      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
+      uint8_t bytes[tokenByteSize];
+      for (const Token& t : selection.tokens) {
+        tokenToBytes(t, bytes);
+        memAppendDA(&list, bytes);
+      }
+      expExport(&list, &parent, 0, false, nullptr);
+      memFreeDA(&list);
+      return 1;
+    }
+    case cmdShowInExplorer:
+    case cmdOpen:
+    case cmdOpenWith:
+      return tokenIsValidKind(first) ? mainOpenTokens(uint16_t(command), first, selection.tokens) : 0;
+    case 40050: {  // "Save As &New Album": the selection in a new album of the root group
+      if (selection.tokens.empty()) return 0;
+      DA list{};
+      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
+      uint8_t bytes[tokenByteSize];
+      for (const Token& t : selection.tokens) {
+        tokenToBytes(t, bytes);
+        memAppendDA(&list, bytes);
+      }
+      Token root = tokenSpecial(tokenSpecialAlbums);
+      amNewAlbum(root, &list, nullptr);
+      memFreeDA(&list);
+      return 1;
+    }
+    case 40129:
+    case 40130:
+    case 40147:
+    case 40148:
+    case 40149:
+    case 40150:
+    case 40132:
+    case 40178:
+      // The main menu's commands on the active view's selection, which the
+      // right click made this list's.
+      if (viewId) wmActivateView(viewId);
+      return mainOnCommand(uint16_t(command));
+    default:
+      if (command >= 1100 && command <= 1116) {
+        for (const Token& t : selection.tokens) tokenSetLabel(t, int32_t(command - 1100));
+        return 1;
+      }
+      return 0;
+  }
+}

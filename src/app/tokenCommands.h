@@ -1,0 +1,32 @@
+// The panes' context menus for collections and the commands chosen in the
+// context menus of the catalog tree and the collections tree: what the
+// pane callbacks hand on for vnMenuWanted and vnMenuCommand. User-interface
+// thread only.
+#pragma once
+#include <cstdint>
+
+#include "core/token.h"
+#include "views/tlvSelection.h"
+
+class QMenu;
+
+// The context menu of a collection token (menu 179 "SmartFolderContext",
+// fitted to the token and the number of selected rows); the caller runs and
+// deletes it. Null when the menu cannot be made.
+QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows);
+
+// Carries out a command of a pane's context menu on the selection's first
+// token: labels, renaming, deleting, opening, revealing, updating,
+// exporting, new catalog folders and collections, saving and discarding
+// albums, the default smart folders and the catalog tree's sort. 1 when
+// the command was taken, 0 when it is not one of these or does not apply.
+// The view id names the view the menu came from (0: the pane's).
+uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId);
+
+// A command of a list pane's context menu on its selection, with the parent
+// token the list shows: new catalog folders, showing an item in its catalog,
+// exporting, opening, revealing and Open With, updating, a new album from
+// the selection, labels, and the rotations, metadata updates and write-backs
+// of the main menu. 1 when taken; 0 leaves the command to the list.
+uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
+                      uint32_t viewId);

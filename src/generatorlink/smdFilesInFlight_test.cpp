@@ -1,0 +1,119 @@
+// Files in flight through the real generator: the folder walk of the
+// corpus's pictures and documents, and of JPEGs ImageMagick writes here,
+// with four files in flight over four generator instances gives the
+// catalog of the walk with one file at a time, item for item, value for
+// value and preview for preview.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "generatorlink/scanMetadata.h"
+#include "platform/files.h"
+#include "prefs/options.h"
+#include "scan/scan.h"
+#include "scan/scanInFlight.h"
+#include "scan/scanWalk.h"
+#include "system/fileTypeEngine.h"
+#include "testEnv.h"
+
+namespace {
+
+struct walked {
+  std::string items, data, previewIndex, previewBytes;
+  uint32_t previews = 0, failed = 0;
+};
+
+class filesInFlight : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ftInitTypeTable();
+    smdRegisterScanHooks();
+  }
+  static void TearDownTestSuite() {
+    scnSetGeneratorHooks(nullptr);
+    ftRelease();
+  }
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", testenv::freshDir("config").c_str(), 1);
+    optReleaseRecord();
+    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+    ASSERT_EQ(smdInit(), stOk);
+  }
+  void TearDown() override {
+    scnSetFilesInFlight(0);
+    smdFreeInstances();
+    smdSetGeneratorPathForTest("");
+    optReleaseRecord();
+  }
+
+  static walked walk(const std::string& root, uint32_t inFlight) {
+    scnSetFilesInFlight(inFlight);
+    scanOwned own;
+    ScanRecord r{};
+    r.own = &own;
+    r.statsOn = 1;
+    scanForm& f = r.form;
+    f.imgInfos = f.imagesWanted = f.imgPreviews = f.movieInfos = f.mp3Tags = 1;
+    f.imgPreviewSize = 160;
+    r.useGenerator = 1;
+    EXPECT_EQ(scnGeneratorUp().startInstance(r.form, &r.generatorId), stOk);
+    own.currentFolder = strFromFileName(root);
+    blobWriter w{};
+    EXPECT_EQ(blobOpenWriter(&w, false), stOk);
+    own.previewWriter = &w;
+    uint32_t n = 0;
+    uint64_t sizes[2] = {0, 0};
+    EXPECT_EQ(scnWalkFolder(0, 0, &n, &r, sizes), stOk);
+    scnGeneratorUp().stopInstance(r.generatorId);
+    walked out;
+    out.items.assign(reinterpret_cast<const char*>(own.itemTable.data), own.itemTable.count * sizeof(itemInfo));
+    out.data.assign(reinterpret_cast<const char*>(own.itemData.data), own.itemData.used);
+    out.previewIndex.assign(reinterpret_cast<const char*>(w.index.data), w.index.count * sizeof(blobWriterEntry));
+    out.previewBytes.resize(w.total);
+    EXPECT_EQ(pf::readAt(w.tempFile, 0, out.previewBytes.data(), w.total), int64_t(w.total));
+    out.previews = r.counters.previewsStored;
+    out.failed = r.counters.generatorFailed;
+    own.previewWriter = nullptr;
+    blobCloseWriter(&w);
+    scanOwnedFree(&own);
+    return out;
+  }
+
+  static void expectSame(const std::string& root, uint32_t leastPreviews) {
+    SCOPED_TRACE(root);
+    const walked one = walk(root, 1);
+    const walked four = walk(root, 4);
+    EXPECT_GE(one.previews, leastPreviews);
+    EXPECT_EQ(four.previews, one.previews);
+    EXPECT_EQ(four.failed, one.failed);
+    EXPECT_EQ(four.items, one.items);
+    EXPECT_EQ(four.data, one.data);
+    EXPECT_EQ(four.previewIndex, one.previewIndex);
+    EXPECT_EQ(four.previewBytes, one.previewBytes);
+  }
+};
+
+TEST_F(filesInFlight, WrittenJpegsAsOneAtATime) {
+  if (!testenv::haveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  const std::string root = testenv::freshDir("pictures");
+  for (int i = 0; i < 10; ++i) {
+    const std::string size = i % 2 ? "200x300" : "320x200";
+    ASSERT_EQ(testenv::run({"convert", "-size", size, "gradient:red-blue", "-quality", std::to_string(60 + i),
+                            root + "/p" + std::to_string(i) + ".jpg"}),
+              0);
+  }
+  testenv::writeFile(root + "/broken.jpg", "\xFF\xD8\xFF\xE0 not a picture");
+  expectSame(root, 10);
+}
+
+TEST_F(filesInFlight, CorpusAsOneAtATime) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty() || !std::filesystem::exists(corpus + "/exif-samples/jpg"))
+    GTEST_SKIP() << "the corpus is absent";
+  expectSame(corpus + "/exif-samples/jpg", 10);
+  expectSame(corpus + "/exiftool-images", 10);
+}
+
+}  // namespace

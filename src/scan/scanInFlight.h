@@ -1,0 +1,48 @@
+// Files in flight: the generator requests of a folder's files sent ahead of
+// the walk to helper instances of the generator, so that up to N files are
+// read at once (the scan's own instance and N - 1 helpers, each a thread
+// with its own generator instance).
+//
+// The walk itself stays one file after the other: when it comes to a file
+// it takes that file's answer (waiting while a helper still reads it), or
+// reads the file on its own instance when no helper has begun it. Items,
+// item data and previews are therefore appended in walk order, and the
+// catalog is the one a scan with one file at a time makes. A request goes
+// ahead only with the file's path, type code, size and the scan's form as
+// the walk will ask them; an answer that no longer fits (the walk skipped
+// the file, the form changed) is dropped. A helper's killed or hung
+// generator costs that file only: its request ends with the status it
+// would have had on the scan's own instance, time-outs and cancel included.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "platform/folders.h"
+#include "scan/scanHooks.h"
+
+struct ScanRecord;
+class scnInFlight;
+
+// The number of files in flight (1: one at a time). The tuning value set
+// with scnSetFilesInFlight; before that ORV_SCAN_FILES_IN_FLIGHT of the
+// environment (1 to 4); else the processor count, at most 4.
+uint32_t scnFilesInFlight();
+// Sets the tuning value (0: back to the environment and the processors).
+void scnSetFilesInFlight(uint32_t n);
+
+// Sends the requests of the folder's files from entries[from] on ahead,
+// as many as the helpers can take; makes the scan's helpers on first use
+// (r->own->flight). Does nothing for a scan that reads one file at a time,
+// reads inside the program, or updates a catalog.
+void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from);
+// The answer of the file's request sent ahead: true with the request's
+// status and answer (waiting while a helper reads it); false when none
+// went ahead or no helper began it (the caller reads the file itself).
+bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint64_t size, statusCode* status,
+                   scnAnswer* answer);
+// Drops every request of the folder that is left (the walk left the folder).
+void scnFlightDropAll(ScanRecord* r);
+// Ends the helpers (waiting for the requests in work) and stops their instances.
+void scnFlightEnd(scnInFlight* flight);

@@ -1,0 +1,204 @@
+#include "scan/scanInFlight.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogfiles/BLOBEngine.h"
+#include "platform/files.h"
+#include "prefs/options.h"
+#include "scan/scan.h"
+#include "scan/scanHooks.h"
+#include "scan/scanWalk.h"
+#include "system/fileTypeEngine.h"
+#include "testEnv.h"
+
+namespace {
+
+// The test's generator: every instance answers a file with entries and a
+// preview made of its name; "crash" files end without an answer at once (a
+// killed generator), "hang" files after a wait (a generator that timed out).
+struct fakeGenerator {
+  std::atomic<uint32_t> nextInstance{1};
+  std::atomic<int> inWork{0}, mostAtOnce{0};
+  std::mutex lock;
+  std::set<uint32_t> instancesUsed;
+  std::vector<uint32_t> stopped;
+} *g_gen = nullptr;
+
+std::string nameOf(const strBlock& path) {
+  const std::string p = strToFileName(path);
+  return p.substr(p.rfind('/') + 1);
+}
+
+statusCode fakeRequest(uint32_t instance, const strBlock& path, uint32_t typeCode, uint64_t size, const scanForm&,
+                       uHandle, scnAnswer* out) {
+  const int now = ++g_gen->inWork;
+  int most = g_gen->mostAtOnce.load();
+  while (now > most && !g_gen->mostAtOnce.compare_exchange_weak(most, now)) {
+  }
+  {
+    std::lock_guard l(g_gen->lock);
+    g_gen->instancesUsed.insert(instance);
+  }
+  const std::string name = nameOf(path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(name.starts_with("hang") ? 150 : 5));
+  --g_gen->inWork;
+  if (name.starts_with("crash") || name.starts_with("hang")) return stGenNoAnswer;
+  if (name.starts_with("empty")) return stFail;  // answered without data
+  out->metadataMark = 1;
+  out->previewMark = 1;
+  out->readerKind = 1;
+  out->durations[0] = 3;
+  memInitFDA(&out->itemData, 64, false);
+  const std::string facts = name + " " + std::to_string(typeCode) + " " + std::to_string(size);
+  memAFDae(&out->itemData, 0, 0x10002, uint32_t(facts.size()), facts.data());
+  const std::string preview = "preview of " + name;
+  memInitDA(&out->preview, 1, preview.size(), false);
+  std::memcpy(out->preview.data, preview.data(), preview.size());
+  out->preview.count = preview.size();
+  return stOk;
+}
+
+// What a walk made: the item table, the item data and the previews in
+// their writer (index and bytes), and the counters that count per file.
+struct walked {
+  std::string items, data, previewIndex, previewBytes;
+  uint32_t failed = 0, failures = 0, noMetadata = 0, previews = 0;
+};
+
+class inFlightTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", testenv::freshDir("config").c_str(), 1);
+    optReleaseRecord();
+    ftInitTypeTable();
+    g_gen = &gen;
+    scnGeneratorHooks gh{};
+    gh.getMetadata = fakeRequest;
+    gh.wanted = [](uint32_t code, uint64_t size, const scanForm&) { return code != 0 && size != 0; };
+    gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+      *id = ++g_gen->nextInstance;
+      return stOk;
+    };
+    gh.stopInstance = [](uint32_t id) {
+      std::lock_guard l(g_gen->lock);
+      g_gen->stopped.push_back(id);
+    };
+    scnSetGeneratorHooks(&gh);
+    root = testenv::freshDir("tree");
+  }
+  void TearDown() override {
+    scnSetFilesInFlight(0);
+    scnSetGeneratorHooks(nullptr);
+    ftRelease();
+    optReleaseRecord();
+    g_gen = nullptr;
+  }
+
+  walked walk(uint32_t inFlight) {
+    scnSetFilesInFlight(inFlight);
+    scanOwned own;
+    ScanRecord r{};
+    r.own = &own;
+    r.useGenerator = 1;
+    r.generatorId = 1;
+    r.statsOn = 1;
+    r.form.imgPreviews = 1;
+    own.currentFolder = strFromFileName(root);
+    blobWriter w{};
+    EXPECT_EQ(blobOpenWriter(&w, false), stOk);
+    own.previewWriter = &w;
+    uint32_t n = 0;
+    uint64_t sizes[2] = {0, 0};
+    EXPECT_EQ(scnWalkFolder(0, 0, &n, &r, sizes), stOk);
+    EXPECT_EQ(own.flight, nullptr) << "the helpers end with the walk";
+    walked out;
+    out.items.assign(reinterpret_cast<const char*>(own.itemTable.data), own.itemTable.count * sizeof(itemInfo));
+    out.data.assign(reinterpret_cast<const char*>(own.itemData.data), own.itemData.used);
+    out.previewIndex.assign(reinterpret_cast<const char*>(w.index.data), w.index.count * sizeof(blobWriterEntry));
+    out.previewBytes.resize(w.total);
+    EXPECT_EQ(pf::readAt(w.tempFile, 0, out.previewBytes.data(), w.total), int64_t(w.total));
+    out.failed = r.counters.generatorFailed;
+    out.failures = r.generatorFailures;
+    out.noMetadata = r.counters.noMetadata;
+    out.previews = r.counters.previewsStored;
+    own.previewWriter = nullptr;
+    blobCloseWriter(&w);
+    scanOwnedFree(&own);
+    return out;
+  }
+
+  fakeGenerator gen;
+  std::string root;
+};
+
+// Files in flight make the catalog of one file at a time, item for item,
+// value for value and preview for preview, also where a generator crashed,
+// hung, answered without data or was never asked (empty and hidden files,
+// folders, a file the walk reads with its own instance).
+TEST_F(inFlightTest, SameCatalogAsOneAtATime) {
+  for (const char* d : {"/a", "/a/b", "/c"}) std::filesystem::create_directories(root + d);
+  for (int i = 0; i < 12; ++i) testenv::writeFile(root + "/a/p" + std::to_string(i) + ".jpg", std::string(i + 1, 'x'));
+  testenv::writeFile(root + "/a/crash1.jpg", "c");
+  testenv::writeFile(root + "/a/hang1.jpg", "h");
+  testenv::writeFile(root + "/a/empty1.jpg", "e");
+  testenv::writeFile(root + "/a/zero.jpg", "");
+  testenv::writeFile(root + "/a/b/q.jpg", "q");
+  testenv::writeFile(root + "/a/b/notes.txt", "t");
+  for (int i = 0; i < 5; ++i) testenv::writeFile(root + "/c/r" + std::to_string(i) + ".png", "rr");
+  testenv::writeFile(root + "/one.jpg", "1");
+
+  const walked one = walk(1);
+  EXPECT_EQ(gen.instancesUsed, std::set<uint32_t>{1}) << "one at a time: the scan's own instance only";
+  EXPECT_EQ(gen.mostAtOnce.load(), 1);
+  gen.instancesUsed.clear();
+  gen.mostAtOnce = 0;
+
+  const walked four = walk(4);
+  EXPECT_GT(gen.instancesUsed.size(), 1u) << "helpers read files";
+  EXPECT_GT(gen.mostAtOnce.load(), 1) << "files were in flight at once";
+  EXPECT_LE(gen.mostAtOnce.load(), 4);
+  {
+    std::lock_guard l(gen.lock);
+    for (uint32_t id : gen.instancesUsed) {
+      if (id == 1) continue;
+      EXPECT_NE(std::find(gen.stopped.begin(), gen.stopped.end(), id), gen.stopped.end()) << id;
+    }
+  }
+
+  EXPECT_EQ(four.items, one.items);
+  EXPECT_EQ(four.data, one.data);
+  EXPECT_EQ(four.previewIndex, one.previewIndex);
+  EXPECT_EQ(four.previewBytes, one.previewBytes);
+  EXPECT_EQ(one.previews, 12u + 2 + 5 + 1);  // the test generator answers the text file too
+  EXPECT_EQ(four.previews, one.previews);
+  EXPECT_EQ(one.failed, 3u);  // crash, hang and the answer without data
+  EXPECT_EQ(four.failed, one.failed);
+  EXPECT_EQ(one.failures, 2u);
+  EXPECT_EQ(four.failures, one.failures);
+  EXPECT_EQ(four.noMetadata, one.noMetadata);
+}
+
+TEST(filesInFlight, TuningValue) {
+  scnSetFilesInFlight(3);
+  EXPECT_EQ(scnFilesInFlight(), 3u);
+  scnSetFilesInFlight(9);
+  EXPECT_EQ(scnFilesInFlight(), 4u) << "at most four";
+  scnSetFilesInFlight(0);
+  ::setenv("ORV_SCAN_FILES_IN_FLIGHT", "2", 1);
+  EXPECT_EQ(scnFilesInFlight(), 2u);
+  ::setenv("ORV_SCAN_FILES_IN_FLIGHT", "1", 1);
+  EXPECT_EQ(scnFilesInFlight(), 1u);
+}
+
+}  // namespace
