@@ -391,7 +391,7 @@ TEST_F(shell, TheMenuBarAndItsKeysRunTheCommands) {
     titles << a->text();
     if (a->menu()) walk(a->menu());
   }
-  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Item", "&View", "&Window", "&Help"})) << "no Debug menu";
+  EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Item", "&View", "Window", "&Help"})) << "no Debug menu";
   auto* item = w->findChild<QMenu*>("menuItem");
   ASSERT_NE(item, nullptr);
   if (QAction* rotate = uiMenuFind(item, 40129)) {
@@ -652,6 +652,8 @@ TEST_F(shell, TheFileMenuMakesAndDeletesCollections) {
   auto trigger = [&](uint32_t command) {
     QAction* a = uiMenuFind(w->findChild<QMenu*>("menuFile"), command);
     ASSERT_NE(a, nullptr) << command;
+    // The menu's state follows the selection, which arrives as an app event.
+    EXPECT_TRUE(testui::pumpUntil([a] { return a->isEnabled(); }, 3000)) << command;
     a->trigger();
   };
   trigger(cmdNewAlbum);

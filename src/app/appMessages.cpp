@@ -10,6 +10,7 @@
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbCodes.h"
+#include "frame/mainMenu/mainMenu.h"
 #include "scan/scanRun.h"
 #include "uiservices/appEvent.h"
 #include "views/window/wmDispatch.h"
@@ -53,6 +54,10 @@ int64_t amOnAppMessage(appEvent& e) {
       return 0;
     case appEventUiRequest:
       return runRequest(e);
+    case appEventLabelsChanged:
+      // The Label popup shows the new names; the panes hear of it too.
+      dspBuildLabelMenu();
+      break;
     case appEventCatAttributes:
     case appEventAskPreferences:
       return 0;

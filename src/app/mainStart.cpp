@@ -17,6 +17,7 @@
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
+#include "frame/mainMenu/mainMenu.h"
 #include "generatorlink/scanMetadata.h"
 #include "imaging/barcodeEngine.h"
 #include "platform/files.h"
@@ -162,6 +163,7 @@ int16_t mainInit(mainWindow* w) {
   dbAutoUpdate().init();
   dbReloadServices().startSyncThread();
   amRestoreToolPanes();
+  dspBuildWindowMenu();
   mainReopenAutoUpdate();
   // The menus' states: the pane commands' check marks.
   wmInitPaneMenus();

@@ -23,6 +23,16 @@
 #include "app/mainHooks.h"
 #include "app/mainInspector.h"
 #include "core/log.h"
+#include "frame/mainMenu/mainMenu.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "frame/menus/columnEditMenus.h"
+#include "frame/menus/toolbar.h"
+#include "frame/submenus/locationMenu.h"
+#include "inspector/ispEntry.h"
+#include "readers/image/gpsInfos.h"
+#include "uiservices/display.h"
+#include "views/window/appEventRecords.h"
+#include "views/window/wmDispatch.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
 #include "core/memoryEngine.h"
@@ -124,55 +134,70 @@ void mainWindow::buildMenu() {
   size_t named = 0;
   for (QAction* a : bar->actions())
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
-  // Placeholders whose submenus are not built here leave the running menu;
-  // the debug menu's place goes while option 89 is off.
-  for (QAction* a : bar->actions()) {
-    QMenu* m = a->menu();
-    if (!m) continue;
-    for (uint32_t placeholder : {65112u, 65113u, 65115u, 40029u, 44103u}) {
-      if (QAction* p = uiMenuFind(m, placeholder)) m->removeAction(p);
+  // The debug menu's place goes while option 89 is off.
+  for (QAction* a : bar->actions())
+    if (uiActionCommand(a) == 65111) {
+      bar->removeAction(a);
+      break;
     }
-  }
-  QAction* debugItem = nullptr;
-  QAction* windowItem = nullptr;
-  for (QAction* a : bar->actions()) {
-    if (uiActionCommand(a) == 65111) debugItem = a;
-    if (uiActionCommand(a) == uint32_t(kWindowMenuMain)) windowItem = a;
-  }
-  if (debugItem) bar->removeAction(debugItem);
   uiInstallAccelerators(this, 126);
 
   // The inspector's mark follows its option (the pane's check).
   uiCommandAction(cmdShowInspector)->setCheckable(true);
-  // The Window submenu, built anew each time it opens: the main window, the
-  // own windows by number, "Reset window layout".
-  auto* window = new QMenu(tr("&Window"), bar);
-  window->setObjectName(QStringLiteral("menuWindow"));
-  if (windowItem) {
-    bar->insertMenu(windowItem, window);
-    bar->removeAction(windowItem);
-  } else {
-    bar->addMenu(window);
-  }
-  connect(window, &QMenu::aboutToShow, this, [this, window] {
-    window->clear();
-    delete windowItems_;
-    windowItems_ = wmBuildWindowMenu(window);
-    window->addActions(windowItems_->actions());
-  });
-  connect(window, &QMenu::triggered, this, [this](QAction* a) {
-    const int command = a->property("command").toInt();
-    if (command == kWindowMenuMain) {
-      activateWindow();
-      raise();
-    } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
-      const uint32_t number = uint32_t(a->data().toULongLong());
-      wmShowWindow(number, nullptr, true);
-      if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
-    } else if (command > 0) {
-      mainOnCommand(uint16_t(command));
-    }
-  });
+}
+
+void mainWindow::buildMenuPopups() {
+  // The popups at the placeholders; the Window submenu is built anew each
+  // time it opens: the main window, the own windows by number, "Reset window
+  // layout".
+  dspMainMenuHooks hooks{};
+  hooks.labelMenu = dspLabelMenu;
+  hooks.ratingMenu = dspRatingMenu;
+  hooks.rotateMenu = dspRotateMenu;
+  hooks.columnMenu = [](int32_t list) -> QMenu* {
+    const int64_t id = list == -1 ? wmPaneViewId(paneItemList) : list;
+    tlvRecord* r = id > 0 ? tlvRecordOf(uint32_t(id)) : nullptr;
+    return r ? dspColumnMenu(&r->columns, r->sortColumn) : nullptr;
+  };
+  hooks.windowMenu = [] { return wmBuildWindowMenu(nullptr); };
+  hooks.command = [](uint32_t command) {
+    if (command <= 0xFFFF) mainOnCommand(uint16_t(command));
+  };
+  setDspMainMenuHooks(&hooks);
+  dspInstallMainMenu(menuBar());
+  // The menu's state follows the selection and the label names.
+  wmDispatchHooks dispatch{};
+  dispatch.checkTokenMenus = [](const wmSelChangeRecord& r) {
+    // A token shown alone comes without a mask: that of its one token.
+    const uint16_t mask = r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first);
+    dspCheckTokenMenusApply(r.first, r.count, mask);
+  };
+  dispatch.rebuildLabelMenu = dspBuildLabelMenu;
+  wmSetDispatchHooks(&dispatch);
+  dspMenuStateUiHooks ui{};
+  ui.showPane = [](uint32_t pane, bool show) { wmShowPane(pane, show, show); };
+  ui.showCurrentInInspector = ispShowCurrent;
+  ui.currentListWindow = [] { return int32_t(wmPaneViewId(paneItemList)); };
+  ui.applyViewMode = [](int32_t window, int32_t mode) {
+    if (window > 0) tlvSetViewMode(uint32_t(window), uint32_t(mode));
+  };
+  setDspMenuStateUiHooks(&ui);
+  dspRefreshMainMenu(1, false);
+  dspUpdateToolbar(1);
+  if (QMenu* window = dspWindowMenu())
+    connect(window, &QMenu::triggered, this, [this](QAction* a) {
+      const int command = a->property("command").toInt();
+      if (command == kWindowMenuMain) {
+        activateWindow();
+        raise();
+      } else if (command > kWindowMenuMain && command <= kWindowMenuLast) {
+        const uint32_t number = uint32_t(a->data().toULongLong());
+        wmShowWindow(number, nullptr, true);
+        if (QWidget* w = wmWindowHandle(number, 0)) w->activateWindow();
+      } else if (command > 0) {
+        mainOnCommand(uint16_t(command));
+      }
+    });
 }
 
 void mainWindow::createLayout() {
@@ -185,6 +210,7 @@ void mainWindow::createLayout() {
   setCentralWidget(host_);
   wmSetSlotHost(host_);
   amCreateLayout(this);
+  buildMenuPopups();
   const std::pair<uint32_t, const char*> names[] = {
       {paneCatalogTree, "catalogTree"}, {paneCollections, "collectionsTree"}, {paneItemList, "itemList"}};
   for (const auto& [pane, name] : names) {
@@ -446,6 +472,22 @@ uint8_t mainTogglePane(uint16_t commandId) {
 
 }  // namespace
 
+namespace {
+
+// A web map service at the position of the current item.
+uint8_t mainShowOnWebMap(uint16_t commandId) {
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  geoPosition p{};
+  if (gpsGetItemPosition(t, &p) != stOk) return 0;
+  const std::u16string address = dspMapServiceAddress(commandId, p.latitude, p.longitude);
+  if (address.empty()) return 0;
+  dspShellOpen(strFromView(address, true));
+  return 1;
+}
+
+}  // namespace
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   const uint32_t folder = mainWindow::currentCatalogFolder();
@@ -544,7 +586,24 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case 40067:
     case 40163:
       return mainTogglePane(commandId);
+    case 40016:  // the view modes and looks of the current list
+      dspSetViewMode(1, -1, false);
+      return 1;
+    case 40017:
+      dspSetViewMode(2, -1, false);
+      return 1;
+    case 40028:
+      dspSetViewMode(4, -1, false);
+      return 1;
+    case 40043:
+      dspSetTableView(6547);
+      return 1;
+    case 40044:
+      dspSetTableView(6548);
+      return 1;
     default:
+      if ((commandId >= 45701 && commandId <= 45704) || (commandId >= 45800 && commandId < 45900))
+        return mainShowOnWebMap(commandId);
       if (amFileDateSource(commandId) || (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5))
         return writeBackCommand(commandId);
       if (mainFindCommand(commandId)) return 1;

@@ -95,10 +95,11 @@ class mainWindow final : public QMainWindow {
 
  private:
   void buildMenu();
+  // The main menu's popups at their placeholders, once the panes exist.
+  void buildMenuPopups();
   void onEndSignal();
 
-  QWidget* host_ = nullptr;
-  QMenu* windowItems_ = nullptr;  // the Window submenu's last items  // the slot host: the docked panes are its children
+  QWidget* host_ = nullptr;  // the slot host: the docked panes are its children
   QTimer layoutTimer_;
   QSocketNotifier* signals_ = nullptr;
   QPointer<QWidget> focusBeforeHide_;

@@ -17,6 +17,7 @@
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "frame/mainMenu/mainMenuState.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
 #include "views/panes/paneTokens.h"
@@ -46,6 +47,11 @@ uint8_t showInList(const Token& selected, uint8_t history) {
   return 1;
 }
 
+// The main menu follows the pane's new selection.
+void followSelection(const viewNotice& n) {
+  dspCheckTokenMenusApply(n.selection.first, n.selection.count, uint16_t(n.selection.kinds));
+}
+
 }  // namespace
 
 uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
@@ -54,6 +60,7 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
     case vnSelChanged:
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
       mainInspectorFollow();
+      followSelection(notice);
       switch (t.kind) {
         case tokenKindCatFolder:
         case tokenKindCatalog:
@@ -90,6 +97,7 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
   switch (code) {
     case vnSelChanged:
       if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
+      followSelection(notice);
       return 1;
     case vnOpen:
       // A container opens in the panes: selected in the tree, its contents
@@ -125,6 +133,7 @@ uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice
   switch (code) {
     case vnSelChanged:
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+      followSelection(notice);
       if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
         return showInList(t, notice.historyFlag);
       return 0;

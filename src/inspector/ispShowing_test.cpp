@@ -13,6 +13,7 @@
 #include "inspector/ispRowAppend.h"
 #include "inspector/ispSave.h"
 #include "inspector/ispScannedItems_test.h"
+#include "inspector/ispTaggedJpegs_test.h"
 #include "inspector/ispTestRows_test.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
@@ -143,6 +144,47 @@ TEST_F(Showing, ModesAndBuilderOrder) {
   ispShowItem(items[0], ispShowAlways);
   isp().saving = false;
   EXPECT_EQ(ispBuildCount(), before);
+}
+
+// JPEGs made by ImageMagick and tagged by exiftool, scanned: the media and
+// IPTC/XMP builders by the stored records, writable by option 433.
+std::vector<std::string> g_media;
+TEST_F(Showing, JpegSectionsByTheirRecords) {
+  ispTaggedJpegs tagged;
+  if (!tagged.scan(lib)) GTEST_SKIP() << "exiftool or ImageMagick missing, or the scan stored no record";
+  ispBuilderHooks b{};
+  b.preview = [](const Token&) { g_media.push_back("preview"); };
+  b.photo = [](const Token&, const uint8_t*, uint32_t n) { g_media.push_back(n ? "photo" : "photo none"); };
+  b.exif = [](const Token&, const uint8_t*, uint32_t) { g_media.push_back("exif"); };
+  b.iptc = [](const Token&, const uint8_t* r, uint32_t n, bool writable) {
+    g_media.push_back(std::string(r && n ? "iptc" : "iptc none") + (writable ? " writable" : ""));
+  };
+  ispMergeBuilderHooks(b);
+  struct jpegCase {
+    const char* file;
+    uint8_t allowEdit;
+    const char* iptc;  // the IPTC/XMP builder's call, or none
+  };
+  const jpegCase cases[] = {
+      {"tagged.jpg", 1, "iptc writable"}, {"tagged.jpg", 0, "iptc"},
+      {"plain.jpg", 1, "iptc none writable"}, {"plain.jpg", 0, nullptr},
+  };
+  for (const jpegCase& c : cases) {
+    optSetBool(prfAllowEditIPTC, c.allowEdit);
+    g_media.clear();
+    probe::ran.clear();
+    ispShowItem(tagged.items[c.file], ispShowAlways);
+    EXPECT_EQ(probe::ran, (std::vector<std::string>{"file", "itemCatalog"})) << c.file;
+    ASSERT_FALSE(g_media.empty()) << c.file;
+    EXPECT_EQ(g_media.front(), "preview");
+    EXPECT_EQ(g_media[1], "photo") << c.file;  // a picture's media-info record
+    const std::string last = g_media.back();
+    if (c.iptc)
+      EXPECT_EQ(last, c.iptc) << c.file << " " << int(c.allowEdit);
+    else
+      EXPECT_EQ(last.rfind("iptc", 0), std::string::npos) << c.file << " " << last;
+    EXPECT_EQ(isp().iptcPresent, std::string(c.file) == "tagged.jpg");
+  }
 }
 
 TEST_F(Showing, FailedSaveKeepsTheContent) {

@@ -276,9 +276,10 @@ constexpr menuEntry kRichEditMenu[] = {
 };
 
 // "IDR_TRVQ_Hauptmenu": the main window's menu bar. Its placeholders are
-// replaced at start-up by submenus built for the selection (65112 Label,
-// 65113 Rating, 65115 Metadata, 40029 Order By, 44103 Copy), 65111 by the
-// debug menu and 64300 by the Window submenu.
+// replaced at start-up by popups built in code (frame/mainMenu): 40010 by
+// the Delete popup, 44103 by the Copy popup and "Paste XMP record", 65112 to
+// 65115 by Label, Rating, Rotate and Metadata, 40029 by Order By and 64300 by
+// the Window submenu; 65111 by the debug menu.
 constexpr menuEntry kMainMenu[] = {
     popup(u"&File"),
     item(40152, u"Create &New Catalog of Disk...\tCtrl+N"),
@@ -310,7 +311,6 @@ constexpr menuEntry kMainMenu[] = {
     popupEnd(),
     popup(u"&Edit"),
     item(44103, u"&Copy"),
-    item(44018, u"Paste XMP record"),
     separator(),
     item(40007, u"&Rename\tF2"),
     item(40040, u"Select &All\tCtrl+A"),
@@ -342,15 +342,7 @@ constexpr menuEntry kMainMenu[] = {
     separator(),
     item(65112, u"Label Placeholder"),
     item(65113, u"Ratings Placeholder"),
-    popup(u"Rotate"),
-    item(40129, u"Rotate right (cw)"),
-    item(40130, u"Rotate left (ccw)"),
-    item(40147, u"Rotate 180\u00B0"),
-    item(40148, u"Flip horizontally"),
-    item(40149, u"Flip vertically"),
-    separator(),
-    item(40150, u"Reset rotation"),
-    popupEnd(),
+    item(65114, u"Rotate Placeholder"),
     item(65115, u"Metadata Placeholder"),
     separator(),
     item(40124, u"P&hoto Contact Sheet..."),

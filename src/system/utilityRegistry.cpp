@@ -271,6 +271,13 @@ statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint3
   return toCaller(v.kind, stored, data, size);
 }
 
+std::u16string uRegReadText(const char16_t* name, const char16_t* fallback) {
+  char16_t buf[regNameMax / 2] = {};
+  uint32_t size = sizeof buf;
+  if (uRegRead(0, strFromWide(name, 0, true), regWide, buf, &size) != stOk) return fallback;
+  return std::u16string(buf, strWideLenN(buf, std::size(buf)));
+}
+
 statusCode uRegWrite(uint32_t id, strBlock name, uint32_t kind, const void* data, uint32_t count) {
   valueName v = resolveName(id, name, kind, regNameMax);
   if (!data || !knownKind(v.kind)) return stFail;

@@ -9,6 +9,7 @@
 // wide texts as UTF-16LE), blocks as they are, protected blocks as the blob
 // of uProtect.
 #pragma once
+#include <string>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,6 +60,10 @@ void uRegValueName(uint32_t id, char* name, size_t nameSize, uint32_t* kind);
 // data and with a size, *size becomes the size of the stored bytes (for a
 // protected value, of its protected form).
 statusCode uRegRead(uint32_t id, strBlock name, uint32_t kind, void* data, uint32_t* size, bool earlier = false);
+
+// A wide text setting of ours by name; the fallback when it is not stored or
+// cannot be read.
+std::u16string uRegReadText(const char16_t* name, const char16_t* fallback);
 
 // Writes a value: 0 written, -1 when the store cannot be opened, the value
 // cannot be set or the kind is unknown. count is the byte count of regBinary

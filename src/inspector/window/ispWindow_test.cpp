@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QMainWindow>
@@ -25,11 +26,13 @@
 #include "inspector/ispHooks.h"
 #include "inspector/ispItemSections.h"
 #include "inspector/ispInspector.h"
+#include "inspector/ispIptcSections.h"
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowAppend.h"
 #include "inspector/ispScannedItems_test.h"
 #include "inspector/ispSave.h"
 #include "inspector/ispShowing.h"
+#include "inspector/ispTaggedJpegs_test.h"
 #include "inspector/window/ispDateEdit.h"
 #include "inspector/window/ispHeaderButton.h"
 #include "inspector/window/ispPane.h"
@@ -55,8 +58,10 @@ struct heard {
   static inline statusCode writeResult = stOk;
   static inline uint32_t clock = 100000;
   // 1: the builder makes only the Information section; 2: the real file
-  // and catalog sections around the IPTC/XMP one.
+  // and catalog sections around the IPTC/XMP one; 3: the real file, IPTC/XMP,
+  // Annotations and catalog sections of the record below.
   static inline int oneSection = 0;
+  static inline std::string record;
   static inline Token current{};
   static inline std::vector<Token> selected;
   static void clear() {
@@ -66,6 +71,7 @@ struct heard {
     answer = uiAnswerYes;
     writeResult = stOk;
     oneSection = 0;
+    record.clear();
     selected.clear();
   }
   static statusCode result(std::string s) {
@@ -119,6 +125,13 @@ void buildItem(const Token& t) {
   info.titleId = ispSectionTitleId(info.id);
   info.expanded = st.sectionExpanded(info.id);
   auto& r = info.rows;
+  if (heard::oneSection == 3) {
+    ispAddFileSection(t);
+    ispBuildIptcSection(t, reinterpret_cast<const uint8_t*>(heard::record.data()), uint32_t(heard::record.size()),
+                        true);
+    ispAddItemCatalogSection(t);
+    return;
+  }
   if (heard::oneSection == 2) {
     // The real file and catalog sections around an IPTC/XMP section.
     ispAddFileSection(t);
@@ -662,6 +675,57 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   EXPECT_EQ(optGetBool(prfInspectorIsOpen), 0);
   EXPECT_EQ(ispWindowObject(), nullptr);
   EXPECT_FALSE(isp().windowExists);
+}
+
+// The sections of a JPEG tagged by exiftool and scanned: what is typed into
+// them reaches the writer in the forms it takes.
+TEST_F(InspectorWindow, TheIptcAndAnnotationsSectionsOfATaggedJpeg) {
+  ispTaggedJpegs tagged;
+  if (!tagged.scan(lib)) GTEST_SKIP() << "exiftool or ImageMagick missing, or the scan stored no record";
+  heard::oneSection = 3;
+  heard::record = tagged.records["tagged.jpg"];
+  auto* w = static_cast<ispWindow*>(ispCreate(central, QRect(0, 0, 360, 700)));
+  host.resize(360, 700);
+  ispShowItem(tagged.items["tagged.jpg"], ispShowAlways);
+  QApplication::processEvents();
+  ASSERT_TRUE(isp().editing);
+  ASSERT_TRUE(ispHasSection(ispSecAnnotations));
+  // Viewing, the stored rows; editing, every visible row.
+  ispSetEditMode(false);  // off: the stored rows
+  QApplication::processEvents();
+  w->scrollTo(ispScrollTo(ispSectionScrollY(ispSecIptc)));
+  QApplication::processEvents();
+  testui::saveScreenshot(w, "inspector-iptc-viewing");
+  ispSetEditMode(false);  // on: every visible row
+  w->scrollTo(ispScrollTo(ispSectionScrollY(ispSecIptc)));
+  QApplication::processEvents();
+  testui::saveScreenshot(w, "inspector-iptc-editing");
+  w->scrollTo(ispScrollTo(ispSectionScrollY(ispSecAnnotations) - 300));
+  QApplication::processEvents();
+  testui::saveScreenshot(w, "inspector-annotations-editing");
+  ASSERT_TRUE(isp().editing);
+  edit(2000)->setPlainText(QStringLiteral("Sea & sky"));
+  edit(2139)->setPlainText(QStringLiteral("sea\nboat"));
+  ispRow* project = nullptr;
+  ASSERT_EQ(ispFindField(ispFieldAnnotationFirst + 1, &project), stOk);
+  EXPECT_EQ(project->valueText, u"Project=X");
+  auto* value = dynamic_cast<ispTextEdit*>(w->widgetOf(project->valueWindow));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->toPlainText(), QStringLiteral("X"));
+  value->setPlainText(QStringLiteral("Y"));
+  ASSERT_EQ(saveEditedValues(nullptr, true), stOk);
+  EXPECT_EQ(heard::writes,
+            (std::vector<std::string>{"xmp 2000 Sea & sky", "xmp 2139 sea\r\nboat", "xmp 2137 Project=Y"}));
+  // The recording date refuses a year before 1960, typed or picked from its calendar.
+  auto* date = at<ispDateEdit>("2117");
+  ASSERT_TRUE(date->hasDate());
+  EXPECT_EQ(date->edit()->date(), QDate(2024, 5, 17));
+  date->edit()->setFocus();
+  date->edit()->selectAll();
+  QTest::keyClicks(date->edit(), QStringLiteral("1959"));
+  QTest::keyClick(date->edit(), Qt::Key_Enter);
+  EXPECT_EQ(date->edit()->date().year(), 2024);
+  EXPECT_EQ(date->edit()->calendarWidget()->minimumDate(), QDate(1960, 1, 1));
 }
 
 TEST_F(InspectorWindow, Screenshots) {

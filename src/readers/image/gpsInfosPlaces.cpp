@@ -13,16 +13,8 @@
 
 namespace {
 
-// A wide text setting of ours; the fallback when it is not stored.
-std::u16string setting(const char16_t* name, const char16_t* fallback) {
-  char16_t buf[regNameMax / 2] = {};
-  uint32_t size = sizeof buf;
-  if (uRegRead(0, strFromWide(name, 0, true), regWide, buf, &size) != stOk) return fallback;
-  return std::u16string(buf, strWideLenN(buf, std::size(buf)));
-}
-
 std::u16string serviceAddress(const char16_t* name, const char16_t* fallback) {
-  std::u16string a = setting(name, fallback);
+  std::u16string a = uRegReadText(name, fallback);
   if (!a.empty() && a.back() != u'/') a += u'/';
   return a;
 }
@@ -94,7 +86,7 @@ strBlock gpsReadNearbyAnswer(const strBlock& answer) {
 
 strBlock gpsNearbyPlaceName(double longitude, double latitude) {
   const std::u16string address = serviceAddress(gpsSettingPlaceNameAddress, u"");
-  const std::u16string user = setting(gpsSettingPlaceNameUser, u"");
+  const std::u16string user = uRegReadText(gpsSettingPlaceNameUser, u"");
   if (address.empty() || user.empty()) return strFromView(u"");
   strBlock escapedUser = strFromView(user);
   strUrlEscapeInPlace(&escapedUser);
