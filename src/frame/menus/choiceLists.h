@@ -6,7 +6,9 @@
 // number with its unit. Nothing here touches a widget: dspFillChoiceCombo
 // (frame/menus/columnEditMenus.h) puts a list into a combo box, and the
 // callers read a chosen row by its index, its item data or its text, as each
-// list states.
+// list states. A combo filler of the design is the adapter over its list:
+// the label combo is dspFillChoiceCombo(c, dspLabelChoices(...), reset), the
+// genre combo dspFillChoiceCombo(c, dspGenreChoices(...)), and so on.
 //
 // Rows keep the design's indexes and item data: a "-" row is an ordinary
 // row. A list that may stand for several objects with different values ends,

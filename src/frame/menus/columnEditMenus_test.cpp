@@ -8,12 +8,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTextEdit>
-#include <QImage>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "prefs/options.h"
 #include "prefs/optionsColumns.h"
 #include "prefs/optionsLabels.h"
+#include "qtAnswers.h"
 #include "testEnv.h"
 #include "uiservices/menus.h"
 
@@ -222,6 +224,10 @@ TEST_F(ColumnEditMenus, LabelPopupWithSwatchesOnlyAfterARefresh) {
   EXPECT_EQ(swatch.pixel(8, 8), dspLabelBitmap(5).toImage().pixel(8, 8));
   std::unique_ptr<QMenu> reused(dspLabelMenu(false));
   EXPECT_EQ(icons(reused.get()), 15) << "the stored swatches are reused";
+  refreshed->popup(QPoint(20, 20));
+  QTest::qWait(100);
+  testui::saveScreenshot(refreshed.get(), "labelMenu-swatches");
+  refreshed->hide();
 
   optSetBool(prfUseColoredLabels, 0);
   std::unique_ptr<QMenu> plain(dspLabelMenu(true));

@@ -17,6 +17,7 @@
 
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "frame/menus/columnEditMenus.h"
 #include "frame/menus/menuItems.h"
 #include "frame/menus/toolbarRules.h"
 #include "uiservices/controls.h"
@@ -181,6 +182,8 @@ QComboBox* dspAddQuickFindBox(QToolBar* bar, QWidget* notify) {
   box->setEditText(idleText());
   box->setToolTip(qtResource(kBoxTip));
   uiInstallKeyFilter(box, notify ? notify : bar, true);
+  // The text's context menu: the edit menu, greyed by the box's state.
+  dspInstallEditCtlMenu(box);
   bar->addWidget(box);
   g_box = box;
   return box;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -276,6 +277,27 @@ TEST_F(Toolbar, TheBoxKeysAndTexts) {
   EXPECT_EQ(box->count(), 1);
   EXPECT_EQ(box->itemText(0), "earlier");
   box->hidePopup();
+}
+
+// The box's text offers the edit menu; its command is carried out on it.
+TEST_F(Toolbar, TheBoxTextsEditMenu) {
+  box->setEditText(QStringLiteral("find me"));
+  QLineEdit* edit = box->lineEdit();
+  ASSERT_EQ(edit->contextMenuPolicy(), Qt::CustomContextMenu);
+  static bool copyGreyed = false, shown = false;
+  copyGreyed = shown = false;
+  QTimer::singleShot(200, [] {
+    auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!m) return;
+    shown = true;
+    copyGreyed = !uiMenuFind(m, 44103)->isEnabled();
+    m->setActiveAction(uiMenuFind(m, 40040));
+    QTest::keyClick(m, Qt::Key_Return);
+  });
+  emit edit->customContextMenuRequested(QPoint(2, 2));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(copyGreyed) << "nothing selected yet";
+  EXPECT_EQ(edit->selectedText(), QStringLiteral("find me")) << "Select All was carried out";
 }
 
 QAction* itemOf(QMenu* m, uint32_t command) { return uiMenuFind(m, command); }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "frame/menus/columnEditMenus.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/progress.h"
 
@@ -114,8 +115,8 @@ Dialog144::Dialog144(QWidget* owner) : QDialog(owner) {
   right->addLayout(buttons);
   top->addLayout(right);
 
-  dspFillDriveCombo(drives_, true);
-  dspFillCatFldCombo(folders_, bcatPreselectedFolder());
+  dspFillDriveCombo(drives_, true, false, false);
+  dspFillChoiceCombo(folders_, dspCatFolderChoices(bcatPreselectedFolder()));
   // OK only with a drive: a batch without one would catalog nothing.
   auto follow = [this] {
     if (!running_) ok_->setEnabled(drives_->currentIndex() >= 0);

@@ -77,15 +77,10 @@ bool bcatStopAll(uint32_t boundMs);
 // Whether the batch's worker still runs.
 bool bcatRunning(uint32_t scanId);
 
-// The drive combo (983): the drives of the drive list, with removableOnly
-// only those holding removable media or optical drives; each entry starts
-// with the drive's letter (the position's) and carries the position. The
-// number of entries.
-int dspFillDriveCombo(QComboBox* combo, bool removableOnly);
-// The folder combo (986): the catalog-folder tree, the root first, each
-// folder indented by its depth, item data the folder id; the folder of the
-// id is selected (the root when it is not there).
-void dspFillCatFldCombo(QComboBox* combo, uint32_t selectFolderId);
+// The drive combo (983) and the folder combo (986) are filled by the
+// choice lists (frame/menus/columnEditMenus.h): the removable drives without
+// drive A, item data the drive's position; the catalog-folder tree, item
+// data the folder id.
 // The folder a new batch preselects: that of the list pane's token when it
 // is a catalog folder, a catalog or an item of a known folder; else the root.
 uint32_t bcatPreselectedFolder();

@@ -22,6 +22,7 @@
 #include "database/dbCatNames.h"
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
+#include "frame/menus/columnEditMenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "qtAnswers.h"
@@ -494,14 +495,14 @@ TEST_F(BatchCatalog, OkNeedsADriveAndTheTrayButtonsHandOverItsPosition) {
 TEST_F(BatchCatalog, TheFolderComboListsTheTreeAndPreselects) {
   const uint32_t inner = dbTestFolder(trips_, "Summer");
   QComboBox c;
-  dspFillCatFldCombo(&c, inner);
+  dspFillChoiceCombo(&c, dspCatFolderChoices(inner));
   ASSERT_EQ(c.count(), 3);
   EXPECT_EQ(c.itemData(0).toUInt(), 0u);
   EXPECT_EQ(c.itemData(1).toUInt(), trips_);
-  EXPECT_EQ(c.itemText(1), QStringLiteral("   Trips"));
-  EXPECT_EQ(c.itemText(2), QStringLiteral("      Summer"));
+  EXPECT_EQ(c.itemText(1), QStringLiteral("  Trips"));
+  EXPECT_EQ(c.itemText(2), QStringLiteral("    Summer"));
   EXPECT_EQ(c.currentIndex(), 2);
-  dspFillCatFldCombo(&c, 4711);
+  dspFillChoiceCombo(&c, dspCatFolderChoices(4711));
   EXPECT_EQ(c.currentIndex(), 0);
 
   // The list pane's token: an item preselects its catalog's folder, an album the root.

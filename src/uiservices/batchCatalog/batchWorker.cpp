@@ -313,50 +313,7 @@ bool bcatStopAll(uint32_t boundMs) {
   return all;
 }
 
-// ---- the choice lists ------------------------------------------------------------------------
-
-int dspFillDriveCombo(QComboBox* combo, bool removableOnly) {
-  if (!combo) return 0;
-  combo->clear();
-  DA list{};
-  drveListDrives(&list, false, nullptr, false, false);
-  const uint64_t n = list.data ? memCountDA(&list) : 0;
-  for (uint64_t i = 0; i < n && i < 26; ++i) {
-    const drvInfo& d = *static_cast<const drvInfo*>(memAtDA(&list, i));
-    const bool removable = d.removable || d.driveType == dtRemovable || d.driveType == dtCdRom;
-    if (removableOnly && !removable) continue;
-    QString text = QStringLiteral("%1:  ").arg(QChar(char16_t(u'A' + i)));
-    const QString label = QString::fromUtf16(d.volumeName);
-    text += label.isEmpty() ? QString::fromUtf8(d.rootPath) : label + QStringLiteral(" (") +
-                                                                  QString::fromUtf8(d.rootPath) + QStringLiteral(")");
-    combo->addItem(text, uint32_t(i));
-  }
-  memFreeDA(&list);
-  if (combo->count()) combo->setCurrentIndex(0);
-  return combo->count();
-}
-
-void dspFillCatFldCombo(QComboBox* combo, uint32_t selectFolderId) {
-  if (!combo) return;
-  combo->clear();
-  auto nameOf = [](uint32_t id) {
-    strBlock name = dbCatFldText(id, ceName);
-    QString text = qtText(name);
-    memFreeDA(&name);
-    return text;
-  };
-  // The root's text is the catalog folder's whole path: it shows as its last part.
-  QString root = nameOf(0);
-  while (root.endsWith(QLatin1Char('/'))) root.chop(1);
-  root = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
-  combo->addItem(root.isEmpty() ? qtResource(strIdCatalogLibrary) : root, uint32_t(0));
-  std::vector<catFldVisit> below;
-  dbCatFldWalk(0, &below);
-  for (const catFldVisit& v : below)
-    combo->addItem(QString(int(v.depth + 1) * 3, QLatin1Char(' ')) + nameOf(v.folderId), v.folderId);
-  const int at = combo->findData(selectFolderId);
-  combo->setCurrentIndex(at >= 0 ? at : 0);
-}
+// ---- the folder a batch preselects -----------------------------------------------------------
 
 uint32_t bcatPreselectedFolder() {
   const wmWinInfo w = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);

@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
 #include "core/appEvents.h"
@@ -426,6 +427,20 @@ void wmShowOwnWindows() {
     wmShowWindow(r.windowNumber, nullptr, true);
   }
   wmSetProgramHidden(0);
+}
+
+QMenu* wmColumnMenu(int32_t windowNumber) {
+  uint32_t listId = 0;
+  if (windowNumber == -1) {
+    listId = wmActiveList();
+    if (!listId) listId = uint32_t(std::max<int64_t>(wmPaneViewId(paneItemList), 0));
+  } else {
+    const wmWinInfo w = wmGetWinInfo(uint32_t(windowNumber), 0, nullptr, 0, 0);
+    if (w.viewKind == vkFindWindow) listId = w.secondId;
+    else if (w.viewKind == vkTokenList || w.viewKind == vkExplorer) listId = w.viewId;
+  }
+  // tlvColumnMenu logs an unknown list.
+  return tlvColumnMenu(listId);
 }
 
 QMenu* wmBuildWindowMenu(QWidget* parent) {

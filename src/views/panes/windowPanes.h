@@ -82,6 +82,10 @@ void wmShowOwnWindows();
 void wmHideOwnWindows();
 // The Window submenu (a new menu the caller owns).
 QMenu* wmBuildWindowMenu(QWidget* parent);
+// The column menu of a window's token list (a find window's result list),
+// -1 for the active list (else the item list): a new menu the caller owns,
+// null when the window has no list (logged).
+QMenu* wmColumnMenu(int32_t windowNumber);
 // Check marks from the settings.
 void wmCheckPaneMenus(uint32_t paneId);
 void wmInitPaneMenus();

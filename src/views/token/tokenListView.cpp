@@ -30,6 +30,7 @@
 #include "uiservices/messageBoxes.h"
 #include "uiservices/messageTexts.h"
 #include "frame/filter/dspFilterManager.h"
+#include "frame/iconPictures.h"
 #include "frame/menus/columnEditMenus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListWidget.h"
@@ -132,6 +133,14 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       rec->ownerCallback(listId, vnOpen, n);
     });
+  // The details header's context menu: the column menu, to order the rows.
+  QHeaderView* header = r->window->details()->header();
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(header, &QWidget::customContextMenuRequested, header, [listId](const QPoint&) {
+    std::unique_ptr<QMenu> menu(tlvColumnMenu(listId));
+    if (!menu) return;
+    if (const uint32_t command = uiPopupMenu(menu.get(), QCursor::pos())) tlvColumnCommand(listId, command);
+  });
   // A right click: the context menu for the selection.
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(r->window->details()),
                                static_cast<QAbstractItemView*>(r->window->icons())}) {
@@ -264,6 +273,38 @@ statusCode tlvReadColumns(uint32_t listId) {
     if (h->sectionSize(section) > 0) entries[i].width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
     entries[i].position = static_cast<uint16_t>(h->visualIndex(section));
   }
+  return stOk;
+}
+
+QMenu* tlvColumnMenu(uint32_t listId) {
+  if (tlvReadColumns(listId) != stOk) {
+    logMsg(logNormal, "invalid columns list/tlvID encountered !", stNotFound, listId, LOGSRC, __LINE__);
+    return nullptr;
+  }
+  const tlvRecord* r = recordOf(listId);
+  return dspColumnMenu(&r->columns, r->sortColumn);
+}
+
+statusCode tlvColumnCommand(uint32_t listId, uint32_t command) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  const int32_t previous = r->arrowColumn;
+  if (command == dspCmdColumnNone) {
+    r->sortColumn = -1;
+    r->sortDirection = 0;
+    r->arrowColumn = 999;
+  } else if (command >= dspCmdColumnFirst && command < dspCmdColumnNone) {
+    const uint32_t column = command - dspCmdColumnFirst;
+    if (column >= r->columns.count) return stInvalid;
+    r->sortColumn = int32_t(column);
+    if (r->sortDirection == 0) r->sortDirection = 1;
+    r->arrowColumn = r->sortColumn;
+    tlvSortColumn(*r);
+  } else {
+    uiCommandAction(command)->trigger();
+    return stOk;
+  }
+  dspSetSortArrow(r->window->details()->header(), previous, r->arrowColumn, r->sortDirection >= 0);
   return stOk;
 }
 

@@ -179,6 +179,16 @@ void tlvSetRowPicture(tlvRecord& r, const Token& t, int32_t picture);
 // column (the columns' own module fills it; until then it leaves the order).
 extern void (*tlvSortColumn)(tlvRecord& r);
 
+// The column menu of the list (frame/menus/columnEditMenus.h), its live
+// column state read first, checked at its sort column; null for an unknown
+// list (logged). The details header offers it as its context menu.
+QMenu* tlvColumnMenu(uint32_t listId);
+// A command of the column menu: 64400 + i orders the list by column i in its
+// current direction (ascending when it has none), 64666 drops the order;
+// any other command goes to the shell's command handler. 0, stNotFound for
+// an unknown list, stInvalid for a column the list does not have.
+statusCode tlvColumnCommand(uint32_t listId, uint32_t command);
+
 // Registers the list's operations for view kind 247866 (done on the first
 // creation; the program may call it at start-up).
 void tlvRegisterViewOps();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -439,6 +440,52 @@ TEST_F(TokenListView, DetailsAndIconViewsShareOneSelection) {
   EXPECT_EQ(tlvMove(list, QRect(10, 20, 300, 200), 0), stOk);
   EXPECT_EQ(tlvGetRect(list, false), QRect(10, 20, 300, 200));
   EXPECT_TRUE(QRect(0, 0, 500, 300).contains(tlvGetRect(list, true)));
+}
+
+// The header's column menu: checked at the sort column, "None" without one;
+// its commands set the order and the header's mark, anything else goes to
+// the shell's handler.
+TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
+  static std::vector<uint32_t> handled;
+  handled.clear();
+  setUiCommandHandler([](uint32_t command) { handled.push_back(command); });
+  static int sorts = 0;
+  sorts = 0;
+  auto* const keep = tlvSortColumn;
+  tlvSortColumn = [](tlvRecord&) { ++sorts; };
+  const uint32_t list = makeList();
+  tlvRecord& r = *tlvRecordOf(list);
+  QHeaderView* header = r.window->details()->header();
+  auto checked = [&] {
+    std::unique_ptr<QMenu> m(tlvColumnMenu(list));
+    std::vector<uint32_t> on;
+    for (QAction* a : m->actions())
+      if (a->isChecked()) on.push_back(uiActionCommand(a));
+    return on;
+  };
+  EXPECT_EQ(checked(), std::vector<uint32_t>{64666});
+  EXPECT_EQ(tlvColumnCommand(list, 64401), stOk);
+  EXPECT_EQ(r.sortColumn, 1);
+  EXPECT_EQ(r.sortDirection, 1);
+  EXPECT_EQ(sorts, 1);
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(checked(), std::vector<uint32_t>{64401});
+  r.sortDirection = -1;
+  EXPECT_EQ(tlvColumnCommand(list, 64400), stOk);
+  EXPECT_EQ(r.sortDirection, -1) << "the current direction stays";
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(tlvColumnCommand(list, 64402), stInvalid) << "the list has two columns";
+  EXPECT_EQ(tlvColumnCommand(list, 64666), stOk);
+  EXPECT_EQ(r.sortColumn, -1);
+  EXPECT_FALSE(header->isSortIndicatorShown());
+  EXPECT_EQ(tlvColumnCommand(list, 40103), stOk);
+  EXPECT_EQ(handled, std::vector<uint32_t>{40103});
+  EXPECT_EQ(tlvColumnMenu(999999), nullptr);
+  EXPECT_EQ(tlvColumnCommand(999999, 64400), stNotFound);
+  EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
+  tlvSortColumn = keep;
+  setUiCommandHandler(nullptr);
 }
 
 // Two catalogs and three items of catalogs the scan made: five rows with the
