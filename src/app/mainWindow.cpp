@@ -607,6 +607,7 @@ uint8_t mainOnCommand(uint16_t commandId) {
       if (amFileDateSource(commandId) || (commandId >= cmdRatingFirst && commandId <= cmdRatingFirst + 5))
         return writeBackCommand(commandId);
       if (mainFindCommand(commandId)) return 1;
+      if (mainFileToolCommand(commandId)) return 1;
       logMsg(logNormal, "mainOnCommand: command not handled yet", commandId, 0, LOGSRC, __LINE__);
       return 0;
   }

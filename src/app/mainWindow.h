@@ -52,6 +52,14 @@ enum : uint16_t {
   cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
   cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
   cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
+  // The commands that make or change the selection's files (mainFileTools.cpp).
+  cmdExportPhotos = 40051,     // "E&xport Photos...": the photo export
+  cmdGeotagEarthView = 40047,  // "GeoTag with current Google Earth location"
+  cmdGeotagMapWindow = 40052,  // "GeoTag with current RorOdoved location"
+  cmdRemoveGeotag = 44016,     // "Remove Geotag"
+  cmdRecodeIptc = 47423,       // "Recode IPTC to UTF8 w/ exiftool" of the current item
+  cmdMarkIptcUtf8 = 47424,     // "Set IPTC to UTF8 w/ exiftool" of the current item
+  cmdExtractAudio = 47425,     // "extract audio w/ ffmpeg" of the selected movies
 };
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
@@ -115,6 +123,10 @@ uint8_t mainOpenCommand(uint16_t commandId);
 // The same on the given token (the first selected when it is empty) and
 // selection.
 uint8_t mainOpenTokens(uint16_t commandId, Token current, const std::vector<Token>& selected);
+// The commands that make or change the selection's files: the photo
+// export, the geotags from the globe view or the map window and their
+// removal, the IPTC recoding and the audio extraction: 1 when carried out.
+uint8_t mainFileToolCommand(uint16_t commandId);
 // Opens an item row that is a file (not a folder, not inside an archive):
 // a link file's target, else the file with its program. 1 when the row was
 // a file.

@@ -9,6 +9,7 @@
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/display.h"
 #include "uiservices/menus.h"
 
 namespace {
@@ -51,6 +52,18 @@ TEST(MainWindow, WriteBackCommandsAreHandled) {
   for (uint16_t c : {47421, 40178, 45333, 45338, 40956, 40957, 40958}) EXPECT_EQ(mainOnCommand(c), 1) << c;
   EXPECT_EQ(beeps, 7);
   setUiServices(nullptr);
+}
+
+// The commands that make or change the selection's files are handled here:
+// with nothing selected the export and the geotags do nothing, and the IPTC
+// recoding and the audio extraction sound the failure.
+TEST(MainWindow, FileToolCommandsAreHandled) {
+  dspClearBeeps();
+  for (uint16_t c : {40051, 40047, 40052, 44016}) EXPECT_EQ(mainOnCommand(c), 1) << c;
+  EXPECT_TRUE(dspBeepsRequested().empty());
+  for (uint16_t c : {47423, 47424, 47425}) EXPECT_EQ(mainOnCommand(c), 1) << c;
+  EXPECT_EQ(dspBeepsRequested(), (std::vector<uint32_t>(3, dspSystemSoundAsterisk)));
+  dspClearBeeps();
 }
 
 }  // namespace

@@ -242,8 +242,14 @@ gdiPicture* gdiGeneratorPreviewImage(const strBlock& path, int16_t edge, imgSize
 gdiPicture* gdiLoadBitmapForFile(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report) {
   if (!strLength(path)) return nullptr;
   const uint32_t code = typeCodeOf(path);
-  if (ftIsRawExt(path) || ftIsVideo(code) || generatorKind(code) || code == ftCode(".PSD"))
-    return gdiGeneratorPreviewImage(path, edge, report);
+  if (ftIsRawExt(path) || ftIsVideo(code) || generatorKind(code) || code == ftCode(".PSD")) {
+    // The generator makes no preview of size 0: the full size is its largest.
+    gdiPicture* picture = gdiGeneratorPreviewImage(path, edge > 0 ? edge : gdiGeneratorFullEdge, report);
+    // ".tif" is a RAW ending too, and most such files are plain TIFF
+    // pictures, which the engine decodes where the generator gives none.
+    if (picture || code != ftCode(".TIF")) return picture;
+    return gdiLoadImageFile(path, rule, edge, report);
+  }
   if (gdiNeedsViewerCode(code)) return gdiViewerThumbImage(path, rule, edge, report);
   if (engineKind(code)) return gdiLoadImageFile(path, rule, edge, report);
   return gdiViewerThumbImage(path, rule, edge, report);

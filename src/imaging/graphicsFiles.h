@@ -90,11 +90,15 @@ gdiPicture* gdiGeneratorPreviewImage(const strBlock& path, int16_t edge, imgSize
 
 // ---- the dispatchers ----------------------------------------------------------------------
 
+// The edge the generator is asked for when the caller wants the full size.
+constexpr int16_t gdiGeneratorFullEdge = 16000;
+
 // A picture of any file, by the first rule that applies:
 // 1. camera RAW, a movie, or one of the audio, PDF, e-book and comic kinds
 //    (".AAC" ".AIF" ".BWF" ".CB7" ".CBR" ".CBZ" ".CDA" ".DFF" ".DSF" ".DSS"
 //    ".M4A" ".M4B" ".M4P" ".MP3" ".OGG" ".PDF" ".WAV" ".WMA" "AIFF" "EPUB"
-//    "FLAC"): the generator's preview at the edge;
+//    "FLAC"): the generator's preview at the edge (0: gdiGeneratorFullEdge);
+//    a ".tif" file it gives none of goes to the engine's decoder;
 // 2. a Photoshop file: the generator's preview;
 // 3. a kind the engine leaves to the viewer (gdiNeedsViewer): the viewer;
 // 4. ".BMP" ".GIF" ".JPG" ".PNG" "JPEG": the engine's own decoder;

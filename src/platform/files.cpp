@@ -558,6 +558,13 @@ uint32_t deleteFile(const char* path) {
   return errSuccess;
 }
 
+uint32_t makeSymlink(const char* target, const char* link) {
+  if (!target || !*target || !link || !*link) return fail(errInvalidParameter);
+  if (::symlink(target, link) != 0) return errno == EEXIST ? fail(errAlreadyExists) : failPath(errno, link);
+  setLastError(errSuccess);
+  return errSuccess;
+}
+
 uint32_t copyFile(const char* source, const char* target) {
   if (!source || !*source || !target || !*target) return fail(errInvalidParameter);
   fileHandle in;

@@ -128,6 +128,10 @@ uint32_t infoAt(int dirFd, const char* name, fileInfo* out);
 
 // True when something exists under the name (also a dangling link).
 bool pathExists(const char* path);
+
+// Makes a symbolic link at link that stores target as given: 0, or
+// errAlreadyExists when the name is taken, or the mapped error.
+uint32_t makeSymlink(const char* target, const char* link);
 bool isFolder(const char* path);
 
 // ---- times --------------------------------------------------------------------

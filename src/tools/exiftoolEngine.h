@@ -309,6 +309,24 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
 // reply -1). The second argument has no effect.
 statusCode xftIptcToUtf8(const strBlock& path, int32_t unused, bool markOnly);
 
+// ---- metadata copy -------------------------------------------------------------------------
+//
+// All metadata of the source file replaces the target's: exiftool runs with
+// "-all=", "-tagsfromfile", the source, "-all:all", "-unsafe",
+// "-overwrite_original" and the target, both absolute. exiftool expands
+// "%d", "%f" and "%e" in the source's name from the target's name, so a
+// source whose path holds '%' is handed over as a link without one in the
+// private temp folder. Both refuse before any run: -1 exiftool absent,
+// stFileNotFound an empty or missing target or source.
+
+// Starts the copy and returns at once: 0 when exiftool could be started.
+statusCode xftCopyMetadata(const strBlock& source, const strBlock& target);
+// Waits for the copy within the target's write time-out (xftWriteTimeout):
+// the reply status; stTimedOut, or stCancelled when the cancel event (0:
+// none) was set, with the target left as it was and exiftool's temporary
+// copy removed.
+statusCode xftCopyMetadataWait(const strBlock& source, const strBlock& target, uint64_t cancel);
+
 // ---- the EXIF record from the tags -------------------------------------------------------------
 
 // Fills the record from the XML text: for each field the first found tag of

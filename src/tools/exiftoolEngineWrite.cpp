@@ -1,6 +1,7 @@
 // Module exiftoolEngine: the commands that change files: geotags, GPS
 // removal and the IPTC recoding.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,12 +15,15 @@
 #include "core/upcalls.h"
 #include "database/dbItemFiles.h"
 #include "platform/files.h"
+#include "platform/thisProcess.h"
+#include "platform/waitable.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/gpsEarth.h"
 #include "readers/image/gpsInfos.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/utilityPrc.h"
 #include "tools/exiftoolEngine.h"
 
 namespace {
@@ -68,28 +72,48 @@ bool pathExists(const std::string& p) {
   return pf::infoOfPath(p.c_str(), &fi, false) == pf::errSuccess;
 }
 
+// A writing run that the cancel event can end: the options, then the file.
+statusCode cancellableRun(const std::vector<std::u16string>& options, const strBlock& path, strBlock* reply,
+                          uint32_t timeout, uHandle cancel) {
+  if (!xftAvailable()) return stFail;
+  std::vector<std::u16string> args = options;
+  args.push_back(xftFileArgument(path));
+  logStr(logDetail, strFromView(argumentText(args), true), timeout, 0, LOGSRC, __LINE__);
+  std::vector<strBlock> blocks;
+  blocks.reserve(args.size());
+  for (const std::u16string& a : args) blocks.push_back(strFromView(a, true));
+  strBlock program = xftPath();
+  const statusCode st = uPrc(program, blocks, strBlock{}, reply, timeout, uPrcPipe, 1, uPrcReadBack, cancel);
+  memFreeDA(&program);
+  return st;
+}
+
 // A writing run: the scaled time-out; a run that ran out of time leaves the
 // file as it was: the copy exiftool began goes (only one this run made), and
 // when it ended between its two renames the file gets its name back from
 // the "_original" this run made. The reply's status otherwise (an empty
 // reply is unclear: -1).
+// With a cancel event the run goes straight to the process runner, which
+// ends exiftool once the event is set (stCancelled, cleaned up as a
+// time-out).
 statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& path,
-                    const std::vector<std::u16string>& after, const char* what) {
+                    const std::vector<std::u16string>& after, const char* what, uHandle cancel = 0) {
   const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
   const std::string temporary = file + "_exiftool_tmp", original = file + "_original";
   const bool hadTemporary = pathExists(temporary), hadOriginal = pathExists(original);
   const uint32_t timeout = xftWriteTimeout(path);
   strBlock reply{};
-  const statusCode st = xftRun(options, path, after, &reply, timeout);
+  const statusCode st = cancel ? cancellableRun(options, path, &reply, timeout, cancel)
+                               : xftRun(options, path, after, &reply, timeout);
   if (!hadTemporary && pathExists(temporary)) pf::deleteFile(temporary.c_str());
   if (!file.empty() && !pathExists(file) && !hadOriginal && pathExists(original)) {
     const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
     if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
   }
-  if (st == stTimedOut) {
+  if (st == stTimedOut || st == stCancelled) {
     logMsgStr(logNormal, path, what, 0, timeout, st, LOGSRC, __LINE__);
     memFreeDA(&reply);
-    return stTimedOut;
+    return st;
   }
   if (st != stOk && !strLength(reply)) {
     memFreeDA(&reply);
@@ -351,4 +375,73 @@ statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
   std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
   if (!keepBackup) options.push_back(u"-overwrite_original");
   return writeRun(options, path, {}, "exiftool: metadata repair ran out of time: ");
+}
+
+// ---- metadata copy -------------------------------------------------------------------------
+
+namespace {
+
+// The source as exiftool's "-tagsfromfile" gets it: its absolute path, or
+// for a name holding '%' (which exiftool expands from the target's name) a
+// link without one in the private temp folder, named in *link so that the
+// caller removes it. Empty when the source is not there.
+std::u16string copySource(const strBlock& source, std::string* link) {
+  const std::u16string absolute = xftFileArgument(source);
+  const std::string file = strToFileName(std::u16string_view(absolute));
+  if (file.empty() || !pathExists(file)) return {};
+  if (absolute.find(u'%') == std::u16string::npos) return absolute;
+  static std::atomic<uint32_t> serial{0};
+  strBlock temp = feGtp(false);
+  std::string folder = strToFileName(temp);
+  memFreeDA(&temp);
+  if (folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  // The extension tells exiftool the kind; one holding '%' is left off.
+  const size_t dot = file.rfind('.'), slash = file.rfind('/');
+  std::string extension = dot != std::string::npos && dot > slash + 1 ? file.substr(dot) : std::string();
+  if (extension.find('%') != std::string::npos) extension.clear();
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const std::string name = folder + "xftCopySource-" + std::to_string(pf::processId()) + "-" +
+                             std::to_string(serial.fetch_add(1)) + extension;
+    const uint32_t e = pf::makeSymlink(file.c_str(), name.c_str());
+    if (e == pf::errSuccess) {
+      *link = name;
+      return u16(name);
+    }
+    if (e != pf::errAlreadyExists) {
+      logErr(e, LOGSRC, __LINE__);
+      return {};
+    }
+  }
+  return {};
+}
+
+std::vector<std::u16string> copyOptions(const std::u16string& source) {
+  return {u"-all=", u"-tagsfromfile", source, u"-all:all", u"-unsafe", u"-overwrite_original"};
+}
+
+}  // namespace
+
+statusCode xftCopyMetadata(const strBlock& source, const strBlock& target) {
+  if (!xftAvailable()) return stFail;
+  if (!strLength(target) || !feExists(target)) return stFileNotFound;
+  std::string link;
+  const std::u16string from = copySource(source, &link);
+  if (from.empty()) return stFileNotFound;
+  // Started and left to run: a link made for it stays in the private temp
+  // folder, which goes with the process.
+  return xftRun(copyOptions(from), target, {}, nullptr, 0);
+}
+
+statusCode xftCopyMetadataWait(const strBlock& source, const strBlock& target, uHandle cancel) {
+  if (!xftAvailable()) return stFail;
+  if (!strLength(target) || !feExists(target)) return stFileNotFound;
+  if (cancel && pf::eventIsSet(cancel)) return stCancelled;
+  std::string link;
+  const std::u16string from = copySource(source, &link);
+  if (from.empty()) return stFileNotFound;
+  const statusCode st =
+      writeRun(copyOptions(from), target, {}, "exiftool: metadata copy ended before it was done: ", cancel);
+  if (!link.empty()) pf::deleteFile(link.c_str());
+  return st;
 }

@@ -3,6 +3,7 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/display.h"
 #include "uiservices/keyTracker.h"
+#include "uiservices/photoExportDialog.h"
 #include "uiservices/progress.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "uiservices/uiServicesQt.h"
@@ -13,6 +14,7 @@ void uiInstall() {
   keyTrackerInstall();
   uiRegisterShellUpcalls();
   uiRegisterQtServices();
+  piCnvRegisterDialog();
 }
 
 void uiShutdown() {

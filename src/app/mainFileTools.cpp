@@ -1,0 +1,137 @@
+// The main window's commands that make or change files of the selected
+// items: the photo export, the geotags and their removal, the IPTC recoding
+// and the audio extraction of the debug menu.
+#include <vector>
+
+#include "app/mainWindow.h"
+#include "core/log.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "scan/driveEngine.h"
+#include "system/fileTypeEngine.h"
+#include "tools/exiftoolEngine.h"
+#include "tools/ffmpegEngine.h"
+#include "uiservices/display.h"
+#include "uiservices/messageBoxes.h"
+#include "uiservices/photoConvert.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+// The geotag sources of the commands.
+constexpr uint32_t sourceEarthView = 2348, sourceMapWindow = 2347;
+// A touch of the file's time by the option.
+constexpr uint8_t byOption = 0xFF;
+
+struct selection {
+  std::vector<Token> tokens;
+  Token current{};
+  DA list{};
+  selection() {
+    if (wmMainWindow()) wmCurrentToken(&tokens, &current, true, nullptr, nullptr);
+    if (tokens.empty() && current.kind) tokens.push_back(current);
+    if (!current.kind && !tokens.empty()) current = tokens.front();
+    memInitDA(&list, sizeof(Token), tokens.size() + 1, false);
+    for (const Token& t : tokens) memAppendDA(&list, &t);
+  }
+  ~selection() { memFreeDA(&list); }
+  selection(const selection&) = delete;
+  selection& operator=(const selection&) = delete;
+};
+
+uint32_t nameCode(const Token& t) {
+  strBlock name = dbTokenText(t, 5, 0, -1);
+  uint32_t code = 0;
+  if (strLength(name)) ftTypeCodeOfPath(name, &code);
+  memFreeDA(&name);
+  return code;
+}
+
+// Pictures and nothing that plays: the export's "only pictures".
+bool onlyPictures(const std::vector<Token>& tokens) {
+  bool picture = false;
+  for (const Token& t : tokens) {
+    const uint32_t code = nameCode(t);
+    if (piCnvIsPictureKind(code)) picture = true;
+    else if (piCnvIsExportable(code)) return false;
+  }
+  return picture;
+}
+
+strBlock itemPath(const Token& t) {
+  Token copy = t;
+  statusCode st = stOk;
+  strBlock p = drveGtlfp(&copy, true, false, 0, &st, nullptr, false, false);
+  if (!strLength(p)) memFreeDA(&p);
+  return p;
+}
+
+uint8_t exportPhotos() {
+  selection s;
+  if (s.tokens.empty()) return 1;
+  piCnv(&s.list, s.current, tokenParent(s.current), onlyPictures(s.tokens));
+  return 1;
+}
+
+uint8_t geotag(uint32_t source) {
+  selection s;
+  if (s.tokens.empty()) return 1;
+  const statusCode st = s.tokens.size() == 1
+                            ? tagToken(s.current, source, true, 0, 0, 0, 0, 0, 0, byOption, true)
+                            : tagTokenList(&s.list, source, 0, 0, 0, 0, 0, 0);
+  if (st == stNoMapPosition || st == stNoEarthView) dspErrCouldNotSaveMsg(uint32_t(st), false, 0, &s.current);
+  else if (st != stOk) dspErrCouldNotSaveMsg(22037, false, 0, &s.current);
+  else dspBeep(dspSoundDone);
+  return 1;
+}
+
+uint8_t removeGeotag() {
+  selection s;
+  if (s.tokens.empty()) return 1;
+  if (s.tokens.size() == 1) {
+    if (xftRemoveGps(s.current, true, byOption, true) != stOk) dspBeep(dspSoundFailure);
+  } else {
+    xftGeotagUp().removeGeotags(&s.list);
+  }
+  return 1;
+}
+
+uint8_t recodeIptc(bool markOnly) {
+  selection s;
+  strBlock path = s.current.kind == tokenKindItem ? itemPath(s.current) : strBlock{};
+  const statusCode st = strLength(path) ? xftIptcToUtf8(path, 1, markOnly) : stFail;
+  memFreeDA(&path);
+  dspBeep(st == stOk ? dspSoundDone : dspSoundFailure);
+  return 1;
+}
+
+uint8_t extractAudio() {
+  selection s;
+  uint64_t done = 0, failed = 0;
+  for (const Token& t : s.tokens) {
+    if (t.kind != tokenKindItem) continue;
+    strBlock path = itemPath(t);
+    const bool ok = strLength(path) && ftIsVideoExt(path) && ffeExtractAudio(path) == stOk;
+    memFreeDA(&path);
+    ++(ok ? done : failed);
+  }
+  logFmt(logDetail, LOGSRC, __LINE__, "extracted audio from %lu video files, while %lu failed.",
+         static_cast<unsigned long>(done), static_cast<unsigned long>(failed));
+  dspBeep(done ? dspSoundDone : dspSoundFailure);
+  return 1;
+}
+
+}  // namespace
+
+uint8_t mainFileToolCommand(uint16_t commandId) {
+  switch (commandId) {
+    case cmdExportPhotos: return exportPhotos();
+    case cmdGeotagEarthView: return geotag(sourceEarthView);
+    case cmdGeotagMapWindow: return geotag(sourceMapWindow);
+    case cmdRemoveGeotag: return removeGeotag();
+    case cmdRecodeIptc: return recodeIptc(false);
+    case cmdMarkIptcUtf8: return recodeIptc(true);
+    case cmdExtractAudio: return extractAudio();
+    default: return 0;
+  }
+}
