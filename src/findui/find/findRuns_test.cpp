@@ -199,6 +199,7 @@ class FindRuns : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     findWndRegisterClass();
+    fndeRegisterHooks();  // the rows' texts come from the found items
     g_lib = new library();
   }
   static void TearDownTestSuite() {
