@@ -111,8 +111,8 @@ void ConvertResize1600(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Export1600)->Apply([](auto* b) { bench::rounds(b, 3)->Unit(benchmark::kSecond); });
-BENCHMARK(Export1600Metadata)->Apply([](auto* b) { bench::rounds(b, 3)->Unit(benchmark::kSecond); });
-BENCHMARK(ConvertResize1600)->Apply([](auto* b) { bench::rounds(b, 3)->Unit(benchmark::kSecond); });
+BENCHMARK(Export1600)->Apply([](auto* b) { bench::rounds(b, 3)->UseRealTime()->Unit(benchmark::kSecond); });
+BENCHMARK(Export1600Metadata)->Apply([](auto* b) { bench::rounds(b, 3)->UseRealTime()->Unit(benchmark::kSecond); });
+BENCHMARK(ConvertResize1600)->Apply([](auto* b) { bench::rounds(b, 3)->UseRealTime()->Unit(benchmark::kSecond); });
 
 BENCH_MAIN_INTERLEAVED()

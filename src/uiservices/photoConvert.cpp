@@ -107,9 +107,10 @@ strBlock tokenPath(const Token& t, bool ask, uint16_t mode, statusCode* status) 
   return p;
 }
 
-void deletePicture(gdiPicture* p) {
-  if (p) dbMediaReaders().deletePicture(p);
-}
+// The pictures here are the image engine's own (its loaders' and the
+// stored preview's decoding): deleted directly, not through a reader table
+// that a program may have left at its do-nothing default.
+void deletePicture(gdiPicture* p) { delete p; }
 
 // The picture scaled down to the longest side (0: as it is); never up.
 gdiPicture* shrunk(gdiPicture* picture, int32_t size) {
