@@ -4,6 +4,7 @@
 
 #include "app/appManager.h"
 #include "app/mainWindow.h"
+#include "app/tokenCommands.h"
 #include "core/log.h"
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
@@ -66,13 +67,7 @@ uint8_t mainOpenTokens(uint16_t commandId, Token current, const std::vector<Toke
       return 1;
     case cmdOpen: {
       if (selected.size() > 1) {
-        DA list{};
-        memInitDA(&list, 18, selected.size(), false);
-        uint8_t bytes[18];
-        for (const Token& t : selected) {
-          tokenToBytes(t, bytes);
-          memAppendDA(&list, bytes);
-        }
+        DA list = amTokenList(selected);
         reported(drveOpenTokens(&list), current);
         memFreeDA(&list);
         return 1;

@@ -112,6 +112,17 @@ uint8_t open(uint32_t command, const Token& t, const tlvSelection& s) {
 
 }  // namespace
 
+DA amTokenList(const std::vector<Token>& tokens) {
+  DA list{};
+  if (memInitDA(&list, tokenByteSize, tokens.empty() ? 1 : tokens.size(), false) != stOk) return DA{};
+  uint8_t bytes[tokenByteSize];
+  for (const Token& t : tokens) {
+    tokenToBytes(t, bytes);
+    memAppendDA(&list, bytes);
+  }
+  return list;
+}
+
 QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
   QMenu* m = uiBuildPopup(menuSmartFolderContext);
   if (!m) return nullptr;
@@ -180,11 +191,7 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
       return tokenIsValidKind(t) ? deleteToken(t, selection) : 0;
     case 40012: {  // "&Export Item(s)..."
       if (!tokenIsValidKind(t)) return 0;
-      DA list{};
-      memInitDA(&list, tokenByteSize, 1, false);
-      uint8_t bytes[tokenByteSize];
-      tokenToBytes(t, bytes);
-      memAppendDA(&list, bytes);
+      DA list = amTokenList({t});
       const Token parent = tokenParent(t);
       expExport(&list, &parent, 0, false, nullptr);
       memFreeDA(&list);
@@ -269,13 +276,7 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
     case 40012:
     case 40013: {  // "&Export Item(s)..."
       if (selection.tokens.empty()) return 0;
-      DA list{};
-      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
-      uint8_t bytes[tokenByteSize];
-      for (const Token& t : selection.tokens) {
-        tokenToBytes(t, bytes);
-        memAppendDA(&list, bytes);
-      }
+      DA list = amTokenList(selection.tokens);
       expExport(&list, &parent, 0, false, nullptr);
       memFreeDA(&list);
       return 1;
@@ -286,13 +287,7 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
       return tokenIsValidKind(first) ? mainOpenTokens(uint16_t(command), first, selection.tokens) : 0;
     case 40050: {  // "Save As &New Album": the selection in a new album of the root group
       if (selection.tokens.empty()) return 0;
-      DA list{};
-      memInitDA(&list, tokenByteSize, selection.tokens.size(), false);
-      uint8_t bytes[tokenByteSize];
-      for (const Token& t : selection.tokens) {
-        tokenToBytes(t, bytes);
-        memAppendDA(&list, bytes);
-      }
+      DA list = amTokenList(selection.tokens);
       Token root = tokenSpecial(tokenSpecialAlbums);
       amNewAlbum(root, &list, nullptr);
       memFreeDA(&list);

@@ -4,11 +4,17 @@
 // thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "core/memoryEngine.h"
 
 #include "core/token.h"
 #include "views/tlvSelection.h"
 
 class QMenu;
+
+// The tokens as a new list of 18-byte tokens (the caller frees it).
+DA amTokenList(const std::vector<Token>& tokens);
 
 // The context menu of a collection token (menu 179 "SmartFolderContext",
 // fitted to the token and the number of selected rows); the caller runs and
