@@ -126,12 +126,6 @@ DA amTokenList(const std::vector<Token>& tokens) {
 QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
   QMenu* m = uiBuildPopup(menuSmartFolderContext);
   if (!m) return nullptr;
-  auto grey = [m](std::initializer_list<uint32_t> ids, bool on = true) {
-    for (uint32_t id : ids) uiMenuGrey(m, id, on);
-  };
-  auto remove = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t id : ids) uiMenuRemove(m, id);
-  };
   const bool valid = tokenIsValidKind(t);
   if (valid && !tokenIsReadOnly(t)) {
     uiMenuInsertSubmenu(m, 40056, dspLabelMenu(false), qtResource(8299));
@@ -140,33 +134,33 @@ QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
   switch (t.kind) {
     case tokenKindAlbumGroup:
     case tokenKindSmartGroup:
-      grey({40041, 40056, 40089, 40136});
-      grey({40007, 40010}, isRootGroup(t));
-      remove({40066, 40059, 40095});
-      if (tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) != 0) remove({40155});
-      remove({t.kind == tokenKindAlbumGroup ? 40116u : 40117u});
+      uiMenuGreyAll(m, {40041, 40056, 40089, 40136});
+      uiMenuGreyAll(m, {40007, 40010}, isRootGroup(t));
+      uiMenuRemoveAll(m, {40066, 40059, 40095});
+      if (tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) != 0) uiMenuRemoveAll(m, {40155});
+      uiMenuRemoveAll(m, {t.kind == tokenKindAlbumGroup ? 40116u : 40117u});
       break;
     case tokenKindAlbum:
-      grey({40056}, !sfAlbumIsLoaded(t));
-      grey({40089}, !sfAlbumIsChanged(t));
-      remove({40059, 40116, 40155});
+      uiMenuGreyAll(m, {40056}, !sfAlbumIsLoaded(t));
+      uiMenuGreyAll(m, {40089}, !sfAlbumIsChanged(t));
+      uiMenuRemoveAll(m, {40059, 40116, 40155});
       break;
     case tokenKindSmartFolder: {
       const wmWinInfo find = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
-      grey({40056}, !(find.windowNumber && tokenCompare(find.token, t) == 0));
-      grey({40089});
-      remove({40066, 40095, 40117, 40155});
+      uiMenuGreyAll(m, {40056}, !(find.windowNumber && tokenCompare(find.token, t) == 0));
+      uiMenuGreyAll(m, {40089});
+      uiMenuRemoveAll(m, {40066, 40095, 40117, 40155});
       break;
     }
     default:
       break;
   }
-  grey({40041});
+  uiMenuGreyAll(m, {40041});
   if (!valid) {
-    grey({40014, 40015, 40007, 40136, 40010, 40095});
-    remove({40059, 40066});
+    uiMenuGreyAll(m, {40014, 40015, 40007, 40136, 40010, 40095});
+    uiMenuRemoveAll(m, {40059, 40066});
   }
-  if (selectedRows > 1) grey({40015, 40014, 40059, 40007, 40136, 40095, 40066});
+  if (selectedRows > 1) uiMenuGreyAll(m, {40015, 40014, 40059, 40007, 40136, 40095, 40066});
   return m;
 }
 

@@ -169,6 +169,14 @@ QMenu* menuHolding(QMenu* menu, const QAction* a) {
 }
 }  // namespace
 
+void uiMenuGreyAll(QMenu* menu, std::initializer_list<uint32_t> commands, bool grey) {
+  for (const uint32_t c : commands) uiMenuGrey(menu, c, grey);
+}
+
+void uiMenuRemoveAll(QMenu* menu, std::initializer_list<uint32_t> commands) {
+  for (const uint32_t c : commands) uiMenuRemove(menu, c);
+}
+
 void uiMenuInsertSubmenu(QMenu* menu, uint32_t beforeCommand, QMenu* submenu, const QString& title) {
   if (!menu || !submenu) return;
   submenu->setTitle(title);

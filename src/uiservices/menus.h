@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "core/stringEngine.h"
 
@@ -52,6 +53,9 @@ bool uiMenuSetText(QMenu* menu, uint32_t command, const QString& text);
 bool uiMenuGrey(QMenu* menu, uint32_t command, bool grey);
 bool uiMenuCheck(QMenu* menu, uint32_t command, bool checked);
 bool uiMenuRemove(QMenu* menu, uint32_t command);
+// The same for several commands at once (absent ones change nothing).
+void uiMenuGreyAll(QMenu* menu, std::initializer_list<uint32_t> commands, bool grey = true);
+void uiMenuRemoveAll(QMenu* menu, std::initializer_list<uint32_t> commands);
 bool uiMenuSetSubmenu(QMenu* menu, uint32_t command, QMenu* submenu);
 // The submenu under the title before the item of the command (in the menu
 // or one of its submenus; at the end of the menu when there is none). The

@@ -478,28 +478,19 @@ QMenu* ownMenu(const tlvRecord& r) {
   if (r.listKind == tlvKindFound || r.listKind == tlvKindFileCheck) id = menuFoundContext;
   QMenu* m = id ? uiBuildPopup(id) : nullptr;
   if (!m) return nullptr;
-  auto grey = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t c : ids) uiMenuGrey(m, c, true);
-  };
-  auto enable = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t c : ids) uiMenuGrey(m, c, false);
-  };
-  auto remove = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t c : ids) uiMenuRemove(m, c);
-  };
   const tlvSelection& s = r.selection;
   const Token& first = s.first;
   uint32_t defaultCommand = 40015;
   switch (r.listKind) {
     case tlvKindItems:
-      remove({40054});
+      uiMenuRemoveAll(m, {40054});
       break;
     case tlvKindFound:
-      if (s.count > 1) grey({40011, 40021});
+      if (s.count > 1) uiMenuGreyAll(m, {40011, 40021});
       if (optGetBool(prfFndItemDblClkShowInCatalog)) defaultCommand = 40011;
       break;
     default:  // FileCheck differences
-      remove({40066, 40054, 40035});
+      uiMenuRemoveAll(m, {40066, 40054, 40035});
       break;
   }
   if (QAction* a = uiMenuFind(m, defaultCommand)) m->setDefaultAction(a);
@@ -509,55 +500,55 @@ QMenu* ownMenu(const tlvRecord& r) {
     if (s.count == 1) uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(first), 0)), true);
   }
   // FileCheck only where the catalogs hold its data.
-  if (!s.fileCheck) remove({40035});
+  if (!s.fileCheck) uiMenuRemoveAll(m, {40035});
   // Only file items: "Update item metadata" where the placeholder stands.
   if (s.count && s.kinds == tlvKindFileItem) {
     const int32_t at = uMenuItemPos(m, 65115);
     if (at >= 0) uMenuInsert(m, at, 40132, strFromResource(9267), true);
   }
-  remove({65115});
+  uiMenuRemoveAll(m, {65115});
   uiMenuCheck(m, 40016, r.viewMode == tlvModeLargeIcons);
   uiMenuCheck(m, 40017, r.viewMode == tlvModeDetails);
   uiMenuCheck(m, 40028, r.viewMode == tlvModeThumbnails);
   if (!s.count) {
-    grey({40009, 40021, 40015, 40102, 40011, 40066, 40014, 40041, 40035, 39922, 40007, 40020, 40010, 40012, 40108,
-          40036, 40048, 40051, 40013, 40050});
+    uiMenuGreyAll(m, {40009, 40021, 40015, 40102, 40011, 40066, 40014, 40041, 40035, 39922, 40007, 40020, 40010,
+                      40012, 40108, 40036, 40048, 40051, 40013, 40050});
   } else if (s.count == 1) {
     switch (first.kind) {
       case tokenKindCatFolder:
-        grey({40015, 40102, 40035, 40013, 40050, 40051});
-        remove({40048, 40098});
+        uiMenuGreyAll(m, {40015, 40102, 40035, 40013, 40050, 40051});
+        uiMenuRemoveAll(m, {40048, 40098});
         break;
       case tokenKindCatalog:
-        grey({40015, 40102, 40013, 40050, 40051});
-        remove({40048, 40098});
+        uiMenuGreyAll(m, {40015, 40102, 40013, 40050, 40051});
+        uiMenuRemoveAll(m, {40048, 40098});
         break;
       case tokenKindItem:
-        if (dbItemFlags(first.id2, first.id3) & itemFlagInArchive) grey({40015, 40102, 40014});
-        grey({40005, 40010, 40020, 39921, 39922});
-        enable({40012, 40108});
+        if (dbItemFlags(first.id2, first.id3) & itemFlagInArchive) uiMenuGreyAll(m, {40015, 40102, 40014});
+        uiMenuGreyAll(m, {40005, 40010, 40020, 39921, 39922});
+        uiMenuGreyAll(m, {40012, 40108}, false);
         break;
       default:
         break;
     }
   } else {
     if (s.kinds == tlvKindCatFolder || s.kinds == tlvKindCatalog || s.kinds == (tlvKindCatFolder | tlvKindCatalog)) {
-      grey({40005, 40015, 40102, 40009, 40007, 40013, 40050});
-      remove({40048, 40051, 40098});
-      if (s.kinds != tlvKindCatFolder) grey({40014});
+      uiMenuGreyAll(m, {40005, 40015, 40102, 40009, 40007, 40013, 40050});
+      uiMenuRemoveAll(m, {40048, 40051, 40098});
+      if (s.kinds != tlvKindCatFolder) uiMenuGreyAll(m, {40014});
     } else if (s.kinds == tlvKindFolderItem || s.kinds == tlvKindFileItem ||
                s.kinds == (tlvKindFolderItem | tlvKindFileItem)) {
-      grey({40009, 40015, 40102, 40014, 40005, 40010, 40020, 40012, 40108, 39921, 39922, 40007, 40035});
+      uiMenuGreyAll(m, {40009, 40015, 40102, 40014, 40005, 40010, 40020, 40012, 40108, 39921, 39922, 40007, 40035});
     }
-    grey({40066});
+    uiMenuGreyAll(m, {40066});
   }
   uiMenuCheck(m, 40043, r.displayMode != tlvDisplayLightTable);
   uiMenuCheck(m, 40044, r.displayMode == tlvDisplayLightTable);
   // The slide show needs a viewer.
-  if (!optGetInt(rtViewersFound)) remove({40041});
-  if (tokenIsValidKind(first) && dbTokenIsReadOnly(first)) grey({40010, 40005, 40007, 40020});
-  if (r.listKind != tlvKindItems) remove({40027});
-  remove({40048});
+  if (!optGetInt(rtViewersFound)) uiMenuRemoveAll(m, {40041});
+  if (tokenIsValidKind(first) && dbTokenIsReadOnly(first)) uiMenuGreyAll(m, {40010, 40005, 40007, 40020});
+  if (r.listKind != tlvKindItems) uiMenuRemoveAll(m, {40027});
+  uiMenuRemoveAll(m, {40048});
   return m;
 }
 

@@ -174,41 +174,35 @@ QMenu* ownMenu(const treeRecord& tree, const Token& t) {
     uiMenuInsertSubmenu(m, 40020, dspLabelMenu(false), qtResource(8299));
     uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
   }
-  auto grey = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t id : ids) uiMenuGrey(m, id, true);
-  };
-  auto remove = [m](std::initializer_list<uint32_t> ids) {
-    for (uint32_t id : ids) uiMenuRemove(m, id);
-  };
   switch (t.kind) {
     case tokenKindCatFolder:
-      grey({40015, 40035});
-      if (t.id1 == 0) grey({40007, 40010});
+      uiMenuGreyAll(m, {40015, 40035});
+      if (t.id1 == 0) uiMenuGreyAll(m, {40007, 40010});
       break;
     case tokenKindCatalog:
-      grey({40015, 40035});
+      uiMenuGreyAll(m, {40015, 40035});
       break;
     case tokenKindItem:
-      grey({40005, 40010, 40020, 40012, 40108, 39922, 40035});
+      uiMenuGreyAll(m, {40005, 40010, 40020, 40012, 40108, 39922, 40035});
       break;
     case tokenKindAlbum:
     case tokenKindSmartFolder:
-      remove({40005, 40035});
-      grey({40010, 40020, 40012, 40108, 39922});
+      uiMenuRemoveAll(m, {40005, 40035});
+      uiMenuGreyAll(m, {40010, 40020, 40012, 40108, 39922});
       break;
     default:
       break;
   }
-  remove({40041, 40048, 40040, 40051, 40098, 65115});
-  grey({40050});
+  uiMenuRemoveAll(m, {40041, 40048, 40040, 40051, 40098, 65115});
+  uiMenuGreyAll(m, {40050});
   const bool valid = tokenIsValidKind(t);
   if (valid && tokenIsReadOnly(t)) {
-    grey({40010, 40005, 40007, 40020, 40108});
-    if (t.kind != tokenKindCatalog) grey({40012});
+    uiMenuGreyAll(m, {40010, 40005, 40007, 40020, 40108});
+    if (t.kind != tokenKindCatalog) uiMenuGreyAll(m, {40012});
   }
   if (!valid) {
-    grey({40009, 40015, 40014, 39922, 40007, 40020, 40010, 40012, 40108, 40036});
-    remove({40035});
+    uiMenuGreyAll(m, {40009, 40015, 40014, 39922, 40007, 40020, 40010, 40012, 40108, 40036});
+    uiMenuRemoveAll(m, {40035});
   }
   return m;
 }
