@@ -13,7 +13,6 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
-#include "core/stringSearch.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findFieldTables.h"
 #include "frame/menus/choiceLists.h"
@@ -372,8 +371,7 @@ void setNumber(findWindowRec& rec, findRow& row, const findCriterion& c) {
     dspSetSizeValue(row.numberField, uint64_t(c.number), row.unitList);
   } else if (k == 26 || k == 27) {
     const uint32_t code = c.dateValue ? c.dateValue : uint32_t(c.number);
-    // Shown as it reads: the first character is the top byte.
-    strBlock s = strFromFourCC(__builtin_bswap32(code), false);
+    strBlock s = strFromFourCC(code, false);
     if (row.numberField) row.numberField->setText(qtText(s));
     memFreeDA(&s);
   } else if (row.numberField) {
@@ -616,11 +614,13 @@ statusCode findWndGetRow(findWindowRec& rec, int32_t index, findCriterion* c) {
       break;
     case vcNumber:
       if (k == 26 || k == 27) {
-        // The code as type codes hold it: the first character in the top byte.
-        // From the upper-cased 8-bit text: ".jpg" is the code of ".JPG".
-        strBlock upper = strFromUtf8(std::string_view(c->text8, std::strlen(c->text8)));
-        c->dateValue = strToFourCC(upper, true, false);
-        c->number = c->dateValue;
+        // Items keep their Mac type and creator with the four characters in
+        // reading order in memory: the first four bytes of the (upper-cased)
+        // 8-bit text, as the Filetype column shows them ("jpeg" is "JPEG").
+        uint32_t code = 0;
+        std::memcpy(&code, c->text8, sizeof code);
+        c->dateValue = code;
+        c->number = code;
         c->valueClass = vcNumber;
         break;
       }

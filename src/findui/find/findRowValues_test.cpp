@@ -20,10 +20,13 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/stringStores.h"
+#include "database/dbItemTree.h"
+#include "database/tokenEngine.h"
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findFieldTables.h"
@@ -33,7 +36,11 @@
 #include "uiservices/menus.h"
 #include "search/findEngine.h"
 #include "system/uiServices.h"
+#include "qtAnswers.h"
+#include "scannedCatalogs.h"
 #include "testEnv.h"
+#include "views/token/tokenListView.h"
+#include "views/window/appEventRecords.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -140,7 +147,7 @@ findCriterion sampleOf(const findOperatorEntry& e) {
       break;
     case vcNumber:
       in.number = 42;
-      if (e.kind == 26 || e.kind == 27) in.number = 0x2E4A5047;
+      if (e.kind == 26 || e.kind == 27) in.number = 0x4745504A;
       if (e.kind == 10 && e.code == 8) in.number = 1;
       if (e.kind == 10 && e.code >= 9 && e.code <= 11) in.number = 400;
       if (e.kind == 10 && e.code >= 31 && e.code <= 33) in.number = 50;
@@ -239,21 +246,23 @@ TEST_F(FindRowValues, TheMendedReadings) {
   EXPECT_EQ(out.valueClass, vcLabelList);
   EXPECT_EQ(out.listValue, 2);
   EXPECT_EQ(child<QComboBox>("findRow0ValueList")->itemText(0).toStdString(), "n.a.");
-  // Filetype ".jpg" reads as type codes hold it and shows as ".JPG".
+  // Filetype "jpeg" reads as items keep their Mac type, the four characters
+  // in reading order in memory, and shows as the Filetype column does.
   {
     findWndLocked r(id);
     findWndSetRow(*r.get(), 0, criterion(26, 0, vcNumber));
-    child<QLineEdit>("findRow0Number")->setText(QStringLiteral(".jpg"));
+    child<QLineEdit>("findRow0Number")->setText(QStringLiteral("jpeg"));
     findCriterion code{};
     ASSERT_EQ(findWndGetRow(*r.get(), 0, &code), stOk);
-    EXPECT_EQ(code.dateValue, 0x2E4A5047u);
-    EXPECT_EQ(code.number, 0x2E4A5047);
+    EXPECT_EQ(code.dateValue, 0x4745504Au);
+    EXPECT_EQ(std::memcmp(&code.dateValue, "JPEG", 4), 0);
+    EXPECT_EQ(code.number, 0x4745504A);
     memFreeDA(&code.value);
     findCriterion jpeg = criterion(26, 0, vcNumber);
-    jpeg.dateValue = 0x2E4A5047;
+    jpeg.dateValue = 0x4745504A;
     findWndSetRow(*r.get(), 0, jpeg);
   }
-  EXPECT_EQ(child<QLineEdit>("findRow0Number")->text().toStdString(), ".JPG");
+  EXPECT_EQ(child<QLineEdit>("findRow0Number")->text().toStdString(), "JPEG");
   memFreeDA(&out.value);
 }
 
@@ -366,7 +375,7 @@ TEST_F(FindRowValues, TheEditorsReadWhatTheUserEnters) {
       {"size 2 KB", 15, 2, "Number", "2", 1, 0, false, 2048, 0, 0, 0},
       {"size 12x", 15, 2, "Number", "x", 1, -1, false, 0, 0, 0, 0},
       {"folder depth 3x", 19, 10, "Number", "3x", -1, -1, false, 0, 0, 0, 0},
-      {"creator code", 27, 0, "Number", "8BIM", -1, 0, false, 0x3842494D, 0, 0, 0x3842494D},
+      {"creator code", 27, 0, "Number", "8BIM", -1, 0, false, 0x4D494238, 0, 0, 0x4D494238},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -646,6 +655,66 @@ TEST_F(FindRowValues, ChangedLabelsRefillTheScopeListKeepingItsChoice) {
   EXPECT_EQ(scope->itemText(8).toStdString(), "with label: Urgent");
 }
 
+// A window of twelve rows, one per editor, each showing its value controls
+// and unit (saved with ORVISTO_SCREENSHOTS=1).
+TEST_F(FindRowValues, ScreenshotOfTwelveEditors) {
+  static const char16_t* names[] = {u"Mood", u"Place"};
+  findRowHooks h{};
+  h.annotationFieldCount = [] { return 2u; };
+  h.annotationFieldName = [](uint32_t i) { return strFromView(i < 2 ? names[i] : u""); };
+  setFindRowHooks(&h);
+  findCriterion rows[12] = {criterion(7, 0, vcBoolean),    criterion(2, 0, vcString),  criterion(5, 1, vcString),
+                            criterion(11, 12, vcNumber),   criterion(16, 18, vcDate),  criterion(5, 14, vcNumber),
+                            criterion(15, 2, vcNumber),    criterion(20, 0, vcLabelList), criterion(10, 28, vcRational),
+                            criterion(10, 25, vcRational), criterion(23, 4, vcString), criterion(16, 2, vcDate)};
+  rows[1].value = strFromView(u"holiday");
+  rows[2].value = strFromView(u"Blue");
+  rows[3].number = 45911;
+  rows[4].dateValue = 450;
+  rows[5].number = 320;
+  rows[6].number = 10240;
+  rows[7].listValue = 2;
+  rows[8].ratioNum = __builtin_bswap16(56), rows[8].ratioDen = __builtin_bswap16(10);
+  rows[9].ratioNum = __builtin_bswap16(1), rows[9].ratioDen = __builtin_bswap16(250);
+  rows[10].value = strFromView(u"Place");
+  rows[10].value2 = strFromView(u"Rome");
+  rows[11].dateValue = cnvFields2RwTime(2024, 7, 14, 0, 0, 0);
+  QWidget* w = findWndHwnd(id);
+  w->resize(1000, 560);
+  w->show();
+  {
+    findWndLocked r(id);
+    for (int i = 1; i < 12; ++i) findWndAddRow(*r.get(), 0, 0);
+    for (int i = 0; i < 12; ++i) {
+      findWndSetRow(*r.get(), i, rows[i]);
+      EXPECT_EQ(r->rows[size_t(i)].editorClass, i);
+    }
+    findWndLayout(*r.get());
+  }
+  QApplication::processEvents();
+  // Each row shows the controls of its class and no others.
+  const char* shown[12] = {"", "Text", "Menu Text", "Menu", "Text UnitLabel", "Number UnitLabel",
+                           "Number UnitList", "ValueList", "ValueCombo", "UnitLabel ValueCombo", "Text ValueList", "Date"};
+  for (int i = 0; i < 12; ++i) {
+    QStringList visible;
+    for (const char* part : {"Text", "ValueList", "ValueCombo", "Date", "Number", "Menu", "UnitLabel", "UnitList"}) {
+      QWidget* c = w->findChild<QWidget*>(QStringLiteral("findRow%1%2").arg(i).arg(QLatin1String(part)));
+      if (c && c->isVisibleTo(w)) visible << QLatin1String(part);
+    }
+    visible.sort();
+    EXPECT_EQ(visible.join(u' ').toStdString(), shown[i]) << i;
+  }
+  EXPECT_EQ(child<QLabel>("findRow5UnitLabel")->text().toStdString(), " kbps");
+  EXPECT_EQ(child<QComboBox>("findRow6UnitList")->currentText().toStdString(), "KB");
+  EXPECT_EQ(child<QComboBox>("findRow9ValueCombo")->currentText().toStdString(), "1/250");
+  testui::saveScreenshot(w, "findui-find-twelve-editors");
+  setFindRowHooks(nullptr);
+  for (findCriterion& c : rows) {
+    memFreeDA(&c.value);
+    memFreeDA(&c.value2);
+  }
+}
+
 TEST_F(FindRowValues, AQueryGoesFromAWindowToAFileAndIntoAnother) {
   findQuery* q = queryNew(findScopeSelected, 0, 0, 1, 0);
   queryAddString(q, 2, 1, strFromView(u"holiday", true));
@@ -746,3 +815,170 @@ TEST_F(FindRowValues, DroppedQueryFiles) {
 }
 
 }  // namespace
+
+// ---- finds over a scanned catalog -------------------------------------------------------------------
+
+namespace scanned {
+
+// Hands the find threads' notices to the window on the user-interface
+// thread, as the program's poster does.
+uint16_t deliver(uint32_t event, void* payload, int64_t value) {
+  const bool notice = ((event >= 32799 && event <= 32804) || event == 32807 || event == 32808) && payload;
+  wmFindNotice n{};
+  uint32_t windowId = uint32_t(value);
+  if (notice) {
+    const auto* b = static_cast<const uint8_t*>(payload);
+    std::memcpy(&n.word1, b, 8);
+    std::memcpy(&n.word2, b + 8, 8);
+    std::memcpy(&n.word3, b + 16, 4);
+    std::memcpy(&n.word4, b + 20, 2);
+    windowId = n.findWindowId();
+  }
+  if (notice || event == 32805 || event == 32806)
+    QMetaObject::invokeMethod(
+        qApp, [event, n, notice, windowId] { findWndOnAppEvent(windowId, event, nullptr, 0, notice ? &n : nullptr); },
+        Qt::QueuedConnection);
+  return 0;
+}
+
+std::string convertTool() { return testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert"; }
+
+std::string madeJpeg(const std::string& name, const std::string& size, const std::string& pattern) {
+  const std::string file = testenv::freshDir("made") + "/" + name;
+  if (testenv::run({convertTool(), "-size", size, pattern, "-quality", "95", file}) != 0) return {};
+  return testenv::readFile(file);
+}
+
+std::set<std::string> foundNames(uint32_t id) {
+  DA d = tlvCopyTokens(uint32_t(findWndListViewId(id)));
+  std::set<std::string> names;
+  for (uint64_t i = 0; i < memCountDA(&d); ++i) {
+    strBlock name = tokenGetText(*static_cast<const Token*>(memAtDA(&d, i)), 1);
+    names.insert(strViewToUtf8(strView(name)));
+    memFreeDA(&name);
+  }
+  memFreeDA(&d);
+  return names;
+}
+
+// The window's find, run to its end.
+std::set<std::string> findNow(uint32_t id) {
+  if (findWndStartFind(nullptr, id) != stOk) return {"<no start>"};
+  const bool ended = testui::pumpUntil(
+      [id] {
+        findWndLocked r(id);
+        return r && r->runs.empty();
+      },
+      30000);
+  QApplication::processEvents();
+  return ended ? foundNames(id) : std::set<std::string>{"<no end>"};
+}
+
+}  // namespace scanned
+
+// A window over a catalog the scan made of files ImageMagick wrote: rows of
+// several editors find their items, and the query saved from the window and
+// loaded into another gives the same rows and the same items.
+TEST(FindRowsScanned, RowsOfSeveralEditorsFindTheirItems) {
+  if (!testenv::haveTool(scanned::convertTool())) GTEST_SKIP() << "ImageMagick missing";
+  const std::string small = scanned::madeJpeg("small.jpg", "32x24", "gradient:red-blue");
+  const std::string big = scanned::madeJpeg("big.jpg", "400x400", "plasma:fractal");
+  ASSERT_FALSE(small.empty());
+  ASSERT_GT(big.size(), 20000u);
+  ASSERT_LT(small.size(), 10000u);
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t cat = lib.scan("Holiday", photos,
+                                {{"beach.jpg", big},
+                                 {"dune.JPG", small},
+                                 {"notes.txt", std::string(30000, 'n')},
+                                 {"trip/harbour.jpg", big}});
+  ASSERT_NE(cat, 0u);
+  findWndRegisterClass();
+  findWndResetForTests();
+  fndeRegisterHooks();
+  shellUpcalls s{};
+  s.postMessage = scanned::deliver;
+  setShellUpcalls(&s);
+  findUiRegister();
+  optSetBool(prfPlaySound, 0);
+  // A label on one of the large pictures.
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(cat, 0, &items, childrenAll), stOk);
+  for (uint64_t i = 0; i < items.count; ++i) {
+    const Token t = tokenListAt(&items, i);
+    strBlock name = tokenGetText(t, 1);
+    if (strViewToUtf8(strView(name)) == "beach.jpg") {
+      EXPECT_EQ(tokenSetLabel(t, 2), stOk);
+    }
+    memFreeDA(&name);
+  }
+  memFreeDA(&items);
+
+  optSetRect(prfFindWinRect, optRect{2, 40, 1000, 640});
+  const uint32_t id = findWndCreate(QRect(), nullptr, nullptr);
+  QWidget* w = findWndHwnd(id);
+  w->show();
+  auto row = [&](int n, const char* part) {
+    return w->findChild<QWidget*>(QStringLiteral("findRow%1%2").arg(n).arg(QLatin1String(part)));
+  };
+  auto chooseIn = [&](int n, const char* part, int64_t data) {
+    auto* c = qobject_cast<QComboBox*>(row(n, part));
+    c->setCurrentIndex(c->findData(QVariant::fromValue<qlonglong>(data)));
+    findWndControlCommand(id, c);
+  };
+  // Filetype is "jpeg", Size is more than 10 KB, Modification date is in the
+  // last 1 week: the two large pictures.
+  chooseIn(0, "Field", 26);
+  chooseIn(0, "Operator", 0);
+  qobject_cast<QLineEdit*>(row(0, "Number"))->setText(QStringLiteral("jpeg"));
+  findWndControlCommand(id, row(0, "Add"));
+  chooseIn(1, "Field", 15);
+  chooseIn(1, "Operator", 2);
+  qobject_cast<QLineEdit*>(row(1, "Number"))->setText(QStringLiteral("10"));
+  qobject_cast<QComboBox*>(row(1, "UnitList"))->setCurrentIndex(1);
+  findWndControlCommand(id, row(1, "Add"));
+  chooseIn(2, "Field", 16);
+  chooseIn(2, "Operator", 9);
+  qobject_cast<QLineEdit*>(row(2, "Number"))->setText(QStringLiteral("1"));
+  qobject_cast<QComboBox*>(row(2, "UnitList"))->setCurrentIndex(1);
+  EXPECT_EQ(scanned::findNow(id), (std::set<std::string>{"beach.jpg", "harbour.jpg"}));
+  // Every JPEG, whatever the case of its name.
+  findWndControlCommand(id, row(2, "Remove"));
+  findWndControlCommand(id, row(1, "Remove"));
+  EXPECT_EQ(scanned::findNow(id), (std::set<std::string>{"beach.jpg", "dune.JPG", "harbour.jpg"}));
+  // Label is the second label, with Item kind is Picture.
+  chooseIn(0, "Field", 20);
+  qobject_cast<QComboBox*>(row(0, "ValueList"))->setCurrentIndex(2);
+  findWndControlCommand(id, row(0, "Add"));
+  chooseIn(1, "Field", 1);
+  chooseIn(1, "ValueList", 4);
+  EXPECT_EQ(scanned::findNow(id), std::set<std::string>{"beach.jpg"});
+
+  // Saved and loaded into a second window: the same rows, the same items.
+  const std::string path = testenv::freshDir("queries") + "/label.query";
+  strBlock p = strFromView(qtView(QString::fromStdString(path)));
+  ASSERT_EQ(findWndSaveQuery(id, p), stOk);
+  findQuery* loaded = queryReadXML(p, 0);
+  memFreeDA(&p);
+  ASSERT_NE(loaded, nullptr);
+  const uint32_t second = findWndCreate(QRect(), nullptr, nullptr);
+  findWndHwnd(second)->show();
+  ASSERT_EQ(findWndSetQuery(second, *loaded), stOk);
+  queryFree(loaded, 1);
+  findQuery a = findWndGetQuery(id), b = findWndGetQuery(second);
+  strBlock ta = queryXMLText(&a), tb = queryXMLText(&b);
+  EXPECT_EQ(qtText(ta).toStdString(), qtText(tb).toStdString());
+  memFreeDA(&ta);
+  memFreeDA(&tb);
+  queryFree(&a, 0);
+  queryFree(&b, 0);
+  EXPECT_EQ(scanned::findNow(second), std::set<std::string>{"beach.jpg"});
+
+  for (uint32_t w2 : findWndIds()) findWndClose(w2, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  fndeShutdownFinds(10000);
+  QCoreApplication::processEvents();
+  fndeFreeFindContexts();
+  setShellUpcalls(nullptr);
+}
