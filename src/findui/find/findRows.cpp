@@ -399,6 +399,10 @@ statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op) {
   u->addWidget(row.unitList);
   row.menuButton = iconButton(rec, line, roleMenuButton, p + QLatin1String("Menu"), "go-down",
                               QStyle::SP_ArrowDown, kButtonW);
+  // Hidden, the menu button keeps its place, so the columns of every row line up.
+  QSizePolicy keep = row.menuButton->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  row.menuButton->setSizePolicy(keep);
   auto* pair = new QWidget(line);
   auto* pl = new QHBoxLayout(pair);
   pl->setContentsMargins(0, 0, 0, 0);
