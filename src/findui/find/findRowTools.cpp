@@ -20,11 +20,6 @@ constexpr uint32_t cmdIsExactly = 45910, cmdIsAtLeast = 45911, cmdIsAtMost = 459
 constexpr uint16_t strIdMapInspector = 8788, strIdRorOdoved = 8789, strIdLastUsed = 8790, strIdAround = 8791;
 constexpr double degreesPerRadian = 57.29577951308232;
 
-int64_t selectedData(const QComboBox* c) {
-  if (!c || c->currentIndex() < 0) return -1;
-  const QVariant v = c->currentData();
-  return v.isValid() ? v.toLongLong() : -1;
-}
 
 QString positionText(double latitude, double longitude) {
   strBlock s{};
@@ -82,7 +77,7 @@ statusCode findRowShowLocation(findRow& row, const findCriterion* c, int16_t op)
 QMenu* findRowToolsMenuFor(const findRow& row, QWidget* owner) {
   QMenu* m = uiBuildPopup(menuFindRowTools, owner);
   if (!m) return nullptr;
-  const int64_t kind = selectedData(row.fieldList), op = selectedData(row.operatorList);
+  const int64_t kind = findComboData(row.fieldList), op = findComboData(row.operatorList);
   if (kind == 11) {
     uiMenuRemoveAll(m, {cmdEmptyField, cmdFilledField});
     uint32_t checked = uint32_t(row.choice > 0 ? row.choice : 0);

@@ -56,11 +56,6 @@ QString unitText(const findOperatorEntry& e) {
 
 bool debugListsOn() { return optGetBool(prfShowDebugMenu) || optGetBool(prfScnShowPerformanceStats); }
 
-int64_t selectedData(const QComboBox* c) {
-  if (!c || c->currentIndex() < 0) return -1;
-  const QVariant v = c->currentData();
-  return v.isValid() ? v.toLongLong() : -1;
-}
 
 int selectByData(QComboBox* c, int64_t data) {
   const int at = c ? c->findData(QVariant::fromValue<qlonglong>(data)) : -1;
@@ -68,8 +63,8 @@ int selectByData(QComboBox* c, int64_t data) {
   return at;
 }
 
-int16_t rowKind(const findRow& row) { return int16_t(selectedData(row.fieldList)); }
-int16_t rowOperator(const findRow& row) { return int16_t(selectedData(row.operatorList)); }
+int16_t rowKind(const findRow& row) { return int16_t(findComboData(row.fieldList)); }
+int16_t rowOperator(const findRow& row) { return int16_t(findComboData(row.operatorList)); }
 
 bool inRange(int16_t v, int16_t low, int16_t high) { return v >= low && v <= high; }
 
@@ -295,7 +290,7 @@ statusCode readExif(findRow& row, const QString& raw, findCriterion* c, bool* do
     return stOk;
   }
   if (op == 20) {
-    const int64_t season = selectedData(row.valueCombo);
+    const int64_t season = findComboData(row.valueCombo);
     if (season < 5347 || season > 5350) return refuse();
     c->number = season;
     c->op = int16_t(season);
@@ -382,10 +377,9 @@ void setNumber(findWindowRec& rec, findRow& row, const findCriterion& c) {
 void setString(findRow& row, const findCriterion& c) {
   const bool annotation = c.kind == 23 && (inRange(c.op, 4, 9) || c.op == 11 || c.op == 12);
   if (annotation && row.valueList) {
-    const int64_t data = selectAnnotation(row.valueList, qtText(c.value));
+    selectAnnotation(row.valueList, qtText(c.value));
     if (c.op <= 9) {
       if (row.textField) row.textField->setText(qtText(c.value2));
-      (void)data;
       return;
     }
   }
@@ -589,7 +583,7 @@ statusCode findWndGetRow(findWindowRec& rec, int32_t index, findCriterion* c) {
   if (k == 23 && (inRange(op, 4, 9) || op == 11 || op == 12)) {
     QComboBox* list = row.valueList;
     if (!list || list->currentIndex() < 0) return refuse();
-    const int64_t data = selectedData(list);
+    const int64_t data = findComboData(list);
     const QString name = data >= 0 && data < findFirstOwnAnnotation ? annotationName(uint32_t(data)) : list->currentText();
     if (op <= 9) {
       // The typed text is the wanted one; the field's name goes into value.
@@ -638,8 +632,8 @@ statusCode findWndGetRow(findWindowRec& rec, int32_t index, findCriterion* c) {
       c->valueClass = vcNumber;
       break;
     case vcKindList:
-      if (selectedData(row.valueList) < 0) return refuse();
-      c->listValue = uint16_t(selectedData(row.valueList));
+      if (findComboData(row.valueList) < 0) return refuse();
+      c->listValue = uint16_t(findComboData(row.valueList));
       c->valueClass = vcKindList;
       break;
     case vcLabelList:

@@ -121,12 +121,29 @@ TEST_F(FindRowValues, TheListsOfARow) {
   EXPECT_EQ(ops->currentData().toInt(), 11);
   EXPECT_EQ(ops->currentText().toStdString(), "is Modified Date");
   EXPECT_EQ(ops->itemText(ops->findData(12)).toStdString(), "is not Modified Date");
+  // Resolution: the 16 classes and a separator, no value control until a
+  // size class is chosen, then the menu button.
+  choose(field, field->findData(11));
+  EXPECT_EQ(ops->count(), 17);
+  EXPECT_FALSE(child("findRow0Menu")->isVisibleTo(findWndHwnd(id)));
+  EXPECT_FALSE(child("findRow0Text")->isVisibleTo(findWndHwnd(id)));
+  choose(ops, ops->findData(12));
+  EXPECT_TRUE(child("findRow0Menu")->isVisibleTo(findWndHwnd(id)));
   // A separator of the field list: no operators, no value control.
   choose(field, 7);
   EXPECT_EQ(ops->count(), 0);
   findWndLocked r(id);
   EXPECT_EQ(r->rows[0].editorClass, 0);
   EXPECT_FALSE(child("findRow0Text")->isVisibleTo(findWndHwnd(id)));
+}
+
+// Two global annotation fields, "Mood" and "Place".
+void useAnnotationFields() {
+  static const char16_t* names[] = {u"Mood", u"Place"};
+  findRowHooks h{};
+  h.annotationFieldCount = [] { return 2u; };
+  h.annotationFieldName = [](uint32_t i) { return strFromView(i < 2 ? names[i] : u""); };
+  setFindRowHooks(&h);
 }
 
 // A criterion for every operator of the tables, with a value its editor
@@ -589,11 +606,7 @@ TEST_F(FindRowValues, TheRowToolsMenu) {
 }
 
 TEST_F(FindRowValues, AnnotationRows) {
-  static const char16_t* names[] = {u"Mood", u"Place"};
-  findRowHooks h{};
-  h.annotationFieldCount = [] { return 2u; };
-  h.annotationFieldName = [](uint32_t i) { return strFromView(i < 2 ? names[i] : u""); };
-  setFindRowHooks(&h);
+  useAnnotationFields();
   auto* values = child<QComboBox>("findRow0ValueList");
   // A name of the global list: its index.
   findCriterion place = criterion(23, 6, vcString);
@@ -658,11 +671,7 @@ TEST_F(FindRowValues, ChangedLabelsRefillTheScopeListKeepingItsChoice) {
 // A window of twelve rows, one per editor, each showing its value controls
 // and unit (saved with ORVISTO_SCREENSHOTS=1).
 TEST_F(FindRowValues, ScreenshotOfTwelveEditors) {
-  static const char16_t* names[] = {u"Mood", u"Place"};
-  findRowHooks h{};
-  h.annotationFieldCount = [] { return 2u; };
-  h.annotationFieldName = [](uint32_t i) { return strFromView(i < 2 ? names[i] : u""); };
-  setFindRowHooks(&h);
+  useAnnotationFields();
   findCriterion rows[12] = {criterion(7, 0, vcBoolean),    criterion(2, 0, vcString),  criterion(5, 1, vcString),
                             criterion(11, 12, vcNumber),   criterion(16, 18, vcDate),  criterion(5, 14, vcNumber),
                             criterion(15, 2, vcNumber),    criterion(20, 0, vcLabelList), criterion(10, 28, vcRational),
@@ -722,11 +731,19 @@ TEST_F(FindRowValues, AQueryGoesFromAWindowToAFileAndIntoAnother) {
   queryAddDate(q, 16, 2, cnvFields2RwTime(2021, 3, 4, 0, 0, 0), 0);
   queryAddBool(q, 7, 0);
   queryAddKind(q, 20, 0, 4);
+  queryAddKind(q, 1, 1, 4);
+  queryAddRational(q, 10, 26, 1, 250);
+  queryAddRational(q, 10, 29, 56, 10);
+  queryAddCoordinate(q, 48.125, 11.5, 5000);
+  queryAddGeoRange(q, 48.5, 11.25, 48.0, 11.75);
+  queryAddStrings(q, 23, 6, strFromView(u"Weather", true), strFromView(u"rain", true));
+  queryAddNumber(q, 10, 9, 800);
+  queryAddNumber(q, 11, 14, 45911);
   uint32_t catalogs[] = {11, 12};
   DA ids{};
   memInitDAWith(&ids, 4, 2, catalogs, 2);
   querySetCatalogs(q, &ids);
-  q->rowCount = 5;
+  ASSERT_EQ(q->rowCount, 13);
   ASSERT_EQ(findWndSetQuery(id, *q), stOk);
   EXPECT_EQ(child<QComboBox>("findAndOrList")->currentIndex(), 1);
   EXPECT_EQ(child<QComboBox>("findScopeList")->currentIndex(), findScopeSelected);
@@ -746,9 +763,16 @@ TEST_F(FindRowValues, AQueryGoesFromAWindowToAFileAndIntoAnother) {
   EXPECT_EQ(again.append, first.append);
   // The catalogs travel as the UUIDs of catalogs of the catalog folder; none
   // is loaded here.
-  ASSERT_EQ(again.rowCount, 5);
-  strBlock a = queryXMLText(&first), b = queryXMLText(&again);
+  ASSERT_EQ(again.rowCount, 13);
+  strBlock a = queryXMLText(&first), b = queryXMLText(&again), original = queryXMLText(q);
   EXPECT_EQ(qtText(a).toStdString(), qtText(b).toStdString());
+  // The rows hold what the query held (its catalogs are not loaded here).
+  auto rowsOf = [](const strBlock& xml) {
+    const QString t = qtText(xml);
+    return t.mid(t.indexOf(QLatin1String("<row>")));
+  };
+  EXPECT_EQ(rowsOf(a).toStdString(), rowsOf(original).toStdString());
+  memFreeDA(&original);
   memFreeDA(&a);
   memFreeDA(&b);
   queryFree(&again, 0);
@@ -762,6 +786,37 @@ TEST_F(FindRowValues, AQueryGoesFromAWindowToAFileAndIntoAnother) {
   EXPECT_NE(findWndSaveQuery(id, p), stOk);
   EXPECT_EQ(testenv::readFile(path), before);
   memFreeDA(&p);
+}
+
+TEST_F(FindRowValues, TheCatalogChoiceOfScopeOne) {
+  {
+    findWndLocked r(id);
+    const uint32_t seven = 7;
+    memAppendDA(&r->catalogIds, &seven);
+  }
+  // Headless the choice is cancelled and the catalogs stay.
+  EXPECT_NE(findWndChooseCatalogs(id), stOk);
+  static std::vector<uint32_t> preselected;
+  preselected.clear();
+  uiServices u{};
+  u.messageBox = recordBox;
+  u.selectTokens = [](uint32_t kind, const DA*, DA* chosen, uint32_t, uint32_t) -> statusCode {
+    EXPECT_EQ(kind, uint32_t(tokenKindCatalog));
+    for (uint64_t i = 0; i < memCountDA(chosen); ++i) preselected.push_back(tokenOwnId(tokenListAt(chosen, i)));
+    memFreeDA(chosen);
+    memInitDA(chosen, sizeof(Token), 2, false);
+    for (uint32_t c : {9u, 11u}) {
+      const Token t = tokenMake(tokenKindCatalog, c, 0);
+      memAppendDA(chosen, &t);
+    }
+    return stOk;
+  };
+  setUiServices(&u);
+  EXPECT_EQ(findWndChooseCatalogs(id), stOk);
+  EXPECT_EQ(preselected, std::vector<uint32_t>{7});
+  findWndLocked r(id);
+  ASSERT_EQ(memCountDA(&r->catalogIds), 2u);
+  EXPECT_EQ(*static_cast<const uint32_t*>(memAtDA(&r->catalogIds, 1)), 11u);
 }
 
 TEST_F(FindRowValues, PreparedCriteriaAreReadWhole) {

@@ -155,6 +155,12 @@ void findComboAddSeparator(QComboBox* c, int64_t data) {
     if (QStandardItem* item = m->item(at)) item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
 }
 
+int64_t findComboData(const QComboBox* c) {
+  if (!c || c->currentIndex() < 0) return -1;
+  const QVariant v = c->currentData();
+  return v.isValid() ? v.toLongLong() : -1;
+}
+
 void findComboAdd(QComboBox* c, const QString& text, int64_t data) {
   c->addItem(text);
   c->setItemData(c->count() - 1, QVariant::fromValue<qlonglong>(data));

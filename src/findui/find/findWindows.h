@@ -128,6 +128,8 @@ void findWndLayout(findWindowRec& rec);
 // A list entry with its item data; a separator "-" that cannot be chosen.
 void findComboAdd(QComboBox* c, const QString& text, int64_t data);
 void findComboAddSeparator(QComboBox* c, int64_t data);
+// The item data of the chosen entry; -1 when none is chosen or it has none.
+int64_t findComboData(const QComboBox* c);
 // The scope list's 24 entries (separators cannot be chosen), the entry at
 // the position selected.
 void findFillScopeList(findWindowRec& rec, int32_t selection);
