@@ -1,12 +1,15 @@
 #include "app/collectionCommands.h"
 
 #include "app/appPoster.h"
+#include "collections/albumEngine.h"
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
 #include "core/log.h"
 #include "database/tokenEngine.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
+#include "uiservices/qtStrings.h"
+#include "views/token/Dialog174.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/appEventRecords.h"
 #include "views/window/windowManager.h"
@@ -106,6 +109,21 @@ Token amImportCollectionFile(const strBlock& path) {
     if (tree >= 0) ttvAddToken(uint32_t(tree), t, tokenParent(t), true, false, true, false);
   }
   return t;
+}
+
+uint8_t amOpenAlbumFile(const strBlock& path) {
+  DA items{};
+  if (albumReadItems(path, &items) != stOk) {
+    memFreeDA(&items);
+    logStr(logNormal, path, stFail, 0, LOGSRC, __LINE__);
+    return 0;
+  }
+  strBlock name = albumReadName(path);
+  const QString caption = qtText(name);
+  memFreeDA(&name);
+  Dialog174* w = dspOpenAlbumWindow(&items, Token{}, caption);
+  memFreeDA(&items);
+  return w ? 1 : 0;
 }
 
 uint8_t amCollectionsDropTest(viewNotice& notice) {

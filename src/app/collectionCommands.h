@@ -37,6 +37,10 @@ statusCode amDeleteCollections(const std::vector<Token>& tokens);
 // Imports a ".query" or ".album" file into the collections and shows it in
 // the collections tree: its token, the empty token when it was not imported.
 Token amImportCollectionFile(const strBlock& path);
+// Shows the items of an album file in the floating album window (captioned
+// with the album's name), for an album that did not join the collections.
+// 1 when the window opened; 0 for a file that gives no list.
+uint8_t amOpenAlbumFile(const strBlock& path);
 
 // The collections tree's drop notices: whether the target takes a drop
 // (groups; albums take items, as copies) and the drop itself (tokens moved

@@ -3,6 +3,7 @@
 #include "app/collectionCommands.h"
 #include "app/handOver.h"
 #include "core/log.h"
+#include "database/tokenEngine.h"
 #include "system/debug.h"
 
 statusCode mainRunUrlCommand(const strBlock& url) {
@@ -29,7 +30,9 @@ statusCode mainOpenFiles(const std::vector<std::string>& args, uint32_t mode) {
   for (const std::string& a : args) {
     if (!endsWith(a, ".query") && !endsWith(a, ".album")) continue;
     strBlock path = strFromFileName(a);
-    amImportCollectionFile(path);
+    const Token imported = amImportCollectionFile(path);
+    // An album that cannot join the collections is shown in a window of its own.
+    if (!tokenIsValidKind(imported) && endsWith(a, ".album")) amOpenAlbumFile(path);
     memFreeDA(&path);
   }
   return stOk;

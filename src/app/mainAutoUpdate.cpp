@@ -1,8 +1,10 @@
 #include "app/mainAutoUpdate.h"
 
+
 #include <vector>
 
 #include "app/appManager.h"
+#include "app/findSimilar.h"
 #include "app/mainHooks.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -27,6 +29,7 @@ void mainRegisterAutoUpdate() {
   aupdInstallWindow();
   aupdServices s{};
   s.showToken = [](const Token& t, int64_t flag, bool history) { amShowToken(t, flag != 0, history); };
+  s.findSimilar = amFindSimilar;
   aupdSetServices(&s);
   if (mainUp().toolWindow != toolWindow) g_otherToolWindow = mainUp().toolWindow;
   mainHooks m{};
@@ -47,6 +50,10 @@ uint8_t mainAutoUpdateCommand(uint16_t command) {
   if (command != cmdAutoUpdateCatalog) return 0;
   Token t{};
   if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  return mainAutoUpdateToken(t);
+}
+
+uint8_t mainAutoUpdateToken(const Token& t) {
   if (t.kind != tokenKindCatalog) {
     dspAupdOpen(false);
     return 1;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/token.h"
+
 // The window's hooks: the list's events for its rows, the catalog shown in
 // the panes, the satellite that hides and shows with the main window, the
 // close at shutdown. Start-up, once.
@@ -14,6 +16,9 @@ void mainReopenAutoUpdate();
 // "Aut&oUpdate..." lists the current catalog first and selects its row. 1
 // when the command is one of them.
 uint8_t mainAutoUpdateCommand(uint16_t command);
+// 40118 on the token: a catalog is listed and its row selected; for any
+// other token the window only opens. 1.
+uint8_t mainAutoUpdateToken(const Token& t);
 
 enum : uint16_t {
   cmdAutoUpdateWindow = 40091,

@@ -9,6 +9,7 @@
 #include "app/collectionCommands.h"
 #include "app/copyCommands.h"
 #include "app/findSimilar.h"
+#include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
 #include "app/mainWindow.h"
 #include "collections/smartFolders.h"
@@ -20,6 +21,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/dbItemFiles.h"
+#include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "exchange/exportEntry.h"
@@ -31,6 +33,7 @@
 #include "readers/image/gpsKmz.h"
 #include "prefs/options.h"
 #include "resources/menuTables.h"
+#include "scan/driveEngine.h"
 #include "scan/scanUpdate.h"
 #include "search/findEngine.h"
 #include "system/debug.h"
@@ -337,6 +340,16 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
       Token place = t;
       return amNewGroup(place, command == 40117 ? tokenKindAlbumGroup : tokenKindSmartGroup);
     }
+    case 40118:  // "Aut&oUpdate...": the catalog listed and selected in the window
+      if (t.kind != tokenKindCatalog) return 0;
+      return mainAutoUpdateToken(t);
+    case 40123: {  // "Show catalog file"
+      if (t.kind != tokenKindCatalog) return 0;
+      strBlock path = dbCatDisplayName(t.id2);
+      if (strLength(path)) drveShellOpenPath(path, true);
+      memFreeDA(&path);
+      return 1;
+    }
     case 40125:  // "Remove from found items"
       if (t.kind != tokenKindFoundItem) return 0;
       fndeRemoveHit(t.id2, t);
@@ -378,6 +391,8 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
     case 40005:
     case 40107:
     case 40020:
+    case 40118:
+    case 40123:
       return amTokenCommand(paneId, command == 40107 ? 40005 : command, selection, viewId);
     case 40011:  // "Show &Item in Catalog"
       if (!tokenIsValidKind(normal)) return 0;

@@ -22,6 +22,8 @@
 
 #include "collections/smartFolders.h"
 #include "core/log.h"
+#include "frame/mainMenu/mainMenu.h"
+#include "frame/submenus/findSimilarMenu.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsColumns.h"
@@ -516,7 +518,22 @@ QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys) {
                                       [](const aupdMenuEntry& e) { return e.command == aupdCmdProperties; });
   if (properties && !optGetChar64('b'))
     logMsg(logNormal, "dspAupdContextMenu: no properties bitmap", 0, 0, LOGSRC, __LINE__);
-  return menuOf(entries, QStringLiteral("AutoUpdateCatContext"), dspAupdWindow());
+  QMenu* menu = menuOf(entries, QStringLiteral("AutoUpdateCatContext"), dspAupdWindow());
+  // The searches for what is selected, after "Properties..." behind a separator.
+  if (menu && aupdOffersFind(selection)) {
+    const bool itemsOnly = selection.front().kind == tokenKindItem || selection.front().kind == tokenKindFoundItem;
+    const QString title = qtResource(8211);
+    QMenu* find = dspMenuOfModel(dspFindSimilarMenu(selection.front(), !itemsOnly, selection.size() > 1), title, menu);
+    find->setObjectName(QStringLiteral("findSimilarMenu"));
+    find->menuAction()->setEnabled(!find->isEmpty());
+    const QList<QAction*> actions = menu->actions();
+    QAction* properties = uiMenuFind(menu, aupdCmdProperties);
+    const qsizetype at = properties ? actions.indexOf(properties) : -1;
+    QAction* before = at >= 0 && at + 1 < actions.size() ? actions[at + 1] : nullptr;
+    menu->insertSeparator(before);
+    menu->insertMenu(before, find);
+  }
+  return menu;
 }
 
 void dspAupdToolsCommand(uint32_t command, Dialog189* w, uint32_t, uint32_t keys) {

@@ -40,6 +40,8 @@ struct recorded {
   std::vector<bool> chooserSaves;   // each chooser call: a save?
   std::vector<std::vector<Token>> updates;
   std::vector<std::vector<int>> updateArgs;  // onlineOnly, unattended, noProgress, serialized, settingsMode
+  std::vector<std::pair<Token, uint32_t>> finds;  // the find popup's searches: token, command
+  std::vector<size_t> findSelections;             // the size of each search's selection
 };
 inline recorded& rec() {
   static recorded r;
@@ -78,6 +80,12 @@ inline statusCode recordUpdates(const DA* tokens, bool onlineOnly, bool unattend
   return stOk;
 }
 
+inline uint8_t recordFind(const Token& t, uint32_t command, const DA* selection) {
+  rec().finds.emplace_back(t, command);
+  rec().findSelections.push_back(selection ? memCountDA(selection) : 0);
+  return 1;
+}
+
 class Catalogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,6 +113,7 @@ class Catalogs : public ::testing::Test {
     setUiServices(&u);
     aupdServices s{};
     s.updateCatalogs = recordUpdates;
+    s.findSimilar = recordFind;
     aupdSetServices(&s);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "core/appEvents.h"
 #include "database/dbCatHeader.h"
@@ -28,6 +29,7 @@
 #include "uiservices/autoUpdate/Dialog189.h"
 #include "uiservices/autoUpdate/aupdFixture_test.h"
 #include "uiservices/keyTracker.h"
+#include "uiservices/menus.h"
 #include "uiservices/progress.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -428,6 +430,43 @@ TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
   tlvGetSelection(w->listId(), &c.selection);
   dspAupdListCallback(w->listId(), vnMenuCommand, c);
   EXPECT_EQ(rows(), (std::vector<Token>{cat(a_)}));
+}
+
+// The "Find" popup after "Properties...", behind a separator, for one row or
+// rows that are all catalogs; its searches go to the shell with the selection.
+TEST_F(AutoUpdateWindow, TheFindPopupSearchesForTheSelectedCatalogs) {
+  list(all());
+  Dialog189* w = open();
+  for (const std::vector<Token>& selection : {std::vector<Token>{cat(a_)}, all()}) {
+    SCOPED_TRACE(selection.size());
+    std::unique_ptr<QMenu> m(dspAupdContextMenu(selection, 0));
+    ASSERT_NE(m, nullptr);
+    QMenu* find = m->findChild<QMenu*>("findSimilarMenu");
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(find->title(), "Find");
+    const QList<QAction*> items = m->actions();
+    const qsizetype properties = items.indexOf(uiMenuFind(m.get(), aupdCmdProperties));
+    ASSERT_GE(properties, 0);
+    ASSERT_LT(properties + 2, items.size());
+    EXPECT_TRUE(items[properties + 1]->isSeparator());
+    EXPECT_EQ(items[properties + 2], find->menuAction());
+    // Find in selection and the folder searches; one catalog also its own searches.
+    EXPECT_EQ(uiMenuFind(find, 45501) != nullptr, selection.size() == 1);
+    EXPECT_NE(uiMenuFind(find, 45301), nullptr);
+    EXPECT_NE(uiMenuFind(find, 45400), nullptr);
+  }
+  // A command of the popup: the first selected catalog, the command and the selection.
+  w->selectTokens(all());
+  viewNotice c{};
+  tlvGetSelection(w->listId(), &c.selection);
+  c.command = 45301;
+  EXPECT_EQ(dspAupdListCallback(w->listId(), vnMenuCommand, c), 1);
+  ASSERT_EQ(rec().finds.size(), 1u);
+  EXPECT_EQ(tokenCompare(rec().finds[0].first, c.selection.first), 0);
+  EXPECT_EQ(rec().finds[0].second, 45301u);
+  EXPECT_EQ(rec().findSelections[0], 3u);
+  EXPECT_TRUE(aupdIsFindCommand(45506));
+  EXPECT_FALSE(aupdIsFindCommand(45101)) << "the song searches are not offered here";
 }
 
 TEST_F(AutoUpdateWindow, Screenshots) {

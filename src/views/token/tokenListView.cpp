@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
@@ -14,14 +16,19 @@
 #include <memory>
 #include <vector>
 
+#include "core/appEvents.h"
 #include "core/log.h"
+#include "core/upcalls.h"
 #include "database/dbCatFolders.h"
+#include "database/dbFieldIds.h"
 #include "database/dbItems.h"
+#include "database/dbRename.h"
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "system/uiServices.h"
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
 #include "uiservices/display.h"
@@ -691,6 +698,9 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) 
       if (st == stPathNotMatched) dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
       return stOk;
     }
+    case 40007:
+    case 40128:
+      return tlvEditLabel(r.listId, first, command == 40128);
     case 44002:
       copyTexts(s, 1, s.count > 1);
       return stOk;
@@ -703,6 +713,104 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) 
     default:
       return stFail;
   }
+}
+
+// ---- renaming in place ------------------------------------------------------------------
+
+namespace {
+
+// The field over a row's name: Enter or leaving it stores, Escape drops.
+class labelEditor : public QLineEdit {
+ public:
+  labelEditor(QWidget* parent, uint32_t listId, const Token& t, bool withFile)
+      : QLineEdit(parent), listId_(listId), token_(t), withFile_(withFile) {
+    setObjectName(QStringLiteral("tlvLabelEdit"));
+    connect(this, &QLineEdit::editingFinished, this, [this] { finish(true); });
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) {
+      finish(false);
+      return;
+    }
+    QLineEdit::keyPressEvent(e);
+  }
+
+ private:
+  void finish(bool store) {
+    if (done_) return;
+    done_ = true;
+    if (store) commit();
+    if (tlvRecord* r = recordOf(listId_)) r->renameMode = 0;
+    hide();
+    deleteLater();
+  }
+  void commit() {
+    const QString name = text();
+    strBlock before = tokenGetText(token_, 101, 0);
+    const bool same = qtText(before) == name;
+    memFreeDA(&before);
+    if (name.isEmpty() || same) return;
+    strBlock s = strFromQt(name);
+    const statusCode st = withFile_ ? dbRenameItemFile(token_, fieldFileName, s, false) : tokenSetText(token_, 1, s);
+    memFreeDA(&s);
+    if (st != stOk) {
+      logMsg(logNormal, "list label edit refused", st, token_.kind, LOGSRC, __LINE__);
+      uiUp().beep(1);
+      return;
+    }
+    Token changed = token_;
+    shellUp().postMessage(appEventObjectChanged, &changed, 1);
+    tlvRefreshToken(listId_, token_);
+  }
+  uint32_t listId_;
+  Token token_;
+  bool withFile_;
+  bool done_ = false;
+};
+
+bool hasEditableName(const Token& t) {
+  switch (t.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+    case tokenKindFoundItem:
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+    case tokenKindAlbumGroup:
+    case tokenKindSmartGroup:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  const int64_t row = r->rows->findRow(t);
+  if (row < 0) return stNotFound;
+  if (!hasEditableName(t) || dbTokenIsReadOnly(t)) return stFail;
+  if (withFile && t.kind != tokenKindItem && t.kind != tokenKindFoundItem) return stFail;
+  QAbstractItemView* v = r->window->current();
+  const QModelIndex index = r->rows->index(static_cast<int>(row), 0);
+  v->scrollTo(index);
+  QRect place = v->visualRect(index);
+  if (place.isEmpty()) return stFail;
+  r->renameMode = withFile ? 1 : 0;
+  place.setHeight(std::max(place.height(), v->fontMetrics().height() + 6));
+  auto* editor = new labelEditor(v->viewport(), listId, t, withFile);
+  strBlock text = tokenGetText(t, 101, 0);
+  editor->setText(qtText(text));
+  memFreeDA(&text);
+  editor->setGeometry(place);
+  editor->selectAll();
+  editor->show();
+  editor->setFocus();
+  return stOk;
 }
 
 // ---- the window table's operations -----------------------------------------------------

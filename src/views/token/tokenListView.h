@@ -159,10 +159,19 @@ QMenu* tlvContextMenu(tlvRecord& r);
 // A chosen command: 64400 + i sorts by column i (64666 by none); then the
 // owner (vnMenuCommand; 1 ends here); then the list's own: the view and
 // display modes, "Select All", removing the selected rows, colour labels, a
-// new catalog folder, opening and revealing the token under the cursor, and
-// names, comments and paths to the clipboard. 0 when carried out, -1 when
+// new catalog folder, renaming the first selected row in place (40007, and
+// 40128 with its file), opening and revealing the token under the cursor,
+// and names, comments and paths to the clipboard. 0 when carried out, -1 when
 // nothing took it.
 statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
+
+// Renames the token's row in place: an editor over its name opens with the
+// name selected; Enter or leaving the field stores a changed, non-empty
+// name (in the catalog only, or with withFile on disk too), Escape drops it.
+// App event 32771 announces the change. stNotFound when the token has no
+// row in the list, stFail for a read-only token or one of a kind without an
+// editable name.
+statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile);
 
 // ---- look-ups for the list's other operations ----
 tlvRecord* tlvRecordOf(uint32_t listId);  // valid until the table changes; null when unknown

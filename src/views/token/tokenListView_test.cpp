@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QGuiApplication>
@@ -835,6 +836,70 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
   tlvSortColumn = saved;
 
   setDspSubmenuHooks(nullptr);
+  tlvDestroy(r.listId);
+  memFreeDA(&items);
+}
+
+// "&Rename" in a list: an editor over the first selected row's name; Enter
+// stores a changed name in the catalog, Escape and an unchanged or empty
+// name store nothing.
+TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const std::string root = testenv::freshDir("rename") + "/Card";
+  pf::makeFolders(root);
+  testenv::writeFile(root + "/a.jpg", "jpeg");
+  const uint32_t card = lib.scanFolder(root, photos);
+  ASSERT_NE(card, 0u);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 1u);
+  const Token item = *static_cast<Token*>(memAtDA(&items, 0));
+  QWidget window;
+  window.resize(400, 200);
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.parentWindow = &window;
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  ASSERT_EQ(tlvSetItems(r.listId, &items, nullptr, false, false), stOk);
+  ASSERT_EQ(tlvMove(r.listId, QRect(0, 0, 400, 200), 0), stOk);
+  window.show();
+  tlvRecord& rec = *tlvRecordOf(r.listId);
+  QTreeView* details = r.window->findChild<QTreeView*>("tlvDetails");
+  details->selectionModel()->select(details->model()->index(0, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  tlvGetSelection(r.listId, nullptr);
+  auto name = [&] { return dbTestUtf8(tokenGetText(item, 1)); };
+  auto editor = [&] { return r.window->findChild<QLineEdit*>("tlvLabelEdit"); };
+  auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+  struct step {
+    const char* typed;
+    Qt::Key key;
+    const char* after;
+  };
+  const step steps[] = {
+      {"sea.jpg", Qt::Key_Escape, "a.jpg"},  // dropped
+      {"", Qt::Key_Return, "a.jpg"},         // an empty name is no name
+      {"a.jpg", Qt::Key_Return, "a.jpg"},    // unchanged
+      {"sea.jpg", Qt::Key_Return, "sea.jpg"},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    ASSERT_EQ(tlvCommand(rec, Token{}, 40007), stOk);
+    QLineEdit* e = editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->selectedText(), e->text()) << "the name comes selected";
+    e->setText(QString::fromUtf8(s.typed));
+    QTest::keyClick(e, s.key);
+    settle();
+    EXPECT_EQ(editor(), nullptr) << "the editor goes";
+    EXPECT_EQ(name(), s.after);
+  }
+  // A token without a row, and a kind without a name, open nothing.
+  EXPECT_EQ(tlvEditLabel(r.listId, tokenCatFolder(photos), false), stNotFound);
+  EXPECT_EQ(editor(), nullptr);
   tlvDestroy(r.listId);
   memFreeDA(&items);
 }

@@ -70,7 +70,9 @@ void noShowToken(const Token&, int64_t, bool) {}
 void noInfoCatalog(uint32_t) {}
 statusCode checkBlobsPlain(uint32_t catId) { return dbCheckCatBlobs(catId, true, 0, true); }
 
-constinit serviceTable<aupdServices> g_services{{noShowToken, noInfoCatalog, checkBlobsPlain, scnUec}};
+uint8_t noFindSimilar(const Token&, uint32_t, const DA*) { return 0; }
+
+constinit serviceTable<aupdServices> g_services{{noShowToken, noInfoCatalog, checkBlobsPlain, scnUec, noFindSimilar}};
 
 // Inverts a switch option: the new value.
 bool invert(uint32_t id) {
@@ -478,8 +480,27 @@ void aupdUpdateSelectedNow(const std::vector<Token>& selection, aupdWindowPort& 
   memFreeDA(&list);
 }
 
+bool aupdOffersFind(const std::vector<Token>& selection) {
+  if (selection.size() == 1) return true;
+  if (selection.empty()) return false;
+  const uint16_t kind = selection.front().kind;
+  if (kind != tokenKindCatalog && kind != tokenKindItem) return false;
+  return std::all_of(selection.begin(), selection.end(), [kind](const Token& t) { return t.kind == kind; });
+}
+
+bool aupdIsFindCommand(uint32_t command) {
+  return command == 39921 || command == 39922 || command == 45400 || (command >= 45001 && command <= 45007) ||
+         (command >= 45301 && command <= 45307) || (command >= 45501 && command <= 45506);
+}
+
 uint8_t aupdContextCommand(uint32_t command, const std::vector<Token>& selection, uint32_t keys, aupdWindowPort& w) {
   const Token first = selection.empty() ? Token{} : selection.front();
+  if (aupdIsFindCommand(command)) {
+    DA list = listOf(selection);
+    const uint8_t result = aupdUp().findSimilar(first, command, selection.empty() ? nullptr : &list);
+    memFreeDA(&list);
+    return result;
+  }
   switch (command) {
     case aupdCmdShowCatalog:
       if (first.kind) aupdUp().showToken(first, 0, true);

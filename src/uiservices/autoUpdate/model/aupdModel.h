@@ -190,10 +190,13 @@ struct aupdServices {
   // The updates of the catalogs one after another (scnUec's arguments).
   statusCode (*updateCatalogs)(const DA* tokens, bool onlineOnly, bool unattended, bool noProgress, bool serialized,
                                uint32_t settingsMode, uint8_t* askMedium);
+  // amFindSimilar(first selected token, command, the selection or none):
+  // the "Find" popup's searches; 1 when a find was handed on. Default: 0.
+  uint8_t (*findSimilar)(const Token& t, uint32_t command, const DA* selection);
 
   static constexpr auto members() {
     return std::tuple{&aupdServices::showToken, &aupdServices::infoCatalog, &aupdServices::checkBlobsWithProgress,
-                      &aupdServices::updateCatalogs};
+                      &aupdServices::updateCatalogs, &aupdServices::findSimilar};
   }
 };
 const aupdServices& aupdUp();
@@ -201,8 +204,14 @@ void aupdSetServices(const aupdServices* t);
 
 // A tools-menu command: 1 when it is one.
 uint8_t aupdToolsCommand(uint32_t command, uint32_t keys, aupdWindowPort& w);
+// Whether the context menu offers the "Find" popup for the selection: one
+// row, or rows that are all catalogs or all items.
+bool aupdOffersFind(const std::vector<Token>& selection);
+// Whether the command is one of the "Find" popup's.
+bool aupdIsFindCommand(uint32_t command);
 // A context command on the selected rows: 1 when handled, 0 for a command
-// the menu does not have.
+// the menu does not have; the "Find" popup's commands give the search's
+// result.
 uint8_t aupdContextCommand(uint32_t command, const std::vector<Token>& selection, uint32_t keys, aupdWindowPort& w);
 // "Update Selected Now": field 402 of the selected catalogs becomes now, the
 // rows are repainted and the catalogs updated one after another as

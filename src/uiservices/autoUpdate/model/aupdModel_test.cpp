@@ -247,7 +247,11 @@ TEST_F(AutoUpdateModel, TheFlagEntriesOnSeveralRowsSetAllUnlessAllHaveIt) {
   aupdContextCommand(aupdCmdSerialize, {cat(c_)}, 0, w);
   EXPECT_EQ(aupdGetFlag(cat(c_), aupdFlagSerialize), 1u);
   EXPECT_EQ(aupdGetFlag(cat(a_), aupdFlagSerialize), 0u);
-  EXPECT_EQ(aupdContextCommand(45001, all(), 0, w), 0);
+  // The "Find" popup's searches go to the shell; a command of no menu is not taken.
+  EXPECT_EQ(aupdContextCommand(45001, all(), 0, w), 1);
+  ASSERT_EQ(rec().finds.size(), 1u);
+  EXPECT_EQ(rec().finds[0].second, 45001u);
+  EXPECT_EQ(aupdContextCommand(12345, all(), 0, w), 0);
 }
 
 TEST_F(AutoUpdateModel, PerformanceStatisticsShowOneOrTheCombinedText) {
