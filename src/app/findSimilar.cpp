@@ -35,25 +35,7 @@ constexpr uint16_t kindAudio = 1, kindPicture = 4, kindVideo = 6, kindFolderCode
 // The number that tells the resolution test the size class of a video.
 constexpr int64_t kVideoResolutionMark = 45910;
 
-// An entry of the item's data (its own copy), for an item or a found item.
-struct record {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  record(const Token& t, uint32_t type) {
-    if (t.kind == tokenKindItem) dbItemData(t.id2, t.id3, type, &data, &length);
-    else if (t.kind == tokenKindFoundItem) dbFind().hitData(t.id2, t.id3, type, &data, &length);
-    if (!data) length = 0;
-  }
-  ~record() { std::free(data); }
-  record(const record&) = delete;
-  record& operator=(const record&) = delete;
-  explicit operator bool() const { return data && length; }
-  // The big-endian 32-bit word at the offset; 0 beyond the record.
-  uint32_t be32(uint32_t at) const {
-    if (!data || at + 4 > length) return 0;
-    return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
-  }
-};
+using record = dspItemRecord;
 
 bool isItemOrHit(const Token& t) { return t.kind == tokenKindItem || t.kind == tokenKindFoundItem; }
 
@@ -249,15 +231,6 @@ bool mediaRows(query& q, const Token& t, uint32_t command) {
   }
 }
 
-std::u16string iptcText(const record& r, uint32_t code) {
-  strBlock s{};
-  if (iptcGetField(r.data, r.length, code, &s, 0, -1) != 0) {
-    memFreeDA(&s);
-    return {};
-  }
-  return take(s);
-}
-
 // The query of an item's command (kinds 3 and 5).
 findQuery* itemQuery(const Token& t, uint32_t command) {
   if (command >= 45171 && command <= 45176) return datedQuery(t, command);
@@ -344,7 +317,7 @@ findQuery* itemQuery(const Token& t, uint32_t command) {
       if (!iptc) return nullptr;
       const uint32_t code = command == 45201 ? 1 : command - 45251 + 9;
       const int16_t op = command == 45201 ? 4 : int16_t(command - 45251 + 19);
-      if (!q.text(9, op, iptcText(iptc, code))) return nullptr;
+      if (!q.text(9, op, iptc.iptcText(code))) return nullptr;
       break;
     }
     case 45203:

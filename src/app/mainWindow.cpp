@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <vector>
 
+#include "app/findSimilar.h"
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
@@ -480,12 +481,7 @@ namespace {
 uint8_t mainShowOnWebMap(uint16_t commandId) {
   Token t{};
   if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
-  geoPosition p{};
-  if (gpsGetItemPosition(t, &p) != stOk) return 0;
-  const std::u16string address = dspMapServiceAddress(commandId, p.latitude, p.longitude);
-  if (address.empty()) return 0;
-  dspShellOpen(strFromView(address, true));
-  return 1;
+  return amFindSimilar(t, commandId, nullptr);
 }
 
 }  // namespace

@@ -52,20 +52,7 @@ void replaceAll(std::u16string& s, std::u16string_view what, std::u16string_view
     s.replace(at, what.size(), with);
 }
 
-// An entry of the item's data (its own copy), for an item or a found item.
-struct record {
-  uint8_t* data = nullptr;
-  uint32_t length = 0;
-  record(const Token& t, uint32_t type) {
-    if (t.kind == tokenKindItem) dbItemData(t.id2, t.id3, type, &data, &length);
-    else if (t.kind == tokenKindFoundItem) dbFind().hitData(t.id2, t.id3, type, &data, &length);
-    if (!data) length = 0;
-  }
-  ~record() { std::free(data); }
-  record(const record&) = delete;
-  record& operator=(const record&) = delete;
-  explicit operator bool() const { return data && length; }
-};
+using record = dspItemRecord;
 
 // Builds the popup: each group's pending separator goes to the first entry
 // that the group actually adds.
@@ -186,15 +173,6 @@ void mediaGroup(builder& b, const Token& t) {
   }
 }
 
-std::u16string iptcText(const record& r, uint32_t code) {
-  strBlock s{};
-  if (iptcGetField(r.data, r.length, code, &s, 0, -1) != 0) {
-    memFreeDA(&s);
-    return {};
-  }
-  return take(s);
-}
-
 std::u16string exifText(const record& r, uint32_t code) {
   strBlock s{};
   if (exifFieldText(r.data, r.length, code, &s, -1) != 0) {
@@ -229,12 +207,12 @@ void photoGroups(builder& b, const Token& t, bool video, bool epub) {
   b.group(true);
   record iptc(t, ieIptc);
   if (iptc) {
-    b.add(45201, 14009, iptcText(iptc, 1));
-    b.add(45251, 14010, iptcText(iptc, 9));
-    b.add(45252, 14011, iptcText(iptc, 10));
-    b.add(45253, 14012, iptcText(iptc, 11));
-    b.add(45254, 14021, iptcText(iptc, 117), word);
-    b.add(45255, 14022, iptcText(iptc, 118), word);
+    b.add(45201, 14009, iptc.iptcText(1));
+    b.add(45251, 14010, iptc.iptcText(9));
+    b.add(45252, 14011, iptc.iptcText(10));
+    b.add(45253, 14012, iptc.iptcText(11));
+    b.add(45254, 14021, iptc.iptcText(117), word);
+    b.add(45255, 14022, iptc.iptcText(118), word);
   }
   if (epub) return;
   record exif(t, ieExif);
@@ -275,6 +253,28 @@ void photoGroups(builder& b, const Token& t, bool video, bool epub) {
 }
 
 }  // namespace
+
+dspItemRecord::dspItemRecord(const Token& t, uint32_t type) {
+  if (t.kind == tokenKindItem) dbItemData(t.id2, t.id3, type, &data, &length);
+  else if (t.kind == tokenKindFoundItem) dbFind().hitData(t.id2, t.id3, type, &data, &length);
+  if (!data) length = 0;
+}
+
+dspItemRecord::~dspItemRecord() { std::free(data); }
+
+uint32_t dspItemRecord::be32(uint32_t at) const {
+  if (!data || at > length || length - at < 4) return 0;
+  return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+}
+
+std::u16string dspItemRecord::iptcText(uint32_t code) const {
+  strBlock s{};
+  if (!data || iptcGetField(data, length, code, &s, 0, -1) != 0) {
+    memFreeDA(&s);
+    return {};
+  }
+  return take(s);
+}
 
 std::u16string dspFindLabel(uint16_t stringId, bool verb) {
   std::u16string text(resStringText(stringId));

@@ -42,6 +42,23 @@ enum : uint32_t {
   dspCmdFindSimilarLast = 45599,
 };
 
+// A copy of one entry of the item's data (0x10001 audio tags, 0x10002 media
+// info, 0x10005 IPTC, 0x10006 EXIF ...): an item's from its catalog, a found
+// item's from its find; empty for other kinds or a missing entry.
+struct dspItemRecord {
+  uint8_t* data = nullptr;
+  uint32_t length = 0;
+  dspItemRecord(const Token& t, uint32_t type);
+  ~dspItemRecord();
+  dspItemRecord(const dspItemRecord&) = delete;
+  dspItemRecord& operator=(const dspItemRecord&) = delete;
+  explicit operator bool() const { return data && length; }
+  // The big-endian 32-bit word at the offset; 0 beyond the record.
+  uint32_t be32(uint32_t at) const;
+  // An IPTC text field of the record; empty when it has none.
+  std::u16string iptcText(uint32_t code) const;
+};
+
 // A search phrase of the string table as text: "@f@" becomes "Find all"
 // with verb, else "All"; "@f2@" the feminine form (empty in English).
 std::u16string dspFindLabel(uint16_t stringId, bool verb);
