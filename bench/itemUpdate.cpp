@@ -140,11 +140,20 @@ void ExiftoolFastJson(benchmark::State& state) {
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string exiftool = pf::findProgram("exiftool");
   for (auto _ : state) {
-    const pf::runResult r = pf::run({.program = exiftool, .args = {"-fast", "-j", f.folder}, .timeoutMs = 600000});
+    const pf::runResult r = pf::run({.program = exiftool,
+                                     .args = {"-fast", "-j", f.folder},
+                                     .timeoutMs = 600000,
+                                     .separateErr = true,
+                                     .outputCap = size_t(256) << 20});
     size_t answered = 0;
     for (size_t at = r.out.find("\"SourceFile\""); at != std::string::npos; at = r.out.find("\"SourceFile\"", at + 1))
       ++answered;
-    if (!r.ok() || answered != f.items.count) return state.SkipWithError("exiftool did not answer for every file");
+    if (!r.ok() || answered != f.items.count) {
+      static std::string why;
+      why = "exiftool answered for " + std::to_string(answered) + " of " + std::to_string(f.items.count) +
+            " files (exit " + std::to_string(r.exitCode) + ", status " + std::to_string(int(r.status)) + ")";
+      return state.SkipWithError(why.c_str());
+    }
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(f.items.count));
 }
