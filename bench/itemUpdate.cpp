@@ -18,20 +18,17 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "benchScan.h"
 #include "catalogfiles/LoadSave.h"
-#include "core/appEvents.h"
-#include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
-#include "generatorlink/scanMetadata.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "rounds.h"
-#include "scan/scanRun.h"
 #include "startup/programStart.h"
 
 namespace {
@@ -80,32 +77,11 @@ struct fixture {
   }
 
   void scan() {
-    // The scan runs on its own thread beside this one, which is no UI thread.
-    static shellUpcalls shell{};
-    shell.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
-      if (event == appEventUiRequest) dbRunCatRequest(static_cast<dbCatRequest*>(payload));
-      else if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
-      return 0;
-    };
-    shell.onUiThread = [] { return false; };
-    setShellUpcalls(&shell);
-    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
-    if (smdInit() != stOk) {
-      error = "the generator did not start";
-      return;
-    }
-    strBlock p = strFromFileName(folder);
-    strSetTempMark(&p);
-    uint32_t scanId = 0;
-    statusCode st = stFail;
-    const statusCode started = scanStart(&p, 0, true, &scanId);
-    if (started != stOk || !scnJoinScan(scanId, 600000, &st) || st != stOk) {
-      error = "the scan failed (start " + std::to_string(started) + ", end " + std::to_string(st) + ")";
-      return;
-    }
+    const uint32_t catalog = benchScanFolder(folder, ORV_FENNICK_PATH, &error);
+    if (!catalog) return;
     DA top{};
     memInitDA(&items, sizeof(Token), uint64_t(kFiles) + 1, false);
-    if (dbListItemChildren(dbLastCatalogId(), 0, &top, childrenAll) == stOk)
+    if (dbListItemChildren(catalog, 0, &top, childrenAll) == stOk)
       for (uint64_t i = 0; i < top.count; ++i) {
         const Token t = tokenListAt(&top, i);
         if (tokenTestFlag(t, attrPhotoPreview)) memAppendDA(&items, &t);
