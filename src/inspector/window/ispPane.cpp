@@ -50,14 +50,13 @@ void placeFloating(ispWindow* w, const ispRect& r) {
     w->setGeometry(want.adjusted(left, top, -right, -bottom));
 }
 
-void currentToken(Token* t, std::vector<Token>* selected, uint32_t* source) {
+void currentToken(Token* t, tlvSelection* selected, uint32_t* source) {
   if (t) *t = Token{};
-  if (selected) selected->clear();
+  if (selected) *selected = tlvSelection{};
   if (source) *source = 0;
   if (!wmMainWindow()) return;
-  tlvSelection sel;
   uint32_t viewId = 0;
-  wmCurrentToken(selected, t, true, &sel, &viewId);
+  wmCurrentToken(nullptr, t, true, selected, &viewId);
   if (source) *source = viewId ? viewId : wmActiveList();
 }
 
@@ -181,7 +180,7 @@ void ispClose(bool switchOff) {
   ispStoreLayout();
   saveEditedValues(nullptr, true);
   ispReleaseRows(true);
-  st.selection.clear();
+  st.selection = tlvSelection{};
   st.multiSelection = false;
   st.controls.destroyAll();
   st.windowExists = false;

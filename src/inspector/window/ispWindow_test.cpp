@@ -188,7 +188,7 @@ void buildItem(const Token& t) {
   st.sections.push_back(std::move(cat));
 }
 
-void buildSelection(const std::vector<Token>&) {
+void buildSelection(const tlvSelection&) {
   ispInspector& st = isp();
   ispSection info;
   info.id = ispSecInformation;
@@ -229,9 +229,13 @@ class InspectorWindow : public ::testing::Test {
     b.selection = buildSelection;
     ispSetBuilderHooks(&b);
     ispWindowHooks wh{};
-    wh.currentToken = [](Token* t, std::vector<Token>* sel, uint32_t* src) {
+    wh.currentToken = [](Token* t, tlvSelection* sel, uint32_t* src) {
       if (t) *t = heard::current;
-      if (sel) *sel = heard::selected;
+      if (sel) {
+        *sel = tlvSelection{};
+        sel->tokens = heard::selected;
+        sel->count = sel->tokens.size();
+      }
       if (src) *src = 0;
     };
     wh.now = [] { return heard::clock; };
@@ -661,7 +665,12 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   heard::selected = items;
   ispSetEditMode(false);  // discards the failed edit
   ispSetEditMode(false);  // editing on again
-  ispShowSelection(items, 0);
+  {
+    tlvSelection both;
+    both.tokens = items;
+    both.count = items.size();
+    ispShowSelection(both, 0);
+  }
   edit(ispFieldComment)->setPlainText(QStringLiteral("both"));
   heard::answer = uiAnswerNo;
   EXPECT_FALSE(w->close());
