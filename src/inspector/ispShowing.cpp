@@ -326,6 +326,8 @@ void ispRefreshShown(bool save, const Token* t, bool recount) {
 
 void ispSetEditMode(bool save) {
   ispInspector& st = isp();
+  // Not while a save reads the rows (a switch from a question's event loop).
+  if (st.saving) return;
   uint8_t nameChanged = 0;
   if (save && saveEditedValues(&nameChanged, true) != stOk) return;
   ispReleaseRows(nameChanged != 0);

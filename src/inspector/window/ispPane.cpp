@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -177,6 +178,12 @@ void ispClose(bool switchOff) {
   if (switchOff) optSetBool(prfInspectorIsOpen, 0);
   ispWindow* w = ispWindowObject();
   if (!w) return;
+  // A close asked for while a save walks the rows (from a question's event
+  // loop) waits for the save: its controls are still being read.
+  if (st.saving) {
+    QTimer::singleShot(ispCloseRetryMs, w, [] { ispClose(false); });
+    return;
+  }
   ispStoreLayout();
   saveEditedValues(nullptr, true);
   ispReleaseRows(true);

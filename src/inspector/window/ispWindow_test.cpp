@@ -64,6 +64,7 @@ struct heard {
   static inline std::string record;
   static inline Token current{};
   static inline std::vector<Token> selected;
+  static inline void (*duringWrite)() = nullptr;  // what a writer does while it writes
   static void clear() {
     writes.clear();
     events.clear();
@@ -73,9 +74,11 @@ struct heard {
     oneSection = 0;
     record.clear();
     selected.clear();
+    duringWrite = nullptr;
   }
   static statusCode result(std::string s) {
     writes.push_back(std::move(s));
+    if (duringWrite) duringWrite();
     return writeResult;
   }
 };
@@ -682,6 +685,27 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   EXPECT_TRUE(w->close());
   EXPECT_EQ(heard::events.size(), 1u);
   EXPECT_EQ(optGetBool(prfInspectorIsOpen), 0);
+  EXPECT_EQ(ispWindowObject(), nullptr);
+  EXPECT_FALSE(isp().windowExists);
+}
+
+// A close and an edit switch asked for while a save writes (from a
+// question's event loop, or a writer's refresh) wait: the save reads every
+// row to its end, the window closes after it.
+TEST_F(InspectorWindow, ACloseOrEditSwitchDuringASaveWaitsForIt) {
+  ispWindow* w = docked();
+  edit(2003)->setPlainText(QStringLiteral("First"));
+  edit(2009)->setPlainText(QStringLiteral("Second"));
+  heard::duringWrite = [] {
+    ispSetEditMode(true);
+    ispClose(false);
+  };
+  EXPECT_EQ(saveEditedValues(nullptr, true), stOk);
+  heard::duringWrite = nullptr;
+  EXPECT_EQ(heard::writes, (std::vector<std::string>{"xmp 2003 First", "xmp 2009 Second"}));
+  EXPECT_TRUE(isp().editing);
+  EXPECT_EQ(ispWindowObject(), w);
+  QTest::qWait(4 * ispCloseRetryMs);
   EXPECT_EQ(ispWindowObject(), nullptr);
   EXPECT_FALSE(isp().windowExists);
 }
