@@ -16,6 +16,7 @@
 
 #include "core/stringEngine.h"
 #include "database/dbCatFolders.h"
+#include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"

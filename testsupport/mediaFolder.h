@@ -1,8 +1,8 @@
 // A folder of real media files made by the tools that users' files come
 // from, scanned by the landed scan with the program's readers registered:
 // two ImageMagick JPEGs (one tagged by exiftool with an IPTC caption and a
-// GPS position), an ffmpeg MP3 with an ID3 title and one without tags, an
-// ffmpeg MP4 (video and audio, with a title), a ZIP made by zip with a
+// GPS position), an ffmpeg MP3 with an ID3 title and one without tags, a
+// WAV, an ffmpeg MP4 (video and audio, with a title), a ZIP made by zip with a
 // text inside, a sub-folder and a text file. ffprobe's and exiftool's own
 // readings of every file are kept to compare against.
 #pragma once
@@ -63,6 +63,7 @@ struct mediaFolder {
          "-b:a", "64k", "-metadata", "title=Tone", at("tone.mp3")},
         {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=220:duration=1", "-c:a", "libmp3lame",
          "-b:a", "64k", "-id3v2_version", "0", "-write_xing", "0", "-map_metadata", "-1", at("bare.mp3")},
+        {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=550:duration=1", at("chime.wav")},
         {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=3", "-f", "lavfi",
          "-i", "sine=frequency=330:duration=3", "-shortest", "-c:v", "mpeg4", "-c:a", "aac", "-metadata",
          "title=Clip", at("clip.mp4")},
@@ -75,7 +76,7 @@ struct mediaFolder {
     const std::string source = testenv::freshDir("zipped") + "/inside.txt";
     testenv::writeFile(source, std::string(700, 'i'));
     if (testenv::run({"zip", "-q", "-j", at("docs.zip"), source}) != 0) return false;
-    for (const char* f : {"tone.mp3", "bare.mp3", "clip.mp4"}) {
+    for (const char* f : {"tone.mp3", "bare.mp3", "chime.wav", "clip.mp4"}) {
       std::string json;
       if (testenv::run({"ffprobe", "-v", "error", "-of", "json", "-show_format", "-show_streams", at(f)}, &json) != 0)
         return false;
@@ -84,7 +85,7 @@ struct mediaFolder {
     {
       std::string json;
       std::vector<std::string> argv{"exiftool", "-j", "-G1"};
-      for (const char* f : {"tagged.jpg", "plain.jpg", "tone.mp3", "bare.mp3", "clip.mp4", "docs.zip"})
+      for (const char* f : {"tagged.jpg", "plain.jpg", "tone.mp3", "bare.mp3", "chime.wav", "clip.mp4", "docs.zip"})
         argv.push_back(at(f));
       if (testenv::run(argv, &json) != 0) return false;
       for (const QJsonValue v : QJsonDocument::fromJson(QByteArray::fromStdString(json)).array()) {
@@ -96,7 +97,7 @@ struct mediaFolder {
     if (!catalog) return false;
     readItems(0, &items);
     if (items.count("docs.zip")) readItems(items["docs.zip"].id3, &inside);
-    return items.size() == 8;
+    return items.size() == 9;
   }
 
   // The file's size on disk.

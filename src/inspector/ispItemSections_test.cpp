@@ -214,6 +214,7 @@ TEST_F(ItemSections, CollectionsAndDuplicates) {
 // With option 89 a found item shows its own "ID" and the catalog item's.
 TEST_F(ItemSections, AFoundItemShowsTwoIds) {
   ASSERT_TRUE(scanFixture());
+  fndeRegisterHooks();  // found items read through the find engine, as in the program
   const Token text = item("readme.txt");
   findContext request{};
   const uint32_t findId = fndeRegisterFindCtx(&request);

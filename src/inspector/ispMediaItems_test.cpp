@@ -11,7 +11,9 @@
 #include "database/database.h"
 #include "database/dbCatHeader.h"
 #include "database/tokenEngine.h"
+#include "inspector/ispElements.h"
 #include "inspector/ispHooks.h"
+#include "inspector/ispItemSections.h"
 #include "inspector/ispInspector.h"
 #include "inspector/ispShowing.h"
 #include "mediaFolder.h"
@@ -88,17 +90,19 @@ TEST_F(MediaItems, SectionsInOrderByTheFilesRecords) {
   EXPECT_EQ(plain[2], "photo");
   EXPECT_EQ(plain[plain.size() - 2], "iptc-empty writable");
   EXPECT_FALSE(isp().iptcPresent);
-  // An MP3 with an ID3 title (ffprobe reads it) gets the ID3 section, not the
-  // audio one; the one without tags the audio section.
+  // An MP3 keeps its stream's values in its tag record, with an ID3 title
+  // (ffprobe reads one in tone.mp3) or without: the ID3 section, never the
+  // audio one. A WAV has no tag record: the audio section.
   ASSERT_TRUE(media.hasTags("tone.mp3"));
   ASSERT_FALSE(media.hasTags("bare.mp3"));
-  const list tone = built("tone.mp3"), bare = built("bare.mp3");
-  EXPECT_EQ(std::count(tone.begin(), tone.end(), "tags"), 1);
-  EXPECT_EQ(std::count(tone.begin(), tone.end(), "audio"), 0);
-  EXPECT_EQ(std::count(bare.begin(), bare.end(), "audio"), 1);
-  EXPECT_EQ(std::count(bare.begin(), bare.end(), "tags"), 0);
-  EXPECT_EQ(list(tone.begin(), tone.begin() + 3), (list{"file", "preview", "tags"}));
-  EXPECT_EQ(list(bare.begin(), bare.begin() + 3), (list{"file", "preview", "audio"}));
+  ASSERT_TRUE(media.exiftool["bare.mp3"].contains("MPEG:AudioBitrate"));
+  for (const char* mp3 : {"tone.mp3", "bare.mp3"})
+    EXPECT_EQ(list(built(mp3)), (list{"file", "preview", "tags", "itemCatalog"})) << mp3;
+  ASSERT_TRUE(hasStream("chime.wav", "audio"));
+  const list chime = built("chime.wav");
+  ASSERT_GE(chime.size(), 4u);
+  EXPECT_EQ(list(chime.begin(), chime.begin() + 3), (list{"file", "preview", "audio"}));
+  EXPECT_EQ(std::count(chime.begin(), chime.end(), "tags"), 0);
   // The MP4 (a video and an audio stream for ffprobe): the video section,
   // then its tags when the scan stored any.
   ASSERT_TRUE(hasStream("clip.mp4", "video"));
@@ -109,9 +113,10 @@ TEST_F(MediaItems, SectionsInOrderByTheFilesRecords) {
   EXPECT_EQ(std::count(clip.begin(), clip.end(), "audio"), 0);
   EXPECT_EQ(std::count(clip.begin(), clip.end(), "photo"), 0);
   EXPECT_EQ(clip.back(), "itemCatalog");
-  // A ZIP and a text have no media record: the file and catalog sections only.
+  // A ZIP and a text have no media record: no media sections; the text's
+  // stored content gives the content section.
   EXPECT_EQ(built("docs.zip"), (list{"file", "preview", "itemCatalog"}));
-  EXPECT_EQ(built("notes.txt"), (list{"file", "preview", "itemCatalog"}));
+  EXPECT_EQ(built("notes.txt"), (list{"file", "preview", "content", "itemCatalog"}));
   EXPECT_FALSE(isp().metadataWritable);
 }
 
@@ -137,6 +142,31 @@ TEST_F(MediaItems, WritableOnlyWhileTheVolumeIsOnline) {
   // Option 433 off: never writable.
   optSetBool(prfAllowEditIPTC, 0);
   EXPECT_EQ(built("tagged.jpg")[4], "iptc");
+}
+
+// The ZIP shows "Archive File" with its format, the text inside it "Inside
+// Archive", neither both.
+TEST_F(MediaItems, ArchiveFileAndInsideArchive) {
+  ASSERT_TRUE(media.exiftool["docs.zip"].contains("ZIP:ZipFileName"));
+  ASSERT_EQ(media.inside.count("inside.txt"), 1u) << "the scan lists the archive's contents";
+  isp().visibleElements = ispDefaultElements();
+  const auto labels = [](const Token& t) {
+    isp().sections.clear();
+    ispAddFileSection(t);
+    std::vector<uint16_t> out;
+    for (const ispSection& s : isp().sections)
+      for (const ispRow& r : s.rows) out.push_back(r.labelId);
+    return out;
+  };
+  const auto has = [](const std::vector<uint16_t>& v, uint16_t label) {
+    return std::find(v.begin(), v.end(), label) != v.end();
+  };
+  const std::vector<uint16_t> zip = labels(media.items["docs.zip"]), inside = labels(media.inside["inside.txt"]);
+  EXPECT_TRUE(has(zip, 89));
+  EXPECT_FALSE(has(zip, 93));
+  EXPECT_TRUE(has(inside, 93));
+  EXPECT_FALSE(has(inside, 89));
+  EXPECT_FALSE(has(labels(media.items["notes.txt"]), 89));
 }
 
 }  // namespace

@@ -164,6 +164,12 @@ void buildSections(const Token& shown, const Token& normal) {
 
 }  // namespace
 
+Token ispNormal(const Token& t) {
+  Token copy = t;
+  const Token n = tokenNormalize(copy, false);
+  return n.kind ? n : t;
+}
+
 const ispBuilderHooks& ispBuilders() { return g_builders.get(); }
 void ispSetBuilderHooks(const ispBuilderHooks* t) { g_builders.set(t); }
 void ispMergeBuilderHooks(const ispBuilderHooks& t) { g_builders.merge(t); }
@@ -185,8 +191,7 @@ void ispShowItem(Token t, ispShowMode mode) {
     t = st.shown;
     if (!tokenIsValidKind(t)) return;
   }
-  Token normal = t;
-  tokenNormalize(normal, false);
+  const Token normal = ispNormal(t);
   switch (mode) {
     case ispShowAlways:
       break;
@@ -196,8 +201,7 @@ void ispShowItem(Token t, ispShowMode mode) {
     case ispShowIfShown:
       if (st.shown.kind == tokenKindFoundItem) {
         // The catalog item behind a shown found item rebuilds the found item.
-        Token shownNormal = st.shown;
-        tokenNormalize(shownNormal, false);
+        const Token shownNormal = ispNormal(st.shown);
         if (!same(t, st.shown) && !same(normal, shownNormal)) return;
         t = st.shown;
       } else if (!same(t, st.shown) || !same(normal, st.shown)) {
@@ -214,8 +218,7 @@ void ispBuildContent(const Token& t) {
   if (!saveBeforeRebuild()) return;
   ispReleaseRows(true);
   st.shown = t;
-  Token normal = t;
-  tokenNormalize(normal, false);
+  const Token normal = ispNormal(t);
   st.multiSelection = false;
   st.selection = tlvSelection{};
   st.selectionSource = 0;
@@ -279,8 +282,7 @@ void ispReevaluate(tlvSelection& record) {
   const bool editIptc = optGetBool(prfAllowEditIPTC) != 0;
   uint64_t items = 0, withIptc = 0, capable = 0, writable = 0, online = 0;
   for (const Token& t : record.tokens) {
-    Token n = t;
-    tokenNormalize(n, false);
+    const Token n = ispNormal(t);
     const bool catalogOrItem = n.kind == tokenKindCatalog || n.kind == tokenKindItem;
     const bool isOnline = editIptc && catalogOrItem && dbCatOnline(n.id2, false);
     if (isOnline) ++online;

@@ -78,6 +78,11 @@ void ispSetViewHooks(const ispViewHooks* t);
 // Lays out the shown sections and tells the view.
 ispLayoutResult ispRelayout();
 
+// The token's normal form (tokenNormalize without resolving): a found item
+// as the catalog object it stands for, a catalog with its folder refreshed;
+// the token itself when it stands for nothing (its find is gone).
+Token ispNormal(const Token& t);
+
 // Show modes of ispShowItem.
 enum ispShowMode : uint8_t {
   ispShowAlways,           // the token is shown

@@ -54,8 +54,8 @@ int16_t kindBitOf(const Token& normal, int32_t picture) {
 void addToken(tlvSelection& s, const Token& t, int32_t picture, bool iptcEditAllowed, uint64_t folderCounts[2]) {
   s.tokens.push_back(t);
   if (s.tokens.size() == 1) s.first = t;
-  Token normal = t;
-  tokenNormalize(normal, false);
+  Token copy = t;
+  Token normal = tokenNormalize(copy, false);
   if (!normal.kind) normal = t;
   const int16_t bit = kindBitOf(normal, picture);
   s.kinds = static_cast<int16_t>(s.kinds | bit);
