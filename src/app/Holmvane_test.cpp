@@ -490,8 +490,11 @@ TEST_F(shell, TheCorpusPicturesStoredPreviewsReachTheImageSets) {
     const int32_t second = dspTokenIconIndex(t, &set, true, false);
     ASSERT_GT(first, 31);
     EXPECT_EQ(second, first + 1);
+    // The type icon (one per type code, so the first JPEG's for the next ones).
     const int32_t type = dspTokenIconIndex(t, &set, false, false);
-    EXPECT_GT(type, second);
+    EXPECT_GT(type, 31);
+    EXPECT_NE(type, first);
+    EXPECT_NE(type, second);
     EXPECT_EQ(dspTokenIconIndex(t, &set, false, false), type);
     EXPECT_EQ(set.big[size_t(first)].size(), QSize(set.bigSize, set.bigSize));
     EXPECT_NE(set.big[size_t(first)].toImage(), set.big[size_t(type)].toImage()) << "the preview, not the icon";
