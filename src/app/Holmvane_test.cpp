@@ -66,6 +66,7 @@
 #include "platform/volumes.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
+#include "views/token/tokenListView.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
 #include "system/fileTypeEngine.h"
@@ -326,6 +327,50 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   // The new catalog went into the catalog folder of the current token.
   tree->setFocus();
   EXPECT_EQ(mainWindow::currentCatalogFolder(), 0u);
+}
+
+// The Order By commands sort the item list by the column of the menu's entry,
+// ascending; with option 69 the folders come first; 64666 orders by none.
+TEST_F(shell, OrderByCommandsSortTheItemList) {
+  optSetBool(prfSortSimulateExplorer, 0);
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  QAbstractItemModel* list = listOf(w.get());
+  ASSERT_EQ(list->rowCount(), 2);
+  const uint32_t id = mainOrderByList();
+  tlvRecord* r = tlvRecordOf(id);
+  ASSERT_NE(r, nullptr);
+  int name = -1, size = -1;
+  for (uint64_t i = 0; i < r->columns.count; ++i) {
+    const auto* c = static_cast<const columnEntry*>(memAtDA(&r->columns, i));
+    if (c->fieldId == 1) name = int(i);
+    if (c->fieldId == 105) size = int(i);
+  }
+  ASSERT_GE(name, 0);
+  ASSERT_GE(size, 0);
+  auto rows = [&] { return QStringList{list->index(0, 0).data().toString(), list->index(1, 0).data().toString()}; };
+  ASSERT_EQ(mainOnCommand(uint16_t(64400 + name)), 1);
+  EXPECT_EQ(rows(), (QStringList{"beach.txt", "day one"}));
+  ASSERT_EQ(mainOnCommand(uint16_t(64400 + size)), 1);
+  EXPECT_EQ(rows(), (QStringList{"day one", "beach.txt"})) << "9 bytes below the folder, 12 in the file";
+  EXPECT_EQ(r->sortColumn, size);
+  EXPECT_EQ(r->sortDirection, 1);
+  // The View menu's Order By shows the list's columns, checked at the sort column.
+  auto* orderBy = w->findChild<QMenu*>("menuOrderBy");
+  ASSERT_NE(orderBy, nullptr);
+  emit w->findChild<QMenu*>("menuView")->aboutToShow();
+  QAction* sizeEntry = uiMenuFind(orderBy, uint32_t(64400 + size));
+  ASSERT_NE(sizeEntry, nullptr);
+  EXPECT_TRUE(sizeEntry->isChecked());
+  optSetBool(prfSortSimulateExplorer, 1);
+  uiMenuFind(orderBy, uint32_t(64400 + name))->trigger();
+  EXPECT_EQ(rows(), (QStringList{"day one", "beach.txt"})) << "the folder first";
+  ASSERT_EQ(mainOnCommand(64666), 1);
+  EXPECT_EQ(r->sortColumn, -1);
+  EXPECT_EQ(r->arrowColumn, 999);
 }
 
 // With the tool panes' options off: the status bar, the catalog tree and the

@@ -57,6 +57,7 @@
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowLayout.h"
@@ -157,9 +158,8 @@ void mainWindow::buildMenuPopups() {
   hooks.ratingMenu = dspRatingMenu;
   hooks.rotateMenu = dspRotateMenu;
   hooks.columnMenu = [](int32_t list) -> QMenu* {
-    const int64_t id = list == -1 ? wmPaneViewId(paneItemList) : list;
-    tlvRecord* r = id > 0 ? tlvRecordOf(uint32_t(id)) : nullptr;
-    return r ? dspColumnMenu(&r->columns, r->sortColumn) : nullptr;
+    const uint32_t id = list == -1 ? mainOrderByList() : uint32_t(list);
+    return id && tlvRecordOf(id) ? tlvColumnMenu(id) : nullptr;
   };
   hooks.windowMenu = [] { return wmBuildWindowMenu(nullptr); };
   hooks.command = [](uint32_t command) {
@@ -490,8 +490,21 @@ uint8_t mainShowOnWebMap(uint16_t commandId) {
 
 }  // namespace
 
+uint32_t mainOrderByList() {
+  const uint32_t active = wmActiveList();
+  if (active && tlvRecordOf(active)) return active;
+  const int64_t pane = wmPaneViewId(paneItemList);
+  return pane > 0 ? uint32_t(pane) : 0;
+}
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
+  // The Order By menu and the column menus: the active list by the column,
+  // ascending; 64666 (column 266) by none.
+  if (commandId >= dspCmdColumnFirst && commandId <= dspCmdColumnNone) {
+    if (const uint32_t list = mainOrderByList()) tlvSortByColumn(list, int32_t(commandId - dspCmdColumnFirst), 1);
+    return 1;
+  }
   const uint32_t folder = mainWindow::currentCatalogFolder();
   switch (commandId) {
     case cmdNewCatalogOfFolder:
