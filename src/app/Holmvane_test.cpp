@@ -66,6 +66,8 @@
 #include "platform/volumes.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
+#include "app/debugMenu.h"
+#include "platform/keyProbe.h"
 #include "views/token/tokenListView.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
@@ -371,6 +373,49 @@ TEST_F(shell, OrderByCommandsSortTheItemList) {
   ASSERT_EQ(mainOnCommand(64666), 1);
   EXPECT_EQ(r->sortColumn, -1);
   EXPECT_EQ(r->arrowColumn, 999);
+}
+
+// Ctrl+Alt+Shift+F8 with the left Shift does nothing; with the right one it
+// shows the debug menu once; "Hide Debug Menu" takes it away again. App
+// event 32891 refreshes its generator items.
+TEST_F(shell, TheDebugMenuComesByItsKeyAndGoesByItsCommand) {
+  optSetBool(prfShowDebugMenu, 0);
+  static uint32_t keys = 0;
+  dbgSetKeyProbe([](uint32_t* held) {
+    *held = keys;
+    return true;
+  });
+  auto w = started();
+  auto titles = [&] {
+    QStringList t;
+    for (QAction* a : w->menuBar()->actions()) t << a->text();
+    return t;
+  };
+  const QStringList without{"&File", "&Edit", "&Item", "&View", "Window", "&Help"};
+  EXPECT_EQ(titles(), without);
+  keys = pf::keyLeftShift | pf::keyCtrl | pf::keyAlt;
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  EXPECT_EQ(titles(), without);
+  keys = pf::keyRightShift | pf::keyCtrl | pf::keyAlt;
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  const QStringList with{"&File", "&Edit", "&Item", "&View", "Debug", "Window", "&Help"};
+  EXPECT_EQ(titles(), with);
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 1);
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  EXPECT_EQ(titles(), with) << "once";
+  // The generator's ability items follow its state.
+  ASSERT_NE(dbgMenu(), nullptr);
+  optSetBool(rtGenReportsRaw, 1);
+  shellUp().postMessage(appEventGeneratorChanged, nullptr, 0);
+  EXPECT_TRUE(until([] { return uiMenuFind(dbgMenu(), 47212)->isChecked(); }));
+  // A toggle through the menu's own item.
+  optSetBool(prfDisarmQT, 0);
+  uiMenuFind(dbgMenu(), 47221)->trigger();
+  EXPECT_EQ(optGetBool(prfDisarmQT), 1);
+  EXPECT_EQ(mainOnCommand(47499), 1);
+  EXPECT_EQ(titles(), without);
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 0);
+  dbgSetKeyProbe(nullptr);
 }
 
 // With the tool panes' options off: the status bar, the catalog tree and the

@@ -1,4 +1,5 @@
 #include "app/mainWindow.h"
+#include "app/debugMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -137,12 +138,6 @@ void mainWindow::buildMenu() {
   size_t named = 0;
   for (QAction* a : bar->actions())
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
-  // The debug menu's place goes while option 89 is off.
-  for (QAction* a : bar->actions())
-    if (uiActionCommand(a) == 65111) {
-      bar->removeAction(a);
-      break;
-    }
   uiInstallAccelerators(this, 126);
 
   // The inspector's mark follows its option (the pane's check).
@@ -213,6 +208,8 @@ void mainWindow::createLayout() {
   wmSetSlotHost(host_);
   amCreateLayout(this);
   buildMenuPopups();
+  // The debug menu takes its place while option 89 is on; the place goes.
+  dbgMenuInsert(menuBar());
   const std::pair<uint32_t, const char*> names[] = {
       {paneCatalogTree, "catalogTree"}, {paneCollections, "collectionsTree"}, {paneItemList, "itemList"}};
   for (const auto& [pane, name] : names) {
@@ -501,6 +498,11 @@ uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
   // The Order By menu and the column menus: the active list by the column,
   // ascending; 64666 (column 266) by none.
+  if (commandId >= 47000 && commandId <= 47500 && dbgOnCommand(commandId)) return 1;
+  if (commandId == 43000) {
+    dbgShowMenuByKey();
+    return 1;
+  }
   if (commandId >= dspCmdColumnFirst && commandId <= dspCmdColumnNone) {
     if (const uint32_t list = mainOrderByList()) tlvSortByColumn(list, int32_t(commandId - dspCmdColumnFirst), 1);
     return 1;

@@ -18,6 +18,7 @@
 #include "dbCatalogs.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "qtAnswers.h"
 #include "testEnv.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenSortRules.h"
@@ -180,6 +181,7 @@ TEST_F(TokenListSort, HeaderClicksSortAndKeepTheSelection) {
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
   EXPECT_EQ(selected(), (std::vector<uint32_t>{2, 4}));
   EXPECT_EQ(r.rows->tokenAt(details->currentIndex().row(), Token{}).id3, 2u);
+  testui::saveScreenshot(&window, "tokenListSortedBySize");
   click(1);
   EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{3, 4, 2, 1}));
   EXPECT_EQ(r.sortDirection, 1);
