@@ -3,6 +3,7 @@
 // user interface's bitmaps.
 #include "imaging/graphicsFiles.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/serviceTable.h"
 #include "imaging/graphicsIcons.h"
+#include "platform/heifImage.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -106,6 +108,53 @@ bool endsWithPpm(const strBlock& path) {
   return true;
 }
 
+bool heifKind(uint32_t code) {
+  return code == ftCode("HEIC") || code == ftCode("HEIF") || code == ftCode(".HIF") || code == ftCode("AVIF");
+}
+
+// The size a picture of W x H gets at the edge (gdiScaleImage's rule).
+QSize scaledSize(uint32_t W, uint32_t H, int16_t edge) {
+  const float E = float(edge), f = std::min(E / float(H), E / float(W));
+  return QSize(std::max(1, int(f * float(W))), std::max(1, int(float(H) * f)));
+}
+
+// The preview of a HEIF picture made from a thumbnail the file stores
+// beside it, which decodes in a small part of the time the whole picture
+// takes: the smallest thumbnail of the picture's own aspect (within a pixel)
+// that is at least as large as the preview, scaled to exactly the size the
+// whole picture would give. None when the full size is asked for or the
+// file has no such thumbnail; a thumbnail smaller than the preview or of
+// another aspect is never used.
+gdiPicture* heifThumbnailImage(const std::string& file, uint8_t rule, int16_t edge, imgSizeReport* report) {
+  pf::heifFilePtr heif = pf::heifOpen(file);
+  if (!heif) return nullptr;
+  const pf::heifSize primary = pf::heifPrimarySize(heif.get());
+  const uint64_t W = primary.width, H = primary.height;
+  if (!gdiRuleScales(rule, edge, primary.width, primary.height)) return nullptr;
+  const QSize size = scaledSize(primary.width, primary.height, edge);
+  const std::vector<pf::heifSize>& thumbs = pf::heifThumbnailSizes(heif.get());
+  size_t best = thumbs.size();
+  for (size_t i = 0; i < thumbs.size(); ++i) {
+    const uint64_t tw = thumbs[i].width, th = thumbs[i].height;
+    const uint64_t skew = tw * H > th * W ? tw * H - th * W : th * W - tw * H;
+    if (tw < uint64_t(size.width()) || th < uint64_t(size.height()) || skew > std::max(W, H)) continue;
+    if (best == thumbs.size() || tw < thumbs[best].width) best = i;
+  }
+  pf::heifPixels pixels;
+  if (best == thumbs.size() || !pf::heifDecodeThumbnail(heif.get(), best, &pixels)) return nullptr;
+  const QImage decoded(pixels.rgb.data(), int(pixels.width), int(pixels.height), int(pixels.width) * 3,
+                       QImage::Format_RGB888);
+  QImage shown = decoded.size() == size ? decoded.copy()
+                                        : decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (shown.isNull()) return nullptr;
+  gdiPicture* picture = gdiPicture::fromImage(std::move(shown));
+  if (picture && report) {
+    report->sourceWidth = primary.width, report->sourceHeight = primary.height;
+    report->width = uint16_t(size.width()), report->height = uint16_t(size.height());
+  }
+  return picture;
+}
+
 // Writes the bytes to a new file at the path: 0, stFileExists for a taken
 // path, or the create or write status (a partly written file is removed).
 statusCode writeNewFile(const strBlock& path, const uint8_t* bytes, uint64_t length) {
@@ -173,12 +222,18 @@ const char* gdiViewerCoder(uint32_t code) {
 
 gdiPicture* gdiViewerThumbImage(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report) {
   strBlock program = gdiViewerProgram();
-  const char* coder = gdiViewerCoder(typeCodeOf(path));
+  const uint32_t code = typeCodeOf(path);
+  const char* coder = gdiViewerCoder(code);
   const std::string input = strLength(program) && coder ? absoluteName(path) : std::string();
   if (input.empty()) {
     memFreeDA(&program);
     return nullptr;
   }
+  if (heifKind(code))
+    if (gdiPicture* thumbnail = heifThumbnailImage(input, rule, edge, report)) {
+      memFreeDA(&program);
+      return thumbnail;
+    }
   const std::string output = viewerOutputFile();
   if (output.empty()) {
     memFreeDA(&program);

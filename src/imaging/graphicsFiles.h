@@ -74,7 +74,10 @@ const char* gdiViewerCoder(uint32_t typeCode);
 
 // The viewer's conversion of the file, loaded under the rule and edge
 // (gdiLoadImageFile); none when the viewer is off, the kind has no coder,
-// the conversion fails or runs out of time.
+// the conversion fails or runs out of time. A HEIF picture (HEIC, HEIF,
+// AVIF) whose stored thumbnail is of its aspect and at least the size of
+// the preview is served from that thumbnail instead, scaled to the size the
+// whole picture would give, with the whole picture's size in the report.
 gdiPicture* gdiViewerThumbImage(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report);
 // The same as JPEG bytes of quality 50 (malloc'd) with their length; none
 // sets stFileNotFound (22101) in the report.

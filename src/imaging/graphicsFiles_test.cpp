@@ -215,6 +215,114 @@ TEST(FileViewer, WebpAvifAndHeicThroughImageMagick) {
   EXPECT_EQ(listing(tempFolder()), temp);  // every viewer output was deleted
 }
 
+// The mean difference of two pictures of one size per colour byte (0-255);
+// -1 for pictures of different sizes.
+double meanDifference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return -1;
+  const QImage x = a.convertToFormat(QImage::Format_RGB888), y = b.convertToFormat(QImage::Format_RGB888);
+  double sum = 0;
+  for (int r = 0; r < x.height(); ++r)
+    for (int c = 0; c < x.width() * 3; ++c) sum += std::abs(int(x.constScanLine(r)[c]) - int(y.constScanLine(r)[c]));
+  return sum / (double(x.width()) * x.height() * 3);
+}
+
+// The converter's own picture of the file at exactly the size.
+QImage convertedAt(const std::string& file, QSize size) {
+  const std::string out = testenv::freshDir("converted") + "/c.png";
+  const std::string geometry = std::to_string(size.width()) + "x" + std::to_string(size.height()) + "!";
+  if (!convert({"heic:" + file + "[0]", "-resize", geometry, "png:" + out})) return QImage();
+  return QImage(QString::fromStdString(out));
+}
+
+// A viewer that fails every conversion: what still comes back came from a
+// thumbnail the file stores.
+void failingViewer() {
+  memFreeDA(&optRecord()->irfanViewCommand);
+  optRecord()->irfanViewCommand = strFromFileName("/bin/false");
+}
+
+TEST(FileViewer, HeifPreviewsComeFromTheirThumbnailOnlyWhereItServes) {
+  REQUIRE_MAGICK();
+  if (!testenv::haveTool("heif-enc")) GTEST_SKIP() << "heif-enc absent";
+  const std::string dir = testenv::freshDir("heifthumb");
+  ASSERT_TRUE(convert({"-size", "640x480", "gradient:red-blue", "png:" + dir + "/g.png"}));
+  const std::string heic = dir + "/t.heic";
+  ASSERT_EQ(testenv::run({"heif-enc", "-t", "200", "-q", "90", "-o", heic, dir + "/g.png"}), 0);
+
+  viewerSetting viewer(true);
+  ASSERT_TRUE(viewer.found());
+  // From the thumbnail (200 x 150) and from the converter: equal sizes and
+  // nearly equal pixels.
+  imgSizeReport report{};
+  path p(heic);
+  ownedPicture small(gdiViewerThumbImage(p.s, scaleIfLarger, 128, &report));
+  ASSERT_TRUE(small.get());
+  EXPECT_EQ(QSize(int(small->width()), int(small->height())), QSize(128, 96));
+  EXPECT_EQ(report.sourceWidth, 640u);
+  EXPECT_EQ(report.sourceHeight, 480u);
+  EXPECT_EQ(report.width, 128u);
+  const double d = meanDifference(*small->pixels(), convertedAt(heic, QSize(128, 96)));
+  EXPECT_GE(d, 0);
+  EXPECT_LT(d, 6.0);
+  EXPECT_EQ(bitmapSize(heic, 300), QSize(300, 225));  // beyond the thumbnail: the converter
+
+  failingViewer();
+  struct row {
+    int16_t edge;
+    uint8_t rule;
+    QSize size;  // empty: the thumbnail does not serve
+  } rows[] = {
+      {128, scaleIfLarger, QSize(128, 96)}, {200, scaleIfLarger, QSize(200, 150)},
+      {201, scaleIfLarger, QSize()},        {300, scaleIfLarger, QSize()},
+      {0, scaleIfLarger, QSize()},          {1000, scaleIfLarger, QSize()},
+      {100, scaleAlways, QSize(100, 75)},
+  };
+  for (const row& r : rows) {
+    ownedPicture picture(gdiViewerThumbImage(p.s, r.rule, r.edge, nullptr));
+    EXPECT_EQ(picture.get() ? QSize(int(picture->width()), int(picture->height())) : QSize(), r.size) << r.edge;
+  }
+  ownedBytes b;
+  b.p = gdiThumbBlobByType(p.s, scaleIfLarger, 160, &b.n, nullptr);
+  EXPECT_EQ(previewSize(b.bytes()), QSize(160, 120));
+
+  // Switched off, the thumbnail is not read either.
+  optSetBool(prfDisarmIFW, 1);
+  EXPECT_EQ(bitmapSize(heic, 128), QSize());
+}
+
+TEST(FileViewer, HeifThumbnailsOfTheCorpus) {
+  REQUIRE_MAGICK();
+  const std::string corpus = testenv::corpusDir();
+  const std::string iphone = corpus + "/exif-samples/heic/mobile/iphone_13_pro_max.HEIC";
+  const std::string quick = corpus + "/exiftool-images/QuickTime.heic";
+  if (corpus.empty() || !fs::exists(iphone) || !fs::exists(quick)) GTEST_SKIP() << "no corpus";
+  viewerSetting viewer(true);
+  ASSERT_TRUE(viewer.found());
+  failingViewer();
+  // The phone's 240 x 320 thumbnail serves the scan's preview of 256, shown
+  // upright as the converter shows the whole picture.
+  path p(iphone);
+  imgSizeReport report{};
+  ownedPicture picture(gdiViewerThumbImage(p.s, scaleIfLarger, 256, &report));
+  ASSERT_TRUE(picture.get());
+  EXPECT_EQ(QSize(int(picture->width()), int(picture->height())), QSize(192, 256));
+  EXPECT_EQ(report.sourceWidth, 3024u);
+  EXPECT_EQ(report.sourceHeight, 4032u);
+  // The phone's thumbnail is a little lighter than its picture; the same
+  // picture turned by a half differs several times more.
+  const QImage converted = convertedAt(iphone, QSize(192, 256));
+  const double d = meanDifference(*picture->pixels(), converted);
+  EXPECT_GE(d, 0);
+  EXPECT_LT(d, 14.0);
+  EXPECT_GT(meanDifference(*picture->pixels(), converted.mirrored(true, true)), 2 * d);
+  ownedPicture larger(gdiViewerThumbImage(p.s, scaleIfLarger, 400, nullptr));
+  EXPECT_FALSE(larger.get());
+  // A thumbnail of another aspect (320 x 240 beside 1596 x 1064) never serves.
+  path q(quick);
+  ownedPicture other(gdiViewerThumbImage(q.s, scaleIfLarger, 128, nullptr));
+  EXPECT_FALSE(other.get());
+}
+
 TEST(FileViewer, TiffGoesToTheViewerOnlyWhenItIsUsable) {
   REQUIRE_MAGICK();
   const std::string dir = testenv::freshDir("tiff");

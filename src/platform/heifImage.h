@@ -1,0 +1,53 @@
+// HEIF pictures (HEIC, HEIF, AVIF) through libheif: the primary picture's
+// size and the thumbnails stored beside it, decoded to RGB. The thumbnails
+// are small pictures of their own in the file (a few hundred pixels), so
+// one of them decodes in a fraction of the time the primary picture takes.
+//
+// Sizes and pixels are those shown: the file's rotation and mirroring
+// (its "irot" and "imir" properties) are applied, as every HEIF reader
+// applies them. The EXIF orientation inside the file is not applied here.
+//
+// A file is read by one thread at a time; different files may be read on
+// any number of threads at once.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pf {
+
+struct heifSize {
+  uint32_t width = 0, height = 0;
+};
+
+// Decoded pixels: rows of width * 3 bytes (red, green, blue), top row first.
+struct heifPixels {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+// The largest side of a thumbnail that is decoded; larger ones are refused
+// (they are no thumbnails, and their pixels are not allocated).
+constexpr uint32_t heifThumbnailMaxEdge = 4096;
+
+class heifFile;
+struct heifFileClose {
+  void operator()(heifFile* f) const;
+};
+using heifFilePtr = std::unique_ptr<heifFile, heifFileClose>;
+
+// Opens the file (path bytes) and finds its primary picture: null when it
+// is no HEIF file libheif reads, or has no primary picture of a size.
+heifFilePtr heifOpen(const std::string& path);
+// The primary picture's size as shown.
+heifSize heifPrimarySize(const heifFile* file);
+// The sizes of the primary picture's thumbnails as shown, in the file's
+// order; those with a side of 0 or above heifThumbnailMaxEdge are left out.
+const std::vector<heifSize>& heifThumbnailSizes(const heifFile* file);
+// Decodes the thumbnail of that place in heifThumbnailSizes: false (and out
+// left empty) when it cannot be decoded or its pixels differ from the size
+// it stated.
+bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out);
+
+}  // namespace pf

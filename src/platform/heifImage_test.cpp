@@ -1,0 +1,119 @@
+#include "platform/heifImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "testEnv.h"
+
+namespace {
+
+// A HEIC of a width x height gradient made by convert and heif-enc, with a
+// thumbnail of at most thumbEdge pixels (0: none); empty when the tools are
+// missing or fail.
+std::string madeHeic(const std::string& dir, const std::string& name, int width, int height, int thumbEdge) {
+  if (!testenv::haveTool("heif-enc") || !testenv::haveTool("convert")) return {};
+  const std::string png = dir + "/" + name + ".png", heic = dir + "/" + name;
+  if (testenv::run({"convert", "-size", std::to_string(width) + "x" + std::to_string(height), "gradient:red-blue",
+                    png}) != 0)
+    return {};
+  std::vector<std::string> args{"heif-enc", "-q", "80", "-o", heic};
+  if (thumbEdge) args.insert(args.begin() + 1, {"-t", std::to_string(thumbEdge)});
+  args.push_back(png);
+  if (testenv::run(args) != 0) return {};
+  return heic;
+}
+
+// The mean of the red bytes of one row.
+double meanRed(const pf::heifPixels& p, uint32_t y) {
+  double sum = 0;
+  for (uint32_t x = 0; x < p.width; ++x) sum += p.rgb[(size_t(y) * p.width + x) * 3];
+  return sum / p.width;
+}
+
+}  // namespace
+
+TEST(HeifImage, PrimarySizeAndThumbnailsOfWrittenFiles) {
+  const std::string dir = testenv::freshDir("heif");
+  const std::string withThumb = madeHeic(dir, "t.heic", 640, 480, 200);
+  const std::string without = madeHeic(dir, "n.heic", 64, 48, 0);
+  if (withThumb.empty() || without.empty()) GTEST_SKIP() << "heif-enc or convert missing";
+
+  pf::heifFilePtr f = pf::heifOpen(withThumb);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(pf::heifPrimarySize(f.get()).width, 640u);
+  EXPECT_EQ(pf::heifPrimarySize(f.get()).height, 480u);
+  ASSERT_EQ(pf::heifThumbnailSizes(f.get()).size(), 1u);
+  EXPECT_EQ(pf::heifThumbnailSizes(f.get())[0].width, 200u);
+  EXPECT_EQ(pf::heifThumbnailSizes(f.get())[0].height, 150u);
+  pf::heifPixels p;
+  ASSERT_TRUE(pf::heifDecodeThumbnail(f.get(), 0, &p));
+  EXPECT_EQ(p.width, 200u);
+  EXPECT_EQ(p.height, 150u);
+  ASSERT_EQ(p.rgb.size(), size_t(200) * 150 * 3);
+  // The gradient runs from red at the top to blue at the bottom.
+  EXPECT_GT(meanRed(p, 2), 200.0);
+  EXPECT_LT(meanRed(p, 147), 60.0);
+  EXPECT_FALSE(pf::heifDecodeThumbnail(f.get(), 1, &p));
+  EXPECT_TRUE(p.rgb.empty());
+
+  pf::heifFilePtr n = pf::heifOpen(without);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(pf::heifPrimarySize(n.get()).width, 64u);
+  EXPECT_TRUE(pf::heifThumbnailSizes(n.get()).empty());
+  EXPECT_FALSE(pf::heifDecodeThumbnail(n.get(), 0, &p));
+}
+
+TEST(HeifImage, BrokenAndForeignFilesGiveNothing) {
+  const std::string dir = testenv::freshDir("heifbad");
+  EXPECT_FALSE(pf::heifOpen(dir + "/missing.heic"));
+  EXPECT_FALSE(pf::heifOpen(testenv::writeFile(dir + "/empty.heic", "")));
+  EXPECT_FALSE(pf::heifOpen(testenv::writeFile(dir + "/text.heic", std::string(4096, 'x'))));
+  EXPECT_FALSE(pf::heifDecodeThumbnail(nullptr, 0, nullptr));
+
+  const std::string heic = madeHeic(dir, "t.heic", 320, 240, 160);
+  if (heic.empty()) GTEST_SKIP() << "heif-enc or convert missing";
+  const std::string whole = testenv::readFile(heic);
+  // Every cut of the file either opens or does not; a thumbnail whose data
+  // was cut off decodes to nothing or to the size it stated.
+  for (size_t cut = 0; cut < whole.size(); cut += std::max<size_t>(1, whole.size() / 97)) {
+    const std::string part = testenv::writeFile(dir + "/cut.heic", whole.substr(0, cut));
+    pf::heifFilePtr f = pf::heifOpen(part);
+    if (!f) continue;
+    pf::heifPixels p;
+    for (size_t i = 0; i < pf::heifThumbnailSizes(f.get()).size(); ++i) {
+      if (pf::heifDecodeThumbnail(f.get(), i, &p)) {
+        EXPECT_EQ(p.rgb.size(), size_t(p.width) * p.height * 3) << cut;
+      }
+    }
+  }
+}
+
+TEST(HeifImage, CorpusSizesAsShown) {
+  const std::string corpus = testenv::corpusDir();
+  const std::string iphone = corpus + "/exif-samples/heic/mobile/iphone_13_pro_max.HEIC";
+  const std::string quick = corpus + "/exiftool-images/QuickTime.heic";
+  if (corpus.empty() || !std::filesystem::exists(iphone) || !std::filesystem::exists(quick))
+    GTEST_SKIP() << "no corpus";
+  // The phone stores a landscape picture turned by a quarter: the primary
+  // picture and its thumbnail are both shown upright.
+  pf::heifFilePtr f = pf::heifOpen(iphone);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(pf::heifPrimarySize(f.get()).width, 3024u);
+  EXPECT_EQ(pf::heifPrimarySize(f.get()).height, 4032u);
+  ASSERT_EQ(pf::heifThumbnailSizes(f.get()).size(), 1u);
+  pf::heifPixels p;
+  ASSERT_TRUE(pf::heifDecodeThumbnail(f.get(), 0, &p));
+  EXPECT_EQ(p.width, 240u);
+  EXPECT_EQ(p.height, 320u);
+  // exiftool's sample holds the boxes and no picture data: its thumbnail
+  // (of another aspect than the primary picture) does not decode.
+  pf::heifFilePtr q = pf::heifOpen(quick);
+  ASSERT_TRUE(q);
+  EXPECT_EQ(pf::heifPrimarySize(q.get()).width, 1596u);
+  ASSERT_EQ(pf::heifThumbnailSizes(q.get()).size(), 1u);
+  EXPECT_EQ(pf::heifThumbnailSizes(q.get())[0].width, 320u);
+  EXPECT_FALSE(pf::heifDecodeThumbnail(q.get(), 0, &p));
+}
