@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -69,6 +71,8 @@
 #include "app/debugMenu.h"
 #include "platform/keyProbe.h"
 #include "views/token/tokenListView.h"
+#include "views/token/tokenListLook.h"
+#include "views/panes/paneLooks.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
 #include "system/fileTypeEngine.h"
@@ -375,6 +379,29 @@ TEST_F(shell, OrderByCommandsSortTheItemList) {
   EXPECT_EQ(r->arrowColumn, 999);
 }
 
+// "Li&ght Table View" and "&Standard View" give the item list their colours
+// and checks, and the look is what the menu reads back.
+TEST_F(shell, TheLooksOfTheItemList) {
+  auto w = started();
+  const uint32_t list = mainOrderByList();
+  tlvRecord* r = tlvRecordOf(list);
+  ASSERT_NE(r, nullptr);
+  QWidget* details = w->findChild<tokenListWidget*>("itemList")->details();
+  uiCommandAction(40044)->trigger();
+  EXPECT_EQ(tlvGetDisplayMode(list), 6548u);
+  EXPECT_EQ(details->palette().color(QPalette::Base), QColor(0x37, 0x37, 0x37));
+  EXPECT_EQ(details->palette().color(QPalette::Text), QColor(0xDE, 0xDE, 0xDE));
+  EXPECT_TRUE(uiCommandAction(40044)->isChecked());
+  EXPECT_FALSE(uiCommandAction(40043)->isChecked());
+  EXPECT_EQ(wmGetTableView(wmWindowOfList(list)), 6548);
+  uiCommandAction(40043)->trigger();
+  EXPECT_EQ(tlvGetDisplayMode(list), 6547u);
+  EXPECT_EQ(details->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_TRUE(uiCommandAction(40043)->isChecked());
+  EXPECT_EQ(wmApplyTableView(1234, wmWindowOfList(list)), stFail);
+  EXPECT_EQ(tlvGetDisplayMode(list), 6547u);
+}
+
 // Ctrl+Alt+Shift+F8 with the left Shift does nothing; with the right one it
 // shows the debug menu once; "Hide Debug Menu" takes it away again. App
 // event 32891 refreshes its generator items.
@@ -511,6 +538,11 @@ TEST_F(shell, TheMenuBarAndItsKeysRunTheCommands) {
   EXPECT_TRUE(uiCommandAction(40163)->isChecked());
   uiCommandAction(40163)->trigger();
   EXPECT_EQ(wmPaneShown(nullptr, paneCollections), 0);
+  // The settings' pictures beside their items; FAQ and the web site share one.
+  for (uint32_t c : {40009u, 40006u, 40018u, 40005u, 40058u, 40057u, 40181u, 40023u, 40093u, 40094u, 39961u})
+    EXPECT_FALSE(uiCommandAction(c)->icon().isNull()) << c;
+  EXPECT_EQ(uiCommandAction(40181)->icon().pixmap(13).toImage(), uiCommandAction(40023)->icon().pixmap(13).toImage());
+  EXPECT_NE(uiCommandAction(40006)->icon().pixmap(13).toImage(), uiCommandAction(40009)->icon().pixmap(13).toImage());
 }
 
 TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {

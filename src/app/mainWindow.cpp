@@ -58,6 +58,8 @@
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/panes/paneLooks.h"
+#include "views/token/tokenListLook.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
@@ -177,6 +179,17 @@ void mainWindow::buildMenuPopups() {
   ui.currentListWindow = [] { return int32_t(wmPaneViewId(paneItemList)); };
   ui.applyViewMode = [](int32_t window, int32_t mode) {
     if (window > 0) tlvSetViewMode(uint32_t(window), uint32_t(mode));
+  };
+  // The look of the current list window: its record's, else the list's own.
+  ui.applyTableView = [](int32_t look) {
+    const uint32_t list = mainOrderByList();
+    if (const uint32_t window = wmWindowOfList(list)) wmApplyTableView(look, window);
+    else if (list) tlvSetDisplayMode(list, uint32_t(look));
+  };
+  ui.tableView = [] {
+    const uint32_t list = mainOrderByList();
+    const uint32_t window = wmWindowOfList(list);
+    return window ? wmGetTableView(window) : list ? int32_t(tlvGetDisplayMode(list)) : -1;
   };
   setDspMenuStateUiHooks(&ui);
   dspRefreshMainMenu(1, false);

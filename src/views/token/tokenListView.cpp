@@ -33,6 +33,7 @@
 #include "frame/iconPictures.h"
 #include "frame/menus/columnEditMenus.h"
 #include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListLook.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
@@ -171,7 +172,10 @@ statusCode tlvCreate(tlvRecord* creator) {
   creator->rows = r->rows;
   creator->viewMode = r->viewMode;
   creator->displayMode = r->displayMode;
+  const uint32_t look = r->displayMode;
   t.add(std::move(r));
+  // The colours of the look the creator chose.
+  tlvSetDisplayMode(listId, look);
   return stOk;
 }
 
