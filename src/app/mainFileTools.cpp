@@ -11,6 +11,7 @@
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
+#include "tools/geotagWorkers.h"
 #include "uiservices/display.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/photoConvert.h"
@@ -76,12 +77,12 @@ uint8_t exportPhotos() {
 uint8_t geotag(uint32_t source) {
   selection s;
   if (s.tokens.empty()) return 1;
-  const statusCode st = s.tokens.size() == 1
-                            ? tagToken(s.current, source, true, 0, 0, 0, 0, 0, 0, byOption, true)
-                            : tagTokenList(&s.list, source, 0, 0, 0, 0, 0, 0);
+  const bool single = s.tokens.size() == 1;
+  const statusCode st = single ? tagToken(s.current, source, true, 0, 0, 0, 0, 0, 0, byOption, true)
+                               : tagTokenList(&s.list, source, 0, 0, 0, 0, 0, 0);
   if (st == stNoMapPosition || st == stNoEarthView) dspErrCouldNotSaveMsg(uint32_t(st), false, 0, &s.current);
   else if (st != stOk) dspErrCouldNotSaveMsg(22037, false, 0, &s.current);
-  else dspBeep(dspSoundDone);
+  else if (single) dspBeep(dspSoundDone);  // a list run reports its own end
   return 1;
 }
 
@@ -91,8 +92,16 @@ uint8_t removeGeotag() {
   if (s.tokens.size() == 1) {
     if (xftRemoveGps(s.current, true, byOption, true) != stOk) dspBeep(dspSoundFailure);
   } else {
-    xftGeotagUp().removeGeotags(&s.list);
+    dspRemoveGeotag(&s.list);
   }
+  return 1;
+}
+
+// The debug command: any selection, always through the run with its window.
+uint8_t removeGpsFromFiles() {
+  selection s;
+  if (s.tokens.empty()) return 1;
+  dspRemoveGeotag(&s.list);
   return 1;
 }
 
@@ -129,6 +138,7 @@ uint8_t mainFileToolCommand(uint16_t commandId) {
     case cmdGeotagEarthView: return geotag(sourceEarthView);
     case cmdGeotagMapWindow: return geotag(sourceMapWindow);
     case cmdRemoveGeotag: return removeGeotag();
+    case cmdRemoveGpsFromFiles: return removeGpsFromFiles();
     case cmdRecodeIptc: return recodeIptc(false);
     case cmdMarkIptcUtf8: return recodeIptc(true);
     case cmdExtractAudio: return extractAudio();

@@ -58,6 +58,7 @@ enum : uint16_t {
   cmdGeotagEarthView = 40047,  // "GeoTag with current Google Earth location"
   cmdGeotagMapWindow = 40052,  // "GeoTag with current RorOdoved location"
   cmdRemoveGeotag = 44016,     // "Remove Geotag"
+  cmdRemoveGpsFromFiles = 47422,  // "Remove GPS from File w/ exiftool": the selection's run
   cmdRecodeIptc = 47423,       // "Recode IPTC to UTF8 w/ exiftool" of the current item
   cmdMarkIptcUtf8 = 47424,     // "Set IPTC to UTF8 w/ exiftool" of the current item
   cmdExtractAudio = 47425,     // "extract audio w/ ffmpeg" of the selected movies

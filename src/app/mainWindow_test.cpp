@@ -59,7 +59,7 @@ TEST(MainWindow, WriteBackCommandsAreHandled) {
 // recoding and the audio extraction sound the failure.
 TEST(MainWindow, FileToolCommandsAreHandled) {
   dspClearBeeps();
-  for (uint16_t c : {40051, 40047, 40052, 44016}) EXPECT_EQ(mainOnCommand(c), 1) << c;
+  for (uint16_t c : {40051, 40047, 40052, 44016, 47422}) EXPECT_EQ(mainOnCommand(c), 1) << c;
   EXPECT_TRUE(dspBeepsRequested().empty());
   for (uint16_t c : {47423, 47424, 47425}) EXPECT_EQ(mainOnCommand(c), 1) << c;
   EXPECT_EQ(dspBeepsRequested(), (std::vector<uint32_t>(3, dspSystemSoundAsterisk)));

@@ -33,6 +33,17 @@ constexpr menuEntry kFindTools[] = {
     popupEnd(),
 };
 
+// 209 "FindRowToolsMenus": the menu button of a criteria row.
+constexpr menuEntry kFindRowTools[] = {
+    popup(u"FindRowToolsMenus"),
+    item(45900, u"Find Empty Fields (\"##\")"),
+    item(45901, u"Find Non-Empty Fields (\"@@\")"),
+    item(45910, u"Is Exactly"),
+    item(45911, u"Is At Least"),
+    item(45912, u"Is At Most"),
+    popupEnd(),
+};
+
 // 103: the context menu of the catalog tree and of the item lists.
 constexpr menuEntry kItemContext[] = {
     popup(u"ItemContext"),
@@ -610,6 +621,7 @@ constexpr menuResource kMenus[] = {
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},
     {198, "AutoUpdateTools", kAutoUpdateTools, std::size(kAutoUpdateTools)},
     {203, "AutoUpdateCatContext", kAutoUpdateCatContext, std::size(kAutoUpdateCatContext)},
+    {209, "FindRowToolsMenus", kFindRowTools, std::size(kFindRowTools)},
 };
 
 // 126: the main window's accelerators, as designed (the user interface

@@ -561,6 +561,10 @@ constexpr entry kTable[] = {
     {8784, u"PopOut/Dock Inspector"},
     {8786, u"GPS is in vicinity of"},
     {8787, u"GPS is in area"},
+    {8788, u"current mapInspector location"},
+    {8789, u"current rorOdoved location"},
+    {8790, u"last used location..."},
+    {8791, u"around"},
     {8792,
      u"The URL '%@' could not be found. Please check the URL and try again.\n"
      u"Or send us a logfile, so we can investigate further."},

@@ -236,27 +236,13 @@ struct xftGeotagHooks {
   // request for the medium was cancelled, 22064 "Ignore All", ...).
   // Default: empty, stVolumeNotFound.
   strBlock (*itemFile)(const Token& t, bool askForMedia, uint16_t dialogFlags, statusCode* status);
-  // dspGeotagTokens: the geotag worker over a list (a DA of Token) with its
-  // progress window. Default: xftGeotagTokensInOrder.
-  void (*geotagTokens)(const DA* tokens, const geoPosition& position);
-  // dspRemoveGeotag: the removal worker over a list. Default:
-  // xftRemoveGeotagsInOrder.
-  void (*removeGeotags)(const DA* tokens);
 
   static constexpr auto members() {
-    return std::tuple{&xftGeotagHooks::currentPosition, &xftGeotagHooks::itemFile, &xftGeotagHooks::geotagTokens,
-                      &xftGeotagHooks::removeGeotags};
+    return std::tuple{&xftGeotagHooks::currentPosition, &xftGeotagHooks::itemFile};
   }
 };
 const xftGeotagHooks& xftGeotagUp();
 void xftSetGeotagHooks(const xftGeotagHooks* t);
-
-// The workers' default: each item of the list in the list's order on the
-// calling thread (write file set, the date flag by the option, the medium
-// asked for until a request is answered with "Ignore All"); a failure of
-// any item is logged at the end and shown as 22037.
-void xftGeotagTokensInOrder(const DA* tokens, const geoPosition& position);
-void xftRemoveGeotagsInOrder(const DA* tokens);
 
 // The position of a source: the given one (source 0), the map window's
 // (longitude and latitude only; stNoMapPosition without one), the globe
@@ -273,7 +259,8 @@ statusCode xftGeotagPosition(uint32_t source, const geoPosition& given, geoPosit
 statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double longitude, double latitude,
                     double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
                     bool askForMedia);
-// A list through the geotag worker: 0 once handed over, or the source's refusal.
+// A list through the geotag run (dspGeotagTokens of tools/geotagWorkers.h):
+// 0 once handed over; the source's refusal; -1 for a missing list.
 statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
                         uint32_t range, uint16_t heading, uint16_t tilt);
 // One item's GPS data cleared in the catalog and, with writeFile, in its

@@ -1,6 +1,5 @@
 // Module exiftoolEngine: the commands that change files: geotags, GPS
 // removal and the IPTC recoding.
-#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "system/fileEngine.h"
 #include "system/utilityPrc.h"
 #include "tools/exiftoolEngine.h"
+#include "tools/geotagWorkers.h"
 
 namespace {
 
@@ -38,8 +38,7 @@ strBlock noItemFile(const Token&, bool, uint16_t, statusCode* status) {
   if (status) *status = stVolumeNotFound;
   return strBlock{};
 }
-constinit serviceTable<xftGeotagHooks> g_geotag{{noPosition, noItemFile, xftGeotagTokensInOrder,
-                                                xftRemoveGeotagsInOrder}};
+constinit serviceTable<xftGeotagHooks> g_geotag{{noPosition, noItemFile}};
 
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -132,17 +131,6 @@ void itemChanged(const Token& t) {
 }
 
 bool dateFlag(uint8_t flag, bool whenByOption) { return flag == xftDateByOption ? whenByOption : flag != 0; }
-
-// The list in the order the workers take it: sorted, as a copy.
-std::vector<Token> sortedTokens(const DA* tokens) {
-  std::vector<Token> v;
-  for (uint64_t i = 0; tokens && tokens->data && i < tokens->count; ++i)
-    v.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
-  std::sort(v.begin(), v.end(), [](const Token& a, const Token& b) {
-    return std::memcmp(&a, &b, sizeof(Token)) < 0;
-  });
-  return v;
-}
 
 }  // namespace
 
@@ -280,26 +268,7 @@ statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, dou
     logMsg(logNormal, "exiftool: tagTokenList: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
     return s;
   }
-  xftGeotagUp().geotagTokens(tokens, p);
-  return stOk;
-}
-
-void xftGeotagTokensInOrder(const DA* tokens, const geoPosition& p) {
-  bool ask = true;
-  uint32_t files = 0, errors = 0;
-  const uint8_t touch = optGetBool(prfPreserveModificationDate) ? 0 : 1;
-  for (const Token& t : sortedTokens(tokens)) {
-    const statusCode st =
-        tagToken(t, xftSourceGiven, true, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touch, ask);
-    ++files;
-    if (st == stSkipAll) ask = false;
-    if (st != stOk) ++errors;
-  }
-  if (errors) {
-    logMsg(logNormal, "geotagging tokenList with dialog not complete... (#Files, #Errors)", files, errors, LOGSRC,
-           __LINE__);
-    shellUp().postMessage(appEventCouldNotSave, nullptr, stToolNoResult);
-  }
+  return dspGeotagTokens(tokens, p) == stOk ? stOk : stFail;
 }
 
 // ---- GPS removal --------------------------------------------------------------------------
@@ -341,13 +310,6 @@ statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool 
   }
   itemChanged(t);
   return st;
-}
-
-void xftRemoveGeotagsInOrder(const DA* tokens) {
-  bool ask = true;
-  const uint8_t keep = optGetBool(prfPreserveModificationDate) ? 1 : 0;
-  for (const Token& t : sortedTokens(tokens))
-    if (xftRemoveGps(t, true, keep, ask) == stSkipAll) ask = false;
 }
 
 // ---- IPTC ----------------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "readers/image/gpsInfos.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
+#include "tools/geotagWorkers.h"
 #include "tools/toolsFixtures_test.h"
 
 namespace fs = std::filesystem;
@@ -72,7 +73,6 @@ constexpr time_t kOldTime = 1577880000;  // 2020-01-01 12:00 UTC
 
 std::string g_file;            // the file the look-up finds
 std::vector<Token> g_changed;  // app event 32771
-std::vector<int64_t> g_boxes;
 
 class geotagTest : public ::testing::Test {
  protected:
@@ -84,7 +84,6 @@ class geotagTest : public ::testing::Test {
     item.itemId = 1;
     dbTestLoadItems(cat_, {item});
     g_changed.clear();
-    g_boxes.clear();
     xftGeotagHooks h{};
     h.itemFile = [](const Token&, bool, uint16_t flags, statusCode* status) {
       EXPECT_EQ(flags, 0x4050);
@@ -93,9 +92,8 @@ class geotagTest : public ::testing::Test {
     };
     xftSetGeotagHooks(&h);
     shellUpcalls s{};
-    s.postMessage = [](uint32_t ev, void* payload, int64_t v) -> uint16_t {
+    s.postMessage = [](uint32_t ev, void* payload, int64_t) -> uint16_t {
       if (ev == appEventObjectChanged) g_changed.push_back(*static_cast<Token*>(payload));
-      if (ev == appEventCouldNotSave) g_boxes.push_back(v);
       return 0;
     };
     setShellUpcalls(&s);
@@ -257,7 +255,7 @@ TEST_F(geotagTest, RemovalClearsFileAndCatalog) {
     EXPECT_NE(gpsGetItemPosition(item(), &p), stOk);
   }
   EXPECT_EQ(g_changed.size(), 4u);
-  // The list workers' default: each item in turn.
+  // The list runs, headless: each item in turn on a thread of their own.
   ASSERT_EQ(tag(jpg, 48.1, 11.5), stOk);
   DA list{};
   memInitDA(&list, sizeof(Token), 1, false);
@@ -266,12 +264,11 @@ TEST_F(geotagTest, RemovalClearsFileAndCatalog) {
   g_file = jpg;
   EXPECT_EQ(tagTokenList(&list, xftSourceGiven, 7.5, 47.25, 0, 0, 0, 0), stOk);
   EXPECT_EQ(value(jpg, "GPS:GPSLatitude"), "47.25");
-  xftRemoveGeotagsInOrder(&list);
+  EXPECT_EQ(dspRemoveGeotag(&list), stOk);
   EXPECT_EQ(value(jpg, "GPS:GPSLatitude"), "");
   g_file.clear();
   EXPECT_EQ(tagTokenList(&list, xftSourceGiven, 7.5, 47.25, 0, 0, 0, 0), stOk);
   EXPECT_TRUE(log_.has("geotagging tokenList with dialog not complete... (#Files, #Errors) : 1 : 1"));
-  EXPECT_EQ(g_boxes, std::vector<int64_t>{22037});
   memFreeDA(&list);
 }
 

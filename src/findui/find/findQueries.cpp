@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/log.h"
+#include "database/dbTokenLists.h"
 #include "database/tokenEngine.h"
 #include "findui/find/findWindows.h"
 #include "prefs/optionIds.h"
@@ -147,9 +148,29 @@ bool findWndDropQueryFile(uint32_t windowId, const QString& path) {
 }
 
 statusCode findWndChooseCatalogs(uint32_t windowId) {
-  findWndLocked rec(windowId);
-  if (!rec) return rec.status();
-  // The catalog choice (dialog 184) comes with the inspector's token choice;
-  // until then the choice is cancelled and the catalogs stay.
-  return stCancelled;
+  DA chosen{};
+  {
+    findWndLocked rec(windowId);
+    if (!rec) return rec.status();
+    chosen = tokenListFromIds(&rec->catalogIds, tokenKindCatalog, 0);
+  }
+  // Every catalog folder and catalog offered, the window's catalogs checked;
+  // the window is not locked while the dialog runs.
+  DA offered{};
+  dbListCatalogTokens(&offered, true);
+  if (!chosen.data) memInitDA(&chosen, sizeof(Token), 1, false);
+  const statusCode st = uiUp().selectTokens(tokenKindCatalog, &offered, &chosen, 0, 0);
+  memFreeDA(&offered);
+  if (st == stOk) {
+    DA ids = tokenListIds(&chosen, tokenKindCatalog, true);
+    findWndLocked rec(windowId);
+    if (rec) {
+      memFreeDA(&rec->catalogIds);
+      rec->catalogIds = ids;
+      ids = DA{};
+    }
+    memFreeDA(&ids);
+  }
+  memFreeDA(&chosen);
+  return st;
 }

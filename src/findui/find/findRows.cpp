@@ -155,6 +155,12 @@ void findComboAddSeparator(QComboBox* c, int64_t data) {
     if (QStandardItem* item = m->item(at)) item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
 }
 
+int64_t findComboData(const QComboBox* c) {
+  if (!c || c->currentIndex() < 0) return -1;
+  const QVariant v = c->currentData();
+  return v.isValid() ? v.toLongLong() : -1;
+}
+
 void findComboAdd(QComboBox* c, const QString& text, int64_t data) {
   c->addItem(text);
   c->setItemData(c->count() - 1, QVariant::fromValue<qlonglong>(data));
@@ -399,6 +405,10 @@ statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op) {
   u->addWidget(row.unitList);
   row.menuButton = iconButton(rec, line, roleMenuButton, p + QLatin1String("Menu"), "go-down",
                               QStyle::SP_ArrowDown, kButtonW);
+  // Hidden, the menu button keeps its place, so the columns of every row line up.
+  QSizePolicy keep = row.menuButton->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  row.menuButton->setSizePolicy(keep);
   auto* pair = new QWidget(line);
   auto* pl = new QHBoxLayout(pair);
   pl->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -195,6 +196,26 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
         r.op = int16_t(r.operatorList->currentData().toInt());
       }
       break;
+    case roleMenuButton:
+      findWndUnlock(rec);
+      findRowToolsMenu(windowId, row, QCursor::pos());
+      return 1;
+    case roleValueList: {
+      // Shift with the stored location of a vicinity row shows it on the map.
+      answer = 0;
+      if (row < 0) break;
+      const findRow& r = rec->rows[size_t(row)];
+      const bool vicinity = r.fieldList && r.operatorList && r.valueList && r.fieldList->currentData().toInt() == 10 &&
+                            r.operatorList->currentData().toInt() == 41 &&
+                            (r.valueList->currentIndex() == 3 || r.valueList->currentData().toInt() == 3);
+      if (vicinity && (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        const double lat = r.lat1 * 57.29577951308232, lon = r.lon1 * 57.29577951308232;
+        findWndUnlock(rec);
+        findRowUp().showPosition(lat, lon);
+        return 1;
+      }
+      break;
+    }
     case roleChooseCatalogs:
       findWndUnlock(rec);
       findWndChooseCatalogs(windowId);

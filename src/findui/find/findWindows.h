@@ -42,6 +42,7 @@
 #include "views/viewNotice.h"
 
 class QComboBox;
+class QMenu;
 class QStatusBar;
 class QWidget;
 
@@ -127,6 +128,8 @@ void findWndLayout(findWindowRec& rec);
 // A list entry with its item data; a separator "-" that cannot be chosen.
 void findComboAdd(QComboBox* c, const QString& text, int64_t data);
 void findComboAddSeparator(QComboBox* c, int64_t data);
+// The item data of the chosen entry; -1 when none is chosen or it has none.
+int64_t findComboData(const QComboBox* c);
 // The scope list's 24 entries (separators cannot be chosen), the entry at
 // the position selected.
 void findFillScopeList(findWindowRec& rec, int32_t selection);
@@ -142,6 +145,46 @@ void findFillOperatorList(findWindowRec& rec, findRow& row);
 // The editor class of the chosen field and operator, with the unit label and
 // the lists it needs; the value controls shown.
 void findRowChooseEditor(findWindowRec& rec, findRow& row);
+// The location list of operators 41 and 42 (item data 0, 1, a separator, 3):
+// entry 3 shows the row's stored location and is selected when the row holds
+// one, else entry 0. For other operators the list is only emptied.
+void findFillLocationList(int16_t op, findRow& row);
+// With a criterion, its location (operator 41: metres, north and west in
+// radians; 42: the corners in degrees) goes into the row first. Entry 3 of the
+// value list then shows the stored location: "5 km around N 48° ...", or the
+// two corners joined by " - ". -1 when the location (or a corner) is at (0, 0).
+statusCode findRowShowLocation(findRow& row, const findCriterion* c, int16_t op);
+// The row tools menu (209 "FindRowToolsMenus") prepared for the row: for a
+// Resolution row "Is Exactly", "Is At Least" and "Is At Most" with the row's
+// choice checked, else the empty/non-empty field commands (not "Find Empty
+// Fields" for ISRC and lens name rows). The caller owns it.
+QMenu* findRowToolsMenuFor(const findRow& row, QWidget* owner);
+// A command of the menu applied to the row: "##" or "@@" into the text field,
+// or the resolution choice into the row and its number field.
+void findRowToolsCommand(findRow& row, uint32_t command);
+// The menu of the window's row at the screen position and its chosen command
+// applied (the window is not locked while the menu runs).
+void findRowToolsMenu(uint32_t windowId, int32_t row, const QPoint& at);
+
+// What the rows ask of other parts of the program (a hook table with harmless
+// defaults): the global annotation fields by index (none by default), and a
+// position shown on the map pane (Shift on a vicinity row's stored location;
+// by default nothing is shown).
+struct findRowHooks {
+  uint32_t (*annotationFieldCount)();
+  strBlock (*annotationFieldName)(uint32_t index);
+  void (*showPosition)(double latitude, double longitude);
+  static constexpr auto members() {
+    return std::tuple{&findRowHooks::annotationFieldCount, &findRowHooks::annotationFieldName,
+                      &findRowHooks::showPosition};
+  }
+};
+const findRowHooks& findRowUp();
+void setFindRowHooks(const findRowHooks* t);
+// The first item data of an annotation name not in the global list; each
+// such name takes the next number.
+constexpr int64_t findFirstOwnAnnotation = 220000001;
+
 // A row set from a criterion; -1 (logged 22002) for a row past the rows.
 statusCode findWndSetRow(findWindowRec& rec, int32_t index, const findCriterion& c);
 // A row read into a zeroed criterion: 0; 22423 after its message; -1 without

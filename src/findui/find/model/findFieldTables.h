@@ -31,6 +31,8 @@ enum findEditorList : uint8_t {
   listLabels,       // "n.a." and the 15 label names
   listAnnotations,  // the annotation fields
   listLocations,    // the location sources of operators 41 and 42
+  listItemKinds,    // the item kinds, item data the kind ("-" rows -1)
+  listRatings,      // the ratings 0 to 5 as stars
 };
 
 struct findOperatorEntry {
