@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "database/dbItemData.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "platform/collate.h"
@@ -59,6 +60,7 @@ const fixture& data() {
       out.sizes.push_back(size);
     }
     c->itemCount = kRows;
+    memIndexFDA(&c->itemData, 0);  // as a loaded catalog has it
     return out;
   }();
   return f;
