@@ -175,7 +175,8 @@ TEST_F(Poster, OneNumberPerModeFromAWorker) {
   EXPECT_EQ(added.load(), 0);  // a send whose answer is dropped
   // 32805 from the UI thread: handled before the call returns.
   int before = handled.load();
-  mainPostMessage(appEventFindEnded, nullptr, 12);
+  uint8_t notice[22] = {12};  // the find notice of window 12
+  mainPostMessage(appEventFindEnded, nullptr, int64_t(reinterpret_cast<uintptr_t>(notice)));
   EXPECT_EQ(handled.load(), before + 1);
   // Shutting down: a worker's question returns Cancel at once.
   appSendShutdown();

@@ -85,6 +85,11 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
     }
     case vnOpen:
       return t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog || t.kind == tokenKindItem ? 1 : 0;
+    case vnMenuWanted:
+      // The catalog tree's own menu for the node's token.
+      if (paneId != paneCatalogTree) return 0;
+      notice.menu = amTreeMenu(t);
+      return 1;
     case vnMenuCommand:
       return menuCommand(paneId, notice);
     default:

@@ -255,7 +255,9 @@ void amQuickFind(strBlock text, uint8_t, uint8_t, const DA* scope) {
   done();
 }
 
-statusCode amRunFind(const findQuery* q, const DA* tokens) {
+statusCode amRunFind(const findQuery* q, const DA* tokens) { return amShowFind(q, tokens, true); }
+
+statusCode amShowFind(const findQuery* q, const DA* tokens, bool start) {
   if (!q) return stFail;
   wmShowPane(paneFind, true, true);
   const int64_t window = wmPaneViewId(paneFind);
@@ -272,5 +274,5 @@ statusCode amRunFind(const findQuery* q, const DA* tokens) {
   findWndSetQuery(uint32_t(window), run);
   memFreeDA(&ids);
   if (QWidget* w = wmPaneWindowHandle(paneFind, 0)) w->setFocus();
-  return findWndStartFind(nullptr, uint32_t(window));
+  return start ? findWndStartFind(nullptr, uint32_t(window)) : stOk;
 }

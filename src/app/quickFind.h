@@ -33,3 +33,5 @@ findQuery* amQuickFindQuery(std::u16string_view text, uint32_t mode, DA* catalog
 // The application's find command (registered as the query engine's run):
 // shows the find pane, puts the query into its window and starts it.
 statusCode amRunFind(const findQuery* q, const DA* tokens);
+// The same, started only with start (else the find window waits for the user).
+statusCode amShowFind(const findQuery* q, const DA* tokens, bool start);

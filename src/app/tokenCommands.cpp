@@ -7,19 +7,28 @@
 #include "app/appManager.h"
 #include "app/appPoster.h"
 #include "app/collectionCommands.h"
+#include "app/copyCommands.h"
+#include "app/findSimilar.h"
 #include "app/mainFind.h"
 #include "app/mainWindow.h"
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
 #include "core/log.h"
 #include "database/dbCatFolders.h"
+#include "database/dbCatHeader.h"
 #include "database/dbCodes.h"
+#include "database/dbItemTree.h"
+#include "database/dbItems.h"
 #include "database/dbItemFiles.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "exchange/exportEntry.h"
+#include "frame/mainMenu/mainMenu.h"
 #include "frame/menus/columnEditMenus.h"
+#include "frame/submenus/submenus.h"
 #include "prefs/optionIds.h"
+#include "readers/image/gpsEarth.h"
+#include "readers/image/gpsKmz.h"
 #include "prefs/options.h"
 #include "resources/menuTables.h"
 #include "scan/scanUpdate.h"
@@ -29,6 +38,8 @@
 #include "uiservices/qtStrings.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/messageTexts.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/contextSubmenus.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowManager.h"
 
@@ -164,6 +175,104 @@ QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
   return m;
 }
 
+QMenu* amTreeMenu(const Token& t) {
+  QMenu* m = uiBuildPopup(menuItemContext);
+  if (!m) return nullptr;
+  const bool valid = tokenIsValidKind(t);
+  const bool readOnly = valid && tokenIsReadOnly(t);
+  if (valid && !readOnly) {
+    uiMenuInsertSubmenu(m, 40020, dspLabelMenu(false), qtResource(8299));
+    uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
+  }
+  tlvReplaceCopyItem(m, t);
+  if (t.kind == tokenKindItem && !tokenIsReadOnly(Token{tokenKindCatalog, t.id1, t.id2, 0xFFFFFFFFu, 0})) {
+    QAction* item = uiMenuFind(m, 40010);
+    const QString title = item ? item->text() : QString();
+    QMenu* del = dspMenuOfModel(dspDeleteMenu(true, false, false, false), title, m);
+    del->setObjectName(QStringLiteral("deleteMenu"));
+    uiMenuInsertSubmenu(m, 40010, del, title);
+    uiMenuRemove(m, 40010);
+  }
+  // No view modes, parent or placeholder in a tree.
+  if (QAction* parent = uiMenuFind(m, 40027)) {
+    const QList<QAction*> actions = m->actions();
+    const qsizetype at = actions.indexOf(parent);
+    for (qsizetype i = at - 1; i >= 0 && i >= at - 2; --i)
+      if (actions[i]->menu() || actions[i]->isSeparator()) {
+        m->removeAction(actions[i]);
+        if (!actions[i]->menu()) delete actions[i];
+      }
+    uiMenuRemove(m, 40027);
+  }
+  uiMenuRemoveAll(m, {40050, 65115});
+  if (!tokenHasAttribute(t, attrArchive)) uiMenuRemoveAll(m, {40102});
+  bool find = false;
+  switch (t.kind) {
+    case tokenKindCatFolder:
+      uiMenuGreyAll(m, {40015, 40118, 40035, 40108});
+      if (t.id1 == 0) {
+        uiMenuGreyAll(m, {40007, 40010, 40036});
+        uiMenuRemoveAll(m, {40108});
+        const int32_t at = uMenuItemPos(m, 40005);
+        if (at >= 0) {
+          uMenuInsert(m, at, 0, strBlock{}, false);
+          uMenuInsert(m, at, 40167, strFromResource(9191), true);
+          if (QAction* sort = uiMenuFind(m, 40167)) {
+            sort->setCheckable(true);
+            sort->setChecked(optGetBool(prfSortTreeView));
+          }
+        }
+      }
+      break;
+    case tokenKindCatalog: {
+      uiMenuGreyAll(m, {40015});
+      if (tokenIsAudioCD(t)) uiMenuGreyAll(m, {40014});
+      if (const int32_t at = uMenuItemPos(m, 40035); at >= 0) uMenuInsert(m, at, 40123, strFromResource(8967), true);
+      if (const int32_t at = uMenuItemPos(m, 40118); at >= 0) uMenuInsert(m, at, 44351, strFromResource(8968), true);
+      uiMenuRemoveAll(m, {40108});
+      uiMenuGreyAll(m, {40035}, !dbCatOptionBit(t.id2, catOptFileCheck));
+      find = true;
+      break;
+    }
+    case tokenKindItem:
+      uiMenuGreyAll(m, {40005, 40020, 40118, 39921, 40035});
+      uiMenuGreyAll(m, {40010, 40126, 40012, 40108}, false);
+      if (!(dbItemFlags(t.id2, t.id3) & itemFlagInArchive)) {
+        if (dbCatOptionBit(t.id2, catOptFileCheck)) uiMenuGreyAll(m, {40035}, false);
+        else uiMenuRemoveAll(m, {40035});
+      }
+      find = true;
+      break;
+    case tokenKindAlbum:
+    case tokenKindSmartFolder:
+      uiMenuRemoveAll(m, {40005, 40035});
+      uiMenuGreyAll(m, {40010, 40020, 40118, 39921});
+      break;
+    default:
+      break;
+  }
+  if (find) tlvInsertFindMenu(m, t, true, false);
+  uiMenuRemoveAll(m, {40041, 40048, 40051, 40011, 40124, 40098});
+  if (QAction* all = uiMenuFind(m, 40040)) {
+    const QList<QAction*> actions = m->actions();
+    const qsizetype at = actions.indexOf(all);
+    if (at > 0 && actions[at - 1]->isSeparator()) {
+      m->removeAction(actions[at - 1]);
+      delete actions[at - 1];
+    }
+    uiMenuRemove(m, 40040);
+  }
+  if (readOnly) {
+    uiMenuGreyAll(m, {40010, 40126, 40005, 40007, 40020, 40118});
+    if (t.kind != tokenKindCatalog) uiMenuGreyAll(m, {40012});
+  }
+  if (!valid) {
+    uiMenuGreyAll(m, {40009, 40015, 40014, 39921, 40007, 40020, 44351, 40118, 40010, 40126, 40012, 40036});
+    uiMenuRemoveAll(m, {40035, 40108});
+  }
+  return m;
+}
+
 uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
   const Token t = selection.first;
   if (command >= 1100 && command <= 1116) {
@@ -248,6 +357,13 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
       mainPostMessage(appEventRefreshViews, nullptr, 0);
       return 0;
     default:
+      if (amIsFindSimilarCommand(command)) {
+        DA list = amTokenList(tokensOf(selection));
+        amFindSimilar(t, command, selection.count > 1 ? &list : nullptr);
+        memFreeDA(&list);
+        return 1;
+      }
+      if (amIsCopyCommand(command)) return amCopyCommand(t, command, selection.count > 1 ? selection.tokens : std::vector<Token>{});
       return 0;
   }
 }
@@ -287,6 +403,22 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
       memFreeDA(&list);
       return 1;
     }
+    case 40034:    // "Show in Google Earth": one token there, else as KMZ
+    case 40039: {  // "Export as KMZ"
+      if (selection.tokens.empty()) return 0;
+      if (command == 40034 && selection.tokens.size() == 1) {
+        gpsShowInGoogleEarth(first);
+        return 1;
+      }
+      DA list = amTokenList(selection.tokens);
+      gpsKmzExport(&list, command == 40034 ? 1 : 2);
+      memFreeDA(&list);
+      return 1;
+    }
+    case 40042:  // "Show in RorOdoved Map"
+      if (selection.tokens.size() != 1) return 0;
+      wmShowPane(paneRorOdoved, true, true);
+      return 1;
     case 40129:
     case 40130:
     case 40147:
@@ -295,6 +427,9 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
     case 40150:
     case 40132:
     case 40178:
+    case 40047:  // the geotag popup's writes and removal
+    case 40052:
+    case 44016:
       // The main menu's commands on the active view's selection, which the
       // right click made this list's.
       if (viewId) wmActivateView(viewId);
@@ -304,6 +439,15 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
         for (const Token& t : selection.tokens) tokenSetLabel(t, int32_t(command - 1100));
         return 1;
       }
+      if (command >= cmdFindInFolderFirst && command <= cmdFindInFolderLast)
+        return mainFindInFolder(uint16_t(command), first, selection.tokens.size() > 1 ? &selection.tokens : nullptr);
+      if (amIsFindSimilarCommand(command)) {
+        DA list = amTokenList(selection.tokens);
+        amFindSimilar(first, command, &list);
+        memFreeDA(&list);
+        return 1;
+      }
+      if (amIsCopyCommand(command)) return amCopyCommand(first, command, selection.tokens);
       return 0;
   }
 }

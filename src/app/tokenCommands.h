@@ -21,6 +21,12 @@ DA amTokenList(const std::vector<Token>& tokens);
 // deletes it. Null when the menu cannot be made.
 QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows);
 
+// The catalog tree's context menu for the node's token (menu 103 fitted to
+// the token: the Label, Copy, Delete and Find popups, "Sort Library
+// alphabetically" on the root folder); the caller runs and deletes it.
+// Null when the menu cannot be made.
+QMenu* amTreeMenu(const Token& t);
+
 // Carries out a command of a pane's context menu on the selection's first
 // token: labels, renaming, deleting, opening, revealing, updating,
 // exporting, new catalog folders and collections, saving and discarding

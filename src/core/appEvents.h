@@ -41,8 +41,8 @@ enum : uint32_t {
   appEventFindProgress4 = 32802,
   appEventFindProgress5 = 32803,
   appEventFindProgress6 = 32804,
-  appEventFindEnded = 32805,               // notify: value the find window id whose find ended
-  appEventFindNotice = 32806,              // notify: value the find window id
+  appEventFindEnded = 32805,               // notify: a find's run ended (wmFindNotice: window and find id)
+  appEventFindNotice = 32806,              // notify: the run's end for its window (wmFindNotice)
   appEventFindRunCompleted = 32807,        // notify: a find's thread ended, cancelled or not (wmFindNotice)
   appEventFindProgress7 = 32808,           // notify: a find progress record
   appEventFindProgressList = 32809,        // notify: a find progress record with a token list (wmFindListNotice)

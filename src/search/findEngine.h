@@ -262,7 +262,7 @@ uint32_t fndeDisplayPerformance();
 
 // ---- the find thread ------------------------------------------------------------------------------------
 
-// The record of the find notices (events 32799 to 32804, 32807, 32808), 22 bytes.
+// The record of the find notices (events 32799 to 32808), 22 bytes.
 struct __attribute__((packed)) findNotice {
   uint32_t windowId;
   uint32_t findId;
@@ -344,7 +344,7 @@ struct fndeRunHooks {
   void (*removeToken)(uint32_t windowId, const Token& foundItem);
   // The thread of a find in folder (mode 33) over the context's folder
   // tokens; it ends with the notices 32803, 32805, 32804 and 32806. The
-  // default walks nothing and sends only those notices.
+  // default: fndeFindInFolder.
   statusCode (*findInFolder)(uint32_t findId);
   static constexpr auto members() {
     return std::tuple{&fndeRunHooks::testCatalog, &fndeRunHooks::walkCatalog, &fndeRunHooks::findInFoundItems,
@@ -353,6 +353,53 @@ struct fndeRunHooks {
 };
 const fndeRunHooks& fndeRun();
 void fndeSetRunHooks(const fndeRunHooks* t);  // null members keep their defaults; nullptr restores them
+
+// ---- find in folder ------------------------------------------------------------------------------------
+//
+// The item menu's searches that collect every item of a kind below folders
+// (a find context of mode 33: its selected list holds the folders' item
+// tokens, its folder kind the kind). The thread walks each folder's items in
+// table order, descending into its sub-folders, and stores the matches as
+// hits with the notices of a normal find; every run ends with 32803, 32805,
+// 32804 and 32806, also when cancelled.
+
+// The kinds of a find in folder (the context's folderKind).
+enum : int64_t {
+  folderFindFiles = 13,               // every file
+  folderFindVideos = 14,
+  folderFindPictures = 15,            // pictures and RAW
+  folderFindAudio = 16,               // audio and audio-CD tracks
+  folderFindMedia = 17,               // the three, and documents by the catalog's switches
+  folderFindPreviews = 18,            // items with a stored preview
+  folderFindMediaWithoutPreview = 19, // media neither in an archive nor with a stored preview
+};
+
+struct catStats;  // database/dbCatStats.h
+// The walked catalog's switches: PDF documents count as media (its PDF
+// previews or the option of reading them), comics and e-books do (its comic
+// or book previews).
+struct fndeFolderSwitches {
+  bool pdf = false;
+  bool comic = false;
+};
+fndeFolderSwitches fndeFolderSwitchesOf(const catStats& info);
+// Whether the item (its record, the type code of its name) is of the kind;
+// folders never are.
+bool fndeFolderKindMatches(int64_t kind, const itemInfo& item, uint32_t code, const fndeFolderSwitches& s);
+// True when the tokens lie in more than one catalog (id2).
+bool fndeTokensSpanCatalogs(const DA& tokens);
+// Walks one folder (an item token; a catalog token stands for its root and
+// is written back as the root's item token) and stores its matching items
+// as hits of the find, notifying 32801 for each of the first 99 hits and
+// every 77th. The switches come from info, else from the catalog. 0 or the
+// status of the last hit; 22036 when cancelled; -1 for item id -1; the
+// look-up's status for a folder not in its catalog; 22002 when the table
+// ends before the folder's recorded children.
+statusCode fndeFolderWalk(Token* folder, int64_t kind, uint32_t findId, uint32_t windowId, const catStats* info);
+// The thread of a find in folder (the default of fndeRunHooks::findInFolder):
+// 1 when its final look at the context succeeded, else 0. Catalogs not in
+// memory are loaded for their walk and unloaded after their last folder.
+statusCode fndeFindInFolder(uint32_t findId);
 
 // ---- the item walkers ----------------------------------------------------------------------------------
 //

@@ -1315,7 +1315,7 @@ TEST(FindThread, TheNoticesOfARun) {
         {32808, 1, 0, 0}, {32802, 2, 0, 0},                     // the second hit
         {32808, 2, 0, 0}, {32802, 2, 0, 0}, {32800, 0, 0, 0},   // after the second
         {32808, 2, 0, 0}, {32802, 2, 0, 0},                     // the end
-        {32803, 0, 1, 1}, {32805, 77, 0, 0}, {32804, 0, 1, minus1}, {32880, 0, 0, 0}, {32806, 77, 0, 0}};
+        {32803, 0, 1, 1}, {32805, 0, 0, 0}, {32804, 0, 1, minus1}, {32880, 0, 0, 0}, {32806, 0, 0, 0}};
     EXPECT_EQ(rec.all(), want);
     EXPECT_EQ(f.hitNames(), (std::vector<std::string>{"pic2.jpg", "pic2.jpg"}));
     EXPECT_EQ(fndeGetHit(f.id, 0).catalogId, newer);
@@ -1342,7 +1342,7 @@ TEST(FindThread, TheNoticesOfARun) {
     testFind f(c.mode, {}, u"pic2", c.extra);
     EXPECT_EQ(fndeFindThread(f.id), c.want) << c.what;
     // The end notices without the sound, then the status for the message.
-    const std::vector<sn> want = {{32803, 0, 1, 1}, {32805, 77, 0, 0}, {32804, 0, 1, minus1}, {32806, 77, 0, 0},
+    const std::vector<sn> want = {{32803, 0, 1, 1}, {32805, 0, 0, 0}, {32804, 0, 1, minus1}, {32806, 0, 0, 0},
                                   {32889, c.want, 0, 0}};
     EXPECT_EQ(rec.all(), want) << c.what;
     EXPECT_EQ(lsSyncThreadPauses(), pauses) << c.what;  // only the pause it took is resumed

@@ -39,23 +39,8 @@ int catalogMatches(findContext* run, uint32_t catId, const CatHeader* h) { retur
 statusCode foundItemsStay(uint32_t, uint32_t) { return stOk; }
 void noWindow(uint32_t, const Token&) {}
 
-// A find in folder that walks nothing: only its end notices.
-statusCode folderFindEnds(uint32_t findId) {
-  findContext c{};
-  findContext* ctx = nullptr;
-  if (fndeGetFindCtx(findId, &ctx) != stOk) return stNotRegistered;
-  c.findId = findId;
-  c.windowId = ctx->windowId;
-  fndeReleaseFindCtx(ctx);
-  fndeNotify(32803, c, 0, 1, 1);
-  shellUp().postMessage(32805, nullptr, c.windowId);
-  fndeNotify(32804, c, 0, 1, 0xFFFF);
-  shellUp().postMessage(32806, nullptr, c.windowId);
-  return stOk;
-}
-
 constinit serviceTable<fndeRunHooks> g_runHooks{
-    {catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow, folderFindEnds}};
+    {catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow, fndeFindInFolder}};
 
 // ---- the runs -------------------------------------------------------------------------------------------
 
@@ -190,10 +175,10 @@ statusCode endRun(const findContext& c, statusCode st, std::chrono::steady_clock
   const bool wasCancelled = cancelled(c);
   if (!wasCancelled) {
     fndeNotify(32803, c, 0, 1, 1);
-    shellUp().postMessage(32805, nullptr, c.windowId);
+    fndeNotify(32805, c, 0);
     fndeNotify(32804, c, 0, 1, 0xFFFF);
     if (st == stOk && optGetBool(prfPlaySound)) shellUp().postMessage(32880, nullptr, 0);
-    shellUp().postMessage(32806, nullptr, c.windowId);
+    fndeNotify(32806, c, 0);
     if (st != stOk && st != -1) shellUp().postMessage(32889, nullptr, st);
   }
   uint32_t catalogsWithHits = 0;
@@ -255,7 +240,7 @@ statusCode fndeFindThread(uint32_t findId) {
     fndeReleaseFindCtx(c);
     fndeRun().findInFoundItems(findId, run.windowId);
     fndeNotify(32803, run, 0, 1, 0xFFFF);
-    shellUp().postMessage(32805, nullptr, run.windowId);
+    fndeNotify(32805, run, 0);
     fndeNotify(32804, run, 0, 1, 0xFFFF);
     if (!cancelled(run) && optGetBool(prfPlaySound)) shellUp().postMessage(32880, nullptr, 0);
     logMsg(logNormal, "find found ended", findId, run.windowId, LOGSRC, __LINE__);

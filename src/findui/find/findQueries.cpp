@@ -20,15 +20,6 @@ namespace {
 constexpr uint32_t fileKindQuery = 6;
 constexpr uint16_t strIdProgramName = 0;
 
-void copyCriterion(const findCriterion& from, findCriterion* to) {
-  *to = from;
-  to->value = from.value.data ? strFromView(strView(from.value)) : strBlock{};
-  to->value2 = from.value2.data ? strFromView(strView(from.value2)) : strBlock{};
-  to->folderSet = DA{};
-  to->needles = nullptr;
-  if (to->refImage) queryRetainImage(to->refImage);
-}
-
 }  // namespace
 
 findQuery findWndGetQuery(uint32_t windowId) {
@@ -46,7 +37,7 @@ findQuery findWndGetQuery(uint32_t windowId) {
     const auto* c = static_cast<const findCriterion*>(static_cast<void*>(rec->preparedCriteria.data));
     for (uint64_t i = 0; i < prepared; ++i) {
       findCriterion copy{};
-      copyCriterion(c[i], &copy);
+      findCopyCriterion(c[i], &copy);
       memAppendDA(&q.rows, &copy);
     }
     q.rowCount = uint16_t(prepared);

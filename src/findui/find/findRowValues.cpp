@@ -377,10 +377,9 @@ void setNumber(findWindowRec& rec, findRow& row, const findCriterion& c) {
 void setString(findRow& row, const findCriterion& c) {
   const bool annotation = c.kind == 23 && (inRange(c.op, 4, 9) || c.op == 11 || c.op == 12);
   if (annotation && row.valueList) {
-    const int64_t data = selectAnnotation(row.valueList, qtText(c.value));
+    selectAnnotation(row.valueList, qtText(c.value));
     if (c.op <= 9) {
       if (row.textField) row.textField->setText(qtText(c.value2));
-      (void)data;
       return;
     }
   }

@@ -121,6 +121,14 @@ TEST_F(FindRowValues, TheListsOfARow) {
   EXPECT_EQ(ops->currentData().toInt(), 11);
   EXPECT_EQ(ops->currentText().toStdString(), "is Modified Date");
   EXPECT_EQ(ops->itemText(ops->findData(12)).toStdString(), "is not Modified Date");
+  // Resolution: the 16 classes and a separator, no value control until a
+  // size class is chosen, then the menu button.
+  choose(field, field->findData(11));
+  EXPECT_EQ(ops->count(), 17);
+  EXPECT_FALSE(child("findRow0Menu")->isVisibleTo(findWndHwnd(id)));
+  EXPECT_FALSE(child("findRow0Text")->isVisibleTo(findWndHwnd(id)));
+  choose(ops, ops->findData(12));
+  EXPECT_TRUE(child("findRow0Menu")->isVisibleTo(findWndHwnd(id)));
   // A separator of the field list: no operators, no value control.
   choose(field, 7);
   EXPECT_EQ(ops->count(), 0);

@@ -25,6 +25,7 @@
 #include "uiservices/display.h"
 #include "frame/filter/dspFilterManager.h"
 #include "uiservices/qtStrings.h"
+#include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
 #include "views/window/appEventRecords.h"
 #include "views/window/windowManager.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr statusCode stInvalidCriteria = 22423, stNoCatalogs = 22424;
 constexpr uint16_t strIdStop = 8203, strIdFind = 8211, strIdSelectCatalogs = 8840;
+constexpr uint16_t cmdShowFindEditor = 40065;
 constexpr uint16_t cmdViewIcons = 40016, cmdViewDetails = 40017, cmdViewThumbnails = 40028;
 constexpr int16_t modeFindInFolder = 33;
 constexpr int kMaxCaption = 10;
@@ -43,31 +45,6 @@ void message(uint16_t stringId) {
   strBlock text = strFromResource(stringId);
   uiUp().messageBox(text, uiBoxOk | uiBoxError, strBlock{});
   memFreeDA(&text);
-}
-
-void freeCriteria(DA* rows) {
-  auto* r = static_cast<findCriterion*>(static_cast<void*>(rows->data));
-  for (uint64_t i = 0; r && i < rows->count; ++i) {
-    memFreeDA(&r[i].value);
-    memFreeDA(&r[i].value2);
-    memFreeDA(&r[i].folderSet);
-    queryReleaseImage(r[i].refImage);
-  }
-  memFreeDA(rows);
-}
-
-void copyCriteria(const DA& from, DA* to) {
-  memInitDA(to, sizeof(findCriterion), memCountDA(&from) + 2, true);
-  const auto* c = static_cast<const findCriterion*>(static_cast<const void*>(from.data));
-  for (uint64_t i = 0; c && i < from.count; ++i) {
-    findCriterion copy = c[i];
-    copy.value = c[i].value.data ? strFromView(strView(c[i].value)) : strBlock{};
-    copy.value2 = c[i].value2.data ? strFromView(strView(c[i].value2)) : strBlock{};
-    copy.folderSet = DA{};
-    copy.needles = nullptr;
-    if (copy.refImage) queryRetainImage(copy.refImage);
-    memAppendDA(to, &copy);
-  }
 }
 
 Token foundSetToken(uint32_t findId) { return Token{tokenKindFoundItem, tokenNoId, findId, 0, 0}; }
@@ -161,9 +138,9 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
   // 3. The criteria: the prepared ones or the rows.
   DA criteria{};
   if (rec->usePrepared && memCountDA(&rec->preparedCriteria)) {
-    copyCriteria(rec->preparedCriteria, &criteria);
+    findCopyCriteria(rec->preparedCriteria, &criteria);
   } else {
-    freeCriteria(&rec->preparedCriteria);
+    findFreeCriteria(&rec->preparedCriteria);
     memInitDA(&criteria, sizeof(findCriterion), rec->rows.size() + 2, true);
     for (size_t i = 0; i < rec->rows.size(); ++i) {
       findCriterion c{};
@@ -171,7 +148,7 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
       if (st != stOk) {
         memFreeDA(&c.value);
         memFreeDA(&c.value2);
-        freeCriteria(&criteria);
+        findFreeCriteria(&criteria);
         return st;
       }
       memAppendDA(&criteria, &c);
@@ -195,7 +172,7 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
   bool reused = false;
   findContext* ctx = nullptr;
   if (append && rec->findId && fndeGetFindCtx(rec->findId, &ctx) == stOk) {
-    freeCriteria(&ctx->criteria);
+    findFreeCriteria(&ctx->criteria);
     memFreeDA(&ctx->selectedCatalogs);
     ctx->mode = mode;
     ctx->criteria = criteria;
@@ -388,6 +365,7 @@ statusCode findWndFindInFolder(const Token& token, int64_t mode, const std::vect
   detailsByDefault(*rec, true);
   shellUp().postMessage(appEventFilterNotice, nullptr, 0);
   findWndShowCriteria(*rec, false);
+  wmSetInfoBarButton(cmdShowFindEditor, false);
   rec->usePrepared = 0;
   rec->running = 1;
   setCaption(*rec, strIdStop);
@@ -427,7 +405,10 @@ statusCode findWndRemoveToken(uint32_t windowId, const Token& t) {
   } else if (t.kind != tokenKindFoundItem) {
     return stOk;
   }
-  return tlvRemoveToken(rec->resultsListId, row);
+  const statusCode st = tlvRemoveToken(rec->resultsListId, row);
+  // The display filter's total of this window's results goes down with the row.
+  if (st == stOk) dspFilterRowRemoved(windowId);
+  return st;
 }
 
 // ---- progress and texts --------------------------------------------------------------------------------
@@ -553,8 +534,10 @@ void addFoundItems(findWindowRec& rec, uint32_t noticeId) {
 
 // The main status bar's counts after a run: those of the active list (with
 // the display filter's total when it hides rows of it), or none while a
-// find runs.
+// find runs; left alone while the docked find pane takes the centre.
 void mainStatusCounts() {
+  // The docked find pane in the centre shows its own counts.
+  if (optGetBool(prfFindIsDocked) && wmFindDockedShown()) return;
   if (fndeRunningFinds()) {
     wmDispatchUp().setStatusCounts(-1, -1, -1);
     return;
@@ -576,6 +559,9 @@ void mainStatusCounts() {
 
 int64_t findWndRunEvent(findWindowRec& rec, uint32_t event, const Token* token, const void* payload) {
   const uint32_t windowId = rec.windowId;
+  // The end of a run that a later one replaced leaves the later one as it is.
+  if ((event == appEventFindEnded || event == appEventFindNotice) && payload && readNotice(payload).findId != rec.findId)
+    return 0;
   switch (event) {
     case appEventObjectRemoved:
       if (!token) return 0;

@@ -63,11 +63,11 @@ struct recorded {
 std::mutex g_lock;
 std::vector<recorded> g_events;
 
-bool isNotice(uint32_t e) { return (e >= 32799 && e <= 32804) || e == 32807 || e == 32808; }
+bool isNotice(uint32_t e) { return e >= 32799 && e <= 32808; }
 
 // Records every event; the find notices and the two ends of a run go on to
 // the window on the user-interface thread, as the program's poster does.
-uint16_t recordingPoster(uint32_t event, void* payload, int64_t value) {
+uint16_t recordingPoster(uint32_t event, void* payload, int64_t) {
   recorded r;
   r.event = event;
   wmFindNotice n{};
@@ -80,18 +80,14 @@ uint16_t recordingPoster(uint32_t event, void* payload, int64_t value) {
     std::memcpy(&n.word2, b + 8, 8);
     std::memcpy(&n.word3, b + 16, 4);
     std::memcpy(&n.word4, b + 20, 2);
-  } else if (event == 32805 || event == 32806) {
-    r.windowId = uint32_t(value);
   }
   {
     std::lock_guard<std::mutex> g(g_lock);
     g_events.push_back(r);
   }
-  if (isNotice(event) || event == 32805 || event == 32806) {
-    const bool notice = isNotice(event);
+  if (isNotice(event)) {
     QMetaObject::invokeMethod(
-        qApp, [r, n, notice] { findWndOnAppEvent(r.windowId, r.event, nullptr, 0, notice ? &n : nullptr); },
-        Qt::QueuedConnection);
+        qApp, [r, n] { findWndOnAppEvent(r.windowId, r.event, nullptr, 0, &n); }, Qt::QueuedConnection);
   }
   return 0;
 }
@@ -144,9 +140,9 @@ statusCode heldFolderFind(uint32_t findId) {
   while (g_folderHold.load() && !(cancel && cancel->load()) && !fndeRunCancelled(&copy))
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   fndeNotify(32803, copy, 0, 1, 1);
-  shellUp().postMessage(32805, nullptr, copy.windowId);
+  fndeNotify(32805, copy, 0);
   fndeNotify(32804, copy, 0, 1, 0xFFFF);
-  shellUp().postMessage(32806, nullptr, copy.windowId);
+  fndeNotify(32806, copy, 0);
   return 0;
 }
 
@@ -549,7 +545,7 @@ TEST_F(FindRuns, FindInFolder) {
   uint32_t folder = 0;
   dbCatParentFolder(g_lib->catalogs[0], &folder);
   const Token cat{tokenKindCatalog, folder, g_lib->catalogs[0], tokenNoId, 0};
-  // The engine's default: the search ends at once with its notices.
+  // The engine's own walk: every video of the catalog, listed once.
   fndeRunHooks h = fndeRun();
   h.findInFolder = nullptr;
   const fndeRunHooks plain = fndeRun();
@@ -564,6 +560,11 @@ TEST_F(FindRuns, FindInFolder) {
   EXPECT_EQ(fndeRunningFinds(), 0u);  // a find in folder is not a find
   ASSERT_TRUE(idle(id));
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
+  const uint32_t videos = fndeHitCount(findIdOf(id));
+  EXPECT_GT(videos, 0u);
+  EXPECT_EQ(rows(id).size(), videos);
+  for (uint32_t hit : hitIds(id)) EXPECT_EQ(fndeGetHit(findIdOf(id), hit).catalogId, g_lib->catalogs[0]);
+  EXPECT_EQ(statusPart(id, 1), QLocale().toString(videos).toStdString() + " Items found");
   {
     // The request: mode 33, the catalog as its root item, the walk kind.
     findContext* c = nullptr;
@@ -590,6 +591,41 @@ TEST_F(FindRuns, FindInFolder) {
   ASSERT_TRUE(idle(id));
   EXPECT_EQ(findIdOf(id), folderFind);
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
+}
+
+// The end notices of a run that another replaced (one that ended uncancelled
+// while the new one started) leave the new run as it is.
+TEST_F(FindRuns, TheEndOfAReplacedRunLeavesTheNewOne) {
+  const uint32_t id = nameWindow(QStringLiteral(".mov"));
+  g_hold = 1;
+  findButton(id)->click();
+  ASSERT_TRUE(until([] { return g_inside.load() == 1; }));
+  ASSERT_TRUE(until([id] {
+    findWndLocked r(id);
+    return r && r->progressBar != nullptr;
+  }));
+  const uint32_t current = findIdOf(id);
+  auto endOf = [id](uint32_t event, uint32_t findId) {
+    wmFindNotice n;
+    n.word1 = uint64_t(id) | uint64_t(findId) << 32;
+    findWndOnAppEvent(id, event, nullptr, 0, &n);
+  };
+  endOf(32805, current - 1);
+  endOf(32806, current - 1);
+  {
+    findWndLocked r(id);
+    EXPECT_EQ(r->running, 1);
+    EXPECT_NE(r->progressBar, nullptr);
+  }
+  EXPECT_EQ(findButton(id)->text().toStdString(), "Stop");
+  // Its own end removes the bar.
+  endOf(32805, current);
+  {
+    findWndLocked r(id);
+    EXPECT_EQ(r->progressBar, nullptr);
+  }
+  g_hold = 0;
+  ASSERT_TRUE(idle(id));
 }
 
 // ---- many cycles ------------------------------------------------------------------------------------

@@ -143,10 +143,6 @@ void filterFollows(uint32_t paneId) {
   enableFilter(true);
   if (moduleOf(paneDisplayFilter).locate) moduleOf(paneDisplayFilter).locate(f, paneId);
 }
-void setInfoBarButton(uint16_t command, bool checked) {
-  const wmWinInfo info = paneRecord(paneInfoBar);
-  if (wmPresent(info) && moduleOf(paneInfoBar).setButton) moduleOf(paneInfoBar).setButton(info, command, checked);
-}
 bool findRuns(const wmWinInfo& find) { return moduleOf(paneFind).running && moduleOf(paneFind).running(find); }
 
 // After the find pane's module made it: the last used query in it; its own
@@ -296,7 +292,7 @@ statusCode wmShowPane(uint32_t paneId, bool show, bool create) {
         }
         filterFollows(paneFind);
         check(r.menuCommand, true);
-        setInfoBarButton(40065, findRuns(r));
+        wmSetInfoBarButton(40065, findRuns(r));
       }
       return stFail;
     case paneDuplicates:
@@ -566,4 +562,9 @@ statusCode wmFillPane(uint32_t viewId, uint32_t paneId, bool refresh) {
   if (treeRecord* tree = ttvRecordOf(viewId))
     if (tree->window) tree->window->expandToDepth(0);
   return st;
+}
+
+void wmSetInfoBarButton(uint16_t command, bool checked) {
+  const wmWinInfo info = paneRecord(paneInfoBar);
+  if (wmPresent(info) && moduleOf(paneInfoBar).setButton) moduleOf(paneInfoBar).setButton(info, command, checked);
 }

@@ -55,6 +55,9 @@ struct wmPaneModule {
 void wmRegisterPaneModule(uint32_t paneId, const wmPaneModule* module);  // nullptr forgets it
 // The module of a pane id (all null when none registered).
 const wmPaneModule& wmPaneModuleOf(uint32_t paneId);
+// The check mark of an info-bar button (40065, the find editor's), through
+// the info bar's module when the info bar is shown.
+void wmSetInfoBarButton(uint16_t command, bool checked);
 
 // The catalog tree's kind and the token of the duplicates pane.
 constexpr uint32_t wmDuplicatesTokenKind = 88;

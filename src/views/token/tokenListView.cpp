@@ -32,6 +32,9 @@
 #include "frame/filter/dspFilterManager.h"
 #include "frame/iconPictures.h"
 #include "frame/menus/columnEditMenus.h"
+#include "readers/image/gpsInfos.h"
+#include "system/fileTypeEngine.h"
+#include "views/token/contextSubmenus.h"
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/tokenListLook.h"
 #include "views/token/tokenListSort.h"
@@ -470,6 +473,24 @@ statusCode tlvGetSelection(uint32_t listId, tlvSelection* out) {
 
 namespace {
 
+// An item or found item whose name the test accepts (picture or movie endings).
+bool isNamedKind(const Token& t, bool (*test)(const strBlock&)) {
+  if (t.kind != tokenKindItem && t.kind != tokenKindFoundItem) return false;
+  strBlock name = tokenGetText(t, 5);
+  const bool yes = strLength(name) && test(name);
+  memFreeDA(&name);
+  return yes;
+}
+
+// "Order By", the list's column menu, before "Show Parent" where it stands.
+void insertOrderBy(QMenu* m, const tlvRecord& r) {
+  if (r.listKind < tlvKindItems || r.listKind > tlvKindFileCheck || !uiMenuFind(m, 40027)) return;
+  if (QMenu* columns = tlvColumnMenu(r.listId)) {
+    columns->setObjectName(QStringLiteral("orderByMenu"));
+    uiMenuInsertSubmenu(m, 40027, columns, qtResource(8530));
+  }
+}
+
 // The list's own menu for its kind, fitted to the selection summary.
 QMenu* ownMenu(const tlvRecord& r) {
   uint32_t id = 0;
@@ -498,6 +519,24 @@ QMenu* ownMenu(const tlvRecord& r) {
     uiMenuInsertSubmenu(m, id == menuItemContext ? 40020u : 65115u, dspLabelMenu(false), qtResource(8299));
     if (s.count == 1) uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(first), 0)), true);
   }
+  // Geotag(GPS) for pictures and movies, where the metadata placeholder stands.
+  const bool pictures = s.count > 1 ? s.pictures > 0 : isNamedKind(first, ftIsImageExt);
+  const bool movies = s.count > 1 ? s.movies > 0 : isNamedKind(first, ftIsVideoExt);
+  if (s.count && (pictures || movies)) {
+    tlvInsertLocationMenu(m, 65115, first, s.count != 1, s.withPosition > 0 || gpsTokenHasPosition(first),
+                          s.xmpEditable > 0);
+  } else {
+    uiMenuRemoveAll(m, {40034});
+    uiMenuGreyAll(m, {40051});
+  }
+  // Find: the searches for one object, or for only folder items or only catalogs.
+  if (s.count == 1 || s.kinds == tlvKindFolderItem || s.kinds == tlvKindCatalog)
+    tlvInsertFindMenu(m, first, s.kinds < 5, s.count > 1);
+  else if (s.kinds > 4 || s.kinds == 0)
+    tlvRemoveFindItem(m, s.count != 1);
+  // Copy: the popup for one object; several have the list's own Copy commands.
+  if (s.count == 1) tlvReplaceCopyItem(m, first);
+  uiMenuRemoveAll(m, {44103});
   // FileCheck only where the catalogs hold its data.
   if (!s.fileCheck) uiMenuRemoveAll(m, {40035});
   // Only file items: "Update item metadata" where the placeholder stands.
@@ -546,6 +585,7 @@ QMenu* ownMenu(const tlvRecord& r) {
   // The slide show needs a viewer.
   if (!optGetInt(rtViewersFound)) uiMenuRemoveAll(m, {40041});
   if (tokenIsValidKind(first) && dbTokenIsReadOnly(first)) uiMenuGreyAll(m, {40010, 40005, 40007, 40020});
+  insertOrderBy(m, r);
   if (r.listKind != tlvKindItems) uiMenuRemoveAll(m, {40027});
   uiMenuRemoveAll(m, {40048});
   return m;
@@ -576,7 +616,13 @@ QMenu* tlvContextMenu(tlvRecord& r) {
     n.selection = r.selection;
     n.kind = r.listKind;
     n.token = r.parentToken;
-    if (r.ownerCallback(r.listId, vnMenuWanted, n) == 1) return n.menu;
+    if (r.ownerCallback(r.listId, vnMenuWanted, n) == 1) {
+      if (n.menu) {
+        insertOrderBy(n.menu, r);
+        if (r.listKind != tlvKindItems) uiMenuRemoveAll(n.menu, {40027});
+      }
+      return n.menu;
+    }
   }
   return ownMenu(r);
 }

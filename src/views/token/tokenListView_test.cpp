@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -33,6 +36,7 @@
 #include "dbCatalogs.h"
 #include "frame/iconPictures.h"
 #include "frame/imageListSet.h"
+#include "frame/submenus/submenus.h"
 #include "imaging/graphicsEngine.h"
 #include "modelFaults.h"
 #include "uiservices/menus.h"
@@ -677,6 +681,154 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   EXPECT_EQ(still.count, 2u) << "the items stay";
   memFreeDA(&still);
   EXPECT_EQ(tlvCommand(rec, Token{}, 12345), stFail);
+  tlvDestroy(r.listId);
+  memFreeDA(&items);
+}
+
+bool yes() { return true; }
+int g_sorted = 0;
+void countSort(tlvRecord&) { ++g_sorted; }
+
+// The submenus built into the item list's own menu for what is selected:
+// Find (the find-similar searches), Copy, Geotag(GPS) for pictures and
+// movies, Order By (the list's columns). With ORVISTO_SCREENSHOTS=1 under an
+// X server, the menu of one picture with its Find popup open as
+// tokenListView-contextMenu.png.
+TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const std::string root = testenv::freshDir("submenus") + "/Card";
+  pf::makeFolders(root + "/Trip");
+  testenv::writeFile(root + "/a.jpg", "jpeg");
+  testenv::writeFile(root + "/b.txt", "text");
+  testenv::writeFile(root + "/Trip/c.jpg", "jpeg");
+  const uint32_t card = lib.scanFolder(root, photos);
+  ASSERT_NE(card, 0u);
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 3u);
+  dspSubmenuHooks hooks{};
+  hooks.exiftoolAvailable = yes;
+  setDspSubmenuHooks(&hooks);
+
+  QWidget window;
+  window.resize(560, 240);
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.parentWindow = &window;
+  columnEntry name = optColumnDef(optColumnResource(1)), size = optColumnDef(optColumnResource(105));
+  size.position = 1;
+  memInitDA(&r.columns, sizeof(columnEntry), 2, false);
+  memAppendDA(&r.columns, &name);
+  memAppendDA(&r.columns, &size);
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  memFreeDA(&r.columns);
+  const Token cat = dbCatToken(card);
+  ASSERT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);
+  ASSERT_EQ(tlvMove(r.listId, QRect(0, 0, 560, 240), 0), stOk);
+  window.show();
+  tlvRecord& rec = *tlvRecordOf(r.listId);
+  QTreeView* details = r.window->findChild<QTreeView*>("tlvDetails");
+  ASSERT_NE(details, nullptr);
+  // The rows by name.
+  auto rowOf = [&](const char* wanted) {
+    for (int row = 0; row < details->model()->rowCount(); ++row)
+      if (details->model()->index(row, 0).data().toString() == QString::fromUtf8(wanted)) return row;
+    return -1;
+  };
+  auto select = [&](std::initializer_list<const char*> names) {
+    details->selectionModel()->clearSelection();
+    for (const char* n : names)
+      details->selectionModel()->select(details->model()->index(rowOf(n), 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  auto popup = [](QMenu* m, const char* objectName) { return m->findChild<QMenu*>(objectName); };
+
+  // One picture: Find, Copy, Geotag and Order By; the plain items they replace are gone.
+  select({"a.jpg"});
+  std::unique_ptr<QMenu> picture(tlvContextMenu(rec));
+  ASSERT_NE(picture, nullptr);
+  QMenu* find = popup(picture.get(), "findSimilarMenu");
+  ASSERT_NE(find, nullptr);
+  EXPECT_EQ(find->title(), "Find");
+  EXPECT_NE(uiMenuFind(find, 45001), nullptr);
+  EXPECT_NE(uiMenuFind(find, 45003), nullptr) << "the extension";
+  EXPECT_EQ(uiMenuFind(find, 45301), nullptr) << "no folder searches for a file";
+  EXPECT_EQ(uiMenuFind(picture.get(), 39922), nullptr);
+  QMenu* copy = popup(picture.get(), "copyMenu");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(uiMenuFind(copy, 44002), nullptr);
+  EXPECT_EQ(uiMenuFind(picture.get(), 44103), nullptr);
+  QMenu* geotag = popup(picture.get(), "geotagMenu");
+  ASSERT_NE(geotag, nullptr);
+  EXPECT_EQ(geotag->title(), "Geotag(GPS)");
+  EXPECT_NE(uiMenuFind(geotag, 40052), nullptr);
+  QMenu* orderBy = popup(picture.get(), "orderByMenu");
+  ASSERT_NE(orderBy, nullptr);
+  EXPECT_NE(uiMenuFind(orderBy, 64400), nullptr);
+  EXPECT_NE(uiMenuFind(orderBy, 64666), nullptr);
+  // Order By stands before Show Parent, the geotag popup where the placeholder stood.
+  const QList<QAction*> top = picture->actions();
+  EXPECT_EQ(top.indexOf(orderBy->menuAction()) + 1, top.indexOf(uiMenuFind(picture.get(), 40027)));
+  EXPECT_EQ(uiMenuFind(picture.get(), 65115), nullptr);
+
+  if (std::getenv("ORVISTO_SCREENSHOTS")) {
+    picture->popup(window.mapToGlobal(QPoint(20, 20)));
+    QTest::qWait(100);
+    picture->setActiveAction(find->menuAction());
+    find->popup(picture->geometry().topRight() + QPoint(0, picture->actionGeometry(find->menuAction()).top()));
+    QTest::qWait(200);
+    // The list's window, the menu and its open popup side by side.
+    QPixmap shot(picture->width() + find->width() + 8, std::max(picture->height(), find->height() + 40));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, picture->grab());
+    p.drawPixmap(picture->width() + 8, picture->actionGeometry(find->menuAction()).top(), find->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    board.resize(shot.size());
+    testui::saveScreenshot(&board, "tokenListView-contextMenu");
+    find->hide();
+    picture->hide();
+  }
+
+  // A text file: no geotag popup and no Google Earth entry; the photo export greyed.
+  select({"b.txt"});
+  std::unique_ptr<QMenu> textFile(tlvContextMenu(rec));
+  EXPECT_EQ(popup(textFile.get(), "geotagMenu"), nullptr);
+  EXPECT_EQ(uiMenuFind(textFile.get(), 40034), nullptr);
+  EXPECT_FALSE(uiMenuFind(textFile.get(), 40051)->isEnabled());
+  EXPECT_NE(popup(textFile.get(), "findSimilarMenu"), nullptr);
+
+  // A folder offers its folder searches.
+  select({"Trip"});
+  std::unique_ptr<QMenu> folder(tlvContextMenu(rec));
+  ASSERT_NE(popup(folder.get(), "findSimilarMenu"), nullptr);
+  EXPECT_NE(uiMenuFind(popup(folder.get(), "findSimilarMenu"), 45301), nullptr);
+
+  // Two files: no Find popup, 39922 and the separator after it are gone, no Copy popup.
+  select({"a.jpg", "b.txt"});
+  std::unique_ptr<QMenu> two(tlvContextMenu(rec));
+  EXPECT_EQ(popup(two.get(), "findSimilarMenu"), nullptr);
+  EXPECT_EQ(uiMenuFind(two.get(), 39922), nullptr);
+  EXPECT_EQ(popup(two.get(), "copyMenu"), nullptr);
+  const QList<QAction*> twoItems = two->actions();
+  for (qsizetype i = 1; i < twoItems.size(); ++i)
+    EXPECT_FALSE(twoItems[i]->isSeparator() && twoItems[i - 1]->isSeparator()) << "no double separator at " << i;
+
+  // Order By's commands sort the list by that column.
+  g_sorted = 0;
+  void (*saved)(tlvRecord&) = tlvSortColumn;
+  tlvSortColumn = countSort;
+  EXPECT_EQ(tlvCommand(rec, Token{}, 64401), stOk);
+  EXPECT_EQ(rec.sortColumn, 1);
+  EXPECT_EQ(g_sorted, 1);
+  EXPECT_EQ(tlvCommand(rec, Token{}, 64666), stOk);
+  EXPECT_EQ(rec.sortColumn, -1);
+  tlvSortColumn = saved;
+
+  setDspSubmenuHooks(nullptr);
   tlvDestroy(r.listId);
   memFreeDA(&items);
 }

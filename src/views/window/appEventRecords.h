@@ -8,7 +8,7 @@
 #include "core/stringEngine.h"
 #include "core/token.h"
 
-// The notice record of the find engine (events 32799 to 32804, 32807, 32808): the
+// The notice record of the find engine (events 32799 to 32808): the
 // find window's id in the low 32 bits of the first word, then the notice's values.
 struct wmFindNotice {
   uint64_t word1 = 0;

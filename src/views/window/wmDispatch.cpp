@@ -479,10 +479,15 @@ int64_t wmDispatch(uint32_t event, const Token* token, int64_t value, const void
       if (data) toFindWindow(static_cast<const wmFindListNotice*>(data)->notice.findWindowId(), event, data);
       return 0;
     case appEventFindEnded:
-      up().findEnded(uint32_t(value));
-      return 0;
     case appEventFindNotice:
-      toFindWindow(uint32_t(value), event, nullptr);
+      // The window of the notice, which tells it whether the run is still its own.
+      if (data) {
+        toFindWindow(static_cast<const wmFindNotice*>(data)->findWindowId(), event, data);
+      } else if (event == appEventFindEnded) {
+        up().findEnded(uint32_t(value));
+      } else {
+        toFindWindow(uint32_t(value), event, nullptr);
+      }
       return 0;
     case appEventWaitCursor:
       setCursor(flag != 0, Qt::WaitCursor);

@@ -35,17 +35,37 @@ findWndCache g_cache;
 
 void assertUiThread() { assert(shellUp().onUiThread == nullptr || shellUp().onUiThread()); }
 
-void freeCriteria(DA* criteria) {
-  auto* c = reinterpret_cast<findCriterion*>(criteria->data);
-  for (uint64_t i = 0; c && i < criteria->count; ++i) {
-    memFreeDA(&c[i].value);
-    memFreeDA(&c[i].value2);
-    memFreeDA(&c[i].folderSet);
-  }
-  memFreeDA(criteria);
+}  // namespace
+
+void findCopyCriterion(const findCriterion& from, findCriterion* to) {
+  *to = from;
+  to->value = from.value.data ? strFromView(strView(from.value)) : strBlock{};
+  to->value2 = from.value2.data ? strFromView(strView(from.value2)) : strBlock{};
+  to->folderSet = DA{};
+  to->needles = nullptr;
+  if (to->refImage) queryRetainImage(to->refImage);
 }
 
-}  // namespace
+void findCopyCriteria(const DA& from, DA* to) {
+  memInitDA(to, sizeof(findCriterion), memCountDA(&from) + 2, true);
+  const auto* c = static_cast<const findCriterion*>(static_cast<const void*>(from.data));
+  for (uint64_t i = 0; c && i < from.count; ++i) {
+    findCriterion copy{};
+    findCopyCriterion(c[i], &copy);
+    memAppendDA(to, &copy);
+  }
+}
+
+void findFreeCriteria(DA* rows) {
+  auto* r = static_cast<findCriterion*>(static_cast<void*>(rows->data));
+  for (uint64_t i = 0; r && i < rows->count; ++i) {
+    memFreeDA(&r[i].value);
+    memFreeDA(&r[i].value2);
+    memFreeDA(&r[i].folderSet);
+    queryReleaseImage(r[i].refImage);
+  }
+  memFreeDA(rows);
+}
 
 findWindowRec::findWindowRec() {
   memInitDA(&catalogIds, sizeof(uint32_t), 4, false);
@@ -55,7 +75,7 @@ findWindowRec::findWindowRec() {
 
 findWindowRec::~findWindowRec() {
   memFreeDA(&catalogIds);
-  freeCriteria(&preparedCriteria);
+  findFreeCriteria(&preparedCriteria);
   memFreeDA(&resultColumns);
 }
 

@@ -183,5 +183,16 @@ const findWndCache& findWndCached();
 int64_t findWndListViewId(uint32_t windowId);
 QPointer<QWidget> findWndHwnd(uint32_t windowId);
 
+// ---- criteria ------------------------------------------------------------------------------------------
+
+struct findCriterion;  // search/queryEngine.h
+// A copy of a row with texts of its own and its reference picture held once
+// more; a walk's folder set and prepared texts are not copied.
+void findCopyCriterion(const findCriterion& from, findCriterion* to);
+// Copies of every row into *to (made anew).
+void findCopyCriteria(const DA& from, DA* to);
+// Frees the rows' texts, folder sets and reference pictures, then the list.
+void findFreeCriteria(DA* rows);
+
 // Forgets every record and the cache and sets the id counter back (tests).
 void findWndResetForTests();

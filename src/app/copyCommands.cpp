@@ -1,0 +1,89 @@
+#include "app/copyCommands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "app/tokenCommands.h"
+#include "core/stringEdit.h"
+#include "core/stringEngine.h"
+#include "database/dbItemIptc.h"
+#include "database/tokenEngine.h"
+#include "scan/driveEngine.h"
+#include "uiservices/qtStrings.h"
+
+namespace {
+
+struct copyRow {
+  uint32_t command;
+  uint32_t field;      // single token
+  uint32_t listField;  // several
+  bool withNames;
+};
+constexpr copyRow kRows[] = {
+    {44002, 1, 1, false},       {44003, 2, 2, true},        {44004, 0, 63, false},
+    {44005, 0, 6, false},       {44007, 9, 9, true},        {44008, 2508, 2508, true},
+    {44009, 2503, 2503, false}, {44010, 2501, 2501, false}, {44011, 2502, 2502, false},
+    {44012, 142, 142, true},    {44013, 555, 555, true},    {44015, 514, 514, true},
+    {44017, 2199, 0, false},
+};
+// The metadata blocks of the XMP copy commands.
+constexpr struct { uint32_t command, block; } kBlocks[] = {{40156, 13}, {40158, 17}, {40179, 16}};
+
+const copyRow* rowOf(uint32_t command) {
+  for (const copyRow& r : kRows)
+    if (r.command == command) return &r;
+  return nullptr;
+}
+
+// Path (44004) and Folder Path (44005) of one token: the live path while the
+// volume is there, else the catalogued one.
+strBlock pathText(const Token& token, bool folder) {
+  Token t = token;
+  const Token normal = tokenNormalize(t, true);
+  if (normal.kind) t = normal;
+  // A catalog's folder is the folder of its root.
+  if (folder && t.kind == tokenKindCatalog) t = Token{tokenKindItem, t.id1, t.id2, 0, 0};
+  const uint32_t stored = folder ? 6 : 61;
+  if ((t.kind == tokenKindCatalog || t.kind == tokenKindItem) && !drvIVfCO(t.id2, nullptr, nullptr, nullptr, false))
+    return tokenGetText(t, stored);
+  strBlock live = tokenGetText(t, 62);
+  if (!strLength(live)) {
+    memFreeDA(&live);
+    return tokenGetText(t, stored);
+  }
+  if (folder) strCutToFolder(&live);
+  return live;
+}
+
+uint8_t toClipboard(strBlock text) {
+  const QString s = qtText(text);
+  memFreeDA(&text);
+  if (s.isEmpty()) return 0;
+  QGuiApplication::clipboard()->setText(s);
+  return 1;
+}
+
+}  // namespace
+
+bool amIsCopyCommand(uint32_t command) {
+  if (rowOf(command)) return true;
+  for (const auto& b : kBlocks)
+    if (b.command == command) return true;
+  return false;
+}
+
+uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>& selection) {
+  for (const auto& b : kBlocks)
+    if (b.command == command) return toClipboard(dbItemMetaText(&t, b.block));
+  const copyRow* row = rowOf(command);
+  if (!row) return 0;
+  if (selection.size() >= 2 && row->listField) {
+    DA list = amTokenList(selection);
+    strBlock text = tokenListText(&list, row->listField, false, row->withNames, u'\n');
+    memFreeDA(&list);
+    return toClipboard(text);
+  }
+  if (!tokenIsValidKind(t)) return 0;
+  if (command == 44004 || command == 44005) return toClipboard(pathText(t, command == 44005));
+  return toClipboard(tokenGetText(t, row->field));
+}

@@ -1,0 +1,174 @@
+#include "frame/submenus/findSimilarMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/byteOrder.h"
+#include "core/conversion.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "dbCatalogs.h"
+#include "frame/submenus/submenus.h"
+#include "readers/image/EXIF_Reader.h"
+#include "readers/image/IPTC_Reader.h"
+
+namespace {
+
+// The model as one line: "command" per entry, "|" before a separated one,
+// "-" after a greyed one.
+std::string shape(const dspMenuModel& m) {
+  std::string s;
+  for (const dspMenuEntry& e : m.entries) {
+    if (!s.empty()) s += ' ';
+    if (e.separatorBefore) s += "| ";
+    s += std::to_string(e.command);
+    if (e.greyed) s += '-';
+  }
+  return s;
+}
+
+std::string utf8(const std::u16string& s) { return strViewToUtf8(s); }
+
+// An EXIF record with a position, an ISO value and an original date.
+std::string exifRecord(rwTime taken) {
+  exifInfoRecord i{};
+  i.iso = 200;
+  i.dateTimeOriginal = taken;
+  i.gpsVersion = 0x02020000;
+  exifDegreesToDms(48.125, &i.latitude);
+  i.latitude.ref = 'N';
+  exifDegreesToDms(11.5, &i.longitude);
+  i.longitude.ref = 'E';
+  DA bytes = exifPackRecord(i);
+  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
+  memFreeDA(&bytes);
+  exifFreeInfo(&i);
+  return r;
+}
+
+// An IPTC record whose city is "Paris".
+std::string iptcWithCity() {
+  iptcStrings t{};
+  t.texts[iptcCity] = strFromView(u"Paris");
+  DA bytes = iptcBuildRecord(&t);
+  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
+  memFreeDA(&bytes);
+  for (strBlock& b : t.texts) memFreeDA(&b);
+  return r;
+}
+
+// The recording date as tagged value 20.
+std::string recordingDate(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute) {
+  packedDate d{year, month, day, hour, minute, 0, 0};
+  return dbTestTagged(tvRecordingDate, std::string(reinterpret_cast<const char*>(&d), sizeof d));
+}
+
+class findSimilarMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cat_ = dbTestAdd(dbTestHeader(), {{1, "Holidays"}});
+    other_ = dbTestAdd(dbTestHeader(), {{1, "Work"}});
+    const rwTime taken = cnvFields2RwTime(2024, 7, 14, 18, 30, 0);
+    dbTestLoadItems(cat_, {item(1, itemFlagMetadata | itemFlagTagged), item(2, 0), item(3, itemFlagFolder),
+                           item(4, 0), item(5, itemFlagFolder | itemFlagArchive)},
+                    {{1, ieName, "beach.jpg"},
+                     {1, ieExif, exifRecord(taken)},
+                     {1, ieIptc, iptcWithCity()},
+                     {1, ieTagged, recordingDate(2024, 7, 14, 18, 30)},
+                     {2, ieName, "README"},
+                     {3, ieName, "Photos"},
+                     {4, ieName, "notes.txt"},
+                     {5, ieName, "old.zip"}});
+  }
+  static itemInfo item(uint32_t id, uint32_t flags) {
+    itemInfo r{};
+    r.itemId = id;
+    r.flags = flags;
+    return r;
+  }
+  Token itemToken(uint32_t id) const { return Token{tokenKindItem, 0, cat_, id, 0}; }
+  Token catalogToken(uint32_t id) const { return Token{tokenKindCatalog, 0, id, tokenNoId, 0}; }
+
+  dbTestStorage storage_;
+  uint32_t cat_ = 0, other_ = 0;
+};
+
+TEST_F(findSimilarMenu, GroupsFollowTheKindOfTheObject) {
+  struct row {
+    const char* what;
+    Token token;
+    bool inSelection, several;
+    const char* starts;  // the shape's beginning
+    const char* absent;  // commands that must not be there
+  };
+  const row rows[] = {
+      // A name without a dot: only the whole name, no base name, no extension.
+      {"no extension", itemToken(2), false, false, "45001", "45002 45003 45301"},
+      {"text file", itemToken(4), false, false, "45001 45002 45003", "45301 45201"},
+      // A folder offers find in selection and, after the name group, the folder searches.
+      {"folder", itemToken(3), true, false, "45400 | 45001", ""},
+      // Two catalogs: find in selection and the seven folder searches, nothing else.
+      {"two catalogs", catalogToken(cat_), true, true, "45400 | 45301 45302 45303 45304 | 45305 45306 45307", ""},
+      {"two files", itemToken(4), false, true, "", "45001"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string s = shape(dspFindSimilarMenu(r.token, r.inSelection, r.several));
+    EXPECT_EQ(s.rfind(r.starts, 0), 0u) << s;
+    if (!*r.starts) {
+      EXPECT_EQ(s, "");
+    }
+    for (const char* c = r.absent; *c;) {
+      const std::string command(c, 5);
+      EXPECT_EQ((" " + s + " ").find(" " + command + " "), std::string::npos) << command << " in " << s;
+      c += *(c + 5) ? 6 : 5;
+    }
+  }
+  // The folder searches of a folder come after its name group, with 45305 opening
+  // its own little group; an archive shown as a folder greys the previews.
+  const std::string folder = shape(dspFindSimilarMenu(itemToken(3), true, false));
+  EXPECT_NE(folder.find("| 45301 45302 45303 45304 | 45305 45306 45307"), std::string::npos) << folder;
+  const std::string archive = shape(dspFindSimilarMenu(itemToken(5), false, false));
+  EXPECT_NE(archive.find("45305 45306- 45307"), std::string::npos) << archive;
+}
+
+TEST_F(findSimilarMenu, APhotoGetsItsMetadataGroupsAndTheExactTimeBeforeTakenOn) {
+  const dspMenuModel m = dspFindSimilarMenu(itemToken(1), false, false);
+  const std::string s = shape(m);
+  // The city of the IPTC record, then the EXIF values with the position.
+  EXPECT_NE(s.find("| 45251"), std::string::npos) << s;
+  EXPECT_NE(s.find("| 45202"), std::string::npos) << s;
+  EXPECT_NE(s.find("45169"), std::string::npos) << s;
+  // The exact capture time stands right before "taken on" and takes its separator.
+  EXPECT_NE(s.find("| 45173 45203 45204 45175 45176 45172"), std::string::npos) << s;
+  // Texts: the phrase with "All", the value quoted, the kind word in place of "@@".
+  EXPECT_EQ(utf8(m.find(45001)->text), "All items named \"beach.jpg\"");
+  EXPECT_EQ(utf8(m.find(45002)->text), "All items named \"beach\"");
+  EXPECT_EQ(utf8(m.find(45003)->text), "All items with extension \".jpg\"");
+  EXPECT_EQ(utf8(m.find(45251)->text), "All photos taken in city \"Paris\"");
+  EXPECT_EQ(m.find(45203)->text.find(u"All photos taken on \""), 0u);
+  const std::string exact = utf8(m.find(45173)->text);
+  EXPECT_EQ(exact.find("All photos taken on "), 0u) << exact;
+  EXPECT_NE(exact.find(" at "), std::string::npos) << exact;
+  EXPECT_NE(utf8(m.find(45172)->text).find("2024"), std::string::npos);
+  EXPECT_EQ(m.find(45202)->bitmap, dspGeotagBitmap);
+  // Without the metadata flag the popup ends after the name group.
+  EXPECT_EQ(dspFindSimilarMenu(itemToken(4), false, false).find(45201), nullptr);
+}
+
+TEST_F(findSimilarMenu, ACatalogGetsItsOwnSearchesThenItsName) {
+  const dspMenuModel m = dspFindSimilarMenu(catalogToken(cat_), false, false);
+  const std::string s = shape(m);
+  EXPECT_EQ(s.rfind("45501", 0), 0u) << s;
+  // The catalog's name again as an item name, then the folder searches.
+  EXPECT_NE(s.find("45001"), std::string::npos) << s;
+  EXPECT_NE(s.find("| 45301"), std::string::npos) << s;
+  EXPECT_EQ(utf8(m.find(45501)->text), "All catalogs named \"Holidays\"");
+  EXPECT_EQ(utf8(m.find(45001)->text), "All items named \"Holidays\"");
+  // The phrase helper: the verb form for the inspector.
+  EXPECT_EQ(utf8(dspFindLabel(14025, true)), "Find all catalogs named ");
+}
+
+}  // namespace
