@@ -16,9 +16,9 @@
 
 namespace {
 
-void noCurrent(Token* t, std::vector<Token>* selected, uint32_t* source) {
+void noCurrent(Token* t, tlvSelection* selected, uint32_t* source) {
   if (t) *t = Token{};
-  if (selected) selected->clear();
+  if (selected) *selected = tlvSelection{};
   if (source) *source = 0;
 }
 
@@ -46,17 +46,17 @@ void ispSetWindowHooks(const ispWindowHooks* t) { g_window.set(t); }
 void ispShowCurrent() {
   ispInspector& st = isp();
   Token t{};
-  std::vector<Token> selected;
+  tlvSelection selected;
   uint32_t source = 0;
   ispWindowUp().currentToken(&t, &selected, &source);
   if (!tokenIsValidKind(t)) t = tokenSpecial(tokenSpecialLibrary);
   const uint32_t elapsed = ispWindowUp().now() - st.lastBuild;
   if (elapsed < ispRepeatMs) {
-    if (st.multiSelection && !selected.empty() && sameList(selected, st.selection)) return;
+    if (st.multiSelection && !selected.tokens.empty() && sameList(selected.tokens, st.selection.tokens)) return;
     // A selection of several is no repeat of the single token shown.
-    if (selected.size() <= 1 && same(t, st.shown)) return;
+    if (selected.tokens.size() <= 1 && same(t, st.shown)) return;
   }
-  if (selected.size() > 1) {
+  if (selected.tokens.size() > 1) {
     if (st.windowExists) ispShowSelection(selected, source);
     return;
   }

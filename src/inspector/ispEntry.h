@@ -13,13 +13,14 @@
 #include "core/status.h"
 #include "core/token.h"
 #include "inspector/ispControlPool.h"
+#include "views/tlvSelection.h"
 
 // What the model needs of the window manager and the clock (default: no
 // current token, the monotonic tick count).
 struct ispWindowHooks {
-  // The active view's current token, its selected tokens and the list
-  // window they come from.
-  void (*currentToken)(Token* token, std::vector<Token>* selected, uint32_t* source);
+  // The active view's current token, its list's selection summary (empty
+  // for a tree) and the list window they come from.
+  void (*currentToken)(Token* token, tlvSelection* selected, uint32_t* source);
   uint32_t (*now)();
   // The content tools menu at the screen point for a right click on a row
   // (row null: on a section header) with the target control, its id, the

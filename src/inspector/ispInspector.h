@@ -15,6 +15,7 @@
 #include "core/token.h"
 #include "inspector/ispControlPool.h"
 #include "inspector/ispRecords.h"
+#include "views/tlvSelection.h"
 
 // The empty shown token after a clear.
 constexpr uint16_t ispShownCleared = 0xFFFF;
@@ -41,13 +42,11 @@ class ispInspector {
 
   // ---- what is shown
   Token shown{ispShownCleared, 0, 0, 0, 0};  // kind 0 while several items are shown
-  std::vector<Token> selection;              // the shown multi-item selection
-  // Its counts (ispReevaluate): items with a stored IPTC/XMP record, items
-  // whose file type can carry XMP, those that can be written (option 433,
-  // online), items on an online volume.
-  struct selectionCounts {
-    uint64_t withIptc = 0, xmpCapable = 0, xmpWritable = 0, online = 0;
-  } counts;
+  // The shown multi-item selection: the inspector's own copy of the list's
+  // summary with its own token list. ispReevaluate recounts four of its
+  // counts: withIptc, xmpCapable, xmpEditable (written now: option 433,
+  // online) and online.
+  tlvSelection selection;
   uint32_t selectionSource = 0;              // the list window it came from
   bool multiSelection = false;
   bool editing = true;  // the editing switch

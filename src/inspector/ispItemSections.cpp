@@ -119,9 +119,7 @@ void ispAddFileSection(const Token& t) {
   if (debug()) {
     text(r, 8254, tkText(t, tokenTextDebugId), 1);
     if (t.kind == tokenKindFoundItem) {
-      Token n = t;
-      tokenNormalize(n, false);
-      text(r, 8254, tkText(n, tokenTextDebugId));
+      text(r, 8254, tkText(ispNormal(t), tokenTextDebugId));
     }
     text(r, 16418, count(dbTokenSubInt20(&t), 0));
     const int64_t level = t.kind == tokenKindFoundItem ? ispFindUp().hitItemKind(t) : dbItemDepth(t.id2, t.id3);
@@ -134,8 +132,7 @@ void ispAddFileSection(const Token& t) {
 
 void ispAddItemCatalogSection(const Token& shown) {
   if (!ispElementVisible(ispSecCatalog)) return;
-  Token n = shown;
-  tokenNormalize(n, false);
+  const Token n = ispNormal(shown);
   uint32_t folder = tokenNoId;
   dbCatParentFolder(n.id2, &folder);
   const Token cat{tokenKindCatalog, folder, n.id2, tokenNoId, 0};

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "database/database.h"
+#include "database/dbCatHeader.h"
+#include "database/dbCodes.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
@@ -207,6 +209,55 @@ TEST_F(ItemSections, CollectionsAndDuplicates) {
   r = build(ispAddDuplicatesSection, dup);
   ASSERT_EQ(r.size(), 14u);
   EXPECT_EQ(r[13], (rowOf{16409, "took 5 ms", ispKindTextAlt, 0, 0, 1}));
+}
+
+// With option 89 a found item shows its own "ID" and the catalog item's.
+TEST_F(ItemSections, AFoundItemShowsTwoIds) {
+  ASSERT_TRUE(scanFixture());
+  fndeRegisterHooks();  // found items read through the find engine, as in the program
+  const Token text = item("readme.txt");
+  findContext request{};
+  const uint32_t findId = fndeRegisterFindCtx(&request);
+  ASSERT_EQ(fndeAddHit(findId, text), stOk);
+  const uint32_t hit = fndeHitIdOfToken(findId, text);
+  ASSERT_NE(hit, tokenNoId);
+  const Token found{tokenKindFoundItem, tokenNoId, findId, hit, 0};
+  auto r = build(ispAddFileSection, found);
+  ASSERT_FALSE(r.empty());
+  EXPECT_EQ(find(r, 8193)->text, "readme.txt");
+  EXPECT_EQ(countOf(r, 8254), 0u);
+  optSetBool(prfShowDebugMenu, 1);
+  r = build(ispAddFileSection, found);
+  ASSERT_EQ(countOf(r, 8254), 2u);
+  std::vector<std::string> ids;
+  for (const rowOf& x : r)
+    if (x.label == 8254) ids.push_back(x.text);
+  const auto debugText = [](const Token& t) {
+    strBlock b = tokenGetText(t, 6223);
+    std::string v = utf8(strView(b));
+    memFreeDA(&b);
+    return v;
+  };
+  EXPECT_EQ(ids, (std::vector<std::string>{debugText(found), debugText(text)}));
+  EXPECT_NE(ids[0], ids[1]);
+  // The catalog item itself: one.
+  EXPECT_EQ(countOf(build(ispAddFileSection, text), 8254), 1u);
+}
+
+// A catalog marked for repair shows "Status", with " (xcf)" when the size
+// guard limited its scan; one not marked shows none.
+TEST_F(ItemSections, StatusOfACatalogMarkedForRepair) {
+  ASSERT_TRUE(scanFixture());
+  const Token text = item("readme.txt");
+  EXPECT_EQ(find(build(ispAddItemCatalogSection, text), 8999), nullptr);
+  dbCatSetIncomplete(cat);
+  auto r = build(ispAddItemCatalogSection, text);
+  ASSERT_NE(find(r, 8999), nullptr);
+  EXPECT_EQ(find(r, 8999)->text, "incomplete/constricted");
+  dbGetCatPtr(cat)->catOptions |= catOptionConstricted;
+  r = build(ispAddItemCatalogSection, text);
+  ASSERT_NE(find(r, 8999), nullptr);
+  EXPECT_EQ(find(r, 8999)->text, "incomplete/constricted (xcf)");
 }
 
 }  // namespace

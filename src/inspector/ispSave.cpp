@@ -105,7 +105,7 @@ bool writesIntoFile(const ispRow& r) {
 bool isNameRow(const ispRow& r) { return r.fieldId == ispFieldName || ispRowDbField(r) == 1; }
 
 DA selectionList() {
-  const std::vector<Token>& sel = isp().selection;
+  const std::vector<Token>& sel = isp().selection.tokens;
   DA list{};
   memInitDAWith(&list, sizeof(Token), sel.size() + 1, sel.data(), sel.size());
   return list;
@@ -129,7 +129,7 @@ statusCode onTokens(F write) {
   const ispInspector& st = isp();
   if (!st.multiSelection) return write(st.shown);
   statusCode first = stOk;
-  for (const Token& t : st.selection) {
+  for (const Token& t : st.selection.tokens) {
     if (tokenIsReadOnly(t)) continue;
     const statusCode s = write(t);
     if (s != stOk && first == stOk) first = s;

@@ -294,7 +294,7 @@ TEST_F(Save, Names) {
 
 TEST_F(Save, VariousEntriesAndEmptyDatesWriteNothing) {
   isp().multiSelection = true;
-  isp().selection = items;
+  isp().selection.tokens = items;
   isp().shown = Token{};
   ispReleaseRows(true);
   ispSection iptc = ispMakeSection(ispSecIptc, {});
@@ -374,7 +374,7 @@ TEST_F(Save, TheShownFileMustBeWritable) {
 
 TEST_F(Save, SeveralItemsAskFirst) {
   isp().multiSelection = true;
-  isp().selection = items;
+  isp().selection.tokens = items;
   isp().shown = Token{};
   struct {
     uint16_t answer;
@@ -438,7 +438,7 @@ TEST_F(Save, AnnotationLines) {
 TEST_F(Save, RefreshesWhileSavingRunAfterIt) {
   build(true);
   isp().multiSelection = true;
-  isp().selection = items;
+  isp().selection.tokens = items;
   isp().shown = Token{};
   heard::answer = uiAnswerYes;
   type(63000, u"happy");

@@ -23,7 +23,7 @@ namespace {
 void noBuild(const Token&) {}
 void noRecord(const Token&, const uint8_t*, uint32_t) {}
 void noIptc(const Token&, const uint8_t*, uint32_t, bool) {}
-void noSelection(const std::vector<Token>&) {}
+void noSelection(const tlvSelection&) {}
 void noLayout(const ispLayoutResult&) {}
 
 constinit serviceTable<ispBuilderHooks> g_builders{
@@ -164,6 +164,12 @@ void buildSections(const Token& shown, const Token& normal) {
 
 }  // namespace
 
+Token ispNormal(const Token& t) {
+  Token copy = t;
+  const Token n = tokenNormalize(copy, false);
+  return n.kind ? n : t;
+}
+
 const ispBuilderHooks& ispBuilders() { return g_builders.get(); }
 void ispSetBuilderHooks(const ispBuilderHooks* t) { g_builders.set(t); }
 void ispMergeBuilderHooks(const ispBuilderHooks& t) { g_builders.merge(t); }
@@ -185,8 +191,7 @@ void ispShowItem(Token t, ispShowMode mode) {
     t = st.shown;
     if (!tokenIsValidKind(t)) return;
   }
-  Token normal = t;
-  tokenNormalize(normal, false);
+  const Token normal = ispNormal(t);
   switch (mode) {
     case ispShowAlways:
       break;
@@ -196,8 +201,7 @@ void ispShowItem(Token t, ispShowMode mode) {
     case ispShowIfShown:
       if (st.shown.kind == tokenKindFoundItem) {
         // The catalog item behind a shown found item rebuilds the found item.
-        Token shownNormal = st.shown;
-        tokenNormalize(shownNormal, false);
+        const Token shownNormal = ispNormal(st.shown);
         if (!same(t, st.shown) && !same(normal, shownNormal)) return;
         t = st.shown;
       } else if (!same(t, st.shown) || !same(normal, st.shown)) {
@@ -214,10 +218,9 @@ void ispBuildContent(const Token& t) {
   if (!saveBeforeRebuild()) return;
   ispReleaseRows(true);
   st.shown = t;
-  Token normal = t;
-  tokenNormalize(normal, false);
+  const Token normal = ispNormal(t);
   st.multiSelection = false;
-  st.selection.clear();
+  st.selection = tlvSelection{};
   st.selectionSource = 0;
   readToolTipSwitches();
   st.iptcPresent = false;
@@ -230,13 +233,13 @@ void ispBuildContent(const Token& t) {
   ispRelayout();
 }
 
-void ispShowSelection(const std::vector<Token>& tokens, uint32_t source, const ispInspector::selectionCounts* counts) {
+void ispShowSelection(const tlvSelection& record, uint32_t source) {
   ispInspector& st = isp();
   if (!st.visible || st.saving) return;
   if (!saveBeforeRebuild()) return;
   ispReleaseRows(true);
   // A copy: the caller keeps (and frees) its own list.
-  const std::vector<Token> copy = tokens;
+  const tlvSelection copy = record;
   st.selection = copy;
   st.selectionSource = source;
   st.shown = Token{0, 0, 0, 0, 0};
@@ -245,14 +248,13 @@ void ispShowSelection(const std::vector<Token>& tokens, uint32_t source, const i
   st.iptcPresent = false;
   st.hasAnnotations = false;
   DA list{};
-  memInitDA(&list, sizeof(Token), copy.size() + 1, false);
-  for (const Token& x : copy) memAppendDA(&list, &x);
+  memInitDA(&list, sizeof(Token), copy.tokens.size() + 1, false);
+  for (const Token& x : copy.tokens) memAppendDA(&list, &x);
   const uint8_t ro = tokenListAllReadOnly(&list);
   memFreeDA(&list);
   st.readOnly = ro;
-  st.counts = counts ? *counts : ispReevaluate(copy);
-  st.metadataWritable = optGetBool(prfAllowEditIPTC) && st.counts.xmpWritable != 0;
-  ispBuilders().selection(copy);
+  st.metadataWritable = optGetBool(prfAllowEditIPTC) && st.selection.xmpEditable != 0;
+  ispBuilders().selection(st.selection);
   ++g_builds;
   st.lastBuild = ispWindowUp().now();
   ispRelayout();
@@ -265,7 +267,7 @@ void ispClear() {
   ispReleaseRows(true);
   st.controls.hidePooled();
   st.shown = Token{ispShownCleared, 0, 0, 0, 0};
-  st.selection.clear();
+  st.selection = tlvSelection{};
   st.multiSelection = false;
   st.editing = false;
   st.metadataWritable = false;
@@ -274,32 +276,36 @@ void ispClear() {
   st.readOnly = 0;
 }
 
-ispInspector::selectionCounts ispReevaluate(const std::vector<Token>& tokens) {
+void ispReevaluate(tlvSelection& record) {
   uiUp().waitCursor(true);
   const uint32_t started = ispWindowUp().now();
   const bool editIptc = optGetBool(prfAllowEditIPTC) != 0;
-  ispInspector::selectionCounts c;
-  uint64_t items = 0;
-  for (const Token& t : tokens) {
-    Token n = t;
-    tokenNormalize(n, false);
+  uint64_t items = 0, withIptc = 0, capable = 0, writable = 0, online = 0;
+  for (const Token& t : record.tokens) {
+    const Token n = ispNormal(t);
     const bool catalogOrItem = n.kind == tokenKindCatalog || n.kind == tokenKindItem;
-    const bool online = editIptc && catalogOrItem && dbCatOnline(n.id2, false);
-    if (online) ++c.online;
-    if (tokenTestFlag(n, 13778)) ++c.withIptc;
+    const bool isOnline = editIptc && catalogOrItem && dbCatOnline(n.id2, false);
+    if (isOnline) ++online;
+    if (tokenTestFlag(n, 13778)) ++withIptc;
     if (n.kind != tokenKindItem) continue;
     ++items;
-    if (!ftCanHaveXmp(tokenFileType(n, false))) continue;
-    ++c.xmpCapable;
-    if (online) ++c.xmpWritable;
+    uint32_t type = 0;
+    tokenKindId(n, &type);
+    if (!type) type = tokenFileType(n, false);
+    if (!ftCanHaveXmp(type)) continue;
+    ++capable;
+    if (isOnline) ++writable;
   }
+  record.withIptc = withIptc;
+  record.xmpCapable = capable;
+  record.xmpEditable = writable;
+  record.online = online;
   logFmt(logDetail, LOGSRC, __LINE__,
          "isp mitsi: %lu items re-evaluated (in %lums), %lu catItems, %lu XMP / %lu XMPcapable / %lu XMPable "
          "[%lu online]",
-         uint64_t(tokens.size()), uint64_t(ispWindowUp().now() - started), items, c.withIptc, c.xmpCapable,
-         c.xmpWritable, c.online);
+         uint64_t(record.tokens.size()), uint64_t(ispWindowUp().now() - started), items, withIptc, capable, writable,
+         online);
   uiUp().waitCursor(false);
-  return c;
 }
 
 void ispRefreshShown(bool save, const Token* t, bool recount) {
@@ -312,10 +318,9 @@ void ispRefreshShown(bool save, const Token* t, bool recount) {
   if (save && saveEditedValues(nullptr, true) != stOk) return;
   ispReleaseRows(false);
   if (st.multiSelection) {
-    const std::vector<Token> copy = st.selection;
-    if (recount) st.counts = ispReevaluate(copy);
-    const ispInspector::selectionCounts counts = st.counts;
-    if (st.windowExists) ispShowSelection(copy, st.selectionSource, &counts);
+    tlvSelection copy = st.selection;
+    if (recount) ispReevaluate(copy);
+    if (st.windowExists) ispShowSelection(copy, st.selectionSource);
     return;
   }
   ispShowItem(st.shown, ispShowIfShown);
@@ -323,6 +328,8 @@ void ispRefreshShown(bool save, const Token* t, bool recount) {
 
 void ispSetEditMode(bool save) {
   ispInspector& st = isp();
+  // Not while a save reads the rows (a switch from a question's event loop).
+  if (st.saving) return;
   uint8_t nameChanged = 0;
   if (save && saveEditedValues(&nameChanged, true) != stOk) return;
   ispReleaseRows(nameChanged != 0);
@@ -339,8 +346,8 @@ void ispSetEditMode(bool save) {
       rwTime when = 0;
       if (st.multiSelection) {
         DA list{};
-        memInitDA(&list, sizeof(Token), st.selection.size() + 1, false);
-        for (const Token& x : st.selection) memAppendDA(&list, &x);
+        memInitDA(&list, sizeof(Token), st.selection.tokens.size() + 1, false);
+        for (const Token& x : st.selection.tokens) memAppendDA(&list, &x);
         const int64_t v = tokenListCommonInt(&list, 118);
         memFreeDA(&list);
         when = v > 0 ? rwTime(v) : 0;

@@ -46,7 +46,7 @@ struct ispBuilderHooks {
   void (*content)(const Token& shown);
   void (*itemCatalog)(const Token& shown);  // an item: its catalog section, last
   // Several items: the sections of their common values.
-  void (*selection)(const std::vector<Token>& tokens);
+  void (*selection)(const tlvSelection& record);
 
   static constexpr auto members() {
     return std::tuple{&ispBuilderHooks::folder,      &ispBuilderHooks::database,   &ispBuilderHooks::catalog,
@@ -78,6 +78,11 @@ void ispSetViewHooks(const ispViewHooks* t);
 // Lays out the shown sections and tells the view.
 ispLayoutResult ispRelayout();
 
+// The token's normal form (tokenNormalize without resolving): a found item
+// as the catalog object it stands for, a catalog with its folder refreshed;
+// the token itself when it stands for nothing (its find is gone).
+Token ispNormal(const Token& t);
+
 // Show modes of ispShowItem.
 enum ispShowMode : uint8_t {
   ispShowAlways,           // the token is shown
@@ -90,14 +95,14 @@ enum ispShowMode : uint8_t {
 void ispShowItem(Token t, ispShowMode mode);
 // Builds and lays out the sections of one token (pending edits saved first).
 void ispBuildContent(const Token& t);
-// Shows several items (the inspector keeps its own copy of the list; source:
-// the list window they come from). readOnly: 255 when the list holds no tokens.
-// The counts are made here unless given (a refresh passes the kept ones).
-void ispShowSelection(const std::vector<Token>& tokens, uint32_t source,
-                      const ispInspector::selectionCounts* counts = nullptr);
-// Counts the selection's items with a stored IPTC/XMP record, XMP-capable,
-// XMP-writable and online (the "isp mitsi: " line at level 2).
-ispInspector::selectionCounts ispReevaluate(const std::vector<Token>& tokens);
+// Shows several items from a list's selection summary (the inspector keeps
+// its own copy of the record and its token list; source: the list window
+// they come from). readOnly: 255 when the list holds no tokens. Metadata can
+// be written when option 433 is on and the record counts XMP-editable items.
+void ispShowSelection(const tlvSelection& record, uint32_t source);
+// Recounts the record's items with a stored IPTC/XMP record, XMP-capable,
+// XMP-editable and online ones (the "isp mitsi: " line at level 2).
+void ispReevaluate(tlvSelection& record);
 // Saves, then shows nothing.
 void ispClear();
 // Rebuilds what is shown, saving pending edits first with save; with a token,

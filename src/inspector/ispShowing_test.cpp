@@ -65,8 +65,8 @@ class Showing : public ::testing::Test {
     b.statistics = [](const Token&) { probe::ran.push_back("statistics"); };
     b.folder = [](const Token&) { probe::ran.push_back("folder"); };
     b.database = [](const Token&) { probe::ran.push_back("database"); };
-    b.selection = [](const std::vector<Token>& t) {
-      probe::ran.push_back("selection " + std::to_string(t.size()));
+    b.selection = [](const tlvSelection& t) {
+      probe::ran.push_back("selection " + std::to_string(t.tokens.size()));
       section("sel", ispSecInformation);
     };
     ispSetBuilderHooks(&b);
@@ -227,16 +227,23 @@ TEST_F(Showing, EditModeAndClear) {
 }
 
 TEST_F(Showing, SelectionKeepsItsOwnCopy) {
+  optSetBool(prfAllowEditIPTC, 1);
   {
-    std::vector<Token> many(500, items[0]);
-    for (size_t i = 0; i < many.size(); i += 2) many[i] = items[1];
+    tlvSelection many;
+    many.tokens.assign(500, items[0]);
+    for (size_t i = 0; i < many.tokens.size(); i += 2) many.tokens[i] = items[1];
+    many.count = 500;
+    many.xmpEditable = 3;  // the list's own count decides until a recount
     ispShowSelection(many, 7);
   }  // the caller's list is gone
   ispInspector& st = isp();
   EXPECT_TRUE(st.multiSelection);
   EXPECT_EQ(st.shown.kind, 0);
-  ASSERT_EQ(st.selection.size(), 500u);
-  EXPECT_EQ(tokenCompare(st.selection[1], items[0]), 0);
+  ASSERT_EQ(st.selection.tokens.size(), 500u);
+  EXPECT_EQ(tokenCompare(st.selection.tokens[1], items[0]), 0);
+  EXPECT_EQ(st.selection.count, 500u);
+  EXPECT_TRUE(st.metadataWritable);  // the list's XMP-editable count with option 433
+  optSetBool(prfAllowEditIPTC, 0);
   EXPECT_EQ(st.selectionSource, 7u);
   EXPECT_EQ(st.readOnly, 0);
   EXPECT_EQ(probe::ran.back(), "sel");
@@ -255,12 +262,12 @@ TEST_F(Showing, SelectionKeepsItsOwnCopy) {
   // Option 433 alone writes nothing while the catalog's volume reads as offline.
   optSetBool(prfAllowEditIPTC, 1);
   ispRefreshShown(false, nullptr, true);
-  EXPECT_EQ(st.counts.xmpCapable, 500u);
-  EXPECT_EQ(st.counts.xmpWritable, st.counts.online);
-  EXPECT_EQ(st.metadataWritable, st.counts.xmpWritable != 0);
+  EXPECT_EQ(st.selection.xmpCapable, 500u);
+  EXPECT_EQ(st.selection.xmpEditable, st.selection.online);
+  EXPECT_EQ(st.metadataWritable, st.selection.xmpEditable != 0);
   optSetBool(prfAllowEditIPTC, 0);
   // An empty list is read-only.
-  ispShowSelection({}, 0);
+  ispShowSelection(tlvSelection{}, 0);
   EXPECT_EQ(st.readOnly, 255);
 }
 

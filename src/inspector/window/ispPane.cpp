@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
+#include <QTimer>
 
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -50,14 +51,13 @@ void placeFloating(ispWindow* w, const ispRect& r) {
     w->setGeometry(want.adjusted(left, top, -right, -bottom));
 }
 
-void currentToken(Token* t, std::vector<Token>* selected, uint32_t* source) {
+void currentToken(Token* t, tlvSelection* selected, uint32_t* source) {
   if (t) *t = Token{};
-  if (selected) selected->clear();
+  if (selected) *selected = tlvSelection{};
   if (source) *source = 0;
   if (!wmMainWindow()) return;
-  tlvSelection sel;
   uint32_t viewId = 0;
-  wmCurrentToken(selected, t, true, &sel, &viewId);
+  wmCurrentToken(nullptr, t, true, selected, &viewId);
   if (source) *source = viewId ? viewId : wmActiveList();
 }
 
@@ -178,10 +178,16 @@ void ispClose(bool switchOff) {
   if (switchOff) optSetBool(prfInspectorIsOpen, 0);
   ispWindow* w = ispWindowObject();
   if (!w) return;
+  // A close asked for while a save walks the rows (from a question's event
+  // loop) waits for the save: its controls are still being read.
+  if (st.saving) {
+    QTimer::singleShot(ispCloseRetryMs, w, [] { ispClose(false); });
+    return;
+  }
   ispStoreLayout();
   saveEditedValues(nullptr, true);
   ispReleaseRows(true);
-  st.selection.clear();
+  st.selection = tlvSelection{};
   st.multiSelection = false;
   st.controls.destroyAll();
   st.windowExists = false;

@@ -20,8 +20,10 @@ class QWidget;
 QWidget* ispCreate(QWidget* parent, const QRect& rect);
 // Closes the inspector: with switchOff option 21 goes off; the layout stored,
 // the edits saved, the rows released, the window and the pooled controls
-// destroyed.
+// destroyed. While a save runs the close is tried again every
+// ispCloseRetryMs until the save is over.
 void ispClose(bool switchOff);
+constexpr int ispCloseRetryMs = 50;
 // Floats the window (toFloat) or docks it into the parent at the rectangle.
 statusCode ispSetDocked(bool toFloat, const QRect& slotRect, QWidget* parent);
 // Places the window at the rectangle (floating: fitted into the work area

@@ -64,6 +64,7 @@ struct heard {
   static inline std::string record;
   static inline Token current{};
   static inline std::vector<Token> selected;
+  static inline void (*duringWrite)() = nullptr;  // what a writer does while it writes
   static void clear() {
     writes.clear();
     events.clear();
@@ -73,9 +74,11 @@ struct heard {
     oneSection = 0;
     record.clear();
     selected.clear();
+    duringWrite = nullptr;
   }
   static statusCode result(std::string s) {
     writes.push_back(std::move(s));
+    if (duringWrite) duringWrite();
     return writeResult;
   }
 };
@@ -188,7 +191,7 @@ void buildItem(const Token& t) {
   st.sections.push_back(std::move(cat));
 }
 
-void buildSelection(const std::vector<Token>&) {
+void buildSelection(const tlvSelection&) {
   ispInspector& st = isp();
   ispSection info;
   info.id = ispSecInformation;
@@ -229,9 +232,13 @@ class InspectorWindow : public ::testing::Test {
     b.selection = buildSelection;
     ispSetBuilderHooks(&b);
     ispWindowHooks wh{};
-    wh.currentToken = [](Token* t, std::vector<Token>* sel, uint32_t* src) {
+    wh.currentToken = [](Token* t, tlvSelection* sel, uint32_t* src) {
       if (t) *t = heard::current;
-      if (sel) *sel = heard::selected;
+      if (sel) {
+        *sel = tlvSelection{};
+        sel->tokens = heard::selected;
+        sel->count = sel->tokens.size();
+      }
       if (src) *src = 0;
     };
     wh.now = [] { return heard::clock; };
@@ -661,7 +668,12 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   heard::selected = items;
   ispSetEditMode(false);  // discards the failed edit
   ispSetEditMode(false);  // editing on again
-  ispShowSelection(items, 0);
+  {
+    tlvSelection both;
+    both.tokens = items;
+    both.count = items.size();
+    ispShowSelection(both, 0);
+  }
   edit(ispFieldComment)->setPlainText(QStringLiteral("both"));
   heard::answer = uiAnswerNo;
   EXPECT_FALSE(w->close());
@@ -673,6 +685,27 @@ TEST_F(InspectorWindow, ClosingSavesFirst) {
   EXPECT_TRUE(w->close());
   EXPECT_EQ(heard::events.size(), 1u);
   EXPECT_EQ(optGetBool(prfInspectorIsOpen), 0);
+  EXPECT_EQ(ispWindowObject(), nullptr);
+  EXPECT_FALSE(isp().windowExists);
+}
+
+// A close and an edit switch asked for while a save writes (from a
+// question's event loop, or a writer's refresh) wait: the save reads every
+// row to its end, the window closes after it.
+TEST_F(InspectorWindow, ACloseOrEditSwitchDuringASaveWaitsForIt) {
+  ispWindow* w = docked();
+  edit(2003)->setPlainText(QStringLiteral("First"));
+  edit(2009)->setPlainText(QStringLiteral("Second"));
+  heard::duringWrite = [] {
+    ispSetEditMode(true);
+    ispClose(false);
+  };
+  EXPECT_EQ(saveEditedValues(nullptr, true), stOk);
+  heard::duringWrite = nullptr;
+  EXPECT_EQ(heard::writes, (std::vector<std::string>{"xmp 2003 First", "xmp 2009 Second"}));
+  EXPECT_TRUE(isp().editing);
+  EXPECT_EQ(ispWindowObject(), w);
+  QTest::qWait(4 * ispCloseRetryMs);
   EXPECT_EQ(ispWindowObject(), nullptr);
   EXPECT_FALSE(isp().windowExists);
 }

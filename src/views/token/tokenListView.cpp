@@ -426,7 +426,7 @@ Token tlvTokenAtCursor(const tlvRecord& r, QPoint* screen) {
 
 void tlvSetRowPicture(tlvRecord& r, const Token& t, int32_t picture) { r.rows->setRowPicture(t, picture); }
 
-// ---- the least selection summary --------------------------------------------------------
+// ---- the selection summary --------------------------------------------------------
 
 int16_t tlvKindBit(const Token& t) {
   switch (t.kind) {
@@ -452,20 +452,8 @@ int16_t tlvKindBit(const Token& t) {
 statusCode tlvGetSelection(uint32_t listId, tlvSelection* out) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
-  tlvSelection s{};
-  QModelIndexList rows = r->window->selection()->selectedRows();
-  std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-  s.tokens.reserve(static_cast<size_t>(rows.size()));
-  for (const QModelIndex& i : rows) {
-    const Token t = r->rows->tokenAt(i.row(), Token{});
-    s.tokens.push_back(t);
-    s.kinds = static_cast<int16_t>(s.kinds | tlvKindBit(t));
-  }
-  s.count = s.tokens.size();
-  if (!s.tokens.empty()) s.first = s.tokens.front();
-  r->firstSelected = rows.isEmpty() ? -1 : rows.front().row();
-  r->selection = s;
-  if (out) *out = std::move(s);
+  tlvComputeSelection(*r);
+  if (out) *out = r->selection;
   return stOk;
 }
 

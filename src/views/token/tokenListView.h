@@ -137,9 +137,20 @@ QRect tlvGetRect(uint32_t listId, bool client);
 // True when the widget is a list view of the table with that id (-1: any).
 bool tlvIsList(const QWidget* window, int64_t listId);
 
-// ---- the least selection summary (completed by the selection's own rules) ----
-// The first selected token, the count, the selected tokens in view order
-// and the kinds mask, from the views' shared selection. 0, 22002.
+// ---- the selection summary ----
+// Rebuilds the summary (tokenListSelection.cpp) from the selected rows only,
+// in view order: the first token and its view index, the count, the kinds
+// (an item row is a folder item by its cached folder picture; a row not yet
+// painted by its flags), pictures, movies, playing times, FileCheck, GPS,
+// IPTC, XMP-capable and, where IPTC editing is allowed, online and
+// XMP-editable counts, read-only and writable tokens, the data size. Logs
+// the count, time and size at level 2.
+void tlvComputeSelection(tlvRecord& r);
+// IPTC editing is allowed in the list: option 433 on, and a found-items list
+// or a list of a catalog's, a folder item's or an album's contents.
+bool tlvIptcEditAllowed(const tlvRecord& r);
+// Rebuilds the summary and copies it (with its own token list) to out when
+// given. 0, 22002.
 statusCode tlvGetSelection(uint32_t listId, tlvSelection* out);
 // The kinds bit of a token in a selection summary (tlvKind*), 0 for none.
 int16_t tlvKindBit(const Token& t);
