@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "benchScan.h"
 #include "catalogGenerator.h"
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
@@ -115,34 +116,12 @@ struct fixture {
     }
     for (int i = 2; i < kPictures; ++i)
       std::filesystem::copy_file(i % 2 ? second : first, folder + "/p" + std::to_string(i) + ".jpg");
-    // The scan runs on its own thread beside this one, which is no UI thread.
-    static shellUpcalls shell{};
-    // The scan's requests to the catalog database run at once; message texts are dropped.
-    shell.postMessage = [](uint32_t event, void* payload, int64_t) -> uint16_t {
-      if (event == appEventUiRequest) dbRunCatRequest(static_cast<dbCatRequest*>(payload));
-      else if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
-      return 0;
-    };
-    shell.onUiThread = [] { return false; };
-    setShellUpcalls(&shell);
     // The scan reads the pictures through the real generator program.
-    smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
-    if (smdInit() != stOk) {
-      error = "the generator did not start";
-      return;
-    }
-    strBlock p = strFromFileName(folder);
-    strSetTempMark(&p);
-    uint32_t scanId = 0;
-    statusCode st = stFail;
-    const statusCode started = scanStart(&p, 0, true, &scanId);
-    if (started != stOk || !scnJoinScan(scanId, 600000, &st) || st != stOk) {
-      error = "the scan failed (start " + std::to_string(started) + ", end " + std::to_string(st) + ")";
-      return;
-    }
+    const uint32_t catalog = benchScanFolder(folder, ORV_FENNICK_PATH, &error);
+    if (!catalog) return;
     DA items{};
     memInitDA(&items, sizeof(Token), kPictures, false);
-    addTree(dbLastCatalogId(), 0, &items, kPictures);
+    addTree(catalog, 0, &items, kPictures);
     memInitDA(&pictures, sizeof(Token), kPreviewRows, false);
     for (uint64_t i = 0; items.count && i < kPreviewRows; ++i) {
       const Token t = tokenListAt(&items, i % items.count);

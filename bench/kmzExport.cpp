@@ -23,15 +23,18 @@
 #include "imaging/kmzPictures.h"
 #include "database/dbHooks.h"
 #include "readers/image/gpsKmz.h"
+#include "benchFolder.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr int kItems = 1000;
+// 1,000 items, 20 in a smoke run.
+const int kItems = benchSize(1000, 20);
 
+// A file of the run's own folder, removed with it when the program ends.
 std::string tempPath(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-kmz-" + name;
+  static const std::string folder = benchTempFolder("orvisto-bench-kmz-");
+  return folder + "/" + name;
 }
 
 std::string readAll(const std::string& path) {
@@ -147,7 +150,7 @@ void checkArchive(benchmark::State& state, const std::string& path) {
     if (name.ends_with(".kml"))
       for (size_t p = bytes.find("<Placemark>"); p != std::string::npos; p = bytes.find("<Placemark>", p + 1))
         ++placemarks;
-  if (entries.size() != 2 + 2 * kItems + 1 || placemarks != kItems) state.SkipWithError("incomplete archive");
+  if (entries.size() != size_t(2 + 2 * kItems + 1) || placemarks != size_t(kItems)) state.SkipWithError("incomplete archive");
 }
 
 void runExport(benchmark::State& state, bool fromFiles, const char* name) {

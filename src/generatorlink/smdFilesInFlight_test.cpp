@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include "catalogfiles/BLOBEngine.h"
+#include "imaging/graphicsFiles.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/files.h"
 #include "prefs/options.h"
@@ -48,7 +51,7 @@ class filesInFlight : public ::testing::Test {
     optReleaseRecord();
   }
 
-  static walked walk(const std::string& root, uint32_t inFlight) {
+  static walked walk(const std::string& root, uint32_t inFlight, uint16_t edge = 160) {
     scnSetFilesInFlight(inFlight);
     scanOwned own;
     ScanRecord r{};
@@ -56,7 +59,7 @@ class filesInFlight : public ::testing::Test {
     r.statsOn = 1;
     scanForm& f = r.form;
     f.imgInfos = f.imagesWanted = f.imgPreviews = f.movieInfos = f.mp3Tags = 1;
-    f.imgPreviewSize = 160;
+    f.imgPreviewSize = edge;
     r.useGenerator = 1;
     EXPECT_EQ(scnGeneratorUp().startInstance(r.form, &r.generatorId), stOk);
     own.currentFolder = strFromFileName(root);
@@ -106,6 +109,55 @@ TEST_F(filesInFlight, WrittenJpegsAsOneAtATime) {
   }
   testenv::writeFile(root + "/broken.jpg", "\xFF\xD8\xFF\xE0 not a picture");
   expectSame(root, 10);
+}
+
+// The catalog's previews of camera JPEGs that carry a thumbnail, through
+// the real generator: from the thumbnail (blue) where it is at least the
+// preview's size and of the picture's aspect, else from the picture (red),
+// turned by the orientation either way; told apart by their colours.
+TEST_F(filesInFlight, PreviewsFromTheThumbnailOnlyWhereItServes) {
+  if (!testenv::haveTool("convert") || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool absent";
+  const std::string root = testenv::freshDir("thumbnails"), tools = testenv::freshDir("thumbs");
+  struct file {
+    const char* name;
+    const char* thumb;  // the thumbnail's size
+    int orientation;
+    int width, height;  // of the preview
+    bool blue;
+  } files[] = {
+      {"a.jpg", "320x240", 1, 256, 192, true},  {"b.jpg", "160x120", 1, 256, 192, false},
+      {"c.jpg", "320x200", 1, 256, 192, false}, {"d.jpg", "320x240", 6, 192, 256, true},
+  };
+  for (const file& f : files) {
+    const std::string main = root + "/" + f.name, thumb = tools + "/" + f.name;
+    ASSERT_EQ(testenv::run({"convert", "-size", "1600x1200", "xc:red", "-quality", "90", main}), 0);
+    ASSERT_EQ(testenv::run({"convert", "-size", f.thumb, "xc:blue", "-quality", "90", thumb}), 0);
+    ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumb,
+                            "-Orientation#=" + std::to_string(f.orientation), main}),
+              0);
+  }
+  const walked w = walk(root, 1, 256);
+  ASSERT_EQ(w.previews, 4u);
+  ASSERT_EQ(w.previewIndex.size(), 4 * sizeof(blobWriterEntry));
+  const auto* index = reinterpret_cast<const blobWriterEntry*>(w.previewIndex.data());
+  // The previews as (width, height, from the thumbnail), in any order.
+  std::multiset<std::tuple<int, int, bool>> expected, shown;
+  for (const file& f : files) expected.insert({f.width, f.height, f.blue});
+  uint64_t offset = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const std::string bytes = w.previewBytes.substr(offset, index[i].size);
+    offset += index[i].size;
+    gdiPicture* picture = nullptr;
+    ASSERT_EQ(gdiDecodeFromMemory(bytes.data(), bytes.size(), &picture), stOk);
+    QImage* pixels = picture->pixels();
+    ASSERT_TRUE(pixels);
+    const QRgb middle = pixels->pixel(pixels->width() / 2, pixels->height() / 2);
+    const bool blue = qBlue(middle) > 200 && qRed(middle) < 60, red = qRed(middle) > 200 && qBlue(middle) < 60;
+    EXPECT_NE(blue, red);
+    shown.insert({pixels->width(), pixels->height(), blue});
+    delete picture;
+  }
+  EXPECT_EQ(shown, expected);
 }
 
 TEST_F(filesInFlight, CorpusAsOneAtATime) {

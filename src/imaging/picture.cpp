@@ -4,8 +4,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <new>
 
+#include "imaging/jpegEmbedded.h"
 #include "system/fileEngine.h"
 
 namespace {
@@ -183,11 +185,68 @@ QImage* gdiPicture::paintable() {
   return &image_;
 }
 
+// The bytes of the source at the offset: a copy of the bytes held, or what
+// the file gives there; empty when they are not all there.
+static QByteArray sourceBytes(const QByteArray& bytes, pf::fileHandle fd, uint64_t offset, uint64_t length) {
+  if (!bytes.isNull()) {
+    if (offset > uint64_t(bytes.size()) || length > uint64_t(bytes.size()) - offset) return QByteArray();
+    return bytes.mid(qsizetype(offset), qsizetype(length));
+  }
+  QByteArray out;
+  try {
+    out.resize(qsizetype(length));
+  } catch (const std::bad_alloc&) {
+    return QByteArray();
+  }
+  if (pf::readAt(fd, offset, out.data(), size_t(length)) != int64_t(length)) return QByteArray();
+  return out;
+}
+
+QImage gdiPicture::embeddedRead(QSize size) {
+  // The segments that can point to embedded pictures lie in the first two
+  // segments' worth of bytes (each at most 64 KB); an embedded picture is
+  // read only when it is smaller than this much of the file's own.
+  constexpr uint64_t kHead = 256 * 1024, kLargest = 16u << 20;
+  const int64_t total = bytes_.isNull() ? pf::fileSizeOf(fd_) : int64_t(bytes_.size());
+  if (total <= 0) return QImage();
+  const QByteArray head = sourceBytes(bytes_, fd_, 0, std::min<uint64_t>(uint64_t(total), kHead));
+  const std::vector<gdiEmbeddedJpeg> found = gdiJpegEmbeddedPictures(
+      reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), uint64_t(total));
+  const uint64_t W = uint64_t(size_.width()), H = uint64_t(size_.height());
+  QByteArray best;
+  uint64_t bestArea = W * H;
+  for (const gdiEmbeddedJpeg& e : found) {
+    if (e.length > kLargest) continue;
+    QByteArray data = e.offset + e.length <= uint64_t(head.size()) ? head.mid(qsizetype(e.offset), qsizetype(e.length))
+                                                                     : sourceBytes(bytes_, fd_, e.offset, e.length);
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader r(&buffer, "jpeg");
+    const QSize s = r.size();
+    if (!s.isValid()) continue;
+    const uint64_t w = uint64_t(s.width()), h = uint64_t(s.height());
+    const uint64_t skew = w * H > h * W ? w * H - h * W : h * W - w * H;
+    if (w < uint64_t(size.width()) || h < uint64_t(size.height()) || skew > std::max(W, H) || w * h >= bestArea)
+      continue;
+    best = std::move(data);
+    bestArea = w * h;
+  }
+  if (best.isNull()) return QImage();
+  QBuffer buffer(&best);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader r(&buffer, "jpeg");
+  r.setAutoTransform(false);
+  r.setScaledSize(size);
+  return r.read();
+}
+
 QImage gdiPicture::scaledRead(QSize size) {
   if (size.isEmpty()) {
     status_ = gdiInvalidParameter;
     return QImage();
   }
+  if (image_.isNull() && hasSource() && format_ == "jpeg")
+    if (QImage embedded = embeddedRead(size); !embedded.isNull()) return embedded;
   if (image_.isNull() && hasSource()) return readSource(size);
   QImage* image = pixels();
   if (!image) return QImage();

@@ -88,7 +88,9 @@ class gdiPicture {
   QImage* paintable();
   // A picture of exactly the size: a scaled read of the source, or the
   // decoded pixels scaled smoothly. A null image, with the status recorded,
-  // on failure.
+  // on failure. A JPEG source that carries a smaller picture of its own
+  // (jpegEmbedded.h) at least of the size and of the same aspect (within a
+  // pixel) is read from the smallest such picture instead of its own.
   QImage scaledRead(QSize size);
   // A picture of exactly the size drawn with smooth interpolation (the
   // high-quality path): a JPEG source is decoded at the strongest DCT
@@ -104,6 +106,7 @@ class gdiPicture {
   gdiPicture() = default;
   bool probe();
   QImage readSource(QSize scaled);
+  QImage embeddedRead(QSize size);
   void dropSource();
 
   QByteArray bytes_;

@@ -361,7 +361,7 @@ void setNumber(findWindowRec& rec, findRow& row, const findCriterion& c) {
   } else if (k == 11 && inRange(op, 10, 16)) {
     row.choice = int32_t(c.number);
     row.editorClass = 3;
-    findWndShiftRows(rec, -1, 0, true);
+    findRowShowEditor(rec, row);
   } else if (k == 15) {
     dspSetSizeValue(row.numberField, uint64_t(c.number), row.unitList);
   } else if (k == 26 || k == 27) {
@@ -462,7 +462,7 @@ void findRowChooseEditor(findWindowRec& rec, findRow& row) {
       if (!v || v->bottom() != low) row.numberField->setValidator(new QIntValidator(low, INT32_MAX, row.numberField));
     }
   }
-  findWndShiftRows(rec, -1, 0, true);
+  findRowShowEditor(rec, row);
 }
 
 statusCode findWndSetRow(findWindowRec& rec, int32_t index, const findCriterion& c) {

@@ -99,19 +99,6 @@ void setShown(QWidget* w, bool shown) {
   if (w) w->setVisible(shown);
 }
 
-// The value controls of the row's editor class, while the criteria show.
-void showEditor(findWindowRec& rec, findRow& row) {
-  const bool on = rec.criteriaShown;
-  const findEditorControls c = findEditorShows(row.editorClass);
-  setShown(row.textField, on && c.textField);
-  setShown(row.valueList, on && c.valueList);
-  setShown(row.valueCombo, on && c.valueCombo);
-  setShown(row.numberField, on && c.numberField);
-  setShown(row.unitList, on && c.unitList);
-  setShown(row.menuButton, on && c.menuButton);
-  setShown(row.datePicker, on && c.datePicker);
-  setShown(row.unitLabel, on && c.unitLabel);
-}
 
 void renameRows(findWindowRec& rec) {
   for (size_t i = 0; i < rec.rows.size(); ++i) {
@@ -148,6 +135,20 @@ void connectCommand(findWindowRec& rec, QWidget* control) {
 }
 
 }  // namespace
+
+// The value controls of the row's editor class, while the criteria show.
+void findRowShowEditor(findWindowRec& rec, findRow& row) {
+  const bool on = rec.criteriaShown;
+  const findEditorControls c = findEditorShows(row.editorClass);
+  setShown(row.textField, on && c.textField);
+  setShown(row.valueList, on && c.valueList);
+  setShown(row.valueCombo, on && c.valueCombo);
+  setShown(row.numberField, on && c.numberField);
+  setShown(row.unitList, on && c.unitList);
+  setShown(row.menuButton, on && c.menuButton);
+  setShown(row.datePicker, on && c.datePicker);
+  setShown(row.unitLabel, on && c.unitLabel);
+}
 
 void findComboAddSeparator(QComboBox* c, int64_t data) {
   const int at = uCbxInsertItem(c, strFromView(u"-"), data, true, true);
@@ -448,7 +449,7 @@ statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op) {
   static_cast<QVBoxLayout*>(box->layout())->addWidget(line);
   rec.rows.push_back(row);
   findRow& added = rec.rows.back();
-  showEditor(rec, added);
+  findRowShowEditor(rec, added);
   setShown(added.rowWidget, rec.criteriaShown);
   if (rec.rows.size() == 1 && added.textField) added.textField->setFocus();
   if (rec.rows.size() == 2 && rec.andOrList) rec.andOrList->setCurrentIndex(0);
@@ -492,7 +493,7 @@ void findWndDestroyControls(findWindowRec& rec) {
 }
 
 statusCode findWndShiftRows(findWindowRec& rec, int32_t index, int32_t, bool noLayout) {
-  for (size_t i = size_t(index + 1); index + 1 >= 0 && i < rec.rows.size(); ++i) showEditor(rec, rec.rows[i]);
+  for (size_t i = size_t(index + 1); index + 1 >= 0 && i < rec.rows.size(); ++i) findRowShowEditor(rec, rec.rows[i]);
   if (!noLayout) findWndLayout(rec);
   return stOk;
 }
@@ -505,11 +506,11 @@ statusCode findWndShowRow(findWindowRec& rec, int32_t index, bool show) {
                      static_cast<QWidget*>(row.removeButton.data()), static_cast<QWidget*>(row.addButton.data())})
     setShown(w, show);
   if (show) {
-    showEditor(rec, row);
+    findRowShowEditor(rec, row);
   } else {
     const uint8_t was = rec.criteriaShown;
     rec.criteriaShown = 0;
-    showEditor(rec, row);
+    findRowShowEditor(rec, row);
     rec.criteriaShown = was;
   }
   return stOk;

@@ -185,6 +185,9 @@ void setFindRowHooks(const findRowHooks* t);
 // such name takes the next number.
 constexpr int64_t findFirstOwnAnnotation = 220000001;
 
+// Shows the value controls of the row's editor class (while the criteria
+// show) and hides the others.
+void findRowShowEditor(findWindowRec& rec, findRow& row);
 // A row set from a criterion; -1 (logged 22002) for a row past the rows.
 statusCode findWndSetRow(findWindowRec& rec, int32_t index, const findCriterion& c);
 // A row read into a zeroed criterion: 0; 22423 after its message; -1 without

@@ -375,9 +375,57 @@ TEST_F(writeBackXmp, LastFailureDatesAndSidecar) {
   EXPECT_EQ(text(at(2), 2009), "Bautzen");
 }
 
-// Fennick killed while it writes keywords into a large TIFF, first of two:
-// that file fails with 22441 and stays whole, its catalog fields as they
-// were; the generator starts again for the second.
+// Kills the generator of the pid as soon as it holds a file whose path
+// starts with the prefix open (or one beside it), while it lives.
+class killOnOpen {
+ public:
+  killOnOpen(uint32_t pid, std::string prefix) : pid_(pid), prefix_(std::move(prefix)), thread_([this] { watch(); }) {}
+  ~killOnOpen() { stop(); }
+  // Stops watching: whether it killed.
+  bool stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return killed_;
+  }
+
+ private:
+  void watch() {
+    const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
+    while (!stop_ && !killed_) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(fds, ec)) {
+        const std::string target = fs::read_symlink(e.path(), ec).string();
+        if (target.rfind(prefix_, 0) == 0) {
+          ::kill(static_cast<pid_t>(pid_), SIGKILL);
+          killed_ = true;
+          break;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  uint32_t pid_;
+  std::string prefix_;
+  std::atomic<bool> killed_{false}, stop_{false};
+  std::thread thread_;
+};
+
+// exiftool's check of the file's structure finds no error.
+bool validates(const std::string& f) {
+  const std::string v = tool({"exiftool", "-q", "-q", "-s3", "-validate", f});
+  return !v.empty() && v.find("Error") == std::string::npos;
+}
+
+uint32_t generatorPid() {
+  smdInstance r{};
+  return smdInstanceRecord(smdInstanceForThread(), &r) ? r.pid : 0;
+}
+
+// Fennick killed while it writes into a TIFF of some 40 MB, first keywords
+// (the first of two files) and then a rating: each write fails with 22441
+// and leaves the file whole (as it was, or with the new value, its pixels
+// unchanged, exiftool's check passing), the catalog's values as they were;
+// the generator starts again for the next request.
 TEST_F(writeBackXmp, GeneratorKilledMidWrite) {
   const std::string big = volume_ + "/big.tif";
   testenv::run({"convert", "-size", "5000x4000", "xc:gray", "+noise", "Random", "-compress", "none", big});
@@ -387,43 +435,44 @@ TEST_F(writeBackXmp, GeneratorKilledMidWrite) {
   dbRecorder recorder;
   // A first request starts this thread's generator.
   ASSERT_EQ(amSetRatingXMP(item("small.jpg"), 1, 0, 0, 0), stOk);
-  smdInstance r{};
-  ASSERT_TRUE(smdInstanceRecord(smdInstanceForThread(), &r));
-  ASSERT_NE(r.pid, 0u);
-  const std::string whole = md5(big), pixels = tool({"identify", "-format", "%#", big});
+  const uint32_t first = generatorPid();
+  ASSERT_NE(first, 0u);
+  const std::string pixels = tool({"identify", "-format", "%#", big});
+  std::string whole = md5(big);
   const std::string before2199 = text(item("big.tif"), 2199);
-  // Killed as soon as it holds the TIFF (or a file beside it) open.
-  std::atomic<bool> killed{false}, stop{false};
-  std::thread killer([&] {
-    const std::string fds = "/proc/" + std::to_string(r.pid) + "/fd";
-    while (!stop && !killed) {
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(fds, ec)) {
-        const std::string target = fs::read_symlink(e.path(), ec).string();
-        if (target.rfind(volume_ + "/big", 0) == 0) {
-          ::kill(static_cast<pid_t>(r.pid), SIGKILL);
-          killed = true;
-          break;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
   owned words("Wald\nWiese");
   DA l = listOf({item("big.tif"), item("small.jpg")});
+  killOnOpen keywordKill(first, volume_ + "/big");
   const statusCode st = amEditXMPtokens(&l, amListSet, words.b, 0, 0);
-  stop = true;
-  killer.join();
+  ASSERT_TRUE(keywordKill.stop());
   memFreeDA(&l);
-  ASSERT_TRUE(killed);
   EXPECT_EQ(st, stGenNoAnswer);
   if (md5(big) != whole) {
     EXPECT_EQ(tool({"identify", "-format", "%#", big}), pixels);
     EXPECT_EQ(tag(big, "XMP-dc:Subject"), "Wald|Wiese");
+    EXPECT_TRUE(validates(big));
   }
   EXPECT_EQ(text(item("big.tif"), 2199), before2199);
   EXPECT_EQ(tag(small, "XMP-dc:Subject"), "Wald|Wiese");
   EXPECT_EQ(fs::exists(big), true);
+
+  // The rating, by the generator that started again for small.jpg.
+  const uint32_t second = generatorPid();
+  ASSERT_NE(second, 0u);
+  ASSERT_NE(second, first);
+  const int16_t rating = tokenRating(item("big.tif"));
+  whole = md5(big);
+  killOnOpen ratingKill(second, volume_ + "/big");
+  EXPECT_EQ(amSetRatingXMP(item("big.tif"), 4, 0, 0, 0), stGenNoAnswer);
+  ASSERT_TRUE(ratingKill.stop());
+  ASSERT_TRUE(fs::exists(big));
+  if (md5(big) != whole) {
+    EXPECT_EQ(tool({"identify", "-format", "%#", big}), pixels);
+    EXPECT_EQ(tag(big, "XMP:Rating"), "4");
+    EXPECT_TRUE(validates(big));
+  }
+  EXPECT_EQ(tokenRating(item("big.tif")), rating);
+  EXPECT_TRUE(recorder.shown().empty()) << "single-file writes show no box";
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "catalogfiles/storedPreview.h"
 #include "database/database.h"
 #include "database/dbHooks.h"
+#include "database/dbCatNames.h"
 #include "database/dbItemData.h"
+#include "database/dbItemFiles.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/dbUnload.h"
@@ -548,6 +550,69 @@ TEST_F(writeBackFiles, UpdateReadsTheFileAgain) {
   std::free(link);
   EXPECT_EQ(linked, self);
   EXPECT_EQ(testenv::processesWithAfterAWhile(kFennick, std::string("HOME=") + std::getenv("HOME")), 0);
+}
+
+// The stored preview's bytes.
+std::string storedBytes(const Token& t) {
+  uint32_t size = 0;
+  uint8_t* b = storedPreviewGet(t, &size);
+  std::string s = b ? std::string(reinterpret_cast<char*>(b), size) : std::string();
+  std::free(b);
+  return s;
+}
+
+std::atomic<bool> g_stopKept{false};
+
+// An orientation read that does not end in time (this thread's exiftool
+// stopped just before it gets the request) rotates nothing; a stored
+// preview that does not decode gives no side to fit a pasted picture to, so
+// nothing is written in its place.
+TEST_F(writeBackFiles, UnreadOrientationAndUndecodablePreviewWriteNothing) {
+  const std::string photo = addPicture("photo.jpg", "Canon_40D.jpg");
+  ASSERT_NE(scan(), 0u);
+  const Token t = item("photo.jpg");
+  ASSERT_EQ(t.kind, tokenKindItem);
+  const std::string whole = md5(photo), preview = storedBytes(t);
+  ASSERT_FALSE(preview.empty());
+
+  logLines log;
+  g_stopKept = true;
+  xftSetKeptRequestHook([](int pid) {
+    if (g_stopKept.exchange(false)) ::kill(pid, SIGSTOP);
+  });
+  DA l = listOf({t});
+  EXPECT_EQ(amRotateImages(&l, amRotateRight), stTimedOut);
+  xftSetKeptRequestHook(nullptr);
+  EXPECT_EQ(log.count("image file could not be rotated! "), 1u);
+  EXPECT_EQ(md5(photo), whole);
+  EXPECT_EQ(storedBytes(t), preview);
+  // The next read has an exiftool of its own again and the rotation goes on.
+  EXPECT_EQ(amRotateImages(&l, amRotateRight), stOk);
+  EXPECT_EQ(tool({"exiftool", "-n", "-s3", "-Orientation", photo}), "6");
+  memFreeDA(&l);
+
+  // Bytes in the slot that are no picture; the settings give no side.
+  std::string junk(storedBytes(t).size(), '\x5A');
+  ASSERT_GT(junk.size(), 16u);
+  ASSERT_EQ(dbWriteItemBlob(t.id2, t.id3, uint32_t(junk.size()), junk.data(), blobTargetPreviewItem), stOk);
+  uint32_t w = 0, h = 0, bytes = 0;
+  ASSERT_NE(dbMediaReaders().photoPreviewImage(t.id2, t.id3, &w, &h, &bytes), stOk);
+  // Without the catalog's own scan settings (entry 37) the global ones
+  // decide the side, and they give none.
+  ASSERT_EQ(dbDeleteCatNameEntry(t.id2, 37), stOk);
+  ASSERT_FALSE(dbCatHasEntry37(t.id2));
+  optSetInt(prfScnImgPrvSize, 0);
+  static std::string png;
+  const std::string f = testenv::freshDir("clip") + "/c.png";
+  testenv::run({"convert", "-size", "1600x1200", "plasma:", "+noise", "Gaussian", f});
+  png = testenv::readFile(f);
+  ASSERT_GT(png.size(), junk.size());
+  uiServices u{};
+  u.clipboardPicture = [](DA* out) -> statusCode { return memInitDAWith(out, 1, png.size(), png.data(), png.size()); };
+  setUiServices(&u);
+  EXPECT_EQ(amPasteThumbnail(t), stInvalid);
+  setUiServices(nullptr);
+  EXPECT_EQ(storedBytes(t), junk);
 }
 
 }  // namespace
