@@ -44,9 +44,12 @@
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbHooks.h"
+#include "database/dbItems.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "frame/imageListSet.h"
 #include "frame/menus/toolbar.h"
+#include "frame/tokenIcons.h"
 #include "frame/statusBar.h"
 #include "search/findEngine.h"
 #include "search/queryEngine.h"
@@ -452,6 +455,53 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
 }
 
+// The corpus's JPEGs catalogued through Fennick with previews on: a picture
+// whose preview the scan stored gives a new image of a list's set on each
+// call (its stored preview, not a type icon), with previews off its type
+// icon, the same index twice; a picture without a stored preview has no
+// preview image.
+TEST_F(shell, TheCorpusPicturesStoredPreviewsReachTheImageSets) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  optSetBool(prfScnImgPreviews, 1);
+  auto w = started();
+  g->chosen = corpus;
+  const uint32_t before = dbLastCatalogId();
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && dbLastCatalogId() != before; }));
+  const uint32_t cat = dbLastCatalogId();
+  const CatHeader* h = dbGetCatPtr(cat);
+  ASSERT_NE(h, nullptr);
+  dspImageListSet set;
+  ASSERT_EQ(dspLoadImageList(&set), stOk);
+  int withPreview = 0, without = 0;
+  for (uint32_t id = 1; id <= h->itemCount && withPreview < 3; ++id) {
+    const Token t = tokenItem(cat, id);
+    const iconFacts f = iconFactsOf(t);
+    if (f.itemFlags & itemFlagFolder) continue;
+    SCOPED_TRACE(id);
+    if (!(f.itemFlags & itemFlagPreview)) {
+      ++without;
+      EXPECT_EQ(dspAddTokenImage(&set, t), -1) << "no stored preview";
+      continue;
+    }
+    ++withPreview;
+    const int32_t first = dspTokenIconIndex(t, &set, true, false);
+    const int32_t second = dspTokenIconIndex(t, &set, true, false);
+    ASSERT_GT(first, 31);
+    EXPECT_EQ(second, first + 1);
+    // The type icon (one per type code, so the first JPEG's for the next ones).
+    const int32_t type = dspTokenIconIndex(t, &set, false, false);
+    EXPECT_GT(type, 31);
+    EXPECT_NE(type, first);
+    EXPECT_NE(type, second);
+    EXPECT_EQ(dspTokenIconIndex(t, &set, false, false), type);
+    EXPECT_EQ(set.big[size_t(first)].size(), QSize(set.bigSize, set.bigSize));
+    EXPECT_NE(set.big[size_t(first)].toImage(), set.big[size_t(type)].toImage()) << "the preview, not the icon";
+  }
+  EXPECT_EQ(withPreview, 3) << "the scan stored the JPEGs' previews (" << without << " without)";
+}
+
 // The inspector in the program: its command shows it docked in the right
 // column beside the item list, it follows the item selected there, and its
 // pop-out button floats it.
@@ -790,6 +840,10 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   QComboBox history;
   dspFillQuickFindCombo(&history);
   EXPECT_GE(history.findText("red car"), 0);
+  // The box's own list, as it drops down, is that history.
+  box->showPopup();
+  EXPECT_GE(box->findText("red car"), 0);
+  box->hidePopup();
   testui::pumpUntil([] { return false; }, 300);
   ASSERT_EQ(mainOnCommand(cmdQuickFind), 1);
   // The run ends before the window goes; its context with it.

@@ -7,6 +7,7 @@
 
 #include "database/tokenEngine.h"
 #include "frame/menus/toolbar.h"
+#include "frame/recentLists.h"
 #include "prefs/options.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
@@ -47,6 +48,10 @@ uint32_t viewMode() {
 
 bool canGoUp() { return tokenHasParent(currentToken()); }
 
+// The box's list from the QuickFind history; 45552 exports that history.
+void fillQuickFindList(QComboBox* box) { dspFillQuickFindCombo(box); }
+void exportQuickFindHistory() { dspExportQuickFindHistory(); }
+
 bool isQuickFindBox(int64_t controlId) { return controlId == 1212; }
 strBlock quickFindText() { return dspGetQuickFindText(); }
 // Enter in the box: the text runs as a QuickFind (the dispatcher frees its own copy).
@@ -70,6 +75,8 @@ void mainRegisterToolbar() {
   h.paneTokenKind = paneTokenKind;
   h.viewMode = viewMode;
   h.canGoUp = canGoUp;
+  h.fillQuickFindList = fillQuickFindList;
+  h.exportQuickFindHistory = exportQuickFindHistory;
   setDspToolbarHooks(&h);
   wmDispatchHooks d{};
   d.isQuickFindBox = isQuickFindBox;

@@ -486,6 +486,15 @@ void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blob
   if (memDAHasData(&unused.entries)) dbBlobs().init(&unused);
 }
 
+// Read under the list's lock, which every install and take of the items
+// holds: a find's read-ahead loads a catalog while other finds ask.
+bool dbCatIsLoaded(uint32_t catId) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return false;
+  std::shared_lock g(list().lock);
+  return h->itemTable.capacity != 0;
+}
+
 void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
   if (!h) return;
   dbCatWriteLock alone(h->catalogId);

@@ -121,11 +121,6 @@ statusCode dbCatSetItemStore(uint32_t catId, const FDA* store, bool unmark) {
   return stOk;
 }
 
-bool dbCatIsLoaded(uint32_t catId) {
-  CatHeader* h = dbGetCatPtr(catId);
-  return h && h->itemTable.capacity != 0;
-}
-
 bool dbCatIsExtended(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   return h && (h->flags & catFlagUtf8Texts);

@@ -53,10 +53,11 @@ QPixmap dspResourcePixmap(uint16_t id, int32_t size) {
 }
 
 QPixmap dspShellIcon(const QString& name, int32_t size) {
-  const QIcon icon = name.isEmpty() ? QIcon() : gdiThemeFileIcon(name);
-  if (icon.isNull()) return dspResourcePixmap(iconFile, size);
-  QPixmap p = icon.pixmap(size, size);
-  if (p.width() != size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  strBlock n = strFromQt(name);
+  gdiPicture* icon = gdiFileTypeIcon(n, size);
+  memFreeDA(&n);
+  QPixmap p = icon && icon->pixels() ? QPixmap::fromImage(*icon->pixels()) : QPixmap();
+  delete icon;
   return p;
 }
 

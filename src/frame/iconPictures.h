@@ -20,8 +20,8 @@ QIcon dspResourceIcon(uint16_t id);
 // Its picture at size x size; null without one.
 QPixmap dspResourcePixmap(uint16_t id, int32_t size);
 
-// The theme's icon of a file name's type: the MIME type its extension gives,
-// else that type's generic icon, else icon 806.
+// gdiFileTypeIcon of the name as a pixmap: the theme's icon of the type its
+// extension gives, else that type's generic icon, else icon 806.
 QPixmap dspShellIcon(const QString& name, int32_t size);
 
 // Single icons of tokens, at size x size (the fixed kinds at the standard

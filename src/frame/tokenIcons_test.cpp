@@ -141,6 +141,7 @@ TEST(TokenIcons, ItemsAndFixedKinds) {
 #include "frame/imageListSet.h"
 #include "frame/tokenPreview.h"
 #include "imaging/graphicsEngine.h"
+#include "imaging/graphicsIcons.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "qtAnswers.h"
@@ -256,16 +257,21 @@ TEST_F(ImageSets, TheCacheTakesNoPreviewBeyondItsCap) {
 }
 
 TEST_F(ImageSets, TypeIconsComeFromTheTheme) {
-  const QImage fallback = dspResourcePixmap(806, 32).toImage();
+  auto pixels = [](const QPixmap& p) { return p.toImage().convertToFormat(QImage::Format_ARGB32); };
+  // Icon 806 as the picture layer gives it.
+  gdiPicture* icon806 = gdiResourceIcon(806, 32);
+  ASSERT_NE(icon806, nullptr);
+  const QImage fallback = pixels(QPixmap::fromImage(*icon806->pixels()));
+  delete icon806;
   for (const char* name : {"x.jpg", "x.mp3", "x.pdf"}) {
     const QPixmap p = dspShellIcon(name, 32);
     ASSERT_FALSE(p.isNull()) << name;
-    EXPECT_NE(p.toImage(), fallback) << name << " from the theme";
+    EXPECT_NE(pixels(p), fallback) << name << " from the theme";
   }
-  EXPECT_EQ(dspShellIcon("x.unknownkind", 32).toImage(), fallback);
+  EXPECT_EQ(pixels(dspShellIcon("x.unknownkind", 32)), fallback);
   const QString theme = QIcon::themeName();
   QIcon::setThemeName("no-such-theme");
-  EXPECT_EQ(dspShellIcon("x.jpg", 32).toImage(), fallback) << "without a theme icon";
+  EXPECT_EQ(pixels(dspShellIcon("x.jpg", 32)), fallback) << "without a theme icon";
   QIcon::setThemeName(theme);
   // Single icons.
   EXPECT_FALSE(dspTokenIcon(dbCatToken(cat_), 32).isNull());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -66,6 +67,17 @@ bool takeRecord(uint32_t id, smeRecord* out) {
   return true;
 }
 
+// The levels of each block's lock (recursive, robust) this thread holds, by
+// block id: a close gives back exactly these, never a level it does not own.
+thread_local std::map<uint32_t, uint32_t> t_levels;
+
+void tookLevel(uint32_t blockId) { ++t_levels[blockId]; }
+bool holdsLevel(uint32_t blockId) { return t_levels.count(blockId) != 0; }
+void gaveLevel(uint32_t blockId) {
+  auto it = t_levels.find(blockId);
+  if (it != t_levels.end() && --it->second == 0) t_levels.erase(it);
+}
+
 uint64_t dataArea(const smeRecord& r) { return r.size > smeInfoSize ? r.size - smeInfoSize : 0; }
 
 void copyName(char (&to)[32], const char* from) {
@@ -89,10 +101,12 @@ bool lockBlock(const smeRecord& r, uint32_t limitMs = pf::waitInfinite) {
     }
     switch (pf::mutexLock(r.mutex, step)) {
       case pf::lockResult::acquired:
+        tookLevel(r.blockId);
         return true;
       case pf::lockResult::abandoned:
         logMsg(logNormal, "sme: block lock abandoned by its owner, taken over", r.blockId, r.creatorPid, LOGSRC,
                __LINE__);
+        tookLevel(r.blockId);
         return true;
       case pf::lockResult::timeout:
         if (step < lockStepMs) return false;  // the limit has passed
@@ -136,8 +150,12 @@ void closeRecord(const smeRecord& r) {
     // this thread holds is released, since a robust mutex that stays owned
     // would be left in the thread's list of held locks after the unmap.
     pf::lockResult got = pf::mutexLock(r.mutex, lockStepMs);
+    if (got == pf::lockResult::acquired || got == pf::lockResult::abandoned) tookLevel(r.blockId);
     if (got == pf::lockResult::timeout) logMsg(logNormal, "sme: closing a block whose lock is held", r.blockId, 0, LOGSRC, __LINE__);
-    while (pf::mutexUnlock(r.mutex) == 0) {
+    auto held = t_levels.find(r.blockId);
+    if (held != t_levels.end()) {
+      for (uint32_t n = held->second; n > 0; --n) pf::mutexUnlock(r.mutex);
+      t_levels.erase(held);
     }
     pf::mutexClose(r.mutex);
   }
@@ -191,8 +209,12 @@ uint8_t* smeLockWithin(uint32_t blockId, uint32_t limitMs) {
 
 statusCode smeUnlock(uint32_t blockId) {
   smeRecord r;
-  if (!findRecord(blockId, &r) || !r.mutex) return stFail;
-  return pf::mutexUnlock(r.mutex) == 0 ? stOk : stFail;
+  // A lock this thread does not hold is not given back (the caller's lock
+  // failed, or it unlocks once too often).
+  if (!findRecord(blockId, &r) || !r.mutex || !holdsLevel(blockId)) return stFail;
+  if (pf::mutexUnlock(r.mutex) != 0) return stFail;
+  gaveLevel(blockId);
+  return stOk;
 }
 
 uint32_t smeSize(uint32_t blockId) {

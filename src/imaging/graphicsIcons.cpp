@@ -239,6 +239,11 @@ QIcon gdiThemeFileIcon(const QString& fileName) {
 gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size) {
   if (size < 1) return nullptr;
   if (feIsFolder(path)) return gdiResourceIcon(gdiIconFolder, size);
+  return gdiFileTypeIcon(path, size);
+}
+
+gdiPicture* gdiFileTypeIcon(const strBlock& path, int32_t size) {
+  if (size < 1) return nullptr;
   const QString ext = extensionOf(path);
   const QIcon icon = ext.isEmpty() ? QIcon() : gdiThemeFileIcon(QStringLiteral("x") + ext);
   if (icon.isNull()) return gdiResourceIcon(gdiIconFile, size);

@@ -33,6 +33,10 @@ gdiPicture* gdiResourceIcon(uint16_t id, int32_t size);
 // its extension alone (the file need not exist), else that type's generic
 // icon, else icon 806; a folder gets icon 803.
 gdiPicture* gdiShellFileIcon(const strBlock& path, int32_t size);
+// The same for a name alone (a catalogued item's, which is not looked up on
+// this disk): the theme's icon of its extension's type, else that type's
+// generic icon, else icon 806.
+gdiPicture* gdiFileTypeIcon(const strBlock& name, int32_t size);
 // The theme's icon of the type of a file of that name, from the MIME type of
 // its extension alone, else that type's generic icon; a null icon when the
 // theme has neither or the name gives no type.

@@ -22,6 +22,10 @@
 
 #include "platform/sysError.h"
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 static_assert(sizeof(pthread_mutex_t) <= pf::mutexStorageSize, "mutex storage too small");
 
 namespace pf {
@@ -209,6 +213,15 @@ lockResult mutexLock(uHandle h, uint32_t timeoutMs) {
     case ETIMEDOUT: return lockResult::timeout;
     case EOWNERDEAD:
       pthread_mutex_consistent(s->m);
+#if defined(__SANITIZE_THREAD__)
+      // ThreadSanitizer's timed lock counts only a plain success as taken
+      // (its lock and try-lock count this case too): told here, or the
+      // owner's unlock would read as one of a lock it does not hold.
+      if (timeoutMs != waitInfinite && timeoutMs != 0) {
+        __tsan_mutex_pre_lock(s->m, __tsan_mutex_try_lock);
+        __tsan_mutex_post_lock(s->m, __tsan_mutex_try_lock, 0);
+      }
+#endif
       return lockResult::abandoned;
     default:
       setLastErrno(rc);

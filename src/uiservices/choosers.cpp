@@ -50,7 +50,8 @@ strBlock pathOrEmpty(const QString& chosen) { return chosen.isEmpty() ? strFromV
 
 bool qtChooseFolder(strBlock* out, uint32_t promptId, const strBlock& start) {
   strBlock chosen{};
-  uiRunOnUiThread([&] { chosen = dspChooseFolder(promptId ? strFromResource(promptId) : strBlock{}, start); });
+  // The prompt is marked, so that the chooser frees it.
+  uiRunOnUiThread([&] { chosen = dspChooseFolder(promptId ? strFromResource(promptId, false, true) : strBlock{}, start); });
   if (!strLength(chosen)) {
     memFreeDA(&chosen);
     return false;

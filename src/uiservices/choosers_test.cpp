@@ -10,10 +10,15 @@
 
 #include <filesystem>
 
+#include "catalogfiles/LoadSave.h"
+#include "database/database.h"
 #include "logCapture.h"
+#include "platform/xdgFolders.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "qtAnswers.h"
+#include "scan/scanRun.h"
+#include "scannedCatalogs.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
@@ -175,6 +180,68 @@ TEST_F(Choosers, FolderChoosers) {
   EXPECT_EQ(text(dspChooseFolder(strBlock{}, start)), dir + "/photos");
   optSetBool(prfUseOldFileDialogs, 0);
   memFreeDA(&start);
+}
+
+// The engine's own callers of the entries, through the Qt choosers.
+TEST(ChooserCallers, TheCatalogFolderChoiceTakesTheChosenFolderWhenTheDefaultIsUnusable) {
+  ::setenv("XDG_CONFIG_HOME", testenv::freshDir("config").c_str(), 1);
+  optReleaseRecord();
+  // The documents folder is a file: no default catalog folder can be made in it.
+  const std::string home = testenv::freshDir("home");
+  testenv::writeFile(home + "/documents", "not a folder");
+  testenv::writeFile(pf::configHome() + "/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"" + home + "/documents\"\n");
+  ASSERT_EQ(pf::userFolder("DOCUMENTS"), home + "/documents");
+  const std::string chosen = testenv::freshDir("chosenLibrary");
+  uiServices t = uiUp();
+  dspFillChooserServices(t);
+  setUiServices(&t);
+  lsSetArguments({});
+  int shown = 0;
+  whenShown("chooseFolder", [&](QFileDialog* d) {
+    ++shown;
+    d->selectFile(QString::fromStdString(chosen));
+    accept(d);
+  });
+  EXPECT_EQ(lsInitRCF(false), stOk);
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(text(lsRcfPath()), chosen + "/");
+  EXPECT_EQ(text(optGetString(RootCatFolder, false)), chosen + "/") << "kept for the next start";
+  setUiServices(nullptr);
+  optReleaseRecord();
+}
+
+TEST(ChooserCallers, ScanStartWithoutAPathCataloguesTheChosenFolder) {
+  scannedCatalogs lib;
+  const std::string volume = testenv::freshDir("volume");
+  testenv::writeFile(volume + "/a.txt", "a");
+  std::filesystem::create_directories(volume + "/sub");
+  testenv::writeFile(volume + "/sub/b.txt", "bb");
+  uiServices t = uiUp();
+  dspFillChooserServices(t);
+  setUiServices(&t);
+  whenShown("chooseFolder", [&](QFileDialog* d) {
+    d->selectFile(QString::fromStdString(volume));
+    accept(d);
+  });
+  const uint32_t before = dbLastCatalogId();
+  uint32_t scanId = 0;
+  ASSERT_EQ(scanStart(nullptr, 0, true, &scanId), stOk);
+  statusCode st = stFail;
+  ASSERT_TRUE(scnJoinScan(scanId, 60000, &st));
+  EXPECT_EQ(st, stOk);
+  const uint32_t cat = dbLastCatalogId();
+  ASSERT_NE(cat, before);
+  const CatHeader* h = dbGetCatPtr(cat);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->fileCount, 2u);
+  EXPECT_EQ(h->folderCount, 1u);
+  EXPECT_EQ(text(optGetString(prfScanLastPathScanned, false)), volume);
+
+  // A cancelled chooser starts nothing.
+  whenShown("chooseFolder", reject);
+  EXPECT_EQ(scanStart(nullptr, 0, true, &scanId), stFail);
+  EXPECT_EQ(dbLastCatalogId(), cat);
+  setUiServices(nullptr);
 }
 
 }  // namespace

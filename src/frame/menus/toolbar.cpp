@@ -9,14 +9,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <iterator>
+#include <vector>
 
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "frame/imageListSet.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/menus/menuItems.h"
 #include "frame/menus/toolbarRules.h"
@@ -66,17 +67,16 @@ QAction* g_ownFolderAction = nullptr;  // 40005's toolbar action
 
 QString idleText() { return qtResource(kIdleText); }
 
-// A stand-in picture for a toolbar image until the toolbar image list has it.
-QIcon imageOf(const QWidget* w, int16_t image) {
-  static const QStyle::StandardPixmap kStand[] = {
-      QStyle::SP_FileDialogNewFolder, QStyle::SP_DirOpenIcon,       QStyle::SP_FileDialogContentsView,
-      QStyle::SP_ArrowBack,           QStyle::SP_ArrowForward,      QStyle::SP_FileDialogToParent,
-      QStyle::SP_DirIcon,             QStyle::SP_DirHomeIcon,       QStyle::SP_FileDialogInfoView,
-      QStyle::SP_ComputerIcon,        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogListView,
-      QStyle::SP_FileDialogDetailedView, QStyle::SP_DriveNetIcon,   QStyle::SP_DesktopIcon,
-      QStyle::SP_FileIcon,            QStyle::SP_FileLinkIcon,      QStyle::SP_BrowserReload};
-  if (image < 0 || size_t(image) >= std::size(kStand)) return QIcon();
-  return w->style()->standardIcon(kStand[image]);
+// A toolbar image from the toolbar's image list (icons 880 to 897): the 32 x
+// 32 picture the buttons show, the 16 x 16 one for small sizes. Nothing for an
+// image the list lacks.
+QIcon imageOf(int16_t image) {
+  const std::vector<QPixmap>* small16 = nullptr;
+  const std::vector<QPixmap>* large32 = nullptr;
+  if (image < 0 || !dspToolbarImageLists(&small16, &large32) || size_t(image) >= large32->size()) return QIcon();
+  QIcon icon((*large32)[size_t(image)]);
+  icon.addPixmap((*small16)[size_t(image)]);
+  return icon;
 }
 
 // The box: emptied when it gains the focus, "QuickFind" again when it loses
@@ -141,7 +141,7 @@ QAction* actionOf(uint16_t command) {
 QToolButton* addButton(QToolBar* bar, const dspToolbarSlot& s) {
   QAction* a = actionOf(s.command);
   if (s.style == S::check) a->setCheckable(true);
-  if (a->icon().isNull()) a->setIcon(imageOf(bar, s.image));
+  if (a->icon().isNull()) a->setIcon(imageOf(s.image));
   a->setToolTip(qtResource(s.tooltip));
   bar->addAction(a);
   auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));

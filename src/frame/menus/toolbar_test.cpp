@@ -26,6 +26,7 @@
 
 #include "core/appEvents.h"
 #include "core/token.h"
+#include "frame/imageListSet.h"
 #include "frame/menus/toolbarRules.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -187,6 +188,8 @@ TEST_F(Toolbar, TheTwentyFiveSlots) {
   };
   const QList<QAction*> actions = bar->actions();
   ASSERT_EQ(actions.size(), 26);  // the 25 slots and the box
+  const std::vector<QPixmap>* large32 = nullptr;
+  ASSERT_TRUE(dspToolbarImageLists(nullptr, &large32));
   for (size_t i = 0; i < std::size(table); ++i) {
     const row& r = table[i];
     QAction* a = actions[int(i)];
@@ -202,7 +205,11 @@ TEST_F(Toolbar, TheTwentyFiveSlots) {
     auto* b = bar->findChild<QToolButton*>(QString::number(r.command));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->height(), 38);
-    EXPECT_FALSE(b->icon().isNull());
+    // The button shows its image of the toolbar's image list.
+    const int16_t image = dspToolbarSlots(nullptr)[i].image;
+    ASSERT_GE(image, 0);
+    ASSERT_LT(size_t(image), large32->size());
+    EXPECT_EQ(b->icon().pixmap(32).toImage(), (*large32)[size_t(image)].toImage());
   }
   // The shared actions but 40005's own.
   EXPECT_EQ(actions[0], uiCommandAction(40006));
