@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -98,6 +99,7 @@ void replaceContext(findWindowRec& rec, uint32_t newFindId) {
   rec.findId = newFindId;
   rec.shownCount = 0;
   rec.nextShownHit = 0;
+  rec.fillTarget = 0;
   rec.hitEvents = rec.countEvents = 0;
 }
 
@@ -516,10 +518,30 @@ noticeOf readNotice(const void* payload) {
   return {uint32_t(n->word1 >> 32), uint32_t(n->word2), uint16_t(n->word3), uint16_t(n->word3 >> 16), n->word4};
 }
 
+// Hits listed by one event at most: a notice that names more (a run that
+// stored a large catalog's hits at once) fills the rest in later slices, so
+// that the window keeps answering meanwhile.
+constexpr uint32_t kFillSlice = 20000;
+
 // Found items added: the hits after the last one shown up to the notice's id.
 void addFoundItems(findWindowRec& rec, uint32_t noticeId) {
-  const findFillRange range = findPlanFill(rec.nextShownHit, noticeId);
+  rec.fillTarget = std::max(rec.fillTarget, noticeId == tokenNoId ? 0u : noticeId);
+  findFillRange range = findPlanFill(rec.nextShownHit, rec.fillTarget);
   if (range.empty()) return;
+  const bool more = range.end - range.first > kFillSlice && rec.window;
+  if (more) {
+    range.end = range.first + kFillSlice;
+    if (!rec.fillPosted) {
+      rec.fillPosted = 1;
+      const uint32_t windowId = rec.windowId, findId = rec.findId;
+      QTimer::singleShot(0, rec.window.data(), [windowId, findId] {
+        findWndLocked r(windowId);
+        if (!r) return;
+        r->fillPosted = 0;
+        if (r->findId == findId) addFoundItems(*r.get(), r->fillTarget);
+      });
+    }
+  }
   DA tokens = fndeHitTokensBetween(rec.findId, range.first, range.end);
   const uint64_t n = memCountDA(&tokens);
   if (findFillAsBatch(n)) {

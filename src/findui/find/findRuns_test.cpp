@@ -593,6 +593,31 @@ TEST_F(FindRuns, FindInFolder) {
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
 }
 
+// A find whose notices name more hits than one event lists fills its list in
+// slices: every file once, in hit order.
+TEST_F(FindRuns, ALargeFillListsEveryHitOnceInSlices) {
+  const uint32_t id = nameWindow(QStringLiteral("_"));
+  findButton(id)->click();
+  ASSERT_TRUE(idle(id));
+  ASSERT_TRUE(until([id] { return rows(id).size() == kCatalogs * kFilesEach; }));
+  const std::vector<uint32_t> ids = hitIds(id);
+  for (size_t i = 0; i < ids.size(); ++i) ASSERT_EQ(ids[i], uint32_t(i));
+  // A notice far past what is shown lists one slice now and the rest later.
+  tlvClear(uint32_t(findWndListViewId(id)), false, false, -1);
+  {
+    findWndLocked r(id);
+    r->nextShownHit = r->shownCount = 0;
+  }
+  wmFindNotice n;
+  n.word1 = uint64_t(id) | uint64_t(findIdOf(id)) << 32;
+  n.word2 = kCatalogs * kFilesEach;
+  findWndOnAppEvent(id, 32808, nullptr, 0, &n);
+  EXPECT_LT(rows(id).size(), kCatalogs * kFilesEach);
+  EXPECT_GT(rows(id).size(), 0u);
+  ASSERT_TRUE(until([id] { return rows(id).size() == kCatalogs * kFilesEach; }));
+  EXPECT_EQ(hitIds(id), ids);
+}
+
 // The end notices of a run that another replaced (one that ended uncancelled
 // while the new one started) leave the new run as it is.
 TEST_F(FindRuns, TheEndOfAReplacedRunLeavesTheNewOne) {

@@ -102,6 +102,8 @@ struct findWindowRec {
   uint32_t resultsListId = 0;
   uint32_t shownCount = 0;    // found items already added to the results list
   uint32_t nextShownHit = 0;  // every hit id below it was added to the list (or removed before)
+  uint32_t fillTarget = 0;    // the hit id up to which notices asked for rows (a fill goes on in slices)
+  uint8_t fillPosted = 0;     // the next slice of the fill is posted
   DA resultColumns{};         // the results list's column layout (option 349)
   QPointer<findStatusBar> ownStatusBar;
   QPointer<QProgressBar> progressBar;

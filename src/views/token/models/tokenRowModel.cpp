@@ -74,8 +74,13 @@ statusCode tokenRowModel::fill(const Token* tokens, uint64_t n, bool append) {
   std::vector<tlvRow> added;
   try {
     added.reserve(n);
-    rows_.reserve(rows_.size() + n);
-    index_.reserve(rows_.size() + n);
+    // Room grows by doubling: a list filled by many appends copies and
+    // rehashes its rows a logarithmic number of times, not at every append.
+    const size_t want = rows_.size() + n;
+    if (want > rows_.capacity()) {
+      rows_.reserve(std::max(want, rows_.capacity() * 2));
+      index_.reserve(rows_.capacity());
+    }
   } catch (const std::bad_alloc&) {
     return stNoMemory;
   }
