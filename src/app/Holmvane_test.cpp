@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QPalette>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -69,6 +71,11 @@
 #include "platform/volumes.h"
 #include "platform/waitable.h"
 #include "prefs/optionIds.h"
+#include "app/debugMenu.h"
+#include "platform/keyProbe.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListLook.h"
+#include "views/panes/paneLooks.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
 #include "system/fileTypeEngine.h"
@@ -331,6 +338,116 @@ TEST_F(shell, ANewCatalogOfAFolderComesIntoTheTreeAndTheList) {
   EXPECT_EQ(mainWindow::currentCatalogFolder(), 0u);
 }
 
+// The Order By commands sort the item list by the column of the menu's entry,
+// ascending; with option 69 the folders come first; 64666 orders by none.
+TEST_F(shell, OrderByCommandsSortTheItemList) {
+  optSetBool(prfSortSimulateExplorer, 0);
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  QAbstractItemModel* list = listOf(w.get());
+  ASSERT_EQ(list->rowCount(), 2);
+  const uint32_t id = mainOrderByList();
+  tlvRecord* r = tlvRecordOf(id);
+  ASSERT_NE(r, nullptr);
+  int name = -1, size = -1;
+  for (uint64_t i = 0; i < r->columns.count; ++i) {
+    const auto* c = static_cast<const columnEntry*>(memAtDA(&r->columns, i));
+    if (c->fieldId == 1) name = int(i);
+    if (c->fieldId == 105) size = int(i);
+  }
+  ASSERT_GE(name, 0);
+  ASSERT_GE(size, 0);
+  auto rows = [&] { return QStringList{list->index(0, 0).data().toString(), list->index(1, 0).data().toString()}; };
+  ASSERT_EQ(mainOnCommand(uint16_t(64400 + name)), 1);
+  EXPECT_EQ(rows(), (QStringList{"beach.txt", "day one"}));
+  ASSERT_EQ(mainOnCommand(uint16_t(64400 + size)), 1);
+  EXPECT_EQ(rows(), (QStringList{"day one", "beach.txt"})) << "9 bytes below the folder, 12 in the file";
+  EXPECT_EQ(r->sortColumn, size);
+  EXPECT_EQ(r->sortDirection, 1);
+  // The View menu's Order By shows the list's columns, checked at the sort column.
+  auto* orderBy = w->findChild<QMenu*>("menuOrderBy");
+  ASSERT_NE(orderBy, nullptr);
+  emit w->findChild<QMenu*>("menuView")->aboutToShow();
+  QAction* sizeEntry = uiMenuFind(orderBy, uint32_t(64400 + size));
+  ASSERT_NE(sizeEntry, nullptr);
+  EXPECT_TRUE(sizeEntry->isChecked());
+  optSetBool(prfSortSimulateExplorer, 1);
+  uiMenuFind(orderBy, uint32_t(64400 + name))->trigger();
+  EXPECT_EQ(rows(), (QStringList{"day one", "beach.txt"})) << "the folder first";
+  ASSERT_EQ(mainOnCommand(64666), 1);
+  EXPECT_EQ(r->sortColumn, -1);
+  EXPECT_EQ(r->arrowColumn, 999);
+}
+
+// "Li&ght Table View" and "&Standard View" give the item list their colours
+// and checks, and the look is what the menu reads back.
+TEST_F(shell, TheLooksOfTheItemList) {
+  auto w = started();
+  const uint32_t list = mainOrderByList();
+  tlvRecord* r = tlvRecordOf(list);
+  ASSERT_NE(r, nullptr);
+  QWidget* details = w->findChild<tokenListWidget*>("itemList")->details();
+  uiCommandAction(40044)->trigger();
+  EXPECT_EQ(tlvGetDisplayMode(list), 6548u);
+  EXPECT_EQ(details->palette().color(QPalette::Base), QColor(0x37, 0x37, 0x37));
+  EXPECT_EQ(details->palette().color(QPalette::Text), QColor(0xDE, 0xDE, 0xDE));
+  EXPECT_TRUE(uiCommandAction(40044)->isChecked());
+  EXPECT_FALSE(uiCommandAction(40043)->isChecked());
+  EXPECT_EQ(wmGetTableView(wmWindowOfList(list)), 6548);
+  uiCommandAction(40043)->trigger();
+  EXPECT_EQ(tlvGetDisplayMode(list), 6547u);
+  EXPECT_EQ(details->palette().color(QPalette::Base), QColor(Qt::white));
+  EXPECT_TRUE(uiCommandAction(40043)->isChecked());
+  EXPECT_EQ(wmApplyTableView(1234, wmWindowOfList(list)), stFail);
+  EXPECT_EQ(tlvGetDisplayMode(list), 6547u);
+}
+
+// Ctrl+Alt+Shift+F8 with the left Shift does nothing; with the right one it
+// shows the debug menu once; "Hide Debug Menu" takes it away again. App
+// event 32891 refreshes its generator items.
+TEST_F(shell, TheDebugMenuComesByItsKeyAndGoesByItsCommand) {
+  optSetBool(prfShowDebugMenu, 0);
+  static uint32_t keys = 0;
+  dbgSetKeyProbe([](uint32_t* held) {
+    *held = keys;
+    return true;
+  });
+  auto w = started();
+  auto titles = [&] {
+    QStringList t;
+    for (QAction* a : w->menuBar()->actions()) t << a->text();
+    return t;
+  };
+  const QStringList without{"&File", "&Edit", "&Item", "&View", "Window", "&Help"};
+  EXPECT_EQ(titles(), without);
+  keys = pf::keyLeftShift | pf::keyCtrl | pf::keyAlt;
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  EXPECT_EQ(titles(), without);
+  keys = pf::keyRightShift | pf::keyCtrl | pf::keyAlt;
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  const QStringList with{"&File", "&Edit", "&Item", "&View", "Debug", "Window", "&Help"};
+  EXPECT_EQ(titles(), with);
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 1);
+  EXPECT_EQ(mainOnCommand(43000), 1);
+  EXPECT_EQ(titles(), with) << "once";
+  // The generator's ability items follow its state.
+  ASSERT_NE(dbgMenu(), nullptr);
+  optSetBool(rtGenReportsRaw, 1);
+  shellUp().postMessage(appEventGeneratorChanged, nullptr, 0);
+  EXPECT_TRUE(until([] { return uiMenuFind(dbgMenu(), 47212)->isChecked(); }));
+  // A toggle through the menu's own item.
+  optSetBool(prfDisarmQT, 0);
+  uiMenuFind(dbgMenu(), 47221)->trigger();
+  EXPECT_EQ(optGetBool(prfDisarmQT), 1);
+  EXPECT_EQ(mainOnCommand(47499), 1);
+  EXPECT_EQ(titles(), without);
+  EXPECT_EQ(optGetBool(prfShowDebugMenu), 0);
+  dbgSetKeyProbe(nullptr);
+}
+
 // With the tool panes' options off: the status bar, the catalog tree and the
 // item list; the empty slots take no room. A pane asked for later comes
 // through 32890 with its callback; a folder opened in the list is selected
@@ -424,6 +541,11 @@ TEST_F(shell, TheMenuBarAndItsKeysRunTheCommands) {
   EXPECT_TRUE(uiCommandAction(40163)->isChecked());
   uiCommandAction(40163)->trigger();
   EXPECT_EQ(wmPaneShown(nullptr, paneCollections), 0);
+  // The settings' pictures beside their items; FAQ and the web site share one.
+  for (uint32_t c : {40009u, 40006u, 40018u, 40005u, 40058u, 40057u, 40181u, 40023u, 40093u, 40094u, 39961u})
+    EXPECT_FALSE(uiCommandAction(c)->icon().isNull()) << c;
+  EXPECT_EQ(uiCommandAction(40181)->icon().pixmap(13).toImage(), uiCommandAction(40023)->icon().pixmap(13).toImage());
+  EXPECT_NE(uiCommandAction(40006)->icon().pixmap(13).toImage(), uiCommandAction(40009)->icon().pixmap(13).toImage());
 }
 
 TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {

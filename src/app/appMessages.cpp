@@ -1,4 +1,5 @@
 #include "app/appMessages.h"
+#include "app/debugMenu.h"
 
 #include <cstring>
 
@@ -57,6 +58,10 @@ int64_t amOnAppMessage(appEvent& e) {
     case appEventLabelsChanged:
       // The Label popup shows the new names; the panes hear of it too.
       dspBuildLabelMenu();
+      break;
+    case appEventGeneratorChanged:
+      // The debug menu's generator items first; the panes hear of it too.
+      dbgMenuGeneratorState();
       break;
     case appEventCatAttributes:
     case appEventAskPreferences:

@@ -7,6 +7,7 @@
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
 #include "app/mainWindow.h"
+#include "app/menuBitmaps.h"
 #include "app/singleInstance.h"
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
@@ -167,6 +168,7 @@ int16_t mainInit(mainWindow* w) {
   mainReopenAutoUpdate();
   // The menus' states: the pane commands' check marks.
   wmInitPaneMenus();
+  mainSetMenuBitmaps();
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);

@@ -1,4 +1,5 @@
 #include "app/mainWindow.h"
+#include "app/debugMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +58,9 @@
 #include "uiservices/qtStrings.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/panes/paneLooks.h"
+#include "views/token/tokenListLook.h"
+#include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowLayout.h"
@@ -136,12 +140,6 @@ void mainWindow::buildMenu() {
   size_t named = 0;
   for (QAction* a : bar->actions())
     if (a->menu() && named < std::size(names)) a->menu()->setObjectName(QString::fromLatin1(names[named++]));
-  // The debug menu's place goes while option 89 is off.
-  for (QAction* a : bar->actions())
-    if (uiActionCommand(a) == 65111) {
-      bar->removeAction(a);
-      break;
-    }
   uiInstallAccelerators(this, 126);
 
   // The inspector's mark follows its option (the pane's check).
@@ -157,9 +155,8 @@ void mainWindow::buildMenuPopups() {
   hooks.ratingMenu = dspRatingMenu;
   hooks.rotateMenu = dspRotateMenu;
   hooks.columnMenu = [](int32_t list) -> QMenu* {
-    const int64_t id = list == -1 ? wmPaneViewId(paneItemList) : list;
-    tlvRecord* r = id > 0 ? tlvRecordOf(uint32_t(id)) : nullptr;
-    return r ? dspColumnMenu(&r->columns, r->sortColumn) : nullptr;
+    const uint32_t id = list == -1 ? mainOrderByList() : uint32_t(list);
+    return id && tlvRecordOf(id) ? tlvColumnMenu(id) : nullptr;
   };
   hooks.windowMenu = [] { return wmBuildWindowMenu(nullptr); };
   hooks.command = [](uint32_t command) {
@@ -182,6 +179,17 @@ void mainWindow::buildMenuPopups() {
   ui.currentListWindow = [] { return int32_t(wmPaneViewId(paneItemList)); };
   ui.applyViewMode = [](int32_t window, int32_t mode) {
     if (window > 0) tlvSetViewMode(uint32_t(window), uint32_t(mode));
+  };
+  // The look of the current list window: its record's, else the list's own.
+  ui.applyTableView = [](int32_t look) {
+    const uint32_t list = mainOrderByList();
+    if (const uint32_t window = wmWindowOfList(list)) wmApplyTableView(look, window);
+    else if (list) tlvSetDisplayMode(list, uint32_t(look));
+  };
+  ui.tableView = [] {
+    const uint32_t list = mainOrderByList();
+    const uint32_t window = wmWindowOfList(list);
+    return window ? wmGetTableView(window) : list ? int32_t(tlvGetDisplayMode(list)) : -1;
   };
   setDspMenuStateUiHooks(&ui);
   dspRefreshMainMenu(1, false);
@@ -213,6 +221,8 @@ void mainWindow::createLayout() {
   wmSetSlotHost(host_);
   amCreateLayout(this);
   buildMenuPopups();
+  // The debug menu takes its place while option 89 is on; the place goes.
+  dbgMenuInsert(menuBar());
   const std::pair<uint32_t, const char*> names[] = {
       {paneCatalogTree, "catalogTree"}, {paneCollections, "collectionsTree"}, {paneItemList, "itemList"}};
   for (const auto& [pane, name] : names) {
@@ -490,8 +500,26 @@ uint8_t mainShowOnWebMap(uint16_t commandId) {
 
 }  // namespace
 
+uint32_t mainOrderByList() {
+  const uint32_t active = wmActiveList();
+  if (active && tlvRecordOf(active)) return active;
+  const int64_t pane = wmPaneViewId(paneItemList);
+  return pane > 0 ? uint32_t(pane) : 0;
+}
+
 uint8_t mainOnCommand(uint16_t commandId) {
   mainWindow* w = mainWindowObject();
+  // The Order By menu and the column menus: the active list by the column,
+  // ascending; 64666 (column 266) by none.
+  if (commandId >= 47000 && commandId <= 47500 && dbgOnCommand(commandId)) return 1;
+  if (commandId == 43000) {
+    dbgShowMenuByKey();
+    return 1;
+  }
+  if (commandId >= dspCmdColumnFirst && commandId <= dspCmdColumnNone) {
+    if (const uint32_t list = mainOrderByList()) tlvSortByColumn(list, int32_t(commandId - dspCmdColumnFirst), 1);
+    return 1;
+  }
   const uint32_t folder = mainWindow::currentCatalogFolder();
   switch (commandId) {
     case cmdNewCatalogOfFolder:

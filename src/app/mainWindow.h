@@ -119,6 +119,9 @@ class mainWindow final : public QMainWindow {
 
 // The main menu's command: 1 when it was carried out here.
 uint8_t mainOnCommand(uint16_t commandId);
+// The list the Order By menu shows and sorts: the active list, else the item
+// list pane's; 0 without either.
+uint32_t mainOrderByList();
 // The open commands above on the active view's selection (mainOpen.cpp): 1
 // when carried out. A file that is missing on its volume shows message 22101.
 uint8_t mainOpenCommand(uint16_t commandId);

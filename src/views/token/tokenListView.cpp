@@ -36,6 +36,8 @@
 #include "system/fileTypeEngine.h"
 #include "views/token/contextSubmenus.h"
 #include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListLook.h"
+#include "views/token/tokenListSort.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/viewTable.h"
 #include "views/window/windowManager.h"
@@ -52,11 +54,9 @@ listTable& table() {
 tlvRecord* recordOf(uint32_t id) { return table().find(id); }
 std::unique_ptr<tlvRecord> takeRecord(uint32_t id) { return table().take(id); }
 
-void leaveOrder(tlvRecord&) {}
-
 }  // namespace
 
-void (*tlvSortColumn)(tlvRecord& r) = leaveOrder;
+void (*tlvSortColumn)(tlvRecord& r) = tlvResortRecord;
 
 tlvRecord* tlvRecordOf(uint32_t listId) { return recordOf(listId); }
 
@@ -136,8 +136,14 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       rec->ownerCallback(listId, vnOpen, n);
     });
-  // The details header's context menu: the column menu, to order the rows.
+  // A click on a column header orders the rows by it (Shift on the sort
+  // column: by none).
   QHeaderView* header = r->window->details()->header();
+  header->setSectionsClickable(true);
+  QObject::connect(header, &QHeaderView::sectionClicked, header, [listId](int section) {
+    tlvColumnClick(listId, section, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+  });
+  // The details header's context menu: the column menu, to order the rows.
   header->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(header, &QWidget::customContextMenuRequested, header, [listId](const QPoint&) {
     std::unique_ptr<QMenu> menu(tlvColumnMenu(listId));
@@ -169,7 +175,10 @@ statusCode tlvCreate(tlvRecord* creator) {
   creator->rows = r->rows;
   creator->viewMode = r->viewMode;
   creator->displayMode = r->displayMode;
+  const uint32_t look = r->displayMode;
   t.add(std::move(r));
+  // The colours of the look the creator chose.
+  tlvSetDisplayMode(listId, look);
   return stOk;
 }
 
@@ -291,23 +300,13 @@ QMenu* tlvColumnMenu(uint32_t listId) {
 statusCode tlvColumnCommand(uint32_t listId, uint32_t command) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
-  const int32_t previous = r->arrowColumn;
-  if (command == dspCmdColumnNone) {
-    r->sortColumn = -1;
-    r->sortDirection = 0;
-    r->arrowColumn = 999;
-  } else if (command >= dspCmdColumnFirst && command < dspCmdColumnNone) {
+  if (command == dspCmdColumnNone) return tlvSort(*r, -1, 0, false);
+  if (command >= dspCmdColumnFirst && command < dspCmdColumnNone) {
     const uint32_t column = command - dspCmdColumnFirst;
     if (column >= r->columns.count) return stInvalid;
-    r->sortColumn = int32_t(column);
-    if (r->sortDirection == 0) r->sortDirection = 1;
-    r->arrowColumn = r->sortColumn;
-    tlvSortColumn(*r);
-  } else {
-    uiCommandAction(command)->trigger();
-    return stOk;
+    return tlvSort(*r, int32_t(column), r->sortDirection ? r->sortDirection : 1, false);
   }
-  dspSetSortArrow(r->window->details()->header(), previous, r->arrowColumn, r->sortDirection >= 0);
+  uiCommandAction(command)->trigger();
   return stOk;
 }
 

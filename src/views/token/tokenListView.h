@@ -187,7 +187,7 @@ Token tlvTokenAtCursor(const tlvRecord& r, QPoint* screen);
 void tlvSetRowPicture(tlvRecord& r, const Token& t, int32_t picture);
 
 // The sort entry of a re-sorting fill: sorts the record's rows by its sort
-// column (the columns' own module fills it; until then it leaves the order).
+// column and direction, quietly (tlvResortRecord of tokenListSort.h).
 extern void (*tlvSortColumn)(tlvRecord& r);
 
 // The column menu of the list (frame/menus/columnEditMenus.h), its live
@@ -195,7 +195,8 @@ extern void (*tlvSortColumn)(tlvRecord& r);
 // list (logged). The details header offers it as its context menu.
 QMenu* tlvColumnMenu(uint32_t listId);
 // A command of the column menu: 64400 + i orders the list by column i in its
-// current direction (ascending when it has none), 64666 drops the order;
+// current direction (ascending when it has none), 64666 orders it by no
+// column (kind, then object id; tokenListSort.h);
 // any other command goes to the shell's command handler. 0, stNotFound for
 // an unknown list, stInvalid for a column the list does not have.
 statusCode tlvColumnCommand(uint32_t listId, uint32_t command);

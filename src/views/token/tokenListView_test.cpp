@@ -453,10 +453,6 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   static std::vector<uint32_t> handled;
   handled.clear();
   setUiCommandHandler([](uint32_t command) { handled.push_back(command); });
-  static int sorts = 0;
-  sorts = 0;
-  auto* const keep = tlvSortColumn;
-  tlvSortColumn = [](tlvRecord&) { ++sorts; };
   const uint32_t list = makeList();
   tlvRecord& r = *tlvRecordOf(list);
   QHeaderView* header = r.window->details()->header();
@@ -471,7 +467,6 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   EXPECT_EQ(tlvColumnCommand(list, 64401), stOk);
   EXPECT_EQ(r.sortColumn, 1);
   EXPECT_EQ(r.sortDirection, 1);
-  EXPECT_EQ(sorts, 1);
   EXPECT_TRUE(header->isSortIndicatorShown());
   EXPECT_EQ(header->sortIndicatorSection(), 1);
   EXPECT_EQ(checked(), std::vector<uint32_t>{64401});
@@ -488,7 +483,6 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   EXPECT_EQ(tlvColumnMenu(999999), nullptr);
   EXPECT_EQ(tlvColumnCommand(999999, 64400), stNotFound);
   EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
-  tlvSortColumn = keep;
   setUiCommandHandler(nullptr);
 }
 

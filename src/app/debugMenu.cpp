@@ -1,0 +1,573 @@
+#include "app/debugMenu.h"
+
+#include <QAction>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "app/Holmvane.h"
+#include "app/appManager.h"
+#include "app/mainWindow.h"
+#include "archives/sevenZipEngine.h"
+#include "core/log.h"
+#include "core/stringEngine.h"
+#include "core/upcalls.h"
+#include "database/dbCatChecks.h"
+#include "database/dbCatStats.h"
+#include "database/dbCatValues.h"
+#include "database/tokenEngine.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "generatorlink/scanMetadata.h"
+#include "inspector/ispSave.h"
+#include "inspector/ispShowing.h"
+#include "platform/keyProbe.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "prefs/optionsConfig.h"
+#include "prefs/optionsRegistry.h"
+#include "readers/media/miDocTexts.h"
+#include "resources/menuTables.h"
+#include "scan/driveEngine.h"
+#include "scan/scanRun.h"
+#include "system/debug.h"
+#include "system/fileTypeEngine.h"
+#include "system/uiServices.h"
+#include "system/utilityRegistry.h"
+#include "tools/exiftoolEngine.h"
+#include "tools/ffmpegEngine.h"
+#include "uiservices/display.h"
+#include "uiservices/menus.h"
+#include "uiservices/messageBoxes.h"
+#include "uiservices/qtStrings.h"
+#include "vocabularies/keywords.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+// The check items and their boolean options, searched in this order.
+struct checkItem {
+  uint16_t command;
+  uint16_t option;
+};
+constexpr checkItem kCheckItems[] = {
+    {47010, prfFndItemDblClkShowInCatalog}, {47011, prfFindDefaultToDetailsView},
+    {47012, prfUseContentSpecificLvView},   {47013, prfHideSatellitesOnDeactivate},
+    {47070, prfScnIgnoreMacBundles},        {47071, prfScnShowPerformanceStats},
+    {47072, prfScnThoroughQkUpd},           {47405, rtScanDebug},
+    {47073, prfScnStoreFailedIDs},          {47074, prfAskForPartialCatalogs},
+    {47075, prfScnIdentifyBContent},        {47120, prfScnQupdCheckXMPsidecars},
+    {47122, prfScnFileNotFoundIsScanError}, {47121, prfScnQupdIgnoreCreationDates},
+    {47076, prfScnAucdReadCoverArtA},       {47077, prfScnReadZipWith7zip},
+    {47078, prfScnReadRAWwithXFT},          {47079, prfUseVolumeIDs},
+    {47080, prfUseOldFileDialogs},          {47081, prfLogAutoSync},
+    {47082, prfLogKeepArchives},            {47083, prfLogRemoveOldArchives},
+    {47453, prfPreferStoredSettings},       {47123, prfAllowEditIPTC},
+    {47124, prfSaveIPTCinFiles},            {47125, prfAlwaysRenameLinkedFiles},
+    {47126, prfEnableFileDelete},           {47084, prfUseDecimalBytes},
+    {47085, prfUseSIbyteUnits},             {47086, prfSortTags},
+    {47087, prfScnXFTdisarmLargeFileSupport}, {47088, prfDndExcludeLongPaths},
+    {47089, prfSearchSmallCatsFirst},       {47220, prfDisarmDS},
+    {47221, prfDisarmQT},                   {47222, prfScnIgnoreMOVmetadata},
+    {47246, prfScnIgnoreXMPinMOV},          {47223, prfScnIgnoreEXIForientation},
+    {47247, prfScnIgnoreEbookArchives},     {47224, prfPreferXMP},
+    {47225, prfDisarmXMP},                  {47226, prfDisarmFLAC},
+    {47227, prfDisarmRAW},                  {47228, prfDisarmXFT},
+    {47229, prfDisarmIFW},                  {47235, prfScnPreferMP4coverArt},
+    {47230, prfScnIgnoreVOB},               {47231, prfScnIgnoreMTS},
+    {47232, prfScnIgnoreTS},                {47234, prfScnFFmpegFFFF},
+    {47233, prfScnAskShellThumbs},          {47241, prfScnIgnoreCode},
+    {47242, prfScnIgnoreXML},               {47243, prfScnIgnorePDFparser},
+    {47244, prfScnIgnoreWord},              {47245, prfScnIgnoreRTF},
+    {47118, prfWriteExtendedCatalogs},
+};
+
+// The choice groups: each item stands for one value of an integer option.
+struct choice {
+  uint16_t command;
+  int32_t value;
+};
+struct choiceGroup {
+  uint16_t option;
+  const choice* items;
+  size_t count;
+  int32_t alsoValue, alsoCommand;  // a further value that checks an item at set-up (-2: none)
+};
+constexpr choice kThumbnailThreshold[] = {{47020, 0},    {47021, 128},  {47022, 256},  {47023, 320}, {47024, 512},
+                                          {47025, 1024}, {47026, 2048}, {47027, 4096}, {47028, 9999}};
+constexpr choice kMoviePreviewPercent[] = {{47030, 0},  {47031, 1},  {47032, 2},  {47033, 11}, {47034, 22},
+                                           {47035, 33}, {47036, 44}, {47037, 55}, {47038, 66}, {47039, 77},
+                                           {47040, 88}, {47041, 99}, {47042, 100}};
+constexpr choice kTextPreviewSize[] = {{47050, 0},       {47051, 256},     {47052, 1000},    {47053, 65000},
+                                       {47054, 256000},  {47055, 512000},  {47056, 1024000}, {47057, 2048000},
+                                       {47058, 10240000}, {47059, -1}};
+constexpr choice kMaxFileSize[] = {{47060, 0}, {47061, 70000000}, {47062, 2000000000}, {47063, -1}};
+constexpr choiceGroup kGroups[] = {
+    {prfThumbnailsHqThreshold, kThumbnailThreshold, std::size(kThumbnailThreshold), 300, 47023},
+    {prfScnMoviePrvPrcnt, kMoviePreviewPercent, std::size(kMoviePreviewPercent), -2, 0},
+    {prfScnTextPrvSize, kTextPreviewSize, std::size(kTextPreviewSize), 1024, 47052},
+    {prfScnMaxFileSize, kMaxFileSize, std::size(kMaxFileSize), -2, 0},
+};
+
+struct debugState {
+  QPointer<QMenuBar> bar;
+  QPointer<QMenu> menu;
+  dbgKeyProbe probe = nullptr;
+};
+debugState& state() {
+  static debugState s;
+  return s;
+}
+
+bool keysHeld(uint32_t* held) {
+  *held = 0;
+  return state().probe ? state().probe(held) : pf::keyProbeRead(held);
+}
+
+bool shiftHeld() { return (uiUp().modifierKeys() & uiKeyShift) != 0; }
+
+QAction* itemOf(uint32_t command) { return state().menu ? uiMenuFind(state().menu, command) : nullptr; }
+bool marked(uint32_t command) {
+  const QAction* a = itemOf(command);
+  return a && a->isChecked();
+}
+void check(uint32_t command, bool on) {
+  if (state().menu) uiMenuCheck(state().menu, command, on);
+}
+void grey(uint32_t command, bool greyed) {
+  if (state().menu) uiMenuGrey(state().menu, command, greyed);
+}
+
+const choiceGroup* groupOf(uint32_t command, const choice** item) {
+  for (const choiceGroup& g : kGroups)
+    for (size_t i = 0; i < g.count; ++i)
+      if (g.items[i].command == command) {
+        *item = &g.items[i];
+        return &g;
+      }
+  return nullptr;
+}
+
+void setUpGroups() {
+  for (const choiceGroup& g : kGroups) {
+    const int32_t value = int32_t(optGetInt(g.option));
+    for (size_t i = 0; i < g.count; ++i) check(g.items[i].command, g.items[i].value == value);
+    if (value == g.alsoValue) check(uint32_t(g.alsoCommand), true);
+  }
+}
+
+void chooseInGroup(const choiceGroup& g, const choice& c) {
+  const bool was = marked(c.command);
+  for (size_t i = 0; i < g.count; ++i) check(g.items[i].command, false);
+  optSetInt(g.option, uint32_t(c.value));
+  // The movie-preview group's three smallest values stay checked.
+  const bool always = g.option == prfScnMoviePrvPrcnt && c.value <= 2;
+  check(c.command, always || !was);
+}
+
+// The catalog-folder root in the item list and in the inspector.
+void showLibraryRoot() {
+  const Token root = tokenSpecial(tokenSpecialLibrary);
+  amShowToken(root, true, false);
+  ispShowItem(root, ispShowAlways);
+}
+
+// The first selected token of the active view, normalised.
+Token selectedToken(bool normalise) {
+  Token t = wmPaneFirstSelected(0, wmActiveView());
+  if (!normalise) return t;
+  const Token n = tokenNormalize(t, false);
+  return n.kind ? n : t;
+}
+
+// The file behind an item token; empty when it cannot be reached.
+strBlock itemFile(Token t) {
+  if (t.kind != tokenKindItem) return strBlock{};
+  statusCode st = stOk;
+  return drveGtlfp(&t, true, false, 0, &st, nullptr, false, false);
+}
+
+// A tool's text in a message box and in the log (a long one's tail once more).
+void showText(strBlock text, int line) {
+  const std::u16string_view v = strView(text);
+  if (v.empty()) {
+    memFreeDA(&text);
+    uiUp().beep(0);
+    return;
+  }
+  const std::string utf8 = strViewToUtf8(v);
+  logMsg(logDetail, utf8.c_str(), 0, 0, "Holmvane", line);
+  if (v.size() > 2048) {
+    const std::string tail = strViewToUtf8(v.substr(v.size() - 1024));
+    logMsg(logDetail, tail.c_str(), 0, 0, "Holmvane", line + 2);
+  }
+  dspMsgBox(text, -1, -1, strBlock{});
+  memFreeDA(&text);
+}
+
+// The tools of "Test File": exiftool, ffprobe, the PDF tools, 7-Zip.
+enum class fileTool { none, exiftool, ffmpeg, pdf, sevenZip };
+
+fileTool toolByType(const strBlock& path) {
+  uint32_t code = 0;
+  ftTypeCodeOfPath(path, &code);
+  if (ftIsImage(code, nullptr, true)) return fileTool::exiftool;
+  if (code != 0 && code != 0xFFFFFFFFu) {
+    static const char* const audio[] = {".AAC", ".AIF", ".BWF", ".CDA", ".DFF", ".DSF", ".DSS", ".M4A",
+                                        ".M4B", ".M4P", ".MP3", ".OGG", ".WAV", ".WMA", "AIFF", "FLAC"};
+    for (const char* a : audio)
+      if (code == (uint32_t(uint8_t(a[0])) << 24 | uint32_t(uint8_t(a[1])) << 16 | uint32_t(uint8_t(a[2])) << 8 |
+                   uint8_t(a[3])))
+        return fileTool::exiftool;
+  }
+  if (ftIsVideo(code)) return fileTool::ffmpeg;
+  if (ftIsArchive(code) || code == 0x45505542u /* EPUB */) return fileTool::sevenZip;
+  if (code == 0x2E504446u /* .PDF */) return fileTool::pdf;
+  return fileTool::none;
+}
+
+void testFile(uint32_t command) {
+  const Token t = selectedToken(true);
+  strBlock path = itemFile(t);
+  if (t.kind != tokenKindItem || strView(path).empty()) {
+    memFreeDA(&path);
+    uiUp().beep(0);
+    return;
+  }
+  fileTool tool = command == 47420   ? fileTool::exiftool
+                  : command == 47431 ? fileTool::ffmpeg
+                  : command == 47432 ? fileTool::pdf
+                  : command == 47433 ? fileTool::sevenZip
+                                     : (shiftHeld() ? fileTool::exiftool : toolByType(path));
+  strBlock text{};
+  switch (tool) {
+    case fileTool::none: break;
+    case fileTool::exiftool: text = xftReadXml(path, false); break;
+    case fileTool::ffmpeg: text = ffeProbe(path, true, false, true); break;
+    case fileTool::pdf: text = miPdfInfoText(path); break;
+    case fileTool::sevenZip: text = szeList(path, 0, nullptr); break;
+  }
+  memFreeDA(&path);
+  if (tool != fileTool::none) showText(text, 1157);
+}
+
+void testFileWithGenerator() {
+  const Token t = selectedToken(true);
+  if (t.kind != tokenKindItem) {
+    uiUp().beep(0);
+    return;
+  }
+  strBlock path = itemFile(t);
+  std::error_code ec;
+  if (strView(path).empty() || !std::filesystem::exists(strViewToUtf8(strView(path)), ec)) {
+    Token item = t;
+    dspErrCouldNotSaveMsg(22101, false, 0, &item);
+  } else {
+    testSingleFileFennick(path, true, shiftHeld(), t.id2, false);
+  }
+  memFreeDA(&path);
+}
+
+// Catalog checks on the catalog of the selected catalog or item (a found
+// item stands for its item).
+uint32_t selectedCatalog() {
+  const Token t = selectedToken(true);
+  return t.kind == tokenKindCatalog || t.kind == tokenKindItem ? t.id2 : 0xFFFFFFFFu;
+}
+
+void checkCatalogContent() {
+  const uint32_t cat = selectedCatalog();
+  if (cat == 0xFFFFFFFFu) {
+    uiUp().beep(0);
+    return;
+  }
+  uiUp().waitCursor(true);
+  catStats s{};
+  const statusCode st = dbCatInfo(cat, &s, shiftHeld());
+  strBlock report{};
+  if (st == stOk) catCntReport(&report, s, 0);
+  uiUp().waitCursor(false);
+  if (st == stOk) showText(report, 1039);
+  else memFreeDA(&report);
+}
+
+void matchCatalogVolume() {
+  const uint32_t cat = selectedCatalog();
+  if (cat == 0xFFFFFFFFu) {
+    uiUp().beep(0);
+    return;
+  }
+  uiUp().waitCursor(true);
+  strBlock text{};
+  drvIVfCO(cat, nullptr, &text, nullptr, shiftHeld());
+  uiUp().waitCursor(false);
+  dspMsgBox(text, -1, -1, strBlock{});
+  memFreeDA(&text);
+}
+
+// The folder of the generator's events log, in the file manager when it holds
+// archived logs beside the current one, and the current log.
+void showGeneratorLog() {
+  const std::filesystem::path folder = logFolder();
+  size_t logs = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("FennickEvents", 0) == 0 && name.size() >= 4 && name.substr(name.size() - 4) == ".log") ++logs;
+  }
+  if (logs > 1) {
+    strBlock f = strFromFileName(folder.string());
+    drveShellOpenPath(f, true);
+    memFreeDA(&f);
+  }
+  strBlock file = strFromFileName((folder / "FennickEvents.log").string());
+  drveShellOpenPath(file, false);
+  memFreeDA(&file);
+}
+
+// Every item of the menu and its popups runs its command.
+void forwardCommands(QMenu* menu) {
+  for (QAction* a : menu->actions()) {
+    if (a->menu()) {
+      forwardCommands(a->menu());
+    } else if (const uint32_t c = uiActionCommand(a); c && c <= 0xFFFF) {
+      // Qt has flipped a checkable item's mark already: the command reads the
+      // mark it had and sets the new one itself.
+      QObject::connect(a, &QAction::triggered, a, [a, c] {
+        if (a->isCheckable()) a->setChecked(!a->isChecked());
+        mainOnCommand(uint16_t(c));
+      });
+    }
+  }
+}
+
+bool isToggle(uint32_t c) {
+  return (c >= 47010 && c <= 47013) || (c >= 47070 && c <= 47089) || c == 47118 || (c >= 47120 && c <= 47126) ||
+         (c >= 47220 && c <= 47235) || (c >= 47241 && c <= 47247) || c == 47405 || c == 47453;
+}
+
+}  // namespace
+
+QMenu* dbgMenu() { return state().menu; }
+
+void dbgSetKeyProbe(dbgKeyProbe probe) { state().probe = probe; }
+
+int dbgMenuInsert(QMenuBar* bar) {
+  debugState& s = state();
+  if (!bar) logErr(stFail, "Holmvane", 501);
+  if (bar && optGetBool(prfShowDebugMenu) && !s.menu) {
+    QMenu* menu = uiBuildPopup(menuDebug, bar);
+    if (!menu) logErr(stFail, "Holmvane", 505);
+    QAction* placeholder = nullptr;
+    for (QAction* a : bar->actions())
+      if (uiActionCommand(a) == dbgPlaceholder) placeholder = a;
+    if (menu && !placeholder) {
+      logErr(stFail, "Holmvane", 507);
+      delete menu;
+      menu = nullptr;
+    }
+    if (menu) {
+      menu->setObjectName(QStringLiteral("menuDebug"));
+      bar->insertMenu(placeholder, menu);
+      // Its items run through the main command switch, as the accelerators do.
+      forwardCommands(menu);
+      s.bar = bar;
+      s.menu = menu;
+      dbgMenuSetup();
+      logMsg(logNormal, "init: added debug menu!", 0, 0, LOGSRC, __LINE__);
+    }
+  }
+  if (bar)
+    for (QAction* a : bar->actions())
+      if (uiActionCommand(a) == dbgPlaceholder) bar->removeAction(a);
+  return 0;
+}
+
+int dbgMenuSetup() {
+  if (!state().menu) return 0;
+  // Every check item shows its option (47231 too; 47224 as well, so that the
+  // mark never differs from what the option says).
+  for (const checkItem& c : kCheckItems)
+    if (c.command != 47405) check(c.command, optGetBool(c.option) == 1);
+  setUpGroups();
+  grey(47087, true);
+  grey(47411, false);
+  grey(47412, optGetBool(prfWriteExtendedCatalogs) != 1);
+  // The frameworks: state only.
+  check(47200, false);
+  check(47201, false);
+  grey(47200, true);
+  grey(47201, true);
+  const bool exiftool = xftAvailable();
+  check(47202, exiftool);
+  if (!exiftool) {
+    grey(47421, true);
+    grey(47420, true);
+  }
+  check(47203, optGetBool(rtXpdfFound) == 1);
+  const bool generator = smdLocateGenerator() == 1;
+  check(47210, generator);
+  if (!generator)
+    for (uint32_t c : {47437u, 47450u, 47451u, 47452u}) grey(c, true);
+  const bool ffmpeg = ffeAvailable(true, false, false);
+  check(47204, ffmpeg);
+  if (!ffmpeg) grey(47431, true);
+  const bool sevenZip = szeAvailable();
+  check(47205, sevenZip);
+  if (!sevenZip) grey(47433, true);
+  // The keyword list.
+  const uint32_t keywords = kwCount();
+  if (keywords) {
+    QString text = qtResource(8936);
+    text.replace(QLatin1Char('@'), QLocale().toString(qulonglong(keywords)));
+    uiMenuSetText(state().menu, 47290, text);
+  }
+  grey(47290, keywords == 0);
+  uint8_t multi = 0;
+  uint32_t size = sizeof multi;
+  check(47450, uRegRead(regIdLogMultiInstances, strBlock{}, 0, &multi, &size) == stOk && multi == 1);
+  // The database lists' own menu is not offered here.
+  grey(47280, true);
+  dbgMenuGeneratorState();
+  return 0;
+}
+
+int dbgMenuGeneratorState() {
+  if (!state().menu) return 0;
+  const bool found = smdLocateGenerator() == 1;
+  const bool unusable = optGetBool(rtGenNotStarted) == 1;
+  grey(47210, !found);
+  check(47210, found && !unusable);
+  grey(47442, !found || unusable);
+  grey(47437, !found || unusable);
+  const std::pair<uint32_t, uint32_t> abilities[] = {
+      {47212, rtGenReportsRaw}, {47211, rtGenReportsMovies}, {47213, rtGenReportsFFmpeg}};
+  for (const auto& [command, option] : abilities) {
+    const uint8_t v = optGetBool(option);  // 255 until the generator answered
+    grey(command, v != 0 && v != 1);
+    check(command, v == 1);
+  }
+  grey(47411, false);
+  grey(47412, optGetBool(prfWriteExtendedCatalogs) != 1);
+  return 0;
+}
+
+void dbgToggleOption(uint32_t command, uint8_t value) {
+  for (const checkItem& c : kCheckItems)
+    if (c.command == command) {
+      optSetBool(c.option, value);
+      check(command, value == 1);
+    }
+}
+
+void dbgShowMenuByKey() {
+  uint32_t held = 0;
+  keysHeld(&held);
+  if (!(held & pf::keyRightShift) || optGetBool(prfShowDebugMenu)) return;
+  QMenuBar* bar = state().bar ? state().bar.data() : nullptr;
+  if (!bar)
+    if (QMainWindow* w = mainWindowObject()) bar = w->menuBar();
+  if (!bar) return;
+  const QList<QAction*> items = bar->actions();
+  QAction* placeholder = new QAction(QStringLiteral("Dbg"), bar);
+  placeholder->setData(QVariant::fromValue<uint>(dbgPlaceholder));
+  bar->insertAction(items.size() > 4 ? items[4] : nullptr, placeholder);
+  optSetBool(prfShowDebugMenu, 1);
+  dbgMenuInsert(bar);
+  showLibraryRoot();
+}
+
+bool dbgOnCommand(uint32_t command) {
+  if (command < 47000 || command > 47500) return false;
+  const bool was = marked(command);
+  if (isToggle(command)) {
+    dbgToggleOption(command, was ? 0 : 1);
+    // Units, tag order and the editing switches change what the inspector shows.
+    if ((command >= 47084 && command <= 47086) || (command >= 47123 && command <= 47126)) ispRefresh(false);
+    return true;
+  }
+  const choice* item = nullptr;
+  if (const choiceGroup* g = groupOf(command, &item)) {
+    chooseInGroup(*g, *item);
+    return true;
+  }
+  switch (command) {
+    case 47009: {  // "Keep Debug Menu"
+      const uint8_t keep = was ? 0 : 1;
+      optSetBool(prfShowDebugMenu, keep);
+      if (keep && !optGetBool(rtNoSave)) optRegWrite(prfShowDebugMenu, &keep, 1);
+      if (!keep) optRegDelete(prfShowDebugMenu);
+      check(command, keep == 1);
+      return true;
+    }
+    case 47499: {  // "Hide Debug Menu"
+      optSetBool(prfShowDebugMenu, 0);
+      if (state().bar && state().menu) state().bar->removeAction(state().menu->menuAction());
+      delete state().menu.data();
+      showLibraryRoot();
+      return true;
+    }
+    case 47450: {  // "Log multiple Fennick instances"
+      if (was) {
+        uRegDelete(regIdLogMultiInstances, strBlock{});
+      } else {
+        const uint8_t on = 1;
+        uRegWrite(regIdLogMultiInstances, strBlock{}, 0, &on, 1);
+      }
+      check(command, !was);
+      return true;
+    }
+    case 47291:
+      dspShowKeywords(true);
+      return true;
+    case 47402: {
+      const uint32_t cat = selectedCatalog();
+      if (cat != 0xFFFFFFFFu) dbAssignCatUUID(cat, shiftHeld());
+      return true;
+    }
+    case 47406:
+      checkCatalogContent();
+      return true;
+    case 47407: {
+      const uint32_t cat = selectedCatalog();
+      if (cat == 0xFFFFFFFFu) {
+        uiUp().beep(0);
+        return true;
+      }
+      uiUp().waitCursor(true);
+      dbCheckCatBlobs(cat, shiftHeld(), 0, true);
+      uiUp().waitCursor(false);
+      return true;
+    }
+    case 47408:
+      matchCatalogVolume();
+      return true;
+    case 47420:
+    case 47430:
+    case 47431:
+    case 47432:
+    case 47433:
+      testFile(command);
+      return true;
+    case 47437:
+      testFileWithGenerator();
+      return true;
+    case 47451:
+      smdInstanceForThread();
+      return true;
+    case 47452:
+      showGeneratorLog();
+      return true;
+    case 47490:
+      optArchiveConfig(1);
+      return true;
+    default:
+      // The main command switch carries out the others it knows (the
+      // window presets, the file repairs and the geotag tools).
+      return false;
+  }
+}

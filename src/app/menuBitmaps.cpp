@@ -1,0 +1,48 @@
+#include "app/menuBitmaps.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <cstdint>
+#include <memory>
+
+#include "frame/mainMenu/mainMenuState.h"
+#include "imaging/graphicsEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+
+namespace {
+
+// Each command with the settings' picture it shows and the icon that picture
+// was made of (used when the settings hold none).
+struct menuBitmap {
+  uint16_t command;
+  uint32_t option;
+  uint16_t icon;
+};
+constexpr menuBitmap kBitmaps[] = {
+    {40009, 'b', 887},                // "Propert&ies..."
+    {40006, rtMenuBitmap99, 882},     // "Create New Catalog of &Folder..."
+    {40018, rtMenuBitmap102, 880},    // "Automatic &Batch Catalog..."
+    {40005, rtMenuBitmap103, 881},    // "New &Catalog Folder"
+    {40058, rtMenuBitmap104, 886},    // "New &Album"
+    {40057, rtMenuBitmap105, 895},    // "New &Smart Folder"
+    {40181, rtMenuBitmap106, 896},    // "FAQ" and "Visit Orvisto Website" share one
+    {40023, rtMenuBitmap106, 896},
+    {40093, rtMenuBitmap117, 890},
+    {40094, rtMenuBitmap118, 891},
+    {39961, rtMenuBitmap119, 100},    // "About Orvisto..."
+};
+
+}  // namespace
+
+void mainSetMenuBitmaps() {
+  for (const menuBitmap& b : kBitmaps) {
+    QPixmap picture;
+    if (const uint64_t handle = optGetChar64(b.option)) {
+      std::unique_ptr<QImage> image(gdiToHBitmap(reinterpret_cast<gdiPicture*>(uintptr_t(handle))));
+      if (image && !image->isNull()) picture = QPixmap::fromImage(*image);
+    }
+    dspMenuItemBitmap(nullptr, b.command, false, picture, b.icon);
+  }
+}
