@@ -18,8 +18,8 @@ constexpr uint32_t noPreviewSize = 0xFFFFFFFFu;
 
 // The catalog and item of a reference; false for other kinds.
 bool itemOf(const Token& ref, Token* out) {
-  *out = ref;
-  tokenNormalize(*out, false);
+  Token copy = ref;
+  *out = tokenNormalize(copy, false);
   return out->kind == tokenKindItem || out->kind == tokenKindCatalog;
 }
 

@@ -167,8 +167,8 @@ statusCode dbWriteItemBlob(uint32_t catId, uint32_t itemId, uint32_t length, con
 
 statusCode dbItemLocalPath(const Token& t, const strBlock* path, bool ask) {
   if (t.kind == tokenKindFoundItem) {
-    Token item = t;
-    tokenNormalize(item, false);
+    Token copy = t;
+    const Token item = tokenNormalize(copy, false);
     if (item.kind != tokenKindItem) return stOk;
     statusCode st = dbItemLocalPath(item, path, ask);
     itemSummary s{};

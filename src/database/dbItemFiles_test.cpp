@@ -208,4 +208,32 @@ TEST_F(ItemFiles, LocalPathTakesOneStatusQuery) {
   memFreeDA(&p);
 }
 
+// A found item stands for its catalog item: the file's size reaches the
+// item and the hit's summary.
+TEST_F(ItemFiles, LocalPathOfAFoundItemReachesItsItem) {
+  file(3, "c.txt", std::string(150, 'x'));
+  static uint32_t s_cat;
+  static uint64_t s_hitSize;
+  s_cat = cat_;
+  s_hitSize = 0;
+  dbFindHooks f{};
+  f.hitRef = [](uint32_t, uint32_t hit, Token* out) -> statusCode {
+    if (hit != 9) return stNotFound;
+    *out = tokenItem(s_cat, 3);
+    return stOk;
+  };
+  f.setHitInfo = [](uint32_t, uint32_t, const itemSummary& in) -> statusCode {
+    s_hitSize = in.size;
+    return stOk;
+  };
+  dbSetFindHooks(&f);
+  const Token found{tokenKindFoundItem, 0xFFFFFFFFu, 1, 9, 0};
+  EXPECT_EQ(dbItemLocalPath(found, nullptr, false), stOk);
+  EXPECT_EQ(rec(3)->size, 150u);
+  EXPECT_EQ(s_hitSize, 150u);
+  // A hit its find no longer holds answers without touching anything.
+  EXPECT_EQ(dbItemLocalPath(Token{tokenKindFoundItem, 0xFFFFFFFFu, 1, 10, 0}, nullptr, false), stOk);
+  dbSetFindHooks(nullptr);
+}
+
 }  // namespace

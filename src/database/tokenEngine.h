@@ -97,7 +97,7 @@ constexpr uint32_t tokenClimbLimit = 65536;
 // catalog object it stands for (the empty token when its find is gone).
 // With resolve an item's id3 becomes its preview item (tagged value 20),
 // written into the given token too.
-Token tokenNormalize(Token& t, bool resolve);
+[[nodiscard]] Token tokenNormalize(Token& t, bool resolve);
 // The token the dragged object d has once it is dropped on t (of kind
 // targetKind): a folder or catalog moved into a folder, a found item added to
 // an album, a keyword moved under another, a group, album or smart folder

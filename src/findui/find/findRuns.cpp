@@ -330,7 +330,7 @@ statusCode findWndFindInFolder(const Token& token, int64_t mode, const std::vect
     folders.push_back(token);
   }
   for (Token& t : folders) {
-    tokenNormalize(t, false);
+    t = tokenNormalize(t, false);
     if (t.kind == tokenKindCatalog) {
       // A catalog stands for its root item.
       uint32_t folder = 0;

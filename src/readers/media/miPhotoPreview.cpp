@@ -68,8 +68,8 @@ gdiPicture* miBitmapFromPreview(const void* bytes, uint32_t length, int16_t edge
 gdiPicture* miPhotoPreviewBitmap(const Token& ref, int16_t edge, bool square, uint32_t background, bool shadow,
                                  photoPreviewInfo* info, uint32_t* blobSize, bool widthOnly, bool shrinkOnly) {
   if (!decideMarker()) return nullptr;
-  Token t = ref;
-  tokenNormalize(t, false);
+  Token copy = ref;
+  const Token t = tokenNormalize(copy, false);
   if (t.kind != tokenKindItem && t.kind != tokenKindCatalog) return nullptr;
   DA bytes{};
   if (dbMediaReaders().photoPreview(t.id2, t.id3, &bytes) != stOk || !bytes.count) {
