@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <QTreeView>
 #include <cstdlib>
@@ -20,6 +24,9 @@
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
 #include "frame/tokenIcons.h"
+#include "frame/submenus/submenus.h"
+#include "qtAnswers.h"
+#include "uiservices/menus.h"
 
 namespace {
 
@@ -192,6 +199,57 @@ TEST_F(ListSelection, FoldersByTheRowsPictureOrTheirFlags) {
   EXPECT_EQ(s.kinds & (tlvKindCatFolder | tlvKindCatalog), tlvKindCatFolder | tlvKindCatalog);
   EXPECT_EQ(s.folders, 2u);
   EXPECT_EQ(s.pictures, 0u);
+}
+
+// The list's menu of the picture exiftool gave a position: "Geotag(GPS)"
+// offers the RorOdoved, KMZ and geotag entries and the web maps with the
+// position in double quotes, Google Earth's view greyed. With
+// ORVISTO_SCREENSHOTS=1 under an X server, the menu with that popup open as
+// tokenListView-geotagMenu.png.
+TEST_F(ListSelection, TheGeotagPopupOfAPictureWithAPosition) {
+  dspSubmenuHooks hooks{};
+  hooks.exiftoolAvailable = [] { return true; };
+  setDspSubmenuHooks(&hooks);
+  window.show();
+  show({"tagged.jpg"}, catalog());
+  std::unique_ptr<QMenu> menu(tlvContextMenu(*tlvRecordOf(list)));
+  ASSERT_NE(menu, nullptr);
+  QMenu* geotag = menu->findChild<QMenu*>("geotagMenu");
+  ASSERT_NE(geotag, nullptr);
+  EXPECT_EQ(geotag->title(), "Geotag(GPS)");
+  for (uint32_t command : {40042u, 40034u, 40039u, 40052u, 44000u}) EXPECT_NE(uiMenuFind(geotag, command), nullptr) << command;
+  QAction* earth = uiMenuFind(geotag, 40047);
+  ASSERT_NE(earth, nullptr);
+  EXPECT_FALSE(earth->isEnabled());
+  // The built-in web maps in their order, each naming the position.
+  std::vector<uint32_t> maps;
+  for (QAction* a : geotag->actions())
+    if (a->data().toUInt() >= 45701 && a->data().toUInt() <= 45704) {
+      maps.push_back(a->data().toUInt());
+      EXPECT_TRUE(a->text().contains(QString::fromUtf8("\"N 43\u00B0 2"))) << a->text().toStdString();
+    }
+  EXPECT_EQ(maps, (std::vector<uint32_t>{45704, 45701, 45703}));
+
+  if (std::getenv("ORVISTO_SCREENSHOTS")) {
+    menu->popup(window.mapToGlobal(QPoint(20, 20)));
+    QTest::qWait(100);
+    const int top = menu->actionGeometry(geotag->menuAction()).top();
+    geotag->popup(menu->geometry().topRight() + QPoint(0, top));
+    QTest::qWait(200);
+    QPixmap shot(menu->width() + geotag->width() + 8, std::max(menu->height(), top + geotag->height()));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, menu->grab());
+    p.drawPixmap(menu->width() + 8, top, geotag->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    board.resize(shot.size());
+    testui::saveScreenshot(&board, "tokenListView-geotagMenu");
+    geotag->hide();
+    menu->hide();
+  }
+  setDspSubmenuHooks(nullptr);
 }
 
 }  // namespace
