@@ -22,6 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   prefsUpcalls p{};
   p.getInt = quietLog;
   setPrefsUpcalls(&p);
+  // The options record lives as long as the process: made here, before the
+  // first input, it is not taken for that input's leak.
+  (void)optGetInt(prfLoggingLevel);
   return 0;
 }
 
