@@ -1,4 +1,5 @@
-// SHA-1 (FIPS 180-1, the same as FIPS 180-4), for the disc ids of audio CDs.
+// SHA-1 (FIPS 180-1, the same as FIPS 180-4), for the disc ids of audio CDs;
+// the block step is libcrypto's (platform/sha1Blocks.h).
 #pragma once
 #include <cstdint>
 
