@@ -625,7 +625,52 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
   return at.how == stop::found ? stOk : stNotFound;
 }
 
+namespace {
+
+// The search from the cached first entry of the id, as searchStart and walkTo
+// make it (the cache already names that entry): 1 found, 0 not found, -1
+// when the cache does not name the id's first entry and the full search
+// decides. Kept small, so that a run of look-ups of one item's entries costs
+// little more than walking its entries.
+inline __attribute__((always_inline)) int cachedRun(FDA* f, uint32_t id, uint32_t type, uint64_t* at,
+                                                    uint32_t* length) {
+  if (cachedId(f) != id) return -1;
+  const int64_t cached = cachedOffset(f);
+  const uint8_t* const d = f->data;
+  const uint64_t used = f->used;
+  if (!d || cached < 0 || uint64_t(cached) > used || used - uint64_t(cached) < fdaHeaderSize) return -1;
+  if (cached == 0 && hasIndex(f)) return -1;  // an indexed store's search starts from its index there
+  uint64_t off = uint64_t(cached);
+  fdaEntry e;
+  std::memcpy(&e, d + off, sizeof e);
+  if (e.id != id) return -1;
+  for (;;) {
+    if (e.length > used - off - fdaHeaderSize) return 0;  // the entry runs past the end
+    if (e.type == type || type == fdaAnyType) {
+      *at = off;
+      *length = e.length;
+      return 1;
+    }
+    off += fdaHeaderSize + e.length;
+    if (used - off < fdaHeaderSize) return 0;
+    std::memcpy(&e, d + off, sizeof e);
+    if (e.id != id) return 0;
+  }
+}
+
+}  // namespace
+
 statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  if (f) {
+    uint64_t off;
+    uint32_t n;
+    const int r = cachedRun(f, id, type, &off, &n);
+    if (r >= 0) {
+      if (length) *length = r ? n : 0;
+      if (data) *data = r ? f->data + off + fdaHeaderSize : nullptr;
+      return r ? stOk : stNotFound;
+    }
+  }
   statusCode st = stNotFound;
   uint32_t n = 0;
   uint8_t* p = nullptr;
@@ -1062,6 +1107,30 @@ statusCode memSwapFDA(FDA* f, bool mapText) {
   return st;
 }
 
+namespace {
+
+// The designed points, found by counting the ids first and then walking the
+// entries again: for a store whose runs find no room.
+void pointsByWalking(FDA* f, DA* index, uint32_t limit) {
+  const uint64_t ids = memCountIDs(f);
+  const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  bool first = true;
+  uint64_t last = 0, off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e) && fits(f, e)) {
+    if (step == 1 ? (first || e.id != last) : (first || e.id >= last + step)) {
+      fdaIndexPoint pt{e.id, off};
+      statusCode a = memAppendDA(index, &pt);
+      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      last = e.id;
+    }
+    first = false;
+    off = nextOf(e);
+  }
+}
+
+}  // namespace
+
 statusCode memIndexFDA(FDA* f, uint32_t limit) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
@@ -1075,40 +1144,47 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
     logErr(st, LOGSRC, __LINE__);
     return st;
   }
-  uint64_t ids = memCountIDs(f);
-  uint64_t step = ids <= limit ? 1 : ids / limit + 1;
-  bool first = true;
-  uint64_t last = 0;
-  uint64_t off = 0;
-  entryView e{};
-  // Beside the points: whether the ids ascend, and for sampled points the
-  // first offset of every id (see memoryEngineFDAIndex.h).
+  // One walk over the whole entries: the first entry of each run of one id
+  // (memCountIDs counts these runs), and whether the ids ascend. Every point
+  // lies at such a first entry, so the points are chosen from the runs, and
+  // for sampled points of a sorted store the runs are the table of every id
+  // (see memoryEngineFDAIndex.h).
+  std::vector<fdaIndexPoint> runs;
   bool sorted = true;
-  uint32_t prev = 0;
-  bool collect = step > 1 && !fdaDesignedPathsOnly();
-  std::vector<fdaIndexPoint> every;
+  uint64_t off = 0;
   try {
-    if (collect) every.reserve(ids);
-  } catch (const std::bad_alloc&) {
-    collect = false;  // no table: the designed paths
-  }
-  while (headerAt(f, off, &e) && fits(f, e)) {
-    bool point = step == 1 ? (first || e.id != last) : (first || e.id >= last + step);
-    if (point) {
-      fdaIndexPoint pt{e.id, off};
-      statusCode a = memAppendDA(index, &pt);
-      if (a != stOk) logErr(a, LOGSRC, __LINE__);
-      last = e.id;
+    const uint8_t* const d = f->data;
+    const uint64_t used = f->used;
+    uint32_t prev = 0;
+    fdaEntry e;
+    while (d && used - off >= fdaHeaderSize) {
+      std::memcpy(&e, d + off, sizeof e);
+      if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
+      if (runs.empty() || e.id != prev) {
+        if (!runs.empty() && e.id < prev) sorted = false;
+        runs.push_back({e.id, off});
+      }
+      prev = e.id;
+      off += fdaHeaderSize + e.length;
     }
-    if (!first && e.id < prev) sorted = false;
-    if (collect && sorted && (first || e.id != prev)) every.push_back({e.id, off});
-    prev = e.id;
-    first = false;
-    off = nextOf(e);
+  } catch (const std::bad_alloc&) {
+    pointsByWalking(f, index, limit);  // no room for the runs: the points alone, without a table
+    return stOk;
+  }
+  const uint64_t ids = runs.size();
+  const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  uint64_t last = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (step == 1 || i == 0 || runs[i].id >= last + step) {
+      statusCode a = memAppendDA(index, &runs[i]);
+      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      last = runs[i].id;
+    }
   }
   // The points (or the table) must hold every id for the searches through them.
-  const bool exact = step > 1 ? collect && every.size() == ids : index->count == ids;
-  if (exact) fdaAttachState(f, limit, sorted && off == f->used, step > 1, std::move(every));
+  const bool collect = step > 1 && !fdaDesignedPathsOnly() && sorted;
+  const bool exact = step > 1 ? collect : index->count == ids;
+  if (exact) fdaAttachState(f, limit, sorted && off == f->used, step > 1, collect ? std::move(runs) : std::vector<fdaIndexPoint>{});
   return stOk;
 }
 
