@@ -334,15 +334,24 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   uMutexGuard lock(f->mutex);
   if (!wholeChain(f)) return stInvalid;
 
-  std::vector<uint64_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
+  // The changes by id, in their own order among one id: most batches come
+  // in id order already and need no sorting.
+  std::vector<uint64_t> order;
+  const bool inOrder = std::is_sorted(ch, ch + n, [](const fdaChange& a, const fdaChange& b) { return a.id < b.id; });
+  if (!inOrder) {
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
+  }
+  auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
 
   enum : uint8_t { skipped, replaced, inserted };
   std::vector<uint8_t> kind(n, skipped);
   std::vector<int64_t> diff(n, 0);
 
-  // The new buffer as pieces: runs of untouched bytes and rewritten entries.
+  // The new buffer as pieces: runs of untouched bytes (whole entries, those
+  // of a changed id that stay as they are among them, one run as long as
+  // they lie together) and rewritten entries.
   struct piece {
     const uint8_t* bytes;  // raw run, or the data of an entry
     uint64_t length;
@@ -351,42 +360,58 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   };
   std::vector<piece> pieces;
   pieces.reserve(2 * n + 1);
-  std::vector<piece> run;
+  auto rawBytes = [&](const uint8_t* p, uint64_t length) {
+    if (!length) return;
+    if (!pieces.empty() && pieces.back().raw && pieces.back().bytes + pieces.back().length == p)
+      pieces.back().length += length;
+    else
+      pieces.push_back({p, length, 0, 0, true});
+  };
+  struct runEntry {
+    piece p;
+    uint64_t off;  // of its header in the store; for an inserted entry unused
+    bool changed;
+  };
+  std::vector<runEntry> run;
   uint64_t off = 0;
   entryView e{};
   bool any = false;
   for (uint64_t k = 0; k < n;) {
-    uint32_t id = ch[order[k]].id;
+    uint32_t id = ch[nth(k)].id;
     uint64_t rawStart = off;
     while (headerAt(f, off, &e) && e.id < id) off = nextOf(e);
-    if (off > rawStart) pieces.push_back({f->data + rawStart, off - rawStart, 0, 0, true});
+    rawBytes(f->data + rawStart, off - rawStart);
     run.clear();
     while (headerAt(f, off, &e) && e.id == id) {
-      run.push_back({f->data + off + fdaHeaderSize, e.length, id, e.type, false});
+      run.push_back({{f->data + off + fdaHeaderSize, e.length, id, e.type, false}, off, false});
       off = nextOf(e);
     }
-    for (; k < n && ch[order[k]].id == id; ++k) {
-      uint64_t i = order[k];
+    for (; k < n && ch[nth(k)].id == id; ++k) {
+      uint64_t i = nth(k);
       const fdaChange& c = ch[i];
-      auto held = std::find_if(run.begin(), run.end(), [&](const piece& p) { return p.type == c.type; });
-      if (onlyIfHeld && (held == run.end() || held->length == 0)) continue;
+      auto held = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.p.type == c.type; });
+      if (onlyIfHeld && (held == run.end() || held->p.length == 0)) continue;
       if (id == fdaNoId) logMsg(logDetail, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
       any = true;
       const auto* data = static_cast<const uint8_t*>(c.data);
       if (held != run.end()) {
         kind[i] = replaced;
-        diff[i] = static_cast<int64_t>(c.length) - static_cast<int64_t>(held->length);
-        held->bytes = data;
-        held->length = c.length;
+        diff[i] = static_cast<int64_t>(c.length) - static_cast<int64_t>(held->p.length);
+        held->p.bytes = data;
+        held->p.length = c.length;
+        held->changed = true;
       } else {
         kind[i] = inserted;
-        run.push_back({data, c.length, id, c.type, false});
+        run.push_back({{data, c.length, id, c.type, false}, 0, true});
       }
     }
-    pieces.insert(pieces.end(), run.begin(), run.end());
+    for (const runEntry& r : run) {
+      if (r.changed) pieces.push_back(r.p);
+      else rawBytes(f->data + r.off, fdaHeaderSize + r.p.length);
+    }
   }
   if (!any) return stOk;
-  if (off < f->used) pieces.push_back({f->data + off, f->used - off, 0, 0, true});
+  if (off < f->used) rawBytes(f->data + off, f->used - off);
 
   // The capacity the same changes made one by one would have grown to.
   uint64_t cap = f->capacity, used = f->used;
@@ -660,17 +685,11 @@ inline __attribute__((always_inline)) int cachedRun(FDA* f, uint32_t id, uint32_
 
 }  // namespace
 
-statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  if (f) {
-    uint64_t off;
-    uint32_t n;
-    const int r = cachedRun(f, id, type, &off, &n);
-    if (r >= 0) {
-      if (length) *length = r ? n : 0;
-      if (data) *data = r ? f->data + off + fdaHeaderSize : nullptr;
-      return r ? stOk : stNotFound;
-    }
-  }
+namespace {
+
+// memGetFDA past the cache: the whole search.
+__attribute__((noinline)) statusCode getSearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length,
+                                                 uint8_t** data) {
   statusCode st = stNotFound;
   uint32_t n = 0;
   uint8_t* p = nullptr;
@@ -688,6 +707,22 @@ statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8
   if (length) *length = n;
   if (data) *data = p;
   return st;
+}
+
+}  // namespace
+
+statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  if (f) {
+    uint64_t off;
+    uint32_t n;
+    const int r = cachedRun(f, id, type, &off, &n);
+    if (r >= 0) {
+      if (length) *length = r ? n : 0;
+      if (data) *data = r ? f->data + off + fdaHeaderSize : nullptr;
+      return r ? stOk : stNotFound;
+    }
+  }
+  return getSearched(f, id, type, length, data);
 }
 
 // ---- removing entries ------------------------------------------------------------
