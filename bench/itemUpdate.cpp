@@ -49,7 +49,10 @@ struct fixture {
       return;
     }
     const std::string home = benchTempFolder("orvisto-bench-update-");
-    if (home.empty()) std::abort();
+    if (home.empty()) {
+      error = "no temp folder";
+      return;
+    }
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     programRegister(programKind::orvisto);
