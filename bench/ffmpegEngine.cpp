@@ -144,7 +144,7 @@ void BM_ReferenceFFprobe50(benchmark::State& state) {
   if (!present(state)) return;
   for (auto _ : state)
     for (const std::string& m : movies()) {
-      pf::runResult r = pf::run({.program = ffprobe, .args = {"-hide_banner", m}, .timeoutMs = 6000});
+      pf::runResult r = pf::run({.program = ffprobe, .args = {"-hide_banner", m}, .timeoutMs = 60000});
       if (!r.ok()) return state.SkipWithError("ffprobe failed");
     }
   state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * kMovies, benchmark::Counter::kIsRate);

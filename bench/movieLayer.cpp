@@ -86,7 +86,7 @@ std::string corpusRaw() {
 bool holdsPreview(const std::string& raw) {
   const std::string exiftool = pf::findProgram("exiftool");
   if (raw.empty() || exiftool.empty()) return false;
-  const std::string out = pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}}).out;
+  const std::string out = pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}, .timeoutMs = 60000}).out;
   return out.size() > 1024 && uint8_t(out[0]) == 0xFF && uint8_t(out[1]) == 0xD8;
 }
 
@@ -138,7 +138,8 @@ void BM_ReferenceFFmpegFrameHd(benchmark::State& state) {
   for (auto _ : state)
     if (!pf::run({.program = ffmpeg,
                   .args = {"-v", "error", "-y", "-ss", benchSmoke() ? "1" : "10", "-i", hdMovie(), "-frames:v", "1", "-vf",
-                           "scale=640:-1", out}})
+                           "scale=640:-1", out},
+                  .timeoutMs = 60000})
              .ok()) {
       state.SkipWithError("ffmpeg grabbed no frame");
       break;
@@ -172,7 +173,7 @@ void BM_ReferenceExiftoolPreview(benchmark::State& state) {
   if (raw.empty() || exiftool.empty()) return bench::skipQuietly(state, "no corpus RAW or no exiftool");
   if (!holdsPreview(raw)) return bench::skipQuietly(state, "the corpus RAW holds no real preview");
   for (auto _ : state)
-    if (pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}}).out.empty()) {
+    if (pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}, .timeoutMs = 60000}).out.empty()) {
       state.SkipWithError("exiftool gave no preview");
       break;
     }

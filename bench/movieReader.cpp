@@ -148,13 +148,13 @@ void BM_ReferenceTools50(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& m : movies()) {
       const bool ran =
-          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000}).ok() &&
+          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 60000}).ok() &&
           pf::run({.program = pf::findProgram("ffmpeg"),
                    .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
-                   .timeoutMs = 6000})
+                   .timeoutMs = 60000})
               .ok() &&
           (!state.range(0) ||
-           pf::run({.program = pf::findProgram("exiftool"), .args = {"-a", "-u", "-g", "-X", m}, .timeoutMs = 6000})
+           pf::run({.program = pf::findProgram("exiftool"), .args = {"-a", "-u", "-g", "-X", m}, .timeoutMs = 60000})
                .ok());
       if (!ran) return state.SkipWithError("a tool failed");
     }
@@ -242,10 +242,10 @@ void BM_ReferenceVideoTools200(benchmark::State& state) {
   for (auto _ : state)
     for (const std::string& m : videoFiles()) {
       const bool ran =
-          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000}).ok() &&
+          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 60000}).ok() &&
           (!state.range(0) || pf::run({.program = pf::findProgram("ffmpeg"),
                                        .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
-                                       .timeoutMs = 6000})
+                                       .timeoutMs = 60000})
                                   .ok());
       if (!ran) return state.SkipWithError("a tool failed");
     }
