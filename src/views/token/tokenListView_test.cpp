@@ -763,26 +763,7 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
   EXPECT_EQ(top.indexOf(orderBy->menuAction()) + 1, top.indexOf(uiMenuFind(picture.get(), 40027)));
   EXPECT_EQ(uiMenuFind(picture.get(), 65115), nullptr);
 
-  if (std::getenv("ORVISTO_SCREENSHOTS")) {
-    picture->popup(window.mapToGlobal(QPoint(20, 20)));
-    QTest::qWait(100);
-    picture->setActiveAction(find->menuAction());
-    find->popup(picture->geometry().topRight() + QPoint(0, picture->actionGeometry(find->menuAction()).top()));
-    QTest::qWait(200);
-    // The list's window, the menu and its open popup side by side.
-    QPixmap shot(picture->width() + find->width() + 8, std::max(picture->height(), find->height() + 40));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, picture->grab());
-    p.drawPixmap(picture->width() + 8, picture->actionGeometry(find->menuAction()).top(), find->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "tokenListView-contextMenu");
-    find->hide();
-    picture->hide();
-  }
+  testui::saveMenuScreenshot(picture.get(), find, window.mapToGlobal(QPoint(20, 20)), "tokenListView-contextMenu");
 
   // A text file: no geotag popup and no Google Earth entry; the photo export greyed.
   select({"b.txt"});
