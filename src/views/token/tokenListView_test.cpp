@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QBrush>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
@@ -586,14 +587,9 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
 TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("menu") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  testenv::writeFile(root + "/b.txt", "text");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 2u);
 
   static std::function<uint8_t(uint32_t, viewNotice&)> answer;
@@ -698,15 +694,9 @@ void countSort(tlvRecord&) { ++g_sorted; }
 TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("submenus") + "/Card";
-  pf::makeFolders(root + "/Trip");
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  testenv::writeFile(root + "/b.txt", "text");
-  testenv::writeFile(root + "/Trip/c.jpg", "jpeg");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}, {"Trip/c.jpg", "jpeg"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 3u);
   dspSubmenuHooks hooks{};
   hooks.exiftoolAvailable = yes;
@@ -773,26 +763,7 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
   EXPECT_EQ(top.indexOf(orderBy->menuAction()) + 1, top.indexOf(uiMenuFind(picture.get(), 40027)));
   EXPECT_EQ(uiMenuFind(picture.get(), 65115), nullptr);
 
-  if (std::getenv("ORVISTO_SCREENSHOTS")) {
-    picture->popup(window.mapToGlobal(QPoint(20, 20)));
-    QTest::qWait(100);
-    picture->setActiveAction(find->menuAction());
-    find->popup(picture->geometry().topRight() + QPoint(0, picture->actionGeometry(find->menuAction()).top()));
-    QTest::qWait(200);
-    // The list's window, the menu and its open popup side by side.
-    QPixmap shot(picture->width() + find->width() + 8, std::max(picture->height(), find->height() + 40));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, picture->grab());
-    p.drawPixmap(picture->width() + 8, picture->actionGeometry(find->menuAction()).top(), find->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "tokenListView-contextMenu");
-    find->hide();
-    picture->hide();
-  }
+  testui::saveMenuScreenshot(picture.get(), find, window.mapToGlobal(QPoint(20, 20)), "tokenListView-contextMenu");
 
   // A text file: no geotag popup and no Google Earth entry; the photo export greyed.
   select({"b.txt"});
@@ -840,13 +811,9 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
 TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("rename") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 1u);
   const Token item = *static_cast<Token*>(memAtDA(&items, 0));
   QWidget window;
@@ -901,14 +868,9 @@ TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
 TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("drag") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a b.jpg", "jpeg");
-  testenv::writeFile(root + "/caf\xc3\xa9 #2.txt", "text");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a b.jpg", "jpeg"}, {"caf\xc3\xa9 #2.txt", "text"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 2u);
 
   for (const bool allow : {true, false}) {
@@ -930,7 +892,7 @@ TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
       for (int row = 0; row < 2; ++row) {
         const Token t = *static_cast<Token*>(memAtDA(&items, uint64_t(row)));
         strBlock name = dbTokenText(t, fieldFileName, 0, 0);
-        want += pf::fileUri(root + "/" + strToFileName(name)) + "\r\n";
+        want += pf::fileUri(lib.lastRoot() + "/" + strToFileName(name)) + "\r\n";
         memFreeDA(&name);
       }
       EXPECT_EQ(data->data("text/uri-list").toStdString(), want);
@@ -1041,6 +1003,68 @@ TEST(TokenListViewPictures, IconAndThumbnailModesShowTheRowsPictures) {
   tlvDestroy(list);
   memFreeDA(&rows);
   dbSetMediaReaderHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour labels in a list with an owner: the label's colour behind the
+// row, white text on a dark colour, nothing while the setting is off or
+// for a list without an owner; screenshot tokenListView-labelColours.png.
+TEST(TokenListViewScanned, RowsShowTheirColourLabels) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}, {"c.txt", "text"}});
+  ASSERT_NE(card, 0u);
+  DA items = scannedCatalogs::topItems(card);
+  ASSERT_EQ(items.count, 3u);
+  const Token* t = static_cast<const Token*>(memAtDA(&items, 0));
+  optRecord()->prfLabelColors[1] = 0x00202080;  // dark red: mean 53
+  optRecord()->prfLabelColors[2] = 0x0080FFFF;  // light yellow: mean 212
+  ASSERT_EQ(tokenSetLabel(t[0], 1), stOk);
+  ASSERT_EQ(tokenSetLabel(t[1], 2), stOk);
+
+  QWidget window;
+  window.resize(420, 160);
+  auto list = [&](bool owner) {
+    tlvRecord r{};
+    r.listKind = tlvKindItems;
+    r.parentWindow = &window;
+    if (owner) r.ownerCallback = [](uint32_t, uint32_t, viewNotice&) -> uint8_t { return 0; };
+    EXPECT_EQ(tlvCreate(&r), stOk);
+    const Token cat = dbCatToken(card);
+    EXPECT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);
+    return r;
+  };
+  const tlvRecord owned = list(true), plain = list(false);
+  auto look = [](const tlvRecord& r, int row, int role) {
+    const QAbstractItemModel* m = r.window->findChild<QTreeView*>("tlvDetails")->model();
+    const QVariant v = m->data(m->index(row, 0), role);
+    return v.canConvert<QBrush>() ? v.value<QBrush>().color().name() : QString("-");
+  };
+  auto rowOf = [](const tlvRecord& r, const Token& token) {
+    return int(tlvFindRowIndex(*tlvRecordOf(r.listId), token, nullptr));
+  };
+  const int red = rowOf(owned, t[0]), yellow = rowOf(owned, t[1]), none = rowOf(owned, t[2]);
+
+  optSetBool(prfUseColoredLabels, 1);
+  EXPECT_EQ(look(owned, red, Qt::BackgroundRole), "#802020");
+  EXPECT_EQ(look(owned, red, Qt::ForegroundRole), "#ffffff");
+  EXPECT_EQ(look(owned, yellow, Qt::BackgroundRole), "#ffff80");
+  EXPECT_EQ(look(owned, yellow, Qt::ForegroundRole), "-");
+  EXPECT_EQ(look(owned, none, Qt::BackgroundRole), "-");
+  EXPECT_EQ(look(plain, rowOf(plain, t[0]), Qt::BackgroundRole), "-");
+  owned.window->setGeometry(0, 0, 420, 80);
+  plain.window->setGeometry(0, 80, 420, 80);
+  window.show();
+  testui::saveScreenshot(&window, "tokenListView-labelColours");
+  optSetBool(prfUseColoredLabels, 0);
+  EXPECT_EQ(look(owned, red, Qt::BackgroundRole), "-");
+
+  tlvDestroy(owned.listId);
+  tlvDestroy(plain.listId);
+  memFreeDA(&items);
 }
 
 }  // namespace
