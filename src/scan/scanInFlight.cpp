@@ -24,6 +24,11 @@
 namespace {
 
 constexpr uint32_t maxInFlight = 4;
+// Requests sent ahead per helper. One slow file (a large HEIF or RAW picture)
+// holds the walk while the helpers go on: with room for many requests they
+// read the files behind it meanwhile, so the walk then takes their answers
+// at once; only the answers waiting to be taken are held.
+constexpr size_t aheadPerHelper = 16;
 std::atomic<uint32_t> g_tuned{0};
 
 uint32_t fromEnvironmentOrProcessors() {
@@ -233,7 +238,7 @@ void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, 
     own.flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
   }
   scnInFlight& flight = *own.flight;
-  const size_t window = 2 * size_t(scnFilesInFlight() - 1);
+  const size_t window = aheadPerHelper * size_t(scnFilesInFlight() - 1);
   if (flight.outstanding() >= window) return;
   dbsSnapshotPtr hold;
   const dbsSnapshot& settings = scnSettings(*r, &hold);
