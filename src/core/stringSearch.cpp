@@ -235,12 +235,16 @@ class strMatcher {
     const __m128i below20 = _mm_set1_epi16(static_cast<short>(0x8020 - 1)), above7E = _mm_set1_epi16(static_cast<short>(0x807E + 1));
     const __m128i belowC0 = _mm_set1_epi16(static_cast<short>(0x80C0 - 1)), aboveFF = _mm_set1_epi16(static_cast<short>(0x80FF + 1));
     const bool latin = latinLettersPlain();
-    for (; stop - i >= 8; i += 8) {
-      const __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), flip);
-      __m128i safe = _mm_and_si128(_mm_cmpgt_epi16(s, below20), _mm_cmplt_epi16(s, above7E));
-      if (latin) safe = _mm_or_si128(safe, _mm_and_si128(_mm_cmpgt_epi16(s, belowC0), _mm_cmplt_epi16(s, aboveFF)));
-      if (_mm_movemask_epi8(safe) != 0xFFFF) break;
-    }
+    auto safe = [&](size_t at) {
+      const __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at)), flip);
+      __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(s, below20), _mm_cmplt_epi16(s, above7E));
+      if (latin) ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi16(s, belowC0), _mm_cmplt_epi16(s, aboveFF)));
+      return _mm_movemask_epi8(ok) == 0xFFFF;
+    };
+    for (; stop - i >= 8; i += 8)
+      if (!safe(i)) break;
+    // The last few as one block ending at stop, overlapping what is done.
+    if (i < stop && stop - from >= 8 && stop - i < 8 && safe(stop - 8)) return stop;
 #endif
     for (; i < stop; ++i)
       if (u_->unit[t[i]].kind == pf::unitCollator) return i;
@@ -260,19 +264,22 @@ class strMatcher {
     return plain;
   }
 
-  // The first position of the pattern's units in the n units of the text
-  // (nothing read past them), or npos.
-  size_t findUnits(const char16_t* t, size_t n) const {
-    const size_t m = p_.size();
+  // The first position of the pattern's units in the n units of the text, or
+  // npos.
+  size_t findUnits(const char16_t* t, size_t n) const { return firstAt(p_, t, n); }
+
+  // The first position of the m units of want in the n units at t (nothing
+  // read past them), or npos: the first two units tried eight positions at
+  // a time, the rest compared where both match.
+  static size_t firstAt(view want, const char16_t* t, size_t n) {
+    const size_t m = want.size();
     if (n < m) return view::npos;
     const size_t lastStart = n - m;
     size_t i = 0;
 #ifdef __SSE2__
     if (m > 1) {
-      // The first two units, eight positions at a time, while both loads lie
-      // inside the text.
-      const __m128i first = _mm_set1_epi16(static_cast<short>(p_[0]));
-      const __m128i second = _mm_set1_epi16(static_cast<short>(p_[1]));
+      const __m128i first = _mm_set1_epi16(static_cast<short>(want[0]));
+      const __m128i second = _mm_set1_epi16(static_cast<short>(want[1]));
       for (; i + 9 <= n && i <= lastStart; i += 8) {
         __m128i both = _mm_and_si128(
             _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), first),
@@ -281,7 +288,7 @@ class strMatcher {
         if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
         while (hits) {
           const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
-          if (std::char_traits<char16_t>::compare(t + at + 2, p_.data() + 2, m - 2) == 0) return at;
+          if (std::char_traits<char16_t>::compare(t + at + 2, want.data() + 2, m - 2) == 0) return at;
           hits &= hits - 1;
           hits &= hits - 1;  // both bits of the word
         }
@@ -289,7 +296,7 @@ class strMatcher {
     }
 #endif
     for (; i <= lastStart; ++i)
-      if (t[i] == p_[0] && std::char_traits<char16_t>::compare(t + i + 1, p_.data() + 1, m - 1) == 0) return i;
+      if (t[i] == want[0] && std::char_traits<char16_t>::compare(t + i + 1, want.data() + 1, m - 1) == 0) return i;
     return view::npos;
   }
 
@@ -370,37 +377,8 @@ class strMatcher {
     return i;
   }
 
-  // The first position of the pattern's keys in the n folded units (which
-  // have room for eight more behind them), or npos.
-  size_t findKeys(const char16_t* folded, size_t n) const {
-    const size_t m = keys_.size();
-    if (n < m) return view::npos;
-    const size_t lastStart = n - m;
-    size_t i = 0;
-#ifdef __SSE2__
-    // The first two keys, eight positions at a time: fewer candidates to
-    // compare. The second key's load ends inside the room behind the units.
-    const __m128i first = _mm_set1_epi16(static_cast<short>(keys_[0]));
-    const __m128i second = _mm_set1_epi16(static_cast<short>(m > 1 ? keys_[1] : 0));
-    for (; i <= lastStart; i += 8) {
-      __m128i both = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i)), first);
-      if (m > 1)
-        both = _mm_and_si128(
-            both, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(folded + i + 1)), second));
-      auto hits = static_cast<unsigned>(_mm_movemask_epi8(both));
-      if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
-      while (hits) {
-        const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
-        if (std::char_traits<char16_t>::compare(folded + at + 1, keys_.data() + 1, m - 1) == 0) return at;
-        hits &= hits - 1;
-        hits &= hits - 1;  // both bits of the word
-      }
-    }
-    return view::npos;
-#else
-    return view(folded, n).find(keys_);
-#endif
-  }
+  // The first position of the pattern's keys in the n folded units, or npos.
+  size_t findKeys(const char16_t* folded, size_t n) const { return firstAt(keys_, folded, n); }
 
   view p_;
   bool ignoreCase_;
