@@ -19,6 +19,7 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/clipboard.h"
 #include "app/collectionCommands.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
@@ -164,6 +165,7 @@ void mainWindow::buildMenuPopups() {
     if (command <= 0xFFFF) mainOnCommand(uint16_t(command));
   };
   setDspMainMenuHooks(&hooks);
+  amRegisterClipboardHooks();
   dspInstallMainMenu(menuBar());
   // The menu's state follows the selection and the label names.
   wmDispatchHooks dispatch{};
