@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "catalogfiles/LoadSave.h"
+#include "core/memoryEngine.h"
+#include "database/dbItemTree.h"
 #include "dbCatalogTree.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
@@ -45,6 +47,7 @@ class scannedCatalogs {
   uint32_t scan(const std::string& name, uint32_t catalogFolder,
                 std::initializer_list<std::pair<std::string, std::string>> files) {
     const std::string root = testenv::freshDir("volumes") + "/" + name;
+    lastRoot_ = root;
     std::filesystem::create_directories(root);
     for (const auto& [path, bytes] : files) {
       std::filesystem::create_directories(std::filesystem::path(root + "/" + path).parent_path());
@@ -65,6 +68,17 @@ class scannedCatalogs {
     return dbLastCatalogId();
   }
 
+  // The folder the last scan() wrote.
+  const std::string& lastRoot() const { return lastRoot_; }
+
+  // The tokens of the catalog's top items (the caller frees the list).
+  static DA topItems(uint32_t catId) {
+    DA items{};
+    if (dbListItemChildren(catId, 0, &items, childrenAll) != stOk) memFreeDA(&items);
+    return items;
+  }
+
  private:
   dbTestStorage storage_;
+  std::string lastRoot_;
 };

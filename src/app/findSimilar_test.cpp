@@ -11,6 +11,7 @@
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
+#include "itemRecords.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "search/queryEngine.h"
@@ -64,26 +65,7 @@ std::string exifRecord(rwTime taken) {
   i.iso = 200;
   i.fNumber = {28, 10};
   i.dateTimeOriginal = taken;
-  DA bytes = exifPackRecord(i);
-  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
-  memFreeDA(&bytes);
-  exifFreeInfo(&i);
-  return r;
-}
-
-std::string iptcWithCity() {
-  iptcStrings t{};
-  t.texts[iptcCity] = strFromView(u"Paris");
-  DA bytes = iptcBuildRecord(&t);
-  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
-  memFreeDA(&bytes);
-  for (strBlock& b : t.texts) memFreeDA(&b);
-  return r;
-}
-
-std::string recordingDate(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute) {
-  packedDate d{year, month, day, hour, minute, 0, 0};
-  return dbTestTagged(tvRecordingDate, std::string(reinterpret_cast<const char*>(&d), sizeof d));
+  return testExifRecord(i);
 }
 
 // Media-info stand-ins: the record's first byte says video ('v') or picture
@@ -116,8 +98,8 @@ class findSimilar : public ::testing::Test {
                      item(7, itemFlagMetadata), item(8, 0)},
                     {{1, ieName, "beach.jpg"},
                      {1, ieExif, exifRecord(taken_)},
-                     {1, ieIptc, iptcWithCity()},
-                     {1, ieTagged, recordingDate(2024, 7, 14, 18, 30)},
+                     {1, ieIptc, testIptcWithCity(u"Paris")},
+                     {1, ieTagged, testRecordingDate(2024, 7, 14, 18, 30)},
                      {2, ieName, "README"},
                      {3, ieName, "Photos"},
                      {4, ieName, "uhd.mp4"},

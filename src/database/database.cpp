@@ -486,6 +486,21 @@ void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blob
   if (memDAHasData(&unused.entries)) dbBlobs().init(&unused);
 }
 
+void dbAdoptBlobIndex(CatHeader* h, blobIndex* fresh) {
+  if (!h || !fresh) return;
+  {
+    std::unique_lock g(list().lock);
+    if (!h->blobs.dataStart && !memDAHasData(&h->blobs.entries)) std::swap(h->blobs, *fresh);
+  }
+  dbBlobs().init(fresh);
+}
+
+void dbCopyBlobIndex(const CatHeader* h, blobIndex* out) {
+  if (!h || !out) return;
+  std::shared_lock g(list().lock);
+  *out = h->blobs;
+}
+
 // Read under the list's lock, which every install and take of the items
 // holds: a find's read-ahead loads a catalog while other finds ask.
 bool dbCatIsLoaded(uint32_t catId) {

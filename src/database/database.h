@@ -267,6 +267,12 @@ void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blob
 // Takes the descriptors out again, leaving the header without data; the
 // caller frees what it got.
 void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs);
+// The preview index read on demand: a fresh index is installed only while
+// the catalog holds none (a load or another reader may have installed one
+// first, which stays since readers hold copies of it); the fresh one is
+// freed otherwise. Both under the catalog list's lock.
+void dbAdoptBlobIndex(CatHeader* h, blobIndex* fresh);
+void dbCopyBlobIndex(const CatHeader* h, blobIndex* out);
 // Puts a header read anew from the catalog's file in the place of the one in
 // the list, under the list's lock. The header keeps its address, id, parent
 // folder, busy marks, catalog-tree mark, last-load tick and read-only flag;

@@ -77,22 +77,36 @@ void carryUp(uint32_t catId, uint32_t parentId, uint64_t bytes, bool childGone, 
 statusCode dbLoadBlobIndex(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return stNotFound;
-  if (!h->blobZoneSize || h->blobs.dataStart) return stOk;
+  if (!h->blobZoneSize) return stOk;
+  blobIndex now{};
+  dbCopyBlobIndex(h, &now);
+  if (now.dataStart) return stOk;
+  // Read beside the catalog, installed under its list's lock: a catalog load
+  // or another thread's look-up may install the same index meanwhile.
   // 64-bit arithmetic: a section beyond 4 GiB is found too.
   const uint64_t offset = uint64_t{h->headerSize} + h->itemCount * h->itemInfoSize + h->inSize;
-  statusCode st = dbBlobs().loadIndex(catId, &h->blobs, offset, h->blobZoneSize);
-  if (st != stOk) logErr(st, LOGSRC, __LINE__, catId);
-  return st;
+  blobIndex fresh{};
+  statusCode st = dbBlobs().loadIndex(catId, &fresh, offset, h->blobZoneSize);
+  if (st != stOk) {
+    dbBlobs().init(&fresh);
+    logErr(st, LOGSRC, __LINE__, catId);
+    return st;
+  }
+  dbAdoptBlobIndex(h, &fresh);
+  return stOk;
 }
 
 statusCode dbBlobIndex(uint32_t catId, blobIndex* out) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return stNotFound;
-  if (!memDAHasData(&h->blobs.entries)) {
+  blobIndex now{};
+  dbCopyBlobIndex(h, &now);
+  if (!memDAHasData(&now.entries)) {
     statusCode st = dbLoadBlobIndex(catId);
     if (st != stOk) return st;
+    dbCopyBlobIndex(h, &now);
   }
-  *out = h->blobs;
+  *out = now;
   return stOk;
 }
 
@@ -125,8 +139,10 @@ bool dbReadBlob(uint32_t catId, uint32_t itemId, uint32_t kind, uint32_t* size) 
   }
   CatHeader* h = dbGetCatPtr(catId);
   if (!h || !h->blobZoneSize || dbLoadBlobIndex(catId) != stOk) return false;
+  blobIndex index{};
+  dbCopyBlobIndex(h, &index);
   uint32_t stored = 0;
-  if (dbBlobs().find(&h->blobs, itemId, kind, &stored) != stOk) return false;
+  if (dbBlobs().find(&index, itemId, kind, &stored) != stOk) return false;
   if (size) *size = stored;
   return true;
 }

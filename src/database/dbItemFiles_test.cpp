@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
@@ -237,3 +241,63 @@ TEST_F(ItemFiles, LocalPathOfAFoundItemReachesItsItem) {
 }
 
 }  // namespace
+
+// A preview index asked for by several threads at once, as a list's
+// thumbnails and an export do: it is read once per asker at most, one copy
+// is installed, and no asker's copy is freed under it (the sanitizer build
+// sees a freed copy being read).
+TEST(PreviewIndex, ThreadsAskingAtOnceKeepTheirCopiesWhole) {
+  dbTestStorage storage;
+  CatHeader h = dbTestHeader();
+  h.blobZoneSize = 4096;
+  const uint32_t cat = dbTestAdd(h);
+  static std::atomic<int> reads{0};
+  dbBlobHooks b{};
+  b.init = [](blobIndex* index) {
+    memFreeDA(&index->entries);
+    *index = blobIndex{};
+  };
+  b.loadIndex = [](uint32_t, blobIndex* index, uint64_t, uint64_t) -> statusCode {
+    memFreeDA(&index->entries);
+    *index = blobIndex{};
+    if (memInitDA(&index->entries, 12, 256, false) != stOk) return stNoMemory;
+    uint8_t entry[12] = {};
+    for (uint32_t i = 1; i <= 256; ++i) {
+      std::memcpy(entry, &i, 4);
+      memAppendDA(&index->entries, entry);
+    }
+    index->dataStart = 64;
+    ++reads;
+    return stOk;
+  };
+  dbSetBlobHooks(&b);
+  CatHeader* header = dbGetCatPtr(cat);
+  ASSERT_NE(header, nullptr);
+  for (int round = 0; round < 50; ++round) {
+    b.init(&header->blobs);
+    reads = 0;
+    std::atomic<bool> go{false};
+    std::atomic<uint64_t> seen{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 6; ++t)
+      askers.emplace_back([&] {
+        while (!go) std::this_thread::yield();
+        blobIndex copy{};
+        if (dbBlobIndex(cat, &copy) != stOk) return;
+        uint64_t sum = 0;
+        for (uint64_t i = 0; i < memCountDA(&copy.entries); ++i) {
+          uint32_t id = 0;
+          std::memcpy(&id, memAtDA(&copy.entries, i), 4);
+          sum += id;
+        }
+        seen += sum;
+      });
+    go = true;
+    for (std::thread& t : askers) t.join();
+    EXPECT_EQ(seen.load(), 6u * (256u * 257u / 2)) << "round " << round;
+    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(memCountDA(&header->blobs.entries), 256u);
+  }
+  b.init(&header->blobs);
+  dbSetBlobHooks(nullptr);
+}

@@ -10,6 +10,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
+#include "itemRecords.h"
 #include "frame/submenus/submenus.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
@@ -41,28 +42,7 @@ std::string exifRecord(rwTime taken) {
   i.latitude.ref = 'N';
   exifDegreesToDms(11.5, &i.longitude);
   i.longitude.ref = 'E';
-  DA bytes = exifPackRecord(i);
-  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
-  memFreeDA(&bytes);
-  exifFreeInfo(&i);
-  return r;
-}
-
-// An IPTC record whose city is "Paris".
-std::string iptcWithCity() {
-  iptcStrings t{};
-  t.texts[iptcCity] = strFromView(u"Paris");
-  DA bytes = iptcBuildRecord(&t);
-  std::string r(reinterpret_cast<const char*>(bytes.data), bytes.count);
-  memFreeDA(&bytes);
-  for (strBlock& b : t.texts) memFreeDA(&b);
-  return r;
-}
-
-// The recording date as tagged value 20.
-std::string recordingDate(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute) {
-  packedDate d{year, month, day, hour, minute, 0, 0};
-  return dbTestTagged(tvRecordingDate, std::string(reinterpret_cast<const char*>(&d), sizeof d));
+  return testExifRecord(i);
 }
 
 class findSimilarMenu : public ::testing::Test {
@@ -75,8 +55,8 @@ class findSimilarMenu : public ::testing::Test {
                            item(4, 0), item(5, itemFlagFolder | itemFlagArchive)},
                     {{1, ieName, "beach.jpg"},
                      {1, ieExif, exifRecord(taken)},
-                     {1, ieIptc, iptcWithCity()},
-                     {1, ieTagged, recordingDate(2024, 7, 14, 18, 30)},
+                     {1, ieIptc, testIptcWithCity(u"Paris")},
+                     {1, ieTagged, testRecordingDate(2024, 7, 14, 18, 30)},
                      {2, ieName, "README"},
                      {3, ieName, "Photos"},
                      {4, ieName, "notes.txt"},

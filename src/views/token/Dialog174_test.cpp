@@ -23,14 +23,9 @@ namespace {
 TEST(AlbumWindow, ShowsTheItemsAndGoesWithItsList) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("album") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  testenv::writeFile(root + "/b.jpg", "jpeg");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.jpg", "jpeg"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 2u);
 
   QPointer<Dialog174> w = dspOpenAlbumWindow(&items, Token{}, QStringLiteral("Summer"));

@@ -586,14 +586,9 @@ TEST(TokenListViewScanned, FiveRowsOfScannedCatalogs) {
 TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("menu") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  testenv::writeFile(root + "/b.txt", "text");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 2u);
 
   static std::function<uint8_t(uint32_t, viewNotice&)> answer;
@@ -698,15 +693,9 @@ void countSort(tlvRecord&) { ++g_sorted; }
 TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("submenus") + "/Card";
-  pf::makeFolders(root + "/Trip");
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  testenv::writeFile(root + "/b.txt", "text");
-  testenv::writeFile(root + "/Trip/c.jpg", "jpeg");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}, {"Trip/c.jpg", "jpeg"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 3u);
   dspSubmenuHooks hooks{};
   hooks.exiftoolAvailable = yes;
@@ -840,13 +829,9 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
 TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("rename") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a.jpg", "jpeg");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 1u);
   const Token item = *static_cast<Token*>(memAtDA(&items, 0));
   QWidget window;
@@ -901,14 +886,9 @@ TEST(TokenListViewScanned, RenameEditsTheRowsNameInPlace) {
 TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
-  const std::string root = testenv::freshDir("drag") + "/Card";
-  pf::makeFolders(root);
-  testenv::writeFile(root + "/a b.jpg", "jpeg");
-  testenv::writeFile(root + "/caf\xc3\xa9 #2.txt", "text");
-  const uint32_t card = lib.scanFolder(root, photos);
+  const uint32_t card = lib.scan("Card", photos, {{"a b.jpg", "jpeg"}, {"caf\xc3\xa9 #2.txt", "text"}});
   ASSERT_NE(card, 0u);
-  DA items{};
-  ASSERT_EQ(dbListItemChildren(card, 0, &items, childrenAll), stOk);
+  DA items = scannedCatalogs::topItems(card);
   ASSERT_EQ(items.count, 2u);
 
   for (const bool allow : {true, false}) {
@@ -930,7 +910,7 @@ TEST(TokenListViewScanned, RowsDragOutAsTheirFilesUriList) {
       for (int row = 0; row < 2; ++row) {
         const Token t = *static_cast<Token*>(memAtDA(&items, uint64_t(row)));
         strBlock name = dbTokenText(t, fieldFileName, 0, 0);
-        want += pf::fileUri(root + "/" + strToFileName(name)) + "\r\n";
+        want += pf::fileUri(lib.lastRoot() + "/" + strToFileName(name)) + "\r\n";
         memFreeDA(&name);
       }
       EXPECT_EQ(data->data("text/uri-list").toStdString(), want);
