@@ -76,9 +76,9 @@ statusCode amDuplicateCollection(const Token& t, Token* out, bool editName) {
     return stOk;
   }
   strBlock copy = strDuplicate(path);
-  statusCode st = feUniquePath(&copy);
+  feUniquePath(&copy);  // numbered: the original is there
   uint32_t sysError = 0;
-  if (st == stOk) st = feCopy(path, copy, true, &sysError);
+  const statusCode st = feCopy(path, copy, true, &sysError);
   if (st != stOk) {
     if (sysError) uiUp().showSysError(sysError, 8624, path);  // "copying"
     memFreeDA(&copy);
