@@ -6,12 +6,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+class QMenu;
 
 namespace testui {
 
@@ -58,5 +61,10 @@ inline bool pumpUntil(const std::function<bool()>& done, int ms = 10000) {
 // <build>/test-output/screens/<name>.png (the working directory of a test
 // is its build folder; the path climbs to the build root's test-output).
 bool saveScreenshot(QWidget* w, const std::string& name);
+
+// With ORVISTO_SCREENSHOTS=1, opens the menu at the screen point and the
+// popup beside the menu's entry for it, saves both side by side as one
+// picture of the name, and closes them again.
+bool saveMenuScreenshot(QMenu* menu, QMenu* popup, QPoint at, const std::string& name);
 
 }  // namespace testui

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QPalette>
+#include <QScreen>
+#include <QScreen>
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -673,6 +675,61 @@ TEST_F(shell, TheInspectorShowsTheSelectedItemAndPopsOut) {
   EXPECT_EQ(optGetBool(prfInspectorIsDocked), 0);
   ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
   EXPECT_FALSE(ispWindowObject()->isVisible());
+}
+
+// The debug menu's window sizes: a fixed size keeps the bars where the
+// options hold them, "Reset window layout" (Ctrl+W, also with the debug menu
+// hidden) brings back the default layout with the inspector docked, the
+// 5.x arrangement floats the inspector in its own window.
+TEST_F(shell, TheWindowPresetsPlaceTheWindowAndItsPanes) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfShowDebugMenu, 0);
+  auto w = started();
+  w->show();
+  auto sized = [&](QSize want) {
+    testui::pumpUntil([&] { return w->frameGeometry().size() == want; }, 3000);
+    // The layouts that the resize brings.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400) QCoreApplication::processEvents();
+    return w->frameGeometry().size();
+  };
+  ASSERT_EQ(mainOnCommand(47001), 1);
+  EXPECT_EQ(sized(QSize(600, 400)), QSize(600, 400));
+  EXPECT_EQ(optGetRect(prfFindWinRect).right, 622);
+  EXPECT_EQ(optGetBool(prfFindIsOpen), 0);
+
+  QAction* reset = uiCommandAction(47005);
+  ASSERT_NE(reset, nullptr);
+  reset->trigger();
+  EXPECT_EQ(sized(QSize(996, 660)), QSize(996, 660));
+  const optRect stored = optGetRect(prfMainWndRect);
+  EXPECT_EQ(stored.right - stored.left, 996);
+  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), 208u);
+  EXPECT_EQ(optGetInt(prfMainWndRightBarPos), 716u);
+  EXPECT_EQ(optGetBool(prfInspectorIsDocked), 1);
+  EXPECT_EQ(optGetBool(prfFindIsDocked), 1);
+  testui::saveScreenshot(w.get(), "windowPresetReset");
+
+  ASSERT_EQ(mainOnCommand(47004), 1);
+  EXPECT_EQ(sized(QSize(825, 400)), QSize(825, 400));
+  ispWindow* inspector = ispWindowObject();
+  ASSERT_NE(inspector, nullptr);
+  EXPECT_TRUE(inspector->isWindow());
+  EXPECT_TRUE(inspector->isVisible());
+  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), 256u);
+  EXPECT_EQ(optGetBool(prfFindIsDocked), 0);
+
+  // Back onto the screen from far off it.
+  w->move(-5000, -5000);
+  testui::pumpUntil([&] { return w->frameGeometry().left() < -1000; }, 2000);
+  ASSERT_EQ(mainOnCommand(47008), 1);
+  testui::pumpUntil([&] { return w->frameGeometry().left() >= 0; }, 2000);
+  EXPECT_GE(w->frameGeometry().left(), w->screen()->availableGeometry().left());
+  EXPECT_GE(w->frameGeometry().top(), w->screen()->availableGeometry().top());
+  EXPECT_EQ(mainOnCommand(47005), 1);
+  EXPECT_FALSE(ispWindowObject()->isWindow());
 }
 
 TEST_F(shell, ClosingDuringAScanAsksAndNoKeepsItRunning) {

@@ -13,6 +13,7 @@
 #include "app/Holmvane.h"
 #include "app/appManager.h"
 #include "app/mainWindow.h"
+#include "app/windowPresets.h"
 #include "archives/sevenZipEngine.h"
 #include "core/log.h"
 #include "core/stringEngine.h"
@@ -495,6 +496,7 @@ bool dbgOnCommand(uint32_t command) {
     chooseInGroup(*g, *item);
     return true;
   }
+  if (amWindowPreset(command)) return true;
   switch (command) {
     case 47009: {  // "Keep Debug Menu"
       const uint8_t keep = was ? 0 : 1;

@@ -65,6 +65,7 @@
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
+#include "uiservices/windowPlacement.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 
@@ -326,6 +327,17 @@ void mainWindow::changeEvent(QEvent* e) {
   }
   mainShowSatellites(5);
   wmLayout();
+}
+
+void mainWindow::placeAt(const optRect& place) {
+  // The bars stay where the options hold them through the placing, the
+  // resize it brings (which the window system may deliver later) and the
+  // panes' moves that follow it.
+  wmSetKeepBars(true);
+  uRect r{place.left, place.top, place.right, place.bottom};
+  uPlaceWindow(this, &r, false, true, true);
+  wmLayout(false);
+  QTimer::singleShot(layoutTimer_.interval() + 1000, this, [] { wmSetKeepBars(false); });
 }
 
 void mainWindow::resizeEvent(QResizeEvent* e) {

@@ -93,6 +93,11 @@ class mainWindow final : public QMainWindow {
   void shutdownNow();
   // The application became active or inactive (applicationStateChanged).
   void onApplicationState(Qt::ApplicationState state);
+  // Places the window at the rectangle (screen coordinates, without
+  // activating it) and lays the panes out again, the bars keeping the
+  // positions stored in the options instead of following the new size (also
+  // in the layouts that the resize brings within a second).
+  void placeAt(const optRect& place);
 
  protected:
   bool event(QEvent* e) override;

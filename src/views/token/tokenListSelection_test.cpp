@@ -230,25 +230,7 @@ TEST_F(ListSelection, TheGeotagPopupOfAPictureWithAPosition) {
     }
   EXPECT_EQ(maps, (std::vector<uint32_t>{45704, 45701, 45703}));
 
-  if (std::getenv("ORVISTO_SCREENSHOTS")) {
-    menu->popup(window.mapToGlobal(QPoint(20, 20)));
-    QTest::qWait(100);
-    const int top = menu->actionGeometry(geotag->menuAction()).top();
-    geotag->popup(menu->geometry().topRight() + QPoint(0, top));
-    QTest::qWait(200);
-    QPixmap shot(menu->width() + geotag->width() + 8, std::max(menu->height(), top + geotag->height()));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, menu->grab());
-    p.drawPixmap(menu->width() + 8, top, geotag->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "tokenListView-geotagMenu");
-    geotag->hide();
-    menu->hide();
-  }
+  testui::saveMenuScreenshot(menu.get(), geotag, window.mapToGlobal(QPoint(20, 20)), "tokenListView-geotagMenu");
   setDspSubmenuHooks(nullptr);
 }
 

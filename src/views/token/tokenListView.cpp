@@ -1,7 +1,9 @@
 #include "views/token/tokenListView.h"
 
 #include <QAbstractItemView>
+#include <QBrush>
 #include <QClipboard>
+#include <QColor>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -67,6 +69,15 @@ void (*tlvSortColumn)(tlvRecord& r) = tlvResortRecord;
 
 tlvRecord* tlvRecordOf(uint32_t listId) { return recordOf(listId); }
 
+QVariant tlvLabelLook(uint32_t colour, int role) {
+  if (colour == dbNoValue32) return {};
+  const int red = int(colour & 0xFF), green = int((colour >> 8) & 0xFF), blue = int((colour >> 16) & 0xFF);
+  if (role == Qt::BackgroundRole) return QBrush(QColor(red, green, blue));
+  // Dark label colours (a mean of red, green and blue below 140) carry white text.
+  if (role == Qt::ForegroundRole && (red + green + blue) / 3 < 140) return QBrush(Qt::white);
+  return {};
+}
+
 uint32_t tlvListOfWidget(const QWidget* w) {
   for (; w; w = w->parentWidget()) {
     const QVariant v = w->property(tokenListWidget::listIdProperty);
@@ -118,6 +129,12 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->rows->setColumns(reinterpret_cast<const columnEntry*>(r->columns.data), r->columns.count);
   r->window = new tokenListWidget(r->listId, r->rows, r->singleSelection, r->parentWindow);
   r->rows->setParent(r->window);
+  // Rows of a list with an owner show their colour label while the setting
+  // asks for label colours.
+  if (r->ownerCallback)
+    r->rows->labelLook = [](const Token& t, int role) {
+      return tlvLabelLook(optGetBool(prfUseColoredLabels) ? tokenLabelColor(t) : dbNoValue32, role);
+    };
   r->window->applyColumns(r->rows->columns());
   if (r->allowDrag) {
     r->rows->setFileDrags(true);

@@ -23,6 +23,7 @@
 // windows and the app-event dispatcher reach a list by its id.
 #pragma once
 #include <QPoint>
+#include <QVariant>
 #include <QRect>
 #include <cstdint>
 
@@ -186,6 +187,11 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
 // row in the list, stFail for a read-only token or one of a kind without an
 // editable name.
 statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile);
+
+// A row's look for its colour label (0x00BBGGRR; dbNoValue32: none): the
+// colour as its background brush, white text on a dark colour; nothing for
+// other roles.
+QVariant tlvLabelLook(uint32_t colour, int role);
 
 // ---- look-ups for the list's other operations ----
 tlvRecord* tlvRecordOf(uint32_t listId);  // valid until the table changes; null when unknown

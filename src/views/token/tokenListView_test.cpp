@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QBrush>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
@@ -762,26 +763,7 @@ TEST(TokenListViewScanned, ContextMenuCarriesTheFindCopyGeotagAndOrderByPopups) 
   EXPECT_EQ(top.indexOf(orderBy->menuAction()) + 1, top.indexOf(uiMenuFind(picture.get(), 40027)));
   EXPECT_EQ(uiMenuFind(picture.get(), 65115), nullptr);
 
-  if (std::getenv("ORVISTO_SCREENSHOTS")) {
-    picture->popup(window.mapToGlobal(QPoint(20, 20)));
-    QTest::qWait(100);
-    picture->setActiveAction(find->menuAction());
-    find->popup(picture->geometry().topRight() + QPoint(0, picture->actionGeometry(find->menuAction()).top()));
-    QTest::qWait(200);
-    // The list's window, the menu and its open popup side by side.
-    QPixmap shot(picture->width() + find->width() + 8, std::max(picture->height(), find->height() + 40));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, picture->grab());
-    p.drawPixmap(picture->width() + 8, picture->actionGeometry(find->menuAction()).top(), find->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "tokenListView-contextMenu");
-    find->hide();
-    picture->hide();
-  }
+  testui::saveMenuScreenshot(picture.get(), find, window.mapToGlobal(QPoint(20, 20)), "tokenListView-contextMenu");
 
   // A text file: no geotag popup and no Google Earth entry; the photo export greyed.
   select({"b.txt"});
@@ -1021,6 +1003,68 @@ TEST(TokenListViewPictures, IconAndThumbnailModesShowTheRowsPictures) {
   tlvDestroy(list);
   memFreeDA(&rows);
   dbSetMediaReaderHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour labels in a list with an owner: the label's colour behind the
+// row, white text on a dark colour, nothing while the setting is off or
+// for a list without an owner; screenshot tokenListView-labelColours.png.
+TEST(TokenListViewScanned, RowsShowTheirColourLabels) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t card = lib.scan("Card", photos, {{"a.jpg", "jpeg"}, {"b.txt", "text"}, {"c.txt", "text"}});
+  ASSERT_NE(card, 0u);
+  DA items = scannedCatalogs::topItems(card);
+  ASSERT_EQ(items.count, 3u);
+  const Token* t = static_cast<const Token*>(memAtDA(&items, 0));
+  optRecord()->prfLabelColors[1] = 0x00202080;  // dark red: mean 53
+  optRecord()->prfLabelColors[2] = 0x0080FFFF;  // light yellow: mean 212
+  ASSERT_EQ(tokenSetLabel(t[0], 1), stOk);
+  ASSERT_EQ(tokenSetLabel(t[1], 2), stOk);
+
+  QWidget window;
+  window.resize(420, 160);
+  auto list = [&](bool owner) {
+    tlvRecord r{};
+    r.listKind = tlvKindItems;
+    r.parentWindow = &window;
+    if (owner) r.ownerCallback = [](uint32_t, uint32_t, viewNotice&) -> uint8_t { return 0; };
+    EXPECT_EQ(tlvCreate(&r), stOk);
+    const Token cat = dbCatToken(card);
+    EXPECT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);
+    return r;
+  };
+  const tlvRecord owned = list(true), plain = list(false);
+  auto look = [](const tlvRecord& r, int row, int role) {
+    const QAbstractItemModel* m = r.window->findChild<QTreeView*>("tlvDetails")->model();
+    const QVariant v = m->data(m->index(row, 0), role);
+    return v.canConvert<QBrush>() ? v.value<QBrush>().color().name() : QString("-");
+  };
+  auto rowOf = [](const tlvRecord& r, const Token& token) {
+    return int(tlvFindRowIndex(*tlvRecordOf(r.listId), token, nullptr));
+  };
+  const int red = rowOf(owned, t[0]), yellow = rowOf(owned, t[1]), none = rowOf(owned, t[2]);
+
+  optSetBool(prfUseColoredLabels, 1);
+  EXPECT_EQ(look(owned, red, Qt::BackgroundRole), "#802020");
+  EXPECT_EQ(look(owned, red, Qt::ForegroundRole), "#ffffff");
+  EXPECT_EQ(look(owned, yellow, Qt::BackgroundRole), "#ffff80");
+  EXPECT_EQ(look(owned, yellow, Qt::ForegroundRole), "-");
+  EXPECT_EQ(look(owned, none, Qt::BackgroundRole), "-");
+  EXPECT_EQ(look(plain, rowOf(plain, t[0]), Qt::BackgroundRole), "-");
+  owned.window->setGeometry(0, 0, 420, 80);
+  plain.window->setGeometry(0, 80, 420, 80);
+  window.show();
+  testui::saveScreenshot(&window, "tokenListView-labelColours");
+  optSetBool(prfUseColoredLabels, 0);
+  EXPECT_EQ(look(owned, red, Qt::BackgroundRole), "-");
+
+  tlvDestroy(owned.listId);
+  tlvDestroy(plain.listId);
+  memFreeDA(&items);
 }
 
 }  // namespace

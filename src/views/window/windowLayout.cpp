@@ -19,6 +19,7 @@ struct layoutState {
   QRect client, window;  // the last laid-out host and window rectangles (empty: none yet)
   bool maximised = false;
   bool live = false;     // a bar is dragged or the window is sized live
+  bool keepBars = false; // the bars stay at their stored positions whatever the size
   int dragged = -1;
   int centreTop = 0;     // the centre slot's top, for the limits of bars 2 and 3
   QRect bars[4];         // the splitter hit rectangles, empty while their panes are not shown
@@ -162,6 +163,8 @@ int wmSplitterMouseMove(const QPoint& at, Qt::MouseButtons buttons) {
 }
 
 void wmBeginLiveResize() { layout().live = true; }
+
+void wmSetKeepBars(bool keep) { layout().keepBars = keep; }
 
 void wmEndLiveResize() {
   layout().live = false;
@@ -373,7 +376,7 @@ int wmLayout(bool rescaleBars) {
   const QSize client = host ? host->size() : QSize();
   if (client.width() < wmMinClientWidth || client.height() < wmMinClientHeight) return -1;
   const bool maximised = main && main->isMaximized();
-  if (rescaleBars && !s.client.isEmpty() && (s.client.size() != client || s.maximised != maximised))
+  if (rescaleBars && !s.keepBars && !s.client.isEmpty() && (s.client.size() != client || s.maximised != maximised))
     rescale(s, client, maximised);
 
   wmSlotGeometry g = wmCurrentSlotGeometry();

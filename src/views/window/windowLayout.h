@@ -103,6 +103,9 @@ QRect wmSlotRect(uint32_t slot);
 // slot's rectangle. Returns -1 when the client area is below the minimum
 // size, else 0.
 int wmLayout(bool rescale = true);
+// While on, no layout rescales the bars: they keep the positions stored in
+// the options (a window arrangement that sets them, then sizes the window).
+void wmSetKeepBars(bool keep);
 
 // A rectangle fitted onto the work area of the screen of the window (or,
 // with byRect, of the screen that holds the rectangle), and a window moved

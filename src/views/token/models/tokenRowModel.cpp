@@ -303,6 +303,9 @@ QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
       return c < columns_.size() ? QVariant(int(alignmentOf(columns_[c].align))) : QVariant();
     case tokenRole:
       return QByteArray(reinterpret_cast<const char*>(&r.token), sizeof(Token));
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+      return labelLook ? labelLook(r.token, role) : QVariant();
     case Qt::DecorationRole:
       // The cached index is the row's own; filling it changes no row data.
       if (c == 0 && decoration) return decoration(r.token, const_cast<tlvRow&>(r).picture);

@@ -114,6 +114,9 @@ class tokenRowModel : public QAbstractTableModel {
   // The picture of a row's first column (set by the widget that shows it):
   // given the row's token and its cached picture index, which it may fill.
   std::function<QVariant(const Token& t, int32_t& picture)> decoration;
+  // A row's background and text brushes (Qt::BackgroundRole and
+  // Qt::ForegroundRole), set by the list that draws colour labels.
+  std::function<QVariant(const Token& t, int role)> labelLook;
   // Forgets every row's cached picture index.
   void clearPictures();
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
