@@ -19,8 +19,10 @@
 
 namespace {
 
-constexpr int kCatalogs = 10;
-constexpr int kPerCatalog = 1000;
+// 10 catalogs of 1,000 items; 2 of 50 in a smoke run.
+const int kCatalogs = benchSize(10, 2);
+const int kPerCatalog = benchSize(1000, 50);
+const uint64_t kEntries = uint64_t(kCatalogs) * uint64_t(kPerCatalog);
 constexpr uint32_t kDate = 30000000;
 
 std::string uuidOf(int c) {
@@ -53,6 +55,7 @@ const fixture& setUp() {
     dbInitCatList();
     for (int c = 0; c < kCatalogs; ++c) addCatalog(c);
     const std::string dir = benchTempFolder("benchAlbum");
+    if (dir.empty()) return x;
     x.album = dir + "/big.album";
     x.out = dir + "/out.album";
     std::string t = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VeskoraAlbum>\n<albumName>Big</albumName>\n<numItems>" +
@@ -62,19 +65,19 @@ const fixture& setUp() {
         t += "<item>\n<uuid>" + uuidOf(c) + "</uuid>\n<itemID>" + std::to_string(i + 1) + "</itemID>\n<iName>" +
              nameOf(c, i) + "</iName>\n<iCrRWDate>" + std::to_string(kDate + i) + "</iCrRWDate>\n<iPFolder>/</iPFolder>\n</item>\n";
     t += "</VeskoraAlbum>\n";
-    if (FILE* o = std::fopen(x.album.c_str(), "wb")) {
-      std::fwrite(t.data(), 1, t.size(), o);
-      std::fclose(o);
-    }
+    FILE* o = std::fopen(x.album.c_str(), "wb");
+    if (!o) return x;
+    const bool stored = std::fwrite(t.data(), 1, t.size(), o) == t.size();
+    if (std::fclose(o) != 0 || !stored) return x;
     // Every entry resolves, and what is written holds them all.
     strBlock in = strFromFileName(x.album), out = strFromFileName(x.out), name = strFromAnsi("Big");
     DA list{};
     uint16_t report = 99;
-    const bool read = albumReadItems(in, &list, &report) == stOk && memCountDA(&list) == kCatalogs * kPerCatalog &&
+    const bool read = albumReadItems(in, &list, &report) == stOk && memCountDA(&list) == kEntries &&
                       report == 0;
     const bool written = albumWrite(&list, out, name, 0) == stOk;
     memFreeDA(&list);
-    const bool back = albumReadItems(out, &list, &report) == stOk && memCountDA(&list) == kCatalogs * kPerCatalog;
+    const bool back = albumReadItems(out, &list, &report) == stOk && memCountDA(&list) == kEntries;
     memFreeDA(&list);
     memFreeDA(&in);
     memFreeDA(&out);
@@ -93,8 +96,8 @@ void BM_AlbumReadAndWrite(benchmark::State& state) {
     DA list{};
     uint16_t report = 0;
     albumReadItems(in, &list, &report);
-    if (memCountDA(&list) != kCatalogs * kPerCatalog) state.SkipWithError("entries lost");
-    albumWrite(&list, out, name, 0);
+    if (memCountDA(&list) != kEntries) state.SkipWithError("entries lost");
+    if (albumWrite(&list, out, name, 0) != stOk) state.SkipWithError("the album was not written");
     memFreeDA(&list);
   }
   memFreeDA(&in);
@@ -106,7 +109,8 @@ void BM_AlbumReadAndWrite(benchmark::State& state) {
 void BM_XmllintNoout(benchmark::State& state) {
   const fixture& f = setUp();
   const std::string tool = pf::findProgram("xmllint");
-  if (!f.ok || tool.empty()) return state.SkipWithError("no album or no xmllint");
+  if (!f.ok) return state.SkipWithError("no album");
+  if (tool.empty()) return bench::skipQuietly(state, "no xmllint");
   for (auto _ : state) {
     const pf::runResult r = pf::run({.program = tool, .args = {"--noout", f.album}, .timeoutMs = 60000});
     if (!r.ok()) state.SkipWithError("xmllint failed");

@@ -20,10 +20,12 @@
 #include "archives/rarArchive.h"
 #include "archives/tarLister.h"
 #include "archives/zipLister.h"
+#include "benchFolder.h"
 #include "database/database.h"
 #include "platform/process.h"
 #include "quietLog.h"
 #include "rarFixtures.h"
+#include "rounds.h"
 #include "scan/folderCache.h"
 #include "scan/scan.h"
 #include "system/fileTypeEngine.h"
@@ -32,17 +34,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kZipMembers = 100000, kTarMembers = 100000, kCabFiles = 10000, kRarMembers = 10000;
-constexpr uint32_t kCacheFolders = 200000;
+// The full sizes, or a few hundred members in a smoke run.
+const uint32_t kZipMembers = benchSize(100000u, 200u), kTarMembers = benchSize(100000u, 200u);
+const uint32_t kCabFiles = benchSize(10000u, 100u), kRarMembers = benchSize(10000u, 100u);
+const uint32_t kCacheFolders = benchSize(200000u, 2000u), kCacheTops = benchSize(2000u, 20u);
+const int64_t kIterations = benchSize<int64_t>(5, 1);
 
 const std::string& scratch() {
   static const std::string dir = [] {
     quietLog();
     ftInitTypeTable();
-    const char* t = std::getenv("TMPDIR");
-    std::string base = std::string(t && *t ? t : "/tmp") + "/benchArchivesXXXXXX";
-    if (!mkdtemp(base.data())) return std::string();
-    return base;
+    return benchTempFolder("benchArchives");
   }();
   return dir;
 }
@@ -56,13 +58,14 @@ bool runTool(const std::string& program, std::vector<std::string> args, const st
 // The archives, made once.
 const std::string& zipArchive() {
   static const std::string path = [] {
+    if (scratch().empty()) return std::string();
     const std::string p = scratch() + "/big.zip";
     const char* script =
         "import sys, zipfile\n"
         "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-        "    for i in range(100000):\n"
+        "    for i in range(int(sys.argv[2])):\n"
         "        z.writestr('d%d/f%d.jpg' % (i % 10000, i), b'')\n";
-    return runTool("python3", {"-c", script, p}) ? p : std::string();
+    return runTool("python3", {"-c", script, p, std::to_string(kZipMembers)}) ? p : std::string();
   }();
   return path;
 }
@@ -72,24 +75,26 @@ std::string tree(const std::string& name, uint32_t n) {
   const std::string root = scratch() + "/" + name;
   for (uint32_t i = 0; i < n; ++i) {
     const std::string dir = root + "/d" + std::to_string(i / 100);
-    if (i % 100 == 0) fs::create_directories(dir);
-    std::ofstream(dir + "/f" + std::to_string(i) + ".txt") << i;
+    std::error_code e;
+    if (i % 100 == 0 && !fs::create_directories(dir, e)) return std::string();
+    if (!(std::ofstream(dir + "/f" + std::to_string(i) + ".txt") << i)) return std::string();
   }
   return root;
 }
 
 const std::string& tarArchive() {
   static const std::string path = [] {
-    const std::string src = tree("tarSource", kTarMembers);
+    const std::string src = scratch().empty() ? std::string() : tree("tarSource", kTarMembers);
     const std::string p = scratch() + "/big.tar";
-    return runTool("tar", {"-cf", p, "."}, src) ? p : std::string();
+    return !src.empty() && runTool("tar", {"-cf", p, "."}, src) ? p : std::string();
   }();
   return path;
 }
 
 const std::string& cabArchive() {
   static const std::string path = [] {
-    const std::string src = tree("cabSource", kCabFiles);
+    const std::string src = scratch().empty() ? std::string() : tree("cabSource", kCabFiles);
+    if (src.empty() || pf::findProgram("gcab").empty()) return std::string();
     std::vector<std::string> args = {"-c", scratch() + "/big.cab"};
     for (uint32_t i = 0; i < kCabFiles; ++i) args.push_back("d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".txt");
     return runTool("gcab", args, src) ? scratch() + "/big.cab" : std::string();
@@ -102,9 +107,12 @@ const std::string& rarArchive() {
     std::vector<rartest::rarFile> files;
     for (uint32_t i = 0; i < kRarMembers; ++i)
       files.push_back({"d" + std::to_string(i / 100) + "\\f" + std::to_string(i) + ".txt", std::to_string(i)});
+    if (scratch().empty()) return std::string();
     const std::string p = scratch() + "/big.rar";
-    std::ofstream(p, std::ios::binary) << rartest::rar4(files);
-    return p;
+    std::ofstream out(p, std::ios::binary);
+    out << rartest::rar4(files);
+    out.close();
+    return out ? p : std::string();
   }();
   return path;
 }
@@ -143,8 +151,9 @@ void listing(benchmark::State& state, lister fn, const std::string& path, uint32
 
 void tool(benchmark::State& state, const std::string& program, const std::vector<std::string>& args,
           const std::string& path) {
-  if (path.empty() || pf::findProgram(program).empty()) {
-    state.SkipWithError("archive or tool missing");
+  if (pf::findProgram(program).empty()) return bench::skipQuietly(state, "no " + program);
+  if (path.empty()) {
+    state.SkipWithError("archive not made");
     return;
   }
   std::vector<std::string> a = args;
@@ -157,25 +166,29 @@ void BM_zipLister(benchmark::State& s) { listing(s, zipScanArchive, zipArchive()
 void BM_zipinfo(benchmark::State& s) { tool(s, "zipinfo", {"-1"}, zipArchive()); }
 void BM_tarLister(benchmark::State& s) { listing(s, tarReadArchive, tarArchive(), kTarMembers); }
 void BM_tar(benchmark::State& s) { tool(s, "tar", {"-tf"}, tarArchive()); }
-void BM_cabLister(benchmark::State& s) { listing(s, cabListArchive, cabArchive(), kCabFiles); }
+void BM_cabLister(benchmark::State& s) {
+  // gcab makes the archive.
+  if (pf::findProgram("gcab").empty()) return bench::skipQuietly(s, "no gcab");
+  listing(s, cabListArchive, cabArchive(), kCabFiles);
+}
 void BM_gcab(benchmark::State& s) { tool(s, "gcab", {"-l"}, cabArchive()); }
 void BM_rarLister(benchmark::State& s) { listing(s, rarScan, rarArchive(), kRarMembers); }
 void BM_bsdtar(benchmark::State& s) { tool(s, "bsdtar", {"-tf"}, rarArchive()); }
 
-BENCHMARK(BM_zipLister)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_zipinfo)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_tarLister)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_tar)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cabLister)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_gcab)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_rarLister)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bsdtar)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_zipLister)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_zipinfo)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tarLister)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tar)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_cabLister)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_gcab)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_rarLister)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bsdtar)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The folder paths of the cache run: 2,000 top folders of 100 each.
 const std::vector<std::string>& cachePaths() {
   static const std::vector<std::string> paths = [] {
     std::vector<std::string> p;
-    for (uint32_t i = 0; i < kCacheFolders; ++i) p.push_back("top" + std::to_string(i % 2000) + "/sub" + std::to_string(i));
+    for (uint32_t i = 0; i < kCacheFolders; ++i) p.push_back("top" + std::to_string(i % kCacheTops) + "/sub" + std::to_string(i));
     return p;
   }();
   return paths;
@@ -193,14 +206,14 @@ void BM_folderCache(benchmark::State& state) {
     fcInit(&c, 0, '/');
     uint32_t id = 0;
     for (const std::string& p : paths) fcFolderForPath(&r, &c, p, &id, 4, 0);
-    if (r.folderCount != kCacheFolders + 2000) state.SkipWithError("folders missing");
+    if (r.folderCount != kCacheFolders + kCacheTops) state.SkipWithError("folders missing");
     fcFree(&c);
     scanOwnedFree(&own);
   }
   state.counters["folders/s"] =
       benchmark::Counter(double(kCacheFolders) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_folderCache)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_folderCache)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: each path and its parent looked up, the missing ones added.
 void BM_plainHashMap(benchmark::State& state) {
@@ -213,12 +226,12 @@ void BM_plainHashMap(benchmark::State& state) {
       if (!map.count(parent)) map.emplace(parent, ++next);
       if (!map.count(p)) map.emplace(p, ++next);
     }
-    if (map.size() != kCacheFolders + 2000) state.SkipWithError("folders missing");
+    if (map.size() != kCacheFolders + kCacheTops) state.SkipWithError("folders missing");
   }
   state.counters["folders/s"] =
       benchmark::Counter(double(kCacheFolders) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_plainHashMap)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_plainHashMap)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "readers/media/miAAC.h"
@@ -28,13 +29,20 @@
 
 namespace {
 
-constexpr uint64_t kSize = 200ull << 20;
+// 200 MB; 1 MB in a smoke run.
+const uint64_t kSize = benchSize<uint64_t>(200ull << 20, 1ull << 20);
+
+// The run's own folder, removed with its files when the program ends.
+const std::string& folder() {
+  static const std::string f = benchTempFolder("orv-bench-audio");
+  return f;
+}
 
 // Random bytes in which no frame header is ever met; made once.
 const std::string& noise() {
   static const std::string path = [] {
-    std::string p = std::filesystem::temp_directory_path() / "orv-bench-noise.mp3";
-    if (std::filesystem::exists(p) && std::filesystem::file_size(p) == kSize) return p;
+    if (folder().empty()) return std::string();
+    std::string p = folder() + "/noise.mp3";
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     std::mt19937_64 rng(7);
     std::vector<uint8_t> block(1 << 19);
@@ -50,7 +58,8 @@ const std::string& noise() {
       block.back() &= 0x7F;
       f.write(reinterpret_cast<const char*>(block.data()), std::streamsize(block.size()));
     }
-    return p;
+    f.close();
+    return f ? p : std::string();
   }();
   return path;
 }
@@ -58,6 +67,7 @@ const std::string& noise() {
 void BM_Mp3FrameSearch200MB(benchmark::State& state) {
   quietLog();
   const std::string& file = noise();
+  if (file.empty()) return state.SkipWithError("the noise file was not written");
   for (auto _ : state) {
     rbReader r{};
     strBlock p = strFromFileName(file);
@@ -66,7 +76,8 @@ void BM_Mp3FrameSearch200MB(benchmark::State& state) {
       memFreeDA(&p);
       return;
     }
-    benchmark::DoNotOptimize(mp3FindFrame(&r, 0));
+    // The noise holds no frame header.
+    if (mp3FindFrame(&r, 0) >= 0) state.SkipWithError("a frame was found in the noise");
     rbClose(&r);
     memFreeDA(&p);
   }
@@ -77,6 +88,7 @@ BENCHMARK(BM_Mp3FrameSearch200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reference: the same windows read with plain reads, each byte compared once.
 void BM_ReferenceByteLoop200MB(benchmark::State& state) {
   const std::string& file = noise();
+  if (file.empty()) return state.SkipWithError("the noise file was not written");
   std::vector<uint8_t> window(65536);
   for (auto _ : state) {
     pf::fileHandle fd;
@@ -100,7 +112,7 @@ BENCHMARK(BM_ReferenceByteLoop200MB)->Unit(benchmark::kMillisecond)->UseRealTime
 
 // ---- 200 files of each kind ------------------------------------------------------------
 
-constexpr int kCopies = 200;
+const int kCopies = benchSize(200, 4);
 
 struct audioKind {
   const char* ext;
@@ -127,7 +139,8 @@ const std::vector<std::string>& copies(int kind) {
   tried[kind] = true;
   const std::string ffmpeg = pf::findProgram("ffmpeg");
   if (ffmpeg.empty()) return files;
-  const std::string dir = std::filesystem::temp_directory_path() / ("orv-bench-audio" + std::to_string(kind));
+  if (folder().empty()) return files;
+  const std::string dir = folder() + "/kind" + std::to_string(kind);
   std::filesystem::create_directories(dir);
   const audioKind& k = kKinds[kind];
   const std::string first = dir + "/song0" + k.ext;
@@ -168,8 +181,9 @@ const std::vector<std::string>& copies(int kind) {
 // Ours: the kind's reader over every copy, as the scan calls it.
 void BM_ReadInProcess(benchmark::State& state) {
   quietLog();
+  if (pf::findProgram("ffmpeg").empty()) return bench::skipQuietly(state, "no ffmpeg");
   const std::vector<std::string>& files = copies(int(state.range(0)));
-  if (files.size() != kCopies) return state.SkipWithError("ffmpeg made no files");
+  if (files.size() != size_t(kCopies)) return state.SkipWithError("ffmpeg made no files");
   state.SetLabel(kKinds[state.range(0)].ext);
   const miReader read = kKinds[state.range(0)].read;
   for (auto _ : state) {
@@ -193,9 +207,10 @@ BENCHMARK(BM_ReadInProcess)->DenseRange(0, std::size(kKinds) - 1)->Unit(benchmar
 // Reference: one exiftool run over the same files (exiftool knows no DSF
 // files; it answers for each of them all the same).
 void BM_ReferenceExiftoolFast(benchmark::State& state) {
-  const std::vector<std::string>& files = copies(int(state.range(0)));
   const std::string exiftool = pf::findProgram("exiftool");
-  if (files.size() != kCopies || exiftool.empty()) return state.SkipWithError("no files or no exiftool");
+  if (pf::findProgram("ffmpeg").empty() || exiftool.empty()) return bench::skipQuietly(state, "no ffmpeg or no exiftool");
+  const std::vector<std::string>& files = copies(int(state.range(0)));
+  if (files.size() != size_t(kCopies)) return state.SkipWithError("ffmpeg made no files");
   state.SetLabel(kKinds[state.range(0)].ext);
   std::vector<std::string> args = {"-fast", "-j"};
   args.insert(args.end(), files.begin(), files.end());
@@ -204,7 +219,7 @@ void BM_ReferenceExiftoolFast(benchmark::State& state) {
     size_t answers = 0;
     for (size_t at = r.out.find("\"SourceFile\""); at != std::string::npos; at = r.out.find("\"SourceFile\"", at + 1))
       ++answers;
-    if (r.status != pf::runStatus::exited || answers != kCopies) return state.SkipWithError("exiftool failed");
+    if (r.status != pf::runStatus::exited || answers != size_t(kCopies)) return state.SkipWithError("exiftool failed");
   }
   state.SetItemsProcessed(state.iterations() * kCopies);
 }

@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 50, kPerFolder = 100;
+// 5,000 catalogs; 10 in a smoke run.
+const int kFolders = benchSize(50, 2), kPerFolder = benchSize(100, 5);
+const int64_t kIterations = benchSize<int64_t>(5, 1);
 
 void useRoot(const std::string& dir) {
   dbInitCatList();
@@ -103,6 +105,7 @@ void syncAll(uint32_t id, bool startup) {
 
 void BM_autoSyncLaterPass(benchmark::State& state) {
   const std::string& lib = library();
+  if (lib.empty()) return state.SkipWithError("no catalog folder");
   scan(lib);
   const uint32_t id = heldSyncThread();
   // The start-up pass that follows the header scan in the program; the passes timed come after it.
@@ -119,17 +122,18 @@ void BM_autoSyncLaterPass(benchmark::State& state) {
   state.counters["files opened/pass"] =
       double(lsAutoSyncFilesOpened() - opened) / double(std::max<int64_t>(1, state.iterations()));
 }
-BENCHMARK(BM_autoSyncLaterPass)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_autoSyncLaterPass)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the header scan of the same tree.
 void BM_headerScanOfTheSameTree(benchmark::State& state) {
   const std::string& lib = library();
+  if (lib.empty()) return state.SkipWithError("no catalog folder");
   for (auto _ : state) {
     scan(lib);
     if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("headers missing");
   }
 }
-BENCHMARK(BM_headerScanOfTheSameTree)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_headerScanOfTheSameTree)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

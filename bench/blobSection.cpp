@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr uint32_t kPreviews = 100000;
+// 100,000 previews (2 GB); 100 in a smoke run.
+const uint32_t kPreviews = benchSize(100000u, 100u);
 constexpr uint32_t kPreviewBytes = 20000;
 
 const std::string& folder() {
   static const std::string f = [] {
     quietLog();
-    const std::string d = benchTempFolder("benchBlob");
-    return d.empty() ? std::string("/tmp") : d;
+    return benchTempFolder("benchBlob");
   }();
   return f;
 }
@@ -44,20 +44,28 @@ const std::vector<char>& preview() {
 
 std::string sectionPath() { return folder() + "/section.hlv"; }
 
-// The section of the previews, written through the writer.
-void writeSection() {
+// The section of the previews, written through the writer: true when every
+// step worked and the file holds at least the previews' bytes.
+bool writeSection() {
+  if (folder().empty()) return false;
   blobWriter w{};
-  blobOpenWriter(&w, true);
-  for (uint32_t i = 1; i <= kPreviews; ++i) blobAppend(&w, 3 * i, blobKindPreview, kPreviewBytes, preview().data());
+  bool ok = blobOpenWriter(&w, true) == stOk;
+  for (uint32_t i = 1; ok && i <= kPreviews; ++i)
+    ok = blobAppend(&w, 3 * i, blobKindPreview, kPreviewBytes, preview().data()) == stOk;
   int fd = ::open(sectionPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  blobWriteSection(&w, fd, 0);
-  ::fsync(fd);
-  ::close(fd);
+  ok = ok && fd >= 0 && blobWriteSection(&w, fd, 0) == stOk;
+  ok = ok && ::lseek(fd, 0, SEEK_END) >= off_t(uint64_t(kPreviews) * kPreviewBytes);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
   blobCloseWriter(&w);
+  return ok;
 }
 
 void BM_blobWriterSection(benchmark::State& state) {
-  for (auto _ : state) writeSection();
+  for (auto _ : state)
+    if (!writeSection()) state.SkipWithError("the section was not written");
   ::unlink(sectionPath().c_str());
   state.SetBytesProcessed(int64_t(state.iterations()) * kPreviews * kPreviewBytes);
 }
@@ -65,6 +73,7 @@ BENCHMARK(BM_blobWriterSection)->Iterations(2)->Unit(benchmark::kMillisecond)->U
 
 // The reference: the same bytes written one preview at a time, then copied.
 void BM_plainWriteAndCopy(benchmark::State& state) {
+  if (folder().empty()) return state.SkipWithError("no temp folder");
   std::string temp = folder() + "/plain.tmp", out = folder() + "/plain.out";
   for (auto _ : state) {
     int t = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -73,6 +82,7 @@ void BM_plainWriteAndCopy(benchmark::State& state) {
     std::vector<char> buf(32 << 20);
     ::lseek(t, 0, SEEK_SET);
     for (ssize_t n; (n = ::read(t, buf.data(), buf.size())) > 0;) benchmark::DoNotOptimize(::write(o, buf.data(), n));
+    if (::lseek(o, 0, SEEK_END) != off_t(uint64_t(kPreviews) * kPreviewBytes)) state.SkipWithError("the copy is short");
     ::fsync(o);
     ::close(o);
     ::close(t);
@@ -83,13 +93,20 @@ void BM_plainWriteAndCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_plainWriteAndCopy)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The index read back; ok when every preview is in it.
+bool g_indexOk = false;
 blobIndex& index() {
   static blobIndex i = [] {
     blobIndex x{};
-    writeSection();
+    if (!writeSection()) return x;
     int fd = ::open(sectionPath().c_str(), O_RDONLY | O_CLOEXEC);
-    blobReadIndex(&x, 0, fd, UINT64_MAX);
-    ::close(fd);
+    g_indexOk = fd >= 0 && blobReadIndex(&x, 0, fd, UINT64_MAX) == stOk;
+    for (uint32_t item = 1; g_indexOk && item <= kPreviews; ++item) {
+      uint64_t position = 0;
+      uint32_t size = 0;
+      g_indexOk = blobFind(&x, 3 * item, blobKindPreview, &position, &size) == stOk && size == kPreviewBytes;
+    }
+    if (fd >= 0) ::close(fd);
     ::unlink(sectionPath().c_str());
     return x;
   }();
@@ -98,6 +115,7 @@ blobIndex& index() {
 
 void BM_blobFind(benchmark::State& state) {
   blobIndex& x = index();
+  if (!g_indexOk) return state.SkipWithError("the index read back lacks previews");
   uint32_t item = 1;
   for (auto _ : state) {
     uint64_t position;

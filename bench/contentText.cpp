@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int fileCount = 10000;
+// 10,000 files; 50 in a smoke run.
+const int fileCount = benchSize(10000, 50);
 constexpr uint32_t limit = 2000;
 
 // The files, made once: texts of 1 to 6 KiB, some with characters beyond ASCII.
@@ -35,8 +36,8 @@ const std::vector<std::string>& files() {
       const std::string path = dir + "/t" + std::to_string(i) + ".txt";
       FILE* f = std::fopen(path.c_str(), "wb");
       if (!f) return std::vector<std::string>{};
-      std::fwrite(text.data(), 1, text.size(), f);
-      std::fclose(f);
+      const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+      if (std::fclose(f) != 0 || !written) return std::vector<std::string>{};
       out.push_back(path);
     }
     return out;
@@ -46,7 +47,7 @@ const std::vector<std::string>& files() {
 
 void BM_ContentTextOf10000Files(benchmark::State& st) {
   const auto& paths = files();
-  if (paths.size() != fileCount) {
+  if (paths.size() != size_t(fileCount)) {
     st.SkipWithError("the files could not be made");
     return;
   }
@@ -77,7 +78,7 @@ BENCHMARK(BM_ContentTextOf10000Files)->Unit(benchmark::kMillisecond)->Apply([](b
 
 void BM_PlainReadOf10000Files(benchmark::State& st) {
   const auto& paths = files();
-  if (paths.size() != fileCount) {
+  if (paths.size() != size_t(fileCount)) {
     st.SkipWithError("the files could not be made");
     return;
   }

@@ -17,12 +17,14 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "readers/image/imageDbHooks.h"
 
 namespace {
 
-constexpr uint32_t kFolders = 1000, kFilesEach = 249;
+// 1,000 folders of 249 files; 10 of 9 in a smoke run.
+const uint32_t kFolders = benchSize(1000u, 10u), kFilesEach = benchSize(249u, 9u);
 
 uint32_t catalog() {
   static const uint32_t id = [] {
@@ -83,7 +85,28 @@ uint64_t entries() {
   return n;
 }
 
+// The catalog as made: every entry in the store, every file below the top
+// level with its size, the statistics and the gathering answering.
+bool checked() {
+  static const bool ok = [] {
+    const uint32_t cat = catalog();
+    catStats s{};
+    if (entries() != kFolders + uint64_t(kFolders) * kFilesEach * 4 || dbCatInfo(cat, &s, true) != stOk) return false;
+    const Token top = tokenItem(cat, 0);
+    dbFolderSizes sizes{};
+    const uint64_t bytes = uint64_t(kFolders) * (uint64_t(kFilesEach) * 1000 + uint64_t(kFilesEach) * (kFilesEach - 1) / 2);
+    if (dbCheckFolderSizes(&top, &sizes) != stOk || sizes.files != kFolders * kFilesEach || sizes.bytes != bytes)
+      return false;
+    dbGatheredItems g{};
+    const bool gathered = dbCmdi(&g, cat, true, true) == &g && memCountDA(&g.items) > 0;
+    memFreeDA(&g.items);
+    return gathered;
+  }();
+  return ok;
+}
+
 void BM_catInfoDetailed(benchmark::State& state) {
+  if (!checked()) return state.SkipWithError("the catalog's counts are wrong");
   const uint32_t cat = catalog();
   for (auto _ : state) {
     catStats s{};
@@ -94,6 +117,7 @@ void BM_catInfoDetailed(benchmark::State& state) {
 BENCHMARK(BM_catInfoDetailed)->Unit(benchmark::kMillisecond);
 
 void BM_cmdi(benchmark::State& state) {
+  if (!checked()) return state.SkipWithError("the catalog's counts are wrong");
   const uint32_t cat = catalog();
   for (auto _ : state) {
     dbGatheredItems g{};
@@ -106,6 +130,7 @@ void BM_cmdi(benchmark::State& state) {
 BENCHMARK(BM_cmdi)->Unit(benchmark::kMillisecond);
 
 void BM_catHasLabels(benchmark::State& state) {
+  if (!checked()) return state.SkipWithError("the catalog's counts are wrong");
   const uint32_t cat = catalog();
   for (auto _ : state) benchmark::DoNotOptimize(dbCatHasLabels(cat));
   state.SetItemsProcessed(state.iterations() * entries());
@@ -129,6 +154,7 @@ BENCHMARK(BM_plainWalk)->Unit(benchmark::kMillisecond);
 
 // The top level (item 0) and one folder in the middle.
 void BM_folderSizes(benchmark::State& state) {
+  if (!checked()) return state.SkipWithError("the catalog's counts are wrong");
   const Token t = tokenItem(catalog(), static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     dbFolderSizes out{};

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/database.h"
 
 namespace {
 
-constexpr uint32_t kCatalogs = 10000;
+// 10,000 catalogs; 100 in a smoke run.
+const uint32_t kCatalogs = benchSize(10000u, 100u);
 
 const std::vector<uint32_t>& ids() {
   static std::vector<uint32_t> v = [] {
@@ -31,6 +33,16 @@ const std::vector<uint32_t>& ids() {
   return v;
 }
 
+// Every catalog added is found by its id.
+bool allFound() {
+  static const bool ok = [] {
+    for (uint32_t id : ids())
+      if (!dbGetCatPtr(id) || dbGetCatPtr(id)->catalogId != id) return false;
+    return ids().size() == kCatalogs;
+  }();
+  return ok;
+}
+
 // A different id for each call, spread over the list, per thread.
 struct idWalk {
   explicit idWalk(int thread) : i(static_cast<uint32_t>(thread) * 7919) {}
@@ -42,7 +54,7 @@ struct idWalk {
 };
 
 void BM_dbGetCatPtr(benchmark::State& state) {
-  ids();
+  if (!allFound()) return state.SkipWithError("a catalog is not found by its id");
   idWalk walk(state.thread_index());
   for (auto _ : state) benchmark::DoNotOptimize(dbGetCatPtr(walk.next()));
   state.SetItemsProcessed(state.iterations());
@@ -51,7 +63,8 @@ BENCHMARK(BM_dbGetCatPtr)->Threads(1)->Threads(8)->UseRealTime();
 
 // Accessors called in a row ask for the same catalog.
 void BM_dbGetCatPtrSameCatalog(benchmark::State& state) {
-  const uint32_t id = ids()[static_cast<size_t>(state.thread_index()) * 101];
+  if (!allFound()) return state.SkipWithError("a catalog is not found by its id");
+  const uint32_t id = ids()[static_cast<size_t>(state.thread_index()) * 101 % kCatalogs];
   for (auto _ : state) benchmark::DoNotOptimize(dbGetCatPtr(id));
   state.SetItemsProcessed(state.iterations());
 }

@@ -8,13 +8,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "benchFolder.h"
 #include "database/database.h"
 #include "database/dbItems.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr uint32_t kItems = 1000000;
+// 1,000,000 items; 1,000 in a smoke run.
+const uint32_t kItems = benchSize(1000000u, 1000u);
 
 uint64_t expectedSum() { return uint64_t(kItems) * (kItems + 1) / 2; }
 

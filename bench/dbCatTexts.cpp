@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/dbCatTexts.h"
 #include "dbCatalogs.h"
 #include "prefs/optionIds.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kCatalogs = 10000;
+// 10,000 catalogs; 50 in a smoke run.
+const uint32_t kCatalogs = benchSize(10000u, 50u);
 
 struct catalogs {
   std::vector<Token> tokens;
@@ -29,10 +31,10 @@ const catalogs& fixture() {
   static catalogs c = [] {
     std::setlocale(LC_ALL, "en_US.UTF-8");
     optRegisterUpcalls();
-    strBlock root = strFromView(u"/home/user/Documents/Catalog Library");
-    optSetString(RootCatFolder, root, 0);
-    memFreeDA(&root);
     dbInitCatList();
+    // The catalogs lie in the root catalog folder, whose path the folder field shows.
+    dbInitCatFldList();
+    dbTestRootFolder("/home/user/Documents/Catalog Library");
     catalogs out;
     for (uint32_t i = 0; i < kCatalogs; ++i) {
       CatHeader h = dbTestHeader();
@@ -54,6 +56,13 @@ const catalogs& fixture() {
 void BM_dbCatalogText(benchmark::State& state) {
   const catalogs& c = fixture();
   const uint32_t field = static_cast<uint32_t>(state.range(0));
+  // Every catalog has a text in each field.
+  for (const Token& t : c.tokens) {
+    strBlock s = dbCatalogText(t, field, 0, -1);
+    const size_t length = strLength(s);
+    memFreeDA(&s);
+    if (length == 0) return state.SkipWithError("a catalog has no text in the field");
+  }
   size_t i = 0;
   for (auto _ : state) {
     strBlock s = dbCatalogText(c.tokens[i], field, 0, -1);

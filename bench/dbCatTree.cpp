@@ -14,12 +14,15 @@
 #include "database/dbItemData.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 
 namespace {
 
-constexpr uint32_t kFolders = 1000, kCatalogs = 10000;
-constexpr uint32_t kDepth = 8, kFiles = 100000;
+// 1,000 folders, 10,000 catalogs and 100,000 items; fewer in a smoke run.
+const uint32_t kFolders = benchSize(1000u, 20u), kCatalogs = benchSize(10000u, 100u);
+constexpr uint32_t kDepth = 8;
+const uint32_t kFiles = benchSize(100000u, 100u);
 
 void addFolder(uint32_t id, uint32_t parent, std::u16string_view name) {
   catFld f{};
@@ -52,6 +55,7 @@ struct tree {
       headers.push_back(h);
     }
     CatHeader* c = dbGetCatPtr(23);
+    if (!c) return;
     memInitDA(&c->itemTable, sizeof(itemInfo), kDepth + kFiles, true);
     memInitFDA(&c->itemData, 64, false);
     for (uint32_t i = 1; i <= kDepth + kFiles; ++i) {
@@ -63,8 +67,15 @@ struct tree {
     }
     c->itemCount = kDepth + kFiles;
     memIndexFDA(&c->itemData, 0);  // as the loader leaves it
+    catFldSummary s{};
+    strBlock p = dbTokenPath(tokenItem(23, kDepth + 1), false);
+    const std::string path = strToFileName(p);
+    memFreeDA(&p);
+    ok = dbCatFldSummary(0, &s) == stOk && s.catalogs == kCatalogs &&
+         path.find("level1/level2/level3/level4/level5/level6/level7/level8/IMG_9.JPG") != std::string::npos;
   }
   std::vector<CatHeader> headers;
+  bool ok = false;  // the summary counts every catalog and the path is whole
 };
 
 tree& db() {
@@ -73,7 +84,7 @@ tree& db() {
 }
 
 void BM_summaryAfresh(benchmark::State& state) {
-  db();
+  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
   catFldSummary s{};
   uint32_t next = 1000000;
   for (auto _ : state) {
@@ -82,12 +93,13 @@ void BM_summaryAfresh(benchmark::State& state) {
     dbRemoveCatFld(next++);
     benchmark::DoNotOptimize(dbCatFldSummary(0, &s));
   }
+  if (s.catalogs != kCatalogs) state.SkipWithError("the summary lost catalogs");
   state.counters["catalogs"] = s.catalogs;
 }
 BENCHMARK(BM_summaryAfresh)->Unit(benchmark::kMicrosecond);
 
 void BM_summaryKept(benchmark::State& state) {
-  db();
+  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
   catFldSummary s{};
   for (auto _ : state) benchmark::DoNotOptimize(dbCatFldSummary(0, &s));
 }
@@ -109,7 +121,7 @@ void BM_plainSums(benchmark::State& state) {
 BENCHMARK(BM_plainSums)->Unit(benchmark::kMicrosecond);
 
 void BM_itemPath(benchmark::State& state) {
-  db();
+  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
   uint32_t i = 0;
   for (auto _ : state) {
     strBlock p = dbTokenPath(tokenItem(23, kDepth + 1 + i++ % kFiles), false);

@@ -31,11 +31,16 @@
 
 namespace {
 
-constexpr uint32_t kFolders = 100, kFiles = 100000, kPreviewEvery = 10, kPreviewSize = 16 << 10;
+// 100 folders of 100,000 files; 5 of 100 in a smoke run.
+const uint32_t kFolders = benchSize(100u, 5u), kFiles = benchSize(100000u, 100u);
+constexpr uint32_t kPreviewEvery = 10, kPreviewSize = 16 << 10;
+// The previews' bytes every exported file holds at least.
+const uint64_t kPreviewBytes = uint64_t(kFiles / kPreviewEvery) * kPreviewSize;
 constexpr uint32_t kTop = 1;  // the exported folder
 
 std::string g_folder;
 std::string g_copyOfExport;  // an exported file kept for the reference
+std::string g_error;         // what went wrong in the set-up
 double g_sourceRssMb = 0;
 
 double peakRssMb() {
@@ -62,7 +67,8 @@ uint32_t lastCatalog() {
 // saved with its previews, so that the export reads them from the file.
 uint32_t source() {
   static uint32_t id = [] {
-    g_folder = benchCatalogLibrary("benchDbExport", "/var/tmp");
+    // A full run's catalogs are large for a memory file system; a smoke run's stay in TMPDIR.
+    g_folder = benchCatalogLibrary("benchDbExport", benchSmoke() ? "" : "/var/tmp");
     optSetBool(prfWriteExtendedCatalogs, 1);
 
     CatHeader h = dbTestFreshHeader();
@@ -71,7 +77,7 @@ uint32_t source() {
     memInitDA(&h.itemTable, sizeof(itemInfo), items, true);
     memInitFDA(&h.itemData, uint64_t(items) * 48, false);
     blobWriter w{};
-    blobOpenWriter(&w, true);
+    bool ok = blobOpenWriter(&w, true) == stOk;
     const std::string preview(kPreviewSize, '\x5A');
     const std::string media = std::string("\x03\xE9\0\0\x01\x40\0\xF0", 8) + std::string(8, '\0');
     for (uint32_t i = 1; i <= items; ++i) {
@@ -86,7 +92,7 @@ uint32_t source() {
       memAFDae(&h.itemData, i, ieName, static_cast<uint32_t>(name.size()), name.data());
       if (isFolder) continue;
       memAFDae(&h.itemData, i, ieMediaInfo, static_cast<uint32_t>(media.size()), media.data());
-      if (withPreview) blobAppend(&w, i, blobKindPreview, kPreviewSize, preview.data());
+      if (withPreview) ok = ok && blobAppend(&w, i, blobKindPreview, kPreviewSize, preview.data()) == stOk;
     }
     memIndexFDA(&h.itemData, 0);  // as a catalog read from its file has it
     h.itemCount = items;
@@ -96,15 +102,20 @@ uint32_t source() {
     memInitFDA(&texts, 64, false);
     memAFDae(&texts, h.catalogId, ceName, 6, "Source");
     dbAddCatalog(h, &texts);
-    dbSaveCatalog(h.catalogId, &w);
+    ok = ok && dbSaveCatalog(h.catalogId, &w) == stOk;
     blobCloseWriter(&w);
+    if (!ok) g_error = "the source catalog was not saved";
     g_sourceRssMb = peakRssMb();
     // One export made here: its file is the reference's.
-    if (dbExportFolder(h.catalogId, kTop, true, dbExportOnUiThread, 0) == stOk) {
+    if (ok && dbExportFolder(h.catalogId, kTop, true, dbExportOnUiThread, 0) == stOk && lastCatalog() != h.catalogId) {
       const uint32_t copy = lastCatalog();
       g_copyOfExport = g_folder + "/reference.orvisto7";
-      std::filesystem::copy_file(filePath(copy), g_copyOfExport);
+      std::error_code e;
+      std::filesystem::copy_file(filePath(copy), g_copyOfExport, e);
+      if (e || std::filesystem::file_size(g_copyOfExport, e) < kPreviewBytes) g_error = "the export lacks its previews";
       dbDeleteCatalog(copy, true, true);
+    } else if (ok) {
+      g_error = "the first export failed";
     }
     return h.catalogId;
   }();
@@ -118,16 +129,22 @@ void fiveRounds(benchmark::internal::Benchmark* b) {
 
 void BM_exportFolderWithPreviews(benchmark::State& state) {
   const uint32_t id = source();
+  if (!g_error.empty()) return state.SkipWithError(g_error.c_str());
   uint64_t bytes = 0;
   for (auto _ : state) {
-    if (dbExportFolder(id, kTop, true, dbExportOnUiThread, 0) != stOk) {
+    if (dbExportFolder(id, kTop, true, dbExportOnUiThread, 0) != stOk || lastCatalog() == id) {
       state.SkipWithError("export failed");
       break;
     }
     state.PauseTiming();
     const uint32_t copy = lastCatalog();
-    bytes = std::filesystem::file_size(filePath(copy));
+    std::error_code e;
+    bytes = std::filesystem::file_size(filePath(copy), e);
     dbDeleteCatalog(copy, true, true);
+    if (e || bytes < kPreviewBytes) {
+      state.SkipWithError("the exported file lacks its previews");
+      break;
+    }
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
@@ -140,6 +157,7 @@ BENCHMARK(BM_exportFolderWithPreviews)->Apply(fiveRounds);
 // The reference: cp of an exported file and the flush of the copy.
 void BM_cpOfTheExportedFile(benchmark::State& state) {
   source();
+  if (!g_error.empty()) return state.SkipWithError(g_error.c_str());
   if (g_copyOfExport.empty()) {
     state.SkipWithError("no export made yet");
     return;
@@ -150,8 +168,11 @@ void BM_cpOfTheExportedFile(benchmark::State& state) {
   const uint64_t size = std::filesystem::file_size(g_copyOfExport);
   for (auto _ : state) {
     pf::deleteFile(copy.c_str());
-    uPrc(cp, {strFromFileName(g_copyOfExport), strFromFileName(copy)}, strBlock{}, nullptr, 600000);
-    uPrc(sync, {strFromFileName(copy)}, strBlock{}, nullptr, 600000);
+    if (uPrc(cp, {strFromFileName(g_copyOfExport), strFromFileName(copy)}, strBlock{}, nullptr, 600000) != stOk ||
+        uPrc(sync, {strFromFileName(copy)}, strBlock{}, nullptr, 600000) != stOk) {
+      state.SkipWithError("cp or sync failed");
+      break;
+    }
   }
   pf::deleteFile(copy.c_str());
   memFreeDA(&cp);

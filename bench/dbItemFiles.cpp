@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/database.h"
 #include "database/dbItemData.h"
 #include "database/dbItemFiles.h"
@@ -16,7 +17,10 @@
 
 namespace {
 
-constexpr uint32_t kItems = 1000000, kBelow = 100000;
+// 1,000,000 items, 100,000 below the folder; 2,000 and 200 in a smoke run.
+const uint32_t kItems = benchSize(1000000u, 2000u), kBelow = benchSize(100000u, 200u);
+// The items left: the folder and all below it go.
+const uint64_t kLeft = kItems - kBelow - 1;
 
 // Item 1 is a folder; items 2 to kBelow + 1 lie below it in folders of 100;
 // the rest lie beside it at the top level.
@@ -61,7 +65,10 @@ void BM_deleteFolder(benchmark::State& state) {
     }
     c->itemCount = kItems;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(dbDeleteItemFile(h.catalogId, 1, false, false));
+    if (dbDeleteItemFile(h.catalogId, 1, false, false) != stOk || memCountDA(&c->itemTable) != kLeft) {
+      state.SkipWithError("the folder was not deleted whole");
+      break;
+    }
   }
   state.counters["left"] = static_cast<double>(memCountDA(&c->itemTable));
   dbFreeCatList();
@@ -82,6 +89,10 @@ void BM_plainRemoveIf(benchmark::State& state) {
       return true;
     });
     v.erase(end, v.end());
+    if (v.size() != kLeft + 1) {  // the loop keeps the folder itself
+      state.SkipWithError("the loop removed the wrong records");
+      break;
+    }
     benchmark::DoNotOptimize(v.data());
   }
 }

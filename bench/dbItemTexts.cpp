@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "core/stringEngine.h"
 #include "database/dbCatEvents.h"
 #include "database/dbItemData.h"
@@ -27,7 +28,11 @@
 
 namespace {
 
-constexpr uint32_t kFolders = 1000, kFilesEach = 1000;
+// 1,000 folders of 1,000 pictures; 10 of 20 in a smoke run.
+const uint32_t kFolders = benchSize(1000u, 10u), kFilesEach = benchSize(1000u, 20u);
+// The items rendered, the look-ups by name and date.
+const size_t kRendered = benchSize<size_t>(100000, 100), kLookUps = benchSize<size_t>(1000000, 1000);
+const int64_t kIterations = benchSize<int64_t>(3, 1);
 constexpr uint32_t kFirstDate = 30000000;
 
 struct fixtureData {
@@ -74,12 +79,20 @@ uint32_t pictureAt(size_t i) { return kFolders + 1 + static_cast<uint32_t>((i * 
 void BM_dbItemFieldText(benchmark::State& state) {
   const fixtureData& d = fixture();
   const uint32_t field = static_cast<uint32_t>(state.range(0));
+  // The name is the one stored; the path, size and date are never empty.
+  for (size_t at = 0; at < 10; ++at) {
+    strBlock s = dbItemFieldText(tokenItem(d.catId, pictureAt(at)), field, 0, -1);
+    const std::string text = strToFileName(s);
+    memFreeDA(&s);
+    if ((field == 1 && text != d.names[pictureAt(at) - 1]) || ((field == 6 || field == 105 || field == 116) && text.empty()))
+      return state.SkipWithError("a field's text is wrong");
+  }
   size_t i = 0;
   for (auto _ : state) {
     strBlock s = dbItemFieldText(tokenItem(d.catId, pictureAt(i)), field, 0, -1);
     benchmark::DoNotOptimize(strLength(s));
     memFreeDA(&s);
-    if (++i == 100000) i = 0;
+    if (++i == kRendered) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -92,7 +105,7 @@ void BM_referenceName(benchmark::State& state) {
     strBlock s = strFromUtf8(d.names[pictureAt(i) - 1]);
     benchmark::DoNotOptimize(strLength(s));
     memFreeDA(&s);
-    if (++i == 100000) i = 0;
+    if (++i == kRendered) i = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -119,7 +132,7 @@ const lookUps& asked(size_t count) {
 
 void BM_dbCatEventsWithContext(benchmark::State& state) {
   const fixtureData& d = fixture();
-  const lookUps& l = asked(1000000);
+  const lookUps& l = asked(kLookUps);
   for (auto _ : state) {
     catEventContext context{0};
     uint32_t found = 0;
@@ -130,11 +143,11 @@ void BM_dbCatEventsWithContext(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(l.names.size()));
 }
-BENCHMARK(BM_dbCatEventsWithContext)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_dbCatEventsWithContext)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 void BM_referenceSortedDates(benchmark::State& state) {
   const fixtureData& d = fixture();
-  const lookUps& l = asked(1000000);
+  const lookUps& l = asked(kLookUps);
   for (auto _ : state) {
     std::vector<std::pair<uint32_t, uint32_t>> sorted;  // (date, index)
     sorted.reserve(d.created.size());
@@ -153,11 +166,11 @@ void BM_referenceSortedDates(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(l.names.size()));
 }
-BENCHMARK(BM_referenceSortedDates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_referenceSortedDates)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 void BM_dbCatEventsNameOnly(benchmark::State& state) {
   const fixtureData& d = fixture();
-  const lookUps& l = asked(1000000);
+  const lookUps& l = asked(kLookUps);
   for (auto _ : state) {
     uint32_t found = 0;
     for (size_t i = 0; i < 1000; ++i)

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/dbItemData.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
 
 namespace {
 
-constexpr uint32_t kFolders = 1000, kFilesEach = 1000;
+// 1,000 folders of 1,000 files, 100,000 rendered; 10 of 20, 200 in a smoke run.
+const uint32_t kFolders = benchSize(1000u, 10u), kFilesEach = benchSize(1000u, 20u);
+const uint32_t kRendered = benchSize(100000u, 200u);
 
 struct flatCatalog {  // the reference: the same values in plain arrays
   std::vector<uint32_t> parents, flags;
@@ -71,8 +74,12 @@ void BM_listTopLevel(benchmark::State& state) {
   for (auto _ : state) {
     DA list{};
     dbListItemChildren(cat, 0, &list, childrenAll);
-    benchmark::DoNotOptimize(memCountDA(&list));
+    const uint64_t n = memCountDA(&list);
     memFreeDA(&list);
+    if (n != kFolders) {
+      state.SkipWithError("the top level lacks folders");
+      break;
+    }
   }
 }
 BENCHMARK(BM_listTopLevel)->Unit(benchmark::kMillisecond);
@@ -95,10 +102,11 @@ BENCHMARK(BM_listTopLevelPlainLoop)->Unit(benchmark::kMillisecond);
 void BM_render100kTimes10(benchmark::State& state) {
   const uint32_t cat = catalog();
   for (auto _ : state) {
-    uint64_t sum = 0;
-    for (uint32_t item = kFolders + 1; item <= kFolders + 100000; ++item) {
+    uint64_t sum = 0, named = 0;
+    for (uint32_t item = kFolders + 1; item <= kFolders + kRendered; ++item) {
       strBlock name = dbItemText(cat, item, ieName);
       sum += strLength(name);
+      named += strLength(name) > 0;
       memFreeDA(&name);
       sum += dbItemSize(cat, item) + dbItemDate1(cat, item) + dbItemDate2(cat, item) + dbItemFlags(cat, item);
       uint32_t type = 0, len = 0;
@@ -108,9 +116,13 @@ void BM_render100kTimes10(benchmark::State& state) {
       sum += type + len + strLength(lens) + dbItemIsType(cat, item, attrPreview) + dbItemDepth(cat, item);
       memFreeDA(&lens);
     }
+    if (named != kRendered) {
+      state.SkipWithError("an item has no name");
+      break;
+    }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * 1000000);
+  state.SetItemsProcessed(state.iterations() * kRendered * 10);
 }
 BENCHMARK(BM_render100kTimes10)->Unit(benchmark::kMillisecond);
 
@@ -119,7 +131,7 @@ void BM_render100kTimes10PlainLoop(benchmark::State& state) {
   catalog(&flat);
   for (auto _ : state) {
     uint64_t sum = 0;
-    for (uint32_t i = kFolders; i < kFolders + 100000; ++i) {
+    for (uint32_t i = kFolders; i < kFolders + kRendered; ++i) {
       std::u16string name(flat->names[i].begin(), flat->names[i].end());
       std::u16string lens(flat->lenses[i].begin(), flat->lenses[i].end());
       uint32_t depth = 0;
@@ -129,7 +141,7 @@ void BM_render100kTimes10PlainLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.SetItemsProcessed(state.iterations() * 1000000);
+  state.SetItemsProcessed(state.iterations() * kRendered * 10);
 }
 BENCHMARK(BM_render100kTimes10PlainLoop)->Unit(benchmark::kMillisecond);
 

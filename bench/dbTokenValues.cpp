@@ -16,11 +16,14 @@
 #include "database/dbItemData.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 
 namespace {
 
-constexpr uint32_t kItems = 100000, kCalls = 1000000;
+// 100,000 items, 1,000,000 calls, 1,000 catalogs; fewer in a smoke run.
+const uint32_t kItems = benchSize(100000u, 200u), kCalls = benchSize(1000000u, 2000u);
+const uint32_t kCatalogs = benchSize(1000u, 50u);
 
 std::string exifRecord(uint32_t date) {
   std::string r(56, '\0');
@@ -44,7 +47,7 @@ struct fixture {
       f.parentId = (i - 1) / 10;
       dbAddCatFld(f);
     }
-    for (uint32_t c = 0; c < 1000; ++c) {
+    for (uint32_t c = 0; c < kCatalogs; ++c) {
       CatHeader h{};
       h.catalogId = dbNextCatalogId();
       h.parentFolderId = c % 101;
@@ -71,7 +74,11 @@ struct fixture {
     memIndexFDA(&c->itemData, 0);  // as the loader leaves it
     std::mt19937 g(7);
     for (uint32_t n = 0; n < kCalls; ++n) order.push_back(1 + g() % kItems);
+    // The sizes read back as stored, the root folder's capacity the sum of all.
+    ok = dbTokenValue(tokenCatFolder(0), 105) == uint64_t(kCatalogs) * 1000 + uint64_t(kCatalogs) * (kCatalogs - 1) / 2;
+    for (uint32_t i = 1; ok && i <= kItems; i += 7) ok = dbTokenValue(tokenItem(catId, i), 105) == 100ull * i;
   }
+  bool ok = false;
   uint32_t catId = 0;
   std::vector<itemInfo> records;
   std::vector<uint32_t> order;
@@ -84,6 +91,7 @@ fixture& db() {
 
 void itemField(benchmark::State& state, bool wide) {
   fixture& f = db();
+  if (!f.ok) return state.SkipWithError("a value read back is wrong");
   const uint32_t field = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     uint64_t sum = 0;
@@ -111,7 +119,7 @@ void BM_plainLoop(benchmark::State& state) {
 BENCHMARK(BM_plainLoop)->Unit(benchmark::kMillisecond);
 
 void BM_folderCapacity(benchmark::State& state) {
-  db();
+  if (!db().ok) return state.SkipWithError("a value read back is wrong");
   for (auto _ : state) benchmark::DoNotOptimize(dbTokenValue(tokenCatFolder(0), 105));
   state.SetItemsProcessed(state.iterations());
 }

@@ -16,7 +16,11 @@ namespace {
 void driveList(benchmark::State& state) {
   for (auto _ : state) {
     DA list{};
-    drveListDrives(&list, false, nullptr, false, false);
+    // A list that cannot be made has no capacity.
+    if (!drveListDrives(&list, false, nullptr, false, false) || !list.capacity) {
+      state.SkipWithError("no drive list");
+      break;
+    }
     uint64_t n = memCountDA(&list);
     benchmark::DoNotOptimize(n);
     memFreeDA(&list);

@@ -8,12 +8,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "readers/image/EXIF_Reader.h"
+#include "rounds.h"
 #include "system/utilityPrc.h"
 
 namespace fs = std::filesystem;
@@ -49,10 +52,14 @@ const std::vector<std::string>& blockFiles() {
     std::vector<std::string> v;
     std::string corpus = corpusDir();
     if (corpus.empty() || !fs::exists(kExiftool)) return v;
-    fs::path dir = fs::temp_directory_path() / ("orv-bench-exif-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    exiftool({"-q", "-q", "-b", "-EXIF", "-r", "-ext", "jpg", "-ext", "jpeg", "-w", (dir / "%f_%c.tif").string(), corpus});
-    for (const auto& e : fs::directory_iterator(dir)) v.push_back(e.path().string());
+    const std::string dir = benchTempFolder("orv-bench-exif-");
+    if (dir.empty()) return v;
+    exiftool({"-q", "-q", "-b", "-EXIF", "-r", "-ext", "jpg", "-ext", "jpeg", "-w", dir + "/%f_%c.tif", corpus});
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) v.push_back(e.path().string());
+    std::sort(v.begin(), v.end());
+    // A smoke run walks a few blocks.
+    if (benchSmoke() && v.size() > 8) v.resize(8);
     return v;
   }();
   return files;
@@ -78,11 +85,26 @@ void walkAndPack(rbReader* r) {
   exifFreeInfo(&info);
 }
 
+// Without the corpus or exiftool the benchmarks skip; with them, exiftool
+// must have given blocks.
+bool present(benchmark::State& state) {
+  if (corpusDir().empty() || !fs::exists(kExiftool)) {
+    bench::skipQuietly(state, "no corpus or no exiftool");
+    return false;
+  }
+  if (blockFiles().empty()) {
+    state.SkipWithError("exiftool extracted no EXIF block");
+    return false;
+  }
+  return true;
+}
+
 void BM_ExifWalkAndPack(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& files = blockFiles();
-  if (files.empty()) return state.SkipWithError("no corpus or no exiftool");
   std::vector<rbReader> readers(files.size());
-  for (size_t i = 0; i < files.size(); ++i) openReader(files[i], &readers[i]);
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!openReader(files[i], &readers[i])) return state.SkipWithError("a block could not be opened");
   for (auto _ : state)
     for (auto& r : readers) walkAndPack(&r);
   for (auto& r : readers) rbClose(&r);
@@ -91,8 +113,8 @@ void BM_ExifWalkAndPack(benchmark::State& state) {
 BENCHMARK(BM_ExifWalkAndPack)->Unit(benchmark::kMicrosecond);
 
 void BM_ExifOpenWalkAndPack(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& files = blockFiles();
-  if (files.empty()) return state.SkipWithError("no corpus or no exiftool");
   for (auto _ : state)
     for (const auto& f : files) {
       rbReader r{};
@@ -106,14 +128,15 @@ BENCHMARK(BM_ExifOpenWalkAndPack)->Unit(benchmark::kMicrosecond);
 
 // The reference: one exiftool run reading the EXIF tags of all blocks.
 void BM_ExiftoolReadsTheBlocks(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& files = blockFiles();
-  if (files.empty()) return state.SkipWithError("no corpus or no exiftool");
   std::vector<std::string> args = {"-fast", "-j", "-n", "-EXIF:all"};
   args.insert(args.end(), files.begin(), files.end());
-  for (auto _ : state) exiftool(args);
+  for (auto _ : state)
+    if (exiftool(args) != stOk) state.SkipWithError("exiftool failed");
   state.SetItemsProcessed(int64_t(state.iterations() * files.size()));
 }
-BENCHMARK(BM_ExiftoolReadsTheBlocks)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ExiftoolReadsTheBlocks)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(5, 1))->UseRealTime();
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "benchFolder.h"
 #include "quietLog.h"
+#include "rounds.h"
 #include "tools/exiftoolEngine.h"
 
 namespace fs = std::filesystem;
@@ -48,11 +50,9 @@ const strBlock& rawXml() {
 }
 
 void BM_ExifChainsAndPreviewTags(benchmark::State& state) {
+  if (largestRaw().empty() || !xftAvailable()) return bench::skipQuietly(state, "no corpus or no exiftool");
   const strBlock& xml = rawXml();
-  if (!strLength(xml)) {
-    state.SkipWithError("corpus or exiftool absent");
-    return;
-  }
+  if (!strLength(xml)) return state.SkipWithError("exiftool gave no XML for the RAW file");
   static const char16_t* previewTags[] = {
       u"File:PreviewImage", u"QuickTime:PreviewImage", u"FLAC:Picture", u"ASF:Picture", u"IFD0:OtherImage",
       u"SubIFD2:JpgFromRaw", u"Track1:JpgFromRaw", u"IFD0:PreviewImage", u"SubIFD1:PreviewImage",
@@ -75,19 +75,20 @@ BENCHMARK(BM_ExifChainsAndPreviewTags)->Unit(benchmark::kMicrosecond);
 // Reference: the exiftool run that gives the text.
 void BM_ReferenceExiftoolRead(benchmark::State& state) {
   std::string raw = largestRaw();
-  if (raw.empty() || !xftAvailable()) {
-    state.SkipWithError("corpus or exiftool absent");
-    return;
-  }
+  if (raw.empty() || !xftAvailable()) return bench::skipQuietly(state, "no corpus or no exiftool");
   strBlock path = strFromFileName(raw);
   for (auto _ : state) {
     strBlock x = xftReadXml(path, true);
-    benchmark::DoNotOptimize(strLength(x));
+    const size_t n = strLength(x);
     memFreeDA(&x);
+    if (!n) {
+      state.SkipWithError("exiftool gave no XML");
+      break;
+    }
   }
   memFreeDA(&path);
 }
-BENCHMARK(BM_ReferenceExiftoolRead)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ReferenceExiftoolRead)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(5, 1))->UseRealTime();
 
 }  // namespace
 

@@ -31,6 +31,12 @@ namespace {
 std::string g_folder;
 genCatalog g_catalog;
 uint64_t g_bytes[2] = {0, 0};  // the last export's size: XML, CSV
+std::string g_error;           // what went wrong, for the report
+
+// 888,890 files in 111,110 folders five levels deep; 90 in 12 folders two
+// levels deep in a smoke run.
+const uint64_t kFiles = benchSize<uint64_t>(888890, 90);
+const uint32_t kDepth = benchSize(5u, 2u), kFanOut = benchSize(10u, 3u);
 
 double peakRssMb() {
   rusage u{};
@@ -38,18 +44,22 @@ double peakRssMb() {
   return double(u.ru_maxrss) / 1024.0;
 }
 
-void setUp() {
+// True when the catalog holds the folders and files asked for.
+bool setUp() {
   static const bool done = [] {
-    g_folder = benchCatalogLibrary("benchExportWalk", "/var/tmp");
+    // A full run's export files are large for a memory file system; a smoke run's stay in TMPDIR.
+    g_folder = benchCatalogLibrary("benchExportWalk", benchSmoke() ? "" : "/var/tmp");
     genCatalogSpec spec;
-    spec.files = 888890;
-    spec.depth = 5;
-    spec.fanOut = 10;
+    spec.files = kFiles;
+    spec.depth = kDepth;
+    spec.fanOut = kFanOut;
     g_catalog = genMakeCatalog(spec);
-    if (g_catalog.folders + g_catalog.files != 1000000) std::abort();
-    return true;
+    uint64_t folders = 0;
+    for (uint64_t level = 1, n = 1; level <= kDepth; ++level) folders += n *= kFanOut;
+    if (g_catalog.files != kFiles || g_catalog.folders != folders) g_error = "the generated catalog is not as asked";
+    return g_error.empty();
   }();
-  (void)done;
+  return done;
 }
 
 exportSettings settingsOf(int32_t format) {
@@ -64,26 +74,37 @@ exportSettings settingsOf(int32_t format) {
   return s;
 }
 
-// One export of the whole catalog into a new file: its size.
+// One export of the whole catalog into a new file: its size; 0 with
+// g_error set when a step failed or a file did not go out.
 uint64_t exportOnce(int32_t format) {
   const std::string path = g_folder + (format == expFormatXml ? "/export.xml" : "/export.csv");
   std::remove(path.c_str());
   exportJob job{};
   job.outputPath = strFromUtf8(path);
   job.settings = settingsOf(format);
-  if (feCreate(job.outputPath, &job.file, false, false) != stOk) std::abort();
+  if (feCreate(job.outputPath, &job.file, false, false) != stOk) {
+    memFreeDA(&job.outputPath);
+    g_error = "the export file was not made";
+    return 0;
+  }
   const uint8_t bom[2] = {0xFF, 0xFE};
   feA2f(job.file, 2, bom);
   if (format == expFormatXml) expXmlHeader(&job, 1, uint32_t(g_catalog.files));
   uint64_t count = 0;
-  if (expWalkCatalog(dbCatToken(g_catalog.catalogId), job.file, job.settings, 0, &count, &job) != stOk) std::abort();
+  const statusCode walked = expWalkCatalog(dbCatToken(g_catalog.catalogId), job.file, job.settings, 0, &count, &job);
   if (format == expFormatXml) expXmlFooter(&job);
   feClose(job.file);
   memFreeDA(&job.outputPath);
   expWalkForget();
-  if (count != g_catalog.files) std::abort();  // every file went out
+  if (walked != stOk || count != g_catalog.files) {  // every file went out
+    g_error = "the walk failed or missed files";
+    return 0;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) std::abort();
+  if (!f) {
+    g_error = "the export file is gone";
+    return 0;
+  }
   std::fseek(f, 0, SEEK_END);
   const uint64_t size = uint64_t(std::ftell(f));
   std::fclose(f);
@@ -91,9 +112,13 @@ uint64_t exportOnce(int32_t format) {
 }
 
 void BM_Export(benchmark::State& state, int32_t format) {
-  setUp();
+  if (!setUp()) return state.SkipWithError(g_error.c_str());
   uint64_t size = 0;
-  for (auto _ : state) size = exportOnce(format);
+  for (auto _ : state)
+    if (!(size = exportOnce(format))) {
+      state.SkipWithError(g_error.c_str());
+      break;
+    }
   g_bytes[format == expFormatXml ? 0 : 1] = size;
   state.counters["MB"] = double(size) / 1e6;
   state.counters["peakRssMB"] = peakRssMb();
@@ -102,20 +127,25 @@ void BM_Export(benchmark::State& state, int32_t format) {
 // The reference: as many bytes as the export wrote, in 64 KiB buffered
 // writes, one pass.
 void BM_PlainWrite(benchmark::State& state, int32_t format) {
-  setUp();
+  if (!setUp()) return state.SkipWithError(g_error.c_str());
   uint64_t& size = g_bytes[format == expFormatXml ? 0 : 1];
   if (!size) size = exportOnce(format);
+  if (!size) return state.SkipWithError(g_error.c_str());
   const std::string path = g_folder + "/plain.bin";
   const std::vector<char> chunk(65536, 'x');
   for (auto _ : state) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    for (uint64_t left = size; left;) {
+    bool written = f != nullptr;
+    for (uint64_t left = size; written && left;) {
       const size_t n = size_t(std::min<uint64_t>(left, chunk.size()));
-      if (std::fwrite(chunk.data(), 1, n, f) != n) std::abort();
+      written = std::fwrite(chunk.data(), 1, n, f) == n;
       left -= n;
     }
-    std::fclose(f);
+    if (f && std::fclose(f) != 0) written = false;
+    if (!written) {
+      state.SkipWithError("the plain write failed");
+      break;
+    }
   }
   state.counters["MB"] = double(size) / 1e6;
 }

@@ -7,12 +7,14 @@
 #include <cstring>
 #include <vector>
 
+#include "benchFolder.h"
 #include "core/memoryEngine.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr uint32_t itemCount = 1000;
+// 1,000 items; 50 in a smoke run.
+const uint32_t itemCount = benchSize(1000u, 50u);
 
 void put(std::vector<uint8_t>& b, uint32_t id, uint32_t type, uint32_t length) {
   const uint32_t h[3] = {id, length, type};
@@ -70,7 +72,11 @@ void BM_PlainFilter(benchmark::State& state) {
       lastType = h[2];
       off += n;
     }
-    benchmark::DoNotOptimize(w);
+    // The first and the last entry of each item stay; its run goes.
+    if (w != uint64_t(itemCount) * (2 * 12 + 24 + 40)) {
+      state.SkipWithError("the filter kept the wrong entries");
+      break;
+    }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * int64_t(itemCount) * state.range(0));

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "platform/process.h"
+#include "rounds.h"
 #include "tools/ffmpegEngine.h"
 
 namespace {
@@ -52,9 +54,13 @@ void BM_ParseBigTranscript(benchmark::State& state) {
     movieCameraRecord cam{};
     TLVBuffer tlv{};
     movieInfoRecord r = ffeParseProbeOutput(text, &cam, &tlv);
-    benchmark::DoNotOptimize(r);
     ffeFreeCameraRecord(&cam);
     free(tlv.data);
+    // The main video stream and the length.
+    if (r.width != 1920 || r.height != 1080 || r.duration < 7262 || r.duration > 7263) {
+      state.SkipWithError("the transcript was not read right");
+      break;
+    }
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(t.size()));
   memFreeDA(&text);
@@ -76,22 +82,26 @@ void BM_ReferenceScanStreams(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceScanStreams);
 
-// 50 small movies of several kinds, made once.
+// 50 movies; 5 (one of each kind) in a smoke run.
+const int kMovies = benchSize(50, 5);
+
+// The small movies of several kinds, made once in the run's own folder; none
+// when a step failed.
 const std::vector<std::string>& movies() {
   static std::vector<std::string> files = [] {
     std::vector<std::string> f;
     std::string ffmpeg = pf::findProgram("ffmpeg");
-    if (ffmpeg.empty()) return f;
-    std::string dir = std::filesystem::temp_directory_path() / "orv-bench-movies";
-    std::filesystem::create_directories(dir);
+    const std::string dir = ffmpeg.empty() ? std::string() : benchTempFolder("orv-bench-movies");
+    if (dir.empty()) return f;
     const char* kinds[] = {"mp4", "mov", "mkv", "avi", "ts"};
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kMovies; ++i) {
       std::string out = dir + "/m" + std::to_string(i) + "." + kinds[i % 5];
-      if (!std::filesystem::exists(out))
-        pf::run({.program = ffmpeg,
-                 .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
-                          "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", out},
-                 .timeoutMs = 60000});
+      if (!pf::run({.program = ffmpeg,
+                    .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
+                             "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg4", out},
+                    .timeoutMs = 60000})
+               .ok())
+        return std::vector<std::string>{};
       f.push_back(out);
     }
     return f;
@@ -99,40 +109,47 @@ const std::vector<std::string>& movies() {
   return files;
 }
 
+// Without ffmpeg and ffprobe the cases skip; with them the movies must be made.
+bool present(benchmark::State& state) {
+  if (pf::findProgram("ffmpeg").empty() || pf::findProgram("ffprobe").empty()) {
+    bench::skipQuietly(state, "no ffmpeg or no ffprobe");
+    return false;
+  }
+  if (movies().size() != size_t(kMovies) || !ffeAvailable(true, false, true)) {
+    state.SkipWithError("the movies were not made or ffprobe not found");
+    return false;
+  }
+  return true;
+}
+
 void BM_MovieInfo50(benchmark::State& state) {
   quietLog();
-  if (movies().empty() || !ffeAvailable(true, false, true)) {
-    state.SkipWithError("ffmpeg absent");
-    return;
-  }
+  if (!present(state)) return;
   for (auto _ : state)
     for (const std::string& m : movies()) {
       strBlock p = strFromFileName(m);
       TLVBuffer tlv{};
       movieInfoRecord r = ffeMovieInfo(p, nullptr, &tlv);
-      benchmark::DoNotOptimize(r);
       free(tlv.data);
       memFreeDA(&p);
+      if (r.width != 320 || r.height != 240) return state.SkipWithError("a movie's frame size was not read");
     }
-  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
+  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * kMovies, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MovieInfo50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_MovieInfo50)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(3, 1))->UseRealTime();
 
 // Reference: ffprobe alone, as a shell would run it, on the same files.
 void BM_ReferenceFFprobe50(benchmark::State& state) {
   std::string ffprobe = pf::findProgram("ffprobe");
-  if (movies().empty() || ffprobe.empty()) {
-    state.SkipWithError("ffmpeg absent");
-    return;
-  }
+  if (!present(state)) return;
   for (auto _ : state)
     for (const std::string& m : movies()) {
-      pf::runResult r = pf::run({.program = ffprobe, .args = {"-hide_banner", m}, .timeoutMs = 6000});
-      benchmark::DoNotOptimize(r.out);
+      pf::runResult r = pf::run({.program = ffprobe, .args = {"-hide_banner", m}, .timeoutMs = 60000});
+      if (!r.ok()) return state.SkipWithError("ffprobe failed");
     }
-  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
+  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * kMovies, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReferenceFFprobe50)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReferenceFFprobe50)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(3, 1))->UseRealTime();
 
 }  // namespace
 

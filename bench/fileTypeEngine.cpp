@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "core/stringEngine.h"
 #include "system/fileTypeEngine.h"
 
 namespace {
 
-constexpr size_t kPaths = 1000000;
+// 1,000,000 paths; 2,000 in a smoke run.
+const size_t kPaths = benchSize<size_t>(1000000, 2000);
 
 const std::vector<strBlock>& distinctPaths() {
   static const std::vector<strBlock> all = [] {
@@ -56,6 +58,11 @@ const std::vector<strBlock>& paths(size_t n) {
 
 void BM_TypeCodeOfPath(benchmark::State& st) {
   const auto& all = paths(size_t(st.range(0)));
+  // The first path is a JPEG, the fourth a Nikon RAW.
+  uint32_t first = 0, second = 0;
+  ftTypeCodeOfPath(all[0], &first);
+  ftTypeCodeOfPath(all[3], &second);
+  if (first != ftCode(".JPG") || second != ftCode(".NEF")) return st.SkipWithError("a type code is wrong");
   for (auto _ : st) {
     uint32_t sum = 0;
     for (const strBlock& p : all) {

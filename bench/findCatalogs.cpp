@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "catalogfiles/LoadSave.h"
 #include "core/stringSearch.h"
@@ -53,19 +54,19 @@ namespace fs = std::filesystem;
 using clock_t_ = std::chrono::steady_clock;
 
 constexpr int kCatalogs = 5;
+// Files per catalog: 200,000 with records and 1,000,000 without; 2,000 and
+// 4,000 in a smoke run.
+const int64_t kSmall = benchSize<int64_t>(200000, 2000), kLarge = benchSize<int64_t>(1000000, 4000);
 
 struct catalogFolder {
   std::vector<uint32_t> ids;
   uint64_t items = 0;
   std::string names;      // every item's name as UTF-8, one a line
   std::string namesFile;  // the same in a file, for grep
+  std::string error;      // what failed in the set-up
 };
 
-std::string g_dir;
-
-void removeFolder() {
-  if (!g_dir.empty()) fs::remove_all(g_dir);
-}
+std::string g_dir;  // the run's own folder, removed when the program ends
 
 void setUp() {
   static bool done = false;
@@ -76,10 +77,9 @@ void setUp() {
   dbInitCatFldList();
   ftInitTypeTable();
   lsRegisterHooks();
-  const char* tmp = std::getenv("TMPDIR");
-  g_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-findCatalogs-" + std::to_string(::getpid());
-  fs::create_directories(g_dir + "/library");
-  std::atexit(removeFolder);
+  g_dir = benchTempFolder("orvisto-findCatalogs-");
+  std::error_code e;
+  if (!g_dir.empty()) fs::create_directories(g_dir + "/library", e);
   dbTestRootFolder(g_dir + "/library");
   optSetBool(prfWriteExtendedCatalogs, 1);
 }
@@ -92,13 +92,17 @@ const catalogFolder& folderOf(uint64_t filesPerCatalog) {
   if (it != folders.end()) return it->second;
   setUp();
   catalogFolder& f = folders[filesPerCatalog];
+  if (g_dir.empty()) {
+    f.error = "no temp folder";
+    return f;
+  }
   for (int i = 0; i < kCatalogs; ++i) {
     genCatalogSpec spec;
     spec.seed = uint32_t(filesPerCatalog + i);
     spec.files = filesPerCatalog;
     spec.depth = 3;
     spec.fanOut = 12;
-    if (filesPerCatalog > 200000) spec.exifPercent = spec.iptcPercent = spec.mediaInfoPercent = spec.taggedPercent = 0;
+    if (int64_t(filesPerCatalog) > kSmall) spec.exifPercent = spec.iptcPercent = spec.mediaInfoPercent = spec.taggedPercent = 0;
     const uint32_t id = genMakeCatalog(spec).catalogId;
     CatHeader* h = dbGetCatPtr(id);
     h->headerSize = 200;
@@ -115,11 +119,17 @@ const catalogFolder& folderOf(uint64_t filesPerCatalog) {
       f.names.append(reinterpret_cast<const char*>(d), n);
       f.names.push_back('\n');
     }
-    if (dbSaveCatalog(id, nullptr) != 0 || dbUnloadCatalog(id, false, false, nullptr) != 0) std::abort();
+    if (dbSaveCatalog(id, nullptr) != 0 || dbUnloadCatalog(id, false, false, nullptr) != 0) {
+      f.error = "a catalog was not saved or unloaded";
+      return f;
+    }
     f.ids.push_back(id);
   }
   f.namesFile = g_dir + "/names-" + std::to_string(filesPerCatalog) + ".txt";
-  std::ofstream(f.namesFile, std::ios::binary) << f.names;
+  std::ofstream out(f.namesFile, std::ios::binary);
+  out << f.names;
+  out.close();
+  if (!out) f.error = "the names were not written";
   return f;
 }
 
@@ -230,6 +240,7 @@ enum walkKind { ours, literalWalk };
 // Arguments: files per catalog, query, loaded, workers (0 all cores), walk.
 void BM_find(benchmark::State& state) {
   const catalogFolder& f = folderOf(uint64_t(state.range(0)));
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const auto which = query(state.range(1));
   const bool loaded = state.range(2) != 0;
   fndeSetWalkWorkers(uint32_t(state.range(3)));
@@ -272,6 +283,7 @@ void BM_find(benchmark::State& state) {
 // The reference: the same names in one buffer, searched with the prepared pattern.
 void BM_plainScan(benchmark::State& state) {
   const catalogFolder& f = folderOf(uint64_t(state.range(0)));
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const char16_t* needle = kNeedle[state.range(1)];
   uint64_t hits = 0;
   for (auto _ : state) hits = plainHits(f, needle);
@@ -283,6 +295,7 @@ void BM_plainScan(benchmark::State& state) {
 // The reference outside the program: grep -c -i -F over the file of names.
 void BM_grep(benchmark::State& state) {
   const catalogFolder& f = folderOf(uint64_t(state.range(0)));
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const char* needle = state.range(1) == nameRare ? "999." : "a";
   const std::string command = std::string("LC_ALL=C.UTF-8 grep -c -i -F '") + needle + "' '" + f.namesFile + "'";
   uint64_t hits = 0;
@@ -301,6 +314,7 @@ void BM_grep(benchmark::State& state) {
 // (the run stopped inside a walk or a load), on all cores.
 void BM_cancelLatency(benchmark::State& state) {
   const catalogFolder& f = folderOf(uint64_t(state.range(0)));
+  if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   fndeSetWalkWorkers(uint32_t(state.range(1)));
   setLoaded(f, state.range(2) != 0);
   double worstMs = 0;
@@ -313,7 +327,7 @@ void BM_cancelLatency(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = clock_t_::now();
     cancel.store(1);
-    fndeJoinFind(id);
+    if (fndeJoinFind(id) == -1) state.SkipWithError("the find did not start");
     const double ms = std::chrono::duration<double, std::milli>(clock_t_::now() - t0).count();
     state.PauseTiming();
     worstMs = std::max(worstMs, ms);
@@ -329,12 +343,12 @@ void findArgs(benchmark::internal::Benchmark* b) {
   // 1M items: every query, loaded and not, one worker and all; the literal walk beside the name rows.
   for (int q : {nameRare, nameCommon, andOfThree, orWithRecord, pathRow})
     for (int loaded : {1, 0})
-      for (int workers : {1, 0}) b->Args({200000, q, loaded, workers, ours});
-  for (int q : {nameRare, nameCommon}) b->Args({200000, q, 1, 1, literalWalk});
+      for (int workers : {1, 0}) b->Args({kSmall, q, loaded, workers, ours});
+  for (int q : {nameRare, nameCommon}) b->Args({kSmall, q, 1, 1, literalWalk});
   // 5M items: the rare name row.
   for (int loaded : {1, 0})
-    for (int workers : {1, 0}) b->Args({1000000, nameRare, loaded, workers, ours});
-  b->Args({1000000, nameRare, 1, 1, literalWalk});
+    for (int workers : {1, 0}) b->Args({kLarge, nameRare, loaded, workers, ours});
+  b->Args({kLarge, nameRare, 1, 1, literalWalk});
 }
 
 BENCHMARK(BM_find)
@@ -345,19 +359,19 @@ BENCHMARK(BM_find)
     ->Apply([](auto* b) { bench::rounds(b, 3); });
 // The name rows of BM_find, for the two references.
 void scanArgs(benchmark::internal::Benchmark* b) {
-  b->Args({200000, nameRare})->Args({200000, nameCommon})->Args({1000000, nameRare})->ArgNames({"files", "query"});
+  b->Args({kSmall, nameRare})->Args({kSmall, nameCommon})->Args({kLarge, nameRare})->ArgNames({"files", "query"});
   b->Unit(benchmark::kMillisecond);
   bench::rounds(b, 3);
 }
 BENCHMARK(BM_plainScan)->Apply(scanArgs);
 BENCHMARK(BM_grep)->Apply(scanArgs);
 BENCHMARK(BM_cancelLatency)
-    ->Args({200000, 0, 0})
-    ->Args({200000, 0, 1})
-    ->Args({1000000, 0, 0})
+    ->Args({kSmall, 0, 0})
+    ->Args({kSmall, 0, 1})
+    ->Args({kLarge, 0, 0})
     ->ArgNames({"files", "workers", "loaded"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
+    ->Iterations(benchSize<int64_t>(3, 1))
     ->Apply([](auto* b) { bench::rounds(b, 2); });
 
 }  // namespace

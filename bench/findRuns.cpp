@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "core/memoryEngine.h"
 #include "database/dbTokenValues.h"
@@ -32,7 +33,9 @@
 
 namespace {
 
-constexpr uint64_t kFiles = 1000000;
+// 1,000,000 files, 10,000 values asked; 2,000 and 200 in a smoke run.
+const uint64_t kFiles = benchSize<uint64_t>(1000000, 2000);
+const int kValues = benchSize(10000, 200);
 
 struct benchCatalog {
   uint32_t catId = 0, folder = 0;
@@ -116,10 +119,7 @@ bool roomFor(uint64_t files) {
 
 void BM_findStoringEveryFile(benchmark::State& state) {
   const uint64_t files = uint64_t(state.range(0));
-  if (files != kFiles && !roomFor(files)) {
-    state.SkipWithError("not enough free memory for this catalog");
-    return;
-  }
+  if (files != kFiles && !roomFor(files)) return bench::skipQuietly(state, "not enough free memory for this catalog");
   const benchCatalog& cat = catalogOf(files);
   uint64_t bytes = 0;
   double wallMs = 0;
@@ -144,10 +144,7 @@ BENCHMARK(BM_findStoringEveryFile)->Arg(kFiles)->Arg(5 * kFiles)->Unit(benchmark
 // (as UTF-8) out of the catalog into vectors.
 void BM_findStoringEveryFileReference(benchmark::State& state) {
   const uint64_t files = uint64_t(state.range(0));
-  if (files != kFiles && !roomFor(files)) {
-    state.SkipWithError("not enough free memory for this catalog");
-    return;
-  }
+  if (files != kFiles && !roomFor(files)) return bench::skipQuietly(state, "not enough free memory for this catalog");
   const benchCatalog& cat = catalogOf(files);
   double wallMs = 0;
   for (auto _ : state) {
@@ -186,7 +183,7 @@ void BM_columnValue(benchmark::State& state) {
   std::mt19937 g(3);
   uint64_t chars = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kValues; ++i) {
       const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % kFiles), 0};
       strBlock s = fndeColumnValue(&t, 1, 0, -1);
       chars += s.count;
@@ -194,7 +191,7 @@ void BM_columnValue(benchmark::State& state) {
     }
   }
   if (chars == 0) state.SkipWithError("no names");
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_columnValue)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 5); });
 
@@ -228,7 +225,7 @@ void BM_columnValueDuringRun(benchmark::State& state) {
     if (fndeHitCount(id) != kFiles) state.SkipWithError("not every file was stored");
     dropFind(id);
     // As the benchmarks beside it: the time of 10,000 values.
-    state.SetIterationTime(asked ? std::chrono::duration<double>(spent).count() * 10000.0 / double(asked) : 0);
+    state.SetIterationTime(asked ? std::chrono::duration<double>(spent).count() * double(kValues) / double(asked) : 0);
     values += asked;
   }
   if (chars == 0 || values == 0) state.SkipWithError("no value was asked during the run");
@@ -244,7 +241,7 @@ void BM_columnValueReference(benchmark::State& state) {
   std::mt19937 g(3);
   uint64_t chars = 0;
   for (auto _ : state) {
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kValues; ++i) {
       const foundItem h = fndeGetHit(id, uint32_t(g() % kFiles));
       strBlock s = dbTokenText(Token{tokenKindItem, catalog().folder, catalog().catId, h.item.itemId, 0}, 1, 0, -1);
       chars += s.count;
@@ -252,7 +249,7 @@ void BM_columnValueReference(benchmark::State& state) {
     }
   }
   if (chars == 0) state.SkipWithError("no names");
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_columnValueReference)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 5); });
 
@@ -261,12 +258,12 @@ void BM_refreshHits(benchmark::State& state) {
   const uint32_t id = storedFind();
   std::mt19937 g(5);
   for (auto _ : state) {
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kValues; ++i) {
       const Token t{tokenKindFoundItem, tokenNoId, id, uint32_t(g() % kFiles), 0};
       if (fndeRefreshHit(id, t) != 0) state.SkipWithError("a refresh failed");
     }
   }
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * kValues);
 }
 BENCHMARK(BM_refreshHits)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 3); });
 

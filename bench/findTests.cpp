@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "core/stringSearch.h"
 #include "platform/files.h"
@@ -23,6 +24,10 @@
 #include "system/fileTypeEngine.h"
 
 namespace {
+
+// 1,000,000 files, 1,000 query files; 2,000 and 20 in a smoke run.
+const uint64_t kFiles = benchSize<uint64_t>(1000000, 2000);
+const int kQueryFiles = benchSize(1000, 20);
 
 struct benchCatalogs {
   uint32_t utf8 = 0, ansi = 0;
@@ -36,7 +41,7 @@ const benchCatalogs& catalogs() {
     ftInitTypeTable();
     benchCatalogs out;
     genCatalogSpec spec;
-    spec.files = 1000000;
+    spec.files = kFiles;
     spec.depth = 3;
     spec.fanOut = 10;
     out.utf8 = genMakeCatalog(spec).catalogId;
@@ -112,10 +117,7 @@ void BM_textTest(benchmark::State& state) {
 void BM_textLiteral(benchmark::State& state) {
   const auto op = static_cast<int16_t>(state.range(0));
   const int64_t utf8 = state.range(1);
-  if (!utf8) {
-    state.SkipWithError("the 8-bit texts have no literal string form");
-    return;
-  }
+  if (!utf8) return bench::skipQuietly(state, "the 8-bit texts have no literal string form");
   const uint32_t cat = catalogOf(utf8);
   strBlock needle = strFromView(valueOf(op));
   const int64_t pl = strLength(needle);
@@ -152,8 +154,8 @@ void textArgs(benchmark::internal::Benchmark* b) {
   for (int op = 0; op <= 5; ++op)
     for (int utf8 : {1, 0}) b->Args({op, utf8});
 }
-BENCHMARK(BM_textTest)->Apply(textArgs)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_textLiteral)->Apply(textArgs)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_textTest)->Apply(textArgs)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(2, 1))->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_textLiteral)->Apply(textArgs)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(2, 1))->Apply([](auto* b) { bench::rounds(b, 3); });
 
 void BM_kindTest(benchmark::State& state) {
   const uint32_t cat = catalogOf(1);
@@ -193,8 +195,8 @@ void BM_kindLiteral(benchmark::State& state) {
   state.counters["ns/entry"] =
       benchmark::Counter(double(entries), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_kindTest)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply([](auto* b) { bench::rounds(b, 3); });
-BENCHMARK(BM_kindLiteral)->Unit(benchmark::kMillisecond)->Iterations(2)->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_kindTest)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(2, 1))->Apply([](auto* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_kindLiteral)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(2, 1))->Apply([](auto* b) { bench::rounds(b, 3); });
 
 // Size (range 0) and date (range 1) tests over the item table, beside the
 // same comparison written as a plain loop.
@@ -241,10 +243,11 @@ findQuery* fiveRowQuery() {
 // 1,000 query files of five rows written and read back.
 void BM_queryFiles(benchmark::State& state) {
   const std::string folder = pf::privateTempFolder();
+  if (folder.empty()) return state.SkipWithError("no temp folder");
   findQuery* q = fiveRowQuery();
   for (auto _ : state) {
     uint32_t rows = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < kQueryFiles; ++i) {
       strBlock p = strFromFileName(folder + "/q" + std::to_string(i) + ".query");
       if (queryWriteXML(q, strDuplicateTemp(p)) != stOk) state.SkipWithError("a write failed");
       strSetTempMark(&p);
@@ -252,10 +255,10 @@ void BM_queryFiles(benchmark::State& state) {
       rows += back ? back->rowCount : 0;
       queryFree(back, 1);
     }
-    if (rows != 5000) state.SkipWithError("a query did not read back whole");
+    if (rows != uint32_t(5 * kQueryFiles)) state.SkipWithError("a query did not read back whole");
   }
   queryFree(q, 1);
-  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetItemsProcessed(state.iterations() * kQueryFiles);
 }
 BENCHMARK(BM_queryFiles)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 3); });
 
@@ -263,6 +266,7 @@ BENCHMARK(BM_queryFiles)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { ben
 // and read back as bytes, without building or parsing a query.
 void BM_queryFilesReference(benchmark::State& state) {
   const std::string folder = pf::privateTempFolder();
+  if (folder.empty()) return state.SkipWithError("no temp folder");
   findQuery* q = fiveRowQuery();
   strBlock t = queryXMLText(q);
   const std::string text = strViewToUtf8(strView(t));
@@ -270,15 +274,15 @@ void BM_queryFilesReference(benchmark::State& state) {
   queryFree(q, 1);
   for (auto _ : state) {
     size_t bytes = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < kQueryFiles; ++i) {
       const std::string p = folder + "/r" + std::to_string(i) + ".query";
       if (pf::replaceFileContents(p.c_str(), text.data(), text.size(), 0600) != 0) state.SkipWithError("a write failed");
       std::ifstream in(p, std::ios::binary);
       bytes += std::string(std::istreambuf_iterator<char>(in), {}).size();
     }
-    if (bytes != 1000 * text.size()) state.SkipWithError("a file did not read back whole");
+    if (bytes != size_t(kQueryFiles) * text.size()) state.SkipWithError("a file did not read back whole");
   }
-  state.SetItemsProcessed(state.iterations() * 1000);
+  state.SetItemsProcessed(state.iterations() * kQueryFiles);
 }
 BENCHMARK(BM_queryFilesReference)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::rounds(b, 3); });
 

@@ -27,7 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 50, kPerFolder = 100;
+// 5,000 catalogs in 50 folders; 10 in 2 in a smoke run.
+const int kFolders = benchSize(50, 2), kPerFolder = benchSize(100, 5);
+const int64_t kIterations = benchSize<int64_t>(10, 1);
 
 void useRoot(const std::string& dir) {
   dbInitCatList();
@@ -53,6 +55,7 @@ const std::string& library() {
 
 void BM_headerScan(benchmark::State& state) {
   const std::string& lib = library();
+  if (lib.empty()) return state.SkipWithError("no catalog folder");
   strBlock r = strFromFileName(lib);
   for (auto _ : state) {
     state.PauseTiming();
@@ -62,28 +65,31 @@ void BM_headerScan(benchmark::State& state) {
     state.ResumeTiming();
     catScanStats stats;
     benchmark::DoNotOptimize(loadCatFolders(r, 0, 0, false, &stats));
-    if (stats.v[scanHeaders] != kFolders * kPerFolder) state.SkipWithError("headers missing");
+    if (stats.v[scanHeaders] != uint32_t(kFolders * kPerFolder)) state.SkipWithError("headers missing");
   }
   memFreeDA(&r);
   state.counters["catalogs/s"] =
       benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_headerScan)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_headerScan)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: every file of the tree opened and its first 4 KiB read.
 void BM_plainOpenAndRead(benchmark::State& state) {
   const std::string& lib = library();
+  if (lib.empty()) return state.SkipWithError("no catalog folder");
   std::vector<char> buf(4096);
   for (auto _ : state) {
+    int read = 0;
     for (const auto& e : fs::recursive_directory_iterator(lib)) {
       if (!e.is_regular_file()) continue;
       int fd = ::open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
-      benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), 0));
+      read += ::pread(fd, buf.data(), buf.size(), 0) > 0;
       ::close(fd);
     }
+    if (read < kFolders * kPerFolder) state.SkipWithError("catalog files missing");
   }
 }
-BENCHMARK(BM_plainOpenAndRead)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_plainOpenAndRead)->Iterations(kIterations)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -35,10 +35,12 @@ namespace {
 std::string g_root, g_photos;
 std::vector<std::string> g_files;
 DA g_items{};
+std::string g_error;  // what failed in the set-up
 
+// 2,000 items (BENCH_HTML_ITEMS); 4 in a smoke run.
 size_t itemCount() {
   const char* e = std::getenv("BENCH_HTML_ITEMS");
-  return e && std::atoi(e) > 0 ? size_t(std::atoi(e)) : 2000;
+  return e && std::atoi(e) > 0 ? size_t(std::atoi(e)) : benchSize<size_t>(2000, 4);
 }
 
 std::vector<std::string> corpusJpegs() {
@@ -55,26 +57,37 @@ std::vector<std::string> corpusJpegs() {
   return out;
 }
 
-void setUp() {
+// True when the pictures were made and scanned, else g_error tells why.
+bool setUp() {
   static const bool done = [] {
-    g_root = benchCatalogLibrary("benchHtmlExport", "/var/tmp");
+    // A full run's pictures are large for a memory file system; a smoke run's stay in TMPDIR.
+    g_root = benchCatalogLibrary("benchHtmlExport", benchSmoke() ? "" : "/var/tmp");
     smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
     imagingBenchStart();
     g_photos = g_root + "/photos";
     fs::create_directories(g_photos + "/sources");
     std::vector<std::string> sources;
     for (const std::string& f : corpusJpegs()) {
+      if (sources.size() == itemCount()) break;
       const std::string copy = g_photos + "/sources/" + std::to_string(sources.size()) + ".jpg";
-      fs::copy_file(f, copy);
+      std::error_code e;
+      if (!fs::copy_file(f, copy, e)) {
+        g_error = "a corpus picture could not be copied";
+        return false;
+      }
       sources.push_back(copy);
     }
     if (sources.empty()) {
       const std::string convert = benchTool("convert");
-      for (int i = 0; i < 20; ++i) {
+      const int pictures = benchSize(20, 2);
+      const std::string size = benchSmoke() ? "640x480" : "4000x3000";
+      for (int i = 0; i < pictures; ++i) {
         const std::string p = g_photos + "/sources/" + std::to_string(i) + ".jpg";
-        if (!benchSpawn({convert, "-seed", std::to_string(i), "-size", "4000x3000", "plasma:fractal", "-quality", "90",
-                         p}))
-          std::abort();
+        if (convert.empty() ||
+            !benchSpawn({convert, "-seed", std::to_string(i), "-size", size, "plasma:fractal", "-quality", "90", p})) {
+          g_error = "ImageMagick made no picture";
+          return false;
+        }
         sources.push_back(p);
       }
     }
@@ -89,12 +102,32 @@ void setUp() {
     strBlock p = strFromFileName(g_photos);
     uint32_t scanId = 0;
     statusCode st = stFail;
-    if (scanStart(&p, 0, true, &scanId) != stOk || !scnJoinScan(scanId, 3600000, &st) || st != stOk) std::abort();
+    if (scanStart(&p, 0, true, &scanId) != stOk || !scnJoinScan(scanId, 3600000, &st) || st != stOk) {
+      g_error = "the scan failed";
+      return false;
+    }
     memFreeDA(&p);
-    if (expWalkChildren(dbLastCatalogId(), 0, &g_items) != stOk || g_items.count != itemCount()) std::abort();
+    if (expWalkChildren(dbLastCatalogId(), 0, &g_items) != stOk || g_items.count != itemCount()) {
+      g_error = "the scanned catalog lacks pictures";
+      return false;
+    }
     return true;
   }();
-  (void)done;
+  return done;
+}
+
+// Without the corpus the pictures come from ImageMagick; without either the
+// benchmark skips.
+bool present(benchmark::State& state) {
+  if (corpusJpegs().empty() && benchTool("convert").empty()) {
+    bench::skipQuietly(state, "no corpus and no ImageMagick");
+    return false;
+  }
+  if (!setUp()) {
+    state.SkipWithError(g_error.c_str());
+    return false;
+  }
+  return true;
 }
 
 size_t filesIn(const std::string& folder) {
@@ -111,7 +144,7 @@ void perItem(benchmark::State& state) {
 }
 
 void Ours(benchmark::State& state) {
-  setUp();
+  if (!present(state)) return;
   exportSettings s{};
   s.format = expFormatHtmlSheet;
   s.levels = 1;
@@ -129,24 +162,32 @@ void Ours(benchmark::State& state) {
     fs::create_directories(out);
     exportJob job = expNewJob(s, g_items, Token{});
     job.outputPath = strFromUtf8(out + "/sheet.html");
-    if (feCreate(job.outputPath, &job.file, false, false) != stOk) std::abort();
+    if (feCreate(job.outputPath, &job.file, false, false) != stOk) {
+      expFreeJob(&job);
+      state.SkipWithError("the page file was not made");
+      break;
+    }
     state.ResumeTiming();
     expHtmlPreparePictureFolders(job);
     const statusCode st = expHtmlWritePage(0, &job, 1);
     feClose(job.file);
     state.PauseTiming();
-    if (st != stOk || job.writtenItems != itemCount() || filesIn(out + "/thumbs") != itemCount() ||
-        filesIn(out + "/images") != itemCount())
-      std::abort();
+    const bool whole = st == stOk && job.writtenItems == itemCount() && filesIn(out + "/thumbs") == itemCount() &&
+                       filesIn(out + "/images") == itemCount();
     expFreeJob(&job);
+    if (!whole) {
+      state.SkipWithError("an item lacks its thumbnail or its image");
+      break;
+    }
     state.ResumeTiming();
   }
   perItem(state);
 }
 
 void MagickThumbnail(benchmark::State& state) {
-  setUp();
   const std::string convert = benchTool("convert");
+  if (convert.empty()) return bench::skipQuietly(state, "no ImageMagick");
+  if (!present(state)) return;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string out = g_root + "/magick";
@@ -159,7 +200,10 @@ void MagickThumbnail(benchmark::State& state) {
                       out + "/" + fs::path(f).filename().string()}))
         ++n;
     state.PauseTiming();
-    if (n != g_files.size() || filesIn(out) != g_files.size()) std::abort();
+    if (n != g_files.size() || filesIn(out) != g_files.size()) {
+      state.SkipWithError("convert did not write every file");
+      break;
+    }
     state.ResumeTiming();
   }
   perItem(state);

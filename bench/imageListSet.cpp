@@ -23,6 +23,7 @@
 #include "frame/iconPictures.h"
 #include "frame/imageListSet.h"
 #include "imaging/graphicsEngine.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miPhotoPreview.h"
@@ -30,7 +31,10 @@
 
 namespace {
 
-constexpr uint32_t kItems = 100, kThumbnails = 10000, kRebuildAfter = 600;
+// 10,000 thumbnails of 100 items; 100 of 10 in a smoke run, the set made anew
+// as often.
+const uint32_t kItems = benchSize(100u, 10u), kThumbnails = benchSize(10000u, 100u);
+const uint32_t kRebuildAfter = benchSize(600u, 30u);
 
 std::map<uint32_t, std::string> g_stored;
 

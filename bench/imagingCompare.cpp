@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "imaging/graphicsCompare.h"
 #include "imaging/graphicsFiles.h"
 #include "imagingBench.h"
@@ -27,8 +28,9 @@
 
 namespace {
 
-constexpr int kPreviews = 10000;
-constexpr int kDistinct = 100;
+// 10,000 previews of 100 pictures; 100 of 10 in a smoke run.
+const int kPreviews = benchSize(10000, 100);
+const int kDistinct = benchSize(100, 10);
 
 std::string jpegOf(const QImage& image) {
   QByteArray bytes;
@@ -113,18 +115,33 @@ void PlainDecode(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kPreviews);
 }
 
+// The HEIC photo in the run's own folder; empty when it could not be made.
 const std::string& heic() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-photo.heic";
-    if (access(p.c_str(), R_OK) != 0)
-      benchSpawn({benchTool("convert"), "-seed", "7", "-size", "1600x1200", "plasma:fractal", p});
+    const std::string dir = benchTempFolder("orvisto-bench-compare-");
+    if (dir.empty()) return std::string();
+    std::string p = dir + "/photo.heic";
+    if (!benchSpawn({benchTool("convert"), "-seed", "7", "-size", "1600x1200", "plasma:fractal", p})) return std::string();
     return p;
   }();
   return path;
 }
 
+// The HEIC cases need ImageMagick; with it the photo must be made.
+bool heicPresent(benchmark::State& state) {
+  if (benchTool("convert").empty()) {
+    bench::skipQuietly(state, "no ImageMagick");
+    return false;
+  }
+  if (heic().empty()) {
+    state.SkipWithError("ImageMagick made no HEIC photo");
+    return false;
+  }
+  return true;
+}
+
 void ViewerHeic(benchmark::State& state) {
+  if (!heicPresent(state)) return;
   optRecord()->viewersFound = 0;
   optFindViewers(optRecord());
   strBlock path = strFromFileName(heic());
@@ -142,6 +159,7 @@ void ViewerHeic(benchmark::State& state) {
 }
 
 void ConvertHeic(benchmark::State& state) {
+  if (!heicPresent(state)) return;
   const std::string out = heic() + ".jpg";
   for (auto _ : state) {
     if (!benchSpawn({benchTool("convert"), "heic:" + heic() + "[0]", "jpg:" + out})) {
@@ -165,9 +183,6 @@ BENCHMARK(ConvertHeic)->Apply(fiveRounds)->Unit(benchmark::kMillisecond)->UseRea
 
 int main(int argc, char** argv) {
   imagingBenchStart();
-  if (benchTool("convert").empty()) return 0;
-  heic();
-  const int rc = bench::runInterleaved(argc, argv);
-  std::remove(heic().c_str());
-  return rc;
+  if (!benchTool("convert").empty()) heic();  // made before the rounds start
+  return bench::runInterleaved(argc, argv);
 }

@@ -22,9 +22,11 @@
 #include <cstring>
 #include <string>
 
+#include "benchFolder.h"
 #include "imagingBench.h"
 #include "imaging/graphicsEngine.h"
 #include "prefs/options.h"
+#include "rounds.h"
 #include "system/fileEngine.h"
 
 namespace {
@@ -37,14 +39,19 @@ std::string magick(const char* tool) {
   return "";
 }
 
+// The photo, made once in the run's own folder (a 1200 × 900 one in a smoke
+// run); its path goes to the child processes of the peak measure through
+// ORV_BENCH_PHOTO. Empty when it could not be made.
 const std::string& photo() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-12mp.jpg";
-    if (access(p.c_str(), R_OK) != 0) {
-      benchSpawn({magick("convert"), "-seed", "46", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
-             "90", p});
-    }
+    if (const char* given = std::getenv("ORV_BENCH_PHOTO"); given && *given) return std::string(given);
+    const std::string dir = benchTempFolder("orvisto-bench-preview-");
+    if (dir.empty()) return std::string();
+    std::string p = dir + "/12mp.jpg";
+    if (!benchSpawn({magick("convert"), "-seed", "46", "-size", benchSmoke() ? "1200x900" : "4000x3000",
+                     "plasma:fractal", "-blur", "0x1", "-quality", "90", p}))
+      return std::string();
+    ::setenv("ORV_BENCH_PHOTO", p.c_str(), 1);
     return p;
   }();
   return path;
@@ -92,39 +99,43 @@ double peakMb(const char* name, int edge) {
   return n > 0 ? std::atof(buf) / 1024.0 : -1;
 }
 
-void thumbnail(int16_t edge) {
+// Each case: true when it made its picture.
+bool thumbnail(int16_t edge) {
   strBlock path = strFromFileName(photo());
   uint64_t n = 0;
   uint8_t* jpeg = gdiThumbnail(path, scaleAlways, edge, &n, nullptr);
-  if (!jpeg) std::abort();
   std::free(jpeg);
   memFreeDA(&path);
+  return jpeg && n > 0;
 }
 
-void fullDecodeRedraw(int16_t edge) {
+bool fullDecodeRedraw(int16_t edge) {
   strBlock path = strFromFileName(photo());
   gdiPicture* p = gdiLoadImageFile(path, 0, 0, nullptr);
-  if (!p || !p->pixels()) std::abort();
+  memFreeDA(&path);
+  if (!p || !p->pixels()) {
+    delete p;
+    return false;
+  }
   gdiPicture* scaled = nullptr;
   gdiScaleImage(p, edge, &scaled, nullptr, false);
   uint8_t* jpeg = nullptr;
   uint64_t n = 0;
-  gdiEncodeToMemory(scaled, &jpeg, &n, picJpeg, jpegPreviewQuality);
-  if (!jpeg) std::abort();
+  if (scaled) gdiEncodeToMemory(scaled, &jpeg, &n, picJpeg, jpegPreviewQuality);
   std::free(jpeg);
   delete scaled;
   delete p;
-  memFreeDA(&path);
+  return jpeg && n > 0;
 }
 
-void bareScaledRead(int16_t edge) {
+bool bareScaledRead(int16_t edge) {
   QFile f(QString::fromStdString(photo()));
-  f.open(QIODevice::ReadOnly);
+  if (!f.open(QIODevice::ReadOnly)) return false;
   QImageReader r(&f);
   r.setScaledSize(QSize(edge, edge * 3 / 4));
   QImage image = r.read();
-  if (image.isNull()) std::abort();
   benchmark::DoNotOptimize(image.constBits());
+  return !image.isNull();
 }
 
 void setup() {
@@ -139,7 +150,7 @@ void setup() {
 struct benchCase {
   const char* name;
   int32_t threshold;
-  void (*fn)(int16_t);
+  bool (*fn)(int16_t);
 };
 const benchCase kCases[] = {
     {"scaledRead", 9999, thumbnail},
@@ -148,11 +159,29 @@ const benchCase kCases[] = {
     {"bare", 9999, bareScaledRead},
 };
 
-void run(benchmark::State& st, const benchCase& c) {
+// Without ImageMagick there is no photo, and the cases skip.
+bool present(benchmark::State& st) {
+  if (magick("convert").empty()) {
+    bench::skipQuietly(st, "no ImageMagick");
+    return false;
+  }
   setup();
+  if (photo().empty()) {
+    st.SkipWithError("ImageMagick made no photo");
+    return false;
+  }
+  return true;
+}
+
+void run(benchmark::State& st, const benchCase& c) {
+  if (!present(st)) return;
   optSetInt(prfThumbnailsHqThreshold, uint32_t(c.threshold));
   int16_t edge = int16_t(st.range(0));
-  for (auto _ : st) c.fn(edge);
+  for (auto _ : st)
+    if (!c.fn(edge)) {
+      st.SkipWithError("no picture made");
+      break;
+    }
   st.counters["peakMB"] = peakMb(c.name, edge);
 }
 
@@ -162,12 +191,8 @@ void BM_RedrawFullDecode(benchmark::State& st) { run(st, kCases[2]); }
 void BM_BareScaledRead(benchmark::State& st) { run(st, kCases[3]); }
 
 void BM_MagickThumbnail(benchmark::State& st) {
-  setup();
+  if (!present(st)) return;
   std::string convert = magick("convert");
-  if (convert.empty()) {
-    st.SkipWithError("ImageMagick absent");
-    return;
-  }
   int edge = int(st.range(0));
   std::string out = photo() + ".thumb.jpg", size = std::to_string(edge) + "x" + std::to_string(edge);
   rusage u{};
@@ -177,7 +202,13 @@ void BM_MagickThumbnail(benchmark::State& st) {
   unlink(out.c_str());
 }
 
-#define EDGES ->Arg(160)->Arg(320)->Arg(640)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)
+// The edges 160 to 2048; two of them in a smoke run.
+void edges(benchmark::internal::Benchmark* b) {
+  for (int edge : {160, 320, 640, 1024, 2048})
+    if (!benchSmoke() || edge == 160 || edge == 640) b->Arg(edge);
+  b->Unit(benchmark::kMillisecond);
+}
+#define EDGES ->Apply(edges)
 BENCHMARK(BM_BareScaledRead) EDGES;
 BENCHMARK(BM_ScaledRead) EDGES;
 BENCHMARK(BM_Redraw) EDGES;
@@ -194,7 +225,7 @@ int main(int argc, char** argv) {
         optSetInt(prfThumbnailsHqThreshold, uint32_t(c.threshold));
         resetPeak();
         long before = statusKb("VmRSS");
-        c.fn(int16_t(std::atoi(argv[3])));
+        if (!c.fn(int16_t(std::atoi(argv[3])))) return 1;
         std::printf("%ld\n", statusKb("VmHWM") - before);
         return 0;
       }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "core/stringEngine.h"
 #include "database/dbCatFolders.h"
 #include "database/dbItemData.h"
@@ -31,8 +32,11 @@
 
 namespace {
 
-constexpr uint32_t kItems = 10000, kShown = 1000, kFirstShown = 4001;
-constexpr uint32_t kBigItems = 100000;
+// 1,000 of 10,000 pictures and a folder of 99,999 files; 50 of 200 and 499 in a
+// smoke run.
+const uint32_t kItems = benchSize(10000u, 200u), kShown = benchSize(1000u, 50u), kFirstShown = benchSize(4001u, 101u);
+const uint32_t kBigItems = benchSize(100000u, 500u);
+const int64_t kFolderIterations = benchSize<int64_t>(20, 2);
 constexpr uint32_t kJpeg = 0x4A504547, kFirstDate = 30000000;
 
 // The fields the file and item catalog sections read of an item and of its
@@ -163,11 +167,17 @@ void BM_inspectorTopFolder(benchmark::State& state) {
   const catalogs& c = fixture();
   std::vector<double> us;
   for (auto _ : state) us.push_back(timed([&] { ispBuildContent(item(c.archive, 1)); }));
-  // The folder's counts: 99,999 files, no sub-folders.
+  // The folder's counts: all the files below it (99,999), no sub-folders.
   bool counted = false;
+  const std::u16string files = strTake(strFromAnsi(std::to_string(kBigItems - 1).c_str()));
   for (const ispSection& s : isp().sections)
     for (const ispRow& r : s.rows)
-      if (r.labelId == 8346) counted = r.valueText.size() >= 5 && r.valueText.front() == u'9';
+      if (r.labelId == 8346) {
+        std::u16string digits;
+        for (char16_t ch : r.valueText)
+          if (ch >= u'0' && ch <= u'9') digits += ch;
+        counted = digits.rfind(files, 0) == 0;
+      }
   if (!counted) state.SkipWithError("the folder's files were not counted");
   state.SetItemsProcessed(int64_t(state.iterations()));
   percentiles(state, us);
@@ -187,10 +197,10 @@ BENCHMARK(BM_inspectorItems)->Iterations(1)->Unit(benchmark::kMillisecond)->Appl
 BENCHMARK(BM_bareTextsOfItems)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::rounds(b, 5);
 });
-BENCHMARK(BM_inspectorTopFolder)->Iterations(20)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+BENCHMARK(BM_inspectorTopFolder)->Iterations(kFolderIterations)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::rounds(b, 5);
 });
-BENCHMARK(BM_bareTextsOfTopFolder)->Iterations(20)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+BENCHMARK(BM_bareTextsOfTopFolder)->Iterations(kFolderIterations)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::rounds(b, 5);
 });
 

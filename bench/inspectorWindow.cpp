@@ -15,12 +15,14 @@
 #include "inspector/ispRowAppend.h"
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispWindow.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr int kItems = 1000;
+// 1,000 items; 20 in a smoke run.
+const int kItems = benchSize(1000, 20);
 
 std::u16string number(int i) { return std::u16string(u"item ") + char16_t(u'0' + i % 10) + char16_t(u'0' + i / 10 % 10); }
 

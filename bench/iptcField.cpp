@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr size_t kRecords = 100000;
+// 100,000 records; 200 in a smoke run.
+const size_t kRecords = benchSize<size_t>(100000, 200);
 
 const std::vector<DA>& records() {
   static const std::vector<DA> all = [] {
@@ -44,14 +45,19 @@ const std::vector<DA>& records() {
 
 void fieldOverAll(benchmark::State& state, uint32_t code) {
   const auto& all = records();
-  for (auto _ : state)
+  for (auto _ : state) {
+    size_t found = 0;
     for (const DA& r : all) {
       strBlock out{};
       iptcGetField(r.data, uint32_t(r.count), code, &out, 0, -1);
-      uint8_t* text = out.data;
-      benchmark::DoNotOptimize(text);
+      found += strLength(out) > 0;  // every record has keywords
       memFreeDA(&out);
     }
+    if (found != all.size()) {
+      state.SkipWithError("a record gave no keywords");
+      break;
+    }
+  }
   state.SetItemsProcessed(int64_t(state.iterations() * all.size()));
 }
 

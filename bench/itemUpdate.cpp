@@ -41,10 +41,18 @@ struct fixture {
   std::string folder;
   DA items{};
   std::string error;
+  bool toolsMissing = false;  // ImageMagick or exiftool: the benchmarks skip
 
   fixture() {
+    if (pf::findProgram("convert").empty() || pf::findProgram("exiftool").empty()) {
+      toolsMissing = true;
+      return;
+    }
     const std::string home = benchTempFolder("orvisto-bench-update-");
-    if (home.empty()) std::abort();
+    if (home.empty()) {
+      error = "no temp folder";
+      return;
+    }
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
     programRegister(programKind::orvisto);
@@ -69,10 +77,15 @@ struct fixture {
     if (!ran("convert", {"-size", "1600x1200", "plasma:", "-quality", "85", first}) ||
         !ran("exiftool", {"-q", "-overwrite_original", "-Make=Benchcam", "-DateTimeOriginal=2011:02:03 04:05:06",
                           "-Comment=bench", first})) {
-      error = "ImageMagick or exiftool missing";
+      error = "ImageMagick or exiftool made no picture";
       return false;
     }
-    for (int i = 1; i < kFiles; ++i) fs::copy_file(first, folder + "/p" + std::to_string(i) + ".jpg");
+    std::error_code e;
+    for (int i = 1; i < kFiles; ++i)
+      if (!fs::copy_file(first, folder + "/p" + std::to_string(i) + ".jpg", e)) {
+        error = "a copy of the picture failed";
+        return false;
+      }
     return true;
   }
 
@@ -103,6 +116,7 @@ fixture& data() {
 
 void Update(benchmark::State& state) {
   fixture& f = data();
+  if (f.toolsMissing) return bench::skipQuietly(state, "no ImageMagick or no exiftool");
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   for (auto _ : state) {
     if (amUpdateItemMetadata(&f.items, false) != stOk) return state.SkipWithError("an update failed");
@@ -113,6 +127,7 @@ void Update(benchmark::State& state) {
 
 void ExiftoolFastJson(benchmark::State& state) {
   fixture& f = data();
+  if (f.toolsMissing) return bench::skipQuietly(state, "no ImageMagick or no exiftool");
   if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
   const std::string exiftool = pf::findProgram("exiftool");
   for (auto _ : state) {

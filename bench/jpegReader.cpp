@@ -19,28 +19,32 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "imaging/graphicsEngine.h"
 #include "generator/brnXMP.h"
 #include "imagingBench.h"
 #include "readers/media/miJPEG.h"
+#include "rounds.h"
 
 namespace {
 
-constexpr int kFiles = 1000;
-constexpr int kPhotos = 10;
+// 1,000 reads of ten photos; 4 of 2 smaller ones in a smoke run.
+const int kFiles = benchSize(1000, 4);
+const int kPhotos = benchSize(10, 2);
 
+// The photos, made once in the run's own folder; none when a step failed.
 const std::vector<std::string>& photos() {
   static const std::vector<std::string> all = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp");
+    const std::string dir = benchTempFolder("orvisto-bench-jpeg-");
     std::vector<std::string> v;
-    const std::string first = dir + "/orvisto-bench-jpeg-0.jpg";
-    if (access(first.c_str(), R_OK) != 0)
-      benchSpawn({benchTool("convert"), "-seed", "47", "-size", "4000x3000", "plasma:fractal", "-blur", "0x1", "-quality",
-                  "90", first});
+    if (dir.empty()) return v;
+    const std::string first = dir + "/0.jpg";
+    if (!benchSpawn({benchTool("convert"), "-seed", "47", "-size", benchSmoke() ? "800x600" : "4000x3000",
+                     "plasma:fractal", "-blur", "0x1", "-quality", "90", first}))
+      return v;
     for (int i = 0; i < kPhotos; ++i) {
-      const std::string p = dir + "/orvisto-bench-jpeg-" + std::to_string(i) + ".jpg";
-      if (access(p.c_str(), R_OK) != 0) benchSpawn({"/bin/cp", first, p});
+      const std::string p = dir + "/" + std::to_string(i) + ".jpg";
+      if (i && !benchSpawn({"/bin/cp", first, p})) return std::vector<std::string>{};
       v.push_back(p);
     }
     std::vector<std::string> argv{"/usr/bin/exiftool", "-q", "-overwrite_original", "-n", "-Make=Camera",
@@ -50,7 +54,7 @@ const std::vector<std::string>& photos() {
                                   "-Caption-Abstract=On the lake", "-XMP-dc:Title=Lake", "-XMP-xmp:Rating=3",
                                   "-Orientation=1"};
     argv.insert(argv.end(), v.begin(), v.end());
-    benchSpawn(argv);
+    if (!benchSpawn(argv)) return std::vector<std::string>{};
     return v;
   }();
   return all;
@@ -65,9 +69,23 @@ std::vector<strBlock>& paths() {
   return all;
 }
 
+// ImageMagick and exiftool make the photos: without them the cases skip.
+bool present(benchmark::State& state) {
+  if (benchTool("convert").empty() || benchTool("exiftool").empty()) {
+    bench::skipQuietly(state, "no ImageMagick or no exiftool");
+    return false;
+  }
+  if (photos().size() != size_t(kPhotos)) {
+    state.SkipWithError("the photos were not made");
+    return false;
+  }
+  return true;
+}
+
 void readAll(benchmark::State& state, uint32_t edge, bool xmp = false) {
   imagingBenchStart();
   brnXMPRegisterReaders();
+  if (!present(state)) return;
   paths();  // the photos made before the timing
   {
     // The XMP is there to be read: its title and rating reach the record.
@@ -75,8 +93,9 @@ void readAll(benchmark::State& state, uint32_t edge, bool xmp = false) {
     memInitFDA(&store, 1024, false);
     miReadOptions req{};
     req.scnImgInfos = 1;
-    if (miGetJPEGInfo(paths()[0], &store, nullptr, &req) != 1 || !req.gotIptc) state.SkipWithError("no picture");
+    const bool read = miGetJPEGInfo(paths()[0], &store, nullptr, &req) == 1 && req.gotIptc;
     memFreeFDA(&store);
+    if (!read) return state.SkipWithError("no picture");
   }
   for (auto _ : state)
     benchReadEach(paths(), miGetJPEGInfo, [edge, xmp] {
@@ -101,24 +120,28 @@ BENCHMARK(BM_Preview320)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EnginePreview320(benchmark::State& state) {
   imagingBenchStart();
+  if (!present(state)) return;
   paths();
   for (auto _ : state)
     for (const strBlock& p : paths()) {
       imgBlob blob{};
       imgSizeReport report{};
       gdiPreviewBlob(&blob, p, scaleIfLarger, 320, &report, prvDecoded);
+      const bool made = blob.count > 0;
       memFreeDA(&blob);
+      if (!made) return state.SkipWithError("no preview made");
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);
 }
 BENCHMARK(BM_EnginePreview320)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Exiftool(benchmark::State& state) {
+  if (!present(state)) return;
   std::vector<std::string> argv{"/usr/bin/exiftool", "-fast", "-j"};
   for (int i = 0; i < kFiles; ++i) argv.push_back(photos()[i % kPhotos]);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    benchSpawn(argv);
+    if (!benchSpawn(argv)) state.SkipWithError("exiftool failed");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * kFiles);

@@ -10,15 +10,17 @@
 #include <fstream>
 #include <string>
 
+#include "benchFolder.h"
 #include "platform/process.h"
 #include "rounds.h"
 #include "vocabularies/keywords.h"
 
 namespace {
 
-constexpr uint32_t kKeywords = 50000;
+// 50,000 keywords; 1,000 in a smoke run.
+const uint32_t kKeywords = benchSize(50000u, 1000u);
 
-// 500 groups of 99 keywords each, some with the characters XML escapes.
+// 500 groups (10 in a smoke run) of 99 keywords each, some with the characters XML escapes.
 const std::string& textList() {
   static const std::string list = [] {
     std::string t;
@@ -67,12 +69,17 @@ void BM_LoadXml(benchmark::State& state) {
 // The reference of the XML load: xmllint parses the same list with a root.
 void BM_XmllintReference(benchmark::State& state) {
   const std::string program = pf::findProgram("xmllint");
-  if (program.empty()) return state.SkipWithError("xmllint is not installed");
-  const std::string path = "/tmp/orv-bench-keywords-" + std::to_string(::getpid()) + ".xml";
+  if (program.empty()) return bench::skipQuietly(state, "no xmllint");
+  const std::string dir = benchTempFolder("orv-bench-keywords-");
+  if (dir.empty()) return state.SkipWithError("no temp folder");
+  const std::string path = dir + "/keywords.xml";
   std::string rooted = xmlList();
   rooted.insert(rooted.find('\n') + 1, "<root>");
   rooted += "</root>\n";
-  std::ofstream(path, std::ios::binary) << rooted;
+  std::ofstream out(path, std::ios::binary);
+  out << rooted;
+  out.close();
+  if (!out) return state.SkipWithError("the list was not written");
   for (auto _ : state) {
     const pf::runResult r = pf::run({.program = program, .args = {"--noout", path}, .timeoutMs = 600000});
     if (r.status != pf::runStatus::exited || r.exitCode != 0) state.SkipWithError("xmllint failed");

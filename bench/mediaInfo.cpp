@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "benchFolder.h"
 #include "database/database.h"
 #include "quietLog.h"
 #include "readers/image/mediaInfo.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kRecords = 100000;
+// 100,000 records; 200 in a smoke run.
+const uint32_t kRecords = benchSize(100000u, 200u);
 
 const std::vector<mediaInfoRecord>& pictures() {
   static const std::vector<mediaInfoRecord> all = [] {
@@ -52,13 +54,18 @@ const std::vector<mediaInfoRecord>& tracks() {
 template <class F>
 void overAll(benchmark::State& state, const std::vector<mediaInfoRecord>& all, F text) {
   quietLog();
-  for (auto _ : state)
+  for (auto _ : state) {
+    size_t made = 0;
     for (const mediaInfoRecord& r : all) {
       strBlock s = text(r);
-      uint8_t* text = s.data;
-      benchmark::DoNotOptimize(text);
+      made += strLength(s) > 0;  // every record has its text
       memFreeDA(&s);
     }
+    if (made != all.size()) {
+      state.SkipWithError("a record gave no text");
+      break;
+    }
+  }
   state.SetItemsProcessed(int64_t(state.iterations() * all.size()));
 }
 
@@ -212,13 +219,18 @@ uint32_t catalog() {
 void BM_ItemDescription(benchmark::State& state) {
   quietLog();
   const uint32_t id = catalog();
-  for (auto _ : state)
+  for (auto _ : state) {
+    uint32_t made = 0;
     for (uint32_t item = 1; item <= kRecords; ++item) {
       strBlock s = miItemDescription(id, item, false);
-      uint8_t* text = s.data;
-      benchmark::DoNotOptimize(text);
+      made += strLength(s) > 0;
       memFreeDA(&s);
     }
+    if (made != kRecords) {
+      state.SkipWithError("an item gave no description");
+      break;
+    }
+  }
   state.SetItemsProcessed(int64_t(state.iterations() * kRecords));
 }
 BENCHMARK(BM_ItemDescription)->Unit(benchmark::kMillisecond);

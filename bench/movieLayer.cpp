@@ -15,40 +15,55 @@
 #include "generator/qtPreview.h"
 #include "platform/movieDecoder.h"
 #include "platform/process.h"
+#include "benchFolder.h"
 #include "quietLog.h"
+#include "rounds.h"
 
 namespace {
 
+// The run's own folder for the movies, removed when the program ends.
 std::string dir() {
-  static const std::string d = [] {
-    std::string p = std::filesystem::temp_directory_path() / "orv-bench-movie-layer";
-    std::filesystem::create_directories(p);
-    return p;
-  }();
+  static const std::string d = benchTempFolder("orv-bench-movie-layer");
   return d;
 }
 
 std::string make(const std::string& name, const std::vector<std::string>& args) {
-  std::string out = dir() + "/" + name;
-  if (std::filesystem::exists(out)) return out;
   std::string ffmpeg = pf::findProgram("ffmpeg");
-  if (ffmpeg.empty()) return {};
+  if (ffmpeg.empty() || dir().empty()) return {};
+  std::string out = dir() + "/" + name;
   std::vector<std::string> a = {"-v", "error", "-y"};
   a.insert(a.end(), args.begin(), args.end());
   a.push_back(out);
   return pf::run({.program = ffmpeg, .args = a, .timeoutMs = 600000}).ok() ? out : std::string();
 }
 
-// Two hours at 25 fps of 64 × 48 frames: 180,000 samples in the tables.
+// Two hours at 25 fps of 64 × 48 frames: 180,000 samples in the tables (a
+// minute in a smoke run).
 const std::string& longMovie() {
-  static const std::string p = make("long.mp4", {"-f", "lavfi", "-i", "color=c=gray:size=64x48:rate=25", "-t", "7200",
-                                                 "-c:v", "libx264", "-preset", "ultrafast", "-g", "250"});
+  static const std::string p = make("long.mp4", {"-f", "lavfi", "-i", "color=c=gray:size=64x48:rate=25", "-t",
+                                                 benchSmoke() ? "60" : "7200", "-c:v", "libx264", "-preset", "ultrafast",
+                                                 "-g", "250"});
   return p;
 }
+// 20 s of HD (2 s in a smoke run); the reference grabs the frame in the middle.
 const std::string& hdMovie() {
-  static const std::string p = make("hd.mp4", {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25", "-t", "20", "-c:v",
-                                               "libx264", "-preset", "ultrafast", "-g", "250", "-pix_fmt", "yuv420p"});
+  static const std::string p = make("hd.mp4", {"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=25", "-t",
+                                               benchSmoke() ? "2" : "20", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                                               "250", "-pix_fmt", "yuv420p"});
   return p;
+}
+
+// Without ffmpeg the movie cases skip; with it the movie must be made.
+bool moviePresent(benchmark::State& state, const std::string& movie) {
+  if (pf::findProgram("ffmpeg").empty()) {
+    bench::skipQuietly(state, "no ffmpeg");
+    return false;
+  }
+  if (movie.empty()) {
+    state.SkipWithError("ffmpeg made no movie");
+    return false;
+  }
+  return true;
 }
 
 // The largest RAW of the corpus, when there is one.
@@ -66,9 +81,18 @@ std::string corpusRaw() {
   return best;
 }
 
+// Whether exiftool finds a real JPEG preview in the RAW (the corpus's samples
+// may hold a short stand-in instead, which no reader can show).
+bool holdsPreview(const std::string& raw) {
+  const std::string exiftool = pf::findProgram("exiftool");
+  if (raw.empty() || exiftool.empty()) return false;
+  const std::string out = pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}, .timeoutMs = 60000}).out;
+  return out.size() > 1024 && uint8_t(out[0]) == 0xFF && uint8_t(out[1]) == 0xD8;
+}
+
 void BM_AtomWalkLongMovie(benchmark::State& state) {
   quietLog();
-  if (longMovie().empty()) return state.SkipWithError("ffmpeg is needed");
+  if (!moviePresent(state, longMovie())) return;
   strBlock path = strFromFileName(longMovie());
   for (auto _ : state) benchmark::DoNotOptimize(qtReadMovieInfo(path));
   memFreeDA(&path);
@@ -77,10 +101,13 @@ BENCHMARK(BM_AtomWalkLongMovie)->Unit(benchmark::kMillisecond);
 
 // Reference: FFmpeg's demuxer opening the same file (its whole index).
 void BM_ReferenceFFmpegOpenLongMovie(benchmark::State& state) {
-  if (longMovie().empty()) return state.SkipWithError("ffmpeg is needed");
+  if (!moviePresent(state, longMovie())) return;
   for (auto _ : state) {
     pf::movieSource* m = pf::movieOpen(longMovie());
-    benchmark::DoNotOptimize(m);
+    if (!m) {
+      state.SkipWithError("FFmpeg did not open the movie");
+      break;
+    }
     pf::movieClose(m);
   }
 }
@@ -88,13 +115,16 @@ BENCHMARK(BM_ReferenceFFmpegOpenLongMovie)->Unit(benchmark::kMillisecond);
 
 void BM_LayerFrameHd(benchmark::State& state) {
   quietLog();
-  if (hdMovie().empty()) return state.SkipWithError("ffmpeg is needed");
+  if (!moviePresent(state, hdMovie())) return;
   strBlock path = strFromFileName(hdMovie());
   for (auto _ : state) {
     uint64_t n = 0;
     uint8_t* jpeg = qtMovieFrame(nullptr, path, 640, 50, &n);
-    benchmark::DoNotOptimize(jpeg);
     std::free(jpeg);
+    if (!jpeg || !n) {
+      state.SkipWithError("the layer gave no frame");
+      break;
+    }
   }
   memFreeDA(&path);
 }
@@ -103,24 +133,34 @@ BENCHMARK(BM_LayerFrameHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reference: ffmpeg grabbing the frame at the same time into a JPEG file of
 // the same size.
 void BM_ReferenceFFmpegFrameHd(benchmark::State& state) {
-  if (hdMovie().empty()) return state.SkipWithError("ffmpeg is needed");
+  if (!moviePresent(state, hdMovie())) return;
   std::string ffmpeg = pf::findProgram("ffmpeg"), out = dir() + "/frame.jpg";
   for (auto _ : state)
-    pf::run({.program = ffmpeg,
-             .args = {"-v", "error", "-y", "-ss", "10", "-i", hdMovie(), "-frames:v", "1", "-vf", "scale=640:-1", out}});
+    if (!pf::run({.program = ffmpeg,
+                  .args = {"-v", "error", "-y", "-ss", benchSmoke() ? "1" : "10", "-i", hdMovie(), "-frames:v", "1", "-vf",
+                           "scale=640:-1", out},
+                  .timeoutMs = 60000})
+             .ok()) {
+      state.SkipWithError("ffmpeg grabbed no frame");
+      break;
+    }
 }
 BENCHMARK(BM_ReferenceFFmpegFrameHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawPreview(benchmark::State& state) {
   quietLog();
   std::string raw = corpusRaw();
-  if (raw.empty() || !rawLoadLibRaw(false)) return state.SkipWithError("a corpus RAW and LibRaw are needed");
+  if (raw.empty() || !rawLoadLibRaw(false)) return bench::skipQuietly(state, "no corpus RAW or no LibRaw");
+  if (!holdsPreview(raw)) return bench::skipQuietly(state, "the corpus RAW holds no real preview");
   strBlock path = strFromFileName(raw);
   for (auto _ : state) {
     uint64_t n = 0;
     uint8_t* jpeg = rawThumbnailBlob(nullptr, nullptr, path, 640, &n);
-    benchmark::DoNotOptimize(jpeg);
     std::free(jpeg);
+    if (!jpeg || !n) {
+      state.SkipWithError("LibRaw gave no preview");
+      break;
+    }
   }
   memFreeDA(&path);
   state.SetLabel(std::filesystem::path(raw).filename().string());
@@ -130,8 +170,13 @@ BENCHMARK(BM_RawPreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Reference: exiftool taking the embedded preview out of the same file.
 void BM_ReferenceExiftoolPreview(benchmark::State& state) {
   std::string raw = corpusRaw(), exiftool = pf::findProgram("exiftool");
-  if (raw.empty() || exiftool.empty()) return state.SkipWithError("a corpus RAW and exiftool are needed");
-  for (auto _ : state) pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}});
+  if (raw.empty() || exiftool.empty()) return bench::skipQuietly(state, "no corpus RAW or no exiftool");
+  if (!holdsPreview(raw)) return bench::skipQuietly(state, "the corpus RAW holds no real preview");
+  for (auto _ : state)
+    if (pf::run({.program = exiftool, .args = {"-b", "-PreviewImage", raw}, .timeoutMs = 60000}).out.empty()) {
+      state.SkipWithError("exiftool gave no preview");
+      break;
+    }
   state.SetLabel(std::filesystem::path(raw).filename().string());
 }
 BENCHMARK(BM_ReferenceExiftoolPreview)->Unit(benchmark::kMillisecond)->UseRealTime();

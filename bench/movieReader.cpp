@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "quietLog.h"
@@ -25,16 +26,24 @@
 #include "readers/media/miFLV.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/miMPEG.h"
+#include "rounds.h"
 #include "tools/ffmpegEngine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// 50 movies and 200 other videos; 3 of each in a smoke run.
+const int kMovies = benchSize(50, 3);
+const size_t kVideoFiles = benchSize<size_t>(200, 3);
+const int64_t kIterations = benchSize<int64_t>(2, 1);
+
+// The run's own folder, removed when the program ends.
 const std::string& dir() {
   static const std::string d = [] {
-    std::string p = fs::temp_directory_path() / "orv-bench-movie-reader";
-    fs::create_directories(p + "/bin");
+    std::string p = benchTempFolder("orv-bench-movie-reader");
+    std::error_code e;
+    if (!p.empty()) fs::create_directories(p + "/bin", e);
     return p;
   }();
   return d;
@@ -46,7 +55,7 @@ std::string counter() { return dir() + "/children"; }
 bool wrapTools() {
   for (const char* tool : {"ffmpeg", "ffprobe", "exiftool"}) {
     std::string real = pf::findProgram(tool);
-    if (real.empty()) return false;
+    if (real.empty() || dir().empty()) return false;
     std::string w = dir() + "/bin/" + tool;
     std::ofstream(w) << "#!/bin/sh\necho >> '" << counter() << "'\nexec '" << real << "' \"$@\"\n";
     ::chmod(w.c_str(), 0755);
@@ -66,14 +75,14 @@ const std::vector<std::string>& movies() {
     std::vector<std::string> f;
     std::string ffmpeg = pf::findProgram("ffmpeg");
     if (ffmpeg.empty()) return f;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kMovies; ++i) {
       std::string out = dir() + "/m" + std::to_string(i) + ".mp4";
       std::vector<std::string> a = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2"};
       if (i % 2) a.insert(a.end(), {"-f", "lavfi", "-i", "color=red:size=96x96:duration=1", "-map", "0:v", "-map",
                                     "1:v", "-c:v:1", "png", "-disposition:v:1", "attached_pic", "-frames:v:1", "1"});
       a.insert(a.end(), {"-c:v:0", "libx264", "-metadata", "title=Movie " + std::to_string(i), "-metadata",
                          "artist=Bench", out});
-      if (!fs::exists(out)) pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000});
+      if (!pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000}).ok()) return std::vector<std::string>{};
       f.push_back(out);
     }
     return f;
@@ -91,11 +100,22 @@ bool ready() {
   return ok;
 }
 
-void BM_MovieReader50(benchmark::State& state) {
+// Without the tools the cases skip; with them the movies must be made.
+bool present(benchmark::State& state) {
+  for (const char* tool : {"ffmpeg", "ffprobe", "exiftool"})
+    if (pf::findProgram(tool).empty()) {
+      bench::skipQuietly(state, std::string("no ") + tool);
+      return false;
+    }
   if (!ready()) {
-    state.SkipWithError("ffmpeg or exiftool absent");
-    return;
+    state.SkipWithError("the movies were not made or the tools not found");
+    return false;
   }
+  return true;
+}
+
+void BM_MovieReader50(benchmark::State& state) {
+  if (!present(state)) return;
   const uint64_t before = children();
   for (auto _ : state)
     for (const std::string& m : movies()) {
@@ -108,48 +128,48 @@ void BM_MovieReader50(benchmark::State& state) {
       memInitFDA(&data, 256, false);
       DA preview{};
       strBlock p = strFromFileName(m);
-      benchmark::DoNotOptimize(miMOV(p, &data, &preview, &o));
+      const bool read = miMOV(p, &data, &preview, &o) && o.gotMediaInfo && preview.count > 0;
       memFreeDA(&p);
       memFreeDA(&preview);
       memFreeFDA(&data);
+      if (!read) return state.SkipWithError("a movie was not read");
     }
-  const double files = double(state.iterations()) * 50;
+  const double files = double(state.iterations()) * kMovies;
   state.counters["files_per_s"] = benchmark::Counter(files, benchmark::Counter::kIsRate);
   state.counters["children_per_file"] = double(children() - before) / files;
 }
-BENCHMARK(BM_MovieReader50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MovieReader50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 // Reference: the tools as a shell script would run them on the same files:
 // ffprobe and one ffmpeg frame (cover art off), and exiftool's XML with it (on).
 void BM_ReferenceTools50(benchmark::State& state) {
-  if (!ready()) {
-    state.SkipWithError("ffmpeg or exiftool absent");
-    return;
-  }
+  if (!present(state)) return;
   const std::string png = dir() + "/frame.png";
   for (auto _ : state)
     for (const std::string& m : movies()) {
-      pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000});
-      pf::run({.program = pf::findProgram("ffmpeg"),
-               .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
-               .timeoutMs = 6000});
-      if (state.range(0))
-        pf::run({.program = pf::findProgram("exiftool"), .args = {"-a", "-u", "-g", "-X", m}, .timeoutMs = 6000});
+      const bool ran =
+          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 60000}).ok() &&
+          pf::run({.program = pf::findProgram("ffmpeg"),
+                   .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
+                   .timeoutMs = 60000})
+              .ok() &&
+          (!state.range(0) ||
+           pf::run({.program = pf::findProgram("exiftool"), .args = {"-a", "-u", "-g", "-X", m}, .timeoutMs = 60000})
+               .ok());
+      if (!ran) return state.SkipWithError("a tool failed");
     }
-  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * 50, benchmark::Counter::kIsRate);
+  state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * kMovies, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReferenceTools50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ReferenceTools50)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 // ---- AVI, FLV and MPEG ---------------------------------------------------------------
-
-constexpr size_t kVideoFiles = 200;
 
 // One file of each kind made by ffmpeg, copied to 200 files in turn.
 const std::vector<std::string>& videoFiles() {
   static std::vector<std::string> files = [] {
     std::vector<std::string> f;
     const std::string ffmpeg = pf::findProgram("ffmpeg");
-    if (ffmpeg.empty()) return f;
+    if (ffmpeg.empty() || dir().empty()) return f;
     const std::vector<std::pair<std::string, std::vector<std::string>>> kinds = {
         {"avi", {"-c:v", "mpeg4", "-vtag", "XVID", "-c:a", "pcm_s16le"}},
         {"flv", {"-c:v", "flv", "-c:a", "libmp3lame", "-ar", "44100"}},
@@ -162,15 +182,14 @@ const std::vector<std::string>& videoFiles() {
                                     "-f", "lavfi", "-i", "sine=duration=3"};
       a.insert(a.end(), args.begin(), args.end());
       a.push_back(out);
-      if (!fs::exists(out)) pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000});
-      if (!fs::exists(out)) return f;
+      if (!pf::run({.program = ffmpeg, .args = a, .timeoutMs = 60000}).ok()) return f;
       made.push_back(out);
     }
     std::error_code ec;
     for (size_t i = 0; i < kVideoFiles; ++i) {
       const std::string& from = made[i % made.size()];
       const std::string to = dir() + "/v" + std::to_string(i) + from.substr(from.rfind('.'));
-      if (!fs::exists(to)) fs::copy_file(from, to, ec);
+      if (!fs::copy_file(from, to, ec)) return std::vector<std::string>{};
       f.push_back(to);
     }
     return f;
@@ -188,7 +207,8 @@ videoReader readerOf(const std::string& file) {
 // Arg 1 with previews (the tools' frame and facts), 0 without (the header
 // stages only).
 void BM_VideoReaders200(benchmark::State& state) {
-  if (!ready() || videoFiles().size() != kVideoFiles) return state.SkipWithError("ffmpeg absent");
+  if (!present(state)) return;
+  if (videoFiles().size() != kVideoFiles) return state.SkipWithError("the videos were not made");
   size_t read = 0;
   for (auto _ : state) {
     read = 0;
@@ -216,15 +236,18 @@ BENCHMARK(BM_VideoReaders200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->It
 
 // Reference: ffprobe per file, and with previews one ffmpeg frame as well.
 void BM_ReferenceVideoTools200(benchmark::State& state) {
-  if (!ready() || videoFiles().size() != kVideoFiles) return state.SkipWithError("ffmpeg absent");
+  if (!present(state)) return;
+  if (videoFiles().size() != kVideoFiles) return state.SkipWithError("the videos were not made");
   const std::string png = dir() + "/frame.png";
   for (auto _ : state)
     for (const std::string& m : videoFiles()) {
-      pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 6000});
-      if (state.range(0))
-        pf::run({.program = pf::findProgram("ffmpeg"),
-                 .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
-                 .timeoutMs = 6000});
+      const bool ran =
+          pf::run({.program = pf::findProgram("ffprobe"), .args = {"-hide_banner", m}, .timeoutMs = 60000}).ok() &&
+          (!state.range(0) || pf::run({.program = pf::findProgram("ffmpeg"),
+                                       .args = {"-v", "error", "-y", "-ss", "1", "-i", m, "-frames:v", "1", png},
+                                       .timeoutMs = 60000})
+                                  .ok());
+      if (!ran) return state.SkipWithError("a tool failed");
     }
   state.counters["files_per_s"] =
       benchmark::Counter(double(state.iterations()) * kVideoFiles, benchmark::Counter::kIsRate);

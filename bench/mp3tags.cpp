@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "readers/media/mp3tags.h"
 
 namespace {
 
-constexpr uint32_t recordCount = 100000;
+// 100,000 records; 200 in a smoke run.
+const uint32_t recordCount = benchSize(100000u, 200u);
 constexpr uint32_t textCodes[] = {atArtist, atAlbum, atTitle, atComment, atGenre, atEncoder, atComposer, atLyrics};
 constexpr uint32_t numberCodes[] = {atYear, atDuration, atTrack, atBitrate, atSampleRate, atChannelMode, atMpegKind};
 
@@ -54,6 +56,13 @@ const std::vector<std::vector<uint8_t>>& records() {
 template <class Fn>
 void overRecords(benchmark::State& state, Fn fn) {
   const auto& recs = records();
+  // Every record gives back its title.
+  for (const auto& r : recs) {
+    strBlock title = audioTagText(std::span<const uint8_t>(r.data(), r.size()), atTitle);
+    const bool has = strLength(title) > 0;
+    memFreeDA(&title);
+    if (!has) return state.SkipWithError("a record lost its title");
+  }
   for (auto _ : state)
     for (const auto& r : recs) fn(std::span<const uint8_t>(r.data(), r.size()));
   state.SetItemsProcessed(state.iterations() * recs.size());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "platform/process.h"
 #include "quietLog.h"
 #include "readers/media/miConventions.h"
@@ -20,15 +21,16 @@
 
 namespace {
 
-constexpr int kCopies = 200;
+// 200 files; 4 in a smoke run.
+const int kCopies = benchSize(200, 4);
 
 const std::vector<std::string>& files() {
   static std::vector<std::string> made = [] {
     std::vector<std::string> v;
     const std::string ffmpeg = pf::findProgram("ffmpeg");
     if (ffmpeg.empty()) return v;
-    const std::string dir = std::filesystem::temp_directory_path() / "orv-bench-ogg";
-    std::filesystem::create_directories(dir);
+    const std::string dir = benchTempFolder("orv-bench-ogg");
+    if (dir.empty()) return v;
     const std::string first = dir + "/song0.ogg";
     pf::runResult r = pf::run({.program = ffmpeg,
                                .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=30", "-ac", "2",
@@ -39,7 +41,8 @@ const std::vector<std::string>& files() {
     v.push_back(first);
     for (int i = 1; i < kCopies; ++i) {
       const std::string copy = dir + "/song" + std::to_string(i) + ".ogg";
-      std::filesystem::copy_file(first, copy, std::filesystem::copy_options::overwrite_existing);
+      std::error_code e;
+      if (!std::filesystem::copy_file(first, copy, e)) return std::vector<std::string>{};
       v.push_back(copy);
     }
     return v;
@@ -51,7 +54,9 @@ void BM_OggReader(benchmark::State& state) {
   quietLog();
   xftRegisterHooks();
   ffeRegisterHooks();
-  if (files().size() != kCopies || pf::findProgram("exiftool").empty()) return state.SkipWithError("no files or no exiftool");
+  if (pf::findProgram("ffmpeg").empty() || pf::findProgram("exiftool").empty())
+    return bench::skipQuietly(state, "no ffmpeg or no exiftool");
+  if (files().size() != size_t(kCopies)) return state.SkipWithError("ffmpeg made no files");
   for (auto _ : state) {
     int readOk = 0;
     for (const std::string& f : files()) {
@@ -72,7 +77,8 @@ void BM_OggReader(benchmark::State& state) {
 // Reference: exiftool -X alone, once per file, as the reader runs it.
 void BM_ReferenceExiftoolX(benchmark::State& state) {
   const std::string exiftool = pf::findProgram("exiftool");
-  if (files().size() != kCopies || exiftool.empty()) return state.SkipWithError("no files or no exiftool");
+  if (pf::findProgram("ffmpeg").empty() || exiftool.empty()) return bench::skipQuietly(state, "no ffmpeg or no exiftool");
+  if (files().size() != size_t(kCopies)) return state.SkipWithError("ffmpeg made no files");
   for (auto _ : state) {
     int answered = 0;
     for (const std::string& f : files()) {
@@ -87,7 +93,8 @@ void BM_ReferenceExiftoolX(benchmark::State& state) {
 // The page reader alone: the stream values of each file.
 void BM_OggPageReader(benchmark::State& state) {
   quietLog();
-  if (files().size() != kCopies) return state.SkipWithError("no files");
+  if (pf::findProgram("ffmpeg").empty()) return bench::skipQuietly(state, "no ffmpeg");
+  if (files().size() != size_t(kCopies)) return state.SkipWithError("ffmpeg made no files");
   for (auto _ : state) {
     int timed = 0;
     for (const std::string& f : files()) {

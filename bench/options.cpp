@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "benchFolder.h"
 #include "prefs/options.h"
 #include "prefs/optionsRegistry.h"
 
@@ -21,11 +22,13 @@ std::vector<uint32_t> idsOfKind(optValueKind kind) {
   return ids;
 }
 
-constexpr int64_t kCalls = 100000000;
+// 10^8 calls; 10^5 in a smoke run.
+const int64_t kCalls = benchSize<int64_t>(100000000, 100000);
 
 template <typename Get>
 void runOver(benchmark::State& st, const std::vector<uint32_t>& ids, Get get) {
   optRecord();
+  if (ids.empty()) return st.SkipWithError("no options of the kind in the table");
   const size_t before = mallinfo2().uordblks;
   uint64_t sum = 0;
   for (auto _ : st) {
@@ -40,12 +43,12 @@ void runOver(benchmark::State& st, const std::vector<uint32_t>& ids, Get get) {
 void BM_OptGetBool(benchmark::State& st) {
   runOver(st, idsOfKind(optKindBool), [](uint32_t id) { return optGetBool(id); });
 }
-BENCHMARK(BM_OptGetBool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OptGetBool)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(3, 1));
 
 void BM_OptGetInt(benchmark::State& st) {
   runOver(st, idsOfKind(optKindDword), [](uint32_t id) { return optGetInt(id); });
 }
-BENCHMARK(BM_OptGetInt)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OptGetInt)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(3, 1));
 
 // Reference: a byte per id in a plain table.
 uint8_t g_plain[8192];
@@ -55,7 +58,7 @@ void BM_PlainTableByte(benchmark::State& st) {
     return g_plain[id & 8191];
   });
 }
-BENCHMARK(BM_PlainTableByte)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainTableByte)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(3, 1));
 
 }  // namespace
 

@@ -18,13 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "imagingBench.h"
 #include "readers/media/miOtherPreview.h"
+#include "rounds.h"
 #include "tools/exiftoolEngine.h"
 
 namespace {
 
-constexpr int kEach = 100;
+// 100 files of each kind; 2 in a smoke run.
+const int kEach = benchSize(100, 2);
 
 std::string convertTool() {
   for (const char* p : {"/usr/bin/convert-im6.q16", "/usr/bin/convert"})
@@ -32,24 +35,40 @@ std::string convertTool() {
   return "";
 }
 
+// The files, made once in the run's own folder; none when a step failed.
 const std::vector<std::string>& files() {
   static const std::vector<std::string> all = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-other-";
     std::vector<std::string> v;
+    const std::string folder = benchTempFolder("orvisto-bench-other-");
+    if (folder.empty() || convertTool().empty()) return v;
+    const std::string dir = folder + "/";
     for (const char* kind : {"png", "heic"}) {
       const std::string first = dir + "0." + kind;
-      if (access(first.c_str(), R_OK) != 0)
-        benchSpawn({convertTool(), "-seed", "56", "-size", "640x480", "plasma:fractal", first});
+      if (!benchSpawn({convertTool(), "-seed", "56", "-size", "640x480", "plasma:fractal", first}))
+        return std::vector<std::string>{};
       for (int i = 0; i < kEach; ++i) {
         const std::string p = dir + std::to_string(i) + "." + kind;
-        if (access(p.c_str(), R_OK) != 0) benchSpawn({"/bin/cp", first, p});
+        if (i && !benchSpawn({"/bin/cp", first, p})) return std::vector<std::string>{};
         v.push_back(p);
       }
     }
     return v;
   }();
   return all;
+}
+
+// ImageMagick makes the files, exiftool is the reference: without them the
+// cases skip.
+bool present(benchmark::State& state) {
+  if (convertTool().empty() || access("/usr/bin/exiftool", X_OK) != 0) {
+    bench::skipQuietly(state, "no ImageMagick or no exiftool");
+    return false;
+  }
+  if (files().size() != size_t(2 * kEach)) {
+    state.SkipWithError("the files were not made");
+    return false;
+  }
+  return true;
 }
 
 std::vector<strBlock>& paths() {
@@ -64,7 +83,23 @@ std::vector<strBlock>& paths() {
 void readAll(benchmark::State& state, bool exiftool) {
   imagingBenchStart();
   xftRegisterHooks();
+  if (!present(state)) return;
   paths();  // the files made before the timing
+  {
+    // The PNG gives its picture's size and a preview.
+    FDA store{};
+    memInitFDA(&store, 1024, false);
+    DA preview{};
+    miReadOptions req{};
+    req.scnImgInfos = req.scnImgPreviews = 1;
+    req.imgPreviewSize = 320;
+    req.prfDisarmXFT = !exiftool;
+    miOtherPreviewReader(paths()[0], &store, &preview, &req);
+    const bool read = req.pictureWidth == 640 && preview.count > 0;
+    memFreeDA(&preview);
+    memFreeFDA(&store);
+    if (!read) return state.SkipWithError("the PNG gave no size or no preview");
+  }
   for (auto _ : state)
     benchReadEach(paths(), miOtherPreviewReader, [exiftool] {
       miReadOptions req{};
@@ -86,24 +121,28 @@ BENCHMARK(BM_ExiftoolOn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 void BM_EnginePreview(benchmark::State& state) {
   imagingBenchStart();
+  if (!present(state)) return;
   paths();
   for (auto _ : state)
     for (int i = 0; i < kEach; ++i) {
       imgBlob blob{};
       imgSizeReport report{};
       gdiPreviewBlob(&blob, paths()[size_t(i)], scaleIfLarger, 320, &report, prvDecoded);
+      const bool made = blob.count > 0;
       memFreeDA(&blob);
+      if (!made) return state.SkipWithError("no preview made");
     }
   state.SetItemsProcessed(int64_t(state.iterations()) * kEach);
 }
 BENCHMARK(BM_EnginePreview)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Exiftool(benchmark::State& state) {
+  if (!present(state)) return;
   std::vector<std::string> argv{"/usr/bin/exiftool", "-j"};
   for (const auto& f : files()) argv.push_back(f);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    benchSpawn(argv);
+    if (!benchSpawn(argv)) state.SkipWithError("exiftool failed");
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(files().size()));

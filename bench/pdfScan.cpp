@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "imaging/graphicsEngine.h"
 #include "imagingBench.h"
 #include "platform/process.h"
@@ -22,16 +23,20 @@
 #include "readers/media/miPdf.h"
 #include "readers/media/miXpdf.h"
 #include "readers/media/pdfBuilder_test.h"
+#include "rounds.h"
 
 namespace {
 
+// 100 files; 10 in a smoke run.
+const int kFiles = benchSize(100, 10);
+
+// The files, written once in the run's own folder; none when a write failed.
 const std::vector<std::string>& files() {
   static const std::vector<std::string> all = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-pdf";
-    std::filesystem::create_directories(dir);
+    const std::string dir = benchTempFolder("orvisto-bench-pdf");
     std::vector<std::string> v;
-    for (int i = 0; i < 100; ++i) {
+    if (dir.empty()) return v;
+    for (int i = 0; i < kFiles; ++i) {
       pdftest::pdfSpec s;
       s.pages = 1 + i % 40;
       if (i % 2) s.width = 612, s.height = 792;
@@ -39,7 +44,10 @@ const std::vector<std::string>& files() {
       s.padTo = i % 10 == 0 ? 1000000 : i % 5 == 0 ? 300000 : 0;
       s.catalogVersion = i % 4 == 0 ? "1.6" : "";
       std::string path = dir + "/doc" + std::to_string(i) + ".pdf";
-      std::ofstream(path, std::ios::binary) << pdftest::build(s);
+      std::ofstream out(path, std::ios::binary);
+      out << pdftest::build(s);
+      out.close();
+      if (!out) return std::vector<std::string>{};
       v.push_back(path);
     }
     return v;
@@ -62,22 +70,32 @@ void setup() {
   (void)done;
 }
 
-void BM_Scan(benchmark::State& st) {
+// The files must be there.
+bool written(benchmark::State& st) {
   setup();
+  if (files().size() != size_t(kFiles)) {
+    st.SkipWithError("the files were not written");
+    return false;
+  }
+  return true;
+}
+
+void BM_Scan(benchmark::State& st) {
+  if (!written(st)) return;
   for (auto _ : st)
     for (const std::string& f : files()) {
       strBlock path = strFromFileName(f);
       uint8_t record[16] = {};
-      miPdfParse(path, record);
-      benchmark::DoNotOptimize(record);
+      const statusCode scanned = miPdfParse(path, record);
       memFreeDA(&path);
+      if (scanned != stOk) return st.SkipWithError("a file was not scanned");
     }
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }
 
 void BM_ScanWithPreview(benchmark::State& st) {
-  setup();
-  if (pf::findProgram("pdftoppm").empty()) return st.SkipWithError("pdftoppm absent");
+  if (pf::findProgram("pdftoppm").empty()) return bench::skipQuietly(st, "no pdftoppm");
+  if (!written(st)) return;
   for (auto _ : st)
     for (const std::string& f : files()) {
       strBlock path = strFromFileName(f);
@@ -85,29 +103,33 @@ void BM_ScanWithPreview(benchmark::State& st) {
       miPdfParse(path, record);
       imgSizeReport report{};
       DA blob = XpdfThumbnail(path, 320, &report, 0, nullptr);
-      if (!blob.count) st.SkipWithError("no preview");
+      const bool made = blob.count > 0;
       memFreeDA(&blob);
       memFreeDA(&path);
+      if (!made) return st.SkipWithError("no preview");
     }
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }
 
 void BM_PdfinfoReference(benchmark::State& st) {
-  setup();
   std::string bin = pf::findProgram("pdfinfo");
-  if (bin.empty()) return st.SkipWithError("pdfinfo absent");
+  if (bin.empty()) return bench::skipQuietly(st, "no pdfinfo");
+  if (!written(st)) return;
   for (auto _ : st)
-    for (const std::string& f : files()) benchSpawn({bin, "-box", f});
+    for (const std::string& f : files())
+      if (!benchSpawn({bin, "-box", f})) return st.SkipWithError("pdfinfo failed");
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }
 
 void BM_PdftoppmReference(benchmark::State& st) {
-  setup();
   std::string bin = pf::findProgram("pdftoppm");
-  if (bin.empty()) return st.SkipWithError("pdftoppm absent");
+  if (bin.empty()) return bench::skipQuietly(st, "no pdftoppm");
+  if (!written(st)) return;
   std::string root = files()[0] + ".ref";
   for (auto _ : st)
-    for (const std::string& f : files()) benchSpawn({bin, "-f", "1", "-l", "1", "-r", "72", "-q", "-singlefile", f, root});
+    for (const std::string& f : files())
+      if (!benchSpawn({bin, "-f", "1", "-l", "1", "-r", "72", "-q", "-singlefile", f, root}))
+        return st.SkipWithError("pdftoppm failed");
   std::filesystem::remove(root + ".ppm");
   st.SetItemsProcessed(int64_t(st.iterations() * files().size()));
 }

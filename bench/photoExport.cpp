@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "imagingBench.h"
 #include "platform/process.h"
 #include "rounds.h"
@@ -25,11 +26,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFiles = 200;
+// 200 photos of 3,000 x 2,000; 3 of 600 x 400 in a smoke run.
+const int kFiles = benchSize(200, 3);
 
+// A path in the run's own folder, removed when the program ends.
 std::string tempPath(const std::string& name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/orvisto-bench-photoExport-" + name;
+  static const std::string folder = benchTempFolder("orvisto-bench-photoExport-");
+  return folder + "/" + name;
 }
 
 // The 200 sources, made once: one picture, copied.
@@ -41,12 +44,15 @@ const std::vector<std::string>& sources() {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string first = dir + "/photo0.jpg";
-    benchSpawn({benchTool("convert"), "-seed", "5", "-size", "3000x2000", "plasma:fractal", "-quality", "90", first});
-    benchSpawn({benchTool("exiftool"), "-q", "-overwrite_original", "-Make=Kestrel", "-Keywords=harbour", first});
+    if (!benchSpawn({benchTool("convert"), "-seed", "5", "-size", benchSmoke() ? "600x400" : "3000x2000",
+                     "plasma:fractal", "-quality", "90", first}) ||
+        !benchSpawn({benchTool("exiftool"), "-q", "-overwrite_original", "-Make=Kestrel", "-Keywords=harbour", first}))
+      return std::vector<std::string>{};
     std::vector<std::string> v{first};
     for (int i = 1; i < kFiles; ++i) {
       v.push_back(dir + "/photo" + std::to_string(i) + ".jpg");
-      fs::copy_file(first, v.back(), fs::copy_options::overwrite_existing);
+      std::error_code e;
+      if (!fs::copy_file(first, v.back(), fs::copy_options::overwrite_existing, e)) return std::vector<std::string>{};
     }
     return v;
   }();
@@ -60,7 +66,21 @@ std::string freshOutput(const char* what) {
   return dir;
 }
 
+// ImageMagick and exiftool make the sources: without them the cases skip.
+bool present(benchmark::State& state) {
+  if (benchTool("convert").empty() || benchTool("exiftool").empty()) {
+    bench::skipQuietly(state, "no ImageMagick or no exiftool");
+    return false;
+  }
+  if (sources().size() != size_t(kFiles)) {
+    state.SkipWithError("the sources were not made");
+    return false;
+  }
+  return true;
+}
+
 void exportAll(benchmark::State& state, bool metadata) {
+  if (!present(state)) return;
   const std::vector<std::string>& files = sources();
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,7 +97,7 @@ void exportAll(benchmark::State& state, bool metadata) {
     state.PauseTiming();
     if (written != kFiles) state.SkipWithError("not every file was exported");
     if (metadata) {
-      pf::runResult r = pf::run({.program = benchTool("exiftool"), .args = {"-s3", "-Make", out + "/photo199.JPEG"},
+      pf::runResult r = pf::run({.program = benchTool("exiftool"), .args = {"-s3", "-Make", out + "/photo" + std::to_string(kFiles - 1) + ".JPEG"},
                                  .timeoutMs = 30000});
       if (r.out.rfind("Kestrel", 0) != 0) state.SkipWithError("the metadata did not arrive");
     }
@@ -91,6 +111,7 @@ void Export1600(benchmark::State& state) { exportAll(state, false); }
 void Export1600Metadata(benchmark::State& state) { exportAll(state, true); }
 
 void ConvertResize1600(benchmark::State& state) {
+  if (!present(state)) return;
   const std::vector<std::string>& files = sources();
   const std::string convert = benchTool("convert");
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "benchFolder.h"
 #include "core/memoryEngine.h"
 #include "generatorlink/writeback/writeBack.h"
 #include "imaging/graphicsEngine.h"
@@ -21,17 +22,20 @@
 
 namespace {
 
+// The source's side: 1,600 pixels; 800 in a smoke run.
+const int kSide = benchSize(1600, 800);
+
 const DA& source() {
   static DA bytes = [] {
     gdiStart();
-    QImage image(1600, 1200, QImage::Format_RGB888);
+    QImage image(kSide, kSide * 3 / 4, QImage::Format_RGB888);
     uint32_t seed = 46;
     for (int y = 0; y < image.height(); ++y) {
       uint8_t* row = image.scanLine(y);
       for (int x = 0; x < image.width(); ++x) {
         seed = seed * 1664525u + 1013904223u;
-        row[3 * x] = uint8_t(x * 255 / 1600);
-        row[3 * x + 1] = uint8_t(y * 255 / 1200);
+        row[3 * x] = uint8_t(x * 255 / image.width());
+        row[3 * x + 1] = uint8_t(y * 255 / image.height());
         row[3 * x + 2] = uint8_t(96 + (seed >> 26));
       }
     }
@@ -62,7 +66,7 @@ struct answer {
 answer answerFor(uint64_t slot) {
   DA image = copyOf(source());
   answer a{0, 18};
-  if (amFitPreview(&image, slot, 1600)) {
+  if (amFitPreview(&image, slot, kSide)) {
     gdiRect r{};
     gdiImageSizeFromBytes(&r, image.data, image.count);
     a.side = int16_t(r.width > r.height ? r.width : r.height);
@@ -93,7 +97,7 @@ void Fit(benchmark::State& state) {
   }
   for (auto _ : state) {
     DA image = copyOf(source());
-    if (!amFitPreview(&image, slot, 1600) || image.count > slot) {
+    if (!amFitPreview(&image, slot, kSide) || image.count > slot) {
       state.SkipWithError("the fit did not fit");
       memFreeDA(&image);
       return;

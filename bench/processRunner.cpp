@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "platform/process.h"
 #include "system/utilityPrc.h"
@@ -43,17 +44,21 @@ void BM_uPrcRunawayChild(benchmark::State& state) {
   for (auto _ : state) {
     resetPeak();
     strBlock out{};
-    statusCode st = uPrc(program, {}, strBlock{}, &out, 0);
+    const statusCode st = uPrc(program, {}, strBlock{}, &out, 0);
     peak = std::max(peak, peakMiB());
     chars = static_cast<double>(strLength(out));
-    benchmark::DoNotOptimize(st);
     memFreeDA(&out);
+    // The child is ended; the output is cut at the cap or kept to the end.
+    if ((st != stOk && st != stTimedOut && st != stNoMemory) || chars == 0) {
+      state.SkipWithError("the runaway child's output was lost");
+      break;
+    }
   }
   memFreeDA(&program);
   state.counters["peakMiB"] = peak;
   state.counters["keptMiB"] = chars / (1 << 20);
 }
-BENCHMARK(BM_uPrcRunawayChild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_uPrcRunawayChild)->Iterations(benchSize<int64_t>(3, 1))->Unit(benchmark::kMillisecond);
 
 void BM_platformRunRunawayChild(benchmark::State& state) {
   if (yes().empty()) return state.SkipWithError("yes not found");
@@ -63,12 +68,15 @@ void BM_platformRunRunawayChild(benchmark::State& state) {
     pf::runResult r = pf::run({.program = yes(), .timeoutMs = 0});
     peak = std::max(peak, peakMiB());
     bytes = static_cast<double>(r.out.size());
-    benchmark::DoNotOptimize(r);
+    if (r.out.empty()) {
+      state.SkipWithError("the runaway child's output was lost");
+      break;
+    }
   }
   state.counters["peakMiB"] = peak;
   state.counters["keptMiB"] = bytes / (1 << 20);
 }
-BENCHMARK(BM_platformRunRunawayChild)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_platformRunRunawayChild)->Iterations(benchSize<int64_t>(3, 1))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <thread>
 
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "rounds.h"
 #include "system/uiServices.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr uint64_t kCalls = 1000000;
+// 1,000,000 calls; 3,001 in a smoke run (the last call of both sets the bar).
+const uint64_t kCalls = benchSize<uint64_t>(1000000, 3001);
 
 // The time the UI thread spends delivering events.
 class timedApplication final : public QApplication {

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolders = 50, kPerFolder = 100;
+// 5,000 catalogs in 50 folders; 10 in 2 in a smoke run.
+const int kFolders = benchSize(50, 2), kPerFolder = benchSize(100, 5);
 
 std::string g_cache;
 
@@ -58,38 +59,44 @@ const std::string& library() {
 }
 
 void BM_startByHeaderScan(benchmark::State& state) {
-  library();
+  if (library().empty()) return state.SkipWithError("no catalog folder");
   for (auto _ : state) {
     benchmark::DoNotOptimize(lsLoadCatalogs(false, false));
-    if (dbCatCount() != kFolders * kPerFolder) state.SkipWithError("catalogs missing");
+    if (dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("catalogs missing");
   }
   state.counters["catalogs/s"] =
       benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_startByHeaderScan)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_startByHeaderScan)->Iterations(benchSize<int64_t>(10, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_startByCache(benchmark::State& state) {
-  library();
+  if (library().empty()) return state.SkipWithError("no catalog folder");
   for (auto _ : state) {
-    if (lsLoadQlc() != stOk || dbCatCount() != kFolders * kPerFolder) state.SkipWithError("cache not loaded");
+    if (lsLoadQlc() != stOk || dbCatCount() != uint32_t(kFolders * kPerFolder)) state.SkipWithError("cache not loaded");
   }
   state.counters["catalogs/s"] =
       benchmark::Counter(double(kFolders * kPerFolder) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_startByCache)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_startByCache)->Iterations(benchSize<int64_t>(20, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: the cache file read whole.
 void BM_plainReadOfTheCache(benchmark::State& state) {
-  library();
-  std::vector<char> buf(fs::file_size(g_cache));
+  if (library().empty()) return state.SkipWithError("no catalog folder");
+  std::error_code e;
+  std::vector<char> buf(fs::file_size(g_cache, e));
+  if (e || buf.empty()) return state.SkipWithError("no quick launch cache was stored");
   for (auto _ : state) {
     int fd = ::open(g_cache.c_str(), O_RDONLY | O_CLOEXEC);
-    benchmark::DoNotOptimize(::pread(fd, buf.data(), buf.size(), 0));
+    const ssize_t n = ::pread(fd, buf.data(), buf.size(), 0);
     ::close(fd);
+    if (n != ssize_t(buf.size())) {
+      state.SkipWithError("the cache was not read whole");
+      break;
+    }
   }
   state.counters["bytes"] = double(buf.size());
 }
-BENCHMARK(BM_plainReadOfTheCache)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_plainReadOfTheCache)->Iterations(benchSize<int64_t>(20, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -28,20 +29,25 @@
 
 namespace {
 
-constexpr uint32_t kFolders = 1000, kFilesEach = 999;
+// 1,000 folders of 999 files; 10 of 9 in a smoke run.
+const uint32_t kFolders = benchSize(1000u, 10u), kFilesEach = benchSize(999u, 9u);
+
+std::string g_error;  // what failed in the set-up
 
 uint32_t catalog() {
   static const uint32_t id = [] {
     quietLog();
-    static char home[] = "/tmp/orv-quPrepare-XXXXXX";
-    if (!::mkdtemp(home)) std::abort();
-    std::atexit([] { std::filesystem::remove_all(home); });
+    static const std::string home = benchTempFolder("orv-quPrepare-");
+    if (home.empty()) {
+      g_error = "no temp folder";
+      return uint32_t(0);
+    }
     for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "TMPDIR"})
-      ::setenv(v, home, 1);
+      ::setenv(v, home.c_str(), 1);
     static dbTestStorage storage;  // kept for the whole run
     lsRegisterHooks();
-    dbTestRootFolder(std::string(home) + "/catalogs");
-    std::filesystem::create_directories(std::string(home) + "/catalogs");
+    dbTestRootFolder(home + "/catalogs");
+    std::filesystem::create_directories(home + "/catalogs");
     CatHeader h = dbTestFreshHeader();
     h.format = catFormatNew;
     const uint64_t n = kFolders + uint64_t(kFolders) * kFilesEach;
@@ -72,7 +78,7 @@ uint32_t catalog() {
     memInitFDA(&texts, 64, false);
     memAFDae(&texts, h.catalogId, 1, 5, "Bench");
     dbAddCatalog(h, &texts);
-    if (dbSaveCatalog(h.catalogId, nullptr) != stOk) std::abort();
+    if (dbSaveCatalog(h.catalogId, nullptr) != stOk) g_error = "the catalog was not saved";
     return h.catalogId;
   }();
   return id;
@@ -80,6 +86,7 @@ uint32_t catalog() {
 
 void BM_scnQu(benchmark::State& state) {
   const uint32_t cat = catalog();
+  if (!g_error.empty()) return state.SkipWithError(g_error.c_str());
   uint64_t prepared = 0;
   for (auto _ : state) {
     scanOwned own;
@@ -111,6 +118,7 @@ BENCHMARK(BM_scnQu)->Unit(benchmark::kMillisecond);
 // The reference: the item table copied record for record.
 void BM_plainTableCopy(benchmark::State& state) {
   const CatHeader* h = dbGetCatPtr(catalog());
+  if (!g_error.empty() || !h) return state.SkipWithError("the catalog was not made");
   const uint64_t bytes = h->itemTable.count * sizeof(itemInfo);
   for (auto _ : state) {
     DA copy{};

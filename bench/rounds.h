@@ -44,6 +44,15 @@ inline int runInterleaved(int argc, char** argv) {
   return 0;
 }
 
+// Ends a benchmark that cannot run here without reporting an error: an
+// outside program or the shared sample files are absent. The loop runs
+// empty and the label says why, so a smoke run passes and a measuring run
+// shows the gap.
+inline void skipQuietly(benchmark::State& state, const std::string& why) {
+  state.SetLabel("skipped: " + why);
+  for (auto _ : state) benchmark::DoNotOptimize(why.size());
+}
+
 }  // namespace bench
 
 #define BENCH_MAIN_INTERLEAVED() \

@@ -119,7 +119,10 @@ int main(int argc, char** argv) {
     ::setenv(v, home, 1);
 
   programRegister(programKind::orvisto);
-  smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
+  // ORV_BENCH_FENNICK names another generator program (one of an earlier
+  // build, measured beside this one).
+  const char* fennick = std::getenv("ORV_BENCH_FENNICK");
+  smdSetGeneratorPathForTest(fennick && *fennick ? fennick : ORV_FENNICK_PATH);
   const bool generator = smdInit() == stOk;
   shellUpcalls shell{};
   shell.postMessage = onEvent;

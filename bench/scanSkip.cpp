@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "scan/scanEntries.h"
 
 namespace {
 
-constexpr int sequences = 1000, framesEach = 100;
+// 1,000 sequences of 100 frames; 10 in a smoke run.
+const int sequences = benchSize(1000, 10);
+constexpr int framesEach = 100;
+// Every frame but the first of each sequence is skipped.
+const uint64_t kSkipped = uint64_t(sequences) * (framesEach - 1);
 
 const std::vector<pf::folderEntry>& folder() {
   static const std::vector<pf::folderEntry> v = [] {
@@ -59,6 +64,7 @@ struct prepared {
 void findSequences(benchmark::State& st) {
   prepared p;
   for (auto _ : st) scnSequencesOf(folder(), &p.r, 1);
+  if (p.own.sequences.count != uint64_t(sequences)) st.SkipWithError("sequences missed");
   st.counters["sequences"] = double(p.own.sequences.count);
   st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(folder().size()));
 }
@@ -75,6 +81,7 @@ void skipTest(benchmark::State& st) {
       skipped += scnSkipEntry(n, 0, &p.r, 1, &s);
     }
   }
+  if (skipped != kSkipped) st.SkipWithError("the wrong frames were skipped");
   st.counters["skipped"] = double(skipped);
   st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(names.size()));
 }
@@ -102,6 +109,7 @@ void skipTestEverySequence(benchmark::State& st) {
       skipped += skip && !representative;
     }
   }
+  if (skipped != kSkipped) st.SkipWithError("the wrong frames were skipped");
   st.counters["skipped"] = double(skipped);
   st.SetItemsProcessed(int64_t(st.iterations()) * int64_t(names.size()));
 }

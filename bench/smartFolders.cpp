@@ -24,13 +24,15 @@
 
 namespace {
 
-constexpr int kAlbums = 1000, kQueries = 500;
+// 1,000 albums and 500 smart folders; 20 and 10 in a smoke run.
+const int kAlbums = benchSize(1000, 20), kQueries = benchSize(500, 10);
 
-void writeFile(const std::string& path, const std::string& text) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+// True when the file was written whole.
+bool writeFile(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
 }
 
 struct fixture {
@@ -45,6 +47,7 @@ const fixture& setUp() {
     quietLog();
     dbInitCatList();
     const std::string home = benchTempFolder("benchCollections");
+    if (home.empty()) return x;
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     strBlock root = strFromFileName(home + "/catalogs");
     pf::makeFolders(home + "/catalogs");
@@ -53,13 +56,14 @@ const fixture& setUp() {
     x.storage = home + "/data/Orvisto/DatabaseCollections.fld/";
     for (int g = 0; g < 10; ++g) pf::makeFolders(x.storage + "albums/group" + std::to_string(g));
     pf::makeFolders(x.storage + "smartFolders");
+    bool written = true;
     for (int i = 0; i < kAlbums; ++i)
-      writeFile(x.storage + "albums/group" + std::to_string(i % 10) + "/album" + std::to_string(i) + ".album",
+      written = written && writeFile(x.storage + "albums/group" + std::to_string(i % 10) + "/album" + std::to_string(i) + ".album",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VeskoraAlbum>\n<albumName>Album " + std::to_string(i) +
                     "</albumName>\n<numItems>0</numItems>\n<albumLabel>2</albumLabel>\n</VeskoraAlbum>\n");
     for (int i = 0; i < kQueries; ++i) {
       const std::string q = x.storage + "smartFolders/query" + std::to_string(i) + ".query";
-      writeFile(q, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TilvanQuery>\n<numParams>1</numParams>\n<isAND>1</isAND>\n"
+      written = written && writeFile(q, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TilvanQuery>\n<numParams>1</numParams>\n<isAND>1</isAND>\n"
                    "<source>all</source>\n<append>0</append>\n<row>\n<kind>Name</kind>\n<operator>contains</operator>\n"
                    "<valueClass>string</valueClass>\n<value>q" + std::to_string(i) + "</value>\n</row>\n</TilvanQuery>\n");
       x.queries.push_back(q);
@@ -72,7 +76,7 @@ const fixture& setUp() {
     sfInstallTokenHooks();
     // Every record is entered and every query loads.
     sfInit();
-    bool ok = sfCount(tokenKindAlbum) == kAlbums && sfCount(tokenKindSmartFolder) == kQueries;
+    bool ok = written && sfCount(tokenKindAlbum) == uint32_t(kAlbums) && sfCount(tokenKindSmartFolder) == uint32_t(kQueries);
     sfLoadAllQueries();
     DA all = sfGroupChildren(tokenSpecial(tokenSpecialSmartFolders));
     for (uint64_t i = 0; i < memCountDA(&all); ++i) ok = ok && sfQueryIsLoaded(*static_cast<Token*>(memAtDA(&all, i)));
@@ -117,6 +121,7 @@ void BM_FindPrintf(benchmark::State& state) {
 void BM_XmllintQueries(benchmark::State& state) {
   const fixture& f = setUp();
   if (!f.ok) return state.SkipWithError("the store did not load");
+  if (pf::findProgram("xmllint").empty()) return bench::skipQuietly(state, "no xmllint");
   std::vector<std::string> args = {"--noout"};
   args.insert(args.end(), f.queries.begin(), f.queries.end());
   for (auto _ : state)

@@ -17,29 +17,33 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "generator/brnXMP.h"
 #include "imagingBench.h"
 #include "readers/media/miTIFF.h"
+#include "rounds.h"
 
 namespace {
 
-constexpr int kFiles = 500;
-constexpr int kPerSize = 4;
+// 500 reads of four pictures of each size; 4 of one of each (smaller) in a smoke run.
+const int kFiles = benchSize(500, 4);
+const int kPerSize = benchSize(4, 1);
 
-// Four pictures of each size.
+// The pictures of each size, made once in the run's own folder; none when a
+// step failed.
 const std::vector<std::string>& pictures() {
   static const std::vector<std::string> all = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp");
+    const std::string dir = benchTempFolder("orvisto-bench-tiff-");
     std::vector<std::string> v;
-    for (const char* size : {"1155x866", "4000x3000"}) {
-      const std::string first = dir + "/orvisto-bench-tiff-" + size + "-0.tif";
-      if (access(first.c_str(), R_OK) != 0)
-        benchSpawn({benchTool("convert"), "-seed", "47", "-size", size, "plasma:fractal", "-blur", "0x1", "-depth", "8",
-                    "-compress", "LZW", first});
+    if (dir.empty()) return v;
+    for (const char* size : {benchSmoke() ? "320x240" : "1155x866", benchSmoke() ? "800x600" : "4000x3000"}) {
+      const std::string first = dir + "/" + size + "-0.tif";
+      if (!benchSpawn({benchTool("convert"), "-seed", "47", "-size", size, "plasma:fractal", "-blur", "0x1", "-depth",
+                       "8", "-compress", "LZW", first}))
+        return std::vector<std::string>{};
       for (int i = 0; i < kPerSize; ++i) {
-        const std::string p = dir + "/orvisto-bench-tiff-" + size + "-" + std::to_string(i) + ".tif";
-        if (access(p.c_str(), R_OK) != 0) benchSpawn({"/bin/cp", first, p});
+        const std::string p = dir + "/" + size + "-" + std::to_string(i) + ".tif";
+        if (i && !benchSpawn({"/bin/cp", first, p})) return std::vector<std::string>{};
         v.push_back(p);
       }
     }
@@ -49,7 +53,7 @@ const std::vector<std::string>& pictures() {
                                   "-IPTC:Keywords=holiday", "-IPTC:Caption-Abstract=On the lake",
                                   "-XMP-dc:Title=Lake", "-XMP-xmp:Rating=3"};
     argv.insert(argv.end(), v.begin(), v.end());
-    benchSpawn(argv);
+    if (!benchSpawn(argv)) return std::vector<std::string>{};
     return v;
   }();
   return all;
@@ -78,6 +82,7 @@ miReadOptions request(uint32_t edge) {
 bool setUp() {
   imagingBenchStart();
   brnXMPRegisterReaders();
+  if (pictures().size() != size_t(2 * kPerSize)) return false;
   for (const std::string& file : pictures()) {
     strBlock p = strFromFileName(file);
     FDA store{};
@@ -91,7 +96,15 @@ bool setUp() {
   return true;
 }
 
+// ImageMagick and exiftool make the pictures: without them the cases skip.
+bool toolsMissing(benchmark::State& state) {
+  if (!benchTool("convert").empty() && !benchTool("exiftool").empty()) return false;
+  bench::skipQuietly(state, "no ImageMagick or no exiftool");
+  return true;
+}
+
 void readAll(benchmark::State& state, uint32_t edge) {
+  if (toolsMissing(state)) return;
   if (!setUp()) {
     state.SkipWithError("the pictures were not made or not read");
     return;
@@ -102,12 +115,14 @@ void readAll(benchmark::State& state, uint32_t edge) {
 }
 
 void BM_NoPreview(benchmark::State& state) { readAll(state, 0); }
-BENCHMARK(BM_NoPreview)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_NoPreview)->Unit(benchmark::kMillisecond)->Iterations(benchSize<int64_t>(2, 1));
 
 void BM_Preview320(benchmark::State& state) { readAll(state, 320); }
 BENCHMARK(BM_Preview320)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Exiftool(benchmark::State& state) {
+  if (toolsMissing(state)) return;
+  if (!setUp()) return state.SkipWithError("the pictures were not made or not read");
   std::vector<std::string> argv{"/usr/bin/exiftool", "-fast", "-j"};
   for (int i = 0; i < kFiles; ++i) argv.push_back(pictures()[(i % 2) * kPerSize + (i / 2) % kPerSize]);
   for (auto _ : state) {

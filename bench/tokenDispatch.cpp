@@ -16,12 +16,14 @@
 #include "database/dbItemData.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "benchFolder.h"
 #include "quietLog.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr uint32_t kItems = 100000;
+// 100,000 items; 200 in a smoke run.
+const uint32_t kItems = benchSize(100000u, 200u);
 
 struct fixture {
   fixture() {
@@ -62,14 +64,15 @@ struct fixture {
     // The results the rounds rely on.
     uint64_t want = 0;
     for (uint32_t i = 1; i <= kItems; ++i) want += 100ull * i;
-    if (tokenListSum(&tokens, 105) != static_cast<int64_t>(want)) std::abort();
     strBlock a = tokenGetText(tokenItem(catId, 7), 1), b = dbTokenText(tokenItem(catId, 7), 1, 0, -1);
-    if (strView(a) != u"IMG_7.JPG" || strView(a) != strView(b)) std::abort();
+    ok = tokenListSum(&tokens, 105) == static_cast<int64_t>(want) && strView(a) == u"IMG_7.JPG" &&
+         strView(a) == strView(b);
     memFreeDA(&a);
     memFreeDA(&b);
   }
   uint32_t catId = 0;
   DA tokens{};
+  bool ok = false;  // the sum and a name came back as made
 };
 
 fixture& db() {
@@ -79,6 +82,7 @@ fixture& db() {
 
 void texts(benchmark::State& state, bool dispatch) {
   fixture& f = db();
+  if (!f.ok) return state.SkipWithError("the set-up's sum or name is wrong");
   const uint32_t field = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
     uint64_t chars = 0;
@@ -98,6 +102,7 @@ void dbTokenTextOfField(benchmark::State& state) { texts(state, false); }
 
 void tokenListSumOfSizes(benchmark::State& state) {
   fixture& f = db();
+  if (!f.ok) return state.SkipWithError("the set-up's sum or name is wrong");
   for (auto _ : state) benchmark::DoNotOptimize(tokenListSum(&f.tokens, 105));
   state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -105,6 +110,7 @@ void tokenListSumOfSizes(benchmark::State& state) {
 // The reference: the same sizes read one by one from the database.
 void dbTokenValueLoop(benchmark::State& state) {
   fixture& f = db();
+  if (!f.ok) return state.SkipWithError("the set-up's sum or name is wrong");
   for (auto _ : state) {
     uint64_t sum = 0;
     for (uint64_t i = 0; i < kItems; ++i) sum += dbTokenValue(tokenListAt(&f.tokens, i), 105);

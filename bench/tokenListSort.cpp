@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr uint32_t kRows = 100000;
+// 100,000 rows; 300 in a smoke run.
+const uint32_t kRows = benchSize(100000u, 300u);
 
 struct fixture {
   std::vector<Token> tokens;           // in a shuffled order

@@ -37,7 +37,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kMaxRows = 500000;
+// Lists of 10,000 to 500,000 rows and a tree of 20,000 catalogs; a few
+// thousand rows and 30 catalogs in a smoke run.
+const uint32_t kMaxRows = benchSize(500000u, 2000u);
 
 std::string tempBase() { return benchTempFolder("benchViews"); }
 
@@ -157,7 +159,7 @@ void BM_bareFill(benchmark::State& state) {
 }
 
 // Refreshes and removals of every hundredth of 1,000 tokens of 100,000 rows.
-constexpr size_t kListRows = 100000, kChanged = 1000;
+const size_t kListRows = benchSize<size_t>(100000, 1000), kChanged = benchSize<size_t>(1000, 10);
 
 void BM_listRefreshRemove(benchmark::State& state) {
   const std::vector<Token>& all = itemTokens();
@@ -211,7 +213,7 @@ void BM_bareRefreshRemove(benchmark::State& state) {
 
 // ---- the tree ------------------------------------------------------------------------
 
-constexpr int kFolders = 2000, kPerFolder = 10;
+const int kFolders = benchSize(2000, 10), kPerFolder = benchSize(10, 3);
 
 // The catalog folder's tokens as the catalog tree shows them: every folder,
 // then every catalog.
@@ -337,10 +339,15 @@ void BM_linearFind(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_listFill)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+// The list sizes: 10,000, 100,000 and 500,000 (200, 1,000 and 2,000).
+void listSizes(benchmark::internal::Benchmark* b) {
+  for (int64_t n : {benchSize<int64_t>(10000, 200), benchSize<int64_t>(100000, 1000), int64_t(kMaxRows)}) b->Arg(n);
+}
+
+BENCHMARK(BM_listFill)->Apply(listSizes)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::rounds(b, 3);
 });
-BENCHMARK(BM_bareFill)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+BENCHMARK(BM_bareFill)->Apply(listSizes)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::rounds(b, 3);
 });
 BENCHMARK(BM_listRefreshRemove)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {

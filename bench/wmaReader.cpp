@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "benchFolder.h"
 #include "platform/process.h"
 #include "quietLog.h"
 #include "readers/media/miWMA.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-constexpr int kFiles = 100;
+// 100 files; 3 in a smoke run.
+const int kFiles = benchSize(100, 3);
 
 // 100 copies of a tagged 20 s WMA made by ffmpeg, made once.
 const std::vector<std::string>& files() {
@@ -23,10 +25,10 @@ const std::vector<std::string>& files() {
     std::vector<std::string> out;
     const std::string ffmpeg = pf::findProgram("ffmpeg");
     if (ffmpeg.empty()) return out;
-    const std::string dir = std::filesystem::temp_directory_path() / "orv-bench-wma";
-    std::filesystem::create_directories(dir);
+    const std::string dir = benchTempFolder("orv-bench-wma");
+    if (dir.empty()) return out;
     const std::string first = dir + "/song0.wma";
-    if (!std::filesystem::exists(first)) {
+    {
       pf::runResult r = pf::run({.program = ffmpeg,
                                  .args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=20", "-ac", "2",
                                           "-c:a", "wmav2", "-metadata", "title=Bench title", "-metadata",
@@ -36,7 +38,8 @@ const std::vector<std::string>& files() {
     }
     for (int i = 0; i < kFiles; ++i) {
       const std::string p = dir + "/song" + std::to_string(i) + ".wma";
-      if (i && !std::filesystem::exists(p)) std::filesystem::copy_file(first, p);
+      std::error_code e;
+      if (i && !std::filesystem::copy_file(first, p, e)) return std::vector<std::string>{};
       out.push_back(p);
     }
     return out;
@@ -47,7 +50,8 @@ const std::vector<std::string>& files() {
 void BM_WmaReader100(benchmark::State& state) {
   quietLog();
   xftRegisterHooks();
-  if (files().size() != kFiles || !xftAvailable()) return state.SkipWithError("ffmpeg or exiftool absent");
+  if (pf::findProgram("ffmpeg").empty() || !xftAvailable()) return bench::skipQuietly(state, "no ffmpeg or no exiftool");
+  if (files().size() != size_t(kFiles)) return state.SkipWithError("ffmpeg made no files");
   for (auto _ : state) {
     uint32_t read = 0;
     for (const std::string& f : files()) {
@@ -60,7 +64,7 @@ void BM_WmaReader100(benchmark::State& state) {
       memFreeFDA(&data);
       memFreeDA(&path);
     }
-    if (read != kFiles) return state.SkipWithError("not every file was read");
+    if (read != uint32_t(kFiles)) return state.SkipWithError("not every file was read");
   }
   state.counters["files_per_s"] = benchmark::Counter(double(state.iterations()) * kFiles, benchmark::Counter::kIsRate);
 }
@@ -69,7 +73,8 @@ BENCHMARK(BM_WmaReader100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 // Reference: exiftool alone, one process per file with the reader's options.
 void BM_ReferenceExiftoolX100(benchmark::State& state) {
   const std::string exiftool = pf::findProgram("exiftool");
-  if (files().size() != kFiles || exiftool.empty()) return state.SkipWithError("ffmpeg or exiftool absent");
+  if (pf::findProgram("ffmpeg").empty() || exiftool.empty()) return bench::skipQuietly(state, "no ffmpeg or no exiftool");
+  if (files().size() != size_t(kFiles)) return state.SkipWithError("ffmpeg made no files");
   for (auto _ : state)
     for (const std::string& f : files()) {
       pf::runResult r = pf::run({.program = exiftool, .args = {"-a", "-u", "-g", "-X", f}, .timeoutMs = 60000});

@@ -21,12 +21,15 @@
 
 namespace {
 
-constexpr int kFolders = 1000, kFilesPerFolder = 999;
-constexpr uint64_t kItems = uint64_t(kFolders) * (kFilesPerFolder + 1);
+// 1,000 folders of 999 files; 10 of 9 in a smoke run.
+const int kFolders = benchSize(1000, 10), kFilesPerFolder = benchSize(999, 9);
+const uint64_t kItems = uint64_t(kFolders) * (kFilesPerFolder + 1);
 
 const std::string& exportFile() {
   static const std::string path = [] {
-    const std::string p = benchTempFolder("bench-xmlImport-") + "/brokenx.xml";
+    const std::string dir = benchTempFolder("bench-xmlImport-");
+    if (dir.empty()) return std::string();
+    const std::string p = dir + "/brokenx.xml";
     std::ofstream out(p, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<Broken_X_Database>\n"
         << "<Disk Name=\"Archive\" Volume-ID=\"1234-ABCD\">\n";
@@ -37,7 +40,8 @@ const std::string& exportFile() {
       out << " </Dateiordner>\n";
     }
     out << "</Disk>\n</Broken_X_Database>\n";
-    return p;
+    out.close();
+    return out ? p : std::string();
   }();
   return path;
 }
@@ -74,6 +78,7 @@ void BM_ImportBrokenX1M(benchmark::State& state) {
   s.postMessage = refuse;
   s.onUiThread = [] { return false; };
   setShellUpcalls(&s);
+  if (exportFile().empty()) return state.SkipWithError("the export file was not written");
   strBlock path = strFromFileName(exportFile());
   double peak = 0;
   for (auto _ : state) {
@@ -91,6 +96,7 @@ void BM_ImportBrokenX1M(benchmark::State& state) {
 
 void BM_ParseOnly1M(benchmark::State& state) {
   const std::string& path = exportFile();
+  if (path.empty()) return state.SkipWithError("the export file was not written");
   double peak = 0;
   for (auto _ : state) {
     const uint64_t before = resident();

@@ -5,9 +5,16 @@
 
 #include <string>
 
+#include "benchFolder.h"
 #include "core/stringMarkup.h"
 
 namespace {
+
+// An album of 100,000 items and a list of 10,000 keywords; 500 and 100 in a
+// smoke run.
+const int kAlbumItems = benchSize(100000, 500), kKeywords = benchSize(10000, 100);
+// The keywords read back: 99 of each hundred (the rest are the groups).
+const uint64_t kKeywordsRead = uint64_t(kKeywords) / 100 * 99;
 
 // Tags made once, as a reader that loops over a file keeps them.
 struct tag {
@@ -68,14 +75,14 @@ void BM_Write(benchmark::State& state, strBlock (*make)(int), int entries) {
 }
 
 void BM_AlbumRead100k(benchmark::State& state) {
-  strBlock file = albumText(100000);
+  strBlock file = albumText(kAlbumItems);
   tag root(u"VeskoraAlbum"), item(u"item");
   for (auto _ : state) {
     albumReader r;
     strBlock body = xmlElementText(file, root.s, false, 0, nullptr, true, nullptr);
     xmlForEachElement(body, item.s, &albumReader::readItem, &r);
     memFreeDA(&body);
-    if (r.items != 100000) state.SkipWithError("items lost");
+    if (r.items != uint64_t(kAlbumItems)) state.SkipWithError("items lost");
   }
   state.counters["MB"] = double(file.count) / 1e6;
   memFreeDA(&file);
@@ -100,7 +107,7 @@ strBlock keywordText(int entries) {
 }
 
 void BM_KeywordsReadFlat10k(benchmark::State& state) {
-  strBlock file = keywordText(10000);
+  strBlock file = keywordText(kKeywords);
   tag list(u"keywordList"), kwd(u"kwd");
   struct counter {
     uint64_t n = 0;
@@ -116,7 +123,7 @@ void BM_KeywordsReadFlat10k(benchmark::State& state) {
     strBlock body = xmlElementText(file, list.s, false, 0, nullptr, true, nullptr);
     xmlForEachElement(body, kwd.s, &counter::add, &c);
     memFreeDA(&body);
-    if (c.n != 9900) state.SkipWithError("keywords lost");
+    if (c.n != kKeywordsRead) state.SkipWithError("keywords lost");
   }
   memFreeDA(&file);
 }
@@ -125,7 +132,7 @@ BENCHMARK(BM_KeywordsReadFlat10k)->Unit(benchmark::kMillisecond);
 // The n-th element walk with a running position, as list readers step
 // through elements that may carry attributes.
 void BM_KeywordsNthWalk10k(benchmark::State& state) {
-  strBlock file = keywordText(10000);
+  strBlock file = keywordText(kKeywords);
   tag kwd(u"kwd");
   for (auto _ : state) {
     uint64_t n = 0;
@@ -136,14 +143,14 @@ void BM_KeywordsNthWalk10k(benchmark::State& state) {
       memFreeDA(&e);
       if (!more) break;
     }
-    if (n != 9900) state.SkipWithError("keywords lost");
+    if (n != kKeywordsRead) state.SkipWithError("keywords lost");
   }
   memFreeDA(&file);
 }
 BENCHMARK(BM_KeywordsNthWalk10k)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(BM_Write, Album100k, albumText, 100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Write, Keywords10k, keywordText, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Album100k, albumText, kAlbumItems)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Write, Keywords10k, keywordText, kKeywords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -22,12 +22,15 @@
 #include "prefs/optionIds.h"
 #include "quietLog.h"
 #include "readers/media/miWAVE.h"
+#include "rounds.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFiles = 500;
+// 500 pictures, 100 WAVE and MP4 files; 4 and 3 in a smoke run.
+const size_t kFiles = benchSize<size_t>(500, 4);
+const int64_t kIterations = benchSize<int64_t>(3, 1);
 
 std::string corpusDir() {
   const char* env = std::getenv("ORVISTO_CORPUS");
@@ -66,13 +69,14 @@ const std::vector<std::string>& files() {
     fs::create_directory(std::string(dir) + "/set");
     for (size_t i = 0; i < kFiles; ++i) {
       std::string to = std::string(dir) + "/set/p" + std::to_string(i) + ".jpg";
-      fs::copy_file(sources[i % sources.size()], to, ec);
+      if (!fs::copy_file(sources[i % sources.size()], to, ec)) return std::vector<std::string>{};
       out.push_back(to);
     }
-    run("exiftool", {"-q", "-m", "-overwrite_original", "-XMP-dc:Title=Bench", "-XMP-dc:Description=A caption",
-                     "-XMP-dc:Subject=Tree", "-XMP-dc:Subject=Sky", "-XMP-photoshop:City=Paris",
-                     "-XMP-iptcExt:PersonInImage=Zoe", "-XMP-xmp:Rating=3", "-XMP-exif:GPSLatitude=48.85",
-                     std::string(dir) + "/set"});
+    if (run("exiftool", {"-q", "-m", "-overwrite_original", "-XMP-dc:Title=Bench", "-XMP-dc:Description=A caption",
+                         "-XMP-dc:Subject=Tree", "-XMP-dc:Subject=Sky", "-XMP-photoshop:City=Paris",
+                         "-XMP-iptcExt:PersonInImage=Zoe", "-XMP-xmp:Rating=3", "-XMP-exif:GPSLatitude=48.85",
+                         std::string(dir) + "/set"}) != 0)
+      return std::vector<std::string>{};
     fnkOptGetBool(prfDisarmXMP);
     pf::xmpInit();
     brnXMPRegisterNamespaces();
@@ -98,9 +102,23 @@ struct records {
   }
 };
 
+// exiftool tags the pictures, ImageMagick makes one without the corpus:
+// without them the cases skip; with them the pictures must be made.
+bool present(benchmark::State& state) {
+  if (pf::findProgram("exiftool").empty() || (corpusDir().empty() && pf::findProgram("convert").empty())) {
+    bench::skipQuietly(state, "no exiftool, or no corpus and no ImageMagick");
+    return false;
+  }
+  if (files().size() != kFiles) {
+    state.SkipWithError("the pictures were not made");
+    return false;
+  }
+  return true;
+}
+
 void BM_XmpThroughToolkit(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& list = files();
-  if (list.empty()) return state.SkipWithError("no pictures");
   std::vector<strBlock> paths;
   for (const auto& f : list) paths.push_back(strFromFileName(f));
   size_t found = 0;
@@ -112,14 +130,15 @@ void BM_XmpThroughToolkit(benchmark::State& state) {
     }
   }
   for (strBlock& p : paths) memFreeDA(&p);
+  if (found != list.size()) state.SkipWithError("a picture's XMP was not found");
   state.counters["found"] = double(found);
   perFile(state, list.size());
 }
 BENCHMARK(BM_XmpThroughToolkit)->Unit(benchmark::kMillisecond);
 
 void BM_XmpDirectScan(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& list = files();
-  if (list.empty()) return state.SkipWithError("no pictures");
   size_t found = 0;
   for (auto _ : state) {
     found = 0;
@@ -139,22 +158,22 @@ BENCHMARK(BM_XmpDirectScan)->Unit(benchmark::kMillisecond);
 
 // Reference: exiftool reading the XMP of the same files in one run.
 void BM_ReferenceExiftool(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& list = files();
-  if (list.empty() || pf::findProgram("exiftool").empty()) return state.SkipWithError("no exiftool");
   std::string folder = fs::path(list[0]).parent_path().string();
   for (auto _ : state) {
     std::string out;
     run("exiftool", {"-q", "-j", "-G1", "-n", "-XMP:all", folder}, &out);
-    benchmark::DoNotOptimize(out.size());
+    if (out.find("A caption") == std::string::npos) state.SkipWithError("exiftool found no caption");
   }
   perFile(state, list.size());
 }
-BENCHMARK(BM_ReferenceExiftool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReferenceExiftool)->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 // Reference: a plain loop reading the first window of each file.
 void BM_ReferenceReadWindow(benchmark::State& state) {
+  if (!present(state)) return;
   const auto& list = files();
-  if (list.empty()) return state.SkipWithError("no pictures");
   std::string window(brnXMPWindow, '\0');
   for (auto _ : state) {
     for (const auto& f : list) {
@@ -170,7 +189,7 @@ BENCHMARK(BM_ReferenceReadWindow)->Unit(benchmark::kMillisecond);
 
 // ---- WAVE and MP4 files --------------------------------------------------------------
 
-constexpr size_t kMediaFiles = 100;
+const size_t kMediaFiles = benchSize<size_t>(100, 3);
 
 // The set of the kind ("wav" or "mp4"), made once: ffmpeg's file, tagged by
 // exiftool (the WAVE files through a sidecar whose bytes become their
@@ -198,7 +217,10 @@ const std::vector<std::string>& mediaFiles(const std::string& kind) {
     bytes += std::string("_PMX") + char(n) + char(n >> 8) + char(n >> 16) + char(n >> 24) + packet;
     const uint32_t riff = uint32_t(bytes.size() - 8);
     for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = char(riff >> (8 * i));
-    std::ofstream(made, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream file(made, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) return out;
   } else {
     if (run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=5",
                        "-pix_fmt", "yuv420p", made}) != 0)
@@ -212,7 +234,10 @@ const std::vector<std::string>& mediaFiles(const std::string& kind) {
   std::error_code ec;
   for (size_t i = 0; i < kMediaFiles; ++i) {
     std::string to = dir + "/set/m" + std::to_string(i) + "." + kind;
-    fs::copy_file(made, to, ec);
+    if (!fs::copy_file(made, to, ec)) {
+      out.clear();
+      return out;
+    }
     out.push_back(to);
   }
   return out;
@@ -242,8 +267,10 @@ void timeMediaReads(benchmark::State& state, const std::vector<std::string>& lis
 
 // The WAVE reader, its chunk handed to the XMP reading into the item.
 void BM_XmpWaveChunk(benchmark::State& state) {
+  if (pf::findProgram("ffmpeg").empty() || pf::findProgram("exiftool").empty())
+    return bench::skipQuietly(state, "no ffmpeg or no exiftool");
   const auto& list = mediaFiles("wav");
-  if (list.size() != kMediaFiles) return state.SkipWithError("no WAVE files (ffmpeg, exiftool)");
+  if (list.size() != kMediaFiles) return state.SkipWithError("the WAVE files were not made");
   brnXMPRegisterReaders();
   timeMediaReads(state, list, [](const strBlock& p, FDA* item) {
     miReadOptions request{};
@@ -256,8 +283,10 @@ BENCHMARK(BM_XmpWaveChunk)->Unit(benchmark::kMillisecond);
 
 // An MP4's XMP through the whole frame into the item.
 void BM_XmpMp4Media(benchmark::State& state) {
+  if (pf::findProgram("ffmpeg").empty() || pf::findProgram("exiftool").empty())
+    return bench::skipQuietly(state, "no ffmpeg or no exiftool");
   const auto& list = mediaFiles("mp4");
-  if (list.size() != kMediaFiles) return state.SkipWithError("no MP4 files (ffmpeg, exiftool)");
+  if (list.size() != kMediaFiles) return state.SkipWithError("the MP4 files were not made");
   timeMediaReads(state, list, [](const strBlock& p, FDA* item) {
     xmpReadResult result{};
     brnXMPReadMedia(p, item, nullptr, &result, 160, 1);
@@ -268,8 +297,10 @@ BENCHMARK(BM_XmpMp4Media)->Unit(benchmark::kMillisecond);
 
 // Reference: exiftool reading the XMP of each set in one run.
 void BM_ReferenceExiftoolMedia(benchmark::State& state, const char* kind) {
+  if (pf::findProgram("ffmpeg").empty() || pf::findProgram("exiftool").empty())
+    return bench::skipQuietly(state, "no ffmpeg or no exiftool");
   const auto& list = mediaFiles(kind);
-  if (list.size() != kMediaFiles || pf::findProgram("exiftool").empty()) return state.SkipWithError("no files");
+  if (list.size() != kMediaFiles) return state.SkipWithError("the files were not made");
   std::string folder = fs::path(list[0]).parent_path().string();
   for (auto _ : state) {
     std::string out;
@@ -279,8 +310,8 @@ void BM_ReferenceExiftoolMedia(benchmark::State& state, const char* kind) {
   }
   perFile(state, list.size());
 }
-BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, wav, "wav")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, mp4, "mp4")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, wav, "wav")->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ReferenceExiftoolMedia, mp4, "mp4")->Unit(benchmark::kMillisecond)->Iterations(kIterations)->UseRealTime();
 
 }  // namespace
 

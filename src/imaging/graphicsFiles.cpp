@@ -118,14 +118,16 @@ QSize scaledSize(uint32_t W, uint32_t H, int16_t edge) {
   return QSize(std::max(1, int(f * float(W))), std::max(1, int(float(H) * f)));
 }
 
-// The preview of a HEIF picture made from a thumbnail the file stores
-// beside it, which decodes in a small part of the time the whole picture
-// takes: the smallest thumbnail of the picture's own aspect (within a pixel)
-// that is at least as large as the preview, scaled to exactly the size the
-// whole picture would give. None when the full size is asked for or the
-// file has no such thumbnail; a thumbnail smaller than the preview or of
-// another aspect is never used.
-gdiPicture* heifThumbnailImage(const std::string& file, uint8_t rule, int16_t edge, imgSizeReport* report) {
+// The preview of a HEIF picture made here rather than by the viewer: from a
+// thumbnail the file stores beside it where one serves, since it decodes in
+// a small part of the time the whole picture takes (the smallest thumbnail
+// of the picture's own aspect, within a pixel, that is at least as large as
+// the preview); else from the whole picture, its tiles decoded on several
+// threads. Either is scaled to exactly the size the whole picture gives.
+// None when the full size is asked for (the viewer makes that), or when the
+// whole picture's pixels would take more than the decode limit; a thumbnail
+// smaller than the preview or of another aspect is never used.
+gdiPicture* heifPreviewImage(const std::string& file, uint8_t rule, int16_t edge, imgSizeReport* report) {
   pf::heifFilePtr heif = pf::heifOpen(file);
   if (!heif) return nullptr;
   const pf::heifSize primary = pf::heifPrimarySize(heif.get());
@@ -141,7 +143,11 @@ gdiPicture* heifThumbnailImage(const std::string& file, uint8_t rule, int16_t ed
     if (best == thumbs.size() || tw < thumbs[best].width) best = i;
   }
   pf::heifPixels pixels;
-  if (best == thumbs.size() || !pf::heifDecodeThumbnail(heif.get(), best, &pixels)) return nullptr;
+  const int limitMb = gdiAllocationLimit();
+  if ((best == thumbs.size() || !pf::heifDecodeThumbnail(heif.get(), best, &pixels)) &&
+      (limitMb <= 0 || !pf::heifDecodePrimary(heif.get(), uint64_t(limitMb) << 20, &pixels)))
+    return nullptr;
+  heif.reset();
   const QImage decoded(pixels.rgb.data(), int(pixels.width), int(pixels.height), int(pixels.width) * 3,
                        QImage::Format_RGB888);
   QImage shown = decoded.size() == size ? decoded.copy()
@@ -230,9 +236,9 @@ gdiPicture* gdiViewerThumbImage(const strBlock& path, uint8_t rule, int16_t edge
     return nullptr;
   }
   if (heifKind(code))
-    if (gdiPicture* thumbnail = heifThumbnailImage(input, rule, edge, report)) {
+    if (gdiPicture* preview = heifPreviewImage(input, rule, edge, report)) {
       memFreeDA(&program);
-      return thumbnail;
+      return preview;
     }
   const std::string output = viewerOutputFile();
   if (output.empty()) {

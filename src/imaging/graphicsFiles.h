@@ -74,10 +74,12 @@ const char* gdiViewerCoder(uint32_t typeCode);
 
 // The viewer's conversion of the file, loaded under the rule and edge
 // (gdiLoadImageFile); none when the viewer is off, the kind has no coder,
-// the conversion fails or runs out of time. A HEIF picture (HEIC, HEIF,
-// AVIF) whose stored thumbnail is of its aspect and at least the size of
-// the preview is served from that thumbnail instead, scaled to the size the
-// whole picture would give, with the whole picture's size in the report.
+// the conversion fails or runs out of time. The preview of a HEIF picture
+// (HEIC, HEIF, AVIF) is made here instead: from its stored thumbnail where
+// that is of the picture's aspect and at least the size of the preview,
+// else from the whole picture decoded here (within the decode limit), scaled
+// to the size the whole picture gives, with its size in the report. Its full
+// size, and a picture beyond the limit, still come from the viewer.
 gdiPicture* gdiViewerThumbImage(const strBlock& path, uint8_t rule, int16_t edge, imgSizeReport* report);
 // The same as JPEG bytes of quality 50 (malloc'd) with their length; none
 // sets stFileNotFound (22101) in the report.

@@ -241,6 +241,18 @@ void failingViewer() {
   optRecord()->irfanViewCommand = strFromFileName("/bin/false");
 }
 
+// The decode limit for a while (megabytes); restored afterwards.
+class allocationLimit {
+ public:
+  explicit allocationLimit(int mb) : was_(gdiAllocationLimit()) { gdiSetAllocationLimit(mb); }
+  ~allocationLimit() { gdiSetAllocationLimit(was_); }
+
+ private:
+  int was_;
+};
+
+QSize sizeOf(const ownedPicture& p) { return p.get() ? QSize(int(p->width()), int(p->height())) : QSize(); }
+
 TEST(FileViewer, HeifPreviewsComeFromTheirThumbnailOnlyWhereItServes) {
   REQUIRE_MAGICK();
   if (!testenv::haveTool("heif-enc")) GTEST_SKIP() << "heif-enc absent";
@@ -257,45 +269,64 @@ TEST(FileViewer, HeifPreviewsComeFromTheirThumbnailOnlyWhereItServes) {
   path p(heic);
   ownedPicture small(gdiViewerThumbImage(p.s, scaleIfLarger, 128, &report));
   ASSERT_TRUE(small.get());
-  EXPECT_EQ(QSize(int(small->width()), int(small->height())), QSize(128, 96));
+  EXPECT_EQ(sizeOf(small), QSize(128, 96));
   EXPECT_EQ(report.sourceWidth, 640u);
   EXPECT_EQ(report.sourceHeight, 480u);
   EXPECT_EQ(report.width, 128u);
   const double d = meanDifference(*small->pixels(), convertedAt(heic, QSize(128, 96)));
   EXPECT_GE(d, 0);
   EXPECT_LT(d, 6.0);
-  EXPECT_EQ(bitmapSize(heic, 300), QSize(300, 225));  // beyond the thumbnail: the converter
+  EXPECT_EQ(bitmapSize(heic, 300), QSize(300, 225));
 
   failingViewer();
-  struct row {
-    int16_t edge;
-    uint8_t rule;
-    QSize size;  // empty: the thumbnail does not serve
-  } rows[] = {
-      {128, scaleIfLarger, QSize(128, 96)}, {200, scaleIfLarger, QSize(200, 150)},
-      {201, scaleIfLarger, QSize()},        {300, scaleIfLarger, QSize()},
-      {0, scaleIfLarger, QSize()},          {1000, scaleIfLarger, QSize()},
-      {100, scaleAlways, QSize(100, 75)},
-  };
-  for (const row& r : rows) {
-    ownedPicture picture(gdiViewerThumbImage(p.s, r.rule, r.edge, nullptr));
-    EXPECT_EQ(picture.get() ? QSize(int(picture->width()), int(picture->height())) : QSize(), r.size) << r.edge;
+  // Beyond the thumbnail the whole picture is decoded here, and equals the
+  // converter's reduction; its full size is the converter's alone.
+  report = imgSizeReport{};
+  ownedPicture whole(gdiViewerThumbImage(p.s, scaleIfLarger, 300, &report));
+  ASSERT_EQ(sizeOf(whole), QSize(300, 225));
+  EXPECT_EQ(report.sourceWidth, 640u);
+  EXPECT_EQ(report.width, 300u);
+  const double w = meanDifference(*whole->pixels(), convertedAt(heic, QSize(300, 225)));
+  EXPECT_GE(w, 0);
+  EXPECT_LT(w, 2.0);
+  ownedPicture full(gdiViewerThumbImage(p.s, scaleIfLarger, 0, nullptr));
+  EXPECT_FALSE(full.get());
+  {
+    // Where the whole picture exceeds the decode limit (640 x 480 at four
+    // bytes a pixel is more than a megabyte), only the thumbnail can serve.
+    allocationLimit limit(1);
+    struct row {
+      int16_t edge;
+      uint8_t rule;
+      QSize size;  // empty: the thumbnail does not serve
+    } rows[] = {
+        {128, scaleIfLarger, QSize(128, 96)}, {200, scaleIfLarger, QSize(200, 150)},
+        {201, scaleIfLarger, QSize()},        {300, scaleIfLarger, QSize()},
+        {0, scaleIfLarger, QSize()},          {1000, scaleIfLarger, QSize()},
+        {100, scaleAlways, QSize(100, 75)},
+    };
+    for (const row& r : rows) {
+      ownedPicture picture(gdiViewerThumbImage(p.s, r.rule, r.edge, nullptr));
+      EXPECT_EQ(sizeOf(picture), r.size) << r.edge;
+    }
   }
   ownedBytes b;
   b.p = gdiThumbBlobByType(p.s, scaleIfLarger, 160, &b.n, nullptr);
   EXPECT_EQ(previewSize(b.bytes()), QSize(160, 120));
 
-  // Switched off, the thumbnail is not read either.
+  // Switched off, the file is not read either.
   optSetBool(prfDisarmIFW, 1);
   EXPECT_EQ(bitmapSize(heic, 128), QSize());
+  EXPECT_EQ(bitmapSize(heic, 300), QSize());
 }
 
-TEST(FileViewer, HeifThumbnailsOfTheCorpus) {
+TEST(FileViewer, HeifPreviewsOfTheCorpus) {
   REQUIRE_MAGICK();
   const std::string corpus = testenv::corpusDir();
   const std::string iphone = corpus + "/exif-samples/heic/mobile/iphone_13_pro_max.HEIC";
   const std::string quick = corpus + "/exiftool-images/QuickTime.heic";
-  if (corpus.empty() || !fs::exists(iphone) || !fs::exists(quick)) GTEST_SKIP() << "no corpus";
+  const std::string tiled = corpus + "/exif-samples/heic/IMG_5195.HEIC";
+  if (corpus.empty() || !fs::exists(iphone) || !fs::exists(quick) || !fs::exists(tiled)) GTEST_SKIP() << "no corpus";
   viewerSetting viewer(true);
   ASSERT_TRUE(viewer.found());
   failingViewer();
@@ -304,8 +335,7 @@ TEST(FileViewer, HeifThumbnailsOfTheCorpus) {
   path p(iphone);
   imgSizeReport report{};
   ownedPicture picture(gdiViewerThumbImage(p.s, scaleIfLarger, 256, &report));
-  ASSERT_TRUE(picture.get());
-  EXPECT_EQ(QSize(int(picture->width()), int(picture->height())), QSize(192, 256));
+  ASSERT_EQ(sizeOf(picture), QSize(192, 256));
   EXPECT_EQ(report.sourceWidth, 3024u);
   EXPECT_EQ(report.sourceHeight, 4032u);
   // The phone's thumbnail is a little lighter than its picture; the same
@@ -315,9 +345,25 @@ TEST(FileViewer, HeifThumbnailsOfTheCorpus) {
   EXPECT_GE(d, 0);
   EXPECT_LT(d, 14.0);
   EXPECT_GT(meanDifference(*picture->pixels(), converted.mirrored(true, true)), 2 * d);
+  // Beyond the thumbnail, the whole picture (its tiles) decoded here.
   ownedPicture larger(gdiViewerThumbImage(p.s, scaleIfLarger, 400, nullptr));
-  EXPECT_FALSE(larger.get());
-  // A thumbnail of another aspect (320 x 240 beside 1596 x 1064) never serves.
+  EXPECT_EQ(sizeOf(larger), QSize(300, 400));
+
+  // A picture without a thumbnail, decoded whole: the converter's picture.
+  path t(tiled);
+  report = imgSizeReport{};
+  ownedPicture whole(gdiViewerThumbImage(t.s, scaleIfLarger, 256, &report));
+  ASSERT_EQ(sizeOf(whole), QSize(198, 256));
+  EXPECT_EQ(report.sourceWidth, 2566u);
+  EXPECT_EQ(report.sourceHeight, 3313u);
+  const QImage reference = convertedAt(tiled, QSize(198, 256));
+  const double w = meanDifference(*whole->pixels(), reference);
+  EXPECT_GE(w, 0);
+  EXPECT_LT(w, 3.0);
+  EXPECT_GT(meanDifference(*whole->pixels(), reference.mirrored(true, true)), 4 * w);
+
+  // A thumbnail of another aspect (320 x 240 beside 1596 x 1064) never
+  // serves, and exiftool's sample holds no picture data to decode.
   path q(quick);
   ownedPicture other(gdiViewerThumbImage(q.s, scaleIfLarger, 128, nullptr));
   EXPECT_FALSE(other.get());

@@ -1,10 +1,11 @@
-// HEIF pictures through libheif: the primary picture's size and its thumbnails.
+// HEIF pictures through libheif: the primary picture's size, its pixels and its thumbnails.
 #include "platform/heifImage.h"
 
 #include <libheif/heif.h>
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace pf {
 
@@ -39,6 +40,8 @@ heifFilePtr heifOpen(const std::string& path) {
   heifFilePtr f(new heifFile);
   f->context = heif_context_alloc();
   if (!f->context) return nullptr;
+  // The tiles of a primary picture decode in parallel, on up to 8 threads.
+  heif_context_set_max_decoding_threads(f->context, int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
   if (heif_context_read_from_file(f->context, path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
   if (heif_context_get_primary_image_handle(f->context, &f->primary).code != heif_error_Ok) {
     f->primary = nullptr;
@@ -74,24 +77,29 @@ const std::vector<heifSize>& heifThumbnailSizes(const heifFile* file) {
   return file ? file->sizes : none;
 }
 
-bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out) {
-  if (!out) return false;
-  *out = heifPixels{};
-  if (!file || index >= file->thumbnails.size()) return false;
-  const heifSize want = file->sizes[index];
+namespace {
+
+// Decodes the picture of the handle to 8-bit RGB of the size it stated.
+bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out) {
+  heif_decoding_options* options = heif_decoding_options_alloc();
+  if (!options) return false;
+  // Pictures of 10 or 12 bits a sample come as 8 bits, as every preview holds them.
+  options->convert_hdr_to_8bit = 1;
   heif_image* image = nullptr;
-  if (heif_decode_image(file->thumbnails[index], &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
-                        nullptr)
-              .code != heif_error_Ok ||
-      !image)
+  const heif_error e = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options);
+  heif_decoding_options_free(options);
+  if (e.code != heif_error_Ok || !image) {
+    if (image) heif_image_release(image);
     return false;
+  }
   bool ok = false;
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
   const int w = heif_image_get_width(image, heif_channel_interleaved);
   const int h = heif_image_get_height(image, heif_channel_interleaved);
   const size_t row = size_t(want.width) * 3;
-  if (plane && w == int(want.width) && h == int(want.height) && stride > 0 && size_t(stride) >= row) {
+  if (plane && w == int(want.width) && h == int(want.height) && stride > 0 && size_t(stride) >= row &&
+      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8) {
     out->rgb.resize(row * want.height);
     for (uint32_t y = 0; y < want.height; ++y)
       std::memcpy(out->rgb.data() + row * y, plane + size_t(stride) * y, row);
@@ -101,6 +109,23 @@ bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out) {
   }
   heif_image_release(image);
   return ok;
+}
+
+}  // namespace
+
+bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out) {
+  if (!out) return false;
+  *out = heifPixels{};
+  if (!file || index >= file->thumbnails.size()) return false;
+  return decodeRgb(file->thumbnails[index], file->sizes[index], out);
+}
+
+bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out) {
+  if (!out) return false;
+  *out = heifPixels{};
+  if (!file || !file->primary) return false;
+  if (uint64_t(file->size.width) * file->size.height * 4 > maxBytes) return false;
+  return decodeRgb(file->primary, file->size, out);
 }
 
 }  // namespace pf

@@ -1,7 +1,9 @@
 // HEIF pictures (HEIC, HEIF, AVIF) through libheif: the primary picture's
-// size and the thumbnails stored beside it, decoded to RGB. The thumbnails
-// are small pictures of their own in the file (a few hundred pixels), so
-// one of them decodes in a fraction of the time the primary picture takes.
+// size, the primary picture itself and the thumbnails stored beside it,
+// decoded to RGB. The thumbnails are small pictures of their own in the file
+// (a few hundred pixels), so one of them decodes in a fraction of the time
+// the primary picture takes. A primary picture made of tiles (as phones
+// store them) decodes its tiles on several threads at once.
 //
 // Sizes and pixels are those shown: the file's rotation and mirroring
 // (its "irot" and "imir" properties) are applied, as every HEIF reader
@@ -49,5 +51,9 @@ const std::vector<heifSize>& heifThumbnailSizes(const heifFile* file);
 // left empty) when it cannot be decoded or its pixels differ from the size
 // it stated.
 bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out);
+// Decodes the primary picture as shown: false (and out left empty) when it
+// cannot be decoded, or when its pixels at four bytes each would take more
+// than maxBytes (then nothing is decoded or allocated).
+bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out);
 
 }  // namespace pf

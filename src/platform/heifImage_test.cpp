@@ -59,11 +59,23 @@ TEST(HeifImage, PrimarySizeAndThumbnailsOfWrittenFiles) {
   EXPECT_FALSE(pf::heifDecodeThumbnail(f.get(), 1, &p));
   EXPECT_TRUE(p.rgb.empty());
 
+  // The whole picture, and the limit on its pixels (four bytes each).
+  ASSERT_TRUE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4, &p));
+  EXPECT_EQ(p.width, 640u);
+  EXPECT_EQ(p.height, 480u);
+  ASSERT_EQ(p.rgb.size(), size_t(640) * 480 * 3);
+  EXPECT_GT(meanRed(p, 4), 200.0);
+  EXPECT_LT(meanRed(p, 475), 60.0);
+  EXPECT_FALSE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4 - 1, &p));
+  EXPECT_TRUE(p.rgb.empty());
+
   pf::heifFilePtr n = pf::heifOpen(without);
   ASSERT_TRUE(n);
   EXPECT_EQ(pf::heifPrimarySize(n.get()).width, 64u);
   EXPECT_TRUE(pf::heifThumbnailSizes(n.get()).empty());
   EXPECT_FALSE(pf::heifDecodeThumbnail(n.get(), 0, &p));
+  EXPECT_TRUE(pf::heifDecodePrimary(n.get(), 1 << 20, &p));
+  EXPECT_EQ(p.height, 48u);
 }
 
 TEST(HeifImage, BrokenAndForeignFilesGiveNothing) {
@@ -72,11 +84,13 @@ TEST(HeifImage, BrokenAndForeignFilesGiveNothing) {
   EXPECT_FALSE(pf::heifOpen(testenv::writeFile(dir + "/empty.heic", "")));
   EXPECT_FALSE(pf::heifOpen(testenv::writeFile(dir + "/text.heic", std::string(4096, 'x'))));
   EXPECT_FALSE(pf::heifDecodeThumbnail(nullptr, 0, nullptr));
+  pf::heifPixels none;
+  EXPECT_FALSE(pf::heifDecodePrimary(nullptr, 1 << 20, &none));
 
   const std::string heic = madeHeic(dir, "t.heic", 320, 240, 160);
   if (heic.empty()) GTEST_SKIP() << "heif-enc or convert missing";
   const std::string whole = testenv::readFile(heic);
-  // Every cut of the file either opens or does not; a thumbnail whose data
+  // Every cut of the file either opens or does not; a picture whose data
   // was cut off decodes to nothing or to the size it stated.
   for (size_t cut = 0; cut < whole.size(); cut += std::max<size_t>(1, whole.size() / 97)) {
     const std::string part = testenv::writeFile(dir + "/cut.heic", whole.substr(0, cut));
@@ -87,6 +101,10 @@ TEST(HeifImage, BrokenAndForeignFilesGiveNothing) {
       if (pf::heifDecodeThumbnail(f.get(), i, &p)) {
         EXPECT_EQ(p.rgb.size(), size_t(p.width) * p.height * 3) << cut;
       }
+    }
+    if (pf::heifDecodePrimary(f.get(), 1 << 20, &p)) {
+      EXPECT_EQ(p.width, 320u) << cut;
+      EXPECT_EQ(p.rgb.size(), size_t(320) * 240 * 3) << cut;
     }
   }
 }

@@ -24,6 +24,11 @@
 namespace {
 
 constexpr uint32_t maxInFlight = 4;
+// Requests sent ahead per helper. One slow file (a large HEIF or RAW picture)
+// holds the walk while the helpers go on: with room for many requests they
+// read the files behind it meanwhile, so the walk then takes their answers
+// at once; only the answers waiting to be taken are held.
+constexpr size_t aheadPerHelper = 16;
 std::atomic<uint32_t> g_tuned{0};
 
 uint32_t fromEnvironmentOrProcessors() {
@@ -31,7 +36,8 @@ uint32_t fromEnvironmentOrProcessors() {
     const long n = std::strtol(e, nullptr, 10);
     if (n >= 1) return uint32_t(std::min<long>(n, maxInFlight));
   }
-  const uint32_t cpus = std::thread::hardware_concurrency();
+  // Asked once: the walk asks for every entry, and each answer reads a system file.
+  static const uint32_t cpus = std::thread::hardware_concurrency();
   return std::clamp<uint32_t>(cpus, 1, maxInFlight);
 }
 
@@ -233,7 +239,7 @@ void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, 
     own.flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
   }
   scnInFlight& flight = *own.flight;
-  const size_t window = 2 * size_t(scnFilesInFlight() - 1);
+  const size_t window = aheadPerHelper * size_t(scnFilesInFlight() - 1);
   if (flight.outstanding() >= window) return;
   dbsSnapshotPtr hold;
   const dbsSnapshot& settings = scnSettings(*r, &hold);
