@@ -997,6 +997,26 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
 }
 
+// "Copy Item(s) to..." of the File menu copies the item list's selection
+// into the folder the user chooses.
+TEST_F(shell, CopyItemsToCopiesTheListsSelectionIntoTheChosenFolder) {
+  auto w = started();
+  const std::string source = writeTree();
+  const QModelIndex root = catalogOf(w.get(), source);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->details()->model()->rowCount(), 2);
+  list->details()->selectAll();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  g->chosen = testenv::freshDir("copies");
+  ASSERT_EQ(mainOnCommand(40036), 1);
+  EXPECT_EQ(testenv::readFile(g->chosen + "/beach.txt"), "sand and sea");
+  EXPECT_EQ(testenv::readFile(g->chosen + "/day one/notes.txt"), "first day");
+}
+
 // An album file handed to the program whose name the collections already
 // hold does not join them: it opens in the album window over its items.
 TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {

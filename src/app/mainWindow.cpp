@@ -20,6 +20,8 @@
 #include "app/appMessages.h"
 #include "app/appManager.h"
 #include "app/clipboard.h"
+#include "app/copyToFolder.h"
+#include "app/tokenCommands.h"
 #include "app/collectionCommands.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
@@ -561,6 +563,17 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdImport:
       xmlImpStart(strBlock{}, 0, folder);
       return 1;
+    case 40036: {  // "&Copy Item(s) to...": the active view's selection
+      Token current{};
+      const std::vector<Token> selected = activeSelection(&current);
+      if (selected.empty()) return 1;
+      DA list = amTokenList(selected);
+      strBlock destination{};
+      dspCopyTokensToFolder(&list, current, &destination, nullptr, false);
+      memFreeDA(&destination);
+      memFreeDA(&list);
+      return 1;
+    }
     case cmdNewAlbum:
     case cmdNewAlbumGroup:
     case cmdNewSmartFolder:
