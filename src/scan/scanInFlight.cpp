@@ -41,7 +41,8 @@ uint32_t fromEnvironmentOrProcessors() {
     const long n = std::strtol(e, nullptr, 10);
     if (n >= 1) return uint32_t(std::min<long>(n, maxInFlight));
   }
-  const uint32_t cpus = std::thread::hardware_concurrency();
+  // Asked once: the walk asks for every entry, and each answer reads a system file.
+  static const uint32_t cpus = std::thread::hardware_concurrency();
   return std::clamp<uint32_t>(cpus, 1, maxInFlight);
 }
 

@@ -174,18 +174,34 @@ statusCode handleAnswer(ScanRecord* r, itemInfo* item, uint32_t typeCode, uint64
   return result;
 }
 
+// Whether the entries from the offset on hold the item's running text.
+bool appendedText(FDA* store, uint64_t from, uint32_t itemId) {
+  struct look {
+    uint32_t id;
+    bool found;
+  } l{itemId, false};
+  memWalkFDAFrom(store, &from, UINT64_MAX, &l, [](uint32_t id, uint32_t type, uint32_t, const uint8_t*, void* ctx) {
+    auto* w = static_cast<look*>(ctx);
+    w->found = id == w->id && type == fdaRunningText;
+    return !w->found;
+  });
+  return l.found;
+}
+
 // The text step of both roads: true when it ended the work on the file.
 bool readText(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode, uint64_t size, bool wanted,
               bool* ran) {
   *ran = false;
   if (!wanted || !scnReadersUp().textPreviewKind(typeCode, path)) return false;
-  if (!r->own->itemData.data) memInitFDA(&r->own->itemData, 4096, false);
-  int64_t at = 0;
-  const bool hadText = memFindFDA(&r->own->itemData, item->itemId, fdaRunningText, &at) == stOk;
-  statusCode st = scnReadersUp().contentText(path, typeCode, r->form, item->itemId, &r->own->itemData);
+  FDA& store = r->own->itemData;
+  if (!store.data) memInitFDA(&store, 4096, false);
+  // The read appends the item's texts behind everything stored so far: only
+  // those entries are looked at (a search of the whole store for an item
+  // not in it yet would walk every earlier entry, file after file).
+  uint64_t from = store.used;
+  statusCode st = scnReadersUp().contentText(path, typeCode, r->form, item->itemId, &store);
   // The item's texts read entry 9 only with the flag.
-  if (st == stOk && !hadText && memFindFDA(&r->own->itemData, item->itemId, fdaRunningText, &at) == stOk)
-    item->flags |= itemFlagDocText;
+  if (st == stOk && store.used > from && appendedText(&store, from, item->itemId)) item->flags |= itemFlagDocText;
   if (st == stNoMemory) {
     logErr(st, LOGSRC, __LINE__, item->itemId);
     scnDialDownTextPreview(r);
@@ -280,15 +296,16 @@ statusCode scnReadFile(ScanRecord* r, itemInfo* item, const strBlock& path, uint
 statusCode scnReadGenerator(ScanRecord* r, itemInfo* item, const strBlock& path, uint32_t typeCode) {
   if (!r || !r->own || !item) return stFail;
   const uint64_t size = item->size;
+  if (size == 0) {
+    // An empty file has nothing to read: no text, and the generator would
+    // answer "not wanted".
+    ++r->counters.noMetadata;
+    return stOk;
+  }
   if (typeCode == 0 || typeCode == ftNoCode) typeCode = scnFileTypeCode(path, size, r->form.identifyByContent);
   bool textRan = false;
   const bool text = r->form.textPreviews || (typeCode == codePdf && r->form.scnXpdfReadContent);
   if (readText(r, item, path, typeCode, size, text, &textRan)) return stOk;
-  if (size == 0) {
-    // An empty file gives the generator nothing to read: it would answer "not wanted".
-    ++r->counters.noMetadata;
-    return stOk;
-  }
   scnAnswer a{};
   statusCode st = stFail;
   if (!scnFlightTake(r, path, typeCode, size, &st, &a))

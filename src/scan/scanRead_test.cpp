@@ -25,6 +25,7 @@ struct script {
   std::string entryText;   // an entry of type 9 in the answer
   size_t previewBytes = 0;
   int requests = 0;
+  int textReads = 0;
   bool fileText = true;  // the content reader stores a text
 } g;
 
@@ -70,6 +71,7 @@ class readTest : public ::testing::Test {
     scnReaderHooks rd{};
     rd.textPreviewKind = [](uint32_t code, const strBlock&) { return code == ftCode(".TXT") || code == ftCode(".PDF"); };
     rd.contentText = [](const strBlock&, uint32_t, const scanForm&, uint32_t id, FDA* data) -> statusCode {
+      ++g.textReads;
       return g.fileText ? memAFDae(data, id, 9, 9, "file text") : stOk;
     };
     scnSetReaderHooks(&rd);
@@ -141,6 +143,30 @@ TEST_F(readTest, TextFilesAndDocuments) {
     g = script{};
   }
   EXPECT_EQ(r.counters.metadataRead, 6u);
+}
+
+TEST_F(readTest, TextsBehindAFullStoreAndEmptyFiles) {
+  // Entries of many earlier items, and one of the item's own before its text.
+  for (uint32_t i = 0; i < 2000; ++i) {
+    itemInfo done = item();
+    memAFDae(&own.itemData, done.itemId, 1, 5, "a.txt");
+  }
+  itemInfo t = item();
+  memAFDae(&own.itemData, t.itemId, 0x10007, 4, "\x01\x02\x03\x04");
+  EXPECT_EQ(read(true, &t, "notes.txt"), stOk);
+  EXPECT_EQ(text(t.itemId), "file text");
+  EXPECT_TRUE(t.flags & itemFlagDocText);
+  // An empty file is neither read for text nor asked of the generator.
+  const int reads = g.textReads;
+  const uint64_t none = r.counters.noMetadata;
+  for (const char* name : {"empty.txt", "empty.jpg", "empty.pdf"}) {
+    itemInfo e = item(0);
+    EXPECT_EQ(read(true, &e, name), stOk) << name;
+    EXPECT_EQ(e.flags & (itemFlagDocText | itemFlagMetadata), 0u) << name;
+  }
+  EXPECT_EQ(g.textReads, reads);
+  EXPECT_EQ(g.requests, 0);
+  EXPECT_EQ(r.counters.noMetadata, none + 3);
 }
 
 TEST_F(readTest, KindsNotWanted) {
