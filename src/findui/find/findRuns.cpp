@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -306,11 +307,29 @@ void runCompleted(findWindowRec& rec, uint32_t findId) {
 
 // ---- the results ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Empties the found list of a find as fndeClearHits does, but frees the old
+// one on a worker: a list of a million hits takes a long time to free, and
+// neither the user-interface thread nor the finds (which wait for the
+// context's lock) wait for it.
+void clearHitsApart(uint32_t findId) {
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != stOk) return;
+  findHitStore* old = c->hits;
+  c->hits = nullptr;  // made again by the next hit stored
+  c->hitsStored = 0;  // the next hit id goes on, as with fndeClearHits
+  fndeReleaseFindCtx(c);
+  if (old) QThreadPool::globalInstance()->start([old] { delete old; });
+}
+
+}  // namespace
+
 void findWndClearResults(findWindowRec& rec) {
   if (rec.findId) {
     const Token set = foundSetToken(rec.findId);
     shellUp().postMessage(appEventFindResults, const_cast<Token*>(&set), 0);
-    fndeClearHits(rec.findId);
+    clearHitsApart(rec.findId);
   }
   tlvClear(rec.resultsListId, false, false, -1);
   rec.shownCount = 0;
@@ -520,27 +539,37 @@ noticeOf readNotice(const void* payload) {
 
 // Hits listed by one event at most: a notice that names more (a run that
 // stored a large catalog's hits at once) fills the rest in later slices, so
-// that the window keeps answering meanwhile.
+// that the window keeps answering meanwhile. Each slice costs the results
+// list a layout of all its rows as well, which fewer, larger slices would
+// save at the price of longer events.
 constexpr uint32_t kFillSlice = 20000;
 
-// Found items added: the hits after the last one shown up to the notice's id.
+void fillSlice(findWindowRec& rec);
+
+// Found items added: the hits after the last one shown up to the notice's
+// id. While a slice is posted, a notice only moves the target: the slice
+// lists it, so that one event never lists more than one slice.
 void addFoundItems(findWindowRec& rec, uint32_t noticeId) {
   rec.fillTarget = std::max(rec.fillTarget, noticeId == tokenNoId ? 0u : noticeId);
+  if (!rec.fillPosted) fillSlice(rec);
+}
+
+void fillSlice(findWindowRec& rec) {
   findFillRange range = findPlanFill(rec.nextShownHit, rec.fillTarget);
   if (range.empty()) return;
   const bool more = range.end - range.first > kFillSlice && rec.window;
   if (more) {
     range.end = range.first + kFillSlice;
-    if (!rec.fillPosted) {
-      rec.fillPosted = 1;
-      const uint32_t windowId = rec.windowId, findId = rec.findId;
-      QTimer::singleShot(0, rec.window.data(), [windowId, findId] {
-        findWndLocked r(windowId);
-        if (!r) return;
-        r->fillPosted = 0;
-        if (r->findId == findId) addFoundItems(*r.get(), r->fillTarget);
-      });
-    }
+    rec.fillPosted = 1;
+    // The slice goes on with the window's find as it is then (a find that
+    // replaced this one starts from its own first hit).
+    const uint32_t windowId = rec.windowId;
+    QTimer::singleShot(0, rec.window.data(), [windowId] {
+      findWndLocked r(windowId);
+      if (!r) return;
+      r->fillPosted = 0;
+      fillSlice(*r.get());
+    });
   }
   DA tokens = fndeHitTokensBetween(rec.findId, range.first, range.end);
   const uint64_t n = memCountDA(&tokens);
