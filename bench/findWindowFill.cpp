@@ -2,7 +2,9 @@
 // find stores a hit for every file of a generated, loaded catalog of
 // 1,000,000 files (the notices reach the window on the user-interface thread
 // as the program's poster delivers them): the time from Find until every row
-// is listed, and the longest gap of a 10 ms timer meanwhile; beside one fill
+// is listed, and the longest gap of a 10 ms timer meanwhile (in time and in
+// the user-interface thread's own time, which the load of other programs
+// does not stretch); beside one fill
 // of the same 1,000,000 found-item tokens into the same token list view. Each
 // checks the rows listed.
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,6 +22,9 @@
 #include <cstring>
 #include <thread>
 
+#include <time.h>
+
+#include "benchFolder.h"
 #include "catalogGenerator.h"
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
@@ -32,7 +38,7 @@
 
 namespace {
 
-constexpr uint64_t kFiles = 1000000;
+const uint64_t kFiles = benchSize<uint64_t>(1000000, 3000);
 
 // The program's delivery of a find's notices: a copy of the record handled
 // later on the user-interface thread.
@@ -82,20 +88,46 @@ struct setUp {
     list = uint32_t(findWndListViewId(window));
     QApplication::processEvents();
   }
+  // The window, its find contexts, the hooks and the catalog go before the
+  // application does.
+  ~setUp() {
+    while (running(window)) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    findWndClose(window, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fndeShutdownFinds(10000);
+    QApplication::processEvents();
+    fndeFreeFindContexts();
+    setShellUpcalls(nullptr);
+    dbFreeCatFldList();
+    dbFreeCatList();
+    ftRelease();
+  }
+  static bool running(uint32_t window);
 };
+setUp* g_env = nullptr;
 setUp& env() {
-  static setUp s;
-  return s;
+  if (!g_env) g_env = new setUp;
+  return *g_env;
 }
 
-bool running(uint32_t window) {
+bool setUp::running(uint32_t window) {
   findWndLocked r(window);
   return r && !r->runs.empty();
 }
 
+bool running(uint32_t window) { return setUp::running(window); }
+
 uint32_t findIdOf(uint32_t window) {
   findWndLocked r(window);
   return r ? r->findId : 0;
+}
+
+// The time this thread has run: on a loaded machine the timer's gaps grow
+// with the load, this thread's own time between two ticks does not.
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 // The window's find, from its Find button until every row is listed: the
@@ -103,6 +135,7 @@ uint32_t findIdOf(uint32_t window) {
 struct runFigures {
   double ms = 0;
   qint64 longestGap = 0;
+  double longestCpuGap = 0;  // the user-interface thread's own time between two ticks
   uint64_t rows = 0;
 };
 runFigures findIntoWindow() {
@@ -111,9 +144,13 @@ runFigures findIntoWindow() {
   QElapsedTimer clock;
   clock.start();
   qint64 last = 0;
+  double lastCpu = threadCpuMs();
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, [&] {
     f.longestGap = std::max(f.longestGap, clock.elapsed() - last);
+    const double cpu = threadCpuMs();
+    f.longestCpuGap = std::max(f.longestCpuGap, cpu - lastCpu);
+    lastCpu = cpu;
     last = clock.elapsed();
   });
   tick.start(10);
@@ -131,14 +168,17 @@ runFigures findIntoWindow() {
 
 void BM_findIntoWindow(benchmark::State& state) {
   qint64 gap = 0;
+  double cpuGap = 0;
   for (auto _ : state) {
     const runFigures f = findIntoWindow();
     state.SetIterationTime(f.ms / 1000.0);
     gap = std::max(gap, f.longestGap);
+    cpuGap = std::max(cpuGap, f.longestCpuGap);
     if (f.rows != kFiles || fndeHitCount(findIdOf(env().window)) != kFiles)
       state.SkipWithError("the window does not list every hit once");
   }
   state.counters["longest_timer_gap_ms"] = double(gap);
+  state.counters["longest_ui_cpu_between_ticks_ms"] = cpuGap;
   state.counters["rows"] = double(kFiles);
 }
 BENCHMARK(BM_findIntoWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Apply([](auto* b) {
@@ -170,6 +210,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int r = bench::runInterleaved(argc, argv);
-  fndeShutdownFinds(10000);
+  delete g_env;
+  g_env = nullptr;
+  QThreadPool::globalInstance()->waitForDone();
   return r;
 }

@@ -17,6 +17,7 @@
 #include "app/mainFind.h"
 #include "app/mainDisplay.h"
 #include "app/mainFilter.h"
+#include "app/mainInfoBar.h"
 #include "app/mainToolbar.h"
 #include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
@@ -147,6 +148,7 @@ int holmvaneMain(int argc, char** argv) {
   ispRegisterPane();
   mainRegisterWriteBack();
   mainRegisterToolbar();
+  mainRegisterInfoBar();
   setAppEventHandler(amOnAppMessage);
 
   // 2. One instance handles the hand-overs.

@@ -24,6 +24,7 @@
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
+#include "app/mainInfoBar.h"
 #include "app/mainInspector.h"
 #include "app/quickFind.h"
 #include "core/log.h"
@@ -632,6 +633,9 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdAutoUpdateWindow:
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
+    case 40064:  // the info bar's Stop Find and Show Find Editor
+    case 40065:
+      return mainInfoBarCommand(commandId);
     case 39921:  // "&Find...", the panel toggles of the View menu
     case 40067:
     case 40163:

@@ -804,6 +804,7 @@ constexpr entry kTable[] = {
     {9111, u"Has 5.1ch audio tracks"},
     {9112, u"Has 7.1ch audio tracks"},
     {9113, u"Has audio track codec"},
+    {9114, u"filtered"},
     {9115, u"Not all selected files"},
     {9116, u"The selected file"},
     {9117, u"not "},

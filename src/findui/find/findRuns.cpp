@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -306,11 +307,29 @@ void runCompleted(findWindowRec& rec, uint32_t findId) {
 
 // ---- the results ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Empties the found list of a find as fndeClearHits does, but frees the old
+// one on a worker: a list of a million hits takes a long time to free, and
+// neither the user-interface thread nor the finds (which wait for the
+// context's lock) wait for it.
+void clearHitsApart(uint32_t findId) {
+  findContext* c = nullptr;
+  if (fndeGetFindCtx(findId, &c) != stOk) return;
+  findHitStore* old = c->hits;
+  c->hits = nullptr;  // made again by the next hit stored
+  c->hitsStored = 0;  // the next hit id goes on, as with fndeClearHits
+  fndeReleaseFindCtx(c);
+  if (old) QThreadPool::globalInstance()->start([old] { delete old; });
+}
+
+}  // namespace
+
 void findWndClearResults(findWindowRec& rec) {
   if (rec.findId) {
     const Token set = foundSetToken(rec.findId);
     shellUp().postMessage(appEventFindResults, const_cast<Token*>(&set), 0);
-    fndeClearHits(rec.findId);
+    clearHitsApart(rec.findId);
   }
   tlvClear(rec.resultsListId, false, false, -1);
   rec.shownCount = 0;
@@ -520,7 +539,9 @@ noticeOf readNotice(const void* payload) {
 
 // Hits listed by one event at most: a notice that names more (a run that
 // stored a large catalog's hits at once) fills the rest in later slices, so
-// that the window keeps answering meanwhile.
+// that the window keeps answering meanwhile. Each slice costs the results
+// list a layout of all its rows as well, which fewer, larger slices would
+// save at the price of longer events.
 constexpr uint32_t kFillSlice = 20000;
 
 // Found items added: the hits after the last one shown up to the notice's id.

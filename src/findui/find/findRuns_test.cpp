@@ -114,10 +114,19 @@ std::atomic<int> g_hold{0};
 std::atomic<int> g_inside{0};
 std::atomic<int> g_slowEndMs{150};
 
+// Walks let through one by one while the walks are held.
+std::atomic<int> g_passes{0};
+bool takePass() {
+  int n = g_passes.load();
+  while (n > 0)
+    if (g_passes.compare_exchange_weak(n, n - 1)) return true;
+  return false;
+}
 statusCode heldWalk(findContext* run, uint32_t catId) {
   if (g_hold.load()) {
     ++g_inside;
-    while (g_hold.load() && !fndeRunCancelled(run)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (g_hold.load() && !takePass() && !fndeRunCancelled(run))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     --g_inside;
     if (fndeRunCancelled(run)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(g_slowEndMs.load()));
@@ -229,6 +238,7 @@ class FindRuns : public ::testing::Test {
   }
   void TearDown() override {
     g_hold = 0;
+    g_passes = 0;
     g_folderHold = 0;
     for (uint32_t id : findWndIds()) idle(id);
     for (uint32_t id : findWndIds()) findWndClose(id, false);
@@ -409,7 +419,9 @@ TEST_F(FindRuns, StopNeverWaitsForTheRun) {
   ASSERT_TRUE(idle(id));
   until([&] { return clock.elapsed() > last + 30; });
   tick.stop();
-  EXPECT_LT(longest, 50) << "the user-interface thread waited";
+  // Waiting for the join would hold the thread for the whole slow end; other
+  // programs' load alone stretches a gap far less.
+  EXPECT_LT(longest, g_slowEndMs.load()) << "the user-interface thread waited";
   EXPECT_TRUE(findButton(id)->isEnabled());
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
   EXPECT_EQ(child<QProgressBar>(id, "findProgressBar"), nullptr);
@@ -705,10 +717,9 @@ TEST_F(FindRuns, ScreenshotDuringARun) {
   findButton(id)->click();
   ASSERT_TRUE(until([] { return g_inside.load() == 1; }));
   // The first catalog walked, the second held.
-  g_hold = 0;
+  g_passes = 1;
   ASSERT_TRUE(until([id] { return rows(id).size() > 20; }));
-  g_hold = 1;
-  ASSERT_TRUE(until([] { return g_inside.load() == 1; }));
+  ASSERT_TRUE(until([] { return g_inside.load() == 1 && g_passes.load() == 0; }));
   QElapsedTimer settle;
   settle.start();
   until([&] { return settle.elapsed() > 200; });

@@ -10,18 +10,32 @@
 // smallest key that matches, which is the first equal row or the oldest node
 // because keys only grow in store order. Not locked: the views use it on the
 // user-interface thread only.
+//
+// The entries live in a pool of their own: a list of a million rows fills
+// and empties its index without a million calls into the program's heap.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
+#include <optional>
 #include <unordered_map>
 
 #include "core/token.h"
 
 class tokenKeyIndex {
  public:
-  void clear() { map_.clear(); }
-  void reserve(size_t n) { map_.reserve(n); }
-  size_t size() const { return map_.size(); }
+  tokenKeyIndex() { map_.emplace(&pool_); }
+  tokenKeyIndex(const tokenKeyIndex&) = delete;
+  tokenKeyIndex& operator=(const tokenKeyIndex&) = delete;
+
+  // Empty again, the pool's memory returned.
+  void clear() {
+    map_.reset();
+    pool_.release();
+    map_.emplace(&pool_);
+  }
+  void reserve(size_t n) { map_->reserve(n); }
+  size_t size() const { return map_->size(); }
 
   // Files the key under the token; tokens of a never-equal kind are left out.
   void add(const Token& t, uint32_t key);
@@ -35,7 +49,7 @@ class tokenKeyIndex {
   bool find(const Token& t, Matches&& matches, uint32_t* key) const {
     uint64_t h = 0;
     if (!tokenHashKey(t, &h)) return false;
-    auto [from, to] = map_.equal_range(h);
+    auto [from, to] = map_->equal_range(h);
     bool found = false;
     uint32_t best = 0;
     for (auto i = from; i != to; ++i)
@@ -46,5 +60,6 @@ class tokenKeyIndex {
 
  private:
   static bool tokenHashKey(const Token& t, uint64_t* h);
-  std::unordered_multimap<uint64_t, uint32_t> map_;
+  std::pmr::unsynchronized_pool_resource pool_;
+  std::optional<std::pmr::unordered_multimap<uint64_t, uint32_t>> map_;
 };

@@ -219,9 +219,20 @@ void tokenRowModel::reorder(const std::vector<uint64_t>& order) {
   emit layoutChanged();
 }
 
+// index() and flags() as the table model gives them, without its calls back
+// into rowCount() and columnCount(): a tree view asks both of every row each
+// time rows are added.
+QModelIndex tokenRowModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= rows_.size() ||
+      size_t(column) >= std::max<size_t>(columns_.size(), 1))
+    return {};
+  return createIndex(row, column);
+}
+
 Qt::ItemFlags tokenRowModel::flags(const QModelIndex& index) const {
-  Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (fileDrags_ && index.isValid()) f |= Qt::ItemIsDragEnabled;
+  if (!index.isValid() || index.model() != this) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  if (fileDrags_) f |= Qt::ItemIsDragEnabled;
   return f;
 }
 

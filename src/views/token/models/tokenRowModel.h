@@ -104,6 +104,7 @@ class tokenRowModel : public QAbstractTableModel {
   // Rows may be dragged out as files: their access paths as "text/uri-list"
   // (catalog folders, catalogs and items; without a path nothing is dragged).
   void setFileDrags(bool on) { fileDrags_ = on; }
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;

@@ -1,0 +1,85 @@
+// The info bar's wiring into the window manager and the shell.
+#include "app/mainInfoBar.h"
+
+#include "findui/find/findWindows.h"
+#include "frame/infoBar/infoBar.h"
+#include "views/panes/paneTokens.h"
+#include "views/panes/windowPanes.h"
+#include "views/window/windowLayout.h"
+#include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
+
+namespace {
+
+constexpr uint16_t cmdStopFind = 40064, cmdFindEditor = 40065;
+
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* outViewId) {
+  QWidget* bar = dspCreateInfoBar(wmSlotHost(), wmSlotRect(slot));
+  if (!bar) return stFail;
+  const uint32_t n = wmAddWindow(vkInfoBar, paneId, slot, bar, 0, nullptr, wmPaneReceivesBroadcasts(paneId), 0);
+  wmDockPane(n, 0, slot);
+  if (outViewId) *outViewId = 0;
+  return stOk;
+}
+
+void setButton(const wmWinInfo& record, uint16_t command, bool checked) {
+  dspSetInfoBarButton(record.window, command, checked);
+}
+
+QWidget* barWindow() { return wmWindowHandle(0, paneInfoBar); }
+
+// Showing a token in a pane: the info bar is filled for it and keeps it as
+// its token; the other panes show nothing here.
+void showTokenIn(uint32_t paneId, const Token& t) {
+  if (paneId != paneInfoBar) return;
+  QWidget* bar = barWindow();
+  if (!bar) return;
+  dspFillInfoBar(bar, t);
+  wmSetPaneToken(t, paneInfoBar, 0, false);
+}
+
+void refreshInfoBar() {
+  QWidget* bar = barWindow();
+  if (bar) dspFillInfoBar(bar, wmPaneToken(paneInfoBar, 0));
+}
+
+bool filterPaneShown() { return wmWindowShown(0, paneDisplayFilter) != 0; }
+
+}  // namespace
+
+void mainRegisterInfoBar() {
+  static const wmPaneModule module = [] {
+    wmPaneModule m{};
+    m.create = create;
+    m.setButton = setButton;
+    return m;
+  }();
+  wmRegisterPaneModule(paneInfoBar, &module);
+  wmDispatchHooks d{};
+  d.showTokenIn = showTokenIn;
+  d.refreshInfoBar = refreshInfoBar;
+  wmSetDispatchHooks(&d);
+  dspInfoBarHooks h{};
+  h.filterPaneShown = filterPaneShown;
+  setDspInfoBarHooks(&h);
+}
+
+uint8_t mainInfoBarCommand(uint32_t commandId) {
+  if (commandId == cmdStopFind) {
+    findWndStopFind(findAnyWindow);
+    return 1;
+  }
+  if (commandId != cmdFindEditor) return 0;
+  // The find editor hidden when it is shown, else shown; the button shows
+  // the state that results (hidden when the window cannot be had).
+  bool shown = false;
+  {
+    findWndLocked rec(findAnyWindow);
+    if (rec) {
+      findWndShowCriteria(*rec.get(), !rec->criteriaShown);
+      shown = rec->criteriaShown != 0;
+    }
+  }
+  wmSetInfoBarButton(cmdFindEditor, shown);
+  return 1;
+}
