@@ -1,5 +1,6 @@
 // The conversions that lists and scans run for every item: a date in a
 // locale style, a size text, and the date-text parser on EXIF and ISO forms.
+// Each checks its last result (a text made, the date read).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@ void BM_StrFromRwTimeLocaleStyle(benchmark::State& st) {
     strBlock s = strFromRwTime(t++, cnvDateShortTime, false);
     uint8_t* p = s.data;
     benchmark::DoNotOptimize(p);
+    if (strLength(s) == 0) st.SkipWithError("no date text");
     memFreeDA(&s);
   }
 }
@@ -25,7 +27,7 @@ void BM_CnvBytesToTextMode3(benchmark::State& st) {
   char buf[cnvSizeBufferSize];
   uint64_t v = 123456789;
   for (auto _ : st) {
-    cnvBytesToText(v++, buf, 3, sizeof buf);
+    if (cnvBytesToText(v++, buf, 3, sizeof buf) != stOk || !buf[0]) st.SkipWithError("no size text");
     benchmark::DoNotOptimize(buf);
   }
 }
@@ -37,6 +39,8 @@ void BM_CnvParseDate(benchmark::State& st) {
   for (auto _ : st) {
     dateRecord r = cnvParseDate(texts[i++ % 3], cnvTimeAsIs);
     benchmark::DoNotOptimize(r);
+    if (r.year != 2024 || r.month != 5 || r.day != 1 || r.hour != 10 || r.minute != 22)
+      st.SkipWithError("the date was misread");
   }
 }
 BENCHMARK(BM_CnvParseDate);

@@ -2,7 +2,9 @@
 // and in id order, at 10,000, 100,000 and 1,000,000 entries: memGetFDA, and
 // the same over the designed paths alone (the sampled points, no table of
 // every id), against a reference that knows the first offset of every id
-// from a plain table and walks the id's run for the type.
+// from a plain table and walks the id's run for the type. Also the index
+// build beside a walk that notes the first offset of every id. Every look-up
+// must find its entry; the smoke run (BENCH_SMOKE) takes the smallest store.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "core/memoryEngine.h"
 #include "core/memoryEngineFDAIndex.h"
+#include "benchFolder.h"
 #include "rounds.h"
 
 namespace {
@@ -24,6 +27,7 @@ constexpr uint32_t kLengths[typesPerItem] = {24, 8, 40, 60, 16};
 
 struct fixture {
   FDA store{};
+  FDA reindexed{};  // a copy of the entries for the index builds
   FDA designed{};  // the same entries, indexed for the designed paths alone
   std::vector<uint64_t> firstOffset;  // the reference: by id
   std::vector<std::pair<uint32_t, uint32_t>> inIdOrder, shuffled;
@@ -51,6 +55,8 @@ const fixture& storeOf(uint64_t entries) {
   memIndexFDA(&x.store, 0);
   memInitFDA(&x.designed, 0, false);
   memCopyFDA(&x.store, &x.designed, true);
+  memInitFDA(&x.reindexed, 0, false);
+  memCopyFDA(&x.store, &x.reindexed, true);
   memFDAUseDesignedPaths(true);
   memIndexFDA(&x.designed, 0);
   memFDAUseDesignedPaths(false);
@@ -80,8 +86,9 @@ void readAll(benchmark::State& st, bool shuffled, way w) {
   const auto& order = shuffled ? x.shuffled : x.inIdOrder;
   bool reference = w == way::reference;
   FDA f = w == way::designed ? x.designed : x.store;  // the same buffer and index; only the cache is this run's
+  uint64_t sum = 0;
   for (auto _ : st) {
-    uint64_t sum = 0;
+    sum = 0;
     if (reference) {
       for (auto [id, type] : order) sum += referenceLength(x, id, type);
     } else {
@@ -94,6 +101,10 @@ void readAll(benchmark::State& st, bool shuffled, way w) {
     }
     benchmark::DoNotOptimize(sum);
   }
+  // Every entry found with its length.
+  uint64_t want = 0;
+  for (uint32_t k = 0; k < typesPerItem; ++k) want += kLengths[k];
+  if (sum != want * (order.size() / typesPerItem)) st.SkipWithError("an entry was not found or had another length");
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(order.size()));
 }
 
@@ -104,8 +115,51 @@ void BM_GetFDA_IdOrder(benchmark::State& st) { readAll(st, false, way::ours); }
 void BM_Designed_IdOrder(benchmark::State& st) { readAll(st, false, way::designed); }
 void BM_Reference_IdOrder(benchmark::State& st) { readAll(st, false, way::reference); }
 
+// Building the index of the whole store (the designed points and, beside
+// them, the table of every id), against a walk that notes the first offset
+// of every id in a fresh vector.
+void BM_IndexFDA(benchmark::State& st) {
+  fixture& x = const_cast<fixture&>(storeOf(static_cast<uint64_t>(st.range(0))));
+  for (auto _ : st) {
+    if (memIndexFDA(&x.reindexed, 0) != stOk) st.SkipWithError("memIndexFDA failed");
+    const uint64_t points = x.reindexed.index.count;
+    benchmark::DoNotOptimize(points);
+  }
+  // Dense ids 1 .. n: a point every step ids.
+  const uint64_t ids = x.firstOffset.size() - 1;
+  const uint64_t step = ids <= fdaDefaultIndexPoints ? 1 : ids / fdaDefaultIndexPoints + 1;
+  if (x.reindexed.index.count != (ids + step - 1) / step) st.SkipWithError("the index has another number of points");
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+void BM_Reference_FirstOffsets(benchmark::State& st) {
+  const fixture& x = storeOf(static_cast<uint64_t>(st.range(0)));
+  const uint8_t* d = x.store.data;
+  const uint64_t used = x.store.used;
+  size_t ids = 0;
+  for (auto _ : st) {
+    std::vector<std::pair<uint32_t, uint64_t>> first;
+    uint64_t off = 0;
+    while (used - off >= fdaHeaderSize) {
+      fdaEntry e;
+      std::memcpy(&e, d + off, sizeof e);
+      if (e.length > used - off - fdaHeaderSize) break;
+      const uint32_t id = e.id;
+      if (first.empty() || id != first.back().first) first.push_back({id, off});
+      off += fdaHeaderSize + e.length;
+    }
+    ids = first.size();
+    benchmark::DoNotOptimize(first.data());
+  }
+  if (ids != x.firstOffset.size() - 1) st.SkipWithError("the walk missed ids");
+  st.SetItemsProcessed(st.iterations() * st.range(0));
+}
+
+// The smoke run takes the smallest store alone.
 void sizes(benchmark::internal::Benchmark* b) {
-  bench::rounds(b->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond), 5);
+  b->Arg(10000);
+  if (!benchSmoke()) b->Arg(100000)->Arg(1000000);
+  bench::rounds(b->Unit(benchmark::kMillisecond), 5);
 }
 BENCHMARK(BM_GetFDA_Random)->Apply(sizes);
 BENCHMARK(BM_Designed_Random)->Apply(sizes);
@@ -113,6 +167,8 @@ BENCHMARK(BM_Reference_Random)->Apply(sizes);
 BENCHMARK(BM_GetFDA_IdOrder)->Apply(sizes);
 BENCHMARK(BM_Designed_IdOrder)->Apply(sizes);
 BENCHMARK(BM_Reference_IdOrder)->Apply(sizes);
+BENCHMARK(BM_IndexFDA)->Apply(sizes);
+BENCHMARK(BM_Reference_FirstOffsets)->Apply(sizes);
 
 }  // namespace
 

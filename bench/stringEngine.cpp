@@ -2,7 +2,9 @@
 // of narrow arguments beside snprintf), appending, the UTF-8 conversions,
 // replacing in a long text, and strings made and freed by one thread and by
 // eight at once (the accounting of every buffer must not serialise them).
+// The formatter's line is checked against snprintf's.
 #include <cstdio>
+#include <string>
 
 #include "core/stringEdit.h"
 #include "core/stringEngine.h"
@@ -35,13 +37,19 @@ BENCHMARK(BM_FormatLine);
 // A line as the log writes one: narrow texts, a number and a hexadecimal code.
 void BM_FormatNarrowArguments(benchmark::State& st) {
   const char* path = "/home/user/Pictures/2023 Holiday/IMG_1234.jpg";
+  char want[512];
+  std::snprintf(want, sizeof want, "fileEngine: %s could not be opened (%s, error %lu, %#010lx)", path, "feOpen", 32ul,
+                0x80070020ul);
+  std::string got;
   for (auto _ : st) {
     strBlock s = strFormat(u"fileEngine: %S could not be opened (%S, error %lu, %#010lx)", path, "feOpen", 32u,
                            0x80070020u);
     uint8_t* p = s.data;
     benchmark::DoNotOptimize(p);
+    if (got.empty()) got = strViewToUtf8(strView(s));
     memFreeDA(&s);
   }
+  if (got != want) st.SkipWithError("the line differs from snprintf's");
 }
 BENCHMARK(BM_FormatNarrowArguments)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b); });
 

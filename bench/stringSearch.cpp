@@ -3,11 +3,14 @@
 // once (strSearchPattern), beside the references: an ASCII fold and find for
 // ASCII names, ICU's case folding and find for names full of accented
 // letters, and grep -ci over the same names as lines of a file. Also the
-// search with case, the collator tried at every position, and splitting one
-// long text, where every search starts behind the last match.
+// search with case beside a plain find of the units, the collator tried at
+// every position, and splitting one long text, where every search starts
+// behind the last match. Every search must find exactly the names given the
+// word; the smoke run (BENCH_SMOKE) takes 2,000 names.
 #include <unicode/stringoptions.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
@@ -19,15 +22,17 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
+#include "benchFolder.h"
 #include "rounds.h"
 
 namespace {
 
-constexpr size_t nameCount = 1000000;
+const size_t nameCount = benchSize<size_t>(1000000, 2000);
 constexpr size_t nameLength = 30;
 
 struct nameSet {
   std::vector<strBlock> blocks;
+  size_t planted = 0, plantedMixed = 0;  // names given the word, and given it as "Holiday"
   std::string file;  // the names as UTF-8 lines, for grep
 };
 
@@ -41,7 +46,12 @@ nameSet makeNames(std::u16string_view alphabet, uint32_t seed, const char* fileN
   for (size_t i = 0; i < nameCount; ++i) {
     std::u16string n(nameLength, u' ');
     for (auto& c : n) c = alphabet[g() % alphabet.size()];
-    if (g() % 100 == 0) n.replace(g() % (nameLength - 7), 7, g() % 2 ? u"Holiday" : u"HOLIDAY");
+    if (g() % 100 == 0) {
+      const bool mixed = g() % 2;
+      n.replace(g() % (nameLength - 7), 7, mixed ? u"Holiday" : u"HOLIDAY");
+      ++s.planted;
+      s.plantedMixed += mixed;
+    }
     s.blocks.push_back(strFromView(n));
     lines += strViewToUtf8(n);
     lines += '\n';
@@ -63,7 +73,9 @@ const nameSet& accentedNames() {
   return s;
 }
 
-void countHits(benchmark::State& st, size_t hits) {
+// The names found must be the names given the word.
+void countHits(benchmark::State& st, size_t hits, size_t want) {
+  if (hits != want) st.SkipWithError("the names found are not the names holding the word");
   st.counters["hits"] = static_cast<double>(hits);
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(nameCount));
 }
@@ -76,7 +88,7 @@ void findEach(benchmark::State& st, const nameSet& names, const char16_t* word, 
     for (const strBlock& n : names.blocks) hits += strFind(n, w, 0, caseFlag) >= 0;
     benchmark::DoNotOptimize(hits);
   }
-  countHits(st, hits);
+  countHits(st, hits, caseFlag == 1 ? names.plantedMixed : names.planted);
   memFreeDA(&w);
 }
 
@@ -88,7 +100,7 @@ void findPrepared(benchmark::State& st, const nameSet& names, const char16_t* wo
     for (const strBlock& n : names.blocks) hits += p.find(strView(n)) >= 0;
     benchmark::DoNotOptimize(hits);
   }
-  countHits(st, hits);
+  countHits(st, hits, names.planted);
 }
 
 // ASCII letters folded to lower case into a buffer, then found.
@@ -105,7 +117,7 @@ void BM_Reference_AsciiFoldFind(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  countHits(st, hits);
+  countHits(st, hits, asciiNames().planted);
 }
 
 // ICU's full case folding of each name, then a plain find.
@@ -126,7 +138,7 @@ void BM_Reference_IcuFoldFind(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  countHits(st, hits);
+  countHits(st, hits, accentedNames().planted);
 }
 
 // grep -c -i over the names as lines, timed from its start to its end.
@@ -144,6 +156,7 @@ void grepCount(benchmark::State& st, const nameSet& names) {
     st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     hits = std::atof(r.out.c_str());
   }
+  if (hits != static_cast<double>(names.planted)) st.SkipWithError("grep counted other lines");
   st.counters["hits"] = hits;
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(nameCount));
 }
@@ -155,6 +168,21 @@ void BM_FindIgnoringCase_Accented(benchmark::State& st) { findEach(st, accentedN
 void BM_FindPrepared_Accented(benchmark::State& st) { findPrepared(st, accentedNames(), u"holiday"); }
 void BM_Reference_GrepCI_Accented(benchmark::State& st) { grepCount(st, accentedNames()); }
 void BM_FindWithCase_Ascii(benchmark::State& st) { findEach(st, asciiNames(), u"Holiday", 1); }
+void BM_FindWithCase_Accented(benchmark::State& st) { findEach(st, accentedNames(), u"Holiday", 1); }
+
+// The search with case beside a plain find of the units.
+void viewFind(benchmark::State& st, const nameSet& names) {
+  const std::u16string_view word = u"Holiday";
+  size_t hits = 0;
+  for (auto _ : st) {
+    hits = 0;
+    for (const strBlock& n : names.blocks) hits += strView(n).find(word) != std::u16string_view::npos;
+    benchmark::DoNotOptimize(hits);
+  }
+  countHits(st, hits, names.plantedMixed);
+}
+void BM_Reference_ViewFind_Ascii(benchmark::State& st) { viewFind(st, asciiNames()); }
+void BM_Reference_ViewFind_Accented(benchmark::State& st) { viewFind(st, accentedNames()); }
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)); }
 BENCHMARK(BM_FindIgnoringCase_Ascii)->Apply(ms);
@@ -166,15 +194,19 @@ BENCHMARK(BM_FindPrepared_Accented)->Apply(ms);
 BENCHMARK(BM_Reference_IcuFoldFind)->Apply(ms);
 BENCHMARK(BM_Reference_GrepCI_Accented)->Apply(ms)->UseManualTime();
 BENCHMARK(BM_FindWithCase_Ascii)->Apply(ms);
+BENCHMARK(BM_Reference_ViewFind_Ascii)->Apply(ms);
+BENCHMARK(BM_FindWithCase_Accented)->Apply(ms);
+BENCHMARK(BM_Reference_ViewFind_Accented)->Apply(ms);
 
 // The locale comparison at every position, over the first 20,000 names (per
 // name it costs the same; multiply by 50 for the million).
 void BM_CollatorAtEveryPosition20000Names(benchmark::State& st) {
   const auto& v = asciiNames().blocks;
   std::u16string_view word = u"holiday";
+  const size_t names = std::min<size_t>(20000, v.size());
   for (auto _ : st) {
     size_t hits = 0;
-    for (size_t i = 0; i < 20000; ++i) {
+    for (size_t i = 0; i < names; ++i) {
       std::u16string_view t = strView(v[i]);
       for (size_t pos = 0; pos + word.size() <= t.size(); ++pos)
         if (pf::collateCompare(t.substr(pos, word.size()), word, true) == 0) {
@@ -184,7 +216,7 @@ void BM_CollatorAtEveryPosition20000Names(benchmark::State& st) {
     }
     benchmark::DoNotOptimize(hits);
   }
-  st.SetItemsProcessed(st.iterations() * 20000);
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(names));
 }
 BENCHMARK(BM_CollatorAtEveryPosition20000Names)->Unit(benchmark::kMillisecond);
 

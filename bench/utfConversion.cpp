@@ -1,5 +1,8 @@
-// UTF-16 to UTF-8 (strToUtf8) and back (strFromUtf8) over one million paths
-// and over one text of 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8.
+// UTF-16 to UTF-8 (strToUtf8, and strToFileName, the lossless form for
+// names) and back (strFromUtf8) over one million paths and over one text of
+// 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8. Each conversion must
+// give as many bytes or units as ICU's; the smoke run (BENCH_SMOKE) takes
+// 2,000 paths and 128 KiB.
 #include <unicode/ustring.h>
 
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "core/stringEngine.h"
+#include "benchFolder.h"
 #include "rounds.h"
 
 namespace {
@@ -20,8 +24,9 @@ const std::vector<std::u16string>& paths() {
                                  u"\u65C5\u884C", u"Export", u"RAW", u"\u00C9t\u00E9 \u00E0 Nice", u"Party \U0001F389"};
     std::mt19937 g(3);
     std::vector<std::u16string> out;
-    out.reserve(1000000);
-    for (int i = 0; i < 1000000; ++i) {
+    const int count = benchSize(1000000, 2000);
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
       std::u16string p = u"/home/user";
       for (int d = 0, n = 2 + g() % 3; d < n; ++d) {
         p += u'/';
@@ -60,7 +65,7 @@ const std::u16string& longText() {
                                u"photo", u"\u0444\u043E\u0442\u043E", u"and", u"\U0001F600", u"volume"};
     std::mt19937 g(9);
     std::u16string s;
-    while (s.size() < (size_t{8} << 20)) {
+    while (s.size() < benchSize(size_t{8} << 20, size_t{64} << 10)) {
       s += words[g() % std::size(words)];
       s += g() % 12 ? u' ' : u'\n';
     }
@@ -90,6 +95,8 @@ uint64_t icuToUtf8(const strBlock& b) {
   return static_cast<uint64_t>(n);
 }
 
+uint64_t oursToFileName(const strBlock& s) { return strToFileName(s).size(); }
+
 uint64_t oursFromUtf8(const std::string& b) {
   strBlock s = strFromUtf8(b.data(), b.size());
   const uint64_t n = s.count / 2;
@@ -109,19 +116,26 @@ uint64_t icuFromUtf8(const std::string& b) {
 
 // The conversion over every path (items per second) or over the text (bytes
 // of UTF-16 per second).
-template <class Inputs, class Convert>
-void overPaths(benchmark::State& st, const Inputs& inputs, Convert convert) {
+// Each checks its total against the reference's (taken before the timing).
+template <class Inputs, class Convert, class Reference>
+void overPaths(benchmark::State& st, const Inputs& inputs, Convert convert, Reference reference) {
+  uint64_t want = 0, total = 0;
+  for (const auto& x : inputs) want += reference(x);
   for (auto _ : st) {
-    uint64_t total = 0;
+    total = 0;
     for (const auto& x : inputs) total += convert(x);
     benchmark::DoNotOptimize(total);
   }
+  if (total != want) st.SkipWithError("the conversion gave another length than ICU's");
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(inputs.size()));
 }
 
-template <class Input, class Convert>
-void overText(benchmark::State& st, const Input& input, Convert convert) {
-  for (auto _ : st) benchmark::DoNotOptimize(convert(input));
+template <class Input, class Convert, class Reference>
+void overText(benchmark::State& st, const Input& input, Convert convert, Reference reference) {
+  const uint64_t want = reference(input);
+  uint64_t total = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(total = convert(input));
+  if (total != want) st.SkipWithError("the conversion gave another length than ICU's");
   st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(2 * longText().size()));
 }
 
@@ -134,21 +148,27 @@ const std::string& textBytes() {
   return b;
 }
 
-void BM_StrToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), oursToUtf8); }
-void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), icuToUtf8); }
-void BM_StrFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), oursFromUtf8); }
-void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), icuFromUtf8); }
-void BM_StrToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToUtf8); }
-void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), icuToUtf8); }
-void BM_StrFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), oursFromUtf8); }
-void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), icuFromUtf8); }
+void BM_StrToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), oursToUtf8, icuToUtf8); }
+void BM_StrToFileName_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), oursToFileName, icuToUtf8); }
+void BM_Reference_IcuToUtf8_Paths(benchmark::State& st) { overPaths(st, pathBlocks(), icuToUtf8, icuToUtf8); }
+void BM_StrFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), oursFromUtf8, icuFromUtf8); }
+void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBytes(), icuFromUtf8, icuFromUtf8); }
+void BM_StrToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToUtf8, icuToUtf8); }
+void BM_StrToFileName_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToFileName, icuToUtf8); }
+void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), icuToUtf8, icuToUtf8); }
+void BM_StrFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), oursFromUtf8, icuFromUtf8); }
+void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) {
+  overText(st, textBytes(), icuFromUtf8, icuFromUtf8);
+}
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond)); }
 BENCHMARK(BM_StrToUtf8_Paths)->Apply(ms);
+BENCHMARK(BM_StrToFileName_Paths)->Apply(ms);
 BENCHMARK(BM_Reference_IcuToUtf8_Paths)->Apply(ms);
 BENCHMARK(BM_StrFromUtf8_Paths)->Apply(ms);
 BENCHMARK(BM_Reference_IcuFromUtf8_Paths)->Apply(ms);
 BENCHMARK(BM_StrToUtf8_Text16MiB)->Apply(ms);
+BENCHMARK(BM_StrToFileName_Text16MiB)->Apply(ms);
 BENCHMARK(BM_Reference_IcuToUtf8_Text16MiB)->Apply(ms);
 BENCHMARK(BM_StrFromUtf8_Text16MiB)->Apply(ms);
 BENCHMARK(BM_Reference_IcuFromUtf8_Text16MiB)->Apply(ms);

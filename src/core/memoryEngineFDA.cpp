@@ -334,15 +334,24 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   uMutexGuard lock(f->mutex);
   if (!wholeChain(f)) return stInvalid;
 
-  std::vector<uint64_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
+  // The changes by id, in their own order among one id: most batches come
+  // in id order already and need no sorting.
+  std::vector<uint64_t> order;
+  const bool inOrder = std::is_sorted(ch, ch + n, [](const fdaChange& a, const fdaChange& b) { return a.id < b.id; });
+  if (!inOrder) {
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
+  }
+  auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
 
   enum : uint8_t { skipped, replaced, inserted };
   std::vector<uint8_t> kind(n, skipped);
   std::vector<int64_t> diff(n, 0);
 
-  // The new buffer as pieces: runs of untouched bytes and rewritten entries.
+  // The new buffer as pieces: runs of untouched bytes (whole entries, those
+  // of a changed id that stay as they are among them, one run as long as
+  // they lie together) and rewritten entries.
   struct piece {
     const uint8_t* bytes;  // raw run, or the data of an entry
     uint64_t length;
@@ -351,42 +360,58 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   };
   std::vector<piece> pieces;
   pieces.reserve(2 * n + 1);
-  std::vector<piece> run;
+  auto rawBytes = [&](const uint8_t* p, uint64_t length) {
+    if (!length) return;
+    if (!pieces.empty() && pieces.back().raw && pieces.back().bytes + pieces.back().length == p)
+      pieces.back().length += length;
+    else
+      pieces.push_back({p, length, 0, 0, true});
+  };
+  struct runEntry {
+    piece p;
+    uint64_t off;  // of its header in the store; for an inserted entry unused
+    bool changed;
+  };
+  std::vector<runEntry> run;
   uint64_t off = 0;
   entryView e{};
   bool any = false;
   for (uint64_t k = 0; k < n;) {
-    uint32_t id = ch[order[k]].id;
+    uint32_t id = ch[nth(k)].id;
     uint64_t rawStart = off;
     while (headerAt(f, off, &e) && e.id < id) off = nextOf(e);
-    if (off > rawStart) pieces.push_back({f->data + rawStart, off - rawStart, 0, 0, true});
+    rawBytes(f->data + rawStart, off - rawStart);
     run.clear();
     while (headerAt(f, off, &e) && e.id == id) {
-      run.push_back({f->data + off + fdaHeaderSize, e.length, id, e.type, false});
+      run.push_back({{f->data + off + fdaHeaderSize, e.length, id, e.type, false}, off, false});
       off = nextOf(e);
     }
-    for (; k < n && ch[order[k]].id == id; ++k) {
-      uint64_t i = order[k];
+    for (; k < n && ch[nth(k)].id == id; ++k) {
+      uint64_t i = nth(k);
       const fdaChange& c = ch[i];
-      auto held = std::find_if(run.begin(), run.end(), [&](const piece& p) { return p.type == c.type; });
-      if (onlyIfHeld && (held == run.end() || held->length == 0)) continue;
+      auto held = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.p.type == c.type; });
+      if (onlyIfHeld && (held == run.end() || held->p.length == 0)) continue;
       if (id == fdaNoId) logMsg(logDetail, "memChFDA: ID is kINVALID!", c.type, c.length, LOGSRC, __LINE__);
       any = true;
       const auto* data = static_cast<const uint8_t*>(c.data);
       if (held != run.end()) {
         kind[i] = replaced;
-        diff[i] = static_cast<int64_t>(c.length) - static_cast<int64_t>(held->length);
-        held->bytes = data;
-        held->length = c.length;
+        diff[i] = static_cast<int64_t>(c.length) - static_cast<int64_t>(held->p.length);
+        held->p.bytes = data;
+        held->p.length = c.length;
+        held->changed = true;
       } else {
         kind[i] = inserted;
-        run.push_back({data, c.length, id, c.type, false});
+        run.push_back({{data, c.length, id, c.type, false}, 0, true});
       }
     }
-    pieces.insert(pieces.end(), run.begin(), run.end());
+    for (const runEntry& r : run) {
+      if (r.changed) pieces.push_back(r.p);
+      else rawBytes(f->data + r.off, fdaHeaderSize + r.p.length);
+    }
   }
   if (!any) return stOk;
-  if (off < f->used) pieces.push_back({f->data + off, f->used - off, 0, 0, true});
+  if (off < f->used) rawBytes(f->data + off, f->used - off);
 
   // The capacity the same changes made one by one would have grown to.
   uint64_t cap = f->capacity, used = f->used;
@@ -625,7 +650,46 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
   return at.how == stop::found ? stOk : stNotFound;
 }
 
-statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+namespace {
+
+// The search from the cached first entry of the id, as searchStart and walkTo
+// make it (the cache already names that entry): 1 found, 0 not found, -1
+// when the cache does not name the id's first entry and the full search
+// decides. Kept small, so that a run of look-ups of one item's entries costs
+// little more than walking its entries.
+inline __attribute__((always_inline)) int cachedRun(FDA* f, uint32_t id, uint32_t type, uint64_t* at,
+                                                    uint32_t* length) {
+  if (cachedId(f) != id) return -1;
+  const int64_t cached = cachedOffset(f);
+  const uint8_t* const d = f->data;
+  const uint64_t used = f->used;
+  if (!d || cached < 0 || uint64_t(cached) > used || used - uint64_t(cached) < fdaHeaderSize) return -1;
+  if (cached == 0 && hasIndex(f)) return -1;  // an indexed store's search starts from its index there
+  uint64_t off = uint64_t(cached);
+  fdaEntry e;
+  std::memcpy(&e, d + off, sizeof e);
+  if (e.id != id) return -1;
+  for (;;) {
+    if (e.length > used - off - fdaHeaderSize) return 0;  // the entry runs past the end
+    if (e.type == type || type == fdaAnyType) {
+      *at = off;
+      *length = e.length;
+      return 1;
+    }
+    off += fdaHeaderSize + e.length;
+    if (used - off < fdaHeaderSize) return 0;
+    std::memcpy(&e, d + off, sizeof e);
+    if (e.id != id) return 0;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// memGetFDA past the cache: the whole search.
+__attribute__((noinline)) statusCode getSearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length,
+                                                 uint8_t** data) {
   statusCode st = stNotFound;
   uint32_t n = 0;
   uint8_t* p = nullptr;
@@ -643,6 +707,22 @@ statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8
   if (length) *length = n;
   if (data) *data = p;
   return st;
+}
+
+}  // namespace
+
+statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  if (f) {
+    uint64_t off;
+    uint32_t n;
+    const int r = cachedRun(f, id, type, &off, &n);
+    if (r >= 0) {
+      if (length) *length = r ? n : 0;
+      if (data) *data = r ? f->data + off + fdaHeaderSize : nullptr;
+      return r ? stOk : stNotFound;
+    }
+  }
+  return getSearched(f, id, type, length, data);
 }
 
 // ---- removing entries ------------------------------------------------------------
@@ -1062,6 +1142,30 @@ statusCode memSwapFDA(FDA* f, bool mapText) {
   return st;
 }
 
+namespace {
+
+// The designed points, found by counting the ids first and then walking the
+// entries again: for a store whose runs find no room.
+void pointsByWalking(FDA* f, DA* index, uint32_t limit) {
+  const uint64_t ids = memCountIDs(f);
+  const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  bool first = true;
+  uint64_t last = 0, off = 0;
+  entryView e{};
+  while (headerAt(f, off, &e) && fits(f, e)) {
+    if (step == 1 ? (first || e.id != last) : (first || e.id >= last + step)) {
+      fdaIndexPoint pt{e.id, off};
+      statusCode a = memAppendDA(index, &pt);
+      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      last = e.id;
+    }
+    first = false;
+    off = nextOf(e);
+  }
+}
+
+}  // namespace
+
 statusCode memIndexFDA(FDA* f, uint32_t limit) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
@@ -1075,40 +1179,47 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
     logErr(st, LOGSRC, __LINE__);
     return st;
   }
-  uint64_t ids = memCountIDs(f);
-  uint64_t step = ids <= limit ? 1 : ids / limit + 1;
-  bool first = true;
-  uint64_t last = 0;
-  uint64_t off = 0;
-  entryView e{};
-  // Beside the points: whether the ids ascend, and for sampled points the
-  // first offset of every id (see memoryEngineFDAIndex.h).
+  // One walk over the whole entries: the first entry of each run of one id
+  // (memCountIDs counts these runs), and whether the ids ascend. Every point
+  // lies at such a first entry, so the points are chosen from the runs, and
+  // for sampled points of a sorted store the runs are the table of every id
+  // (see memoryEngineFDAIndex.h).
+  std::vector<fdaIndexPoint> runs;
   bool sorted = true;
-  uint32_t prev = 0;
-  bool collect = step > 1 && !fdaDesignedPathsOnly();
-  std::vector<fdaIndexPoint> every;
+  uint64_t off = 0;
   try {
-    if (collect) every.reserve(ids);
-  } catch (const std::bad_alloc&) {
-    collect = false;  // no table: the designed paths
-  }
-  while (headerAt(f, off, &e) && fits(f, e)) {
-    bool point = step == 1 ? (first || e.id != last) : (first || e.id >= last + step);
-    if (point) {
-      fdaIndexPoint pt{e.id, off};
-      statusCode a = memAppendDA(index, &pt);
-      if (a != stOk) logErr(a, LOGSRC, __LINE__);
-      last = e.id;
+    const uint8_t* const d = f->data;
+    const uint64_t used = f->used;
+    uint32_t prev = 0;
+    fdaEntry e;
+    while (d && used - off >= fdaHeaderSize) {
+      std::memcpy(&e, d + off, sizeof e);
+      if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
+      if (runs.empty() || e.id != prev) {
+        if (!runs.empty() && e.id < prev) sorted = false;
+        runs.push_back({e.id, off});
+      }
+      prev = e.id;
+      off += fdaHeaderSize + e.length;
     }
-    if (!first && e.id < prev) sorted = false;
-    if (collect && sorted && (first || e.id != prev)) every.push_back({e.id, off});
-    prev = e.id;
-    first = false;
-    off = nextOf(e);
+  } catch (const std::bad_alloc&) {
+    pointsByWalking(f, index, limit);  // no room for the runs: the points alone, without a table
+    return stOk;
+  }
+  const uint64_t ids = runs.size();
+  const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  uint64_t last = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (step == 1 || i == 0 || runs[i].id >= last + step) {
+      statusCode a = memAppendDA(index, &runs[i]);
+      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      last = runs[i].id;
+    }
   }
   // The points (or the table) must hold every id for the searches through them.
-  const bool exact = step > 1 ? collect && every.size() == ids : index->count == ids;
-  if (exact) fdaAttachState(f, limit, sorted && off == f->used, step > 1, std::move(every));
+  const bool collect = step > 1 && !fdaDesignedPathsOnly() && sorted;
+  const bool exact = step > 1 ? collect : index->count == ids;
+  if (exact) fdaAttachState(f, limit, sorted && off == f->used, step > 1, collect ? std::move(runs) : std::vector<fdaIndexPoint>{});
   return stOk;
 }
 

@@ -481,6 +481,66 @@ TEST(FdaIndex, SampledPointsAndSearchesThroughThem) {
   memFreeFDA(&g);
 }
 
+// The points by the designed rule, counted and chosen over the entries as
+// they lie (ids in any order, a cut entry ending the walk): a point at the
+// first entry, then, with one point per id, at every change of id, or with
+// sampled points at the first entry of an id at least `step` above the last
+// point's.
+std::vector<fdaIndexPoint> designedPoints(const FDA& f, uint32_t limit) {
+  auto walk = [&](auto visit) {
+    for (uint64_t off = 0; f.data && f.used - off >= 12;) {
+      fdaEntry e;
+      std::memcpy(&e, f.data + off, 12);
+      if (e.length > f.used - off - 12) break;
+      visit(e, off);
+      off += 12 + e.length;
+    }
+  };
+  uint64_t ids = 0;
+  uint32_t prev = 0;
+  walk([&](const fdaEntry& e, uint64_t) {
+    ids += ids == 0 || e.id != prev;
+    prev = e.id;
+  });
+  const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
+  std::vector<fdaIndexPoint> pts;
+  walk([&](const fdaEntry& e, uint64_t off) {
+    const uint64_t last = pts.empty() ? 0 : pts.back().id;
+    if (pts.empty() || (step == 1 ? e.id != last : e.id >= last + step)) pts.push_back({e.id, off});
+  });
+  return pts;
+}
+
+// Stores in order and out of it, with and without a cut last entry, with one
+// point per id and with sampled ones: the index holds the designed points.
+TEST(FdaIndex, PointsFollowTheDesignedRuleOnAnyStore) {
+  std::mt19937 rng(5);
+  for (int shape = 0; shape < 8; ++shape) {
+    const bool sorted = shape % 2 == 0, cut = shape % 4 >= 2, sampled = shape >= 4;
+    const uint32_t limit = sampled ? 64 : 0;
+    FDA f;
+    memInitFDA(&f, 0, false);
+    for (uint32_t k = 1; k <= 700; ++k) {
+      const uint32_t id = sorted ? k * (1 + k % 3) : 1 + rng() % 300;
+      for (uint32_t t = 0, n = 1 + rng() % 3; t < n; ++t) {
+        std::string s(rng() % 9, 'v');
+        ASSERT_EQ(memAFDae(&f, id, 1 + t, static_cast<uint32_t>(s.size()), s.data()), stOk);
+      }
+    }
+    if (cut) f.used -= 3;  // the last entry's data runs past the end
+    ASSERT_EQ(memIndexFDA(&f, limit), stOk);
+    const std::vector<fdaIndexPoint> want = designedPoints(f, limit ? limit : fdaDefaultIndexPoints);
+    const std::vector<fdaIndexPoint> got = pointsOf(f);
+    ASSERT_EQ(got.size(), want.size()) << "shape " << shape;
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].id, want[i].id) << "shape " << shape << " point " << i;
+      ASSERT_EQ(got[i].offset, want[i].offset) << "shape " << shape << " point " << i;
+    }
+    if (cut) f.used += 3;
+    memFreeFDA(&f);
+  }
+}
+
 // The index is adjusted after a single change and a large store's searches
 // go through the table of every id; both against the designed paths (the
 // index rebuilt after every change, every search through the points), on
@@ -537,6 +597,17 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
       ASSERT_EQ(a, b) << "find " << id << "/" << type << " at step " << step;
       ASSERT_EQ(fast.cacheId, slow.cacheId) << "find " << id << " at step " << step;
       ASSERT_EQ(fast.cacheOffset, slow.cacheOffset) << "find " << id << " at step " << step;
+      // The look-up of the data, also of a second type of the id just found
+      // (from the cache).
+      for (uint32_t t : {type, uint32_t(3 * (rng() % 5))}) {
+        uint32_t la = 7, lb = 7;
+        uint8_t *pa = nullptr, *pb = nullptr;
+        ASSERT_EQ(memGetFDA(&fast, id, t, &la, &pa), memGetFDA(&slow, id, t, &lb, &pb)) << "get " << id << "/" << t;
+        ASSERT_EQ(la, lb) << "get " << id << "/" << t << " at step " << step;
+        ASSERT_EQ(pa ? pa - fast.data : -1, pb ? pb - slow.data : -1) << "get " << id << "/" << t << " at step " << step;
+        ASSERT_EQ(fast.cacheId, slow.cacheId) << "get " << id << " at step " << step;
+        ASSERT_EQ(fast.cacheOffset, slow.cacheOffset) << "get " << id << " at step " << step;
+      }
     }
   };
 

@@ -40,6 +40,25 @@ TEST(Sha1, Fips180Vectors) {
   }
 }
 
+// One context for several digests, and one dropped unfinished (the leak
+// checker would see its state left behind).
+TEST(Sha1, ContextReusedAndDroppedUnfinished) {
+  sha1Context ctx;
+  uint8_t d[20];
+  for (int round = 0; round < 2; ++round) {
+    sha1Init(&ctx);
+    sha1Update(&ctx, "ab", 2);
+    sha1Init(&ctx);  // the digest begun is dropped
+    sha1Update(&ctx, "abc", 3);
+    sha1Final(d, &ctx);
+    EXPECT_EQ(d[0], 0xa9);
+    EXPECT_EQ(d[19], 0x9d);
+  }
+  sha1Context unfinished;
+  sha1Init(&unfinished);
+  sha1Update(&unfinished, "abc", 3);
+}
+
 TEST(Sha1, EqualsSha1sumOnAFile) {
   if (!testenv::haveTool("sha1sum")) GTEST_SKIP() << "sha1sum not installed";
   std::string bytes;

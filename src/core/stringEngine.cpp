@@ -330,7 +330,9 @@ uint64_t utf8Size(std::u16string_view v) {
 }
 
 // Writes the UTF-8 of text (lone surrogates as U+FFFD) to w, which has room
-// for utf8Size bytes; returns the end.
+// for utf8Size bytes; returns the end. With escapes, a lone U+DC80..U+DCFF
+// goes back to the byte it stands for (the file-name form; fewer bytes).
+template <bool escapes = false>
 uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
   const char16_t* p = v.data();
   const size_t n = v.size();
@@ -376,8 +378,12 @@ uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
         w += 3;
       } else {
         char32_t cp = 0xFFFD;  // a lone surrogate
-        if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF)
+        if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF) {
           cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i++] - 0xDC00);
+        } else if (escapes && c >= 0xDC80 && c <= 0xDCFF) {
+          *w++ = uint8_t(c - 0xDC00);  // an escaped byte goes back
+          continue;
+        }
         encodeUtf8(cp, [&](uint8_t b) { *w++ = b; });
       }
     } while (i < n && p[i] >= 0x80);
@@ -432,15 +438,10 @@ void strAppendFileName(strBlock* target, std::string_view bytes) {
 }
 
 std::string strToFileName(std::u16string_view v) {
-  std::string out;
-  out.reserve(v.size());
-  auto put = [&](uint8_t b) { out.push_back(static_cast<char>(b)); };
-  walkUtf16(
-      v, [&](char32_t cp) { encodeUtf8(cp, put); },
-      [&](char16_t c) {
-        if (c >= 0xDC80 && c <= 0xDCFF) put(uint8_t(c - 0xDC00));  // an escaped byte goes back
-        else encodeUtf8(0xFFFD, put);
-      });
+  // utf8Size counts an escaped byte as U+FFFD: room enough.
+  std::string out(v.size() <= shortText ? 3 * v.size() : utf8Size(v), '\0');
+  auto* w = reinterpret_cast<uint8_t*>(out.data());
+  out.resize(static_cast<size_t>(encodeUtf8Into<true>(v, w) - w));
   return out;
 }
 
@@ -518,7 +519,11 @@ constexpr char16_t k1252High[32] = {
 
 }  // namespace
 
-char16_t strAnsiToWideChar(uint8_t b) { return (b >= 0x80 && b < 0xA0) ? k1252High[b - 0x80] : char16_t(b); }
+namespace {
+inline char16_t ansiHigh(uint8_t b) { return b < 0xA0 ? k1252High[b - 0x80] : char16_t(b); }
+}  // namespace
+
+char16_t strAnsiToWideChar(uint8_t b) { return b >= 0x80 ? ansiHigh(b) : char16_t(b); }
 
 void strWidenAnsi(const char* p, uint64_t n, char16_t* out) {
   const auto* b = reinterpret_cast<const uint8_t*>(p);
@@ -532,8 +537,16 @@ void strWidenAnsi(const char* p, uint64_t n, char16_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
     i += 16;
   }
+  // Eight more, then the rest; only bytes from 0x80 look in the table.
+  if (n - i >= 8) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+    if ((_mm_movemask_epi8(v) & 0xFF) == 0) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+      i += 8;
+    }
+  }
 #endif
-  for (; i < n; ++i) out[i] = strAnsiToWideChar(b[i]);
+  for (; i < n; ++i) out[i] = b[i] < 0x80 ? char16_t(b[i]) : ansiHigh(b[i]);
 }
 
 uint8_t strWideCharToAnsi(char32_t c) {

@@ -284,6 +284,56 @@ TEST(Conversions, FileNamesSurviveInvalidBytes) {
   }
 }
 
+// The file-name form of units made of pieces that meet the eight-unit steps
+// of the ASCII runs at every offset: each unit or pair encoded alone, a lone
+// U+DC80..U+DCFF as its byte, every other lone surrogate (also U+DC00..U+DC7F
+// and a high one at the end) as U+FFFD, a pair whose low half lies in the
+// escape range as its code point; short texts and one past the stack buffer.
+TEST(Conversions, FileNameFormOfEveryKindOfUnit) {
+  auto plain = [](std::u16string_view v) {
+    std::string out;
+    auto put = [&](char32_t cp) {
+      if (cp < 0x80) {
+        out += char(cp);
+      } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6)), out += char(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+      } else {
+        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+      }
+    };
+    for (size_t i = 0; i < v.size(); ++i) {
+      const char16_t c = v[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
+        put(0x10000 + ((char32_t(c) - 0xD800) << 10) + (v[++i] - 0xDC00));
+      } else if (c >= 0xDC80 && c <= 0xDCFF) {
+        out += char(c - 0xDC00);
+      } else {
+        put(c >= 0xD800 && c <= 0xDFFF ? 0xFFFD : c);
+      }
+    }
+    return out;
+  };
+  const std::u16string pieces[] = {u"\xDCE9", u"\xDC80", u"\xDCFF", u"\xDC7F", u"\xDC00", u"\xD83D",
+                                   u"\xD83D\xDE00", u"\xD800\xDC80", u"\xDBFF\xDFFF", u"\u00E9", u"\u65E5",
+                                   u"\u07FF", u"\u0800", u"\uFFFF", u"\x7F"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::u16string t;
+    for (int k = 0, n = 1 + int(rng() % 4); k < n; ++k) {
+      t.append(rng() % 18, char16_t(u'a' + rng() % 26));
+      t += pieces[rng() % std::size(pieces)];
+    }
+    if (round % 3 == 0) t.append(rng() % 10, u'z');
+    if (round % 500 == 0) t = std::u16string(1100 + rng() % 20, u'q') + t;  // past the stack buffer
+    ASSERT_EQ(strToFileName(std::u16string_view(t)), plain(t)) << round;
+  }
+  EXPECT_EQ(strToFileName(std::u16string_view()), "");
+  EXPECT_EQ(strToFileName(std::u16string_view(u"\xD83D")), "\xEF\xBF\xBD");
+}
+
 TEST(Conversions, FileNameBytesAppendedInPlace) {
   liveBlocks live;
   // Decoded straight behind the text, invalid bytes kept, across growth.

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/stringEngine.h"
 #include "platform/hexDigits.h"
@@ -65,7 +68,13 @@ struct wideOut {
   void lit(char16_t c) { s.push_back(c); }
   void lits(const char16_t* p, size_t n) { s.append(p, n); }
   void fill(char c, uint64_t n) { s.append(n, char16_t(c)); }
-  void ascii(const char* p, size_t n) { narrowChars(p, n); }
+  // Digits, signs and such: the same units, without the code page.
+  void ascii(const char* p, size_t n) {
+    const size_t at = s.size();
+    s.resize(at + n);
+    char16_t* w = s.data() + at;
+    for (size_t i = 0; i < n; ++i) w[i] = static_cast<unsigned char>(p[i]);
+  }
   void narrowChars(const char* p, size_t n) {
     const size_t at = s.size();
     s.resize(at + n);
@@ -169,17 +178,20 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   }
   unsigned base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
   const char* digitsOf = conv == 'X' ? hexDigitsUpper : hexDigitsLower;
-  char dig[24];
-  int nd = 0;
-  // The digits, last first (constant divisors: no division instruction).
+  // The digits written from the end of the buffer back (constant divisors:
+  // no division instruction).
+  char buf[24];
+  char* const digEnd = buf + sizeof buf;
+  char* d = digEnd;
   if (base == 16) {
-    for (uint64_t v = mag; v; v >>= 4) dig[nd++] = digitsOf[v & 15];
+    for (uint64_t v = mag; v; v >>= 4) *--d = digitsOf[v & 15];
   } else if (base == 8) {
-    for (uint64_t v = mag; v; v >>= 3) dig[nd++] = digitsOf[v & 7];
+    for (uint64_t v = mag; v; v >>= 3) *--d = digitsOf[v & 7];
   } else {
-    for (uint64_t v = mag; v; v /= 10) dig[nd++] = digitsOf[v % 10];
+    for (uint64_t v = mag; v; v /= 10) *--d = static_cast<char>('0' + v % 10);
   }
-  if (nd == 0 && sp.prec != 0) dig[nd++] = '0';
+  if (d == digEnd && sp.prec != 0) *--d = '0';
+  const int nd = static_cast<int>(digEnd - d);
   uint64_t zeros = sp.prec > nd ? static_cast<uint64_t>(sp.prec) - nd : 0;
   char prefix[3];
   int np = 0;
@@ -190,7 +202,7 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   } else if (sp.alt && base == 16 && mag) {
     prefix[np++] = '0';
     prefix[np++] = conv;
-  } else if (sp.alt && base == 8 && zeros == 0 && (nd == 0 || dig[nd - 1] != '0')) {
+  } else if (sp.alt && base == 8 && zeros == 0 && (nd == 0 || d[0] != '0')) {
     zeros = 1;
   }
   uint64_t len = np + zeros + nd;
@@ -201,8 +213,7 @@ void intConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
   padded(o, sp, len, ' ', [&] {
     o.ascii(prefix, np);
     o.fill('0', zeros);
-    std::reverse(dig, dig + nd);
-    o.ascii(dig, nd);
+    o.ascii(d, nd);
   });
 }
 
@@ -295,6 +306,27 @@ void floatConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
 
 // ---- the format walk ------------------------------------------------------------------------------
 
+// The next '%' at or after i, or the end: a narrow format through memchr
+// (the library's find), a wide one eight units at a time.
+inline size_t nextPercent(std::string_view f, size_t i) {
+  size_t at = f.find('%', i);
+  return at == f.npos ? f.size() : at;
+}
+inline size_t nextPercent(std::u16string_view f, size_t i) {
+  const size_t n = f.size();
+#ifdef __SSE2__
+  const __m128i percent = _mm_set1_epi16('%');
+  for (; n - i >= 8; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data() + i));
+    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent))))
+      return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
+  }
+#endif
+  for (; i < n; ++i)
+    if (f[i] == u'%') return i;
+  return n;
+}
+
 template <class F, class Out>
 void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool wideFormat) {
   size_t ai = 0;
@@ -311,8 +343,7 @@ void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool
   size_t i = 0;
   while (i < f.size()) {
     if (f[i] != '%') {  // the literal text up to the next conversion, at once
-      size_t end = f.find(F('%'), i);
-      if (end == f.npos) end = f.size();
+      const size_t end = nextPercent(f, i);
       o.lits(f.data() + i, end - i);
       i = end;
       continue;

@@ -117,8 +117,16 @@ class strMatcher {
     // Printable ASCII is keyed by arithmetic, eight units at a time, where
     // its keys are its own (or its lower case) and digits need no test.
     asciiAsIs_ = u_->asciiAsIs && !(fullTest_ & kindBit(pf::unitDigit));
-    canonical_ = canonicalForm(p_, *u_, &canon_);
     digits_ = (kinds & kindBit(pf::unitDigit)) != 0;
+    // Without digits in the pattern only windows with a unit of the
+    // collator's own go to windowEqual, and the canonical comparison leaves
+    // every such window to the collator: the form is needed with digits only.
+    if (digits_) canonical_ = canonicalForm(p_, *u_, &canon_);
+    // With case the key of a plain unit is the unit itself, so a pattern of
+    // plain units without digits is searched in the text as it is: a digit
+    // or a unit that expands differs from every unit of the pattern as its
+    // key does, and only the units of the collator's own need a look.
+    raw_ = !ignoreCase_ && asciiAsIs_ && !digits_;
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -136,6 +144,7 @@ class strMatcher {
   // The first match at from .. last.
   int64_t forward(view t, size_t from, size_t last) const {
     const size_t n = p_.size();
+    if (raw_) return forwardRaw(t, from, last);
     if (!plain_) {
       for (size_t pos = from; pos <= last; ++pos)
         if (textEqual(t.substr(pos, n), p_, ignoreCase_, u_)) return static_cast<int64_t>(pos);
@@ -186,6 +195,102 @@ class strMatcher {
       pos = w1 + 1;
     }
     return -1;
+  }
+
+  // forward for a raw_ pattern: the text is searched as it is, a stretch at
+  // a time as forward folds it, up to the next unit of the collator's own,
+  // whose windows go to windowEqual.
+  int64_t forwardRaw(view t, size_t from, size_t last) const {
+    const size_t n = p_.size();
+    const size_t end = last + n;
+    size_t stride = std::max<size_t>(64, 2 * n);
+    const size_t widest = std::max<size_t>(4096, 4 * n);
+    size_t pos = from;
+    while (pos <= last) {
+      const size_t stop = std::min(end, pos + stride + n - 1);
+      const size_t bad = collatorUnit(t.data(), pos, stop);
+      const size_t hit = findUnits(t.data() + pos, bad - pos);
+      if (hit != view::npos) return static_cast<int64_t>(pos + hit);
+      if (bad == end) return -1;
+      if (bad == stop) {
+        pos = stop - n + 1;
+        stride = std::min(stride * 2, widest);
+        continue;
+      }
+      size_t w1 = bad < last ? bad : last;
+      for (size_t w = bad + 1 >= pos + n ? bad + 1 - n : pos; w <= w1; ++w)
+        if (windowEqual(t.substr(w, n))) return static_cast<int64_t>(w);
+      pos = w1 + 1;
+    }
+    return -1;
+  }
+
+  // The first unit of the collator's own at from .. stop - 1, or stop.
+  size_t collatorUnit(const char16_t* t, size_t from, size_t stop) const {
+    size_t i = from;
+#ifdef __SSE2__
+    // Eight units at a time while they are printable ASCII or, where the
+    // table has them all plain, Latin-1 letters.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i below20 = _mm_set1_epi16(static_cast<short>(0x8020 - 1)), above7E = _mm_set1_epi16(static_cast<short>(0x807E + 1));
+    const __m128i belowC0 = _mm_set1_epi16(static_cast<short>(0x80C0 - 1)), aboveFF = _mm_set1_epi16(static_cast<short>(0x80FF + 1));
+    const bool latin = latinLettersPlain();
+    for (; stop - i >= 8; i += 8) {
+      const __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), flip);
+      __m128i safe = _mm_and_si128(_mm_cmpgt_epi16(s, below20), _mm_cmplt_epi16(s, above7E));
+      if (latin) safe = _mm_or_si128(safe, _mm_and_si128(_mm_cmpgt_epi16(s, belowC0), _mm_cmplt_epi16(s, aboveFF)));
+      if (_mm_movemask_epi8(safe) != 0xFFFF) break;
+    }
+#endif
+    for (; i < stop; ++i)
+      if (u_->unit[t[i]].kind == pf::unitCollator) return i;
+    return stop;
+  }
+
+  // Whether every unit U+00C0 .. U+00FF is left to plain comparison with
+  // case (the tables never change once made).
+  static bool latinLettersPlain() {
+    static const bool plain = [] {
+      const pf::collateUnits* u = pf::collatePlainUnits(false);
+      if (!u) return false;
+      for (char16_t c = 0xC0; c <= 0xFF; ++c)
+        if (u->unit[c].kind == pf::unitCollator) return false;
+      return true;
+    }();
+    return plain;
+  }
+
+  // The first position of the pattern's units in the n units of the text
+  // (nothing read past them), or npos.
+  size_t findUnits(const char16_t* t, size_t n) const {
+    const size_t m = p_.size();
+    if (n < m) return view::npos;
+    const size_t lastStart = n - m;
+    size_t i = 0;
+#ifdef __SSE2__
+    if (m > 1) {
+      // The first two units, eight positions at a time, while both loads lie
+      // inside the text.
+      const __m128i first = _mm_set1_epi16(static_cast<short>(p_[0]));
+      const __m128i second = _mm_set1_epi16(static_cast<short>(p_[1]));
+      for (; i + 9 <= n && i <= lastStart; i += 8) {
+        __m128i both = _mm_and_si128(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i)), first),
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1)), second));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(both));
+        if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
+        while (hits) {
+          const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
+          if (std::char_traits<char16_t>::compare(t + at + 2, p_.data() + 2, m - 2) == 0) return at;
+          hits &= hits - 1;
+          hits &= hits - 1;  // both bits of the word
+        }
+      }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+      if (t[i] == p_[0] && std::char_traits<char16_t>::compare(t + i + 1, p_.data() + 1, m - 1) == 0) return i;
+    return view::npos;
   }
 
   // The last match at from down to low.
@@ -307,6 +412,7 @@ class strMatcher {
   std::u16string canon_;    // the pattern's canonical form
   bool canonical_ = false;  // it has one
   bool digits_ = false;     // the pattern holds digits
+  bool raw_ = false;        // searched in the text as it is (see the constructor)
 };
 
 namespace {
@@ -335,9 +441,37 @@ void freeConsumed(strBlock* s, const strBlock& keep, bool freeFlag = false) {
 
 // ---- searching -------------------------------------------------------------------------------
 
+namespace {
+
+// The matcher of the last short pattern each thread searched for: callers
+// that search one pattern in name after name through strFind (as most do)
+// prepare it once. A longer pattern gets a matcher of its own each time.
+constexpr size_t remembered = 256;
+struct lastPattern {
+  std::u16string text;
+  bool ignoreCase = false;
+  std::unique_ptr<strMatcher> m;
+};
+thread_local lastPattern t_last;
+
+template <class Use>
+auto withMatcher(view p, bool ignoreCase, Use use) {
+  if (p.size() > remembered) return use(matcher(p, ignoreCase));
+  lastPattern& last = t_last;
+  if (!last.m || last.ignoreCase != ignoreCase || view(last.text) != p) {
+    last.m.reset();
+    last.text.assign(p);
+    last.ignoreCase = ignoreCase;
+    last.m = std::make_unique<strMatcher>(last.text, ignoreCase);
+  }
+  return use(*last.m);
+}
+
+}  // namespace
+
 int64_t strFindView(view t, view p, uint64_t start, bool ignoreCase) {
   if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
-  return matcher(p, ignoreCase).forward(t, start, t.size() - p.size());
+  return withMatcher(p, ignoreCase, [&](const strMatcher& m) { return m.forward(t, start, t.size() - p.size()); });
 }
 
 strSearchPattern::strSearchPattern(view pattern, bool ignoreCase)
@@ -421,16 +555,17 @@ int32_t strFindWide(const strBlock& text, const char16_t* pattern, int32_t start
   if (p.empty() || t.empty() || p.size() > t.size()) return -1;
   uint64_t last = t.size() - p.size();
   uint64_t s = static_cast<uint32_t>(start);
-  matcher m(p, ignoresCase(caseFlag));
   if (direction != 1) {
     if (limit >= 0 && uint64_t(limit) < last) last = uint64_t(limit);
     if (s > last) return -1;
-    return static_cast<int32_t>(m.forward(t, s, last));
+    return static_cast<int32_t>(
+        withMatcher(p, ignoresCase(caseFlag), [&](const strMatcher& m) { return m.forward(t, s, last); }));
   }
   uint64_t from = (s == 0 || s > last) ? last : s;
   uint64_t low = limit >= 0 ? uint64_t(limit) : 0;
   if (from < low) return -1;
-  return static_cast<int32_t>(m.backward(t, from, low));
+  return static_cast<int32_t>(
+      withMatcher(p, ignoresCase(caseFlag), [&](const strMatcher& m) { return m.backward(t, from, low); }));
 }
 
 int32_t strFindChar(const strBlock& text, char16_t c, int32_t start, uint8_t direction) {

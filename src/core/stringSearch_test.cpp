@@ -94,6 +94,25 @@ void expectPlainPathsAgreeWithCollator() {
   }
   EXPECT_GT(found, 2500);  // the table really tried matches
 
+  // Longer texts, mostly letters of ASCII and Latin-1 (which the searches
+  // take eight units at a time) with a few units of the collator's own among
+  // them, a pattern often found in them at every offset of those steps.
+  const std::u16string_view latin = u"abcdeHOLIDAYxyz\u00E9\u00C9\u00E4\u00F6\u00FC\u00DF\u00E5\u00E7\u00FF\u00C0 .";
+  const std::u16string_view rare = u"\u0301\u00AD\t\u212A1\u0308\u00B7";
+  for (int i = 0; i < 3000; ++i) {
+    std::u16string t(g() % 41, u' ');
+    for (auto& c : t) c = g() % 16 ? latin[g() % latin.size()] : rare[g() % rare.size()];
+    std::u16string p = patternFor(g, t);
+    if (g() % 3 == 0 && !t.empty()) {  // the pattern planted whole, maybe in the other case
+      p = u"Holiday";
+      t.replace(g() % t.size(), 0, g() % 2 ? u"Holiday" : u"HOLIDAY");
+    }
+    for (bool ic : {true, false}) {
+      uint64_t start = t.empty() ? 0 : g() % (1 + t.size() / 4);
+      ASSERT_EQ(strFindView(t, p, start, ic), collatorFind(t, p, start, ic)) << i << " ic " << ic;
+    }
+  }
+
   strEqualSet set;
   std::vector<std::u16string> added;
   for (int i = 0; i < 3000; ++i) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/conversion.h"
@@ -340,9 +341,13 @@ uint8_t* gdiThumbBlobWithRaw(const strBlock& path, uint8_t rule, int16_t size, u
 
 int32_t rawFlashFromText(const strBlock& text) {
   if (!strLength(text)) return -1;
+  // exiftool's flash texts are English words: their case is folded unit by
+  // unit rather than through the locale's collator, whose first use costs
+  // more than the rest of a RAW file's reading.
+  const std::u16string t(strView(text));
   // "No flash function", "On, Did not fire" and "Auto, Did not fire,
   // Red-eye reduction" hold "on" too: the negative forms are tested first.
-  auto holds = [&](const char16_t* part) { return strFindWide(text, part, 0, 0, 0) >= 0; };
+  auto holds = [&](const char16_t* part) { return strWideFindNoCase(t.c_str(), part) >= 0; };
   if (holds(u"No Flash") || holds(u"not fire")) return 0;
   if (holds(u"Did fire") || holds(u"Fired") || holds(u"On")) return 1;
   return -1;

@@ -147,6 +147,8 @@ TEST(RawFacts, FlashTextsOfExiftool) {
       {u"Off, Did not fire", 0},
       {u"Auto, Did not fire, Red-eye reduction", 0},
       {u"Off, Did not fire, Return not detected", 0},
+      {u"FIRED", 1},
+      {u"off, did not fire", 0},
       {u"Off", -1},
       {u"", -1},
   };

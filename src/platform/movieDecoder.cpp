@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -31,7 +33,75 @@ constexpr int maxPacketsPerFrame = 4096;
 using clock = std::chrono::steady_clock;
 
 std::atomic<movieLogSink> g_sink{nullptr};
-std::once_flag g_logOnce;
+
+// FFmpeg's libraries are loaded at their first use (dlopen), not with the
+// program: they bring about eighty more libraries along, whose loading would
+// cost every start of both programs tens of milliseconds, also the starts
+// that never open a movie. The sonames are those of the headers built
+// against.
+#define ORV_FF_FUNCTIONS(F) \
+  /* avutil */ \
+  F(avutil, av_frame_free) \
+  F(avutil, av_frame_alloc) \
+  F(avutil, av_frame_unref) \
+  F(avutil, av_frame_move_ref) \
+  F(avutil, av_malloc) \
+  F(avutil, av_free) \
+  F(avutil, av_freep) \
+  F(avutil, av_strerror) \
+  F(avutil, av_log_set_level) \
+  F(avutil, av_log_set_callback) \
+  F(avutil, av_log_format_line2) \
+  F(avutil, av_log_default_callback) \
+  F(avutil, av_dict_get) \
+  /* avcodec */ \
+  F(avcodec, avcodec_send_packet) \
+  F(avcodec, avcodec_receive_frame) \
+  F(avcodec, avcodec_parameters_to_context) \
+  F(avcodec, avcodec_open2) \
+  F(avcodec, avcodec_get_name) \
+  F(avcodec, avcodec_free_context) \
+  F(avcodec, avcodec_flush_buffers) \
+  F(avcodec, avcodec_find_decoder) \
+  F(avcodec, avcodec_alloc_context3) \
+  F(avcodec, av_packet_unref) \
+  F(avcodec, av_packet_free) \
+  F(avcodec, av_packet_alloc) \
+  /* avformat */ \
+  F(avformat, avio_context_free) \
+  F(avformat, avio_alloc_context) \
+  F(avformat, avformat_version) \
+  F(avformat, avformat_seek_file) \
+  F(avformat, avformat_open_input) \
+  F(avformat, avformat_find_stream_info) \
+  F(avformat, avformat_close_input) \
+  F(avformat, avformat_alloc_context) \
+  F(avformat, av_seek_frame) \
+  F(avformat, av_read_frame) \
+  F(avformat, av_find_best_stream) \
+  /* swscale */ \
+  F(swscale, sws_scale) \
+  F(swscale, sws_getCachedContext) \
+  F(swscale, sws_freeContext) \
+
+struct ffApi {
+#define ORV_FF_MEMBER(lib, name) decltype(&::name) name = nullptr;
+  ORV_FF_FUNCTIONS(ORV_FF_MEMBER)
+#undef ORV_FF_MEMBER
+};
+
+#define ORV_FF_STR2(x) #x
+#define ORV_FF_STR(x) ORV_FF_STR2(x)
+// Dependencies first: each library's own links are then already loaded.
+constexpr const char* ffNames[] = {
+    "libavutil.so." ORV_FF_STR(LIBAVUTIL_VERSION_MAJOR), "libswscale.so." ORV_FF_STR(LIBSWSCALE_VERSION_MAJOR),
+    "libavcodec.so." ORV_FF_STR(LIBAVCODEC_VERSION_MAJOR), "libavformat.so." ORV_FF_STR(LIBAVFORMAT_VERSION_MAJOR)};
+enum ffLib { avutil, swscale, avcodec, avformat };
+
+ffApi ff;
+std::once_flag g_loadOnce;
+std::atomic<bool> g_loaded{false};
+std::mutex g_sinkLock;
 
 void logCallback(void* avcl, int level, const char* fmt, va_list vl) {
   movieLogSink sink = g_sink.load();
@@ -40,11 +110,46 @@ void logCallback(void* avcl, int level, const char* fmt, va_list vl) {
   int prefix = 1;
   va_list copy;
   va_copy(copy, vl);
-  av_log_format_line2(avcl, level, fmt, copy, line, sizeof line, &prefix);
+  ff.av_log_format_line2(avcl, level, fmt, copy, line, sizeof line, &prefix);
   va_end(copy);
   size_t n = std::strlen(line);
   while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
   if (n) sink(line);
+}
+
+template <typename T>
+bool bind(void* h, const char* name, T* out) {
+  *out = reinterpret_cast<T>(dlsym(h, name));
+  return *out != nullptr;
+}
+
+void applySink(movieLogSink sink);
+
+// True when the libraries and every function are there (decided once; the
+// libraries stay loaded for the process).
+bool ffLoad() {
+  std::call_once(g_loadOnce, [] {
+    void* handles[4] = {};
+    for (int i = 0; i < 4; ++i)
+      if (!(handles[i] = dlopen(ffNames[i], RTLD_NOW | RTLD_LOCAL))) return;
+    ffApi a;
+    bool all = true;
+#define ORV_FF_BIND(lib, name) all = bind(handles[lib], #name, &a.name) && all;
+    ORV_FF_FUNCTIONS(ORV_FF_BIND)
+#undef ORV_FF_BIND
+    if (!all) return;
+    ff = a;
+    g_loaded.store(true);
+    // Until a sink is set FFmpeg stays silent rather than writing to stderr.
+    std::lock_guard<std::mutex> hold(g_sinkLock);
+    applySink(g_sink.load());
+  });
+  return g_loaded.load();
+}
+
+void applySink(movieLogSink sink) {
+  ff.av_log_set_level(sink ? AV_LOG_WARNING : AV_LOG_QUIET);
+  ff.av_log_set_callback(sink ? logCallback : ff.av_log_default_callback);
 }
 
 uint32_t fourCC(uint32_t tag) {
@@ -56,7 +161,7 @@ uint32_t fourCC(uint32_t tag) {
 // container gives no tag.
 uint32_t codecCode(const AVCodecParameters* p) {
   if (p->codec_tag) return fourCC(p->codec_tag);
-  const char* name = avcodec_get_name(p->codec_id);
+  const char* name = ff.avcodec_get_name(p->codec_id);
   uint32_t code = 0;
   for (int i = 0; i < 4; ++i) code = code << 8 | uint8_t(name && *name ? *name++ : ' ');
   return code;
@@ -67,13 +172,13 @@ uint32_t codecCode(const AVCodecParameters* p) {
 class movieSource {
  public:
   ~movieSource() {
-    sws_freeContext(sws_);
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&decoder_);
-    avformat_close_input(&format_);
-    if (io_) av_freep(&io_->buffer);
-    avio_context_free(&io_);
+    ff.sws_freeContext(sws_);
+    ff.av_frame_free(&frame_);
+    ff.av_packet_free(&packet_);
+    ff.avcodec_free_context(&decoder_);
+    ff.avformat_close_input(&format_);
+    if (io_) ff.av_freep(&io_->buffer);
+    ff.avio_context_free(&io_);
     if (fd_ != noFile) closeFile(fd_);
   }
 
@@ -134,7 +239,7 @@ bool movieSource::open(const std::string& path, std::string* error) {
   auto fail = [&](const char* why, int code) {
     if (error) {
       char text[AV_ERROR_MAX_STRING_SIZE] = "";
-      if (code) av_strerror(code, text, sizeof text);
+      if (code) ff.av_strerror(code, text, sizeof text);
       *error = code ? std::string(why) + ": " + text : why;
     }
     return false;
@@ -143,25 +248,25 @@ bool movieSource::open(const std::string& path, std::string* error) {
   size_ = fileSizeOf(fd_);
   if (size_ <= 0) return fail("empty file", 0);
   startDeadline();
-  auto* buffer = static_cast<uint8_t*>(av_malloc(ioBufferSize));
+  auto* buffer = static_cast<uint8_t*>(ff.av_malloc(ioBufferSize));
   if (!buffer) return fail("out of memory", AVERROR(ENOMEM));
-  io_ = avio_alloc_context(buffer, ioBufferSize, 0, this, readPacket, nullptr, seek);
+  io_ = ff.avio_alloc_context(buffer, ioBufferSize, 0, this, readPacket, nullptr, seek);
   if (!io_) {
-    av_free(buffer);
+    ff.av_free(buffer);
     return fail("out of memory", AVERROR(ENOMEM));
   }
-  format_ = avformat_alloc_context();
+  format_ = ff.avformat_alloc_context();
   if (!format_) return fail("out of memory", AVERROR(ENOMEM));
   format_->pb = io_;
   format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   format_->interrupt_callback = {interrupt, this};
   format_->io_open = refuseNested;
-  int rc = avformat_open_input(&format_, nullptr, nullptr, nullptr);
+  int rc = ff.avformat_open_input(&format_, nullptr, nullptr, nullptr);
   if (rc < 0) {
     format_ = nullptr;  // freed by the failed open
     return fail("no movie", rc);
   }
-  rc = avformat_find_stream_info(format_, nullptr);
+  rc = ff.avformat_find_stream_info(format_, nullptr);
   if (rc < 0) return fail("no stream facts", rc);
 
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -174,7 +279,7 @@ bool movieSource::open(const std::string& path, std::string* error) {
     }
     ++facts_.videoStreams;
   }
-  int best = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  int best = ff.av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (best >= 0 && !(format_->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) video_ = best;
   if (video_ < 0) {
     // A movie whose only picture is its cover: the first plain video stream.
@@ -203,15 +308,15 @@ bool movieSource::openDecoder() {
   if (decoder_) return true;
   if (video_ < 0) return false;
   const AVStream* s = format_->streams[video_];
-  const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+  const AVCodec* codec = ff.avcodec_find_decoder(s->codecpar->codec_id);
   if (!codec) return false;
-  decoder_ = avcodec_alloc_context3(codec);
-  if (!decoder_ || avcodec_parameters_to_context(decoder_, s->codecpar) < 0) return false;
+  decoder_ = ff.avcodec_alloc_context3(codec);
+  if (!decoder_ || ff.avcodec_parameters_to_context(decoder_, s->codecpar) < 0) return false;
   decoder_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
   decoder_->pkt_timebase = s->time_base;
-  if (avcodec_open2(decoder_, codec, nullptr) < 0) return false;
-  packet_ = av_packet_alloc();
-  frame_ = av_frame_alloc();
+  if (ff.avcodec_open2(decoder_, codec, nullptr) < 0) return false;
+  packet_ = ff.av_packet_alloc();
+  frame_ = ff.av_frame_alloc();
   return packet_ && frame_;
 }
 
@@ -219,13 +324,13 @@ bool movieSource::convert(const AVFrame* f, uint64_t maxBytes, movieFrame* out) 
   if (f->width <= 0 || f->height <= 0) return false;
   const uint64_t bytes = uint64_t(f->width) * uint64_t(f->height) * 3;
   if (bytes > maxBytes || bytes > uint64_t(INT32_MAX)) return false;
-  sws_ = sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
+  sws_ = ff.sws_getCachedContext(sws_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
                               AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr);
   if (!sws_) return false;
   out->rgb.assign(bytes, 0);
   uint8_t* planes[4] = {out->rgb.data(), nullptr, nullptr, nullptr};
   int strides[4] = {f->width * 3, 0, 0, 0};
-  if (sws_scale(sws_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) {
+  if (ff.sws_scale(sws_, f->data, f->linesize, 0, f->height, planes, strides) != f->height) {
     out->rgb.clear();
     return false;
   }
@@ -237,10 +342,10 @@ bool movieSource::convert(const AVFrame* f, uint64_t maxBytes, movieFrame* out) 
 }
 
 bool movieSource::seekTo(int64_t ts) {
-  int rc = avformat_seek_file(format_, video_, INT64_MIN, ts, ts, 0);
-  if (rc < 0) rc = av_seek_frame(format_, video_, ts, AVSEEK_FLAG_BACKWARD);
+  int rc = ff.avformat_seek_file(format_, video_, INT64_MIN, ts, ts, 0);
+  if (rc < 0) rc = ff.av_seek_frame(format_, video_, ts, AVSEEK_FLAG_BACKWARD);
   if (rc < 0) return false;
-  avcodec_flush_buffers(decoder_);
+  ff.avcodec_flush_buffers(decoder_);
   return true;
 }
 
@@ -265,32 +370,32 @@ bool movieSource::frameAt(double seconds, bool firstFrame, uint64_t maxBytes, mo
   bool draining = false;
   for (int packets = 0; packets < maxPacketsPerFrame && clock::now() <= deadline_;) {
     if (!draining) {
-      int rc = av_read_frame(format_, packet_);
+      int rc = ff.av_read_frame(format_, packet_);
       if (rc < 0) {
         draining = true;
-        avcodec_send_packet(decoder_, nullptr);
+        ff.avcodec_send_packet(decoder_, nullptr);
       } else {
         const bool ours = packet_->stream_index == video_;
         if (ours) {
           ++packets;
-          rc = avcodec_send_packet(decoder_, packet_);
+          rc = ff.avcodec_send_packet(decoder_, packet_);
         }
-        av_packet_unref(packet_);
+        ff.av_packet_unref(packet_);
         if (!ours || (rc < 0 && rc != AVERROR(EAGAIN))) continue;
       }
     }
     for (;;) {
-      AVFrame* next = av_frame_alloc();
+      AVFrame* next = ff.av_frame_alloc();
       if (!next) return false;
-      int rc = avcodec_receive_frame(decoder_, next);
+      int rc = ff.avcodec_receive_frame(decoder_, next);
       if (rc < 0) {
-        av_frame_free(&next);
+        ff.av_frame_free(&next);
         if (rc == AVERROR_EOF) return have && convert(frame_, maxBytes, out);
         break;
       }
-      av_frame_unref(frame_);
-      av_frame_move_ref(frame_, next);
-      av_frame_free(&next);
+      ff.av_frame_unref(frame_);
+      ff.av_frame_move_ref(frame_, next);
+      ff.av_frame_free(&next);
       have = true;
       const int64_t pts = frame_->best_effort_timestamp;
       if (firstFrame || pts == AV_NOPTS_VALUE || pts >= target) return convert(frame_, maxBytes, out);
@@ -300,10 +405,10 @@ bool movieSource::frameAt(double seconds, bool firstFrame, uint64_t maxBytes, mo
 }
 
 movieSource* movieOpen(const std::string& path, std::string* error) {
-  // Until a sink is set FFmpeg stays silent rather than writing to stderr.
-  std::call_once(g_logOnce, [] {
-    if (!g_sink.load()) av_log_set_level(AV_LOG_QUIET);
-  });
+  if (!ffLoad()) {
+    if (error) *error = "FFmpeg's libraries could not be loaded";
+    return nullptr;
+  }
   auto* m = new (std::nothrow) movieSource;
   if (!m) return nullptr;
   if (!m->open(path, error)) {
@@ -322,7 +427,7 @@ std::vector<std::pair<std::string, std::string>> movieTags(const movieSource* m)
   if (!m) return tags;
   auto take = [&](const AVDictionary* d) {
     const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX))) {
+    while ((e = ff.av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX))) {
       std::string key = e->key;
       std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
       tags.emplace_back(std::move(key), e->value ? e->value : "");
@@ -347,13 +452,16 @@ bool movieFrameAt(movieSource* m, double seconds, bool firstFrame, uint64_t maxB
   return m && out && m->frameAt(seconds, firstFrame, maxBytes, out);
 }
 
-uint32_t movieLibraryVersion() { return avformat_version(); }
+uint32_t movieLibraryVersion() {
+  // Before the first use: the version built against (its major is the
+  // soname's), so that asking does not load the libraries.
+  return g_loaded.load() ? ff.avformat_version() : LIBAVFORMAT_VERSION_INT;
+}
 
 void movieSetLogSink(movieLogSink sink) {
-  std::call_once(g_logOnce, [] {});
+  std::lock_guard<std::mutex> hold(g_sinkLock);
   g_sink.store(sink);
-  av_log_set_level(sink ? AV_LOG_WARNING : AV_LOG_QUIET);
-  av_log_set_callback(sink ? logCallback : av_log_default_callback);
+  if (g_loaded.load()) applySink(sink);
 }
 
 }  // namespace pf

@@ -1,5 +1,6 @@
 // The movie decoder of the platform layer, over FFmpeg's libraries
-// (libavformat, libavcodec, libswscale): opening a movie or picture file,
+// (libavformat, libavcodec, libswscale, loaded at the first open rather than
+// with the program, whose start they would slow): opening a movie or picture file,
 // its facts (running time, frame size, frame rate, codec), its metadata
 // texts, its attached cover picture, and decoded frames at a time as 24-bit
 // RGB rows.
@@ -47,8 +48,8 @@ struct movieFrame {
 class movieSource;
 
 // Opens the file (path bytes) and reads its stream facts: null when it
-// cannot be opened or FFmpeg recognises no container in it; the reason
-// goes to *error when given.
+// cannot be opened, FFmpeg recognises no container in it or its libraries
+// cannot be loaded; the reason goes to *error when given.
 movieSource* movieOpen(const std::string& path, std::string* error = nullptr);
 void movieClose(movieSource* m);
 
@@ -69,7 +70,8 @@ std::vector<uint8_t> movieCoverBytes(const movieSource* m);
 bool movieFrameAt(movieSource* m, double seconds, bool firstFrame, uint64_t maxBytes, movieFrame* out);
 
 // The libavformat version (avformat_version()): major << 16 | minor << 8 |
-// micro.
+// micro; before the first open, that of the headers built against (the
+// loaded library's major is the same), so asking loads nothing.
 uint32_t movieLibraryVersion();
 
 // Where FFmpeg's own messages (warnings and errors) go: each one line

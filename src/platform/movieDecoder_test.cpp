@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +98,45 @@ TEST(MovieDecoder, DamagedFiles) {
     if (m) pf::movieFrameAt(m, 1, false, 1 << 20, &frame);
     pf::movieClose(m);
   }
+}
+
+// ---- FFmpeg's libraries come with the first open, not with the program ------------------------------
+
+bool mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream all;
+  all << maps.rdbuf();
+  return all.str().find(library) != std::string::npos;
+}
+
+TEST(MovieDecoderChild, LoadsAtTheFirstOpen) {
+  const char* movie = std::getenv("ORV_MOVIE_CHILD");
+  if (!movie) GTEST_SKIP() << "runs as the child of MovieDecoder.LibrariesComeWithTheFirstOpen";
+  EXPECT_FALSE(mapped("libavformat.so"));
+  // Asking for the version does not load them either.
+  const uint32_t built = pf::movieLibraryVersion();
+  EXPECT_GT(built >> 16, 0u);
+  pf::movieSetLogSink(nullptr);
+  EXPECT_FALSE(mapped("libavformat.so"));
+  pf::movieSource* m = pf::movieOpen(movie);
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(mapped("libavformat.so"));
+  // The loaded library's own version, of the same major.
+  EXPECT_EQ(pf::movieLibraryVersion() >> 16, built >> 16);
+  EXPECT_EQ(pf::movieFactsOf(m).width, 160u);
+  pf::movieClose(m);
+}
+
+TEST(MovieDecoder, LibrariesComeWithTheFirstOpen) {
+  std::string path = makeMovie(testenv::freshDir("lazy") + "/m.mp4");
+  if (path.empty()) GTEST_SKIP() << "ffmpeg is needed";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  pf::runResult r = pf::run({.program = self,
+                             .args = {"--gtest_filter=MovieDecoderChild.LoadsAtTheFirstOpen"},
+                             .timeoutMs = 60000,
+                             .envAdd = {"ORV_MOVIE_CHILD=" + path}});
+  EXPECT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -355,8 +355,11 @@ int16_t xftOrientationFromText(strBlock text) {
         u"Horizontal (normal)", u"Mirror horizontal", u"Rotate 180", u"Mirror vertical",
         u"Mirror horizontal and rotate 270 CW", u"Rotate 90 CW", u"Mirror horizontal and rotate 90 CW",
         u"Rotate 270 CW"};
+    // exiftool's names are English: case is folded unit by unit, not through
+    // the locale's collator (whose first use alone costs more than a read).
+    const std::u16string given(t);
     for (int16_t i = 0; i < 8 && !t.empty(); ++i)
-      if (strEqualView(t, names[i], true)) {
+      if (t.size() == std::u16string_view(names[i]).size() && strWideFindNoCase(given.c_str(), names[i]) == 0) {
         o = i + 1;
         break;
       }

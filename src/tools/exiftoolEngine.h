@@ -364,7 +364,9 @@ enum : int32_t {
 // it holds one, and is handed back in an empty holder. A size report given
 // gets the picture's size (a non-zero one given is kept); a duration slot
 // holding 0 gets the file's duration. A failed automatic extraction tries the
-// thumbnail (movies with cover art) and then the preview.
+// thumbnail (movies with cover art) and then the preview, unless the picture
+// tried was the file's one PreviewImage (the preview would be those bytes
+// again).
 imgBlob xftThumbnail(const strBlock& path, uint16_t edge, imgSizeReport* size, bool verbose, int32_t mode,
                      strBlock* xmlHolder, bool noRotation, double* duration);
 

@@ -15,6 +15,7 @@
 
 #include "platform/process.h"
 #include "platform/randomBytes.h"
+#include "platform/tempFolder.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/toolsFixtures_test.h"
@@ -159,6 +160,43 @@ TEST(KeptExiftool, AnswersAsRunsOfTheirOwnForWrittenFiles) {
   size_t entries = 0;
   for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file();
   EXPECT_EQ(entries, names.size() + 4);
+}
+
+// Picture tags whose bytes exiftool refuses as pictures (the corpus's RAW
+// files carry such stand-ins): both ways give no picture, the kept exiftool
+// is asked once (the Canon file's one PreviewImage is not asked for a second
+// time as the preview, which would give what the preview mode gives), and no
+// file is left in the private temp folder.
+int g_requests = 0;
+void countRequest(int) { ++g_requests; }
+
+TEST(KeptExiftool, RefusedPicturesCostOneRequestAndLeaveNothing) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty() || !haveTools()) GTEST_SKIP() << "corpus or tools absent";
+  for (const char* name : {"Minolta.mrw", "CanonRaw.cr3"}) {
+    const std::string file = corpus + "/exiftool-images/" + name;
+    if (!fs::exists(file)) continue;
+    SCOPED_TRACE(name);
+    expectSame(file, false);
+    owned path(file);
+    strBlock xml = xftReadXml(path.s, true);
+    xftSetKeptRequestHook(countRequest);
+    g_requests = 0;
+    blob automatic, preview;
+    automatic.b = xftThumbnail(path.s, 0, &automatic.size, false, xftPreviewAuto, &xml, false, nullptr);
+    EXPECT_EQ(g_requests, 1);
+    preview.b = xftThumbnail(path.s, 0, &preview.size, false, xftPreviewPreview, &xml, false, nullptr);
+    xftSetKeptRequestHook(nullptr);
+    memFreeDA(&xml);
+    EXPECT_TRUE(automatic.bytes().empty());
+    EXPECT_EQ(automatic.bytes(), preview.bytes());
+    EXPECT_EQ(std::memcmp(&automatic.size, &preview.size, sizeof preview.size), 0);
+    const std::string temp = pf::privateTempFolder();
+    ASSERT_FALSE(temp.empty());
+    size_t left = 0;
+    for (const auto& e : fs::directory_iterator(temp)) left += e.is_regular_file();
+    EXPECT_EQ(left, 0u);
+  }
 }
 
 // ---- a kept exiftool that dies or hangs --------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
+#include "platform/files.h"
 #include "platform/tempFolder.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -44,6 +45,24 @@ bool isAudioKind(uint32_t code) {
 
 bool contains(view t, const char16_t* name) { return t.find(name) != view::npos; }
 
+// True when the XML's only elements named "<group>:PreviewImage" are the
+// tag's.
+bool onlyPreviewImage(view xml, const std::u16string& tag) {
+  constexpr view name = u":PreviewImage>";
+  if (tag.size() <= name.size() - 1 || view(tag).substr(tag.size() - (name.size() - 1)) != name.substr(0, name.size() - 1))
+    return false;
+  bool any = false;
+  for (size_t at = xml.find(name); at != view::npos; at = xml.find(name, at + name.size())) {
+    const size_t open = xml.rfind(u'<', at);
+    if (open == view::npos) return false;
+    view element = xml.substr(open + 1, at + name.size() - 1 - (open + 1));
+    if (!element.empty() && element.front() == u'/') element.remove_prefix(1);
+    if (element != tag) return false;
+    any = true;
+  }
+  return any;
+}
+
 std::u16string argLine(const std::vector<std::u16string>& args) {
   std::u16string line;
   for (const auto& a : args) line += (line.empty() ? u"" : u" ") + a;
@@ -51,9 +70,13 @@ std::u16string argLine(const std::vector<std::u16string>& args) {
 }
 
 // The extraction through the kept exiftool: the picture goes into a new
-// file of ours ("-w" with a name that holds no file code but the empty
+// file of ours ("-w+" with a name that holds no file code but the empty
 // "%0f"), never through the answer; what exiftool says on standard error
-// goes to the log. False when it has to be a run of its own.
+// goes to the log. The file is made empty here and exiftool appends to it:
+// an output file that it made and left empty (no such picture, or none that
+// it takes for one) it would remove again, and the code it loads for that
+// costs more than the request itself. False when it has to be a run of its
+// own.
 bool keptExtraction(const std::vector<std::u16string>& args, strBlock* capture, statusCode* st) {
   static thread_local uint32_t serial = 0;
   const std::string folder = pf::privateTempFolder();
@@ -62,12 +85,18 @@ bool keptExtraction(const std::vector<std::u16string>& args, strBlock* capture, 
   const std::string file = folder + feStampName("hlvTempPrcOut", suffix.c_str());
   // A '%' would be read as a file code.
   if (file.find('%') != std::string::npos) return false;
+  pf::fileHandle made = pf::noFile;
+  if (pf::openFile(file.c_str(), pf::openReadWrite | pf::openCreateNew, &made) != 0) return false;
+  pf::closeFile(made);
   std::vector<std::u16string> withOutput(args.begin(), args.end() - 1);
   strBlock format = strFromFileName(file + "%0f");
-  withOutput.insert(withOutput.end(), {u"-w", std::u16string(strView(format)), args.back()});
+  withOutput.insert(withOutput.end(), {u"-w+", std::u16string(strView(format)), args.back()});
   memFreeDA(&format);
   xftKeptResult kept;
-  if (!xftKeptRun(withOutput, extractTimeoutMs, &kept)) return false;
+  if (!xftKeptRun(withOutput, extractTimeoutMs, &kept)) {
+    pf::deleteFile(file.c_str());
+    return false;
+  }
   if (!kept.err.empty()) {
     strBlock err = uPrcOutputText(kept.err, uPrcPipe, 0);
     strSetTempMark(&err);
@@ -249,6 +278,12 @@ imgBlob extract(const attempt& a, int32_t mode) {
       imgBlob thumb = extract(again, xftPreviewThumbnail);
       if (imgBlobHasData(thumb)) return thumb;
       memFreeDA(&thumb);
+    }
+    // The preview can only be the picture just tried when that is the
+    // file's one PreviewImage: the same bytes would fail the same way.
+    if (st == stOk && onlyPreviewImage(a.xmlHolder ? strView(*a.xmlHolder) : view{}, tag)) {
+      logMsg(logDetail, "XFT: the file's one preview image was tried already.", mode, msSince(t0), LOGSRC, __LINE__);
+      return result;
     }
     return extract(again, xftPreviewPreview);
   }

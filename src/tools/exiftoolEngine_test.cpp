@@ -348,7 +348,8 @@ TEST(Lookup, OrientationTexts) {
   const row rows[] = {{"Rotate 90 CW", 6},  {"rotate 90 cw", 6}, {"Horizontal (normal)", 1},
                       {"Mirror horizontal and rotate 270 CW", 5}, {"Rotate 270 CW", 8},
                       {"6", 6},  {"90", 6}, {"270", 8}, {"180", 3}, {"45", 45}, {"0", 0},
-                      {"Rotate 45 CW", 0},  {"", 0}, {"x", 0}};
+                      {"Rotate 45 CW", 0},  {"", 0}, {"x", 0}, {"ROTATE 180", 3}, {"Rotate 90 CW and more", 0},
+                      {"Rotate 90", 0}};
   for (const row& r : rows) EXPECT_EQ(xftOrientationFromText(strFromUtf8(r.text)), r.orientation) << r.text;
 }
 

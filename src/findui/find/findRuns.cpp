@@ -544,24 +544,32 @@ noticeOf readNotice(const void* payload) {
 // save at the price of longer events.
 constexpr uint32_t kFillSlice = 20000;
 
-// Found items added: the hits after the last one shown up to the notice's id.
+void fillSlice(findWindowRec& rec);
+
+// Found items added: the hits after the last one shown up to the notice's
+// id. While a slice is posted, a notice only moves the target: the slice
+// lists it, so that one event never lists more than one slice.
 void addFoundItems(findWindowRec& rec, uint32_t noticeId) {
   rec.fillTarget = std::max(rec.fillTarget, noticeId == tokenNoId ? 0u : noticeId);
+  if (!rec.fillPosted) fillSlice(rec);
+}
+
+void fillSlice(findWindowRec& rec) {
   findFillRange range = findPlanFill(rec.nextShownHit, rec.fillTarget);
   if (range.empty()) return;
   const bool more = range.end - range.first > kFillSlice && rec.window;
   if (more) {
     range.end = range.first + kFillSlice;
-    if (!rec.fillPosted) {
-      rec.fillPosted = 1;
-      const uint32_t windowId = rec.windowId, findId = rec.findId;
-      QTimer::singleShot(0, rec.window.data(), [windowId, findId] {
-        findWndLocked r(windowId);
-        if (!r) return;
-        r->fillPosted = 0;
-        if (r->findId == findId) addFoundItems(*r.get(), r->fillTarget);
-      });
-    }
+    rec.fillPosted = 1;
+    // The slice goes on with the window's find as it is then (a find that
+    // replaced this one starts from its own first hit).
+    const uint32_t windowId = rec.windowId;
+    QTimer::singleShot(0, rec.window.data(), [windowId] {
+      findWndLocked r(windowId);
+      if (!r) return;
+      r->fillPosted = 0;
+      fillSlice(*r.get());
+    });
   }
   DA tokens = fndeHitTokensBetween(rec.findId, range.first, range.end);
   const uint64_t n = memCountDA(&tokens);
