@@ -18,6 +18,11 @@
 //
 // Settings, logs and temp files go to a fresh folder, never the user's.
 // Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
+//
+// With BENCH_SMOKE set and no folder named, one round over the corpus's
+// eight orientation pictures (ORVISTO_CORPUS), or over three files it
+// writes itself where there is no corpus, with the catalog in its own temp
+// folder; it fails when the scan catalogs no file.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -104,19 +109,40 @@ void tapSummary(const char* line, size_t len) {
 }
 
 int main(int argc, char** argv) {
+  const char* smokeWord = std::getenv("BENCH_SMOKE");
+  const bool smoke = smokeWord && *smokeWord && (argc < 3 || std::string(argv[1]).starts_with("--"));
   const bool updateMode = argc == 4 && std::string(argv[3]) == "update";
-  if (argc != 3 && !updateMode) {
+  if (argc != 3 && !updateMode && !smoke) {
     std::fprintf(stderr, "usage: %s FOLDER CATALOG [update]\n", argv[0]);
     return 2;
   }
-  const std::string folder = fs::absolute(argv[1]).lexically_normal().string();
-  const std::string catalogFolder = fs::absolute(argv[2]).lexically_normal().string();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string homeName = std::string(tmp && *tmp ? tmp : "/tmp") + "/orv-scanFolder-XXXXXX";
+  if (!::mkdtemp(homeName.data())) return 1;
+  const std::string home = homeName;
+  std::string folder, catalogFolder;
+  if (smoke) {
+    const char* corpus = std::getenv("ORVISTO_CORPUS");
+    folder = corpus && *corpus ? std::string(corpus) + "/exif-samples/jpg/orientation" : std::string();
+    if (folder.empty() || !fs::is_directory(folder)) {
+      folder = home + "/files";
+      fs::create_directories(folder);
+      for (const char* name : {"a.txt", "b.txt", "c.md"}) {
+        FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
+        if (!f) return 1;
+        std::fputs("smoke\n", f);
+        std::fclose(f);
+      }
+    }
+    catalogFolder = home + "/catalogs";
+  } else {
+    folder = fs::absolute(argv[1]).lexically_normal().string();
+    catalogFolder = fs::absolute(argv[2]).lexically_normal().string();
+  }
   fs::create_directories(catalogFolder);
-  char home[] = "/tmp/orv-scanFolder-XXXXXX";
-  if (!::mkdtemp(home)) return 1;
   for (const char* v :
        {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
-    ::setenv(v, home, 1);
+    ::setenv(v, home.c_str(), 1);
 
   programRegister(programKind::orvisto);
   // ORV_BENCH_FENNICK names another generator program (one of an earlier
@@ -134,7 +160,7 @@ int main(int argc, char** argv) {
   // The statistics line is built at logging level 1.
   optSetInt(prfLoggingLevel, 1);
   logSetTap(tapStatistics);
-  int rounds = 5;
+  int rounds = smoke ? 1 : 5;
   if (const char* e = std::getenv("BENCH_ROUNDS"); e && std::atoi(e) > 0) rounds = std::atoi(e);
   if (updateMode) {
     // The first scan, kept; then the unchanged rescans.
@@ -256,5 +282,6 @@ int main(int argc, char** argv) {
   }
   smdFreeInstances();
   fs::remove_all(home);
-  return readBack ? 0 : 1;
+  if (files == 0) std::fprintf(stderr, "the scan catalogued no file\n");
+  return readBack && files > 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -28,7 +29,11 @@ constexpr uint32_t maxInFlight = 4;
 // holds the walk while the helpers go on: with room for many requests they
 // read the files behind it meanwhile, so the walk then takes their answers
 // at once; only the answers waiting to be taken are held.
-constexpr size_t aheadPerHelper = 16;
+constexpr size_t aheadPerHelper = 32;
+// Entries looked at beyond the walk's folder without a request among them,
+// after which nothing more goes ahead there until a request is sent: a tree
+// of files the generator has nothing to read is not listed twice.
+constexpr size_t dryEntries = 256;
 std::atomic<uint32_t> g_tuned{0};
 
 uint32_t fromEnvironmentOrProcessors() {
@@ -53,7 +58,7 @@ void scnSetFilesInFlight(uint32_t n) { g_tuned.store(n); }
 // One request sent ahead: what the walk will ask, and its answer.
 struct flightRequest {
   enum state { queued, reading, done } stage = queued;
-  std::u16string path;
+  std::u16string folder, path;
   uint32_t typeCode = 0;
   uint64_t size = 0;
   scanForm form{};
@@ -88,10 +93,28 @@ class scnInFlight {
     std::lock_guard lock(lock_);
     return running_;
   }
-  size_t cursor = 0;  // the first entry of the folder not looked at yet
+  // The walk's order ahead of the walk (the walk's thread alone uses it):
+  // one frame for each folder from the one being sent ahead up to the
+  // folder the walk is in; a folder's files come first, then its folders.
+  struct aheadFrame {
+    std::u16string folder;
+    std::vector<pf::folderEntry> entries;
+    size_t nextFile = 0, nextFolder = 0;
+  };
+  std::vector<aheadFrame> ahead;
+  std::set<std::u16string> listedAhead;  // folders listed ahead that the walk has not come to
+  std::u16string walkFolder;             // the folder of the walk's last call
+  size_t dry = 0;                        // entries looked at ahead of the walk's folder since the last request
 
-  void queue(std::u16string path, uint32_t typeCode, uint64_t size, const scanForm& form) {
+  // Whether a request of the path was queued and not yet taken or dropped.
+  bool queued(std::u16string_view path) {
+    std::lock_guard lock(lock_);
+    return std::any_of(requests_.begin(), requests_.end(), [&](const auto& q) { return q->path == path; });
+  }
+
+  void queue(std::u16string folder, std::u16string path, uint32_t typeCode, uint64_t size, const scanForm& form) {
     auto q = std::make_shared<flightRequest>();
+    q->folder = std::move(folder);
     q->path = std::move(path);
     q->typeCode = typeCode;
     q->size = size;
@@ -103,8 +126,8 @@ class scnInFlight {
     changed_.notify_all();
   }
 
-  bool take(std::u16string_view path, uint32_t typeCode, uint64_t size, const scanForm& form, statusCode* status,
-            scnAnswer* answer) {
+  bool take(std::u16string_view path, uint32_t typeCode, uint64_t size, const scanForm& form, uint32_t ownInstance,
+            statusCode* status, scnAnswer* answer) {
     std::unique_lock lock(lock_);
     auto it = std::find_if(requests_.begin(), requests_.end(), [&](const auto& q) { return q->path == path; });
     if (it == requests_.end()) return false;
@@ -119,19 +142,39 @@ class scnInFlight {
       abandon(*q);
       return false;
     }
-    finished_.wait(lock, [&] { return q->stage == flightRequest::done; });
+    // While a helper reads this file, the walk's own instance reads the next
+    // request nobody has begun, so that every instance is at work.
+    while (q->stage != flightRequest::done) {
+      std::shared_ptr<flightRequest> next = ownInstance ? firstQueued() : nullptr;
+      if (!next) {
+        finished_.wait(lock, [&] { return q->stage == flightRequest::done; });
+        break;
+      }
+      next->stage = flightRequest::reading;
+      lock.unlock();
+      read(ownInstance, *next);
+      lock.lock();
+    }
     *status = q->status;
     *answer = q->answer;
     q->answer = scnAnswer{};
     return true;
   }
 
-  void dropAll() {
-    cursor = 0;
+  // Drops the requests of the folder that are left (the walk left it), or
+  // every request.
+  void drop(const std::u16string* folder) {
     std::lock_guard lock(lock_);
-    for (auto& q : requests_) abandon(*q);
-    requests_.clear();
+    for (auto it = requests_.begin(); it != requests_.end();) {
+      if (folder && (*it)->folder != *folder) {
+        ++it;
+        continue;
+      }
+      abandon(**it);
+      it = requests_.erase(it);
+    }
   }
+  void dropAll() { drop(nullptr); }
 
  private:
   // A request nobody takes: a queued one is never read; the answer of one
@@ -139,6 +182,29 @@ class scnInFlight {
   void abandon(flightRequest& q) {
     q.abandoned = true;
     if (q.stage == flightRequest::done) scnFreeAnswer(&q.answer);
+  }
+
+  std::shared_ptr<flightRequest> firstQueued() {
+    for (auto& r : requests_)
+      if (r->stage == flightRequest::queued) return r;
+    return nullptr;
+  }
+
+  // Reads a request that was marked as read (without the lock held) and
+  // gives it its answer.
+  void read(uint32_t instance, flightRequest& q) {
+    strBlock path = strFromView(q.path);
+    scnAnswer a{};
+    const statusCode st = scnGeneratorUp().getMetadata(instance, path, q.typeCode, q.size, q.form, cancel_, &a);
+    memFreeDA(&path);
+    {
+      std::lock_guard lock(lock_);
+      q.status = st;
+      q.answer = a;
+      q.stage = flightRequest::done;
+      if (q.abandoned) scnFreeAnswer(&q.answer);
+    }
+    finished_.notify_all();
   }
 
   void helper() {
@@ -156,31 +222,11 @@ class scnInFlight {
       std::shared_ptr<flightRequest> q;
       {
         std::unique_lock lock(lock_);
-        changed_.wait(lock, [&] {
-          return stopping_ || std::any_of(requests_.begin(), requests_.end(),
-                                          [](const auto& r) { return r->stage == flightRequest::queued; });
-        });
+        changed_.wait(lock, [&] { return stopping_ || (q = firstQueued()) != nullptr; });
         if (stopping_) break;
-        for (auto& r : requests_)
-          if (r->stage == flightRequest::queued) {
-            q = r;
-            break;
-          }
         q->stage = flightRequest::reading;
       }
-      strBlock path = strFromView(q->path);
-      scnAnswer a{};
-      const statusCode st =
-          scnGeneratorUp().getMetadata(instance, path, q->typeCode, q->size, q->form, cancel_, &a);
-      memFreeDA(&path);
-      {
-        std::lock_guard lock(lock_);
-        q->status = st;
-        q->answer = a;
-        q->stage = flightRequest::done;
-        if (q->abandoned) scnFreeAnswer(&q->answer);
-      }
-      finished_.notify_all();
+      read(instance, *q);
     }
     {
       std::lock_guard lock(lock_);
@@ -227,48 +273,124 @@ uint32_t requestCode(ScanRecord* r, const dbsSnapshot& settings, const pf::folde
 
 }  // namespace
 
+namespace {
+
+// Whether the walk goes into the folder of the entry: the walk's own rules
+// for folders (its file system, invisible entries, ignored names). A folder
+// the walk does not go into costs the requests sent ahead into it only.
+bool walkedInto(ScanRecord* r, const dbsSnapshot& settings, const pf::folderEntry& e, std::u16string_view name,
+                std::u16string_view path) {
+  if (!e.isFolder || e.isLink || e.info.device != r->own->rootDevice) return false;
+  if (name == u"." || name == u"..") return false;
+  if (r->form.ignoreInvisible && (name.starts_with(u".") || (scnAttributes(e) & scnAttrHidden))) return false;
+  return !dbsIgnoreFolder(settings, name) && !scnIgnoreFolderName(name, r->form, path);
+}
+
+std::u16string joined(std::u16string_view folder, std::u16string_view name) {
+  std::u16string path(folder);
+  if (path.empty() || path.back() != u'/') path += u'/';
+  path += name;
+  return path;
+}
+
+// The folder's entries as the walk lists them; empty when it cannot be listed.
+std::vector<pf::folderEntry> listed(const std::u16string& folder) {
+  std::vector<pf::folderEntry> entries;
+  strBlock f = strFromView(folder);
+  const std::string bytes = strToFileName(f);
+  memFreeDA(&f);
+  int fd = -1;
+  if (pf::openFolderFd(-1, bytes.c_str(), &fd) != pf::errSuccess) return entries;
+  if (pf::listFolderFd(fd, &entries, true) != pf::errSuccess) entries.clear();
+  if (pf::folderIsFat(fd))
+    for (pf::folderEntry& e : entries) pf::dosAttributesAt(fd, e.name.c_str(), &e.info);
+  pf::closeFolderFd(fd);
+  return entries;
+}
+
+}  // namespace
+
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from) {
   if (!r || !flightWanted(*r)) return;
   scanOwned& own = *r->own;
-  // A folder of image sequences makes items of its own: its files go one at a time.
+  // A folder of image sequences makes items of its own: its files go one at
+  // a time; a scan that finds sequences sends nothing ahead into folders
+  // the walk has not listed yet.
   if (own.sequences.data && own.sequences.count) return;
   if (!own.flight) {
-    size_t files = 0;
-    for (size_t i = from; i < entries.size() && files < 2; ++i) files += !entries[i].isFolder;
-    if (files < 2) return;
+    if (entries.size() < from + 2) return;
     own.flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
   }
   scnInFlight& flight = *own.flight;
+  const std::u16string_view folder = strView(own.currentFolder);
+  if (folder != flight.walkFolder) {
+    // The walk came to another folder: the requests go on from where they
+    // are when they went ahead into it, else from here.
+    flight.walkFolder = folder;
+    if (!flight.listedAhead.erase(flight.walkFolder)) {
+      flight.ahead.clear();
+      flight.listedAhead.clear();
+      flight.ahead.push_back({flight.walkFolder, entries, from, 0});
+    }
+  }
   const size_t window = aheadPerHelper * size_t(scnFilesInFlight() - 1);
   if (flight.outstanding() >= window) return;
   dbsSnapshotPtr hold;
   const dbsSnapshot& settings = scnSettings(*r, &hold);
-  const std::u16string_view folder = strView(own.currentFolder);
-  // Past the last entry looked at: the listing goes forward only.
-  size_t i = std::max(from, flight.cursor);
-  for (; i < entries.size() && flight.outstanding() < window; ++i) {
-    const pf::folderEntry& e = entries[i];
-    strBlock n = strFromFileName(e.name);
-    std::u16string path(folder);
-    if (path.empty() || path.back() != u'/') path += u'/';
-    path += strView(n);
-    strBlock p = strFromView(path);
-    const uint32_t code = requestCode(r, settings, e, strView(n), p);
-    memFreeDA(&p);
-    memFreeDA(&n);
-    if (code) flight.queue(std::move(path), code, e.info.size, r->form);
+  while (!flight.ahead.empty() && flight.outstanding() < window) {
+    scnInFlight::aheadFrame& f = flight.ahead.back();
+    const bool beyond = f.folder != flight.walkFolder;
+    if (beyond && flight.dry >= dryEntries) break;
+    if (f.nextFile < f.entries.size()) {
+      const pf::folderEntry& e = f.entries[f.nextFile++];
+      flight.dry += beyond;
+      if (e.isFolder) continue;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      strBlock p = strFromView(path);
+      const uint32_t code = requestCode(r, settings, e, strView(n), p);
+      memFreeDA(&p);
+      memFreeDA(&n);
+      if (code && !flight.queued(path)) {
+        flight.queue(f.folder, std::move(path), code, e.info.size, r->form);
+        flight.dry = 0;
+      }
+      continue;
+    }
+    if (flight.dry >= dryEntries) break;
+    if (f.nextFolder < f.entries.size() && !r->form.discoverSequences) {
+      const pf::folderEntry& e = f.entries[f.nextFolder++];
+      if (!e.isFolder) continue;
+      ++flight.dry;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      const bool into = walkedInto(r, settings, e, strView(n), path);
+      memFreeDA(&n);
+      if (!into) continue;
+      std::vector<pf::folderEntry> inner = listed(path);
+      flight.listedAhead.insert(path);
+      flight.ahead.push_back({std::move(path), std::move(inner), 0, 0});
+      continue;
+    }
+    flight.ahead.pop_back();
   }
-  flight.cursor = i;
 }
 
 bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint64_t size, statusCode* status,
                    scnAnswer* answer) {
   if (!r || !r->own || !r->own->flight) return false;
-  return r->own->flight->take(strView(path), typeCode, size, r->form, status, answer);
+  return r->own->flight->take(strView(path), typeCode, size, r->form, r->useGenerator ? r->generatorId : 0, status,
+                              answer);
 }
 
-void scnFlightDropAll(ScanRecord* r) {
-  if (r && r->own && r->own->flight) r->own->flight->dropAll();
+void scnFlightLeave(ScanRecord* r) {
+  if (!r || !r->own || !r->own->flight) return;
+  scnInFlight& flight = *r->own->flight;
+  const std::u16string folder(strView(r->own->currentFolder));
+  flight.drop(&folder);
+  // The walk passed the folder's files: none of them is sent ahead now.
+  for (scnInFlight::aheadFrame& f : flight.ahead)
+    if (f.folder == folder) f.nextFile = f.entries.size();
 }
 
 void scnFlightEnd(scnInFlight* flight) { delete flight; }

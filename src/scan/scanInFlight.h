@@ -4,8 +4,9 @@
 // with its own generator instance).
 //
 // The walk itself stays one file after the other: when it comes to a file
-// it takes that file's answer (waiting while a helper still reads it), or
-// reads the file on its own instance when no helper has begun it. Items,
+// it takes that file's answer, or reads the file on its own instance when
+// no helper has begun it. While a helper still reads the file, the walk's
+// own instance reads the next request that no helper has begun. Items,
 // item data and previews are therefore appended in walk order, and the
 // catalog is the one a scan with one file at a time makes. A request goes
 // ahead only with the file's path, type code, size and the scan's form as
@@ -33,16 +34,20 @@ uint32_t scnFilesInFlight();
 void scnSetFilesInFlight(uint32_t n);
 
 // Sends the requests of the folder's files from entries[from] on ahead,
-// as many as the helpers can take; makes the scan's helpers on first use
+// as many as the helpers can take, and after them those of the folders the
+// walk goes into next, in the walk's order (listed ahead of the walk: its
+// subfolders, theirs, and so on); makes the scan's helpers on first use
 // (r->own->flight). Does nothing for a scan that reads one file at a time,
-// reads inside the program, or updates a catalog.
+// reads inside the program or updates a catalog; one that finds image
+// sequences sends only the requests of the walk's folder ahead.
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from);
 // The answer of the file's request sent ahead: true with the request's
-// status and answer (waiting while a helper reads it); false when none
-// went ahead or no helper began it (the caller reads the file itself).
+// status and answer (while a helper reads it, the scan's own instance reads
+// requests no helper has begun, then waits); false when none went ahead or
+// no helper began it (the caller reads the file itself).
 bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint64_t size, statusCode* status,
                    scnAnswer* answer);
-// Drops every request of the folder that is left (the walk left the folder).
-void scnFlightDropAll(ScanRecord* r);
+// Drops the requests of the walk's folder that are left (the walk leaves it).
+void scnFlightLeave(ScanRecord* r);
 // Ends the helpers (waiting for the requests in work) and stops their instances.
 void scnFlightEnd(scnInFlight* flight);

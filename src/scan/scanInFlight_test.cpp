@@ -33,6 +33,7 @@ struct fakeGenerator {
   std::mutex lock;
   std::set<uint32_t> instancesUsed;
   std::vector<uint32_t> stopped;
+  std::vector<std::string> paths;  // every file read, in the order reads began
 } *g_gen = nullptr;
 
 std::string nameOf(const strBlock& path) {
@@ -49,9 +50,11 @@ statusCode fakeRequest(uint32_t instance, const strBlock& path, uint32_t typeCod
   {
     std::lock_guard l(g_gen->lock);
     g_gen->instancesUsed.insert(instance);
+    g_gen->paths.push_back(strToFileName(path));
   }
   const std::string name = nameOf(path);
-  std::this_thread::sleep_for(std::chrono::milliseconds(name.starts_with("hang") ? 150 : 5));
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(name.starts_with("hang") ? 150 : name.starts_with("slow") ? 200 : 5));
   --g_gen->inWork;
   if (name.starts_with("crash") || name.starts_with("hang")) return stGenNoAnswer;
   if (name.starts_with("empty")) return stFail;  // answered without data
@@ -105,7 +108,7 @@ class inFlightTest : public ::testing::Test {
     g_gen = nullptr;
   }
 
-  walked walk(uint32_t inFlight) {
+  walked walk(uint32_t inFlight, bool ignoreInvisible = false) {
     scnSetFilesInFlight(inFlight);
     scanOwned own;
     ScanRecord r{};
@@ -114,6 +117,7 @@ class inFlightTest : public ::testing::Test {
     r.generatorId = 1;
     r.statsOn = 1;
     r.form.imgPreviews = 1;
+    r.form.ignoreInvisible = ignoreInvisible;
     own.currentFolder = strFromFileName(root);
     blobWriter w{};
     EXPECT_EQ(blobOpenWriter(&w, false), stOk);
@@ -187,6 +191,35 @@ TEST_F(inFlightTest, SameCatalogAsOneAtATime) {
   EXPECT_EQ(one.failures, 2u);
   EXPECT_EQ(four.failures, one.failures);
   EXPECT_EQ(four.noMetadata, one.noMetadata);
+}
+
+// The files of the folders the walk comes to next go ahead too: one slow
+// file in each of four folders is read at once, in folders the walk goes
+// into only, and the catalog is still that of one file at a time.
+TEST_F(inFlightTest, LaterFoldersGoAhead) {
+  for (const char* d : {"/d1", "/d2", "/d2/sub", "/d3", "/d4", "/.hidden"}) std::filesystem::create_directories(root + d);
+  for (const char* d : {"/d1", "/d2/sub", "/d3", "/d4"}) testenv::writeFile(root + d + "/slow.jpg", "s");
+  testenv::writeFile(root + "/d2/p.jpg", "p");
+  testenv::writeFile(root + "/.hidden/slow.jpg", "h");
+  testenv::writeFile(root + "/top.jpg", "t");
+
+  const walked one = walk(1, true);
+  const std::vector<std::string> order = gen.paths;
+  ASSERT_EQ(order.size(), 6u);
+  gen.paths.clear();
+  gen.mostAtOnce = 0;
+  const walked four = walk(4, true);
+  EXPECT_GT(gen.mostAtOnce.load(), 1) << "slow files of different folders at once";
+  EXPECT_LE(gen.mostAtOnce.load(), 4);
+  std::vector<std::string> read = gen.paths, expected = order;
+  std::sort(read.begin(), read.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(read, expected) << "every file once, none the walk passes by";
+  EXPECT_EQ(four.items, one.items);
+  EXPECT_EQ(four.data, one.data);
+  EXPECT_EQ(four.previewIndex, one.previewIndex);
+  EXPECT_EQ(four.previewBytes, one.previewBytes);
+  EXPECT_EQ(four.previews, 6u);
 }
 
 TEST(filesInFlight, TuningValue) {

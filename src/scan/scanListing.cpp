@@ -467,7 +467,7 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
       break;
     }
   }
-  scnFlightDropAll(r);
+  scnFlightLeave(r);
   const uint64_t folderSum = listing.folderSum;
   scnFreeSequences(&own);
   *itemCount = r->itemCount - startCount;
