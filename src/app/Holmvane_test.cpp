@@ -36,6 +36,7 @@
 
 #include "app/appManager.h"
 #include "app/collectionCommands.h"
+#include "app/commandLine.h"
 #include "app/appMessages.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
@@ -44,10 +45,12 @@
 #include "app/mainWindow.h"
 #include "catalogfiles/LoadSaveSync.h"
 #include "catalogfiles/LoadSave.h"
+#include "collections/albumEngine.h"
 #include "collections/smartFolders.h"
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbHooks.h"
+#include "database/dbItemTree.h"
 #include "database/dbItems.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
@@ -75,6 +78,7 @@
 #include "prefs/optionIds.h"
 #include "app/debugMenu.h"
 #include "platform/keyProbe.h"
+#include "views/token/Dialog174.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListLook.h"
 #include "views/panes/paneLooks.h"
@@ -993,6 +997,60 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
 }
 
+// "Copy Item(s) to..." of the File menu copies the item list's selection
+// into the folder the user chooses.
+TEST_F(shell, CopyItemsToCopiesTheListsSelectionIntoTheChosenFolder) {
+  auto w = started();
+  const std::string source = writeTree();
+  const QModelIndex root = catalogOf(w.get(), source);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->details()->model()->rowCount(), 2);
+  list->details()->selectAll();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  g->chosen = testenv::freshDir("copies");
+  ASSERT_EQ(mainOnCommand(40036), 1);
+  EXPECT_EQ(testenv::readFile(g->chosen + "/beach.txt"), "sand and sea");
+  EXPECT_EQ(testenv::readFile(g->chosen + "/day one/notes.txt"), "first day");
+}
+
+// An album file handed to the program whose name the collections already
+// hold does not join them: it opens in the album window over its items.
+TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {
+  mainRegisterCollections();
+  const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/albums/";
+  testenv::writeFile(storage + "Holiday.album",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VeskoraAlbum>\n<albumName>Holiday</albumName>\n"
+                     "<numItems>0</numItems>\n<albumLabel>0</albumLabel>\n</VeskoraAlbum>\n");
+  auto w = started();
+  ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
+  DA items{};
+  ASSERT_EQ(dbListItemChildren(dbLastCatalogId(), 0, &items, childrenAll), stOk);
+  ASSERT_EQ(items.count, 2u);
+  const std::string outside = testenv::freshDir("mail") + "/Holiday.album";
+  strBlock path = strFromFileName(outside);
+  strBlock name = strFromUtf8("Beach days");
+  ASSERT_EQ(albumWrite(&items, path, name, 0), stOk);
+  memFreeDA(&name);
+  memFreeDA(&path);
+  memFreeDA(&items);
+
+  ASSERT_EQ(mainOpenFiles({outside}, 0), stOk);
+  Dialog174* album = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("Dialog174") && top->isVisible()) album = static_cast<Dialog174*>(top);
+  ASSERT_NE(album, nullptr) << "the album window";
+  EXPECT_EQ(album->windowTitle(), "Beach days");
+  EXPECT_EQ(tlvTokenCount(album->listId()), 2u);
+  EXPECT_FALSE(std::filesystem::exists(storage + "Holiday1.album")) << "nothing joined the collections";
+  EXPECT_NE(testenv::readFile(storage + "Holiday.album").find("<numItems>0"), std::string::npos);
+  album->close();
+  QApplication::processEvents();
+}
+
 // Ctrl+Q with a text in the QuickFind box: the search runs in the find pane
 // and the text goes into the history; an empty box takes the focus.
 TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
@@ -1015,6 +1073,16 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   EXPECT_EQ(QString::fromStdU16String(std::u16string(strView(rows[0].value))), "red");
   EXPECT_EQ(QString::fromStdU16String(std::u16string(strView(rows[1].value))), "car");
   queryFree(&q, 0);
+  // The results list takes its menu from the shell: the found items' menu
+  // fitted to nothing selected.
+  const uint32_t results = wmGetWinInfo(0, paneFind, nullptr, 0, 0).secondId;
+  ASSERT_NE(tlvRecordOf(results), nullptr);
+  EXPECT_EQ(wmGetWinInfo(0, paneFind, nullptr, 0, 0).callback, amListCallback);
+  std::unique_ptr<QMenu> found(tlvContextMenu(*tlvRecordOf(results)));
+  ASSERT_NE(found, nullptr);
+  EXPECT_NE(uiMenuFind(found.get(), 40054), nullptr) << "Clear results";
+  EXPECT_EQ(uiMenuFind(found.get(), 40108), nullptr) << "the shell's cut for no rows";
+  EXPECT_NE(found->findChild<QMenu*>("deleteMenu"), nullptr);
   EXPECT_NE(box->currentText(), "red car") << "the box shows its hint again";
   QComboBox history;
   dspFillQuickFindCombo(&history);

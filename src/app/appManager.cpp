@@ -28,6 +28,7 @@ viewOwnerCallback callbackOf(uint32_t paneId) {
     case paneDuplicates:
       return amTreeCallback;
     case paneItemList:
+    case paneFind:  // its results list
       return amListCallback;
     case paneCollections:
       return amCollectionsCallback;

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "database/tokenEngine.h"
 #include "system/debug.h"
+#include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/Dialog174.h"
@@ -65,6 +66,35 @@ uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query) {
   showNew(n);
   if (out) *out = n;
   return 1;
+}
+
+statusCode amDuplicateCollection(const Token& t, Token* out, bool editName) {
+  if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return stOk;
+  strBlock path = tokenGetText(t, 61);
+  if (!strLength(path)) {
+    memFreeDA(&path);
+    return stOk;
+  }
+  strBlock copy = strDuplicate(path);
+  feUniquePath(&copy);  // numbered: the original is there
+  uint32_t sysError = 0;
+  const statusCode st = feCopy(path, copy, true, &sysError);
+  if (st != stOk) {
+    if (sysError) uiUp().showSysError(sysError, 8624, path);  // "copying"
+    memFreeDA(&copy);
+    memFreeDA(&path);
+    return st;
+  }
+  const Token n = sfLoadFile(copy, t.id1);
+  memFreeDA(&copy);
+  memFreeDA(&path);
+  const int64_t tree = collectionsTree();
+  if (tree >= 0 && tokenIsValidKind(n)) {
+    ttvAddToken(uint32_t(tree), n, tokenParent(n), true, false, false, false);
+    if (editName) ttvEditLabel(uint32_t(tree), n);
+  }
+  if (out) *out = n;
+  return stOk;
 }
 
 uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name) {

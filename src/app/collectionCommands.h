@@ -29,6 +29,14 @@ uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query);
 // 32771 follows); t becomes the group used. 1.
 uint8_t amNewAlbum(Token& t, const DA* tokens, const strBlock* name);
 
+// A copy of the album or smart folder t: its file copied beside it under a
+// numbered name (never over a file), entered as a new collection of t's
+// group and added to the collections tree; with editName its node is
+// selected with its label open. *out (when given) gets the new token. 0;
+// for a token without a file nothing is done (0); a failed copy is shown
+// with the system error and its status returned.
+statusCode amDuplicateCollection(const Token& t, Token* out, bool editName);
+
 // Deletes the albums, smart folders and groups among the tokens (the first
 // is the current one; a single token, or a group, goes alone): the status of
 // the last deletion; -1 when none of them is a collection object.

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "app/clipboard.h"
 #include "app/tokenCommands.h"
 #include "core/stringEdit.h"
 #include "core/stringEngine.h"
@@ -66,13 +67,16 @@ uint8_t toClipboard(strBlock text) {
 }  // namespace
 
 bool amIsCopyCommand(uint32_t command) {
-  if (rowOf(command)) return true;
+  if (rowOf(command) || command == 44006 || command == 44014) return true;
   for (const auto& b : kBlocks)
     if (b.command == command) return true;
   return false;
 }
 
 uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>& selection) {
+  // The pictures: of the focused token, whatever else is selected.
+  if (command == 44006) return tokenIsValidKind(t) && amCopyTokenPreview(t) ? 1 : 0;
+  if (command == 44014) return tokenIsValidKind(t) && amCopyTokenBarcode(t) ? 1 : 0;
   for (const auto& b : kBlocks)
     if (b.command == command) return toClipboard(dbItemMetaText(&t, b.block));
   const copyRow* row = rowOf(command);

@@ -1,5 +1,6 @@
 // The commands of the "Copy" popup (frame's dspCopyMenu): one property of
-// the selected objects to the clipboard as text. User-interface thread only.
+// the selected objects to the clipboard as text, or the focused object's
+// preview or name barcode as a picture. User-interface thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,9 +9,9 @@
 
 // The command on the token, or with two or more selected on every valid
 // token of the selection, one line each (names first for the comment,
-// content, lyrics, tags and statistics). 1 when text went to the clipboard,
-// 0 for a command it does not carry out (the preview and barcode pictures)
-// or nothing to copy.
+// content, lyrics, tags and statistics); the preview (44006) and the
+// barcode (44014) of the token itself. 1 when something went to the
+// clipboard, 0 for a command it does not carry out or nothing to copy.
 uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>& selection);
 // Whether the command is one of the popup's text commands.
 bool amIsCopyCommand(uint32_t command);

@@ -19,6 +19,9 @@
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
+#include "app/clipboard.h"
+#include "app/copyToFolder.h"
+#include "app/tokenCommands.h"
 #include "app/collectionCommands.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
@@ -166,6 +169,7 @@ void mainWindow::buildMenuPopups() {
     if (command <= 0xFFFF) mainOnCommand(uint16_t(command));
   };
   setDspMainMenuHooks(&hooks);
+  amRegisterClipboardHooks();
   dspInstallMainMenu(menuBar());
   // The menu's state follows the selection and the label names.
   wmDispatchHooks dispatch{};
@@ -560,6 +564,17 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdImport:
       xmlImpStart(strBlock{}, 0, folder);
       return 1;
+    case 40036: {  // "&Copy Item(s) to...": the active view's selection
+      Token current{};
+      const std::vector<Token> selected = activeSelection(&current);
+      if (selected.empty()) return 1;
+      DA list = amTokenList(selected);
+      strBlock destination{};
+      dspCopyTokensToFolder(&list, current, &destination, nullptr, false);
+      memFreeDA(&destination);
+      memFreeDA(&list);
+      return 1;
+    }
     case cmdNewAlbum:
     case cmdNewAlbumGroup:
     case cmdNewSmartFolder:

@@ -10,6 +10,7 @@
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "uiservices/menus.h"
 
 namespace {
 
@@ -34,15 +35,23 @@ constexpr menuBitmap kBitmaps[] = {
     {39961, rtMenuBitmap119, 100},    // "About Orvisto..."
 };
 
+QPixmap settingsPicture(const menuBitmap& b) {
+  QPixmap picture;
+  if (const uint64_t handle = optGetChar64(b.option)) {
+    std::unique_ptr<QImage> image(gdiToHBitmap(reinterpret_cast<gdiPicture*>(uintptr_t(handle))));
+    if (image && !image->isNull()) picture = QPixmap::fromImage(*image);
+  }
+  return picture;
+}
+
 }  // namespace
 
 void mainSetMenuBitmaps() {
-  for (const menuBitmap& b : kBitmaps) {
-    QPixmap picture;
-    if (const uint64_t handle = optGetChar64(b.option)) {
-      std::unique_ptr<QImage> image(gdiToHBitmap(reinterpret_cast<gdiPicture*>(uintptr_t(handle))));
-      if (image && !image->isNull()) picture = QPixmap::fromImage(*image);
-    }
-    dspMenuItemBitmap(nullptr, b.command, false, picture, b.icon);
-  }
+  for (const menuBitmap& b : kBitmaps) dspMenuItemBitmap(nullptr, b.command, false, settingsPicture(b), b.icon);
+}
+
+void mainMenuItemBitmap(QMenu* menu, uint16_t command) {
+  if (!menu || !uiMenuFind(menu, command)) return;
+  for (const menuBitmap& b : kBitmaps)
+    if (b.command == command) dspMenuItemBitmap(menu, command, false, settingsPicture(b), b.icon);
 }

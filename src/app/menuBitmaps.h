@@ -3,5 +3,11 @@
 // picture, and the catalog, album, smart-folder, help and About items theirs.
 // Set once, at the end of the start.
 #pragma once
+#include <cstdint>
+
+class QMenu;
 
 void mainSetMenuBitmaps();
+// The same picture on the command's item of a context menu (nothing when the
+// menu holds no such item or the command has no picture).
+void mainMenuItemBitmap(QMenu* menu, uint16_t command);

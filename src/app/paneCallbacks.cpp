@@ -1,7 +1,8 @@
 // The app manager's pane callbacks: what a notice of the catalog tree, the
 // item list, the collections tree or the map means. The collections tree
-// offers the collections' context menu, the catalog tree its own; the
-// commands chosen in either go to amTokenCommand (app/tokenCommands.h).
+// offers the collections' context menu, the catalog tree its own, the lists
+// the list menu (app/listMenu.h); the commands chosen in the trees go to
+// amTokenCommand, those of the lists to amListCommand (app/tokenCommands.h).
 // Drops on the collections tree move, add and import
 // (app/collectionCommands.h); drops on the other panes come with their moves
 // and are answered with 0 until then.
@@ -9,6 +10,7 @@
 #include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
+#include "app/listMenu.h"
 #include "app/mainInspector.h"
 #include "app/tokenCommands.h"
 
@@ -113,9 +115,12 @@ uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
       return mainOpenFileRow(t);
     case vnMenuWanted:
       // A collection group's contents offer the collections' menu; other
-      // lists their own.
-      if (notice.token.kind != tokenKindAlbumGroup && notice.token.kind != tokenKindSmartGroup) return 0;
-      notice.menu = amCollectionsMenu(t, uint32_t(notice.selection.count));
+      // lists the list menu of their role.
+      if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)
+        notice.menu = amCollectionsMenu(t, uint32_t(notice.selection.count));
+      else
+        notice.menu = amListMenu(notice.selection, notice.token, notice.kind,
+                                 wmIsDocked(nullptr, paneId, notice.viewId) != 0);
       return 1;
     case vnMenuCommand:
       if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)

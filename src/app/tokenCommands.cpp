@@ -6,7 +6,9 @@
 
 #include "app/appManager.h"
 #include "app/appPoster.h"
+#include "app/clipboard.h"
 #include "app/collectionCommands.h"
+#include "app/copyToFolder.h"
 #include "app/copyCommands.h"
 #include "app/findSimilar.h"
 #include "app/mainAutoUpdate.h"
@@ -37,6 +39,7 @@
 #include "scan/scanUpdate.h"
 #include "search/findEngine.h"
 #include "system/debug.h"
+#include "uiservices/display.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/messageBoxes.h"
@@ -44,6 +47,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/token/contextSubmenus.h"
 #include "views/token/tokenTreeView.h"
+#include "uiservices/autoUpdate/model/aupdModel.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -122,6 +126,20 @@ uint8_t open(uint32_t command, const Token& t, const tlvSelection& s) {
     return 1;
   }
   return mainOpenTokens(uint16_t(command), t, s.tokens);
+}
+
+// A deletion's outcome: a failure beeps (unless the user declined) or names
+// the missing path; a success tells the views.
+void deleteReported(statusCode st, const Token& first, const Token& container) {
+  if (st != stOk) {
+    if (st == dspMsgPathNotFound || st == stPathNotMatched)
+      dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &first);
+    else if (st != stCancelled)
+      dspBeep(dspSoundFailure);
+    return;
+  }
+  if (container.kind == tokenKindAlbum) post(appEventObjectChanged, container);
+  else post(appEventObjectRemoved, first);
 }
 
 }  // namespace
@@ -340,9 +358,27 @@ uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& se
       Token place = t;
       return amNewGroup(place, command == 40117 ? tokenKindAlbumGroup : tokenKindSmartGroup);
     }
+    case 40036: {  // "Copy &Item(s) to..."
+      if (!tokenIsValidKind(t)) return 0;
+      strBlock destination{};
+      dspCopyTokensToFolder(nullptr, t, &destination, nullptr, false);
+      memFreeDA(&destination);
+      return 1;
+    }
     case 40118:  // "Aut&oUpdate...": the catalog listed and selected in the window
       if (t.kind != tokenKindCatalog) return 0;
       return mainAutoUpdateToken(t);
+    case 40136: {  // "&Duplicate"
+      if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
+      Token copy{};
+      amDuplicateCollection(t, &copy, true);
+      post(appEventObjectAdded, copy);
+      return 1;
+    }
+    case 44351:  // "Edit stored catalog settings"
+      if (t.kind != tokenKindCatalog) return 0;
+      aupdEditStoredSettings(t);
+      return 1;
     case 40123: {  // "Show catalog file"
       if (t.kind != tokenKindCatalog) return 0;
       strBlock path = dbCatDisplayName(t.id2);
@@ -434,6 +470,40 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
       if (selection.tokens.size() != 1) return 0;
       wmShowPane(paneRorOdoved, true, true);
       return 1;
+    case 40010:    // "Delete from catalog"
+    case 40125:    // "Remove from found items"
+    case 40126:    // "Delete from catalog and volume"
+    case 40127: {  // "Remove from album"
+      const statusCode st = amDeleteTokens(command, first, selection.tokens, parent, viewId);
+      deleteReported(st, first, parent);
+      return 1;
+    }
+    case 40036: {  // "Copy &Item(s) to..."
+      if (selection.tokens.empty()) return 1;
+      DA list = amTokenList(selection.tokens);
+      strBlock destination{};
+      dspCopyTokensToFolder(&list, first, &destination, nullptr, false);
+      memFreeDA(&destination);
+      memFreeDA(&list);
+      return 1;
+    }
+    case 40090:  // "GeoTag with current mapInspector location": the map pane holds none
+      return 1;
+    case 44000: {  // "Copy Geotag": the location the selected items share
+      DA list = amTokenList(selection.tokens);
+      const bool copied = amCopyTokensGps(&list);
+      memFreeDA(&list);
+      return copied ? 1 : 0;
+    }
+    case 44001: {  // "Paste Geotag"
+      DA list = amTokenList(selection.tokens);
+      const bool pasted = amPasteGpsToTokens(&list);
+      memFreeDA(&list);
+      return pasted ? 1 : 0;
+    }
+    case 44351:  // "Edit stored catalog settings"
+      if (normal.kind == tokenKindCatalog) aupdEditStoredSettings(normal);
+      return 1;
     case 40129:
     case 40130:
     case 40147:
@@ -445,6 +515,13 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
     case 40047:  // the geotag popup's writes and removal
     case 40052:
     case 44016:
+    case 47421:  // "Repair file metadata"
+    case 45333:  // the Rating popup
+    case 45334:
+    case 45335:
+    case 45336:
+    case 45337:
+    case 45338:
       // The main menu's commands on the active view's selection, which the
       // right click made this list's.
       if (viewId) wmActivateView(viewId);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/memoryEngine.h"
+#include "core/status.h"
 
 #include "core/token.h"
 #include "views/tlvSelection.h"
@@ -35,10 +36,22 @@ QMenu* amTreeMenu(const Token& t);
 // The view id names the view the menu came from (0: the pane's).
 uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId);
 
+// The delete commands by the container the rows are shown in (an invalid
+// one: the view's token): 40010 from the catalog (with their files when the
+// container is a catalog folder, whose catalogs are files), 40126 from the
+// catalog and the volume, 40125 from the found items (only found items),
+// 40127 from the album; rows of an album leave it before they are deleted
+// from their catalogs. Several tokens, or one with an invalid token, go as a
+// list. The deletion's status; 0 when nothing applies.
+statusCode amDeleteTokens(uint32_t command, const Token& t, const std::vector<Token>& tokens, Token container,
+                          uint32_t viewId);
+
 // A command of a list pane's context menu on its selection, with the parent
 // token the list shows: new catalog folders, showing an item in its catalog,
-// exporting, opening, revealing and Open With, updating, a new album from
-// the selection, labels, and the rotations, metadata updates and write-backs
-// of the main menu. 1 when taken; 0 leaves the command to the list.
+// exporting, copying to a folder, opening, revealing and Open With,
+// updating, deleting and removing, a new album from the selection, labels,
+// ratings, copying and pasting geotags, the stored catalog settings, the
+// Copy popup, and the rotations, metadata updates and write-backs of the
+// main menu. 1 when taken; 0 leaves the command to the list.
 uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
                       uint32_t viewId);

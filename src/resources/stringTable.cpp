@@ -417,6 +417,7 @@ constexpr entry kTable[] = {
     {8533, u"FileCheck found no differences."},
     {8534, u"The file has a different FileCheck value. This file is either changed, or the disk was damaged."},
     {8535, u"There were errors during the FileCheck. The integrity of the file could not be checked."},
+    {8536, u"Please select where to copy the file(s)"},
     {8537, u"Verifying FileCheck data on volume "},
     {8538, u"Show in Google Earth"},
     {8539, u"is in any year"},
@@ -491,6 +492,7 @@ constexpr entry kTable[] = {
     {8710,
      u"The path to the original volume could not be found.\n\nEither it is not mapped / inserted, or the path this "
      u"catalog was created from\nno longer exists or was renamed."},
+    {8714, u"Update"},
     {8716,
      u"At least one of the chosen photo files could not be geotagged.\nThe geotag was only stored in the catalog, "
      u"not in the original file.\n\nPlease check the error log for more details."},
@@ -690,6 +692,8 @@ constexpr entry kTable[] = {
     {8958, u"AutoUpdate..."},
     {8965, u"Prefer Stored Settings"},
     {8966, u"Serialize AutoUpdate"},
+    {8967, u"Show catalog file"},
+    {8968, u"Edit stored catalog settings"},
     {8970,
      u"The chosen database folder could not be found, or not accessed. Orvisto was switched to the default database "
      u"folder instead.\nPlease check the Preferences and the folder in question to reconnect to your previously "

@@ -503,6 +503,15 @@ void insertOrderBy(QMenu* m, const tlvRecord& r) {
   }
 }
 
+// The check marks of the list's view mode and look.
+void checkModes(QMenu* m, const tlvRecord& r) {
+  uiMenuCheck(m, 40016, r.viewMode == tlvModeLargeIcons);
+  uiMenuCheck(m, 40017, r.viewMode == tlvModeDetails);
+  uiMenuCheck(m, 40028, r.viewMode == tlvModeThumbnails);
+  uiMenuCheck(m, 40043, r.displayMode != tlvDisplayLightTable);
+  uiMenuCheck(m, 40044, r.displayMode == tlvDisplayLightTable);
+}
+
 // The list's own menu for its kind, fitted to the selection summary.
 QMenu* ownMenu(const tlvRecord& r) {
   uint32_t id = 0;
@@ -557,9 +566,7 @@ QMenu* ownMenu(const tlvRecord& r) {
     if (at >= 0) uMenuInsert(m, at, 40132, strFromResource(9267), true);
   }
   uiMenuRemoveAll(m, {65115});
-  uiMenuCheck(m, 40016, r.viewMode == tlvModeLargeIcons);
-  uiMenuCheck(m, 40017, r.viewMode == tlvModeDetails);
-  uiMenuCheck(m, 40028, r.viewMode == tlvModeThumbnails);
+  checkModes(m, r);
   if (!s.count) {
     uiMenuGreyAll(m, {40009, 40021, 40015, 40102, 40011, 40066, 40014, 40041, 40035, 39922, 40007, 40020, 40010,
                       40012, 40108, 40036, 40048, 40051, 40013, 40050});
@@ -592,8 +599,6 @@ QMenu* ownMenu(const tlvRecord& r) {
     }
     uiMenuGreyAll(m, {40066});
   }
-  uiMenuCheck(m, 40043, r.displayMode != tlvDisplayLightTable);
-  uiMenuCheck(m, 40044, r.displayMode == tlvDisplayLightTable);
   // The slide show needs a viewer.
   if (!optGetInt(rtViewersFound)) uiMenuRemoveAll(m, {40041});
   if (tokenIsValidKind(first) && dbTokenIsReadOnly(first)) uiMenuGreyAll(m, {40010, 40005, 40007, 40020});
@@ -632,6 +637,7 @@ QMenu* tlvContextMenu(tlvRecord& r) {
       if (n.menu) {
         insertOrderBy(n.menu, r);
         if (r.listKind != tlvKindItems) uiMenuRemoveAll(n.menu, {40027});
+        checkModes(n.menu, r);
       }
       return n.menu;
     }

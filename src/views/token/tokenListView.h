@@ -163,7 +163,10 @@ int16_t tlvKindBit(const Token& t);
 // the cursor (the parent token on empty space).
 //
 // The menu: the owner's (vnMenuWanted with the summary, the list kind and the
-// parent token, answered 1; null there: no menu), else the list's own for
+// parent token, answered 1; null there: no menu; the shell's list menu of
+// app/listMenu.h), fitted with "Order By" before "Show Parent", without
+// "Show Parent" outside kind 48658 and with the check marks of the view
+// mode and look; else the list's own for
 // list kinds 48658 (menu 103), 48659 and 48660 (menu 104), fitted to the
 // kind and the selection; no menu for other kinds. The caller runs and
 // deletes it.

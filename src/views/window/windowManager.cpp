@@ -184,7 +184,8 @@ uint32_t wmAddWindow(uint32_t viewKind, uint32_t paneId, uint32_t dockSlot, QWid
   r.secondId = secondId;
   r.receivesBroadcasts = receivesBroadcasts;
   r.docked = dockSlot != slotOwnWindow ? 1 : 0;
-  if (viewKind == vkTokenTree || viewKind == vkTokenList || viewKind == vkMap || viewKind == vkExplorer)
+  if (viewKind == vkTokenTree || viewKind == vkTokenList || viewKind == vkMap || viewKind == vkExplorer ||
+      viewKind == vkFindWindow)
     r.callback = callback;
   r.windowNumber = s.nextNumber++;
   s.table.push_back(r);  // numbers only grow: the table stays in order

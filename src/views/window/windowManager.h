@@ -190,7 +190,8 @@ statusCode wmFree();
 QWidget* wmMainWindow();
 
 // A new record (docked when the slot is not 6; the callback kept only for
-// token trees, token lists, maps and explorer windows): its window number.
+// token trees, token lists, maps, explorer windows and find windows, whose
+// results list forwards to it): its window number.
 uint32_t wmAddWindow(uint32_t viewKind, uint32_t paneId, uint32_t dockSlot, QWidget* window, uint32_t viewId,
                      viewOwnerCallback callback, uint8_t receivesBroadcasts, uint32_t secondId);
 // The commands and options of a record: 0, -1 when there is no such record.

@@ -121,11 +121,11 @@ TEST_F(WindowTable, PaneTableRows) {
   EXPECT_EQ(wmPaneDefaultSlot(98772), 0u);
 }
 
-TEST_F(WindowTable, AddKeepsCallbackOnlyForViewsMapsAndExplorers) {
+TEST_F(WindowTable, AddKeepsCallbackOnlyForViewsMapsExplorersAndFindWindows) {
   auto cb = [](uint32_t, uint32_t, viewNotice&) -> uint8_t { return 1; };
   for (uint32_t kind = wmFirstViewKind; kind <= wmLastViewKind; ++kind) {
     uint32_t n = wmAddWindow(kind, paneFind, 3, nullptr, kind - 247000, cb, 1, 0);
-    bool kept = kind == 247865 || kind == 247866 || kind == 247870 || kind == 247874;
+    bool kept = kind == 247865 || kind == 247866 || kind == 247868 || kind == 247870 || kind == 247874;
     EXPECT_EQ(wmGetWinInfo(n, 0, nullptr, 0, 0).callback != nullptr, kept) << kind;
   }
   uint32_t own = wmAddWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, 5, nullptr, 1, 0);

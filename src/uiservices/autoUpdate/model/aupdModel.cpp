@@ -224,15 +224,16 @@ void checkBlobs(const Token& t, uint32_t keys) {
   uiUp().waitCursor(false);
 }
 
-void editStoredSettings(const Token& t) {
+}  // namespace
+
+void aupdEditStoredSettings(const Token& t) {
+  if (t.kind != tokenKindCatalog) return;
   bool found = false;
   ScanSettings s = optCatalogScanSettings(t.id2, true, &found);
   if (uiUp().scanOptions(&s, t.id2) != stOk) return;
   const statusCode st = optStoreCatalogScanSettings(t.id2, s);
   if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id2);
 }
-
-}  // namespace
 
 const aupdServices& aupdUp() { return g_services.get(); }
 void aupdSetServices(const aupdServices* t) { g_services.set(t); }
@@ -518,7 +519,7 @@ uint8_t aupdContextCommand(uint32_t command, const std::vector<Token>& selection
       if (first.kind == tokenKindCatalog) checkBlobs(first, keys);
       return 1;
     case aupdCmdEditSettings:
-      if (first.kind == tokenKindCatalog) editStoredSettings(first);
+      if (first.kind == tokenKindCatalog) aupdEditStoredSettings(first);
       return 1;
     case aupdCmdPreferStored:
       toggleFlag(selection, aupdFlagPreferStored, w);

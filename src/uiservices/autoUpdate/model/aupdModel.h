@@ -217,6 +217,11 @@ uint8_t aupdContextCommand(uint32_t command, const std::vector<Token>& selection
 // rows are repainted and the catalogs updated one after another as
 // auto-updates.
 void aupdUpdateSelectedNow(const std::vector<Token>& selection, aupdWindowPort& w);
+// The catalog's stored scan settings in the scan options dialog (its
+// catalog mode); what the user confirmed is stored back, a failure logged.
+// Also what the catalog tree and the lists offer as "Edit stored catalog
+// settings".
+void aupdEditStoredSettings(const Token& catalog);
 
 // "+": the catalog choice over every catalog not yet listed; the chosen ones
 // are added to the auto-update list and returned (empty when cancelled).

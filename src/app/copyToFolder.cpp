@@ -1,0 +1,177 @@
+#include "app/copyToFolder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/log.h"
+#include "database/dbItems.h"
+#include "database/dbTokenValues.h"
+#include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "resources/stringTable.h"
+#include "scan/driveEngine.h"
+#include "system/debug.h"
+#include "system/fileEngine.h"
+#include "system/fileExistsChoice.h"
+#include "system/uiServices.h"
+
+namespace {
+
+// The strings of the run's window.
+constexpr uint32_t strChooseTarget = 8536;  // "Please select where to copy the file(s)"
+constexpr uint32_t strCopying = 8624;       // "copying"
+constexpr uint32_t strFiles = 8346;         // "Files"
+constexpr uint32_t msgCopyIncomplete = 22062;
+
+// The work of a run with several tokens, owned by its worker.
+struct copyTask {
+  std::vector<Token> tokens;
+  strBlock destination{};
+};
+
+// The item a token stands for (a found item's catalog item), else the token.
+Token itemOf(const Token& t) {
+  Token copy = t;
+  const Token normal = tokenNormalize(copy, true);
+  return normal.kind ? normal : t;
+}
+
+uint32_t catalogOf(const Token& t) {
+  const Token n = itemOf(t);
+  return n.kind == tokenKindCatFolder ? 0 : n.id2;
+}
+
+// The name the copy gets in the target folder: the catalogued name when it
+// is one plain name, else the last part of the source path. A catalog made
+// elsewhere may hold names with separators or "..", which must not lead the
+// copy out of the chosen folder.
+std::u16string targetName(const Token& t, const strBlock& source) {
+  const auto plain = [](std::u16string_view n) {
+    return !n.empty() && n != u"." && n != u".." && n.find(u'/') == std::u16string_view::npos &&
+           n.find(u'\0') == std::u16string_view::npos;
+  };
+  strBlock name = dbTokenText(t, 5, 0, -1);
+  std::u16string wanted(strView(name));
+  memFreeDA(&name);
+  if (plain(wanted)) return wanted;
+  std::u16string_view path = strView(source);
+  while (!path.empty() && path.back() == u'/') path.remove_suffix(1);
+  const size_t slash = path.rfind(u'/');
+  std::u16string last(slash == std::u16string_view::npos ? path : path.substr(slash + 1));
+  return plain(last) ? last : std::u16string();
+}
+
+// Copied as a folder tree: catalog folders, catalogs, a catalog's root and
+// folders that are not archive files.
+bool copiedAsTree(const Token& t) {
+  if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog) return true;
+  const Token n = itemOf(t);
+  if (n.kind != tokenKindItem) return false;
+  if (n.id3 == 0) return true;
+  const uint32_t flags = dbItemFlags(n.id2, n.id3);
+  return (flags & itemFlagFolder) && !(flags & itemFlagArchive);
+}
+
+void copyWorker(uint32_t window, void* arg) {
+  copyTask* task = static_cast<copyTask*>(arg);
+  const uiServices& ui = uiUp();
+  const uint64_t total = task->tokens.size();
+  ui.waitCursor(true);
+  ui.progressRange(window, total);
+  int32_t choice = -1;
+  uint64_t done = 0, errors = 0;
+  for (const Token& t : task->tokens) {
+    strBlock destination = strDuplicate(task->destination);
+    if (dspCopyTokensToFolder(nullptr, t, &destination, &choice, true) != stOk) ++errors;
+    memFreeDA(&destination);
+    if (choice == fileExistsCancel) break;
+    ++done;
+    ui.progressPos(window, done);
+    if (ui.progressCount(window, done) == stCancelled) break;
+  }
+  ui.waitCursor(false);
+  ui.progressEnd(window);
+  if (errors) {
+    logMsg(logNormal, "copy tokenList with progressdlg not complete... (#Files, #Errors)", int64_t(done),
+           int64_t(errors), LOGSRC, __LINE__);
+    ui.showError(msgCopyIncomplete);
+  } else if (optGetBool(prfPlaySound)) {
+    ui.beep(uiSoundInformation);
+  }
+  memFreeDA(&task->destination);
+  delete task;
+}
+
+}  // namespace
+
+statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destination, int32_t* choice,
+                                 bool applyToAll) {
+  if (!destination) return stFail;
+  if (!strLength(*destination)) {
+    strBlock chosen{};
+    if (!uiUp().chooseFolder(&chosen, strChooseTarget, strBlock{}) || !strLength(chosen)) {
+      memFreeDA(&chosen);
+      return stFail;
+    }
+    memFreeDA(destination);
+    *destination = chosen;
+  }
+  const uint64_t count = tokens ? memCountDA(tokens) : 0;
+  if (count > 1) {
+    auto* task = new copyTask;
+    for (uint64_t i = 0; i < count; ++i) task->tokens.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
+    std::stable_sort(task->tokens.begin(), task->tokens.end(),
+                     [](const Token& a, const Token& b) { return catalogOf(a) < catalogOf(b); });
+    task->destination = strDuplicate(*destination);
+    if (uiUp().runWithProgress(copyWorker, task, strCopying, strFiles, strFiles) != stOk) {
+      memFreeDA(&task->destination);
+      delete task;
+      return stFail;
+    }
+    return stOk;
+  }
+  if (count == 1 && !tokenIsValidKind(token)) token = *static_cast<const Token*>(memAtDA(tokens, 0));
+  if (!tokenIsValidKind(token)) return stOk;
+  switch (token.kind) {
+    case tokenKindCatFolder:
+    case tokenKindCatalog:
+    case tokenKindItem:
+    case tokenKindFoundItem:
+      break;
+    default:
+      return stOk;
+  }
+  // A member of an archive has no file of its own to copy.
+  const Token item = itemOf(token);
+  if (item.kind == tokenKindItem && item.id3 != 0 && item.id3 != tokenNoId &&
+      (dbItemFlags(item.id2, item.id3) & itemFlagInArchive))
+    return stOk;
+  Token where = token;
+  statusCode found = stOk;
+  strBlock source = drveGtlfp(&where, true, false, 0, &found, nullptr, false, false);
+  if (!strLength(source)) {
+    memFreeDA(&source);
+    return stFail;
+  }
+  const std::u16string name = targetName(token, source);
+  if (name.empty()) {
+    logMsg(logNormal, "copy to folder: no usable name", token.kind, token.id3, LOGSRC, __LINE__);
+    memFreeDA(&source);
+    return stFail;
+  }
+  strBlock target = strDuplicate(*destination);
+  feAddBackslash(&target);
+  strAppendView(&target, name);
+  int32_t carried = choice ? *choice : -1;
+  const bool stop = dspFileExistsAsk(source, &target, applyToAll, false, &carried, true, true);
+  if (choice) *choice = carried;
+  statusCode st = stOk;
+  if (!stop) {
+    st = copiedAsTree(token) ? feCopyTree(source, target, true, 1) : feCopy(source, target, true, nullptr);
+    if (st != stOk) logErr(st, LOGSRC, __LINE__, token.kind, token.id3);
+  }
+  memFreeDA(&target);
+  memFreeDA(&source);
+  return st;
+}

@@ -1,0 +1,24 @@
+// "Copy Item(s) to...": the files and folders behind tokens copied from
+// their media into one folder of this computer. One token is copied at once
+// on the caller's thread; several go to a worker behind a progress window,
+// one after another in catalog order, so that a medium is asked for once.
+// A name already taken in the folder brings the "File Exists" question
+// (Replace moves the old file to the trash, Rename numbers the new name,
+// Skip and Cancel copy nothing); nothing is ever overwritten in place.
+#pragma once
+#include <cstdint>
+
+#include "core/memoryEngine.h"
+#include "core/status.h"
+#include "core/stringEngine.h"
+#include "core/token.h"
+
+// Copies the tokens of the list (a DA of Token, may be null), or the token
+// alone, into *destination; an empty destination is asked for with the
+// folder chooser and written back. *choice (may be null) carries the "File
+// Exists" answer from one name to the next; applyToAll offers "Apply to
+// All". 0 when copied, skipped, not a kind that is copied (collections, a
+// member of an archive) or handed to the worker; -1 when no folder was
+// chosen or the source cannot be found; else the copy's error.
+statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destination, int32_t* choice,
+                                 bool applyToAll);

@@ -1,0 +1,319 @@
+#include "app/listMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QTest>
+#include <QTreeView>
+#include <cstdlib>
+#include <memory>
+
+#include "app/appManager.h"
+#include "app/tokenCommands.h"
+#include "prefs/optionsColumns.h"
+#include "qtAnswers.h"
+#include "views/panes/windowPanes.h"
+
+#include "database/dbCodes.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
+#include "database/tokenEngine.h"
+#include "dbCatalogs.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "uiservices/menus.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
+
+namespace {
+
+// -1 when the command is not in the menu, else whether it is enabled.
+int state(QMenu* m, uint32_t command) {
+  QAction* a = uiMenuFind(m, command);
+  return a ? int(a->isEnabled()) : -1;
+}
+
+QMenu* popup(QMenu* m, const char* name) { return m->findChild<QMenu*>(QString::fromLatin1(name)); }
+
+// No separator at either end or twice in a row, in the menu and its popups.
+void expectTidySeparators(QMenu* m) {
+  const QList<QAction*> actions = m->actions();
+  for (qsizetype i = 0; i < actions.size(); ++i) {
+    const bool edge = i == 0 || i == actions.size() - 1;
+    if (actions[i]->isSeparator()) {
+      EXPECT_FALSE(edge && m->objectName() == QLatin1String("copyMenu")) << "separator at the edge of the copy popup";
+      if (i > 0) {
+        EXPECT_FALSE(actions[i - 1]->isSeparator()) << "double separator at " << i << " of " << m->title().toStdString();
+      }
+    }
+    if (actions[i]->menu()) expectTidySeparators(actions[i]->menu());
+  }
+}
+
+class listMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbTestRootFolder(testDir_);
+    folder_ = dbTestFolder(0, "Discs");
+    CatHeader h = dbTestHeader();
+    h.parentFolderId = folder_;
+    cat_ = dbTestAdd(h, {{1, "Summer"}});
+    CatHeader h2 = dbTestHeader();
+    h2.parentFolderId = folder_;
+    cat2_ = dbTestAdd(h2, {{1, "Winter"}});
+    itemInfo trip{}, photo{}, text{}, packed{};
+    trip.itemId = 1;
+    trip.flags = itemFlagFolder;
+    photo.itemId = 2;
+    photo.parentId = 1;
+    text.itemId = 3;
+    text.parentId = 1;
+    packed.itemId = 4;
+    packed.parentId = 1;
+    packed.flags = itemFlagInArchive;
+    dbTestLoadItems(cat_, {trip, photo, text, packed},
+                    {{1, ieName, "Trip"}, {2, ieName, "a.jpg"}, {3, ieName, "b.txt"}, {4, ieName, "c.jpg"}});
+  }
+  // A selection of the tokens as the list's summary gives it.
+  tlvSelection select(std::initializer_list<Token> tokens) {
+    tlvSelection s;
+    for (const Token& t : tokens) {
+      if (!s.count) s.first = t;
+      ++s.count;
+      s.tokens.push_back(t);
+      s.kinds = int16_t(s.kinds | tlvKindBit(t));
+      ++s.writable;
+    }
+    return s;
+  }
+  dbTestStorage storage_;
+  std::string testDir_ = "/tmp/listMenuLibrary";
+  uint32_t folder_ = 0, cat_ = 0, cat2_ = 0;
+};
+
+TEST_F(listMenu, OnePictureGetsItsPopupsInTheItemList) {
+  tlvSelection s = select({tokenItem(cat_, 2)});
+  s.xmpEditable = 1;
+  const Token container = dbCatToken(cat_);
+  std::unique_ptr<QMenu> m(amListMenu(s, container, tlvKindItems, false));
+  ASSERT_NE(m, nullptr);
+  for (const char* name : {"ratingMenu", "labelMenu", "geotagMenu", "metadataMenu", "copyMenu", "deleteMenu",
+                           "renameMenu", "findSimilarMenu"})
+    EXPECT_NE(popup(m.get(), name), nullptr) << name;
+  EXPECT_EQ(popup(m.get(), "rotateMenu"), nullptr) << "no stored preview: nothing to turn";
+  for (uint32_t c : {65115u, 44103u, 40048u, 39922u, 40011u, 40020u, 40118u, 40108u, 40107u})
+    EXPECT_EQ(state(m.get(), c), -1) << c;
+  ASSERT_NE(m->defaultAction(), nullptr);
+  EXPECT_EQ(uiActionCommand(m->defaultAction()), 40015u);
+  // The Copy popup of one picture keeps its picture entries; the delete
+  // popup deletes from the catalog; the rename popup renames with the file.
+  QMenu* copy = popup(m.get(), "copyMenu");
+  EXPECT_EQ(copy->title(), "&Copy");
+  EXPECT_NE(uiMenuFind(copy, 44006), nullptr);
+  EXPECT_NE(uiMenuFind(popup(m.get(), "deleteMenu"), 40010), nullptr);
+  EXPECT_EQ(popup(m.get(), "deleteMenu")->title(), "&Delete");
+  EXPECT_NE(uiMenuFind(popup(m.get(), "renameMenu"), 40128), nullptr);
+  // Rating stands before the Label popup, both before the Geotag popup.
+  const QList<QAction*> top = m->actions();
+  EXPECT_LT(top.indexOf(popup(m.get(), "ratingMenu")->menuAction()), top.indexOf(popup(m.get(), "labelMenu")->menuAction()));
+  EXPECT_LT(top.indexOf(popup(m.get(), "labelMenu")->menuAction()), top.indexOf(popup(m.get(), "geotagMenu")->menuAction()));
+  // Not built yet here: greyed.
+  for (uint32_t c : {40009u, 40035u}) EXPECT_NE(state(m.get(), c), 1) << c;
+  expectTidySeparators(m.get());
+
+  // With a stored preview the picture can be turned: Rotate before the Geotag popup.
+  s.flag13784 = 1;
+  std::unique_ptr<QMenu> turned(amListMenu(s, container, tlvKindItems, false));
+  QMenu* rotate = popup(turned.get(), "rotateMenu");
+  ASSERT_NE(rotate, nullptr);
+  EXPECT_EQ(state(rotate, 40148), 1);
+  const QList<QAction*> items = turned->actions();
+  EXPECT_EQ(items.indexOf(rotate->menuAction()) + 1, items.indexOf(popup(turned.get(), "geotagMenu")->menuAction()));
+  // A read-only catalog neither turns nor rates nor labels.
+  s.writable = 0;
+  s.xmpEditable = 0;
+  std::unique_ptr<QMenu> locked(amListMenu(s, container, tlvKindItems, false));
+  EXPECT_EQ(popup(locked.get(), "rotateMenu"), nullptr);
+  EXPECT_FALSE(popup(locked.get(), "ratingMenu")->menuAction()->isEnabled());
+  EXPECT_FALSE(popup(locked.get(), "labelMenu")->menuAction()->isEnabled());
+}
+
+TEST_F(listMenu, RowsOfOtherKindsAndRoles) {
+  const Token container = tokenCatFolder(folder_);
+  // A text file: no geotag, rating for file items, the photo export greyed.
+  std::unique_ptr<QMenu> text(amListMenu(select({tokenItem(cat_, 3)}), dbCatToken(cat_), tlvKindItems, false));
+  EXPECT_EQ(popup(text.get(), "geotagMenu"), nullptr);
+  EXPECT_NE(popup(text.get(), "ratingMenu"), nullptr);
+  EXPECT_EQ(state(text.get(), 40051), 0);
+  EXPECT_EQ(state(text.get(), 40041), -1) << "no slide show of a text";
+
+  // An item inside an archive opens nowhere.
+  std::unique_ptr<QMenu> packed(amListMenu(select({tokenItem(cat_, 4)}), dbCatToken(cat_), tlvKindItems, false));
+  for (uint32_t c : {40015u, 40102u, 40014u}) EXPECT_EQ(state(packed.get(), c), 0) << c;
+  EXPECT_EQ(state(packed.get(), 40041), -1);
+
+  // One catalog among found items: its file, the update commands and its stored settings.
+  std::unique_ptr<QMenu> found(amListMenu(select({dbCatToken(cat_)}), Token{}, tlvKindFound, false));
+  ASSERT_NE(found, nullptr);
+  for (uint32_t c : {40123u, 40118u, 40020u, 44351u}) EXPECT_EQ(state(found.get(), c), 1) << c;
+  for (uint32_t c : {40102u, 40108u, 40048u, 40098u, 40124u}) EXPECT_EQ(state(found.get(), c), -1) << c;
+  EXPECT_EQ(state(found.get(), 40054), 1) << "found lists clear their results";
+  expectTidySeparators(found.get());
+  // The item list's menu has its own update commands; the stored settings stand before 40118.
+  std::unique_ptr<QMenu> listed(amListMenu(select({dbCatToken(cat_)}), container, tlvKindItems, false));
+  for (uint32_t c : {40123u, 40118u, 40020u, 44351u}) EXPECT_EQ(state(listed.get(), c), 1) << c;
+  const QList<QAction*> catalogItems = listed->actions();
+  EXPECT_EQ(catalogItems.indexOf(uiMenuFind(listed.get(), 44351)) + 1,
+            catalogItems.indexOf(uiMenuFind(listed.get(), 40118)));
+
+  // Several catalogs and folders: no Find, 39922 and its separator gone, rename greyed, the multi Copy popup.
+  std::unique_ptr<QMenu> mixed(
+      amListMenu(select({dbCatToken(cat_), dbCatToken(cat2_), tokenItem(cat_, 1)}), Token{}, tlvKindFound, false));
+  EXPECT_EQ(popup(mixed.get(), "findSimilarMenu"), nullptr);
+  EXPECT_EQ(state(mixed.get(), 39922), -1);
+  EXPECT_EQ(state(mixed.get(), 40007), 0);
+  QMenu* copy = popup(mixed.get(), "copyMenu");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->title(), "Copy");
+  for (uint32_t c : {44006u, 44014u, 44013u, 44015u}) EXPECT_EQ(state(copy, c), -1) << c;
+  EXPECT_EQ(state(copy, 44012), 1);
+  expectTidySeparators(mixed.get());
+  // Only catalogs and catalog folders: rename greyed by the catalog cuts; Find In Selection stays.
+  std::unique_ptr<QMenu> catalogs(
+      amListMenu(select({tokenCatFolder(folder_), dbCatToken(cat_)}), Token{}, tlvKindFound, false));
+  EXPECT_EQ(state(catalogs.get(), 40007), 0);
+  EXPECT_EQ(state(catalogs.get(), 39922), 1);
+  EXPECT_EQ(state(popup(catalogs.get(), "copyMenu"), 44013), 1);
+  expectTidySeparators(catalogs.get());
+
+  // FileCheck differences have no "Clear results"; other roles have no menu.
+  std::unique_ptr<QMenu> diffs(amListMenu(select({tokenItem(cat_, 2)}), Token{}, tlvKindFileCheck, false));
+  EXPECT_EQ(state(diffs.get(), 40054), -1);
+  expectTidySeparators(diffs.get());
+  EXPECT_EQ(amListMenu(select({tokenItem(cat_, 2)}), Token{}, 48661, false), nullptr);
+}
+
+TEST_F(listMenu, DockedListsNavigateThroughThePanes) {
+  for (const bool docked : {false, true}) {
+    SCOPED_TRACE(docked);
+    std::unique_ptr<QMenu> m(amListMenu(select({tokenItem(cat_, 1)}), dbCatToken(cat_), tlvKindItems, docked));
+    EXPECT_EQ(state(m.get(), 40027), docked ? -1 : 1);
+    EXPECT_EQ(state(m.get(), 40043) >= 0, !docked) << "the View as popup";
+    expectTidySeparators(m.get());
+  }
+  // Nothing selected: the commands on rows are greyed.
+  std::unique_ptr<QMenu> none(amListMenu(tlvSelection{}, dbCatToken(cat_), tlvKindItems, false));
+  for (uint32_t c : {40015u, 40010u, 40036u, 40050u}) EXPECT_EQ(state(none.get(), c), 0) << c;
+  EXPECT_EQ(popup(none.get(), "copyMenu"), nullptr);
+  EXPECT_EQ(state(none.get(), 44103), -1);
+}
+
+// The Copy popup of several rows, by the kinds and counters of the selection.
+TEST_F(listMenu, MultiCopyMenuFitsTheSelection) {
+  struct row {
+    const char* what;
+    int16_t kinds;
+    uint64_t gps, iptc, audio;
+    std::initializer_list<uint32_t> present, greyed, absent;
+  };
+  const row rows[] = {
+      {"files without position or record", tlvKindFileItem, 0, 0, 0, {44002, 44004, 44012, 44007},
+       {44000, 44017}, {44006, 44014, 44013, 44015, 44009, 44008}},
+      {"located files with records and tracks", tlvKindFileItem, 2, 1, 2, {44000, 44017, 44009, 44010, 44011, 44008},
+       {}, {44006, 44014, 44013}},
+      {"catalogs", tlvKindCatalog, 0, 0, 0, {44002, 44013, 44015}, {}, {44012, 44007, 44017, 44000, 44014}},
+      {"catalogs and folders", tlvKindCatalog | tlvKindCatFolder, 0, 0, 0, {44013}, {}, {44012, 44000}},
+      {"albums", tlvKindAlbum, 0, 0, 0, {44002, 44012}, {44000}, {44013, 44015}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    tlvSelection s;
+    s.count = 2;
+    s.kinds = r.kinds;
+    s.withPosition = r.gps;
+    s.withIptc = r.iptc;
+    s.withPlayingTime = r.audio;
+    std::unique_ptr<QMenu> m(amMultiCopyMenu(s));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->objectName(), "copyMenu");
+    for (uint32_t c : r.present) EXPECT_EQ(state(m.get(), c), 1) << c;
+    for (uint32_t c : r.greyed) EXPECT_EQ(state(m.get(), c), 0) << c;
+    for (uint32_t c : r.absent) EXPECT_EQ(state(m.get(), c), -1) << c;
+    expectTidySeparators(m.get());
+  }
+}
+
+// The item list asks the shell for its menu and hands the chosen command
+// back to it: two rows get the several-rows Copy popup, whose Name copies
+// both names. With ORVISTO_SCREENSHOTS=1 under an X server, the menu with
+// its Copy popup open as listMenu-multiCopy.png.
+TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
+  QWidget window;
+  window.resize(560, 240);
+  tlvRecord r{};
+  r.listKind = tlvKindItems;
+  r.parentWindow = &window;
+  r.viewMode = tlvModeDetails;
+  r.ownerCallback = [](uint32_t, uint32_t code, viewNotice& n) { return amListCallback(paneItemList, code, n); };
+  columnEntry name = optColumnDef(optColumnResource(1));
+  memInitDA(&r.columns, sizeof(columnEntry), 1, false);
+  memAppendDA(&r.columns, &name);
+  ASSERT_EQ(tlvCreate(&r), stOk);
+  memFreeDA(&r.columns);
+  DA rows = amTokenList({tokenItem(cat_, 2), tokenItem(cat_, 3)});
+  const Token trip = tokenItem(cat_, 1);
+  ASSERT_EQ(tlvSetItems(r.listId, &rows, &trip, false, false), stOk);
+  memFreeDA(&rows);
+  ASSERT_EQ(tlvMove(r.listId, QRect(0, 0, 560, 240), 0), stOk);
+  window.show();
+  tlvRecord& rec = *tlvRecordOf(r.listId);
+  QTreeView* details = r.window->findChild<QTreeView*>("tlvDetails");
+  ASSERT_NE(details, nullptr);
+  details->selectAll();
+
+  std::unique_ptr<QMenu> m(tlvContextMenu(rec));
+  ASSERT_NE(m, nullptr);
+  QMenu* copy = popup(m.get(), "copyMenu");
+  ASSERT_NE(copy, nullptr) << "several rows get the shell's Copy popup";
+  EXPECT_EQ(state(copy, 44006), -1);
+  EXPECT_EQ(state(copy, 44002), 1);
+  EXPECT_NE(popup(m.get(), "orderByMenu"), nullptr) << "the list fits the shell's menu";
+  EXPECT_TRUE(uiMenuFind(m.get(), 40017)->isChecked()) << "the view mode's mark";
+  EXPECT_FALSE(uiMenuFind(m.get(), 40016)->isChecked());
+  EXPECT_NE(popup(m.get(), "ratingMenu"), nullptr);
+
+  if (std::getenv("ORVISTO_SCREENSHOTS")) {
+    m->popup(window.mapToGlobal(QPoint(20, 20)));
+    QTest::qWait(100);
+    m->setActiveAction(copy->menuAction());
+    copy->popup(m->geometry().topRight() + QPoint(0, m->actionGeometry(copy->menuAction()).top()));
+    QTest::qWait(200);
+    const int top = m->actionGeometry(copy->menuAction()).top();
+    QPixmap shot(m->width() + copy->width() + 8, std::max(m->height(), top + copy->height()));
+    shot.fill(Qt::white);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, m->grab());
+    p.drawPixmap(m->width() + 8, top, copy->grab());
+    p.end();
+    QLabel board;
+    board.setPixmap(shot);
+    board.resize(shot.size());
+    testui::saveScreenshot(&board, "listMenu-multiCopy");
+    copy->hide();
+    m->hide();
+  }
+
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(tlvCommand(rec, Token{}, 44002), stOk);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().trimmed(), QStringLiteral("a.jpg\nb.txt"));
+  tlvDestroy(r.listId);
+}
+
+}  // namespace
