@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -96,20 +97,76 @@ bool visitName(uint32_t id, uint32_t type, uint32_t length, const uint8_t* data,
   return false;
 }
 
+// The first record of lo .. hi (sorted by created date) made at or after the
+// date, or hi. The halving steps do not branch on the records, and both
+// records the next step may look at are fetched while this one is compared:
+// a large table's search waits on memory, not on guesses.
+uint64_t firstAtOrAfter(const DA& sorted, uint64_t lo, uint64_t hi, uint32_t date) {
+  if (lo >= hi) return hi;
+  uint64_t base = lo, n = hi - lo;
+  while (n > 1) {
+    const uint64_t half = n / 2, rest = n - half;
+    if (rest > 1) {
+      __builtin_prefetch(recordAt(sorted, base + rest / 2 - 1));
+      __builtin_prefetch(recordAt(sorted, base + half + rest / 2 - 1));
+    }
+    base = recordAt(sorted, base + half - 1)->created < date ? base + half : base;
+    n = rest;
+  }
+  return base + (recordAt(sorted, base)->created < date ? 1 : 0);
+}
+
+// The record's item id when it is the file: the filter's words agree and its
+// name (its original file name when it has one) equals the name, ignoring
+// case unless the filter marks a folder or an item inside an archive; else
+// 0xFFFFFFFF. bytes is the name in the catalog's text form.
+uint32_t candidate(const itemInfo& r, std::u16string_view name, const std::string& bytes, bool utf8, FDA* store,
+                   const catEventFilter* filter) {
+  bool exactCase = false;
+  if (filter && filter->hasFlags) {
+    constexpr uint32_t kInArchive = itemFlagInArchive, kArchive = itemFlagArchive, kFolder = itemFlagFolder;
+    const uint32_t f = filter->flags;
+    if ((r.flags & kInArchive) != (f & kInArchive) || (r.flags & kFolder) != (f & kFolder) ||
+        (r.flags & kArchive) != (f & kArchive))
+      return dbNoItem;
+    exactCase = (f & (kInArchive | kFolder)) != 0;
+    if (filter->hasSizeAndDate && ((r.flags & kInArchive) || (f & kInArchive))) {
+      if (r.size != filter->size || !dateMatches(r.modified, filter->modified)) return dbNoItem;
+    }
+  }
+  const uint32_t type = (r.flags & itemFlagOriginalName) ? ieOriginalName : ieName;
+  uint32_t length = 0;
+  uint8_t* data = nullptr;
+  if (!store || memGetFDA(store, r.itemId, type, &length, &data) != stOk || length != bytes.size()) return dbNoItem;
+  // A plain ASCII name reads the same in both text forms: widened in place.
+  char16_t wide[256];
+  bool ascii = length <= std::size(wide);
+  for (uint32_t k = 0; k < length && ascii; ++k) {
+    ascii = data[k] < 0x80;
+    wide[k] = data[k];
+  }
+  const bool same = ascii ? strEqualView(std::u16string_view(wide, length), name, !exactCase)
+                          : strEqualView(storedText(data, length, utf8), name, !exactCase);
+  return same ? r.itemId : dbNoItem;
+}
+
 // A context look-up: the context's copy of the catalog, made on first use.
 uint32_t contextLookup(uint32_t catId, std::u16string_view name, uint32_t created, catEventContext* context,
                        const CatHeader* h) {
-  const bool known = context->contextId != 0 && context->contextId != 0xFFFFFFFFu;
-  if (!known || dbCatEventsRecord(catId, context->contextId).catalogId != catId) {
-    DA sorted{};
-    if (dbCatEventsSortedTable(catId, &sorted) != stOk) return dbNoItem;
-    if (dbCatEventsAdd(catId, context, &sorted) != stOk) return dbNoItem;
-  }
   eventList& l = events();
+  FDA* store = const_cast<FDA*>(&h->itemData);
+  const bool known = context->contextId != 0 && context->contextId != 0xFFFFFFFFu;
+  if (known) {
+    std::shared_lock g(l.lock);
+    if (const int64_t i = findRecord(l, catId, context->contextId); i >= 0)
+      return dbCatEventsSearch(l.records[static_cast<size_t>(i)].table, catId, created, name, store, nullptr);
+  }
+  DA sorted{};
+  if (dbCatEventsSortedTable(catId, &sorted) != stOk) return dbNoItem;
+  if (dbCatEventsAdd(catId, context, &sorted) != stOk) return dbNoItem;
   std::shared_lock g(l.lock);
   const int64_t i = findRecord(l, catId, context->contextId);
   if (i < 0) return dbNoItem;
-  FDA* store = const_cast<FDA*>(&h->itemData);
   return dbCatEventsSearch(l.records[static_cast<size_t>(i)].table, catId, created, name, store, nullptr);
 }
 
@@ -175,45 +232,32 @@ uint32_t dbCatEvents(uint32_t catId, std::u16string_view name, uint32_t created,
 uint32_t dbCatEventsSearch(const DA& sorted, uint32_t catId, uint32_t created, std::u16string_view name,
                            FDA* store, const catEventFilter* filter) {
   if (!sorted.data || sorted.count == 0 || sorted.elementSize != sizeof(itemInfo)) return dbNoItem;
-  // The first record of the window: created >= date - 60.
-  uint64_t start = 0;
-  if (created > kShift) {
-    uint64_t lo = 0, hi = sorted.count;
-    const uint32_t from = created - static_cast<uint32_t>(kShift);
-    while (lo < hi) {
-      const uint64_t mid = lo + (hi - lo) / 2;
-      if (recordAt(sorted, mid)->created < from) lo = mid + 1;
-      else hi = mid;
-    }
-    start = lo;
-  }
   const bool utf8 = utf8Catalog(catId);
   const std::string bytes = storedForm(name, utf8);
-  const int64_t last = int64_t(created) + kShift;
-
-  for (uint64_t i = start; i < sorted.count; ++i) {
-    const itemInfo* r = recordAt(sorted, i);
-    if (!dateMatches(r->created, created)) {
-      if (int64_t(r->created) > last) return dbNoItem;
-      continue;
-    }
-    bool exactCase = false;
-    if (filter && filter->hasFlags) {
-      constexpr uint32_t kInArchive = itemFlagInArchive, kArchive = itemFlagArchive, kFolder = itemFlagFolder;
-      const uint32_t f = filter->flags;
-      if ((r->flags & kInArchive) != (f & kInArchive) || (r->flags & kFolder) != (f & kFolder) ||
-          (r->flags & kArchive) != (f & kArchive))
-        continue;
-      exactCase = (f & (kInArchive | kFolder)) != 0;
-      if (filter->hasSizeAndDate && ((r->flags & kInArchive) || (f & kInArchive))) {
-        if (r->size != filter->size || !dateMatches(r->modified, filter->modified)) continue;
+  // Only three dates match: an hour earlier, the date, an hour later, in
+  // the table's order. The first is found by a binary search of the table,
+  // each next one by one that widens from where the last ended (it lies
+  // near), so the records between the dates are never walked.
+  uint64_t from = 0;
+  for (int64_t shift : {-kShift, int64_t{0}, kShift}) {
+    const int64_t wanted = int64_t(created) + shift;
+    if (wanted < 0 || wanted > int64_t(UINT32_MAX)) continue;
+    const uint32_t date = static_cast<uint32_t>(wanted);
+    uint64_t lo = from, hi = sorted.count;
+    if (from > 0) {
+      // The first record at or after the date lies within from + step.
+      uint64_t step = 1;
+      while (from + step < sorted.count && recordAt(sorted, from + step)->created < date) {
+        lo = from + step + 1;
+        step *= 2;
       }
+      hi = std::min<uint64_t>(from + step, sorted.count);
     }
-    const uint32_t type = (r->flags & itemFlagOriginalName) ? ieOriginalName : ieName;
-    uint32_t length = 0;
-    uint8_t* data = nullptr;
-    if (!store || memGetFDA(store, r->itemId, type, &length, &data) != stOk || length != bytes.size()) continue;
-    if (strEqualView(storedText(data, length, utf8), name, !exactCase)) return r->itemId;
+    uint64_t i = firstAtOrAfter(sorted, lo, hi, date);
+    for (; i < sorted.count && recordAt(sorted, i)->created == date; ++i)
+      if (const uint32_t id = candidate(*recordAt(sorted, i), name, bytes, utf8, store, filter); id != dbNoItem)
+        return id;
+    from = i;
   }
   return dbNoItem;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -131,6 +132,66 @@ TEST_F(CatEvents, QuickUpdateFiltersByFlagsSizeAndModifiedDate) {
     EXPECT_EQ(dbCatEventsSearch(sorted, cat, kDate, r.name, store, &r.filter), r.expected)
         << std::string(r.name, r.name + std::char_traits<char16_t>::length(r.name));
   EXPECT_EQ(dbCatEventsSearch(sorted, cat, kDate, u"inner.txt", store, nullptr), 2u);  // no word: any case
+  memFreeDA(&sorted);
+}
+
+TEST_F(CatEvents, OnlyTheThreeDatesMatchAmongManyRecords) {
+  // A record a minute for four hours, each named after its minute, and
+  // files of one name at the edges of the hours around kDate.
+  std::vector<itemInfo> items;
+  std::vector<dbTestEntry> names;
+  uint32_t id = 0;
+  for (uint32_t m = kDate - 120; m <= kDate + 120; ++m) {
+    items.push_back(item(++id, 0, m));
+    names.push_back({id, ieName, "minute" + std::to_string(m) + ".jpg"});
+  }
+  const uint32_t first = id + 1;
+  for (int32_t shift : {-61, -60, -59, 59, 60, 61}) {
+    items.push_back(item(++id, 0, uint32_t(int64_t(kDate) + shift)));
+    names.push_back({id, ieName, "edge" + std::to_string(shift + 200) + ".jpg"});  // three digits: one length
+  }
+  // Several of one date: the first in the table's order that matches wins.
+  items.push_back(item(++id, 0, kDate + 60));
+  names.push_back({id, ieName, "Caf\xC3\xA9.jpg"});
+  items.push_back(item(++id, 0, kDate + 60));
+  names.push_back({id, ieName, "caf\xC3\xA9.JPG"});
+  const uint32_t cat = dbTestAdd(dbTestHeader());
+  dbTestLoadItemsOf(cat, items, names);
+  DA sorted{};
+  ASSERT_EQ(dbCatEventsSortedTable(cat, &sorted), stOk);
+  FDA* store = &dbGetCatPtr(cat)->itemData;
+  struct row {
+    std::u16string name;
+    uint32_t date;
+    uint32_t expected;
+  };
+  const row rows[] = {
+      {u"edge139.jpg", kDate, dbNoItem},     // 61 minutes before
+      {u"edge140.jpg", kDate, first + 1},    // 60 before
+      {u"edge141.jpg", kDate, dbNoItem},     // 59 before
+      {u"edge259.jpg", kDate, dbNoItem},
+      {u"edge260.jpg", kDate, first + 4},
+      {u"EDGE260.JPG", kDate, first + 4},    // any case
+      {u"edge261.jpg", kDate, dbNoItem},
+      {u"edge140.jpg", kDate - 60, first + 1},   // the date itself
+      {u"edge140.jpg", kDate - 120, first + 1},  // an hour later
+      {u"edge140.jpg", kDate - 121, dbNoItem},
+      {u"minute30000000.jpg", kDate, 121},
+      {u"minute30000060.jpg", kDate, 181},
+      {u"minute30000061.jpg", kDate, dbNoItem},
+      {u"minute29999940.jpg", kDate, 61},
+      {u"CAF\u00C9.JPG", kDate, first + 6},  // converted names, the first of the date
+      {u"caf\u00E9.jpg", kDate + 120, first + 6},
+      {u"cafe.jpg", kDate, dbNoItem},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(dbCatEventsSearch(sorted, cat, r.date, r.name, store), r.expected)
+        << std::string(r.name.begin(), r.name.end()) << " at " << r.date;
+  // Exact case where the filter asks for it: the later record of the date.
+  const catEventFilter folderCase{true, 0, false, 0, 0};
+  EXPECT_EQ(dbCatEventsSearch(sorted, cat, kDate, u"caf\u00E9.JPG", store, &folderCase), first + 6);
+  const catEventFilter inArchive{true, itemFlagInArchive, false, 0, 0};
+  EXPECT_EQ(dbCatEventsSearch(sorted, cat, kDate, u"caf\u00E9.JPG", store, &inArchive), dbNoItem);
   memFreeDA(&sorted);
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/byteOrder.h"
@@ -135,56 +136,59 @@ void average(float* avg, float share) { *avg = *avg == 0 ? share : (*avg + share
 
 namespace {
 
-// The UUID checksum of a catalog, computed when it is not kept yet.
+// The UUID checksum of a catalog, computed when it is not kept yet: over the
+// stored bytes, as the catalog's load and the uniqueness test take it (a
+// damaged entry's text would give another sum).
 uint32_t uuidSumOf(uint32_t catId) {
   uint32_t sum = dbCatUUIDSum(catId);
   if (sum == 0) {
-    strBlock uuid = dbCatText(catId, ceUuid);
-    if (strLength(uuid)) {
-      sum = dbUUIDChecksum(strViewToUtf8(strView(uuid)));
+    const std::string uuid = dbCatEntry(catId, ceUuid);
+    if (!uuid.empty()) {
+      sum = dbUUIDChecksum(uuid);
       dbSetCatUUIDSum(catId, sum);
     }
-    memFreeDA(&uuid);
   }
   return sum;
 }
 
-// One catalog; maybeDouble false when no other catalog shares its checksum
-// (the texts then need no comparing).
-statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
-  CatHeader* h = dbGetCatPtr(catId);
-  if (!h) {
-    logErr(stNotFound, LOGSRC, __LINE__, catId);
-    return stFail;
-  }
+// One catalog; maybeDouble false when no other catalog has its UUID (the
+// texts then need no comparing). A catalog that needs nothing but a look at
+// its header is not marked: the mark guards the work on it.
+statusCode verifyOne(CatHeader* h, catBlockShares* shares, bool maybeDouble) {
+  const uint32_t catId = h->catalogId;
   if (h->format == catFormatOldest) return stOk;
+  if (shares && h->catFileSize) {
+    const double size = static_cast<double>(h->catFileSize);
+    shares->items = static_cast<float>(double(h->itemInfoSize) * double(h->itemCount) * 100 / size);
+    shares->itemData = static_cast<float>(double(h->inSize) * 100 / size);
+    shares->blobs = static_cast<float>(double(h->blobZoneSize) * 100 / size);
+    shares->texts = static_cast<float>(double(h->ceSize) * 100 / size);
+    shares->fileSize = static_cast<uint32_t>(h->catFileSize);
+    shares->capacity = h->capacity;
+  }
+  const bool split = h->createdBy == stampNetworkStartPath || h->modifiedBy == stampNetworkStartPath;
+  const bool repair = h->modifiedBy >= stampRepairFirst && h->modifiedBy <= stampRepairLast &&
+                      h->createdBy >= stampRepairFirst && !wasRepaired(catId);
+  const bool summed = dbHdrLoad(h->uuidChecksum) != 0;
+  if (!maybeDouble && h->catFileSize && !split && !repair) {
+    if (!summed) uuidSumOf(catId);
+    return stOk;
+  }
   dbCatUseMark mark(catId, catUseItemStore);
-  const Token t = dbCatToken(catId);
+  const Token t{tokenKindCatalog, dbHdrLoad(h->parentFolderId), catId, dbNoCatalog, 0};
   if (maybeDouble && !dbCatUUIDIsUnique(catId)) logToken("catVerify: catalog UUID is NOT unique! ", &t, LOGSRC, __LINE__);
-  uuidSumOf(catId);
-  if (h->catFileSize) {
-    if (shares) {
-      const double size = static_cast<double>(h->catFileSize);
-      shares->items = static_cast<float>(double(h->itemInfoSize) * double(h->itemCount) * 100 / size);
-      shares->itemData = static_cast<float>(double(h->inSize) * 100 / size);
-      shares->blobs = static_cast<float>(double(h->blobZoneSize) * 100 / size);
-      shares->texts = static_cast<float>(double(h->ceSize) * 100 / size);
-      shares->fileSize = static_cast<uint32_t>(h->catFileSize);
-      shares->capacity = h->capacity;
-    }
-  } else {
+  if (!summed) uuidSumOf(catId);
+  if (!h->catFileSize) {
     strBlock path = dbTokenPath(t, true);
     logFmt(logNormal, LOGSRC, __LINE__, "catVerify: catFileSize is zero! %s %x (%u, %u)", path, h->modifiedBy, catId,
            h->ceSize);
     memFreeDA(&path);
   }
-  const bool readOnly = dbTokenIsReadOnly(t);
-  if (!readOnly && (h->createdBy == stampNetworkStartPath || h->modifiedBy == stampNetworkStartPath))
-    splitNetworkStartPath(catId);
+  const bool readOnly = (split || repair) && dbTokenIsReadOnly(t);
+  if (!readOnly && split) splitNetworkStartPath(catId);
 
   bool loaded = false;
-  if (!readOnly && h->modifiedBy >= stampRepairFirst && h->modifiedBy <= stampRepairLast &&
-      h->createdBy >= stampRepairFirst && !wasRepaired(catId)) {
+  if (!readOnly && repair) {
     statusCode st = stOk;
     loaded = loadIfNeeded(catId, h, &st, false);
     // Only a repair that ran counts: after a failed load a later
@@ -200,36 +204,131 @@ statusCode verifyOne(uint32_t catId, catBlockShares* shares, bool maybeDouble) {
   return stOk;
 }
 
+// The UUID as the test compares it: its text with ASCII letters in upper
+// case, as UTF-8.
+std::string uuidKeyOf(uint32_t catId) {
+  strBlock uuid = dbCatText(catId, ceUuid);
+  std::string k = strViewToUtf8(strView(uuid));
+  memFreeDA(&uuid);
+  for (char& c : k)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return k;
+}
+
+// A hash of the bytes with the ASCII letters in upper case, eight at a
+// time; false when a byte is not plain ASCII (0, or above 0x7F).
+bool upperCaseHash(const uint8_t* d, uint32_t n, uint64_t* out) {
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, mul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = mul ^ n, odd = 0;
+  for (uint32_t at = 0; at < n; at += 8) {
+    uint64_t w = 0x2020202020202020ull;  // the last word filled with spaces
+    std::memcpy(&w, d + at, std::min<uint32_t>(8, n - at));
+    odd |= (w | ((w - ones) & ~w)) & highs;
+    // With every byte below 0x80 no sum carries into the next byte: a byte's
+    // high bit tells 'a' <= byte (+0x1F) and not 'z' < byte (+0x05).
+    const uint64_t lower = (w + 0x1F * ones) & ~(w + 0x05 * ones) & highs;
+    w -= lower >> 2;
+    h = (h ^ w) * mul;
+    h ^= h >> 29;
+  }
+  *out = h;
+  return odd == 0;
+}
+
+// For each catalog whether its UUID may be another one's too: it has none,
+// or another catalog has the same. The UUIDs are told apart by a hash of
+// their compared form taken straight from the stored bytes (a UUID is ASCII,
+// the same in either text form of the store) in an open-addressed table;
+// only catalogs whose hashes meet compare their texts.
+std::vector<uint8_t> maybeDoubleUuids(const std::vector<CatHeader*>& all) {
+  // A slot holds the hash's upper 40 bits and the index of the catalog that
+  // brought it (all ones once it went to the met list); 0 is a free slot.
+  constexpr uint64_t indexMask = 0xFFFFFF, moved = indexMask;
+  std::vector<uint8_t> out(all.size(), 0);
+  size_t slots = 16;
+  while (slots < all.size() + all.size() / 2) slots *= 2;
+  std::vector<uint64_t> table(slots, 0);
+  std::vector<std::pair<uint64_t, uint32_t>> met;  // (hash, index) of hashes seen twice or more
+  bool plain = all.size() < moved;
+  {
+    dbCatNamesLock lock;
+    FDA* names = dbCatNames();
+    for (size_t i = 0; i < all.size() && plain; ++i) {
+      uint32_t length = 0;
+      uint8_t* d = nullptr;
+      uint64_t h = 0;
+      if (names && names->used && memGetFDA(names, all[i]->catalogId, ceUuid, &length, &d) == stOk && d)
+        plain = upperCaseHash(d, length, &h);
+      if (length == 0) out[i] = 1;  // no UUID
+      h = (h | (indexMask + 1)) & ~indexMask;
+      size_t at = (h >> 24) & (slots - 1);
+      while (table[at] && (table[at] & ~indexMask) != h) at = (at + 1) & (slots - 1);
+      if (!table[at]) {
+        table[at] = h | i;
+      } else {
+        if ((table[at] & indexMask) != moved) {
+          met.emplace_back(h, static_cast<uint32_t>(table[at] & indexMask));
+          table[at] |= moved;
+        }
+        met.emplace_back(h, static_cast<uint32_t>(i));
+      }
+    }
+  }
+  if (!plain) {
+    // A text that is not plain ASCII (a damaged entry) reads otherwise in the
+    // two text forms, so its hash says nothing: every text is compared.
+    std::vector<std::string> keys;
+    for (CatHeader* h : all) keys.push_back(uuidKeyOf(h->catalogId));
+    std::vector<std::string> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < all.size(); ++i) {
+      const auto range = std::equal_range(sorted.begin(), sorted.end(), keys[i]);
+      out[i] = keys[i].empty() || range.second - range.first > 1;
+    }
+    return out;
+  }
+  std::sort(met.begin(), met.end());
+  for (size_t g = 0; g < met.size();) {
+    size_t e = g + 1;
+    while (e < met.size() && met[e].first == met[g].first) ++e;
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    for (size_t k = g; k < e; ++k) keys.emplace_back(uuidKeyOf(all[met[k].second]->catalogId), met[k].second);
+    std::sort(keys.begin(), keys.end());
+    for (size_t k = 0; k + 1 < keys.size(); ++k)
+      if (keys[k].first == keys[k + 1].first) out[keys[k].second] = out[keys[k + 1].second] = 1;
+    g = e;
+  }
+  return out;
+}
+
 }  // namespace
 
-statusCode catVerifyOne(uint32_t catId, catBlockShares* shares) { return verifyOne(catId, shares, true); }
+statusCode catVerifyOne(uint32_t catId, catBlockShares* shares) {
+  CatHeader* h = dbGetCatPtr(catId);
+  if (!h) {
+    logErr(stNotFound, LOGSRC, __LINE__, catId);
+    return stFail;
+  }
+  return verifyOne(h, shares, true);
+}
 
 void catVerify() {
   const bool withShares = optGetInt(prfLoggingLevel) >= 2;
   const uint32_t start = dbTick();
   float std4[4] = {}, blob4[4] = {};
   uint64_t maxFile = 0, maxCapacity = 0;
+  const uint64_t listed = dbCatListVersion();
   const std::vector<CatHeader*> all = dbCatSnapshot();
-  // The UUIDs first, in one sorted copy: only a catalog whose UUID another
-  // one has too runs the test against the list, so the pass stays
-  // O(n log n) over many catalogs.
-  std::vector<std::string> keys;
-  for (CatHeader* h : all) {
-    uuidSumOf(h->catalogId);
-    strBlock uuid = dbCatText(h->catalogId, ceUuid);
-    std::string k = strViewToUtf8(strView(uuid));
-    memFreeDA(&uuid);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    keys.push_back(std::move(k));
-  }
-  std::vector<std::string> sorted = keys;
-  std::sort(sorted.begin(), sorted.end());
+  const std::vector<uint8_t> doubles = maybeDoubleUuids(all);
   for (size_t i = 0; i < all.size(); ++i) {
     CatHeader* h = all[i];
-    const auto range = std::equal_range(sorted.begin(), sorted.end(), keys[i]);
-    const bool maybeDouble = keys[i].empty() || range.second - range.first > 1;
+    // A catalog that left the list meanwhile is not verified.
+    if (dbCatListVersion() != listed && dbFindCatPtr(h->catalogId) != h) {
+      logErr(stNotFound, LOGSRC, __LINE__, h->catalogId);
+      continue;
+    }
     catBlockShares s{};
-    if (verifyOne(h->catalogId, withShares ? &s : nullptr, maybeDouble) != stOk || !withShares || !h->catFileSize)
+    if (verifyOne(h, withShares ? &s : nullptr, doubles[i] != 0) != stOk || !withShares || !h->catFileSize)
       continue;
     float* g = s.blobs == 0 ? std4 : blob4;
     average(&g[0], s.items);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/upcalls.h"
+#include "database/dbCatValues.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
@@ -235,6 +236,52 @@ TEST_F(Walks, SharesAveragesAndTheZeroSize) {
   catVerify();
   EXPECT_TRUE(log.has("catVerify: std, pct: II 20.000 - IN 0.000 - BZ 0.000 - CE 0.000"));
   EXPECT_TRUE(log.has("catVerify: catFileSizes 100 bytes/25 bytes ; volumeSizes 0 bytes/0 bytes (")) << "sizes as sizes";
+}
+
+TEST_F(Walks, UuidsSharedInAnyCaseAreNamedAndOnlyThose) {
+  logCapture log(1);
+  const std::string uuid = "{0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5D}";
+  std::string lower = uuid, mixed = uuid;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t i = 0; i < mixed.size(); i += 2) mixed[i] = lower[i];
+  auto add = [](const std::string& u) {
+    CatHeader h = dbTestHeader();
+    h.catFileSize = 1000;
+    return u.empty() ? dbTestAdd(h) : dbTestAdd(h, {{ceUuid, u}});
+  };
+  struct row {
+    std::string uuid;
+    bool named;
+    uint32_t id = 0;
+  };
+  std::vector<row> rows = {
+      {uuid, true},
+      {"{11111111-2222-3333-4444-555555555555}", false},
+      {lower, true},
+      {"", false},  // none: one is made, and it is the catalog's own
+      {mixed, true},
+      {"{0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5E}", false},  // one digit apart
+      {"{D\xE9j\xE0-vu}", true},  // damaged entries: the texts are compared
+      {"{D\xE9j\xE0-vu}", true},
+      {"{D\xE9j\xE0-VU!}", false},
+  };
+  for (row& r : rows) r.id = add(r.uuid);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const size_t before = log.all().size();
+    catVerify();
+    const std::vector<std::string> lines = log.all();
+    for (const row& r : rows) {
+      size_t named = 0;
+      for (size_t i = before; i < lines.size(); ++i)
+        named += lines[i].find("NOT unique") != std::string::npos &&
+                 lines[i].find("." + std::to_string(r.id) + ".") != std::string::npos;
+      EXPECT_EQ(named, r.named ? 1u : 0u) << &r - rows.data();
+      EXPECT_NE(dbCatUUIDSum(r.id), 0u) << &r - rows.data();
+    }
+    EXPECT_EQ(log.count("NOT unique"), 5u * (round + 1));
+  }
+  EXPECT_EQ(dbTestUtf8(dbCatUUID(rows[3].id)).size(), 38u);
 }
 
 TEST_F(Walks, EveryCatalogWithACancelledWindow) {
