@@ -1,0 +1,75 @@
+#include "app/tokenCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/stringEngine.h"
+#include "database/database.h"
+#include "database/tokenEngine.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scannedCatalogs.h"
+
+namespace {
+
+std::vector<Token> tokensOf(const DA& items) {
+  std::vector<Token> v;
+  for (uint64_t i = 0; i < items.count; ++i) v.push_back(*static_cast<const Token*>(memAtDA(&items, i)));
+  return v;
+}
+
+std::vector<std::string> namesIn(uint32_t card) {
+  DA items = scannedCatalogs::topItems(card);
+  std::vector<std::string> names;
+  for (const Token& t : tokensOf(items)) {
+    strBlock n = tokenGetText(t, 1, 255);
+    names.push_back(strViewToUtf8(strView(n)));
+    memFreeDA(&n);
+  }
+  memFreeDA(&items);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The list's delete commands on a scanned card, without the question: one
+// row and several rows leave the catalog and their files stay; the
+// found-items and album commands leave rows of other containers alone.
+TEST(DeleteTokens, RowsLeaveTheCatalogAndTheirFilesStay) {
+  scannedCatalogs lib;
+  const uint32_t photos = lib.folder(0, "Photos");
+  const uint32_t card =
+      lib.scan("Card", photos, {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"d.txt", "d"}, {"e.txt", "e"}});
+  ASSERT_NE(card, 0u);
+  const std::string root = lib.lastRoot();
+  optSetBool(prfConfirmDeletion, 0);
+  const Token cat = dbCatToken(card);
+  DA items = scannedCatalogs::topItems(card);
+  const std::vector<Token> rows = tokensOf(items);
+  memFreeDA(&items);
+  ASSERT_EQ(rows.size(), 5u);
+  auto byName = [&](const std::string& name) {
+    for (const Token& t : rows) {
+      strBlock n = tokenGetText(t, 1, 255);
+      const bool same = strViewToUtf8(strView(n)) == name;
+      memFreeDA(&n);
+      if (same) return t;
+    }
+    return Token{};
+  };
+
+  // Neither the found-items nor the album command touches catalog rows.
+  EXPECT_EQ(amDeleteTokens(40125, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
+  EXPECT_EQ(amDeleteTokens(40127, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
+  EXPECT_EQ(namesIn(card).size(), 5u);
+
+  EXPECT_EQ(amDeleteTokens(40010, byName("a.txt"), {byName("a.txt")}, cat, 0), stOk);
+  EXPECT_EQ(amDeleteTokens(40010, Token{}, {byName("b.txt"), byName("c.txt")}, cat, 0), stOk);
+  EXPECT_EQ(namesIn(card), (std::vector<std::string>{"d.txt", "e.txt"}));
+  for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_TRUE(std::filesystem::exists(root + "/" + f)) << f;
+}
+
+}  // namespace
