@@ -6,11 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
-#include <QTest>
 #include <QTreeView>
 #include <cstdlib>
 #include <memory>
@@ -289,26 +285,7 @@ TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
   EXPECT_FALSE(uiMenuFind(m.get(), 40016)->isChecked());
   EXPECT_NE(popup(m.get(), "ratingMenu"), nullptr);
 
-  if (std::getenv("ORVISTO_SCREENSHOTS")) {
-    m->popup(window.mapToGlobal(QPoint(20, 20)));
-    QTest::qWait(100);
-    m->setActiveAction(copy->menuAction());
-    copy->popup(m->geometry().topRight() + QPoint(0, m->actionGeometry(copy->menuAction()).top()));
-    QTest::qWait(200);
-    const int top = m->actionGeometry(copy->menuAction()).top();
-    QPixmap shot(m->width() + copy->width() + 8, std::max(m->height(), top + copy->height()));
-    shot.fill(Qt::white);
-    QPainter p(&shot);
-    p.drawPixmap(0, 0, m->grab());
-    p.drawPixmap(m->width() + 8, top, copy->grab());
-    p.end();
-    QLabel board;
-    board.setPixmap(shot);
-    board.resize(shot.size());
-    testui::saveScreenshot(&board, "listMenu-multiCopy");
-    copy->hide();
-    m->hide();
-  }
+  testui::saveMenuScreenshot(m.get(), copy, window.mapToGlobal(QPoint(20, 20)), "listMenu-multiCopy");
 
   QGuiApplication::clipboard()->clear();
   EXPECT_EQ(tlvCommand(rec, Token{}, 44002), stOk);

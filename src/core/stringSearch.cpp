@@ -150,20 +150,11 @@ class strMatcher {
         if (textEqual(t.substr(pos, n), p_, ignoreCase_, u_)) return static_cast<int64_t>(pos);
       return -1;
     }
-    const size_t end = last + n;  // the units the windows cover
-    // The text is folded a stretch at a time (the windows of `stride`
-    // positions, short at first and longer while nothing is found), so that a
-    // search costs what it scans: a loop that searches again behind each
-    // match, as splitting and replacing do, stays linear.
-    size_t stride = std::max<size_t>(64, 2 * n);
-    const size_t widest = std::max<size_t>(4096, 4 * n);
     // The folded stretch, with room behind it for a last block of eight.
     char16_t small[256 + 8];
     std::u16string large;
-    size_t pos = from;
-    while (pos <= last) {
+    return byStretches(t, from, last, [&](size_t pos, size_t stop, size_t* badOut) {
       // Fold up to the next unit that keys cannot judge, or the stretch's end.
-      const size_t stop = std::min(end, pos + stride + n - 1);
       char16_t* folded = small;
       if (stop - pos > 256) {
         if (large.size() < stop - pos + 8) large.resize(stop - pos + 8);
@@ -180,7 +171,29 @@ class strMatcher {
 #ifdef __SSE2__
       _mm_storeu_si128(reinterpret_cast<__m128i*>(folded + (bad - pos)), _mm_setzero_si128());  // no key is 0
 #endif
-      const size_t hit = findKeys(folded, bad - pos);
+      *badOut = bad;
+      return findKeys(folded, bad - pos);
+    });
+  }
+
+  // The text is searched a stretch at a time (the windows of `stride`
+  // positions, short at first and longer while nothing is found), so that a
+  // search costs what it scans: a loop that searches again behind each
+  // match, as splitting and replacing do, stays linear. stretch(pos, stop,
+  // &bad) searches the units pos .. bad, where bad is stop or the first unit
+  // that only the collator can judge, and gives the match's offset from pos
+  // or npos; the windows that hold the unit at bad go to windowEqual.
+  template <class Stretch>
+  int64_t byStretches(view t, size_t from, size_t last, Stretch&& stretch) const {
+    const size_t n = p_.size();
+    const size_t end = last + n;  // the units the windows cover
+    size_t stride = std::max<size_t>(64, 2 * n);
+    const size_t widest = std::max<size_t>(4096, 4 * n);
+    size_t pos = from;
+    while (pos <= last) {
+      const size_t stop = std::min(end, pos + stride + n - 1);
+      size_t bad = stop;
+      const size_t hit = stretch(pos, stop, &bad);
       if (hit != view::npos) return static_cast<int64_t>(pos + hit);
       if (bad == end) return -1;
       if (bad == stop) {  // every window inside the stretch was tried
@@ -198,31 +211,12 @@ class strMatcher {
   }
 
   // forward for a raw_ pattern: the text is searched as it is, a stretch at
-  // a time as forward folds it, up to the next unit of the collator's own,
-  // whose windows go to windowEqual.
+  // a time, up to the next unit of the collator's own.
   int64_t forwardRaw(view t, size_t from, size_t last) const {
-    const size_t n = p_.size();
-    const size_t end = last + n;
-    size_t stride = std::max<size_t>(64, 2 * n);
-    const size_t widest = std::max<size_t>(4096, 4 * n);
-    size_t pos = from;
-    while (pos <= last) {
-      const size_t stop = std::min(end, pos + stride + n - 1);
-      const size_t bad = collatorUnit(t.data(), pos, stop);
-      const size_t hit = findUnits(t.data() + pos, bad - pos);
-      if (hit != view::npos) return static_cast<int64_t>(pos + hit);
-      if (bad == end) return -1;
-      if (bad == stop) {
-        pos = stop - n + 1;
-        stride = std::min(stride * 2, widest);
-        continue;
-      }
-      size_t w1 = bad < last ? bad : last;
-      for (size_t w = bad + 1 >= pos + n ? bad + 1 - n : pos; w <= w1; ++w)
-        if (windowEqual(t.substr(w, n))) return static_cast<int64_t>(w);
-      pos = w1 + 1;
-    }
-    return -1;
+    return byStretches(t, from, last, [&](size_t pos, size_t stop, size_t* bad) {
+      *bad = collatorUnit(t.data(), pos, stop);
+      return findUnits(t.data() + pos, *bad - pos);
+    });
   }
 
   // The first unit of the collator's own at from .. stop - 1, or stop.
