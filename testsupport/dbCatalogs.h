@@ -126,6 +126,14 @@ inline uint32_t dbTestAdd(const CatHeader& h, std::initializer_list<std::pair<ui
   return dbAddCatalog(h, &texts) == stOk ? h.catalogId : dbNoCatalog;
 }
 
+// A catalog of the name (text 1, the catalog's name) in the catalog folder:
+// its id, or 0xFFFFFFFF.
+inline uint32_t dbTestAddIn(uint32_t folder, const std::string& name) {
+  CatHeader h = dbTestHeader();
+  h.parentFolderId = folder;
+  return dbTestAdd(h, {{1, name}});
+}
+
 // The UTF-8 form of a string the test was given; frees the string.
 inline std::string dbTestUtf8(strBlock s) {
   std::string t = strViewToUtf8(strView(s));

@@ -58,12 +58,8 @@ class listMenu : public ::testing::Test {
   void SetUp() override {
     dbTestRootFolder(testDir_);
     folder_ = dbTestFolder(0, "Discs");
-    CatHeader h = dbTestHeader();
-    h.parentFolderId = folder_;
-    cat_ = dbTestAdd(h, {{1, "Summer"}});
-    CatHeader h2 = dbTestHeader();
-    h2.parentFolderId = folder_;
-    cat2_ = dbTestAdd(h2, {{1, "Winter"}});
+    cat_ = dbTestAddIn(folder_, "Summer");
+    cat2_ = dbTestAddIn(folder_, "Winter");
     itemInfo trip{}, photo{}, text{}, packed{};
     trip.itemId = 1;
     trip.flags = itemFlagFolder;

@@ -28,9 +28,7 @@ class treeMenu : public ::testing::Test {
   void SetUp() override {
     dbTestRootFolder(testDir_);
     folder_ = dbTestFolder(0, "Discs");
-    CatHeader h = dbTestHeader();
-    h.parentFolderId = folder_;
-    cat_ = dbTestAdd(h, {{1, "Summer"}});
+    cat_ = dbTestAddIn(folder_, "Summer");
     itemInfo plain{}, packed{};
     plain.itemId = 1;
     plain.flags = itemFlagFolder;

@@ -68,9 +68,7 @@ class TokenListView : public ::testing::Test {
   void SetUp() override {
     dbTestRootFolder(testenv::freshDir("lib"));
     folder_ = dbTestFolder(0, "Photos");
-    CatHeader h = dbTestHeader();
-    h.parentFolderId = folder_;
-    cat_ = dbTestAdd(h, {{ceName, "Card"}});
+    cat_ = dbTestAddIn(folder_, "Card");
     dbTestLoadItems(cat_,
                     {item(1, 100), item(2, 200), item(3, 300), item(4, 400), item(5, 500), item(6, 600),
                      item(7, 700), item(8, 800), item(9, 900), item(10, 1000), item(11, 1100), item(12, 1200),
