@@ -9,9 +9,11 @@
 
 #include "core/stringEngine.h"
 #include "database/database.h"
+#include "database/dbHooks.h"
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "scan/driveEngine.h"
 #include "scannedCatalogs.h"
 
 namespace {
@@ -36,9 +38,10 @@ std::vector<std::string> namesIn(uint32_t card) {
 }
 
 // The list's delete commands on a scanned card, without the question: one
-// row and several rows leave the catalog and their files stay; the
-// found-items and album commands leave rows of other containers alone.
-TEST(DeleteTokens, RowsLeaveTheCatalogAndTheirFilesStay) {
+// row and several rows leave the catalog and their files stay, the file
+// command takes the file too; the found-items and album commands leave rows
+// of other containers alone.
+TEST(DeleteTokens, RowsLeaveTheCatalogAndOnlyTheFileCommandTakesTheirFiles) {
   scannedCatalogs lib;
   const uint32_t photos = lib.folder(0, "Photos");
   const uint32_t card =
@@ -70,6 +73,14 @@ TEST(DeleteTokens, RowsLeaveTheCatalogAndTheirFilesStay) {
   EXPECT_EQ(amDeleteTokens(40010, Token{}, {byName("b.txt"), byName("c.txt")}, cat, 0), stOk);
   EXPECT_EQ(namesIn(card), (std::vector<std::string>{"d.txt", "e.txt"}));
   for (const char* f : {"a.txt", "b.txt", "c.txt"}) EXPECT_TRUE(std::filesystem::exists(root + "/" + f)) << f;
+
+  // With its file: the row goes and the file goes to the trash.
+  drveRegisterHooks();
+  EXPECT_EQ(amDeleteTokens(40126, byName("d.txt"), {byName("d.txt")}, cat, 0), stOk);
+  EXPECT_EQ(namesIn(card), (std::vector<std::string>{"e.txt"}));
+  EXPECT_FALSE(std::filesystem::exists(root + "/d.txt"));
+  EXPECT_TRUE(std::filesystem::exists(root + "/e.txt"));
+  dbSetDriveHooks(nullptr);
 }
 
 }  // namespace
