@@ -14,21 +14,9 @@
 #include "frame/submenus/submenus.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
+#include "frame/submenus/menuModelShape_test.h"
 
 namespace {
-
-// The model as one line: "command" per entry, "|" before a separated one,
-// "-" after a greyed one.
-std::string shape(const dspMenuModel& m) {
-  std::string s;
-  for (const dspMenuEntry& e : m.entries) {
-    if (!s.empty()) s += ' ';
-    if (e.separatorBefore) s += "| ";
-    s += std::to_string(e.command);
-    if (e.greyed) s += '-';
-  }
-  return s;
-}
 
 std::string utf8(const std::u16string& s) { return strViewToUtf8(s); }
 

@@ -14,19 +14,9 @@
 #include "system/rbReader.h"
 #include "system/utilityRegistry.h"
 #include "testEnv.h"
+#include "frame/submenus/menuModelShape_test.h"
 
 namespace {
-
-std::string shape(const dspMenuModel& m) {
-  std::string s;
-  for (const dspMenuEntry& e : m.entries) {
-    if (!s.empty()) s += ' ';
-    if (e.separatorBefore) s += "| ";
-    s += std::to_string(e.command);
-    if (e.greyed) s += '-';
-  }
-  return s;
-}
 
 std::string utf8(std::u16string_view s) {
   strBlock b = strFromView(s);

@@ -15,24 +15,11 @@
 #include "dbCatalogs.h"
 #include "imaging/barcodeEngine.h"
 #include "readers/image/EXIF_Reader.h"
+#include "frame/submenus/menuModelShape_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The model as one line: "command" per entry, "|" before a separated one,
-// "-" after a greyed one, "@" after one with the geotag bitmap.
-std::string shape(const dspMenuModel& m) {
-  std::string s;
-  for (const dspMenuEntry& e : m.entries) {
-    if (!s.empty()) s += ' ';
-    if (e.separatorBefore) s += "| ";
-    s += std::to_string(e.command);
-    if (e.greyed) s += '-';
-    if (e.bitmap == dspGeotagBitmap) s += '@';
-  }
-  return s;
-}
 
 // An EXIF record as our reader stores it, with or without a position.
 std::string exifRecord(bool gps) {
@@ -153,7 +140,7 @@ TEST_F(submenus, CopyMenuGroupsForEachKindOfToken) {
     SCOPED_TRACE(r.what);
     barcodeTool tool(r.zint);
     const dspMenuModel m = dspCopyMenu(r.token);
-    EXPECT_EQ(shape(m), r.shape);
+    EXPECT_EQ(shape(m, true), r.shape);
   }
   // The texts that are not plain string lookups.
   const dspMenuModel m = dspCopyMenu(Token{});
@@ -188,7 +175,7 @@ TEST_F(submenus, MetadataMenuGreying) {
     SCOPED_TRACE(r.what);
     g_clipboardIptc = r.clipboard;
     optSetBool(prfWriteExtendedCatalogs, r.readOnly ? 0 : 1);
-    EXPECT_EQ(shape(dspXmpMenu(r.token, r.noCopy, r.repair)), r.shape);
+    EXPECT_EQ(shape(dspXmpMenu(r.token, r.noCopy, r.repair), true), r.shape);
   }
   EXPECT_EQ(dspXmpMenu(Token{}, false, false).find(44017)->text, u"Copy XMP record");
 }
@@ -209,12 +196,12 @@ TEST_F(submenus, DeleteAndRenameMenus) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.shape);
     optSetBool(prfEnableFileDelete, r.fileDelete);
-    EXPECT_EQ(shape(dspDeleteMenu(r.catalog, r.found, r.album, r.duplicates)), r.shape);
+    EXPECT_EQ(shape(dspDeleteMenu(r.catalog, r.found, r.album, r.duplicates), true), r.shape);
   }
   EXPECT_EQ(dspDeleteMenu(true, false, false, false).find(40010)->text, u"Delete from catalog\tCtrl+R");
   EXPECT_EQ(dspDeleteMenu(true, false, false, false, u"&Delete").find(40010)->text, u"&Delete");
   const dspMenuModel rename = dspRenameMenu();
-  EXPECT_EQ(shape(rename), "40007 40128");
+  EXPECT_EQ(shape(rename, true), "40007 40128");
   EXPECT_EQ(rename.entries[1].text, u"Rename item and original file");
 }
 
