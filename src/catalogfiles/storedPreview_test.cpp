@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "catalogfilesFixtures_test.h"
 #include "database/dbItemData.h"
+#include "database/dbUnload.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"
 
@@ -99,6 +103,43 @@ TEST(storedPreview, FindsTheItemsPreviewAmongItsBlobs) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(take(b, n), "five");
   EXPECT_EQ(storedPreviewSize(tokenItem(cat, 6)), 4u);
+}
+
+// Readers of previews take their mark while the memory quota unloads the
+// catalog again and again: a reader whose mark came while an unload was
+// already under way never reads an index the unload frees.
+TEST(storedPreview, ReadsMeanwhileUnloadsNeverFail) {
+  dbTestStorage storage;
+  const uint32_t cat = catalogWithBlobs({{2, blobKindPreview, std::string(3000, 'a')},
+                                         {3, blobKindPreview, std::string(5000, 'b')},
+                                         {5, blobKindPreview, std::string(7000, 'c')}});
+  ASSERT_EQ(lsLoadCatData(cat, false, false), stOk);
+  std::atomic<bool> done{false};
+  std::atomic<int> failed{0}, reads{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      const std::pair<uint32_t, std::string> want[] = {
+          {2, std::string(3000, 'a')}, {3, std::string(5000, 'b')}, {5, std::string(7000, 'c')}};
+      while (!done)
+        for (const auto& [item, bytes] : want) {
+          uint32_t n = 0;
+          uint8_t* b = storedPreviewGet(tokenItem(cat, item), &n);
+          if (!b || take(b, n) != bytes) ++failed;
+          ++reads;
+        }
+    });
+  int unloads = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < end && failed == 0) {
+    if (dbUnloadCatalog(cat, true, false, nullptr) == stOk) ++unloads;
+    lsLoadCatData(cat, false, false);
+  }
+  done = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(failed.load(), 0) << reads.load() << " reads, " << unloads << " unloads";
+  EXPECT_GT(unloads, 0);
+  EXPECT_EQ(dbCatMarkCounts(cat).preview, 0u);
 }
 
 }  // namespace

@@ -510,16 +510,18 @@ bool dbCatIsLoaded(uint32_t catId) {
   return h->itemTable.capacity != 0;
 }
 
-void dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs) {
-  if (!h) return;
+bool dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs, uint16_t refuse) {
+  if (!h) return false;
   dbCatWriteLock alone(h->catalogId);
   std::unique_lock g(list().lock);
+  if (dbHdrLoad(h->useFlags) & refuse) return false;
   if (items) *items = h->itemTable;
   if (data) *data = h->itemData;
   if (blobs) *blobs = h->blobs;
   memDetachDA(&h->itemTable);
   memDetachFDA(&h->itemData);
   h->blobs = blobIndex{};
+  return true;
 }
 
 statusCode dbReplaceCatHeader(uint32_t catId, const CatHeader& fresh) {

@@ -45,8 +45,9 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
     return stFail;
   }
   if (!dbCatDataCounts(h)) {
+    // Only the preview index is there: a reader of previews holds a copy.
     blobIndex blobs{};
-    dbTakeCatData(h, nullptr, nullptr, &blobs);
+    if (!dbTakeCatData(h, nullptr, nullptr, &blobs, dbReaderMarks)) return stFail;
     if (memDAHasData(&blobs.entries)) dbBlobs().init(&blobs);
     return stOk;
   }
@@ -80,7 +81,12 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
       dbCatSetUse(catId, false, catUseLoading);
       return stFail;
     }
-    dbTakeCatData(h, &items, &data, &blobs);
+    // A reader whose mark came since the claim keeps the catalog.
+    if (!dbTakeCatData(h, &items, &data, &blobs, static_cast<uint16_t>(refuse & ~catUseLoading))) {
+      alone.release();
+      dbCatSetUse(catId, false, catUseLoading);
+      return stFail;
+    }
   }
   uint64_t tableBytes = 0, dataBytes = 0;
   if (memFreeDA(&items, &tableBytes) != stOk) logErr(stFail, LOGSRC, __LINE__, catId);

@@ -56,11 +56,15 @@ void sortBySize(DA* items) {
 // load or save of it runs (the loading claim keeps them out meanwhile).
 bool takeOut(uint32_t catId, CatHeader* h, scanOwned* own) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(readerWaitMs);
-  while (!dbCatClaimUse(catId, catUseLoading, dbReaderMarks | catUseSaving)) {
+  for (;;) {
+    if (dbCatClaimUse(catId, catUseLoading, dbReaderMarks | catUseSaving)) {
+      // A reader that took its mark since the claim is waited for too.
+      if (dbTakeCatData(h, &own->oldTable, &own->oldData, &own->oldBlobs, dbReaderMarks | catUseSaving)) break;
+      dbCatSetUse(catId, false, catUseLoading);
+    }
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  dbTakeCatData(h, &own->oldTable, &own->oldData, &own->oldBlobs);
   own->oldTaken = true;
   dbCatSetUse(catId, false, catUseLoading);
   return true;
