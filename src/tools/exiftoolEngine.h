@@ -103,6 +103,12 @@ struct xftKeptResult {
 // carriage return at its end) or the file is not absolute (logged).
 bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result);
 
+// Starts this thread's kept exiftool ahead of its first request, for a
+// thread that will read soon: Perl and its modules then load while the
+// thread does other work. True when one runs; nothing is started when the
+// kept exiftool is switched off or exiftool is absent.
+bool xftStartKept();
+
 // Ends this thread's kept exiftool ("-stay_open False", killed when it does
 // not end within a second); the next request starts one again.
 void xftStopKept();

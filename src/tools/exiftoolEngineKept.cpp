@@ -113,6 +113,12 @@ bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xft
   return true;
 }
 
+bool xftStartKept() {
+  if (!g_keep.load() || !xftAvailable()) return false;
+  kept& k = t_kept;
+  return k.child.running() || startKept(k);
+}
+
 void xftStopKept() { t_kept.child.stop(farewell, farewellGraceMs); }
 
 bool xftKeepExiftool(bool on) { return g_keep.exchange(on); }
