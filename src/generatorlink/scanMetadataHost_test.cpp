@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "imaging/graphicsEngine.h"
+#include "platform/randomBytes.h"
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
@@ -586,6 +587,21 @@ TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
   EXPECT_TRUE(goneSoon(b.pid));
   EXPECT_TRUE(soon([] { return zombies() == 0; }));
   EXPECT_TRUE(soon([&] { return openDescriptors() == descriptors; })) << openDescriptors() << " " << descriptors;
+}
+
+// An instance started for reading starts its kept exiftool with it, before
+// the first file comes, and it ends with the instance.
+TEST_F(host, AnInstanceStartsItsExiftoolWithIt) {
+  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "exiftool absent";
+  const std::string value = pf::randomName(16);
+  ::setenv("ORV_KEPT_MARK", value.c_str(), 1);
+  const std::string marker = "ORV_KEPT_MARK=" + value;
+  const uint32_t id = smdStartInstance(readingTasks(), 0);
+  ASSERT_NE(id, smdNoInstance);
+  EXPECT_TRUE(soon([&] { return testenv::processesWith("exiftool", marker) == 1; }));
+  EXPECT_EQ(smdStopGenerator(id, true), stOk);
+  EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
+  ::unsetenv("ORV_KEPT_MARK");
 }
 
 TEST_F(host, SingleFileRunAndNoGenerator) {
