@@ -528,3 +528,8 @@ void lsSyncThreadPause();
 void lsSyncThreadResume();
 // The pauses held now.
 uint32_t lsSyncThreadPauses();
+// Waits, at most boundMs, until the sync thread is still: it sleeps or waits
+// out a pause, and looks at the pause before it works again (a pass it is
+// in the middle of stops at its next folder). True when it is still or no
+// sync thread runs; false when the bound passed first.
+bool lsSyncThreadWaitStill(uint32_t boundMs);

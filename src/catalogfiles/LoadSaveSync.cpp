@@ -56,6 +56,8 @@ std::condition_variable g_wake;          // the last resume, an abort
 std::vector<syncThreadRec>* g_threads;   // made with the first start; never freed
 uint32_t g_idCounter = 0;
 uint32_t g_pauses = 0;
+uint32_t g_still = 0;                    // the sync id of the thread while it sleeps or waits out a pause
+std::condition_variable g_stillChanged;  // g_still set, a record removed
 std::vector<uint32_t> g_queued;          // folders handed over by lsQueueAutoSync
 
 syncThreadRec* findLocked(uint32_t syncId) {
@@ -300,6 +302,14 @@ uint32_t lsSyncThreadPauses() {
   return g_pauses;
 }
 
+bool lsSyncThreadWaitStill(uint32_t boundMs) {
+  std::unique_lock l(g_lock);
+  return g_stillChanged.wait_for(l, std::chrono::milliseconds(boundMs), [] {
+    const syncThreadRec* r = findLocked(g_idCounter);
+    return !r || g_still == r->syncId;
+  });
+}
+
 // ---- start and stop ---------------------------------------------------------------------------
 
 statusCode lsStartSyncThread(bool) {
@@ -371,8 +381,33 @@ syncThreadRec lsFindSyncThread(uint32_t syncId) {
   return syncThreadRec{};
 }
 
+namespace {
+
+// The thread is still while it sleeps: it looks at the pause before it
+// works again.
+class stillWhile {
+ public:
+  explicit stillWhile(uint32_t syncId) : syncId_(syncId) {
+    std::lock_guard g(g_lock);
+    g_still = syncId;
+    g_stillChanged.notify_all();
+  }
+  ~stillWhile() {
+    std::lock_guard g(g_lock);
+    if (g_still == syncId_) g_still = 0;
+  }
+  stillWhile(const stillWhile&) = delete;
+  stillWhile& operator=(const stillWhile&) = delete;
+
+ private:
+  const uint32_t syncId_;
+};
+
+}  // namespace
+
 void lsSyncSleep(uint32_t syncId, uint32_t ms, bool autoSyncFlag) {
   if (ms == 0 || aborted(syncId)) return;
+  const stillWhile still(syncId);
   for (uint32_t steps = ms / kStepMs; steps > 0; --steps) {
     dbSleep(kStepMs);
     if (aborted(syncId)) return;
@@ -382,10 +417,18 @@ void lsSyncSleep(uint32_t syncId, uint32_t ms, bool autoSyncFlag) {
 
 bool lsSyncWaitPaused(uint32_t syncId) {
   std::unique_lock l(g_lock);
+  const auto leave = [&](bool result) {
+    if (g_still == syncId) g_still = 0;
+    return result;
+  };
   for (;;) {
     const syncThreadRec* r = findLocked(syncId);
-    if (!r || pf::eventIsSet(r->abortEvent)) return true;
-    if (!pf::eventIsSet(r->pauseEvent)) return false;
+    if (!r || pf::eventIsSet(r->abortEvent)) return leave(true);
+    if (!pf::eventIsSet(r->pauseEvent)) return leave(false);
+    if (g_still != syncId) {
+      g_still = syncId;
+      g_stillChanged.notify_all();
+    }
     g_wake.wait_for(l, std::chrono::milliseconds(kPausePollMs));
   }
 }
@@ -398,6 +441,7 @@ void lsRemoveSyncThread(uint32_t syncId) {
     pf::eventClose(it->abortEvent);
     pf::eventClose(it->pauseEvent);
     g_threads->erase(it);
+    g_stillChanged.notify_all();
     return;
   }
 }

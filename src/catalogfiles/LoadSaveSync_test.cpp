@@ -258,6 +258,43 @@ TEST(SyncThread, SwitchedOffDuringAPass) {
             (std::vector<std::string>{w.as(0, "110"), w.as(w.a, "110"), w.as(w.b, "110"), w.as(0, "001")}));
 }
 
+// A scan that changes the catalog list waits for the sync thread to keep
+// still: at once without a thread, or while it sleeps; while it works in a
+// folder, until it comes to the pause (or the bound passes).
+TEST(SyncThread, WaitStillUntilTheThreadComesToThePause) {
+  syncWorld w;
+  EXPECT_TRUE(lsSyncThreadWaitStill(0)) << "no sync thread";
+  optSetBool(prfUseAutoSync, 1);
+  {
+    std::lock_guard g(g_lock);
+    g_holdAutoSync = true;
+  }
+  ASSERT_EQ(lsStartSyncThread(false), stOk);
+  ASSERT_TRUE(waitUntil([&] { return !w.autoSyncs().empty(); }));  // held in the first folder
+  lsSyncThreadPause();
+  EXPECT_FALSE(lsSyncThreadWaitStill(100)) << "in the middle of a folder";
+  {
+    std::lock_guard g(g_lock);
+    g_releaseAutoSync = true;
+  }
+  g_changed.notify_all();
+  EXPECT_TRUE(lsSyncThreadWaitStill(20000)) << "at the pause after the folder";
+  const size_t passes = w.autoSyncs().size();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(w.autoSyncs().size(), passes) << "still while paused";
+  lsSyncThreadResume();
+  // Sleeping between iterations (AutoSync off) is still too.
+  optSetBool(prfUseAutoSync, 0);
+  g_onSleep = [](int) { record("sleeping"); };
+  ASSERT_TRUE(waitFor("sleeping"));
+  lsSyncThreadPause();
+  EXPECT_TRUE(lsSyncThreadWaitStill(20000));
+  g_onSleep = nullptr;
+  lsSyncThreadResume();
+  EXPECT_TRUE(lsStopSyncThread(5000));
+  EXPECT_TRUE(lsSyncThreadWaitStill(0)) << "the thread ended";
+}
+
 TEST(SyncThread, PausesHoldItAndTheLastResumeWakesIt) {
   syncWorld w;
   // Held from before the start: nothing runs until the resume.
