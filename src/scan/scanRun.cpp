@@ -579,7 +579,9 @@ void scanJob::complete() {
 void scanJob::integrate() {
   lsSyncThreadPause();
   paused_ = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(scnIntegrateSleepMs));
+  // The sync thread comes to its pause (at most scnIntegrateSleepMs): the
+  // catalog list then changes while it keeps still.
+  lsSyncThreadWaitStill(scnIntegrateSleepMs);
   header.catalogId = dbNextCatalogId();
   if (!r.isUpdate) catalogId_ = header.catalogId;
   statusCode idSet = memSetFDAId(&texts, header.catalogId);

@@ -31,7 +31,7 @@ struct blobWriter;
 inline const strBlock* scnDiskMark() { return reinterpret_cast<const strBlock*>(intptr_t(-227)); }
 
 constexpr uint32_t scnQueueWaitMs = 3333;  // a queued scan tries for a slot this often
-constexpr uint32_t scnIntegrateSleepMs = 400;
+constexpr uint32_t scnIntegrateSleepMs = 400;  // the most the scan waits for the sync thread to keep still
 
 // What the scan needs of the layers above.
 struct scnRunHooks {
