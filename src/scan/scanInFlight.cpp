@@ -29,12 +29,22 @@ constexpr uint32_t maxInFlight = 4;
 // holds the walk while the helpers go on: with room for many requests they
 // read the files behind it meanwhile, so the walk then takes their answers
 // at once; only the answers waiting to be taken are held.
-constexpr size_t aheadPerHelper = 32;
+constexpr size_t aheadPerHelper = 48;
 // Entries looked at beyond the walk's folder without a request among them,
 // after which nothing more goes ahead there until a request is sent: a tree
 // of files the generator has nothing to read is not listed twice.
 constexpr size_t dryEntries = 256;
 std::atomic<uint32_t> g_tuned{0};
+
+// What reading a file is expected to cost, in bytes of a plain file: the
+// pictures that are decoded whole or read by exiftool (HEIF, RAW, PSD and
+// the other extra kinds, movies) cost a fixed start and eight times their
+// size; every other file its size.
+uint64_t costOf(uint32_t typeCode, uint64_t size) {
+  constexpr uint64_t costlyStart = 1 << 20;
+  if (ftIsExtraImageKind(typeCode) || ftIsRaw(typeCode) || ftIsVideo(typeCode)) return costlyStart + size * 8;
+  return size;
+}
 
 uint32_t fromEnvironmentOrProcessors() {
   if (const char* e = std::getenv("ORV_SCAN_FILES_IN_FLIGHT"); e && *e) {
@@ -61,6 +71,7 @@ struct flightRequest {
   std::u16string folder, path;
   uint32_t typeCode = 0;
   uint64_t size = 0;
+  uint64_t cost = 0;  // costOf the type and size
   scanForm form{};
   statusCode status = stFail;
   scnAnswer answer{};
@@ -118,6 +129,7 @@ class scnInFlight {
     q->path = std::move(path);
     q->typeCode = typeCode;
     q->size = size;
+    q->cost = costOf(typeCode, size);
     std::memcpy(&q->form, &form, sizeof form);
     {
       std::lock_guard lock(lock_);
@@ -190,6 +202,23 @@ class scnInFlight {
     return nullptr;
   }
 
+  // The queued request a helper reads next: the costliest, so that a large
+  // HEIF or RAW picture far ahead is under way while the walk takes the
+  // cheap answers before it (its own instance reads the walk's next ones);
+  // the first of equal costs.
+  std::shared_ptr<flightRequest> costliestQueued() {
+    std::shared_ptr<flightRequest> best;
+    uint64_t bestCost = 0;
+    for (auto& r : requests_) {
+      if (r->stage != flightRequest::queued) continue;
+      if (!best || r->cost > bestCost) {
+        best = r;
+        bestCost = r->cost;
+      }
+    }
+    return best;
+  }
+
   // Reads a request that was marked as read (without the lock held) and
   // gives it its answer.
   void read(uint32_t instance, flightRequest& q) {
@@ -222,7 +251,7 @@ class scnInFlight {
       std::shared_ptr<flightRequest> q;
       {
         std::unique_lock lock(lock_);
-        changed_.wait(lock, [&] { return stopping_ || (q = firstQueued()) != nullptr; });
+        changed_.wait(lock, [&] { return stopping_ || (q = costliestQueued()) != nullptr; });
         if (stopping_) break;
         q->stage = flightRequest::reading;
       }

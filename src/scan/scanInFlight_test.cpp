@@ -222,6 +222,31 @@ TEST_F(inFlightTest, LaterFoldersGoAhead) {
   EXPECT_EQ(four.previews, 6u);
 }
 
+// A helper takes the costliest request sent ahead first (a large picture of
+// a kind that is decoded whole goes before plain files), while the walk's
+// own instance reads the walk's next files; the catalog stays that of one
+// file at a time.
+TEST_F(inFlightTest, CostlyFilesGoFirst) {
+  for (int i = 0; i < 30; ++i) testenv::writeFile(root + "/p" + std::to_string(i) + ".jpg", "p");
+  testenv::writeFile(root + "/picture.heic", std::string(4096, 'h'));
+  const walked one = walk(1);
+  gen.paths.clear();
+  gen.instancesUsed.clear();
+  const walked two = walk(2);
+  {
+    std::lock_guard l(gen.lock);
+    ASSERT_EQ(gen.paths.size(), 31u);
+    const auto heic = std::find(gen.paths.begin(), gen.paths.end(), root + "/picture.heic");
+    ASSERT_NE(heic, gen.paths.end());
+    // The helper may take one file before the rest are sent ahead; never more.
+    EXPECT_LE(heic - gen.paths.begin(), 2) << "the HEIF picture is read among the first";
+  }
+  EXPECT_EQ(two.items, one.items);
+  EXPECT_EQ(two.data, one.data);
+  EXPECT_EQ(two.previewIndex, one.previewIndex);
+  EXPECT_EQ(two.previewBytes, one.previewBytes);
+}
+
 TEST(filesInFlight, TuningValue) {
   scnSetFilesInFlight(3);
   EXPECT_EQ(scnFilesInFlight(), 3u);
