@@ -3,6 +3,9 @@
 
 #include <libheif/heif.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -20,6 +23,10 @@ class heifFile {
   heif_context* context = nullptr;
   heif_image_handle* primary = nullptr;
   heifSize size;
+  // The primary picture's turn (quarters counterclockwise, 0 to 3) when it
+  // is its only transformation; -1 when libheif applies them (a crop, a
+  // mirror, several turns, boxes that could not be read here).
+  int quarters = -1;
   std::vector<heif_image_handle*> thumbnails;  // beside sizes, one each
   std::vector<heifSize> sizes;
 };
@@ -32,6 +39,139 @@ heifSize shownSize(const heif_image_handle* h) {
   const int w = heif_image_handle_get_width(h), hgt = heif_image_handle_get_height(h);
   if (w <= 0 || hgt <= 0) return {};
   return {uint32_t(w), uint32_t(hgt)};
+}
+
+}  // namespace
+
+namespace {
+
+// A box of ISO base media: its type and its contents.
+struct box {
+  uint32_t type = 0;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+constexpr uint32_t fourcc(const char (&t)[5]) {
+  return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+         uint32_t(uint8_t(t[3]));
+}
+
+uint32_t be(const uint8_t* p, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The boxes one after the other in the bytes; false when one runs past them.
+bool boxesOf(const uint8_t* p, size_t n, std::vector<box>* out) {
+  out->clear();
+  while (n) {
+    if (n < 8) return false;
+    uint64_t size = be(p, 4);
+    size_t header = 8;
+    const uint32_t type = be(p + 4, 4);
+    if (size == 1) {
+      if (n < 16) return false;
+      size = uint64_t(be(p + 8, 4)) << 32 | be(p + 12, 4);
+      header = 16;
+    } else if (size == 0) {
+      size = n;
+    }
+    if (size < header || size > n) return false;
+    out->push_back({type, p + header, size_t(size) - header});
+    p += size;
+    n -= size_t(size);
+  }
+  return true;
+}
+
+const box* find(const std::vector<box>& boxes, uint32_t type) {
+  for (const box& b : boxes)
+    if (b.type == type) return &b;
+  return nullptr;
+}
+
+// The primary item's turn from the file's boxes (its meta box within the
+// first MiB): quarters counterclockwise when a turn ("irot") is its only
+// transformation, 0 when it has none, -1 for a crop or a mirror, more than
+// one turn, or boxes that cannot be read.
+int primaryQuarters(const std::string& path) {
+  constexpr size_t headLimit = 1 << 20;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::vector<uint8_t> head(headLimit);
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t r = ::read(fd, head.data() + got, head.size() - got);
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  // The top-level boxes up to the meta box (a later one, as mdat, may run past the head).
+  const box* meta = nullptr;
+  box top;
+  for (size_t at = 0; !meta && at + 8 <= got;) {
+    uint64_t size = be(head.data() + at, 4);
+    size_t header = 8;
+    if (size == 1) {
+      if (at + 16 > got) return -1;
+      size = uint64_t(be(head.data() + at + 8, 4)) << 32 | be(head.data() + at + 12, 4);
+      header = 16;
+    }
+    if (size < header) return -1;
+    if (be(head.data() + at + 4, 4) == fourcc("meta")) {
+      if (size > got - at) return -1;
+      top = {fourcc("meta"), head.data() + at + header, size_t(size) - header};
+      meta = &top;
+    }
+    if (size > got - at) break;
+    at += size_t(size);
+  }
+  if (!meta || meta->size < 4) return -1;
+  std::vector<box> inMeta, inIprp, properties;
+  if (!boxesOf(meta->data + 4, meta->size - 4, &inMeta)) return -1;
+  const box* pitm = find(inMeta, fourcc("pitm"));
+  const box* iprp = find(inMeta, fourcc("iprp"));
+  if (!pitm || !iprp || pitm->size < 6) return -1;
+  const uint32_t primary = pitm->data[0] == 0 ? be(pitm->data + 4, 2) : (pitm->size < 8 ? 0 : be(pitm->data + 4, 4));
+  if (!boxesOf(iprp->data, iprp->size, &inIprp)) return -1;
+  const box* ipco = find(inIprp, fourcc("ipco"));
+  if (!ipco || !boxesOf(ipco->data, ipco->size, &properties)) return -1;
+  int quarters = 0, turns = 0;
+  bool listed = false;
+  for (const box& ipma : inIprp) {
+    if (ipma.type != fourcc("ipma")) continue;
+    if (ipma.size < 8) return -1;
+    const uint8_t version = ipma.data[0];
+    const bool wide = ipma.data[3] & 1;
+    const uint8_t* p = ipma.data + 8;
+    size_t left = ipma.size - 8;
+    for (uint32_t entries = be(ipma.data + 4, 4); entries > 0; --entries) {
+      const size_t idSize = version < 1 ? 2 : 4;
+      if (left < idSize + 1) return -1;
+      const uint32_t item = be(p, idSize);
+      const size_t count = p[idSize], each = wide ? 2 : 1;
+      p += idSize + 1;
+      left -= idSize + 1;
+      if (left < count * each) return -1;
+      for (size_t i = 0; i < count && item == primary; ++i) {
+        const uint32_t index = be(p + i * each, each) & (wide ? 0x7FFF : 0x7F);
+        if (index == 0) continue;
+        if (index > properties.size()) return -1;
+        const box& property = properties[index - 1];
+        if (property.type == fourcc("clap") || property.type == fourcc("imir")) return -1;
+        if (property.type == fourcc("irot")) {
+          if (property.size < 1 || ++turns > 1) return -1;
+          quarters = property.data[0] & 3;
+        }
+      }
+      if (item == primary) listed = true;
+      p += count * each;
+      left -= count * each;
+    }
+  }
+  return listed ? quarters : -1;
 }
 
 }  // namespace
@@ -49,6 +189,7 @@ heifFilePtr heifOpen(const std::string& path) {
   }
   f->size = shownSize(f->primary);
   if (!f->size.width) return nullptr;
+  f->quarters = primaryQuarters(path);
 
   const int count = heif_image_handle_get_number_of_thumbnails(f->primary);
   if (count <= 0) return f;
@@ -79,12 +220,36 @@ const std::vector<heifSize>& heifThumbnailSizes(const heifFile* file) {
 
 namespace {
 
-// Decodes the picture of the handle to 8-bit RGB of the size it stated.
-bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out) {
+// Copies the rows of w x h pixels (3 bytes each) into out turned by the
+// quarters counterclockwise, in blocks that stay in the cache.
+void turnedCopy(const uint8_t* plane, size_t stride, uint32_t w, uint32_t h, int quarters, uint8_t* out) {
+  const uint32_t ow = quarters % 2 ? h : w, oh = quarters % 2 ? w : h;
+  constexpr uint32_t block = 64;
+  for (uint32_t by = 0; by < oh; by += block)
+    for (uint32_t bx = 0; bx < ow; bx += block)
+      for (uint32_t y = by; y < std::min(oh, by + block); ++y) {
+        uint8_t* o = out + (size_t(y) * ow + bx) * 3;
+        for (uint32_t x = bx; x < std::min(ow, bx + block); ++x, o += 3) {
+          // The source pixel of (x, y).
+          uint32_t sx = x, sy = y;
+          if (quarters == 1) sx = w - 1 - y, sy = x;
+          else if (quarters == 2) sx = w - 1 - x, sy = h - 1 - y;
+          else if (quarters == 3) sx = y, sy = h - 1 - x;
+          std::memcpy(o, plane + size_t(sy) * stride + size_t(sx) * 3, 3);
+        }
+      }
+}
+
+// Decodes the picture of the handle to 8-bit RGB of the size it stated. A
+// turn of quarters (0 to 3) is applied here, while the pixels are copied,
+// rather than by libheif (whose turn of a large picture takes longer than
+// decoding its tiles); -1 leaves every transformation to libheif.
+bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int quarters = -1) {
   heif_decoding_options* options = heif_decoding_options_alloc();
   if (!options) return false;
   // Pictures of 10 or 12 bits a sample come as 8 bits, as every preview holds them.
   options->convert_hdr_to_8bit = 1;
+  if (quarters >= 0) options->ignore_transformations = 1;
   heif_image* image = nullptr;
   const heif_error e = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options);
   heif_decoding_options_free(options);
@@ -98,11 +263,17 @@ bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out) {
   const int w = heif_image_get_width(image, heif_channel_interleaved);
   const int h = heif_image_get_height(image, heif_channel_interleaved);
   const size_t row = size_t(want.width) * 3;
-  if (plane && w == int(want.width) && h == int(want.height) && stride > 0 && size_t(stride) >= row &&
+  const bool across = quarters == 1 || quarters == 3;
+  const uint32_t dw = across ? want.height : want.width, dh = across ? want.width : want.height;
+  if (plane && w == int(dw) && h == int(dh) && stride > 0 && size_t(stride) >= size_t(dw) * 3 &&
       heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8) {
     out->rgb.resize(row * want.height);
-    for (uint32_t y = 0; y < want.height; ++y)
-      std::memcpy(out->rgb.data() + row * y, plane + size_t(stride) * y, row);
+    if (quarters > 0) {
+      turnedCopy(plane, size_t(stride), dw, dh, quarters, out->rgb.data());
+    } else {
+      for (uint32_t y = 0; y < want.height; ++y)
+        std::memcpy(out->rgb.data() + row * y, plane + size_t(stride) * y, row);
+    }
     out->width = want.width;
     out->height = want.height;
     ok = true;
@@ -125,7 +296,10 @@ bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out) {
   *out = heifPixels{};
   if (!file || !file->primary) return false;
   if (uint64_t(file->size.width) * file->size.height * 4 > maxBytes) return false;
-  return decodeRgb(file->primary, file->size, out);
+  // A picture whose boxes tell a turn that the pixels then do not fit is
+  // decoded again with libheif's own transformations.
+  return (file->quarters >= 0 && decodeRgb(file->primary, file->size, out, file->quarters)) ||
+         decodeRgb(file->primary, file->size, out);
 }
 
 }  // namespace pf

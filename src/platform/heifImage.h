@@ -8,6 +8,9 @@
 // Sizes and pixels are those shown: the file's rotation and mirroring
 // (its "irot" and "imir" properties) are applied, as every HEIF reader
 // applies them. The EXIF orientation inside the file is not applied here.
+// A primary picture whose one transformation is a turn (as phones store
+// upright pictures) is turned here while its pixels are copied out, read
+// from the file's own boxes; every other case is left to libheif.
 //
 // A file is read by one thread at a time; different files may be read on
 // any number of threads at once.

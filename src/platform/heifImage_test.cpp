@@ -1,8 +1,10 @@
 #include "platform/heifImage.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -134,4 +136,48 @@ TEST(HeifImage, CorpusSizesAsShown) {
   ASSERT_EQ(pf::heifThumbnailSizes(q.get()).size(), 1u);
   EXPECT_EQ(pf::heifThumbnailSizes(q.get())[0].width, 320u);
   EXPECT_FALSE(pf::heifDecodeThumbnail(q.get(), 0, &p));
+}
+
+// The corpus's phone pictures are stored turned by a quarter (and one of
+// them not at all): decoded with the turn applied here, their pixels are
+// those of libheif's own decode with its transformations, byte for byte.
+TEST(HeifImage, TurnedPicturesAsLibheifShowsThem) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  int compared = 0;
+  for (const char* name : {"mobile/iphone_13_pro_max.HEIC", "mobile/HMD_Nokia_8.3_5G.heif", "IMG_5195.HEIC"}) {
+    const std::string file = corpus + "/exif-samples/heic/" + name;
+    if (!std::filesystem::exists(file)) continue;
+    pf::heifFilePtr f = pf::heifOpen(file);
+    ASSERT_TRUE(f) << name;
+    pf::heifPixels ours;
+    ASSERT_TRUE(pf::heifDecodePrimary(f.get(), uint64_t(1) << 30, &ours)) << name;
+
+    heif_context* c = heif_context_alloc();
+    ASSERT_EQ(heif_context_read_from_file(c, file.c_str(), nullptr).code, heif_error_Ok);
+    heif_image_handle* h = nullptr;
+    ASSERT_EQ(heif_context_get_primary_image_handle(c, &h).code, heif_error_Ok);
+    heif_decoding_options* o = heif_decoding_options_alloc();
+    o->convert_hdr_to_8bit = 1;
+    heif_image* img = nullptr;
+    ASSERT_EQ(heif_decode_image(h, &img, heif_colorspace_RGB, heif_chroma_interleaved_RGB, o).code, heif_error_Ok);
+    heif_decoding_options_free(o);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(img, heif_channel_interleaved, &stride);
+    const uint32_t w = uint32_t(heif_image_get_width(img, heif_channel_interleaved));
+    const uint32_t hgt = uint32_t(heif_image_get_height(img, heif_channel_interleaved));
+    EXPECT_EQ(ours.width, w) << name;
+    EXPECT_EQ(ours.height, hgt) << name;
+    if (ours.width == w && ours.height == hgt) {
+      size_t differing = 0;
+      for (uint32_t y = 0; y < hgt; ++y)
+        differing += std::memcmp(ours.rgb.data() + size_t(y) * w * 3, plane + size_t(y) * size_t(stride), size_t(w) * 3) != 0;
+      EXPECT_EQ(differing, 0u) << name << ": rows that differ";
+    }
+    heif_image_release(img);
+    heif_image_handle_release(h);
+    heif_context_free(c);
+    ++compared;
+  }
+  if (!compared) GTEST_SKIP() << "no corpus pictures";
 }
