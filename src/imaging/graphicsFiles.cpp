@@ -126,8 +126,13 @@ QSize scaledSize(uint32_t W, uint32_t H, int16_t edge) {
 // threads. Either is scaled to exactly the size the whole picture gives.
 // None when the full size is asked for (the viewer makes that), or when the
 // whole picture's pixels would take more than the decode limit; a thumbnail
-// smaller than the preview or of another aspect is never used.
-gdiPicture* heifPreviewImage(const std::string& file, uint8_t rule, int16_t edge, imgSizeReport* report) {
+// smaller than the preview or of another aspect is never used. *undecodable
+// tells that libheif read the file and could decode neither a thumbnail nor
+// the picture within the limit: the viewer reads HEIF through libheif too,
+// and would fail as well.
+gdiPicture* heifPreviewImage(const std::string& file, uint8_t rule, int16_t edge, imgSizeReport* report,
+                             bool* undecodable) {
+  *undecodable = false;
   pf::heifFilePtr heif = pf::heifOpen(file);
   if (!heif) return nullptr;
   const pf::heifSize primary = pf::heifPrimarySize(heif.get());
@@ -145,8 +150,10 @@ gdiPicture* heifPreviewImage(const std::string& file, uint8_t rule, int16_t edge
   pf::heifPixels pixels;
   const int limitMb = gdiAllocationLimit();
   if ((best == thumbs.size() || !pf::heifDecodeThumbnail(heif.get(), best, &pixels)) &&
-      (limitMb <= 0 || !pf::heifDecodePrimary(heif.get(), uint64_t(limitMb) << 20, &pixels)))
+      (limitMb <= 0 || !pf::heifDecodePrimary(heif.get(), uint64_t(limitMb) << 20, &pixels))) {
+    *undecodable = limitMb > 0 && W * H * 4 <= uint64_t(limitMb) << 20;
     return nullptr;
+  }
   heif.reset();
   const QImage decoded(pixels.rgb.data(), int(pixels.width), int(pixels.height), int(pixels.width) * 3,
                        QImage::Format_RGB888);
@@ -235,11 +242,14 @@ gdiPicture* gdiViewerThumbImage(const strBlock& path, uint8_t rule, int16_t edge
     memFreeDA(&program);
     return nullptr;
   }
-  if (heifKind(code))
-    if (gdiPicture* preview = heifPreviewImage(input, rule, edge, report)) {
+  if (heifKind(code)) {
+    bool undecodable = false;
+    gdiPicture* preview = heifPreviewImage(input, rule, edge, report, &undecodable);
+    if (preview || undecodable) {
       memFreeDA(&program);
       return preview;
     }
+  }
   const std::string output = viewerOutputFile();
   if (output.empty()) {
     memFreeDA(&program);

@@ -363,10 +363,22 @@ TEST(FileViewer, HeifPreviewsOfTheCorpus) {
   EXPECT_GT(meanDifference(*whole->pixels(), reference.mirrored(true, true)), 4 * w);
 
   // A thumbnail of another aspect (320 x 240 beside 1596 x 1064) never
-  // serves, and exiftool's sample holds no picture data to decode.
+  // serves, and exiftool's sample holds no picture data to decode: the
+  // viewer, which reads HEIF through the same library, is not run for it.
+  const std::string ran = testenv::freshDir("viewerRuns") + "/ran";
+  const std::string viewerScript =
+      testenv::writeFile(testenv::freshDir("viewerScript") + "/viewer", "#!/bin/sh\ntouch '" + ran + "'\nexit 1\n");
+  fs::permissions(viewerScript, fs::perms::owner_all);
+  memFreeDA(&optRecord()->irfanViewCommand);
+  optRecord()->irfanViewCommand = strFromFileName(viewerScript);
   path q(quick);
   ownedPicture other(gdiViewerThumbImage(q.s, scaleIfLarger, 128, nullptr));
   EXPECT_FALSE(other.get());
+  EXPECT_FALSE(fs::exists(ran)) << "the viewer ran for a file libheif could not decode";
+  // The full size is still the viewer's.
+  ownedPicture full(gdiViewerThumbImage(q.s, scaleIfLarger, 0, nullptr));
+  EXPECT_FALSE(full.get());
+  EXPECT_TRUE(fs::exists(ran));
 }
 
 TEST(FileViewer, TiffGoesToTheViewerOnlyWhenItIsUsable) {
