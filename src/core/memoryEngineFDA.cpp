@@ -322,6 +322,227 @@ bool wholeChain(const FDA* f, int64_t* lastId = nullptr) {
   return off == f->used;
 }
 
+// The state of the store's index when a batch can set its entries in place:
+// the state holds the first offset of every id of a whole, sorted store and
+// no change's data lies in the store's own buffer (which the pass moves).
+const fdaIndexState* inPlaceState(const FDA* f, const fdaChange* ch, uint64_t n) {
+  const fdaIndexState* s = hasIndex(f) ? fdaState(f) : nullptr;
+  if (!s || !s->sorted || !s->table || s->limit != fdaDefaultIndexPoints) return nullptr;
+  const auto* lo = f->data;
+  const auto* hi = f->data + f->capacity;
+  for (uint64_t i = 0; i < n; ++i) {
+    const auto* p = static_cast<const uint8_t*>(ch[i].data);
+    if (p && ch[i].length && p < hi && p + ch[i].length > lo) return nullptr;
+  }
+  return s;
+}
+
+// applyChanges over a store whose index state holds the first offset of
+// every id, in the store's own buffer: a first pass reaches each changed
+// id's run through the table and works out what the changes make of it, a
+// second writes the store from the back when the store never gets shorter
+// in front of a place (the moves then never overwrite bytes still to be
+// read), or from the front when it never gets longer; otherwise false, and
+// the caller writes a new buffer. The index then follows the moves, or is
+// rebuilt where an id was added. inOrder: the changes come by id.
+template <class Nth>
+bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t n, bool onlyIfHeld, bool inOrder,
+                  Nth nth, statusCode* result) {
+  // An entry of the run of one id after the changes: left where it was (src)
+  // or set from a change (src: the entry it replaces, of the same length, or 0).
+  struct runEntry {
+    uint64_t src;
+    const uint8_t* data;
+    uint32_t length, type;
+    bool changed;
+  };
+  std::vector<runEntry> run;
+  const uint64_t oldUsed = f->used;
+  // The group of changes of one id from change k on: its end, the old
+  // bounds of the id's run, and the run after the changes (in `run`).
+  struct groupOf {
+    uint64_t end, from, to;
+    int64_t grew;
+    bool held;
+  };
+  auto group = [&](uint64_t k, groupOf* g, auto&& applied) -> bool {
+    const uint32_t id = ch[nth(k)].id;
+    uint64_t off;
+    if (!fdaStart(s, f, id, &off) || off > oldUsed) return false;
+    g->from = off;
+    run.clear();
+    const uint8_t* const d = f->data;
+    fdaEntry e;
+    while (oldUsed - off >= fdaHeaderSize) {
+      std::memcpy(&e, d + off, sizeof e);
+      if (e.id != id) break;
+      if (e.length > oldUsed - off - fdaHeaderSize) return false;  // never in a sorted store
+      run.push_back({off, nullptr, e.length, e.type, false});
+      off += fdaHeaderSize + e.length;
+    }
+    g->to = off;
+    g->held = !run.empty();
+    g->grew = 0;
+    for (; k < n && ch[nth(k)].id == id; ++k) {
+      const uint64_t i = nth(k);
+      const fdaChange& c = ch[i];
+      auto at = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.type == c.type; });
+      if (onlyIfHeld && (at == run.end() || at->length == 0)) continue;
+      const auto* data = static_cast<const uint8_t*>(c.data);
+      int64_t diff;
+      if (at != run.end()) {
+        diff = int64_t(c.length) - int64_t(at->length);
+        *at = {diff == 0 ? at->src : 0, data, c.length, c.type, true};
+      } else {
+        diff = int64_t(c.length) + int64_t(fdaHeaderSize);
+        run.push_back({0, data, c.length, c.type, true});
+      }
+      g->grew += diff;
+      applied(i, diff);
+    }
+    g->end = k;
+    // Entries left as they are that lie together move as one.
+    size_t m = 0;
+    for (size_t j = 0; j < run.size(); ++j) {
+      runEntry& last = run[m ? m - 1 : 0];
+      if (m && !run[j].changed && !last.changed && last.src + fdaHeaderSize + last.length == run[j].src &&
+          uint64_t(last.length) + fdaHeaderSize + run[j].length <= 0x7FFFFFFF) {
+        last.length += uint32_t(fdaHeaderSize) + run[j].length;
+        continue;
+      }
+      run[m++] = run[j];
+    }
+    run.resize(m);
+    return true;
+  };
+
+  // The first pass: the growth of the capacity as the changes made one by one
+  // give it (for a batch out of id order from the changes' own order), and
+  // the direction the moves can take.
+  uint64_t cap = f->capacity, used = oldUsed;
+  auto grow = [&](int64_t diff) {
+    if (diff > 0 && used + uint64_t(diff) > cap) cap += uint64_t(diff) + chGrowthSlack;
+    used = uint64_t(int64_t(used) + diff);
+  };
+  std::vector<int64_t> diffs;
+  if (!inOrder) diffs.assign(n, 0);
+  std::vector<std::pair<uint32_t, int64_t>> grown;  // by id, for the index
+  bool back = true, front = true, any = false, idAdded = false;
+  auto moves = [&](int64_t by) {
+    back = back && by >= 0;
+    front = front && by <= 0;
+  };
+  int64_t shift = 0;
+  uint64_t done = 0;
+  // While nothing moves, the changes that keep their entries' lengths are
+  // written at once (were the batch then written to a new buffer after all,
+  // setting them again gives the same bytes); the groups from `pending` on
+  // are left to the second pass.
+  uint64_t pending = 0;
+  std::vector<uint64_t> invalidIds;  // logged once the batch is made here
+  groupOf g{};
+  for (uint64_t k = 0; k < n; k = g.end) {
+    const uint32_t id = ch[nth(k)].id;
+    auto applied = [&](uint64_t i, int64_t diff) {
+      any = true;
+      if (id == fdaNoId) invalidIds.push_back(i);
+      if (inOrder) grow(diff);
+      else diffs[i] = diff;
+    };
+    if (!group(k, &g, applied) || g.from < done) return false;
+    if (pending == k && shift == 0 && id != fdaNoId &&
+        std::all_of(run.begin(), run.end(), [](const runEntry& r) { return !r.changed || r.src; })) {
+      for (const runEntry& r : run)
+        if (r.changed && r.length) std::memcpy(f->data + r.src + fdaHeaderSize, r.data, r.length);
+      pending = g.end;
+    }
+    moves(shift);
+    uint64_t dest = uint64_t(int64_t(g.from) + shift);
+    for (const runEntry& r : run) {
+      if (!r.changed) moves(int64_t(dest) - int64_t(r.src));
+      dest += fdaHeaderSize + r.length;
+    }
+    shift += g.grew;
+    moves(shift);
+    if (g.grew) grown.push_back({id, g.grew});
+    idAdded = idAdded || (!g.held && !run.empty());
+    done = g.to;
+  }
+  if (!any) {
+    *result = stOk;
+    return true;
+  }
+  if (!back && !front) return false;
+  for (uint64_t i : invalidIds)
+    logMsg(logDetail, "memChFDA: ID is kINVALID!", ch[i].type, ch[i].length, LOGSRC, __LINE__);
+  if (!inOrder)
+    for (uint64_t i = 0; i < n; ++i) grow(diffs[i]);
+  if (cap != f->capacity) {
+    statusCode st = memResizeFDA(f, cap);
+    if (st != stOk) {
+      *result = growFailed(st, __LINE__);
+      return true;
+    }
+  }
+
+  // The second pass writes the store.
+  uint8_t* const w = f->data;
+  auto moveRaw = [&](uint64_t from, uint64_t to, int64_t by) {
+    if (to > from && by) std::memmove(w + int64_t(from) + by, w + from, to - from);
+  };
+  auto put = [&](const runEntry& r, uint32_t id, uint64_t dest) {
+    if (!r.changed) {
+      if (dest != r.src) std::memmove(w + dest, w + r.src, fdaHeaderSize + r.length);
+      return;
+    }
+    writeHeader(w + dest, id, r.length, r.type);
+    if (r.length) std::memcpy(w + dest + fdaHeaderSize, r.data, r.length);
+  };
+  auto none = [](uint64_t, int64_t) {};
+  if (back) {
+    uint64_t next = oldUsed;  // the old start of what follows the group
+    for (uint64_t end = n; end > pending;) {
+      const uint32_t id = ch[nth(end - 1)].id;
+      uint64_t k = end - 1;
+      while (k > 0 && ch[nth(k - 1)].id == id) --k;
+      group(k, &g, none);
+      moveRaw(g.to, next, shift);
+      uint64_t dest = uint64_t(int64_t(g.to) + shift);
+      for (size_t j = run.size(); j-- > 0;) {
+        dest -= fdaHeaderSize + run[j].length;
+        put(run[j], id, dest);
+      }
+      shift -= g.grew;
+      next = g.from;
+      end = k;
+    }
+  } else {
+    shift = 0;
+    done = 0;
+    for (uint64_t k = pending; k < n; k = g.end) {
+      const uint32_t id = ch[nth(k)].id;
+      group(k, &g, none);
+      moveRaw(done, g.from, shift);
+      uint64_t dest = uint64_t(int64_t(g.from) + shift);
+      for (const runEntry& r : run) {
+        put(r, id, dest);
+        dest += fdaHeaderSize + r.length;
+      }
+      shift += g.grew;
+      done = g.to;
+    }
+    moveRaw(done, oldUsed, shift);
+    // The bytes the store no longer holds are cleared, as a new buffer's are.
+    std::memset(w + used, 0, oldUsed - used);
+  }
+  countUsed(int64_t(used) - int64_t(oldUsed));
+  f->used = used;
+  setCache(f, fdaNoId, -1);
+  if (idAdded || !fdaShifted(f, oldUsed, grown)) memIndexFDA(f, 0);
+  *result = stOk;
+  return true;
+}
+
 // Sets entries (id, type) as memChFDA does, one change after the other, in a
 // single pass that writes a new buffer. With onlyIfHeld a change applies only
 // where the store holds (id, type) with data at that moment.
@@ -332,7 +553,8 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   for (uint64_t i = 0; i < n; ++i)
     if (ch[i].length && !ch[i].data) return stFail;
   uMutexGuard lock(f->mutex);
-  if (!wholeChain(f)) return stInvalid;
+  const fdaIndexState* state = inPlaceState(f, ch, n);
+  if (!state && !wholeChain(f)) return stInvalid;
 
   // The changes by id, in their own order among one id: most batches come
   // in id order already and need no sorting.
@@ -344,6 +566,11 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
     std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) { return ch[a].id < ch[b].id; });
   }
   auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
+  if (state) {
+    statusCode st = stOk;
+    if (applyInPlace(f, state, ch, n, onlyIfHeld, inOrder, nth, &st)) return st;
+    if (!wholeChain(f)) return stInvalid;
+  }
 
   enum : uint8_t { skipped, replaced, inserted };
   std::vector<uint8_t> kind(n, skipped);

@@ -279,6 +279,53 @@ void fdaAppended(FDA* f, uint64_t oldUsed, uint32_t id) {
   refreshTable(f, s);
 }
 
+bool fdaShifted(FDA* f, uint64_t oldUsed, const std::vector<std::pair<uint32_t, int64_t>>& grown) {
+  fdaIndexState* s = referenced(f);
+  if (!s || s->data != f->data || s->used != oldUsed || !s->sorted || s->limit != fdaDefaultIndexPoints) return false;
+  DA* index = indexOf(f);
+  const uint32_t limit = s->limit;
+  // A fresh build samples exactly when there are more ids than the limit.
+  const uint64_t ids = s->sampled ? s->every.size() : index->count;
+  if (s->sampled != (ids > limit) || index->capacity < limit) return false;
+  // The points of every id, in place: each moves by the growth of the ids below it.
+  auto shift = [&](fdaIndexPoint* p, size_t n) {
+    size_t g = 0;
+    int64_t by = 0;
+    for (size_t i = 0; i < n; ++i) {
+      fdaIndexPoint pt;
+      std::memcpy(&pt, p + i, sizeof pt);
+      while (g < grown.size() && grown[g].first < pt.id) by += grown[g++].second;
+      if (by) {
+        pt.offset = static_cast<uint64_t>(static_cast<int64_t>(pt.offset) + by);
+        std::memcpy(p + i, &pt, sizeof pt);
+      }
+    }
+  };
+  if (!s->sampled) {
+    shift(reinterpret_cast<fdaIndexPoint*>(index->data), static_cast<size_t>(index->count));
+  } else {
+    shift(s->every.data(), s->every.size());
+    // The designed points chosen from every id as memIndexFDA chooses them.
+    const uint64_t step = ids / limit + 1;
+    uint64_t count = 0;
+    uint32_t last = 0;
+    for (size_t i = 0; i < s->every.size(); ++i) {
+      if (i == 0 || s->every[i].id >= last + step) {
+        std::memcpy(index->data + count * sizeof(fdaIndexPoint), &s->every[i], sizeof(fdaIndexPoint));
+        ++count;
+        last = s->every[i].id;
+      }
+    }
+    const int64_t delta = (static_cast<int64_t>(count) - static_cast<int64_t>(index->count)) * int64_t(sizeof(fdaIndexPoint));
+    if (delta > 0) memStatsCount(memStatsAdd, 0, 0, 0, static_cast<uint64_t>(delta));
+    else if (delta < 0) memStatsCount(memStatsSub, 0, 0, 0, static_cast<uint64_t>(-delta));
+    index->count = count;
+  }
+  s->used = f->used;
+  refreshTable(f, s);
+  return true;
+}
+
 void fdaBufferMoved(FDA* f, const uint8_t* oldData) {
   fdaIndexState* s = referenced(f);
   if (s && s->data == oldData) s->data = f->data;

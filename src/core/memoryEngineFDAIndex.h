@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/memoryEngine.h"
@@ -135,6 +136,12 @@ bool fdaAdjust(FDA* f, uint64_t oldUsed, const fdaEdit& e);
 // memAFDae appended an entry: the table follows (the designed points do not);
 // an entry out of order leaves the store to the designed paths.
 void fdaAppended(FDA* f, uint64_t oldUsed, uint32_t id);
+
+// A batch set entries of ids the store held, in place: the first entry of
+// each id moved by the growth (+) or shrinking (-) of the ids below it, given
+// by id ascending. The points are those a fresh build chooses; false when the
+// index cannot follow (as fdaAdjust): then the caller rebuilds it.
+bool fdaShifted(FDA* f, uint64_t oldUsed, const std::vector<std::pair<uint32_t, int64_t>>& grown);
 
 // The store's buffer moved (it grew or shrank): the state follows.
 void fdaBufferMoved(FDA* f, const uint8_t* oldData);

@@ -768,6 +768,99 @@ TEST(FdaBatch, BatchEqualsOneChangeAfterAnother) {
   memFreeFDA(&bat);
 }
 
+// A batch over a store with an index of every id rewrites it in its own
+// buffer where it can (the store longer from each change on, or shorter) and
+// writes a new buffer otherwise: each way gives the bytes, capacity and index
+// points of the designed batch (a new buffer, the index rebuilt) and of the
+// changes made one after the other, and the searches find the same entries.
+TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
+  enum { longer, shorter, sameLength, mixed, newIds, merge };
+  for (uint32_t ids : {300u, 6000u}) {  // one point per id, and sampled points
+    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge}) {
+      SCOPED_TRACE(testing::Message() << ids << " ids, kind " << kind);
+      std::mt19937 rng(31 * kind + ids);
+      FDA fast;
+      memInitFDA(&fast, 0, false);
+      // Even ids; type 3 of 8 bytes, types 6 and 9 of 0 to 8.
+      for (uint32_t id = 2; id <= 2 * ids; id += 2)
+        for (uint32_t t = 1, types = 1 + rng() % 3; t <= types; ++t) {
+          std::string s(t == 1 ? 8 : rng() % 9, char('a' + t));
+          memAFDae(&fast, id, 3 * t, static_cast<uint32_t>(s.size()), s.data());
+        }
+      FDA slow, seq;
+      memInitFDA(&slow, 0, false);
+      memInitFDA(&seq, 0, false);
+      memCopyFDA(&fast, &slow, false);
+      memCopyFDA(&fast, &seq, false);
+      memIndexFDA(&fast, 0);
+      memIndexFDA(&seq, 0);
+      memFDAUseDesignedPaths(true);
+      memIndexFDA(&slow, 0);
+      memFDAUseDesignedPaths(false);
+      ASSERT_NE(fdaState(&fast), nullptr);
+
+      std::vector<std::string> payload;
+      std::vector<fdaChange> changes;
+      for (int i = 0; i < 200; ++i) {
+        uint32_t id = 2 + 2 * (rng() % ids), type = 3, length = 8;
+        switch (kind) {
+          case longer: type = 3 * (1 + rng() % 4), length = 8 + rng() % 20; break;
+          case shorter: length = rng() % 8; break;
+          case sameLength: break;
+          case mixed: type = 3 * (1 + rng() % 4), length = rng() % 20; break;
+          default: id += rng() % 2, type = 3 * (1 + rng() % 4), length = rng() % 20;  // odd ids are new
+        }
+        payload.push_back(std::string(length, char('A' + i % 26)));
+        changes.push_back({id, type, length, nullptr});
+      }
+      for (size_t i = 0; i < changes.size(); ++i) changes[i].data = payload[i].data();
+      if (kind == sameLength)  // in id order, as most batches come
+        std::stable_sort(changes.begin(), changes.end(), [](auto& a, auto& b) { return a.id < b.id; });
+      const uint8_t* before = fast.data;
+      if (kind == merge) {
+        FDA source;
+        memInitFDA(&source, 0, false);
+        std::stable_sort(changes.begin(), changes.end(), [](auto& a, auto& b) { return a.id < b.id; });
+        for (const fdaChange& c : changes) memChFDA(&source, c.id, c.type, c.length, c.data);
+        ASSERT_EQ(memMergeFDA(&fast, &source, false), stOk);
+        memFDAUseDesignedPaths(true);
+        ASSERT_EQ(memMergeFDA(&slow, &source, false), stOk);
+        memFDAUseDesignedPaths(false);
+        memFreeFDA(&source);
+      } else {
+        ASSERT_EQ(memChFDAn(&fast, changes.data(), changes.size()), stOk);
+        memFDAUseDesignedPaths(true);
+        ASSERT_EQ(memChFDAn(&slow, changes.data(), changes.size()), stOk);
+        memFDAUseDesignedPaths(false);
+        for (const fdaChange& c : changes) ASSERT_EQ(memChFDA(&seq, c.id, c.type, c.length, c.data), stOk);
+        EXPECT_EQ(contents(seq), contents(fast));
+        EXPECT_EQ(seq.capacity, fast.capacity);
+      }
+      // Shorter entries and entries of the same length stay in the buffer; a
+      // mixed batch is written to a new one.
+      if (kind == shorter || kind == sameLength) {
+        EXPECT_EQ(fast.data, before);
+      }
+      if (kind == mixed) {
+        EXPECT_NE(fast.data, before);
+      }
+      ASSERT_EQ(contents(fast), contents(slow));
+      EXPECT_EQ(fast.capacity, slow.capacity);
+      EXPECT_EQ(fast.cacheId, fdaNoId);
+      ASSERT_EQ(pointsOf(fast).size(), pointsOf(slow).size());
+      EXPECT_EQ(std::memcmp(fast.index.data, slow.index.data, fast.index.count * sizeof(fdaIndexPoint)), 0);
+      EXPECT_NE(fdaState(&fast), nullptr);
+      for (uint32_t id = 0; id <= 2 * ids + 2 && !HasFailure(); ++id)
+        for (uint32_t type : {3u, 9u, 12u, fdaAnyType}) {
+          int64_t a = -7, b = -7;
+          ASSERT_EQ(memFindFDA(&fast, id, type, &a), memFindFDA(&slow, id, type, &b)) << id << "/" << type;
+          ASSERT_EQ(a, b) << id << "/" << type;
+        }
+      for (FDA* f : {&fast, &slow, &seq}) memFreeFDA(f);
+    }
+  }
+}
+
 TEST(FdaBatch, MergeCopyToIdExtractAndSetId) {
   FDA target = storeOf(cat({entry(1, 1, text("one")), entry(2, 1, {}), entry(3, 1, text("three"))}));
   FDA source = storeOf(cat({entry(1, 1, text("ONE")), entry(2, 1, text("TWO")), entry(4, 1, text("FOUR"))}));
