@@ -180,7 +180,47 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
 statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n);
 // 0 and the entry's offset, or `stNotFound` (offset 0; -1 when the index rules it out).
 statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
-statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
+// memGetFDA past the entries of the id the store's search cache names: the
+// whole search (memoryEngineFDA.cpp).
+statusCode memGetFDASearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
+// 0, the entry's data and length; or `stNotFound`, null and 0. A look-up of
+// another entry of the id found last walks that id's entries from the first
+// here, so that reading an item's entries one after the other costs about
+// as much as walking them.
+inline statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  if (f) {
+    // The cache pair is read as the searches write it: each field one relaxed word.
+    const char* const base = reinterpret_cast<const char*>(f);
+    const uint32_t cachedId = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(FDA, cacheId)), __ATOMIC_RELAXED);
+    const int64_t cached = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(FDA, cacheOffset)), __ATOMIC_RELAXED);
+    uint8_t* const d = f->data;
+    const uint64_t used = f->used;
+    // An indexed store's search starts from its index at offset 0.
+    if (cachedId == id && d && cached > 0 && uint64_t(cached) <= used && used - uint64_t(cached) >= fdaHeaderSize) {
+      uint64_t off = uint64_t(cached);
+      fdaEntry e;
+      __builtin_memcpy(&e, d + off, sizeof e);
+      if (e.id == id) {
+        for (;;) {
+          if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
+          if (e.type == type || type == fdaAnyType) {
+            if (length) *length = e.length;
+            if (data) *data = d + off + fdaHeaderSize;
+            return stOk;
+          }
+          off += fdaHeaderSize + e.length;
+          if (used - off < fdaHeaderSize) break;
+          __builtin_memcpy(&e, d + off, sizeof e);
+          if (e.id != id) break;
+        }
+        if (length) *length = 0;
+        if (data) *data = nullptr;
+        return stNotFound;
+      }
+    }
+  }
+  return memGetFDASearched(f, id, type, length, data);
+}
 statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type);
 statusCode memDeleteFDAId(FDA* f, uint32_t id);
 // Removes every entry of the ids (ascending) in one pass over the store.

@@ -877,46 +877,7 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
   return at.how == stop::found ? stOk : stNotFound;
 }
 
-namespace {
-
-// The search from the cached first entry of the id, as searchStart and walkTo
-// make it (the cache already names that entry): 1 found, 0 not found, -1
-// when the cache does not name the id's first entry and the full search
-// decides. Kept small, so that a run of look-ups of one item's entries costs
-// little more than walking its entries.
-inline __attribute__((always_inline)) int cachedRun(FDA* f, uint32_t id, uint32_t type, uint64_t* at,
-                                                    uint32_t* length) {
-  if (cachedId(f) != id) return -1;
-  const int64_t cached = cachedOffset(f);
-  const uint8_t* const d = f->data;
-  const uint64_t used = f->used;
-  if (!d || cached < 0 || uint64_t(cached) > used || used - uint64_t(cached) < fdaHeaderSize) return -1;
-  if (cached == 0 && hasIndex(f)) return -1;  // an indexed store's search starts from its index there
-  uint64_t off = uint64_t(cached);
-  fdaEntry e;
-  std::memcpy(&e, d + off, sizeof e);
-  if (e.id != id) return -1;
-  for (;;) {
-    if (e.length > used - off - fdaHeaderSize) return 0;  // the entry runs past the end
-    if (e.type == type || type == fdaAnyType) {
-      *at = off;
-      *length = e.length;
-      return 1;
-    }
-    off += fdaHeaderSize + e.length;
-    if (used - off < fdaHeaderSize) return 0;
-    std::memcpy(&e, d + off, sizeof e);
-    if (e.id != id) return 0;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// memGetFDA past the cache: the whole search.
-__attribute__((noinline)) statusCode getSearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length,
-                                                 uint8_t** data) {
+statusCode memGetFDASearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
   statusCode st = stNotFound;
   uint32_t n = 0;
   uint8_t* p = nullptr;
@@ -934,22 +895,6 @@ __attribute__((noinline)) statusCode getSearched(FDA* f, uint32_t id, uint32_t t
   if (length) *length = n;
   if (data) *data = p;
   return st;
-}
-
-}  // namespace
-
-statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  if (f) {
-    uint64_t off;
-    uint32_t n;
-    const int r = cachedRun(f, id, type, &off, &n);
-    if (r >= 0) {
-      if (length) *length = r ? n : 0;
-      if (data) *data = r ? f->data + off + fdaHeaderSize : nullptr;
-      return r ? stOk : stNotFound;
-    }
-  }
-  return getSearched(f, id, type, length, data);
 }
 
 // ---- removing entries ------------------------------------------------------------
@@ -1435,14 +1380,22 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   }
   const uint64_t ids = runs.size();
   const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
-  uint64_t last = 0;
+  // The points go straight into the index while it has room (sparse ids can
+  // give more points than the limit; those are appended).
+  uint64_t direct = 0, last = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
     if (step == 1 || i == 0 || runs[i].id >= last + step) {
-      statusCode a = memAppendDA(index, &runs[i]);
-      if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      if (index->count < index->capacity) {
+        std::memcpy(index->data + index->count++ * sizeof(fdaIndexPoint), &runs[i], sizeof(fdaIndexPoint));
+        ++direct;
+      } else {
+        statusCode a = memAppendDA(index, &runs[i]);
+        if (a != stOk) logErr(a, LOGSRC, __LINE__);
+      }
       last = runs[i].id;
     }
   }
+  if (direct) memStatsCount(memStatsAdd, 0, 0, 0, direct * sizeof(fdaIndexPoint));
   // The points (or the table) must hold every id for the searches through them.
   const bool collect = step > 1 && !fdaDesignedPathsOnly() && sorted;
   const bool exact = step > 1 ? collect : index->count == ids;

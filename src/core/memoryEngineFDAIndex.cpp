@@ -7,8 +7,6 @@
 #include <mutex>
 #include <new>
 
-std::atomic<fdaSlots::slot*> fdaSlots::chunks[fdaSlots::maxChunks];
-
 namespace {
 
 std::atomic<bool> g_designedOnly{false};
@@ -20,13 +18,15 @@ using fdaSlots::maxChunks;
 using fdaSlots::tagKey;
 using stateSlot = fdaSlots::slot;
 
+// The slots, a chunk at a time, under the lock; chunks are never freed.
 std::mutex g_slotLock;
+stateSlot* g_chunks[maxChunks];
 std::vector<uint32_t> g_freeSlots;
 uint32_t g_nextSlot = 0;
 
 stateSlot* slotAt(uint32_t index) {
   if (index / chunkSlots >= maxChunks) return nullptr;
-  stateSlot* chunk = fdaSlots::chunks[index / chunkSlots].load(std::memory_order_acquire);
+  stateSlot* chunk = g_chunks[index / chunkSlots];
   return chunk ? chunk + index % chunkSlots : nullptr;
 }
 
@@ -48,18 +48,30 @@ void writePair(DA* a, uint32_t key, int64_t index) {
   __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(DA, cacheIndex)), index, __ATOMIC_RELAXED);
 }
 
-int64_t tagOf(uint32_t slot, uint32_t generation) {
-  return static_cast<int64_t>(0x8000000000000000ull | (uint64_t(generation & 0x7FFFFFFF) << 32) | slot);
+using fdaSlots::addressBits;
+using fdaSlots::alignmentBits;
+using fdaSlots::generationMask;
+
+// The slot's address fits the reference (it always does in a user address space).
+bool addressFits(const stateSlot* s) {
+  const auto a = reinterpret_cast<uintptr_t>(s);
+  return (a & ((uintptr_t(1) << alignmentBits) - 1)) == 0 && (a >> alignmentBits) >> addressBits == 0;
+}
+
+int64_t tagOf(const stateSlot* s, uint32_t generation) {
+  return static_cast<int64_t>(0x8000000000000000ull | (uint64_t(generation & generationMask) << addressBits) |
+                              (reinterpret_cast<uintptr_t>(s) >> alignmentBits));
 }
 
 // The slot and generation the index refers to; false when it refers to none.
-bool referenceOf(const FDA* f, uint32_t* slot, uint32_t* generation) {
+bool referenceOf(const FDA* f, stateSlot** slot, uint32_t* generation) {
   uint32_t key;
   int64_t index;
   readPair(indexOf(f), &key, &index);
   if (key != tagKey || index >= -1) return false;
-  *slot = static_cast<uint32_t>(index & 0xFFFFFFFF);
-  *generation = static_cast<uint32_t>((static_cast<uint64_t>(index) >> 32) & 0x7FFFFFFF);
+  const auto bits = static_cast<uint64_t>(index);
+  *slot = reinterpret_cast<stateSlot*>((bits & ((1ull << addressBits) - 1)) << alignmentBits);
+  *generation = static_cast<uint32_t>((bits >> addressBits) & generationMask);
   return true;
 }
 
@@ -78,6 +90,7 @@ void refreshTable(const FDA* f, fdaIndexState* s) {
     s->table = index->count ? reinterpret_cast<const fdaIndexPoint*>(index->data) : nullptr;
     s->tableSize = index->count;
   }
+  if (s->table) std::memcpy(&s->firstId, &s->table[0].id, sizeof s->firstId);
 }
 
 // ---- points -------------------------------------------------------------------------
@@ -171,7 +184,8 @@ void adjustTable(std::vector<fdaIndexPoint>& t, const fdaEdit& e) {
 // ---- the interface --------------------------------------------------------------------
 
 bool fdaRefersToState(const FDA* f) {
-  uint32_t slot, generation;
+  stateSlot* slot;
+  uint32_t generation;
   return referenceOf(f, &slot, &generation);
 }
 
@@ -179,57 +193,54 @@ void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vect
   // A store out of order keeps the designed index alone: its searches depend
   // on the index's own cache pair, which the state's reference would take.
   if (!sorted || g_designedOnly.load(std::memory_order_relaxed) || !memDAHasElements(indexOf(f))) return;
-  auto* s = new (std::nothrow) fdaIndexState;
-  if (!s) return;
-  s->data = f->data;
-  s->used = f->used;
-  s->limit = limit;
-  s->sorted = sorted;
-  s->sampled = sampled;
-  if (sampled) s->every = std::move(firstOffsets);
-  refreshTable(f, s);
-  uint32_t index;
+  stateSlot* slot;
   {
     std::lock_guard<std::mutex> g(g_slotLock);
+    uint32_t index;
     if (!g_freeSlots.empty()) {
       index = g_freeSlots.back();
       g_freeSlots.pop_back();
     } else {
       index = g_nextSlot;
-      if (index / chunkSlots >= maxChunks) {  // more indexed stores than slots: the designed paths
-        delete s;
-        return;
-      }
-      if (!fdaSlots::chunks[index / chunkSlots].load(std::memory_order_relaxed)) {
+      if (index / chunkSlots >= maxChunks) return;  // more indexed stores than slots: the designed paths
+      if (!g_chunks[index / chunkSlots]) {
         auto* chunk = new (std::nothrow) stateSlot[chunkSlots];
-        if (!chunk) {
-          delete s;
+        if (!chunk) return;
+        if (!addressFits(chunk) || !addressFits(chunk + chunkSlots - 1)) {
+          delete[] chunk;
           return;
         }
-        fdaSlots::chunks[index / chunkSlots].store(chunk, std::memory_order_release);
+        for (uint32_t i = 0; i < chunkSlots; ++i) chunk[i].number = index - index % chunkSlots + i;
+        g_chunks[index / chunkSlots] = chunk;
       }
       ++g_nextSlot;
     }
+    slot = slotAt(index);
   }
-  stateSlot* slot = slotAt(index);
-  slot->state.store(s, std::memory_order_relaxed);
-  const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & 0x7FFFFFFF;
+  fdaIndexState& s = slot->state;
+  s.data = f->data;
+  s.used = f->used;
+  s.limit = limit;
+  s.sorted = sorted;
+  s.sampled = sampled;
+  if (sampled) s.every = std::move(firstOffsets);
+  refreshTable(f, &s);
+  const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & generationMask;
   slot->generation.store(generation, std::memory_order_release);
-  writePair(indexOf(f), tagKey, tagOf(index, generation));
+  writePair(indexOf(f), tagKey, tagOf(slot, generation));
 }
 
 void fdaReleaseState(FDA* f) {
-  uint32_t index, generation;
-  if (!referenceOf(f, &index, &generation)) return;
+  stateSlot* slot;
+  uint32_t generation;
+  if (!referenceOf(f, &slot, &generation)) return;
   writePair(indexOf(f), daNoKey, -1);
-  stateSlot* slot = slotAt(index);
-  if (!slot) return;
   std::lock_guard<std::mutex> g(g_slotLock);
-  if ((slot->generation.load(std::memory_order_relaxed) & 0x7FFFFFFF) != generation) return;  // released before
-  slot->generation.store((generation + 1) & 0x7FFFFFFF, std::memory_order_release);
-  delete slot->state.exchange(nullptr, std::memory_order_relaxed);
+  if ((slot->generation.load(std::memory_order_relaxed) & generationMask) != generation) return;  // released before
+  slot->generation.store((generation + 1) & generationMask, std::memory_order_release);
+  slot->state = fdaIndexState{};
   try {
-    g_freeSlots.push_back(index);
+    g_freeSlots.push_back(slot->number);
   } catch (const std::bad_alloc&) {
     // the slot stays unused
   }

@@ -6,10 +6,10 @@
 // buffer and used bytes the index describes, whether the entries are whole
 // and in ascending id order, and, when the points are sampled (more ids than
 // the limit), a table with the first offset of every id. The index DA's
-// search cache pair carries a reference to the state (a slot and its
-// generation, as a negative index that no search takes for a hit), so the
-// state travels with the FDA record when the record is copied, as the buffer
-// does. A state that no longer matches its store (another buffer, other used
+// search cache pair carries a reference to the state (the address of the
+// slot that holds it and the slot's generation, as a negative index that no
+// search takes for a hit), so the state travels with the FDA record when the
+// record is copied, as the buffer does, and a search reaches it in one step. A state that no longer matches its store (another buffer, other used
 // bytes) reads as none, and the store falls back to the designed paths.
 //
 // After a single change the index is adjusted: the offsets of the points
@@ -30,31 +30,36 @@
 #include "core/memoryEngine.h"
 
 struct fdaIndexState {
+  // What a search reads first, together.
   const uint8_t* data = nullptr;  // the buffer and the used bytes the index describes
   uint64_t used = 0;
-  uint32_t limit = 0;    // the point limit the index was built with
-  bool sorted = false;   // every entry whole, ids ascending along them
-  bool sampled = false;  // the points are sampled; `every` holds a point per id
-  std::vector<fdaIndexPoint> every;
   // The points of every id the searches go through: `every`, or the index's
   // own points when they are not sampled; null for a store out of order.
   const fdaIndexPoint* table = nullptr;
   uint64_t tableSize = 0;
+  uint32_t firstId = 0;  // the id of the table's first point
+  uint32_t limit = 0;    // the point limit the index was built with
+  bool sorted = false;   // every entry whole, ids ascending along them
+  bool sampled = false;  // the points are sampled; `every` holds a point per id
+  std::vector<fdaIndexPoint> every;
 };
 
-// The slots the index's cache pair refers to (memoryEngineFDAIndex.cpp). A
-// slot is never freed, only reused with a new generation, so a reference to
-// a released state reads a slot whose generation moved on.
+// The slots that hold the states (memoryEngineFDAIndex.cpp). A slot is never
+// freed, only reused with a new generation, so a reference to a released
+// state reads a slot whose generation moved on.
 namespace fdaSlots {
-struct slot {
+struct alignas(64) slot {
   std::atomic<uint32_t> generation{0};
-  std::atomic<fdaIndexState*> state{nullptr};
+  uint32_t number = 0;  // its place among the slots
+  fdaIndexState state;
 };
 constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
-extern std::atomic<slot*> chunks[maxChunks];
 // The reference: a key no search asks for together with an index below -1,
-// which memFindDA never takes for a hit.
+// which memFindDA never takes for a hit. The index holds the top bit, the
+// slot's generation and the slot's address in units of its alignment.
 constexpr uint32_t tagKey = 0xFDA1DE5Cu;
+constexpr unsigned addressBits = 41, alignmentBits = 6;
+constexpr uint64_t generationMask = 0x3FFFFF;
 }  // namespace fdaSlots
 
 // The state the index refers to, whether or not it matches the store.
@@ -63,14 +68,11 @@ inline fdaIndexState* fdaReferenced(const FDA* f) {
   const uint32_t key = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
   const int64_t tag = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
   if (key != fdaSlots::tagKey || tag >= -1) return nullptr;
-  const auto slot = static_cast<uint32_t>(tag & 0xFFFFFFFF);
-  const auto generation = static_cast<uint32_t>((static_cast<uint64_t>(tag) >> 32) & 0x7FFFFFFF);
-  if (slot / fdaSlots::chunkSlots >= fdaSlots::maxChunks) return nullptr;
-  fdaSlots::slot* chunk = fdaSlots::chunks[slot / fdaSlots::chunkSlots].load(std::memory_order_acquire);
-  if (!chunk) return nullptr;
-  fdaSlots::slot& s = chunk[slot % fdaSlots::chunkSlots];
-  if ((s.generation.load(std::memory_order_acquire) & 0x7FFFFFFF) != generation) return nullptr;
-  return s.state.load(std::memory_order_relaxed);
+  const auto bits = static_cast<uint64_t>(tag);
+  auto* s = reinterpret_cast<fdaSlots::slot*>((bits & ((1ull << fdaSlots::addressBits) - 1)) << fdaSlots::alignmentBits);
+  const auto generation = static_cast<uint32_t>((bits >> fdaSlots::addressBits) & fdaSlots::generationMask);
+  if ((s->generation.load(std::memory_order_acquire) & fdaSlots::generationMask) != generation) return nullptr;
+  return &s->state;
 }
 
 // The state of the store's index, or null when it has none or it no longer
@@ -93,7 +95,7 @@ inline bool fdaStart(const fdaIndexState* s, const FDA* f, uint32_t id, uint64_t
   const fdaIndexPoint* t = s->table;
   const uint64_t n = s->tableSize;
   // Item ids are mostly dense: the id's own place first.
-  const uint64_t guess = uint64_t(id) - t[0].id;
+  const uint64_t guess = uint64_t(id) - s->firstId;
   if (guess < n && t[guess].id == id) {
     *start = t[guess].offset;
     return true;
