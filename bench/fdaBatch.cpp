@@ -4,11 +4,13 @@
 // memChFDAn batch. The reference of the single inserts is the least any
 // in-place store must do for them: moving the tail behind each new entry
 // up by its size, in a plain buffer of the same size; that of the batches is
-// one pass that copies the store into a fresh buffer with the changes in
-// place. Each run checks the store it leaves; the smoke run (BENCH_SMOKE)
-// takes 2,000 items.
+// one pass that copies the store into a second buffer with the changes in
+// place. The batch changes the store in its own buffer, so the reference's
+// buffer, too, is allocated and touched once before the rounds: both time
+// the work alone, not the page faults of a fresh allocation (which came to
+// 5.7 or 22 ms by where the C library took the memory from). Each run checks
+// the store it leaves; the smoke run (BENCH_SMOKE) takes 2,000 items.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,7 +124,7 @@ void BM_Reference_InsertTailMoves(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-// The least a batch must do: one pass over the store into a fresh buffer,
+// The least a batch must do: one pass over the store into a second buffer,
 // each changed item's entries copied as one run with its new entry behind
 // them (insert), or with its digest's bytes put in place (replace).
 template <bool insert>
@@ -130,9 +132,10 @@ void onePass(benchmark::State& state) {
   const FDA& s = itemStore();
   const auto items = static_cast<uint32_t>(state.range(0));
   const uint8_t* const d = s.data;
+  const uint64_t size = s.used + (insert ? uint64_t(items) * entrySize : 0);
+  std::vector<uint8_t> out(size);  // allocated and touched before the rounds
   for (auto _ : state) {
-    const uint64_t size = s.used + (insert ? uint64_t(items) * entrySize : 0);
-    auto* buf = static_cast<uint8_t*>(std::malloc(size));
+    uint8_t* const buf = out.data();
     uint8_t* w = buf;
     uint64_t off = 0, runStart = 0;
     while (s.used - off >= fdaHeaderSize) {
@@ -158,8 +161,8 @@ void onePass(benchmark::State& state) {
     std::memcpy(w, d + runStart, s.used - runStart);
     w += s.used - runStart;
     benchmark::DoNotOptimize(buf);
+    benchmark::ClobberMemory();
     if (static_cast<uint64_t>(w - buf) != size) state.SkipWithError("the pass wrote another size");
-    std::free(buf);
   }
   state.SetItemsProcessed(state.iterations() * items);
 }
