@@ -123,7 +123,8 @@ QSize scaledSize(uint32_t W, uint32_t H, int16_t edge) {
 // a small part of the time the whole picture takes (the smallest thumbnail
 // of the picture's own aspect, within a pixel, that is at least as large as
 // the preview); else from the whole picture, its tiles decoded on several
-// threads. Either is scaled to exactly the size the whole picture gives.
+// threads and reduced by a whole factor to no less than the preview. Either
+// is scaled to exactly the size the whole picture gives.
 // None when the full size is asked for (the viewer makes that), or when the
 // whole picture's pixels would take more than the decode limit; a thumbnail
 // smaller than the preview or of another aspect is never used. *undecodable
@@ -150,7 +151,8 @@ gdiPicture* heifPreviewImage(const std::string& file, uint8_t rule, int16_t edge
   pf::heifPixels pixels;
   const int limitMb = gdiAllocationLimit();
   if ((best == thumbs.size() || !pf::heifDecodeThumbnail(heif.get(), best, &pixels)) &&
-      (limitMb <= 0 || !pf::heifDecodePrimary(heif.get(), uint64_t(limitMb) << 20, &pixels))) {
+      (limitMb <= 0 || !pf::heifDecodePrimary(heif.get(), uint64_t(limitMb) << 20, &pixels,
+                                              {uint32_t(size.width()), uint32_t(size.height())}))) {
     *undecodable = limitMb > 0 && W * H * 4 <= uint64_t(limitMb) << 20;
     return nullptr;
   }

@@ -240,11 +240,51 @@ void turnedCopy(const uint8_t* plane, size_t stride, uint32_t w, uint32_t h, int
       }
 }
 
-// Decodes the picture of the handle to 8-bit RGB of the size it stated. A
-// turn of quarters (0 to 3) is applied here, while the pixels are copied,
-// rather than by libheif (whose turn of a large picture takes longer than
-// decoding its tiles); -1 leaves every transformation to libheif.
-bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int quarters = -1) {
+// The edge of block i of n over a side of the length, at the whole part of
+// i * length / n counted from the side's start, or from its end for a side
+// that the turn reverses (so that the blocks are those of the turned picture).
+uint32_t blockEdge(uint32_t i, uint32_t n, uint32_t length, bool fromEnd) {
+  return fromEnd ? length - uint32_t(uint64_t(n - i) * length / n) : uint32_t(uint64_t(i) * length / n);
+}
+
+// Reduces the w x h pixels (3 bytes each, rows stride bytes apart) to
+// rw x rh: each pixel the rounded mean of its block (blockEdge), so that
+// every source pixel counts once.
+std::vector<uint8_t> reduced(const uint8_t* plane, size_t stride, uint32_t w, uint32_t h, uint32_t rw, uint32_t rh,
+                             bool xFromEnd, bool yFromEnd) {
+  std::vector<uint8_t> out(size_t(rw) * rh * 3);
+  std::vector<uint32_t> edges(rw + 1), sums(size_t(rw) * 3);
+  for (uint32_t i = 0; i <= rw; ++i) edges[i] = blockEdge(i, rw, w, xFromEnd);
+  for (uint32_t j = 0; j < rh; ++j) {
+    const uint32_t y0 = blockEdge(j, rh, h, yFromEnd), y1 = blockEdge(j + 1, rh, h, yFromEnd);
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (uint32_t y = y0; y < y1; ++y) {
+      const uint8_t* row = plane + size_t(y) * stride;
+      for (uint32_t i = 0; i < rw; ++i) {
+        uint32_t* sum = &sums[size_t(i) * 3];
+        for (uint32_t x = edges[i]; x < edges[i + 1]; ++x) {
+          sum[0] += row[size_t(x) * 3];
+          sum[1] += row[size_t(x) * 3 + 1];
+          sum[2] += row[size_t(x) * 3 + 2];
+        }
+      }
+    }
+    uint8_t* o = out.data() + size_t(j) * rw * 3;
+    for (uint32_t i = 0; i < rw; ++i) {
+      const uint32_t count = (edges[i + 1] - edges[i]) * (y1 - y0);
+      for (int c = 0; c < 3; ++c) o[size_t(i) * 3 + c] = uint8_t((sums[size_t(i) * 3 + c] + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+// Decodes the picture of the handle to 8-bit RGB of the size it stated,
+// reduced by the largest whole factor that keeps it at least atLeast (none
+// when that is empty). A turn of quarters (0 to 3) is applied here, after
+// the reduction, rather than by libheif (whose turn of a large picture
+// takes longer than decoding its tiles); -1 leaves every transformation to
+// libheif.
+bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int quarters = -1, heifSize atLeast = {}) {
   heif_decoding_options* options = heif_decoding_options_alloc();
   if (!options) return false;
   // Pictures of 10 or 12 bits a sample come as 8 bits, as every preview holds them.
@@ -257,29 +297,44 @@ bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int qu
     if (image) heif_image_release(image);
     return false;
   }
-  bool ok = false;
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
   const int w = heif_image_get_width(image, heif_channel_interleaved);
   const int h = heif_image_get_height(image, heif_channel_interleaved);
-  const size_t row = size_t(want.width) * 3;
   const bool across = quarters == 1 || quarters == 3;
+  // The decoded picture's sides, and the least ones asked for, before the turn.
   const uint32_t dw = across ? want.height : want.width, dh = across ? want.width : want.height;
-  if (plane && w == int(dw) && h == int(dh) && stride > 0 && size_t(stride) >= size_t(dw) * 3 &&
-      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) == 8) {
-    out->rgb.resize(row * want.height);
-    if (quarters > 0) {
-      turnedCopy(plane, size_t(stride), dw, dh, quarters, out->rgb.data());
-    } else {
-      for (uint32_t y = 0; y < want.height; ++y)
-        std::memcpy(out->rgb.data() + row * y, plane + size_t(stride) * y, row);
-    }
-    out->width = want.width;
-    out->height = want.height;
-    ok = true;
+  const uint32_t aw = across ? atLeast.height : atLeast.width, ah = across ? atLeast.width : atLeast.height;
+  if (!plane || w != int(dw) || h != int(dh) || stride <= 0 || size_t(stride) < size_t(dw) * 3 ||
+      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8) {
+    heif_image_release(image);
+    return false;
   }
+  const uint32_t factor = aw && ah ? std::max(1u, std::min(dw / aw, dh / ah)) : 1;
+  std::vector<uint8_t> small;
+  uint32_t sw = dw, sh = dh;
+  size_t sstride = size_t(stride);
+  if (factor > 1) {
+    sw = dw / factor, sh = dh / factor;
+    // A quarter turn counterclockwise reverses the decoded rows' direction,
+    // three quarters the columns', a half both.
+    small = reduced(plane, size_t(stride), dw, dh, sw, sh, quarters == 1 || quarters == 2,
+                    quarters == 2 || quarters == 3);
+    plane = small.data();
+    sstride = size_t(sw) * 3;
+  }
+  const uint32_t ow = across ? sh : sw, oh = across ? sw : sh;
+  out->rgb.resize(size_t(ow) * oh * 3);
+  if (quarters > 0) {
+    turnedCopy(plane, sstride, sw, sh, quarters, out->rgb.data());
+  } else {
+    for (uint32_t y = 0; y < oh; ++y)
+      std::memcpy(out->rgb.data() + size_t(ow) * 3 * y, plane + sstride * y, size_t(ow) * 3);
+  }
+  out->width = ow;
+  out->height = oh;
   heif_image_release(image);
-  return ok;
+  return true;
 }
 
 }  // namespace
@@ -291,15 +346,15 @@ bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out) {
   return decodeRgb(file->thumbnails[index], file->sizes[index], out);
 }
 
-bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out) {
+bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out, heifSize atLeast) {
   if (!out) return false;
   *out = heifPixels{};
   if (!file || !file->primary) return false;
   if (uint64_t(file->size.width) * file->size.height * 4 > maxBytes) return false;
   // A picture whose boxes tell a turn that the pixels then do not fit is
   // decoded again with libheif's own transformations.
-  return (file->quarters >= 0 && decodeRgb(file->primary, file->size, out, file->quarters)) ||
-         decodeRgb(file->primary, file->size, out);
+  return (file->quarters >= 0 && decodeRgb(file->primary, file->size, out, file->quarters, atLeast)) ||
+         decodeRgb(file->primary, file->size, out, -1, atLeast);
 }
 
 }  // namespace pf

@@ -56,7 +56,10 @@ const std::vector<heifSize>& heifThumbnailSizes(const heifFile* file);
 bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out);
 // Decodes the primary picture as shown: false (and out left empty) when it
 // cannot be decoded, or when its pixels at four bytes each would take more
-// than maxBytes (then nothing is decoded or allocated).
-bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out);
+// than maxBytes (then nothing is decoded or allocated). With atLeast, it
+// comes reduced by the largest whole factor that keeps both its sides at
+// least as large, each pixel the mean of its block (a preview is then made
+// from far fewer pixels); without, at its full size.
+bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out, heifSize atLeast = {});
 
 }  // namespace pf

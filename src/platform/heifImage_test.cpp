@@ -4,6 +4,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,30 @@ std::string madeHeic(const std::string& dir, const std::string& name, int width,
   args.push_back(png);
   if (testenv::run(args) != 0) return {};
   return heic;
+}
+
+// The full picture reduced to rw x rh, each pixel the mean of its block
+// (block edges at the whole parts of i * w / rw).
+pf::heifPixels blockMeans(const pf::heifPixels& full, uint32_t rw, uint32_t rh) {
+  pf::heifPixels r{rw, rh, std::vector<uint8_t>(size_t(rw) * rh * 3)};
+  for (uint32_t j = 0; j < rh; ++j)
+    for (uint32_t i = 0; i < rw; ++i)
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t x0 = uint32_t(uint64_t(i) * full.width / rw), x1 = uint32_t(uint64_t(i + 1) * full.width / rw);
+        const uint32_t y0 = uint32_t(uint64_t(j) * full.height / rh), y1 = uint32_t(uint64_t(j + 1) * full.height / rh);
+        double sum = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+          for (uint32_t x = x0; x < x1; ++x) sum += full.rgb[(size_t(y) * full.width + x) * 3 + c];
+        r.rgb[(size_t(j) * rw + i) * 3 + c] = uint8_t(sum / ((x1 - x0) * (y1 - y0)) + 0.5);
+      }
+  return r;
+}
+
+// The mean difference of two pictures of one size, per byte.
+double meanDifference(const pf::heifPixels& a, const pf::heifPixels& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+  return a.rgb.empty() ? -1 : sum / double(a.rgb.size());
 }
 
 // The mean of the red bytes of one row.
@@ -70,6 +95,21 @@ TEST(HeifImage, PrimarySizeAndThumbnailsOfWrittenFiles) {
   EXPECT_LT(meanRed(p, 475), 60.0);
   EXPECT_FALSE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4 - 1, &p));
   EXPECT_TRUE(p.rgb.empty());
+  // Reduced by the largest whole factor that keeps it at least the size
+  // asked for: each pixel the mean of its block of the whole picture.
+  pf::heifPixels full, small;
+  ASSERT_TRUE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4, &full));
+  struct {
+    pf::heifSize atLeast, got;
+  } reductions[] = {{{100, 75}, {106, 80}}, {{320, 240}, {320, 240}}, {{321, 10}, {640, 480}}, {{1000, 1000}, {640, 480}}};
+  for (const auto& r : reductions) {
+    ASSERT_TRUE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4, &small, r.atLeast)) << r.atLeast.width;
+    EXPECT_EQ(small.width, r.got.width);
+    ASSERT_EQ(small.height, r.got.height);
+    ASSERT_EQ(small.rgb.size(), size_t(small.width) * small.height * 3);
+    EXPECT_EQ(small.rgb, blockMeans(full, small.width, small.height).rgb) << r.atLeast.width;
+  }
+  EXPECT_FALSE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4 - 1, &small, {100, 75})) << "the limit is the whole picture's";
 
   pf::heifFilePtr n = pf::heifOpen(without);
   ASSERT_TRUE(n);
@@ -177,6 +217,12 @@ TEST(HeifImage, TurnedPicturesAsLibheifShowsThem) {
     heif_image_release(img);
     heif_image_handle_release(h);
     heif_context_free(c);
+    // Reduced first and turned after: the turned picture's block means.
+    pf::heifPixels small;
+    ASSERT_TRUE(pf::heifDecodePrimary(f.get(), uint64_t(1) << 30, &small, {ours.width / 10, ours.height / 10}));
+    EXPECT_EQ(small.width, ours.width / 10) << name;
+    ASSERT_EQ(small.height, ours.height / 10) << name;
+    EXPECT_EQ(meanDifference(small, blockMeans(ours, small.width, small.height)), 0.0) << name;
     ++compared;
   }
   if (!compared) GTEST_SKIP() << "no corpus pictures";
