@@ -29,6 +29,16 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// Libraries loaded while a test runs (Qt's picture plugins, FFmpeg and LibRaw
+// on first use) bring thread-local blocks of their own; the leak checker's
+// walk of such blocks at exit reads past them on this system's C library and
+// ends the process with a fault after every test passed. Their blocks are
+// left out of the walk: the tests' own thread-locals are loaded with the
+// program and stay in it.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace testenv {
 void setupProcessEnvironment();
 void cleanupProcessEnvironment();

@@ -231,7 +231,7 @@ TEST(SingleFile, NoExiftoolOutlivesFennick) {
   // Killed while its exiftool runs. A Fennick that ends before the exiftool
   // it started is seen (a loaded machine) is started again.
   int seen = 0;
-  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+  for (int attempt = 0; attempt < 20 && !seen; ++attempt) {
     pf::startedProcess p = pf::start({.program = kFennick, .args = {"/f", dng}, .envAdd = {marker}});
     ASSERT_NE(p.process, 0u);
     for (int i = 0; i < 3000 && !(seen = testenv::processesWith("exiftool", marker)); ++i) {
