@@ -80,6 +80,14 @@ void countHits(benchmark::State& st, size_t hits, size_t want) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(nameCount));
 }
 
+// A pattern as the searches get it: a block's text, its length known only
+// when the program runs.
+std::u16string_view runTimeWord(const strBlock& w) {
+  std::u16string_view v = strView(w);
+  benchmark::DoNotOptimize(v);
+  return v;
+}
+
 void findEach(benchmark::State& st, const nameSet& names, const char16_t* word, uint8_t caseFlag) {
   strBlock w = strFromView(word);
   size_t hits = 0;
@@ -105,7 +113,8 @@ void findPrepared(benchmark::State& st, const nameSet& names, const char16_t* wo
 
 // ASCII letters folded to lower case into a buffer, then found.
 void BM_Reference_AsciiFoldFind(benchmark::State& st) {
-  const std::u16string_view word = u"holiday";
+  strBlock w = strFromView(u"holiday");
+  const std::u16string_view word = runTimeWord(w);
   size_t hits = 0;
   for (auto _ : st) {
     hits = 0;
@@ -118,6 +127,7 @@ void BM_Reference_AsciiFoldFind(benchmark::State& st) {
     benchmark::DoNotOptimize(hits);
   }
   countHits(st, hits, asciiNames().planted);
+  memFreeDA(&w);
 }
 
 // ICU's full case folding of each name, then a plain find.
@@ -172,7 +182,8 @@ void BM_FindWithCase_Accented(benchmark::State& st) { findEach(st, accentedNames
 
 // The search with case beside a plain find of the units.
 void viewFind(benchmark::State& st, const nameSet& names) {
-  const std::u16string_view word = u"Holiday";
+  strBlock w = strFromView(u"Holiday");
+  const std::u16string_view word = runTimeWord(w);
   size_t hits = 0;
   for (auto _ : st) {
     hits = 0;
@@ -180,6 +191,7 @@ void viewFind(benchmark::State& st, const nameSet& names) {
     benchmark::DoNotOptimize(hits);
   }
   countHits(st, hits, names.plantedMixed);
+  memFreeDA(&w);
 }
 void BM_Reference_ViewFind_Ascii(benchmark::State& st) { viewFind(st, asciiNames()); }
 void BM_Reference_ViewFind_Accented(benchmark::State& st) { viewFind(st, accentedNames()); }

@@ -505,6 +505,22 @@ TEST(Formatter, NoCutOnLongOutputAndFormats) {
   EXPECT_EQ(t.s.capacity, 3 * (1 + 20u));  // room for the output + 20
 }
 
+// The literal text is copied eight units at a time as it is searched for the
+// next conversion: runs of every length around conversions, in a format
+// alone and appended to text already there.
+TEST(Formatter, LiteralRunsOfEveryLength) {
+  for (size_t n = 0; n <= 19; ++n) {
+    const std::u16string run(n, u'a'), tail = std::u16string(n, u'z') + u"\u00E9";
+    const std::u16string format = run + u"%d" + run + u"%%" + run + u"%S" + tail;
+    const std::u16string want = run + u"42" + run + u"%" + run + u"b" + tail;
+    EXPECT_EQ(fmt(format.c_str(), 42, "b"), want) << n;
+    const fmtArg args[] = {fmtMake(42), fmtMake("b")};
+    std::u16string out = u"before ";
+    fmtWide(out, format, args, 2);
+    EXPECT_EQ(out, u"before " + want) << n;
+  }
+}
+
 TEST(Formatter, AMarkedBlockHandedInTwiceIsFreedOnce) {
   liveBlocks live;
   strBlock word = strFromView(u"ab", true);

@@ -61,27 +61,79 @@ bool starOf(const fmtArg* a, int64_t& v) {
 
 // ---- the two kinds of output ------------------------------------------------------------------
 
-// Narrow texts are widened in one step: room for all their units, then each
-// byte through the code page (ASCII, digits and signs are the same bytes).
+// The next '%' at or after i, or the end: a narrow format through memchr
+// (the library's find); a wide one is searched as it is copied (wideOut).
+inline size_t nextPercent(std::string_view f, size_t i) {
+  size_t at = f.find('%', i);
+  return at == f.npos ? f.size() : at;
+}
+
+// The wide output goes into a string used as a buffer: its size is the
+// room, `at` the units written so far; it grows by doubling, so each piece
+// costs one comparison and a copy. Narrow texts are widened in one step
+// (ASCII, digits and signs are the same bytes, the rest through the code
+// page).
 struct wideOut {
   std::u16string& s;
-  void lit(char16_t c) { s.push_back(c); }
-  void lits(const char16_t* p, size_t n) { s.append(p, n); }
-  void fill(char c, uint64_t n) { s.append(n, char16_t(c)); }
+  size_t at;
+  char16_t* room(uint64_t n) {
+    if (n > s.size() - at) grow(n);
+    char16_t* w = s.data() + at;
+    at += n;
+    return w;
+  }
+  [[gnu::noinline]] void grow(uint64_t n) { s.resize(std::max<uint64_t>(2 * s.size(), at + n + 256)); }
+  void lit(char16_t c) { *room(1) = c; }
+  void lits(const char16_t* p, size_t n) {
+    if (n) std::memcpy(room(n), p, 2 * n);
+  }
+  void fill(char c, uint64_t n) { std::fill_n(room(n), n, char16_t(c)); }
   // Digits, signs and such: the same units, without the code page.
   void ascii(const char* p, size_t n) {
-    const size_t at = s.size();
-    s.resize(at + n);
-    char16_t* w = s.data() + at;
+    char16_t* w = room(n);
     for (size_t i = 0; i < n; ++i) w[i] = static_cast<unsigned char>(p[i]);
   }
-  void narrowChars(const char* p, size_t n) {
-    const size_t at = s.size();
-    s.resize(at + n);
-    strWidenAnsi(p, n, s.data() + at);
+  void narrowChars(const char* p, size_t n) { strWidenAnsi(p, n, room(n)); }
+  void wideChars(const char16_t* p, size_t n) { lits(p, n); }
+  // The literal text of a wide format from i up to its next '%' or end,
+  // copied while it is searched: eight units at a time, each block stored
+  // whole (the room has eight units to spare) and counted up to the '%'.
+  // The position of the '%' or the format's end.
+  size_t literal(std::u16string_view f, size_t i) {
+    const size_t n = f.size();
+    char16_t* w = room(n - i + 8);
+    at -= n - i + 8;
+    const size_t from = i;
+#ifdef __SSE2__
+    const __m128i percent = _mm_set1_epi16('%');
+    for (; n - i >= 8; i += 8) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data() + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w + (i - from)), v);
+      if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent)))) {
+        i += static_cast<size_t>(__builtin_ctz(m)) / 2;
+        at += i - from;
+        return i;
+      }
+    }
+#endif
+    for (; i < n && f[i] != u'%'; ++i) w[i - from] = f[i];
+    at += i - from;
+    return i;
   }
-  void wideChars(const char16_t* p, size_t n) { s.append(p, n); }
 };
+
+// The literal text of a format up to its next '%' or end; the position of
+// the '%' or the end.
+template <class F, class Out>
+size_t literal(Out& o, std::basic_string_view<F> f, size_t i) {
+  if constexpr (std::is_same_v<Out, wideOut>) {
+    return o.literal(f, i);
+  } else {
+    const size_t end = nextPercent(f, i);
+    o.lits(f.data() + i, end - i);
+    return end;
+  }
+}
 
 struct narrowOut {
   std::string& s;
@@ -306,27 +358,6 @@ void floatConv(Out& o, const convSpec& sp, const fmtArg* a, char conv) {
 
 // ---- the format walk ------------------------------------------------------------------------------
 
-// The next '%' at or after i, or the end: a narrow format through memchr
-// (the library's find), a wide one eight units at a time.
-inline size_t nextPercent(std::string_view f, size_t i) {
-  size_t at = f.find('%', i);
-  return at == f.npos ? f.size() : at;
-}
-inline size_t nextPercent(std::u16string_view f, size_t i) {
-  const size_t n = f.size();
-#ifdef __SSE2__
-  const __m128i percent = _mm_set1_epi16('%');
-  for (; n - i >= 8; i += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f.data() + i));
-    if (const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, percent))))
-      return i + static_cast<size_t>(__builtin_ctz(m)) / 2;
-  }
-#endif
-  for (; i < n; ++i)
-    if (f[i] == u'%') return i;
-  return n;
-}
-
 template <class F, class Out>
 void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool wideFormat) {
   size_t ai = 0;
@@ -343,9 +374,7 @@ void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool
   size_t i = 0;
   while (i < f.size()) {
     if (f[i] != '%') {  // the literal text up to the next conversion, at once
-      const size_t end = nextPercent(f, i);
-      o.lits(f.data() + i, end - i);
-      i = end;
+      i = literal(o, f, i);
       continue;
     }
     size_t start = i++;
@@ -455,16 +484,36 @@ void run(Out& o, std::basic_string_view<F> f, const fmtArg* args, size_t n, bool
 }  // namespace
 
 void fmtWide(std::u16string& out, std::u16string_view format, const fmtArg* args, size_t n) {
-  wideOut o{out};
+  wideOut o{out, out.size()};
   run<char16_t>(o, format, args, n, true);
+  out.resize(o.at);
 }
 
+namespace {
+
+// The thread's buffer, reached through a plain pointer once it is made
+// (the library is loaded with the program, so its thread data is reached
+// directly): null until then and once the buffer is gone.
+__attribute__((tls_model("initial-exec"))) thread_local std::u16string* t_outPointer = nullptr;
+struct threadOut {
+  std::u16string s;
+  threadOut() { t_outPointer = &s; }
+  ~threadOut() { t_outPointer = nullptr; }
+};
+
+[[gnu::noinline]] std::u16string& madeThreadOut() {
+  thread_local threadOut out;
+  return out.s;
+}
+
+}  // namespace
+
 std::u16string_view fmtWideTemp(std::u16string_view format, const fmtArg* args, size_t n) {
-  thread_local std::u16string out;
-  if (out.capacity() > 65536) std::u16string().swap(out);  // give back what one long text took
-  out.clear();
-  fmtWide(out, format, args, n);
-  return out;
+  std::u16string& out = t_outPointer ? *t_outPointer : madeThreadOut();
+  if (out.size() > 65536) std::u16string().swap(out);  // give back what one long text took
+  wideOut o{out, 0};
+  run<char16_t>(o, format, args, n, true);
+  return std::u16string_view(out.data(), o.at);
 }
 
 void fmtNarrow(std::string& out, std::string_view format, const fmtArg* args, size_t n) {

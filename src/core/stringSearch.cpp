@@ -99,7 +99,7 @@ bool textEqual(view a, view b, bool ignoreCase, const pf::collateUnits* u) {
 // touch a unit that keys cannot judge, which go to textEqual. A unit that
 // expands is folded to a key no pattern unit has, since a window holding one
 // never equals a pattern of plain units without digits.
-class strMatcher {
+class __attribute__((visibility("hidden"))) strMatcher {
  public:
   strMatcher(view pattern, bool ignoreCase)
       : p_(pattern), ignoreCase_(ignoreCase), u_(pf::collatePlainUnits(ignoreCase)) {
@@ -127,6 +127,7 @@ class strMatcher {
     // or a unit that expands differs from every unit of the pattern as its
     // key does, and only the units of the collator's own need a look.
     raw_ = !ignoreCase_ && asciiAsIs_ && !digits_;
+    latin_ = raw_ && latinLettersPlain();
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -143,6 +144,15 @@ class strMatcher {
 
   // The first match at from .. last.
   int64_t forward(view t, size_t from, size_t last) const {
+#ifdef __SSE2__
+    if (asciiAsIs_)
+      if (const int64_t r = forwardShort(t.data(), from, last + p_.size()); r != notShort) return r;
+#endif
+    return forwardOther(t, from, last);
+  }
+
+  // forward for every other pattern and text.
+  [[gnu::noinline]] int64_t forwardOther(view t, size_t from, size_t last) const {
     const size_t n = p_.size();
     if (raw_) return forwardRaw(t, from, last);
     if (!plain_) {
@@ -210,9 +220,92 @@ class strMatcher {
     return -1;
   }
 
+#ifdef __SSE2__
+  // forward over the units from .. end - 1 of a short text (one stretch)
+  // whose units are all keyed by arithmetic: printable ASCII, in lower case
+  // when case is ignored, and with case the Latin-1 letters where the table
+  // has them plain. One pass of eight units at a time tests the units, keys
+  // them and tries the pattern's first two keys; the first match or -1, and
+  // notShort for a longer text or one holding another unit (the stretches
+  // then decide, as for any text).
+  static constexpr int64_t notShort = -2;
+  int64_t forwardShort(const char16_t* t, size_t from, size_t end) const {
+    const size_t n = end - from;
+    if (n < 9 || keys_.size() < 2 || n > firstStretch()) return notShort;
+    if (ignoreCase_) return searchShort<true, false>(t + from, n, from);
+    return latin_ ? searchShort<false, true>(t + from, n, from) : searchShort<false, false>(t + from, n, from);
+  }
+
+  // forwardShort over the n units at s (at from in the text), keyed to lower
+  // case or as they are, Latin-1 letters judged here or not.
+  template <bool fold, bool latin>
+  int64_t searchShort(const char16_t* s, size_t n, size_t from) const {
+    const size_t m = keys_.size();
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i below20 = _mm_set1_epi16(static_cast<short>(0x8020 - 1)), above7E = _mm_set1_epi16(static_cast<short>(0x807E + 1));
+    const __m128i belowC0 = _mm_set1_epi16(static_cast<short>(0x80C0 - 1)), aboveFF = _mm_set1_epi16(static_cast<short>(0x80FF + 1));
+    const __m128i firstCap = _mm_set1_epi16(static_cast<short>(0x8041 - 1)), lastCap = _mm_set1_epi16(static_cast<short>(0x805A + 1));
+    const __m128i toLower = _mm_set1_epi16(32);
+    auto load = [](const char16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    auto keyed = [&](__m128i u) {
+      if constexpr (!fold) return u;
+      const __m128i x = _mm_xor_si128(u, flip);
+      return _mm_add_epi16(u, _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(x, firstCap), _mm_cmplt_epi16(x, lastCap)), toLower));
+    };
+    auto judged = [&](__m128i u) {
+      const __m128i x = _mm_xor_si128(u, flip);
+      __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, below20), _mm_cmplt_epi16(x, above7E));
+      if constexpr (latin) ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi16(x, belowC0), _mm_cmplt_epi16(x, aboveFF)));
+      return _mm_movemask_epi8(ok) == 0xFFFF;
+    };
+    // The pattern's keys from k on at the window at.
+    auto restEqual = [&](size_t at, size_t k) {
+      for (; k < m; ++k) {
+        const char16_t c = s[at + k];
+        if ((fold && c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != keys_[k]) return false;
+      }
+      return true;
+    };
+    const __m128i first = _mm_set1_epi16(static_cast<short>(keys_[0]));
+    const __m128i second = _mm_set1_epi16(static_cast<short>(keys_[1]));
+    const size_t lastStart = n - m;
+    size_t hit = view::npos, i = 0;
+    for (; i + 9 <= n; i += 8) {
+      const __m128i u = load(s + i);
+      if (!judged(u)) return notShort;
+      if (hit != view::npos || i > lastStart) continue;
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi16(keyed(u), first), _mm_cmpeq_epi16(keyed(load(s + i + 1)), second))));
+      if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
+      for (; hits; hits &= hits - 1, hits &= hits - 1) {  // both bits of the word
+        const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
+        if (restEqual(at, 2)) {
+          hit = at;
+          break;
+        }
+      }
+    }
+    // The last units as one block ending at the text's end.
+    if (i < n && !judged(load(s + n - 8))) return notShort;
+    for (size_t at = i; hit == view::npos && at <= lastStart; ++at)
+      if (restEqual(at, 0)) hit = at;
+    return hit == view::npos ? -1 : static_cast<int64_t>(from + hit);
+  }
+#endif
+
+  // The units of the first stretch byStretches searches from a position.
+  size_t firstStretch() const { return std::max<size_t>(64, 2 * p_.size()) + p_.size() - 1; }
+
   // forward for a raw_ pattern: the text is searched as it is, a stretch at
   // a time, up to the next unit of the collator's own.
   int64_t forwardRaw(view t, size_t from, size_t last) const {
+    // A short text (one stretch) without a unit of the collator's own in
+    // one look, as byStretches would search it.
+    const size_t end = last + p_.size();
+    if (end - from <= firstStretch() && collatorUnit(t.data(), from, end) == end) {
+      const size_t hit = findUnits(t.data() + from, end - from);
+      return hit == view::npos ? -1 : static_cast<int64_t>(from + hit);
+    }
     return byStretches(t, from, last, [&](size_t pos, size_t stop, size_t* bad) {
       *bad = collatorUnit(t.data(), pos, stop);
       return findUnits(t.data() + pos, *bad - pos);
@@ -302,6 +395,22 @@ class strMatcher {
   }
 
   size_t size() const { return p_.size(); }
+  // Whether this is the matcher of the pattern.
+  bool is(view p, bool ignoreCase) const {
+    if (ignoreCase_ != ignoreCase || p_.size() != p.size()) return false;
+    // Four units at a time (patterns are short), then the rest.
+    const char16_t *a = p_.data(), *b = p.data();
+    size_t i = 0;
+    for (; p.size() - i >= 4; i += 4) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    for (; i < p.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
 
  private:
   // textEqual(w, pattern) for a window of the pattern's length: a window of
@@ -385,6 +494,7 @@ class strMatcher {
   bool canonical_ = false;  // it has one
   bool digits_ = false;     // the pattern holds digits
   bool raw_ = false;        // searched in the text as it is (see the constructor)
+  bool latin_ = false;      // raw_, and every Latin-1 letter is left to plain comparison
 };
 
 namespace {
@@ -405,7 +515,7 @@ bool equalsAt0(view t, view p, bool ignoreCase) { return t.size() == p.size() &&
 
 // Frees a consumed block unless it is the caller's other operand.
 void freeConsumed(strBlock* s, const strBlock& keep, bool freeFlag = false) {
-  if (s->data && s->data == keep.data) return;
+  if (!(freeFlag || strHasTempMark(*s)) || (s->data && s->data == keep.data)) return;
   strFreeIfTemp(s, freeFlag);
 }
 
@@ -419,32 +529,57 @@ namespace {
 // that search one pattern in name after name through strFind (as most do)
 // prepare it once. A longer pattern gets a matcher of its own each time.
 constexpr size_t remembered = 256;
+// The same matcher through a plain pointer, so that the search of the same
+// pattern again reaches it without the guard of t_last's construction (the
+// library is loaded with the program, so its thread data is reached
+// directly): null until t_last holds a matcher and once t_last is gone.
+__attribute__((tls_model("initial-exec"))) thread_local const strMatcher* t_lastMatcher = nullptr;
 struct lastPattern {
   std::u16string text;
   bool ignoreCase = false;
   std::unique_ptr<strMatcher> m;
+  ~lastPattern() { t_lastMatcher = nullptr; }
 };
 thread_local lastPattern t_last;
 
+// The thread's matcher made anew for a short pattern.
+[[gnu::noinline]] const strMatcher& newLastMatcher(view p, bool ignoreCase) {
+  lastPattern& last = t_last;
+  t_lastMatcher = nullptr;
+  last.m.reset();
+  last.text.assign(p);
+  last.ignoreCase = ignoreCase;
+  last.m = std::make_unique<strMatcher>(last.text, ignoreCase);
+  t_lastMatcher = last.m.get();
+  return *last.m;
+}
+
+// The search of a long pattern, with a matcher of its own.
+template <class Use>
+[[gnu::noinline]] auto withOwnMatcher(view p, bool ignoreCase, Use use) {
+  return use(matcher(p, ignoreCase));
+}
+
 template <class Use>
 auto withMatcher(view p, bool ignoreCase, Use use) {
-  if (p.size() > remembered) return use(matcher(p, ignoreCase));
-  lastPattern& last = t_last;
-  if (!last.m || last.ignoreCase != ignoreCase || view(last.text) != p) {
-    last.m.reset();
-    last.text.assign(p);
-    last.ignoreCase = ignoreCase;
-    last.m = std::make_unique<strMatcher>(last.text, ignoreCase);
-  }
-  return use(*last.m);
+  if (p.size() > remembered) return withOwnMatcher(p, ignoreCase, use);
+  const strMatcher* m = t_lastMatcher;
+  return use(m && m->is(p, ignoreCase) ? *m : newLastMatcher(p, ignoreCase));
+}
+
+// The search of every call of strFind and strFindView.
+inline int64_t findForward(view t, view p, uint64_t start, bool ignoreCase) {
+  if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
+  const size_t last = t.size() - p.size();
+  if (p.size() > remembered) return matcher(p, ignoreCase).forward(t, start, last);
+  const strMatcher* m = t_lastMatcher;
+  if (!m || !m->is(p, ignoreCase)) m = &newLastMatcher(p, ignoreCase);
+  return m->forward(t, start, last);
 }
 
 }  // namespace
 
-int64_t strFindView(view t, view p, uint64_t start, bool ignoreCase) {
-  if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
-  return withMatcher(p, ignoreCase, [&](const strMatcher& m) { return m.forward(t, start, t.size() - p.size()); });
-}
+int64_t strFindView(view t, view p, uint64_t start, bool ignoreCase) { return findForward(t, p, start, ignoreCase); }
 
 strSearchPattern::strSearchPattern(view pattern, bool ignoreCase)
     : pattern_(pattern), m_(new strMatcher(pattern_, ignoreCase)) {}
@@ -514,7 +649,7 @@ bool strEqualView(view a, view b, bool ignoreCase) {
 }
 
 int32_t strFind(const strBlock& text, strBlock pattern, int32_t start, uint8_t caseFlag) {
-  int64_t r = start < 0 ? -1 : strFindView(strView(text), strView(pattern), uint64_t(start), ignoresCase(caseFlag));
+  int64_t r = start < 0 ? -1 : findForward(strView(text), strView(pattern), uint64_t(start), ignoresCase(caseFlag));
   freeConsumed(&pattern, text);
   return static_cast<int32_t>(r);
 }

@@ -269,6 +269,36 @@ TEST(Find, LongTextsAgreeWithTheCollatorFromEveryStart) {
   }
 }
 
+// Short texts of printable ASCII and Latin-1 letters are searched eight
+// units at a time in one pass: the pattern at every offset of texts of the
+// lengths around those steps and around the longest text taken so (in the
+// other case too, or spoilt in its last unit), from the start and from
+// behind it, as the collator finds it.
+TEST(Find, ShortTextsAgreeWithTheCollatorAtEveryOffset) {
+  const std::u16string_view units = u"abcdeHOLIDAYholidayxyz019 .-_~\u00E9\u00C9\u00E4\u00DF\u00FF\u00C0\u00D7";
+  std::mt19937 g(77);
+  int found = 0;
+  for (size_t len : {9u, 15u, 16u, 17u, 24u, 25u, 30u, 33u, 64u, 70u, 71u, 72u, 80u}) {
+    for (std::u16string_view p : {u"ho", u"Holiday", u"HoLiDaYs"}) {
+      for (size_t at = 0; at + p.size() <= len; ++at) {
+        std::u16string t(len, u' ');
+        for (auto& c : t) c = units[g() % units.size()];
+        std::u16string planted(p);
+        if (g() % 2) planted[0] = pf::upperUnit(planted[0]) != planted[0] ? pf::upperUnit(planted[0]) : pf::foldUnit(planted[0]);
+        if (g() % 4 == 0) planted.back() = u'q';
+        t.replace(at, p.size(), planted);
+        for (bool ic : {true, false}) {
+          const uint64_t start = g() % 2 ? 0 : g() % (at + 1);
+          const int64_t want = collatorFind(t, p, start, ic);
+          found += want >= 0;
+          ASSERT_EQ(strFindView(t, p, start, ic), want) << "length " << len << " at " << at << " ic " << ic;
+        }
+      }
+    }
+  }
+  EXPECT_GT(found, 1000);
+}
+
 TEST(Tests, PrefixesSuffixesAndEquality) {
   liveBlocks live;
   ownedBlock abc(u"ABC"), empty(u""), various(u"various"), wrapped(u"<various>"), path(u"/photos/IMG.JPG");
