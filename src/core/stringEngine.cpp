@@ -630,8 +630,40 @@ uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars) {
 
 // ---- wide C-string helpers ---------------------------------------------------------------------
 
+namespace {
+
+#ifdef __SSE2__
+// strWideLenN of a text at an even address, eight units at a time by loads
+// of whole aligned sixteen-byte blocks: none reaches into a page the text
+// does not touch, though the first and the last may hold bytes outside the
+// text, which are not counted.
+__attribute__((no_sanitize_address)) uint64_t wideLenByBlocks(const char16_t* s, uint64_t max) {
+  const auto at = reinterpret_cast<uintptr_t>(s);
+  const char16_t* block = reinterpret_cast<const char16_t*>(at & ~uintptr_t(15));
+  const __m128i zero = _mm_setzero_si128();
+  auto nuls = [&](__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))); };
+  // The first block without the units before the text (two bits a unit).
+  // The loads stay in this function's own body, where they are not checked.
+  unsigned nul = nuls(_mm_load_si128(reinterpret_cast<const __m128i*>(block))) >> (at & 15);
+  uint64_t n = 8 - (at & 15) / 2;  // units of the text looked at
+  if (nul) return std::min<uint64_t>(static_cast<uint64_t>(__builtin_ctz(nul)) / 2, max);
+  while (n < max) {
+    block += 8;
+    if ((nul = nuls(_mm_load_si128(reinterpret_cast<const __m128i*>(block)))))
+      return std::min<uint64_t>(n + static_cast<uint64_t>(__builtin_ctz(nul)) / 2, max);
+    n += 8;
+  }
+  return max;
+}
+#endif
+
+}  // namespace
+
 uint64_t strWideLenN(const char16_t* s, uint64_t max) {
   if (!s) return 0;
+#ifdef __SSE2__
+  if (reinterpret_cast<uintptr_t>(s) % 2 == 0) return wideLenByBlocks(s, max);
+#endif
   uint64_t n = 0;
   while (n < max && s[n]) ++n;
   return n;

@@ -320,7 +320,7 @@ strBlock strFromResourceFormatV(uint32_t id, const fmtArg* args, size_t n);
 template <class... A>
 strBlock strFormat(const char16_t* format, const A&... args) {
   const fmtArg v[] = {fmtMake(args)..., fmtArg{}};
-  strBlock s = strFormatV(format ? std::u16string_view(format) : std::u16string_view(), v, sizeof...(A));
+  strBlock s = strFormatV(std::u16string_view(format, strWideLenN(format, UINT64_MAX)), v, sizeof...(A));
   fmtReleaseAll(nullptr, nullptr, args...);
   return s;
 }

@@ -632,6 +632,20 @@ TEST(WideHelpers, FindNoCase) {
   for (auto c : cases) EXPECT_EQ(strWideFindNoCase(c.text, c.pattern), c.pos);
 }
 
+// The length is taken eight units at a time from aligned blocks: texts of
+// every length at every position in a block, with maxima around them.
+TEST(WideHelpers, LengthsAtEveryPositionInABlock) {
+  alignas(16) char16_t buf[64];
+  for (size_t off = 0; off < 8; ++off)
+    for (size_t len = 0; off + len < 63; ++len) {
+      std::fill(std::begin(buf), std::end(buf), u'x');
+      buf[off + len] = 0;
+      for (uint64_t max : {uint64_t(0), uint64_t(1), uint64_t(len ? len - 1 : 0), uint64_t(len), uint64_t(len + 1),
+                           uint64_t(7), uint64_t(8), uint64_t(9), UINT64_MAX})
+        ASSERT_EQ(strWideLenN(buf + off, max), std::min<uint64_t>(len, max)) << off << " " << len << " " << max;
+    }
+}
+
 TEST(WideHelpers, LengthsAndPrefixes) {
   EXPECT_EQ(strWideLenN(u"abc", 2), 2u);
   EXPECT_EQ(strWideLenN(u"abc", 10), 3u);

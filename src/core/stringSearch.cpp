@@ -252,12 +252,14 @@ class __attribute__((visibility("hidden"))) strMatcher {
       const __m128i x = _mm_xor_si128(u, flip);
       return _mm_add_epi16(u, _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(x, firstCap), _mm_cmplt_epi16(x, lastCap)), toLower));
     };
-    auto judged = [&](__m128i u) {
+    // The units judged here, two bits each.
+    auto judgedBits = [&](__m128i u) {
       const __m128i x = _mm_xor_si128(u, flip);
       __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, below20), _mm_cmplt_epi16(x, above7E));
       if constexpr (latin) ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi16(x, belowC0), _mm_cmplt_epi16(x, aboveFF)));
-      return _mm_movemask_epi8(ok) == 0xFFFF;
+      return static_cast<unsigned>(_mm_movemask_epi8(ok));
     };
+    auto judged = [&](__m128i u) { return judgedBits(u) == 0xFFFF; };
     // The pattern's keys from k on at the window at.
     auto restEqual = [&](size_t at, size_t k) {
       for (; k < m; ++k) {
@@ -272,10 +274,15 @@ class __attribute__((visibility("hidden"))) strMatcher {
     size_t hit = view::npos, i = 0;
     for (; i + 9 <= n; i += 8) {
       const __m128i u = load(s + i);
-      if (!judged(u)) return notShort;
-      if (hit != view::npos || i > lastStart) continue;
+      if (hit != view::npos || i > lastStart) {
+        if (!judged(u)) return notShort;
+        continue;
+      }
       auto hits = static_cast<unsigned>(_mm_movemask_epi8(
           _mm_and_si128(_mm_cmpeq_epi16(keyed(u), first), _mm_cmpeq_epi16(keyed(load(s + i + 1)), second))));
+      const unsigned bad = judgedBits(u) ^ 0xFFFF;
+      if (!(hits | bad)) continue;  // the usual block: one test
+      if (bad) return notShort;
       if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
       for (; hits; hits &= hits - 1, hits &= hits - 1) {  // both bits of the word
         const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
