@@ -241,22 +241,21 @@ class __attribute__((visibility("hidden"))) strMatcher {
   template <bool fold, bool latin>
   int64_t searchShort(const char16_t* s, size_t n, size_t from) const {
     const size_t m = keys_.size();
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i below20 = _mm_set1_epi16(static_cast<short>(0x8020 - 1)), above7E = _mm_set1_epi16(static_cast<short>(0x807E + 1));
-    const __m128i belowC0 = _mm_set1_epi16(static_cast<short>(0x80C0 - 1)), aboveFF = _mm_set1_epi16(static_cast<short>(0x80FF + 1));
-    const __m128i firstCap = _mm_set1_epi16(static_cast<short>(0x8041 - 1)), lastCap = _mm_set1_epi16(static_cast<short>(0x805A + 1));
-    const __m128i toLower = _mm_set1_epi16(32);
+    // A unit in lo .. lo + count - 1: moved by 0x8000 - lo, the range starts
+    // at the least signed word, so one signed comparison tests it.
+    auto inRange = [](__m128i u, short shift, short limit) {
+      return _mm_cmpgt_epi16(_mm_set1_epi16(limit), _mm_add_epi16(u, _mm_set1_epi16(shift)));
+    };
     auto load = [](const char16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     auto keyed = [&](__m128i u) {
       if constexpr (!fold) return u;
-      const __m128i x = _mm_xor_si128(u, flip);
-      return _mm_add_epi16(u, _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(x, firstCap), _mm_cmplt_epi16(x, lastCap)), toLower));
+      const __m128i caps = inRange(u, 0x8000 - 0x41, static_cast<short>(0x8000 + 26));  // A .. Z
+      return _mm_add_epi16(u, _mm_and_si128(caps, _mm_set1_epi16(32)));
     };
     // The units judged here, two bits each.
     auto judgedBits = [&](__m128i u) {
-      const __m128i x = _mm_xor_si128(u, flip);
-      __m128i ok = _mm_and_si128(_mm_cmpgt_epi16(x, below20), _mm_cmplt_epi16(x, above7E));
-      if constexpr (latin) ok = _mm_or_si128(ok, _mm_and_si128(_mm_cmpgt_epi16(x, belowC0), _mm_cmplt_epi16(x, aboveFF)));
+      __m128i ok = inRange(u, 0x8000 - 0x20, static_cast<short>(0x8000 + 0x5F));  // printable ASCII
+      if constexpr (latin) ok = _mm_or_si128(ok, inRange(u, 0x8000 - 0xC0, static_cast<short>(0x8000 + 0x40)));
       return static_cast<unsigned>(_mm_movemask_epi8(ok));
     };
     auto judged = [&](__m128i u) { return judgedBits(u) == 0xFFFF; };
