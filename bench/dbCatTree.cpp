@@ -2,7 +2,9 @@
 // 10,000 catalogs, computed afresh (the lists change between calls) and from
 // the summary kept for the same minute, beside a plain loop that sums the
 // same header fields over an array; and the paths of 100,000 items eight
-// folder levels deep, beside joining the same names into a string.
+// folder levels deep, beside joining the same names into a string. Every
+// summary is checked against the sums of the headers, every path against the
+// names it is made of; ours and the references run in interleaved rounds.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "database/tokenEngine.h"
 #include "benchFolder.h"
 #include "quietLog.h"
+#include "rounds.h"
 
 namespace {
 
@@ -23,6 +26,13 @@ namespace {
 const uint32_t kFolders = benchSize(1000u, 20u), kCatalogs = benchSize(10000u, 100u);
 constexpr uint32_t kDepth = 8;
 const uint32_t kFiles = benchSize(100000u, 100u);
+constexpr uint32_t kPaths = 1024;  // the items whose paths are asked for, in turn
+
+// The sums the root's summary gives, as a plain loop over the headers makes them.
+struct sums {
+  uint64_t capacity = 0, free = 0, files = 0;
+  bool operator==(const sums&) const = default;
+};
 
 void addFolder(uint32_t id, uint32_t parent, std::u16string_view name) {
   catFld f{};
@@ -54,6 +64,11 @@ struct tree {
       dbAddCatalog(h, &texts);
       headers.push_back(h);
     }
+    for (const CatHeader& h : headers) {
+      expected.capacity += h.capacity;
+      expected.free += h.freeBytes;
+      expected.files += h.fileCount;
+    }
     CatHeader* c = dbGetCatPtr(23);
     if (!c) return;
     memInitDA(&c->itemTable, sizeof(itemInfo), kDepth + kFiles, true);
@@ -64,18 +79,38 @@ struct tree {
       memAppendDA(&c->itemTable, &r);
       const std::string name = folder ? "level" + std::to_string(i) : "IMG_" + std::to_string(i) + ".JPG";
       memAFDae(&c->itemData, i, ieName, static_cast<uint32_t>(name.size()), name.data());
+      const std::u16string wide(name.begin(), name.end());
+      if (folder) levels.push_back(wide);
+      // The items asked for spread over the whole table.
+      else if ((i - kDepth - 1) % (kFiles / kPaths > 0 ? kFiles / kPaths : 1) == 0 && items.size() < kPaths)
+        items.push_back({i, wide, {}});
     }
     c->itemCount = kDepth + kFiles;
     memIndexFDA(&c->itemData, 0);  // as the loader leaves it
+    for (item& it : items) {
+      for (const std::u16string& l : levels) it.path += l + u"/";
+      it.path += it.name;
+    }
     catFldSummary s{};
-    strBlock p = dbTokenPath(tokenItem(23, kDepth + 1), false);
-    const std::string path = strToFileName(p);
-    memFreeDA(&p);
-    ok = dbCatFldSummary(0, &s) == stOk && s.catalogs == kCatalogs &&
-         path.find("level1/level2/level3/level4/level5/level6/level7/level8/IMG_9.JPG") != std::string::npos;
+    ok = dbCatFldSummary(0, &s) == stOk && summed(s) && !items.empty();
+    for (const item& it : items) {
+      strBlock p = dbTokenPath(tokenItem(23, it.id), false);
+      ok = ok && strView(p) == it.path;
+      memFreeDA(&p);
+    }
+  }
+  bool summed(const catFldSummary& s) const {
+    return s.catalogs == kCatalogs && sums{s.capacity, s.free, s.files} == expected;
   }
   std::vector<CatHeader> headers;
-  bool ok = false;  // the summary counts every catalog and the path is whole
+  sums expected;
+  struct item {
+    uint32_t id;
+    std::u16string name, path;  // its name, and the path it must have
+  };
+  std::vector<std::u16string> levels;  // the folders' names, top first
+  std::vector<item> items;
+  bool ok = false;  // the summary counts every catalog and every path is whole
 };
 
 tree& db() {
@@ -84,69 +119,77 @@ tree& db() {
 }
 
 void BM_summaryAfresh(benchmark::State& state) {
-  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
+  if (!db().ok) return state.SkipWithError("the tree's summary or a path is wrong");
   catFldSummary s{};
-  uint32_t next = 1000000;
+  static uint32_t next = 1000000;
   for (auto _ : state) {
     // A folder added and removed: the kept summary no longer holds.
     addFolder(next, 5, u"x");
     dbRemoveCatFld(next++);
-    benchmark::DoNotOptimize(dbCatFldSummary(0, &s));
+    if (dbCatFldSummary(0, &s) != stOk || !db().summed(s)) return state.SkipWithError("the summary's sums are wrong");
   }
-  if (s.catalogs != kCatalogs) state.SkipWithError("the summary lost catalogs");
   state.counters["catalogs"] = s.catalogs;
 }
-BENCHMARK(BM_summaryAfresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_summaryAfresh)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
 void BM_summaryKept(benchmark::State& state) {
-  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
+  if (!db().ok) return state.SkipWithError("the tree's summary or a path is wrong");
   catFldSummary s{};
-  for (auto _ : state) benchmark::DoNotOptimize(dbCatFldSummary(0, &s));
+  for (auto _ : state)
+    if (dbCatFldSummary(0, &s) != stOk || s.catalogs != kCatalogs) return state.SkipWithError("the kept summary is wrong");
 }
-BENCHMARK(BM_summaryKept);
+BENCHMARK(BM_summaryKept)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
 
 // The reference: the sums of the summary over a plain array of headers.
 void BM_plainSums(benchmark::State& state) {
+  if (!db().ok) return state.SkipWithError("the tree's summary or a path is wrong");
   const std::vector<CatHeader>& headers = db().headers;
   for (auto _ : state) {
-    uint64_t capacity = 0, free = 0, files = 0;
+    sums t;
     for (const CatHeader& h : headers) {
-      capacity += h.capacity;
-      free += h.freeBytes;
-      files += h.fileCount;
+      t.capacity += h.capacity;
+      t.free += h.freeBytes;
+      t.files += h.fileCount;
     }
-    benchmark::DoNotOptimize(capacity + free + files);
+    benchmark::DoNotOptimize(t);
+    if (!(t == db().expected)) return state.SkipWithError("the plain sums are wrong");
   }
 }
-BENCHMARK(BM_plainSums)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plainSums)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
 void BM_itemPath(benchmark::State& state) {
-  if (!db().ok) return state.SkipWithError("the tree's summary or path is wrong");
+  if (!db().ok) return state.SkipWithError("the tree's summary or a path is wrong");
+  const auto& items = db().items;
   uint32_t i = 0;
   for (auto _ : state) {
-    strBlock p = dbTokenPath(tokenItem(23, kDepth + 1 + i++ % kFiles), false);
-    benchmark::DoNotOptimize(strLength(p));
+    const tree::item& it = items[i++ % items.size()];
+    strBlock p = dbTokenPath(tokenItem(23, it.id), false);
+    const bool same = strView(p) == it.path;
     memFreeDA(&p);
+    if (!same) return state.SkipWithError("a path is wrong");
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_itemPath);
+BENCHMARK(BM_itemPath)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
 // The reference: the same nine names joined into a string.
 void BM_plainJoin(benchmark::State& state) {
-  std::vector<std::u16string> names;
-  for (uint32_t i = 1; i <= kDepth; ++i) names.push_back(u"level" + std::u16string(1, u'0' + i));
+  if (!db().ok) return state.SkipWithError("the tree's summary or a path is wrong");
+  const auto& levels = db().levels;
+  const auto& items = db().items;
   uint32_t i = 0;
   for (auto _ : state) {
+    const tree::item& it = items[i++ % items.size()];
     std::u16string p;
-    for (const auto& n : names) p += n + u"/";
-    p += u"IMG_" + std::u16string(1, u'0' + i++ % 10) + u".JPG";
+    for (const auto& n : levels) p += n + u"/";
+    p += it.name;
     benchmark::DoNotOptimize(p.data());
+    if (p != it.path) return state.SkipWithError("a joined path is wrong");
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_plainJoin);
+BENCHMARK(BM_plainJoin)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCH_MAIN_INTERLEAVED()

@@ -50,6 +50,45 @@ bool canonicalForm(view t, const pf::collateUnits& u, std::u16string* out) {
   return true;
 }
 
+// Whether a text of plain units and digits holds a run of digits too long
+// for its canonical form.
+bool longDigits(view t, const pf::collateUnits& u) {
+  size_t run = 0;
+  for (char16_t c : t) {
+    run = u.unit[c].kind == pf::unitDigit ? run + 1 : 0;
+    if (run > longDigitRun) return true;
+  }
+  return false;
+}
+
+// Whether two texts of plain units and digits have equal canonical forms,
+// compared as both are walked, without making the forms: 1 equal, 0 not,
+// -1 when a run of digits is too long for a canonical form. No key of a
+// plain unit is a digit, so the forms are equal exactly when their keys and
+// their runs of digits (without leading zeros) are equal in turn.
+int canonicalEqual(view a, view b, const pf::collateUnits& u) {
+  if (longDigits(a, u) || longDigits(b, u)) return -1;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const pf::collateUnit &ea = u.unit[a[i]], &eb = u.unit[b[j]];
+    const bool digitA = ea.kind == pf::unitDigit, digitB = eb.kind == pf::unitDigit;
+    if (digitA != digitB) return 0;
+    if (!digitA) {
+      if (ea.key != eb.key) return 0;
+      ++i, ++j;
+      continue;
+    }
+    size_t endA = i, endB = j;
+    while (endA < a.size() && u.unit[a[endA]].kind == pf::unitDigit) ++endA;
+    while (endB < b.size() && u.unit[b[endB]].kind == pf::unitDigit) ++endB;
+    while (i + 1 < endA && a[i] == u'0') ++i;
+    while (j + 1 < endB && b[j] == u'0') ++j;
+    if (a.substr(i, endA - i) != b.substr(j, endB - j)) return 0;
+    i = endA, j = endB;
+  }
+  return i == a.size() && j == b.size() ? 1 : 0;
+}
+
 // Bits of the kinds in a set of kinds.
 constexpr uint32_t kindBit(uint8_t kind) { return 1u << kind; }
 // The units the plain comparison of two texts leaves to the collator.
@@ -79,9 +118,7 @@ int plainEqual(view a, view b, const pf::collateUnits* u) {
       if (u->unit[a[i]].key != u->unit[b[i]].key) return 0;
     return 1;
   }
-  std::u16string ca, cb;
-  if (!canonicalForm(a, *u, &ca) || !canonicalForm(b, *u, &cb)) return -1;
-  return ca == cb ? 1 : 0;
+  return canonicalEqual(a, b, *u);
 }
 
 bool textEqual(view a, view b, bool ignoreCase, const pf::collateUnits* u) {

@@ -68,6 +68,9 @@ const std::pair<std::u16string_view, std::u16string_view> kTrickyPairs[] = {
     {u"\u00E9", u"\u00C9"},   {u"\u00E9", u"e"},          {u"\u00E4", u"a\u0308"}, {u"x\u00E4y", u"xa\u0308"},
     {u"\u0153", u"oe"},       {u"\u0133", u"ij"},         {u"\u00DF1", u"ss1"},     {u"\u010D", u"c\u030C"},
     {u"\u1EBF", u"\u00EA\u0301"}, {u"\u00E7a", u"c\u0327a"},
+    // Runs of digits compared in turn: by value, against letters and ends.
+    {u"a01b2", u"A1b02"},     {u"IMG_0012345.JPG", u"IMG_0054321.JPG"}, {u"a1", u"a1b"}, {u"1a", u"a1"},
+    {u"a10", u"a01"},         {u"x007y", u"X7Y"},
 };
 
 void expectPlainPathsAgreeWithCollator() {

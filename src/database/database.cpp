@@ -4,9 +4,21 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
+#include <functional>
 #include <mutex>
+#include <new>
+#include <queue>
 #include <shared_mutex>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORV_ASAN_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ORV_ASAN_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ORV_ASAN_POISON(p, n) ((void)(p), (void)(n))
+#define ORV_ASAN_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "core/conversion.h"
 #include "core/stringStores.h"
@@ -159,12 +171,66 @@ thread_local lastLookup t_last;
 
 std::atomic<uint32_t> g_lastId{dbFirstCatalogCounter};
 
-// A heap copy of a header, counted in the memory statistics like the
+// The memory of headers: blocks of slots on cache-line boundaries, handed out
+// in address order (the lowest free slot first), so that the headers of a
+// list built in id order lie one after the other, as in an array, and a walk
+// over the list reads memory in order. Blocks are kept for the process.
+class headerSlots {
+ public:
+  void* take() {
+    std::lock_guard g(lock_);
+    if (free_.empty() && !grow()) return nullptr;
+    void* p = free_.top();
+    free_.pop();
+    ORV_ASAN_UNPOISON(p, kSlotBytes);
+    return p;
+  }
+  void give(void* p) {
+    std::lock_guard g(lock_);
+    ORV_ASAN_POISON(p, kSlotBytes);
+    free_.push(p);
+  }
+
+ private:
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kSlotBytes = (sizeof(CatHeader) + kLine - 1) / kLine * kLine;
+  static constexpr size_t kSlotsPerBlock = 256;
+  bool grow() {
+    void* block = ::operator new(kSlotBytes * kSlotsPerBlock, std::align_val_t{kLine}, std::nothrow);
+    if (!block) return false;
+    blocks_.push_back(block);
+    for (size_t i = 0; i < kSlotsPerBlock; ++i) {
+      void* slot = static_cast<char*>(block) + i * kSlotBytes;
+      ORV_ASAN_POISON(slot, kSlotBytes);
+      free_.push(slot);
+    }
+    return true;
+  }
+  std::mutex lock_;
+  std::vector<void*> blocks_;
+  std::priority_queue<void*, std::vector<void*>, std::greater<void*>> free_;
+};
+
+headerSlots& slots() {
+  static headerSlots* s = new headerSlots;  // outlives every list
+  return *s;
+}
+
+// A copy of a header in a slot, counted in the memory statistics like the
 // containers are.
 CatHeader* newHeader(const CatHeader& h) {
-  auto* p = new (std::nothrow) CatHeader(h);
-  if (p) memStatsCount(memStatsAdd, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+  void* slot = slots().take();
+  if (!slot) return nullptr;
+  auto* p = new (slot) CatHeader(h);
+  memStatsCount(memStatsAdd, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
   return p;
+}
+
+// Gives back a header's slot without touching its data.
+void dropHeader(CatHeader* h) {
+  h->~CatHeader();
+  slots().give(h);
+  memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
 }
 
 void freeHeader(CatHeader* h) {
@@ -172,8 +238,7 @@ void freeHeader(CatHeader* h) {
   memFreeDA(&h->itemTable);
   memFreeFDA(&h->itemData);
   memFreeDA(&h->blobs.entries);
-  delete h;
-  memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+  dropHeader(h);
 }
 
 // Index of the id in the sorted list, or -1 (caller holds the lock).
@@ -317,13 +382,13 @@ std::vector<CatHeader*> dbCatSnapshot() {
   return list().headers;
 }
 
-std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded) {
-  std::shared_lock g(list().lock);
-  loaded->clear();
-  loaded->reserve(list().headers.size());
-  for (const CatHeader* h : list().headers) loaded->push_back(h->itemTable.capacity != 0);
-  return list().headers;
+dbCatListView::dbCatListView() {
+  list().lock.lock_shared();
+  first_ = list().headers.data();
+  count_ = list().headers.size();
 }
+
+dbCatListView::~dbCatListView() { list().lock.unlock_shared(); }
 
 std::vector<CatHeader> dbCatHeaderCopies() {
   std::shared_lock g(list().lock);
@@ -577,8 +642,7 @@ statusCode dbSwapCatHeader(uint32_t catId, const CatHeader& fresh, void (*keep)(
       return stOk;
     }
   }
-  delete n;
-  memStatsCount(memStatsSub, 0, 0, sizeof(CatHeader), sizeof(CatHeader));
+  dropHeader(n);
   return stNotFound;
 }
 

@@ -48,6 +48,7 @@
 //   clock as 32 bits, compared by their unsigned difference.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -88,19 +89,27 @@ static_assert(sizeof(itemInfo) == 36, "itemInfo is 36 bytes");
 // store, BLOB index), so it is not itself a stored form: the catalog file and
 // the quick launch cache write their own forms of it.
 struct CatHeader {
+  // What the summaries of catalog folders add up, together at the front so
+  // that a walk over many headers reads few cache lines of each.
   uint32_t catalogId;
-  uint32_t format;           // catFormat*: 0 not yet saved
+  uint32_t parentFolderId;   // the catalog folder holding the catalog file
   uint64_t capacity;         // bytes of the catalogued volume
   uint64_t freeBytes;
+  uint64_t fileCount;        // an audio CD: the low 32 bits are its tracks
+  uint64_t folderCount;
+  uint64_t catFileSize;
+  uint64_t usedSizeCache;    // summed size of the items; 0 not computed
+  uint32_t mediumKind;       // 0..30
+  uint16_t useFlags;         // catUse*; atomic: dbCatSetUse, dbCatClaimUse
+  uint16_t changedFlags;     // catChanged*; atomic: dbCatMarkChanged
+  DA itemTable;              // itemInfo records; capacity 0: items not in memory
+  uint32_t format;           // catFormat*: 0 not yet saved
   uint32_t created;          // rwTime
   uint32_t modified;
   uint32_t updated;          // last update from the volume (64-bit files only)
   uint32_t volumeCreated;
   uint32_t volumeModified;
-  uint32_t mediumKind;       // 0..30
   uint32_t fileSystem;       // 0..21
-  uint64_t fileCount;        // an audio CD: the low 32 bits are its tracks
-  uint64_t folderCount;
   uint64_t itemCount;        // records of the item table
   uint32_t headerSize;       // header block of the catalog file: 144 or 200
   uint32_t ceSize;           // catalog-text block
@@ -115,26 +124,21 @@ struct CatHeader {
   uint32_t fileWord2;        // carried unchanged between file and memory
   uint32_t formatRevision;   // 2 is written; 3 or more: read only
   uint32_t fileWord3;
-  DA itemTable;              // itemInfo records; capacity 0: items not in memory
   FDA itemData;              // the item data store
-  uint32_t parentFolderId;   // the catalog folder holding the catalog file
-  uint16_t useFlags;         // catUse*; atomic: dbCatSetUse, dbCatClaimUse
-  uint16_t changedFlags;     // catChanged*; atomic: dbCatMarkChanged
   uint16_t fileAccess;       // catAccess*
-  uint64_t catFileSize;
   uint8_t fileShort;         // the file is shorter than its header says
   uint8_t fileReadOnly;      // the file carries no write bit
   uint8_t viaShortcut;       // found through a catalog shortcut (entry 41 its target)
   uint32_t mark;             // tick stamp of the catalog-folder tree; 0 unset
   blobIndex blobs;
   uint64_t blobZoneOffset;   // file offset of the BLOB section
-  uint64_t usedSizeCache;    // summed size of the items; 0 not computed
   uint32_t lastUseTick;      // tick of the last load or use
   uint32_t trackCountCache;  // 0 or 0xFFFFFFFF: not computed
   int8_t onlineState;        // -1: never tested
   uint32_t onlineTick;       // 0xFFFFFFFF: none
   uint32_t uuidChecksum;     // strChecksum of the UUID text; 0 not computed
 };
+static_assert(offsetof(CatHeader, itemTable) == 64, "the summed fields fill the header's first 64 bytes");
 
 // Atomic access to a header field that several threads read and write in
 // place (the flag words and the cached answers).
@@ -175,9 +179,26 @@ uint64_t dbCatListVersion();
 // The headers in list order at the moment of the call (each stays valid, see
 // above); for walks over all catalogs.
 std::vector<CatHeader*> dbCatSnapshot();
-// The same, with whether each catalog's data are in memory (as
-// dbCatDataCounts tells it) read in the same pass.
-std::vector<CatHeader*> dbCatSnapshot(std::vector<uint8_t>* loaded);
+
+// The listed headers in list order, read in place for as long as the view
+// lives: it holds the list's lock shared, so that no header joins or leaves
+// the list meanwhile. For short walks that read header fields only: while it
+// lives its thread calls nothing that takes the list's lock (no look-up of a
+// catalog by id, no snapshot, no second view).
+class dbCatListView {
+ public:
+  dbCatListView();
+  ~dbCatListView();
+  dbCatListView(const dbCatListView&) = delete;
+  dbCatListView& operator=(const dbCatListView&) = delete;
+  CatHeader* const* begin() const { return first_; }
+  CatHeader* const* end() const { return first_ + count_; }
+  size_t size() const { return count_; }
+
+ private:
+  CatHeader* const* first_;
+  size_t count_;
+};
 
 // Copies of the headers in list order, taken under the list's lock, with
 // the descriptors of their data (item table, item data store, BLOB index)

@@ -119,8 +119,8 @@ uint64_t firstAtOrAfter(const DA& sorted, uint64_t lo, uint64_t hi, uint32_t dat
 // The record's item id when it is the file: the filter's words agree and its
 // name (its original file name when it has one) equals the name, ignoring
 // case unless the filter marks a folder or an item inside an archive; else
-// 0xFFFFFFFF. bytes is the name in the catalog's text form.
-uint32_t candidate(const itemInfo& r, std::u16string_view name, const std::string& bytes, bool utf8, FDA* store,
+// 0xFFFFFFFF. bytes is the length of the name in the catalog's text form.
+uint32_t candidate(const itemInfo& r, std::u16string_view name, size_t bytes, bool utf8, FDA* store,
                    const catEventFilter* filter) {
   bool exactCase = false;
   if (filter && filter->hasFlags) {
@@ -137,7 +137,7 @@ uint32_t candidate(const itemInfo& r, std::u16string_view name, const std::strin
   const uint32_t type = (r.flags & itemFlagOriginalName) ? ieOriginalName : ieName;
   uint32_t length = 0;
   uint8_t* data = nullptr;
-  if (!store || memGetFDA(store, r.itemId, type, &length, &data) != stOk || length != bytes.size()) return dbNoItem;
+  if (!store || memGetFDA(store, r.itemId, type, &length, &data) != stOk || length != bytes) return dbNoItem;
   // A plain ASCII name reads the same in both text forms: widened in place.
   char16_t wide[256];
   bool ascii = length <= std::size(wide);
@@ -233,7 +233,10 @@ uint32_t dbCatEventsSearch(const DA& sorted, uint32_t catId, uint32_t created, s
                            FDA* store, const catEventFilter* filter) {
   if (!sorted.data || sorted.count == 0 || sorted.elementSize != sizeof(itemInfo)) return dbNoItem;
   const bool utf8 = utf8Catalog(catId);
-  const std::string bytes = storedForm(name, utf8);
+  // The length of the name in the catalog's text form: an ASCII name is its
+  // own form in both.
+  const bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+  const size_t bytes = ascii ? name.size() : storedForm(name, utf8).size();
   // Only three dates match: an hour earlier, the date, an hour later, in
   // the table's order. The first is found by a binary search of the table,
   // each next one by one that widens from where the last ended (it lies

@@ -89,11 +89,12 @@ std::u16string decimal(uint32_t n) {
 class folderSet {
  public:
   explicit folderSet(std::vector<uint32_t> ids) : ids_(std::move(ids)) {
-    std::sort(ids_.begin(), ids_.end());
-    const uint64_t top = ids_.empty() ? 0 : uint64_t{ids_.back()} + 1;
+    const uint64_t top = ids_.empty() ? 0 : uint64_t{*std::max_element(ids_.begin(), ids_.end())} + 1;
     if (top <= 4 * ids_.size() + 4096) {
       table_.assign(top, 0);
       for (uint32_t id : ids_) table_[id] = 1;
+    } else {
+      std::sort(ids_.begin(), ids_.end());
     }
   }
   bool has(uint32_t id) const {
@@ -238,23 +239,44 @@ uint64_t dbCatFldVersion() { return list().version.load(std::memory_order_acquir
 statusCode dbCatFldWalk(uint32_t folderId, std::vector<catFldVisit>* below) {
   below->clear();
   const auto links = dbCatFldLinks();
+  // Ids from one counter are dense: then a table by id gives each record's
+  // index, else a search of the links (ascending in id).
+  std::vector<uint32_t> byId;
+  const uint64_t top = links.empty() ? 0 : uint64_t{links.back().first} + 1;
+  if (top <= 4 * links.size() + 4096) {
+    byId.assign(top, UINT32_MAX);
+    for (uint32_t i = 0; i < links.size(); ++i) byId[links[i].first] = i;
+  }
   auto indexOfId = [&](uint32_t id) -> int64_t {
+    if (!byId.empty() || links.empty()) return id < byId.size() && byId[id] != UINT32_MAX ? int64_t{byId[id]} : -1;
     auto it = std::lower_bound(links.begin(), links.end(), id, [](const auto& a, uint32_t v) { return a.first < v; });
     return it != links.end() && it->first == id ? it - links.begin() : -1;
   };
   const int64_t start = indexOfId(folderId);
   if (start < 0) return stNotFound;
-  // The children of each record, in ascending id since the links are.
-  std::vector<std::vector<uint32_t>> children(links.size());
-  for (uint32_t i = 0; i < links.size(); ++i) {
-    const int64_t p = links[i].first == 0 ? -1 : indexOfId(links[i].second);
-    if (p >= 0) children[static_cast<size_t>(p)].push_back(i);
+  // The children of each record, in ascending id since the links are: the
+  // children of record p are child[first[p] .. first[p + 1]).
+  const size_t n = links.size();
+  std::vector<int64_t> parentOf(n);
+  std::vector<uint32_t> first(n + 1, 0), child(n);
+  for (size_t i = 0; i < n; ++i) {
+    parentOf[i] = links[i].first == 0 ? -1 : indexOfId(links[i].second);
+    if (parentOf[i] >= 0) ++first[static_cast<size_t>(parentOf[i]) + 1];
   }
-  std::vector<uint8_t> seen(links.size(), 0);
+  for (size_t p = 0; p < n; ++p) first[p + 1] += first[p];
+  {
+    std::vector<uint32_t> next(first.begin(), first.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+      if (parentOf[i] >= 0) child[next[static_cast<size_t>(parentOf[i])]++] = static_cast<uint32_t>(i);
+  }
+  std::vector<uint8_t> seen(n, 0);
   seen[static_cast<size_t>(start)] = 1;
   std::vector<std::pair<uint32_t, uint32_t>> stack;  // index, depth
-  for (auto c = children[static_cast<size_t>(start)].rbegin(); c != children[static_cast<size_t>(start)].rend(); ++c)
-    stack.emplace_back(*c, 0);
+  auto push = [&](size_t p, uint32_t depth) {
+    for (uint32_t c = first[p + 1]; c-- > first[p];) stack.emplace_back(child[c], depth);
+  };
+  push(static_cast<size_t>(start), 0);
+  below->reserve(n);
   while (!stack.empty()) {
     const auto [i, depth] = stack.back();
     stack.pop_back();
@@ -264,7 +286,7 @@ statusCode dbCatFldWalk(uint32_t folderId, std::vector<catFldVisit>* below) {
     }
     seen[i] = 1;
     below->push_back(catFldVisit{links[i].first, links[i].second, depth});
-    for (auto c = children[i].rbegin(); c != children[i].rend(); ++c) stack.emplace_back(*c, depth + 1);
+    push(i, depth + 1);
   }
   return stOk;
 }
@@ -538,24 +560,37 @@ statusCode dbCatFldSummary(uint32_t folderId, catFldSummary* out) {
     if (v.depth == 0) s.subFolders += 1;
   }
   const folderSet inside(std::move(folders));
-  std::vector<uint8_t> loaded;
-  const std::vector<CatHeader*> headers = dbCatSnapshot(&loaded);
-  for (size_t i = 0; i < headers.size(); ++i) {
-    const CatHeader* h = headers[i];
-    if (!inside.has(dbHdrLoad(h->parentFolderId))) continue;
-    s.catalogs += 1;
-    s.capacity += h->capacity;
-    s.free += h->freeBytes;
-    s.used += dbHdrLoad(h->usedSizeCache);
-    s.files += h->fileCount;
-    s.folders += h->folderCount;
-    s.fileSizes += h->catFileSize;
-    if (loaded[i] || dbHdrLoad(h->useFlags)) s.inMemory += 1;
-    if (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd) {
-      s.audioCDs += 1;
-      s.tracks += dbCatValue(h->catalogId, fieldCdTracks);
-      s.duration += dbCatValue(h->catalogId, fieldCdDuration);
+  // The headers are read in place under the list's lock; the tracks and
+  // seconds of audio CDs, which need look-ups of their own, after it.
+  std::vector<uint32_t> audioCDs;
+  {
+    const dbCatListView headers;
+    // The two lines read of each header are fetched some headers ahead, so
+    // that the walk does not wait on each in turn.
+    constexpr size_t ahead = 16;
+    for (size_t i = 0; i < headers.size(); ++i) {
+      if (i + ahead < headers.size()) {
+        const char* next = reinterpret_cast<const char*>(headers.begin()[i + ahead]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + offsetof(CatHeader, itemTable) + offsetof(DA, capacity));
+      }
+      const CatHeader* h = headers.begin()[i];
+      if (!inside.has(dbHdrLoad(h->parentFolderId))) continue;
+      s.catalogs += 1;
+      s.capacity += h->capacity;
+      s.free += h->freeBytes;
+      s.used += dbHdrLoad(h->usedSizeCache);
+      s.files += h->fileCount;
+      s.folders += h->folderCount;
+      s.fileSizes += h->catFileSize;
+      if (h->itemTable.capacity != 0 || dbHdrLoad(h->useFlags)) s.inMemory += 1;
+      if (h->mediumKind == mkAudioCd || h->mediumKind == mkExtendedAudioCd) audioCDs.push_back(h->catalogId);
     }
+  }
+  s.audioCDs = static_cast<uint32_t>(audioCDs.size());
+  for (uint32_t catId : audioCDs) {
+    s.tracks += dbCatValue(catId, fieldCdTracks);
+    s.duration += dbCatValue(catId, fieldCdDuration);
   }
   *out = s;
   keptSummary& k = kept();

@@ -85,39 +85,128 @@ std::u16string startPath(uint32_t catId) { return textOf(dbStartPathFromStored(t
 // An entry inside an archive that is not an archive itself.
 bool insideArchive(uint32_t flags) { return (flags & itemFlagInArchive) && !(flags & itemFlagArchive); }
 
+// The record of an item in the table of a catalog whose lock the caller
+// holds; null for no such item (and for 0 and 0xFFFFFFFF).
+const itemInfo* recordOf(CatHeader* h, uint32_t id) {
+  if (id == 0 || id == dbNoItem) return nullptr;
+  const DA& table = h->itemTable;
+  // Ids that run 1, 2, 3 ... put each record at its id's place.
+  if (id <= table.count && table.elementSize == sizeof(itemInfo)) {
+    const auto* r = reinterpret_cast<const itemInfo*>(table.data) + (id - 1);
+    if (r->itemId == id) return r;
+  }
+  int64_t i = -1;
+  if (memFindDA(&h->itemTable, id, &i) != stOk || i < 0 || static_cast<uint64_t>(i) >= table.count) return nullptr;
+  return static_cast<const itemInfo*>(memAtDA(&h->itemTable, static_cast<uint64_t>(i)));
+}
+
+// Appends the name to the path as join does, decoding it from the stored
+// bytes as the item's text is made (UTF-8 in extended catalogs, else the
+// ANSI code page up to the first NUL). False when the name is empty, which
+// ends the path.
+bool joinStored(std::u16string& path, const uint8_t* data, uint32_t length, bool utf8) {
+  const uint64_t n = utf8 ? length : strnlen(reinterpret_cast<const char*>(data), length);
+  if (n == 0) return false;
+  const size_t at = path.size();
+  // The separator only between parts and only when the path has none at its end.
+  const bool separator = at != 0 && path[at - 1] != kSep;
+  path.resize(at + 1 + n);  // room for a separator and every unit the bytes can give
+  if (separator) path[at] = kSep;
+  char16_t* name = path.data() + at + (separator ? 1 : 0);
+  uint64_t units = n;
+  if (utf8)
+    units = strDecodeUtf8(data, n, name);
+  else
+    strWidenAnsi(reinterpret_cast<const char*>(data), n, name);
+  if (units == 0) {
+    path.resize(at);
+    return false;
+  }
+  // Separators the name begins with are not taken.
+  uint64_t skip = 0;
+  while (skip < units && name[skip] == kSep) ++skip;
+  if (skip == units) {
+    path.resize(at);
+    return true;
+  }
+  if (skip) std::memmove(name, name + skip, (units - skip) * sizeof(char16_t));
+  path.resize(static_cast<size_t>(name - path.data()) + (units - skip));
+  return true;
+}
+
+// The parents are walked, and the names read, under the one read lock the
+// path takes on the catalog's items; the names are decoded straight into the
+// path.
 std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath, bool bounded) {
   const uint32_t catId = t.id2;
   dbCatReadLock itemsLock;
-  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatItemsShared(catId, itemsLock, nullptr) != stOk) return {};
+  CatHeader* h = nullptr;
+  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatItemsShared(catId, itemsLock, &h) != stOk) return {};
   std::u16string path;
-  if (isFolderCatalog(catId) && !noStartPath) path = startPath(catId);
+  if ((h->flags & catFlagFolderCatalog) && !noStartPath) path = startPath(catId);
   if (t.id3 == 0) return path;
 
   // The chain from the item (or its folder) up to the top level.
-  std::vector<std::pair<uint32_t, uint32_t>> chain;  // item id, flags
-  itemSummary s{};
+  struct level {
+    uint32_t id, flags;
+    const uint8_t* data;  // the stored name, read below
+    uint32_t length;
+  };
+  level small[32];
+  std::vector<level> large;  // a chain deeper than small holds
+  uint32_t levels = 0;
+  auto add = [&](level l) {
+    if (levels < std::size(small)) {
+      small[levels] = l;
+    } else {
+      if (large.empty()) large.assign(small, small + levels);
+      large.push_back(l);
+    }
+    ++levels;
+  };
   uint32_t id = t.id3;
   if (folderOnly) {
-    if (dbItemRecord(catId, id, &s) != stOk) return {};
-    id = s.parentId;
+    const itemInfo* r = recordOf(h, id);
+    if (!r) {
+      dbItemRecord(catId, id, nullptr);  // its log line
+      return {};
+    }
+    id = r->parentId;
   }
-  CatHeader* h = dbGetCatPtr(catId);
   bool first = true;
-  for (uint64_t steps = (h ? h->itemCount : 0) + 1; id != 0; --steps, first = false) {
-    if (!steps || dbItemRecord(catId, id, &s) != stOk) {
+  for (uint64_t steps = h->itemCount + 1; id != 0; --steps, first = false) {
+    const itemInfo* r = steps ? recordOf(h, id) : nullptr;
+    if (!r) {
+      if (steps) dbItemRecord(catId, id, nullptr);  // its log line
       logErr(stNotFound, LOGSRC, __LINE__, catId, id);
       return {};
     }
-    if (bounded && !first && !insideArchive(s.flags)) break;
-    if (!(follow && insideArchive(s.flags))) chain.emplace_back(id, s.flags);
-    id = s.parentId;
+    if (bounded && !first && !insideArchive(r->flags)) break;
+    if (!(follow && insideArchive(r->flags))) add({id, r->flags, nullptr, 0});
+    id = r->parentId;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const uint32_t entry = follow && (it->second & itemFlagOriginalName) ? ieOriginalName : ieName;
-    std::u16string name = textOf(dbItemText(catId, it->first, entry));
-    if (name.empty()) break;
-    join(path, name);
+  level* chain = levels <= std::size(small) ? small : large.data();
+  FDA* store = &h->itemData;
+  if (h->format == catFormatOldest || !store->data || !store->used) return path;
+  // The names from the top down to the first one missing, sized before the
+  // path is written once.
+  uint64_t bytes = 0;
+  uint32_t end = 0;  // the levels from end up are named
+  for (uint32_t k = levels; k-- > 0;) {
+    level& l = chain[k];
+    const uint32_t entry = follow && (l.flags & itemFlagOriginalName) ? ieOriginalName : ieName;
+    uint8_t* data = nullptr;
+    if (memGetFDA(store, l.id, entry, &l.length, &data) != stOk || !data || !l.length) {
+      end = k + 1;
+      break;
+    }
+    l.data = data;
+    bytes += l.length + 1;
   }
+  path.reserve(path.size() + bytes);
+  const bool utf8 = (h->flags & catFlagUtf8Texts) != 0;
+  for (uint32_t k = levels; k > end; --k)
+    if (!joinStored(path, chain[k - 1].data, chain[k - 1].length, utf8)) break;
   return path;
 }
 
