@@ -28,10 +28,21 @@ constexpr uint32_t kDepth = 8;
 const uint32_t kFiles = benchSize(100000u, 100u);
 constexpr uint32_t kPaths = 1024;  // the items whose paths are asked for, in turn
 
-// The sums the root's summary gives, as a plain loop over the headers makes them.
+// What the root's summary adds up over the headers, as a plain loop over
+// an array of them makes it.
 struct sums {
-  uint64_t capacity = 0, free = 0, files = 0;
+  uint64_t catalogs = 0, capacity = 0, free = 0, used = 0, files = 0, folders = 0, fileSizes = 0, inMemory = 0;
   bool operator==(const sums&) const = default;
+  void add(const CatHeader& h) {
+    catalogs += 1;
+    capacity += h.capacity;
+    free += h.freeBytes;
+    used += h.usedSizeCache;
+    files += h.fileCount;
+    folders += h.folderCount;
+    fileSizes += h.catFileSize;
+    inMemory += h.itemTable.capacity != 0 || h.useFlags;
+  }
 };
 
 void addFolder(uint32_t id, uint32_t parent, std::u16string_view name) {
@@ -58,17 +69,17 @@ struct tree {
       h.capacity = 1000 + i;
       h.freeBytes = i;
       h.fileCount = i;
+      h.folderCount = i / 2;
+      h.catFileSize = 5000 + i;
+      h.usedSizeCache = 3 * i;
+      h.useFlags = i % 7 == 0 ? catUseShown : 0;  // shown in a window: counted in memory
       FDA texts{};
       memInitFDA(&texts, 64, false);
       memAFDae(&texts, h.catalogId, 5, 10, "c.orvisto7");
       dbAddCatalog(h, &texts);
       headers.push_back(h);
     }
-    for (const CatHeader& h : headers) {
-      expected.capacity += h.capacity;
-      expected.free += h.freeBytes;
-      expected.files += h.fileCount;
-    }
+    for (const CatHeader& h : headers) expected.add(h);
     CatHeader* c = dbGetCatPtr(23);
     if (!c) return;
     memInitDA(&c->itemTable, sizeof(itemInfo), kDepth + kFiles, true);
@@ -100,7 +111,8 @@ struct tree {
     }
   }
   bool summed(const catFldSummary& s) const {
-    return s.catalogs == kCatalogs && sums{s.capacity, s.free, s.files} == expected;
+    return s.catalogs == kCatalogs &&
+           sums{s.catalogs, s.capacity, s.free, s.used, s.files, s.folders, s.fileSizes, s.inMemory} == expected;
   }
   std::vector<CatHeader> headers;
   sums expected;
@@ -146,11 +158,7 @@ void BM_plainSums(benchmark::State& state) {
   const std::vector<CatHeader>& headers = db().headers;
   for (auto _ : state) {
     sums t;
-    for (const CatHeader& h : headers) {
-      t.capacity += h.capacity;
-      t.free += h.freeBytes;
-      t.files += h.fileCount;
-    }
+    for (const CatHeader& h : headers) t.add(h);
     benchmark::DoNotOptimize(t);
     if (!(t == db().expected)) return state.SkipWithError("the plain sums are wrong");
   }

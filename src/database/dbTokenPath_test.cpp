@@ -101,21 +101,21 @@ TEST_F(TokenPaths, FoldersCatalogsAndItems) {
   EXPECT_EQ(dbTestUtf8(dbCatDisplayName(30)), "/mnt/cats/Disc.orvisto7");
 }
 
-// An item 25 levels deep has its whole path; a chain that runs in a circle
+// An item 40 levels deep has its whole path; a chain that runs in a circle
 // has none.
 TEST_F(TokenPaths, DeepChainsAndCircles) {
   std::string want;
   std::vector<itemInfo> records;
   std::vector<dbTestEntry> names;
-  for (uint32_t i = 1; i <= 25; ++i) {
-    records.push_back(item(i, i - 1, i < 25 ? uint32_t{itemFlagFolder} : 0));
+  for (uint32_t i = 1; i <= 40; ++i) {
+    records.push_back(item(i, i - 1, i < 40 ? uint32_t{itemFlagFolder} : 0));
     names.push_back({i, ieName, "d" + std::to_string(i)});
     want += (i > 1 ? "/d" : "d") + std::to_string(i);
   }
-  records.push_back(item(40, 41, 0));
-  records.push_back(item(41, 40, itemFlagFolder));
-  names.push_back({40, ieName, "x"});
-  names.push_back({41, ieName, "y"});
+  records.push_back(item(50, 51, 0));
+  records.push_back(item(51, 50, itemFlagFolder));
+  names.push_back({50, ieName, "x"});
+  names.push_back({51, ieName, "y"});
   CatHeader* h = dbGetCatPtr(32);
   memInitDA(&h->itemTable, sizeof(itemInfo), records.size(), true);
   for (const itemInfo& r : records) memAppendDA(&h->itemTable, &r);
@@ -123,10 +123,29 @@ TEST_F(TokenPaths, DeepChainsAndCircles) {
   memInitFDA(&h->itemData, 256, false);
   for (const dbTestEntry& e : names)
     memChFDA(&h->itemData, e.itemId, e.type, static_cast<uint32_t>(e.bytes.size()), e.bytes.data());
-  EXPECT_EQ(path(tokenItem(32, 25)), want);
+  EXPECT_EQ(path(tokenItem(32, 40)), want);
   logCapture log(1);
-  EXPECT_EQ(path(tokenItem(32, 40)), "");
+  EXPECT_EQ(path(tokenItem(32, 50)), "");
   EXPECT_EQ(log.count("22.002"), 1u);
+}
+
+// Names read as the catalog stores them: UTF-8 (an invalid byte becomes
+// U+FFFD) or the ANSI code page up to a NUL; separators a name begins with
+// are dropped, and an empty name ends the path.
+TEST_F(TokenPaths, NamesInBothTextForms) {
+  CatHeader h = dbTestHeader(34);
+  dbTestAdd(h, {{ceFileName, "Utf8.orvisto7"}});
+  dbTestLoadItems(34, {item(1, 0, itemFlagFolder), item(2, 1, itemFlagFolder), item(3, 2, itemFlagFolder), item(4, 3, 0)},
+                  {{1, ieName, "Fotos"}, {2, ieName, "/\xC3\x9C" "ber"}, {3, ieName, "/"}, {4, ieName, "a\xFF.jpg"}});
+  EXPECT_EQ(path(tokenItem(34, 4)), "Fotos/\xC3\x9C" "ber/a\xEF\xBF\xBD.jpg");
+  h = dbTestHeader(35);
+  h.flags &= ~uint32_t{catFlagUtf8Texts};
+  dbTestAdd(h, {{ceFileName, "Ansi.orvisto7"}});
+  dbTestLoadItems(35, {item(1, 0, itemFlagFolder), item(2, 1, itemFlagFolder), item(3, 2, itemFlagFolder), item(4, 3, 0)},
+                  {{1, ieName, "\xDC" "ber"}, {2, ieName, std::string("ab\0cd", 5)}, {3, ieName, std::string("\0x", 2)},
+                   {4, ieName, "c.jpg"}});
+  EXPECT_EQ(path(tokenItem(35, 2)), "\xC3\x9C" "ber/ab");
+  EXPECT_EQ(path(tokenItem(35, 4)), "\xC3\x9C" "ber/ab");
 }
 
 TEST_F(TokenPaths, FoundItemsThroughTheFindEngine) {
