@@ -296,6 +296,14 @@ class __attribute__((visibility("hidden"))) strMatcher {
       return static_cast<unsigned>(_mm_movemask_epi8(ok));
     };
     auto judged = [&](__m128i u) { return judgedBits(u) == 0xFFFF; };
+    // All ones in the lanes of units not judged here.
+    auto notJudged = [&](__m128i u) {
+      __m128i bad = _mm_cmpgt_epi16(_mm_add_epi16(u, _mm_set1_epi16(0x8000 - 0x20)), _mm_set1_epi16(static_cast<short>(0x8000 + 0x5E)));
+      if constexpr (latin)
+        bad = _mm_and_si128(bad, _mm_cmpgt_epi16(_mm_add_epi16(u, _mm_set1_epi16(0x8000 - 0xC0)),
+                                                 _mm_set1_epi16(static_cast<short>(0x8000 + 0x3F))));
+      return bad;
+    };
     // The pattern's keys from k on at the window at.
     auto restEqual = [&](size_t at, size_t k) {
       for (; k < m; ++k) {
@@ -314,11 +322,10 @@ class __attribute__((visibility("hidden"))) strMatcher {
         if (!judged(u)) return notShort;
         continue;
       }
-      auto hits = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi16(keyed(u), first), _mm_cmpeq_epi16(keyed(load(s + i + 1)), second))));
-      const unsigned bad = judgedBits(u) ^ 0xFFFF;
-      if (!(hits | bad)) continue;  // the usual block: one test
-      if (bad) return notShort;
+      const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(keyed(u), first), _mm_cmpeq_epi16(keyed(load(s + i + 1)), second));
+      if (!_mm_movemask_epi8(_mm_or_si128(both, notJudged(u)))) continue;  // the usual block: one test
+      if (!judged(u)) return notShort;
+      auto hits = static_cast<unsigned>(_mm_movemask_epi8(both));
       if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
       for (; hits; hits &= hits - 1, hits &= hits - 1) {  // both bits of the word
         const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
