@@ -165,6 +165,14 @@ class __attribute__((visibility("hidden"))) strMatcher {
     // key does, and only the units of the collator's own need a look.
     raw_ = !ignoreCase_ && asciiAsIs_ && !digits_;
     latin_ = raw_ && latinLettersPlain();
+    // Ignoring case, the Latin-1 letters are keyed by arithmetic where the
+    // table keys them so; a unit that expands then stands as itself, which
+    // must be no key of the pattern.
+    if (ignoreCase_ && asciiAsIs_ && latinFoldPlain()) {
+      latin_ = true;
+      for (char16_t k : keys_)
+        if (k >= 0xC0 && k <= 0xFF && u_->unit[k].kind == pf::unitExpands) latin_ = false;
+    }
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -259,9 +267,9 @@ class __attribute__((visibility("hidden"))) strMatcher {
 
 #ifdef __SSE2__
   // forward over the units from .. end - 1 of a short text (one stretch)
-  // whose units are all keyed by arithmetic: printable ASCII, in lower case
-  // when case is ignored, and with case the Latin-1 letters where the table
-  // has them plain. One pass of eight units at a time tests the units, keys
+  // whose units are all keyed by arithmetic: printable ASCII and, where the
+  // table allows it, the Latin-1 letters, in lower case when case is
+  // ignored. One pass of eight units at a time tests the units, keys
   // them and tries the pattern's first two keys; the first match or -1, and
   // notShort for a longer text or one holding another unit (the stretches
   // then decide, as for any text).
@@ -269,7 +277,8 @@ class __attribute__((visibility("hidden"))) strMatcher {
   int64_t forwardShort(const char16_t* t, size_t from, size_t end) const {
     const size_t n = end - from;
     if (n < 9 || keys_.size() < 2 || n > firstStretch()) return notShort;
-    if (ignoreCase_) return searchShort<true, false>(t + from, n, from);
+    if (ignoreCase_)
+      return latin_ ? searchShort<true, true>(t + from, n, from) : searchShort<true, false>(t + from, n, from);
     return latin_ ? searchShort<false, true>(t + from, n, from) : searchShort<false, false>(t + from, n, from);
   }
 
@@ -286,7 +295,10 @@ class __attribute__((visibility("hidden"))) strMatcher {
     auto load = [](const char16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     auto keyed = [&](__m128i u) {
       if constexpr (!fold) return u;
-      const __m128i caps = inRange(u, 0x8000 - 0x41, static_cast<short>(0x8000 + 26));  // A .. Z
+      __m128i caps = inRange(u, 0x8000 - 0x41, static_cast<short>(0x8000 + 26));  // A .. Z
+      if constexpr (latin)  // U+00C0 .. U+00DE but the multiplication sign
+        caps = _mm_or_si128(caps, _mm_andnot_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0xD7)),
+                                                   inRange(u, 0x8000 - 0xC0, static_cast<short>(0x8000 + 31))));
       return _mm_add_epi16(u, _mm_and_si128(caps, _mm_set1_epi16(32)));
     };
     // The units judged here, two bits each.
@@ -308,7 +320,8 @@ class __attribute__((visibility("hidden"))) strMatcher {
     auto restEqual = [&](size_t at, size_t k) {
       for (; k < m; ++k) {
         const char16_t c = s[at + k];
-        if ((fold && c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c) != keys_[k]) return false;
+        const bool cap = fold && ((c >= u'A' && c <= u'Z') || (latin && c >= 0xC0 && c <= 0xDE && c != 0xD7));
+        if ((cap ? char16_t(c + 32) : c) != keys_[k]) return false;
       }
       return true;
     };
@@ -388,8 +401,25 @@ class __attribute__((visibility("hidden"))) strMatcher {
     return stop;
   }
 
+  // Whether, ignoring case, every unit U+00C0 .. U+00FF expands or is plain
+  // keyed by its simple lower case: the capitals but the multiplication sign
+  // 32 above, the rest themselves (the tables never change once made).
+  static bool latinFoldPlain() {
+    static const bool plain = [] {
+      const pf::collateUnits* u = pf::collatePlainUnits(true);
+      if (!u) return false;
+      for (char16_t c = 0xC0; c <= 0xFF; ++c) {
+        const pf::collateUnit& e = u->unit[c];
+        const char16_t lower = c <= 0xDE && c != 0xD7 ? char16_t(c + 32) : c;
+        if (e.kind != pf::unitExpands && (e.kind != pf::unitPlain || e.key != lower)) return false;
+      }
+      return true;
+    }();
+    return plain;
+  }
+
   // Whether every unit U+00C0 .. U+00FF is left to plain comparison with
-  // case (the tables never change once made).
+  // case.
   static bool latinLettersPlain() {
     static const bool plain = [] {
       const pf::collateUnits* u = pf::collatePlainUnits(false);
@@ -544,7 +574,7 @@ class __attribute__((visibility("hidden"))) strMatcher {
   bool canonical_ = false;  // it has one
   bool digits_ = false;     // the pattern holds digits
   bool raw_ = false;        // searched in the text as it is (see the constructor)
-  bool latin_ = false;      // raw_, and every Latin-1 letter is left to plain comparison
+  bool latin_ = false;      // the Latin-1 letters are keyed by arithmetic (see the constructor)
 };
 
 namespace {

@@ -278,11 +278,12 @@ TEST(Find, LongTextsAgreeWithTheCollatorFromEveryStart) {
 // other case too, or spoilt in its last unit), from the start and from
 // behind it, as the collator finds it.
 TEST(Find, ShortTextsAgreeWithTheCollatorAtEveryOffset) {
-  const std::u16string_view units = u"abcdeHOLIDAYholidayxyz019 .-_~\u00E9\u00C9\u00E4\u00DF\u00FF\u00C0\u00D7";
+  const std::u16string_view units =
+      u"abcdeHOLIDAYholidayxyz019 .-_~\u00E9\u00C9\u00E4\u00DF\u00FF\u00C0\u00D7\u00F7\u00DE\u00FE\u00D8\u00F8";
   std::mt19937 g(77);
   int found = 0;
   for (size_t len : {9u, 15u, 16u, 17u, 24u, 25u, 30u, 33u, 64u, 70u, 71u, 72u, 80u}) {
-    for (std::u16string_view p : {u"ho", u"Holiday", u"HoLiDaYs"}) {
+    for (std::u16string_view p : {u"ho", u"Holiday", u"HoLiDaYs", u"\u00E9t\u00C9", u"\u00C0\u00FF", u"\u00FE\u00D8"}) {
       for (size_t at = 0; at + p.size() <= len; ++at) {
         std::u16string t(len, u' ');
         for (auto& c : t) c = units[g() % units.size()];
