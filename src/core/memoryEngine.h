@@ -180,42 +180,106 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
 statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n);
 // 0 and the entry's offset, or `stNotFound` (offset 0; -1 when the index rules it out).
 statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
-// memGetFDA past the entries of the id the store's search cache names: the
-// whole search (memoryEngineFDA.cpp).
+// memGetFDA past its two short roads: the whole search (memoryEngineFDA.cpp).
 statusCode memGetFDASearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
-// 0, the entry's data and length; or `stNotFound`, null and 0. A look-up of
-// another entry of the id found last walks that id's entries from the first
-// here, so that reading an item's entries one after the other costs about
-// as much as walking them.
+
+// Inside the memory engine (memoryEngineFDAIndex.h, which checks the layout):
+// the index DA's cache pair of a store with an index state names the slot
+// that holds the state, and the slot begins with these fields, which
+// memGetFDA reads without a call.
+namespace fdaSlotRef {
+constexpr uint32_t tagKey = 0xFDA1DE5Cu;  // the key; the index: top bit, generation, address / 64
+constexpr unsigned addressBits = 41, alignmentBits = 6;
+constexpr uint64_t generationMask = 0x3FFFFF;
+struct head {
+  uint32_t generation;  // an atomic word
+  uint32_t number;
+  const uint8_t* data;  // the buffer and the used bytes the state describes
+  uint64_t used;
+  const fdaIndexPoint* table;  // the first offset of every id, or null
+  uint64_t tableSize;
+  uint32_t firstId;
+};
+
+// The entry (id, type) in the run of the id that starts at off: 1 found, 0
+// not, -1 when no entry of the id starts there.
+inline int runFrom(uint8_t* d, uint64_t used, uint64_t off, uint32_t id, uint32_t type, uint32_t* length,
+                   uint8_t** data) {
+  fdaEntry e;
+  if (off > used || used - off < fdaHeaderSize) return -1;
+  __builtin_memcpy(&e, d + off, sizeof e);
+  if (e.id != id) return -1;
+  for (;;) {
+    if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
+    if (e.type == type || type == fdaAnyType) {
+      if (length) *length = e.length;
+      if (data) *data = d + off + fdaHeaderSize;
+      return 1;
+    }
+    off += fdaHeaderSize + e.length;
+    if (used - off < fdaHeaderSize) break;
+    __builtin_memcpy(&e, d + off, sizeof e);
+    if (e.id != id) break;
+  }
+  if (length) *length = 0;
+  if (data) *data = nullptr;
+  return 0;
+}
+}  // namespace fdaSlotRef
+
+// 0, the entry's data and length; or `stNotFound`, null and 0. Two roads
+// are taken here, without a call: another entry of the id found last (its
+// run walked from the first entry the search cache names), and, in a store
+// whose index holds the first offset of every dense id, the id's first entry
+// from that table; each ends as the whole search ends, with the same cache.
 inline statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  if (f) {
-    // The cache pair is read as the searches write it: each field one relaxed word.
-    const char* const base = reinterpret_cast<const char*>(f);
-    const uint32_t cachedId = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(FDA, cacheId)), __ATOMIC_RELAXED);
-    const int64_t cached = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(FDA, cacheOffset)), __ATOMIC_RELAXED);
-    uint8_t* const d = f->data;
-    const uint64_t used = f->used;
+  if (!f) return memGetFDASearched(f, id, type, length, data);
+  // The pairs are read as the searches write them: each field one relaxed word.
+  char* const base = reinterpret_cast<char*>(f);
+  uint8_t* const d = f->data;
+  const uint64_t used = f->used;
+  const uint32_t cachedId = __atomic_load_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), __ATOMIC_RELAXED);
+  if (cachedId == id) {
     // An indexed store's search starts from its index at offset 0.
-    if (cachedId == id && d && cached > 0 && uint64_t(cached) <= used && used - uint64_t(cached) >= fdaHeaderSize) {
-      uint64_t off = uint64_t(cached);
-      fdaEntry e;
-      __builtin_memcpy(&e, d + off, sizeof e);
-      if (e.id == id) {
-        for (;;) {
-          if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
-          if (e.type == type || type == fdaAnyType) {
-            if (length) *length = e.length;
-            if (data) *data = d + off + fdaHeaderSize;
-            return stOk;
+    const int64_t cached = __atomic_load_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), __ATOMIC_RELAXED);
+    if (cached > 0 && d) {
+      const int r = fdaSlotRef::runFrom(d, used, uint64_t(cached), id, type, length, data);
+      if (r >= 0) return r ? 0 : stNotFound;
+    }
+  } else if (d && f->index.count && f->index.data) {
+    char* const index = base + offsetof(FDA, index);
+    const uint32_t key = __atomic_load_n(reinterpret_cast<uint32_t*>(index + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
+    const auto tag = static_cast<uint64_t>(
+        __atomic_load_n(reinterpret_cast<int64_t*>(index + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED));
+    if (key == fdaSlotRef::tagKey && int64_t(tag) < -1) {
+      using fdaSlotRef::head;
+      const char* const slot =
+          reinterpret_cast<const char*>((tag & ((1ull << fdaSlotRef::addressBits) - 1)) << fdaSlotRef::alignmentBits);
+      const uint32_t generation = __atomic_load_n(reinterpret_cast<const uint32_t*>(slot), __ATOMIC_ACQUIRE);
+      const uint8_t* stateData;
+      uint64_t stateUsed, tableSize;
+      const fdaIndexPoint* table;
+      uint32_t firstId;
+      __builtin_memcpy(&stateData, slot + offsetof(head, data), sizeof stateData);
+      __builtin_memcpy(&stateUsed, slot + offsetof(head, used), sizeof stateUsed);
+      __builtin_memcpy(&table, slot + offsetof(head, table), sizeof table);
+      __builtin_memcpy(&tableSize, slot + offsetof(head, tableSize), sizeof tableSize);
+      __builtin_memcpy(&firstId, slot + offsetof(head, firstId), sizeof firstId);
+      const uint64_t guess = uint64_t(id) - firstId;
+      if (((generation ^ (tag >> fdaSlotRef::addressBits)) & fdaSlotRef::generationMask) == 0 && stateData == d &&
+          stateUsed == used && table && guess < tableSize) {
+        fdaIndexPoint p;
+        __builtin_memcpy(&p, table + guess, sizeof p);
+        fdaEntry e;
+        if (p.id == id && p.offset <= used && used - p.offset >= fdaHeaderSize) {
+          __builtin_memcpy(&e, d + p.offset, sizeof e);
+          if (e.id == id && e.length <= used - p.offset - fdaHeaderSize) {
+            __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
+            __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(p.offset),
+                             __ATOMIC_RELAXED);
+            return fdaSlotRef::runFrom(d, used, p.offset, id, type, length, data) > 0 ? 0 : stNotFound;
           }
-          off += fdaHeaderSize + e.length;
-          if (used - off < fdaHeaderSize) break;
-          __builtin_memcpy(&e, d + off, sizeof e);
-          if (e.id != id) break;
         }
-        if (length) *length = 0;
-        if (data) *data = nullptr;
-        return stNotFound;
       }
     }
   }

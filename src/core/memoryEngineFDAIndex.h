@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,9 +58,21 @@ constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
 // The reference: a key no search asks for together with an index below -1,
 // which memFindDA never takes for a hit. The index holds the top bit, the
 // slot's generation and the slot's address in units of its alignment.
-constexpr uint32_t tagKey = 0xFDA1DE5Cu;
-constexpr unsigned addressBits = 41, alignmentBits = 6;
-constexpr uint64_t generationMask = 0x3FFFFF;
+using fdaSlotRef::tagKey;
+using fdaSlotRef::addressBits;
+using fdaSlotRef::alignmentBits;
+using fdaSlotRef::generationMask;
+// memGetFDA reads the slot's first fields as fdaSlotRef::head lays them out.
+static_assert(std::is_standard_layout_v<slot> && std::is_standard_layout_v<fdaIndexState>, "slot layout");
+static_assert(alignof(slot) == 1u << alignmentBits, "slot alignment");
+static_assert(offsetof(slot, generation) == offsetof(fdaSlotRef::head, generation) && sizeof(slot::generation) == 4 &&
+                  offsetof(slot, number) == offsetof(fdaSlotRef::head, number) &&
+                  offsetof(slot, state) + offsetof(fdaIndexState, data) == offsetof(fdaSlotRef::head, data) &&
+                  offsetof(slot, state) + offsetof(fdaIndexState, used) == offsetof(fdaSlotRef::head, used) &&
+                  offsetof(slot, state) + offsetof(fdaIndexState, table) == offsetof(fdaSlotRef::head, table) &&
+                  offsetof(slot, state) + offsetof(fdaIndexState, tableSize) == offsetof(fdaSlotRef::head, tableSize) &&
+                  offsetof(slot, state) + offsetof(fdaIndexState, firstId) == offsetof(fdaSlotRef::head, firstId),
+              "the slot begins as fdaSlotRef::head");
 }  // namespace fdaSlots
 
 // The state the index refers to, whether or not it matches the store.
