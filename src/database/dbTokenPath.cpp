@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,51 +101,45 @@ const itemInfo* recordOf(CatHeader* h, uint32_t id) {
   return static_cast<const itemInfo*>(memAtDA(&h->itemTable, static_cast<uint64_t>(i)));
 }
 
-// Appends the name to the path as join does, decoding it from the stored
-// bytes as the item's text is made (UTF-8 in extended catalogs, else the
-// ANSI code page up to the first NUL). False when the name is empty, which
-// ends the path.
-bool joinStored(std::u16string& path, const uint8_t* data, uint32_t length, bool utf8) {
-  const uint64_t n = utf8 ? length : strnlen(reinterpret_cast<const char*>(data), length);
-  if (n == 0) return false;
-  const size_t at = path.size();
+// Appends the name to the path out[0 .. *n) as join does, decoding it from
+// the stored bytes as the item's text is made (UTF-8 in extended catalogs,
+// else the ANSI code page up to the first NUL); out has room for a separator
+// and a unit per byte. False when the name is empty, which ends the path.
+bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, bool utf8) {
+  const uint64_t bytes = utf8 ? length : strnlen(reinterpret_cast<const char*>(data), length);
+  if (bytes == 0) return false;
+  const size_t at = *n;
   // The separator only between parts and only when the path has none at its end.
-  const bool separator = at != 0 && path[at - 1] != kSep;
-  path.resize(at + 1 + n);  // room for a separator and every unit the bytes can give
-  if (separator) path[at] = kSep;
-  char16_t* name = path.data() + at + (separator ? 1 : 0);
-  uint64_t units = n;
+  const bool separator = at != 0 && out[at - 1] != kSep;
+  char16_t* name = out + at + (separator ? 1 : 0);
+  uint64_t units = bytes;
   if (utf8)
-    units = strDecodeUtf8(data, n, name);
+    units = strDecodeUtf8(data, bytes, name);
   else
-    strWidenAnsi(reinterpret_cast<const char*>(data), n, name);
-  if (units == 0) {
-    path.resize(at);
-    return false;
-  }
+    strWidenAnsi(reinterpret_cast<const char*>(data), bytes, name);
+  if (units == 0) return false;
   // Separators the name begins with are not taken.
   uint64_t skip = 0;
   while (skip < units && name[skip] == kSep) ++skip;
-  if (skip == units) {
-    path.resize(at);
-    return true;
-  }
+  if (skip == units) return true;
+  if (separator) out[at] = kSep;
   if (skip) std::memmove(name, name + skip, (units - skip) * sizeof(char16_t));
-  path.resize(static_cast<size_t>(name - path.data()) + (units - skip));
+  *n = static_cast<size_t>(name - out) + (units - skip);
   return true;
 }
 
 // The parents are walked, and the names read, under the one read lock the
 // path takes on the catalog's items; the names are decoded straight into the
-// path.
-std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath, bool bounded) {
+// path, which is made once.
+strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath, bool bounded) {
   const uint32_t catId = t.id2;
   dbCatReadLock itemsLock;
   CatHeader* h = nullptr;
-  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatItemsShared(catId, itemsLock, &h) != stOk) return {};
+  if (catId == dbNoCatalog || t.id3 == dbNoItem || dbCatItemsShared(catId, itemsLock, &h) != stOk)
+    return strFromView(u"");
   std::u16string path;
   if ((h->flags & catFlagFolderCatalog) && !noStartPath) path = startPath(catId);
-  if (t.id3 == 0) return path;
+  if (t.id3 == 0) return strFromView(path);
 
   // The chain from the item (or its folder) up to the top level.
   struct level {
@@ -169,7 +164,7 @@ std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noSta
     const itemInfo* r = recordOf(h, id);
     if (!r) {
       dbItemRecord(catId, id, nullptr);  // its log line
-      return {};
+      return strFromView(u"");
     }
     id = r->parentId;
   }
@@ -179,7 +174,7 @@ std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noSta
     if (!r) {
       if (steps) dbItemRecord(catId, id, nullptr);  // its log line
       logErr(stNotFound, LOGSRC, __LINE__, catId, id);
-      return {};
+      return strFromView(u"");
     }
     if (bounded && !first && !insideArchive(r->flags)) break;
     if (!(follow && insideArchive(r->flags))) add({id, r->flags, nullptr, 0});
@@ -187,7 +182,7 @@ std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noSta
   }
   level* chain = levels <= std::size(small) ? small : large.data();
   FDA* store = &h->itemData;
-  if (h->format == catFormatOldest || !store->data || !store->used) return path;
+  if (h->format == catFormatOldest || !store->data || !store->used) return strFromView(path);
   // The names from the top down to the first one missing, sized before the
   // path is written once.
   uint64_t bytes = 0;
@@ -203,11 +198,17 @@ std::u16string itemPath(const Token& t, bool follow, bool folderOnly, bool noSta
     l.data = data;
     bytes += l.length + 1;
   }
-  path.reserve(path.size() + bytes);
+  const size_t room = path.size() + bytes;
+  char16_t local[512];
+  std::unique_ptr<char16_t[]> heap;
+  if (room > std::size(local)) heap.reset(new char16_t[room]);
+  char16_t* out = heap ? heap.get() : local;
+  std::copy(path.begin(), path.end(), out);
+  size_t n = path.size();
   const bool utf8 = (h->flags & catFlagUtf8Texts) != 0;
   for (uint32_t k = levels; k > end; --k)
-    if (!joinStored(path, chain[k - 1].data, chain[k - 1].length, utf8)) break;
-  return path;
+    if (!joinStored(out, &n, chain[k - 1].data, chain[k - 1].length, utf8)) break;
+  return strFromView(std::u16string_view(out, n));
 }
 
 std::u16string foundPath(const Token& t, bool folderOnly, bool noStartPath) {
@@ -241,8 +242,7 @@ strBlock dbTokenPath(const Token& t, bool followShortcuts, bool folderOnly, bool
       break;
     }
     case tokenKindItem:
-      path = itemPath(t, followShortcuts, folderOnly, noStartPath, archiveBounded);
-      break;
+      return itemPath(t, followShortcuts, folderOnly, noStartPath, archiveBounded);
     case tokenKindFoundItem:
       path = foundPath(t, folderOnly, noStartPath);
       break;
