@@ -883,9 +883,12 @@ bool strEquals(strBlock a, strBlock b, uint8_t caseFlag) {
 
 // ---- the duplicate test ------------------------------------------------------------------------
 
-strEqualSet::strEqualSet() : units_(pf::collatePlainUnits(true)) {}
+// The tables are taken at the first text added: making them costs more than
+// many a caller's whole work, and most sets stay empty.
+strEqualSet::strEqualSet() = default;
 
 bool strEqualSet::contains(view t) const {
+  if (all_.empty()) return false;
   const auto* u = static_cast<const pf::collateUnits*>(units_);
   std::u16string c;
   if (u && canonicalForm(t, *u, &c)) {
@@ -900,6 +903,10 @@ bool strEqualSet::contains(view t) const {
 }
 
 void strEqualSet::add(view t) {
+  if (!unitsTaken_) {
+    units_ = pf::collatePlainUnits(true);
+    unitsTaken_ = true;
+  }
   const auto* u = static_cast<const pf::collateUnits*>(units_);
   std::u16string c;
   if (u && canonicalForm(t, *u, &c)) plain_.insert(std::move(c));

@@ -158,7 +158,8 @@ class strEqualSet {
   bool addIfNew(std::u16string_view t);
 
  private:
-  const void* units_;
+  const void* units_ = nullptr;
+  bool unitsTaken_ = false;
   std::unordered_set<std::u16string> plain_;  // canonical forms of plain texts
   std::vector<std::u16string> all_;           // every text added, as given
   std::vector<size_t> others_;                // indexes into all_ of texts that are not plain
