@@ -44,9 +44,13 @@ void fillIfEmpty(strBlock* slot, strBlock value) {
 // The XML metadata block of an MXF file: recording date, camera, lens and
 // the capture frame rate.
 void mxfBlock(const strBlock& path, const strBlock& xml, exifInfoRecord* r, FDA* store) {
+  // exiftool's tag names are plain ASCII: a search of the units as they are
+  // (the locale's comparison would make its tables first, which costs more
+  // than a RAW file's whole reading).
+  const std::u16string_view x = strView(xml);
   int32_t selector;
-  if (strFindView(strView(xml), u"MXF:XMLDocumentText", 0, false) >= 0) selector = 0;
-  else if (strFindView(strView(xml), u"MXF:MXF_0x8104", 0, false) >= 0) selector = 1;
+  if (x.find(u"MXF:XMLDocumentText") != std::u16string_view::npos) selector = 0;
+  else if (x.find(u"MXF:MXF_0x8104") != std::u16string_view::npos) selector = 1;
   else return;
   auto t0 = std::chrono::steady_clock::now();
   strBlock doc = xftReadMxfXml(path, selector);
