@@ -97,6 +97,8 @@ void commandLoop(fnkState& p) {
 }
 
 void shutdown(fnkState& p) {
+  // exiftool ends while the rest is released.
+  xftLeaveKept();
   if (p.mode == fnkModeIpc && p.instanceId != smdIncompatible) {
     smdIpcDetach(p.instanceId);
     p.instanceId = smdIncompatible;
@@ -109,11 +111,11 @@ void shutdown(fnkState& p) {
   }
   xpdfRelease();
   ffeRelease();
+  gdiShutdown();
   xftStopKept();
   say("Fennick: shutdown. bye.\n");
   logMsg(logDetail, "Fennick: shutdown. bye.", 0, p.readCounter, LOGSRC, __LINE__);
   memFreeDA(&p.singleFilePath);
-  gdiShutdown();
   ftRelease();
   fnkOptionsRelease();
   memEngineEnd();

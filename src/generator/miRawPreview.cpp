@@ -357,6 +357,10 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
   if (!o || !o->scnImgRaws || !rawLoadLibRaw(true) || !strLength(path) || !ftIsRaw(typeCode, &path)) return false;
   rawHandle raw;
   if (!openRaw(path, &raw)) return false;
+  // exiftool is always asked for the facts LibRaw lacks (below): it reads
+  // while LibRaw's thumbnail is taken.
+  const bool toolAllowed = xftAvailable() && !o->prfDisarmXFT && o->scnReadRAWwithXFT;
+  if (o->scnImgInfos && toolAllowed) xftReadXmlAhead(path);
   const pf::rawFacts& f = pf::rawFactsOf(raw.image);
 
   mediaInfoRecord info = miNewRecord(mtRAW);
@@ -432,7 +436,6 @@ bool rawReadPreview(miReadOptions* o, DA* preview, const strBlock& path, uint32_
 
   // exiftool's facts and preview.
   strBlock xml{};
-  const bool toolAllowed = xftAvailable() && !o->prfDisarmXFT && o->scnReadRAWwithXFT;
   if (o->scnImgInfos && toolAllowed) {
     // LibRaw never gives an exposure bias, so exiftool is always asked.
     xml = xftReadXml(path, true);

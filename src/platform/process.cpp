@@ -484,6 +484,10 @@ keptChild::answer keptChild::exchange(std::string_view request, std::string_view
     error_ = ESRCH;
     return answer::failed;
   }
+  if (!request.empty() && in_ < 0) {
+    error_ = EPIPE;
+    return answer::failed;
+  }
   auto deadline = clk::now() + std::chrono::milliseconds(runLimitMs(timeoutMs));
   keptStream o{out_, out, outMark, cap}, e{err_, err, errMark, cap};
   size_t written = 0;
@@ -545,13 +549,19 @@ void keptChild::stop(std::string_view farewell, uint32_t graceMs) {
     closeAll();
     return;
   }
-  if (!farewell.empty()) writeSome(in_, farewell);
+  if (!farewell.empty() && in_ >= 0) writeSome(in_, farewell);
   closeFd(in_);
   if (graceMs) {
     pollfd p{pidfd_, POLLIN, 0};
     while (::poll(&p, 1, static_cast<int>(graceMs)) < 0 && errno == EINTR) {}
   }
   killAndReap();
+}
+
+void keptChild::leave(std::string_view farewell) {
+  if (pid_ <= 0 || in_ < 0) return;
+  if (!farewell.empty()) writeSome(in_, farewell);
+  closeFd(in_);
 }
 
 runResult run(const runRequest& req) {

@@ -135,6 +135,10 @@ class keptChild {
   // Writes the farewell (when not empty), gives the child graceMs to end by
   // itself, then kills its process group; reaps it. Nothing when none runs.
   void stop(std::string_view farewell, uint32_t graceMs);
+  // Writes the farewell and closes the child's standard input without
+  // waiting, so that it ends while the caller goes on; a later stop gives it
+  // the rest of its grace and reaps it. No exchange is made after this.
+  void leave(std::string_view farewell);
 
  private:
   void closeAll();

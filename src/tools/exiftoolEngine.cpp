@@ -3,6 +3,7 @@
 #include "tools/exiftoolEngine.h"
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -94,12 +95,20 @@ bool isVideoOrRaw(const strBlock& path) {
 // The XML reads: one run of exiftool with the options and the file, logged
 // with its time-out, captured through a temporary file or a pipe. Whatever
 // came before a time-out or a failure is the result.
+// The arguments of such a read: the options, the large-file switch of the
+// plan and the file.
+void readArguments(std::vector<std::u16string>* args, const strBlock& path, const xftReadPlan& plan) {
+  if (plan.largeFileSupport) args->insert(args->end(), {u"-api", u"LargeFileSupport=1"});
+  args->push_back(xftFileArgument(path));
+}
+
+constexpr const char16_t* kXmlOptions[] = {u"-a", u"-u", u"-g", u"-xmlFormat"};
+
 strBlock readWith(std::vector<std::u16string> args, const strBlock& path, bool toFile) {
   strBlock out{};
   if (!xftAvailable()) return out;
   xftReadPlan plan = xftPlanRead(path);
-  if (plan.largeFileSupport) args.insert(args.end(), {u"-api", u"LargeFileSupport=1"});
-  args.push_back(xftFileArgument(path));
+  readArguments(&args, path, plan);
   logStr(logDetail, strFromView(argLine(args), true), plan.timeoutMs, 1, LOGSRC, __LINE__);
   const uint8_t mode = toFile ? uPrcTempFile : uPrcPipe;
   if (xftKeptResult kept; xftKeptRun(args, plan.timeoutMs, &kept)) {
@@ -243,7 +252,15 @@ xftReadPlan xftPlanRead(const strBlock& path) {
 }
 
 strBlock xftReadXml(const strBlock& path, bool toFile) {
-  return readWith({u"-a", u"-u", u"-g", u"-xmlFormat"}, path, toFile);
+  return readWith(std::vector<std::u16string>(std::begin(kXmlOptions), std::end(kXmlOptions)), path, toFile);
+}
+
+void xftReadXmlAhead(const strBlock& path) {
+  if (!xftAvailable()) return;
+  const xftReadPlan plan = xftPlanRead(path);
+  std::vector<std::u16string> args(std::begin(kXmlOptions), std::end(kXmlOptions));
+  readArguments(&args, path, plan);
+  xftKeptSendAhead(args, plan.timeoutMs);
 }
 
 strBlock xftReadMxfXml(strBlock path, int32_t selector) {

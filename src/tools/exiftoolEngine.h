@@ -109,9 +109,20 @@ bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xft
 // kept exiftool is switched off or exiftool is absent.
 bool xftStartKept();
 
+// Sends the reading command to this thread's kept exiftool (starting it)
+// without waiting: the next xftKeptRun of the same arguments on this thread
+// takes its answer, so the caller works while exiftool reads. A different
+// request first reads that answer and drops it. Nothing when the command has
+// to be a run of its own.
+void xftKeptSendAhead(const std::vector<std::u16string>& args, uint32_t timeoutMs);
+
 // Ends this thread's kept exiftool ("-stay_open False", killed when it does
 // not end within a second); the next request starts one again.
 void xftStopKept();
+// Tells this thread's kept exiftool farewell without waiting for its end, so
+// that it ends while the caller goes on; xftStopKept then reaps it (a request
+// before that starts a new one).
+void xftLeaveKept();
 
 // Switches the kept exiftool on or off for all threads (on at start) and
 // returns the previous state; off, every read is a run of its own.
@@ -143,6 +154,10 @@ xftReadPlan xftPlanRead(const strBlock& path);
 // Empty when exiftool is absent or printed nothing; cut short after the
 // time-out. The caller frees it.
 strBlock xftReadXml(const strBlock& path, bool toFile);
+// Sends the XML read of the file ahead to the kept exiftool (see
+// xftKeptSendAhead): a later xftReadXml of the file on this thread takes its
+// answer.
+void xftReadXmlAhead(const strBlock& path);
 
 // The one MXF tag of the file in binary form: selector 1 "MXF:MXF_0x8104",
 // any other "MXF:XMLDocumentText". A marked path is freed.

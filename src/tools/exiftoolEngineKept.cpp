@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/randomBytes.h"
@@ -22,6 +23,11 @@ std::atomic<void (*)(int)> g_requestHook{nullptr};
 struct kept {
   pf::keptChild child;
   uint64_t requests = 0;
+  // A request sent ahead, whose answer still waits in the pipes: its lines
+  // and its ready mark (empty when none waits).
+  std::vector<std::string> aheadLines;
+  std::string aheadMark;
+  bool leaving = false;  // the farewell is written: it ends by itself
   ~kept() { child.stop(farewell, farewellGraceMs); }
 };
 thread_local kept t_kept;
@@ -38,6 +44,7 @@ bool fitsOneLine(std::string_view a) {
 }
 
 bool startKept(kept& k) {
+  k.leaving = false;
   strBlock program = xftPath();
   pf::runRequest req{.program = strToFileName(program), .args = {"-stay_open", "True", "-@", "-"}};
   memFreeDA(&program);
@@ -52,11 +59,20 @@ bool startKept(kept& k) {
   return true;
 }
 
-}  // namespace
+// A running exiftool that takes requests: one that was told farewell is
+// reaped, and one is started when none runs.
+bool ready(kept& k) {
+  if (k.leaving) {
+    k.child.stop({}, farewellGraceMs);
+    k.leaving = false;
+  }
+  return k.child.running() || startKept(k);
+}
 
-bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result) {
+// The request's lines, or false when it has to be a run of its own.
+bool requestLines(const std::vector<std::u16string>& args, std::vector<std::string>* out) {
   if (!g_keep.load() || args.empty() || !xftAvailable()) return false;
-  std::vector<std::string> lines;
+  std::vector<std::string>& lines = *out;
   lines.reserve(args.size());
   for (const std::u16string& arg : args) lines.push_back(strToFileName(std::u16string_view(arg)));
   // The file, the last argument, must be absolute: no name can then read as
@@ -73,18 +89,57 @@ bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xft
     }
     return false;
   }
-  // A number nobody can guess, so that no text in a file can end its answer
-  // early; the mark comes on standard error too, after everything else.
+  return true;
+}
+
+// The request text of the lines and its ready mark. A number nobody can
+// guess, so that no text in a file can end its answer early; the mark comes
+// on standard error too, after everything else.
+std::string requestText(const std::vector<std::string>& lines, std::string* mark) {
   const std::string number = std::to_string(pf::randomNumber() % 1000000000000000000ull);
-  const std::string mark = "{ready" + number + "}\n";
+  *mark = "{ready" + number + "}\n";
   std::string request;
   for (size_t i = 0; i + 1 < lines.size(); ++i) request += lines[i] + '\n';
-  request += "-echo4\n" + mark + lines.back() + "\n-execute" + number + "\n";
+  request += "-echo4\n" + *mark + lines.back() + "\n-execute" + number + "\n";
+  return request;
+}
 
+// Reads the answer of a request sent ahead and drops it: the next request's
+// answer comes after it.
+void dropAhead(kept& k, uint32_t timeoutMs) {
+  if (k.aheadMark.empty()) return;
+  const std::string mark = std::move(k.aheadMark);
+  k.aheadMark.clear();
+  k.aheadLines.clear();
+  if (!k.child.running()) return;
+  std::string out, err;
+  if (k.child.exchange({}, mark, mark, timeoutMs, &out, &err) != pf::keptChild::answer::complete) {
+    logMsg(logNormal, "XFT: the kept exiftool did not answer a request sent ahead; it was ended.", k.child.pid(),
+           timeoutMs, LOGSRC, __LINE__);
+    k.child.stop({}, 0);
+  }
+}
+
+}  // namespace
+
+bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result) {
+  std::vector<std::string> lines;
+  if (!requestLines(args, &lines)) return false;
   kept& k = t_kept;
-  if (!k.child.running() && !startKept(k)) return false;
-  if (auto hook = g_requestHook.load()) hook(k.child.pid());
-  ++k.requests;
+  // The answer of the same request sent ahead is this one's.
+  const bool sentAhead = !k.aheadMark.empty() && k.aheadLines == lines && k.child.running();
+  std::string mark, request;
+  if (sentAhead) {
+    mark = std::move(k.aheadMark);
+    k.aheadMark.clear();
+    k.aheadLines.clear();
+  } else {
+    dropAhead(k, timeoutMs);
+    request = requestText(lines, &mark);
+    if (!ready(k)) return false;
+    if (auto hook = g_requestHook.load()) hook(k.child.pid());
+    ++k.requests;
+  }
   result->out.clear();
   result->err.clear();
   const int pid = k.child.pid();
@@ -115,11 +170,47 @@ bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xft
 
 bool xftStartKept() {
   if (!g_keep.load() || !xftAvailable()) return false;
-  kept& k = t_kept;
-  return k.child.running() || startKept(k);
+  return ready(t_kept);
 }
 
-void xftStopKept() { t_kept.child.stop(farewell, farewellGraceMs); }
+void xftKeptSendAhead(const std::vector<std::u16string>& args, uint32_t timeoutMs) {
+  std::vector<std::string> lines;
+  if (!requestLines(args, &lines)) return;
+  kept& k = t_kept;
+  if (!k.aheadMark.empty() && k.aheadLines == lines && k.child.running()) return;
+  dropAhead(k, timeoutMs);
+  std::string mark;
+  const std::string request = requestText(lines, &mark);
+  if (!ready(k)) return;
+  if (auto hook = g_requestHook.load()) hook(k.child.pid());
+  ++k.requests;
+  // Written only: no mark is waited for.
+  if (k.child.exchange(request, {}, {}, timeoutMs, nullptr, nullptr) != pf::keptChild::answer::complete) {
+    logMsg(logNormal, "XFT: a request could not be sent ahead to the kept exiftool; it was ended.", k.child.pid(),
+           k.child.error(), LOGSRC, __LINE__);
+    k.child.stop({}, 0);
+    return;
+  }
+  k.aheadLines = std::move(lines);
+  k.aheadMark = std::move(mark);
+}
+
+void xftLeaveKept() {
+  kept& k = t_kept;
+  k.aheadMark.clear();
+  k.aheadLines.clear();
+  if (!k.child.running()) return;
+  k.child.leave(farewell);
+  k.leaving = true;
+}
+
+void xftStopKept() {
+  kept& k = t_kept;
+  k.aheadMark.clear();
+  k.aheadLines.clear();
+  k.leaving = false;
+  k.child.stop(farewell, farewellGraceMs);
+}
 
 bool xftKeepExiftool(bool on) { return g_keep.exchange(on); }
 

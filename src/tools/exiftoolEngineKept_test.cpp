@@ -248,6 +248,58 @@ TEST(KeptExiftool, KilledOrHungCostsOneRequest) {
   xftSetKeptRequestHook(nullptr);
 }
 
+// ---- requests sent ahead, and a farewell without waiting -------------------------------------------
+
+std::string keptXml(const std::string& file) { return steady(owned(xftReadXml(owned(file).s, true)).text()); }
+
+TEST(KeptExiftool, RequestsSentAheadAnswerTheirOwnRead) {
+  if (!haveTools()) GTEST_SKIP() << "exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("ahead");
+  const std::string a = dir + "/a.jpg", b = dir + "/b.jpg";
+  ASSERT_TRUE(tool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=red:size=64x48", "-frames:v", "1",
+                              a}).ok());
+  fs::copy_file(a, b);
+  ASSERT_TRUE(tool("exiftool", {"-q", "-overwrite_original", "-Make=Ahead", b}).ok());
+  const std::string refA = readAll(a, false, false).xmlFile, refB = readAll(b, false, false).xmlFile;
+  ASSERT_NE(refA, refB);
+  xftStopKept();
+  xftSetKeptRequestHook(countRequest);
+  g_requests = 0;
+  // Its own read takes the answer; sending the same twice asks once.
+  xftReadXmlAhead(owned(a).s);
+  xftReadXmlAhead(owned(a).s);
+  EXPECT_NE(xftKeptPid(), 0);
+  EXPECT_EQ(keptXml(a), refA);
+  EXPECT_EQ(g_requests, 1);
+  // Another read gets its own answer, not the one sent ahead.
+  xftReadXmlAhead(owned(a).s);
+  EXPECT_EQ(keptXml(b), refB);
+  EXPECT_EQ(keptXml(a), refA);
+  EXPECT_EQ(g_requests, 4);
+  // Killed while it reads ahead: that read costs its answer, the next has a new exiftool.
+  g_signal = SIGKILL;
+  xftSetKeptRequestHook(stopOrKill);
+  const int first = xftKeptPid();
+  xftReadXmlAhead(owned(a).s);
+  g_signal = 0;
+  EXPECT_EQ(owned(xftReadXml(owned(a).s, true)).text(), "");
+  EXPECT_EQ(xftKeptPid(), 0);
+  EXPECT_NE(::kill(first, 0), 0);
+  EXPECT_EQ(keptXml(a), refA);
+  xftSetKeptRequestHook(nullptr);
+  // Told farewell: it ends by itself; a read after that has a new one, and
+  // the one that left is reaped.
+  const int leaving = xftKeptPid();
+  ASSERT_NE(leaving, 0);
+  xftLeaveKept();
+  EXPECT_EQ(keptXml(b), refB);
+  EXPECT_NE(xftKeptPid(), leaving);
+  EXPECT_NE(::kill(leaving, 0), 0);
+  xftLeaveKept();
+  xftStopKept();
+  EXPECT_EQ(xftKeptPid(), 0);
+}
+
 // ---- none left behind -------------------------------------------------------------------------------
 
 int marked(const std::string& marker) { return testenv::processesWith("exiftool", marker); }
