@@ -6,6 +6,8 @@
 // each file's minimum and median wall times of both and their ratios.
 // The smoke run (BENCH_SMOKE) takes the first RAW file once; without the
 // corpus or exiftool it has nothing to measure and says so.
+// ORV_BENCH_FENNICK_BEFORE names another Fennick (one of an earlier build):
+// it then runs in the same rounds too, and the table gives its times beside.
 //
 // Settings, logs and temp files go to a fresh folder, never the user's.
 // Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
@@ -103,12 +105,19 @@ int main(int argc, char** argv) {
     ::setenv(v, home, 1);
 
   const int iterations = smoke ? 1 : 3;
+  const char* given = std::getenv("ORV_BENCH_FENNICK_BEFORE");
+  const std::string before = given && *given ? fs::absolute(given).string() : std::string();
   for (const std::string& f : files) {
     const std::string name = fs::path(f).filename().string();
     bench::rounds(benchmark::RegisterBenchmark(("fennick/" + name).c_str(), [f](benchmark::State& s) {
       runOnce(s, "fennick/" + fs::path(f).filename().string(), ORV_FENNICK_PATH, {"/f", f},
               "metadata generation completed.");
     }))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+    if (!before.empty())
+      bench::rounds(benchmark::RegisterBenchmark(("fennickBefore/" + name).c_str(), [f, before](benchmark::State& s) {
+        runOnce(s, "fennickBefore/" + fs::path(f).filename().string(), before, {"/f", f},
+                "metadata generation completed.");
+      }))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
     bench::rounds(benchmark::RegisterBenchmark(("exiftool/" + name).c_str(), [f, exiftool](benchmark::State& s) {
       runOnce(s, "exiftool/" + fs::path(f).filename().string(), exiftool, {f}, nullptr);
     }))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
@@ -125,6 +134,10 @@ int main(int argc, char** argv) {
     if (a.empty() || b.empty()) continue;
     std::printf("  %-24s %8.0f / %6.0f %8.0f / %6.0f %6.2f / %5.2f\n", name.c_str(), minimum(a) * 1000,
                 median(a) * 1000, minimum(b) * 1000, median(b) * 1000, minimum(a) / minimum(b), median(a) / median(b));
+    if (const std::vector<double>& c = g_seconds["fennickBefore/" + name]; !c.empty())
+      std::printf("  %-24s %8.0f / %6.0f %8.0f / %6.0f %6.2f / %5.2f\n", "  (before)", minimum(c) * 1000,
+                  median(c) * 1000, minimum(b) * 1000, median(b) * 1000, minimum(c) / minimum(b),
+                  median(c) / median(b));
   }
   return rc;
 }
