@@ -94,18 +94,19 @@ struct tree {
       if (folder) levels.push_back(wide);
       // The items asked for spread over the whole table.
       else if ((i - kDepth - 1) % (kFiles / kPaths > 0 ? kFiles / kPaths : 1) == 0 && items.size() < kPaths)
-        items.push_back({i, wide, {}});
+        items.push_back({i, wide, {}, {}});
     }
     c->itemCount = kDepth + kFiles;
     memIndexFDA(&c->itemData, 0);  // as the loader leaves it
     for (item& it : items) {
       for (const std::u16string& l : levels) it.path += l + u"/";
       it.path += it.name;
+      it.token = tokenItem(23, it.id);
     }
     catFldSummary s{};
     ok = dbCatFldSummary(0, &s) == stOk && summed(s) && !items.empty();
     for (const item& it : items) {
-      strBlock p = dbTokenPath(tokenItem(23, it.id), false);
+      strBlock p = dbTokenPath(it.token, false);
       ok = ok && strView(p) == it.path;
       memFreeDA(&p);
     }
@@ -119,6 +120,7 @@ struct tree {
   struct item {
     uint32_t id;
     std::u16string name, path;  // its name, and the path it must have
+    Token token;                // as the views hold it
   };
   std::vector<std::u16string> levels;  // the folders' names, top first
   std::vector<item> items;
@@ -171,7 +173,7 @@ void BM_itemPath(benchmark::State& state) {
   uint32_t i = 0;
   for (auto _ : state) {
     const tree::item& it = items[i++ % items.size()];
-    strBlock p = dbTokenPath(tokenItem(23, it.id), false);
+    strBlock p = dbTokenPath(it.token, false);
     const bool same = strView(p) == it.path;
     memFreeDA(&p);
     if (!same) return state.SkipWithError("a path is wrong");

@@ -106,17 +106,27 @@ const itemInfo* recordOf(CatHeader* h, uint32_t id) {
 // else the ANSI code page up to the first NUL); out has room for a separator
 // and a unit per byte. False when the name is empty, which ends the path.
 bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, bool utf8) {
-  const uint64_t bytes = utf8 ? length : strnlen(reinterpret_cast<const char*>(data), length);
-  if (bytes == 0) return false;
+  if (length == 0 || (!utf8 && data[0] == 0)) return false;
   const size_t at = *n;
   // The separator only between parts and only when the path has none at its end.
   const bool separator = at != 0 && out[at - 1] != kSep;
   char16_t* name = out + at + (separator ? 1 : 0);
-  uint64_t units = bytes;
-  if (utf8)
-    units = strDecodeUtf8(data, bytes, name);
-  else
-    strWidenAnsi(reinterpret_cast<const char*>(data), bytes, name);
+  uint64_t units = 0;
+  if (utf8) {
+    units = strDecodeUtf8(data, length, name);
+  } else {
+    // ASCII bytes are their own units; from the first other byte on, up to
+    // a NUL, the code page's.
+    while (units < length && data[units] != 0 && data[units] < 0x80) {
+      name[units] = data[units];
+      ++units;
+    }
+    if (units < length && data[units] != 0) {
+      const uint64_t rest = strnlen(reinterpret_cast<const char*>(data) + units, length - units);
+      strWidenAnsi(reinterpret_cast<const char*>(data) + units, rest, name + units);
+      units += rest;
+    }
+  }
   if (units == 0) return false;
   // Separators the name begins with are not taken.
   uint64_t skip = 0;
