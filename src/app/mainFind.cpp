@@ -1,6 +1,7 @@
 // The find windows in the program.
 #include "app/mainFind.h"
 
+#include "app/findTools.h"
 #include "app/quickFind.h"
 #include "findui/find/findWindows.h"
 #include "search/queryEngine.h"
@@ -11,6 +12,8 @@ void mainStartFindWindows() { findWndRegisterClass(); }
 
 void mainRegisterFind() {
   findUiRegister();
+  // The windows' tools button runs the find tools.
+  amRegisterFindTools();
   // The query engine's runs go to the find pane.
   queryHooks h{};
   h.runFind = amRunFind;

@@ -1,7 +1,6 @@
 // The info bar's wiring into the window manager and the shell.
 #include "app/mainInfoBar.h"
 
-#include "findui/find/findWindows.h"
 #include "frame/infoBar/infoBar.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -10,8 +9,6 @@
 #include "views/window/wmDispatch.h"
 
 namespace {
-
-constexpr uint16_t cmdStopFind = 40064, cmdFindEditor = 40065;
 
 statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* outViewId) {
   QWidget* bar = dspCreateInfoBar(wmSlotHost(), wmSlotRect(slot));
@@ -62,24 +59,4 @@ void mainRegisterInfoBar() {
   dspInfoBarHooks h{};
   h.filterPaneShown = filterPaneShown;
   setDspInfoBarHooks(&h);
-}
-
-uint8_t mainInfoBarCommand(uint32_t commandId) {
-  if (commandId == cmdStopFind) {
-    findWndStopFind(findAnyWindow);
-    return 1;
-  }
-  if (commandId != cmdFindEditor) return 0;
-  // The find editor hidden when it is shown, else shown; the button shows
-  // the state that results (hidden when the window cannot be had).
-  bool shown = false;
-  {
-    findWndLocked rec(findAnyWindow);
-    if (rec) {
-      findWndShowCriteria(*rec.get(), !rec->criteriaShown);
-      shown = rec->criteriaShown != 0;
-    }
-  }
-  wmSetInfoBarButton(cmdFindEditor, shown);
-  return 1;
 }

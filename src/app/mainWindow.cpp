@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "app/findSimilar.h"
+#include "app/findTools.h"
 #include "app/Holmvane.h"
 #include "app/appMessages.h"
 #include "app/appManager.h"
@@ -648,9 +650,18 @@ uint8_t mainOnCommand(uint16_t commandId) {
     case cmdAutoUpdateWindow:
     case cmdAutoUpdateCatalog:
       return mainAutoUpdateCommand(commandId);
-    case 40064:  // the info bar's Stop Find and Show Find Editor
+    case 40063:  // the info bar's tools buttons: the find tools menu, its choice carried out
+    case 41163:
+      amFindToolsCommand(amTrackFindToolsMenu(w, QCursor::pos(), -1), -1);
+      return 1;
+    case 40059:  // the find tools and the info bar's buttons
+    case 40064:
     case 40065:
-      return mainInfoBarCommand(commandId);
+    case 40069:
+    case 40070:
+    case 40074:
+    case 41165:
+      return amFindToolsCommand(commandId, -1);
     case 39921:  // "&Find...", the panel toggles of the View menu
     case 40067:
     case 40163:

@@ -11,6 +11,7 @@
 #include "app/copyToFolder.h"
 #include "app/copyCommands.h"
 #include "app/findSimilar.h"
+#include "app/findTools.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
 #include "app/mainWindow.h"
@@ -478,6 +479,11 @@ uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& sel
       deleteReported(st, first, parent);
       return 1;
     }
+    case 41140:  // the duplicate search's clean-ups in the Delete popup
+    case 41141:
+    case 41142:
+      amFindToolsCommand(command, viewId);
+      return 1;
     case 40036: {  // "Copy &Item(s) to..."
       if (selection.tokens.empty()) return 1;
       DA list = amTokenList(selection.tokens);

@@ -125,6 +125,42 @@ statusCode findWndSaveQueryAs(uint32_t windowId) {
   return st;
 }
 
+statusCode findWndNewQuery(uint32_t windowId) {
+  findQuery* q = queryNew(0, 0, 0, 0, 1);
+  if (!q) return stFail;
+  queryAddString(q, 0, 0, strBlock{});
+  {
+    findWndLocked rec(windowId);
+    if (!rec) {
+      queryFree(q, 1);
+      return rec.status();
+    }
+    // The query the window shows is its rows from now on.
+    findFreeCriteria(&rec->preparedCriteria);
+    rec->usePrepared = 0;
+  }
+  const statusCode st = findWndSetQuery(windowId, *q);
+  queryFree(q, 1);
+  if (st != stOk) return st;
+  findWndSetToken(windowId, tokenSpecial(tokenSpecialFindResults));
+  findWndLocked rec(windowId);
+  if (!rec) return rec.status();
+  findWndShowCriteria(*rec.get(), true);
+  return stOk;
+}
+
+statusCode findWndSetToken(uint32_t windowId, const Token& t) {
+  findWndLocked rec(windowId);
+  if (!rec) return rec.status();
+  rec->shownToken = t;
+  if (rec->window && !rec->docked) {
+    strBlock info = tokenInfoText(t);
+    if (strLength(info)) rec->window->setWindowTitle(qtText(info));
+    memFreeDA(&info);
+  }
+  return stOk;
+}
+
 bool findWndDropQueryFile(uint32_t windowId, const QString& path) {
   const QString name = path.left(255);
   if (name.size() < 4 || !name.endsWith(QStringLiteral(".query"), Qt::CaseInsensitive)) return false;

@@ -210,6 +210,14 @@ statusCode findWndSaveQuery(uint32_t windowId, const strBlock& path);
 statusCode findWndLoadLastQuery(uint32_t windowId);
 // Command 40049: the save dialog for query files (kind 6), then the save.
 statusCode findWndSaveQueryAs(uint32_t windowId);
+// A new empty query in the window (one "Any text field" "contains" row with
+// no value, scope and switches as new, no prepared criteria), special token
+// 23846 as its token and the criteria shown: 0, or the lock status.
+statusCode findWndNewQuery(uint32_t windowId);
+// The token the window shows (a smart folder or one of the special tokens
+// 23846 to 23848); a window of its own takes the token's info text as its
+// title when it has one. 0, or the lock status.
+statusCode findWndSetToken(uint32_t windowId, const Token& t);
 // A dropped file: true when its name ends with ".query" (then read and put
 // into the window when it can be read); false for other names.
 bool findWndDropQueryFile(uint32_t windowId, const QString& path);
