@@ -254,6 +254,12 @@ TEST_F(FindTools, TheFindToolsMenuFitsTheTokenAndTheDocking) {
     EXPECT_NE(uiMenuFind(m.get(), 40069), nullptr);
     EXPECT_EQ(uiMenuFind(m.get(), 40070), nullptr);
   }
+  if (std::unique_ptr<QMenu> shot{amFindToolsMenu(window_, saved)}) {
+    shot->popup(main_->mapToGlobal(QPoint(300, 100)));
+    testui::pumpUntil([] { return false; }, 150);
+    testui::saveScreenshot(shot.get(), "findTools-findToolsMenu");
+    shot->hide();
+  }
   EXPECT_EQ(amFindToolsMenu(window_, Token{tokenKindCatalog, 0, 1, tokenNoId, 0}), nullptr);
   EXPECT_EQ(amFindToolsMenu(window_, Token{}), nullptr);
 
@@ -269,12 +275,6 @@ TEST_F(FindTools, TheFindToolsMenuFitsTheTokenAndTheDocking) {
   ASSERT_EQ(amFindToolsCommand(40070, window_), 1);
   settle();
   EXPECT_TRUE(wmIsDocked(nullptr, paneFind, 0)) << "docked again";
-  if (std::unique_ptr<QMenu> shot{amFindToolsMenu(window_, saved)}) {
-    shot->popup(main_->mapToGlobal(QPoint(300, 100)));
-    testui::pumpUntil([] { return false; }, 150);
-    testui::saveScreenshot(shot.get(), "findTools-findToolsMenu");
-    shot->hide();
-  }
 }
 
 // Save puts the window's query into its smart folder's file; Save As New
