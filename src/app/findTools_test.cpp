@@ -310,6 +310,41 @@ TEST_F(FindTools, SaveAndSaveAsNewSmartFolderWriteTheWindowsQuery) {
   EXPECT_TRUE(g_events.empty());
 }
 
+// A smart folder selected in the collections tree runs in the find pane
+// with its own query; selected again while the pane shows it, it is only
+// shown: the window keeps what was typed meanwhile.
+TEST_F(FindTools, ASmartFolderSelectedInTheTreeRunsInTheFindPane) {
+  smartFolder("Red things");
+  typeFirstRow("blue");
+  strBlock name = strFromUtf8("Blue things");
+  const Token blue = sfNewSmartFolder(tokenSpecial(tokenSpecialSmartFolders), name, nullptr);
+  memFreeDA(&name);
+  {
+    findQuery q = findWndGetQuery(window_);
+    ASSERT_EQ(sfSetQuery(blue, &q), stOk);
+    queryFree(&q, 0);
+  }
+  typeFirstRow("red");
+  viewNotice n{};
+  n.selection.first = blue;
+  n.selection.count = 1;
+  EXPECT_EQ(amCollectionsCallback(paneCollections, vnSelChanged, n), 0);
+  {
+    findWndLocked rec(window_);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(tokenCompare(rec->shownToken, blue), 0);
+    EXPECT_TRUE(rec->running) << "run at once";
+  }
+  EXPECT_EQ(tokenCompare(wmPaneToken(paneFind, 0), blue), 0);
+  ASSERT_NE(child<QLineEdit>("findRow0Text"), nullptr);
+  EXPECT_EQ(child<QLineEdit>("findRow0Text")->text(), "blue");
+  settle();
+
+  typeFirstRow("green");
+  EXPECT_EQ(amCollectionsCallback(paneCollections, vnSelChanged, n), 0);
+  EXPECT_EQ(child<QLineEdit>("findRow0Text")->text(), "green");
+}
+
 // Duplicate, Rename and Delete reach the collection of the window's smart
 // folder: a copy beside it, its label edited in the collections tree, its
 // file gone. On an unsaved find they do nothing.

@@ -10,9 +10,12 @@
 #include "app/mainWindow.h"
 
 #include "app/collectionCommands.h"
+#include "app/findTools.h"
 #include "app/listMenu.h"
 #include "app/mainInspector.h"
 #include "app/tokenCommands.h"
+
+#include <QApplication>
 
 #include "core/log.h"
 #include "database/dbCodes.h"
@@ -49,6 +52,18 @@ uint8_t showInList(const Token& selected, uint8_t history) {
   return 1;
 }
 
+// A smart folder selected in a tree runs in the find pane, unless the pane
+// shows it already, which is then only shown; for editing its criteria come
+// up and it waits for Find. True when it was run.
+bool smartFolderSelected(const Token& t, bool forEditing) {
+  if (tokenCompare(wmPaneToken(paneFind, 0), t) == 0) {
+    wmShowPane(paneFind, true, true);
+    return false;
+  }
+  amShowSmartFolder(t, forEditing, !forEditing);
+  return true;
+}
+
 // The main menu follows the pane's new selection.
 void followSelection(const viewNotice& n) {
   dspCheckTokenMenusApply(n.selection.first, n.selection.count, uint16_t(n.selection.kinds));
@@ -72,8 +87,7 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
         case tokenKindSmartGroup:
           return showInList(t, notice.historyFlag);
         case tokenKindSmartFolder:
-          // A smart folder runs in the find pane, which comes with the find windows.
-          wmShowPane(paneFind, true, true);
+          if (smartFolderSelected(t, false)) wmSetPaneToken(t, paneFind, 0, false);
           return 0;
         default:
           return 0;
@@ -146,6 +160,9 @@ uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice
       followSelection(notice);
       if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
         return showInList(t, notice.historyFlag);
+      // Shift or Alt held: the smart folder is opened for editing.
+      if (t.kind == tokenKindSmartFolder)
+        smartFolderSelected(t, QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
       return 0;
     case vnFillChildren: {
       // A group's albums, smart folders and groups.
