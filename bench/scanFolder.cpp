@@ -19,6 +19,16 @@
 // Settings, logs and temp files go to a fresh folder, never the user's.
 // Build it in a Release tree (-DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF).
 //
+// scanFolder FOLDER CATALOG jpeg: the picture case. Where FOLDER is missing
+// or empty it is filled first with 2,000 JPEGs of 1,024 x 768 (100 pictures
+// made by ImageMagick, plasma at quality 90, each copied 20 times); the
+// rounds as above, then where a JPEG file's time has its floor, one thread
+// over the folder's JPEGs held in memory: the decode reduced by 1/8 (the
+// entropy decode with the least IDCT; no preview is made from less) and by
+// 1/4 (the preview's 256 x 192 of these files), per file beside exiftool's
+// time per file, and the scan's ceiling with 4 generator instances that did
+// nothing but that decode.
+//
 // With BENCH_SMOKE set and no folder named, one round over the corpus's
 // eight orientation pictures (ORVISTO_CORPUS), or over three files it
 // writes itself where there is no corpus, with the catalog in its own temp
@@ -44,6 +54,7 @@
 #include "dbCatalogs.h"
 #include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
+#include "platform/jpegDecode.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "scan/scanRun.h"
@@ -95,6 +106,44 @@ double reference(const char* tool, std::vector<std::string> args) {
   return r.status == pf::runStatus::exited ? s : -1;
 }
 
+// The picture case's folder: 2,000 JPEGs of 1,024 x 768 (100 pictures,
+// each copied 20 times); false when ImageMagick cannot make them.
+bool makeJpegFolder(const std::string& folder) {
+  fs::create_directories(folder);
+  const std::string convert = pf::findProgram("convert");
+  if (convert.empty()) return false;
+  constexpr int kPictures = 100, kCopies = 20;
+  for (int i = 0; i < kPictures; ++i) {
+    const std::string first = folder + "/p" + std::to_string(i) + "-0.jpg";
+    const pf::runResult r = pf::run({.program = convert,
+                                     .args = {"-seed", std::to_string(i + 1), "-size", "1024x768", "plasma:fractal",
+                                              "-blur", "0x1", "-quality", "90", first},
+                                     .timeoutMs = 120000});
+    if (r.status != pf::runStatus::exited || r.exitCode != 0) return false;
+    for (int c = 1; c < kCopies; ++c)
+      fs::copy_file(first, folder + "/p" + std::to_string(i) + "-" + std::to_string(c) + ".jpg",
+                    fs::copy_options::overwrite_existing);
+  }
+  return true;
+}
+
+// Milliseconds per file of one thread decoding every JPEG reduced to
+// eighths/8 into one buffer; -1 when one fails.
+double decodeMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths) {
+  std::vector<uint8_t> pixels;
+  auto rows = [](void* c, uint32_t w, uint32_t h, pf::jpegPixels, size_t* stride) -> uint8_t* {
+    auto* p = static_cast<std::vector<uint8_t>*>(c);
+    *stride = size_t(w) * 4;
+    p->resize(*stride * h);
+    return p->data();
+  };
+  const pf::jpegTarget target{&pixels, rows};
+  const auto t0 = clk::now();
+  for (const std::string& j : jpegs)
+    if (!pf::jpegDecodeReduced(reinterpret_cast<const uint8_t*>(j.data()), j.size(), eighths, target)) return -1;
+  return secondsOf(clk::now() - t0) * 1000.0 / double(jpegs.size());
+}
+
 }  // namespace
 
 // QuickUpdate's count of files taken over, from the summary line.
@@ -112,8 +161,9 @@ int main(int argc, char** argv) {
   const char* smokeWord = std::getenv("BENCH_SMOKE");
   const bool smoke = smokeWord && *smokeWord && (argc < 3 || std::string(argv[1]).starts_with("--"));
   const bool updateMode = argc == 4 && std::string(argv[3]) == "update";
-  if (argc != 3 && !updateMode && !smoke) {
-    std::fprintf(stderr, "usage: %s FOLDER CATALOG [update]\n", argv[0]);
+  const bool jpegMode = argc == 4 && std::string(argv[3]) == "jpeg";
+  if (argc != 3 && !updateMode && !jpegMode && !smoke) {
+    std::fprintf(stderr, "usage: %s FOLDER CATALOG [update|jpeg]\n", argv[0]);
     return 2;
   }
   const char* tmp = std::getenv("TMPDIR");
@@ -138,6 +188,10 @@ int main(int argc, char** argv) {
   } else {
     folder = fs::absolute(argv[1]).lexically_normal().string();
     catalogFolder = fs::absolute(argv[2]).lexically_normal().string();
+    if (jpegMode && (!fs::is_directory(folder) || fs::is_empty(folder)) && !makeJpegFolder(folder)) {
+      std::fprintf(stderr, "the JPEG folder could not be made (ImageMagick's convert)\n");
+      return 1;
+    }
   }
   fs::create_directories(catalogFolder);
   for (const char* v :
@@ -280,8 +334,40 @@ int main(int argc, char** argv) {
                 reading.median() * perFile, listing * perFile,
                 (scan.median() - reading.median() - listing) * perFile, scan.median() * perFile);
   }
+  // The floor of a JPEG file's time (the picture case, and the smoke run's
+  // pictures): every decode must succeed.
+  bool decoded = true;
+  if (jpegMode || smoke) {
+    std::vector<std::string> jpegs;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+      const std::string ext = e.path().extension().string();
+      if (!e.is_regular_file() || (ext != ".jpg" && ext != ".JPG" && ext != ".jpeg")) continue;
+      FILE* f = std::fopen(e.path().c_str(), "rb");
+      if (!f) continue;
+      std::string bytes(size_t(e.file_size()), '\0');
+      const bool whole = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+      std::fclose(f);
+      if (whole) jpegs.push_back(std::move(bytes));
+    }
+    if (!jpegs.empty()) {
+      figures eighth, quarter;
+      for (int round = 0; round < rounds; ++round) {
+        eighth.v.push_back(decodeMsPerFile(jpegs, 1));
+        quarter.v.push_back(decodeMsPerFile(jpegs, 2));
+      }
+      decoded = eighth.min() > 0 && quarter.min() > 0;
+      const double exiftoolMs = exiftool.v.empty() ? -1 : exiftool.min() * 1000.0 / double(files);
+      std::printf("  JPEG floor, one thread, %zu files (ms per file, min/median): decode 1/8 %.3f/%.3f, "
+                  "1/4 %.3f/%.3f; exiftool %.3f\n",
+                  jpegs.size(), eighth.min(), eighth.median(), quarter.min(), quarter.median(), exiftoolMs);
+      if (exiftoolMs > 0)
+        std::printf("  ceiling with 4 instances, files/s over exiftool's: 1/8 decode only %.2f, 1/4 decode only %.2f\n",
+                    4 * exiftoolMs / eighth.min(), 4 * exiftoolMs / quarter.min());
+    }
+    if (!decoded) std::fprintf(stderr, "a JPEG of the folder did not decode\n");
+  }
   smdFreeInstances();
   fs::remove_all(home);
   if (files == 0) std::fprintf(stderr, "the scan catalogued no file\n");
-  return readBack && files > 0 ? 0 : 1;
+  return readBack && files > 0 && decoded ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "generator/qtPreview.h"
 #include "generator/xmpWriter.h"
 #include "imaging/graphicsEngine.h"
+#include "platform/sysInfo.h"
 #include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
 #include "prefs/optionIds.h"
@@ -226,6 +227,8 @@ statusCode fnkInit() {
 
 int fnkMain(int argc, char** argv) {
   fnkState& p = fnkProcess();
+  // Each file read allocates and frees the same few large buffers.
+  pf::keepFreedBlocks();
   logSetProgram(logProgram::generator);
   logInstallQtMessages();
   logInstallEventsLog();

@@ -2,12 +2,15 @@
 #include "imaging/picture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "imaging/jpegEmbedded.h"
+#include "platform/jpegDecode.h"
 #include "system/fileEngine.h"
 
 namespace {
@@ -38,6 +41,54 @@ bool painterFormat(QImage::Format f) {
   }
 }
 
+// JPEG files up to this size are read whole at once and decoded from memory.
+constexpr int64_t kWholeJpeg = 64 << 20;
+
+bool jpegSignature(const uint8_t* b, size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+// The rows of a decode: a new image of the reduced size, refused beyond the
+// allocation limit as the readers refuse it.
+uint8_t* imageRows(void* context, uint32_t width, uint32_t height, pf::jpegPixels pixels, size_t* stride) {
+  auto* image = static_cast<QImage*>(context);
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || beyondLimit(QSize(int(width), int(height))))
+    return nullptr;
+  *image = QImage(int(width), int(height), pixels == pf::jpegPixels::grey ? QImage::Format_Grayscale8
+                                                                            : QImage::Format_RGB32);
+  if (image->isNull()) return nullptr;
+  *stride = size_t(image->bytesPerLine());
+  return image->bits();
+}
+
+// A JPEG in memory reduced in the DCT to eighths/8, with what the
+// picture reader keeps of the file beside the pixels: the resolution, the
+// comments as texts ("key: value", else a "Description"), the colour
+// profile. Null where libjpeg cannot decode it here.
+QImage decodeReduced(const QByteArray& bytes, uint32_t eighths) {
+  QImage image;
+  pf::jpegInfo info;
+  const pf::jpegTarget target{&image, imageRows};
+  if (!pf::jpegDecodeReduced(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), eighths,
+                             target, &info))
+    return QImage();
+  if (info.densityUnit == 1) {
+    image.setDotsPerMeterX(int(100. * info.xDensity / 2.54));
+    image.setDotsPerMeterY(int(100. * info.yDensity / 2.54));
+  } else if (info.densityUnit == 2) {
+    image.setDotsPerMeterX(int(100. * info.xDensity));
+    image.setDotsPerMeterY(int(100. * info.yDensity));
+  }
+  for (const std::string& comment : info.comments) {
+    const QString s = QString::fromUtf8(comment.data(), qsizetype(comment.size()));
+    const qsizetype at = s.indexOf(QLatin1String(": "));
+    if (at == -1 || s.indexOf(QLatin1Char(' ')) < at) image.setText(QStringLiteral("Description"), s);
+    else image.setText(s.left(at), s.mid(at + 2));
+  }
+  if (!info.iccProfile.empty())
+    image.setColorSpace(QColorSpace::fromIccProfile(
+        QByteArray(reinterpret_cast<const char*>(info.iccProfile.data()), qsizetype(info.iccProfile.size()))));
+  return image;
+}
+
 }  // namespace
 
 void gdiSetAllocationLimit(int megabytes) { QImageReader::setAllocationLimit(megabytes); }
@@ -63,6 +114,21 @@ gdiPicture* gdiPicture::fromFile(pf::fileHandle fd) {
     return nullptr;
   }
   p->fd_ = fd;
+  // A JPEG of a reasonable size is read whole in one read: the header, the
+  // embedded pictures and the decode then come from memory.
+  uint8_t head[3];
+  const int64_t size = pf::fileSizeOf(fd);
+  if (size > 3 && size <= kWholeJpeg && pf::readAt(fd, 0, head, 3) == 3 && jpegSignature(head, 3)) {
+    try {
+      QByteArray whole(qsizetype(size), Qt::Uninitialized);
+      if (pf::readAt(fd, 0, whole.data(), size_t(size)) == size) {
+        p->bytes_ = std::move(whole);
+        feClose(p->fd_);
+        p->fd_ = pf::noFile;
+      }
+    } catch (const std::bad_alloc&) {
+    }
+  }
   if (!p->probe()) {
     delete p;
     return nullptr;
@@ -118,6 +184,17 @@ static auto withSource(const QByteArray& bytes, pf::fileHandle fd, F&& f) {
 }
 
 bool gdiPicture::probe() {
+  // A JPEG in memory: the header through libjpeg, as the reader would read it.
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes_.constData());
+  if (!bytes_.isNull() && jpegSignature(b, size_t(bytes_.size()))) {
+    pf::jpegInfo info;
+    if (pf::jpegReadInfo(b, size_t(bytes_.size()), &info, false) && info.width && info.height &&
+        info.width <= 0xFFFFu && info.height <= 0xFFFFu) {
+      format_ = "jpeg";
+      size_ = QSize(int(info.width), int(info.height));
+      return true;
+    }
+  }
   bool ok = withSource(bytes_, fd_, [this](QIODevice* dev) {
     QImageReader r(dev);
     r.setDecideFormatFromContent(true);
@@ -147,6 +224,19 @@ bool gdiPicture::probe() {
 }
 
 QImage gdiPicture::readSource(QSize scaled) {
+  // A JPEG in memory read at a smaller size is decoded here straight into
+  // the picture's pixels, as the reader decodes it (the DCT reduced to the
+  // eighths it picks, then scaled smoothly to the size), without the
+  // reader's second pass over every row; what libjpeg refuses here goes to
+  // the reader as before.
+  if (scaled.isValid() && !scaled.isEmpty() && format_ == "jpeg" && !bytes_.isNull() && size_.isValid()) {
+    const double f = std::min(double(size_.width()) / scaled.width(), double(size_.height()) / scaled.height());
+    const uint32_t eighths = uint32_t(std::clamp(int(std::ceil(8 / f)), 1, 8));
+    QImage image = decodeReduced(bytes_, eighths);
+    if (!image.isNull() && image.size() != scaled)
+      image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!image.isNull()) return image;
+  }
   QImage image;
   bool readable = withSource(bytes_, fd_, [&](QIODevice* dev) {
     QImageReader r(dev, format_);

@@ -90,6 +90,11 @@ memoryFigures readMemoryFigures() {
   return m;
 }
 
+void keepFreedBlocks() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the allocator takes
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 uint64_t heapFreeAfterTrim() {
   malloc_trim(0);
   struct mallinfo2 mi = mallinfo2();

@@ -35,4 +35,11 @@ memoryFigures readMemoryFigures();
 // heap still holds.
 uint64_t heapFreeAfterTrim();
 
+// For a process that allocates and frees the same large buffers over and
+// over (a picture's bytes and pixels for each file it reads): blocks up to
+// 32 MB come from the heap and freed memory stays there up to 128 MB, so
+// the next file reuses them instead of mapping, faulting in and zeroing
+// fresh pages each time.
+void keepFreedBlocks();
+
 }  // namespace pf

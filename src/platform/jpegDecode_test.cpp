@@ -1,0 +1,155 @@
+#include "platform/jpegDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testEnv.h"
+
+namespace {
+
+// A JPEG made by convert with the extra arguments; empty when convert is
+// missing or fails.
+std::string madeJpeg(const std::string& name, int width, int height, std::vector<std::string> extra) {
+  if (!testenv::haveTool("convert")) return {};
+  const std::string file = testenv::freshDir("jpeg") + "/" + name;
+  std::vector<std::string> args{"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                                "gradient:red-blue"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.push_back(file);
+  if (testenv::run(args) != 0) return {};
+  return testenv::readFile(file);
+}
+
+// A target that keeps the size asked for and gives rows of its own.
+struct rowsKept {
+  uint32_t width = 0, height = 0;
+  pf::jpegPixels pixels = pf::jpegPixels::unsupported;
+  int calls = 0;
+  bool refuse = false;
+  std::vector<uint8_t> bytes;
+  pf::jpegTarget target() {
+    return {this, [](void* c, uint32_t w, uint32_t h, pf::jpegPixels p, size_t* stride) -> uint8_t* {
+              auto* k = static_cast<rowsKept*>(c);
+              ++k->calls;
+              k->width = w, k->height = h, k->pixels = p;
+              // Damaged headers may state any size: as a caller would, rows
+              // beyond a bound are refused.
+              if (k->refuse || uint64_t(w) * h > (1u << 22)) return nullptr;
+              *stride = size_t(w) * (p == pf::jpegPixels::grey ? 1 : 4) + 16;  // rows need not be packed
+              k->bytes.assign(*stride * h, 0x55);
+              return k->bytes.data();
+            }};
+  }
+};
+
+bool decode(const std::string& jpeg, uint32_t eighths, rowsKept* rows, pf::jpegInfo* info = nullptr) {
+  return pf::jpegDecodeReduced(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), eighths,
+                               rows->target(), info);
+}
+
+}  // namespace
+
+// Colour and grey pictures of an odd size at each reduction (1/8 to 8/8):
+// the sides are rounded up, the pixels are opaque 0xffRRGGBB words (red on the left of a
+// red-to-blue gradient from top to bottom) or grey bytes.
+TEST(JpegDecode, ReducedSizesAndPixelsOfColourAndGrey) {
+  const std::string colour = madeJpeg("c.jpg", 333, 251, {"-quality", "90"});
+  const std::string grey = madeJpeg("g.jpg", 333, 251, {"-colorspace", "Gray", "-quality", "90"});
+  if (colour.empty() || grey.empty()) GTEST_SKIP() << "convert absent";
+  for (uint32_t k = 1; k <= 8; ++k) {
+    SCOPED_TRACE(k);
+    rowsKept c;
+    ASSERT_TRUE(decode(colour, k, &c));
+    EXPECT_EQ(c.width, pf::jpegReducedSide(333, k));
+    EXPECT_EQ(c.height, pf::jpegReducedSide(251, k));
+    EXPECT_EQ(c.pixels, pf::jpegPixels::colour);
+    const size_t stride = size_t(c.width) * 4 + 16;
+    const uint8_t* top = c.bytes.data();
+    const uint8_t* bottom = c.bytes.data() + stride * (c.height - 1);
+    EXPECT_EQ(top[3], 0xFF);
+    EXPECT_GT(top[2], 200);  // red at the top
+    EXPECT_LT(top[0], 60);
+    EXPECT_GT(bottom[0], 200);  // blue at the bottom
+    EXPECT_EQ(bottom[3], 0xFF);
+    EXPECT_EQ(top[stride - 1], 0x55);  // the row's padding is left alone
+    rowsKept g;
+    ASSERT_TRUE(decode(grey, k, &g));
+    EXPECT_EQ(g.pixels, pf::jpegPixels::grey);
+    EXPECT_EQ(g.width, pf::jpegReducedSide(333, k));
+  }
+  // Other reductions, and a target that gives no rows, decode nothing.
+  for (uint32_t k : {0u, 9u, 16u}) {
+    rowsKept odd;
+    EXPECT_FALSE(decode(colour, k, &odd));
+    EXPECT_EQ(odd.calls, 0);
+  }
+  rowsKept refused;
+  refused.refuse = true;
+  EXPECT_FALSE(decode(colour, 4, &refused));
+  EXPECT_EQ(refused.calls, 1);
+}
+
+// The header's facts: size, kind, the JFIF resolution, the comments in
+// order (only when asked); CMYK is reported and not decoded.
+TEST(JpegDecode, HeaderFactsAndUnsupportedLayouts) {
+  const std::string jpeg = madeJpeg("t.jpg", 64, 48,
+                                    {"-density", "300", "-units", "PixelsPerInch", "-set", "comment", "first: one"});
+  const std::string cmyk = madeJpeg("k.jpg", 64, 48, {"-colorspace", "CMYK"});
+  if (jpeg.empty() || cmyk.empty()) GTEST_SKIP() << "convert absent";
+  const auto* b = reinterpret_cast<const uint8_t*>(jpeg.data());
+  pf::jpegInfo info;
+  ASSERT_TRUE(pf::jpegReadInfo(b, jpeg.size(), &info, true));
+  EXPECT_EQ(info.width, 64u);
+  EXPECT_EQ(info.height, 48u);
+  EXPECT_EQ(info.pixels, pf::jpegPixels::colour);
+  EXPECT_EQ(info.densityUnit, 1);
+  EXPECT_EQ(info.xDensity, 300);
+  EXPECT_EQ(info.comments, std::vector<std::string>{"first: one"});
+  ASSERT_TRUE(pf::jpegReadInfo(b, jpeg.size(), &info, false));
+  EXPECT_TRUE(info.comments.empty());
+  rowsKept rows;
+  pf::jpegInfo withDecode;
+  ASSERT_TRUE(decode(jpeg, 4, &rows, &withDecode));
+  EXPECT_EQ(withDecode.comments, std::vector<std::string>{"first: one"});
+
+  ASSERT_TRUE(pf::jpegReadInfo(reinterpret_cast<const uint8_t*>(cmyk.data()), cmyk.size(), &info, false));
+  EXPECT_EQ(info.pixels, pf::jpegPixels::unsupported);
+  rowsKept none;
+  EXPECT_FALSE(decode(cmyk, 1, &none));
+  EXPECT_EQ(none.calls, 0);
+}
+
+// Cut and damaged bytes: a cut header fails, a cut scan decodes what is
+// there; nothing is read outside the bytes (the sanitizer checks) and no
+// damage crashes.
+TEST(JpegDecode, CutAndHostileBytes) {
+  const std::string jpeg = madeJpeg("h.jpg", 160, 120, {"-quality", "85"});
+  if (jpeg.empty()) GTEST_SKIP() << "convert absent";
+  pf::jpegInfo info;
+  EXPECT_FALSE(pf::jpegReadInfo(nullptr, 0, &info, true));
+  EXPECT_FALSE(pf::jpegReadInfo(reinterpret_cast<const uint8_t*>("\xFF\xD8\xFF\xE0"), 4, &info, true));
+  for (size_t cut = 0; cut < jpeg.size(); cut += 61) {
+    const std::string part = jpeg.substr(0, cut);
+    rowsKept rows;
+    const bool headerRead =
+        pf::jpegReadInfo(reinterpret_cast<const uint8_t*>(part.data()), part.size(), &info, true);
+    // A header that reads gives a decode of its size (the cut part grey).
+    EXPECT_EQ(decode(part, 4, &rows), headerRead && info.pixels != pf::jpegPixels::unsupported) << cut;
+    if (headerRead) {
+      EXPECT_EQ(rows.width, 80u) << cut;
+    }
+  }
+  uint32_t seed = 7;
+  for (int round = 0; round < 200; ++round) {
+    std::string bad = jpeg;
+    for (int i = 0; i < 8; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      bad[(seed >> 8) % bad.size()] = char(seed >> 24);
+    }
+    rowsKept rows;
+    pf::jpegInfo any;
+    decode(bad, 1 + round % 8, &rows, &any);
+  }
+}
