@@ -8,9 +8,13 @@
 // - Whoever receives a picture owns it and deletes it.
 // - A picture read from a file or from bytes keeps its encoded source until
 //   its pixels are needed. Its size comes from the header; a scaled read of
-//   the source (QImageReader::setScaledSize, which a JPEG decodes at 1/2,
-//   1/4 or 1/8 in the DCT) never decodes the full size. The first call that
-//   needs the pixels decodes the whole picture and drops the source.
+//   the source (QImageReader::setScaledSize, which a JPEG decodes reduced in
+//   the DCT) never decodes the full size. A JPEG file of up to 64 MB is read
+//   whole at once, and its scaled reads are decoded from memory through
+//   libjpeg (platform/jpegDecode.h) into the pixels the reader would give:
+//   the same reduction, smooth scaling, resolution, texts and colour
+//   profile. The first call that needs the pixels decodes the whole picture
+//   and drops the source.
 // - Files are read through a descriptor of the file layer, never by a Qt
 //   path (file names are bytes). The format comes from the content; the EXIF
 //   orientation is never applied here (the readers turn by it themselves).
