@@ -93,9 +93,7 @@ const box* find(const std::vector<box>& boxes, uint32_t type) {
 }
 
 // The primary item's turn from the file's boxes (its meta box within the
-// first MiB): quarters counterclockwise when a turn ("irot") is its only
-// transformation, 0 when it has none, -1 for a crop or a mirror, more than
-// one turn, or boxes that cannot be read.
+// first MiB), as heifPrimaryTurn reads it.
 int primaryQuarters(const std::string& path) {
   constexpr size_t headLimit = 1 << 20;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -108,21 +106,28 @@ int primaryQuarters(const std::string& path) {
     got += size_t(r);
   }
   ::close(fd);
+  return heifPrimaryTurn(head.data(), got);
+}
+
+}  // namespace
+
+int heifPrimaryTurn(const uint8_t* bytes, size_t got) {
+  if (!bytes) return -1;
   // The top-level boxes up to the meta box (a later one, as mdat, may run past the head).
   const box* meta = nullptr;
   box top;
   for (size_t at = 0; !meta && at + 8 <= got;) {
-    uint64_t size = be(head.data() + at, 4);
+    uint64_t size = be(bytes + at, 4);
     size_t header = 8;
     if (size == 1) {
       if (at + 16 > got) return -1;
-      size = uint64_t(be(head.data() + at + 8, 4)) << 32 | be(head.data() + at + 12, 4);
+      size = uint64_t(be(bytes + at + 8, 4)) << 32 | be(bytes + at + 12, 4);
       header = 16;
     }
     if (size < header) return -1;
-    if (be(head.data() + at + 4, 4) == fourcc("meta")) {
+    if (be(bytes + at + 4, 4) == fourcc("meta")) {
       if (size > got - at) return -1;
-      top = {fourcc("meta"), head.data() + at + header, size_t(size) - header};
+      top = {fourcc("meta"), bytes + at + header, size_t(size) - header};
       meta = &top;
     }
     if (size > got - at) break;
@@ -173,8 +178,6 @@ int primaryQuarters(const std::string& path) {
   }
   return listed ? quarters : -1;
 }
-
-}  // namespace
 
 heifFilePtr heifOpen(const std::string& path) {
   heifFilePtr f(new heifFile);

@@ -62,4 +62,11 @@ bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out);
 // from far fewer pixels); without, at its full size.
 bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out, heifSize atLeast = {});
 
+// The primary picture's turn read from the first bytes of a HEIF file (its
+// meta box must lie within them): quarters counterclockwise (0 to 3) when a
+// turn is its only transformation, 0 when it has none, -1 for a crop or a
+// mirror, more than one turn, or boxes that cannot be read. Every length is
+// checked against the bytes given.
+int heifPrimaryTurn(const uint8_t* head, size_t size);
+
 }  // namespace pf

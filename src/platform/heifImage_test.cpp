@@ -227,3 +227,66 @@ TEST(HeifImage, TurnedPicturesAsLibheifShowsThem) {
   }
   if (!compared) GTEST_SKIP() << "no corpus pictures";
 }
+
+namespace {
+
+// ISO boxes for the turn's reader: a box of a type around its contents.
+std::string boxOf(const char* type, const std::string& contents) {
+  const uint32_t n = uint32_t(contents.size() + 8);
+  std::string b{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+  return b + type + contents;
+}
+std::string full(uint8_t version, const std::string& rest) { return std::string{char(version), 0, 0, 0} + rest; }
+
+// A file head whose primary item 1 (or 70000 with a wide pitm) has the
+// properties given, in the order of the association list.
+std::string headWith(const std::vector<std::string>& properties, bool wideItem = false) {
+  std::string ipco, links;
+  for (size_t i = 0; i < properties.size(); ++i) {
+    ipco += properties[i];
+    links += char(0x80 | (i + 1));
+  }
+  const uint32_t item = wideItem ? 70000 : 1;
+  const std::string id4{char(item >> 24), char(item >> 16), char(item >> 8), char(item)};
+  const std::string pitm = wideItem ? boxOf("pitm", full(1, id4)) : boxOf("pitm", full(0, std::string{0, 1}));
+  const std::string entry = (wideItem ? id4 : std::string{0, 1}) + char(properties.size()) + links;
+  const std::string ipma = boxOf("ipma", full(wideItem ? 1 : 0, std::string{0, 0, 0, 1} + entry));
+  const std::string meta = boxOf("meta", full(0, pitm + boxOf("iprp", boxOf("ipco", ipco) + ipma)));
+  return boxOf("ftyp", "heic\0\0\0\0mif1heic") + meta + boxOf("mdat", std::string(64, 'x'));
+}
+
+int turnOf(const std::string& head) { return pf::heifPrimaryTurn(reinterpret_cast<const uint8_t*>(head.data()), head.size()); }
+
+}  // namespace
+
+// The turn is read from the boxes when it is the primary picture's only
+// transformation; anything else leaves the transformations to libheif.
+TEST(HeifImage, ThePrimaryTurnFromTheBoxes) {
+  const std::string ispe = boxOf("ispe", full(0, std::string(8, '\1')));
+  const std::string turn1 = boxOf("irot", std::string{1}), turn3 = boxOf("irot", std::string{3});
+  struct row {
+    const char* what;
+    std::string head;
+    int turn;
+  } rows[] = {
+      {"no transformation", headWith({ispe}), 0},
+      {"one turn", headWith({ispe, turn1}), 1},
+      {"three quarters, wide item ids", headWith({turn3, ispe}, true), 3},
+      {"a turn and a mirror", headWith({turn1, boxOf("imir", std::string{0})}), -1},
+      {"a crop", headWith({boxOf("clap", std::string(32, '\0')), turn1}), -1},
+      {"two turns", headWith({turn1, turn3}), -1},
+      {"an empty turn", headWith({boxOf("irot", "")}), -1},
+      {"no meta box", boxOf("ftyp", "heic") + boxOf("mdat", "xx"), -1},
+  };
+  for (const row& r : rows) EXPECT_EQ(turnOf(r.head), r.turn) << r.what;
+  // Every cut of a turned head: no read past the bytes, and no turn from a
+  // meta box that does not lie whole within them.
+  const std::string head = headWith({ispe, turn1});
+  const size_t metaEnd = head.size() - 72;
+  for (size_t n = 0; n < head.size(); ++n) {
+    const std::vector<uint8_t> cut(head.begin(), head.begin() + long(n));
+    const int t = pf::heifPrimaryTurn(cut.data(), cut.size());
+    EXPECT_EQ(t, n < metaEnd ? -1 : 1) << n;
+  }
+  EXPECT_EQ(pf::heifPrimaryTurn(nullptr, 10), -1);
+}
