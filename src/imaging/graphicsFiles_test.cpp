@@ -2,13 +2,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "imaging/graphicsFiles.h"
 #include "imagingFixtures_test.h"
+#include "platform/heifImage.h"
+#include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsHelpers.h"
@@ -480,6 +484,41 @@ TEST(FileBitmaps, PictureFilesAndTooLongPaths) {
   ownedPicture fits(gdiHBitmapFromFile(exact.s));
   EXPECT_NE(fits.get(), nullptr);
   EXPECT_EQ(gdiHBitmapFromFile(longer.s), nullptr);
+}
+
+// ---- libheif comes with the first HEIF file, not with the program ----------------------------------
+
+bool mapped(const char* library) {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream all;
+  all << maps.rdbuf();
+  return all.str().find(library) != std::string::npos;
+}
+
+TEST(HeifLibraryChild, LoadsAtTheFirstOpen) {
+  const char* file = std::getenv("ORV_HEIF_CHILD");
+  if (!file) GTEST_SKIP() << "runs as the child of HeifLibrary.ComesWithTheFirstFile";
+  EXPECT_FALSE(mapped("libheif.so"));
+  pf::heifFilePtr f = pf::heifOpen(file);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(mapped("libheif.so"));
+  EXPECT_EQ(pf::heifPrimarySize(f.get()).width, 64u);
+}
+
+TEST(HeifLibrary, ComesWithTheFirstFile) {
+  REQUIRE_MAGICK();
+  if (!testenv::haveTool("heif-enc")) GTEST_SKIP() << "heif-enc absent";
+  const std::string dir = testenv::freshDir("heiflazy");
+  ASSERT_TRUE(convert({"-size", "64x48", "gradient:red-blue", "png:" + dir + "/g.png"}));
+  const std::string heic = dir + "/l.heic";
+  ASSERT_EQ(testenv::run({"heif-enc", "-q", "90", "-o", heic, dir + "/g.png"}), 0);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  pf::runResult r = pf::run({.program = self,
+                             .args = {"--gtest_filter=HeifLibraryChild.LoadsAtTheFirstOpen"},
+                             .timeoutMs = 60000,
+                             .envAdd = {"ORV_HEIF_CHILD=" + heic}});
+  EXPECT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 }  // namespace

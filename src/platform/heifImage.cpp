@@ -1,23 +1,87 @@
 // HEIF pictures through libheif: the primary picture's size, its pixels and its thumbnails.
 #include "platform/heifImage.h"
 
+#include <dlfcn.h>
 #include <libheif/heif.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace pf {
 
+namespace {
+
+// libheif is loaded at its first use (dlopen), not with the program: it
+// brings its decoders (x265, de265, dav1d, aom) and their libraries along,
+// whose loading and start-up would cost every start of both programs, also
+// the starts that never meet a HEIF file.
+#define ORV_HEIF_FUNCTIONS(F) \
+  F(heif_context_alloc) \
+  F(heif_context_free) \
+  F(heif_context_set_max_decoding_threads) \
+  F(heif_context_read_from_file) \
+  F(heif_context_get_primary_image_handle) \
+  F(heif_image_handle_release) \
+  F(heif_image_handle_get_width) \
+  F(heif_image_handle_get_height) \
+  F(heif_image_handle_get_number_of_thumbnails) \
+  F(heif_image_handle_get_list_of_thumbnail_IDs) \
+  F(heif_image_handle_get_thumbnail) \
+  F(heif_decoding_options_alloc) \
+  F(heif_decoding_options_free) \
+  F(heif_decode_image) \
+  F(heif_image_release) \
+  F(heif_image_get_plane_readonly) \
+  F(heif_image_get_width) \
+  F(heif_image_get_height) \
+  F(heif_image_get_bits_per_pixel_range)
+
+struct heifApi {
+#define ORV_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
+  ORV_HEIF_FUNCTIONS(ORV_HEIF_MEMBER)
+#undef ORV_HEIF_MEMBER
+};
+
+// The soname of the headers built against.
+static_assert((LIBHEIF_NUMERIC_VERSION >> 24) == 1, "libheif's soname follows its major version");
+constexpr const char* heifName = "libheif.so.1";
+
+heifApi api;
+std::once_flag g_loadOnce;
+std::atomic<bool> g_loaded{false};
+
+// True when the library and every function are there (decided once; the
+// library stays loaded for the process).
+bool heifLoad() {
+  std::call_once(g_loadOnce, [] {
+    void* h = dlopen(heifName, RTLD_NOW | RTLD_LOCAL);
+    if (!h) return;
+    heifApi a;
+    bool all = true;
+#define ORV_HEIF_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+    ORV_HEIF_FUNCTIONS(ORV_HEIF_BIND)
+#undef ORV_HEIF_BIND
+    if (!all) return;
+    api = a;
+    g_loaded.store(true);
+  });
+  return g_loaded.load();
+}
+
+}  // namespace
+
 class heifFile {
  public:
   ~heifFile() {
-    for (heif_image_handle* t : thumbnails) heif_image_handle_release(t);
-    if (primary) heif_image_handle_release(primary);
-    if (context) heif_context_free(context);
+    for (heif_image_handle* t : thumbnails) api.heif_image_handle_release(t);
+    if (primary) api.heif_image_handle_release(primary);
+    if (context) api.heif_context_free(context);
   }
 
   heif_context* context = nullptr;
@@ -36,7 +100,7 @@ void heifFileClose::operator()(heifFile* f) const { delete f; }
 namespace {
 
 heifSize shownSize(const heif_image_handle* h) {
-  const int w = heif_image_handle_get_width(h), hgt = heif_image_handle_get_height(h);
+  const int w = api.heif_image_handle_get_width(h), hgt = api.heif_image_handle_get_height(h);
   if (w <= 0 || hgt <= 0) return {};
   return {uint32_t(w), uint32_t(hgt)};
 }
@@ -180,13 +244,14 @@ int heifPrimaryTurn(const uint8_t* bytes, size_t got) {
 }
 
 heifFilePtr heifOpen(const std::string& path) {
+  if (!heifLoad()) return nullptr;
   heifFilePtr f(new heifFile);
-  f->context = heif_context_alloc();
+  f->context = api.heif_context_alloc();
   if (!f->context) return nullptr;
   // The tiles of a primary picture decode in parallel, on up to 8 threads.
-  heif_context_set_max_decoding_threads(f->context, int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
-  if (heif_context_read_from_file(f->context, path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
-  if (heif_context_get_primary_image_handle(f->context, &f->primary).code != heif_error_Ok) {
+  api.heif_context_set_max_decoding_threads(f->context, int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+  if (api.heif_context_read_from_file(f->context, path.c_str(), nullptr).code != heif_error_Ok) return nullptr;
+  if (api.heif_context_get_primary_image_handle(f->context, &f->primary).code != heif_error_Ok) {
     f->primary = nullptr;
     return nullptr;
   }
@@ -194,18 +259,18 @@ heifFilePtr heifOpen(const std::string& path) {
   if (!f->size.width) return nullptr;
   f->quarters = primaryQuarters(path);
 
-  const int count = heif_image_handle_get_number_of_thumbnails(f->primary);
+  const int count = api.heif_image_handle_get_number_of_thumbnails(f->primary);
   if (count <= 0) return f;
   // The count comes from the file: the list is asked for what it says,
   // within a bound no real file comes near.
   std::vector<heif_item_id> ids(size_t(std::min(count, 64)));
-  const int listed = heif_image_handle_get_list_of_thumbnail_IDs(f->primary, ids.data(), int(ids.size()));
+  const int listed = api.heif_image_handle_get_list_of_thumbnail_IDs(f->primary, ids.data(), int(ids.size()));
   for (int i = 0; i < listed; ++i) {
     heif_image_handle* t = nullptr;
-    if (heif_image_handle_get_thumbnail(f->primary, ids[size_t(i)], &t).code != heif_error_Ok || !t) continue;
+    if (api.heif_image_handle_get_thumbnail(f->primary, ids[size_t(i)], &t).code != heif_error_Ok || !t) continue;
     const heifSize s = shownSize(t);
     if (!s.width || s.width > heifThumbnailMaxEdge || s.height > heifThumbnailMaxEdge) {
-      heif_image_handle_release(t);
+      api.heif_image_handle_release(t);
       continue;
     }
     f->thumbnails.push_back(t);
@@ -288,29 +353,29 @@ std::vector<uint8_t> reduced(const uint8_t* plane, size_t stride, uint32_t w, ui
 // takes longer than decoding its tiles); -1 leaves every transformation to
 // libheif.
 bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int quarters = -1, heifSize atLeast = {}) {
-  heif_decoding_options* options = heif_decoding_options_alloc();
+  heif_decoding_options* options = api.heif_decoding_options_alloc();
   if (!options) return false;
   // Pictures of 10 or 12 bits a sample come as 8 bits, as every preview holds them.
   options->convert_hdr_to_8bit = 1;
   if (quarters >= 0) options->ignore_transformations = 1;
   heif_image* image = nullptr;
-  const heif_error e = heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options);
-  heif_decoding_options_free(options);
+  const heif_error e = api.heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, options);
+  api.heif_decoding_options_free(options);
   if (e.code != heif_error_Ok || !image) {
-    if (image) heif_image_release(image);
+    if (image) api.heif_image_release(image);
     return false;
   }
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-  const int w = heif_image_get_width(image, heif_channel_interleaved);
-  const int h = heif_image_get_height(image, heif_channel_interleaved);
+  const uint8_t* plane = api.heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+  const int w = api.heif_image_get_width(image, heif_channel_interleaved);
+  const int h = api.heif_image_get_height(image, heif_channel_interleaved);
   const bool across = quarters == 1 || quarters == 3;
   // The decoded picture's sides, and the least ones asked for, before the turn.
   const uint32_t dw = across ? want.height : want.width, dh = across ? want.width : want.height;
   const uint32_t aw = across ? atLeast.height : atLeast.width, ah = across ? atLeast.width : atLeast.height;
   if (!plane || w != int(dw) || h != int(dh) || stride <= 0 || size_t(stride) < size_t(dw) * 3 ||
-      heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8) {
-    heif_image_release(image);
+      api.heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved) != 8) {
+    api.heif_image_release(image);
     return false;
   }
   const uint32_t factor = aw && ah ? std::max(1u, std::min(dw / aw, dh / ah)) : 1;
@@ -336,7 +401,7 @@ bool decodeRgb(heif_image_handle* handle, heifSize want, heifPixels* out, int qu
   }
   out->width = ow;
   out->height = oh;
-  heif_image_release(image);
+  api.heif_image_release(image);
   return true;
 }
 
