@@ -287,9 +287,10 @@ bool dbCatDataCounts(const CatHeader* h, uint64_t* items = nullptr, uint64_t* da
 void dbInstallCatData(CatHeader* h, const DA& items, const FDA& data, const blobIndex& blobs);
 // Takes the descriptors out again, leaving the header without data; the
 // caller frees what it got. Marks of refuse keep the data in place: a
-// reader may take its mark after the caller's claim and then copy the
-// preview index, so the marks are tested under the list's lock, where the
-// readers copy it; when one is set nothing is taken and false is returned.
+// reader of previews may take its mark after the caller's claim and then
+// copy the preview index, which it reads without a lock, so the marks are
+// tested under the list's lock, where the readers copy it; when one is set
+// nothing is taken and false is returned.
 bool dbTakeCatData(CatHeader* h, DA* items, FDA* data, blobIndex* blobs, uint16_t refuse = 0);
 // The preview index read on demand: a fresh index is installed only while
 // the catalog holds none (a load or another reader may have installed one

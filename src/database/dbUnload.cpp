@@ -47,7 +47,7 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
   if (!dbCatDataCounts(h)) {
     // Only the preview index is there: a reader of previews holds a copy.
     blobIndex blobs{};
-    if (!dbTakeCatData(h, nullptr, nullptr, &blobs, dbReaderMarks)) return stFail;
+    if (!dbTakeCatData(h, nullptr, nullptr, &blobs, catUsePreview)) return stFail;
     if (memDAHasData(&blobs.entries)) dbBlobs().init(&blobs);
     return stOk;
   }
@@ -81,8 +81,10 @@ statusCode dbUnloadCatalog(uint32_t catId, bool onlyIdle, bool saveFirst, uint64
       dbCatSetUse(catId, false, catUseLoading);
       return stFail;
     }
-    // A reader whose mark came since the claim keeps the catalog.
-    if (!dbTakeCatData(h, &items, &data, &blobs, static_cast<uint16_t>(refuse & ~catUseLoading))) {
+    // A reader of previews whose mark came since the claim holds a copy of
+    // the index: it keeps the catalog. Readers of the items wait for the
+    // lock held here and find the items gone.
+    if (!dbTakeCatData(h, &items, &data, &blobs, catUsePreview)) {
       alone.release();
       dbCatSetUse(catId, false, catUseLoading);
       return stFail;

@@ -58,8 +58,9 @@ bool takeOut(uint32_t catId, CatHeader* h, scanOwned* own) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(readerWaitMs);
   for (;;) {
     if (dbCatClaimUse(catId, catUseLoading, dbReaderMarks | catUseSaving)) {
-      // A reader that took its mark since the claim is waited for too.
-      if (dbTakeCatData(h, &own->oldTable, &own->oldData, &own->oldBlobs, dbReaderMarks | catUseSaving)) break;
+      // A reader of previews that took its mark since the claim holds a copy
+      // of the index and is waited for too.
+      if (dbTakeCatData(h, &own->oldTable, &own->oldData, &own->oldBlobs, catUsePreview)) break;
       dbCatSetUse(catId, false, catUseLoading);
     }
     if (std::chrono::steady_clock::now() >= until) return false;
