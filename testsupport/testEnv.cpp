@@ -244,4 +244,10 @@ int processesWithAfterAWhile(const std::string& program, const std::string& envE
   return n;
 }
 
+bool libraryMapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  const std::string all{std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>()};
+  return all.find(name) != std::string::npos;
+}
+
 }  // namespace testenv

@@ -45,6 +45,10 @@ int processesWith(const std::string& program, const std::string& envEntry);
 // The same count once it has dropped to 0, or after five seconds.
 int processesWithAfterAWhile(const std::string& program, const std::string& envEntry);
 
+// Whether a library of that name (a part of its file name) is mapped into
+// this process: for libraries loaded at their first use.
+bool libraryMapped(const std::string& name);
+
 // Runs setup in a forked child process, which then waits until release() (or
 // the destructor), so that what it holds (open files, locks) stays held
 // meanwhile. ok() tells whether setup returned true.

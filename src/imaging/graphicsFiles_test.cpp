@@ -488,20 +488,13 @@ TEST(FileBitmaps, PictureFilesAndTooLongPaths) {
 
 // ---- libheif comes with the first HEIF file, not with the program ----------------------------------
 
-bool mapped(const char* library) {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream all;
-  all << maps.rdbuf();
-  return all.str().find(library) != std::string::npos;
-}
-
 TEST(HeifLibraryChild, LoadsAtTheFirstOpen) {
   const char* file = std::getenv("ORV_HEIF_CHILD");
   if (!file) GTEST_SKIP() << "runs as the child of HeifLibrary.ComesWithTheFirstFile";
-  EXPECT_FALSE(mapped("libheif.so"));
+  EXPECT_FALSE(testenv::libraryMapped("libheif.so"));
   pf::heifFilePtr f = pf::heifOpen(file);
   ASSERT_TRUE(f);
-  EXPECT_TRUE(mapped("libheif.so"));
+  EXPECT_TRUE(testenv::libraryMapped("libheif.so"));
   EXPECT_EQ(pf::heifPrimarySize(f.get()).width, 64u);
 }
 

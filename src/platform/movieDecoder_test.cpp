@@ -102,25 +102,18 @@ TEST(MovieDecoder, DamagedFiles) {
 
 // ---- FFmpeg's libraries come with the first open, not with the program ------------------------------
 
-bool mapped(const char* library) {
-  std::ifstream maps("/proc/self/maps");
-  std::stringstream all;
-  all << maps.rdbuf();
-  return all.str().find(library) != std::string::npos;
-}
-
 TEST(MovieDecoderChild, LoadsAtTheFirstOpen) {
   const char* movie = std::getenv("ORV_MOVIE_CHILD");
   if (!movie) GTEST_SKIP() << "runs as the child of MovieDecoder.LibrariesComeWithTheFirstOpen";
-  EXPECT_FALSE(mapped("libavformat.so"));
+  EXPECT_FALSE(testenv::libraryMapped("libavformat.so"));
   // Asking for the version does not load them either.
   const uint32_t built = pf::movieLibraryVersion();
   EXPECT_GT(built >> 16, 0u);
   pf::movieSetLogSink(nullptr);
-  EXPECT_FALSE(mapped("libavformat.so"));
+  EXPECT_FALSE(testenv::libraryMapped("libavformat.so"));
   pf::movieSource* m = pf::movieOpen(movie);
   ASSERT_TRUE(m);
-  EXPECT_TRUE(mapped("libavformat.so"));
+  EXPECT_TRUE(testenv::libraryMapped("libavformat.so"));
   // The loaded library's own version, of the same major.
   EXPECT_EQ(pf::movieLibraryVersion() >> 16, built >> 16);
   EXPECT_EQ(pf::movieFactsOf(m).width, 160u);
