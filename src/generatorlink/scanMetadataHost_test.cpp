@@ -370,28 +370,31 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
 
   // Killed in the middle of a file: 22441 for it, the next file read on the
   // same block.
-  // The kill comes while the generator holds the file open, however long a
-  // loaded machine takes to get there.
-  std::atomic<bool> answered{false};
-  std::thread killer([&] {
-    const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
-    while (!answered.load()) {
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(fds, ec))
-        if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
-          ::kill(static_cast<pid_t>(before.pid), SIGKILL);
-          return;
-        }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  });
+  // The kill comes while the generator holds the file open. On a loaded
+  // machine the watching thread may not run while it does, and the read
+  // then simply answers: such a try proves nothing, so it is tried again.
+  statusCode killed = stOk;
   smdResult r{};
-  const statusCode killed = readVia(id, dir + "/big.jpg", &r);
-  answered = true;
-  killer.join();
-  smdFreeResult(&r);
-  r = smdResult{};
-  // A read faster than the kill would be an answer; the file is large enough.
+  for (int attempt = 0; attempt < 20 && killed == stOk; ++attempt) {
+    std::atomic<bool> answered{false};
+    std::thread killer([&] {
+      const std::string fds = "/proc/" + std::to_string(before.pid) + "/fd";
+      while (!answered.load()) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fds, ec))
+          if (fs::read_symlink(e.path(), ec).filename() == "big.jpg") {
+            ::kill(static_cast<pid_t>(before.pid), SIGKILL);
+            return;
+          }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    killed = readVia(id, dir + "/big.jpg", &r);
+    answered = true;
+    killer.join();
+    smdFreeResult(&r);
+    r = smdResult{};
+  }
   EXPECT_EQ(killed, stGenNoAnswer);
   EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
   EXPECT_EQ(r.facts.width, 400u);
