@@ -180,8 +180,14 @@ statusCode memChFDA(FDA* f, uint32_t id, uint32_t type, uint32_t length, const v
 statusCode memChFDAn(FDA* f, const fdaChange* changes, uint64_t n);
 // 0 and the entry's offset, or `stNotFound` (offset 0; -1 when the index rules it out).
 statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset);
+// What memGetFDA finds, returned in two registers.
+struct fdaGot {
+  uint8_t* data;
+  uint32_t length;
+  statusCode status;
+};
 // memGetFDA past its two short roads: the whole search (memoryEngineFDA.cpp).
-statusCode memGetFDASearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data);
+fdaGot memGetFDASearched(FDA* f, uint32_t id, uint32_t type);
 
 // Inside the memory engine (memoryEngineFDAIndex.h, which checks the layout):
 // the index DA's cache pair of a store with an index state names the slot
@@ -194,6 +200,7 @@ constexpr uint64_t generationMask = 0x3FFFFF;
 struct head {
   uint32_t generation;  // an atomic word
   uint32_t number;
+  int64_t tag;          // an atomic word: the reference to the state while it lives, else 0
   const uint8_t* data;  // the buffer and the used bytes the state describes
   uint64_t used;
   const fdaIndexPoint* table;  // the first offset of every id, or null
@@ -201,89 +208,100 @@ struct head {
   uint32_t firstId;
 };
 
-// The entry (id, type) in the run of the id that starts at off: 1 found, 0
-// not, -1 when no entry of the id starts there.
-inline int runFrom(uint8_t* d, uint64_t used, uint64_t off, uint32_t id, uint32_t type, uint32_t* length,
-                   uint8_t** data) {
-  fdaEntry e;
-  if (off > used || used - off < fdaHeaderSize) return -1;
-  __builtin_memcpy(&e, d + off, sizeof e);
-  if (e.id != id) return -1;
+// The entry (id, type) in the run of the id whose first entry, e, starts at
+// off, whole inside the used bytes. One bound for each entry passed over: the
+// next header lies within the used bytes; the data of an entry found behind
+// the first must lie there too.
+inline fdaGot runOf(uint8_t* d, uint64_t used, uint64_t off, fdaEntry e, uint32_t type) {
+  if (e.type == type || type == fdaAnyType) return {d + off + fdaHeaderSize, e.length, 0};
+  const uint32_t id = e.id;
   for (;;) {
-    if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
-    if (e.type == type || type == fdaAnyType) {
-      if (length) *length = e.length;
-      if (data) *data = d + off + fdaHeaderSize;
-      return 1;
-    }
     off += fdaHeaderSize + e.length;
-    if (used - off < fdaHeaderSize) break;
+    if (off > used - fdaHeaderSize) break;
     __builtin_memcpy(&e, d + off, sizeof e);
     if (e.id != id) break;
-  }
-  if (length) *length = 0;
-  if (data) *data = nullptr;
-  return 0;
-}
-}  // namespace fdaSlotRef
-
-// 0, the entry's data and length; or `stNotFound`, null and 0. Two roads
-// are taken here, without a call: another entry of the id found last (its
-// run walked from the first entry the search cache names), and, in a store
-// whose index holds the first offset of every dense id, the id's first entry
-// from that table; each ends as the whole search ends, with the same cache.
-inline statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  if (!f) return memGetFDASearched(f, id, type, length, data);
-  // The pairs are read as the searches write them: each field one relaxed word.
-  char* const base = reinterpret_cast<char*>(f);
-  uint8_t* const d = f->data;
-  const uint64_t used = f->used;
-  const uint32_t cachedId = __atomic_load_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), __ATOMIC_RELAXED);
-  if (cachedId == id) {
-    // An indexed store's search starts from its index at offset 0.
-    const int64_t cached = __atomic_load_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), __ATOMIC_RELAXED);
-    if (cached > 0 && d) {
-      const int r = fdaSlotRef::runFrom(d, used, uint64_t(cached), id, type, length, data);
-      if (r >= 0) return r ? 0 : stNotFound;
+    if (e.type == type) {
+      if (e.length > used - off - fdaHeaderSize) break;
+      return {d + off + fdaHeaderSize, e.length, 0};
     }
-  } else if (d && f->index.count && f->index.data) {
-    char* const index = base + offsetof(FDA, index);
-    const uint32_t key = __atomic_load_n(reinterpret_cast<uint32_t*>(index + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
-    const auto tag = static_cast<uint64_t>(
-        __atomic_load_n(reinterpret_cast<int64_t*>(index + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED));
-    if (key == fdaSlotRef::tagKey && int64_t(tag) < -1) {
-      using fdaSlotRef::head;
-      const char* const slot =
-          reinterpret_cast<const char*>((tag & ((1ull << fdaSlotRef::addressBits) - 1)) << fdaSlotRef::alignmentBits);
-      const uint32_t generation = __atomic_load_n(reinterpret_cast<const uint32_t*>(slot), __ATOMIC_ACQUIRE);
-      const uint8_t* stateData;
-      uint64_t stateUsed, tableSize;
-      const fdaIndexPoint* table;
-      uint32_t firstId;
-      __builtin_memcpy(&stateData, slot + offsetof(head, data), sizeof stateData);
-      __builtin_memcpy(&stateUsed, slot + offsetof(head, used), sizeof stateUsed);
-      __builtin_memcpy(&table, slot + offsetof(head, table), sizeof table);
-      __builtin_memcpy(&tableSize, slot + offsetof(head, tableSize), sizeof tableSize);
-      __builtin_memcpy(&firstId, slot + offsetof(head, firstId), sizeof firstId);
-      const uint64_t guess = uint64_t(id) - firstId;
-      if (((generation ^ (tag >> fdaSlotRef::addressBits)) & fdaSlotRef::generationMask) == 0 && stateData == d &&
-          stateUsed == used && table && guess < tableSize) {
-        fdaIndexPoint p;
-        __builtin_memcpy(&p, table + guess, sizeof p);
-        fdaEntry e;
-        if (p.id == id && p.offset <= used && used - p.offset >= fdaHeaderSize) {
-          __builtin_memcpy(&e, d + p.offset, sizeof e);
-          if (e.id == id && e.length <= used - p.offset - fdaHeaderSize) {
-            __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
-            __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(p.offset),
-                             __ATOMIC_RELAXED);
-            return fdaSlotRef::runFrom(d, used, p.offset, id, type, length, data) > 0 ? 0 : stNotFound;
+  }
+  return {nullptr, 0, stNotFound};
+}
+
+// The two short roads of memGetFDA (see there), else the whole search.
+inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
+  if (f) {
+    // The pairs are read as the searches write them: each field one relaxed word.
+    char* const base = reinterpret_cast<char*>(f);
+    uint8_t* const d = f->data;
+    const uint64_t used = f->used;
+    fdaEntry e;
+    if (__atomic_load_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), __ATOMIC_RELAXED) == id) {
+      // An indexed store's search starts from its index at offset 0.
+      const int64_t cached =
+          __atomic_load_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), __ATOMIC_RELAXED);
+      if (cached > 0 && d && uint64_t(cached) + fdaHeaderSize <= used) {
+        const auto off = uint64_t(cached);
+        __builtin_memcpy(&e, d + off, sizeof e);
+        if (e.id == id && e.length <= used - off - fdaHeaderSize) return runOf(d, used, off, e, type);
+      }
+    } else {
+      // The index's cache pair names the slot of its state, which is
+      // released before the index is freed; the state counts while the slot
+      // still carries the same reference and describes this buffer and
+      // these used bytes. Then the table holds the first offset of every id
+      // (a state without one has no table size), and an id whose place in
+      // it holds another id's offset is left to the whole search.
+      char* const index = base + offsetof(FDA, index);
+      const uint32_t key = __atomic_load_n(reinterpret_cast<uint32_t*>(index + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
+      const int64_t tag = __atomic_load_n(reinterpret_cast<int64_t*>(index + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
+      if (key == tagKey && tag < -1) {
+        const char* const slot =
+            reinterpret_cast<const char*>((uint64_t(tag) & ((1ull << addressBits) - 1)) << alignmentBits);
+        const int64_t live = __atomic_load_n(reinterpret_cast<const int64_t*>(slot + offsetof(head, tag)), __ATOMIC_ACQUIRE);
+        uintptr_t stateData;
+        uint64_t stateUsed, tableSize;
+        const char* table;
+        uint32_t firstId;
+        __builtin_memcpy(&stateData, slot + offsetof(head, data), sizeof stateData);
+        __builtin_memcpy(&stateUsed, slot + offsetof(head, used), sizeof stateUsed);
+        __builtin_memcpy(&table, slot + offsetof(head, table), sizeof table);
+        __builtin_memcpy(&tableSize, slot + offsetof(head, tableSize), sizeof tableSize);
+        __builtin_memcpy(&firstId, slot + offsetof(head, firstId), sizeof firstId);
+        const uint64_t place = uint64_t(id) - firstId;
+        if (((uint64_t(live) ^ uint64_t(tag)) | (stateData ^ reinterpret_cast<uintptr_t>(d)) | (stateUsed ^ used)) == 0 &&
+            place < tableSize) {
+          uint64_t off;
+          __builtin_memcpy(&off, table + place * sizeof(fdaIndexPoint) + offsetof(fdaIndexPoint, offset), sizeof off);
+          if (off + fdaHeaderSize <= used) {
+            __builtin_memcpy(&e, d + off, sizeof e);
+            // As the search, which caches a first entry only when it is whole.
+            if (e.id == id && e.length <= used - off - fdaHeaderSize) {
+              __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
+              __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(off),
+                               __ATOMIC_RELAXED);
+              return runOf(d, used, off, e, type);
+            }
           }
         }
       }
     }
   }
-  return memGetFDASearched(f, id, type, length, data);
+  return memGetFDASearched(f, id, type);
+}
+}  // namespace fdaSlotRef
+
+// 0, the entry's data and length; or `stNotFound`, null and 0 (`stInvalid`
+// for a missing store). Two roads are taken here, without a call: another
+// entry of the id found last (its run walked from the first entry the search
+// cache names), and, in a store whose index holds the first offset of every
+// dense id, the id's first entry from that table; each ends as the whole
+// search ends, with the same cache.
+inline statusCode memGetFDA(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
+  const fdaGot r = fdaSlotRef::got(f, id, type);
+  if (length) *length = r.length;
+  if (data) *data = r.data;
+  return r.status;
 }
 statusCode memDeleteFDA(FDA* f, uint32_t id, uint32_t type);
 statusCode memDeleteFDAId(FDA* f, uint32_t id);

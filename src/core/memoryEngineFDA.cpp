@@ -877,24 +877,14 @@ statusCode memFindFDA(FDA* f, uint32_t id, uint32_t type, int64_t* offset) {
   return at.how == stop::found ? stOk : stNotFound;
 }
 
-statusCode memGetFDASearched(FDA* f, uint32_t id, uint32_t type, uint32_t* length, uint8_t** data) {
-  statusCode st = stNotFound;
-  uint32_t n = 0;
-  uint8_t* p = nullptr;
+fdaGot memGetFDASearched(FDA* f, uint32_t id, uint32_t type) {
   uint64_t start;
-  if (!f) {
-    st = stInvalid;
-  } else if (f->data && f->used && searchStart(f, id, &start)) {
+  if (!f) return {nullptr, 0, stInvalid};
+  if (f->data && f->used && searchStart(f, id, &start)) {
     located at = walkTo(f, id, type, start);
-    if (at.how == stop::found) {
-      st = stOk;
-      n = at.length;
-      p = f->data + at.off + fdaHeaderSize;
-    }
+    if (at.how == stop::found) return {f->data + at.off + fdaHeaderSize, at.length, stOk};
   }
-  if (length) *length = n;
-  if (data) *data = p;
-  return st;
+  return {nullptr, 0, stNotFound};
 }
 
 // ---- removing entries ------------------------------------------------------------

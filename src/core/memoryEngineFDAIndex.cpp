@@ -227,6 +227,7 @@ void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vect
   refreshTable(f, &s);
   const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & generationMask;
   slot->generation.store(generation, std::memory_order_release);
+  slot->tag.store(tagOf(slot, generation), std::memory_order_release);
   writePair(indexOf(f), tagKey, tagOf(slot, generation));
 }
 
@@ -237,6 +238,7 @@ void fdaReleaseState(FDA* f) {
   writePair(indexOf(f), daNoKey, -1);
   std::lock_guard<std::mutex> g(g_slotLock);
   if ((slot->generation.load(std::memory_order_relaxed) & generationMask) != generation) return;  // released before
+  slot->tag.store(0, std::memory_order_relaxed);
   slot->generation.store((generation + 1) & generationMask, std::memory_order_release);
   slot->state = fdaIndexState{};
   try {
@@ -264,6 +266,7 @@ bool fdaAdjust(FDA* f, uint64_t oldUsed, const fdaEdit& e) {
   }
   if (!ok) {
     s->table = nullptr;  // until the caller's rebuild replaces the state
+    s->tableSize = 0;
     return false;
   }
   s->used = f->used;

@@ -52,6 +52,7 @@ namespace fdaSlots {
 struct alignas(64) slot {
   std::atomic<uint32_t> generation{0};
   uint32_t number = 0;  // its place among the slots
+  std::atomic<int64_t> tag{0};  // the reference to the slot while its state lives, else 0
   fdaIndexState state;
 };
 constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
@@ -67,6 +68,7 @@ static_assert(std::is_standard_layout_v<slot> && std::is_standard_layout_v<fdaIn
 static_assert(alignof(slot) == 1u << alignmentBits, "slot alignment");
 static_assert(offsetof(slot, generation) == offsetof(fdaSlotRef::head, generation) && sizeof(slot::generation) == 4 &&
                   offsetof(slot, number) == offsetof(fdaSlotRef::head, number) &&
+                  offsetof(slot, tag) == offsetof(fdaSlotRef::head, tag) && sizeof(slot::tag) == 8 &&
                   offsetof(slot, state) + offsetof(fdaIndexState, data) == offsetof(fdaSlotRef::head, data) &&
                   offsetof(slot, state) + offsetof(fdaIndexState, used) == offsetof(fdaSlotRef::head, used) &&
                   offsetof(slot, state) + offsetof(fdaIndexState, table) == offsetof(fdaSlotRef::head, table) &&
