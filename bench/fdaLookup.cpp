@@ -4,7 +4,8 @@
 // every id), against a reference that knows the first offset of every id
 // from a plain table and walks the id's run for the type. Also the index
 // build beside a walk that notes the first offset of every id. Every look-up
-// must find its entry; the smoke run (BENCH_SMOKE) takes the smallest store.
+// must find its entry, its length and its data; the smoke run (BENCH_SMOKE)
+// takes the smallest store.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,7 @@ struct fixture {
   FDA reindexed{};  // a copy of the entries for the index builds
   FDA designed{};  // the same entries, indexed for the designed paths alone
   std::vector<uint64_t> firstOffset;  // the reference: by id
+  uint64_t dataOffsets = 0;  // the sum of the offsets of every entry's data
   std::vector<std::pair<uint32_t, uint32_t>> inIdOrder, shuffled;
 };
 
@@ -48,6 +50,7 @@ const fixture& storeOf(uint64_t entries) {
   for (uint32_t id = 1; id <= items; ++id) {
     x.firstOffset[id] = x.store.used;
     for (uint32_t k = 0; k < typesPerItem; ++k) {
+      x.dataOffsets += x.store.used + fdaHeaderSize;
       memAFDae(&x.store, id, kTypes[k], kLengths[k], bytes);
       x.inIdOrder.push_back({id, kTypes[k]});
     }
@@ -65,18 +68,27 @@ const fixture& storeOf(uint64_t entries) {
   return x;
 }
 
-// The reference: the id's first offset from the table, then its run.
-uint32_t referenceLength(const fixture& x, uint32_t id, uint32_t type) {
+// The reference: the id's first offset from the table (an id past its end
+// has none), then the id's run; as in a store read from a file, the entry
+// found must lie within the used bytes. Out: its data and its length.
+const uint8_t* referenceGet(const fixture& x, uint32_t id, uint32_t type, uint32_t* length) {
+  *length = 0;
+  if (id >= x.firstOffset.size()) return nullptr;
   uint64_t off = x.firstOffset[id];
   const uint8_t* d = x.store.data;
-  while (off + fdaHeaderSize <= x.store.used) {
+  const uint64_t used = x.store.used;
+  while (off + fdaHeaderSize <= used) {
     fdaEntry e;
     std::memcpy(&e, d + off, sizeof e);
     if (e.id != id) break;
-    if (e.type == type) return e.length;
+    if (e.type == type) {
+      if (e.length > used - off - fdaHeaderSize) break;
+      *length = e.length;
+      return d + off + fdaHeaderSize;
+    }
     off += fdaHeaderSize + e.length;
   }
-  return 0;
+  return nullptr;
 }
 
 enum class way { ours, designed, reference };
@@ -86,25 +98,36 @@ void readAll(benchmark::State& st, bool shuffled, way w) {
   const auto& order = shuffled ? x.shuffled : x.inIdOrder;
   bool reference = w == way::reference;
   FDA f = w == way::designed ? x.designed : x.store;  // the same buffer and index; only the cache is this run's
-  uint64_t sum = 0;
+  uint64_t sum = 0, at = 0;
   for (auto _ : st) {
     sum = 0;
+    at = 0;
     if (reference) {
-      for (auto [id, type] : order) sum += referenceLength(x, id, type);
+      for (auto [id, type] : order) {
+        uint32_t length;
+        const uint8_t* data = referenceGet(x, id, type, &length);
+        sum += length;
+        at += reinterpret_cast<uintptr_t>(data);
+      }
     } else {
       for (auto [id, type] : order) {
         uint32_t length = 0;
         uint8_t* data = nullptr;
         memGetFDA(&f, id, type, &length, &data);
         sum += length;
+        at += reinterpret_cast<uintptr_t>(data);
       }
     }
     benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(at);
   }
-  // Every entry found with its length.
+  // Every entry found with its length and its data.
   uint64_t want = 0;
   for (uint32_t k = 0; k < typesPerItem; ++k) want += kLengths[k];
   if (sum != want * (order.size() / typesPerItem)) st.SkipWithError("an entry was not found or had another length");
+  const uint8_t* base = reference ? x.store.data : f.data;
+  if (at != order.size() * reinterpret_cast<uintptr_t>(base) + x.dataOffsets)
+    st.SkipWithError("an entry's data was not where the entry is");
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(order.size()));
 }
 

@@ -1332,6 +1332,8 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   if (!f) return stInvalid;
   uMutexGuard lock(f->mutex);
   DA* index = indexOf(f);
+  // The runs below fill the room of the table of every id the last build left.
+  std::vector<fdaIndexPoint> runs = fdaTakeTable(f);
   fdaReleaseState(f);
   memFreeDA(index);
   if (f->used == 0) return stOk;
@@ -1345,21 +1347,34 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
   // (memCountIDs counts these runs), and whether the ids ascend. Every point
   // lies at such a first entry, so the points are chosen from the runs, and
   // for sampled points of a sorted store the runs are the table of every id
-  // (see memoryEngineFDAIndex.h).
-  std::vector<fdaIndexPoint> runs;
+  // (see memoryEngineFDAIndex.h). While the runs fit the limit they are the
+  // points and go straight into the index; past it they go on in `runs`.
   bool sorted = true;
-  uint64_t off = 0;
+  uint64_t off = 0, ids = 0;
+  bool spilled = false;
   try {
     const uint8_t* const d = f->data;
     const uint64_t used = f->used;
+    uint8_t* const points = index->data;
     uint32_t prev = 0;
     fdaEntry e;
     while (d && used - off >= fdaHeaderSize) {
       std::memcpy(&e, d + off, sizeof e);
       if (e.length > used - off - fdaHeaderSize) break;  // the entry runs past the end
-      if (runs.empty() || e.id != prev) {
-        if (!runs.empty() && e.id < prev) sorted = false;
-        runs.push_back({e.id, off});
+      if (ids == 0 || e.id != prev) {
+        if (ids && e.id < prev) sorted = false;
+        const fdaIndexPoint run{e.id, off};
+        if (ids < limit) {
+          std::memcpy(points + ids * sizeof run, &run, sizeof run);
+        } else {
+          if (!spilled) {
+            runs.resize(limit);
+            std::memcpy(runs.data(), points, limit * sizeof run);
+            spilled = true;
+          }
+          runs.push_back(run);
+        }
+        ++ids;
       }
       prev = e.id;
       off += fdaHeaderSize + e.length;
@@ -1368,24 +1383,36 @@ statusCode memIndexFDA(FDA* f, uint32_t limit) {
     pointsByWalking(f, index, limit);  // no room for the runs: the points alone, without a table
     return stOk;
   }
-  const uint64_t ids = runs.size();
   const uint64_t step = ids <= limit ? 1 : ids / limit + 1;
-  // The points go straight into the index while it has room (sparse ids can
-  // give more points than the limit; those are appended).
-  uint64_t direct = 0, last = 0;
-  for (size_t i = 0; i < runs.size(); ++i) {
-    if (step == 1 || i == 0 || runs[i].id >= last + step) {
-      if (index->count < index->capacity) {
-        std::memcpy(index->data + index->count++ * sizeof(fdaIndexPoint), &runs[i], sizeof(fdaIndexPoint));
-        ++direct;
-      } else {
-        statusCode a = memAppendDA(index, &runs[i]);
-        if (a != stOk) logErr(a, LOGSRC, __LINE__);
+  if (step == 1) {
+    index->count = ids;
+    memStatsCount(memStatsAdd, 0, 0, 0, ids * sizeof(fdaIndexPoint));
+  } else {
+    // A table kept for good holds little more room than its points.
+    if (runs.capacity() > 2 * ids + 1024) {
+      try {
+        runs.shrink_to_fit();
+      } catch (const std::bad_alloc&) {
+        // it keeps its room
       }
-      last = runs[i].id;
     }
+    // The sampled points go straight into the index while it has room
+    // (sparse ids can give more points than the limit; those are appended).
+    uint64_t direct = 0, last = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      if (i == 0 || runs[i].id >= last + step) {
+        if (index->count < index->capacity) {
+          std::memcpy(index->data + index->count++ * sizeof(fdaIndexPoint), &runs[i], sizeof(fdaIndexPoint));
+          ++direct;
+        } else {
+          statusCode a = memAppendDA(index, &runs[i]);
+          if (a != stOk) logErr(a, LOGSRC, __LINE__);
+        }
+        last = runs[i].id;
+      }
+    }
+    if (direct) memStatsCount(memStatsAdd, 0, 0, 0, direct * sizeof(fdaIndexPoint));
   }
-  if (direct) memStatsCount(memStatsAdd, 0, 0, 0, direct * sizeof(fdaIndexPoint));
   // The points (or the table) must hold every id for the searches through them.
   const bool collect = step > 1 && !fdaDesignedPathsOnly() && sorted;
   const bool exact = step > 1 ? collect : index->count == ids;

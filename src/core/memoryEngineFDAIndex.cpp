@@ -248,6 +248,17 @@ void fdaReleaseState(FDA* f) {
   }
 }
 
+std::vector<fdaIndexPoint> fdaTakeTable(FDA* f) {
+  std::vector<fdaIndexPoint> t;
+  fdaIndexState* s = referenced(f);
+  if (!s || !s->sampled) return t;
+  s->table = nullptr;
+  s->tableSize = 0;
+  t.swap(s->every);
+  t.clear();
+  return t;
+}
+
 bool fdaAdjust(FDA* f, uint64_t oldUsed, const fdaEdit& e) {
   fdaIndexState* s = referenced(f);
   if (!s || s->data != f->data || s->used != oldUsed || !s->sorted || s->limit != fdaDefaultIndexPoints) return false;

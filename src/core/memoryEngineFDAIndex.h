@@ -133,6 +133,10 @@ void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vect
 // Frees the state of the store's index (before the index is freed or
 // rebuilt); nothing when it has none.
 void fdaReleaseState(FDA* f);
+// Before a rebuild releases the state: takes its table of every id out of it,
+// emptied with its room kept, for the rebuild to fill (an empty vector when
+// the state holds none).
+std::vector<fdaIndexPoint> fdaTakeTable(FDA* f);
 
 // One change, already made to the store's bytes.
 struct fdaEdit {
