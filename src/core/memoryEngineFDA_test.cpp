@@ -528,15 +528,37 @@ TEST(FdaIndex, PointsFollowTheDesignedRuleOnAnyStore) {
       }
     }
     if (cut) f.used -= 3;  // the last entry's data runs past the end
-    ASSERT_EQ(memIndexFDA(&f, limit), stOk);
-    const std::vector<fdaIndexPoint> want = designedPoints(f, limit ? limit : fdaDefaultIndexPoints);
-    const std::vector<fdaIndexPoint> got = pointsOf(f);
-    ASSERT_EQ(got.size(), want.size()) << "shape " << shape;
-    for (size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].id, want[i].id) << "shape " << shape << " point " << i;
-      ASSERT_EQ(got[i].offset, want[i].offset) << "shape " << shape << " point " << i;
+    // A first build, a rebuild (which refills the last build's table), and
+    // a rebuild of the store cut to a few entries.
+    for (int round = 0; round < 3; ++round) {
+      if (round == 2) {
+        if (cut) f.used += 3;
+        ASSERT_EQ(memTruncateFDA(&f, 40), stOk);
+      }
+      ASSERT_EQ(memIndexFDA(&f, limit), stOk);
+      const std::vector<fdaIndexPoint> want = designedPoints(f, limit ? limit : fdaDefaultIndexPoints);
+      const std::vector<fdaIndexPoint> got = pointsOf(f);
+      ASSERT_EQ(got.size(), want.size()) << "shape " << shape << " round " << round;
+      for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].id, want[i].id) << "shape " << shape << " round " << round << " point " << i;
+        ASSERT_EQ(got[i].offset, want[i].offset) << "shape " << shape << " round " << round << " point " << i;
+      }
+      // The look-up of every entry's id and type hands out the entry the
+      // search finds (in a store out of order the search may stop at a
+      // larger id in front of it).
+      for (uint64_t off = 0; off + fdaHeaderSize <= f.used;) {
+        fdaEntry e;
+        std::memcpy(&e, f.data + off, sizeof e);
+        if (off + fdaHeaderSize + e.length > f.used) break;
+        uint32_t len = 0;
+        uint8_t* p = nullptr;
+        int64_t first = -1;
+        const statusCode found = memFindFDA(&f, e.id, e.type, &first);
+        ASSERT_EQ(memGetFDA(&f, e.id, e.type, &len, &p), found) << "shape " << shape << " id " << e.id;
+        ASSERT_EQ(p, found == stOk ? f.data + first + fdaHeaderSize : nullptr) << "shape " << shape << " id " << e.id;
+        off += fdaHeaderSize + e.length;
+      }
     }
-    if (cut) f.used += 3;
     memFreeFDA(&f);
   }
 }
