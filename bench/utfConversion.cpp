@@ -1,6 +1,7 @@
 // UTF-16 to UTF-8 (strToUtf8, and strToFileName, the lossless form for
 // names) and back (strFromUtf8) over one million paths and over one text of
-// 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8. Each conversion must
+// 16 MiB, beside ICU's u_strToUTF8 and u_strFromUTF8; the text also on the
+// narrow road of the encoders. Each conversion must
 // give as many bytes or units as ICU's; the smoke run (BENCH_SMOKE) takes
 // 2,000 paths and 128 KiB.
 #include <unicode/ustring.h>
@@ -156,6 +157,21 @@ void BM_Reference_IcuFromUtf8_Paths(benchmark::State& st) { overPaths(st, pathBy
 void BM_StrToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToUtf8, icuToUtf8); }
 void BM_StrToFileName_Text16MiB(benchmark::State& st) { overText(st, textBlock(), oursToFileName, icuToUtf8); }
 void BM_Reference_IcuToUtf8_Text16MiB(benchmark::State& st) { overText(st, textBlock(), icuToUtf8, icuToUtf8); }
+// The same on the narrow road (the baseline's SSE2 steps), which processors
+// without SSSE3 take.
+template <class Run>
+void onNarrowRoad(Run run) {
+  const strUtf8RoadKind was = strUtf8Road();
+  strSetUtf8Road(strUtf8RoadKind::narrow);
+  run();
+  strSetUtf8Road(was);
+}
+void BM_StrToUtf8_Text16MiB_Narrow(benchmark::State& st) {
+  onNarrowRoad([&] { overText(st, textBlock(), oursToUtf8, icuToUtf8); });
+}
+void BM_StrToFileName_Text16MiB_Narrow(benchmark::State& st) {
+  onNarrowRoad([&] { overText(st, textBlock(), oursToFileName, icuToUtf8); });
+}
 void BM_StrFromUtf8_Text16MiB(benchmark::State& st) { overText(st, textBytes(), oursFromUtf8, icuFromUtf8); }
 void BM_Reference_IcuFromUtf8_Text16MiB(benchmark::State& st) {
   overText(st, textBytes(), icuFromUtf8, icuFromUtf8);
@@ -169,6 +185,8 @@ BENCHMARK(BM_StrFromUtf8_Paths)->Apply(ms);
 BENCHMARK(BM_Reference_IcuFromUtf8_Paths)->Apply(ms);
 BENCHMARK(BM_StrToUtf8_Text16MiB)->Apply(ms);
 BENCHMARK(BM_StrToFileName_Text16MiB)->Apply(ms);
+BENCHMARK(BM_StrToUtf8_Text16MiB_Narrow)->Apply(ms);
+BENCHMARK(BM_StrToFileName_Text16MiB_Narrow)->Apply(ms);
 BENCHMARK(BM_Reference_IcuToUtf8_Text16MiB)->Apply(ms);
 BENCHMARK(BM_StrFromUtf8_Text16MiB)->Apply(ms);
 BENCHMARK(BM_Reference_IcuFromUtf8_Text16MiB)->Apply(ms);

@@ -6,6 +6,10 @@
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ORV_UTF8_WIDE 1
+#endif
 #endif
 
 #include "core/log.h"
@@ -293,8 +297,9 @@ uint64_t utf8Size(std::u16string_view v) {
   uint64_t bytes = 0, pairs = 0;
 #ifdef __SSE2__
   // Eight units at a time: each lane adds -1 for a unit below 0x80 and -1
-  // for one below 0x800 to 3 bytes a unit (8,192 steps fit a 16-bit lane);
-  // a block holding a surrogate counts the pairs that start in it.
+  // for one below 0x800 to 3 bytes a unit, and -1 for a pair that starts in
+  // it to the pairs (8,192 steps fit a 16-bit lane). No branch: surrogates
+  // come at random in mixed text.
   const __m128i below80 = _mm_set1_epi16(static_cast<short>(0xFF80));
   const __m128i below800 = _mm_set1_epi16(static_cast<short>(0xF800));
   const __m128i sixBits = _mm_set1_epi16(static_cast<short>(0xFC00));
@@ -303,22 +308,20 @@ uint64_t utf8Size(std::u16string_view v) {
   const __m128i zero = _mm_setzero_si128();
   while (n - i >= 9) {
     const size_t start = i, stop = i + 8 * std::min<size_t>((n - i - 1) / 8, 8192);
-    __m128i less = zero;
+    __m128i less = zero, pairLanes = zero;
     for (; i < stop; i += 8) {
       const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      const __m128i top = _mm_and_si128(u, below800);
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
       less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(u, below80), zero));
-      less = _mm_add_epi16(less, _mm_cmpeq_epi16(top, zero));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surrogate))) {
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i pair = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, sixBits), surrogate),
-                                           _mm_cmpeq_epi16(_mm_and_si128(next, sixBits), low));
-        pairs += static_cast<unsigned>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(pair)))) / 2;
-      }
+      less = _mm_add_epi16(less, _mm_cmpeq_epi16(_mm_and_si128(u, below800), zero));
+      pairLanes = _mm_add_epi16(pairLanes, _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(u, sixBits), surrogate),
+                                                         _mm_cmpeq_epi16(_mm_and_si128(next, sixBits), low)));
     }
-    alignas(16) int32_t sums[4];
+    alignas(16) int32_t sums[4], pairSums[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(sums), _mm_madd_epi16(less, _mm_set1_epi16(1)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(pairSums), _mm_madd_epi16(pairLanes, _mm_set1_epi16(1)));
     bytes += 3 * (stop - start) - static_cast<uint64_t>(-(int64_t(sums[0]) + sums[1] + sums[2] + sums[3]));
+    pairs += static_cast<uint64_t>(-(int64_t(pairSums[0]) + pairSums[1] + pairSums[2] + pairSums[3]));
   }
 #endif
   for (; i < n; ++i) {
@@ -329,11 +332,40 @@ uint64_t utf8Size(std::u16string_view v) {
   return bytes - 2 * pairs;
 }
 
+// Writes the UTF-8 of the unit at p[i], which is not ASCII (with its low
+// half when it starts a pair; a lone surrogate as U+FFFD), to w and steps
+// past it. With escapes, a lone U+DC80..U+DCFF goes back to the byte it
+// stands for (the file-name form; fewer bytes).
+template <bool escapes>
+inline void encodeUnitAt(const char16_t* p, size_t n, size_t& i, uint8_t*& w) {
+  const char16_t c = p[i++];
+  if (c < 0x800) {
+    w[0] = uint8_t(0xC0 | (c >> 6));
+    w[1] = uint8_t(0x80 | (c & 0x3F));
+    w += 2;
+  } else if ((c & 0xF800) != 0xD800) {
+    w[0] = uint8_t(0xE0 | (c >> 12));
+    w[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
+    w[2] = uint8_t(0x80 | (c & 0x3F));
+    w += 3;
+  } else {
+    char32_t cp = 0xFFFD;  // a lone surrogate
+    if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF) {
+      cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i++] - 0xDC00);
+    } else if (escapes && c >= 0xDC80 && c <= 0xDCFF) {
+      *w++ = uint8_t(c - 0xDC00);  // an escaped byte goes back
+      return;
+    }
+    encodeUtf8(cp, [&](uint8_t b) { *w++ = b; });
+  }
+}
+
 // Writes the UTF-8 of text (lone surrogates as U+FFFD) to w, which has room
-// for utf8Size bytes; returns the end. With escapes, a lone U+DC80..U+DCFF
-// goes back to the byte it stands for (the file-name form; fewer bytes).
-template <bool escapes = false>
-uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
+// for utf8Size bytes; returns the end. With escapes, escaped bytes go back
+// as encodeUnitAt has it. The narrow road: the steps of the build's baseline
+// (SSE2), eight ASCII units at a time and the others one by one.
+template <bool escapes>
+uint8_t* encodeNarrow(std::u16string_view v, uint8_t* w) {
   const char16_t* p = v.data();
   const size_t n = v.size();
   size_t i = 0;
@@ -365,30 +397,147 @@ uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
       continue;
     }
     // A run of other units, one at a time.
-    do {
-      const char16_t c = p[i++];
-      if (c < 0x800) {
-        w[0] = uint8_t(0xC0 | (c >> 6));
-        w[1] = uint8_t(0x80 | (c & 0x3F));
-        w += 2;
-      } else if ((c & 0xF800) != 0xD800) {
-        w[0] = uint8_t(0xE0 | (c >> 12));
-        w[1] = uint8_t(0x80 | ((c >> 6) & 0x3F));
-        w[2] = uint8_t(0x80 | (c & 0x3F));
-        w += 3;
-      } else {
-        char32_t cp = 0xFFFD;  // a lone surrogate
-        if (c <= 0xDBFF && i < n && p[i] >= 0xDC00 && p[i] <= 0xDFFF) {
-          cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (p[i++] - 0xDC00);
-        } else if (escapes && c >= 0xDC80 && c <= 0xDCFF) {
-          *w++ = uint8_t(c - 0xDC00);  // an escaped byte goes back
-          continue;
-        }
-        encodeUtf8(cp, [&](uint8_t b) { *w++ = b; });
-      }
-    } while (i < n && p[i] >= 0x80);
+    do encodeUnitAt<escapes>(p, n, i, w);
+    while (i < n && p[i] >= 0x80);
   }
   return w;
+}
+
+#ifdef ORV_UTF8_WIDE
+// The wide road (SSSE3): eight units at a time whatever their size. Each
+// unit's bytes are laid out in four (its lead byte, then its following
+// bytes, then filler), and a byte shuffle keeps the bytes its size uses; the
+// shuffle of four units comes from a table indexed by which of them are at
+// least U+0080 (low four bits) and at least U+0800 (high four bits).
+struct utf8PackTable {
+  alignas(16) uint8_t shuffle[256][16];
+  uint8_t length[256];  // bytes kept
+};
+
+constexpr utf8PackTable makePackTable() {
+  utf8PackTable t{};
+  for (unsigned index = 0; index < 256; ++index) {
+    unsigned k = 0;
+    for (unsigned unit = 0; unit < 4; ++unit) {
+      t.shuffle[index][k++] = uint8_t(4 * unit);
+      if (index >> unit & 1) t.shuffle[index][k++] = uint8_t(4 * unit + 1);
+      if (index >> (unit + 4) & 1) t.shuffle[index][k++] = uint8_t(4 * unit + 2);
+    }
+    t.length[index] = uint8_t(k);
+    while (k < 16) t.shuffle[index][k++] = 0x80;  // zero
+  }
+  return t;
+}
+
+constexpr utf8PackTable packTable = makePackTable();
+
+// The first `units` (0..4) of the four units of the index: the bytes they
+// give.
+inline unsigned packedPrefix(unsigned index, unsigned units) {
+  const unsigned keep = (1u << units) - 1;
+  return packTable.length[index & (keep | keep << 4)] - 4 + units;
+}
+
+// Texts shorter than this (names, paths) are faster on the narrow road.
+constexpr size_t wideFrom = 128;
+
+// As encodeNarrow. A block holding a surrogate is written up to it, and the
+// surrogate (or pair) one at a time. Each step writes up to 28 bytes past
+// the bytes it keeps, so the blocks run while 40 units are left (at least a
+// byte each); the rest takes the narrow road.
+template <bool escapes>
+__attribute__((target("ssse3"))) uint8_t* encodeWide(std::u16string_view v, uint8_t* w) {
+  const char16_t* p = v.data();
+  const size_t n = v.size();
+  if (n < wideFrom) return encodeNarrow<escapes>(v, w);
+  size_t i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i above7F = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i above7FF = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i surrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i six = _mm_set1_epi16(0x3F);
+  const __m128i follow = _mm_set1_epi16(0x80);
+  while (n - i >= 40) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i isSurrogate = _mm_cmpeq_epi16(_mm_and_si128(u, above7FF), surrogate);
+    const unsigned surrogates = static_cast<unsigned>(_mm_movemask_epi8(isSurrogate));
+    const unsigned take = surrogates ? static_cast<unsigned>(__builtin_ctz(surrogates)) / 2 : 8;
+    const __m128i c = _mm_andnot_si128(isSurrogate, u);  // surrogates as NUL: one byte
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(c, above7F), zero);
+    const __m128i short2 = _mm_cmpeq_epi16(_mm_and_si128(c, above7FF), zero);
+    const unsigned asciiMask = static_cast<unsigned>(_mm_movemask_epi8(ascii));
+    if (asciiMask == 0xFFFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(w), _mm_packus_epi16(c, c));
+      w += take;
+    } else {
+      const __m128i last = _mm_or_si128(_mm_and_si128(c, six), follow);
+      const __m128i middle = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(c, 6), six), follow);
+      const __m128i lead2 = _mm_or_si128(_mm_srli_epi16(c, 6), _mm_set1_epi16(0xC0));
+      const __m128i lead3 = _mm_or_si128(_mm_srli_epi16(c, 12), _mm_set1_epi16(0xE0));
+      const __m128i lead = _mm_or_si128(_mm_and_si128(ascii, c),
+                                        _mm_andnot_si128(ascii, _mm_or_si128(_mm_and_si128(short2, lead2),
+                                                                             _mm_andnot_si128(short2, lead3))));
+      const __m128i second = _mm_or_si128(_mm_and_si128(short2, last), _mm_andnot_si128(short2, middle));
+      const __m128i firstTwo = _mm_or_si128(lead, _mm_slli_epi16(second, 8));
+      const unsigned wide1 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(ascii, zero))) ^ 0xFF;
+      const unsigned wide2 = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(short2, zero))) ^ 0xFF;
+      const unsigned index0 = (wide1 & 0xF) | (wide2 & 0xF) << 4;
+      const unsigned index1 = (wide1 >> 4) | (wide2 & 0xF0);
+      const __m128i units0 = _mm_unpacklo_epi16(firstTwo, last);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                       _mm_shuffle_epi8(units0, _mm_load_si128(reinterpret_cast<const __m128i*>(packTable.shuffle[index0]))));
+      if (take <= 4) {
+        w += packedPrefix(index0, take);
+      } else {
+        w += packTable.length[index0];
+        const __m128i units1 = _mm_unpackhi_epi16(firstTwo, last);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w),
+                         _mm_shuffle_epi8(units1, _mm_load_si128(reinterpret_cast<const __m128i*>(packTable.shuffle[index1]))));
+        w += packedPrefix(index1, take - 4);
+      }
+    }
+    i += take;
+    if (take < 8) encodeUnitAt<escapes>(p, n, i, w);
+  }
+  return encodeNarrow<escapes>(v.substr(i), w);
+}
+#endif
+
+using utf8Encoder = uint8_t* (*)(std::u16string_view, uint8_t*);
+
+// The encoders of a road: of text, and of names (with escapes).
+struct utf8Encoders {
+  utf8Encoder text;
+  utf8Encoder name;
+};
+
+bool hasWideRoad() {
+#ifdef ORV_UTF8_WIDE
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
+utf8Encoders encodersOf(strUtf8RoadKind road) {
+#ifdef ORV_UTF8_WIDE
+  if (road == strUtf8RoadKind::wide) return {encodeWide<false>, encodeWide<true>};
+#endif
+  (void)road;
+  return {encodeNarrow<false>, encodeNarrow<true>};
+}
+
+// Chosen once, at the first conversion, by the processor.
+utf8Encoders& currentEncoders() {
+  static utf8Encoders e = encodersOf(hasWideRoad() ? strUtf8RoadKind::wide : strUtf8RoadKind::narrow);
+  return e;
+}
+
+template <bool escapes = false>
+uint8_t* encodeUtf8Into(std::u16string_view v, uint8_t* w) {
+  const utf8Encoders& e = currentEncoders();
+  return (escapes ? e.name : e.text)(v, w);
 }
 
 // A byte block holding the n bytes, by the rule of converted texts (bytes
@@ -726,6 +875,17 @@ std::string strViewToUtf8(std::u16string_view v) {
 }
 
 uint64_t strUtf8Size(std::u16string_view v) { return utf8Size(v); }
+
+bool strSetUtf8Road(strUtf8RoadKind road) {
+  if (road == strUtf8RoadKind::wide && !hasWideRoad()) return false;
+  currentEncoders() = encodersOf(road);
+  return true;
+}
+
+strUtf8RoadKind strUtf8Road() {
+  return currentEncoders().text == encodersOf(strUtf8RoadKind::narrow).text ? strUtf8RoadKind::narrow
+                                                                             : strUtf8RoadKind::wide;
+}
 
 // ---- formatting and the string table ------------------------------------------------------------
 

@@ -165,6 +165,14 @@ uint64_t strToWideBuffer(const strBlock& s, char16_t* buf, uint64_t sizeChars);
 // text unless a caller's buffer is too small (*count <= size + 2). Returns the
 // buffer.
 uint8_t* strToUtf8Bytes(const strBlock& s, uint8_t* buf, uint64_t* count, bool twoNul);
+// For tests: the encoders of strToUtf8, strToFileName and strViewToUtf8
+// have two roads with the same results, one of the build's baseline steps
+// (SSE2) and a wider one (SSSE3) taken when the processor has it, chosen at
+// the first conversion. strSetUtf8Road forces one; false (and no change) when
+// the processor lacks it.
+enum class strUtf8RoadKind { narrow, wide };
+bool strSetUtf8Road(strUtf8RoadKind road);
+strUtf8RoadKind strUtf8Road();
 // Sum over i of (i + 1) × UTF-8 byte i, in 32-bit arithmetic; *utf8Count gets
 // the byte count. Frees the block when freeFlag is set or it is marked.
 uint32_t strChecksum(strBlock s, uint64_t* utf8Count, bool freeFlag);

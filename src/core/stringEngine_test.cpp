@@ -334,6 +334,70 @@ TEST(Conversions, FileNameFormOfEveryKindOfUnit) {
   EXPECT_EQ(strToFileName(std::u16string_view(u"\xD83D")), "\xEF\xBF\xBD");
 }
 
+// The two roads of the encoders (the baseline's steps and the wide one of
+// processors with SSSE3) give the same bytes: texts of one kind of unit and
+// of mixed kinds, cut at every length around the eight-unit blocks, the
+// length from which the wide road takes blocks (128 units), the 40 units its
+// blocks need behind them and the stack buffer's size, with a surrogate at
+// every place in a block.
+TEST(Conversions, EncoderRoadsGiveTheSameBytes) {
+  const strUtf8RoadKind was = strUtf8Road();
+  if (!strSetUtf8Road(strUtf8RoadKind::wide)) GTEST_SKIP() << "the processor has no SSSE3";
+  struct bytesOfRoads {
+    std::string text, name, view;
+  };
+  auto convert = [](std::u16string_view t, strUtf8RoadKind road) {
+    EXPECT_TRUE(strSetUtf8Road(road));
+    owned s(t);
+    DA u = strToUtf8(s.s);
+    bytesOfRoads out{bytesOf(u), strToFileName(t), strViewToUtf8(t)};
+    memFreeDA(&u);
+    return out;
+  };
+  auto check = [&](const std::u16string& t, const std::string& what) {
+    const bytesOfRoads narrow = convert(t, strUtf8RoadKind::narrow), wide = convert(t, strUtf8RoadKind::wide);
+    ASSERT_EQ(wide.text, narrow.text) << what << " " << t.size();
+    ASSERT_EQ(wide.name, narrow.name) << what << " " << t.size();
+    ASSERT_EQ(wide.view, narrow.text) << what << " " << t.size();
+    ASSERT_EQ(narrow.view, narrow.text) << what << " " << t.size();
+    ASSERT_EQ(narrow.text, testenv::plainToUtf8(t)) << what << " " << t.size();
+  };
+  const std::u16string pieces[] = {u"a",      u"\x7F",         u"\u00E9",       u"\u07FF",       u"\u0800",
+                                   u"\u65E5", u"\uFFFF",       u"\uFFFD",       u"\xD83D\xDE00", u"\xDBFF\xDFFF",
+                                   u"\xD83D", u"\xDE00",       u"\xDC80",       u"\xDCFF",       u"\xDC7F",
+                                   u"\xD800\xDC80", u"\xD7FF",  u"\uE000"};
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+  for (size_t n = 1010; n <= 1040; ++n) lengths.push_back(n);
+  // One kind of unit, cut at every length (a pair may be cut in two).
+  for (const auto& piece : pieces) {
+    std::u16string run;
+    while (run.size() < 1040) run += piece;
+    for (size_t n : lengths) check(run.substr(0, n), "run");
+  }
+  // Mixed kinds at random, and a surrogate at each place of a block behind
+  // ASCII or wider units.
+  std::mt19937 g(5);
+  for (int round = 0; round < 600; ++round) {
+    std::u16string t;
+    const size_t n = lengths[round % lengths.size()];
+    while (t.size() < n) t += g() % 3 ? std::u16string(1, char16_t(u'a' + g() % 26)) : pieces[g() % std::size(pieces)];
+    check(t.substr(0, n), "mixed");
+  }
+  for (const auto& filler : {u"x", u"\u00E9", u"\u65E5"}) {
+    for (size_t at = 0; at < 24; ++at) {
+      for (const auto& surrogate : {u"\xD83D\xDE00", u"\xD83D", u"\xDCE9"}) {
+        std::u16string t;
+        for (size_t k = 0; k < at; ++k) t += filler;
+        t += surrogate;
+        while (t.size() < 160) t += filler;
+        check(t, "surrogate");
+      }
+    }
+  }
+  strSetUtf8Road(was);
+}
+
 TEST(Conversions, FileNameBytesAppendedInPlace) {
   liveBlocks live;
   // Decoded straight behind the text, invalid bytes kept, across growth.
