@@ -322,103 +322,98 @@ bool wholeChain(const FDA* f, int64_t* lastId = nullptr) {
   return off == f->used;
 }
 
-// The state of the store's index when a batch can set its entries in place:
-// the state holds the first offset of every id of a whole, sorted store and
-// no change's data lies in the store's own buffer (which the pass moves).
-const fdaIndexState* inPlaceState(const FDA* f, const fdaChange* ch, uint64_t n) {
-  const fdaIndexState* s = hasIndex(f) ? fdaState(f) : nullptr;
-  if (!s || !s->sorted || !s->table || s->limit != fdaDefaultIndexPoints) return nullptr;
+// What one look at a batch's changes tells: whether a change lacks its data,
+// whether the changes come by id, whether a change's data lies in the
+// store's own buffer (which a pass in place moves), and the most bytes the
+// changes can add.
+struct batchFacts {
+  bool dataMissing = false, inOrder = true, ownData = false;
+  uint64_t mostAdded = 0;
+};
+batchFacts factsOf(const FDA* f, const fdaChange* ch, uint64_t n) {
+  batchFacts b;
   const auto* lo = f->data;
   const auto* hi = f->data + f->capacity;
   for (uint64_t i = 0; i < n; ++i) {
     const auto* p = static_cast<const uint8_t*>(ch[i].data);
-    if (p && ch[i].length && p < hi && p + ch[i].length > lo) return nullptr;
+    if (ch[i].length && !p) b.dataMissing = true;
+    if (p && ch[i].length && p < hi && p + ch[i].length > lo) b.ownData = true;
+    if (i && ch[i].id < ch[i - 1].id) b.inOrder = false;
+    b.mostAdded += fdaHeaderSize + ch[i].length;
   }
+  return b;
+}
+
+// The state of the store's index when a batch can set its entries in place:
+// the state holds the first offset of every id of a whole, sorted store and
+// no change's data lies in the store's own buffer.
+const fdaIndexState* inPlaceState(const FDA* f, const batchFacts& b) {
+  const fdaIndexState* s = hasIndex(f) ? fdaState(f) : nullptr;
+  if (!s || !s->sorted || !s->table || s->limit != fdaDefaultIndexPoints || b.ownData) return nullptr;
   return s;
 }
 
+// The place of the id among the points of every id (ascending, `n` of
+// them): its own point, or that of the first larger id (n when none). Item
+// ids are mostly dense, and a batch asks for them in ascending order: the
+// id's own place is tried first, then the search starts at the last place.
+uint64_t tablePlace(const fdaIndexPoint* t, uint64_t n, uint32_t firstId, uint32_t id, uint64_t hint) {
+  const uint64_t guess = uint64_t(id) - firstId;
+  if (guess < n && t[guess].id == id) return guess;
+  uint64_t lo = hint < n && t[hint].id < id ? hint + 1 : 0, hi = n;
+  while (lo < hi) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (t[mid].id < id) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // applyChanges over a store whose index state holds the first offset of
-// every id, in the store's own buffer: a first pass reaches each changed
-// id's run through the table and works out what the changes make of it, a
-// second writes the store from the back when the store never gets shorter
-// in front of a place (the moves then never overwrite bytes still to be
-// read), or from the front when it never gets longer; otherwise false, and
-// the caller writes a new buffer. The index then follows the moves, or is
-// rebuilt where an id was added. inOrder: the changes come by id.
+// every id, in the store's own buffer. A first pass reaches each changed
+// id's run through the table, works out what the changes make of it and
+// writes the plan of the new store: pieces of the old bytes that stay as
+// they are (untouched entries, one piece as long as they lie together) and
+// the entries the changes set. A second pass follows the plan alone, from
+// the back when no piece moves down (the moves then never overwrite bytes
+// still to be read), or from the front when none moves up; otherwise false,
+// and the caller writes a new buffer. The index then follows the moves, or
+// is rebuilt where an id was added. inOrder: the changes come by id.
 template <class Nth>
 bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t n, bool onlyIfHeld, bool inOrder,
-                  Nth nth, statusCode* result) {
-  // An entry of the run of one id after the changes: left where it was (src)
-  // or set from a change (src: the entry it replaces, of the same length, or 0).
-  struct runEntry {
-    uint64_t src;
-    const uint8_t* data;
-    uint32_t length, type;
-    bool changed;
-  };
-  std::vector<runEntry> run;
+                  uint64_t mostAdded, Nth nth, statusCode* result) {
   const uint64_t oldUsed = f->used;
-  // The group of changes of one id from change k on: its end, the old
-  // bounds of the id's run, and the run after the changes (in `run`).
-  struct groupOf {
-    uint64_t end, from, to;
-    int64_t grew;
-    bool held;
+  const uint8_t* const d = f->data;
+
+  // A piece of the plan: old bytes (at, size), or, with the top bit of size
+  // set, the entry of change number `at` (its header and data, size bytes).
+  struct piece {
+    uint64_t at, size;
   };
-  auto group = [&](uint64_t k, groupOf* g, auto&& applied) -> bool {
-    const uint32_t id = ch[nth(k)].id;
-    uint64_t off;
-    if (!fdaStart(s, f, id, &off) || off > oldUsed) return false;
-    g->from = off;
-    run.clear();
-    const uint8_t* const d = f->data;
-    fdaEntry e;
-    while (oldUsed - off >= fdaHeaderSize) {
-      std::memcpy(&e, d + off, sizeof e);
-      if (e.id != id) break;
-      if (e.length > oldUsed - off - fdaHeaderSize) return false;  // never in a sorted store
-      run.push_back({off, nullptr, e.length, e.type, false});
-      off += fdaHeaderSize + e.length;
-    }
-    g->to = off;
-    g->held = !run.empty();
-    g->grew = 0;
-    for (; k < n && ch[nth(k)].id == id; ++k) {
-      const uint64_t i = nth(k);
-      const fdaChange& c = ch[i];
-      auto at = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.type == c.type; });
-      if (onlyIfHeld && (at == run.end() || at->length == 0)) continue;
-      const auto* data = static_cast<const uint8_t*>(c.data);
-      int64_t diff;
-      if (at != run.end()) {
-        diff = int64_t(c.length) - int64_t(at->length);
-        *at = {diff == 0 ? at->src : 0, data, c.length, c.type, true};
-      } else {
-        diff = int64_t(c.length) + int64_t(fdaHeaderSize);
-        run.push_back({0, data, c.length, c.type, true});
-      }
-      g->grew += diff;
-      applied(i, diff);
-    }
-    g->end = k;
-    // Entries left as they are that lie together move as one.
-    size_t m = 0;
-    for (size_t j = 0; j < run.size(); ++j) {
-      runEntry& last = run[m ? m - 1 : 0];
-      if (m && !run[j].changed && !last.changed && last.src + fdaHeaderSize + last.length == run[j].src &&
-          uint64_t(last.length) + fdaHeaderSize + run[j].length <= 0x7FFFFFFF) {
-        last.length += uint32_t(fdaHeaderSize) + run[j].length;
-        continue;
-      }
-      run[m++] = run[j];
-    }
-    run.resize(m);
-    return true;
+  constexpr uint64_t setBit = 1ull << 63;
+  std::vector<piece> plan;
+  plan.reserve(2 * n + 2);
+  uint64_t dest = 0;  // where the next piece lands
+  bool back = true, front = true;
+  auto keep = [&](uint64_t from, uint64_t to) {
+    if (to <= from) return;
+    const int64_t by = int64_t(dest) - int64_t(from);
+    back = back && by >= 0;
+    front = front && by <= 0;
+    if (!plan.empty() && !(plan.back().size & setBit) && plan.back().at + plan.back().size == from)
+      plan.back().size += to - from;  // the same move
+    else
+      plan.push_back({from, to - from});
+    dest += to - from;
+  };
+  auto set = [&](uint64_t i) {
+    const uint64_t size = fdaHeaderSize + ch[i].length;
+    plan.push_back({i, size | setBit});
+    dest += size;
   };
 
-  // The first pass: the growth of the capacity as the changes made one by one
-  // give it (for a batch out of id order from the changes' own order), and
-  // the direction the moves can take.
+  // The growth of the capacity as the changes made one by one give it (for
+  // a batch out of id order from the changes' own order).
   uint64_t cap = f->capacity, used = oldUsed;
   auto grow = [&](int64_t diff) {
     if (diff > 0 && used + uint64_t(diff) > cap) cap += uint64_t(diff) + chGrowthSlack;
@@ -426,57 +421,135 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
   };
   std::vector<int64_t> diffs;
   if (!inOrder) diffs.assign(n, 0);
-  std::vector<std::pair<uint32_t, int64_t>> grown;  // by id, for the index
-  bool back = true, front = true, any = false, idAdded = false;
-  auto moves = [&](int64_t by) {
-    back = back && by >= 0;
-    front = front && by <= 0;
-  };
-  int64_t shift = 0;
-  uint64_t done = 0;
-  // While nothing moves, the changes that keep their entries' lengths are
-  // written at once (were the batch then written to a new buffer after all,
-  // setting them again gives the same bytes); the groups from `pending` on
-  // are left to the second pass.
-  uint64_t pending = 0;
+  bool any = false, idAdded = false;
   std::vector<uint64_t> invalidIds;  // logged once the batch is made here
-  groupOf g{};
-  for (uint64_t k = 0; k < n; k = g.end) {
-    const uint32_t id = ch[nth(k)].id;
-    auto applied = [&](uint64_t i, int64_t diff) {
-      any = true;
-      if (id == fdaNoId) invalidIds.push_back(i);
-      if (inOrder) grow(diff);
-      else diffs[i] = diff;
-    };
-    if (!group(k, &g, applied) || g.from < done) return false;
-    if (pending == k && shift == 0 && id != fdaNoId &&
-        std::all_of(run.begin(), run.end(), [](const runEntry& r) { return !r.changed || r.src; })) {
-      for (const runEntry& r : run)
-        if (r.changed && r.length) std::memcpy(f->data + r.src + fdaHeaderSize, r.data, r.length);
-      pending = g.end;
+  // A change that keeps its entry's length where nothing moves is written at
+  // once, while its bytes are at hand, when the store cannot need to grow
+  // (which could fail and must then leave it unchanged): the bytes the
+  // changes seen so far add, and the most the others can add, fit in the
+  // capacity. Were the batch then written to a new buffer after all,
+  // setting it again gives the same bytes.
+  uint64_t rising = 0, unseen = mostAdded;
+  auto applied = [&](uint64_t i, int64_t diff) {
+    any = true;
+    if (diff > 0) rising += uint64_t(diff);
+    if (ch[i].id == fdaNoId) invalidIds.push_back(i);
+    if (inOrder) grow(diff);
+    else diffs[i] = diff;
+  };
+
+  // The run of one id changed more than once: its entries after the changes,
+  // each left where it was (src) or set by a change.
+  struct runEntry {
+    uint64_t src, change;
+    uint32_t length, type;
+    bool changed;
+  };
+  std::vector<runEntry> run;
+  std::vector<std::pair<uint32_t, int64_t>> grown;  // by id, for the index
+  constexpr uint64_t none = ~0ull;
+  const fdaIndexPoint* const t = s->table;
+  const uint64_t tableSize = s->tableSize;
+  uint64_t hint = 0;
+  uint64_t done = 0;  // the old bytes in front of this are planned
+  for (uint64_t k = 0; k < n;) {
+    const uint64_t first = nth(k);
+    const uint32_t id = ch[first].id;
+    uint64_t end = k + 1;
+    while (end < n && ch[nth(end)].id == id) ++end;
+    // The id's run from the table: it ends where the next id's begins.
+    const uint64_t at = tablePlace(t, tableSize, s->firstId, id, hint);
+    hint = at;
+    const bool held = at < tableSize && t[at].id == id;
+    const uint64_t from = at < tableSize ? t[at].offset : oldUsed;
+    const uint64_t to = !held ? from : at + 1 < tableSize ? t[at + 1].offset : oldUsed;
+    if (from < done || to < from || to > oldUsed) return false;
+    keep(done, from);
+    uint64_t off = from;
+    int64_t grew = 0;
+    fdaEntry e;
+    if (end == k + 1) {
+      // One change of the id, the common case: its entry in the run.
+      const fdaChange& c = ch[first];
+      uint64_t match = none;
+      uint32_t oldLength = 0;
+      while (off < to) {
+        if (to - off < fdaHeaderSize) return false;
+        std::memcpy(&e, d + off, sizeof e);
+        if (e.id != id || e.length > to - off - fdaHeaderSize) return false;  // never in a sorted store
+        if (match == none && e.type == c.type) {
+          match = off;
+          oldLength = e.length;
+        }
+        off += fdaHeaderSize + e.length;
+      }
+      unseen -= fdaHeaderSize + c.length;
+      if (onlyIfHeld && (match == none || oldLength == 0)) {
+        keep(from, to);
+      } else if (match != none) {
+        grew = int64_t(c.length) - int64_t(oldLength);
+        if (grew == 0 && dest == from && id != fdaNoId && oldUsed + rising + unseen <= f->capacity) {
+          if (c.length) std::memcpy(f->data + match + fdaHeaderSize, c.data, c.length);
+          keep(from, to);
+        } else {
+          keep(from, match);
+          set(first);
+          keep(match + fdaHeaderSize + oldLength, to);
+        }
+        applied(first, grew);
+      } else {
+        grew = int64_t(c.length) + int64_t(fdaHeaderSize);
+        idAdded = idAdded || !held;
+        keep(from, to);
+        set(first);
+        applied(first, grew);
+      }
+    } else {
+      run.clear();
+      while (off < to) {
+        if (to - off < fdaHeaderSize) return false;
+        std::memcpy(&e, d + off, sizeof e);
+        if (e.id != id || e.length > to - off - fdaHeaderSize) return false;
+        run.push_back({off, 0, e.length, e.type, false});
+        off += fdaHeaderSize + e.length;
+      }
+      for (uint64_t j = k; j < end; ++j) {
+        const uint64_t i = nth(j);
+        const fdaChange& c = ch[i];
+        auto at = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.type == c.type; });
+        if (onlyIfHeld && (at == run.end() || at->length == 0)) continue;
+        int64_t diff;
+        if (at != run.end()) {
+          diff = int64_t(c.length) - int64_t(at->length);
+          *at = {at->src, i, c.length, c.type, true};
+        } else {
+          diff = int64_t(c.length) + int64_t(fdaHeaderSize);
+          run.push_back({0, i, c.length, c.type, true});
+        }
+        grew += diff;
+        applied(i, diff);
+      }
+      for (uint64_t j = k; j < end; ++j) unseen -= fdaHeaderSize + ch[nth(j)].length;
+      idAdded = idAdded || (!held && !run.empty());
+      for (const runEntry& r : run) {
+        if (r.changed) set(r.change);
+        else keep(r.src, r.src + fdaHeaderSize + r.length);
+      }
     }
-    moves(shift);
-    uint64_t dest = uint64_t(int64_t(g.from) + shift);
-    for (const runEntry& r : run) {
-      if (!r.changed) moves(int64_t(dest) - int64_t(r.src));
-      dest += fdaHeaderSize + r.length;
-    }
-    shift += g.grew;
-    moves(shift);
-    if (g.grew) grown.push_back({id, g.grew});
-    idAdded = idAdded || (!g.held && !run.empty());
-    done = g.to;
+    if (grew) grown.push_back({id, grew});
+    done = to;
+    k = end;
   }
+  keep(done, oldUsed);
   if (!any) {
     *result = stOk;
     return true;
   }
-  if (!back && !front) return false;
-  for (uint64_t i : invalidIds)
-    logMsg(logDetail, "memChFDA: ID is kINVALID!", ch[i].type, ch[i].length, LOGSRC, __LINE__);
   if (!inOrder)
     for (uint64_t i = 0; i < n; ++i) grow(diffs[i]);
+  if ((!back && !front) || dest != used) return false;
+  for (uint64_t i : invalidIds)
+    logMsg(logDetail, "memChFDA: ID is kINVALID!", ch[i].type, ch[i].length, LOGSRC, __LINE__);
   if (cap != f->capacity) {
     statusCode st = memResizeFDA(f, cap);
     if (st != stOk) {
@@ -487,58 +560,35 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
 
   // The second pass writes the store.
   uint8_t* const w = f->data;
-  auto moveRaw = [&](uint64_t from, uint64_t to, int64_t by) {
-    if (to > from && by) std::memmove(w + int64_t(from) + by, w + from, to - from);
-  };
-  auto put = [&](const runEntry& r, uint32_t id, uint64_t dest) {
-    if (!r.changed) {
-      if (dest != r.src) std::memmove(w + dest, w + r.src, fdaHeaderSize + r.length);
-      return;
+  auto put = [&](const piece& p, uint64_t to) {
+    if (p.size & setBit) {
+      const fdaChange& c = ch[p.at];
+      writeHeader(w + to, c.id, c.length, c.type);
+      if (c.length) std::memcpy(w + to + fdaHeaderSize, c.data, c.length);
+    } else if (to != p.at) {
+      std::memmove(w + to, w + p.at, p.size);
     }
-    writeHeader(w + dest, id, r.length, r.type);
-    if (r.length) std::memcpy(w + dest + fdaHeaderSize, r.data, r.length);
   };
-  auto none = [](uint64_t, int64_t) {};
   if (back) {
-    uint64_t next = oldUsed;  // the old start of what follows the group
-    for (uint64_t end = n; end > pending;) {
-      const uint32_t id = ch[nth(end - 1)].id;
-      uint64_t k = end - 1;
-      while (k > 0 && ch[nth(k - 1)].id == id) --k;
-      group(k, &g, none);
-      moveRaw(g.to, next, shift);
-      uint64_t dest = uint64_t(int64_t(g.to) + shift);
-      for (size_t j = run.size(); j-- > 0;) {
-        dest -= fdaHeaderSize + run[j].length;
-        put(run[j], id, dest);
-      }
-      shift -= g.grew;
-      next = g.from;
-      end = k;
+    uint64_t to = used;
+    for (size_t j = plan.size(); j-- > 0;) {
+      to -= plan[j].size & ~setBit;
+      put(plan[j], to);
     }
   } else {
-    shift = 0;
-    done = 0;
-    for (uint64_t k = pending; k < n; k = g.end) {
-      const uint32_t id = ch[nth(k)].id;
-      group(k, &g, none);
-      moveRaw(done, g.from, shift);
-      uint64_t dest = uint64_t(int64_t(g.from) + shift);
-      for (const runEntry& r : run) {
-        put(r, id, dest);
-        dest += fdaHeaderSize + r.length;
-      }
-      shift += g.grew;
-      done = g.to;
+    uint64_t to = 0;
+    for (const piece& p : plan) {
+      put(p, to);
+      to += p.size & ~setBit;
     }
-    moveRaw(done, oldUsed, shift);
     // The bytes the store no longer holds are cleared, as a new buffer's are.
     std::memset(w + used, 0, oldUsed - used);
   }
   countUsed(int64_t(used) - int64_t(oldUsed));
   f->used = used;
   setCache(f, fdaNoId, -1);
-  if (idAdded || !fdaShifted(f, oldUsed, grown)) memIndexFDA(f, 0);
+  // Where nothing moved the index holds as it is.
+  if (idAdded || (!grown.empty() && !fdaShifted(f, oldUsed, grown))) memIndexFDA(f, 0);
   *result = stOk;
   return true;
 }
@@ -550,16 +600,16 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   if (!f) return stInvalid;
   if (n == 0) return stOk;
   if (!ch) return stFail;
-  for (uint64_t i = 0; i < n; ++i)
-    if (ch[i].length && !ch[i].data) return stFail;
   uMutexGuard lock(f->mutex);
-  const fdaIndexState* state = inPlaceState(f, ch, n);
+  const batchFacts facts = factsOf(f, ch, n);
+  if (facts.dataMissing) return stFail;
+  const fdaIndexState* state = inPlaceState(f, facts);
   if (!state && !wholeChain(f)) return stInvalid;
 
   // The changes by id, in their own order among one id: most batches come
   // in id order already and need no sorting.
   std::vector<uint64_t> order;
-  const bool inOrder = std::is_sorted(ch, ch + n, [](const fdaChange& a, const fdaChange& b) { return a.id < b.id; });
+  const bool inOrder = facts.inOrder;
   if (!inOrder) {
     order.resize(n);
     std::iota(order.begin(), order.end(), 0);
@@ -568,7 +618,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
   if (state) {
     statusCode st = stOk;
-    if (applyInPlace(f, state, ch, n, onlyIfHeld, inOrder, nth, &st)) return st;
+    if (applyInPlace(f, state, ch, n, onlyIfHeld, inOrder, facts.mostAdded, nth, &st)) return st;
     if (!wholeChain(f)) return stInvalid;
   }
 
