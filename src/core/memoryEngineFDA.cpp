@@ -593,6 +593,188 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
   return true;
 }
 
+// applyChanges, without onlyIfHeld, over a store whose index state holds the
+// first offset of every id and whose capacity holds the most the changes can
+// add (so it does not grow): one pass from the back, which reads each
+// changed id's run through the table and writes it at once, with what lies
+// between the runs, so that the store ends at its used bytes plus that most
+// (every change adds at most its entry's size, so no write overtakes a byte
+// still to be read). A batch of new entries adds exactly that and the store
+// then starts where it did; otherwise it is moved down once at the end.
+// False, with nothing written, when the changes look like replacements
+// rather than new entries (applyInPlace writes those where they are).
+template <class Nth>
+bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t n, uint64_t mostAdded, Nth nth,
+                      statusCode* result) {
+  const uint64_t oldUsed = f->used;
+  if (mostAdded > f->capacity || oldUsed > f->capacity - mostAdded) return false;
+  const fdaIndexPoint* const t = s->table;
+  const uint64_t tableSize = s->tableSize;
+  uint8_t* const w = f->data;
+  // The run of the id, from the table.
+  struct bounds {
+    uint64_t from, to;
+    bool held;
+    uint64_t at;  // the place in the table
+  };
+  auto runOf = [&](uint32_t id, uint64_t hint, bounds* b) {
+    const uint64_t at = tablePlace(t, tableSize, s->firstId, id, hint);
+    b->at = at;
+    b->held = at < tableSize && t[at].id == id;
+    b->from = at < tableSize ? t[at].offset : oldUsed;
+    b->to = !b->held ? b->from : at + 1 < tableSize ? t[at + 1].offset : oldUsed;
+    return b->from <= b->to && b->to <= oldUsed;
+  };
+  // The entry of the type in the run: its offset, or none; false when the
+  // run is not whole.
+  constexpr uint64_t none = ~0ull;
+  auto find = [&](const bounds& b, uint32_t id, uint32_t type, uint64_t* match, uint32_t* length) {
+    *match = none;
+    for (uint64_t off = b.from; off < b.to;) {
+      fdaEntry e;
+      if (b.to - off < fdaHeaderSize) return false;
+      std::memcpy(&e, w + off, sizeof e);
+      if (e.id != id || e.length > b.to - off - fdaHeaderSize) return false;
+      if (*match == none && e.type == type) {
+        *match = off;
+        *length = e.length;
+      }
+      off += fdaHeaderSize + e.length;
+    }
+    return true;
+  };
+  // A few changes spread over the batch must add entries.
+  bounds b{};
+  for (uint64_t j = 0; j < 8 && j < n; ++j) {
+    const fdaChange& c = ch[nth(j * (n - 1) / 7)];
+    uint64_t match;
+    uint32_t length;
+    if (!runOf(c.id, 0, &b) || !find(b, c.id, c.type, &match, &length) || match != none) return false;
+  }
+
+  const uint64_t end = oldUsed + mostAdded;
+  uint64_t right = end;  // the new bytes from here on are written
+  auto keep = [&](uint64_t from, uint64_t to) {
+    right -= to - from;
+    if (right != from && to > from) std::memmove(w + right, w + from, to - from);
+  };
+  auto put = [&](uint64_t i) {
+    const fdaChange& c = ch[i];
+    right -= fdaHeaderSize + c.length;
+    writeHeader(w + right, c.id, c.length, c.type);
+    if (c.length) std::memcpy(w + right + fdaHeaderSize, c.data, c.length);
+  };
+  struct runEntry {
+    uint64_t src, change;
+    uint32_t length, type;
+    bool changed;
+  };
+  std::vector<runEntry> run;
+  // The table follows the moves as the pass goes (its points above the run
+  // at hand are not read again): the points between two runs move with what
+  // lies between them, the point of a run goes where the run went. A new id
+  // leaves it to a rebuild.
+  fdaIndexPoint* const points = fdaReferenced(f) == s ? const_cast<fdaIndexPoint*>(t) : nullptr;
+  uint64_t above = tableSize, aboveStart = 0;  // the place of the run written last, and its new start
+  auto moveBelow = [&](uint64_t at, int64_t by) {
+    if (!points) return;
+    for (uint64_t j = at; j < above; ++j) {
+      fdaIndexPoint pt;
+      std::memcpy(&pt, points + j, sizeof pt);
+      pt.offset = uint64_t(int64_t(pt.offset) + by);
+      std::memcpy(points + j, &pt, sizeof pt);
+    }
+    if (above < tableSize) std::memcpy(&points[above].offset, &aboveStart, sizeof aboveStart);
+  };
+  std::vector<uint64_t> invalidIds;
+  bool idAdded = false;
+  uint64_t next = oldUsed;  // the old start of what follows the run
+  for (uint64_t k = n; k > 0;) {
+    const uint32_t id = ch[nth(k - 1)].id;
+    uint64_t first = k - 1;
+    while (first > 0 && ch[nth(first - 1)].id == id) --first;
+    // The table of a sorted store bounds whole runs that ascend; the bounds
+    // are held to that, so that no write leaves the buffer whatever it holds.
+    runOf(id, 0, &b);
+    b.to = std::min(b.to, next);
+    b.from = std::min(b.from, b.to);
+    keep(b.to, next);
+    if (b.held && !idAdded) moveBelow(b.at + 1, int64_t(right) - int64_t(b.to));
+    if (first == k - 1) {
+      const uint64_t i = nth(first);
+      const fdaChange& c = ch[i];
+      uint64_t match;
+      uint32_t length = 0;
+      find(b, id, c.type, &match, &length);
+      if (id == fdaNoId) invalidIds.push_back(i);
+      if (match == none) {
+        idAdded = idAdded || !b.held;
+        put(i);
+        keep(b.from, b.to);
+      } else {
+        keep(match + fdaHeaderSize + length, b.to);
+        put(i);
+        keep(b.from, match);
+      }
+    } else {
+      run.clear();
+      for (uint64_t off = b.from; off < b.to && b.to - off >= fdaHeaderSize;) {
+        fdaEntry e;
+        std::memcpy(&e, w + off, sizeof e);
+        if (e.length > b.to - off - fdaHeaderSize) break;
+        run.push_back({off, 0, e.length, e.type, false});
+        off += fdaHeaderSize + e.length;
+      }
+      for (uint64_t j = first; j < k; ++j) {
+        const uint64_t i = nth(j);
+        const fdaChange& c = ch[i];
+        auto at = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.type == c.type; });
+        if (at != run.end()) {
+          *at = {at->src, i, c.length, c.type, true};
+        } else {
+          run.push_back({0, i, c.length, c.type, true});
+        }
+      }
+      if (id == fdaNoId)
+        for (uint64_t j = k; j-- > first;) invalidIds.push_back(nth(j));  // reversed with the others below
+      idAdded = idAdded || !b.held;
+      for (size_t j = run.size(); j-- > 0;) {
+        if (run[j].changed) put(run[j].change);
+        else keep(run[j].src, run[j].src + fdaHeaderSize + run[j].length);
+      }
+    }
+    above = b.at;
+    aboveStart = right;
+    next = b.from;
+    k = first;
+  }
+  keep(0, next);
+  if (!idAdded) moveBelow(0, int64_t(right));
+  // The store begins at `right`: where it did when every change added its entry.
+  const uint64_t used = end - right;
+  if (right) {
+    std::memmove(w, w + right, used);
+    std::memset(w + used, 0, right);
+    if (points && !idAdded)
+      for (uint64_t j = 0; j < tableSize; ++j) {
+        fdaIndexPoint pt;
+        std::memcpy(&pt, points + j, sizeof pt);
+        pt.offset -= right;
+        std::memcpy(points + j, &pt, sizeof pt);
+      }
+  }
+  std::reverse(invalidIds.begin(), invalidIds.end());
+  for (uint64_t i : invalidIds)
+    logMsg(logDetail, "memChFDA: ID is kINVALID!", ch[i].type, ch[i].length, LOGSRC, __LINE__);
+  countUsed(int64_t(used) - int64_t(oldUsed));
+  f->used = used;
+  setCache(f, fdaNoId, -1);
+  // The designed points are chosen again from the table as it is now.
+  if (idAdded || !points || !fdaShifted(f, oldUsed, {})) memIndexFDA(f, 0);
+  *result = stOk;
+  return true;
+}
+
 // Sets entries (id, type) as memChFDA does, one change after the other, in a
 // single pass that writes a new buffer. With onlyIfHeld a change applies only
 // where the store holds (id, type) with data at that moment.
@@ -618,6 +800,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
   if (state) {
     statusCode st = stOk;
+    if (!onlyIfHeld && applyFromTheBack(f, state, ch, n, facts.mostAdded, nth, &st)) return st;
     if (applyInPlace(f, state, ch, n, onlyIfHeld, inOrder, facts.mostAdded, nth, &st)) return st;
     if (!wholeChain(f)) return stInvalid;
   }
