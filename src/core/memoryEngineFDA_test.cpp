@@ -791,14 +791,18 @@ TEST(FdaBatch, BatchEqualsOneChangeAfterAnother) {
 }
 
 // A batch over a store with an index of every id rewrites it in its own
-// buffer where it can (the store longer from each change on, or shorter) and
-// writes a new buffer otherwise: each way gives the bytes, capacity and index
-// points of the designed batch (a new buffer, the index rebuilt) and of the
-// changes made one after the other, and the searches find the same entries.
+// buffer where it can (the store longer from each change on, or shorter, or
+// with room for every change as a new entry) and writes a new buffer
+// otherwise: each way gives the bytes, capacity and index points of the
+// designed batch (a new buffer, the index rebuilt) and of the changes made
+// one after the other, and the searches find the same entries.
 TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
-  enum { longer, shorter, sameLength, mixed, newIds, merge };
+  // newTypes: new entries for ids the store holds, one each, with room for them;
+  // mostlyNew: the same with replacements, longer and shorter, among them (and
+  // in the larger store a new id).
+  enum { longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew };
   for (uint32_t ids : {300u, 6000u}) {  // one point per id, and sampled points
-    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge}) {
+    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew}) {
       SCOPED_TRACE(testing::Message() << ids << " ids, kind " << kind);
       std::mt19937 rng(31 * kind + ids);
       FDA fast;
@@ -830,14 +834,27 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
           case shorter: length = rng() % 8; break;
           case sameLength: break;
           case mixed: type = 3 * (1 + rng() % 4), length = rng() % 20; break;
+          case newTypes: id = 2 + 2 * (7 * i % ids), type = 12, length = rng() % 20; break;  // ids apart, out of order
+          case mostlyNew: type = 12, length = rng() % 20; break;
           default: id += rng() % 2, type = 3 * (1 + rng() % 4), length = rng() % 20;  // odd ids are new
         }
         payload.push_back(std::string(length, char('A' + i % 26)));
         changes.push_back({id, type, length, nullptr});
       }
       for (size_t i = 0; i < changes.size(); ++i) changes[i].data = payload[i].data();
-      if (kind == sameLength)  // in id order, as most batches come
+      if (kind == sameLength || kind == mostlyNew)  // in id order, as most batches come
         std::stable_sort(changes.begin(), changes.end(), [](auto& a, auto& b) { return a.id < b.id; });
+      if (kind == newTypes || kind == mostlyNew) {
+        uint64_t room = fast.used + 64;
+        for (size_t i = 0; i < changes.size(); ++i) {
+          // Between the changes a batch is first looked at: entries of type 3
+          // (every id has one) replaced by longer and shorter ones.
+          if (kind == mostlyNew && i % 10 == 7) changes[i].type = 3;
+          if (kind == mostlyNew && ids > 300 && i == 117) changes[i].id += 1;  // and a new id
+          room += 12 + changes[i].length;
+        }
+        for (FDA* f : {&fast, &slow, &seq}) ASSERT_EQ(memResizeFDA(f, room), stOk);
+      }
       const uint8_t* before = fast.data;
       if (kind == merge) {
         FDA source;
@@ -858,9 +875,9 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
         EXPECT_EQ(contents(seq), contents(fast));
         EXPECT_EQ(seq.capacity, fast.capacity);
       }
-      // Shorter entries and entries of the same length stay in the buffer; a
-      // mixed batch is written to a new one.
-      if (kind == shorter || kind == sameLength) {
+      // Shorter entries, entries of the same length and new entries with room
+      // stay in the buffer; a mixed batch is written to a new one.
+      if (kind == shorter || kind == sameLength || kind == newTypes || kind == mostlyNew) {
         EXPECT_EQ(fast.data, before);
       }
       if (kind == mixed) {
