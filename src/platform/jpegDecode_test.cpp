@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testEnv.h"
+
+extern "C" {
+#include <jpeglib.h>
+}
 
 namespace {
 
@@ -49,6 +56,62 @@ bool decode(const std::string& jpeg, uint32_t eighths, rowsKept* rows, pf::jpegI
                                rows->target(), info);
 }
 
+// The reference: libjpeg itself with the picture reader's settings, into
+// rows laid out as rowsKept lays them out (0x55 where nothing was written).
+struct jumpOut {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+bool libjpegDecode(const std::string& jpeg, uint32_t eighths, rowsKept* rows) {
+  jpeg_decompress_struct d{};
+  jumpOut e{};
+  d.err = jpeg_std_error(&e.manager);
+  e.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<jumpOut*>(c->err)->jump, 1); };
+  e.manager.emit_message = [](j_common_ptr, int) {};
+  volatile bool ok = false;
+  if (setjmp(e.jump) == 0) {
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
+    if (jpeg_read_header(&d, TRUE) == JPEG_HEADER_OK &&
+        (d.num_components == 1 ? d.jpeg_color_space == JCS_GRAYSCALE
+                               : d.num_components == 3 &&
+                                     (d.jpeg_color_space == JCS_YCbCr || d.jpeg_color_space == JCS_RGB))) {
+      const bool grey = d.num_components == 1;
+      d.scale_num = eighths;
+      d.scale_denom = 8;
+      d.dct_method = JDCT_ISLOW;
+      d.do_fancy_upsampling = TRUE;
+      d.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+      jpeg_calc_output_dimensions(&d);
+      size_t stride = 0;
+      uint8_t* first = rows->target().rows(rows, d.output_width, d.output_height,
+                                           grey ? pf::jpegPixels::grey : pf::jpegPixels::colour, &stride);
+      if (first && jpeg_start_decompress(&d)) {
+        while (d.output_scanline < d.output_height) {
+          JSAMPROW row = first + size_t(d.output_scanline) * stride;
+          if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
+        }
+        if (d.output_scanline == d.output_height) jpeg_finish_decompress(&d);
+        else jpeg_abort_decompress(&d);
+        ok = true;
+      }
+    }
+  }
+  jpeg_destroy_decompress(&d);
+  return ok;
+}
+
+// Ours beside libjpeg's at one reduction: the same answer, size and bytes.
+void expectAsLibjpeg(const std::string& jpeg, uint32_t eighths, const std::string& what) {
+  rowsKept ours, theirs;
+  const bool a = decode(jpeg, eighths, &ours), b = libjpegDecode(jpeg, eighths, &theirs);
+  EXPECT_EQ(a, b) << what << " at " << eighths << "/8";
+  EXPECT_EQ(ours.width, theirs.width) << what;
+  EXPECT_EQ(ours.height, theirs.height) << what;
+  EXPECT_TRUE(ours.bytes == theirs.bytes) << what << " at " << eighths << "/8: the pixels differ";
+}
+
 }  // namespace
 
 // Colour and grey pictures of an odd size at each reduction (1/8 to 8/8):
@@ -89,6 +152,66 @@ TEST(JpegDecode, ReducedSizesAndPixelsOfColourAndGrey) {
   refused.refuse = true;
   EXPECT_FALSE(decode(colour, 4, &refused));
   EXPECT_EQ(refused.calls, 1);
+}
+
+// Every layout and reduction gives libjpeg's pixels byte for byte: the
+// quick road (sequential Huffman, grey and YCbCr of each sampling, restart
+// intervals, odd sizes) and the files it leaves to libjpeg (progressive,
+// arithmetic coding, 4:4:0, RGB), with textured pictures so that every
+// coefficient is used.
+TEST(JpegDecode, PixelsEqualLibjpegForEveryLayout) {
+  if (!testenv::haveTool("convert")) GTEST_SKIP() << "convert absent";
+  const std::string dir = testenv::freshDir("layouts");
+  struct layout {
+    const char* name;
+    int width, height;
+    std::vector<std::string> args;
+  };
+  const std::vector<layout> layouts = {
+      {"444", 333, 251, {"-sampling-factor", "1x1", "-quality", "90"}},
+      {"422", 333, 251, {"-sampling-factor", "2x1", "-quality", "85"}},
+      {"420", 333, 251, {"-sampling-factor", "2x2", "-quality", "75"}},
+      {"440", 101, 67, {"-sampling-factor", "1x2", "-quality", "75"}},
+      {"grey", 333, 251, {"-colorspace", "Gray", "-quality", "90"}},
+      {"restart420", 250, 130, {"-sampling-factor", "2x2", "-define", "jpeg:restart-interval=3"}},
+      {"restart444", 97, 61, {"-sampling-factor", "1x1", "-define", "jpeg:restart-interval=1"}},
+      {"restartGrey", 90, 70, {"-colorspace", "Gray", "-define", "jpeg:restart-interval=5"}},
+      {"q100", 120, 90, {"-sampling-factor", "1x1", "-quality", "100"}},
+      {"q5", 120, 90, {"-sampling-factor", "2x2", "-quality", "5"}},
+      {"optimized", 77, 55, {"-sampling-factor", "2x1", "-define", "jpeg:optimize-coding=true"}},
+      {"tiny", 1, 1, {"-sampling-factor", "2x2"}},
+      {"narrow", 3, 40, {"-sampling-factor", "2x1"}},
+      {"flat", 17, 9, {"-sampling-factor", "2x2"}},
+      {"block", 16, 16, {"-sampling-factor", "2x1"}},
+      {"wide", 515, 7, {"-colorspace", "Gray"}},
+      {"progressive", 130, 90, {"-interlace", "JPEG", "-sampling-factor", "2x2"}},
+      {"arithmetic", 130, 90, {"-define", "jpeg:arithmetic-coding=true"}},
+      {"rgb", 64, 40, {"-define", "jpeg:colorspace=2", "-sampling-factor", "1x1"}},
+  };
+  int seed = 1;
+  for (const layout& l : layouts) {
+    const std::string file = dir + "/" + l.name + ".jpg";
+    std::vector<std::string> args{"convert", "-seed", std::to_string(seed++), "-size",
+                                  std::to_string(l.width) + "x" + std::to_string(l.height), "plasma:fractal"};
+    args.insert(args.end(), l.args.begin(), l.args.end());
+    args.push_back(file);
+    ASSERT_EQ(testenv::run(args), 0) << l.name;
+    const std::string jpeg = testenv::readFile(file);
+    for (uint32_t k = 1; k <= 8; ++k) expectAsLibjpeg(jpeg, k, l.name);
+  }
+  // The corpus's JPEGs, where it is present.
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty()) return;
+  int files = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!e.is_regular_file() || (ext != ".jpg" && ext != ".jpeg") || e.file_size() > (8u << 20)) continue;
+    const std::string jpeg = testenv::readFile(e.path().string());
+    for (uint32_t k : {1u, 2u, 4u}) expectAsLibjpeg(jpeg, k, e.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 // The header's facts: size, kind, the JFIF resolution, the comments in
@@ -135,11 +258,13 @@ TEST(JpegDecode, CutAndHostileBytes) {
     rowsKept rows;
     const bool headerRead =
         pf::jpegReadInfo(reinterpret_cast<const uint8_t*>(part.data()), part.size(), &info, true);
-    // A header that reads gives a decode of its size (the cut part grey).
+    // A header that reads gives a decode of its size (the cut part grey),
+    // libjpeg's to the byte.
     EXPECT_EQ(decode(part, 4, &rows), headerRead && info.pixels != pf::jpegPixels::unsupported) << cut;
     if (headerRead) {
       EXPECT_EQ(rows.width, 80u) << cut;
     }
+    for (uint32_t k : {1u, 2u}) expectAsLibjpeg(part, k, "cut at " + std::to_string(cut));
   }
   uint32_t seed = 7;
   for (int round = 0; round < 200; ++round) {
@@ -151,5 +276,6 @@ TEST(JpegDecode, CutAndHostileBytes) {
     rowsKept rows;
     pf::jpegInfo any;
     decode(bad, 1 + round % 8, &rows, &any);
+    expectAsLibjpeg(bad, 1u << (round % 3), "damaged, round " + std::to_string(round));
   }
 }

@@ -1,0 +1,683 @@
+// The quick road of the reduced JPEG decode.
+//
+// The arithmetic below is libjpeg's, step for step, so that the pixels are
+// the same: the reduced IDCTs (1x1, 2x2, 4x4 outputs of a block) with their
+// constants, rounding and range limit, the choice of each component's
+// reduction (chroma reduced less in the DCT in place of upsampling it), the
+// smooth horizontal doubling and the table-driven YCbCr conversion.
+#include "platform/jpegFast.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pf {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "colour rows are 0xffRRGGBB words");
+
+// The natural position of each coefficient in the order of the data; a
+// run past the block's end lands on a spare place behind it (the block is
+// then refused after its decode).
+constexpr uint8_t kNatural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33,
+                                  40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36,
+                                  29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+                                  47, 55, 62, 63, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64};
+
+// ---------------------------------------------------------------- tables
+
+// Codes up to this length (with their value bits, where they fit) are
+// decoded in one look-up.
+constexpr int kLookBits = 11;
+
+// A look-up entry: bits 0-4 the bits it takes (0: a longer code), bit 7 set
+// when the value is in bits 16-31, bits 8-15 the symbol.
+constexpr uint32_t kHasValue = 0x80;
+
+struct huffTable {
+  uint32_t look[1 << kLookBits];
+  int32_t maxCode[18];  // the last code of each length, -1 for none
+  int32_t firstCode[17];
+  int32_t firstIndex[17];
+  uint8_t symbols[256];
+};
+
+int32_t extend(uint32_t v, int s) { return v < (1u << (s - 1)) ? int32_t(v) - (1 << s) + 1 : int32_t(v); }
+
+// False for a table libjpeg refuses: more than 256 codes, codes that
+// overflow their length (the all-ones code included), DC sizes beyond 15.
+bool buildTable(const jpegHuffman& spec, bool dc, huffTable* t) {
+  int total = 0;
+  for (int l = 1; l <= 16; ++l) total += spec.counts[l];
+  if (total > 256) return false;
+  std::memcpy(t->symbols, spec.symbols, sizeof t->symbols);
+  std::memset(t->look, 0, sizeof t->look);
+  int32_t code = 0;
+  int index = 0;
+  for (int l = 1; l <= 16; ++l) {
+    const int n = spec.counts[l];
+    t->firstCode[l] = code;
+    t->firstIndex[l] = index;
+    t->maxCode[l] = n ? code + n - 1 : -1;
+    for (int i = 0; i < n; ++i, ++code, ++index) {
+      const uint32_t symbol = spec.symbols[index];
+      if (dc && symbol > 15) return false;
+      if (l > kLookBits) continue;
+      const int s = int(symbol & 15);
+      const int spare = kLookBits - l;
+      const uint32_t first = uint32_t(code) << spare;
+      for (uint32_t j = 0; j < (1u << spare); ++j) {
+        uint32_t e = (symbol << 8) | uint32_t(l);
+        if (s && l + s <= kLookBits) {
+          const uint32_t v = (j >> (spare - s)) & ((1u << s) - 1);
+          e = (uint32_t(uint16_t(int16_t(extend(v, s)))) << 16) | (symbol << 8) | kHasValue | uint32_t(l + s);
+        }
+        t->look[first + j] = e;
+      }
+    }
+    if (n && code >= (int32_t(1) << l)) return false;
+    code <<= 1;
+  }
+  t->maxCode[17] = 0x7FFFFFFF;
+  return true;
+}
+
+// ---------------------------------------------------------------- bits
+
+// The entropy-coded bytes, stuffed zeros removed; at a marker or the end
+// the bits go on as zeros, counted, so that reading into them is found.
+// A small value kept in registers by the decode: what is not inlined takes
+// and gives it by value.
+struct bitReader {
+  const uint8_t* p;
+  const uint8_t* end;
+  uint64_t bits = 0;  // the next bits, from the top
+  int count = 0;      // how many of them are read
+  int padding = 0;    // how many of those are zeros past the data
+  bool stopped = false;
+
+  static bool hasFF(uint64_t x) {
+    const uint64_t y = ~x;
+    return ((y - 0x0101010101010101ull) & ~y & 0x8080808080808080ull) != 0;
+  }
+
+  // Byte by byte, through stuffed bytes, up to a marker or the end: the
+  // state goes in and out by value, so that the decode keeps it in
+  // registers.
+  struct state {
+    const uint8_t* p;
+    uint64_t bits;
+    int count, padding;
+    bool stopped;
+  };
+  [[gnu::noinline]] static state filledSlowly(state s, const uint8_t* end) {
+    while (s.count <= 56) {
+      uint64_t b = 0;
+      if (!s.stopped) {
+        if (s.p < end && *s.p != 0xFF) b = *s.p++;
+        else if (end - s.p >= 2 && s.p[1] == 0) b = 0xFF, s.p += 2;
+        else s.stopped = true;  // p stays on the marker
+      }
+      if (s.stopped) s.padding += 8;
+      s.bits |= b << (56 - s.count);
+      s.count += 8;
+    }
+    return s;
+  }
+
+  // At least 56 bits afterwards: eight bytes at once where none is 0xFF.
+  [[gnu::always_inline]] void fill() {
+    if (count > 56) return;
+    if (end - p >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      x = __builtin_bswap64(x);
+      if (!hasFF(x) && !stopped) {
+        bits |= x >> count;
+        p += (63 - count) >> 3;
+        count |= 56;
+        return;
+      }
+    }
+    const state s = filledSlowly({p, bits, count, padding, stopped}, end);
+    p = s.p, bits = s.bits, count = s.count, padding = s.padding, stopped = s.stopped;
+  }
+  [[gnu::always_inline]] uint32_t peek(int n) const { return uint32_t(bits >> (64 - n)); }
+  [[gnu::always_inline]] void skip(int n) {
+    bits <<= n;
+    count -= n;
+  }
+  [[gnu::always_inline]] int32_t value(int s) {
+    const uint32_t v = peek(s);
+    skip(s);
+    return extend(v, s);
+  }
+  // True when bits past the data were taken.
+  bool overrun() const { return count < padding; }
+
+  // The marker after the data (stuffed bytes and fill bytes skipped as
+  // libjpeg skips them), or -1 at the end; the bits left are dropped.
+  [[gnu::always_inline]] int nextMarker() {
+    bits = 0, count = 0, padding = 0, stopped = false;
+    while (p < end) {
+      if (*p++ != 0xFF) continue;
+      while (p < end && *p == 0xFF) ++p;
+      if (p >= end) break;
+      const uint8_t m = *p++;
+      if (m != 0) return m;
+    }
+    return -1;
+  }
+
+  // A symbol whose code is longer than the look-up's, -1 for none.
+  [[gnu::always_inline]] int slowSymbol(const huffTable& t) {
+    const uint32_t word = peek(16);
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+      const int32_t code = int32_t(word >> (16 - l));
+      if (code <= t.maxCode[l]) {
+        skip(l);
+        return t.symbols[(t.firstIndex[l] + code - t.firstCode[l]) & 0xFF];
+      }
+    }
+    return -1;
+  }
+};
+
+// One block's coefficients into block (zeroed, natural order, with a
+// spare place behind), its DC predicted from pred: the last coefficient's
+// place in the data's order (0 for the DC alone), or -1 on a bad code or a
+// coefficient past the block; magnitude gets a bound of the coefficients'
+// magnitudes (their bits or'ed).
+[[gnu::always_inline]] inline int decodeBlock(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
+                                              int16_t* block, uint32_t* magnitude) {
+  r.fill();
+  uint32_t e = dc.look[r.peek(kLookBits)];
+  int32_t diff;
+  if (e & kHasValue) {
+    r.skip(int(e & 31));
+    diff = int32_t(e) >> 16;
+  } else {
+    int s;
+    if (e & 31) {
+      r.skip(int(e & 31));
+      s = int(e >> 8) & 0xFF;
+    } else if ((s = r.slowSymbol(dc)) < 0) {
+      return -1;
+    }
+    diff = s ? r.value(s) : 0;
+  }
+  // The predictor wraps as libjpeg's does; the coefficient is its low half.
+  *pred = int32_t(uint32_t(*pred) + uint32_t(diff));
+  const int16_t first = int16_t(*pred);
+  block[0] = first;
+  uint32_t mag = uint32_t(first ^ (first >> 15)) & 0xFFFF;
+  int last = 0;
+  for (int k = 1; k < 64;) {
+    if (r.count < 32) r.fill();
+    e = ac.look[r.peek(kLookBits)];
+    if (e & kHasValue) {
+      r.skip(int(e & 31));
+      k += int(e >> 12) & 15;
+      const int32_t v = int32_t(e) >> 16;
+      block[kNatural[k]] = int16_t(v);
+      mag |= uint32_t(v ^ (v >> 31));
+      last = k++;
+      continue;
+    }
+    int symbol;
+    if (e & 31) {
+      r.skip(int(e & 31));
+      symbol = int(e >> 8) & 0xFF;
+    } else if ((symbol = r.slowSymbol(ac)) < 0) {
+      return -1;
+    }
+    const int run = symbol >> 4, s = symbol & 15;
+    if (s) {
+      k += run;
+      const int32_t v = r.value(s);
+      block[kNatural[k]] = int16_t(v);
+      mag |= uint32_t(v ^ (v >> 31));
+      last = k++;
+    } else if (run == 15) {
+      k += 16;
+    } else {
+      break;
+    }
+  }
+  *magnitude = mag;
+  return last > 63 ? -1 : last;
+}
+
+// ---------------------------------------------------------------- IDCT
+//
+// libjpeg does the 2x2 and 4x4 reductions with the processor's vector
+// instructions where it has them, in 16-bit lanes; with its plain C code
+// elsewhere. The two agree while the dequantized coefficients and the first
+// pass's values stay well inside 16 bits and the outputs within the range
+// limit's window (which only damaged data leaves): each block says whether
+// it stayed there, and a picture with one that did not is left to libjpeg.
+
+// libjpeg's range limit of the IDCT's output, indexed by (value & 1023):
+// clamped to 0..255 around 128, wrapping beyond ±512.
+struct rangeLimit {
+  uint8_t v[1024];
+  constexpr rangeLimit() : v() {
+    for (int i = 0; i < 1024; ++i) v[i] = uint8_t(i < 128 ? i + 128 : i < 512 ? 255 : i < 896 ? 0 : i - 896);
+  }
+};
+constexpr rangeLimit kRange;
+
+constexpr int kConstBits = 13, kPass1Bits = 2;
+inline uint8_t limit(int32_t x) { return kRange.v[x & 1023]; }
+// True when x lies outside -bound … bound-1.
+inline bool outside(int32_t x, int32_t bound) { return uint32_t(x + bound) >= uint32_t(2 * bound); }
+// Within these bounds no sum below leaves 32 bits and libjpeg's two codes
+// agree.
+constexpr int32_t kSafe = 1 << 14, kWindow = 512;
+
+// A component's quantization table as the IDCTs use it: the multipliers
+// (16-bit, as libjpeg's), the largest of them, and for the 2x2 output the
+// first pass's constants times the multipliers (exact in integers).
+struct quantTable {
+  alignas(16) int16_t q[64];
+  int32_t largest;
+  int32_t times2[5][5];
+};
+constexpr int kRows2[5] = {0, 1, 3, 5, 7};
+constexpr int32_t c0720 = 5906, c0850 = 6967, c1272 = 10426, c3624 = 29692;
+
+void makeQuant(const uint16_t* natural, quantTable* t) {
+  constexpr int32_t first[5] = {1 << (kConstBits + 2), c3624, -c1272, c0850, -c0720};
+  t->largest = 1;
+  for (int i = 0; i < 64; ++i) {
+    t->q[i] = int16_t(natural[i]);
+    t->largest = std::max<int32_t>(t->largest, t->q[i] < 0 ? -int32_t(t->q[i]) : t->q[i]);
+  }
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 5; ++j) t->times2[i][j] = first[i] * t->q[kRows2[i] * 8 + kRows2[j]];
+}
+
+// True when every dequantized coefficient lies within the safe bound: at
+// once from the magnitudes' bound, else one by one.
+inline bool dequantSafe(const int16_t* in, uint32_t magnitude, const quantTable& t) {
+  if (int64_t(magnitude + 1) * t.largest < kSafe) return true;
+  bool off = false;
+  for (int n = 0; n < 64; ++n) off |= outside(int32_t(in[n]) * t.q[n], kSafe);
+  return !off;
+}
+
+// A block of the DC alone: every output sample the same.
+inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t stride, uint32_t side) {
+  const int32_t z = int32_t(in[0]) * t.q[0];
+  const int32_t v = (z * (1 << kPass1Bits) + (1 << (kPass1Bits + 2))) >> (kPass1Bits + 3);
+  if (outside(z, kSafe) || outside(v, kWindow)) return false;
+  const uint8_t o = limit(v);
+  for (uint32_t y = 0; y < side; ++y) std::memset(out + y * stride, o, side);
+  return true;
+}
+
+// Only the C code does the 1x1 reduction: always its arithmetic.
+bool idct1(const int16_t* in, int, uint32_t, const quantTable& t, uint8_t* out, size_t) {
+  const int64_t z = int64_t(int32_t(in[0]) * int32_t(t.q[0]));
+  out[0] = limit(int32_t((z + 4) >> 3));
+  return true;
+}
+
+bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
+  if (last == 0) return dcOnly(in, t, out, stride, 2);
+  if (!dequantSafe(in, magnitude, t)) return false;
+  int32_t ws[2][8];
+  bool off = false;
+#if defined(__SSE2__)
+  // The first pass over the eight columns at once: the dequantized rows fit
+  // 16 bits (checked above), their products and sums 32.
+  {
+    const __m128i* rows = reinterpret_cast<const __m128i*>(in);
+    const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
+    auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
+    const __m128i r0 = row(0), r1 = row(1), r3 = row(3), r5 = row(5), r7 = row(7);
+    auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
+    const __m128i k13 = pair(c3624, -c1272), k57 = pair(c0850, -c0720);
+    const __m128i oddLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r1, r3), k13),
+                                        _mm_madd_epi16(_mm_unpacklo_epi16(r5, r7), k57));
+    const __m128i oddHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r1, r3), k13),
+                                        _mm_madd_epi16(_mm_unpackhi_epi16(r5, r7), k57));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i evenLo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, r0), 16 - (kConstBits + 2));
+    const __m128i evenHi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, r0), 16 - (kConstBits + 2));
+    constexpr int n = kConstBits - kPass1Bits + 2;
+    const __m128i round = _mm_set1_epi32(1 << (n - 1));
+    const __m128i w0lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenLo, oddLo), round), n);
+    const __m128i w0hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenHi, oddHi), round), n);
+    const __m128i w1lo = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenLo, oddLo), round), n);
+    const __m128i w1hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenHi, oddHi), round), n);
+    const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
+    __m128i bad = zero;
+    for (__m128i w : {w0lo, w0hi, w1lo, w1hi})
+      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(w, high), _mm_cmpgt_epi32(low, w)));
+    off = _mm_movemask_epi8(bad) != 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0]), w0lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0] + 4), w0hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
+  }
+#else
+  for (int j = 0; j < 5; ++j) {
+    const int c = kRows2[j];
+    const int32_t tmp10 = in[c] * t.times2[0][j];
+    const int32_t tmp0 = in[8 + c] * t.times2[1][j] + in[24 + c] * t.times2[2][j] + in[40 + c] * t.times2[3][j] +
+                         in[56 + c] * t.times2[4][j];
+    constexpr int n = kConstBits - kPass1Bits + 2;
+    ws[0][c] = (tmp10 + tmp0 + (1 << (n - 1))) >> n;
+    ws[1][c] = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
+    off |= outside(ws[0][c], kSafe) | outside(ws[1][c], kSafe);
+  }
+#endif
+  if (off) return false;
+  for (int row = 0; row < 2; ++row) {
+    const int32_t* w = ws[row];
+    const int32_t tmp10 = w[0] * (1 << (kConstBits + 2));
+    const int32_t tmp0 = w[7] * -c0720 + w[5] * c0850 + w[3] * -c1272 + w[1] * c3624;
+    constexpr int n = kConstBits + kPass1Bits + 3 + 2;
+    const int32_t a = (tmp10 + tmp0 + (1 << (n - 1))) >> n, b = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
+    off |= outside(a, kWindow) | outside(b, kWindow);
+    out[row * stride] = limit(a);
+    out[row * stride + 1] = limit(b);
+  }
+  return !off;
+}
+
+bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
+  if (last == 0) return dcOnly(in, t, out, stride, 4);
+  if (!dequantSafe(in, magnitude, t)) return false;
+  const int16_t* q = t.q;
+  constexpr int32_t c0211 = 1730, c0509 = 4176, c0601 = 4926, c0765 = 6270, c0899 = 7373, c1061 = 8697,
+                    c1451 = 11893, c1847 = 15137, c2172 = 17799, c2562 = 20995;
+  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
+  int32_t z[7][7];
+  bool off = false;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const int n = at[i] * 8 + at[j];
+      z[i][j] = int32_t(in[n]) * q[n];
+    }
+  // Rows and columns 0, 1, 2, 3, 5, 6, 7 of the block at 0 … 6.
+  int32_t ws[4][7];
+  for (int j = 0; j < 7; ++j) {
+    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
+    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
+    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
+    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
+    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
+    constexpr int n = kConstBits - kPass1Bits + 1;
+    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
+    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
+    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
+    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
+    for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
+  }
+  if (off) return false;
+  for (int row = 0; row < 4; ++row) {
+    const int32_t* w = ws[row];
+    int32_t tmp0 = w[0] * (1 << (kConstBits + 1));
+    int32_t tmp2 = w[2] * c1847 + w[5] * -c0765;
+    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const int32_t z1 = w[6], z2 = w[4], z3 = w[3], z4 = w[1];
+    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
+    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
+    constexpr int n = kConstBits + kPass1Bits + 3 + 1;
+    const int32_t v[4] = {(tmp10 + tmp2 + (1 << (n - 1))) >> n, (tmp12 + tmp0 + (1 << (n - 1))) >> n,
+                          (tmp12 - tmp0 + (1 << (n - 1))) >> n, (tmp10 - tmp2 + (1 << (n - 1))) >> n};
+    for (int i = 0; i < 4; ++i) {
+      off |= outside(v[i], kWindow);
+      out[row * stride + i] = limit(v[i]);
+    }
+  }
+  return !off;
+}
+
+// ---------------------------------------------------------------- colour
+
+struct yccTables {
+  int32_t crR[256], cbB[256], crG[256], cbG[256];
+  yccTables() {
+    constexpr int bits = 16;
+    constexpr int64_t half = int64_t(1) << (bits - 1);
+    auto fix = [](double x) { return int64_t(x * (1 << bits) + 0.5); };
+    for (int i = 0; i < 256; ++i) {
+      const int64_t x = i - 128;
+      crR[i] = int32_t((fix(1.40200) * x + half) >> bits);
+      cbB[i] = int32_t((fix(1.77200) * x + half) >> bits);
+      crG[i] = int32_t(-fix(0.71414) * x);
+      cbG[i] = int32_t(-fix(0.34414) * x + half);
+    }
+  }
+};
+
+inline uint8_t clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+void yccRow(const yccTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x) {
+    const int l = y[x], b = cb[x], r = cr[x];
+    out[4 * x + 0] = clamp255(l + t.cbB[b]);
+    out[4 * x + 1] = clamp255(l + ((t.cbG[b] + t.crG[r]) >> 16));
+    out[4 * x + 2] = clamp255(l + t.crR[r]);
+    out[4 * x + 3] = 0xFF;
+  }
+}
+
+// The horizontal doubling of a chroma row of width samples: smooth (3/4 of
+// the nearer sample, 1/4 of the farther) or, where libjpeg does not smooth,
+// each sample twice.
+void doubleRow(const uint8_t* in, uint8_t* out, uint32_t width, bool smooth) {
+  if (!smooth) {
+    for (uint32_t i = 0; i < width; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+    return;
+  }
+  out[0] = in[0];
+  out[1] = uint8_t((in[0] * 3 + in[1] + 2) >> 2);
+  for (uint32_t i = 1; i + 1 < width; ++i) {
+    const int v = in[i] * 3;
+    out[2 * i] = uint8_t((v + in[i - 1] + 1) >> 2);
+    out[2 * i + 1] = uint8_t((v + in[i + 1] + 2) >> 2);
+  }
+  out[2 * width - 2] = uint8_t((in[width - 1] * 3 + in[width - 2] + 1) >> 2);
+  out[2 * width - 1] = in[width - 1];
+}
+
+// Sixteen 8-byte stores: cheaper here than the library's memset.
+[[gnu::always_inline]] inline void clearBlock(int16_t* block) {
+  using word = uint64_t __attribute__((may_alias));
+  word* b = reinterpret_cast<word*>(block);
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) b[i] = 0;
+}
+
+// ---------------------------------------------------------------- plan
+
+struct plan {
+  uint32_t least = 0;  // the luma's (least) reduction: samples per block side
+  uint32_t maxH = 1, maxV = 1;
+  uint32_t mcusX = 0, mcusY = 0, rowsPerMcu = 0, outWidth = 0, outHeight = 0;
+  struct part {
+    uint32_t scale;        // samples per block side
+    uint32_t blocksH, blocksV;  // blocks per MCU
+    uint32_t width;        // the component's samples across the picture
+    bool doubled;          // doubled across to the output's width
+  } part[3];
+};
+
+bool makePlan(const jpegFastFrame& f, uint32_t eighths, plan* p) {
+  if (eighths != 1 && eighths != 2 && eighths != 4) return false;
+  if (f.width == 0 || f.height == 0 || (f.components != 1 && f.components != 3)) return false;
+  const bool grey = f.components == 1;
+  p->least = eighths;
+  p->maxH = p->maxV = 1;
+  if (!grey)
+    for (uint32_t c = 0; c < 3; ++c) {
+      if (f.comp[c].h < 1 || f.comp[c].h > 4 || f.comp[c].v < 1 || f.comp[c].v > 4) return false;
+      p->maxH = std::max<uint32_t>(p->maxH, f.comp[c].h);
+      p->maxV = std::max<uint32_t>(p->maxV, f.comp[c].v);
+    }
+  uint32_t blocks = 0;
+  for (uint32_t c = 0; c < f.components; ++c) {
+    const jpegFastComponent& k = f.comp[c];
+    if (!f.dc[k.dcTable & 3] || !f.ac[k.acTable & 3]) return false;
+    const uint32_t h = grey ? 1 : k.h, v = grey ? 1 : k.v;
+    // The chroma is reduced less in the DCT where that gives the luma's
+    // sampling, as libjpeg does it.
+    uint32_t s = eighths;
+    while (s < 8 && (p->maxH * eighths) % (h * s * 2) == 0 && (p->maxV * eighths) % (v * s * 2) == 0) s *= 2;
+    if (s > 4) return false;
+    if (v * s != p->maxV * eighths) return false;  // vertical upsampling: libjpeg's road
+    const bool doubled = h * s * 2 == p->maxH * eighths;
+    if (!doubled && h * s != p->maxH * eighths) return false;
+    p->part[c].scale = s;
+    p->part[c].blocksH = h;
+    p->part[c].blocksV = v;
+    p->part[c].width = uint32_t((uint64_t(f.width) * h * s + p->maxH * 8 - 1) / (p->maxH * 8));
+    p->part[c].doubled = doubled;
+    blocks += h * v;
+  }
+  if (blocks > 10) return false;
+  if (!grey) {
+    bool seen[3] = {};
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (f.scanOrder[i] > 2 || seen[f.scanOrder[i]]) return false;
+      seen[f.scanOrder[i]] = true;
+    }
+  }
+  const uint32_t mcuW = p->maxH * 8, mcuH = p->maxV * 8;
+  p->mcusX = (f.width + mcuW - 1) / mcuW;
+  p->mcusY = (f.height + mcuH - 1) / mcuH;
+  p->rowsPerMcu = p->maxV * eighths;
+  p->outWidth = uint32_t((uint64_t(f.width) * eighths + 7) / 8);
+  p->outHeight = uint32_t((uint64_t(f.height) * eighths + 7) / 8);
+  return true;
+}
+
+}  // namespace
+
+bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths) {
+  plan p;
+  return makePlan(frame, eighths, &p);
+}
+
+bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
+                    size_t stride) {
+  plan p;
+  if (!data || !rows || !makePlan(f, eighths, &p)) return false;
+  const uint32_t n = f.components;
+
+  // The tables the components use, built once each.
+  struct work {
+    huffTable tables[8];
+    alignas(16) int16_t block[72];
+  };
+  std::unique_ptr<work> w(new (std::nothrow) work);
+  if (!w) return false;
+  const huffTable* dc[3];
+  const huffTable* ac[3];
+  quantTable quant[3];
+  bool built[8] = {};
+  for (uint32_t c = 0; c < n; ++c) {
+    const uint32_t d = f.comp[c].dcTable & 3, a = f.comp[c].acTable & 3;
+    if (!built[d] && !buildTable(*f.dc[d], true, &w->tables[d])) return false;
+    if (!built[4 + a] && !buildTable(*f.ac[a], false, &w->tables[4 + a])) return false;
+    built[d] = built[4 + a] = true;
+    dc[c] = &w->tables[d];
+    ac[c] = &w->tables[4 + a];
+    makeQuant(f.comp[c].quant, &quant[c]);
+  }
+
+  // One MCU row of each component's samples, and the doubled chroma rows.
+  size_t planeWidth[3] = {}, planeSize[3] = {}, total = 0;
+  for (uint32_t c = 0; c < n; ++c) {
+    planeWidth[c] = size_t(p.mcusX) * p.part[c].blocksH * p.part[c].scale;
+    planeSize[c] = planeWidth[c] * p.part[c].blocksV * p.part[c].scale;
+    total += planeSize[c] + 2 * planeWidth[c];
+  }
+  std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[total]);
+  if (!samples) return false;
+  uint8_t* plane[3] = {};
+  uint8_t* doubled[3] = {};
+  {
+    uint8_t* at = samples.get();
+    for (uint32_t c = 0; c < n; ++c) {
+      plane[c] = at;
+      doubled[c] = at + planeSize[c];
+      at += planeSize[c] + 2 * planeWidth[c];
+    }
+  }
+  using idctFn = bool (*)(const int16_t*, int, uint32_t, const quantTable&, uint8_t*, size_t);
+  idctFn idct[3];
+  for (uint32_t c = 0; c < n; ++c) idct[c] = p.part[c].scale == 1 ? idct1 : p.part[c].scale == 2 ? idct2 : idct4;
+
+  static const yccTables ycc;
+  bitReader r{data, data + length};
+  int32_t pred[3] = {};
+  uint32_t toGo = f.restartInterval;
+  int nextRestart = 0;
+  int16_t* block = w->block;
+  clearBlock(block);
+  bool inWindow = true;
+  for (uint32_t my = 0; my < p.mcusY; ++my) {
+    for (uint32_t mx = 0; mx < p.mcusX; ++mx) {
+      if (f.restartInterval) {
+        if (toGo == 0) {
+          if (r.overrun() || r.nextMarker() != 0xD0 + nextRestart) return false;
+          nextRestart = (nextRestart + 1) & 7;
+          toGo = f.restartInterval;
+          pred[0] = pred[1] = pred[2] = 0;
+        }
+        --toGo;
+      }
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t c = n == 1 ? 0 : f.scanOrder[i];
+        const auto& part = p.part[c];
+        const uint32_t s = part.scale;
+        for (uint32_t by = 0; by < part.blocksV; ++by)
+          for (uint32_t bx = 0; bx < part.blocksH; ++bx) {
+            uint32_t magnitude;
+            const int last = decodeBlock(r, *dc[c], *ac[c], &pred[c], block, &magnitude);
+            if (last < 0) return false;
+            uint8_t* out = plane[c] + size_t(by) * s * planeWidth[c] + (size_t(mx) * part.blocksH + bx) * s;
+            inWindow &= idct[c](block, last, magnitude, quant[c], out, planeWidth[c]);
+            clearBlock(block);
+          }
+      }
+    }
+    // Data cut short reads as zeros from here on: found once a row.
+    if (r.overrun() || !inWindow) return false;
+    const uint32_t y0 = my * p.rowsPerMcu;
+    const uint32_t rowsHere = std::min(p.rowsPerMcu, p.outHeight - y0);
+    for (uint32_t y = 0; y < rowsHere; ++y) {
+      uint8_t* out = rows + size_t(y0 + y) * stride;
+      if (n == 1) {
+        std::memcpy(out, plane[0] + size_t(y) * planeWidth[0], p.outWidth);
+        continue;
+      }
+      const uint8_t* in[3];
+      for (uint32_t c = 0; c < 3; ++c) {
+        in[c] = plane[c] + size_t(y) * planeWidth[c];
+        if (p.part[c].doubled) {
+          const uint32_t width = p.part[c].width;
+          doubleRow(in[c], doubled[c], width, p.least > 1 && width > 2);
+          in[c] = doubled[c];
+        }
+      }
+      yccRow(ycc, in[0], in[1], in[2], out, p.outWidth);
+    }
+  }
+  // The scan ends with the picture's end (garbage before it skipped).
+  return !r.overrun() && r.nextMarker() == 0xD9;
+}
+
+}  // namespace pf
