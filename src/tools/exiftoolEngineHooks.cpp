@@ -14,6 +14,6 @@ void readerThumbnail(DA* out, const strBlock& path, uint16_t edge, imgSizeReport
 }  // namespace
 
 void xftRegisterHooks() {
-  static const miToolsHooks hooks{readerThumbnail, xftReadMetadata, xftReadXml};
+  static const miToolsHooks hooks{readerThumbnail, xftReadMetadata, xftReadXml, xftReadXmlAhead};
   setMiToolsHooks(&hooks);
 }

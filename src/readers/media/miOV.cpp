@@ -78,6 +78,10 @@ uint8_t miOV(const strBlock& path, uint32_t typeCode, FDA* itemData, DA* preview
   TLVBuffer values{};
   uint8_t made = 0;
   const bool wantPreview = request->scnMoviePreviews && request->moviePreviewSize && preview;
+  // exiftool reads the file's text while the frame is taken, where it is
+  // read below in every case.
+  if (exiftoolKind && !(request->gotExif && request->gotIptc) && request->scnMovieInfos && !request->prfDisarmXFT)
+    miTools().exiftoolReadXmlAhead(path);
   if (wantPreview) {
     made = miMoviePreviewStage(path, preview, request, &m, &values, "miOV", typeCode, shell);
   } else if (request->scnFFmpegReadThumbnail) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "readers/media/miMOV.h"
 #include "readers/media/toolsHooks.h"
@@ -57,8 +58,10 @@ movieInfoRecord standInInfo(const strBlock&, movieCameraRecord*, TLVBuffer* valu
   return g_facts;
 }
 const char* g_xml = "";
+std::string g_calls;  // the tools' calls in order
 statusCode standInMetadata(const strBlock&, bool, bool, FDA*, uint8_t*, uint8_t*, uint8_t*, strBlock* xml,
                            TLVBuffer*) {
+  g_calls += "metadata ";
   memFreeDA(xml);
   *xml = strFromUtf8(g_xml);
   return stOk;
@@ -137,6 +140,54 @@ TEST(miOV, RecordsOverTheTools) {
   EXPECT_EQ(other.result, 0);
   EXPECT_FALSE(other.r.has(fdaMediaInfo));
 
+  setMiToolsHooks(nullptr);
+  setMiMovieTools(nullptr);
+}
+
+TEST(miOV, ExiftoolsTextAskedForAheadOfTheFrameWhereItIsRead) {
+  miMovieTools t{};
+  t.movieInfo = [](const strBlock& p, movieCameraRecord* c, TLVBuffer* v) {
+    g_calls += "info ";
+    return standInInfo(p, c, v);
+  };
+  setMiMovieTools(&t);
+  miToolsHooks x{};
+  x.exiftoolReadMetadata = standInMetadata;
+  x.exiftoolReadXmlAhead = [](const strBlock&) { g_calls += "ahead "; };
+  setMiToolsHooks(&x);
+  g_facts = {};
+  g_xml = "";
+  struct c {
+    const char* name;
+    uint8_t miReadOptions::*off;  // cleared, or set where it disarms
+    const char* calls;
+  } cases[] = {
+      {"a.mxf", nullptr, "ahead info metadata "},
+      {"a.wmv", nullptr, "ahead info metadata "},
+      {"a.webm", nullptr, "info "},  // no exiftool kind
+      {"a.mxf", &miReadOptions::prfDisarmXFT, "info "},
+      {"a.mxf", &miReadOptions::gotExif, "ahead info metadata "},  // the IPTC record is still read
+  };
+  for (const c& k : cases) {
+    SCOPED_TRACE(k.name);
+    g_calls.clear();
+    readerResult r;
+    r.req.scnMovieInfos = 1;
+    r.req.scnFFmpegReadThumbnail = 1;
+    if (k.off) r.req.*k.off = 1;
+    strBlock p = strFromFileName(testenv::writeFile(testenv::freshDir("ov") + "/" + k.name, "not read"));
+    miOV(p, 0, &r.store, &r.preview, &r.req);
+    memFreeDA(&p);
+    EXPECT_EQ(g_calls, k.calls);
+  }
+  // Both records there: exiftool is not asked at all.
+  g_calls.clear();
+  readerResult r;
+  r.req.scnMovieInfos = r.req.scnFFmpegReadThumbnail = r.req.gotExif = r.req.gotIptc = 1;
+  strBlock p = strFromFileName(testenv::writeFile(testenv::freshDir("ov") + "/b.mxf", "not read"));
+  miOV(p, 0, &r.store, &r.preview, &r.req);
+  memFreeDA(&p);
+  EXPECT_EQ(g_calls, "info ");
   setMiToolsHooks(nullptr);
   setMiMovieTools(nullptr);
 }

@@ -354,6 +354,9 @@ bool miOtherPreview(const strBlock& path, uint32_t typeCode, FDA* itemStore, DA*
   if (steps & osPdf) run.pdfStep();
 
   if (request->scnImgPreviews && preview) {
+    // exiftool reads the file's text while the preview is made: the
+    // exiftool step below reads it in every case.
+    if ((steps & osExiftool) && !request->prfDisarmXFT) miTools().exiftoolReadXmlAhead(path);
     if ((steps & osDecoded) && !run.made) run.engineStep(prvDecoded);
     if ((steps & osTypeRenderer) && !run.made && !request->prfDisarmQT) run.engineStep(prvByTypeToo);
     if ((steps & osPpm) && !run.made) run.engineStep(prvPpm);

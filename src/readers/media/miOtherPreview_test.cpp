@@ -220,6 +220,7 @@ void fakeThumbnail(DA* out, const strBlock&, uint16_t, imgSizeReport* report, in
     report->sourceHeight = g_up->exiftoolWidth / 2;
   }
 }
+void fakeReadAhead(const strBlock&) { g_up->calls.push_back("ahead"); }
 statusCode fakeMetadata(const strBlock&, bool exif, bool iptc, FDA* store, uint8_t* exifStored, uint8_t*,
                         uint8_t* tagged, strBlock* holder, TLVBuffer* buffer) {
   g_up->calls.push_back(std::string("xftMetadata(") + (exif ? "e" : "") + (iptc ? "i" : "") +
@@ -265,7 +266,7 @@ struct withUpper {
     h.rawLibState = fakeRawState;
     h.setRawLibState = fakeSetRawState;
     setMiImagingHooks(&h);
-    miToolsHooks t{fakeThumbnail, fakeMetadata, nullptr};
+    miToolsHooks t{fakeThumbnail, fakeMetadata, nullptr, fakeReadAhead};
     setMiToolsHooks(&t);
     miArchivesHooks a{fakeCover, fakeRarKind, nullptr};
     setMiArchivesHooks(&a);
@@ -303,22 +304,24 @@ TEST(OtherPreview, StepsRunInOrderAndStopAtThePicture) {
     const char* calls;
   } cases[] = {
       // A decoded PNG: the type renderer and exiftool's picture are not
-      // tried, but exiftool still reads the metadata.
-      {"a.png", {"decoded"}, {}, "decoded xftMetadata(ei)"},
-      {"a.png", {"type"}, {}, "decoded type xftMetadata(ei)"},
-      {"a.png", {}, {}, "decoded type xftThumbnail xftMetadata(ei)"},
+      // tried, but exiftool still reads the metadata. Where exiftool's step
+      // comes, its text is asked for ahead, before the preview steps.
+      {"a.png", {"decoded"}, {}, "ahead decoded xftMetadata(ei)"},
+      {"a.png", {"type"}, {}, "ahead decoded type xftMetadata(ei)"},
+      {"a.png", {}, {}, "ahead decoded type xftThumbnail xftMetadata(ei)"},
       {"a.png", {}, {&miReadOptions::prfDisarmQT, &miReadOptions::prfDisarmXFT}, "decoded"},
       {"a.gif", {}, {&miReadOptions::shellThumbsAllowed}, "decoded type viewer shell"},
       {"a.gif", {}, {&miReadOptions::prfDisarmIFW}, "decoded type"},
-      {"a.psd", {"viewer"}, {}, "type viewer xftMetadata(ei)"},
-      {"a.heic", {}, {&miReadOptions::shellThumbsAllowed}, "viewer xftThumbnail xftMetadata(ei) shell"},
-      {"a.heic", {"xftThumbnail"}, {&miReadOptions::shellThumbsAllowed}, "viewer xftThumbnail xftMetadata(ei)"},
+      {"a.psd", {"viewer"}, {}, "ahead type viewer xftMetadata(ei)"},
+      {"a.heic", {}, {&miReadOptions::shellThumbsAllowed}, "ahead viewer xftThumbnail xftMetadata(ei) shell"},
+      {"a.heic", {"xftThumbnail"}, {&miReadOptions::shellThumbsAllowed},
+       "ahead viewer xftThumbnail xftMetadata(ei)"},
       {"a.ppm", {"ppm"}, {&miReadOptions::shellThumbsAllowed}, "ppm"},
-      {"a.jp2", {}, {}, "decoded viewer xftThumbnail xftMetadata(ei)"},
+      {"a.jp2", {}, {}, "ahead decoded viewer xftThumbnail xftMetadata(ei)"},
       {"a.wmf", {}, {}, "decoded viewer"},
-      {"a.gpr", {}, {}, "viewer png xftThumbnail xftMetadata(ei)"},
-      {"a.cdr", {"7z"}, {}, "7z xftMetadata(ei)"},
-      {"a.obj", {}, {}, "xftThumbnail xftMetadata(ei)"},
+      {"a.gpr", {}, {}, "ahead viewer png xftThumbnail xftMetadata(ei)"},
+      {"a.cdr", {"7z"}, {}, "ahead 7z xftMetadata(ei)"},
+      {"a.obj", {}, {}, "ahead xftThumbnail xftMetadata(ei)"},
       {"a.mtl", {}, {&miReadOptions::shellThumbsAllowed}, "shell"},
       {"a.indd", {"shell"}, {&miReadOptions::shellThumbsAllowed}, "shell"},
       {"a.ai", {}, {}, ""},
@@ -438,9 +441,9 @@ TEST(OtherPreview, RawKindsAndTheExiftoolRow) {
     const char* calls;
     const char* logLine;
   } cases[] = {
-      {"a.dng", true, true, "viewer xftThumbnail xftMetadata(ei)", "fnk: using XFT fallback for RAW! "},
-      {"a.dng", false, true, "type xftThumbnail xftMetadata(ei)", "fnk: XFT fallback for RAW not used. "},
-      {"a.nef", true, true, "viewer xftThumbnail xftMetadata(ei)", "fnk: using XFT fallback for RAW! "},
+      {"a.dng", true, true, "ahead viewer xftThumbnail xftMetadata(ei)", "fnk: using XFT fallback for RAW! "},
+      {"a.dng", false, true, "ahead type xftThumbnail xftMetadata(ei)", "fnk: XFT fallback for RAW not used. "},
+      {"a.nef", true, true, "ahead viewer xftThumbnail xftMetadata(ei)", "fnk: using XFT fallback for RAW! "},
       {"a.nef", false, false, "", "fnk: XFT fallback for RAW not used. "},
   };
   for (const auto& x : cases) {
@@ -468,7 +471,7 @@ TEST(OtherPreview, ExiftoolGivesSizesMetadataAndTaggedValues) {
   withUpper hooks(&u);
   reading r;
   ASSERT_TRUE(r.read("scan.dcm"));
-  EXPECT_EQ(joined(u.calls), "viewer xftThumbnail xftMetadata(ei,xml)");
+  EXPECT_EQ(joined(u.calls), "ahead viewer xftThumbnail xftMetadata(ei,xml)");
   EXPECT_EQ(r.record().type(), mtEXR);
   EXPECT_EQ(r.record().word4(), 4000u << 16 | 2000u);
   EXPECT_EQ(r.req.pictureWidth, 4000u);

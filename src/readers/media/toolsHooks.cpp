@@ -18,7 +18,10 @@ statusCode defExiftoolReadMetadata(const strBlock&, bool, bool, FDA*, uint8_t*, 
 
 strBlock defExiftoolReadXml(const strBlock&, bool) { return strBlock{}; }
 
-constinit serviceTable<miToolsHooks> g_tools{{defExiftoolThumbnail, defExiftoolReadMetadata, defExiftoolReadXml}};
+void defExiftoolReadXmlAhead(const strBlock&) {}
+
+constinit serviceTable<miToolsHooks> g_tools{
+    {defExiftoolThumbnail, defExiftoolReadMetadata, defExiftoolReadXml, defExiftoolReadXmlAhead}};
 
 }  // namespace
 

@@ -37,10 +37,15 @@ struct miToolsHooks {
   // through a temporary file with toFile set; the caller frees it. Default:
   // an empty text, as when exiftool is absent.
   strBlock (*exiftoolReadXml)(const strBlock& path, bool toFile);
+  // Has exiftool begin the file's XML text (xftReadXmlAhead) while the
+  // reader makes its preview: the reader's later read of that text, through
+  // any of the routines above, takes its answer. Only for a reader that is
+  // sure to read the text next. Default: nothing.
+  void (*exiftoolReadXmlAhead)(const strBlock& path);
 
   static constexpr auto members() {
     return std::tuple{&miToolsHooks::exiftoolThumbnail, &miToolsHooks::exiftoolReadMetadata,
-                      &miToolsHooks::exiftoolReadXml};
+                      &miToolsHooks::exiftoolReadXml, &miToolsHooks::exiftoolReadXmlAhead};
   }
 };
 
