@@ -95,6 +95,21 @@ class scnInFlight {
   scnInFlight(const scnInFlight&) = delete;
   scnInFlight& operator=(const scnInFlight&) = delete;
 
+  // No more requests: the helpers stop their instances now, each on its own
+  // thread, while the caller goes on; the requests left are dropped.
+  void finish() {
+    {
+      std::lock_guard lock(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    dropAll();
+  }
+  bool finishing() {
+    std::lock_guard lock(lock_);
+    return stopping_;
+  }
+
   // Requests queued or in work, and the helpers that still run.
   size_t outstanding() {
     std::lock_guard lock(lock_);
@@ -339,9 +354,44 @@ std::vector<pf::folderEntry> listed(const std::u16string& folder) {
 
 }  // namespace
 
+namespace {
+
+// Whether the folder's tree holds two files to read at least: its entries,
+// then those of its folders, and so on, up to a few listings. A tree whose
+// first listings hold fewer counts as one of one file.
+bool severalFiles(const ScanRecord& r, const std::u16string& root) {
+  constexpr size_t listings = 16;
+  std::deque<std::u16string> folders{root};
+  size_t files = 0;
+  for (size_t n = 0; n < listings && !folders.empty(); ++n) {
+    const std::u16string folder = std::move(folders.front());
+    folders.pop_front();
+    for (const pf::folderEntry& e : listed(folder)) {
+      if (r.form.ignoreInvisible && e.name.starts_with('.')) continue;
+      if (e.isFolder && !e.isLink) {
+        strBlock name = strFromFileName(e.name);
+        folders.push_back(joined(folder, strView(name)));
+        memFreeDA(&name);
+      } else if (!e.isFolder && !e.isLink && S_ISREG(e.info.mode) && e.info.size > 0 && ++files >= 2) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void scnFlightStart(ScanRecord* r, const strBlock& root) {
+  if (!r || !flightWanted(*r) || r->own->flight) return;
+  if (!severalFiles(*r, std::u16string(strView(root)))) return;
+  r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
+}
+
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from) {
   if (!r || !flightWanted(*r)) return;
   scanOwned& own = *r->own;
+  if (own.flight && own.flight->finishing()) return;
   // A folder of image sequences makes items of its own: its files go one at
   // a time; a scan that finds sequences sends nothing ahead into folders
   // the walk has not listed yet.
@@ -420,6 +470,10 @@ void scnFlightLeave(ScanRecord* r) {
   // The walk passed the folder's files: none of them is sent ahead now.
   for (scnInFlight::aheadFrame& f : flight.ahead)
     if (f.folder == folder) f.nextFile = f.entries.size();
+}
+
+void scnFlightFinish(ScanRecord* r) {
+  if (r && r->own && r->own->flight) r->own->flight->finish();
 }
 
 void scnFlightEnd(scnInFlight* flight) { delete flight; }

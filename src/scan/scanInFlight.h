@@ -33,6 +33,12 @@ uint32_t scnFilesInFlight();
 // Sets the tuning value (0: back to the environment and the processors).
 void scnSetFilesInFlight(uint32_t n);
 
+// Makes the scan's helpers as the scan starts (r->own->flight), so that
+// their instances start beside the scan's own, when the tree at root holds
+// more than one file (a look at its first folders); else they are made by
+// the walk's first folder of two entries or more (scnFlightAhead). Nothing
+// for a scan that does not send files ahead.
+void scnFlightStart(ScanRecord* r, const strBlock& root);
 // Sends the requests of the folder's files from entries[from] on ahead,
 // as many as the helpers can take, and after them those of the folders the
 // walk goes into next, in the walk's order (listed ahead of the walk: its
@@ -49,5 +55,9 @@ bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint6
                    scnAnswer* answer);
 // Drops the requests of the walk's folder that are left (the walk leaves it).
 void scnFlightLeave(ScanRecord* r);
+// The walk is over: the requests left are dropped and the helpers stop
+// their instances meanwhile, without waiting for them; nothing goes ahead
+// any more.
+void scnFlightFinish(ScanRecord* r);
 // Ends the helpers (waiting for the requests in work) and stops their instances.
 void scnFlightEnd(scnInFlight* flight);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalogfiles/BLOBEngine.h"
@@ -32,7 +33,7 @@ struct fakeGenerator {
   std::atomic<int> inWork{0}, mostAtOnce{0};
   std::mutex lock;
   std::set<uint32_t> instancesUsed;
-  std::vector<uint32_t> stopped;
+  std::vector<uint32_t> started, stopped;
   std::vector<std::string> paths;  // every file read, in the order reads began
 } *g_gen = nullptr;
 
@@ -91,6 +92,8 @@ class inFlightTest : public ::testing::Test {
     gh.wanted = [](uint32_t code, uint64_t size, const scanForm&) { return code != 0 && size != 0; };
     gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
       *id = ++g_gen->nextInstance;
+      std::lock_guard l(g_gen->lock);
+      g_gen->started.push_back(*id);
       return stOk;
     };
     gh.stopInstance = [](uint32_t id) {
@@ -108,7 +111,24 @@ class inFlightTest : public ::testing::Test {
     g_gen = nullptr;
   }
 
-  walked walk(uint32_t inFlight, bool ignoreInvisible = false) {
+  // Whether every helper instance started so far was stopped, waiting for
+  // it up to two seconds.
+  bool helpersStopped() {
+    for (int i = 0; i < 200; ++i) {
+      {
+        std::lock_guard l(gen.lock);
+        if (std::all_of(gen.started.begin(), gen.started.end(), [&](uint32_t id) {
+              return std::find(gen.stopped.begin(), gen.stopped.end(), id) != gen.stopped.end();
+            }))
+          return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // With startEarly the helpers are made as the scan starts (scnFlightStart).
+  walked walk(uint32_t inFlight, bool ignoreInvisible = false, bool startEarly = false) {
     scnSetFilesInFlight(inFlight);
     scanOwned own;
     ScanRecord r{};
@@ -122,10 +142,13 @@ class inFlightTest : public ::testing::Test {
     blobWriter w{};
     EXPECT_EQ(blobOpenWriter(&w, false), stOk);
     own.previewWriter = &w;
+    if (startEarly) scnFlightStart(&r, own.currentFolder);
     uint32_t n = 0;
     uint64_t sizes[2] = {0, 0};
     EXPECT_EQ(scnWalkFolder(0, 0, &n, &r, sizes), stOk);
-    EXPECT_EQ(own.flight, nullptr) << "the helpers end with the walk";
+    // The helpers stop their instances while the scan goes on to its catalog.
+    EXPECT_TRUE(helpersStopped()) << "the helpers' instances stop with the walk's end";
+    scnFlightEnd(std::exchange(own.flight, nullptr));
     walked out;
     out.items.assign(reinterpret_cast<const char*>(own.itemTable.data), own.itemTable.count * sizeof(itemInfo));
     out.data.assign(reinterpret_cast<const char*>(own.itemData.data), own.itemData.used);
@@ -245,6 +268,54 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
   EXPECT_EQ(two.data, one.data);
   EXPECT_EQ(two.previewIndex, one.previewIndex);
   EXPECT_EQ(two.previewBytes, one.previewBytes);
+}
+
+// The helpers start as the scan starts when its tree holds more than one
+// file, beside the scan's own instance, before the walk lists a folder; the
+// catalog is still that of one file at a time. A scan of one file (here
+// one in a folder of its own) starts none.
+TEST_F(inFlightTest, HelpersStartWithTheScan) {
+  std::filesystem::create_directories(root + "/only");
+  testenv::writeFile(root + "/only/one.jpg", "1");
+  testenv::writeFile(root + "/empty.jpg", "");
+  {
+    scnSetFilesInFlight(4);
+    scanOwned own;
+    ScanRecord r{};
+    r.own = &own;
+    r.useGenerator = 1;
+    strBlock p = strFromFileName(root);
+    scnFlightStart(&r, p);
+    memFreeDA(&p);
+    EXPECT_EQ(own.flight, nullptr);
+    scanOwnedFree(&own);
+    EXPECT_TRUE(gen.started.empty()) << "no helper for one file";
+  }
+  for (int i = 0; i < 6; ++i) testenv::writeFile(root + "/only/p" + std::to_string(i) + ".jpg", "p");
+  {
+    scnSetFilesInFlight(4);
+    scanOwned own;
+    ScanRecord r{};
+    r.own = &own;
+    r.useGenerator = 1;
+    strBlock p = strFromFileName(root);
+    scnFlightStart(&r, p);
+    memFreeDA(&p);
+    ASSERT_NE(own.flight, nullptr);
+    for (int i = 0; i < 200 && gen.started.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      std::lock_guard l(gen.lock);
+      EXPECT_EQ(gen.started.size(), 3u) << "three helpers before the walk";
+    }
+    scanOwnedFree(&own);
+    EXPECT_TRUE(helpersStopped());
+  }
+  const walked one = walk(1);
+  const walked early = walk(4, false, true);
+  EXPECT_EQ(early.items, one.items);
+  EXPECT_EQ(early.data, one.data);
+  EXPECT_EQ(early.previewIndex, one.previewIndex);
+  EXPECT_EQ(early.previewBytes, one.previewBytes);
 }
 
 TEST(filesInFlight, TuningValue) {

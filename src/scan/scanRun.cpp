@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
@@ -31,6 +32,7 @@
 #include "scan/scanEntries.h"
 #include "scan/scanGuards.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 #include "scan/scanQuickUpdate.h"
 #include "scan/scanRead.h"
 #include "scan/scanStats.h"
@@ -393,12 +395,15 @@ statusCode scanJob::prepareVolume() {
 void scanJob::startGenerator() {
   const auto& gen = scnGeneratorUp();
   if (r.useGenerator) {
+    // The helpers' instances start beside the scan's own.
+    scnFlightStart(&r, work);
     uint32_t kept = 0;
     const statusCode g = gen.startInstance(r.form, &kept);
     if (g == stOk) {
       r.generatorId = kept;
     } else {
       r.useGenerator = 0;
+      scnFlightEnd(std::exchange(own.flight, nullptr));
       // Started again before later files; read inside the program meanwhile.
       if (kept) scnGeneratorFallback(&r, kept);
       if (!r.unattended)
@@ -659,6 +664,7 @@ void scanJob::integrate() {
 // E6: no catalog came of the scan.
 statusCode scanJob::endWithoutCatalog() {
   stopGenerator(&r);
+  scnFlightEnd(std::exchange(own.flight, nullptr));
   closeScanFiles(&r, &writer);
   facts_.previewCount = r.previewCount;
   removeThreadTemp();
@@ -676,7 +682,9 @@ statusCode scanJob::endWithoutCatalog() {
 void scanJob::finish() {
   closeScanFiles(&r, &writer);
   facts_.previewCount = r.previewCount;
+  // The helpers stopped their instances meanwhile.
   stopGenerator(&r);
+  scnFlightEnd(std::exchange(own.flight, nullptr));
   // The failed files name items of the catalog only when it took the scan's
   // items: an added catalog, or an update that replaced the old one.
   if (r.keepFailed && integrated_ && (!r.isUpdate || integration_ == stOk)) scnFailedFilesAlbum(catalogId_, &own.failedFiles);

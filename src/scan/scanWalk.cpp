@@ -210,8 +210,9 @@ statusCode scnWalkFolder(uint16_t depth, uint32_t folderId, uint32_t* itemCount,
   const statusCode guard = scnSizeGuard(r);
   statusCode result = running != stOk ? running : guard != stOk ? guard : scnCheckFreeSpace(r);
   memFreeFDA(&names);
-  // The walk is over: the helpers and their generator instances end.
-  if (depth == 0) scnFlightEnd(std::exchange(own.flight, nullptr));
+  // The walk is over: the helpers' generator instances stop while the
+  // catalog is made; the scan waits for them at its end.
+  if (depth == 0) scnFlightFinish(r);
   *itemCount = n;
   sizes[0] = total;
   sizes[1] = ownBytes;
