@@ -2,7 +2,9 @@
 // first entry of each followed by a run of repeated empty entries (runs of
 // 10 to 1,000 entries, so 10,000 to 1,000,000 in all), which the check drops.
 // The reference is a plain pass that copies every entry but the repeated
-// ones into a second buffer: the least a repair must do.
+// ones into a second buffer: the least a repair must do. The check writes a
+// line for each entry it drops only at the most detailed logging level; at
+// the level of this run it writes none, as the reference.
 #include <cstdint>
 #include <cstring>
 #include <vector>

@@ -1387,7 +1387,7 @@ class entryDropper {
     if (gap_ == 0) {
       lock_.emplace(uHandle(f_->mutex));
       keptFrom_ = off;
-    } else {
+    } else if (off != keptFrom_) {
       std::memmove(f_->data + keptFrom_ - gap_, f_->data + keptFrom_, off - keptFrom_);
     }
     gap_ += n;
@@ -1447,6 +1447,7 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
   auto used = [&] { return f->used - dropped.gap(); };
 
   uint32_t cur = 0;
+  int logRepairs = -1;  // not asked yet
   bool first = true, havePrev = false;
   uint32_t prevType = 0, prevLength = 0;
   uint64_t prevOff = 0, firstOff = off;
@@ -1473,11 +1474,26 @@ statusCode memCheckFDA(FDA* f, uint32_t* lowId, uint32_t* highId, bool increment
                ul(e.length), ull(used()));
         return stFdaDoubleType;
       }
-      logFmt(logDetail, LOGSRC, __LINE__, "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)",
-             ul(e.id), ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)),
-             ul(e.length), ull(used()));
-      dropped.drop(off, fdaHeaderSize);  // an empty duplicate of the entry in front
-      off += fdaHeaderSize;
+      // Each dropped entry has its line; whether lines of the level are
+      // written is asked once per check (a hostile store holds millions).
+      if (logRepairs < 0) logRepairs = logLevelWritten(logDetail);
+      if (logRepairs)
+        logFmt(logDetail, LOGSRC, __LINE__,
+               "FDA check empty data problem... fixing. (ID: %lu/%#010llx[%lu:%lu:%lu:%llu];  %lu|%llu:%lu:%llu)", ul(e.id),
+               ull(e.id), ul(cur), ul(prevType), ul(prevLength), ull(prevOff), ul(e.type), ull(at(off)), ul(e.length),
+               ull(used()));
+      uint64_t end = off + fdaHeaderSize;  // an empty duplicate of the entry in front
+      if (!logRepairs) {
+        // Without lines to write, the duplicates that follow it go with it.
+        const uint8_t* const d = f->data;
+        const uint64_t same = uint64_t(e.id);  // the id and the length 0
+        for (uint64_t head; f->used - end >= fdaHeaderSize; end += fdaHeaderSize) {
+          std::memcpy(&head, d + end, sizeof head);
+          if (head != same || rd32(d + end + 8) != e.type) break;
+        }
+      }
+      dropped.drop(off, end - off);
+      off = end;
       continue;
     }
     if (e.type > fdaMaxType) {

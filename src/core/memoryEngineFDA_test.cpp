@@ -278,21 +278,25 @@ TEST(FdaCheck, CorruptFixturesGiveTheirCodes) {
   EXPECT_EQ(memCheckFDA(nullptr, nullptr, nullptr, false), stFail);
 }
 
+// Each dropped entry has its line where lines of the level are written; the
+// store ends the same where they are not.
 TEST(FdaCheck, EmptyDuplicatesAreRemoved) {
-  for (bool last : {false, true}) {
-    SCOPED_TRACE(last);
-    logCapture log;
-    bytes good = cat({entry(1, 1, text("a")), entry(2, 4, text("b"))});
-    if (!last) good = cat({good, entry(3, 1, text("c"))});
-    bytes bad = cat({entry(1, 1, text("a")), entry(2, 4, text("b")), entry(2, 4, {}), entry(2, 4, {})});
-    if (!last) bad = cat({bad, entry(3, 1, text("c"))});
-    FDA f = storeOf(bad);
-    uint32_t low = 0, high = 0;
-    EXPECT_EQ(memCheckFDA(&f, &low, &high, false), stOk);
-    EXPECT_EQ(contents(f), good);
-    EXPECT_EQ(high, last ? 2u : 3u);
-    EXPECT_EQ(log.count("FDA check empty data problem... fixing. (ID: 2/0x00000002[2:4:1:13];  4|26:0:"), 2u);
-    memFreeFDA(&f);
+  for (int level : {2, 1}) {
+    for (bool last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << " last " << last);
+      logCapture log(level);
+      bytes good = cat({entry(1, 1, text("a")), entry(2, 4, text("b"))});
+      if (!last) good = cat({good, entry(3, 1, text("c"))});
+      bytes bad = cat({entry(1, 1, text("a")), entry(2, 4, text("b")), entry(2, 4, {}), entry(2, 4, {})});
+      if (!last) bad = cat({bad, entry(3, 1, text("c"))});
+      FDA f = storeOf(bad);
+      uint32_t low = 0, high = 0;
+      EXPECT_EQ(memCheckFDA(&f, &low, &high, false), stOk);
+      EXPECT_EQ(contents(f), good);
+      EXPECT_EQ(high, last ? 2u : 3u);
+      EXPECT_EQ(log.count("FDA check empty data problem... fixing. (ID: 2/0x00000002[2:4:1:13];  4|26:0:"), level == 2 ? 2u : 0u);
+      memFreeFDA(&f);
+    }
   }
 }
 
