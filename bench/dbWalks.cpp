@@ -7,8 +7,10 @@
 // - finding a file by name and created date in a catalog of 100,000 items
 //   (one a minute, so that the two hours around a date hold 121 items), with
 //   a lookup context and through the date-sorted table directly, beside a
-//   binary search of a sorted vector of dates and names; every answer is
-//   checked against the item that was looked for.
+//   sorted vector of dates and names asked the same question (the three
+//   dates in their order, names ignoring case) by binary searches and by a
+//   walk from the earlier hour, and beside the vector's place of the date
+//   alone; every answer is checked against the item that was looked for.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -239,8 +241,78 @@ void BM_eventsSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_eventsSearch)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
-// The reference: the date's place in a sorted vector and its name compared.
+// The reference of the look-ups: the same question put to a sorted vector
+// of dates and names. As ours it tests the three dates in their order (an
+// hour earlier, the date, an hour later), each date's place found by a
+// binary search, and compares the names of the records of each date,
+// ignoring case (ASCII, as the names are), until one matches.
+bool sameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    const char16_t x = a[k] >= u'a' && a[k] <= u'z' ? char16_t(a[k] - 32) : a[k];
+    const char16_t y = b[k] >= u'a' && b[k] <= u'z' ? char16_t(b[k] - 32) : b[k];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 void BM_sortedVector(benchmark::State& state) {
+  if (!ready(state)) return;
+  world& w = db();
+  const auto& v = w.sortedNames;
+  uint32_t k = 0;
+  for (auto _ : state) {
+    const world::lookUp& l = w.lookUps[k++ % kLookUps];
+    uint32_t found = 0;
+    for (int64_t shift : {-60, 0, 60}) {
+      const int64_t d = int64_t(l.created) + shift;
+      if (d < 0 || d > int64_t(UINT32_MAX)) continue;
+      auto it = std::lower_bound(v.begin(), v.end(), uint32_t(d), [](const auto& e, uint32_t x) { return e.first < x; });
+      for (; it != v.end() && it->first == uint32_t(d) && !found; ++it)
+        if (sameIgnoringCase(it->second, l.name)) found = uint32_t(it - v.begin()) + 1;
+      if (found) break;
+    }
+    if (!found || v[found - 1].first != l.created || v[found - 1].second != l.name) {
+      state.SkipWithError("the vector does not hold the look-up");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_sortedVector)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
+
+// The same, as the shortest plain road: one binary search for the earlier
+// hour, then the records walked forward to the later one.
+void BM_sortedVectorWalk(benchmark::State& state) {
+  if (!ready(state)) return;
+  world& w = db();
+  const auto& v = w.sortedNames;
+  uint32_t k = 0;
+  for (auto _ : state) {
+    const world::lookUp& l = w.lookUps[k++ % kLookUps];
+    const uint32_t from = l.created >= 60 ? l.created - 60 : 0;
+    const uint64_t to = uint64_t(l.created) + 60;
+    uint32_t found = 0;
+    for (auto it = std::lower_bound(v.begin(), v.end(), from, [](const auto& e, uint32_t x) { return e.first < x; });
+         it != v.end() && it->first <= to; ++it) {
+      const int64_t d = int64_t(it->first) - int64_t(l.created);
+      if ((d == 0 || d == 60 || d == -60) && sameIgnoringCase(it->second, l.name)) {
+        found = uint32_t(it - v.begin()) + 1;
+        break;
+      }
+    }
+    if (!found || v[found - 1].first != l.created || v[found - 1].second != l.name) {
+      state.SkipWithError("the vector does not hold the look-up");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_sortedVectorWalk)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
+
+// The look-up's reference as it was: the date's place alone and its name
+// compared with case, kept to show the cost of the earlier hour's record.
+void BM_sortedVectorOneDate(benchmark::State& state) {
   if (!ready(state)) return;
   world& w = db();
   const auto& v = w.sortedNames;
@@ -255,7 +327,7 @@ void BM_sortedVector(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_sortedVector)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
+BENCHMARK(BM_sortedVectorOneDate)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 7); });
 
 }  // namespace
 

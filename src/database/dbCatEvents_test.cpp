@@ -195,6 +195,47 @@ TEST_F(CatEvents, OnlyTheThreeDatesMatchAmongManyRecords) {
   memFreeDA(&sorted);
 }
 
+TEST_F(CatEvents, ContextLookUpsAnswerAsTheSearchOfTheSortedTable) {
+  // Runs of one date longer than the blocks a context's columns are read
+  // in, single dates and gaps, original names among them: every name at its
+  // own date, an hour either way and a minute off, the same from the
+  // context as from the table.
+  std::vector<itemInfo> items;
+  std::vector<dbTestEntry> names;
+  uint32_t id = 0, date = kDate;
+  for (uint32_t run = 0; run < 60; ++run) {
+    const uint32_t length = run % 7 == 3 ? 37 : run % 5 == 0 ? 3 : 1;
+    for (uint32_t k = 0; k < length; ++k) {
+      const bool original = id % 11 == 4;
+      items.push_back(item(++id, 0, date, original ? uint32_t(itemFlagOriginalName) : 0u));
+      names.push_back({id, ieName, "shown" + std::to_string(id) + ".jpg"});
+      if (original) names.push_back({id, ieOriginalName, "disk" + std::to_string(id) + ".jpg"});
+    }
+    date += run % 4 == 1 ? 60 : run % 3 == 0 ? 1 : 13;
+  }
+  const uint32_t cat = dbTestAdd(dbTestHeader());
+  dbTestLoadItemsOf(cat, items, names);
+  DA sorted{};
+  ASSERT_EQ(dbCatEventsSortedTable(cat, &sorted), stOk);
+  FDA* store = &dbGetCatPtr(cat)->itemData;
+  catEventContext ctx{0};
+  uint32_t found = 0;
+  for (const dbTestEntry& n : names) {
+    const std::u16string name(n.bytes.begin(), n.bytes.end());
+    const uint32_t created = items[n.itemId - 1].created;
+    for (int64_t shift : {-61, -60, -1, 0, 1, 60, 61}) {
+      const uint32_t at = uint32_t(int64_t(created) + shift);
+      const uint32_t expected = dbCatEventsSearch(sorted, cat, at, name, store);
+      EXPECT_EQ(dbCatEvents(cat, name, at, &ctx, dbNoItem), expected) << n.bytes << " at " << shift;
+      found += expected != dbNoItem;
+    }
+  }
+  EXPECT_GT(found, names.size());  // the dates themselves and some hours either way
+  EXPECT_EQ(dbCatEventsRecord(cat, ctx.contextId).table.count, items.size());
+  dbDeleteCatEvents(ctx.contextId);
+  memFreeDA(&sorted);
+}
+
 TEST_F(CatEvents, EdgesOfTheDateRangeAndMissingCatalogs) {
   const uint32_t cat = dbTestAdd(dbTestHeader());
   dbTestLoadItems(cat, {item(1, 0, 0), item(2, 0, 60), item(3, 0, 0xFFFFFFFFu)},
