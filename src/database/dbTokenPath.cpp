@@ -101,40 +101,53 @@ const itemInfo* recordOf(CatHeader* h, uint32_t id) {
   return static_cast<const itemInfo*>(memAtDA(&h->itemTable, static_cast<uint64_t>(i)));
 }
 
+// The leading bytes below 0x80 and not NUL of data[0 .. length), widened
+// into out, eight at a time: their count.
+uint32_t widenAscii(const uint8_t* data, uint32_t length, char16_t* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint32_t k = 0;
+  for (; length - k >= 8; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, data + k, sizeof w);
+    if ((w & kHigh) || ((w - kOnes) & ~w & kHigh)) break;  // a byte from 0x80, or a NUL
+    for (int b = 0; b < 8; ++b) out[k + b] = static_cast<char16_t>((w >> (8 * b)) & 0xFF);
+  }
+  while (k < length && data[k] != 0 && data[k] < 0x80) {
+    out[k] = data[k];
+    ++k;
+  }
+  return k;
+}
+
 // Appends the name to the path out[0 .. *n) as join does, decoding it from
 // the stored bytes as the item's text is made (UTF-8 in extended catalogs,
 // else the ANSI code page up to the first NUL); out has room for a separator
 // and a unit per byte. False when the name is empty, which ends the path.
 bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, bool utf8) {
   if (length == 0 || (!utf8 && data[0] == 0)) return false;
-  const size_t at = *n;
+  // Separators the name begins with are not taken: a '/' byte is the
+  // separator in both text forms and begins no other character.
+  uint32_t skip = 0;
+  while (skip < length && data[skip] == '/') ++skip;
+  if (skip == length || (!utf8 && data[skip] == 0)) return true;
   // The separator only between parts and only when the path has none at its end.
-  const bool separator = at != 0 && out[at - 1] != kSep;
-  char16_t* name = out + at + (separator ? 1 : 0);
-  uint64_t units = 0;
+  if (*n != 0 && out[*n - 1] != kSep) out[(*n)++] = kSep;
+  data += skip;
+  length -= skip;
+  char16_t* name = out + *n;
   if (utf8) {
-    units = strDecodeUtf8(data, length, name);
-  } else {
-    // ASCII bytes are their own units; from the first other byte on, up to
-    // a NUL, the code page's.
-    while (units < length && data[units] != 0 && data[units] < 0x80) {
-      name[units] = data[units];
-      ++units;
-    }
-    if (units < length && data[units] != 0) {
-      const uint64_t rest = strnlen(reinterpret_cast<const char*>(data) + units, length - units);
-      strWidenAnsi(reinterpret_cast<const char*>(data) + units, rest, name + units);
-      units += rest;
-    }
+    *n += strDecodeUtf8(data, length, name);
+    return true;
   }
-  if (units == 0) return false;
-  // Separators the name begins with are not taken.
-  uint64_t skip = 0;
-  while (skip < units && name[skip] == kSep) ++skip;
-  if (skip == units) return true;
-  if (separator) out[at] = kSep;
-  if (skip) std::memmove(name, name + skip, (units - skip) * sizeof(char16_t));
-  *n = static_cast<size_t>(name - out) + (units - skip);
+  // ASCII bytes are their own units; from the first other byte on, up to a
+  // NUL, the code page's.
+  uint32_t units = widenAscii(data, length, name);
+  if (units < length && data[units] != 0) {
+    const uint32_t rest = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(data) + units, length - units));
+    strWidenAnsi(reinterpret_cast<const char*>(data) + units, rest, name + units);
+    units += rest;
+  }
+  *n += units;
   return true;
 }
 
@@ -169,6 +182,20 @@ strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath
     }
     ++levels;
   };
+  // The item's record and its stored name are asked for before the parents
+  // are walked: the reads that miss the caches (the record, the store's
+  // index, the name) then wait on memory together, not one after another.
+  FDA* store = &h->itemData;
+  const bool named = h->format != catFormatOldest && store->data && store->used;
+  statusCode ownStatus = stNotFound;
+  uint8_t* ownData = nullptr;
+  uint32_t ownLength = 0;
+  if (named && !folderOnly) {
+    const DA& table = h->itemTable;
+    if (t.id3 <= table.count && table.elementSize == sizeof(itemInfo))
+      __builtin_prefetch(table.data + uint64_t(t.id3 - 1) * sizeof(itemInfo));
+    ownStatus = memGetFDA(store, t.id3, ieName, &ownLength, &ownData);
+  }
   uint32_t id = t.id3;
   if (folderOnly) {
     const itemInfo* r = recordOf(h, id);
@@ -191,8 +218,7 @@ strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath
     id = r->parentId;
   }
   level* chain = levels <= std::size(small) ? small : large.data();
-  FDA* store = &h->itemData;
-  if (h->format == catFormatOldest || !store->data || !store->used) return strFromView(path);
+  if (!named) return strFromView(path);
   // The names from the top down to the first one missing, sized before the
   // path is written once.
   uint64_t bytes = 0;
@@ -201,7 +227,15 @@ strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath
     level& l = chain[k];
     const uint32_t entry = follow && (l.flags & itemFlagOriginalName) ? ieOriginalName : ieName;
     uint8_t* data = nullptr;
-    if (memGetFDA(store, l.id, entry, &l.length, &data) != stOk || !data || !l.length) {
+    statusCode st = stOk;
+    if (l.id == t.id3 && entry == ieName && !folderOnly) {
+      st = ownStatus;
+      data = ownData;
+      l.length = ownLength;
+    } else {
+      st = memGetFDA(store, l.id, entry, &l.length, &data);
+    }
+    if (st != stOk || !data || !l.length) {
       end = k + 1;
       break;
     }

@@ -146,6 +146,17 @@ TEST_F(TokenPaths, NamesInBothTextForms) {
                    {4, ieName, "c.jpg"}});
   EXPECT_EQ(path(tokenItem(35, 2)), "\xC3\x9C" "ber/ab");
   EXPECT_EQ(path(tokenItem(35, 4)), "\xC3\x9C" "ber/ab");
+  // Longer ANSI names, read eight bytes at a time: a code page byte or a
+  // NUL past the first eight, a name of separators, separators in front.
+  h = dbTestHeader(36);
+  h.flags &= ~uint32_t{catFlagUtf8Texts};
+  dbTestAdd(h, {{ceFileName, "Ansi2.orvisto7"}});
+  dbTestLoadItems(36,
+                  {item(1, 0, itemFlagFolder), item(2, 1, itemFlagFolder), item(3, 2, itemFlagFolder),
+                   item(4, 3, itemFlagFolder), item(5, 4, 0)},
+                  {{1, ieName, "Urlaubsfotos 2019 \xC4gypten"}, {2, ieName, "//"}, {3, ieName, "//Sommer"},
+                   {4, ieName, std::string("Ausfl\xFCge\0 alt", 13)}, {5, ieName, std::string("0123456789abcdef\0z", 18)}});
+  EXPECT_EQ(path(tokenItem(36, 5)), "Urlaubsfotos 2019 \xC3\x84gypten/Sommer/Ausfl\xC3\xBCge/0123456789abcdef");
 }
 
 TEST_F(TokenPaths, FoundItemsThroughTheFindEngine) {
