@@ -43,11 +43,14 @@ const FDA& itemStore() {
   return f;
 }
 
-// A fresh copy of the store for one run, with its own index.
+// A fresh copy of the store for one run, with its own index. The room
+// behind the entries is touched as well (a new buffer's pages are mapped at
+// their first write), as the reference's buffer is before the rounds.
 FDA freshStore() {
   FDA f;
   memInitFDA(&f, 0, false);
   memCopyFDA(&itemStore(), &f, false);
+  std::memset(f.data + f.used, 0, f.capacity - f.used);
   memIndexFDA(&f, 0);
   return f;
 }
@@ -126,15 +129,21 @@ void BM_Reference_InsertTailMoves(benchmark::State& state) {
 
 // The least a batch must do: one pass over the store into a second buffer,
 // each changed item's entries copied as one run with its new entry behind
-// them (insert), or with its digest's bytes put in place (replace).
+// them (insert), or with its digest's bytes put in place (replace). The pass
+// reads a fresh copy of the store, made as the batches' copies are, so that
+// it finds its bytes where a batch finds them (not in the shared store that
+// every copy reads).
 template <bool insert>
 void onePass(benchmark::State& state) {
   const FDA& s = itemStore();
   const auto items = static_cast<uint32_t>(state.range(0));
-  const uint8_t* const d = s.data;
   const uint64_t size = s.used + (insert ? uint64_t(items) * entrySize : 0);
   std::vector<uint8_t> out(size);  // allocated and touched before the rounds
   for (auto _ : state) {
+    state.PauseTiming();
+    FDA copy = freshStore();
+    const uint8_t* const d = copy.data;
+    state.ResumeTiming();
     uint8_t* const buf = out.data();
     uint8_t* w = buf;
     uint64_t off = 0, runStart = 0;
@@ -162,7 +171,10 @@ void onePass(benchmark::State& state) {
     w += s.used - runStart;
     benchmark::DoNotOptimize(buf);
     benchmark::ClobberMemory();
+    state.PauseTiming();
     if (static_cast<uint64_t>(w - buf) != size) state.SkipWithError("the pass wrote another size");
+    memFreeFDA(&copy);
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * items);
 }

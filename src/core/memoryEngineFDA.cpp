@@ -353,6 +353,22 @@ const fdaIndexState* inPlaceState(const FDA* f, const batchFacts& b) {
   return s;
 }
 
+// memcpy without a call for the short data most entries hold.
+inline void copyBytes(uint8_t* to, const void* from, uint32_t n) {
+  const auto* p = static_cast<const uint8_t*>(from);
+  if (n > 16) {
+    std::memcpy(to, p, n);
+  } else if (n >= 8) {  // two words, overlapping when n < 16
+    uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else {
+    for (uint32_t i = 0; i < n; ++i) to[i] = p[i];
+  }
+}
+
 // The place of the id among the points of every id (ascending, `n` of
 // them): its own point, or that of the first larger id (n when none). Item
 // ids are mostly dense, and a batch asks for them in ascending order: the
@@ -424,12 +440,14 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
   bool any = false, idAdded = false;
   std::vector<uint64_t> invalidIds;  // logged once the batch is made here
   // A change that keeps its entry's length where nothing moves is written at
-  // once, while its bytes are at hand, when the store cannot need to grow
-  // (which could fail and must then leave it unchanged): the bytes the
-  // changes seen so far add, and the most the others can add, fit in the
-  // capacity. Were the batch then written to a new buffer after all,
-  // setting it again gives the same bytes.
+  // once, while its bytes are at hand (were the batch then written to a new
+  // buffer after all, setting it again gives the same bytes). A growth that
+  // fails must leave the store unchanged: the old bytes are kept where the
+  // store could need to grow, that is unless the bytes the changes seen so
+  // far add and the most the others can add fit in the capacity.
   uint64_t rising = 0, unseen = mostAdded;
+  std::vector<std::pair<uint64_t, uint32_t>> undoAt;
+  std::vector<uint8_t> undo;
   auto applied = [&](uint64_t i, int64_t diff) {
     any = true;
     if (diff > 0) rising += uint64_t(diff);
@@ -488,8 +506,13 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
         keep(from, to);
       } else if (match != none) {
         grew = int64_t(c.length) - int64_t(oldLength);
-        if (grew == 0 && dest == from && id != fdaNoId && oldUsed + rising + unseen <= f->capacity) {
-          if (c.length) std::memcpy(f->data + match + fdaHeaderSize, c.data, c.length);
+        if (grew == 0 && dest == from && id != fdaNoId) {
+          uint8_t* const at = f->data + match + fdaHeaderSize;
+          if (oldUsed + rising + unseen > f->capacity) {
+            undoAt.push_back({match + fdaHeaderSize, c.length});
+            undo.insert(undo.end(), at, at + c.length);
+          }
+          copyBytes(at, c.data, c.length);
           keep(from, to);
         } else {
           keep(from, match);
@@ -553,6 +576,11 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
   if (cap != f->capacity) {
     statusCode st = memResizeFDA(f, cap);
     if (st != stOk) {
+      const uint8_t* old = undo.data();
+      for (const auto& [off, length] : undoAt) {
+        std::memcpy(f->data + off, old, length);
+        old += length;
+      }
       *result = growFailed(st, __LINE__);
       return true;
     }
@@ -564,7 +592,7 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
     if (p.size & setBit) {
       const fdaChange& c = ch[p.at];
       writeHeader(w + to, c.id, c.length, c.type);
-      if (c.length) std::memcpy(w + to + fdaHeaderSize, c.data, c.length);
+      copyBytes(w + to + fdaHeaderSize, c.data, c.length);
     } else if (to != p.at) {
       std::memmove(w + to, w + p.at, p.size);
     }
@@ -662,7 +690,7 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
     const fdaChange& c = ch[i];
     right -= fdaHeaderSize + c.length;
     writeHeader(w + right, c.id, c.length, c.type);
-    if (c.length) std::memcpy(w + right + fdaHeaderSize, c.data, c.length);
+    copyBytes(w + right + fdaHeaderSize, c.data, c.length);
   };
   struct runEntry {
     uint64_t src, change;

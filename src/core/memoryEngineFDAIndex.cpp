@@ -327,9 +327,9 @@ bool fdaShifted(FDA* f, uint64_t oldUsed, const std::vector<std::pair<uint32_t, 
     }
   };
   if (!s->sampled) {
-    shift(reinterpret_cast<fdaIndexPoint*>(index->data), static_cast<size_t>(index->count));
+    if (!grown.empty()) shift(reinterpret_cast<fdaIndexPoint*>(index->data), static_cast<size_t>(index->count));
   } else {
-    shift(s->every.data(), s->every.size());
+    if (!grown.empty()) shift(s->every.data(), s->every.size());
     // The designed points chosen from every id as memIndexFDA chooses them.
     const uint64_t step = ids / limit + 1;
     uint64_t count = 0;

@@ -160,8 +160,9 @@ void fdaAppended(FDA* f, uint64_t oldUsed, uint32_t id);
 
 // A batch set entries of ids the store held, in place: the first entry of
 // each id moved by the growth (+) or shrinking (-) of the ids below it, given
-// by id ascending. The points are those a fresh build chooses; false when the
-// index cannot follow (as fdaAdjust): then the caller rebuilds it.
+// by id ascending (none: the caller moved the points of every id itself). The
+// points are those a fresh build chooses; false when the index cannot follow
+// (as fdaAdjust): then the caller rebuilds it.
 bool fdaShifted(FDA* f, uint64_t oldUsed, const std::vector<std::pair<uint32_t, int64_t>>& grown);
 
 // The store's buffer moved (it grew or shrank): the state follows.
