@@ -1,6 +1,9 @@
 // HTTP: GET requests through libcurl.
 #include "platform/http.h"
 
+#include <dlfcn.h>
+// The functions are called through the table below, never by their names.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -11,9 +14,52 @@
 namespace pf {
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded at its first use (dlopen), not with the program: it
+// brings some twenty libraries along (TLS, Kerberos, LDAP, SSH ...), whose
+// loading and start-up would cost every start of both programs, also the
+// starts that never go on line.
+#define ORV_CURL_FUNCTIONS(F) \
+  F(curl_global_init)         \
+  F(curl_easy_init)           \
+  F(curl_easy_setopt)         \
+  F(curl_easy_perform)        \
+  F(curl_easy_getinfo)        \
+  F(curl_easy_cleanup)        \
+  F(curl_easy_strerror)       \
+  F(curl_url)                 \
+  F(curl_url_set)             \
+  F(curl_url_get)             \
+  F(curl_url_cleanup)         \
+  F(curl_free)
+
+struct curlApi {
+#define ORV_CURL_MEMBER(name) decltype(&::name) name = nullptr;
+  ORV_CURL_FUNCTIONS(ORV_CURL_MEMBER)
+#undef ORV_CURL_MEMBER
+};
+
+// The soname of every libcurl since 7.16 (the headers' major version is 7 or 8).
+static_assert(LIBCURL_VERSION_MAJOR == 7 || LIBCURL_VERSION_MAJOR == 8, "libcurl's soname is libcurl.so.4");
+constexpr const char* curlName = "libcurl.so.4";
+
+curlApi api;
+
+// The library with every function and its global start (decided once; the
+// library stays loaded for the process): null when it cannot be had.
+const curlApi* curlLoad() {
+  static const curlApi* loaded = []() -> const curlApi* {
+    void* h = dlopen(curlName, RTLD_NOW | RTLD_LOCAL);
+    if (!h) return nullptr;
+    curlApi a;
+    bool all = true;
+#define ORV_CURL_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+    ORV_CURL_FUNCTIONS(ORV_CURL_BIND)
+#undef ORV_CURL_BIND
+    if (!all || a.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    api = a;
+    return &api;
+  }();
+  return loaded;
 }
 
 struct sink {
@@ -53,8 +99,13 @@ const char* httpRedirectProtocols(const std::string& url) {
 httpResult httpGet(const httpRequest& req, httpResponse* resp) {
   if (!resp) return httpResult::failed;
   *resp = httpResponse{};
-  globalInit();
-  CURL* c = curl_easy_init();
+  const curlApi* cu = curlLoad();
+  if (!cu) {
+    setLastError(errInvalidFunction);
+    resp->error = "libcurl could not be loaded";
+    return httpResult::failed;
+  }
+  CURL* c = cu->curl_easy_init();
   if (!c) {
     setLastError(errNotEnoughMemory);
     resp->error = "no transfer handle";
@@ -62,27 +113,27 @@ httpResult httpGet(const httpRequest& req, httpResponse* resp) {
   }
   char errbuf[CURL_ERROR_SIZE] = {0};
   sink s{&resp->body, req.maxBytes};
-  curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, httpRedirectProtocols(req.url));
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(req.maxRedirects));
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeoutMs));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.totalTimeoutMs));
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBytes));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, req.userAgent.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+  cu->curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
+  cu->curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  cu->curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  cu->curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  cu->curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, httpRedirectProtocols(req.url));
+  cu->curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  cu->curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(req.maxRedirects));
+  cu->curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  cu->curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  cu->curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(req.connectTimeoutMs));
+  cu->curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(req.totalTimeoutMs));
+  cu->curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(req.maxBytes));
+  cu->curl_easy_setopt(c, CURLOPT_USERAGENT, req.userAgent.c_str());
+  cu->curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onData);
+  cu->curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
 
-  CURLcode rc = curl_easy_perform(c);
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resp->status);
+  CURLcode rc = cu->curl_easy_perform(c);
+  cu->curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resp->status);
   char* type = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) resp->contentType = type;
-  curl_easy_cleanup(c);
+  if (cu->curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) resp->contentType = type;
+  cu->curl_easy_cleanup(c);
 
   httpResult result = httpResult::ok;
   if (s.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
@@ -100,27 +151,29 @@ httpResult httpGet(const httpRequest& req, httpResponse* resp) {
   } else if (resp->status < 200 || resp->status > 299) {
     result = httpResult::status;
   }
-  if (rc != CURLE_OK) resp->error = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+  if (rc != CURLE_OK) resp->error = errbuf[0] ? errbuf : cu->curl_easy_strerror(rc);
   if (result != httpResult::ok) resp->body.clear();
   return result;
 }
 
 std::string httpUrlForLog(const std::string& url) {
-  CURLU* u = curl_url();
+  const curlApi* cu = curlLoad();
+  if (!cu) return {};
+  CURLU* u = cu->curl_url();
   std::string out;
-  if (u && curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
-    curl_url_set(u, CURLUPART_USER, nullptr, 0);
-    curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
-    curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
-    curl_url_set(u, CURLUPART_QUERY, nullptr, 0);
-    curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
+  if (u && cu->curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    cu->curl_url_set(u, CURLUPART_USER, nullptr, 0);
+    cu->curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+    cu->curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
+    cu->curl_url_set(u, CURLUPART_QUERY, nullptr, 0);
+    cu->curl_url_set(u, CURLUPART_FRAGMENT, nullptr, 0);
     char* s = nullptr;
-    if (curl_url_get(u, CURLUPART_URL, &s, 0) == CURLUE_OK && s) out = s;
-    curl_free(s);
+    if (cu->curl_url_get(u, CURLUPART_URL, &s, 0) == CURLUE_OK && s) out = s;
+    cu->curl_free(s);
   }
   // A text libcurl cannot parse gives nothing: any part of it could be a
   // password.
-  curl_url_cleanup(u);
+  cu->curl_url_cleanup(u);
   return out;
 }
 
@@ -130,19 +183,21 @@ std::string httpProxyFromEnvironment() {
   for (const char* var : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
     const char* v = std::getenv(var);
     if (!v || !*v) continue;
+    const curlApi* cu = curlLoad();
+    if (!cu) return {};
     std::string out;
-    CURLU* u = curl_url();
-    if (u && curl_url_set(u, CURLUPART_URL, v, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+    CURLU* u = cu->curl_url();
+    if (u && cu->curl_url_set(u, CURLUPART_URL, v, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
       char* host = nullptr;
       char* port = nullptr;
-      if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+      if (cu->curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
         out = host;
-        if (curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) out += ':' + std::string(port);
+        if (cu->curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port) out += ':' + std::string(port);
       }
-      curl_free(host);
-      curl_free(port);
+      cu->curl_free(host);
+      cu->curl_free(port);
     }
-    curl_url_cleanup(u);
+    cu->curl_url_cleanup(u);
     if (!out.empty()) return out;
   }
   return {};

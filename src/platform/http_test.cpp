@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "loopbackHttp.h"
+#include "platform/process.h"
+#include "testEnv.h"
 
 namespace {
 
@@ -119,6 +122,31 @@ TEST_F(Http, ParallelCallsAreIndependent) {
     });
   for (auto& t : ts) t.join();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], i % 2 ? pf::httpResult::ok : pf::httpResult::status);
+}
+
+// libcurl comes with the first request, not with the program (a child
+// process of its own: the other tests here have loaded it).
+TEST(HttpLibraryChild, LoadsAtTheFirstRequest) {
+  if (!std::getenv("ORV_CURL_CHILD")) GTEST_SKIP() << "runs as the child of HttpLibrary.ComesWithTheFirstRequest";
+  ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+  testenv::loopbackHttp server{route};
+  EXPECT_FALSE(testenv::libraryMapped("libcurl.so"));
+  pf::httpRequest req;
+  req.url = server.url("/agent");
+  req.userAgent = "Orvisto 7.8.7";
+  pf::httpResponse r;
+  EXPECT_EQ(pf::httpGet(req, &r), pf::httpResult::ok) << r.error;
+  EXPECT_TRUE(testenv::libraryMapped("libcurl.so"));
+  EXPECT_EQ(std::string(r.body.begin(), r.body.end()), "Orvisto 7.8.7");
+}
+
+TEST(HttpLibrary, ComesWithTheFirstRequest) {
+  pf::runResult r = pf::run({.program = std::filesystem::read_symlink("/proc/self/exe").string(),
+                             .args = {"--gtest_filter=HttpLibraryChild.LoadsAtTheFirstRequest"},
+                             .timeoutMs = 60000,
+                             .envAdd = {"ORV_CURL_CHILD=1"}});
+  EXPECT_TRUE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 TEST(HttpLog, UrlsLoseUserInformationQueryAndFragment) {

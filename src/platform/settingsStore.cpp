@@ -1,6 +1,7 @@
 // Settings store: the program's settings in SQLite.
 #include "platform/settingsStore.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -20,6 +21,57 @@
 
 namespace pf {
 namespace {
+
+// SQLite is loaded when the first store is opened (dlopen), not with the
+// program: a program that never opens one (the metadata generator) does not
+// pay for its loading.
+#define ORV_SQLITE_FUNCTIONS(F) \
+  F(sqlite3_bind_blob)       \
+  F(sqlite3_bind_int64)      \
+  F(sqlite3_bind_text)       \
+  F(sqlite3_bind_zeroblob)   \
+  F(sqlite3_busy_timeout)    \
+  F(sqlite3_clear_bindings)  \
+  F(sqlite3_close_v2)        \
+  F(sqlite3_column_blob)     \
+  F(sqlite3_column_bytes)    \
+  F(sqlite3_column_int64)    \
+  F(sqlite3_column_text)     \
+  F(sqlite3_errcode)         \
+  F(sqlite3_exec)            \
+  F(sqlite3_finalize)        \
+  F(sqlite3_open_v2)         \
+  F(sqlite3_prepare_v3)      \
+  F(sqlite3_reset)           \
+  F(sqlite3_step)
+
+struct sqliteApi {
+#define ORV_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
+  ORV_SQLITE_FUNCTIONS(ORV_SQLITE_MEMBER)
+#undef ORV_SQLITE_MEMBER
+};
+
+// The soname of every SQLite 3.
+constexpr const char* sqliteName = "libsqlite3.so.0";
+
+sqliteApi sq;
+
+// True when the library and every function are there (decided once; the
+// library stays loaded for the process).
+bool sqliteLoad() {
+  static const bool loaded = [] {
+    void* h = dlopen(sqliteName, RTLD_NOW | RTLD_LOCAL);
+    if (!h) return false;
+    sqliteApi a;
+    bool all = true;
+#define ORV_SQLITE_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+    ORV_SQLITE_FUNCTIONS(ORV_SQLITE_BIND)
+#undef ORV_SQLITE_BIND
+    if (all) sq = a;
+    return all;
+  }();
+  return loaded;
+}
 
 // The lock convention of the program: a writer waits this long for another.
 constexpr int kBusyTimeoutMs = 5000;
@@ -61,13 +113,13 @@ struct connection {
   sqlite3_stmt* listStmt = nullptr;
 
   ~connection() {
-    if (batchDepth > 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    for (sqlite3_stmt* s : {selectStmt, upsertStmt, deleteStmt, listStmt}) sqlite3_finalize(s);
-    sqlite3_close_v2(db);
+    if (batchDepth > 0) sq.sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (sqlite3_stmt* s : {selectStmt, upsertStmt, deleteStmt, listStmt}) sq.sqlite3_finalize(s);
+    sq.sqlite3_close_v2(db);
   }
 
   bool exec(const char* sql) {
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    int rc = sq.sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) recordSqliteError(rc);
     return rc == SQLITE_OK;
   }
@@ -76,7 +128,7 @@ struct connection {
   // that another process has created but not yet set up) or on failure.
   sqlite3_stmt* prepared(sqlite3_stmt** slot, const char* sql) {
     if (!*slot) {
-      int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+      int rc = sq.sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
       if (rc != SQLITE_OK) {
         recordSqliteError(rc);
         *slot = nullptr;
@@ -92,7 +144,7 @@ struct connection {
 bool execWithin(sqlite3* db, const char* sql) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   for (;;) {
-    int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    int rc = sq.sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return true;
     const int primary = rc & 0xFF;
     if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) {
@@ -128,10 +180,10 @@ bool createStoreFile(const std::string& path) {
   if (fd < 0) return false;
   ::close(fd);
   sqlite3* db = nullptr;
-  bool ready = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+  bool ready = sq.sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
                setUpStore(db);
-  if (!ready && db) recordSqliteError(sqlite3_errcode(db));
-  sqlite3_close_v2(db);  // the last connection: its WAL is folded in and removed
+  if (!ready && db) recordSqliteError(sq.sqlite3_errcode(db));
+  sq.sqlite3_close_v2(db);  // the last connection: its WAL is folded in and removed
   bool placed = false;
   if (ready) {
     placed = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
@@ -146,6 +198,10 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
   *why = storeStatus::failed;
   if (path.empty()) {
     setLastError(errPathNotFound);
+    return nullptr;
+  }
+  if (!sqliteLoad()) {
+    setLastError(errInvalidFunction);
     return nullptr;
   }
   auto it = t_connections.find(path);
@@ -168,18 +224,18 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
   auto c = std::make_unique<connection>();
   // Each connection is used by its own thread only.
   int flags = SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &c->db, flags | SQLITE_OPEN_READWRITE, nullptr);
+  int rc = sq.sqlite3_open_v2(path.c_str(), &c->db, flags | SQLITE_OPEN_READWRITE, nullptr);
   c->writable = rc == SQLITE_OK;
   if (rc != SQLITE_OK && !forWrite) {
-    sqlite3_close_v2(c->db);
+    sq.sqlite3_close_v2(c->db);
     c->db = nullptr;
-    rc = sqlite3_open_v2(path.c_str(), &c->db, flags | SQLITE_OPEN_READONLY, nullptr);
+    rc = sq.sqlite3_open_v2(path.c_str(), &c->db, flags | SQLITE_OPEN_READONLY, nullptr);
   }
   if (rc != SQLITE_OK) {
     recordSqliteError(rc);
     return nullptr;
   }
-  sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
+  sq.sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
   // In WAL mode NORMAL keeps the store consistent and loses at most the last
   // commits on a power failure (as the registry's lazy flush did), while a
   // commit no longer waits for the disk: writers hold the lock far shorter.
@@ -193,15 +249,15 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
 }
 
 void bindText(sqlite3_stmt* s, int i, const std::string& t) {
-  sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+  sq.sqlite3_bind_text(s, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
 // Runs a statement that returns no rows; false (and the batch marked failed)
 // when it does not complete.
 bool stepDone(connection* c, sqlite3_stmt* s) {
-  int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  int rc = sq.sqlite3_step(s);
+  sq.sqlite3_reset(s);
+  sq.sqlite3_clear_bindings(s);
   if (rc == SQLITE_DONE) return true;
   recordSqliteError(rc);
   if (c->batchDepth > 0) c->batchFailed = true;
@@ -209,9 +265,9 @@ bool stepDone(connection* c, sqlite3_stmt* s) {
 }
 
 void columnValue(sqlite3_stmt* s, int kindCol, storeValue* out) {
-  out->kind = static_cast<uint32_t>(sqlite3_column_int64(s, kindCol));
-  const void* p = sqlite3_column_blob(s, kindCol + 1);
-  int n = sqlite3_column_bytes(s, kindCol + 1);
+  out->kind = static_cast<uint32_t>(sq.sqlite3_column_int64(s, kindCol));
+  const void* p = sq.sqlite3_column_blob(s, kindCol + 1);
+  int n = sq.sqlite3_column_bytes(s, kindCol + 1);
   const auto* b = static_cast<const uint8_t*>(p);
   out->bytes.assign(b, b + (p ? n : 0));
 }
@@ -268,11 +324,11 @@ storeStatus settingsRead(const std::string& store, const std::string& keyPath, c
   if (!s) {
     // A store without its table holds no values.
     setLastError(errFileNotFound);
-    return sqlite3_errcode(c->db) == SQLITE_ERROR ? storeStatus::notFound : storeStatus::failed;
+    return sq.sqlite3_errcode(c->db) == SQLITE_ERROR ? storeStatus::notFound : storeStatus::failed;
   }
   bindText(s, 1, keyPath);
   bindText(s, 2, name);
-  int rc = sqlite3_step(s);
+  int rc = sq.sqlite3_step(s);
   storeStatus result = storeStatus::failed;
   if (rc == SQLITE_ROW) {
     columnValue(s, 0, out);
@@ -283,8 +339,8 @@ storeStatus settingsRead(const std::string& store, const std::string& keyPath, c
   } else {
     recordSqliteError(rc);
   }
-  sqlite3_reset(s);
-  sqlite3_clear_bindings(s);
+  sq.sqlite3_reset(s);
+  sq.sqlite3_clear_bindings(s);
   return result;
 }
 
@@ -303,10 +359,10 @@ storeStatus settingsWrite(const std::string& store, const std::string& keyPath, 
   }
   bindText(s, 1, keyPath);
   bindText(s, 2, name);
-  sqlite3_bind_int64(s, 3, kind);
+  sq.sqlite3_bind_int64(s, 3, kind);
   // An empty value is an empty blob, never NULL.
-  if (n == 0) sqlite3_bind_zeroblob(s, 4, 0);
-  else sqlite3_bind_blob(s, 4, data, static_cast<int>(n), SQLITE_TRANSIENT);
+  if (n == 0) sq.sqlite3_bind_zeroblob(s, 4, 0);
+  else sq.sqlite3_bind_blob(s, 4, data, static_cast<int>(n), SQLITE_TRANSIENT);
   return stepDone(c, s) ? storeStatus::ok : storeStatus::failed;
 }
 
@@ -354,12 +410,12 @@ storeStatus settingsList(const std::string& store, const std::string& keyPath, s
   if (!c) return why;
   sqlite3_stmt* s =
       c->prepared(&c->listStmt, "SELECT keyPath, name, kind, value FROM settings ORDER BY keyPath, name");
-  if (!s) return sqlite3_errcode(c->db) == SQLITE_ERROR ? storeStatus::notFound : storeStatus::failed;
+  if (!s) return sq.sqlite3_errcode(c->db) == SQLITE_ERROR ? storeStatus::notFound : storeStatus::failed;
   int rc;
-  while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+  while ((rc = sq.sqlite3_step(s)) == SQLITE_ROW) {
     auto text = [s](int col) {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-      return std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(s, col)));
+      const auto* p = reinterpret_cast<const char*>(sq.sqlite3_column_text(s, col));
+      return std::string(p ? p : "", static_cast<size_t>(sq.sqlite3_column_bytes(s, col)));
     };
     std::string key = text(0);
     if (!keyWithin(key, keyPath)) continue;
@@ -369,7 +425,7 @@ storeStatus settingsList(const std::string& store, const std::string& keyPath, s
     columnValue(s, 2, &row.value);
     out->push_back(std::move(row));
   }
-  sqlite3_reset(s);
+  sq.sqlite3_reset(s);
   if (rc != SQLITE_DONE) {
     recordSqliteError(rc);
     out->clear();
