@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "platform/fontConfig.h"
 #include "imaging/gifEncoder.h"
 #include "imaging/graphicsFiles.h"
 #include "imaging/graphicsIcons.h"
@@ -208,6 +209,9 @@ void gdiStart() {
 }
 
 void gdiShutdown() {
+  // The application object's end would otherwise load the whole font
+  // configuration just to release it.
+  if (g_app) pf::fontConfigSetAside();
   delete g_app;
   g_app = nullptr;
 }
