@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -57,7 +58,103 @@ std::vector<char*> pointersOf(std::vector<std::string>& v) {
 
 // Starts the child with the given descriptors as its standard input, output
 // and standard error (-1: /dev/null). Returns 0 or the errno.
-int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd = -1) {
+// The child of a start whose child ends with the starting thread: set up as
+// posix_spawn sets up the others (below), then its parent-death signal armed
+// and the program started. Runs between fork and exec, so system calls only;
+// an exec that fails writes its errno to the report pipe.
+[[noreturn]] void failExec(int report) {
+  const int e = errno;
+  [[maybe_unused]] ssize_t n = ::write(report, &e, sizeof e);
+  ::_exit(127);
+}
+
+[[noreturn]] void execWithDeathSignal(const char* program, char* const* argv, char* const* envp, int in, int out,
+                                      int err, const std::vector<fdPass>& pass, int maxTarget, const char* workDir,
+                                      int report, pid_t parent) {
+  auto fail = [report] { failExec(report); };
+  if (::setpgid(0, 0) != 0) fail();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s)
+    if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
+  auto place = [&](int fd, int as, int nullFlags) {
+    if (fd < 0) fd = ::open("/dev/null", nullFlags);
+    if (fd < 0 || ::dup2(fd, as) < 0) fail();
+  };
+  place(in, 0, O_RDONLY);
+  place(out, 1, O_WRONLY);
+  place(err, 2, O_WRONLY);
+  for (const fdPass& p : pass)
+    if (::dup2(p.fd, p.as) < 0) fail();
+  for (int fd = 3; fd <= maxTarget; ++fd)
+    if (std::none_of(pass.begin(), pass.end(), [fd](const fdPass& p) { return p.as == fd; })) ::close(fd);
+  // Everything above the targets but the report pipe, which closes on exec.
+  if (report > maxTarget + 1) ::close_range(unsigned(maxTarget + 1), unsigned(report - 1), 0);
+  ::close_range(unsigned(report + 1), ~0u, 0);
+  if (workDir && *workDir && ::chdir(workDir) != 0) fail();
+  // Armed before the program runs; a parent already gone would never send it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) fail();
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(program, argv, envp);
+  failExec(report);
+}
+
+// Starts the child through fork (posix_spawn cannot arm the parent-death
+// signal): 0 once its program runs, else the errno of the part that failed.
+int forkWithDeathSignal(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
+                        int maxTarget, pid_t* pid) {
+  std::vector<std::string> argStore;
+  argStore.reserve(req.args.size() + 1);
+  argStore.push_back(req.program);
+  argStore.insert(argStore.end(), req.args.begin(), req.args.end());
+  std::vector<char*> argv = pointersOf(argStore);
+  std::vector<std::string> envStore = buildEnv(req.envAdd);
+  std::vector<char*> envp = pointersOf(envStore);
+  int report[2] = {-1, -1};
+  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
+  // Its writing end above the child's targets, which the child overwrites.
+  if (report[1] <= maxTarget) {
+    const int moved = ::fcntl(report[1], F_DUPFD_CLOEXEC, maxTarget + 1);
+    ::close(report[1]);
+    report[1] = moved;
+    if (moved < 0) {
+      const int e = errno;
+      ::close(report[0]);
+      return e;
+    }
+  }
+  // No handler of ours runs in the child before it has set the defaults.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child == 0)
+    execWithDeathSignal(req.program.c_str(), argv.data(), envp.data(), in, out, err, pass, maxTarget,
+                        req.workDir.c_str(), report[1], parent);
+  const int forkError = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::close(report[1]);
+  if (child < 0) {
+    ::close(report[0]);
+    return forkError;
+  }
+  // The report pipe closes when the program runs, or brings the errno.
+  int e = 0;
+  ssize_t n;
+  while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {}
+  ::close(report[0]);
+  if (n == sizeof e) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
+    return e ? e : EINVAL;
+  }
+  *pid = child;
+  return 0;
+}
+
+int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd = -1, bool deathSignal = false) {
   if (req.program.empty() || req.program[0] != '/') return EINVAL;
   int maxTarget = 2;
   for (const fdPass& p : req.handOver) {
@@ -86,6 +183,11 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd
                    std::all_of(pass.begin(), pass.end(), [](const fdPass& p) { return p.fd >= 0; });
 
   int rc = sourcesOk ? 0 : errno;
+  if (rc == 0 && deathSignal) {
+    rc = forkWithDeathSignal(req, in, out, err, pass, maxTarget, pid);
+    for (int c : copies) ::close(c);
+    return rc;
+  }
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
   if (rc == 0) rc = posix_spawn_file_actions_init(&fa);
@@ -340,15 +442,6 @@ uint32_t runLimitMs(uint32_t timeoutMs) { return (timeoutMs / runStepMs + 3) * r
 int keptChild::start(const runRequest& req, bool endWithThread) {
   stop({}, 0);
   error_ = 0;
-  runRequest r = req;
-  if (endWithThread) {
-    static const std::string setpriv = findProgram("setpriv");
-    if (!setpriv.empty()) {
-      r.program = setpriv;
-      r.args = {"--pdeathsig", "KILL", "--", req.program};
-      r.args.insert(r.args.end(), req.args.begin(), req.args.end());
-    }
-  }
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
   auto closeAllOf = [&] {
     for (int* p : {in, out, err}) {
@@ -362,7 +455,7 @@ int keptChild::start(const runRequest& req, bool endWithThread) {
     return error_;
   }
   pid_t pid = 0;
-  int rc = spawnChild(r, out[1], err[1], &pid, in[0]);
+  int rc = spawnChild(req, out[1], err[1], &pid, in[0], endWithThread);
   closeFd(in[0]);
   closeFd(out[1]);
   closeFd(err[1]);
@@ -562,6 +655,12 @@ void keptChild::leave(std::string_view farewell) {
   if (pid_ <= 0 || in_ < 0) return;
   if (!farewell.empty()) writeSome(in_, farewell);
   closeFd(in_);
+}
+
+void keptChild::abandon() {
+  if (pid_ > 0) killGroup(pid_, pidfd_);
+  pid_ = 0;
+  closeAll();
 }
 
 runResult run(const runRequest& req) {

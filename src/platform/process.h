@@ -95,11 +95,9 @@ uint32_t runLimitMs(uint32_t timeoutMs);
 // own. Standard input, output and error are pipes of ours; the rest is as for
 // run() (own process group, only descriptors 0 to 2 and the handed-over ones,
 // default signals). With endWithThread the child is also killed when the
-// thread that started it ends, or this process dies, through util-linux's
-// setpriv (its parent-death signal follows the starting thread); where
-// setpriv is missing the program is started directly. (setpriv arms the
-// signal once it runs: by the child's first answer.) One thread uses a kept
-// child at a time.
+// thread that started it ends, or this process dies: its parent-death
+// signal, which follows the starting thread, is armed before its program
+// runs. One thread uses a kept child at a time.
 class keptChild {
  public:
   enum class answer : uint8_t {
@@ -139,6 +137,10 @@ class keptChild {
   // waiting, so that it ends while the caller goes on; a later stop gives it
   // the rest of its grace and reaps it. No exchange is made after this.
   void leave(std::string_view farewell);
+  // Kills the child's process group without waiting for its end: for the
+  // end of this process, which then does not wait while the kernel takes the
+  // child down (whoever becomes its parent reaps it). Nothing when none runs.
+  void abandon();
 
  private:
   void closeAll();

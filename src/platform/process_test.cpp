@@ -393,12 +393,10 @@ TEST(Kept, AnEndOrAHangCostsOneRequest) {
 }
 
 TEST(Kept, EndsWithTheThreadThatStartedIt) {
-  if (pf::findProgram("setpriv").empty()) GTEST_SKIP() << "setpriv absent";
   int pid = 0;
   pf::keptChild* leaked = new pf::keptChild;  // outlives the thread
   std::thread([&] {
     ASSERT_EQ(leaked->start({.program = sh, .args = {"-c", kEcho}}, true), 0);
-    // Its first answer: setpriv has armed the signal and become the shell.
     std::string out;
     ASSERT_EQ(leaked->exchange("1\n", "{m1}\n", {}, 3000, &out, nullptr), pf::keptChild::answer::complete);
     pid = leaked->pid();
@@ -411,6 +409,43 @@ TEST(Kept, EndsWithTheThreadThatStartedIt) {
   }
   EXPECT_TRUE(ended);
   delete leaked;
+}
+
+// Started to end with its thread, a kept child is set up as a run's child:
+// its own group, only descriptors 0 to 2, no blocked or ignored signal (even
+// when this thread blocks and ignores some), this process its parent. A
+// program that cannot be started fails the start and leaves nothing.
+TEST(Kept, EndingWithItsThreadItIsStartedAsARunsChild) {
+  int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGUSR1);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &pipeSet, &old), 0);
+  struct sigaction ign {}, was {};
+  ign.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGUSR2, &ign, &was), 0);
+  pf::keptChild c;
+  const int rc = c.start({.program = sh,
+                          .args = {"-c", "read l; ls /proc/$$/fd | tr '\\n' ' '; echo;"
+                                         " grep -E '^(SigBlk|SigIgn)' /proc/$$/status;"
+                                         " cut -d' ' -f4,5 /proc/$$/stat; echo '{m}'; read l"}},
+                         true);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ::sigaction(SIGUSR2, &was, nullptr);
+  ::close(leaked);
+  ASSERT_EQ(rc, 0);
+  std::string out;
+  ASSERT_EQ(c.exchange("go\n", "{m}\n", {}, 5000, &out, nullptr), pf::keptChild::answer::complete);
+  EXPECT_EQ(out, "0 1 2 \nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n" +
+                     std::to_string(::getpid()) + " " + std::to_string(c.pid()) + "\n");
+  c.stop("end\n", 3000);
+  EXPECT_FALSE(c.running());
+
+  pf::keptChild missing;
+  EXPECT_EQ(missing.start({.program = "/nonexistent/tool"}, true), ENOENT);
+  EXPECT_FALSE(missing.running());
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child left to reap
 }
 
 }  // namespace
