@@ -90,6 +90,11 @@ smdTasks fnkTasksForCapabilities(const smdTasks& t);
 // The value of the first switch among the arguments (empty without one or
 // without a value); sets the mode and the two flags.
 strBlock fnkParseCommandLine(const std::vector<std::string>& args);
+// For a report that reads the named file with exiftool (a camera RAW file
+// whose facts are read), sends that read ahead to the kept exiftool, so that
+// exiftool starts and reads while the program starts: the report's read then
+// takes its answer. Needs only the options; nothing for other command lines.
+void fnkSendReadAhead(const std::vector<std::string>& args);
 statusCode fnkPrintUsage();
 // The report of one file: 0; stFileNotFound missing; stNotFound an empty path or an audio
 // file without entries. Whether the file was identified goes into the

@@ -113,7 +113,8 @@ void shutdown(fnkState& p) {
   xpdfRelease();
   ffeRelease();
   gdiShutdown();
-  xftStopKept();
+  // Told farewell above: whatever of its end is left is not waited for.
+  xftEndKept();
   say("Fennick: shutdown. bye.\n");
   logMsg(logDetail, "Fennick: shutdown. bye.", 0, p.readCounter, LOGSRC, __LINE__);
   memFreeDA(&p.singleFilePath);
@@ -235,9 +236,13 @@ int fnkMain(int argc, char** argv) {
   // Every table the readers, tools and the log reach the program through,
   // the options among them: the start lines below already read the logging
   // level.
-  readersRegister(programKind::fennick);
   p.args.clear();
   for (int i = 1; i < argc; ++i) p.args.emplace_back(argv[i]);
+  // A report's exiftool read goes out first, with nothing but the options
+  // registered: exiftool's start then runs beside all of this program's.
+  readersRegisterOptions(programKind::fennick);
+  fnkSendReadAhead(p.args);
+  readersRegister(programKind::fennick);
 
   say("Fennick 7.8.7.714, the metadata generator of Orvisto\n");
   const int32_t level = fnkOptGetInt(prfLoggingLevel);

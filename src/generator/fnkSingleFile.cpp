@@ -16,6 +16,7 @@
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
+#include "tools/exiftoolEngine.h"
 
 namespace {
 
@@ -120,27 +121,68 @@ void contactSheetOnDesktop(const strBlock& path, std::chrono::steady_clock::time
 
 }  // namespace
 
+namespace {
+
+// The mode switch of the command line and its value.
+struct commandLine {
+  uint32_t mode = 0;
+  bool savePreview = false, contactSheet = false;
+  std::string value;
+};
+
+commandLine readCommandLine(const std::vector<std::string>& args) {
+  commandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    for (char& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (a != "/i" && a != "/f" && a != "/fs" && a != "/fsc") continue;
+    if (a == "/i") {
+      c.mode = fnkModeIpc;
+    } else {
+      c.mode = fnkModeSingleFile;
+      c.savePreview = a != "/f";
+      c.contactSheet = a == "/fsc";
+    }
+    if (i + 1 < args.size()) c.value = args[i + 1];
+    break;
+  }
+  return c;
+}
+
+// The file of the report as the report names it.
+strBlock reportPath(const strBlock& given) { return strFromView(withoutQuotes(strView(given))); }
+
+}  // namespace
+
 strBlock fnkParseCommandLine(const std::vector<std::string>& args) {
   fnkState& p = fnkProcess();
   std::string line;
   for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
   logMsg(logDetail, line.c_str(), 0, 0, LOGSRC, __LINE__);
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string a = args[i];
-    for (char& c : a) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (a != "/i" && a != "/f" && a != "/fs" && a != "/fsc") continue;
-    if (a == "/i") {
-      p.mode = fnkModeIpc;
-    } else {
-      p.mode = fnkModeSingleFile;
-      p.savePreview = a != "/f";
-      if (a == "/fsc") p.contactSheet = true;
-    }
-    if (i + 1 >= args.size()) return strFromView(u"");
-    strBlock v = strFromFileName(args[i + 1]);
-    return v.data ? v : strFromView(u"");
+  const commandLine c = readCommandLine(args);
+  if (!c.mode) return strFromView(u"");
+  p.mode = c.mode;
+  if (c.mode == fnkModeSingleFile) {
+    p.savePreview = c.savePreview;
+    if (c.contactSheet) p.contactSheet = true;
   }
-  return strFromView(u"");
+  strBlock v = strFromFileName(c.value);
+  return v.data ? v : strFromView(u"");
+}
+
+void fnkSendReadAhead(const std::vector<std::string>& args) {
+  const commandLine c = readCommandLine(args);
+  if (c.mode != fnkModeSingleFile || c.value.empty()) return;
+  strBlock given = strFromFileName(c.value);
+  strBlock path = reportPath(given);
+  memFreeDA(&given);
+  // As the report's read decides (rawReadPreview): the XML read of a camera
+  // RAW file when RAW files and their facts are read, with exiftool.
+  const miReadOptions o = smdReaderOptions(fnkSingleFileTasks());
+  if (strLength(path) && o.scnImgRaws && o.scnImgInfos && !o.prfDisarmXFT && o.scnReadRAWwithXFT &&
+      feExists(path) && ftIsRaw(ftTypeCodeOfFile(path), &path) && xftAvailable())
+    xftReadXmlAhead(path);
+  memFreeDA(&path);
 }
 
 statusCode fnkPrintUsage() {
@@ -227,7 +269,7 @@ statusCode fnkSingleFile(const strBlock& given) {
   fnkState& p = fnkProcess();
   p.identified = false;
   statusCode st = strLength(given) ? stOk : stNotFound;
-  strBlock path = strFromView(withoutQuotes(strView(given)));
+  strBlock path = reportPath(given);
 
   if (!strLength(path) || !feExists(path)) {
     print("file could not be found!\n");
@@ -242,8 +284,12 @@ statusCode fnkSingleFile(const strBlock& given) {
     feClose(h);
   }
 
+  // The file's kind and the name of its kind first: for a RAW file they are
+  // looked up while exiftool reads the file (sent ahead at the start).
+  const uint32_t code = ftTypeCodeOfFile(path);
+  strBlock kind = ftKindString(code);
   const auto start = std::chrono::steady_clock::now();
-  smdResult r = smdReadInProcess(path, p.tasks, 0);
+  smdResult r = smdReadInProcess(path, p.tasks, code);
   const uint32_t readMs = static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   logMsgStr(logNormal, path, "fnk file scanned:", 0, 0, 0, LOGSRC, __LINE__);
@@ -252,6 +298,7 @@ statusCode fnkSingleFile(const strBlock& given) {
   if (!f.gotMediaInfo && !f.gotMetadata && !f.gotPreview) {
     print("file could not be identified. no metadata found\n");
     logMsg(logNormal, "fennick: file could not be identified. no metadata found", 0, 0, LOGSRC, __LINE__);
+    memFreeDA(&kind);
     smdFreeResult(&r);
     memFreeDA(&path);
     return st;
@@ -265,7 +312,6 @@ statusCode fnkSingleFile(const strBlock& given) {
   strBlock typeName = fnkTypeName(f.mediaType);
   print("         filetype : " + fourChars(r.fileType) + format(" (%lu ; ", ul(f.mediaType)) + utf8(typeName) + ")\n");
   memFreeDA(&typeName);
-  strBlock kind = ftKindString(r.fileType);
   print("windows file type : " + utf8(kind) + "\n");
   memFreeDA(&kind);
   char sizeText[cnvSizeBufferSize] = {};

@@ -22,7 +22,7 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
 
-void readersRegister(programKind kind) {
+void readersRegisterOptions(programKind kind) {
   if (kind == programKind::fennick) {
     fnkOptionsRegister();
     optAnswerThroughUpcalls(true);
@@ -30,6 +30,10 @@ void readersRegister(programKind kind) {
     optAnswerThroughUpcalls(false);
     optRegisterUpcalls();
   }
+}
+
+void readersRegister(programKind kind) {
+  readersRegisterOptions(kind);
 
   // The picture layer first: it fills the imaging hooks that the RAW paths
   // then take over for previews.

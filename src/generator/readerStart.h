@@ -17,3 +17,7 @@
 enum class programKind : uint8_t { orvisto, fennick };
 
 void readersRegister(programKind kind);
+
+// Only the preferences answers, the first part of readersRegister: enough to
+// read the options (and log) before the picture layer and the readers start.
+void readersRegisterOptions(programKind kind);

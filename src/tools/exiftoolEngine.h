@@ -123,6 +123,11 @@ void xftStopKept();
 // that it ends while the caller goes on; xftStopKept then reaps it (a request
 // before that starts a new one).
 void xftLeaveKept();
+// Ends this thread's kept exiftool at once: killed with its process group,
+// not waited for. For a program's very end after xftLeaveKept, when every
+// answer has been taken and only exiftool's own end is left, which nobody
+// needs to wait for (the process's end hands it to the system to reap).
+void xftEndKept();
 
 // Switches the kept exiftool on or off for all threads (on at start) and
 // returns the previous state; off, every read is a run of its own.

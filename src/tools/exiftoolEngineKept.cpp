@@ -212,6 +212,14 @@ void xftStopKept() {
   k.child.stop(farewell, farewellGraceMs);
 }
 
+void xftEndKept() {
+  kept& k = t_kept;
+  k.aheadMark.clear();
+  k.aheadLines.clear();
+  k.leaving = false;
+  k.child.abandon();
+}
+
 bool xftKeepExiftool(bool on) { return g_keep.exchange(on); }
 
 int xftKeptPid() { return t_kept.child.running() ? t_kept.child.pid() : 0; }

@@ -1,6 +1,7 @@
 // The kept exiftool: its answers against runs of their own, its ends, and
 // that none outlives its thread or its process.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -298,6 +299,19 @@ TEST(KeptExiftool, RequestsSentAheadAnswerTheirOwnRead) {
   xftLeaveKept();
   xftStopKept();
   EXPECT_EQ(xftKeptPid(), 0);
+  // A program's end: told farewell while it still reads a request sent
+  // ahead, it is killed at once and left to be reaped.
+  xftReadXmlAhead(owned(a).s);
+  const int busy = xftKeptPid();
+  ASSERT_NE(busy, 0);
+  xftLeaveKept();
+  xftEndKept();
+  EXPECT_EQ(xftKeptPid(), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(busy, &status, 0), busy);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  EXPECT_EQ(keptXml(a), refA);
+  xftStopKept();
 }
 
 // ---- none left behind -------------------------------------------------------------------------------
