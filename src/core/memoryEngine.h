@@ -209,19 +209,20 @@ struct head {
 };
 
 // The entry (id, type) in the run of the id whose first entry, e, starts at
-// off, whole inside the used bytes. One bound for each entry passed over: the
-// next header lies within the used bytes; the data of an entry found behind
-// the first must lie there too.
-inline fdaGot runOf(uint8_t* d, uint64_t used, uint64_t off, fdaEntry e, uint32_t type) {
+// off and ends at next, whole inside the used bytes. One bound for each entry
+// passed over: the next header lies within the used bytes; the data of an
+// entry found behind the first must lie there too. (Offsets stay far below
+// 2^64: a length is 32 bits.)
+inline fdaGot runOf(uint8_t* d, uint64_t used, uint64_t off, uint64_t next, fdaEntry e, uint32_t type) {
   if (e.type == type || type == fdaAnyType) return {d + off + fdaHeaderSize, e.length, 0};
   const uint32_t id = e.id;
-  for (;;) {
-    off += fdaHeaderSize + e.length;
-    if (off > used - fdaHeaderSize) break;
-    __builtin_memcpy(&e, d + off, sizeof e);
+  while (next + fdaHeaderSize <= used) {
+    __builtin_memcpy(&e, d + next, sizeof e);
     if (e.id != id) break;
+    off = next;
+    next = off + fdaHeaderSize + e.length;
     if (e.type == type) {
-      if (e.length > used - off - fdaHeaderSize) break;
+      if (next > used) break;
       return {d + off + fdaHeaderSize, e.length, 0};
     }
   }
@@ -243,7 +244,8 @@ inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
       if (cached > 0 && d && uint64_t(cached) + fdaHeaderSize <= used) {
         const auto off = uint64_t(cached);
         __builtin_memcpy(&e, d + off, sizeof e);
-        if (e.id == id && e.length <= used - off - fdaHeaderSize) return runOf(d, used, off, e, type);
+        const uint64_t next = off + fdaHeaderSize + e.length;
+        if (e.id == id && next <= used) return runOf(d, used, off, next, e, type);
       }
     } else {
       // The index's cache pair names the slot of its state, which is
@@ -276,11 +278,12 @@ inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
           if (off + fdaHeaderSize <= used) {
             __builtin_memcpy(&e, d + off, sizeof e);
             // As the search, which caches a first entry only when it is whole.
-            if (e.id == id && e.length <= used - off - fdaHeaderSize) {
+            const uint64_t next = off + fdaHeaderSize + e.length;
+            if (e.id == id && next <= used) {
               __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
               __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(off),
                                __ATOMIC_RELAXED);
-              return runOf(d, used, off, e, type);
+              return runOf(d, used, off, next, e, type);
             }
           }
         }

@@ -408,6 +408,47 @@ TEST(FdaBounds, OverrunningEntriesAreNeverFollowed) {
 
 // ---- byte order -------------------------------------------------------------------
 
+// Headers changed behind an index (a length that runs past the end, or far
+// beyond it): the look-ups through the index's table and through the cache
+// hand out nothing past the used bytes, and just what the designed search
+// hands out, with the same cache.
+TEST(FdaBounds, LengthsChangedBehindTheIndexAreNeverFollowed) {
+  FDA fast, slow;
+  memInitFDA(&fast, 0, false);
+  for (uint32_t id = 1; id <= 5000; ++id)
+    for (uint32_t t = 1; t <= 3; ++t) ASSERT_EQ(memAFDae(&fast, id, t, 4, "abcd"), stOk);
+  memInitFDA(&slow, 0, false);
+  memCopyFDA(&fast, &slow, true);
+  ASSERT_EQ(memIndexFDA(&fast, 0), stOk);
+  memFDAUseDesignedPaths(true);
+  ASSERT_EQ(memIndexFDA(&slow, 0), stOk);
+  memFDAUseDesignedPaths(false);
+  ASSERT_NE(fdaState(&fast), nullptr);
+  const uint64_t run = 3 * (fdaHeaderSize + 4);
+  // id 100: its second entry; id 200: its first; id 5000: its last, 2 bytes past the end.
+  const struct {
+    uint64_t off;
+    uint32_t length;
+  } cuts[] = {{99 * run + 16 + 4, 0xFFFFFF00u}, {199 * run + 4, 0x7FFFFFFFu}, {4999 * run + 32 + 4, 6}};
+  for (FDA* f : {&fast, &slow})
+    for (const auto& c : cuts) std::memcpy(f->data + c.off, &c.length, sizeof c.length);
+  for (uint32_t id : {99u, 100u, 101u, 200u, 201u, 4999u, 5000u})
+    for (uint32_t t : {1u, 2u, 3u, fdaAnyType, 2u}) {
+      uint32_t la = 9, lb = 9;
+      uint8_t *pa = nullptr, *pb = nullptr;
+      ASSERT_EQ(memGetFDA(&fast, id, t, &la, &pa), memGetFDA(&slow, id, t, &lb, &pb)) << id << "/" << t;
+      ASSERT_EQ(la, lb) << id << "/" << t;
+      ASSERT_EQ(pa ? pa - fast.data : -1, pb ? pb - slow.data : -1) << id << "/" << t;
+      if (pa) {
+        ASSERT_LE(uint64_t(pa - fast.data) + la, fast.used) << id << "/" << t;
+      }
+      ASSERT_EQ(fast.cacheId, slow.cacheId) << id << "/" << t;
+      ASSERT_EQ(fast.cacheOffset, slow.cacheOffset) << id << "/" << t;
+    }
+  memFreeFDA(&fast);
+  memFreeFDA(&slow);
+}
+
 TEST(FdaSwap, BigEndianStoreWithMacRomanText) {
   const bytes be = cat({entry(1, 1, text("Caf\x8E \xA5 \xD2OK\xD3"), true), entry(1, 0x10002, text("\x8E\x8E"), true),
                         entry(0x01020304, 2, {}, true)});
