@@ -329,6 +329,7 @@ bool wholeChain(const FDA* f, int64_t* lastId = nullptr) {
 struct batchFacts {
   bool dataMissing = false, inOrder = true, ownData = false;
   uint64_t mostAdded = 0;
+  uint32_t longest = 0;  // the longest data of a change
 };
 batchFacts factsOf(const FDA* f, const fdaChange* ch, uint64_t n) {
   batchFacts b;
@@ -340,6 +341,7 @@ batchFacts factsOf(const FDA* f, const fdaChange* ch, uint64_t n) {
     if (p && ch[i].length && p < hi && p + ch[i].length > lo) b.ownData = true;
     if (i && ch[i].id < ch[i - 1].id) b.inOrder = false;
     b.mostAdded += fdaHeaderSize + ch[i].length;
+    b.longest = std::max(b.longest, ch[i].length);
   }
   return b;
 }
@@ -622,23 +624,22 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
 }
 
 // applyChanges, without onlyIfHeld, over a store whose index state holds the
-// first offset of every id and whose capacity holds the most the changes can
-// add (so it does not grow): one pass from the back, which reads each
-// changed id's run through the table and writes it at once, with what lies
-// between the runs, so that the store ends at its used bytes plus that most
-// (every change adds at most its entry's size, so no write overtakes a byte
-// still to be read). A batch of new entries adds exactly that and the store
-// then starts where it did; otherwise it is moved down once at the end.
-// False, with nothing written, when the changes look like replacements
-// rather than new entries (applyInPlace writes those where they are).
+// first offset of every id: one pass from the back, which reads each changed
+// id's run through the table and writes it at once, with what lies between
+// the runs, so that the store ends at its used bytes plus the most the
+// changes can add (every change adds at most its entry's size, so no write
+// overtakes a byte still to be read; a store without room for that grows
+// first). A batch of new entries adds exactly that and the store then starts
+// where it did; otherwise it is moved down once at the end. False, with
+// nothing written, when the changes look like replacements rather than new
+// entries (applyInPlace writes those where they are).
 template <class Nth>
-bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t n, uint64_t mostAdded, Nth nth,
-                      statusCode* result) {
-  const uint64_t oldUsed = f->used;
-  if (mostAdded > f->capacity || oldUsed > f->capacity - mostAdded) return false;
+bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t n, const batchFacts& facts,
+                      Nth nth, statusCode* result) {
+  const uint64_t oldUsed = f->used, mostAdded = facts.mostAdded;
   const fdaIndexPoint* const t = s->table;
   const uint64_t tableSize = s->tableSize;
-  uint8_t* const w = f->data;
+  uint8_t* w = f->data;
   // The run of the id, from the table.
   struct bounds {
     uint64_t from, to;
@@ -679,6 +680,21 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
     uint32_t length;
     if (!runOf(c.id, 0, &b) || !find(b, c.id, c.type, &match, &length) || match != none) return false;
   }
+  // Without room the store grows first to the most the designed batch can
+  // grow it to (a growth adds the change's size and the slack to bytes
+  // beyond the capacity), and at the end back to what the changes made one
+  // by one give it, worked out from each change's size.
+  const uint64_t oldCapacity = f->capacity;
+  const bool room = mostAdded <= oldCapacity && oldUsed <= oldCapacity - mostAdded;
+  std::vector<int64_t> diffs;
+  if (!room) {
+    if (memResizeFDA(f, oldUsed + mostAdded + fdaHeaderSize + facts.longest + chGrowthSlack) != stOk) return false;
+    w = f->data;
+    diffs.assign(n, 0);
+  }
+  auto sized = [&](uint64_t i, int64_t diff) {
+    if (!room) diffs[i] = diff;
+  };
 
   const uint64_t end = oldUsed + mostAdded;
   uint64_t right = end;  // the new bytes from here on are written
@@ -737,9 +753,11 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
       if (id == fdaNoId) invalidIds.push_back(i);
       if (match == none) {
         idAdded = idAdded || !b.held;
+        sized(i, int64_t(fdaHeaderSize) + c.length);
         put(i);
         keep(b.from, b.to);
       } else {
+        sized(i, int64_t(c.length) - int64_t(length));
         keep(match + fdaHeaderSize + length, b.to);
         put(i);
         keep(b.from, match);
@@ -758,8 +776,10 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
         const fdaChange& c = ch[i];
         auto at = std::find_if(run.begin(), run.end(), [&](const runEntry& r) { return r.type == c.type; });
         if (at != run.end()) {
+          sized(i, int64_t(c.length) - int64_t(at->length));
           *at = {at->src, i, c.length, c.type, true};
         } else {
+          sized(i, int64_t(fdaHeaderSize) + c.length);
           run.push_back({0, i, c.length, c.type, true});
         }
       }
@@ -797,6 +817,14 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
   countUsed(int64_t(used) - int64_t(oldUsed));
   f->used = used;
   setCache(f, fdaNoId, -1);
+  if (!room) {
+    uint64_t capacity = oldCapacity, grown = oldUsed;
+    for (uint64_t i = 0; i < n; ++i) {
+      capacity = capacityAfterReplace(capacity, grown, diffs[i]);
+      grown = uint64_t(int64_t(grown) + diffs[i]);
+    }
+    memResizeFDA(f, capacity);  // smaller: the buffer stays where it is or moves whole
+  }
   // The designed points are chosen again from the table as it is now.
   if (idAdded || !points || !fdaShifted(f, oldUsed, {})) memIndexFDA(f, 0);
   *result = stOk;
@@ -828,7 +856,7 @@ statusCode applyChanges(FDA* f, const fdaChange* ch, uint64_t n, bool onlyIfHeld
   auto nth = [&](uint64_t k) { return inOrder ? k : order[k]; };
   if (state) {
     statusCode st = stOk;
-    if (!onlyIfHeld && applyFromTheBack(f, state, ch, n, facts.mostAdded, nth, &st)) return st;
+    if (!onlyIfHeld && applyFromTheBack(f, state, ch, n, facts, nth, &st)) return st;
     if (applyInPlace(f, state, ch, n, onlyIfHeld, inOrder, facts.mostAdded, nth, &st)) return st;
     if (!wholeChain(f)) return stInvalid;
   }

@@ -845,9 +845,10 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
   // newTypes: new entries for ids the store holds, one each, with room for them;
   // mostlyNew: the same with replacements, longer and shorter, among them (and
   // in the larger store a new id).
-  enum { longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew };
+  // grownTypes: newTypes in a store without room for them.
+  enum { longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes };
   for (uint32_t ids : {300u, 6000u}) {  // one point per id, and sampled points
-    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew}) {
+    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes}) {
       SCOPED_TRACE(testing::Message() << ids << " ids, kind " << kind);
       std::mt19937 rng(31 * kind + ids);
       FDA fast;
@@ -879,7 +880,8 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
           case shorter: length = rng() % 8; break;
           case sameLength: break;
           case mixed: type = 3 * (1 + rng() % 4), length = rng() % 20; break;
-          case newTypes: id = 2 + 2 * (7 * i % ids), type = 12, length = rng() % 20; break;  // ids apart, out of order
+          case newTypes:
+          case grownTypes: id = 2 + 2 * (7 * i % ids), type = 12, length = rng() % 20; break;  // ids apart, out of order
           case mostlyNew: type = 12, length = rng() % 20; break;
           default: id += rng() % 2, type = 3 * (1 + rng() % 4), length = rng() % 20;  // odd ids are new
         }
