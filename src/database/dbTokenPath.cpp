@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/log.h"
 #include "database/database.h"
@@ -102,15 +105,29 @@ const itemInfo* recordOf(CatHeader* h, uint32_t id) {
 }
 
 // The leading bytes below 0x80 and not NUL of data[0 .. length), widened
-// into out, eight at a time: their count.
-uint32_t widenAscii(const uint8_t* data, uint32_t length, char16_t* out) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+// into out: their count. Eight bytes are read at a time, also the last few
+// of a name where `readable` bytes from data lie within the buffer (bytes
+// past the name are ignored); out has room for eight units more than the
+// name's.
+uint32_t widenAscii(const uint8_t* data, uint32_t length, uint64_t readable, char16_t* out) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull, kFill = 0x4141414141414141ull;
   uint32_t k = 0;
-  for (; length - k >= 8; k += 8) {
+  while (k < length && readable - k >= 8) {
     uint64_t w;
     std::memcpy(&w, data + k, sizeof w);
+    const uint32_t left = length - k;
+    if (left < 8) {
+      const uint64_t mine = (uint64_t{1} << (8 * left)) - 1;
+      w = (w & mine) | (kFill & ~mine);  // past the name: plain letters
+    }
     if ((w & kHigh) || ((w - kOnes) & ~w & kHigh)) break;  // a byte from 0x80, or a NUL
+#ifdef __SSE2__
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                     _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(w)), _mm_setzero_si128()));
+#else
     for (int b = 0; b < 8; ++b) out[k + b] = static_cast<char16_t>((w >> (8 * b)) & 0xFF);
+#endif
+    k += left < 8 ? left : 8;
   }
   while (k < length && data[k] != 0 && data[k] < 0x80) {
     out[k] = data[k];
@@ -122,8 +139,10 @@ uint32_t widenAscii(const uint8_t* data, uint32_t length, char16_t* out) {
 // Appends the name to the path out[0 .. *n) as join does, decoding it from
 // the stored bytes as the item's text is made (UTF-8 in extended catalogs,
 // else the ANSI code page up to the first NUL); out has room for a separator
-// and a unit per byte. False when the name is empty, which ends the path.
-bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, bool utf8) {
+// and a unit per byte, and eight units more. readable: the bytes from data
+// that lie within the store's buffer. False when the name is empty, which
+// ends the path.
+bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, uint64_t readable, bool utf8) {
   if (length == 0 || (!utf8 && data[0] == 0)) return false;
   // Separators the name begins with are not taken: a '/' byte is the
   // separator in both text forms and begins no other character.
@@ -134,18 +153,21 @@ bool joinStored(char16_t* out, size_t* n, const uint8_t* data, uint32_t length, 
   if (*n != 0 && out[*n - 1] != kSep) out[(*n)++] = kSep;
   data += skip;
   length -= skip;
+  readable -= skip;
   char16_t* name = out + *n;
-  if (utf8) {
-    *n += strDecodeUtf8(data, length, name);
-    return true;
-  }
-  // ASCII bytes are their own units; from the first other byte on, up to a
-  // NUL, the code page's.
-  uint32_t units = widenAscii(data, length, name);
-  if (units < length && data[units] != 0) {
-    const uint32_t rest = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(data) + units, length - units));
-    strWidenAnsi(reinterpret_cast<const char*>(data) + units, rest, name + units);
-    units += rest;
+  // ASCII bytes are their own units in both forms; from the first other
+  // byte on, the rest is decoded (a UTF-8 sequence cannot begin before it),
+  // in the code page up to a NUL.
+  uint32_t units = widenAscii(data, length, readable, name);
+  if (units < length) {
+    const char* rest = reinterpret_cast<const char*>(data) + units;
+    if (utf8) {
+      units += static_cast<uint32_t>(strDecodeUtf8(rest, length - units, name + units));
+    } else if (*rest != 0) {
+      const uint32_t bytes = static_cast<uint32_t>(strnlen(rest, length - units));
+      strWidenAnsi(rest, bytes, name + units);
+      units += bytes;
+    }
   }
   *n += units;
   return true;
@@ -242,7 +264,7 @@ strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath
     l.data = data;
     bytes += l.length + 1;
   }
-  const size_t room = path.size() + bytes;
+  const size_t room = path.size() + bytes + 8;
   char16_t local[512];
   std::unique_ptr<char16_t[]> heap;
   if (room > std::size(local)) heap.reset(new char16_t[room]);
@@ -250,8 +272,11 @@ strBlock itemPath(const Token& t, bool follow, bool folderOnly, bool noStartPath
   std::copy(path.begin(), path.end(), out);
   size_t n = path.size();
   const bool utf8 = (h->flags & catFlagUtf8Texts) != 0;
-  for (uint32_t k = levels; k > end; --k)
-    if (!joinStored(out, &n, chain[k - 1].data, chain[k - 1].length, utf8)) break;
+  const uint8_t* storeEnd = store->data + store->used;
+  for (uint32_t k = levels; k > end; --k) {
+    const level& l = chain[k - 1];
+    if (!joinStored(out, &n, l.data, l.length, static_cast<uint64_t>(storeEnd - l.data), utf8)) break;
+  }
   return strFromView(std::u16string_view(out, n));
 }
 
