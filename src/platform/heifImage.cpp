@@ -2,7 +2,9 @@
 #include "platform/heifImage.h"
 
 #include <dlfcn.h>
+#include <libde265/de265.h>
 #include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,21 +42,54 @@ namespace {
   F(heif_image_get_plane_readonly) \
   F(heif_image_get_width) \
   F(heif_image_get_height) \
-  F(heif_image_get_bits_per_pixel_range)
+  F(heif_image_get_bits_per_pixel_range) \
+  F(heif_register_decoder) \
+  F(heif_image_create) \
+  F(heif_image_add_plane) \
+  F(heif_image_get_plane) \
+  F(heif_nclx_color_profile_alloc) \
+  F(heif_nclx_color_profile_free) \
+  F(heif_nclx_color_profile_set_color_primaries) \
+  F(heif_nclx_color_profile_set_transfer_characteristics) \
+  F(heif_nclx_color_profile_set_matrix_coefficients) \
+  F(heif_image_set_nclx_color_profile)
+
+// libde265, the HEVC decoder libheif itself uses (and so loads with it):
+// the preview's decoder below drives it directly.
+#define ORV_DE265_FUNCTIONS(F) \
+  F(de265_new_decoder) \
+  F(de265_free_decoder) \
+  F(de265_set_parameter_bool) \
+  F(de265_push_NAL) \
+  F(de265_flush_data) \
+  F(de265_decode) \
+  F(de265_get_next_picture) \
+  F(de265_release_next_picture) \
+  F(de265_get_image_width) \
+  F(de265_get_image_height) \
+  F(de265_get_chroma_format) \
+  F(de265_get_bits_per_pixel) \
+  F(de265_get_image_plane) \
+  F(de265_get_image_full_range_flag) \
+  F(de265_get_image_colour_primaries) \
+  F(de265_get_image_transfer_characteristics) \
+  F(de265_get_image_matrix_coefficients)
 
 struct heifApi {
 #define ORV_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
   ORV_HEIF_FUNCTIONS(ORV_HEIF_MEMBER)
+  ORV_DE265_FUNCTIONS(ORV_HEIF_MEMBER)
 #undef ORV_HEIF_MEMBER
 };
 
-// The soname of the headers built against.
+// The sonames of the headers built against.
 static_assert((LIBHEIF_NUMERIC_VERSION >> 24) == 1, "libheif's soname follows its major version");
 constexpr const char* heifName = "libheif.so.1";
+constexpr const char* de265Name = "libde265.so.0";
 
 heifApi api;
 std::once_flag g_loadOnce;
-std::atomic<bool> g_loaded{false};
+std::atomic<bool> g_loaded{false}, g_previewDecoder{false};
 
 // True when the library and every function are there (decided once; the
 // library stays loaded for the process).
@@ -68,11 +103,145 @@ bool heifLoad() {
     ORV_HEIF_FUNCTIONS(ORV_HEIF_BIND)
 #undef ORV_HEIF_BIND
     if (!all) return;
+    // Without libde265 previews decode through libheif's own decoder.
+    bool de265 = false;
+    if (void* d = dlopen(de265Name, RTLD_NOW | RTLD_LOCAL)) {
+      de265 = true;
+#define ORV_DE265_BIND(name) de265 = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(d, #name))) != nullptr && de265;
+      ORV_DE265_FUNCTIONS(ORV_DE265_BIND)
+#undef ORV_DE265_BIND
+    }
     api = a;
+    g_previewDecoder.store(de265);
     g_loaded.store(true);
   });
   return g_loaded.load();
 }
+
+// ---- the preview's HEVC decoder ----
+//
+// A preview is the picture reduced many times over: it is decoded without
+// the two filters HEVC runs over the reconstructed picture (deblocking and
+// sample-adaptive offset), which take about a sixth of the decode. A still
+// picture's blocks are predicted from samples before those filters, so
+// leaving them out changes the pixels by little more than a unit, which the
+// reduction averages away. libheif hands this decoder each tile's NAL units
+// as they are stored (each after its four-byte length) and takes the
+// decoded planes; everything else (tiles, colour, transformations) stays
+// libheif's. Registered with a context for its preview decodes only.
+
+// DE265_OK or a warning (the warnings count from 1000), as de265_isOK tells.
+bool de265Ok(de265_error e) { return e == DE265_OK || int(e) >= 1000; }
+
+heif_error heifOk() { return {heif_error_Ok, heif_suberror_Unspecified, "ok"}; }
+heif_error decoderError(const char* what) { return {heif_error_Decoder_plugin_error, heif_suberror_Unspecified, what}; }
+
+const char* previewDecoderName() { return "HEVC preview decode (libde265, in-loop filters off)"; }
+int previewDecoderFormat(heif_compression_format f) { return f == heif_compression_HEVC ? 1000 : 0; }
+
+heif_error previewDecoderNew(void** decoder) {
+  de265_decoder_context* c = api.de265_new_decoder();
+  if (!c) return decoderError("no decoder");
+  api.de265_set_parameter_bool(c, DE265_DECODER_PARAM_DISABLE_DEBLOCKING, 1);
+  api.de265_set_parameter_bool(c, DE265_DECODER_PARAM_DISABLE_SAO, 1);
+  *decoder = c;
+  return heifOk();
+}
+
+void previewDecoderFree(void* decoder) { api.de265_free_decoder(static_cast<de265_decoder_context*>(decoder)); }
+
+void previewDecoderStrict(void*, int) {}
+
+heif_error previewDecoderPush(void* decoder, const void* data, size_t size) {
+  auto* c = static_cast<de265_decoder_context*>(decoder);
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    if (size < 4) return decoderError("cut NAL length");
+    const uint32_t n = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    if (n > size - 4 || n > uint32_t(INT32_MAX)) return decoderError("NAL past the data");
+    if (!de265Ok(api.de265_push_NAL(c, p + 4, int(n), 0, nullptr))) return decoderError("NAL refused");
+    p += 4 + n;
+    size -= 4 + size_t(n);
+  }
+  return heifOk();
+}
+
+heif_error previewDecoderDecode(void* decoder, heif_image** out) {
+  auto* c = static_cast<de265_decoder_context*>(decoder);
+  *out = nullptr;
+  if (!de265Ok(api.de265_flush_data(c))) return decoderError("flush");
+  const de265_image* picture = nullptr;
+  // Each round decodes a slice at least; the bound only stops a decoder
+  // that would never say it is done.
+  int more = 1;
+  for (int round = 0; more && !picture && round < (1 << 20); ++round) {
+    const de265_error e = api.de265_decode(c, &more);
+    picture = api.de265_get_next_picture(c);
+    if (!de265Ok(e) && e != DE265_ERROR_WAITING_FOR_INPUT_DATA) break;
+  }
+  if (!picture) picture = api.de265_get_next_picture(c);
+  if (!picture) return decoderError("no picture");
+  const de265_chroma chroma = api.de265_get_chroma_format(picture);
+  const bool mono = chroma == de265_chroma_mono;
+  const heif_chroma to = mono                         ? heif_chroma_monochrome
+                         : chroma == de265_chroma_420 ? heif_chroma_420
+                         : chroma == de265_chroma_422 ? heif_chroma_422
+                                                      : heif_chroma_444;
+  heif_image* image = nullptr;
+  const int width = api.de265_get_image_width(picture, 0), height = api.de265_get_image_height(picture, 0);
+  if (width <= 0 || height <= 0 ||
+      api.heif_image_create(width, height, mono ? heif_colorspace_monochrome : heif_colorspace_YCbCr, to, &image).code !=
+          heif_error_Ok) {
+    api.de265_release_next_picture(c);
+    return decoderError("no image");
+  }
+  constexpr heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+  bool copied = true;
+  for (int i = 0; i < (mono ? 1 : 3) && copied; ++i) {
+    const int w = api.de265_get_image_width(picture, i), h = api.de265_get_image_height(picture, i);
+    const int bits = api.de265_get_bits_per_pixel(picture, i);
+    int from = 0, to = 0;
+    copied = w > 0 && h > 0 && bits > 0 && bits <= 16 &&
+             api.heif_image_add_plane(image, channels[i], w, h, bits).code == heif_error_Ok;
+    const uint8_t* source = copied ? api.de265_get_image_plane(picture, i, &from) : nullptr;
+    uint8_t* target = copied ? api.heif_image_get_plane(image, channels[i], &to) : nullptr;
+    const size_t row = size_t(w) * (bits > 8 ? 2 : 1);
+    copied = source && target && size_t(from) >= row && size_t(to) >= row;
+    for (int y = 0; copied && y < h; ++y) std::memcpy(target + size_t(y) * to, source + size_t(y) * from, row);
+  }
+  // The colour of the stream's own description, as libheif's decoder gives it.
+  if (heif_color_profile_nclx* nclx = copied ? api.heif_nclx_color_profile_alloc() : nullptr) {
+    api.heif_nclx_color_profile_set_color_primaries(nclx, uint16_t(api.de265_get_image_colour_primaries(picture)));
+    api.heif_nclx_color_profile_set_transfer_characteristics(
+        nclx, uint16_t(api.de265_get_image_transfer_characteristics(picture)));
+    api.heif_nclx_color_profile_set_matrix_coefficients(nclx,
+                                                         uint16_t(api.de265_get_image_matrix_coefficients(picture)));
+    nclx->full_range_flag = uint8_t(api.de265_get_image_full_range_flag(picture));
+    api.heif_image_set_nclx_color_profile(image, nclx);
+    api.heif_nclx_color_profile_free(nclx);
+  }
+  api.de265_release_next_picture(c);
+  if (!copied) {
+    api.heif_image_release(image);
+    return decoderError("planes");
+  }
+  *out = image;
+  return heifOk();
+}
+
+const heif_decoder_plugin previewDecoder{
+    3,
+    previewDecoderName,
+    nullptr,
+    nullptr,
+    previewDecoderFormat,
+    previewDecoderNew,
+    previewDecoderFree,
+    previewDecoderPush,
+    previewDecoderDecode,
+    previewDecoderStrict,
+    "orvpreview",
+};
 
 }  // namespace
 
@@ -91,6 +260,7 @@ class heifFile {
   // is its only transformation; -1 when libheif applies them (a crop, a
   // mirror, several turns, boxes that could not be read here).
   int quarters = -1;
+  bool previewDecodes = false;  // the preview's decoder is registered with the context
   std::vector<heif_image_handle*> thumbnails;  // beside sizes, one each
   std::vector<heifSize> sizes;
 };
@@ -419,6 +589,12 @@ bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out, heifS
   *out = heifPixels{};
   if (!file || !file->primary) return false;
   if (uint64_t(file->size.width) * file->size.height * 4 > maxBytes) return false;
+  // A picture reduced by 2 or more is decoded as a preview.
+  const bool across = file->quarters == 1 || file->quarters == 3;
+  const uint32_t aw = across ? atLeast.height : atLeast.width, ah = across ? atLeast.width : atLeast.height;
+  const uint32_t dw = across ? file->size.height : file->size.width, dh = across ? file->size.width : file->size.height;
+  if (aw && ah && dw / aw >= 2 && dh / ah >= 2 && !file->previewDecodes && g_previewDecoder.load())
+    file->previewDecodes = api.heif_register_decoder(file->context, &previewDecoder).code == heif_error_Ok;
   // A picture whose boxes tell a turn that the pixels then do not fit is
   // decoded again with libheif's own transformations.
   return (file->quarters >= 0 && decodeRgb(file->primary, file->size, out, file->quarters, atLeast)) ||

@@ -59,7 +59,11 @@ bool heifDecodeThumbnail(heifFile* file, size_t index, heifPixels* out);
 // than maxBytes (then nothing is decoded or allocated). With atLeast, it
 // comes reduced by the largest whole factor that keeps both its sides at
 // least as large, each pixel the mean of its block (a preview is then made
-// from far fewer pixels); without, at its full size.
+// from far fewer pixels); without, at its full size. A picture reduced by
+// 2 or more is decoded as a preview: without HEVC's in-loop filters
+// (deblocking and sample-adaptive offset), about a sixth less work, its
+// pixels within about a unit of the full decode's before the reduction;
+// the file's later decodes are then preview decodes too.
 bool heifDecodePrimary(heifFile* file, uint64_t maxBytes, heifPixels* out, heifSize atLeast = {});
 
 // The primary picture's turn read from the first bytes of a HEIF file (its

@@ -96,18 +96,22 @@ TEST(HeifImage, PrimarySizeAndThumbnailsOfWrittenFiles) {
   EXPECT_FALSE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4 - 1, &p));
   EXPECT_TRUE(p.rgb.empty());
   // Reduced by the largest whole factor that keeps it at least the size
-  // asked for: each pixel the mean of its block of the whole picture.
+  // asked for: each pixel the mean of its block of the whole picture. No
+  // reduction: the whole picture's pixels. A reduction by 2 or more is a
+  // preview decode (without the in-loop filters), within a fraction of a
+  // unit of the whole picture's block means.
   pf::heifPixels full, small;
   ASSERT_TRUE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4, &full));
   struct {
     pf::heifSize atLeast, got;
-  } reductions[] = {{{100, 75}, {106, 80}}, {{320, 240}, {320, 240}}, {{321, 10}, {640, 480}}, {{1000, 1000}, {640, 480}}};
+  } reductions[] = {{{321, 10}, {640, 480}}, {{1000, 1000}, {640, 480}}, {{100, 75}, {106, 80}}, {{320, 240}, {320, 240}}};
   for (const auto& r : reductions) {
     ASSERT_TRUE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4, &small, r.atLeast)) << r.atLeast.width;
     EXPECT_EQ(small.width, r.got.width);
     ASSERT_EQ(small.height, r.got.height);
     ASSERT_EQ(small.rgb.size(), size_t(small.width) * small.height * 3);
-    EXPECT_EQ(small.rgb, blockMeans(full, small.width, small.height).rgb) << r.atLeast.width;
+    if (small.width == full.width) EXPECT_EQ(small.rgb, full.rgb) << r.atLeast.width;
+    else EXPECT_LE(meanDifference(small, blockMeans(full, small.width, small.height)), 0.5) << r.atLeast.width;
   }
   EXPECT_FALSE(pf::heifDecodePrimary(f.get(), 640 * 480 * 4 - 1, &small, {100, 75})) << "the limit is the whole picture's";
 
@@ -148,6 +152,20 @@ TEST(HeifImage, BrokenAndForeignFilesGiveNothing) {
       EXPECT_EQ(p.width, 320u) << cut;
       EXPECT_EQ(p.rgb.size(), size_t(320) * 240 * 3) << cut;
     }
+    // The preview's decoder takes the same cut data.
+    pf::heifFilePtr g = pf::heifOpen(part);
+    if (g && pf::heifDecodePrimary(g.get(), 1 << 20, &p, {80, 60})) {
+      EXPECT_EQ(p.width, 80u) << cut;
+      EXPECT_EQ(p.rgb.size(), size_t(80) * 60 * 3) << cut;
+    }
+  }
+  // Bytes inside the picture's data changed: a picture or none, never more.
+  std::string spoilt = whole;
+  for (size_t at = spoilt.size() / 2; at < spoilt.size(); at += 7) spoilt[at] = char(spoilt[at] ^ 0x5A);
+  pf::heifFilePtr g = pf::heifOpen(testenv::writeFile(dir + "/spoilt.heic", spoilt));
+  pf::heifPixels p;
+  if (g && pf::heifDecodePrimary(g.get(), 1 << 20, &p, {80, 60})) {
+    EXPECT_EQ(p.rgb.size(), size_t(80) * 60 * 3);
   }
 }
 
@@ -217,12 +235,14 @@ TEST(HeifImage, TurnedPicturesAsLibheifShowsThem) {
     heif_image_release(img);
     heif_image_handle_release(h);
     heif_context_free(c);
-    // Reduced first and turned after: the turned picture's block means.
+    // Reduced first and turned after: the turned picture's block means,
+    // within a fraction of a unit (a preview decode leaves out the in-loop
+    // filters: a turn applied wrongly would differ by tens of units).
     pf::heifPixels small;
     ASSERT_TRUE(pf::heifDecodePrimary(f.get(), uint64_t(1) << 30, &small, {ours.width / 10, ours.height / 10}));
     EXPECT_EQ(small.width, ours.width / 10) << name;
     ASSERT_EQ(small.height, ours.height / 10) << name;
-    EXPECT_EQ(meanDifference(small, blockMeans(ours, small.width, small.height)), 0.0) << name;
+    EXPECT_LE(meanDifference(small, blockMeans(ours, small.width, small.height)), 0.5) << name;
     ++compared;
   }
   if (!compared) GTEST_SKIP() << "no corpus pictures";
