@@ -91,14 +91,21 @@ bool insideArchive(uint32_t flags) { return (flags & itemFlagInArchive) && !(fla
 
 // The record of an item in the table of a catalog whose lock the caller
 // holds; null for no such item (and for 0 and 0xFFFFFFFF).
-const itemInfo* recordOf(CatHeader* h, uint32_t id) {
-  if (id == 0 || id == dbNoItem) return nullptr;
+const itemInfo* recordSearched(CatHeader* h, uint32_t id);
+
+inline const itemInfo* recordOf(CatHeader* h, uint32_t id) {
   const DA& table = h->itemTable;
   // Ids that run 1, 2, 3 ... put each record at its id's place.
-  if (id <= table.count && table.elementSize == sizeof(itemInfo)) {
+  if (id != 0 && id <= table.count && table.elementSize == sizeof(itemInfo)) {
     const auto* r = reinterpret_cast<const itemInfo*>(table.data) + (id - 1);
     if (r->itemId == id) return r;
   }
+  return recordSearched(h, id);
+}
+
+__attribute__((noinline)) const itemInfo* recordSearched(CatHeader* h, uint32_t id) {
+  if (id == 0 || id == dbNoItem) return nullptr;
+  const DA& table = h->itemTable;
   int64_t i = -1;
   if (memFindDA(&h->itemTable, id, &i) != stOk || i < 0 || static_cast<uint64_t>(i) >= table.count) return nullptr;
   return static_cast<const itemInfo*>(memAtDA(&h->itemTable, static_cast<uint64_t>(i)));
