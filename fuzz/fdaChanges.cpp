@@ -1,8 +1,9 @@
-// Random bytes as a store and a sequence of single changes, made to two
-// copies: one with the adjusted index and the table of every id, one over
-// the designed paths alone (the index rebuilt after every change). After
-// every change both must hold the same bytes and capacity, return the same
-// codes, and every search must find the same entry and leave the same cache.
+// Random bytes as a store and a sequence of single changes and batches, made
+// to two copies: one with the adjusted index and the table of every id, one
+// over the designed paths alone (the index rebuilt after every change, a
+// batch written to a new buffer). After every change both must hold the
+// same bytes and capacity, return the same codes, and every search must find
+// the same entry and leave the same cache.
 // Input: one byte of index limit, two bytes of store length, the store, then
 // changes of eight bytes each (kind, id, type, length, entry number).
 #include <cstddef>
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   uint8_t payload[64];
   std::memset(payload, 'p', sizeof payload);
   for (; opBytes >= 8; ops += 8, opBytes -= 8) {
-    const uint8_t kind = ops[0] % 10;
+    const uint8_t kind = ops[0] % 11;
     const uint32_t id = ops[1] | uint32_t(ops[2]) << 8;
     const uint32_t type = ops[3] % 6;
     const uint32_t len = ops[4] % sizeof payload;
@@ -83,6 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
       case 6: both([&](FDA& f) { return memSetFDATLV(&f, id, fdaTaggedValues, key, len, payload); }); break;
       case 7: both([&](FDA& f) { return memTruncateFDA(&f, nth); }); break;
       case 8: both([&](FDA& f) { return memAFDae(&f, id, type, len, payload); }); break;
+      case 9: {
+        // A batch of up to 16 changes around the id, new types of it first
+        // (as batches of new entries come), in or out of id order.
+        fdaChange batch[16];
+        const uint32_t n = 1 + ops[7] % 16, spread = ops[5] % 4;
+        for (uint32_t j = 0; j < n; ++j) {
+          const uint32_t at = ops[6] & 1 ? n - 1 - j : j;
+          batch[j] = {id + at * spread, j < n / 2 ? 6 + (type + j) % 3 : (type + j) % 6, (len + 7 * j) % 64, payload};
+        }
+        both([&](FDA& f) { return memChFDAn(&f, batch, n); });
+        break;
+      }
       default: both([&](FDA& f) { return memIndexFDA(&f, limit); });
     }
     sameStores(fast, slow);

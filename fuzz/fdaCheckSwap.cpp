@@ -1,6 +1,8 @@
 // Random bytes as a store loaded from a catalog file: optionally converted
 // from big-endian, then checked; what passes the check goes through the
-// searches, the index, tagged values and changes, and must check again.
+// searches, the index, tagged values and changes, and must check again. The
+// check runs at logging level 2 (its lines formatted) and, on a copy, at
+// level 1 (no lines): both must leave the same store, codes, ids and cache.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +15,14 @@
 
 namespace {
 
+int g_level = 2;
+
 void init() {
   static bool done = false;
   if (done) return;
   done = true;
-  // Logging level 2, so that the check's lines are formatted too.
   static prefsUpcalls p{};
-  p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? 2 : -1; };
+  p.getInt = [](uint32_t id) -> int32_t { return id == prfLoggingLevel ? g_level : -1; };
   setPrefsUpcalls(&p);
   logSetTap([](const char*, size_t) {});
 }
@@ -57,8 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* in, size_t size) {
   f.used = size;
 
   if (mode & 2) memSwapFDA(&f, mode & 4);
-  uint32_t low = 0, high = 0;
+  FDA quiet;
+  memInitFDA(&quiet, 0, false);
+  memCopyFDA(&f, &quiet, true);
+  uint32_t low = 0, high = 0, quietLow = 0, quietHigh = 0;
   statusCode st = memCheckFDA(&f, &low, &high, mode & 8);
+  g_level = 1;
+  mustHold(memCheckFDA(&quiet, &quietLow, &quietHigh, mode & 8) == st);
+  g_level = 2;
+  mustHold(quiet.used == f.used && (f.used == 0 || std::memcmp(quiet.data, f.data, f.used) == 0));
+  mustHold(quietLow == low && quietHigh == high && quiet.cacheId == f.cacheId && quiet.cacheOffset == f.cacheOffset);
+  memFreeFDA(&quiet);
   memIndexFDA(&f, (mode >> 4) * 3);
   memWalkFDA(&f, &f, visit);
   int64_t off;

@@ -611,8 +611,9 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
       put(p, to);
       to += p.size & ~setBit;
     }
-    // The bytes the store no longer holds are cleared, as a new buffer's are.
-    std::memset(w + used, 0, oldUsed - used);
+    // The bytes the store no longer holds are cleared, as a new buffer's are
+    // (new entries behind every moved one can still make it longer).
+    if (used < oldUsed) std::memset(w + used, 0, oldUsed - used);
   }
   countUsed(int64_t(used) - int64_t(oldUsed));
   f->used = used;

@@ -845,10 +845,11 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
   // newTypes: new entries for ids the store holds, one each, with room for them;
   // mostlyNew: the same with replacements, longer and shorter, among them (and
   // in the larger store a new id).
-  // grownTypes: newTypes in a store without room for them.
-  enum { longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes };
+  // grownTypes: newTypes in a store without room for them; shorterThenLonger:
+  // shorter entries and a long new one behind the last id.
+  enum { longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes, shorterThenLonger };
   for (uint32_t ids : {300u, 6000u}) {  // one point per id, and sampled points
-    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes}) {
+    for (int kind : {longer, shorter, sameLength, mixed, newIds, merge, newTypes, mostlyNew, grownTypes, shorterThenLonger}) {
       SCOPED_TRACE(testing::Message() << ids << " ids, kind " << kind);
       std::mt19937 rng(31 * kind + ids);
       FDA fast;
@@ -878,6 +879,10 @@ TEST(FdaBatch, InPlaceEqualsTheDesignedBatch) {
         switch (kind) {
           case longer: type = 3 * (1 + rng() % 4), length = 8 + rng() % 20; break;
           case shorter: length = rng() % 8; break;
+          case shorterThenLonger:
+            if (i < 199) length = rng() % 8;
+            else id = 2 * ids + 2, length = 5000;
+            break;
           case sameLength: break;
           case mixed: type = 3 * (1 + rng() % 4), length = rng() % 20; break;
           case newTypes:
