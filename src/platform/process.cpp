@@ -5,7 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,53 +60,75 @@ std::vector<char*> pointersOf(std::vector<std::string>& v) {
 
 // Starts the child with the given descriptors as its standard input, output
 // and standard error (-1: /dev/null). Returns 0 or the errno.
-// The child of a start whose child ends with the starting thread: set up as
-// posix_spawn sets up the others (below), then its parent-death signal armed
-// and the program started. Runs between fork and exec, so system calls only;
-// an exec that fails writes its errno to the report pipe.
-[[noreturn]] void failExec(int report) {
-  const int e = errno;
-  [[maybe_unused]] ssize_t n = ::write(report, &e, sizeof e);
-  ::_exit(127);
-}
+// A start whose child ends with the starting thread: posix_spawn cannot arm
+// the parent-death signal, so the child is made here the way posix_spawn
+// makes its own, sharing this process's memory until its program runs
+// (clone with CLONE_VM and CLONE_VFORK: no copy of this process's mappings
+// to make and none to tear down at the exec). Between the clone and the exec
+// the child makes system calls only, straight to the kernel.
+struct deathSignalStart {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  int in, out, err;
+  const fdPass* pass;
+  size_t passCount;
+  int maxTarget;
+  const char* workDir;
+  pid_t parent;
+  int error;  // written by the child when its start fails
+};
 
-[[noreturn]] void execWithDeathSignal(const char* program, char* const* argv, char* const* envp, int in, int out,
-                                      int err, const std::vector<fdPass>& pass, int maxTarget, const char* workDir,
-                                      int report, pid_t parent) {
-  auto fail = [report] { failExec(report); };
-  if (::setpgid(0, 0) != 0) fail();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int s = 1; s < NSIG; ++s)
-    if (s != SIGKILL && s != SIGSTOP) ::sigaction(s, &dfl, nullptr);
-  auto place = [&](int fd, int as, int nullFlags) {
-    if (fd < 0) fd = ::open("/dev/null", nullFlags);
-    if (fd < 0 || ::dup2(fd, as) < 0) fail();
+// The kernel's form of a signal action (x86-64, arm64): SIG_DFL, no flags.
+struct kernelSigaction {
+  void* handler = nullptr;
+  unsigned long flags = 0;
+  void* restorer = nullptr;
+  uint64_t mask = 0;
+};
+
+long sys(long number, long a = 0, long b = 0, long c = 0, long d = 0) { return ::syscall(number, a, b, c, d); }
+
+// glibc's syscall() answers -1 and sets errno, which here is the starting
+// thread's (the child runs on its thread block): read at once, never kept.
+__attribute__((no_sanitize("address", "undefined"))) int deathSignalChild(void* arg) {
+  auto* st = static_cast<deathSignalStart*>(arg);
+  auto fail = [st](int e) {
+    st->error = e ? e : EINVAL;
+    sys(SYS_exit, 127);
+    return 0;
   };
-  place(in, 0, O_RDONLY);
-  place(out, 1, O_WRONLY);
-  place(err, 2, O_WRONLY);
-  for (const fdPass& p : pass)
-    if (::dup2(p.fd, p.as) < 0) fail();
-  for (int fd = 3; fd <= maxTarget; ++fd)
-    if (std::none_of(pass.begin(), pass.end(), [fd](const fdPass& p) { return p.as == fd; })) ::close(fd);
-  // Everything above the targets but the report pipe, which closes on exec.
-  if (report > maxTarget + 1) ::close_range(unsigned(maxTarget + 1), unsigned(report - 1), 0);
-  ::close_range(unsigned(report + 1), ~0u, 0);
-  if (workDir && *workDir && ::chdir(workDir) != 0) fail();
+  if (sys(SYS_setpgid, 0, 0) < 0) return fail(errno);
+  const kernelSigaction dfl{};
+  for (long s = 1; s < NSIG; ++s)
+    if (s != SIGKILL && s != SIGSTOP) sys(SYS_rt_sigaction, s, long(&dfl), 0, sizeof dfl.mask);
+  auto place = [&](int fd, int as, long nullFlags) {
+    if (fd < 0) fd = int(sys(SYS_openat, AT_FDCWD, long("/dev/null"), nullFlags));
+    return fd == as || (fd >= 0 && sys(SYS_dup3, fd, as, 0) >= 0);
+  };
+  if (!place(st->in, 0, O_RDONLY) || !place(st->out, 1, O_WRONLY) || !place(st->err, 2, O_WRONLY)) return fail(errno);
+  for (size_t i = 0; i < st->passCount; ++i)
+    if (sys(SYS_dup3, st->pass[i].fd, st->pass[i].as, 0) < 0) return fail(errno);
+  for (int fd = 3; fd <= st->maxTarget; ++fd) {
+    bool target = false;
+    for (size_t i = 0; i < st->passCount; ++i) target = target || st->pass[i].as == fd;
+    if (!target) sys(SYS_close, fd);
+  }
+  sys(SYS_close_range, st->maxTarget + 1, long(~0u), 0);
+  if (st->workDir && *st->workDir && sys(SYS_chdir, long(st->workDir)) < 0) return fail(errno);
   // Armed before the program runs; a parent already gone would never send it.
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) fail();
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execve(program, argv, envp);
-  failExec(report);
+  if (sys(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) < 0) return fail(errno);
+  if (sys(SYS_getppid) != st->parent) return fail(ESRCH);
+  const uint64_t none = 0;
+  sys(SYS_rt_sigprocmask, SIG_SETMASK, long(&none), 0, sizeof none);
+  sys(SYS_execve, long(st->program), long(st->argv), long(st->envp));
+  return fail(errno);
 }
 
-// Starts the child through fork (posix_spawn cannot arm the parent-death
-// signal): 0 once its program runs, else the errno of the part that failed.
-int forkWithDeathSignal(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
-                        int maxTarget, pid_t* pid) {
+// 0 once the child's program runs, else the errno of the part that failed
+// (the child is then reaped).
+int startWithDeathSignal(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
+                         int maxTarget, pid_t* pid) {
   std::vector<std::string> argStore;
   argStore.reserve(req.args.size() + 1);
   argStore.push_back(req.program);
@@ -112,43 +136,22 @@ int forkWithDeathSignal(const runRequest& req, int in, int out, int err, const s
   std::vector<char*> argv = pointersOf(argStore);
   std::vector<std::string> envStore = buildEnv(req.envAdd);
   std::vector<char*> envp = pointersOf(envStore);
-  int report[2] = {-1, -1};
-  if (::pipe2(report, O_CLOEXEC) != 0) return errno;
-  // Its writing end above the child's targets, which the child overwrites.
-  if (report[1] <= maxTarget) {
-    const int moved = ::fcntl(report[1], F_DUPFD_CLOEXEC, maxTarget + 1);
-    ::close(report[1]);
-    report[1] = moved;
-    if (moved < 0) {
-      const int e = errno;
-      ::close(report[0]);
-      return e;
-    }
-  }
+  deathSignalStart st{req.program.c_str(), argv.data(), envp.data(), in,          out, err, pass.data(),
+                      pass.size(),         maxTarget,   req.workDir.c_str(), ::getpid(), 0};
+  // The child's stack; this thread waits until the child's program runs.
+  constexpr size_t stackSize = 64 * 1024;
+  std::vector<uint64_t> stack(stackSize / sizeof(uint64_t));
   // No handler of ours runs in the child before it has set the defaults.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
-  if (child == 0)
-    execWithDeathSignal(req.program.c_str(), argv.data(), envp.data(), in, out, err, pass, maxTarget,
-                        req.workDir.c_str(), report[1], parent);
-  const int forkError = errno;
+  const pid_t child = ::clone(deathSignalChild, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &st);
+  const int cloneError = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  ::close(report[1]);
-  if (child < 0) {
-    ::close(report[0]);
-    return forkError;
-  }
-  // The report pipe closes when the program runs, or brings the errno.
-  int e = 0;
-  ssize_t n;
-  while ((n = ::read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {}
-  ::close(report[0]);
-  if (n == sizeof e) {
+  if (child < 0) return cloneError;
+  if (st.error) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
-    return e ? e : EINVAL;
+    return st.error;
   }
   *pid = child;
   return 0;
@@ -184,7 +187,7 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd
 
   int rc = sourcesOk ? 0 : errno;
   if (rc == 0 && deathSignal) {
-    rc = forkWithDeathSignal(req, in, out, err, pass, maxTarget, pid);
+    rc = startWithDeathSignal(req, in, out, err, pass, maxTarget, pid);
     for (int c : copies) ::close(c);
     return rc;
   }
