@@ -200,10 +200,6 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
     setLastError(errPathNotFound);
     return nullptr;
   }
-  if (!sqliteLoad()) {
-    setLastError(errInvalidFunction);
-    return nullptr;
-  }
   auto it = t_connections.find(path);
   if (it != t_connections.end()) {
     connection* c = it->second.get();
@@ -213,14 +209,19 @@ connection* openConnection(const std::string& path, bool forWrite, storeStatus* 
     t_connections.erase(it);
   }
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (!forWrite) {
-      setLastErrno(errno);
-      if (errno == ENOENT) *why = storeStatus::notFound;
-      return nullptr;
-    }
-    if (!createStoreFile(path)) return nullptr;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (!exists && !forWrite) {
+    setLastErrno(errno);
+    if (errno == ENOENT) *why = storeStatus::notFound;
+    return nullptr;
   }
+  // Loaded only for a store there is (or is to be): a program that finds
+  // none never loads it.
+  if (!sqliteLoad()) {
+    setLastError(errInvalidFunction);
+    return nullptr;
+  }
+  if (!exists && !createStoreFile(path)) return nullptr;
   auto c = std::make_unique<connection>();
   // Each connection is used by its own thread only.
   int flags = SQLITE_OPEN_NOMUTEX;
