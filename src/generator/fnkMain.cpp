@@ -98,8 +98,10 @@ void commandLoop(fnkState& p) {
 }
 
 void shutdown(fnkState& p) {
-  // exiftool ends while the rest is released.
-  xftLeaveKept();
+  // Every answer of exiftool has been taken: it is killed at once (its own
+  // end would take the processor from the rest of this one) and the system
+  // reaps it once this process has ended.
+  xftEndKept();
   if (p.mode == fnkModeIpc && p.instanceId != smdIncompatible) {
     smdIpcDetach(p.instanceId);
     p.instanceId = smdIncompatible;
@@ -113,8 +115,6 @@ void shutdown(fnkState& p) {
   xpdfRelease();
   ffeRelease();
   gdiShutdown();
-  // Told farewell above: whatever of its end is left is not waited for.
-  xftEndKept();
   say("Fennick: shutdown. bye.\n");
   logMsg(logDetail, "Fennick: shutdown. bye.", 0, p.readCounter, LOGSRC, __LINE__);
   memFreeDA(&p.singleFilePath);

@@ -124,9 +124,9 @@ void xftStopKept();
 // before that starts a new one).
 void xftLeaveKept();
 // Ends this thread's kept exiftool at once: killed with its process group,
-// not waited for. For a program's very end after xftLeaveKept, when every
-// answer has been taken and only exiftool's own end is left, which nobody
-// needs to wait for (the process's end hands it to the system to reap).
+// not waited for. For a program's end, when every answer has been taken:
+// exiftool's own end is then work nobody waits for, and the process's end
+// hands it to the system to reap.
 void xftEndKept();
 
 // Switches the kept exiftool on or off for all threads (on at start) and
