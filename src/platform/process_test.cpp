@@ -427,8 +427,10 @@ TEST(Kept, EndingWithItsThreadItIsStartedAsARunsChild) {
   ASSERT_EQ(::sigaction(SIGUSR2, &ign, &was), 0);
   pf::keptChild c;
   const int rc = c.start({.program = sh,
-                          .args = {"-c", "read l; ls /proc/$$/fd | tr '\\n' ' '; echo;"
-                                         " grep -E '^(SigBlk|SigIgn)' /proc/$$/status;"
+                          // The shell's masks read with builtins only: while it starts
+                          // a command it blocks every signal itself.
+                          .args = {"-c", "read l; while read k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac;"
+                                         " done </proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '; echo;"
                                          " cut -d' ' -f4,5 /proc/$$/stat; echo '{m}'; read l"}},
                          true);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -437,8 +439,8 @@ TEST(Kept, EndingWithItsThreadItIsStartedAsARunsChild) {
   ASSERT_EQ(rc, 0);
   std::string out;
   ASSERT_EQ(c.exchange("go\n", "{m}\n", {}, 5000, &out, nullptr), pf::keptChild::answer::complete);
-  EXPECT_EQ(out, "0 1 2 \nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n" +
-                     std::to_string(::getpid()) + " " + std::to_string(c.pid()) + "\n");
+  EXPECT_EQ(out, "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n0 1 2 \n" + std::to_string(::getpid()) + " " +
+                     std::to_string(c.pid()) + "\n");
   c.stop("end\n", 3000);
   EXPECT_FALSE(c.running());
 
