@@ -171,7 +171,10 @@ double libjpegMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths)
       return -1;
     }
     jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(j.data()), static_cast<unsigned long>(j.size()));
-    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) return -1;
+    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) {
+      jpeg_destroy_decompress(&d);
+      return -1;
+    }
     d.scale_num = eighths;
     d.scale_denom = 8;
     d.dct_method = JDCT_ISLOW;

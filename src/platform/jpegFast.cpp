@@ -13,14 +13,15 @@
 #include <memory>
 #include <new>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace pf {
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "colour rows are 0xffRRGGBB words");
+#if !defined(__SSE2__)
+#error "the quick JPEG road is written for x86-64 (SSE2)"
+#endif
 
 // The natural position of each coefficient in the order of the data; a
 // run past the block's end lands on a spare place behind it (the block is
@@ -256,6 +257,9 @@ struct bitReader {
 
 // ---------------------------------------------------------------- IDCT
 //
+// The vector code below is SSE2's, which every x86-64 processor has (this
+// file builds for no other processor).
+//
 // libjpeg does the 2x2 and 4x4 reductions with the processor's vector
 // instructions where it has them, in 16-bit lanes; with its plain C code
 // elsewhere. The two agree while the dequantized coefficients and the first
@@ -282,25 +286,19 @@ inline bool outside(int32_t x, int32_t bound) { return uint32_t(x + bound) >= ui
 constexpr int32_t kSafe = 1 << 14, kWindow = 512;
 
 // A component's quantization table as the IDCTs use it: the multipliers
-// (16-bit, as libjpeg's), the largest of them, and for the 2x2 output the
-// first pass's constants times the multipliers (exact in integers).
+// (16-bit, as libjpeg's) and the largest of them.
 struct quantTable {
   alignas(16) int16_t q[64];
   int32_t largest;
-  int32_t times2[5][5];
 };
-constexpr int kRows2[5] = {0, 1, 3, 5, 7};
 constexpr int32_t c0720 = 5906, c0850 = 6967, c1272 = 10426, c3624 = 29692;
 
 void makeQuant(const uint16_t* natural, quantTable* t) {
-  constexpr int32_t first[5] = {1 << (kConstBits + 2), c3624, -c1272, c0850, -c0720};
   t->largest = 1;
   for (int i = 0; i < 64; ++i) {
     t->q[i] = int16_t(natural[i]);
     t->largest = std::max<int32_t>(t->largest, t->q[i] < 0 ? -int32_t(t->q[i]) : t->q[i]);
   }
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 5; ++j) t->times2[i][j] = first[i] * t->q[kRows2[i] * 8 + kRows2[j]];
 }
 
 // True when every dequantized coefficient lies within the safe bound: at
@@ -323,18 +321,17 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
 }
 
 // Only the C code does the 1x1 reduction: always its arithmetic.
-bool idct1(const int16_t* in, int, uint32_t, const quantTable& t, uint8_t* out, size_t) {
+[[gnu::always_inline]] inline bool idct1(const int16_t* in, int, uint32_t, const quantTable& t, uint8_t* out, size_t) {
   const int64_t z = int64_t(int32_t(in[0]) * int32_t(t.q[0]));
   out[0] = limit(int32_t((z + 4) >> 3));
   return true;
 }
 
-bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
+[[gnu::always_inline]] inline bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 2);
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[2][8];
   bool off = false;
-#if defined(__SSE2__)
   // The first pass over the eight columns at once: the dequantized rows fit
   // 16 bits (checked above), their products and sums 32.
   {
@@ -367,18 +364,6 @@ bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t,
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
   }
-#else
-  for (int j = 0; j < 5; ++j) {
-    const int c = kRows2[j];
-    const int32_t tmp10 = in[c] * t.times2[0][j];
-    const int32_t tmp0 = in[8 + c] * t.times2[1][j] + in[24 + c] * t.times2[2][j] + in[40 + c] * t.times2[3][j] +
-                         in[56 + c] * t.times2[4][j];
-    constexpr int n = kConstBits - kPass1Bits + 2;
-    ws[0][c] = (tmp10 + tmp0 + (1 << (n - 1))) >> n;
-    ws[1][c] = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
-    off |= outside(ws[0][c], kSafe) | outside(ws[1][c], kSafe);
-  }
-#endif
   if (off) return false;
   for (int row = 0; row < 2; ++row) {
     const int32_t* w = ws[row];
@@ -386,14 +371,15 @@ bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t,
     const int32_t tmp0 = w[7] * -c0720 + w[5] * c0850 + w[3] * -c1272 + w[1] * c3624;
     constexpr int n = kConstBits + kPass1Bits + 3 + 2;
     const int32_t a = (tmp10 + tmp0 + (1 << (n - 1))) >> n, b = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
-    off |= outside(a, kWindow) | outside(b, kWindow);
+    off |= outside(a, kWindow);
+    off |= outside(b, kWindow);
     out[row * stride] = limit(a);
     out[row * stride + 1] = limit(b);
   }
   return !off;
 }
 
-bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
+[[gnu::always_inline]] inline bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 4);
   if (!dequantSafe(in, magnitude, t)) return false;
   const int16_t* q = t.q;
@@ -464,7 +450,48 @@ struct yccTables {
 inline uint8_t clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 void yccRow(const yccTables& t, const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x) {
+  uint32_t x = 0;
+  // Eight pixels at once with the tables' arithmetic, exact in 32-bit
+  // lanes: 1.40200, 1.77200 and 0.71414 in 16.16 fixed point split into a
+  // shift and a 16-bit factor (91881 = 65536 + 26345, 116130 = 131072 -
+  // 14942, 46802 = 65536 - 18734).
+  const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128), ones = _mm_set1_epi8(-1);
+  auto pair = [](int a, int b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
+  const __m128i kR = pair(26345, 16384), kB = pair(-14942, 16384), kG = pair(-22554, 18734);
+  const __m128i two = _mm_set1_epi16(2), half = _mm_set1_epi32(32768);
+  for (; x + 8 <= width; x += 8) {
+    auto load = [&](const uint8_t* p) {
+      return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x)), zero);
+    };
+    const __m128i l = load(y), b = _mm_sub_epi16(load(cb), centre), r = _mm_sub_epi16(load(cr), centre);
+    // The four lanes of the low or the high half.
+    auto unpack = [](bool high, __m128i a, __m128i c) {
+      return high ? _mm_unpackhi_epi16(a, c) : _mm_unpacklo_epi16(a, c);
+    };
+    // Red: (91881 r + 32768) >> 16.
+    auto red = [&](bool high) {
+      const __m128i m = _mm_madd_epi16(unpack(high, r, two), kR);
+      return _mm_srai_epi32(_mm_add_epi32(m, unpack(high, zero, r)), 16);
+    };
+    // Blue: (116130 b + 32768) >> 16.
+    auto blue = [&](bool high) {
+      const __m128i m = _mm_madd_epi16(unpack(high, b, two), kB);
+      return _mm_srai_epi32(_mm_add_epi32(m, _mm_slli_epi32(unpack(high, zero, b), 1)), 16);
+    };
+    // Green: (-22554 b + 32768 - 46802 r) >> 16.
+    auto green = [&](bool high) {
+      const __m128i m = _mm_add_epi32(_mm_madd_epi16(unpack(high, b, r), kG), half);
+      return _mm_srai_epi32(_mm_sub_epi32(m, unpack(high, zero, r)), 16);
+    };
+    const __m128i R = _mm_add_epi16(l, _mm_packs_epi32(red(false), red(true)));
+    const __m128i B = _mm_add_epi16(l, _mm_packs_epi32(blue(false), blue(true)));
+    const __m128i G = _mm_add_epi16(l, _mm_packs_epi32(green(false), green(true)));
+    const __m128i b8 = _mm_packus_epi16(B, B), g8 = _mm_packus_epi16(G, G), r8 = _mm_packus_epi16(R, R);
+    const __m128i bg = _mm_unpacklo_epi8(b8, g8), ra = _mm_unpacklo_epi8(r8, ones);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_unpacklo_epi16(bg, ra));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x + 16), _mm_unpackhi_epi16(bg, ra));
+  }
+  for (; x < width; ++x) {
     const int l = y[x], b = cb[x], r = cr[x];
     out[4 * x + 0] = clamp255(l + t.cbB[b]);
     out[4 * x + 1] = clamp255(l + ((t.cbG[b] + t.crG[r]) >> 16));
@@ -616,9 +643,6 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
       at += planeSize[c] + 2 * planeWidth[c];
     }
   }
-  using idctFn = bool (*)(const int16_t*, int, uint32_t, const quantTable&, uint8_t*, size_t);
-  idctFn idct[3];
-  for (uint32_t c = 0; c < n; ++c) idct[c] = p.part[c].scale == 1 ? idct1 : p.part[c].scale == 2 ? idct2 : idct4;
 
   static const yccTables ycc;
   bitReader r{data, data + length};
@@ -649,7 +673,12 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
             const int last = decodeBlock(r, *dc[c], *ac[c], &pred[c], block, &magnitude);
             if (last < 0) return false;
             uint8_t* out = plane[c] + size_t(by) * s * planeWidth[c] + (size_t(mx) * part.blocksH + bx) * s;
-            inWindow &= idct[c](block, last, magnitude, quant[c], out, planeWidth[c]);
+            // Inlined, so that the decode's state stays in registers.
+            switch (s) {
+              case 1: inWindow &= idct1(block, last, magnitude, quant[c], out, planeWidth[c]); break;
+              case 2: inWindow &= idct2(block, last, magnitude, quant[c], out, planeWidth[c]); break;
+              default: inWindow &= idct4(block, last, magnitude, quant[c], out, planeWidth[c]); break;
+            }
             clearBlock(block);
           }
       }
