@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,6 +105,49 @@ bool libjpegDecode(const std::string& jpeg, uint32_t eighths, rowsKept* rows) {
   return ok;
 }
 
+// A JPEG written by libjpeg from a textured picture of its own (smooth
+// waves under noise, so that every coefficient is used): grey or YCbCr
+// with the luma sampled h x v, a restart marker every `restart` MCUs.
+std::string libjpegEncode(int width, int height, bool grey, int h, int v, int quality, int restart) {
+  std::vector<uint8_t> pixels(size_t(width) * height * (grey ? 1 : 3));
+  uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < (grey ? 1 : 3); ++c) {
+        noise = noise * 1664525u + 1013904223u;
+        const int wave = int(96 * std::sin(x * (0.05 + 0.03 * c) + y * 0.07) + 64 * std::cos(y * 0.11 - x * 0.02 * c));
+        pixels[(size_t(y) * width + x) * (grey ? 1 : 3) + c] = uint8_t(std::clamp(128 + wave + int(noise >> 27) - 16, 0, 255));
+      }
+  jpeg_compress_struct e{};
+  jpeg_error_mgr errors{};
+  e.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&e);
+  unsigned char* out = nullptr;
+  unsigned long outLength = 0;
+  jpeg_mem_dest(&e, &out, &outLength);
+  e.image_width = JDIMENSION(width);
+  e.image_height = JDIMENSION(height);
+  e.input_components = grey ? 1 : 3;
+  e.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&e);
+  jpeg_set_quality(&e, quality, TRUE);
+  if (!grey) {
+    e.comp_info[0].h_samp_factor = h;
+    e.comp_info[0].v_samp_factor = v;
+  }
+  e.restart_interval = unsigned(restart);
+  jpeg_start_compress(&e, TRUE);
+  while (e.next_scanline < e.image_height) {
+    JSAMPROW row = pixels.data() + size_t(e.next_scanline) * width * (grey ? 1 : 3);
+    jpeg_write_scanlines(&e, &row, 1);
+  }
+  jpeg_finish_compress(&e);
+  jpeg_destroy_compress(&e);
+  std::string bytes(reinterpret_cast<const char*>(out), outLength);
+  std::free(out);
+  return bytes;
+}
+
 // Ours beside libjpeg's at one reduction: the same answer, size and bytes.
 void expectAsLibjpeg(const std::string& jpeg, uint32_t eighths, const std::string& what) {
   rowsKept ours, theirs;
@@ -173,9 +219,6 @@ TEST(JpegDecode, PixelsEqualLibjpegForEveryLayout) {
       {"420", 333, 251, {"-sampling-factor", "2x2", "-quality", "75"}},
       {"440", 101, 67, {"-sampling-factor", "1x2", "-quality", "75"}},
       {"grey", 333, 251, {"-colorspace", "Gray", "-quality", "90"}},
-      {"restart420", 250, 130, {"-sampling-factor", "2x2", "-define", "jpeg:restart-interval=3"}},
-      {"restart444", 97, 61, {"-sampling-factor", "1x1", "-define", "jpeg:restart-interval=1"}},
-      {"restartGrey", 90, 70, {"-colorspace", "Gray", "-define", "jpeg:restart-interval=5"}},
       {"q100", 120, 90, {"-sampling-factor", "1x1", "-quality", "100"}},
       {"q5", 120, 90, {"-sampling-factor", "2x2", "-quality", "5"}},
       {"optimized", 77, 55, {"-sampling-factor", "2x1", "-define", "jpeg:optimize-coding=true"}},
@@ -198,6 +241,26 @@ TEST(JpegDecode, PixelsEqualLibjpegForEveryLayout) {
     ASSERT_EQ(testenv::run(args), 0) << l.name;
     const std::string jpeg = testenv::readFile(file);
     for (uint32_t k = 1; k <= 8; ++k) expectAsLibjpeg(jpeg, k, l.name);
+  }
+  // Restart intervals (ImageMagick writes none), of each sampling, and odd
+  // sizes whose last interval is short.
+  struct written {
+    int width, height;
+    bool grey;
+    int h, v, quality, restart;
+  };
+  for (const written& w : std::vector<written>{{250, 130, false, 2, 2, 75, 3},
+                                               {97, 61, false, 1, 1, 90, 1},
+                                               {131, 67, false, 2, 1, 85, 7},
+                                               {90, 70, true, 1, 1, 90, 5},
+                                               {33, 9, false, 2, 2, 95, 2},
+                                               {200, 16, false, 1, 1, 50, 13}}) {
+    const std::string jpeg = libjpegEncode(w.width, w.height, w.grey, w.h, w.v, w.quality, w.restart);
+    const std::string what = std::to_string(w.width) + "x" + std::to_string(w.height) + " " + std::to_string(w.h) +
+                             "x" + std::to_string(w.v) + (w.grey ? " grey" : "") + " restart " +
+                             std::to_string(w.restart);
+    ASSERT_NE(jpeg.find(std::string("\xFF\xD0", 2)), std::string::npos) << what;
+    for (uint32_t k = 1; k <= 8; ++k) expectAsLibjpeg(jpeg, k, what);
   }
   // The corpus's JPEGs, where it is present.
   const std::string corpus = testenv::corpusDir();
@@ -242,6 +305,70 @@ TEST(JpegDecode, HeaderFactsAndUnsupportedLayouts) {
   rowsKept none;
   EXPECT_FALSE(decode(cmyk, 1, &none));
   EXPECT_EQ(none.calls, 0);
+}
+
+// Hostile Huffman tables (more codes than their lengths hold, the all-ones
+// code, DC sizes past 15) and hostile restart intervals give libjpeg's answer
+// and pixels, and nothing is written outside the tables (the sanitizer
+// checks).
+TEST(JpegDecode, HostileTablesAsLibjpeg) {
+  const std::string jpeg = madeJpeg("t.jpg", 48, 32, {"-sampling-factor", "2x2", "-quality", "80"});
+  if (jpeg.empty()) GTEST_SKIP() << "convert absent";
+  // The segments of one kind: where each begins (at its marker).
+  auto segments = [&](uint8_t marker) {
+    std::vector<size_t> at;
+    for (size_t i = 2; i + 4 <= jpeg.size() && uint8_t(jpeg[i]) == 0xFF;) {
+      const uint8_t m = uint8_t(jpeg[i + 1]);
+      if (m == marker) at.push_back(i);
+      if (m == 0xDA) break;
+      i += 2 + (size_t(uint8_t(jpeg[i + 2])) << 8 | uint8_t(jpeg[i + 3]));
+    }
+    return at;
+  };
+  const std::vector<size_t> tables = segments(0xC4);
+  ASSERT_FALSE(tables.empty());
+  for (size_t at : tables) {
+    // The counts of the segment's first table: bytes at+5 … at+20.
+    int total = 0;
+    for (int l = 1; l <= 16; ++l) total += uint8_t(jpeg[at + 4 + l]);
+    struct change {
+      const char* what;
+      std::vector<std::pair<int, int>> counts;  // length, count
+    };
+    const std::vector<change> changes = {
+        {"all codes of length 2", {{2, total}}},
+        {"two codes of length 1", {{1, 2}, {2, total - 2}}},
+        {"the all-ones code of length 3", {{3, 8}, {9, total - 8}}},
+        {"all codes of length 16", {{16, total}}},
+    };
+    for (const change& c : changes) {
+      std::string bad = jpeg;
+      for (int l = 1; l <= 16; ++l) bad[at + 4 + l] = 0;
+      for (auto [l, n] : c.counts) bad[at + 4 + l] = char(n);
+      for (uint32_t k : {1u, 2u, 4u}) expectAsLibjpeg(bad, k, c.what);
+    }
+    // Symbols past what a DC table may hold.
+    std::string big = jpeg;
+    for (int i = 0; i < total; ++i) big[at + 21 + i] = char(0x0F + i);
+    for (uint32_t k : {1u, 2u}) expectAsLibjpeg(big, k, "large symbols");
+  }
+  // A restart interval where the file has no markers, and the reverse.
+  const std::string restarts = libjpegEncode(48, 32, false, 2, 2, 80, 1);
+  const std::string sos = "\xFF\xDA";
+  std::string interval = jpeg;
+  interval.insert(interval.find(sos), std::string("\xFF\xDD\x00\x04\x00\x01", 6));
+  std::string noInterval = restarts;
+  const size_t dri = noInterval.find(std::string("\xFF\xDD", 2));
+  ASSERT_NE(dri, std::string::npos);
+  noInterval[dri + 5] = 0;  // an interval of 0: none
+  std::string shuffled = restarts;  // two restart markers swapped
+  const size_t first = shuffled.find(std::string("\xFF\xD0", 2)), second = shuffled.find(std::string("\xFF\xD1", 2));
+  ASSERT_NE(second, std::string::npos);
+  std::swap(shuffled[first + 1], shuffled[second + 1]);
+  for (const auto& [what, bytes] : {std::pair{"interval without markers", interval},
+                                   std::pair{"markers without interval", noInterval},
+                                   std::pair{"markers out of turn", shuffled}})
+    for (uint32_t k : {1u, 2u, 4u}) expectAsLibjpeg(bytes, k, what);
 }
 
 // Cut and damaged bytes: a cut header fails, a cut scan decodes what is

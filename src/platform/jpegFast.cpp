@@ -67,6 +67,9 @@ bool buildTable(const jpegHuffman& spec, bool dc, huffTable* t) {
     t->firstIndex[l] = index;
     t->maxCode[l] = n ? code + n - 1 : -1;
     for (int i = 0; i < n; ++i, ++code, ++index) {
+      // A code past its length's last (the table overfull) is refused
+      // before it is placed.
+      if (code >= (int32_t(1) << l)) return false;
       const uint32_t symbol = spec.symbols[index];
       if (dc && symbol > 15) return false;
       if (l > kLookBits) continue;
