@@ -328,8 +328,27 @@ bool fdaShifted(FDA* f, uint64_t oldUsed, const std::vector<std::pair<uint32_t, 
   };
   if (!s->sampled) {
     if (!grown.empty()) shift(reinterpret_cast<fdaIndexPoint*>(index->data), static_cast<size_t>(index->count));
+  } else if (grown.empty()) {
+    // Ids neither came nor went, so the designed points are those of the same
+    // ids: each takes its id's offset from the table, which has moved.
+    auto* p = reinterpret_cast<fdaIndexPoint*>(index->data);
+    const fdaIndexPoint* const t = s->every.data();
+    const uint64_t n = s->every.size();
+    for (uint64_t i = 0; i < index->count; ++i) {
+      fdaIndexPoint pt;
+      std::memcpy(&pt, p + i, sizeof pt);
+      uint64_t at = uint64_t(pt.id) - t[0].id;
+      if (at >= n || t[at].id != pt.id) {
+        at = static_cast<uint64_t>(std::lower_bound(t, t + n, pt.id, [](const fdaIndexPoint& a, uint32_t id) {
+                                     return a.id < id;
+                                   }) - t);
+        if (at >= n || t[at].id != pt.id) return false;
+      }
+      pt.offset = t[at].offset;
+      std::memcpy(p + i, &pt, sizeof pt);
+    }
   } else {
-    if (!grown.empty()) shift(s->every.data(), s->every.size());
+    shift(s->every.data(), s->every.size());
     // The designed points chosen from every id as memIndexFDA chooses them.
     const uint64_t step = ids / limit + 1;
     uint64_t count = 0;
