@@ -24,10 +24,7 @@
 
 namespace {
 
-// The scan is bound by its instances' work (each file's reader and its
-// instance's exiftool): a fifth instance takes a sixth off a corpus of mixed
-// files where five processors are free; a sixth gains nothing more.
-constexpr uint32_t maxInFlight = 5;
+constexpr uint32_t maxInFlight = 4;
 // Requests sent ahead per helper. One slow file (a large HEIF or RAW picture)
 // holds the walk while the helpers go on: with room for many requests they
 // read the files behind it meanwhile, so the walk then takes their answers

@@ -28,7 +28,7 @@ class scnInFlight;
 
 // The number of files in flight (1: one at a time). The tuning value set
 // with scnSetFilesInFlight; before that ORV_SCAN_FILES_IN_FLIGHT of the
-// environment (1 to 5); else the processor count, at most 5.
+// environment (1 to 4); else the processor count, at most 4.
 uint32_t scnFilesInFlight();
 // Sets the tuning value (0: back to the environment and the processors).
 void scnSetFilesInFlight(uint32_t n);

@@ -322,7 +322,7 @@ TEST(filesInFlight, TuningValue) {
   scnSetFilesInFlight(3);
   EXPECT_EQ(scnFilesInFlight(), 3u);
   scnSetFilesInFlight(9);
-  EXPECT_EQ(scnFilesInFlight(), 5u) << "at most five";
+  EXPECT_EQ(scnFilesInFlight(), 4u) << "at most four";
   scnSetFilesInFlight(0);
   ::setenv("ORV_SCAN_FILES_IN_FLIGHT", "2", 1);
   EXPECT_EQ(scnFilesInFlight(), 2u);
