@@ -478,11 +478,11 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
     uint64_t end = k + 1;
     while (end < n && ch[nth(end)].id == id) ++end;
     // The id's run from the table: it ends where the next id's begins.
-    const uint64_t at = tablePlace(t, tableSize, s->firstId, id, hint);
-    hint = at;
-    const bool held = at < tableSize && t[at].id == id;
-    const uint64_t from = at < tableSize ? t[at].offset : oldUsed;
-    const uint64_t to = !held ? from : at + 1 < tableSize ? t[at + 1].offset : oldUsed;
+    const uint64_t place = tablePlace(t, tableSize, s->firstId, id, hint);
+    hint = place;
+    const bool held = place < tableSize && t[place].id == id;
+    const uint64_t from = place < tableSize ? t[place].offset : oldUsed;
+    const uint64_t to = !held ? from : place + 1 < tableSize ? t[place + 1].offset : oldUsed;
     if (from < done || to < from || to > oldUsed) return false;
     keep(done, from);
     uint64_t off = from;
@@ -509,12 +509,12 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
       } else if (match != none) {
         grew = int64_t(c.length) - int64_t(oldLength);
         if (grew == 0 && dest == from && id != fdaNoId) {
-          uint8_t* const at = f->data + match + fdaHeaderSize;
+          uint8_t* const bytes = f->data + match + fdaHeaderSize;
           if (oldUsed + rising + unseen > f->capacity) {
             undoAt.push_back({match + fdaHeaderSize, c.length});
-            undo.insert(undo.end(), at, at + c.length);
+            undo.insert(undo.end(), bytes, bytes + c.length);
           }
-          copyBytes(at, c.data, c.length);
+          copyBytes(bytes, c.data, c.length);
           keep(from, to);
         } else {
           keep(from, match);
@@ -826,7 +826,7 @@ bool applyFromTheBack(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint6
     }
     memResizeFDA(f, capacity);  // smaller: the buffer stays where it is or moves whole
   }
-  // The designed points are chosen again from the table as it is now.
+  // The designed points take their ids' offsets from the table as it is now.
   if (idAdded || !points || !fdaShifted(f, oldUsed, {})) memIndexFDA(f, 0);
   *result = stOk;
   return true;
