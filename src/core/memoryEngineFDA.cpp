@@ -413,19 +413,24 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
   plan.reserve(2 * n + 2);
   uint64_t dest = 0;  // where the next piece lands
   bool back = true, front = true;
+  piece open{0, 0};  // the kept bytes that later ones may still join
   auto keep = [&](uint64_t from, uint64_t to) {
     if (to <= from) return;
     const int64_t by = int64_t(dest) - int64_t(from);
     back = back && by >= 0;
     front = front && by <= 0;
-    if (!plan.empty() && !(plan.back().size & setBit) && plan.back().at + plan.back().size == from)
-      plan.back().size += to - from;  // the same move
-    else
-      plan.push_back({from, to - from});
+    if (open.size && open.at + open.size == from) {
+      open.size += to - from;  // the same move
+    } else {
+      if (open.size) plan.push_back(open);
+      open = {from, to - from};
+    }
     dest += to - from;
   };
   auto set = [&](uint64_t i) {
     const uint64_t size = fdaHeaderSize + ch[i].length;
+    if (open.size) plan.push_back(open);
+    open.size = 0;
     plan.push_back({i, size | setBit});
     dest += size;
   };
@@ -566,6 +571,7 @@ bool applyInPlace(FDA* f, const fdaIndexState* s, const fdaChange* ch, uint64_t 
     k = end;
   }
   keep(done, oldUsed);
+  if (open.size) plan.push_back(open);
   if (!any) {
     *result = stOk;
     return true;
