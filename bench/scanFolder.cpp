@@ -58,6 +58,7 @@
 #include "platform/jpegDecode.h"
 #include "platform/process.h"
 #include "prefs/options.h"
+#include "scan/scanInFlight.h"
 #include "scan/scanRun.h"
 #include "scan/scanUpdate.h"
 
@@ -377,11 +378,16 @@ int main(int argc, char** argv) {
   row("find", find);
   std::printf("  catalog file %llu bytes, read back: %s\n", (unsigned long long)fileBytes, readBack ? "yes" : "NO");
   if (files && !reading.v.empty()) {
+    // The readers' time is summed over the files in flight, which read at
+    // once: its share of the scan's time is that sum over their number.
     const double perFile = 1000.0 / double(files);
     const double listing = find.v.empty() ? 0 : find.median();
-    std::printf("  per file (medians, ms): readers %.3f, listing (find) %.3f, the rest %.3f, total %.3f\n",
-                reading.median() * perFile, listing * perFile,
-                (scan.median() - reading.median() - listing) * perFile, scan.median() * perFile);
+    const uint32_t inFlight = std::max<uint32_t>(1, scnFilesInFlight());
+    const double readers = reading.median() / inFlight;
+    std::printf("  per file (medians, ms): readers %.3f (%.3f summed over %u files in flight), listing (find) %.3f, "
+                "the rest %.3f, total %.3f\n",
+                readers * perFile, reading.median() * perFile, inFlight, listing * perFile,
+                (scan.median() - readers - listing) * perFile, scan.median() * perFile);
   }
   // The floor of a JPEG file's time (the picture case, and the smoke run's
   // pictures): every decode must succeed.
