@@ -194,9 +194,9 @@ fdaGot memGetFDASearched(FDA* f, uint32_t id, uint32_t type);
 // that holds the state, and the slot begins with these fields, which
 // memGetFDA reads without a call.
 namespace fdaSlotRef {
-constexpr uint32_t tagKey = 0xFDA1DE5Cu;  // the key; the index: top bit, generation, address / 64
-constexpr unsigned addressBits = 41, alignmentBits = 6;
-constexpr uint64_t generationMask = 0x3FFFFF;
+constexpr uint32_t tagKey = 0xFDA1DE5Cu;  // the key; the index: top bit, generation, address
+constexpr unsigned addressBits = 47, alignmentBits = 0;
+constexpr uint64_t generationMask = 0xFFFF;
 struct head {
   uint32_t generation;  // an atomic word
   uint32_t number;
@@ -213,17 +213,23 @@ struct head {
 // passed over: the next header lies within the used bytes; the data of an
 // entry found behind the first must lie there too. (Offsets stay far below
 // 2^64: a length is 32 bits.)
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "entries are read in native order");
 inline fdaGot runOf(uint8_t* d, uint64_t used, uint64_t off, uint64_t next, fdaEntry e, uint32_t type) {
   if (e.type == type || type == fdaAnyType) return {d + off + fdaHeaderSize, e.length, 0};
   const uint32_t id = e.id;
-  while (next + fdaHeaderSize <= used) {
-    __builtin_memcpy(&e, d + next, sizeof e);
-    if (e.id != id) break;
-    off = next;
-    next = off + fdaHeaderSize + e.length;
-    if (e.type == type) {
+  const uint64_t last = used - fdaHeaderSize;  // the last offset a header fits at
+  for (off = next; off <= last; off = next) {
+    const uint8_t* const h = d + off;
+    uint32_t hid, htype;
+    uint64_t length = 0;  // the 32-bit length in the low half (entries are little-endian, as this host)
+    __builtin_memcpy(&hid, h + offsetof(fdaEntry, id), sizeof hid);
+    if (hid != id) break;
+    __builtin_memcpy(&length, h + offsetof(fdaEntry, length), sizeof(uint32_t));
+    __builtin_memcpy(&htype, h + offsetof(fdaEntry, type), sizeof htype);
+    next = off + fdaHeaderSize + length;
+    if (htype == type) {
       if (next > used) break;
-      return {d + off + fdaHeaderSize, e.length, 0};
+      return {d + off + fdaHeaderSize, uint32_t(length), 0};
     }
   }
   return {nullptr, 0, stNotFound};

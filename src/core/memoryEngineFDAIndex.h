@@ -58,14 +58,14 @@ struct alignas(64) slot {
 constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
 // The reference: a key no search asks for together with an index below -1,
 // which memFindDA never takes for a hit. The index holds the top bit, the
-// slot's generation and the slot's address in units of its alignment.
+// slot's generation (16 bits) and the slot's address (47 bits, its low six zero).
 using fdaSlotRef::tagKey;
 using fdaSlotRef::addressBits;
 using fdaSlotRef::alignmentBits;
 using fdaSlotRef::generationMask;
 // memGetFDA reads the slot's first fields as fdaSlotRef::head lays them out.
 static_assert(std::is_standard_layout_v<slot> && std::is_standard_layout_v<fdaIndexState>, "slot layout");
-static_assert(alignof(slot) == 1u << alignmentBits, "slot alignment");
+static_assert(alignof(slot) == 64 && alignof(slot) >= 1u << alignmentBits, "slot alignment");
 static_assert(offsetof(slot, generation) == offsetof(fdaSlotRef::head, generation) && sizeof(slot::generation) == 4 &&
                   offsetof(slot, number) == offsetof(fdaSlotRef::head, number) &&
                   offsetof(slot, tag) == offsetof(fdaSlotRef::head, tag) && sizeof(slot::tag) == 8 &&
