@@ -8,9 +8,10 @@
 // metadata generator built beside this program) cataloguing 100,000 and
 // 1,000,000 empty files (folders of 1,000, pictures and texts by name), from the listing to the saved
 // catalog, beside find -printf over the same tree in the same rounds. The
-// scan's end pauses the catalog sync for a fixed 400 ms before it saves:
-// overFind leaves that pause out of the scan's time, overFindWithPause
-// keeps it. Every round's catalog must hold every file.
+// scan's end waits for the catalog sync to keep still (at most 400 ms)
+// before it adds the catalog; the wait is part of the scan's time, since
+// its length depends on the sync thread. Every round's catalog must hold
+// every file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -143,7 +144,6 @@ BENCHMARK(findPrintf)->Unit(benchmark::kMillisecond)->UseRealTime();
 // ---- the scan of empty files -----------------------------------------------------------
 
 constexpr int emptyEach = 1000;
-constexpr double syncPauseSeconds = 0.4;
 
 // A tree of empty files in folders of 1,000; empty when it could not be made.
 std::string emptyTree(int files) {
@@ -236,7 +236,7 @@ double findOnce(const std::string& root, int files) {
 }
 
 // Each round one scan and one find over the same tree, in turns; the time
-// is the scan's without the pause.
+// is the scan's, from its start to its saved catalog.
 void scanEmptyFiles(benchmark::State& st) {
   const int files = int(st.range(0));
   if (!scanWorld()) {
@@ -266,12 +266,11 @@ void scanEmptyFiles(benchmark::State& st) {
     }
     scans += scan;
     finds += find;
-    st.SetIterationTime(std::max(scan - syncPauseSeconds, 1e-6));
+    st.SetIterationTime(scan);
   }
   if (!n || finds <= 0) return;
   st.counters["findMs"] = finds * 1000 / n;
-  st.counters["overFind"] = (scans - n * syncPauseSeconds) / finds;
-  st.counters["overFindWithPause"] = scans / finds;
+  st.counters["overFind"] = scans / finds;
   st.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(scanEmptyFiles)
