@@ -478,17 +478,23 @@ class __attribute__((visibility("hidden"))) strMatcher {
   // Whether this is the matcher of the pattern.
   bool is(view p, bool ignoreCase) const {
     if (ignoreCase_ != ignoreCase || p_.size() != p.size()) return false;
-    // Four units at a time (patterns are short), then the rest.
+    // Patterns are short: up to eight units as two words that may overlap,
+    // then four units at a time and a last word ending at the pattern's end.
     const char16_t *a = p_.data(), *b = p.data();
-    size_t i = 0;
-    for (; p.size() - i >= 4; i += 4) {
-      uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return false;
+    const size_t n = p.size();
+    auto word = [](const char16_t* at) {
+      uint64_t x;
+      std::memcpy(&x, at, 8);
+      return x;
+    };
+    if (n < 4) {
+      for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+      return true;
     }
-    for (; i < p.size(); ++i)
-      if (a[i] != b[i]) return false;
+    for (size_t i = 0; i + 4 < n; i += 4)
+      if (word(a + i) != word(b + i)) return false;
+    if (word(a + n - 4) != word(b + n - 4)) return false;
     return true;
   }
 
@@ -651,7 +657,7 @@ auto withMatcher(view p, bool ignoreCase, Use use) {
 inline int64_t findForward(view t, view p, uint64_t start, bool ignoreCase) {
   if (p.empty() || p.size() > t.size() || start > t.size() - p.size()) return -1;
   const size_t last = t.size() - p.size();
-  if (p.size() > remembered) return matcher(p, ignoreCase).forward(t, start, last);
+  if (p.size() > remembered) return withOwnMatcher(p, ignoreCase, [&](const strMatcher& own) { return own.forward(t, start, last); });
   const strMatcher* m = t_lastMatcher;
   if (!m || !m->is(p, ignoreCase)) m = &newLastMatcher(p, ignoreCase);
   return m->forward(t, start, last);

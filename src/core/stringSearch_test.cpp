@@ -216,6 +216,25 @@ TEST(Find, PositionsStartsAndTheFreeRule) {
   EXPECT_EQ(live.delta(), 1);
 }
 
+// Each thread remembers the last pattern's matcher: a pattern of the same
+// length that differs in one unit, searched next, must get its own.
+TEST(Find, APatternDifferingInOneUnitIsNotTheLastOne) {
+  for (size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 17, 300}) {
+    std::u16string base;
+    for (size_t i = 0; i < n; ++i) base += char16_t(u'a' + i % 26);
+    for (size_t k = 0; k < n; k += n > 20 ? 37 : 1) {
+      std::u16string other = base;
+      other[k] = u'#';
+      ownedBlock text(base + u"-" + other);
+      for (uint8_t caseFlag : {0, 1}) {
+        EXPECT_EQ(strFind(text.s, temp(base), 0, caseFlag), 0) << n << " " << k;
+        EXPECT_EQ(strFind(text.s, temp(other), 0, caseFlag), int32_t(n + 1)) << n << " " << k;
+        EXPECT_EQ(strFind(text.s, temp(base), 1, caseFlag), -1) << n << " " << k;
+      }
+    }
+  }
+}
+
 TEST(Find, WideDirectionsLimitsCharactersAndLineBreaks) {
   ownedBlock t(u"abcabcab");  // D = 5 for a pattern of 3
   struct {
