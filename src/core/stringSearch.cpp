@@ -173,6 +173,15 @@ class __attribute__((visibility("hidden"))) strMatcher {
       for (char16_t k : keys_)
         if (k >= 0xC0 && k <= 0xFF && u_->unit[k].kind == pf::unitExpands) latin_ = false;
     }
+#ifdef __SSE2__
+    if (asciiAsIs_ && keys_.size() >= 2) {
+      if (ignoreCase_)
+        short_ = latin_ ? &strMatcher::searchShort<true, true> : &strMatcher::searchShort<true, false>;
+      else
+        short_ = latin_ ? &strMatcher::searchShort<false, true> : &strMatcher::searchShort<false, false>;
+      shortSpan_ = firstStretch() - 9;
+    }
+#endif
   }
 
   // The window at pos (pos + pattern length <= text length).
@@ -190,8 +199,9 @@ class __attribute__((visibility("hidden"))) strMatcher {
   // The first match at from .. last.
   int64_t forward(view t, size_t from, size_t last) const {
 #ifdef __SSE2__
-    if (asciiAsIs_)
-      if (const int64_t r = forwardShort(t.data(), from, last + p_.size()); r != notShort) return r;
+    // A short text of units keyed by arithmetic in one pass (searchShort).
+    if (const size_t n = last + p_.size() - from; short_ && n - 9 <= shortSpan_)
+      if (const int64_t r = (this->*short_)(t.data() + from, n, from); r != notShort) return r;
 #endif
     return forwardOther(t, from, last);
   }
@@ -266,24 +276,19 @@ class __attribute__((visibility("hidden"))) strMatcher {
   }
 
 #ifdef __SSE2__
-  // forward over the units from .. end - 1 of a short text (one stretch)
+  // searchShort: forward over the units of a short text (one stretch)
   // whose units are all keyed by arithmetic: printable ASCII and, where the
   // table allows it, the Latin-1 letters, in lower case when case is
   // ignored. One pass of eight units at a time tests the units, keys
   // them and tries the pattern's first two keys; the first match or -1, and
   // notShort for a longer text or one holding another unit (the stretches
-  // then decide, as for any text).
+  // then decide, as for any text). The constructor picks the instance of
+  // searchShort for the pattern (short_), for texts of 9 .. firstStretch()
+  // units (shortSpan_).
   static constexpr int64_t notShort = -2;
-  int64_t forwardShort(const char16_t* t, size_t from, size_t end) const {
-    const size_t n = end - from;
-    if (n < 9 || keys_.size() < 2 || n > firstStretch()) return notShort;
-    if (ignoreCase_)
-      return latin_ ? searchShort<true, true>(t + from, n, from) : searchShort<true, false>(t + from, n, from);
-    return latin_ ? searchShort<false, true>(t + from, n, from) : searchShort<false, false>(t + from, n, from);
-  }
 
-  // forwardShort over the n units at s (at from in the text), keyed to lower
-  // case or as they are, Latin-1 letters judged here or not.
+  // The n units at s (at from in the text), keyed to lower case or as they
+  // are, Latin-1 letters judged here or not.
   template <bool fold, bool latin>
   int64_t searchShort(const char16_t* s, size_t n, size_t from) const {
     const size_t m = keys_.size();
@@ -301,13 +306,6 @@ class __attribute__((visibility("hidden"))) strMatcher {
                                                    inRange(u, 0x8000 - 0xC0, static_cast<short>(0x8000 + 31))));
       return _mm_add_epi16(u, _mm_and_si128(caps, _mm_set1_epi16(32)));
     };
-    // The units judged here, two bits each.
-    auto judgedBits = [&](__m128i u) {
-      __m128i ok = inRange(u, 0x8000 - 0x20, static_cast<short>(0x8000 + 0x5F));  // printable ASCII
-      if constexpr (latin) ok = _mm_or_si128(ok, inRange(u, 0x8000 - 0xC0, static_cast<short>(0x8000 + 0x40)));
-      return static_cast<unsigned>(_mm_movemask_epi8(ok));
-    };
-    auto judged = [&](__m128i u) { return judgedBits(u) == 0xFFFF; };
     // All ones in the lanes of units not judged here.
     auto notJudged = [&](__m128i u) {
       __m128i bad = _mm_cmpgt_epi16(_mm_add_epi16(u, _mm_set1_epi16(0x8000 - 0x20)), _mm_set1_epi16(static_cast<short>(0x8000 + 0x5E)));
@@ -328,17 +326,18 @@ class __attribute__((visibility("hidden"))) strMatcher {
     const __m128i first = _mm_set1_epi16(static_cast<short>(keys_[0]));
     const __m128i second = _mm_set1_epi16(static_cast<short>(keys_[1]));
     const size_t lastStart = n - m;
+    // The lanes of units not judged here, gathered over the whole text: a
+    // text holding one is left to the stretches, found match or not, so the
+    // blocks are tested once at the end and each block costs one branch.
+    __m128i bad = _mm_setzero_si128();
     size_t hit = view::npos, i = 0;
     for (; i + 9 <= n; i += 8) {
       const __m128i u = load(s + i);
-      if (hit != view::npos || i > lastStart) {
-        if (!judged(u)) return notShort;
-        continue;
-      }
+      bad = _mm_or_si128(bad, notJudged(u));
+      if (hit != view::npos || i > lastStart) continue;
       const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(keyed(u), first), _mm_cmpeq_epi16(keyed(load(s + i + 1)), second));
-      if (!_mm_movemask_epi8(_mm_or_si128(both, notJudged(u)))) continue;  // the usual block: one test
-      if (!judged(u)) return notShort;
       auto hits = static_cast<unsigned>(_mm_movemask_epi8(both));
+      if (!hits) continue;  // the usual block
       if (lastStart - i < 7) hits &= (2u << (2 * (lastStart - i) + 1)) - 1;  // no start past lastStart
       for (; hits; hits &= hits - 1, hits &= hits - 1) {  // both bits of the word
         const size_t at = i + static_cast<size_t>(__builtin_ctz(hits)) / 2;
@@ -349,7 +348,8 @@ class __attribute__((visibility("hidden"))) strMatcher {
       }
     }
     // The last units as one block ending at the text's end.
-    if (i < n && !judged(load(s + n - 8))) return notShort;
+    if (i < n) bad = _mm_or_si128(bad, notJudged(load(s + n - 8)));
+    if (_mm_movemask_epi8(bad)) return notShort;
     for (size_t at = i; hit == view::npos && at <= lastStart; ++at)
       if (restEqual(at, 0)) hit = at;
     return hit == view::npos ? -1 : static_cast<int64_t>(from + hit);
@@ -581,6 +581,10 @@ class __attribute__((visibility("hidden"))) strMatcher {
   bool digits_ = false;     // the pattern holds digits
   bool raw_ = false;        // searched in the text as it is (see the constructor)
   bool latin_ = false;      // the Latin-1 letters are keyed by arithmetic (see the constructor)
+#ifdef __SSE2__
+  int64_t (strMatcher::*short_)(const char16_t*, size_t, size_t) const = nullptr;  // see forward
+  size_t shortSpan_ = 0;
+#endif
 };
 
 namespace {
