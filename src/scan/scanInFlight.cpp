@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "core/log.h"
 #include "database/dbSettings.h"
@@ -135,7 +136,7 @@ class scnInFlight {
   // Whether a request of the path was queued and not yet taken or dropped.
   bool queued(std::u16string_view path) {
     std::lock_guard lock(lock_);
-    return std::any_of(requests_.begin(), requests_.end(), [&](const auto& q) { return q->path == path; });
+    return paths_.contains(path);
   }
 
   void queue(std::u16string folder, std::u16string path, uint32_t typeCode, uint64_t size, const scanForm& form) {
@@ -149,6 +150,7 @@ class scnInFlight {
     {
       std::lock_guard lock(lock_);
       requests_.push_back(std::move(q));
+      paths_.insert(requests_.back()->path);
     }
     changed_.notify_all();
   }
@@ -156,12 +158,17 @@ class scnInFlight {
   bool take(std::u16string_view path, uint32_t typeCode, uint64_t size, const scanForm& form, uint32_t ownInstance,
             statusCode* status, scnAnswer* answer) {
     std::unique_lock lock(lock_);
+    if (!paths_.contains(path)) return false;
     auto it = std::find_if(requests_.begin(), requests_.end(), [&](const auto& q) { return q->path == path; });
     if (it == requests_.end()) return false;
     // The walk passed the requests before this one: their answers are not wanted.
-    for (auto d = requests_.begin(); d != it; ++d) abandon(**d);
+    for (auto d = requests_.begin(); d != it; ++d) {
+      abandon(**d);
+      paths_.erase((*d)->path);
+    }
     it = requests_.erase(requests_.begin(), it);
     std::shared_ptr<flightRequest> q = *it;
+    paths_.erase(q->path);
     requests_.erase(it);
     const bool fits = q->typeCode == typeCode && q->size == size && std::memcmp(&q->form, &form, sizeof form) == 0;
     if (q->stage == flightRequest::queued) return false;  // the walk reads it on its own instance
@@ -198,6 +205,7 @@ class scnInFlight {
         continue;
       }
       abandon(**it);
+      paths_.erase((*it)->path);
       it = requests_.erase(it);
     }
   }
@@ -284,6 +292,9 @@ class scnInFlight {
   std::mutex lock_;
   std::condition_variable changed_, finished_;
   std::deque<std::shared_ptr<flightRequest>> requests_;
+  // The paths of requests_, looked up for every entry sent ahead; each
+  // views the path of its request, which lives while it is in requests_.
+  std::unordered_set<std::u16string_view> paths_;
   std::vector<std::thread> threads_;
   uint32_t running_ = 0;
   bool stopping_ = false;
