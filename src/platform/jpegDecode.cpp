@@ -169,8 +169,10 @@ bool jpegReadInfo(const uint8_t* bytes, size_t length, jpegInfo* out, bool withM
   return ok;
 }
 
-bool jpegDecodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target,
-                       jpegInfo* info) {
+namespace {
+
+bool decodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target, jpegInfo* info,
+                   bool quickAllowed) {
   if (info) *info = jpegInfo{};
   if (!bytes || length < 4 || !target.rows) return false;
   if (eighths < 1 || eighths > 8) return false;
@@ -187,7 +189,7 @@ bool jpegDecodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, co
     if (readHeader(&d, bytes, length, info, info ? &icc : nullptr, &iccLength)) {
       if (info) takeMarkers(d, icc, iccLength, info);
       parsed = true;
-      quick = fastInputOf(d, eighths, &fast);
+      quick = quickAllowed && fastInputOf(d, eighths, &fast);
     }
   }
   if (parsed && quick) {
@@ -215,6 +217,18 @@ bool jpegDecodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, co
   }
   jpeg_destroy_decompress(&d);
   return ok;
+}
+
+}  // namespace
+
+bool jpegDecodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target,
+                       jpegInfo* info) {
+  return decodeReduced(bytes, length, eighths, target, info, true);
+}
+
+bool jpegDecodeReducedByLibjpeg(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target,
+                                jpegInfo* info) {
+  return decodeReduced(bytes, length, eighths, target, info, false);
 }
 
 }  // namespace pf

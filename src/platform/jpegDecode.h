@@ -68,4 +68,10 @@ struct jpegTarget {
 bool jpegDecodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target,
                        jpegInfo* info = nullptr);
 
+// The same decode by libjpeg alone, never the quicker road: the answer,
+// size and pixels that road must give. For the tests, the fuzz target and
+// the benchmark that hold the two side by side.
+bool jpegDecodeReducedByLibjpeg(const uint8_t* bytes, size_t length, uint32_t eighths, const jpegTarget& target,
+                                jpegInfo* info = nullptr);
+
 }  // namespace pf

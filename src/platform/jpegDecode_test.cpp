@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,50 +58,11 @@ bool decode(const std::string& jpeg, uint32_t eighths, rowsKept* rows, pf::jpegI
                                rows->target(), info);
 }
 
-// The reference: libjpeg itself with the picture reader's settings, into
+// The reference: libjpeg alone with the picture reader's settings, into
 // rows laid out as rowsKept lays them out (0x55 where nothing was written).
-struct jumpOut {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-};
-
 bool libjpegDecode(const std::string& jpeg, uint32_t eighths, rowsKept* rows) {
-  jpeg_decompress_struct d{};
-  jumpOut e{};
-  d.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<jumpOut*>(c->err)->jump, 1); };
-  e.manager.emit_message = [](j_common_ptr, int) {};
-  volatile bool ok = false;
-  if (setjmp(e.jump) == 0) {
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<unsigned long>(jpeg.size()));
-    if (jpeg_read_header(&d, TRUE) == JPEG_HEADER_OK &&
-        (d.num_components == 1 ? d.jpeg_color_space == JCS_GRAYSCALE
-                               : d.num_components == 3 &&
-                                     (d.jpeg_color_space == JCS_YCbCr || d.jpeg_color_space == JCS_RGB))) {
-      const bool grey = d.num_components == 1;
-      d.scale_num = eighths;
-      d.scale_denom = 8;
-      d.dct_method = JDCT_ISLOW;
-      d.do_fancy_upsampling = TRUE;
-      d.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
-      jpeg_calc_output_dimensions(&d);
-      size_t stride = 0;
-      uint8_t* first = rows->target().rows(rows, d.output_width, d.output_height,
-                                           grey ? pf::jpegPixels::grey : pf::jpegPixels::colour, &stride);
-      if (first && jpeg_start_decompress(&d)) {
-        while (d.output_scanline < d.output_height) {
-          JSAMPROW row = first + size_t(d.output_scanline) * stride;
-          if (jpeg_read_scanlines(&d, &row, 1) != 1) break;
-        }
-        if (d.output_scanline == d.output_height) jpeg_finish_decompress(&d);
-        else jpeg_abort_decompress(&d);
-        ok = true;
-      }
-    }
-  }
-  jpeg_destroy_decompress(&d);
-  return ok;
+  return pf::jpegDecodeReducedByLibjpeg(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size(), eighths,
+                                        rows->target());
 }
 
 // A JPEG written by libjpeg from a textured picture of its own (smooth
