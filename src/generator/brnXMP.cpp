@@ -267,7 +267,10 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
         }
       }
       if (!taken) {
-        std::string_view packet = brnXMPFindPacket(window);
+        // The packet starts at the marker found above (the moved window at
+        // its start): the window before it is not searched again.
+        std::string_view packet;
+        if (marker != std::string::npos) packet = brnXMPFindPacket(std::string_view(window).substr(moved ? 0 : marker));
         if (!packet.empty() && (moved || contains(packet, "exif:") || contains(packet, "<dc:") ||
                                 contains(packet, "xmp:"))) {
           uint64_t at = windowOffset + static_cast<uint64_t>(packet.data() - window.data());
