@@ -58,6 +58,23 @@ std::vector<char*> pointersOf(std::vector<std::string>& v) {
   return p;
 }
 
+// The program's argument vector (its path first) and its environment, with
+// the strings they point into: made in place, never copied or moved.
+struct execVectors {
+  std::vector<std::string> argStore, envStore;
+  std::vector<char*> argv, envp;
+
+  explicit execVectors(const runRequest& req) : envStore(buildEnv(req.envAdd)) {
+    argStore.reserve(req.args.size() + 1);
+    argStore.push_back(req.program);
+    argStore.insert(argStore.end(), req.args.begin(), req.args.end());
+    argv = pointersOf(argStore);
+    envp = pointersOf(envStore);
+  }
+  execVectors(const execVectors&) = delete;
+  execVectors& operator=(const execVectors&) = delete;
+};
+
 // Starts the child with the given descriptors as its standard input, output
 // and standard error (-1: /dev/null). Returns 0 or the errno.
 // A start whose child ends with the starting thread: posix_spawn cannot arm
@@ -129,15 +146,9 @@ __attribute__((no_sanitize("address", "undefined"))) int deathSignalChild(void* 
 // (the child is then reaped).
 int startWithDeathSignal(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
                          int maxTarget, pid_t* pid) {
-  std::vector<std::string> argStore;
-  argStore.reserve(req.args.size() + 1);
-  argStore.push_back(req.program);
-  argStore.insert(argStore.end(), req.args.begin(), req.args.end());
-  std::vector<char*> argv = pointersOf(argStore);
-  std::vector<std::string> envStore = buildEnv(req.envAdd);
-  std::vector<char*> envp = pointersOf(envStore);
-  deathSignalStart st{req.program.c_str(), argv.data(), envp.data(), in,          out, err, pass.data(),
-                      pass.size(),         maxTarget,   req.workDir.c_str(), ::getpid(), 0};
+  execVectors v(req);
+  deathSignalStart st{req.program.c_str(), v.argv.data(), v.envp.data(), in, out, err, pass.data(),
+                      pass.size(), maxTarget, req.workDir.c_str(), ::getpid(), 0};
   // The child's stack; this thread waits until the child's program runs.
   constexpr size_t stackSize = 64 * 1024;
   std::vector<uint64_t> stack(stackSize / sizeof(uint64_t));
@@ -228,14 +239,8 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &defaults);
 
-    std::vector<std::string> argStore;
-    argStore.reserve(req.args.size() + 1);
-    argStore.push_back(req.program);
-    argStore.insert(argStore.end(), req.args.begin(), req.args.end());
-    std::vector<char*> argv = pointersOf(argStore);
-    std::vector<std::string> envStore = buildEnv(req.envAdd);
-    std::vector<char*> envp = pointersOf(envStore);
-    rc = posix_spawn(pid, req.program.c_str(), &fa, &attr, argv.data(), envp.data());
+    execVectors v(req);
+    rc = posix_spawn(pid, req.program.c_str(), &fa, &attr, v.argv.data(), v.envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
   }
