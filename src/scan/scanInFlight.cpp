@@ -31,10 +31,6 @@ constexpr uint32_t maxInFlight = 4;
 // read the files behind it meanwhile, so the walk then takes their answers
 // at once; only the answers waiting to be taken are held.
 constexpr size_t aheadPerHelper = 48;
-// Requests per helper sent before the walk has begun (its own instance
-// still starting): enough to keep the helpers at work until the walk
-// lists its first folder and sends the rest.
-constexpr size_t firstPerHelper = 6;
 // Entries looked at beyond the walk's folder without a request among them,
 // after which nothing more goes ahead there until a request is sent: a tree
 // of files the generator has nothing to read is not listed twice.
@@ -374,96 +370,33 @@ namespace {
 // Whether the folder's tree holds two files to read at least: its entries,
 // then those of its folders, and so on, up to a few listings. A tree whose
 // first listings hold fewer counts as one of one file.
-// The root's entries are kept in *rootEntries.
-bool severalFiles(const ScanRecord& r, const std::u16string& root, std::vector<pf::folderEntry>* rootEntries) {
+bool severalFiles(const ScanRecord& r, const std::u16string& root) {
   constexpr size_t listings = 16;
   std::deque<std::u16string> folders{root};
   size_t files = 0;
   for (size_t n = 0; n < listings && !folders.empty(); ++n) {
     const std::u16string folder = std::move(folders.front());
     folders.pop_front();
-    std::vector<pf::folderEntry> entries = listed(folder);
-    const bool first = n == 0;
-    bool several = false;
-    for (const pf::folderEntry& e : entries) {
+    for (const pf::folderEntry& e : listed(folder)) {
       if (r.form.ignoreInvisible && e.name.starts_with('.')) continue;
       if (e.isFolder && !e.isLink) {
         strBlock name = strFromFileName(e.name);
         folders.push_back(joined(folder, strView(name)));
         memFreeDA(&name);
       } else if (!e.isFolder && !e.isLink && S_ISREG(e.info.mode) && e.info.size > 0 && ++files >= 2) {
-        several = true;
-        break;
+        return true;
       }
     }
-    if (first) *rootEntries = std::move(entries);
-    if (several) return true;
   }
   return false;
-}
-
-// Sends requests ahead of the walk from its frames while fewer than window
-// are out; with filesOnly, the files of the innermost frame only.
-void sendAhead(ScanRecord* r, scnInFlight& flight, size_t window, bool filesOnly) {
-  dbsSnapshotPtr hold;
-  const dbsSnapshot& settings = scnSettings(*r, &hold);
-  while (!flight.ahead.empty() && flight.outstanding() < window) {
-    scnInFlight::aheadFrame& f = flight.ahead.back();
-    const bool beyond = f.folder != flight.walkFolder;
-    if (beyond && flight.dry >= dryEntries) break;
-    if (f.nextFile < f.entries.size()) {
-      const pf::folderEntry& e = f.entries[f.nextFile++];
-      flight.dry += beyond;
-      if (e.isFolder) continue;
-      strBlock n = strFromFileName(e.name);
-      std::u16string path = joined(f.folder, strView(n));
-      strBlock p = strFromView(path);
-      const uint32_t code = requestCode(r, settings, e, strView(n), p);
-      memFreeDA(&p);
-      memFreeDA(&n);
-      if (code && !flight.queued(path)) {
-        flight.queue(f.folder, std::move(path), code, e.info.size, r->form);
-        flight.dry = 0;
-      }
-      continue;
-    }
-    if (filesOnly || flight.dry >= dryEntries) break;
-    if (f.nextFolder < f.entries.size() && !r->form.discoverSequences) {
-      const pf::folderEntry& e = f.entries[f.nextFolder++];
-      if (!e.isFolder) continue;
-      ++flight.dry;
-      strBlock n = strFromFileName(e.name);
-      std::u16string path = joined(f.folder, strView(n));
-      const bool into = walkedInto(r, settings, e, strView(n), path);
-      memFreeDA(&n);
-      if (!into) continue;
-      std::vector<pf::folderEntry> inner = listed(path);
-      flight.listedAhead.insert(path);
-      flight.ahead.push_back({std::move(path), std::move(inner), 0, 0});
-      continue;
-    }
-    flight.ahead.pop_back();
-  }
 }
 
 }  // namespace
 
 void scnFlightStart(ScanRecord* r, const strBlock& root) {
   if (!r || !flightWanted(*r) || r->own->flight) return;
-  std::vector<pf::folderEntry> entries;
-  const std::u16string folder(strView(root));
-  if (!severalFiles(*r, folder, &entries)) return;
+  if (!severalFiles(*r, std::u16string(strView(root)))) return;
   r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
-  // The first files of the root go out now, from the listing just made: the
-  // helpers read them as soon as their instances run, while the walk waits
-  // for its own instance and lists the root itself; the walk goes on from
-  // where these end (its first folder is the root). Its folders wait for
-  // the walk, which learns the root's device as it lists it.
-  if (r->form.discoverSequences || entries.empty()) return;
-  scnInFlight& flight = *r->own->flight;
-  flight.walkFolder = folder;
-  flight.ahead.push_back({folder, std::move(entries), 0, 0});
-  sendAhead(r, flight, firstPerHelper * size_t(scnFilesInFlight() - 1), true);
 }
 
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from) {
@@ -492,7 +425,45 @@ void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, 
   }
   const size_t window = aheadPerHelper * size_t(scnFilesInFlight() - 1);
   if (flight.outstanding() >= window) return;
-  sendAhead(r, flight, window, false);
+  dbsSnapshotPtr hold;
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
+  while (!flight.ahead.empty() && flight.outstanding() < window) {
+    scnInFlight::aheadFrame& f = flight.ahead.back();
+    const bool beyond = f.folder != flight.walkFolder;
+    if (beyond && flight.dry >= dryEntries) break;
+    if (f.nextFile < f.entries.size()) {
+      const pf::folderEntry& e = f.entries[f.nextFile++];
+      flight.dry += beyond;
+      if (e.isFolder) continue;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      strBlock p = strFromView(path);
+      const uint32_t code = requestCode(r, settings, e, strView(n), p);
+      memFreeDA(&p);
+      memFreeDA(&n);
+      if (code && !flight.queued(path)) {
+        flight.queue(f.folder, std::move(path), code, e.info.size, r->form);
+        flight.dry = 0;
+      }
+      continue;
+    }
+    if (flight.dry >= dryEntries) break;
+    if (f.nextFolder < f.entries.size() && !r->form.discoverSequences) {
+      const pf::folderEntry& e = f.entries[f.nextFolder++];
+      if (!e.isFolder) continue;
+      ++flight.dry;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      const bool into = walkedInto(r, settings, e, strView(n), path);
+      memFreeDA(&n);
+      if (!into) continue;
+      std::vector<pf::folderEntry> inner = listed(path);
+      flight.listedAhead.insert(path);
+      flight.ahead.push_back({std::move(path), std::move(inner), 0, 0});
+      continue;
+    }
+    flight.ahead.pop_back();
+  }
 }
 
 bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint64_t size, statusCode* status,
