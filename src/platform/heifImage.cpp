@@ -1,7 +1,6 @@
 // HEIF pictures through libheif: the primary picture's size, its pixels and its thumbnails.
 #include "platform/heifImage.h"
 
-#include <dlfcn.h>
 #include <libde265/de265.h>
 #include <libheif/heif.h>
 #include <libheif/heif_plugin.h>
@@ -14,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "platform/lateLibrary.h"
 
 namespace pf {
 
@@ -76,10 +77,8 @@ namespace {
   F(de265_get_image_matrix_coefficients)
 
 struct heifApi {
-#define ORV_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
-  ORV_HEIF_FUNCTIONS(ORV_HEIF_MEMBER)
-  ORV_DE265_FUNCTIONS(ORV_HEIF_MEMBER)
-#undef ORV_HEIF_MEMBER
+  ORV_HEIF_FUNCTIONS(ORV_LATE_MEMBER)
+  ORV_DE265_FUNCTIONS(ORV_LATE_MEMBER)
 };
 
 // The sonames of the headers built against.
@@ -95,19 +94,19 @@ std::atomic<bool> g_loaded{false}, g_previewDecoder{false};
 // library stays loaded for the process).
 bool heifLoad() {
   std::call_once(g_loadOnce, [] {
-    void* h = dlopen(heifName, RTLD_NOW | RTLD_LOCAL);
+    void* h = lateOpen(heifName);
     if (!h) return;
     heifApi a;
     bool all = true;
-#define ORV_HEIF_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+#define ORV_HEIF_BIND(name) all = lateBind(h, #name, &a.name) && all;
     ORV_HEIF_FUNCTIONS(ORV_HEIF_BIND)
 #undef ORV_HEIF_BIND
     if (!all) return;
     // Without libde265 previews decode through libheif's own decoder.
     bool de265 = false;
-    if (void* d = dlopen(de265Name, RTLD_NOW | RTLD_LOCAL)) {
+    if (void* d = lateOpen(de265Name)) {
       de265 = true;
-#define ORV_DE265_BIND(name) de265 = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(d, #name))) != nullptr && de265;
+#define ORV_DE265_BIND(name) de265 = lateBind(d, #name, &a.name) && de265;
       ORV_DE265_FUNCTIONS(ORV_DE265_BIND)
 #undef ORV_DE265_BIND
     }

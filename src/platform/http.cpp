@@ -1,7 +1,6 @@
 // HTTP: GET requests through libcurl.
 #include "platform/http.h"
 
-#include <dlfcn.h>
 // The functions are called through the table below, never by their names.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/lateLibrary.h"
 #include "platform/sysError.h"
 
 namespace pf {
@@ -33,9 +33,7 @@ namespace {
   F(curl_free)
 
 struct curlApi {
-#define ORV_CURL_MEMBER(name) decltype(&::name) name = nullptr;
-  ORV_CURL_FUNCTIONS(ORV_CURL_MEMBER)
-#undef ORV_CURL_MEMBER
+  ORV_CURL_FUNCTIONS(ORV_LATE_MEMBER)
 };
 
 // The soname of every libcurl since 7.16 (the headers' major version is 7 or 8).
@@ -48,11 +46,11 @@ curlApi api;
 // library stays loaded for the process): null when it cannot be had.
 const curlApi* curlLoad() {
   static const curlApi* loaded = []() -> const curlApi* {
-    void* h = dlopen(curlName, RTLD_NOW | RTLD_LOCAL);
+    void* h = lateOpen(curlName);
     if (!h) return nullptr;
     curlApi a;
     bool all = true;
-#define ORV_CURL_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+#define ORV_CURL_BIND(name) all = lateBind(h, #name, &a.name) && all;
     ORV_CURL_FUNCTIONS(ORV_CURL_BIND)
 #undef ORV_CURL_BIND
     if (!all || a.curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;

@@ -10,8 +10,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +20,7 @@ extern "C" {
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/lateLibrary.h"
 
 namespace pf {
 namespace {
@@ -117,12 +116,6 @@ void logCallback(void* avcl, int level, const char* fmt, va_list vl) {
   if (n) sink(line);
 }
 
-template <typename T>
-bool bind(void* h, const char* name, T* out) {
-  *out = reinterpret_cast<T>(dlsym(h, name));
-  return *out != nullptr;
-}
-
 void applySink(movieLogSink sink);
 
 // True when the libraries and every function are there (decided once; the
@@ -131,10 +124,10 @@ bool ffLoad() {
   std::call_once(g_loadOnce, [] {
     void* handles[4] = {};
     for (int i = 0; i < 4; ++i)
-      if (!(handles[i] = dlopen(ffNames[i], RTLD_NOW | RTLD_LOCAL))) return;
+      if (!(handles[i] = lateOpen(ffNames[i]))) return;
     ffApi a;
     bool all = true;
-#define ORV_FF_BIND(lib, name) all = bind(handles[lib], #name, &a.name) && all;
+#define ORV_FF_BIND(lib, name) all = lateBind(handles[lib], #name, &a.name) && all;
     ORV_FF_FUNCTIONS(ORV_FF_BIND)
 #undef ORV_FF_BIND
     if (!all) return;

@@ -1,12 +1,13 @@
 // RAW library: LibRaw's C interface loaded with dlopen.
 #include "platform/rawLibrary.h"
 
-#include <dlfcn.h>
 #include <libraw/libraw.h>
 
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include "platform/lateLibrary.h"
 
 namespace pf {
 namespace {
@@ -31,12 +32,6 @@ std::mutex g_lock;
 api g_api;
 const char* g_name = builtName;
 
-template <typename F>
-bool bind(void* h, const char* name, F* out) {
-  *out = reinterpret_cast<F>(dlsym(h, name));
-  return *out != nullptr;
-}
-
 void copyText(char* dest, size_t size, const char* src, size_t srcSize) {
   size_t n = strnlen(src, srcSize);
   if (n >= size) n = size - 1;
@@ -57,14 +52,14 @@ const char* rawLibraryName() { return builtName; }
 bool rawLibraryLoad(std::string* version, uint32_t* versionNumber) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (!g_api.handle) {
-    void* h = dlopen(g_name, RTLD_NOW | RTLD_LOCAL);
+    void* h = lateOpen(g_name);
     if (!h) return false;
     api a;
     a.handle = h;
-    if (!bind(h, "libraw_init", &a.init) || !bind(h, "libraw_open_file_ex", &a.openFileEx) ||
-        !bind(h, "libraw_unpack_thumb", &a.unpackThumb) || !bind(h, "libraw_recycle", &a.recycle) ||
-        !bind(h, "libraw_close", &a.close) || !bind(h, "libraw_version", &a.version) ||
-        !bind(h, "libraw_versionNumber", &a.versionNumber) || !bind(h, "libraw_strerror", &a.strerror)) {
+    if (!lateBind(h, "libraw_init", &a.init) || !lateBind(h, "libraw_open_file_ex", &a.openFileEx) ||
+        !lateBind(h, "libraw_unpack_thumb", &a.unpackThumb) || !lateBind(h, "libraw_recycle", &a.recycle) ||
+        !lateBind(h, "libraw_close", &a.close) || !lateBind(h, "libraw_version", &a.version) ||
+        !lateBind(h, "libraw_versionNumber", &a.versionNumber) || !lateBind(h, "libraw_strerror", &a.strerror)) {
       dlclose(h);
       return false;
     }

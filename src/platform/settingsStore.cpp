@@ -1,7 +1,6 @@
 // Settings store: the program's settings in SQLite.
 #include "platform/settingsStore.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -16,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/hexDigits.h"
+#include "platform/lateLibrary.h"
 #include "platform/xdgFolders.h"
 #include "platform/sysError.h"
 
@@ -46,9 +46,7 @@ namespace {
   F(sqlite3_step)
 
 struct sqliteApi {
-#define ORV_SQLITE_MEMBER(name) decltype(&::name) name = nullptr;
-  ORV_SQLITE_FUNCTIONS(ORV_SQLITE_MEMBER)
-#undef ORV_SQLITE_MEMBER
+  ORV_SQLITE_FUNCTIONS(ORV_LATE_MEMBER)
 };
 
 // The soname of every SQLite 3.
@@ -60,11 +58,11 @@ sqliteApi sq;
 // library stays loaded for the process).
 bool sqliteLoad() {
   static const bool loaded = [] {
-    void* h = dlopen(sqliteName, RTLD_NOW | RTLD_LOCAL);
+    void* h = lateOpen(sqliteName);
     if (!h) return false;
     sqliteApi a;
     bool all = true;
-#define ORV_SQLITE_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+#define ORV_SQLITE_BIND(name) all = lateBind(h, #name, &a.name) && all;
     ORV_SQLITE_FUNCTIONS(ORV_SQLITE_BIND)
 #undef ORV_SQLITE_BIND
     if (all) sq = a;

@@ -1,11 +1,12 @@
 // SHA-1 through libcrypto's digest interface.
 #include "platform/sha1Digest.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <openssl/opensslv.h>
 
 #include <cstring>
+
+#include "platform/lateLibrary.h"
 
 namespace pf {
 
@@ -23,9 +24,7 @@ namespace {
   F(EVP_DigestFinal_ex)
 
 struct cryptoApi {
-#define ORV_CRYPTO_MEMBER(name) decltype(&::name) name = nullptr;
-  ORV_CRYPTO_FUNCTIONS(ORV_CRYPTO_MEMBER)
-#undef ORV_CRYPTO_MEMBER
+  ORV_CRYPTO_FUNCTIONS(ORV_LATE_MEMBER)
   EVP_MD* sha1 = nullptr;
 };
 
@@ -41,11 +40,11 @@ cryptoApi api;
 // loaded for the process.
 const cryptoApi* cryptoLoad() {
   static const cryptoApi* loaded = []() -> const cryptoApi* {
-    void* h = dlopen(cryptoName, RTLD_NOW | RTLD_LOCAL);
+    void* h = lateOpen(cryptoName);
     if (!h) return nullptr;
     cryptoApi a;
     bool all = true;
-#define ORV_CRYPTO_BIND(name) all = (a.name = reinterpret_cast<decltype(a.name)>(dlsym(h, #name))) != nullptr && all;
+#define ORV_CRYPTO_BIND(name) all = lateBind(h, #name, &a.name) && all;
     ORV_CRYPTO_FUNCTIONS(ORV_CRYPTO_BIND)
 #undef ORV_CRYPTO_BIND
     if (!all || !(a.sha1 = a.EVP_MD_fetch(nullptr, "SHA1", nullptr))) return nullptr;
