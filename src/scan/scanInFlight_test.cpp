@@ -275,32 +275,31 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
 // catalog is still that of one file at a time. A scan of one file (here
 // one in a folder of its own) starts none.
 TEST_F(inFlightTest, HelpersStartWithTheScan) {
+  // The scan's start with four files in flight, as the scan thread makes it.
+  const auto startFlight = [&](ScanRecord* r, scanOwned* own) {
+    scnSetFilesInFlight(4);
+    r->own = own;
+    r->useGenerator = 1;
+    strBlock p = strFromFileName(root);
+    scnFlightStart(r, p);
+    memFreeDA(&p);
+  };
   std::filesystem::create_directories(root + "/only");
   testenv::writeFile(root + "/only/one.jpg", "1");
   testenv::writeFile(root + "/empty.jpg", "");
   {
-    scnSetFilesInFlight(4);
     scanOwned own;
     ScanRecord r{};
-    r.own = &own;
-    r.useGenerator = 1;
-    strBlock p = strFromFileName(root);
-    scnFlightStart(&r, p);
-    memFreeDA(&p);
+    startFlight(&r, &own);
     EXPECT_EQ(own.flight, nullptr);
     scanOwnedFree(&own);
     EXPECT_TRUE(gen.started.empty()) << "no helper for one file";
   }
   for (int i = 0; i < 6; ++i) testenv::writeFile(root + "/only/p" + std::to_string(i) + ".jpg", "p");
   {
-    scnSetFilesInFlight(4);
     scanOwned own;
     ScanRecord r{};
-    r.own = &own;
-    r.useGenerator = 1;
-    strBlock p = strFromFileName(root);
-    scnFlightStart(&r, p);
-    memFreeDA(&p);
+    startFlight(&r, &own);
     ASSERT_NE(own.flight, nullptr);
     for (int i = 0; i < 200 && gen.started.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     {
