@@ -33,7 +33,6 @@
 // eight orientation pictures (ORVISTO_CORPUS), or over three files it
 // writes itself where there is no corpus, with the catalog in its own temp
 // folder; it fails when the scan catalogs no file.
-#include <setjmp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -61,10 +60,6 @@
 #include "scan/scanInFlight.h"
 #include "scan/scanRun.h"
 #include "scan/scanUpdate.h"
-
-extern "C" {
-#include <jpeglib.h>
-}
 
 namespace {
 
@@ -134,8 +129,11 @@ bool makeJpegFolder(const std::string& folder) {
 }
 
 // Milliseconds per file of one thread decoding every JPEG reduced to
-// eighths/8 into one buffer; -1 when one fails.
-double decodeMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths) {
+// eighths/8 into one buffer, by the picture layer's decode or by libjpeg
+// alone (its reference); -1 when one fails.
+using reducedDecode = bool (*)(const uint8_t*, size_t, uint32_t, const pf::jpegTarget&, pf::jpegInfo*);
+double decodeMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths,
+                       reducedDecode decode = pf::jpegDecodeReduced) {
   std::vector<uint8_t> pixels;
   auto rows = [](void* c, uint32_t w, uint32_t h, pf::jpegPixels, size_t* stride) -> uint8_t* {
     auto* p = static_cast<std::vector<uint8_t>*>(c);
@@ -146,52 +144,8 @@ double decodeMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths) 
   const pf::jpegTarget target{&pixels, rows};
   const auto t0 = clk::now();
   for (const std::string& j : jpegs)
-    if (!pf::jpegDecodeReduced(reinterpret_cast<const uint8_t*>(j.data()), j.size(), eighths, target)) return -1;
+    if (!decode(reinterpret_cast<const uint8_t*>(j.data()), j.size(), eighths, target, nullptr)) return -1;
   return secondsOf(clk::now() - t0) * 1000.0 / double(jpegs.size());
-}
-
-// The same with libjpeg alone (the picture layer's settings: the accurate
-// integer IDCT, smooth upsampling, 32-bit rows), the reference of the floor.
-struct libjpegError {
-  jpeg_error_mgr manager;
-  jmp_buf jump;
-};
-
-double libjpegMsPerFile(const std::vector<std::string>& jpegs, uint32_t eighths) {
-  std::vector<uint8_t> pixels;
-  jpeg_decompress_struct d{};
-  libjpegError e{};
-  d.err = jpeg_std_error(&e.manager);
-  e.manager.error_exit = [](j_common_ptr c) { longjmp(reinterpret_cast<libjpegError*>(c->err)->jump, 1); };
-  e.manager.emit_message = [](j_common_ptr, int) {};
-  jpeg_create_decompress(&d);
-  const auto t0 = clk::now();
-  for (const std::string& j : jpegs) {
-    if (setjmp(e.jump) != 0) {
-      jpeg_destroy_decompress(&d);
-      return -1;
-    }
-    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(j.data()), static_cast<unsigned long>(j.size()));
-    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK) {
-      jpeg_destroy_decompress(&d);
-      return -1;
-    }
-    d.scale_num = eighths;
-    d.scale_denom = 8;
-    d.dct_method = JDCT_ISLOW;
-    d.do_fancy_upsampling = TRUE;
-    d.out_color_space = d.num_components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGRX;
-    jpeg_start_decompress(&d);
-    pixels.resize(size_t(d.output_width) * 4 * d.output_height);
-    while (d.output_scanline < d.output_height) {
-      JSAMPROW row = pixels.data() + size_t(d.output_scanline) * d.output_width * 4;
-      jpeg_read_scanlines(&d, &row, 1);
-    }
-    jpeg_finish_decompress(&d);
-  }
-  const double ms = secondsOf(clk::now() - t0) * 1000.0 / double(jpegs.size());
-  jpeg_destroy_decompress(&d);
-  return ms;
 }
 
 }  // namespace
@@ -408,9 +362,9 @@ int main(int argc, char** argv) {
       figures eighth, quarter, libEighth, libQuarter;
       for (int round = 0; round < rounds; ++round) {
         eighth.v.push_back(decodeMsPerFile(jpegs, 1));
-        libEighth.v.push_back(libjpegMsPerFile(jpegs, 1));
+        libEighth.v.push_back(decodeMsPerFile(jpegs, 1, pf::jpegDecodeReducedByLibjpeg));
         quarter.v.push_back(decodeMsPerFile(jpegs, 2));
-        libQuarter.v.push_back(libjpegMsPerFile(jpegs, 2));
+        libQuarter.v.push_back(decodeMsPerFile(jpegs, 2, pf::jpegDecodeReducedByLibjpeg));
       }
       decoded = eighth.min() > 0 && quarter.min() > 0 && libEighth.min() > 0 && libQuarter.min() > 0;
       const double exiftoolMs = exiftool.v.empty() ? -1 : exiftool.min() * 1000.0 / double(files);
