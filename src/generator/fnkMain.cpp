@@ -171,9 +171,10 @@ statusCode fnkCommsInit(const strBlock& argument) {
   smdIpcWriteInit(init, id);
   pf::eventReset(p.inputEvent);
   pf::eventSet(p.outputEvent);
-  // An instance is started for reading: its exiftool loads while the rest
-  // of the start-up runs and the host sends the first file.
-  if (!p.tasks.prfDisarmXFT) xftStartKept();
+  // The kept exiftool is not started here: it starts with the first file
+  // whose reader asks exiftool (a RAW picture, HEIF, a movie ...), which
+  // sends that request ahead as it begins. A scan of plain pictures never
+  // starts one.
   logMsg(logDetail, "Fennick: initialization data received, synced with Orvisto", p.blockId,
          static_cast<int64_t>(p.hostProcess & 0xFFFFFFFF), LOGSRC, __LINE__);
   logMsg(logDetail, p.host64 ? "Orvisto.exe is 64bit..." : "Orvisto.exe is 32bit...", 0, 0, LOGSRC, __LINE__);

@@ -592,16 +592,22 @@ TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
   EXPECT_TRUE(soon([&] { return openDescriptors() == descriptors; })) << openDescriptors() << " " << descriptors;
 }
 
-// An instance started for reading starts its kept exiftool with it, before
-// the first file comes, and it ends with the instance.
-TEST_F(host, AnInstanceStartsItsExiftoolWithIt) {
-  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "exiftool absent";
+// An instance starts its kept exiftool with the first file exiftool reads
+// (a PNG here), not before: JPEGs never start one, so a scan of them pays
+// no Perl start per instance. It ends with the instance.
+TEST_F(host, AnInstanceStartsItsExiftoolWithTheFirstFileItReads) {
+  if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   const std::string value = pf::randomName(16);
   ::setenv("ORV_KEPT_MARK", value.c_str(), 1);
   const std::string marker = "ORV_KEPT_MARK=" + value;
   const uint32_t id = smdStartInstance(readingTasks(), 0);
   ASSERT_NE(id, smdNoInstance);
-  EXPECT_TRUE(soon([&] { return testenv::processesWith("exiftool", marker) == 1; }));
+  for (const char* file : {"/a.jpg", "/big.jpg", "/a.png"}) {
+    smdResult r{};
+    EXPECT_EQ(readVia(id, fixtures() + file, &r), stOk) << file;
+    smdFreeResult(&r);
+    EXPECT_EQ(testenv::processesWith("exiftool", marker), std::string(file) == "/a.png" ? 1 : 0) << file;
+  }
   EXPECT_EQ(smdStopGenerator(id, true), stOk);
   EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
   ::unsetenv("ORV_KEPT_MARK");
