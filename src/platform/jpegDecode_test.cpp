@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/jpegFast.h"
 #include "testEnv.h"
 
 extern "C" {
@@ -108,7 +110,16 @@ std::string libjpegEncode(int width, int height, bool grey, int h, int v, int qu
   return bytes;
 }
 
-// Ours beside libjpeg's at one reduction: the same answer, size and bytes.
+// Every picture split into this many pieces while it lives (the split
+// decode forced on small pictures).
+struct forcedPieces {
+  explicit forcedPieces(uint32_t n) { pf::jpegFastForcePieces(n); }
+  ~forcedPieces() { pf::jpegFastForcePieces(0); }
+};
+
+// Ours beside libjpeg's at one reduction: the same answer, size and bytes;
+// at the quick road's reductions also with the picture split into 2, 3
+// and 7 pieces.
 void expectAsLibjpeg(const std::string& jpeg, uint32_t eighths, const std::string& what) {
   rowsKept ours, theirs;
   const bool a = decode(jpeg, eighths, &ours), b = libjpegDecode(jpeg, eighths, &theirs);
@@ -116,6 +127,14 @@ void expectAsLibjpeg(const std::string& jpeg, uint32_t eighths, const std::strin
   EXPECT_EQ(ours.width, theirs.width) << what;
   EXPECT_EQ(ours.height, theirs.height) << what;
   EXPECT_TRUE(ours.bytes == theirs.bytes) << what << " at " << eighths << "/8: the pixels differ";
+  if (eighths != 1 && eighths != 2 && eighths != 4) return;
+  for (uint32_t pieces : {2u, 3u, 7u}) {
+    forcedPieces forced(pieces);
+    rowsKept split;
+    EXPECT_EQ(decode(jpeg, eighths, &split), b) << what << " at " << eighths << "/8 in " << pieces << " pieces";
+    EXPECT_TRUE(split.bytes == theirs.bytes) << what << " at " << eighths << "/8 in " << pieces
+                                             << " pieces: the pixels differ";
+  }
 }
 
 }  // namespace
@@ -235,6 +254,34 @@ TEST(JpegDecode, PixelsEqualLibjpegForEveryLayout) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+// Large pictures, decoded on several threads where the machine has them
+// and split into 2 to 8 pieces, and by several callers at once (one of
+// them takes the threads, the others split on their own): libjpeg's
+// pixels, with and without restart intervals.
+TEST(JpegDecode, SplitDecodeAsLibjpeg) {
+  for (const auto& [what, jpeg] :
+       {std::pair{"444", libjpegEncode(1024, 768, false, 1, 1, 90, 0)},
+        std::pair{"420 restart 17", libjpegEncode(803, 611, false, 2, 2, 85, 17)},
+        std::pair{"grey", libjpegEncode(1001, 500, true, 1, 1, 95, 0)}}) {
+    rowsKept theirs;
+    ASSERT_TRUE(libjpegDecode(jpeg, 2, &theirs)) << what;
+    for (uint32_t pieces : {0u, 2u, 3u, 4u, 5u, 8u}) {
+      forcedPieces forced(pieces);
+      rowsKept ours;
+      EXPECT_TRUE(decode(jpeg, 2, &ours)) << what << " in " << pieces;
+      EXPECT_TRUE(ours.bytes == theirs.bytes) << what << " in " << pieces << ": the pixels differ";
+    }
+    for (uint32_t pieces : {0u, 3u}) {
+      forcedPieces forced(pieces);
+      std::vector<rowsKept> results(4);
+      std::vector<std::thread> callers;
+      for (rowsKept& r : results) callers.emplace_back([&jpeg, &r] { decode(jpeg, 2, &r); });
+      for (std::thread& c : callers) c.join();
+      for (const rowsKept& r : results) EXPECT_TRUE(r.bytes == theirs.bytes) << what << " at once, " << pieces;
+    }
+  }
 }
 
 // The header's facts: size, kind, the JFIF resolution, the comments in

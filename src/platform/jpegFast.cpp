@@ -7,11 +7,19 @@
 // smooth horizontal doubling and the table-driven YCbCr conversion.
 #include "platform/jpegFast.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <emmintrin.h>
 
@@ -105,6 +113,7 @@ struct bitReader {
   int count = 0;      // how many of them are read
   int padding = 0;    // how many of those are zeros past the data
   bool stopped = false;
+  uint32_t stuffed = 0;  // the stuffed zero bytes passed
 
   static bool hasFF(uint64_t x) {
     const uint64_t y = ~x;
@@ -119,13 +128,14 @@ struct bitReader {
     uint64_t bits;
     int count, padding;
     bool stopped;
+    uint32_t stuffed;
   };
   [[gnu::noinline]] static state filledSlowly(state s, const uint8_t* end) {
     while (s.count <= 56) {
       uint64_t b = 0;
       if (!s.stopped) {
         if (s.p < end && *s.p != 0xFF) b = *s.p++;
-        else if (end - s.p >= 2 && s.p[1] == 0) b = 0xFF, s.p += 2;
+        else if (end - s.p >= 2 && s.p[1] == 0) b = 0xFF, s.p += 2, ++s.stuffed;
         else s.stopped = true;  // p stays on the marker
       }
       if (s.stopped) s.padding += 8;
@@ -149,8 +159,8 @@ struct bitReader {
         return;
       }
     }
-    const state s = filledSlowly({p, bits, count, padding, stopped}, end);
-    p = s.p, bits = s.bits, count = s.count, padding = s.padding, stopped = s.stopped;
+    const state s = filledSlowly({p, bits, count, padding, stopped, stuffed}, end);
+    p = s.p, bits = s.bits, count = s.count, padding = s.padding, stopped = s.stopped, stuffed = s.stuffed;
   }
   [[gnu::always_inline]] uint32_t peek(int n) const { return uint32_t(bits >> (64 - n)); }
   [[gnu::always_inline]] void skip(int n) {
@@ -175,6 +185,7 @@ struct bitReader {
       if (p >= end) break;
       const uint8_t m = *p++;
       if (m != 0) return m;
+      ++stuffed;
     }
     return -1;
   }
@@ -593,66 +604,107 @@ bool makePlan(const jpegFastFrame& f, uint32_t eighths, plan* p) {
   return true;
 }
 
-}  // namespace
+// The tables the components use, built once each.
+struct decodeTables {
+  huffTable huff[8];
+  const huffTable* dc[3] = {};
+  const huffTable* ac[3] = {};
+  quantTable quant[3];
+};
 
-bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths) {
-  plan p;
-  return makePlan(frame, eighths, &p);
+bool buildTables(const jpegFastFrame& f, decodeTables* t) {
+  bool built[8] = {};
+  for (uint32_t c = 0; c < f.components; ++c) {
+    const uint32_t d = f.comp[c].dcTable & 3, a = f.comp[c].acTable & 3;
+    if (!built[d] && !buildTable(*f.dc[d], true, &t->huff[d])) return false;
+    if (!built[4 + a] && !buildTable(*f.ac[a], false, &t->huff[4 + a])) return false;
+    built[d] = built[4 + a] = true;
+    t->dc[c] = &t->huff[d];
+    t->ac[c] = &t->huff[4 + a];
+    makeQuant(f.comp[c].quant, &t->quant[c]);
+  }
+  return true;
 }
 
-bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
-                    size_t stride) {
-  plan p;
-  if (!data || !rows || !makePlan(f, eighths, &p)) return false;
-  const uint32_t n = f.components;
-
-  // The tables the components use, built once each.
-  struct work {
-    huffTable tables[8];
-    alignas(16) int16_t block[72];
-  };
-  std::unique_ptr<work> w(new (std::nothrow) work);
-  if (!w) return false;
-  const huffTable* dc[3];
-  const huffTable* ac[3];
-  quantTable quant[3];
-  bool built[8] = {};
-  for (uint32_t c = 0; c < n; ++c) {
-    const uint32_t d = f.comp[c].dcTable & 3, a = f.comp[c].acTable & 3;
-    if (!built[d] && !buildTable(*f.dc[d], true, &w->tables[d])) return false;
-    if (!built[4 + a] && !buildTable(*f.ac[a], false, &w->tables[4 + a])) return false;
-    built[d] = built[4 + a] = true;
-    dc[c] = &w->tables[d];
-    ac[c] = &w->tables[4 + a];
-    makeQuant(f.comp[c].quant, &quant[c]);
-  }
-
-  // One MCU row of each component's samples, and the doubled chroma rows.
-  size_t planeWidth[3] = {}, planeSize[3] = {}, total = 0;
-  for (uint32_t c = 0; c < n; ++c) {
-    planeWidth[c] = size_t(p.mcusX) * p.part[c].blocksH * p.part[c].scale;
-    planeSize[c] = planeWidth[c] * p.part[c].blocksV * p.part[c].scale;
-    total += planeSize[c] + 2 * planeWidth[c];
-  }
-  std::unique_ptr<uint8_t[]> samples(new (std::nothrow) uint8_t[total]);
-  if (!samples) return false;
+// One MCU row of each component's samples (where the blocks' IDCTs write)
+// and the doubled chroma rows.
+struct mcuRow {
+  size_t width[3] = {};
   uint8_t* plane[3] = {};
   uint8_t* doubled[3] = {};
-  {
-    uint8_t* at = samples.get();
+  std::unique_ptr<uint8_t[]> bytes;
+
+  bool make(const plan& p, uint32_t n) {
+    size_t size[3] = {}, total = 0;
+    for (uint32_t c = 0; c < n; ++c) {
+      width[c] = size_t(p.mcusX) * p.part[c].blocksH * p.part[c].scale;
+      size[c] = width[c] * p.part[c].blocksV * p.part[c].scale;
+      total += size[c] + 2 * width[c];
+    }
+    bytes.reset(new (std::nothrow) uint8_t[total]);
+    if (!bytes) return false;
+    uint8_t* at = bytes.get();
     for (uint32_t c = 0; c < n; ++c) {
       plane[c] = at;
-      doubled[c] = at + planeSize[c];
-      at += planeSize[c] + 2 * planeWidth[c];
+      doubled[c] = at + size[c];
+      at += size[c] + 2 * width[c];
     }
+    return true;
   }
+};
 
-  static const yccTables ycc;
+const yccTables& colourTables() {
+  static const yccTables t;
+  return t;
+}
+
+// The picture's rows of MCU row my, from that row's samples.
+void putRows(const plan& p, uint32_t n, const mcuRow& m, uint32_t my, uint8_t* rows, size_t stride) {
+  const yccTables& ycc = colourTables();
+  const uint32_t y0 = my * p.rowsPerMcu;
+  const uint32_t rowsHere = std::min(p.rowsPerMcu, p.outHeight - y0);
+  for (uint32_t y = 0; y < rowsHere; ++y) {
+    uint8_t* out = rows + size_t(y0 + y) * stride;
+    if (n == 1) {
+      std::memcpy(out, m.plane[0] + size_t(y) * m.width[0], p.outWidth);
+      continue;
+    }
+    const uint8_t* in[3];
+    for (uint32_t c = 0; c < 3; ++c) {
+      in[c] = m.plane[c] + size_t(y) * m.width[c];
+      if (p.part[c].doubled) {
+        const uint32_t width = p.part[c].width;
+        doubleRow(in[c], m.doubled[c], width, p.least > 1 && width > 2);
+        in[c] = m.doubled[c];
+      }
+    }
+    yccRow(ycc, in[0], in[1], in[2], out, p.outWidth);
+  }
+}
+
+// A block's samples at its reduction (inlined, so that the decode's state
+// stays in registers).
+[[gnu::always_inline]] inline bool idctAt(uint32_t s, const int16_t* block, int last, uint32_t magnitude,
+                                          const quantTable& q, uint8_t* out, size_t stride) {
+  switch (s) {
+    case 1: return idct1(block, last, magnitude, q, out, stride);
+    case 2: return idct2(block, last, magnitude, q, out, stride);
+    default: return idct4(block, last, magnitude, q, out, stride);
+  }
+}
+
+// The whole picture on the calling thread: each MCU row decoded, its IDCTs
+// done and its rows made before the next.
+bool decodeInOne(const jpegFastFrame& f, const plan& p, const decodeTables& t, const uint8_t* data, size_t length,
+                 uint8_t* rows, size_t stride) {
+  const uint32_t n = f.components;
+  mcuRow row;
+  if (!row.make(p, n)) return false;
+  alignas(16) int16_t block[72];
   bitReader r{data, data + length};
   int32_t pred[3] = {};
   uint32_t toGo = f.restartInterval;
   int nextRestart = 0;
-  int16_t* block = w->block;
   clearBlock(block);
   bool inWindow = true;
   for (uint32_t my = 0; my < p.mcusY; ++my) {
@@ -673,43 +725,615 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
         for (uint32_t by = 0; by < part.blocksV; ++by)
           for (uint32_t bx = 0; bx < part.blocksH; ++bx) {
             uint32_t magnitude;
-            const int last = decodeBlock(r, *dc[c], *ac[c], &pred[c], block, &magnitude);
+            const int last = decodeBlock(r, *t.dc[c], *t.ac[c], &pred[c], block, &magnitude);
             if (last < 0) return false;
-            uint8_t* out = plane[c] + size_t(by) * s * planeWidth[c] + (size_t(mx) * part.blocksH + bx) * s;
-            // Inlined, so that the decode's state stays in registers.
-            switch (s) {
-              case 1: inWindow &= idct1(block, last, magnitude, quant[c], out, planeWidth[c]); break;
-              case 2: inWindow &= idct2(block, last, magnitude, quant[c], out, planeWidth[c]); break;
-              default: inWindow &= idct4(block, last, magnitude, quant[c], out, planeWidth[c]); break;
-            }
+            uint8_t* out = row.plane[c] + size_t(by) * s * row.width[c] + (size_t(mx) * part.blocksH + bx) * s;
+            inWindow &= idctAt(s, block, last, magnitude, t.quant[c], out, row.width[c]);
             clearBlock(block);
           }
       }
     }
     // Data cut short reads as zeros from here on: found once a row.
     if (r.overrun() || !inWindow) return false;
-    const uint32_t y0 = my * p.rowsPerMcu;
-    const uint32_t rowsHere = std::min(p.rowsPerMcu, p.outHeight - y0);
-    for (uint32_t y = 0; y < rowsHere; ++y) {
-      uint8_t* out = rows + size_t(y0 + y) * stride;
-      if (n == 1) {
-        std::memcpy(out, plane[0] + size_t(y) * planeWidth[0], p.outWidth);
-        continue;
-      }
-      const uint8_t* in[3];
-      for (uint32_t c = 0; c < 3; ++c) {
-        in[c] = plane[c] + size_t(y) * planeWidth[c];
-        if (p.part[c].doubled) {
-          const uint32_t width = p.part[c].width;
-          doubleRow(in[c], doubled[c], width, p.least > 1 && width > 2);
-          in[c] = doubled[c];
-        }
-      }
-      yccRow(ycc, in[0], in[1], in[2], out, p.outWidth);
-    }
+    putRows(p, n, row, my, rows, stride);
   }
   // The scan ends with the picture's end (garbage before it skipped).
   return !r.overrun() && r.nextMarker() == 0xD9;
+}
+
+// ---------------------------------------------------------------- split
+//
+// A large picture is decoded on several processors. Its entropy-coded data
+// is cut into pieces at byte boundaries (never inside a stuffed byte or a
+// marker; where the picture has restart intervals, just after a restart
+// marker). Each piece's decoder starts as if an MCU began there, keeping
+// the coefficients of each MCU and a mark at each MCU's start: its bit
+// position, the DC predictors, where its coefficients are. Past the end of
+// its piece it goes on until one of its MCU starts is a mark of the next
+// piece at the same bit position: from there the two decode the same
+// codes, so the next piece's decode is the true one, its MCUs shifted by
+// the count the first piece decoded and its DC coefficients by the
+// predictors' difference at that point (the low 16 bits of the predictor,
+// as the coefficient is stored). A piece whose decoder never meets the
+// true one is decoded by the decoder before it, which then goes on to meet
+// the piece after. Where the picture has restart intervals the two must
+// also agree on the restart state and the predictors. The first decoder's
+// road is the true one; the pieces it leads to are followed to the end,
+// and any failure on that road is the failure the decode in one would
+// have met (the caller then decodes with libjpeg). Then the IDCTs, the
+// upsampling and the colour conversion run over rows of MCUs in parallel.
+
+// A piece's coefficients, block after block: a header word (the DC
+// coefficient from the piece's own predictor in bits 0-15, the count of AC
+// coefficients in bits 16-23, the last one's place in the data's order in
+// bits 24-31), a bound of the AC coefficients' magnitudes, then each AC
+// coefficient (its natural place in bits 0-7, its value in bits 16-31).
+constexpr size_t kBlockWords = 2 + 64, kMcuWords = 10 * kBlockWords;
+
+[[gnu::always_inline]] inline int blockWords(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
+                                             uint32_t* out) {
+  r.fill();
+  uint32_t e = dc.look[r.peek(kLookBits)];
+  int32_t diff;
+  if (e & kHasValue) {
+    r.skip(int(e & 31));
+    diff = int32_t(e) >> 16;
+  } else {
+    int s;
+    if (e & 31) {
+      r.skip(int(e & 31));
+      s = int(e >> 8) & 0xFF;
+    } else if ((s = r.slowSymbol(dc)) < 0) {
+      return -1;
+    }
+    diff = s ? r.value(s) : 0;
+  }
+  *pred = int32_t(uint32_t(*pred) + uint32_t(diff));
+  uint32_t* at = out + 2;
+  uint32_t mag = 0;
+  int last = 0;
+  for (int k = 1; k < 64;) {
+    if (r.count < 32) r.fill();
+    e = ac.look[r.peek(kLookBits)];
+    if (e & kHasValue) {
+      r.skip(int(e & 31));
+      k += int(e >> 12) & 15;
+      const int32_t v = int32_t(e) >> 16;
+      *at++ = (e & 0xFFFF0000u) | kNatural[k];
+      mag |= uint32_t(v ^ (v >> 31));
+      last = k++;
+      continue;
+    }
+    int symbol;
+    if (e & 31) {
+      r.skip(int(e & 31));
+      symbol = int(e >> 8) & 0xFF;
+    } else if ((symbol = r.slowSymbol(ac)) < 0) {
+      return -1;
+    }
+    const int run = symbol >> 4, s = symbol & 15;
+    if (s) {
+      k += run;
+      const int32_t v = r.value(s);
+      *at++ = (uint32_t(v) << 16) | kNatural[k];
+      mag |= uint32_t(v ^ (v >> 31));
+      last = k++;
+    } else if (run == 15) {
+      k += 16;
+    } else {
+      break;
+    }
+  }
+  if (last > 63) return -1;
+  out[0] = uint32_t(uint16_t(*pred)) | uint32_t(at - out - 2) << 16 | uint32_t(last) << 24;
+  out[1] = mag;
+  return int(at - out);
+}
+
+// An MCU's start as a piece's decoder met it.
+struct mark {
+  int64_t bit;      // its first bit from the piece's start, stuffed bytes not counted
+  uint32_t at;      // the byte the reader had reached (from the data's start)
+  uint32_t word;    // where its blocks begin in the piece's words
+  int32_t pred[3];  // the DC predictors
+  uint32_t phase;   // MCUs to the next restart marker, and that marker's number << 24
+};
+
+// A piece's marks and coefficients, kept for the next picture.
+struct pieceBuffers {
+  std::unique_ptr<mark[]> marks;
+  size_t markCap = 0;
+  std::unique_ptr<uint32_t[]> words;
+  size_t wordCap = 0;
+
+  bool reserve(size_t markCount, size_t wordCount) {
+    if (markCap < markCount) {
+      marks.reset(new (std::nothrow) mark[markCount]);
+      markCap = marks ? markCount : 0;
+      if (!marks) return false;
+    }
+    if (wordCap < wordCount) {
+      words.reset(new (std::nothrow) uint32_t[wordCount]);
+      wordCap = words ? wordCount : 0;
+      if (!words) return false;
+    }
+    return true;
+  }
+  // Room for need words, the used ones kept.
+  bool grow(size_t used, size_t need) {
+    if (need <= wordCap) return true;
+    const size_t cap = std::max(need, wordCap * 2);
+    std::unique_ptr<uint32_t[]> more(new (std::nothrow) uint32_t[cap]);
+    if (!more) return false;
+    std::memcpy(more.get(), words.get(), used * sizeof(uint32_t));
+    words = std::move(more);
+    wordCap = cap;
+    return true;
+  }
+};
+
+struct piece {
+  size_t begin = 0, end = 0;  // its own bytes
+  uint32_t phase = 0;         // the restart state at its start
+  pieceBuffers* buf = nullptr;
+  std::atomic<int64_t> stuffed{-1};  // stuffed bytes in its own bytes, once counted
+  std::atomic<uint32_t> marks{0};    // marks published
+  std::atomic<bool> done{false};
+  // Set before done.
+  bool met = false;  // its last mark is mark metMark of piece metPiece
+  uint32_t metPiece = 0, metMark = 0;
+  uint32_t decoded = 0;  // MCUs decoded (those of marks 0 … decoded-1)
+  // The marks where the decoder started again after a bad code (the MCU
+  // before each one was not decoded).
+  std::vector<uint32_t> fresh;
+};
+
+struct segment {
+  uint32_t piece, mark;  // the piece's mark of its first MCU
+  uint32_t first, mcus;  // the picture's MCUs it gives
+  uint16_t delta[3];     // added to its DC coefficients
+};
+
+struct split {
+  const jpegFastFrame* f;
+  const plan* p;
+  const decodeTables* t;
+  const uint8_t* data;
+  size_t length;
+  uint32_t total;  // MCUs in the picture
+  uint32_t count;  // pieces
+  piece* pieces;
+  std::vector<segment> segments;
+  uint32_t jobs = 0;  // parts of the second step
+  uint8_t* rows = nullptr;
+  size_t stride = 0;
+  std::atomic<bool> failed{false};
+};
+
+// The stuffed bytes (0xFF 0x00) in the data's bytes [from, to).
+int64_t stuffedIn(const uint8_t* data, size_t length, size_t from, size_t to) {
+  int64_t n = 0;
+  const uint8_t* q = data + from;
+  const uint8_t* const end = data + to;
+  while (q < end && (q = static_cast<const uint8_t*>(std::memchr(q, 0xFF, size_t(end - q))))) {
+    if (size_t(q - data) + 1 < length && q[1] == 0) ++n;
+    ++q;
+  }
+  return n;
+}
+
+void waitABit(uint32_t* spins) {
+  if (++*spins < 256) _mm_pause();
+  else std::this_thread::yield();
+}
+
+// The bit position of piece from's data at that of piece to's (to > from).
+int64_t offsetBetween(const split& s, uint32_t from, uint32_t to) {
+  int64_t stuffed = 0;
+  for (uint32_t j = from; j < to; ++j) {
+    int64_t k;
+    uint32_t spins = 0;
+    while ((k = s.pieces[j].stuffed.load(std::memory_order_acquire)) < 0) waitABit(&spins);
+    stuffed += k;
+  }
+  return (int64_t(s.pieces[to].begin - s.pieces[from].begin) - stuffed) * 8;
+}
+
+// Whether the decoder of piece d, at its mark m, meets a later piece's
+// decoder: target and cursor say which piece and mark it looks at; on
+// true they name the mark met.
+bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t* cursor, int64_t* offset) {
+  for (;;) {
+    const piece& t = s.pieces[*target];
+    if (*offset < 0) *offset = offsetBetween(s, d, *target);
+    const int64_t q = m.bit - *offset;
+    if (q < 0) return false;
+    const mark* marks = t.buf->marks.get();
+    uint32_t have = t.marks.load(std::memory_order_acquire);
+    while (*cursor < have && marks[*cursor].bit < q) ++*cursor;
+    if (*cursor < have) {
+      const mark& o = marks[*cursor];
+      if (o.bit != q) return false;
+      return !s.f->restartInterval ||
+             (o.phase == m.phase && o.pred[0] == m.pred[0] && o.pred[1] == m.pred[1] && o.pred[2] == m.pred[2]);
+    }
+    if (!t.done.load(std::memory_order_acquire)) {
+      uint32_t spins = 0;
+      while (!t.done.load(std::memory_order_acquire) && t.marks.load(std::memory_order_acquire) == have)
+        waitABit(&spins);
+      continue;
+    }
+    if (*cursor < t.marks.load(std::memory_order_acquire)) continue;
+    // That decoder's road ended before this point: on with the piece it
+    // met, or with the next one.
+    if (t.met) {
+      *target = t.metPiece;
+      *cursor = t.metMark;
+    } else {
+      if (++*target >= s.count) return false;
+      *cursor = 0;
+    }
+    *offset = -1;
+  }
+}
+
+void decodePiece(split& s, uint32_t d) {
+  piece& me = s.pieces[d];
+  me.stuffed.store(stuffedIn(s.data, s.length, me.begin, me.end), std::memory_order_release);
+  const jpegFastFrame& f = *s.f;
+  const plan& p = *s.p;
+  const decodeTables& t = *s.t;
+  pieceBuffers& b = *me.buf;
+  const uint32_t n = f.components;
+  bitReader r{s.data + me.begin, s.data + s.length};
+  int32_t pred[3] = {};
+  uint32_t toGo = me.phase & 0xFFFFFF, next = me.phase >> 24;
+  uint32_t target = d + 1, cursor = 0, marks = 0;
+  int64_t offset = -1;
+  size_t used = 0;
+  for (;;) {
+    if (r.overrun()) break;
+    mark& m = b.marks[marks];
+    m.bit = (int64_t(r.p - (s.data + me.begin)) - int64_t(r.stuffed)) * 8 + r.padding - r.count;
+    m.at = uint32_t(r.p - s.data);
+    m.word = uint32_t(used);
+    m.pred[0] = pred[0], m.pred[1] = pred[1], m.pred[2] = pred[2];
+    m.phase = toGo | next << 24;
+    me.marks.store(++marks, std::memory_order_release);
+    if (target < s.count && meets(s, d, m, &target, &cursor, &offset)) {
+      me.met = true;
+      me.metPiece = target;
+      me.metMark = cursor;
+      break;
+    }
+    if (marks > s.total) break;  // no later MCU is the picture's
+    if (f.restartInterval) {
+      if (toGo == 0) {
+        if (r.nextMarker() != int(0xD0 + next)) break;
+        next = (next + 1) & 7;
+        toGo = f.restartInterval;
+        pred[0] = pred[1] = pred[2] = 0;
+      }
+      --toGo;
+    }
+    if (b.wordCap - used < kMcuWords && !b.grow(used, used + kMcuWords)) break;
+    uint32_t* out = b.words.get() + used;
+    bool good = true;
+    for (uint32_t i = 0; i < n && good; ++i) {
+      const uint32_t c = n == 1 ? 0 : f.scanOrder[i];
+      const uint32_t blocks = p.part[c].blocksH * p.part[c].blocksV;
+      for (uint32_t k = 0; k < blocks; ++k) {
+        const int w = blockWords(r, *t.dc[c], *t.ac[c], &pred[c], out);
+        if (w < 0) {
+          good = false;
+          break;
+        }
+        out += w;
+      }
+    }
+    if (!good) {
+      // A piece's decoder that has not met the true one reads any bits as
+      // codes and may find a bad one: it starts again at the next byte, as
+      // if an MCU began there. Where it had met, the fault is the decode's
+      // own, and the road through the pieces fails there.
+      if (f.restartInterval || r.stopped) break;
+      r.bits = 0, r.count = 0;
+      me.fresh.push_back(marks);
+      continue;
+    }
+    used = size_t(out - b.words.get());
+    me.decoded = marks;
+  }
+  me.done.store(true, std::memory_order_release);
+}
+
+// The true road through the pieces' decodes, as segments of MCUs; false
+// where it fails (as the decode in one fails there).
+bool followRoad(split& s) {
+  uint32_t d = 0, c = 0, first = 0;
+  uint32_t delta[3] = {};
+  for (;;) {
+    const piece& pc = s.pieces[d];
+    const mark* marks = pc.buf->marks.get();
+    const uint32_t need = s.total - first;
+    auto add = [&](uint32_t mcus) {
+      s.segments.push_back({d, c, first, mcus, {uint16_t(delta[0]), uint16_t(delta[1]), uint16_t(delta[2])}});
+    };
+    // No start again between the first MCU taken and the last.
+    auto unbroken = [&](uint32_t last) {
+      return std::none_of(pc.fresh.begin(), pc.fresh.end(), [&](uint32_t x) { return x > c && x <= last; });
+    };
+    if (pc.decoded >= c && pc.decoded - c >= need) {
+      if (!unbroken(c + need)) return false;
+      add(need);
+      // The scan ends with the picture's end, where the mark after the
+      // last MCU is (none when the bits ran out there).
+      const uint32_t end = c + need;
+      if (end >= pc.marks.load(std::memory_order_acquire)) return false;
+      bitReader r{s.data + marks[end].at, s.data + s.length};
+      return r.nextMarker() == 0xD9;
+    }
+    if (!pc.met) return false;
+    const uint32_t e = pc.marks.load(std::memory_order_acquire) - 1;
+    if (e < c || !unbroken(e)) return false;
+    add(e - c);
+    first += e - c;
+    const mark& here = marks[e];
+    const mark& there = s.pieces[pc.metPiece].buf->marks[pc.metMark];
+    for (int k = 0; k < 3; ++k) delta[k] = uint32_t(here.pred[k]) + delta[k] - uint32_t(there.pred[k]);
+    d = pc.metPiece;
+    c = pc.metMark;
+  }
+}
+
+// The IDCTs and rows of one part of the picture's MCU rows.
+void emitPart(split& s, uint32_t job) {
+  const plan& p = *s.p;
+  const uint32_t n = s.f->components;
+  const uint32_t y0 = uint32_t(uint64_t(job) * p.mcusY / s.jobs), y1 = uint32_t(uint64_t(job + 1) * p.mcusY / s.jobs);
+  if (y0 == y1) return;
+  mcuRow row;
+  if (!row.make(p, n)) {
+    s.failed.store(true);
+    return;
+  }
+  alignas(16) int16_t block[72];
+  clearBlock(block);
+  uint32_t mcu = y0 * p.mcusX;
+  size_t g = 0;
+  while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
+  auto wordsAt = [&](const segment& sg, uint32_t at) {
+    const pieceBuffers& b = *s.pieces[sg.piece].buf;
+    return b.words.get() + b.marks[sg.mark + (at - sg.first)].word;
+  };
+  const uint32_t* w = wordsAt(s.segments[g], mcu);
+  bool inWindow = true;
+  for (uint32_t my = y0; my < y1; ++my) {
+    for (uint32_t mx = 0; mx < p.mcusX; ++mx, ++mcu) {
+      if (mcu >= s.segments[g].first + s.segments[g].mcus) {
+        while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
+        w = wordsAt(s.segments[g], mcu);
+      }
+      const segment& sg = s.segments[g];
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t c = n == 1 ? 0 : s.f->scanOrder[i];
+        const auto& part = p.part[c];
+        const uint32_t sc = part.scale;
+        for (uint32_t by = 0; by < part.blocksV; ++by)
+          for (uint32_t bx = 0; bx < part.blocksH; ++bx) {
+            const uint32_t head = w[0], acs = (head >> 16) & 0xFF;
+            const int16_t firstCoef = int16_t(uint16_t(head + sg.delta[c]));
+            const int last = int(head >> 24);
+            const uint32_t magnitude = w[1] | (uint32_t(firstCoef ^ (firstCoef >> 15)) & 0xFFFF);
+            block[0] = firstCoef;
+            for (uint32_t k = 0; k < acs; ++k) block[w[2 + k] & 0xFF] = int16_t(w[2 + k] >> 16);
+            uint8_t* out = row.plane[c] + size_t(by) * sc * row.width[c] + (size_t(mx) * part.blocksH + bx) * sc;
+            inWindow &= idctAt(sc, block, last, magnitude, s.t->quant[c], out, row.width[c]);
+            clearBlock(block);
+            w += 2 + acs;
+          }
+      }
+    }
+    putRows(p, n, row, my, s.rows, s.stride);
+  }
+  if (!inWindow) s.failed.store(true);
+}
+
+// ---------------------------------------------------------------- threads
+
+// Pictures decoded at once by the program's generator instances: each
+// decode takes its share of the processors.
+constexpr int kPicturesAtOnce = 4, kMostThreads = 4;
+
+uint32_t threadsPerDecode() {
+  static const uint32_t n = [] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return uint32_t(std::clamp(cpus / kPicturesAtOnce, 1, kMostThreads));
+  }();
+  return n;
+}
+
+// Worker threads made once and kept: a run hands out its jobs from the
+// last to the first (a piece's decoder waits only for later pieces, which
+// have then begun) to them and to the calling thread.
+class workerPool {
+ public:
+  explicit workerPool(uint32_t workers) {
+    for (uint32_t i = 0; i < workers; ++i) std::thread([this] { serve(); }).detach();
+  }
+  // Taken by one decode at a time.
+  std::mutex use;
+  // The split decode's buffers of each piece, kept between pictures.
+  pieceBuffers buffers[kMostThreads];
+
+  void run(uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
+    fn_ = fn;
+    context_ = context;
+    finished_.store(0, std::memory_order_relaxed);
+    const uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
+    next_.store(generation << 32 | jobs, std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      generation_.store(generation, std::memory_order_release);
+    }
+    wake_.notify_all();
+    work(generation);
+    uint32_t spins = 0;
+    while (finished_.load(std::memory_order_acquire) != jobs) waitABit(&spins);
+  }
+
+ private:
+  void work(uint64_t generation) {
+    uint64_t v = next_.load(std::memory_order_acquire);
+    for (;;) {
+      if (v >> 32 != generation || uint32_t(v) == 0) return;
+      if (!next_.compare_exchange_weak(v, v - 1, std::memory_order_acq_rel)) continue;
+      fn_(context_, uint32_t(v) - 1);
+      finished_.fetch_add(1, std::memory_order_release);
+      v = next_.load(std::memory_order_acquire);
+    }
+  }
+  void serve() {
+    uint64_t seen = 0;
+    for (;;) {
+      uint64_t g = generation_.load(std::memory_order_acquire);
+      // A short while awake for the next run (the picture's second step,
+      // or the next picture), then asleep.
+      for (int i = 0; i < 4000 && g == seen; ++i) {
+        _mm_pause();
+        g = generation_.load(std::memory_order_acquire);
+      }
+      if (g == seen) {
+        std::unique_lock<std::mutex> l(lock_);
+        wake_.wait(l, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+        g = generation_.load(std::memory_order_relaxed);
+      }
+      seen = g;
+      work(g);
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<uint64_t> next_{0};  // the run's generation << 32 | jobs left
+  std::atomic<uint32_t> finished_{0};
+  void (*fn_)(void*, uint32_t) = nullptr;
+  void* context_ = nullptr;
+};
+
+// The pool, made at the first split decode and kept (never destroyed: its
+// threads outlive every static); null where a decode has one thread.
+workerPool* thePool() {
+  static workerPool* pool = threadsPerDecode() > 1 ? new workerPool(threadsPerDecode() - 1) : nullptr;
+  return pool;
+}
+
+std::atomic<uint32_t> forcedPieces{0};
+
+// Below this much entropy-coded data a picture is decoded in one.
+constexpr size_t kSplitBytes = 48 * 1024;
+
+void runJobs(workerPool* pool, uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
+  if (pool) pool->run(jobs, fn, context);
+  else
+    for (uint32_t j = jobs; j-- > 0;) fn(context, j);
+}
+
+// The cut points: where each piece's decoder starts, with its restart state.
+void cutPieces(const jpegFastFrame& f, const uint8_t* data, size_t length, uint32_t wanted,
+               std::vector<std::pair<size_t, uint32_t>>* starts) {
+  starts->clear();
+  starts->push_back({0, f.restartInterval});
+  for (uint32_t j = 1; j < wanted; ++j) {
+    size_t c = size_t(uint64_t(length) * j / wanted);
+    if (c <= starts->back().first) c = starts->back().first + 1;
+    if (!f.restartInterval) {
+      while (c < length && data[c - 1] == 0xFF) ++c;
+      if (c >= length) break;
+      starts->push_back({c, 0});
+      continue;
+    }
+    // Just after the next restart marker.
+    const uint8_t* q = data + c;
+    const uint8_t* const end = data + length;
+    bool found = false;
+    while (q < end && (q = static_cast<const uint8_t*>(std::memchr(q, 0xFF, size_t(end - q))))) {
+      while (q < end && *q == 0xFF) ++q;
+      if (q >= end) break;
+      const uint8_t m = *q++;
+      if (m >= 0xD0 && m <= 0xD7) {
+        found = true;
+        break;
+      }
+      if (m != 0) break;  // another marker: the scan's end
+    }
+    if (!found || q >= end) break;
+    starts->push_back({size_t(q - data), f.restartInterval | uint32_t((q[-1] - 0xD0 + 1) & 7) << 24});
+  }
+}
+
+bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, const uint8_t* data, size_t length,
+                 uint8_t* rows, size_t stride, uint32_t wanted, bool forced) {
+  workerPool* pool = thePool();
+  std::unique_lock<std::mutex> hold;
+  if (pool) {
+    hold = std::unique_lock<std::mutex>(pool->use, std::try_to_lock);
+    if (!hold.owns_lock()) pool = nullptr;
+  }
+  if (!pool && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
+  std::vector<std::pair<size_t, uint32_t>> starts;
+  cutPieces(f, data, length, wanted, &starts);
+  const uint32_t count = uint32_t(starts.size());
+  if (count < 2 && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
+  std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
+  std::vector<pieceBuffers> own;
+  if (!pieces) return false;
+  if (!pool || count > kMostThreads) own.resize(count);
+  split s{};
+  s.f = &f, s.p = &p, s.t = &t, s.data = data, s.length = length;
+  s.total = p.mcusX * p.mcusY;
+  s.count = count;
+  s.pieces = pieces.get();
+  for (uint32_t d = 0; d < count; ++d) {
+    piece& pc = pieces[d];
+    pc.begin = starts[d].first;
+    pc.end = d + 1 < count ? starts[d + 1].first : length;
+    pc.phase = starts[d].second;
+    pc.buf = own.empty() ? &pool->buffers[d] : &own[d];
+    const size_t words = (pc.end - pc.begin) * 3 / 2 + 4 * kMcuWords;
+    if (!pc.buf->reserve(size_t(s.total) + 1, words)) return false;
+  }
+  runJobs(pool, count, [](void* c, uint32_t d) { decodePiece(*static_cast<split*>(c), d); }, &s);
+  if (!followRoad(s)) return false;
+  s.rows = rows, s.stride = stride;
+  s.jobs = std::max<uint32_t>(1, std::min(count, p.mcusY));
+  runJobs(pool, s.jobs, [](void* c, uint32_t j) { emitPart(*static_cast<split*>(c), j); }, &s);
+  return !s.failed.load();
+}
+
+}  // namespace
+
+bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths) {
+  plan p;
+  return makePlan(frame, eighths, &p);
+}
+
+void jpegFastForcePieces(uint32_t pieces) { forcedPieces.store(pieces); }
+
+bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
+                    size_t stride) {
+  plan p;
+  if (!data || !rows || !makePlan(f, eighths, &p)) return false;
+  std::unique_ptr<decodeTables> t(new (std::nothrow) decodeTables);
+  if (!t || !buildTables(f, t.get())) return false;
+  const uint32_t forced = forcedPieces.load(std::memory_order_relaxed);
+  if (forced > 1) return decodeSplit(f, p, *t, data, length, rows, stride, forced, true);
+  if (!forced && threadsPerDecode() > 1 && length >= kSplitBytes)
+    return decodeSplit(f, p, *t, data, length, rows, stride, threadsPerDecode(), false);
+  return decodeInOne(f, p, *t, data, length, rows, stride);
 }
 
 }  // namespace pf

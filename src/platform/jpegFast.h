@@ -12,6 +12,11 @@
 // end of the picture after the scan) gives false, and the caller decodes
 // the file with libjpeg, whose reading of damaged data is the reference.
 //
+// A picture with much entropy-coded data is decoded on several threads (a
+// pool made at the first such picture and kept, of the processors' count
+// divided by the four pictures the generator instances decode at once, at
+// most four; none on a small machine), with the same pixels and answer.
+//
 // Nothing is read outside the bytes given; each call is independent.
 #pragma once
 #include <cstddef>
@@ -52,5 +57,11 @@ bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths);
 // rows may then hold part of a picture.
 bool jpegFastDecode(const jpegFastFrame& frame, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
                     size_t stride);
+
+// For the tests and the fuzz target: 0 (as made) leaves the choice to the
+// picture's size, 1 decodes every picture on one thread, n > 1 splits every
+// picture into n pieces (on the calling thread alone where the pool is in
+// use or there is none).
+void jpegFastForcePieces(uint32_t pieces);
 
 }  // namespace pf
