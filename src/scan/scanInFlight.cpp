@@ -110,6 +110,15 @@ class scnInFlight {
     std::lock_guard lock(lock_);
     return stopping_;
   }
+  // While held, the helpers take no request: requests sent together are
+  // then all there when a helper chooses the costliest.
+  void hold(bool on) {
+    {
+      std::lock_guard lock(lock_);
+      held_ = on;
+    }
+    if (!on) changed_.notify_all();
+  }
 
   // Requests queued or in work, and the helpers that still run.
   size_t outstanding() {
@@ -274,7 +283,7 @@ class scnInFlight {
       std::shared_ptr<flightRequest> q;
       {
         std::unique_lock lock(lock_);
-        changed_.wait(lock, [&] { return stopping_ || (q = costliestQueued()) != nullptr; });
+        changed_.wait(lock, [&] { return stopping_ || (!held_ && (q = costliestQueued()) != nullptr); });
         if (stopping_) break;
         q->stage = flightRequest::reading;
       }
@@ -298,6 +307,7 @@ class scnInFlight {
   std::vector<std::thread> threads_;
   uint32_t running_ = 0;
   bool stopping_ = false;
+  bool held_ = false;
 };
 
 namespace {
@@ -370,33 +380,100 @@ namespace {
 // Whether the folder's tree holds two files to read at least: its entries,
 // then those of its folders, and so on, up to a few listings. A tree whose
 // first listings hold fewer counts as one of one file.
-bool severalFiles(const ScanRecord& r, const std::u16string& root) {
+// The root's entries are kept in *rootEntries.
+bool severalFiles(const ScanRecord& r, const std::u16string& root, std::vector<pf::folderEntry>* rootEntries) {
   constexpr size_t listings = 16;
   std::deque<std::u16string> folders{root};
   size_t files = 0;
   for (size_t n = 0; n < listings && !folders.empty(); ++n) {
     const std::u16string folder = std::move(folders.front());
     folders.pop_front();
-    for (const pf::folderEntry& e : listed(folder)) {
+    std::vector<pf::folderEntry> entries = listed(folder);
+    const bool first = n == 0;
+    bool several = false;
+    for (const pf::folderEntry& e : entries) {
       if (r.form.ignoreInvisible && e.name.starts_with('.')) continue;
       if (e.isFolder && !e.isLink) {
         strBlock name = strFromFileName(e.name);
         folders.push_back(joined(folder, strView(name)));
         memFreeDA(&name);
       } else if (!e.isFolder && !e.isLink && S_ISREG(e.info.mode) && e.info.size > 0 && ++files >= 2) {
-        return true;
+        several = true;
+        break;
       }
     }
+    if (first) *rootEntries = std::move(entries);
+    if (several) return true;
   }
   return false;
+}
+
+// Sends requests ahead of the walk from its frames while fewer than window
+// are out; with filesOnly, the files of the innermost frame only.
+void sendAhead(ScanRecord* r, scnInFlight& flight, size_t window, bool filesOnly) {
+  dbsSnapshotPtr hold;
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
+  while (!flight.ahead.empty() && flight.outstanding() < window) {
+    scnInFlight::aheadFrame& f = flight.ahead.back();
+    const bool beyond = f.folder != flight.walkFolder;
+    if (beyond && flight.dry >= dryEntries) break;
+    if (f.nextFile < f.entries.size()) {
+      const pf::folderEntry& e = f.entries[f.nextFile++];
+      flight.dry += beyond;
+      if (e.isFolder) continue;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      strBlock p = strFromView(path);
+      const uint32_t code = requestCode(r, settings, e, strView(n), p);
+      memFreeDA(&p);
+      memFreeDA(&n);
+      if (code && !flight.queued(path)) {
+        flight.queue(f.folder, std::move(path), code, e.info.size, r->form);
+        flight.dry = 0;
+      }
+      continue;
+    }
+    if (filesOnly || flight.dry >= dryEntries) break;
+    if (f.nextFolder < f.entries.size() && !r->form.discoverSequences) {
+      const pf::folderEntry& e = f.entries[f.nextFolder++];
+      if (!e.isFolder) continue;
+      ++flight.dry;
+      strBlock n = strFromFileName(e.name);
+      std::u16string path = joined(f.folder, strView(n));
+      const bool into = walkedInto(r, settings, e, strView(n), path);
+      memFreeDA(&n);
+      if (!into) continue;
+      std::vector<pf::folderEntry> inner = listed(path);
+      flight.listedAhead.insert(path);
+      flight.ahead.push_back({std::move(path), std::move(inner), 0, 0});
+      continue;
+    }
+    flight.ahead.pop_back();
+  }
 }
 
 }  // namespace
 
 void scnFlightStart(ScanRecord* r, const strBlock& root) {
   if (!r || !flightWanted(*r) || r->own->flight) return;
-  if (!severalFiles(*r, std::u16string(strView(root)))) return;
+  std::vector<pf::folderEntry> entries;
+  const std::u16string folder(strView(root));
+  if (!severalFiles(*r, folder, &entries)) return;
   r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
+  // The root's files go out now, from the listing just made, as many as
+  // the walk's first folder would send: the helpers read them as soon as
+  // their instances run, while the walk waits for its own instance and
+  // lists the root itself; the walk goes on from where these end (its first
+  // folder is the root). They are all queued before a helper takes one, so
+  // the costliest still goes first. The root's folders wait for the walk,
+  // which learns the root's device as it lists it.
+  if (r->form.discoverSequences || entries.empty()) return;
+  scnInFlight& flight = *r->own->flight;
+  flight.walkFolder = folder;
+  flight.ahead.push_back({folder, std::move(entries), 0, 0});
+  flight.hold(true);
+  sendAhead(r, flight, aheadPerHelper * size_t(scnFilesInFlight() - 1), true);
+  flight.hold(false);
 }
 
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from) {
@@ -425,45 +502,7 @@ void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, 
   }
   const size_t window = aheadPerHelper * size_t(scnFilesInFlight() - 1);
   if (flight.outstanding() >= window) return;
-  dbsSnapshotPtr hold;
-  const dbsSnapshot& settings = scnSettings(*r, &hold);
-  while (!flight.ahead.empty() && flight.outstanding() < window) {
-    scnInFlight::aheadFrame& f = flight.ahead.back();
-    const bool beyond = f.folder != flight.walkFolder;
-    if (beyond && flight.dry >= dryEntries) break;
-    if (f.nextFile < f.entries.size()) {
-      const pf::folderEntry& e = f.entries[f.nextFile++];
-      flight.dry += beyond;
-      if (e.isFolder) continue;
-      strBlock n = strFromFileName(e.name);
-      std::u16string path = joined(f.folder, strView(n));
-      strBlock p = strFromView(path);
-      const uint32_t code = requestCode(r, settings, e, strView(n), p);
-      memFreeDA(&p);
-      memFreeDA(&n);
-      if (code && !flight.queued(path)) {
-        flight.queue(f.folder, std::move(path), code, e.info.size, r->form);
-        flight.dry = 0;
-      }
-      continue;
-    }
-    if (flight.dry >= dryEntries) break;
-    if (f.nextFolder < f.entries.size() && !r->form.discoverSequences) {
-      const pf::folderEntry& e = f.entries[f.nextFolder++];
-      if (!e.isFolder) continue;
-      ++flight.dry;
-      strBlock n = strFromFileName(e.name);
-      std::u16string path = joined(f.folder, strView(n));
-      const bool into = walkedInto(r, settings, e, strView(n), path);
-      memFreeDA(&n);
-      if (!into) continue;
-      std::vector<pf::folderEntry> inner = listed(path);
-      flight.listedAhead.insert(path);
-      flight.ahead.push_back({std::move(path), std::move(inner), 0, 0});
-      continue;
-    }
-    flight.ahead.pop_back();
-  }
+  sendAhead(r, flight, window, false);
 }
 
 bool scnFlightTake(ScanRecord* r, const strBlock& path, uint32_t typeCode, uint64_t size, statusCode* status,

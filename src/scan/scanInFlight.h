@@ -36,8 +36,10 @@ void scnSetFilesInFlight(uint32_t n);
 // Makes the scan's helpers as the scan starts (r->own->flight), so that
 // their instances start beside the scan's own, when the tree at root holds
 // more than one file (a look at its first folders); else they are made by
-// the walk's first folder of two entries or more (scnFlightAhead). Nothing
-// for a scan that does not send files ahead.
+// the walk's first folder of two entries or more (scnFlightAhead). The
+// requests of root's files go out at once (as many as the walk's first
+// folder sends), unless the scan looks for image sequences. Nothing for a scan that does
+// not send files ahead.
 void scnFlightStart(ScanRecord* r, const strBlock& root);
 // Sends the requests of the folder's files from entries[from] on ahead,
 // as many as the helpers can take, and after them those of the folders the

@@ -127,8 +127,9 @@ class inFlightTest : public ::testing::Test {
     return false;
   }
 
-  // With startEarly the helpers are made as the scan starts (scnFlightStart).
-  walked walk(uint32_t inFlight, bool ignoreInvisible = false, bool startEarly = false) {
+  // With startEarly the helpers are made as the scan starts (scnFlightStart);
+  // the walk then begins after readsFirst files were read (at most 2 s).
+  walked walk(uint32_t inFlight, bool ignoreInvisible = false, bool startEarly = false, size_t readsFirst = 0) {
     scnSetFilesInFlight(inFlight);
     scanOwned own;
     ScanRecord r{};
@@ -143,6 +144,8 @@ class inFlightTest : public ::testing::Test {
     EXPECT_EQ(blobOpenWriter(&w, false), stOk);
     own.previewWriter = &w;
     if (startEarly) scnFlightStart(&r, own.currentFolder);
+    for (int i = 0; i < 200 && readsBegun() < readsFirst; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    readsBeforeWalk = readsBegun();
     uint32_t n = 0;
     uint64_t sizes[2] = {0, 0};
     EXPECT_EQ(scnWalkFolder(0, 0, &n, &r, sizes), stOk);
@@ -165,8 +168,14 @@ class inFlightTest : public ::testing::Test {
     return out;
   }
 
+  size_t readsBegun() {
+    std::lock_guard l(gen.lock);
+    return gen.paths.size();
+  }
+
   fakeGenerator gen;
   std::string root;
+  size_t readsBeforeWalk = 0;
 };
 
 // Files in flight make the catalog of one file at a time, item for item,
@@ -268,6 +277,21 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
   EXPECT_EQ(two.data, one.data);
   EXPECT_EQ(two.previewIndex, one.previewIndex);
   EXPECT_EQ(two.previewBytes, one.previewBytes);
+  // The same when the root's files go out with the scan's start.
+  gen.paths.clear();
+  const walked early = walk(4, false, true);
+  {
+    std::lock_guard l(gen.lock);
+    ASSERT_EQ(gen.paths.size(), 31u);
+    const auto heic = std::find(gen.paths.begin(), gen.paths.end(), root + "/picture.heic");
+    ASSERT_NE(heic, gen.paths.end());
+    // Each of the three helpers begins one file as they take them.
+    EXPECT_LE(heic - gen.paths.begin(), 2) << "the HEIF picture is read among the first, sent at the start";
+  }
+  EXPECT_EQ(early.items, one.items);
+  EXPECT_EQ(early.data, one.data);
+  EXPECT_EQ(early.previewIndex, one.previewIndex);
+  EXPECT_EQ(early.previewBytes, one.previewBytes);
 }
 
 // The helpers start as the scan starts when its tree holds more than one
@@ -330,3 +354,46 @@ TEST(filesInFlight, TuningValue) {
 }
 
 }  // namespace
+
+// The root's first files go out as the scan starts: the helpers read them
+// before the walk lists the root, the walk takes their answers and sends the
+// rest from there; every file is read once and the catalog is that of one
+// file at a time. A scan that looks for image sequences sends nothing then.
+TEST_F(inFlightTest, RootFilesGoOutWithTheStart) {
+  std::filesystem::create_directories(root + "/sub");
+  for (int i = 0; i < 40; ++i) testenv::writeFile(root + "/p" + std::to_string(i) + ".jpg", std::string(i + 1, 'p'));
+  for (int i = 0; i < 3; ++i) testenv::writeFile(root + "/sub/q" + std::to_string(i) + ".jpg", "q");
+  const walked one = walk(1);
+  std::vector<std::string> expected = gen.paths;
+  ASSERT_EQ(expected.size(), 43u);
+  gen.paths.clear();
+  const walked early = walk(4, false, true, 3);
+  EXPECT_GE(readsBeforeWalk, 3u) << "the helpers read root's files before the walk began";
+  std::vector<std::string> read = gen.paths;
+  EXPECT_GE(read.size(), expected.size());
+  std::sort(read.begin(), read.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(read, expected) << "every file once";
+  EXPECT_EQ(early.items, one.items);
+  EXPECT_EQ(early.data, one.data);
+  EXPECT_EQ(early.previewIndex, one.previewIndex);
+  EXPECT_EQ(early.previewBytes, one.previewBytes);
+  EXPECT_EQ(early.previews, 43u);
+
+  scnSetFilesInFlight(4);
+  scanOwned own;
+  ScanRecord r{};
+  r.own = &own;
+  r.useGenerator = 1;
+  r.form.discoverSequences = 1;
+  strBlock p = strFromFileName(root);
+  scnFlightStart(&r, p);
+  memFreeDA(&p);
+  ASSERT_NE(own.flight, nullptr);
+  gen.paths.clear();
+  for (int i = 0; i < 100 && gen.started.size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(readsBegun(), 0u) << "no request before the walk when sequences are looked for";
+  scanOwnedFree(&own);
+  EXPECT_TRUE(helpersStopped());
+}
