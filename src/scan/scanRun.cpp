@@ -235,6 +235,8 @@ class scanJob {
   void integrate();
   statusCode endWithoutCatalog();    // E6
   void finish();
+  void stopGeneratorAside();
+  void stopGeneratorNow();
   void logEnding(uint32_t seconds);
   void logSummary(uint32_t seconds, uint32_t endTick);
   void destroyProgressOnce();
@@ -260,9 +262,11 @@ class scanJob {
   statusCode e6_ = stOk;
   uint32_t catalogId_ = 0;
   scnEndFacts facts_{};
+  std::thread generatorStop_;  // the scan's instance stopping while the catalog is made
 };
 
 scanJob::~scanJob() {
+  if (generatorStop_.joinable()) generatorStop_.join();
   if (!recordHeld_) return;  // E1: nothing was taken
   scanRecordPut(r);
   if (slotHeld_) scnSlot(-1, r.serialized, r.unattended);
@@ -466,6 +470,31 @@ void scanJob::walkVolume() {
          LOGSRC, __LINE__);
   walkMs_ = pf::tickCount() - walkStart_;
   complete_ = walk_ == stOk;
+  stopGeneratorAside();
+}
+
+// The walk is over and nothing reads through the scan's generator instance
+// any more: it stops on a thread of its own while the catalog is completed,
+// integrated and saved, as the helpers' instances do.
+void scanJob::stopGeneratorAside() {
+  if (!r.useGenerator && !r.generatorDown) return;
+  const uint32_t id = r.generatorId;
+  try {
+    generatorStop_ = std::thread([id] { scnGeneratorUp().stopInstance(id); });
+  } catch (const std::system_error&) {
+    // No thread: the instance stops at the scan's end.
+  }
+}
+
+// The scan's instance stopped (waiting for the stop begun after the walk).
+void scanJob::stopGeneratorNow() {
+  if (!generatorStop_.joinable()) {
+    stopGenerator(&r);
+    return;
+  }
+  generatorStop_.join();
+  r.useGenerator = 0;
+  r.generatorDown = 0;
 }
 
 // A walk that did not end: why, and whether the user keeps what it found.
@@ -663,7 +692,7 @@ void scanJob::integrate() {
 
 // E6: no catalog came of the scan.
 statusCode scanJob::endWithoutCatalog() {
-  stopGenerator(&r);
+  stopGeneratorNow();
   scnFlightEnd(std::exchange(own.flight, nullptr));
   closeScanFiles(&r, &writer);
   facts_.previewCount = r.previewCount;
@@ -682,8 +711,8 @@ statusCode scanJob::endWithoutCatalog() {
 void scanJob::finish() {
   closeScanFiles(&r, &writer);
   facts_.previewCount = r.previewCount;
-  // The helpers stopped their instances meanwhile.
-  stopGenerator(&r);
+  // The helpers and the scan's instance stopped meanwhile.
+  stopGeneratorNow();
   scnFlightEnd(std::exchange(own.flight, nullptr));
   // The failed files name items of the catalog only when it took the scan's
   // items: an added catalog, or an update that replaced the old one.

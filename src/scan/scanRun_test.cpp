@@ -33,6 +33,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 #include "scan/scanThread.h"
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
@@ -327,6 +328,46 @@ TEST_F(scanRunTest, GeneratorStartedAgainAfterAFailedStart) {
   EXPECT_EQ(stopped, 9u);
   EXPECT_TRUE(log.has("metadata generator could not be started: files are read inside the program until it runs"));
   EXPECT_TRUE(log.has("metadata generator started again: files are read by the generator again"));
+  expectClean();
+}
+
+// The scan's generator instance stops once the walk is over, while the
+// catalog is integrated and saved, not after; the scan still ends only when
+// it has stopped, and stops it once.
+TEST_F(scanRunTest, TheGeneratorStopsWhileTheCatalogIsSaved) {
+  static std::atomic<int> stops, stopsDone;
+  static std::atomic<bool> addedBeforeStop;
+  stops = stopsDone = 0;
+  addedBeforeStop = false;
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+    *id = 7;
+    return stOk;
+  };
+  gh.getMetadata = [](uint32_t, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle,
+                      scnAnswer*) -> statusCode { return stOk; };
+  gh.stopInstance = [](uint32_t id) {
+    if (id != 7) return;
+    ++stops;
+    {
+      std::lock_guard l(g->lock);
+      for (const auto& [event, value] : g->events)
+        if (event == appEventCatalogAdded) addedBeforeStop = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ++stopsDone;
+  };
+  scnSetGeneratorHooks(&gh);
+  scnSetFilesInFlight(1);
+  script->events.clear();
+  ASSERT_EQ(scan(true), stOk);
+  scnSetFilesInFlight(0);
+  const auto ev = events();
+  EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogAdded) != ev.end());
+  EXPECT_FALSE(addedBeforeStop) << "the instance stopped only after the catalog was saved";
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(stopsDone, 1) << "the scan ended before its instance stopped";
   expectClean();
 }
 
