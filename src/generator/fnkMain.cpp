@@ -14,6 +14,7 @@
 #include "generator/qtPreview.h"
 #include "generator/xmpWriter.h"
 #include "imaging/graphicsEngine.h"
+#include "platform/childStart.h"
 #include "platform/sysInfo.h"
 #include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
@@ -228,6 +229,8 @@ statusCode fnkInit() {
 }
 
 int fnkMain(int argc, char** argv) {
+  // First of all: what the starter handed over, out of the environment.
+  pf::takeStarterHandOver();
   fnkState& p = fnkProcess();
   // Each file read allocates and frees the same few large buffers.
   pf::keepFreedBlocks();

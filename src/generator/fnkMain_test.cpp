@@ -2,6 +2,7 @@
 // against exiftool and ffprobe, and its command loop driven by a small host
 // built on the shared block, as the main program drives it.
 #include "generator/fennick.h"
+#include "generator/fnkOptions.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,6 +32,7 @@
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
+#include "prefs/optionIds.h"
 #include "system/debugFiles.h"
 #include "system/utilityRegistry.h"
 #include "readers/media/audioReaderFrame_test.h"
@@ -244,6 +246,42 @@ TEST(SingleFile, NoExiftoolOutlivesFennick) {
     EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
   }
   EXPECT_EQ(seen, 1);
+}
+
+// The exiftool of a RAW file's report is the one that Fennick's starter
+// started before the generator program ran; with exiftool switched off the
+// starter's one is ended unused and the report reads without it.
+TEST(SingleFile, RawReportTakesTheStartersExiftool) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("ffmpeg")) GTEST_SKIP() << "exiftool or ffmpeg absent";
+  const std::string dir = testenv::freshDir("starter");
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=60x40", "-frames:v", "1",
+                          dir + "/p.jpg"}),
+            0);
+  const std::string dng =
+      testenv::writeFile(dir + "/shot.dng", dngtest::build(testenv::readFile(dir + "/p.jpg"), 60, 40, 96, 64));
+  const uint32_t level = 2;
+  ASSERT_EQ(uRegWrite(0, strFromAnsi("prfLoggingLevel", 0, true), regDword, &level, 4), stOk);
+  const std::string logPath = logFiles::defaultFolder() + "/FennickEvents.log";
+  const std::string marker = "ORV_KEPT_MARK=" + pf::randomName(16);
+  auto report = [&] {
+    fs::remove(logPath);
+    pf::runResult r = pf::run({.program = kFennick, .args = {"/f", dng}, .timeoutMs = 60000, .envAdd = {marker}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("metadata generation completed."), std::string::npos) << r.out;
+    EXPECT_EQ(testenv::processesWithAfterAWhile("exiftool", marker), 0);
+    return std::make_pair(r.out, testenv::readFile(logPath));
+  };
+  const auto [withTool, log] = report();
+  EXPECT_NE(log.find("the exiftool started with the program kept running"), std::string::npos) << log;
+  EXPECT_EQ(log.find("XFT: exiftool kept running for reads."), std::string::npos) << log;
+
+  uint32_t kind = 0;
+  strBlock name = fnkOptionName(prfDisarmXFT, &kind);
+  strSetTempMark(&name);
+  const uint8_t off = 1;
+  ASSERT_EQ(uRegWrite(0, name, kind, &off, 1), stOk);
+  const auto [without, quiet] = report();
+  EXPECT_EQ(quiet.find("kept running"), std::string::npos) << quiet;
 }
 
 TEST(SingleFile, SavedPreviewNeverReplacesTheUsersFile) {

@@ -11,6 +11,7 @@
 #include "generator/fennick.h"
 #include "generator/fnkOptions.h"
 #include "imaging/movieContactSheet.h"
+#include "platform/childStart.h"
 #include "prefs/optionIds.h"
 #include "readers/image/EXIF_Reader.h"
 #include "system/debug.h"
@@ -172,17 +173,22 @@ strBlock fnkParseCommandLine(const std::vector<std::string>& args) {
 
 void fnkSendReadAhead(const std::vector<std::string>& args) {
   const commandLine c = readCommandLine(args);
-  if (c.mode != fnkModeSingleFile || c.value.empty()) return;
-  strBlock given = strFromFileName(c.value);
-  strBlock path = reportPath(given);
-  memFreeDA(&given);
-  // As the report's read decides (rawReadPreview): the XML read of a camera
-  // RAW file when RAW files and their facts are read, with exiftool.
-  const miReadOptions o = smdReaderOptions(fnkSingleFileTasks());
-  if (strLength(path) && o.scnImgRaws && o.scnImgInfos && !o.prfDisarmXFT && o.scnReadRAWwithXFT &&
-      feExists(path) && ftIsRaw(ftTypeCodeOfFile(path), &path) && xftAvailable())
-    xftReadXmlAhead(path);
-  memFreeDA(&path);
+  if (c.mode == fnkModeSingleFile && !c.value.empty()) {
+    strBlock given = strFromFileName(c.value);
+    strBlock path = reportPath(given);
+    memFreeDA(&given);
+    // As the report's read decides (rawReadPreview): the XML read of a camera
+    // RAW file when RAW files and their facts are read, with exiftool. The
+    // exiftool that the starter started for it takes the request.
+    const miReadOptions o = smdReaderOptions(fnkSingleFileTasks());
+    if (strLength(path) && o.scnImgRaws && o.scnImgInfos && !o.prfDisarmXFT && o.scnReadRAWwithXFT &&
+        feExists(path) && ftIsRaw(ftTypeCodeOfFile(path), &path) && xftAvailable())
+      xftReadXmlAhead(path);
+    memFreeDA(&path);
+  }
+  // Anything else (another mode, another kind of file, exiftool not to be
+  // used) has no use for the starter's exiftool: it ends before it reads.
+  pf::endHandedChild();
 }
 
 statusCode fnkPrintUsage() {

@@ -5,9 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/childStart.h"
 #include "platform/sysError.h"
 
 extern char** environ;
@@ -75,97 +73,15 @@ struct execVectors {
   execVectors& operator=(const execVectors&) = delete;
 };
 
-// Starts the child with the given descriptors as its standard input, output
-// and standard error (-1: /dev/null). Returns 0 or the errno.
-// A start whose child ends with the starting thread: posix_spawn cannot arm
-// the parent-death signal, so the child is made here the way posix_spawn
-// makes its own, sharing this process's memory until its program runs
-// (clone with CLONE_VM and CLONE_VFORK: no copy of this process's mappings
-// to make and none to tear down at the exec). Between the clone and the exec
-// the child makes system calls only, straight to the kernel.
-struct deathSignalStart {
-  const char* program;
-  char* const* argv;
-  char* const* envp;
-  int in, out, err;
-  const fdPass* pass;
-  size_t passCount;
-  int maxTarget;
-  const char* workDir;
-  pid_t parent;
-  int error;  // written by the child when its start fails
-};
-
-// The kernel's form of a signal action (x86-64, arm64): SIG_DFL, no flags.
-struct kernelSigaction {
-  void* handler = nullptr;
-  unsigned long flags = 0;
-  void* restorer = nullptr;
-  uint64_t mask = 0;
-};
-
-long sys(long number, long a = 0, long b = 0, long c = 0, long d = 0) { return ::syscall(number, a, b, c, d); }
-
-// glibc's syscall() answers -1 and sets errno, which here is the starting
-// thread's (the child runs on its thread block): read at once, never kept.
-__attribute__((no_sanitize("address", "undefined"))) int deathSignalChild(void* arg) {
-  auto* st = static_cast<deathSignalStart*>(arg);
-  auto fail = [st](int e) {
-    st->error = e ? e : EINVAL;
-    sys(SYS_exit, 127);
-    return 0;
-  };
-  if (sys(SYS_setpgid, 0, 0) < 0) return fail(errno);
-  const kernelSigaction dfl{};
-  for (long s = 1; s < NSIG; ++s)
-    if (s != SIGKILL && s != SIGSTOP) sys(SYS_rt_sigaction, s, long(&dfl), 0, sizeof dfl.mask);
-  auto place = [&](int fd, int as, long nullFlags) {
-    if (fd < 0) fd = int(sys(SYS_openat, AT_FDCWD, long("/dev/null"), nullFlags));
-    return fd == as || (fd >= 0 && sys(SYS_dup3, fd, as, 0) >= 0);
-  };
-  if (!place(st->in, 0, O_RDONLY) || !place(st->out, 1, O_WRONLY) || !place(st->err, 2, O_WRONLY)) return fail(errno);
-  for (size_t i = 0; i < st->passCount; ++i)
-    if (sys(SYS_dup3, st->pass[i].fd, st->pass[i].as, 0) < 0) return fail(errno);
-  for (int fd = 3; fd <= st->maxTarget; ++fd) {
-    bool target = false;
-    for (size_t i = 0; i < st->passCount; ++i) target = target || st->pass[i].as == fd;
-    if (!target) sys(SYS_close, fd);
-  }
-  sys(SYS_close_range, st->maxTarget + 1, long(~0u), 0);
-  if (st->workDir && *st->workDir && sys(SYS_chdir, long(st->workDir)) < 0) return fail(errno);
-  // Armed before the program runs; a parent already gone would never send it.
-  if (sys(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL) < 0) return fail(errno);
-  if (sys(SYS_getppid) != st->parent) return fail(ESRCH);
-  const uint64_t none = 0;
-  sys(SYS_rt_sigprocmask, SIG_SETMASK, long(&none), 0, sizeof none);
-  sys(SYS_execve, long(st->program), long(st->argv), long(st->envp));
-  return fail(errno);
-}
-
 // 0 once the child's program runs, else the errno of the part that failed
-// (the child is then reaped).
-int startWithDeathSignal(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
-                         int maxTarget, pid_t* pid) {
+// (the child is then reaped). posix_spawn cannot arm the parent-death
+// signal: childStart makes the child the way posix_spawn makes its own.
+int startEndingWithThread(const runRequest& req, int in, int out, int err, const std::vector<fdPass>& pass,
+                          int maxTarget, pid_t* pid) {
   execVectors v(req);
-  deathSignalStart st{req.program.c_str(), v.argv.data(), v.envp.data(), in, out, err, pass.data(),
-                      pass.size(), maxTarget, req.workDir.c_str(), ::getpid(), 0};
-  // The child's stack; this thread waits until the child's program runs.
-  constexpr size_t stackSize = 64 * 1024;
-  std::vector<uint64_t> stack(stackSize / sizeof(uint64_t));
-  // No handler of ours runs in the child before it has set the defaults.
-  sigset_t all, old;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &old);
-  const pid_t child = ::clone(deathSignalChild, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &st);
-  const int cloneError = errno;
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (child < 0) return cloneError;
-  if (st.error) {
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
-    return st.error;
-  }
-  *pid = child;
-  return 0;
+  const deathSignalStart st{req.program.c_str(), v.argv.data(), v.envp.data(), in,  out, err, pass.data(),
+                            pass.size(),         maxTarget,     req.workDir.c_str()};
+  return startWithDeathSignal(st, pid);
 }
 
 int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd = -1, bool deathSignal = false) {
@@ -198,7 +114,7 @@ int spawnChild(const runRequest& req, int outFd, int errFd, pid_t* pid, int inFd
 
   int rc = sourcesOk ? 0 : errno;
   if (rc == 0 && deathSignal) {
-    rc = startWithDeathSignal(req, in, out, err, pass, maxTarget, pid);
+    rc = startEndingWithThread(req, in, out, err, pass, maxTarget, pid);
     for (int c : copies) ::close(c);
     return rc;
   }
@@ -484,6 +400,32 @@ int keptChild::start(const runRequest& req, bool endWithThread) {
     return error_;
   }
   return 0;
+}
+
+bool keptChild::adoptHandedOver(const std::string& program) {
+  handedChild c;
+  if (!takeHandedChild(&c)) return false;
+  if (program != c.program) {
+    // Not the program asked for: ended as any unused hand-over is.
+    killGroup(c.pid, -1);
+    while (::waitpid(c.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    for (int fd : {c.in, c.out, c.err}) ::close(fd);
+    return false;
+  }
+  stop({}, 0);
+  error_ = 0;
+  pid_ = c.pid;
+  pidfd_ = pidfd_open(c.pid, 0);
+  in_ = c.in;
+  out_ = c.out;
+  err_ = c.err;
+  for (int fd : {in_, out_, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  if (pidfd_ < 0) {
+    error_ = errno;
+    killAndReap();
+    return false;
+  }
+  return true;
 }
 
 bool keptChild::running() {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/childStart.h"
 #include "platform/waitable.h"
 
 namespace pf {
@@ -34,13 +35,6 @@ constexpr uint32_t runStepMs = 500;
 // above what a listing or a picture on standard output needs; it only stops a
 // runaway child from taking all memory. Bytes beyond it are read and dropped.
 constexpr size_t runOutputCap = size_t{256} << 20;
-
-// A descriptor of the caller that the child receives under a fixed number
-// (3 or more).
-struct fdPass {
-  int fd;
-  int as;
-};
 
 struct runRequest {
   std::string program{};            // absolute path (see findProgram)
@@ -115,6 +109,10 @@ class keptChild {
   // Starts the program (the capture fields of the request are not used).
   // 0 or the errno; a running child is stopped first.
   int start(const runRequest& req, bool endWithThread);
+  // Takes over the kept child that the program's starter started and handed
+  // over (childStart.h), when it runs this program; a child of another
+  // program is ended. True when this one has it now.
+  bool adoptHandedOver(const std::string& program);
   // Started, and not known to have ended (an end between requests is seen
   // here: the child is reaped then).
   bool running();

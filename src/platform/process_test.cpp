@@ -20,6 +20,8 @@
 
 #include "testEnv.h"
 
+extern char** environ;
+
 namespace {
 
 const std::string sh = "/bin/sh";
@@ -409,6 +411,85 @@ TEST(Kept, EndsWithTheThreadThatStartedIt) {
   }
   EXPECT_TRUE(ended);
   delete leaked;
+}
+
+// A child started as Fennick's starter starts one: pipes to its standard
+// streams, the ends of the caller left open, and the variable that names it.
+int handOver(const std::string& program, const std::vector<std::string>& args, const std::string& named) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC)) return 0;
+  std::vector<std::string> store = {program};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pf::deathSignalStart st{program.c_str(), argv.data(), environ, in[0], out[1], err[1], nullptr, 0, 2, nullptr};
+  pid_t pid = 0;
+  const int rc = pf::startWithDeathSignal(st, &pid);
+  ::close(in[0]), ::close(out[1]), ::close(err[1]);
+  if (rc) return 0;
+  const std::string value = std::to_string(pid) + " " + std::to_string(in[1]) + " " + std::to_string(out[0]) + " " +
+                            std::to_string(err[0]) + " " + named;
+  ::setenv(pf::handedChildVariable, value.c_str(), 1);
+  return pid;
+}
+
+bool closeOnExec(int fd) { return ::fcntl(fd, F_GETFD) & FD_CLOEXEC; }
+
+// The child that a starter handed over: taken out of the environment, then
+// adopted by the kept child that asks for its program and answering there;
+// one of another program, one that is not this process's child and one
+// nobody takes are ended, and the starter's path is only believed for the
+// program under "generator/" beside it.
+TEST(Kept, AChildHandedOverByTheStarter) {
+  const int pid = handOver(sh, {"-c", kEcho}, sh);
+  ASSERT_GT(pid, 0);
+  ::setenv(pf::startedAsVariable, "/somewhere/else/Fennick", 1);
+  pf::takeStarterHandOver();
+  EXPECT_EQ(std::getenv(pf::handedChildVariable), nullptr);
+  EXPECT_EQ(std::getenv(pf::startedAsVariable), nullptr);
+  EXPECT_EQ(pf::starterPath(), nullptr);
+  pf::keptChild c;
+  ASSERT_TRUE(c.adoptHandedOver(sh));
+  EXPECT_EQ(c.pid(), pid);
+  std::string out;
+  ASSERT_EQ(c.exchange("1\n", "{m1}\n", {}, 3000, &out, nullptr), pf::keptChild::answer::complete);
+  EXPECT_EQ(out, "out 1\n");
+  EXPECT_FALSE(c.adoptHandedOver(sh));  // taken once
+  c.stop({}, 0);
+  EXPECT_TRUE(reaped(pid));
+
+  // Asked for another program: ended, and nothing adopted.
+  const int other = handOver(sh, {"-c", "read l"}, "/usr/bin/exiftool");
+  ASSERT_GT(other, 0);
+  pf::takeStarterHandOver();
+  EXPECT_FALSE(c.adoptHandedOver(sh));
+  EXPECT_FALSE(c.running());
+  EXPECT_TRUE(reaped(other));
+
+  // Nobody takes it: ended at the end of the hand-over; its descriptors
+  // were made close-on-exec meanwhile.
+  const int unused = handOver(sh, {"-c", "read l"}, sh);
+  ASSERT_GT(unused, 0);
+  const std::string value = std::getenv(pf::handedChildVariable);
+  pf::takeStarterHandOver();
+  const int inFd = std::atoi(value.c_str() + value.find(' ') + 1);
+  EXPECT_TRUE(closeOnExec(inFd));
+  pf::endHandedChild();
+  EXPECT_TRUE(reaped(unused));
+  EXPECT_FALSE(c.adoptHandedOver(sh));
+
+  // A process that is not this one's child is never taken (nor signalled).
+  int open3[3];
+  for (int& fd : open3) fd = ::open("/dev/null", O_RDONLY);
+  ::setenv(pf::handedChildVariable,
+           ("1 " + std::to_string(open3[0]) + " " + std::to_string(open3[1]) + " " + std::to_string(open3[2]) + " " + sh)
+               .c_str(),
+           1);
+  pf::takeStarterHandOver();
+  EXPECT_FALSE(c.adoptHandedOver(sh));
+  EXPECT_EQ(std::getenv(pf::handedChildVariable), nullptr);
+  for (int fd : open3) EXPECT_EQ(::close(fd), 0);  // left as they were
 }
 
 // Started to end with its thread, a kept child is set up as a run's child:

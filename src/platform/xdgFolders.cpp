@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/childStart.h"
 #include "platform/files.h"
 
 namespace pf {
@@ -96,6 +97,7 @@ std::string userFolder(const char* key) {
 }
 
 std::string programFilePath() {
+  if (const char* starter = starterPath()) return starter;
   std::vector<char> buf(4096);
   for (;;) {
     ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());

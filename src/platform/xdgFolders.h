@@ -21,8 +21,9 @@ std::string cacheHome();
 // every other key the home folder itself, as xdg-user-dir answers.
 std::string userFolder(const char* key);
 
-// The full path of the running program file (from /proc/self/exe); empty
-// when it cannot be read.
+// The full path of the running program file (from /proc/self/exe; the
+// starter's when a starter ran this program, see childStart.h); empty when
+// it cannot be read.
 std::string programFilePath();
 
 }  // namespace pf

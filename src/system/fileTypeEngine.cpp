@@ -12,6 +12,7 @@
 #include "platform/sysInfo.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
+#include "system/rawEndings.h"
 #include "core/lockLoop.h"
 
 DA ftTypeTable{};
@@ -124,7 +125,7 @@ constexpr ftLongRow kLongRows[11] = {
     {ftCode("OAST"), 0, u".toast", ftCode(".TOA"), ftNoCode},
     {ftCode("OLOC"), 0, u".mailtoloc", ftCode("OLOC"), ftNoCode},
 };
-constexpr const char* kRawExt[35] = {".cr2", ".cr3", ".crw", ".raf", ".tif", ".k25", ".kdc", ".dcs", ".dcr", ".drf", ".mrw", ".nef", ".nrw", ".orf", ".dng", ".ptx", ".pef", ".arw", ".srf", ".sr2", ".srw", ".x3f", ".erf", ".mef", ".mos", ".raw", ".rw2", ".cap", ".iiq", ".r3d", ".fff", ".pxn", ".bay", ".rwz", ".rwl"};
+constexpr const auto& kRawExt = ftRawEndings;
 constexpr const char* kImageExt[24] = {".jpg", ".jpeg", ".JP2", ".J2K", ".JPF", ".JPX", ".JPM", ".tif", ".tiff", ".gif", ".png", ".eps", ".bmp", ".tga", ".ps", ".psd", ".pct", ".pict", ".ppm", ".heic", ".insp", ".webp", ".avif", ".afphoto"};
 constexpr const char* kVideoExt[28] = {".avi", ".mov", ".moov", ".mp4", ".m4v", ".mpg", ".mpeg", ".mpv", ".m2v", ".mts", ".m2ts", ".ts", ".mkv", ".dv", ".wmv", ".vob", ".divx", ".flv", ".f4v", ".3gp", ".qt", ".mxf", ".webm", ".r3d", ".insv", ".braw", ".crm", ".gifv"};
 constexpr const char* kMovieAudioExt[22] = {".mov", ".mp4", ".m4v", ".mpg", ".mpeg", ".m2v", ".mpv", ".3gp", ".avi", ".dv", ".m4a", ".m4b", ".m4p", ".mp3", ".caf", ".aiff", ".aif", ".au", ".sd2", ".wav", ".snd", ".amr"};

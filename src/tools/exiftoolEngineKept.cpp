@@ -49,6 +49,14 @@ bool startKept(kept& k) {
   pf::runRequest req{.program = strToFileName(program), .args = {"-stay_open", "True", "-@", "-"}};
   memFreeDA(&program);
   if (req.program.empty()) return false;
+  // Fennick's starter may have started it already, beside this program's
+  // own start.
+  if (k.child.adoptHandedOver(req.program)) {
+    k.requests = 0;
+    logMsg(logDetail, "XFT: the exiftool started with the program kept running for reads.", k.child.pid(), 0, LOGSRC,
+           __LINE__);
+    return true;
+  }
   if (int rc = k.child.start(req, true); rc != 0) {
     logMsg(logNormal, "XFT: could not start exiftool to keep it running; each read runs one of its own.", rc, 0,
            LOGSRC, __LINE__);
