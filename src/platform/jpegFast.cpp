@@ -306,6 +306,8 @@ struct quantTable {
   int32_t largest;
 };
 constexpr int32_t c0720 = 5906, c0850 = 6967, c1272 = 10426, c3624 = 29692;
+constexpr int32_t c0211 = 1730, c0509 = 4176, c0601 = 4926, c0765 = 6270, c0899 = 7373, c1061 = 8697,
+                  c1451 = 11893, c1847 = 15137, c2172 = 17799, c2562 = 20995;
 
 void makeQuant(const uint16_t* natural, quantTable* t) {
   t->largest = 1;
@@ -397,8 +399,6 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
   if (last == 0) return dcOnly(in, t, out, stride, 4);
   if (!dequantSafe(in, magnitude, t)) return false;
   const int16_t* q = t.q;
-  constexpr int32_t c0211 = 1730, c0509 = 4176, c0601 = 4926, c0765 = 6270, c0899 = 7373, c1061 = 8697,
-                    c1451 = 11893, c1847 = 15137, c2172 = 17799, c2562 = 20995;
   constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
   int32_t z[7][7];
   bool off = false;
@@ -763,71 +763,162 @@ bool decodeInOne(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
 // have met (the caller then decodes with libjpeg). Then the IDCTs, the
 // upsampling and the colour conversion run over rows of MCUs in parallel.
 
-// A piece's coefficients, block after block: a header word (the DC
-// coefficient from the piece's own predictor in bits 0-15, the count of AC
-// coefficients in bits 16-23, the last one's place in the data's order in
-// bits 24-31), a bound of the AC coefficients' magnitudes, then each AC
-// coefficient (its natural place in bits 0-7, its value in bits 16-31).
-constexpr size_t kBlockWords = 2 + 64, kMcuWords = 10 * kBlockWords;
+// A piece's blocks, one record each, of a size set by the component's
+// reduction. Their IDCTs are done while the piece is decoded, all but what
+// depends on the DC coefficient (which a piece's own predictor gives wrong
+// until the piece is known to lie on the true road): with the DC at zero,
+// the first pass's column 0 differs from the true one by 4 x the
+// dequantized DC exactly (the DC enters it shifted left by more than the
+// pass shifts right), and it is that column's values that the second pass
+// takes to every output, so the record keeps them (and the rest of each
+// output row's sums) for the DC to be added later with libjpeg's rounding.
+// The first word: the DC coefficient from the piece's predictor (bits
+// 0-15), kDcOnly, kOutside (the block leaves the window whatever its DC).
+constexpr uint32_t kDcOnly = 1u << 16, kOutside = 1u << 17;
 
-[[gnu::always_inline]] inline int blockWords(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
-                                             uint32_t* out) {
-  r.fill();
-  uint32_t e = dc.look[r.peek(kLookBits)];
-  int32_t diff;
-  if (e & kHasValue) {
-    r.skip(int(e & 31));
-    diff = int32_t(e) >> 16;
-  } else {
-    int s;
-    if (e & 31) {
-      r.skip(int(e & 31));
-      s = int(e >> 8) & 0xFF;
-    } else if ((s = r.slowSymbol(dc)) < 0) {
-      return -1;
-    }
-    diff = s ? r.value(s) : 0;
+constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale == 2 ? 5 : 17; }
+
+// The 2x2 reduction's part without the DC: per output row the first
+// pass's column 0 and the odd sum of the second pass. False where the
+// block leaves the safe window whatever its DC.
+[[gnu::always_inline]] inline bool idct2Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
+                                             uint32_t* rec) {
+  if (!dequantSafe(in, magnitude, t)) return false;
+  int32_t ws[2][8];
+  const __m128i* rows = reinterpret_cast<const __m128i*>(in);
+  const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
+  auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
+  const __m128i r0 = row(0), r1 = row(1), r3 = row(3), r5 = row(5), r7 = row(7);
+  auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
+  const __m128i k13 = pair(c3624, -c1272), k57 = pair(c0850, -c0720);
+  const __m128i oddLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r1, r3), k13),
+                                      _mm_madd_epi16(_mm_unpacklo_epi16(r5, r7), k57));
+  const __m128i oddHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r1, r3), k13),
+                                      _mm_madd_epi16(_mm_unpackhi_epi16(r5, r7), k57));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i evenLo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, r0), 16 - (kConstBits + 2));
+  const __m128i evenHi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, r0), 16 - (kConstBits + 2));
+  constexpr int n = kConstBits - kPass1Bits + 2;
+  const __m128i round = _mm_set1_epi32(1 << (n - 1));
+  const __m128i w0lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenLo, oddLo), round), n);
+  const __m128i w0hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenHi, oddHi), round), n);
+  const __m128i w1lo = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenLo, oddLo), round), n);
+  const __m128i w1hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenHi, oddHi), round), n);
+  const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
+  auto bad = [&](__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, high), _mm_cmpgt_epi32(low, a)),
+                        _mm_or_si128(_mm_cmpgt_epi32(b, high), _mm_cmpgt_epi32(low, b)));
+  };
+  // Column 0 is checked once the DC is in it.
+  const bool off = ((_mm_movemask_epi8(bad(w0lo, w1lo)) & 0xFFF0) | _mm_movemask_epi8(bad(w0hi, w1hi))) != 0;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0]), w0lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0] + 4), w0hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
+  for (int r = 0; r < 2; ++r) {
+    const int32_t* w = ws[r];
+    rec[2 * r] = uint32_t(w[0]);
+    rec[2 * r + 1] = uint32_t(w[7] * -c0720 + w[5] * c0850 + w[3] * -c1272 + w[1] * c3624);
   }
-  *pred = int32_t(uint32_t(*pred) + uint32_t(diff));
-  uint32_t* at = out + 2;
-  uint32_t mag = 0;
-  int last = 0;
-  for (int k = 1; k < 64;) {
-    if (r.count < 32) r.fill();
-    e = ac.look[r.peek(kLookBits)];
-    if (e & kHasValue) {
-      r.skip(int(e & 31));
-      k += int(e >> 12) & 15;
-      const int32_t v = int32_t(e) >> 16;
-      *at++ = (e & 0xFFFF0000u) | kNatural[k];
-      mag |= uint32_t(v ^ (v >> 31));
-      last = k++;
-      continue;
+  return !off;
+}
+
+// The rest of the 2x2 reduction with the block's DC (dequantized: z).
+[[gnu::always_inline]] inline bool idct2Finish(int32_t z, const uint32_t* rec, uint8_t* out, size_t stride) {
+  bool off = false;
+  for (int r = 0; r < 2; ++r) {
+    const int32_t w0 = int32_t(rec[2 * r]) + z * 4;
+    off |= outside(w0, kSafe);
+    const int32_t tmp10 = w0 * (1 << (kConstBits + 2)), tmp0 = int32_t(rec[2 * r + 1]);
+    constexpr int n = kConstBits + kPass1Bits + 3 + 2;
+    const int32_t a = (tmp10 + tmp0 + (1 << (n - 1))) >> n, b = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
+    off |= outside(a, kWindow);
+    off |= outside(b, kWindow);
+    out[r * stride] = limit(a);
+    out[r * stride + 1] = limit(b);
+  }
+  return !off;
+}
+
+// The 4x4 reduction's part without the DC: per output row the first
+// pass's column 0, the rest of the even sum and the two odd sums.
+[[gnu::always_inline]] inline bool idct4Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
+                                             uint32_t* rec) {
+  if (!dequantSafe(in, magnitude, t)) return false;
+  const int16_t* q = t.q;
+  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
+  int32_t z[7][7];
+  bool off = false;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const int n = at[i] * 8 + at[j];
+      z[i][j] = int32_t(in[n]) * q[n];
     }
-    int symbol;
-    if (e & 31) {
-      r.skip(int(e & 31));
-      symbol = int(e >> 8) & 0xFF;
-    } else if ((symbol = r.slowSymbol(ac)) < 0) {
-      return -1;
+  int32_t ws[4][7];
+  for (int j = 0; j < 7; ++j) {
+    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
+    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
+    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
+    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
+    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
+    constexpr int n = kConstBits - kPass1Bits + 1;
+    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
+    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
+    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
+    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
+    // Column 0 is checked once the DC is in it.
+    if (j) for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
+  }
+  for (int r = 0; r < 4; ++r) {
+    const int32_t* w = ws[r];
+    const int32_t z1 = w[6], z2 = w[4], z3 = w[3], z4 = w[1];
+    rec[4 * r] = uint32_t(w[0]);
+    rec[4 * r + 1] = uint32_t(w[2] * c1847 + w[5] * -c0765);
+    rec[4 * r + 2] = uint32_t(z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061);
+    rec[4 * r + 3] = uint32_t(z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562);
+  }
+  return !off;
+}
+
+[[gnu::always_inline]] inline bool idct4Finish(int32_t z, const uint32_t* rec, uint8_t* out, size_t stride) {
+  bool off = false;
+  for (int r = 0; r < 4; ++r) {
+    const int32_t w0 = int32_t(rec[4 * r]) + z * 4;
+    off |= outside(w0, kSafe);
+    const int32_t tmp0 = w0 * (1 << (kConstBits + 1)), even = int32_t(rec[4 * r + 1]);
+    const int32_t tmp10 = tmp0 + even, tmp12 = tmp0 - even;
+    const int32_t odd0 = int32_t(rec[4 * r + 2]), odd2 = int32_t(rec[4 * r + 3]);
+    constexpr int n = kConstBits + kPass1Bits + 3 + 1;
+    const int32_t v[4] = {(tmp10 + odd2 + (1 << (n - 1))) >> n, (tmp12 + odd0 + (1 << (n - 1))) >> n,
+                          (tmp12 - odd0 + (1 << (n - 1))) >> n, (tmp10 - odd2 + (1 << (n - 1))) >> n};
+    for (int i = 0; i < 4; ++i) {
+      off |= outside(v[i], kWindow);
+      out[r * stride + i] = limit(v[i]);
     }
-    const int run = symbol >> 4, s = symbol & 15;
-    if (s) {
-      k += run;
-      const int32_t v = r.value(s);
-      *at++ = (uint32_t(v) << 16) | kNatural[k];
-      mag |= uint32_t(v ^ (v >> 31));
-      last = k++;
-    } else if (run == 15) {
-      k += 16;
+  }
+  return !off;
+}
+
+// One block decoded into its record (block is cleared after).
+[[gnu::always_inline]] inline bool blockRecord(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
+                                               int16_t* block, uint32_t scale, const quantTable& q, uint32_t* rec) {
+  uint32_t magnitude;
+  const int last = decodeBlock(r, dc, ac, pred, block, &magnitude);
+  if (last < 0) return false;
+  uint32_t head = uint16_t(block[0]);
+  if (scale > 1) {
+    if (last == 0) {
+      head |= kDcOnly;
     } else {
-      break;
+      block[0] = 0;
+      if (!(scale == 2 ? idct2Rest(block, magnitude, q, rec + 1) : idct4Rest(block, magnitude, q, rec + 1)))
+        head |= kOutside;
     }
   }
-  if (last > 63) return -1;
-  out[0] = uint32_t(uint16_t(*pred)) | uint32_t(at - out - 2) << 16 | uint32_t(last) << 24;
-  out[1] = mag;
-  return int(at - out);
+  rec[0] = head;
+  clearBlock(block);
+  return true;
 }
 
 // An MCU's start as a piece's decoder met it.
@@ -902,6 +993,7 @@ struct split {
   size_t length;
   uint32_t total;  // MCUs in the picture
   uint32_t count;  // pieces
+  uint32_t mcuWords;  // the records of an MCU
   piece* pieces;
   std::vector<segment> segments;
   uint32_t jobs = 0;  // parts of the second step
@@ -987,6 +1079,8 @@ void decodePiece(split& s, uint32_t d) {
   const uint32_t n = f.components;
   bitReader r{s.data + me.begin, s.data + s.length};
   int32_t pred[3] = {};
+  alignas(16) int16_t block[72];
+  clearBlock(block);
   uint32_t toGo = me.phase & 0xFFFFFF, next = me.phase >> 24;
   uint32_t target = d + 1, cursor = 0, marks = 0;
   int64_t offset = -1;
@@ -1016,20 +1110,15 @@ void decodePiece(split& s, uint32_t d) {
       }
       --toGo;
     }
-    if (b.wordCap - used < kMcuWords && !b.grow(used, used + kMcuWords)) break;
+    if (b.wordCap - used < s.mcuWords && !b.grow(used, used + s.mcuWords)) break;
     uint32_t* out = b.words.get() + used;
     bool good = true;
     for (uint32_t i = 0; i < n && good; ++i) {
       const uint32_t c = n == 1 ? 0 : f.scanOrder[i];
-      const uint32_t blocks = p.part[c].blocksH * p.part[c].blocksV;
-      for (uint32_t k = 0; k < blocks; ++k) {
-        const int w = blockWords(r, *t.dc[c], *t.ac[c], &pred[c], out);
-        if (w < 0) {
-          good = false;
-          break;
-        }
-        out += w;
-      }
+      const uint32_t blocks = p.part[c].blocksH * p.part[c].blocksV, scale = p.part[c].scale;
+      const uint32_t size = recordWords(scale);
+      for (uint32_t k = 0; k < blocks && good; ++k, out += size)
+        good = blockRecord(r, *t.dc[c], *t.ac[c], &pred[c], block, scale, t.quant[c], out);
     }
     if (!good) {
       // A piece's decoder that has not met the true one reads any bits as
@@ -1038,6 +1127,7 @@ void decodePiece(split& s, uint32_t d) {
       // own, and the road through the pieces fails there.
       if (f.restartInterval || r.stopped) break;
       r.bits = 0, r.count = 0;
+      clearBlock(block);
       me.fresh.push_back(marks);
       continue;
     }
@@ -1097,8 +1187,6 @@ void emitPart(split& s, uint32_t job) {
     s.failed.store(true);
     return;
   }
-  alignas(16) int16_t block[72];
-  clearBlock(block);
   uint32_t mcu = y0 * p.mcusX;
   size_t g = 0;
   while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
@@ -1121,16 +1209,20 @@ void emitPart(split& s, uint32_t job) {
         const uint32_t sc = part.scale;
         for (uint32_t by = 0; by < part.blocksV; ++by)
           for (uint32_t bx = 0; bx < part.blocksH; ++bx) {
-            const uint32_t head = w[0], acs = (head >> 16) & 0xFF;
-            const int16_t firstCoef = int16_t(uint16_t(head + sg.delta[c]));
-            const int last = int(head >> 24);
-            const uint32_t magnitude = w[1] | (uint32_t(firstCoef ^ (firstCoef >> 15)) & 0xFFFF);
-            block[0] = firstCoef;
-            for (uint32_t k = 0; k < acs; ++k) block[w[2 + k] & 0xFF] = int16_t(w[2 + k] >> 16);
+            const uint32_t head = w[0];
+            const int32_t z = int32_t(int16_t(uint16_t(head + sg.delta[c]))) * s.t->quant[c].q[0];
             uint8_t* out = row.plane[c] + size_t(by) * sc * row.width[c] + (size_t(mx) * part.blocksH + bx) * sc;
-            inWindow &= idctAt(sc, block, last, magnitude, s.t->quant[c], out, row.width[c]);
-            clearBlock(block);
-            w += 2 + acs;
+            if (sc == 1) {
+              out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
+            } else if (head & kDcOnly) {
+              const int16_t first = int16_t(uint16_t(head + sg.delta[c]));
+              inWindow &= dcOnly(&first, s.t->quant[c], out, row.width[c], sc);
+            } else if ((head & kOutside) || outside(z, kSafe)) {
+              inWindow = false;
+            } else {
+              inWindow &= sc == 2 ? idct2Finish(z, w + 1, out, row.width[c]) : idct4Finish(z, w + 1, out, row.width[c]);
+            }
+            w += recordWords(sc);
           }
       }
     }
@@ -1297,13 +1389,17 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   s.total = p.mcusX * p.mcusY;
   s.count = count;
   s.pieces = pieces.get();
+  s.mcuWords = 0;
+  for (uint32_t c = 0; c < f.components; ++c)
+    s.mcuWords += p.part[c].blocksH * p.part[c].blocksV * recordWords(p.part[c].scale);
   for (uint32_t d = 0; d < count; ++d) {
     piece& pc = pieces[d];
     pc.begin = starts[d].first;
     pc.end = d + 1 < count ? starts[d + 1].first : length;
     pc.phase = starts[d].second;
     pc.buf = own.empty() ? &pool->buffers[d] : &own[d];
-    const size_t words = (pc.end - pc.begin) * 3 / 2 + 4 * kMcuWords;
+    // The piece's share of the MCUs and a quarter more, grown where that is short.
+    const size_t words = (size_t(uint64_t(s.total) * (pc.end - pc.begin) / length) * 5 / 4 + 64) * s.mcuWords;
     if (!pc.buf->reserve(size_t(s.total) + 1, words)) return false;
   }
   runJobs(pool, count, [](void* c, uint32_t d) { decodePiece(*static_cast<split*>(c), d); }, &s);
