@@ -1255,8 +1255,9 @@ class workerPool {
   explicit workerPool(uint32_t workers) {
     for (uint32_t i = 0; i < workers; ++i) std::thread([this] { serve(); }).detach();
   }
-  // Taken by one decode at a time.
+  // Taken by one decode at a time, which says while it runs.
   std::mutex use;
+  std::atomic<bool> decoding{false};
   // The split decode's buffers of each piece, kept between pictures.
   pieceBuffers buffers[kMostThreads];
 
@@ -1291,9 +1292,9 @@ class workerPool {
     uint64_t seen = 0;
     for (;;) {
       uint64_t g = generation_.load(std::memory_order_acquire);
-      // A short while awake for the next run (the picture's second step,
-      // or the next picture), then asleep.
-      for (int i = 0; i < 4000 && g == seen; ++i) {
+      // Awake a short while for the picture's next step, asleep when the
+      // decode is over.
+      for (int i = 0; i < 4000 && g == seen && decoding.load(std::memory_order_relaxed); ++i) {
         _mm_pause();
         g = generation_.load(std::memory_order_acquire);
       }
@@ -1375,6 +1376,15 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
     hold = std::unique_lock<std::mutex>(pool->use, std::try_to_lock);
     if (!hold.owns_lock()) pool = nullptr;
   }
+  struct running {
+    workerPool* pool;
+    explicit running(workerPool* p) : pool(p) {
+      if (pool) pool->decoding.store(true, std::memory_order_relaxed);
+    }
+    ~running() {
+      if (pool) pool->decoding.store(false, std::memory_order_relaxed);
+    }
+  } during(pool);
   if (!pool && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
   std::vector<std::pair<size_t, uint32_t>> starts;
   cutPieces(f, data, length, wanted, &starts);
