@@ -22,12 +22,13 @@
 // scanFolder FOLDER CATALOG jpeg: the picture case. Where FOLDER is missing
 // or empty it is filled first with 2,000 JPEGs of 1,024 x 768 (100 pictures
 // made by ImageMagick, plasma at quality 90, each copied 20 times); the
-// rounds as above, then where a JPEG file's time has its floor, one thread
-// over the folder's JPEGs held in memory: the decode reduced by 1/8 (the
-// entropy decode with the least IDCT; no preview is made from less) and by
-// 1/4 (the preview's 256 x 192 of these files), per file beside exiftool's
-// time per file, and the scan's ceiling with 4 generator instances that did
-// nothing but that decode.
+// rounds as above, then where a JPEG file's time has its floor, one caller
+// (with the threads the decode itself takes) over the folder's JPEGs held
+// in memory: the decode reduced by 1/8 (the entropy decode with the least
+// IDCT; no preview is made from less) and by 1/4 (the preview's 256 x 192
+// of these files; also on one thread), per file beside exiftool's time per
+// file, and the scan's ceiling with 4 generator instances that did nothing
+// but that decode.
 //
 // With BENCH_SMOKE set and no folder named, one round over the corpus's
 // eight orientation pictures (ORVISTO_CORPUS), or over three files it
@@ -55,6 +56,7 @@
 #include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/jpegDecode.h"
+#include "platform/jpegFast.h"
 #include "platform/process.h"
 #include "prefs/options.h"
 #include "scan/scanInFlight.h"
@@ -128,7 +130,7 @@ bool makeJpegFolder(const std::string& folder) {
   return true;
 }
 
-// Milliseconds per file of one thread decoding every JPEG reduced to
+// Milliseconds per file of one caller decoding every JPEG reduced to
 // eighths/8 into one buffer, by the picture layer's decode or by libjpeg
 // alone (its reference); -1 when one fails.
 using reducedDecode = bool (*)(const uint8_t*, size_t, uint32_t, const pf::jpegTarget&, pf::jpegInfo*);
@@ -359,18 +361,23 @@ int main(int argc, char** argv) {
       if (whole) jpegs.push_back(std::move(bytes));
     }
     if (!jpegs.empty()) {
-      figures eighth, quarter, libEighth, libQuarter;
+      figures eighth, quarter, libEighth, libQuarter, quarterInOne;
       for (int round = 0; round < rounds; ++round) {
         eighth.v.push_back(decodeMsPerFile(jpegs, 1));
         libEighth.v.push_back(decodeMsPerFile(jpegs, 1, pf::jpegDecodeReducedByLibjpeg));
         quarter.v.push_back(decodeMsPerFile(jpegs, 2));
         libQuarter.v.push_back(decodeMsPerFile(jpegs, 2, pf::jpegDecodeReducedByLibjpeg));
+        pf::jpegFastForcePieces(1);
+        quarterInOne.v.push_back(decodeMsPerFile(jpegs, 2));
+        pf::jpegFastForcePieces(0);
       }
-      decoded = eighth.min() > 0 && quarter.min() > 0 && libEighth.min() > 0 && libQuarter.min() > 0;
+      decoded = eighth.min() > 0 && quarter.min() > 0 && libEighth.min() > 0 && libQuarter.min() > 0 &&
+                quarterInOne.min() > 0;
       const double exiftoolMs = exiftool.v.empty() ? -1 : exiftool.min() * 1000.0 / double(files);
-      std::printf("  JPEG floor, one thread, %zu files (ms per file, min/median): decode 1/8 %.3f/%.3f, "
-                  "1/4 %.3f/%.3f; exiftool %.3f\n",
-                  jpegs.size(), eighth.min(), eighth.median(), quarter.min(), quarter.median(), exiftoolMs);
+      std::printf("  JPEG floor, one caller (the decode's own threads), %zu files (ms per file, min/median): "
+                  "decode 1/8 %.3f/%.3f, 1/4 %.3f/%.3f (on one thread %.3f/%.3f); exiftool %.3f\n",
+                  jpegs.size(), eighth.min(), eighth.median(), quarter.min(), quarter.median(), quarterInOne.min(),
+                  quarterInOne.median(), exiftoolMs);
       std::printf("  libjpeg alone, the same decodes: 1/8 %.3f/%.3f, 1/4 %.3f/%.3f; ours/libjpeg (min) 1/8 %.2f, "
                   "1/4 %.2f\n",
                   libEighth.min(), libEighth.median(), libQuarter.min(), libQuarter.median(),

@@ -1326,8 +1326,11 @@ workerPool* thePool() {
 
 std::atomic<uint32_t> forcedPieces{0};
 
-// Below this much entropy-coded data a picture is decoded in one.
-constexpr size_t kSplitBytes = 48 * 1024;
+// Below this much entropy-coded data a picture is decoded in one: a
+// split pays down to pictures of some 6 KB (120 x 90 at quality 90: 0.055
+// against 0.068 ms), and below 8 KB what it saves is no more than the
+// noise of waking the threads on a busy machine.
+constexpr size_t kSplitBytes = 8 * 1024;
 
 void runJobs(workerPool* pool, uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
   if (pool) pool->run(jobs, fn, context);
