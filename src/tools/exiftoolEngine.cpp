@@ -111,7 +111,7 @@ strBlock readWith(std::vector<std::u16string> args, const strBlock& path, bool t
   readArguments(&args, path, plan);
   logStr(logDetail, strFromView(argLine(args), true), plan.timeoutMs, 1, LOGSRC, __LINE__);
   const uint8_t mode = toFile ? uPrcTempFile : uPrcPipe;
-  if (xftKeptResult kept; xftKeptRun(args, plan.timeoutMs, &kept)) {
+  if (xftKeptResult kept; xftKeptRun(args, plan.timeoutMs, &kept, true)) {
     // Standard output and standard error together, as a run of its own gives them.
     kept.out += kept.err;
     return uPrcOutputText(kept.out, mode, 0);
@@ -260,7 +260,7 @@ void xftReadXmlAhead(const strBlock& path) {
   const xftReadPlan plan = xftPlanRead(path);
   std::vector<std::u16string> args(std::begin(kXmlOptions), std::end(kXmlOptions));
   readArguments(&args, path, plan);
-  xftKeptSendAhead(args, plan.timeoutMs);
+  xftKeptSendAhead(args, plan.timeoutMs, true);
 }
 
 strBlock xftReadMxfXml(strBlock path, int32_t selector) {

@@ -101,7 +101,14 @@ struct xftKeptResult {
 // is switched off or cannot be started, or an argument does not fit one line
 // of the argument file (a line break, white space or '#' at its start, a
 // carriage return at its end) or the file is not absolute (logged).
-bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result);
+// inFile: standard output goes into a file of ours (exiftool's "-w+"), and
+// the answer is taken once the mark on standard error has come: exiftool
+// closes that file before it writes the mark, while its standard output
+// waits for a flush that, at its first request, first loads a module. An
+// answer whose file stayed empty (nothing was read) is asked again on
+// standard output, where a run of its own gives it.
+bool xftKeptRun(const std::vector<std::u16string>& args, uint32_t timeoutMs, xftKeptResult* result,
+                bool inFile = false);
 
 // Starts this thread's kept exiftool ahead of its first request, for a
 // thread that will read soon: Perl and its modules then load while the
@@ -114,7 +121,7 @@ bool xftStartKept();
 // takes its answer, so the caller works while exiftool reads. A different
 // request first reads that answer and drops it. Nothing when the command has
 // to be a run of its own.
-void xftKeptSendAhead(const std::vector<std::u16string>& args, uint32_t timeoutMs);
+void xftKeptSendAhead(const std::vector<std::u16string>& args, uint32_t timeoutMs, bool inFile = false);
 
 // Ends this thread's kept exiftool ("-stay_open False", killed when it does
 // not end within a second); the next request starts one again.
