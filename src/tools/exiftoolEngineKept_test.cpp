@@ -167,14 +167,16 @@ TEST(KeptExiftool, AnswersAsRunsOfTheirOwnForWrittenFiles) {
 // files carry such stand-ins): both ways give no picture, the kept exiftool
 // is asked once (the Canon file's one PreviewImage is not asked for a second
 // time as the preview, which would give what the preview mode gives), and no
-// file is left in the private temp folder.
+// file is left in the private temp folder. The Minolta file's one preview is
+// listed at 26 bytes under a name exiftool gives out only as a JPEG: it is
+// not asked for at all, and exiftool itself, asked, gives nothing.
 int g_requests = 0;
 void countRequest(int) { ++g_requests; }
 
 TEST(KeptExiftool, RefusedPicturesCostOneRequestAndLeaveNothing) {
   const std::string corpus = testenv::corpusDir();
   if (corpus.empty() || !haveTools()) GTEST_SKIP() << "corpus or tools absent";
-  for (const char* name : {"Minolta.mrw", "CanonRaw.cr3"}) {
+  for (const auto& [name, asked] : {std::pair{"Minolta.mrw", 0}, std::pair{"CanonRaw.cr3", 1}}) {
     const std::string file = corpus + "/exiftool-images/" + name;
     if (!fs::exists(file)) continue;
     SCOPED_TRACE(name);
@@ -185,7 +187,12 @@ TEST(KeptExiftool, RefusedPicturesCostOneRequestAndLeaveNothing) {
     g_requests = 0;
     blob automatic, preview;
     automatic.b = xftThumbnail(path.s, 0, &automatic.size, false, xftPreviewAuto, &xml, false, nullptr);
-    EXPECT_EQ(g_requests, 1);
+    EXPECT_EQ(g_requests, asked);
+    if (!asked) {
+      const pf::runResult r = tool("exiftool", {"-q", "-q", "-b", "-Preview:PreviewImage", file});
+      EXPECT_TRUE(r.ok());
+      EXPECT_EQ(r.out, "");
+    }
     preview.b = xftThumbnail(path.s, 0, &preview.size, false, xftPreviewPreview, &xml, false, nullptr);
     xftSetKeptRequestHook(nullptr);
     memFreeDA(&xml);

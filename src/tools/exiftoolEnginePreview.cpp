@@ -34,6 +34,47 @@ static_assert(sizeof kPictureTags / sizeof *kPictureTags == 25, "the 25 names of
 constexpr const char16_t* kId3Pictures[] = {u"ID3v2_2:Picture", u"ID3v2_3:Picture", u"ID3v2_4:Picture"};
 constexpr const char16_t* kCoverTags[] = {u"QuickTime:CoverArt", u"ItemList:CoverArt", u"CoverArt"};
 
+// Pictures that exiftool gives out only when their bytes begin as a JPEG's
+// do (every definition of the name in exiftool takes its bytes through its
+// JPEG check, which answers a refused one with nothing), and the fewest
+// bytes of a JPEG that any decoder takes: the start, one quantisation table,
+// a frame of one component and a scan (2 + 69 + 13 + 10).
+constexpr const char16_t* kJpegOnlyTags[] = {u"Minolta:PreviewImage"};
+constexpr uint64_t smallestJpeg = 94;
+
+// The byte count of a binary value as the XML lists it, or -1.
+int64_t listedBytes(view value) {
+  constexpr view head = u"(Binary data ", tail = u" bytes, use -b option to extract)";
+  if (!value.starts_with(head) || !value.ends_with(tail) || value.size() <= head.size() + tail.size()) return -1;
+  const view digits = value.substr(head.size(), value.size() - head.size() - tail.size());
+  if (digits.size() > 9 || digits.find_first_not_of(u"0123456789") != view::npos) return -1;
+  return int64_t(strViewToUInt(digits));
+}
+
+// True when the extraction can give nothing that decodes, so that it need
+// not be asked: every element it could take ("<group>:PreviewImage" of any
+// group for the preview mode, else the tag's own) is one exiftool gives out
+// only as a JPEG, listed at fewer bytes than any JPEG has.
+bool nothingToTake(view xml, const std::u16string& tag, bool preview) {
+  const std::u16string name = preview ? std::u16string(u":PreviewImage>") : tag + u">";
+  bool any = false;
+  for (size_t at = xml.find(name); at != view::npos; at = xml.find(name, at + name.size())) {
+    const size_t open = xml.rfind(u'<', at);
+    if (open == view::npos) return false;
+    const view element = xml.substr(open + 1, at + name.size() - 1 - (open + 1));
+    if (element.starts_with(u"/")) continue;  // the closing one
+    if (!preview && element != tag) continue;
+    bool jpegOnly = false;
+    for (const char16_t* t : kJpegOnlyTags) jpegOnly = jpegOnly || element == t;
+    const size_t valueAt = at + name.size(), end = xml.find(u"</", valueAt);
+    if (!jpegOnly || end == view::npos) return false;
+    const int64_t n = listedBytes(xml.substr(valueAt, end - valueAt));
+    if (n < 0 || uint64_t(n) >= smallestJpeg) return false;
+    any = true;
+  }
+  return any;
+}
+
 bool isAudioKind(uint32_t code) {
   static constexpr uint32_t kinds[] = {0x2E414143, 0x2E414946, 0x41494646, 0x2E425746, 0x2E434441, 0x2E444646,
                                        0x2E445346, 0x2E445353, 0x464C4143, 0x2E4D3441, 0x2E4D3442, 0x2E4D3450,
@@ -206,10 +247,19 @@ imgBlob extract(const attempt& a, int32_t mode) {
   args.push_back(xftFileArgument(a.path));
 
   // The picture comes on standard output alone; what exiftool says on
-  // standard error goes to the log, not into the picture.
+  // standard error goes to the log, not into the picture. A picture that
+  // could only be refused is answered as exiftool answers a refused one:
+  // nothing, and no error.
   strBlock capture{};
   statusCode st = stFail;
-  if (!keptExtraction(args, &capture, &st)) {
+  const view listed = a.xmlHolder ? strView(*a.xmlHolder) : view{};
+  const bool refused = (mode == xftPreviewAuto && !tag.empty() && nothingToTake(listed, tag, false)) ||
+                       (mode == xftPreviewPreview && nothingToTake(listed, {}, true));
+  if (refused) {
+    st = stOk;
+    logMsg(logDetail, "XFT: the listed picture is smaller than any JPEG; exiftool would give nothing.", mode, 0,
+           LOGSRC, __LINE__);
+  } else if (!keptExtraction(args, &capture, &st)) {
     std::vector<strBlock> argv;
     for (const auto& w : args) argv.push_back(strFromView(w, true));
     strBlock program = xftPath();
@@ -217,7 +267,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
     memFreeDA(&program);
   }
   if (st != stOk) logErr(st, LOGSRC, __LINE__);
-  if (a.verbose) {
+  if (a.verbose && !refused) {
     strBlock line = xftPath();
     strAppendWChar(&line, u' ');
     strAppendView(&line, argLine(args));
@@ -225,9 +275,10 @@ imgBlob extract(const attempt& a, int32_t mode) {
     logStr(logNormal, line, msSince(t0), st, LOGSRC, __LINE__);
   }
 
-  // The capture file gets its ".jpg" beside it in the private temp folder.
+  // The capture file gets its ".jpg" beside it in the private temp folder
+  // (none without a capture file).
   strBlock jpg = strDuplicate(capture);
-  strAppendWide(&jpg, u".jpg");
+  if (strLength(capture)) strAppendWide(&jpg, u".jpg");
   bool moved = strLength(capture) && feMove(capture, jpg, false, nullptr) == stOk;
   if (strLength(capture) && !moved) feDelete(capture, false);
   memFreeDA(&capture);
@@ -265,7 +316,7 @@ imgBlob extract(const attempt& a, int32_t mode) {
       logMsgStr(logNormal, strFromView(argLine(args), true), "exiftool command used: ", 0, st, msSince(t0), LOGSRC,
                 __LINE__);
   }
-  feDelete(jpg, false);
+  if (strLength(jpg)) feDelete(jpg, false);
   memFreeDA(&jpg);
   if (a.size) *a.size = work;
 
