@@ -35,6 +35,8 @@ struct fakeGenerator {
   std::set<uint32_t> instancesUsed;
   std::vector<uint32_t> started, stopped;
   std::vector<std::string> paths;  // every file read, in the order reads began
+  std::set<uint32_t> busy;         // instances reading now
+  bool overlapped = false;         // an instance was asked while it read
 } *g_gen = nullptr;
 
 std::string nameOf(const strBlock& path) {
@@ -52,11 +54,16 @@ statusCode fakeRequest(uint32_t instance, const strBlock& path, uint32_t typeCod
     std::lock_guard l(g_gen->lock);
     g_gen->instancesUsed.insert(instance);
     g_gen->paths.push_back(strToFileName(path));
+    if (!g_gen->busy.insert(instance).second) g_gen->overlapped = true;
   }
   const std::string name = nameOf(path);
   std::this_thread::sleep_for(
       std::chrono::milliseconds(name.starts_with("hang") ? 150 : name.starts_with("slow") ? 200 : 5));
   --g_gen->inWork;
+  {
+    std::lock_guard l(g_gen->lock);
+    g_gen->busy.erase(instance);
+  }
   if (name.starts_with("crash") || name.starts_with("hang")) return stGenNoAnswer;
   if (name.starts_with("empty")) return stFail;  // answered without data
   out->metadataMark = 1;
@@ -152,6 +159,7 @@ class inFlightTest : public ::testing::Test {
     // The helpers stop their instances while the scan goes on to its catalog.
     EXPECT_TRUE(helpersStopped()) << "the helpers' instances stop with the walk's end";
     scnFlightEnd(std::exchange(own.flight, nullptr));
+    EXPECT_FALSE(gen.overlapped) << "an instance was asked for a file while it read another";
     walked out;
     out.items.assign(reinterpret_cast<const char*>(own.itemTable.data), own.itemTable.count * sizeof(itemInfo));
     out.data.assign(reinterpret_cast<const char*>(own.itemData.data), own.itemData.used);
