@@ -963,10 +963,17 @@ struct pieceBuffers {
   }
 };
 
-struct piece {
+enum : int { kFree, kTaken, kTakenOver };
+
+// Each on cache lines of its own: its decoder writes its count of marks at
+// every MCU.
+struct alignas(64) piece {
   size_t begin = 0, end = 0;  // its own bytes
   uint32_t phase = 0;         // the restart state at its start
   pieceBuffers* buf = nullptr;
+  // Free, taken by its own job, or taken over by an earlier piece's decoder
+  // that came to it before a thread did (it is then not decoded).
+  std::atomic<int> state{kFree};
   std::atomic<int64_t> stuffed{-1};  // stuffed bytes in its own bytes, once counted
   std::atomic<uint32_t> marks{0};    // marks published
   std::atomic<bool> done{false};
@@ -1040,6 +1047,14 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
     if (*offset < 0) *offset = offsetBetween(s, d, *target);
     const int64_t q = m.bit - *offset;
     if (q < 0) return false;
+    // A piece no thread has begun is not waited for: this decoder goes on
+    // through it.
+    int free = kFree;
+    if (t.state.load(std::memory_order_acquire) == kFree &&
+        s.pieces[*target].state.compare_exchange_strong(free, kTakenOver, std::memory_order_acq_rel)) {
+      s.pieces[*target].stuffed.store(stuffedIn(s.data, s.length, t.begin, t.end), std::memory_order_release);
+      s.pieces[*target].done.store(true, std::memory_order_release);
+    }
     const mark* marks = t.buf->marks.get();
     uint32_t have = t.marks.load(std::memory_order_acquire);
     while (*cursor < have && marks[*cursor].bit < q) ++*cursor;
@@ -1071,6 +1086,8 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
 
 void decodePiece(split& s, uint32_t d) {
   piece& me = s.pieces[d];
+  int free = kFree;
+  if (!me.state.compare_exchange_strong(free, kTaken, std::memory_order_acq_rel)) return;
   me.stuffed.store(stuffedIn(s.data, s.length, me.begin, me.end), std::memory_order_release);
   const jpegFastFrame& f = *s.f;
   const plan& p = *s.p;
@@ -1082,7 +1099,7 @@ void decodePiece(split& s, uint32_t d) {
   alignas(16) int16_t block[72];
   clearBlock(block);
   uint32_t toGo = me.phase & 0xFFFFFF, next = me.phase >> 24;
-  uint32_t target = d + 1, cursor = 0, marks = 0;
+  uint32_t target = d + 1, cursor = 0, marks = 0, decoded = 0;
   int64_t offset = -1;
   size_t used = 0;
   for (;;) {
@@ -1132,8 +1149,9 @@ void decodePiece(split& s, uint32_t d) {
       continue;
     }
     used = size_t(out - b.words.get());
-    me.decoded = marks;
+    decoded = marks;
   }
+  me.decoded = decoded;
   me.done.store(true, std::memory_order_release);
 }
 
@@ -1247,9 +1265,10 @@ uint32_t threadsPerDecode() {
   return n;
 }
 
-// Worker threads made once and kept: a run hands out its jobs from the
-// last to the first (a piece's decoder waits only for later pieces, which
-// have then begun) to them and to the calling thread.
+// Worker threads made once and kept: a run hands out its jobs in order to
+// them and to the calling thread. (A piece's decoder waits only for later
+// pieces that a thread has begun; one that none has begun it decodes
+// itself, so no job waits for one that is not running.)
 class workerPool {
  public:
   explicit workerPool(uint32_t workers) {
@@ -1264,6 +1283,7 @@ class workerPool {
   void run(uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
     fn_ = fn;
     context_ = context;
+    jobs_ = jobs;
     finished_.store(0, std::memory_order_relaxed);
     const uint64_t generation = generation_.load(std::memory_order_relaxed) + 1;
     next_.store(generation << 32 | jobs, std::memory_order_release);
@@ -1273,8 +1293,13 @@ class workerPool {
     }
     wake_.notify_all();
     work(generation);
-    uint32_t spins = 0;
-    while (finished_.load(std::memory_order_acquire) != jobs) waitABit(&spins);
+    // The other jobs' end: a short while awake, then asleep until the last
+    // one ends.
+    for (int i = 0; i < 256 && finished_.load(std::memory_order_acquire) != jobs; ++i) _mm_pause();
+    if (finished_.load(std::memory_order_acquire) != jobs) {
+      std::unique_lock<std::mutex> l(lock_);
+      over_.wait(l, [&] { return finished_.load(std::memory_order_acquire) == jobs; });
+    }
   }
 
  private:
@@ -1283,8 +1308,12 @@ class workerPool {
     for (;;) {
       if (v >> 32 != generation || uint32_t(v) == 0) return;
       if (!next_.compare_exchange_weak(v, v - 1, std::memory_order_acq_rel)) continue;
-      fn_(context_, uint32_t(v) - 1);
-      finished_.fetch_add(1, std::memory_order_release);
+      const uint32_t jobs = jobs_;
+      fn_(context_, jobs - uint32_t(v));
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs) {
+        std::lock_guard<std::mutex> l(lock_);
+        over_.notify_one();
+      }
       v = next_.load(std::memory_order_acquire);
     }
   }
@@ -1294,7 +1323,7 @@ class workerPool {
       uint64_t g = generation_.load(std::memory_order_acquire);
       // Awake a short while for the picture's next step, asleep when the
       // decode is over.
-      for (int i = 0; i < 4000 && g == seen && decoding.load(std::memory_order_relaxed); ++i) {
+      for (int i = 0; i < 256 && g == seen && decoding.load(std::memory_order_relaxed); ++i) {
         _mm_pause();
         g = generation_.load(std::memory_order_acquire);
       }
@@ -1309,12 +1338,13 @@ class workerPool {
   }
 
   std::mutex lock_;
-  std::condition_variable wake_;
+  std::condition_variable wake_, over_;
   std::atomic<uint64_t> generation_{0};
   std::atomic<uint64_t> next_{0};  // the run's generation << 32 | jobs left
   std::atomic<uint32_t> finished_{0};
   void (*fn_)(void*, uint32_t) = nullptr;
   void* context_ = nullptr;
+  uint32_t jobs_ = 0;
 };
 
 // The pool, made at the first split decode and kept (never destroyed: its
@@ -1332,6 +1362,8 @@ std::atomic<uint32_t> forcedPieces{0};
 // noise of waking the threads on a busy machine.
 constexpr size_t kSplitBytes = 8 * 1024;
 
+// The jobs on the pool's threads, or else one after the other on this one,
+// from the last (so that the pieces' decoders still meet).
 void runJobs(workerPool* pool, uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
   if (pool) pool->run(jobs, fn, context);
   else
