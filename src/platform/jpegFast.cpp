@@ -1252,8 +1252,10 @@ void emitPart(split& s, uint32_t job) {
 // ---------------------------------------------------------------- threads
 
 // Pictures decoded at once by the program's generator instances: each
-// decode takes its share of the processors.
-constexpr int kPicturesAtOnce = 4, kMostThreads = 4;
+// decode takes its share of the processors. A picture is cut into twice as
+// many pieces as it has threads, so that a thread that comes late or is
+// held up on a busy machine leaves its later pieces to the others.
+constexpr int kPicturesAtOnce = 4, kMostThreads = 4, kPiecesPerThread = 2;
 
 uint32_t threadsPerDecode() {
   static const uint32_t n = [] {
@@ -1278,7 +1280,7 @@ class workerPool {
   std::mutex use;
   std::atomic<bool> decoding{false};
   // The split decode's buffers of each piece, kept between pictures.
-  pieceBuffers buffers[kMostThreads];
+  pieceBuffers buffers[kPiecesPerThread * kMostThreads];
 
   void run(uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
     fn_ = fn;
@@ -1428,7 +1430,7 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
   std::vector<pieceBuffers> own;
   if (!pieces) return false;
-  if (!pool || count > kMostThreads) own.resize(count);
+  if (!pool || count > kPiecesPerThread * kMostThreads) own.resize(count);
   split s{};
   s.f = &f, s.p = &p, s.t = &t, s.data = data, s.length = length;
   s.total = p.mcusX * p.mcusY;
@@ -1473,7 +1475,7 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
   const uint32_t forced = forcedPieces.load(std::memory_order_relaxed);
   if (forced > 1) return decodeSplit(f, p, *t, data, length, rows, stride, forced, true);
   if (!forced && threadsPerDecode() > 1 && length >= kSplitBytes)
-    return decodeSplit(f, p, *t, data, length, rows, stride, threadsPerDecode(), false);
+    return decodeSplit(f, p, *t, data, length, rows, stride, threadsPerDecode() * kPiecesPerThread, false);
   return decodeInOne(f, p, *t, data, length, rows, stride);
 }
 
