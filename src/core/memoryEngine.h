@@ -191,12 +191,14 @@ fdaGot memGetFDASearched(FDA* f, uint32_t id, uint32_t type);
 
 // Inside the memory engine (memoryEngineFDAIndex.h, which checks the layout):
 // the index DA's cache pair of a store with an index state names the slot
-// that holds the state, and the slot begins with these fields, which
-// memGetFDA reads without a call.
+// that holds the state (the index, below -1, which no DA search writes or
+// takes for a hit) and the id of the state's first table point (the key), and
+// the slot begins with these fields, which memGetFDA reads without a call.
 namespace fdaSlotRef {
-constexpr uint32_t tagKey = 0xFDA1DE5Cu;  // the key; the index: top bit, generation, address
-constexpr unsigned addressBits = 47, alignmentBits = 0;
-constexpr uint64_t generationMask = 0xFFFF;
+// The index: the top bit, then whether the table is the index's own points,
+// the generation (15 bits) and the address (47 bits).
+constexpr unsigned addressBits = 47, alignmentBits = 0, ownPointsBit = 62;
+constexpr uint64_t generationMask = 0x7FFF;
 struct head {
   uint32_t generation;  // an atomic word
   uint32_t number;
@@ -235,6 +237,12 @@ inline fdaGot runOf(uint8_t* d, uint64_t used, uint64_t off, uint64_t next, fdaE
   return {nullptr, 0, stNotFound};
 }
 
+inline uint64_t word(const char* p) {
+  uint64_t w;
+  __builtin_memcpy(&w, p, sizeof w);
+  return w;
+}
+
 // The two short roads of memGetFDA (see there), else the whole search.
 inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
   if (f) {
@@ -259,43 +267,47 @@ inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
       // still carries the same reference and describes this buffer and
       // these used bytes. Then the table holds the first offset of every id
       // (a state without one has no table size), and an id whose place in
-      // it holds another id's offset is left to the whole search.
+      // it holds another id's offset is left to the whole search. The pair's
+      // key is the table's first id, and the reference tells whether the
+      // table is the index's own points (then their buffer in this record is
+      // the state's: the reference changes when it moves), so the place and
+      // the points are found in the record while the slot is read beside them.
       char* const index = base + offsetof(FDA, index);
-      const uint32_t key = __atomic_load_n(reinterpret_cast<uint32_t*>(index + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
+      const uint32_t first = __atomic_load_n(reinterpret_cast<uint32_t*>(index + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
       const int64_t tag = __atomic_load_n(reinterpret_cast<int64_t*>(index + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
-      if (key == tagKey && tag < -1) {
+      if (tag < -1) {
         const char* const slot =
             reinterpret_cast<const char*>((uint64_t(tag) & ((1ull << addressBits) - 1)) << alignmentBits);
         const int64_t live = __atomic_load_n(reinterpret_cast<const int64_t*>(slot + offsetof(head, tag)), __ATOMIC_ACQUIRE);
-        uintptr_t stateData;
-        uint64_t stateUsed, tableSize;
+        const uint64_t place = uint64_t(id) - first;
+        if (((uint64_t(live) ^ uint64_t(tag)) | (word(slot + offsetof(head, data)) ^ reinterpret_cast<uintptr_t>(d)) |
+             (word(slot + offsetof(head, used)) ^ used)) != 0 ||
+            place >= word(slot + offsetof(head, tableSize)))
+          goto whole;
         const char* table;
-        uint32_t firstId;
-        __builtin_memcpy(&stateData, slot + offsetof(head, data), sizeof stateData);
-        __builtin_memcpy(&stateUsed, slot + offsetof(head, used), sizeof stateUsed);
-        __builtin_memcpy(&table, slot + offsetof(head, table), sizeof table);
-        __builtin_memcpy(&tableSize, slot + offsetof(head, tableSize), sizeof tableSize);
-        __builtin_memcpy(&firstId, slot + offsetof(head, firstId), sizeof firstId);
-        const uint64_t place = uint64_t(id) - firstId;
-        if (((uint64_t(live) ^ uint64_t(tag)) | (stateData ^ reinterpret_cast<uintptr_t>(d)) | (stateUsed ^ used)) == 0 &&
-            place < tableSize) {
-          uint64_t off;
-          __builtin_memcpy(&off, table + place * sizeof(fdaIndexPoint) + offsetof(fdaIndexPoint, offset), sizeof off);
-          if (off + fdaHeaderSize <= used) {
-            __builtin_memcpy(&e, d + off, sizeof e);
-            // As the search, which caches a first entry only when it is whole.
-            const uint64_t next = off + fdaHeaderSize + e.length;
-            if (e.id == id && next <= used) {
-              __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
-              __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(off),
-                               __ATOMIC_RELAXED);
-              return runOf(d, used, off, next, e, type);
-            }
+        if (uint64_t(tag) >> ownPointsBit & 1) [[likely]] {
+          __builtin_memcpy(&table, index + offsetof(DA, data), sizeof table);
+        } else {
+          __asm__ volatile("");  // a branch, not a choice that waits for the slot
+          __builtin_memcpy(&table, slot + offsetof(head, table), sizeof table);
+        }
+        uint64_t off;
+        __builtin_memcpy(&off, table + place * sizeof(fdaIndexPoint) + offsetof(fdaIndexPoint, offset), sizeof off);
+        if (off + fdaHeaderSize <= used) {
+          __builtin_memcpy(&e, d + off, sizeof e);
+          // As the search, which caches a first entry only when it is whole.
+          const uint64_t next = off + fdaHeaderSize + e.length;
+          if (e.id == id && next <= used) {
+            __atomic_store_n(reinterpret_cast<uint32_t*>(base + offsetof(FDA, cacheId)), id, __ATOMIC_RELAXED);
+            __atomic_store_n(reinterpret_cast<int64_t*>(base + offsetof(FDA, cacheOffset)), int64_t(off),
+                             __ATOMIC_RELAXED);
+            return runOf(d, used, off, next, e, type);
           }
         }
       }
     }
   }
+whole:
   return memGetFDASearched(f, id, type);
 }
 }  // namespace fdaSlotRef

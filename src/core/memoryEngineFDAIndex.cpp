@@ -15,7 +15,6 @@ std::atomic<bool> g_designedOnly{false};
 
 using fdaSlots::chunkSlots;
 using fdaSlots::maxChunks;
-using fdaSlots::tagKey;
 using stateSlot = fdaSlots::slot;
 
 // The slots, a chunk at a time, under the lock; chunks are never freed.
@@ -58,9 +57,22 @@ bool addressFits(const stateSlot* s) {
   return (a & ((uintptr_t(1) << alignmentBits) - 1)) == 0 && (a >> alignmentBits) >> addressBits == 0;
 }
 
-int64_t tagOf(const stateSlot* s, uint32_t generation) {
-  return static_cast<int64_t>(0x8000000000000000ull | (uint64_t(generation & generationMask) << addressBits) |
+int64_t tagOf(const stateSlot* s, uint32_t generation, bool ownPoints) {
+  return static_cast<int64_t>(0x8000000000000000ull | (uint64_t(ownPoints) << fdaSlots::ownPointsBit) |
+                              (uint64_t(generation & generationMask) << addressBits) |
                               (reinterpret_cast<uintptr_t>(s) >> alignmentBits));
+}
+
+// Whether the state's table is the index's own points.
+bool ownPoints(const fdaIndexState* s) { return s->table && !s->sampled; }
+
+// The slot's next generation, as the reference of the state it now holds.
+int64_t nextTag(stateSlot* slot, bool own) {
+  const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & generationMask;
+  slot->generation.store(generation, std::memory_order_release);
+  const int64_t tag = tagOf(slot, generation, own);
+  slot->tag.store(tag, std::memory_order_release);
+  return tag;
 }
 
 // The slot and generation the index refers to; false when it refers to none.
@@ -68,7 +80,7 @@ bool referenceOf(const FDA* f, stateSlot** slot, uint32_t* generation) {
   uint32_t key;
   int64_t index;
   readPair(indexOf(f), &key, &index);
-  if (key != tagKey || index >= -1) return false;
+  if (index >= -1) return false;
   const auto bits = static_cast<uint64_t>(index);
   *slot = reinterpret_cast<stateSlot*>((bits & ((1ull << addressBits) - 1)) << alignmentBits);
   *generation = static_cast<uint32_t>((bits >> addressBits) & generationMask);
@@ -77,9 +89,13 @@ bool referenceOf(const FDA* f, stateSlot** slot, uint32_t* generation) {
 
 fdaIndexState* referenced(const FDA* f) { return fdaReferenced(f); }
 
-// Points the table at the points of every id as they are now.
-void refreshTable(const FDA* f, fdaIndexState* s) {
-  const DA* index = indexOf(f);
+// Points the table at the points of every id as they are now. The cache
+// pair's key follows the table's first id; its reference takes a new
+// generation when the table is, or was, the index's own points and they moved.
+void refreshTable(FDA* f, fdaIndexState* s) {
+  DA* index = indexOf(f);
+  const fdaIndexPoint* const before = s->table;
+  const bool wasOwn = ownPoints(s);
   if (!s->sorted) {
     s->table = nullptr;
     s->tableSize = 0;
@@ -91,6 +107,15 @@ void refreshTable(const FDA* f, fdaIndexState* s) {
     s->tableSize = index->count;
   }
   if (s->table) std::memcpy(&s->firstId, &s->table[0].id, sizeof s->firstId);
+  stateSlot* slot;
+  uint32_t generation;
+  if (!referenceOf(f, &slot, &generation) || &slot->state != s) return;  // not attached yet
+  uint32_t key;
+  int64_t ref;
+  readPair(index, &key, &ref);
+  const bool own = ownPoints(s);
+  if (own != wasOwn || (own && s->table != before)) ref = nextTag(slot, own);
+  writePair(index, s->firstId, ref);
 }
 
 // ---- points -------------------------------------------------------------------------
@@ -225,10 +250,7 @@ void fdaAttachState(FDA* f, uint32_t limit, bool sorted, bool sampled, std::vect
   s.sampled = sampled;
   if (sampled) s.every = std::move(firstOffsets);
   refreshTable(f, &s);
-  const uint32_t generation = (slot->generation.load(std::memory_order_relaxed) + 1) & generationMask;
-  slot->generation.store(generation, std::memory_order_release);
-  slot->tag.store(tagOf(slot, generation), std::memory_order_release);
-  writePair(indexOf(f), tagKey, tagOf(slot, generation));
+  writePair(indexOf(f), s.firstId, nextTag(slot, ownPoints(&s)));
 }
 
 void fdaReleaseState(FDA* f) {

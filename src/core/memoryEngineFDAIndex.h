@@ -8,8 +8,9 @@
 // the limit), a table with the first offset of every id. The index DA's
 // search cache pair carries a reference to the state (the address of the
 // slot that holds it and the slot's generation, as a negative index that no
-// search takes for a hit), so the state travels with the FDA record when the
-// record is copied, as the buffer does, and a search reaches it in one step. A state that no longer matches its store (another buffer, other used
+// search takes for a hit, beside the id of the table's first point as the
+// key), so the state travels with the FDA record when the record is copied,
+// as the buffer does, and a search reaches it in one step. A state that no longer matches its store (another buffer, other used
 // bytes) reads as none, and the store falls back to the designed paths.
 //
 // After a single change the index is adjusted: the offsets of the points
@@ -56,10 +57,15 @@ struct alignas(64) slot {
   fdaIndexState state;
 };
 constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
-// The reference: a key no search asks for together with an index below -1,
-// which memFindDA never takes for a hit. The index holds the top bit, the
-// slot's generation (16 bits) and the slot's address (47 bits, its low six zero).
-using fdaSlotRef::tagKey;
+// The reference: an index below -1, which no DA routine writes and memFindDA
+// never takes for a hit. The index holds the top bit, whether the state's
+// table is the index's own points, the slot's generation (15 bits) and the
+// slot's address (47 bits, its low six zero); the key beside it is the id of
+// the state's first table point (`firstId`). When the index's own points move
+// to another buffer, the slot takes a new generation and the index a new
+// reference, so a copy of the record that still names the old buffer no
+// longer matches.
+using fdaSlotRef::ownPointsBit;
 using fdaSlotRef::addressBits;
 using fdaSlotRef::alignmentBits;
 using fdaSlotRef::generationMask;
@@ -80,9 +86,8 @@ static_assert(offsetof(slot, generation) == offsetof(fdaSlotRef::head, generatio
 // The state the index refers to, whether or not it matches the store.
 inline fdaIndexState* fdaReferenced(const FDA* f) {
   const char* base = reinterpret_cast<const char*>(f) + offsetof(FDA, index);
-  const uint32_t key = __atomic_load_n(reinterpret_cast<const uint32_t*>(base + offsetof(DA, cacheKey)), __ATOMIC_RELAXED);
   const int64_t tag = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
-  if (key != fdaSlots::tagKey || tag >= -1) return nullptr;
+  if (tag >= -1) return nullptr;
   const auto bits = static_cast<uint64_t>(tag);
   auto* s = reinterpret_cast<fdaSlots::slot*>((bits & ((1ull << fdaSlots::addressBits) - 1)) << fdaSlots::alignmentBits);
   const auto generation = static_cast<uint32_t>((bits >> fdaSlots::addressBits) & fdaSlots::generationMask);

@@ -620,9 +620,10 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
   const int shape = GetParam();
   std::mt19937 rng(1000 + shape);
   // Shapes: a small store (one point per id), a large one with dense ids and
-  // one with sparse ids (sampled points), and a large one indexed with a
-  // limit of its own.
-  const uint32_t ids = shape == 0 ? 300 : 6000;
+  // one with sparse ids (sampled points), a large one indexed with a limit of
+  // its own, and one a few ids below the limit, whose points outgrow the room
+  // of the index as ids come.
+  const uint32_t ids = shape == 0 ? 300 : shape == 4 ? 4090 : 6000;
   const uint32_t gap = shape == 2 ? 37 : 1;
   const uint32_t limit = shape == 3 ? 500 : 0;
   FDA fast, slow;
@@ -701,6 +702,28 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
       }
       ASSERT_EQ(first, int64_t(pts[i].offset)) << "point " << i << " id " << pts[i].id << " after " << what << " " << step;
     }
+  };
+
+  // Look-ups read a table of one point per id through the record's points
+  // while the record's reference is the slot's: the key is the table's first
+  // id, and when the points move, the reference changes, so a copy of the
+  // record made before no longer matches.
+  const uint8_t* pointsBefore = fast.index.data;
+  int64_t referenceBefore = fast.index.cacheIndex;
+  int moves = 0;
+  auto ownPointsFollow = [&](const char* what, int step) {
+    const fdaIndexState* s = fdaState(&fast);
+    if (s && s->table && !s->sampled) {
+      ASSERT_EQ(reinterpret_cast<const uint8_t*>(s->table), fast.index.data) << what << " " << step;
+      ASSERT_EQ(fast.index.cacheKey, s->firstId) << what << " " << step;
+      ASSERT_NE((uint64_t(fast.index.cacheIndex) >> fdaSlots::ownPointsBit) & 1, 0u) << what << " " << step;
+      if (fast.index.data != pointsBefore) {
+        ++moves;
+        ASSERT_NE(fast.index.cacheIndex, referenceBefore) << "the points moved under one reference: " << what << " " << step;
+      }
+    }
+    pointsBefore = fast.index.data;
+    referenceBefore = fast.index.cacheIndex;
   };
 
   std::string payload(64, 'p');
@@ -785,15 +808,19 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
       ++accelerated;
       if (shape == 0) validPoints(what, step);
     }
+    ownPointsFollow(what, step);
     sameSearches(step);
     if (HasFailure() || fast.used == 0) break;
   }
   EXPECT_GT(accelerated, 300) << "steps with the accelerated paths";
+  if (shape == 4) {
+    EXPECT_GT(moves, 0) << "the points never moved";
+  }
   memFreeFDA(&fast);
   memFreeFDA(&slow);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FdaAcceleration, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Shapes, FdaAcceleration, ::testing::Values(0, 1, 2, 3, 4));
 
 // ---- batches, merge, append ---------------------------------------------------------
 
