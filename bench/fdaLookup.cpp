@@ -96,14 +96,18 @@ enum class way { ours, designed, reference };
 // Each side's loop in a function of its own, aligned alike, so that a change
 // to one side's code does not move the other's loop in memory (which alone
 // moved the reference's time by a tenth between builds). Out: the sum of
-// the data pointers; the result: the sum of the lengths.
-__attribute__((noinline, aligned(64))) uint64_t readOurs(FDA* f, const std::vector<std::pair<uint32_t, uint32_t>>& order,
+// the data pointers; the result: the sum of the lengths. Ours reads through
+// a record of its own, as a caller's store (the same buffer and index; only
+// the cache is this round's).
+__attribute__((noinline, aligned(64))) uint64_t readOurs(const FDA& store,
+                                                         const std::vector<std::pair<uint32_t, uint32_t>>& order,
                                                          uint64_t* at) {
+  FDA f = store;
   uint64_t sum = 0, where = 0;
   for (auto [id, type] : order) {
     uint32_t length = 0;
     uint8_t* data = nullptr;
-    memGetFDA(f, id, type, &length, &data);
+    memGetFDA(&f, id, type, &length, &data);
     sum += length;
     where += reinterpret_cast<uintptr_t>(data);
   }
@@ -129,10 +133,10 @@ void readAll(benchmark::State& st, bool shuffled, way w) {
   const fixture& x = storeOf(static_cast<uint64_t>(st.range(0)));
   const auto& order = shuffled ? x.shuffled : x.inIdOrder;
   bool reference = w == way::reference;
-  FDA f = w == way::designed ? x.designed : x.store;  // the same buffer and index; only the cache is this run's
+  const FDA& f = w == way::designed ? x.designed : x.store;
   uint64_t sum = 0, at = 0;
   for (auto _ : st) {
-    sum = reference ? readReference(x, order, &at) : readOurs(&f, order, &at);
+    sum = reference ? readReference(x, order, &at) : readOurs(f, order, &at);
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(at);
   }
