@@ -195,10 +195,12 @@ fdaGot memGetFDASearched(FDA* f, uint32_t id, uint32_t type);
 // takes for a hit) and the id of the state's first table point (the key), and
 // the slot begins with these fields, which memGetFDA reads without a call.
 namespace fdaSlotRef {
-// The index: the top bit, then whether the table is the index's own points,
-// the generation (15 bits) and the address (47 bits).
-constexpr unsigned addressBits = 47, alignmentBits = 0, ownPointsBit = 62;
-constexpr uint64_t generationMask = 0x7FFF;
+// The index: the top bit, the generation (16 bits) and the address (47 bits,
+// of a slot aligned to 64 bytes), whose lowest bit tells whether the table is
+// the index's own points.
+constexpr unsigned addressBits = 47, alignmentBits = 0, ownPointsBit = 0;
+constexpr uint64_t generationMask = 0xFFFF;
+constexpr uint64_t addressMask = ((1ull << addressBits) - 1) & ~uint64_t(63);
 struct head {
   uint32_t generation;  // an atomic word
   uint32_t number;
@@ -277,13 +279,18 @@ inline fdaGot got(FDA* f, uint32_t id, uint32_t type) {
       const int64_t tag = __atomic_load_n(reinterpret_cast<int64_t*>(index + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
       if (tag < -1) {
         const char* const slot =
-            reinterpret_cast<const char*>((uint64_t(tag) & ((1ull << addressBits) - 1)) << alignmentBits);
-        const int64_t live = __atomic_load_n(reinterpret_cast<const int64_t*>(slot + offsetof(head, tag)), __ATOMIC_ACQUIRE);
-        const uint64_t place = uint64_t(id) - first;
-        if (((uint64_t(live) ^ uint64_t(tag)) | (word(slot + offsetof(head, data)) ^ reinterpret_cast<uintptr_t>(d)) |
-             (word(slot + offsetof(head, used)) ^ used)) != 0 ||
-            place >= word(slot + offsetof(head, tableSize)))
+            reinterpret_cast<const char*>((uint64_t(tag) & addressMask) << alignmentBits);
+        // One compare each, kept apart (the empty statements): each branch is
+        // foreseen, and no value is kept for another use.
+        if (__atomic_load_n(reinterpret_cast<const int64_t*>(slot + offsetof(head, tag)), __ATOMIC_ACQUIRE) != tag)
           goto whole;
+        __asm__ volatile("");
+        if (word(slot + offsetof(head, data)) != reinterpret_cast<uintptr_t>(d)) goto whole;
+        __asm__ volatile("");
+        if (word(slot + offsetof(head, used)) != used) goto whole;
+        __asm__ volatile("");
+        const uint64_t place = uint64_t(id) - first;
+        if (place >= word(slot + offsetof(head, tableSize))) goto whole;
         const char* table;
         if (uint64_t(tag) >> ownPointsBit & 1) [[likely]] {
           __builtin_memcpy(&table, index + offsetof(DA, data), sizeof table);

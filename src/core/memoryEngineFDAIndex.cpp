@@ -54,7 +54,7 @@ using fdaSlots::generationMask;
 // The slot's address fits the reference (it always does in a user address space).
 bool addressFits(const stateSlot* s) {
   const auto a = reinterpret_cast<uintptr_t>(s);
-  return (a & ((uintptr_t(1) << alignmentBits) - 1)) == 0 && (a >> alignmentBits) >> addressBits == 0;
+  return (a & 63) == 0 && (a >> alignmentBits) >> addressBits == 0;
 }
 
 int64_t tagOf(const stateSlot* s, uint32_t generation, bool ownPoints) {
@@ -82,7 +82,7 @@ bool referenceOf(const FDA* f, stateSlot** slot, uint32_t* generation) {
   readPair(indexOf(f), &key, &index);
   if (index >= -1) return false;
   const auto bits = static_cast<uint64_t>(index);
-  *slot = reinterpret_cast<stateSlot*>((bits & ((1ull << addressBits) - 1)) << alignmentBits);
+  *slot = reinterpret_cast<stateSlot*>((bits & fdaSlotRef::addressMask) << alignmentBits);
   *generation = static_cast<uint32_t>((bits >> addressBits) & generationMask);
   return true;
 }

@@ -58,9 +58,9 @@ struct alignas(64) slot {
 };
 constexpr uint32_t chunkSlots = 1024, maxChunks = 4096;
 // The reference: an index below -1, which no DA routine writes and memFindDA
-// never takes for a hit. The index holds the top bit, whether the state's
-// table is the index's own points, the slot's generation (15 bits) and the
-// slot's address (47 bits, its low six zero); the key beside it is the id of
+// never takes for a hit. The index holds the top bit, the slot's generation
+// (16 bits) and the slot's address (47 bits, its low six zero), whose lowest
+// bit tells whether the state's table is the index's own points; the key beside it is the id of
 // the state's first table point (`firstId`). When the index's own points move
 // to another buffer, the slot takes a new generation and the index a new
 // reference, so a copy of the record that still names the old buffer no
@@ -71,7 +71,9 @@ using fdaSlotRef::alignmentBits;
 using fdaSlotRef::generationMask;
 // memGetFDA reads the slot's first fields as fdaSlotRef::head lays them out.
 static_assert(std::is_standard_layout_v<slot> && std::is_standard_layout_v<fdaIndexState>, "slot layout");
-static_assert(alignof(slot) == 64 && alignof(slot) >= 1u << alignmentBits, "slot alignment");
+static_assert(alignof(slot) == 64 && alignof(slot) >= 1u << alignmentBits && (fdaSlotRef::addressMask & 63) == 0 &&
+                  ownPointsBit < 6,
+              "slot alignment");
 static_assert(offsetof(slot, generation) == offsetof(fdaSlotRef::head, generation) && sizeof(slot::generation) == 4 &&
                   offsetof(slot, number) == offsetof(fdaSlotRef::head, number) &&
                   offsetof(slot, tag) == offsetof(fdaSlotRef::head, tag) && sizeof(slot::tag) == 8 &&
@@ -89,7 +91,7 @@ inline fdaIndexState* fdaReferenced(const FDA* f) {
   const int64_t tag = __atomic_load_n(reinterpret_cast<const int64_t*>(base + offsetof(DA, cacheIndex)), __ATOMIC_RELAXED);
   if (tag >= -1) return nullptr;
   const auto bits = static_cast<uint64_t>(tag);
-  auto* s = reinterpret_cast<fdaSlots::slot*>((bits & ((1ull << fdaSlots::addressBits) - 1)) << fdaSlots::alignmentBits);
+  auto* s = reinterpret_cast<fdaSlots::slot*>((bits & fdaSlotRef::addressMask) << fdaSlots::alignmentBits);
   const auto generation = static_cast<uint32_t>((bits >> fdaSlots::addressBits) & fdaSlots::generationMask);
   if ((s->generation.load(std::memory_order_acquire) & fdaSlots::generationMask) != generation) return nullptr;
   return &s->state;
