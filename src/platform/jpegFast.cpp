@@ -937,6 +937,17 @@ struct pieceBuffers {
   std::unique_ptr<uint32_t[]> words;
   size_t wordCap = 0;
 
+  // Buffers past this size are given back after the picture, not kept.
+  // (Only the pages a piece writes are ever touched, a small share of its
+  // marks: kept buffers cost little memory and spare the next picture the
+  // page faults, a fifth of a 12-megapixel picture's time.)
+  static constexpr size_t kKept = size_t(64) << 20;
+  void trim() {
+    if (markCap * sizeof(mark) + wordCap * sizeof(uint32_t) <= kKept) return;
+    marks.reset(), words.reset();
+    markCap = wordCap = 0;
+  }
+
   bool reserve(size_t markCount, size_t wordCount) {
     if (markCap < markCount) {
       marks.reset(new (std::nothrow) mark[markCount]);
@@ -1413,13 +1424,17 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
     hold = std::unique_lock<std::mutex>(pool->use, std::try_to_lock);
     if (!hold.owns_lock()) pool = nullptr;
   }
+  // While it runs the workers stay awake between its steps; after it the
+  // buffers of a large picture are given back.
   struct running {
     workerPool* pool;
     explicit running(workerPool* p) : pool(p) {
       if (pool) pool->decoding.store(true, std::memory_order_relaxed);
     }
     ~running() {
-      if (pool) pool->decoding.store(false, std::memory_order_relaxed);
+      if (!pool) return;
+      pool->decoding.store(false, std::memory_order_relaxed);
+      for (pieceBuffers& b : pool->buffers) b.trim();
     }
   } during(pool);
   if (!pool && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
