@@ -58,10 +58,10 @@ bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths);
 bool jpegFastDecode(const jpegFastFrame& frame, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
                     size_t stride);
 
-// For the tests and the fuzz target: 0 (as made) leaves the choice to the
-// picture's size, 1 decodes every picture on one thread, n > 1 splits every
-// picture into n pieces (on the calling thread alone where the pool is in
-// use or there is none).
+// For the tests, the fuzz target and the benchmark: 0 (as made) leaves the
+// choice to the picture's size, 1 decodes every picture on one thread, n > 1
+// splits every picture into n pieces (on the calling thread alone where the
+// pool is in use or there is none).
 void jpegFastForcePieces(uint32_t pieces);
 
 }  // namespace pf
