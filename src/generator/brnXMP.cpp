@@ -14,6 +14,7 @@
 #include "generator/brnXMP.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -164,6 +165,9 @@ std::vector<std::string> brnXMPSidecarNames(std::string_view fileName) {
 std::string brnXMPFindSidecar(std::string_view fileName, bool nonEmpty) {
   for (const std::string& name : brnXMPSidecarNames(fileName)) {
     pf::fileInfo info{};
+    // Most names have no entry at all: one look-up of the name itself says
+    // so (the followed look-up falls back to it and would fail the same way).
+    if (pf::infoOfPath(name.c_str(), &info, false) != 0) continue;
     if (pf::infoOfPath(name.c_str(), &info) != 0 || info.isFolder) continue;
     if (nonEmpty && info.size == 0) continue;
     return name;
@@ -236,6 +240,14 @@ std::string_view brnXMPFindPacket(std::string_view window) {
   return window.substr(s, e + end.size() - s);
 }
 
+// The window's bytes, kept for the thread's later files: a window made per
+// file was zero-filled and its pages first touched for every file scanned.
+// Only the bytes a read put in it are looked at.
+static char* directWindow() {
+  thread_local std::unique_ptr<char[]> bytes(new char[brnXMPWindow]);
+  return bytes.get();
+}
+
 int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
   strBlock path = strFromFileName(fileName);
   uint32_t type = 0;
@@ -246,22 +258,22 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
   if (size > 0) {
     uint64_t fileSize = static_cast<uint64_t>(size);
     uint64_t w = std::min<uint64_t>(brnXMPWindow, fileSize);
-    std::string window(static_cast<size_t>(w), '\0');
+    char* bytes = directWindow();
+    std::string_view window(bytes, static_cast<size_t>(w));
     logMsg(logDetail, "trying XMP direct read, to find XMP data in first 256k of image file", 0, size, logSource,
            __LINE__);
     bool taken = false;
-    if (readFile(g.fd, 0, w, window.data(), false) == stOk) {
+    if (readFile(g.fd, 0, w, bytes, false) == stOk) {
       uint64_t windowOffset = 0;
       size_t marker = window.find("<x:xmpmeta ");
       bool moved = false;
-      if (marker != std::string::npos && marker > w / 3 && fileSize > w) {
+      if (marker != std::string_view::npos && marker > w / 3 && fileSize > w) {
         // The packet may run past this window: read one from the marker.
         windowOffset = marker;
         uint64_t n = std::min<uint64_t>(w, fileSize - windowOffset);
-        window.assign(static_cast<size_t>(n), '\0');
+        window = std::string_view(bytes, static_cast<size_t>(n));
         moved = true;
-        if (readFile(g.fd, windowOffset, n, window.data(), false) != stOk ||
-            window.compare(0, 11, "<x:xmpmeta ") != 0) {
+        if (readFile(g.fd, windowOffset, n, bytes, false) != stOk || !window.starts_with("<x:xmpmeta ")) {
           answer = -1;
           taken = true;
         }
@@ -270,7 +282,7 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
         // The packet starts at the marker found above (the moved window at
         // its start): the window before it is not searched again.
         std::string_view packet;
-        if (marker != std::string::npos) packet = brnXMPFindPacket(std::string_view(window).substr(moved ? 0 : marker));
+        if (marker != std::string_view::npos) packet = brnXMPFindPacket(window.substr(moved ? 0 : marker));
         if (!packet.empty() && (moved || contains(packet, "exif:") || contains(packet, "<dc:") ||
                                 contains(packet, "xmp:"))) {
           uint64_t at = windowOffset + static_cast<uint64_t>(packet.data() - window.data());
@@ -282,7 +294,7 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
         uint64_t tail = fileSize - w;
         logMsg(logDetail, "trying XMP direct read, to find XMP data in last 256k of image file",
                static_cast<int64_t>(tail), size, logSource, __LINE__);
-        if (readFile(g.fd, tail, w, window.data(), false) == stOk) {
+        if (readFile(g.fd, tail, w, bytes, false) == stOk) {
           std::string_view packet = brnXMPFindPacket(window);
           if (!packet.empty())
             answer = takePacket(path, type, packet, tail,

@@ -60,6 +60,13 @@ TEST(brnXMP, SidecarLookupOrder) {
   reading second;
   openFile(raw, &second);
   EXPECT_EQ(second.text(iptcObjectName), "second");
+
+  // A folder of the name is passed over; a link counts even where it leads
+  // nowhere (its read then finds nothing).
+  ASSERT_EQ(::mkdir((dir + "/a.CR2.xmp").c_str(), 0755), 0);
+  EXPECT_EQ(brnXMPFindSidecar(raw, true), dir + "/a.xmp");
+  ASSERT_EQ(::symlink((dir + "/gone").c_str(), (dir + "/a.CR2.XMP").c_str()), 0);
+  EXPECT_EQ(brnXMPFindSidecar(raw, true), dir + "/a.CR2.XMP");
 }
 
 TEST(brnXMP, SidecarOwnership) {
