@@ -343,43 +343,79 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
   return true;
 }
 
+// The 2x2 reduction's first pass over the eight columns at once: the
+// dequantized rows fit 16 bits (checked before), their products and sums 32.
+// Gives the lanes' out-of-window mask, a bit per byte: row 0 and 1 of
+// columns 0-3 in bits 0-15, of columns 4-7 in bits 16-31.
+[[gnu::always_inline]] inline uint32_t idct2Columns(const int16_t* in, const quantTable& t, int32_t (&ws)[2][8]) {
+  const __m128i* rows = reinterpret_cast<const __m128i*>(in);
+  const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
+  auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
+  const __m128i r0 = row(0), r1 = row(1), r3 = row(3), r5 = row(5), r7 = row(7);
+  auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
+  const __m128i k13 = pair(c3624, -c1272), k57 = pair(c0850, -c0720);
+  const __m128i oddLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r1, r3), k13),
+                                      _mm_madd_epi16(_mm_unpacklo_epi16(r5, r7), k57));
+  const __m128i oddHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r1, r3), k13),
+                                      _mm_madd_epi16(_mm_unpackhi_epi16(r5, r7), k57));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i evenLo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, r0), 16 - (kConstBits + 2));
+  const __m128i evenHi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, r0), 16 - (kConstBits + 2));
+  constexpr int n = kConstBits - kPass1Bits + 2;
+  const __m128i round = _mm_set1_epi32(1 << (n - 1));
+  const __m128i w0lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenLo, oddLo), round), n);
+  const __m128i w0hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenHi, oddHi), round), n);
+  const __m128i w1lo = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenLo, oddLo), round), n);
+  const __m128i w1hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenHi, oddHi), round), n);
+  const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
+  auto bad = [&](__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, high), _mm_cmpgt_epi32(low, a)),
+                        _mm_or_si128(_mm_cmpgt_epi32(b, high), _mm_cmpgt_epi32(low, b)));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0]), w0lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0] + 4), w0hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
+  return uint32_t(_mm_movemask_epi8(bad(w0lo, w1lo))) | (uint32_t(_mm_movemask_epi8(bad(w0hi, w1hi))) << 16);
+}
+
+// The 4x4 reduction's first pass: rows and columns 0, 1, 2, 3, 5, 6, 7 of
+// the dequantized block (at 0 ... 6) into four rows. True where a value of a
+// column from `firstColumn` on leaves the safe window.
+[[gnu::always_inline]] inline bool idct4Columns(const int16_t* in, const quantTable& t, int firstColumn,
+                                                int32_t (&ws)[4][7]) {
+  const int16_t* q = t.q;
+  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
+  int32_t z[7][7];
+  bool off = false;
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const int n = at[i] * 8 + at[j];
+      z[i][j] = int32_t(in[n]) * q[n];
+    }
+  for (int j = 0; j < 7; ++j) {
+    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
+    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
+    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
+    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
+    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
+    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
+    constexpr int n = kConstBits - kPass1Bits + 1;
+    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
+    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
+    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
+    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
+    if (j >= firstColumn)
+      for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
+  }
+  return off;
+}
+
 [[gnu::always_inline]] inline bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 2);
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[2][8];
-  bool off = false;
-  // The first pass over the eight columns at once: the dequantized rows fit
-  // 16 bits (checked above), their products and sums 32.
-  {
-    const __m128i* rows = reinterpret_cast<const __m128i*>(in);
-    const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
-    auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
-    const __m128i r0 = row(0), r1 = row(1), r3 = row(3), r5 = row(5), r7 = row(7);
-    auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
-    const __m128i k13 = pair(c3624, -c1272), k57 = pair(c0850, -c0720);
-    const __m128i oddLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r1, r3), k13),
-                                        _mm_madd_epi16(_mm_unpacklo_epi16(r5, r7), k57));
-    const __m128i oddHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r1, r3), k13),
-                                        _mm_madd_epi16(_mm_unpackhi_epi16(r5, r7), k57));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i evenLo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, r0), 16 - (kConstBits + 2));
-    const __m128i evenHi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, r0), 16 - (kConstBits + 2));
-    constexpr int n = kConstBits - kPass1Bits + 2;
-    const __m128i round = _mm_set1_epi32(1 << (n - 1));
-    const __m128i w0lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenLo, oddLo), round), n);
-    const __m128i w0hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenHi, oddHi), round), n);
-    const __m128i w1lo = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenLo, oddLo), round), n);
-    const __m128i w1hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenHi, oddHi), round), n);
-    const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
-    __m128i bad = zero;
-    for (__m128i w : {w0lo, w0hi, w1lo, w1hi})
-      bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(w, high), _mm_cmpgt_epi32(low, w)));
-    off = _mm_movemask_epi8(bad) != 0;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0]), w0lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0] + 4), w0hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
-  }
+  bool off = idct2Columns(in, t, ws) != 0;
   if (off) return false;
   for (int row = 0; row < 2; ++row) {
     const int32_t* w = ws[row];
@@ -398,31 +434,8 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
 [[gnu::always_inline]] inline bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 4);
   if (!dequantSafe(in, magnitude, t)) return false;
-  const int16_t* q = t.q;
-  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
-  int32_t z[7][7];
-  bool off = false;
-  for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 7; ++j) {
-      const int n = at[i] * 8 + at[j];
-      z[i][j] = int32_t(in[n]) * q[n];
-    }
-  // Rows and columns 0, 1, 2, 3, 5, 6, 7 of the block at 0 … 6.
   int32_t ws[4][7];
-  for (int j = 0; j < 7; ++j) {
-    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
-    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
-    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
-    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
-    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
-    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
-    constexpr int n = kConstBits - kPass1Bits + 1;
-    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
-    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
-    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
-    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
-    for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
-  }
+  bool off = idct4Columns(in, t, 0, ws);
   if (off) return false;
   for (int row = 0; row < 4; ++row) {
     const int32_t* w = ws[row];
@@ -785,36 +798,8 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
                                              uint32_t* rec) {
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[2][8];
-  const __m128i* rows = reinterpret_cast<const __m128i*>(in);
-  const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
-  auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
-  const __m128i r0 = row(0), r1 = row(1), r3 = row(3), r5 = row(5), r7 = row(7);
-  auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
-  const __m128i k13 = pair(c3624, -c1272), k57 = pair(c0850, -c0720);
-  const __m128i oddLo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(r1, r3), k13),
-                                      _mm_madd_epi16(_mm_unpacklo_epi16(r5, r7), k57));
-  const __m128i oddHi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(r1, r3), k13),
-                                      _mm_madd_epi16(_mm_unpackhi_epi16(r5, r7), k57));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i evenLo = _mm_srai_epi32(_mm_unpacklo_epi16(zero, r0), 16 - (kConstBits + 2));
-  const __m128i evenHi = _mm_srai_epi32(_mm_unpackhi_epi16(zero, r0), 16 - (kConstBits + 2));
-  constexpr int n = kConstBits - kPass1Bits + 2;
-  const __m128i round = _mm_set1_epi32(1 << (n - 1));
-  const __m128i w0lo = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenLo, oddLo), round), n);
-  const __m128i w0hi = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(evenHi, oddHi), round), n);
-  const __m128i w1lo = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenLo, oddLo), round), n);
-  const __m128i w1hi = _mm_srai_epi32(_mm_add_epi32(_mm_sub_epi32(evenHi, oddHi), round), n);
-  const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
-  auto bad = [&](__m128i a, __m128i b) {
-    return _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(a, high), _mm_cmpgt_epi32(low, a)),
-                        _mm_or_si128(_mm_cmpgt_epi32(b, high), _mm_cmpgt_epi32(low, b)));
-  };
   // Column 0 is checked once the DC is in it.
-  const bool off = ((_mm_movemask_epi8(bad(w0lo, w1lo)) & 0xFFF0) | _mm_movemask_epi8(bad(w0hi, w1hi))) != 0;
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0]), w0lo);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[0] + 4), w0hi);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1]), w1lo);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[1] + 4), w1hi);
+  const bool off = (idct2Columns(in, t, ws) & ~0xFu) != 0;
   for (int r = 0; r < 2; ++r) {
     const int32_t* w = ws[r];
     rec[2 * r] = uint32_t(w[0]);
@@ -845,31 +830,9 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
 [[gnu::always_inline]] inline bool idct4Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
                                              uint32_t* rec) {
   if (!dequantSafe(in, magnitude, t)) return false;
-  const int16_t* q = t.q;
-  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
-  int32_t z[7][7];
-  bool off = false;
-  for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 7; ++j) {
-      const int n = at[i] * 8 + at[j];
-      z[i][j] = int32_t(in[n]) * q[n];
-    }
   int32_t ws[4][7];
-  for (int j = 0; j < 7; ++j) {
-    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
-    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
-    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
-    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
-    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
-    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
-    constexpr int n = kConstBits - kPass1Bits + 1;
-    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
-    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
-    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
-    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
-    // Column 0 is checked once the DC is in it.
-    if (j) for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
-  }
+  // Column 0 is checked once the DC is in it.
+  const bool off = idct4Columns(in, t, 1, ws);
   for (int r = 0; r < 4; ++r) {
     const int32_t* w = ws[r];
     const int32_t z1 = w[6], z2 = w[4], z3 = w[3], z4 = w[1];
