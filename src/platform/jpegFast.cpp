@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -1245,6 +1246,24 @@ uint32_t threadsPerDecode() {
 // them and to the calling thread. (A piece's decoder waits only for later
 // pieces that a thread has begun; one that none has begun it decodes
 // itself, so no job waits for one that is not running.)
+// A thread's wait awake: while more() holds, at most about the given time
+// (bounded, so that on a busy machine a wait that is long ends asleep).
+template <class F>
+void spinWhile(std::chrono::nanoseconds most, F more) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (!more()) return;
+      _mm_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return;
+  }
+}
+
+// The workers' wait awake for a decode's next jobs, and the caller's for
+// its last piece.
+constexpr std::chrono::microseconds kWorkerSpin{200}, kCallerSpin{50};
+
 class workerPool {
  public:
   explicit workerPool(uint32_t workers) {
@@ -1253,6 +1272,19 @@ class workerPool {
   // Taken by one decode at a time, which says while it runs.
   std::mutex use;
   std::atomic<bool> decoding{false};
+
+  // Said by the decode that holds `use` as soon as it knows it splits, before
+  // its tables are built: the workers wake now, so that their wake-up is
+  // over by the time the first jobs are handed out.
+  void begin() {
+    decoding.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> l(lock_);
+      calls_.fetch_add(1, std::memory_order_relaxed);
+    }
+    wake_.notify_all();
+  }
+  void end() { decoding.store(false, std::memory_order_relaxed); }
   // The split decode's buffers of each piece, kept between pictures.
   pieceBuffers buffers[kPiecesPerThread * kMostThreads];
 
@@ -1271,7 +1303,7 @@ class workerPool {
     work(generation);
     // The other jobs' end: a short while awake, then asleep until the last
     // one ends.
-    for (int i = 0; i < 256 && finished_.load(std::memory_order_acquire) != jobs; ++i) _mm_pause();
+    spinWhile(kCallerSpin, [&] { return finished_.load(std::memory_order_acquire) != jobs; });
     if (finished_.load(std::memory_order_acquire) != jobs) {
       std::unique_lock<std::mutex> l(lock_);
       over_.wait(l, [&] { return finished_.load(std::memory_order_acquire) == jobs; });
@@ -1299,14 +1331,18 @@ class workerPool {
       uint64_t g = generation_.load(std::memory_order_acquire);
       // Awake a short while for the picture's next step, asleep when the
       // decode is over.
-      for (int i = 0; i < 256 && g == seen && decoding.load(std::memory_order_relaxed); ++i) {
-        _mm_pause();
+      spinWhile(kWorkerSpin, [&] {
         g = generation_.load(std::memory_order_acquire);
-      }
+        return g == seen && decoding.load(std::memory_order_relaxed);
+      });
       if (g == seen) {
         std::unique_lock<std::mutex> l(lock_);
-        wake_.wait(l, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+        const uint64_t calls = calls_.load(std::memory_order_relaxed);
+        wake_.wait(l, [&] {
+          return generation_.load(std::memory_order_relaxed) != seen || calls_.load(std::memory_order_relaxed) != calls;
+        });
         g = generation_.load(std::memory_order_relaxed);
+        if (g == seen) continue;  // woken by a decode's start: awake for its jobs
       }
       seen = g;
       work(g);
@@ -1316,6 +1352,7 @@ class workerPool {
   std::mutex lock_;
   std::condition_variable wake_, over_;
   std::atomic<uint64_t> generation_{0};
+  std::atomic<uint64_t> calls_{0};  // decodes begun
   std::atomic<uint64_t> next_{0};  // the run's generation << 32 | jobs left
   std::atomic<uint32_t> finished_{0};
   void (*fn_)(void*, uint32_t) = nullptr;
@@ -1379,27 +1416,34 @@ void cutPieces(const jpegFastFrame& f, const uint8_t* data, size_t length, uint3
   }
 }
 
-bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, const uint8_t* data, size_t length,
-                 uint8_t* rows, size_t stride, uint32_t wanted, bool forced) {
-  workerPool* pool = thePool();
-  std::unique_lock<std::mutex> hold;
-  if (pool) {
-    hold = std::unique_lock<std::mutex>(pool->use, std::try_to_lock);
-    if (!hold.owns_lock()) pool = nullptr;
+// The pool held by one split decode, from the moment it knows it splits
+// (null where another decode holds it or there is none). While it runs the
+// workers stay awake between its steps; after it the buffers of a large
+// picture are given back.
+class poolHold {
+ public:
+  explicit poolHold(bool wanted) {
+    if (!wanted || !(pool = thePool())) return;
+    hold_ = std::unique_lock<std::mutex>(pool->use, std::try_to_lock);
+    if (!hold_.owns_lock()) pool = nullptr;
+    else pool->begin();
   }
-  // While it runs the workers stay awake between its steps; after it the
-  // buffers of a large picture are given back.
-  struct running {
-    workerPool* pool;
-    explicit running(workerPool* p) : pool(p) {
-      if (pool) pool->decoding.store(true, std::memory_order_relaxed);
-    }
-    ~running() {
-      if (!pool) return;
-      pool->decoding.store(false, std::memory_order_relaxed);
-      for (pieceBuffers& b : pool->buffers) b.trim();
-    }
-  } during(pool);
+  ~poolHold() {
+    if (!pool) return;
+    pool->end();
+    for (pieceBuffers& b : pool->buffers) b.trim();
+  }
+  poolHold(const poolHold&) = delete;
+  poolHold& operator=(const poolHold&) = delete;
+
+  workerPool* pool = nullptr;
+
+ private:
+  std::unique_lock<std::mutex> hold_;
+};
+
+bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, const uint8_t* data, size_t length,
+                 uint8_t* rows, size_t stride, uint32_t wanted, bool forced, workerPool* pool) {
   if (!pool && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
   std::vector<std::pair<size_t, uint32_t>> starts;
   cutPieces(f, data, length, wanted, &starts);
@@ -1446,15 +1490,18 @@ void jpegFastForcePieces(uint32_t pieces) { forcedPieces.store(pieces); }
 
 bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
                     size_t stride) {
+  if (!data || !rows) return false;
+  const uint32_t forced = forcedPieces.load(std::memory_order_relaxed);
+  const bool split = forced > 1 || (!forced && threadsPerDecode() > 1 && length >= kSplitBytes);
+  // The workers wake while the plan and the tables are made.
+  poolHold held(split);
   plan p;
-  if (!data || !rows || !makePlan(f, eighths, &p)) return false;
+  if (!makePlan(f, eighths, &p)) return false;
   std::unique_ptr<decodeTables> t(new (std::nothrow) decodeTables);
   if (!t || !buildTables(f, t.get())) return false;
-  const uint32_t forced = forcedPieces.load(std::memory_order_relaxed);
-  if (forced > 1) return decodeSplit(f, p, *t, data, length, rows, stride, forced, true);
-  if (!forced && threadsPerDecode() > 1 && length >= kSplitBytes)
-    return decodeSplit(f, p, *t, data, length, rows, stride, threadsPerDecode() * kPiecesPerThread, false);
-  return decodeInOne(f, p, *t, data, length, rows, stride);
+  if (!split) return decodeInOne(f, p, *t, data, length, rows, stride);
+  return decodeSplit(f, p, *t, data, length, rows, stride, forced > 1 ? forced : threadsPerDecode() * kPiecesPerThread,
+                     forced > 1, held.pool);
 }
 
 }  // namespace pf
