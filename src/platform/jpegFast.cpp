@@ -1327,14 +1327,17 @@ class workerPool {
   }
   void serve() {
     uint64_t seen = 0;
+    bool after = false;
     for (;;) {
       uint64_t g = generation_.load(std::memory_order_acquire);
-      // Awake a short while for the picture's next step, asleep when the
-      // decode is over.
+      // Awake a short while for the picture's next step, or for the next
+      // picture just after one (bounded: a busy machine loses at most that
+      // while a run), then asleep until a decode begins.
       spinWhile(kWorkerSpin, [&] {
         g = generation_.load(std::memory_order_acquire);
-        return g == seen && decoding.load(std::memory_order_relaxed);
+        return g == seen && (after || decoding.load(std::memory_order_relaxed));
       });
+      after = false;
       if (g == seen) {
         std::unique_lock<std::mutex> l(lock_);
         const uint64_t calls = calls_.load(std::memory_order_relaxed);
@@ -1346,6 +1349,7 @@ class workerPool {
       }
       seen = g;
       work(g);
+      after = true;
     }
   }
 
