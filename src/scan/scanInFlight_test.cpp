@@ -35,6 +35,7 @@ struct fakeGenerator {
   std::set<uint32_t> instancesUsed;
   std::vector<uint32_t> started, stopped;
   std::vector<std::string> paths;  // every file read, in the order reads began
+  std::vector<std::string> helperPaths;  // those the helpers read (not the scan's own instance, 1)
   std::set<uint32_t> busy;         // instances reading now
   bool overlapped = false;         // an instance was asked while it read
 } *g_gen = nullptr;
@@ -54,6 +55,7 @@ statusCode fakeRequest(uint32_t instance, const strBlock& path, uint32_t typeCod
     std::lock_guard l(g_gen->lock);
     g_gen->instancesUsed.insert(instance);
     g_gen->paths.push_back(strToFileName(path));
+    if (instance != 1) g_gen->helperPaths.push_back(g_gen->paths.back());
     if (!g_gen->busy.insert(instance).second) g_gen->overlapped = true;
   }
   const std::string name = nameOf(path);
@@ -270,16 +272,20 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
   for (int i = 0; i < 30; ++i) testenv::writeFile(root + "/p" + std::to_string(i) + ".jpg", "p");
   testenv::writeFile(root + "/picture.heic", std::string(4096, 'h'));
   const walked one = walk(1);
+  // The order is the helpers': the scan's own instance reads the files it
+  // comes to in the walk's order meanwhile.
   gen.paths.clear();
+  gen.helperPaths.clear();
   gen.instancesUsed.clear();
   const walked two = walk(2);
   {
     std::lock_guard l(gen.lock);
     ASSERT_EQ(gen.paths.size(), 31u);
-    const auto heic = std::find(gen.paths.begin(), gen.paths.end(), root + "/picture.heic");
-    ASSERT_NE(heic, gen.paths.end());
+    const auto& h = gen.helperPaths;
+    const auto heic = std::find(h.begin(), h.end(), root + "/picture.heic");
+    ASSERT_NE(heic, h.end()) << "the helper reads the HEIF picture";
     // The helper may take one file before the rest are sent ahead; never more.
-    EXPECT_LE(heic - gen.paths.begin(), 2) << "the HEIF picture is read among the first";
+    EXPECT_LE(heic - h.begin(), 2) << "the HEIF picture is read among the helper's first";
   }
   EXPECT_EQ(two.items, one.items);
   EXPECT_EQ(two.data, one.data);
@@ -287,14 +293,16 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
   EXPECT_EQ(two.previewBytes, one.previewBytes);
   // The same when the root's files go out with the scan's start.
   gen.paths.clear();
+  gen.helperPaths.clear();
   const walked early = walk(4, false, true);
   {
     std::lock_guard l(gen.lock);
     ASSERT_EQ(gen.paths.size(), 31u);
-    const auto heic = std::find(gen.paths.begin(), gen.paths.end(), root + "/picture.heic");
-    ASSERT_NE(heic, gen.paths.end());
+    const auto& h = gen.helperPaths;
+    const auto heic = std::find(h.begin(), h.end(), root + "/picture.heic");
+    ASSERT_NE(heic, h.end()) << "a helper reads the HEIF picture";
     // Each of the three helpers begins one file as they take them.
-    EXPECT_LE(heic - gen.paths.begin(), 2) << "the HEIF picture is read among the first, sent at the start";
+    EXPECT_LE(heic - h.begin(), 2) << "the HEIF picture is read among the helpers' first, sent at the start";
   }
   EXPECT_EQ(early.items, one.items);
   EXPECT_EQ(early.data, one.data);
