@@ -2721,6 +2721,24 @@ TEST(FindThread, TheNextCatalogIsLoadedWhileOneIsWalked) {
   fndeFreeFindContexts();
 }
 
+// A run that ended before another find started is still joined with its
+// status: the start of the other one joins its thread but keeps its record.
+TEST(FindThread, AnEndedRunIsJoinedAfterAnotherStarted) {
+  savedCatalogs cats;
+  cats.add("Older", 3, 100);
+  {
+    testFind first(scopeAll, std::vector<uint32_t>{}, u"pic2"), second(scopeAll, std::vector<uint32_t>{}, u"pic2");
+    ASSERT_TRUE(fndeStartFind(first.id));
+    for (int i = 0; i < 500 && fndeFindRuns(first.id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(fndeFindRuns(first.id));
+    ASSERT_TRUE(fndeStartFind(second.id));
+    EXPECT_EQ(fndeJoinFind(first.id), 0);
+    EXPECT_EQ(fndeJoinFind(second.id), 0);
+    EXPECT_EQ(fndeJoinFind(first.id), -1) << "joined once";
+  }
+  fndeFreeFindContexts();
+}
+
 TEST(FindThread, EightFindsRunToTheirEndAtOnce) {
   savedCatalogs cats;
   const uint32_t older = cats.add("Older", 300, 100), newer = cats.add("Newer", 300, 200);

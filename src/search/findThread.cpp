@@ -386,17 +386,14 @@ statusCode fndeSearchCatalog(findContext* run, const Token& catalog) {
 
 namespace {
 
-// Joins the runs that ended and that no window joined (their window closed
-// meanwhile); their threads have nothing left to do. g_runsLock held.
+// Joins the threads of runs that ended and that nobody joined yet (their
+// threads have nothing left to do). Their records stay, with their status,
+// for the join that may still come: the window that started a run joins it
+// on its completion notice, which can come after another find started.
+// g_runsLock held.
 void reapEnded(uint32_t except) {
-  for (auto it = g_runs.begin(); it != g_runs.end();) {
-    if (it->first != except && it->second->ended) {
-      if (it->second->thread.joinable()) it->second->thread.join();
-      it = g_runs.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  for (auto& [id, r] : g_runs)
+    if (id != except && r->ended && r->thread.joinable()) r->thread.join();
 }
 
 bool startRun(uint32_t findId, bool folder) {
