@@ -272,42 +272,31 @@ TEST_F(inFlightTest, CostlyFilesGoFirst) {
   for (int i = 0; i < 30; ++i) testenv::writeFile(root + "/p" + std::to_string(i) + ".jpg", "p");
   testenv::writeFile(root + "/picture.heic", std::string(4096, 'h'));
   const walked one = walk(1);
-  // The order is the helpers': the scan's own instance reads the files it
-  // comes to in the walk's order meanwhile.
-  gen.paths.clear();
-  gen.helperPaths.clear();
-  gen.instancesUsed.clear();
-  const walked two = walk(2);
-  {
-    std::lock_guard l(gen.lock);
-    ASSERT_EQ(gen.paths.size(), 31u);
-    const auto& h = gen.helperPaths;
-    const auto heic = std::find(h.begin(), h.end(), root + "/picture.heic");
-    ASSERT_NE(heic, h.end()) << "the helper reads the HEIF picture";
-    // The helper may take one file before the rest are sent ahead; never more.
-    EXPECT_LE(heic - h.begin(), 2) << "the HEIF picture is read among the helper's first";
-  }
-  EXPECT_EQ(two.items, one.items);
-  EXPECT_EQ(two.data, one.data);
-  EXPECT_EQ(two.previewIndex, one.previewIndex);
-  EXPECT_EQ(two.previewBytes, one.previewBytes);
-  // The same when the root's files go out with the scan's start.
-  gen.paths.clear();
-  gen.helperPaths.clear();
-  const walked early = walk(4, false, true);
-  {
-    std::lock_guard l(gen.lock);
-    ASSERT_EQ(gen.paths.size(), 31u);
-    const auto& h = gen.helperPaths;
-    const auto heic = std::find(h.begin(), h.end(), root + "/picture.heic");
-    ASSERT_NE(heic, h.end()) << "a helper reads the HEIF picture";
-    // Each of the three helpers begins one file as they take them.
-    EXPECT_LE(heic - h.begin(), 2) << "the HEIF picture is read among the helpers' first, sent at the start";
-  }
-  EXPECT_EQ(early.items, one.items);
-  EXPECT_EQ(early.data, one.data);
-  EXPECT_EQ(early.previewIndex, one.previewIndex);
-  EXPECT_EQ(early.previewBytes, one.previewBytes);
+  // A walk with files in flight: all 31 files read, the HEIF picture among
+  // the helpers' first three reads (the order is the helpers': the scan's
+  // own instance reads the files it comes to in the walk's order
+  // meanwhile), the catalog that of one file at a time.
+  const auto costlyFirst = [&](uint32_t inFlight, bool startEarly, const char* how) {
+    gen.paths.clear();
+    gen.helperPaths.clear();
+    const walked w = walk(inFlight, false, startEarly);
+    {
+      std::lock_guard l(gen.lock);
+      ASSERT_EQ(gen.paths.size(), 31u) << how;
+      const auto& h = gen.helperPaths;
+      const auto heic = std::find(h.begin(), h.end(), root + "/picture.heic");
+      ASSERT_NE(heic, h.end()) << "a helper reads the HEIF picture, " << how;
+      EXPECT_LE(heic - h.begin(), 2) << "the HEIF picture is read among the helpers' first, " << how;
+    }
+    EXPECT_EQ(w.items, one.items) << how;
+    EXPECT_EQ(w.data, one.data) << how;
+    EXPECT_EQ(w.previewIndex, one.previewIndex) << how;
+    EXPECT_EQ(w.previewBytes, one.previewBytes) << how;
+  };
+  // One helper may take one file before the rest are sent ahead; never more.
+  costlyFirst(2, false, "one helper");
+  // Each of three helpers begins one file as they take them.
+  costlyFirst(4, true, "the root's files sent at the start");
 }
 
 // The helpers start as the scan starts when its tree holds more than one
