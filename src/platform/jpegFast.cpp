@@ -380,36 +380,45 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
   return uint32_t(_mm_movemask_epi8(bad(w0lo, w1lo))) | (uint32_t(_mm_movemask_epi8(bad(w0hi, w1hi))) << 16);
 }
 
-// The 4x4 reduction's first pass: rows and columns 0, 1, 2, 3, 5, 6, 7 of
-// the dequantized block (at 0 ... 6) into four rows. True where a value of a
-// column from `firstColumn` on leaves the safe window.
+// The 4x4 reduction's first pass over the eight columns at once (column 4,
+// which the reduction leaves out, is worked out and not used): the
+// dequantized rows 0, 1, 2, 3, 5, 6, 7 fit 16 bits (checked before), their
+// products and sums 32. ws[row][column]; true where a value of a column
+// from `firstColumn` on (but 4) leaves the safe window.
 [[gnu::always_inline]] inline bool idct4Columns(const int16_t* in, const quantTable& t, int firstColumn,
-                                                int32_t (&ws)[4][7]) {
-  const int16_t* q = t.q;
-  constexpr int at[7] = {0, 1, 2, 3, 5, 6, 7};
-  int32_t z[7][7];
-  bool off = false;
-  for (int i = 0; i < 7; ++i)
-    for (int j = 0; j < 7; ++j) {
-      const int n = at[i] * 8 + at[j];
-      z[i][j] = int32_t(in[n]) * q[n];
+                                                int32_t (&ws)[4][8]) {
+  const __m128i* rows = reinterpret_cast<const __m128i*>(in);
+  const __m128i* qs = reinterpret_cast<const __m128i*>(t.q);
+  auto row = [&](int r) { return _mm_mullo_epi16(_mm_load_si128(rows + r), _mm_load_si128(qs + r)); };
+  const __m128i r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3), r5 = row(5), r6 = row(6), r7 = row(7);
+  auto pair = [](int32_t a, int32_t b) { return _mm_set1_epi32(int32_t(uint32_t(uint16_t(a)) | (uint32_t(uint16_t(b)) << 16))); };
+  const __m128i k26 = pair(c1847, -c0765);
+  const __m128i k75a = pair(-c0211, c1451), k31a = pair(-c2172, c1061);
+  const __m128i k75b = pair(-c0509, -c0601), k31b = pair(c0899, c2562);
+  constexpr int n = kConstBits - kPass1Bits + 1;
+  const __m128i round = _mm_set1_epi32(1 << (n - 1)), zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi32(kSafe - 1), low = _mm_set1_epi32(-kSafe);
+  // A bit per byte of each lane: column j's in bits 4j ... 4j+3.
+  uint32_t bad = 0;
+  for (int half = 0; half < 2; ++half) {
+    auto mix = [&](__m128i a, __m128i b) { return half ? _mm_unpackhi_epi16(a, b) : _mm_unpacklo_epi16(a, b); };
+    const __m128i tmp0 = _mm_srai_epi32(mix(zero, r0), 16 - (kConstBits + 1));
+    const __m128i tmp2 = _mm_madd_epi16(mix(r2, r6), k26);
+    const __m128i tmp10 = _mm_add_epi32(_mm_add_epi32(tmp0, tmp2), round);
+    const __m128i tmp12 = _mm_add_epi32(_mm_sub_epi32(tmp0, tmp2), round);
+    const __m128i p75 = mix(r7, r5), p31 = mix(r3, r1);
+    const __m128i odd0 = _mm_add_epi32(_mm_madd_epi16(p75, k75a), _mm_madd_epi16(p31, k31a));
+    const __m128i odd2 = _mm_add_epi32(_mm_madd_epi16(p75, k75b), _mm_madd_epi16(p31, k31b));
+    const __m128i w[4] = {_mm_srai_epi32(_mm_add_epi32(tmp10, odd2), n), _mm_srai_epi32(_mm_add_epi32(tmp12, odd0), n),
+                          _mm_srai_epi32(_mm_sub_epi32(tmp12, odd0), n), _mm_srai_epi32(_mm_sub_epi32(tmp10, odd2), n)};
+    __m128i out = zero;
+    for (int i = 0; i < 4; ++i) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(ws[i] + 4 * half), w[i]);
+      out = _mm_or_si128(out, _mm_or_si128(_mm_cmpgt_epi32(w[i], high), _mm_cmpgt_epi32(low, w[i])));
     }
-  for (int j = 0; j < 7; ++j) {
-    int32_t tmp0 = z[0][j] * (1 << (kConstBits + 1));
-    int32_t tmp2 = z[2][j] * c1847 + z[5][j] * -c0765;
-    const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
-    const int32_t z1 = z[6][j], z2 = z[4][j], z3 = z[3][j], z4 = z[1][j];
-    tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
-    tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
-    constexpr int n = kConstBits - kPass1Bits + 1;
-    ws[0][j] = (tmp10 + tmp2 + (1 << (n - 1))) >> n;
-    ws[1][j] = (tmp12 + tmp0 + (1 << (n - 1))) >> n;
-    ws[2][j] = (tmp12 - tmp0 + (1 << (n - 1))) >> n;
-    ws[3][j] = (tmp10 - tmp2 + (1 << (n - 1))) >> n;
-    if (j >= firstColumn)
-      for (int i = 0; i < 4; ++i) off |= outside(ws[i][j], kSafe);
+    bad |= uint32_t(_mm_movemask_epi8(out)) << (16 * half);
   }
-  return off;
+  return (bad & (~0u << (4 * firstColumn)) & ~0xF0000u) != 0;
 }
 
 [[gnu::always_inline]] inline bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
@@ -435,15 +444,15 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
 [[gnu::always_inline]] inline bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 4);
   if (!dequantSafe(in, magnitude, t)) return false;
-  int32_t ws[4][7];
+  int32_t ws[4][8];
   bool off = idct4Columns(in, t, 0, ws);
   if (off) return false;
   for (int row = 0; row < 4; ++row) {
     const int32_t* w = ws[row];
     int32_t tmp0 = w[0] * (1 << (kConstBits + 1));
-    int32_t tmp2 = w[2] * c1847 + w[5] * -c0765;
+    int32_t tmp2 = w[2] * c1847 + w[6] * -c0765;
     const int32_t tmp10 = tmp0 + tmp2, tmp12 = tmp0 - tmp2;
-    const int32_t z1 = w[6], z2 = w[4], z3 = w[3], z4 = w[1];
+    const int32_t z1 = w[7], z2 = w[5], z3 = w[3], z4 = w[1];
     tmp0 = z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061;
     tmp2 = z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562;
     constexpr int n = kConstBits + kPass1Bits + 3 + 1;
@@ -831,14 +840,14 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
 [[gnu::always_inline]] inline bool idct4Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
                                              uint32_t* rec) {
   if (!dequantSafe(in, magnitude, t)) return false;
-  int32_t ws[4][7];
+  int32_t ws[4][8];
   // Column 0 is checked once the DC is in it.
   const bool off = idct4Columns(in, t, 1, ws);
   for (int r = 0; r < 4; ++r) {
     const int32_t* w = ws[r];
-    const int32_t z1 = w[6], z2 = w[4], z3 = w[3], z4 = w[1];
+    const int32_t z1 = w[7], z2 = w[5], z3 = w[3], z4 = w[1];
     rec[4 * r] = uint32_t(w[0]);
-    rec[4 * r + 1] = uint32_t(w[2] * c1847 + w[5] * -c0765);
+    rec[4 * r + 1] = uint32_t(w[2] * c1847 + w[6] * -c0765);
     rec[4 * r + 2] = uint32_t(z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061);
     rec[4 * r + 3] = uint32_t(z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562);
   }
