@@ -421,24 +421,49 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
   return (bad & (~0u << (4 * firstColumn)) & ~0xF0000u) != 0;
 }
 
+// The 2x2 reduction's odd sums of output rows 0 and 1, in lanes (0, 1) and
+// (2, 3), from the first pass's rows (columns 1, 3, 5, 7 checked within the
+// safe window, so they fit 16 bits; column 0 is not used here).
+[[gnu::always_inline]] inline __m128i idct2Odd(const int32_t (&ws)[2][8]) {
+  auto packed = [&](int r) {
+    return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[r])),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[r] + 4)));
+  };
+  const __m128i k = _mm_setr_epi16(0, int16_t(c3624), 0, int16_t(-c1272), 0, int16_t(c0850), 0, int16_t(-c0720));
+  const __m128i m0 = _mm_madd_epi16(packed(0), k), m1 = _mm_madd_epi16(packed(1), k);
+  const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1));
+  return _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// The four samples of a 2x2 block from the first pass's column 0 (row 0 in
+// lanes 0 and 1, row 1 in lanes 2 and 3, the DC in it) and the odd sums laid
+// out alike; false where a sample leaves the window.
+[[gnu::always_inline]] inline bool idct2Out(__m128i column0, __m128i odd, uint8_t* out, size_t stride) {
+  const __m128i sign = _mm_setr_epi32(0, -1, 0, -1);
+  constexpr int n = kConstBits + kPass1Bits + 3 + 2;
+  const __m128i v = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(column0, kConstBits + 2),
+                                                               _mm_sub_epi32(_mm_xor_si128(odd, sign), sign)),
+                                                 _mm_set1_epi32(1 << (n - 1))),
+                                   n);
+  const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(kWindow - 1)),
+                                   _mm_cmpgt_epi32(_mm_set1_epi32(-kWindow), v));
+  // Within the window the range limit is a clamp of v + 128 to 0 ... 255.
+  const __m128i words = _mm_packs_epi32(v, v);
+  const uint32_t x = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(words, _mm_set1_epi16(128)), words)));
+  const uint16_t row0 = uint16_t(x), row1 = uint16_t(x >> 16);
+  std::memcpy(out, &row0, 2);
+  std::memcpy(out + stride, &row1, 2);
+  return _mm_movemask_epi8(off) == 0;
+}
+
 [[gnu::always_inline]] inline bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
   if (last == 0) return dcOnly(in, t, out, stride, 2);
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[2][8];
-  bool off = idct2Columns(in, t, ws) != 0;
-  if (off) return false;
-  for (int row = 0; row < 2; ++row) {
-    const int32_t* w = ws[row];
-    const int32_t tmp10 = w[0] * (1 << (kConstBits + 2));
-    const int32_t tmp0 = w[7] * -c0720 + w[5] * c0850 + w[3] * -c1272 + w[1] * c3624;
-    constexpr int n = kConstBits + kPass1Bits + 3 + 2;
-    const int32_t a = (tmp10 + tmp0 + (1 << (n - 1))) >> n, b = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
-    off |= outside(a, kWindow);
-    off |= outside(b, kWindow);
-    out[row * stride] = limit(a);
-    out[row * stride + 1] = limit(b);
-  }
-  return !off;
+  if (idct2Columns(in, t, ws) != 0) return false;
+  const __m128i column0 = _mm_unpacklo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[0])),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[1])));
+  return idct2Out(_mm_shuffle_epi32(column0, _MM_SHUFFLE(1, 1, 0, 0)), idct2Odd(ws), out, stride);
 }
 
 [[gnu::always_inline]] inline bool idct4(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
@@ -810,29 +835,22 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
   int32_t ws[2][8];
   // Column 0 is checked once the DC is in it.
   const bool off = (idct2Columns(in, t, ws) & ~0xFu) != 0;
-  for (int r = 0; r < 2; ++r) {
-    const int32_t* w = ws[r];
-    rec[2 * r] = uint32_t(w[0]);
-    rec[2 * r + 1] = uint32_t(w[7] * -c0720 + w[5] * c0850 + w[3] * -c1272 + w[1] * c3624);
-  }
+  // Row 0's column 0 and odd sum, then row 1's.
+  const __m128i column0 = _mm_unpacklo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[0])),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[1])));
+  const __m128i odd = _mm_shuffle_epi32(idct2Odd(ws), _MM_SHUFFLE(3, 3, 2, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rec), _mm_unpacklo_epi32(column0, odd));
   return !off;
 }
 
 // The rest of the 2x2 reduction with the block's DC (dequantized: z).
 [[gnu::always_inline]] inline bool idct2Finish(int32_t z, const uint32_t* rec, uint8_t* out, size_t stride) {
-  bool off = false;
-  for (int r = 0; r < 2; ++r) {
-    const int32_t w0 = int32_t(rec[2 * r]) + z * 4;
-    off |= outside(w0, kSafe);
-    const int32_t tmp10 = w0 * (1 << (kConstBits + 2)), tmp0 = int32_t(rec[2 * r + 1]);
-    constexpr int n = kConstBits + kPass1Bits + 3 + 2;
-    const int32_t a = (tmp10 + tmp0 + (1 << (n - 1))) >> n, b = (tmp10 - tmp0 + (1 << (n - 1))) >> n;
-    off |= outside(a, kWindow);
-    off |= outside(b, kWindow);
-    out[r * stride] = limit(a);
-    out[r * stride + 1] = limit(b);
-  }
-  return !off;
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec));
+  const __m128i column0 = _mm_add_epi32(_mm_shuffle_epi32(r, _MM_SHUFFLE(2, 2, 0, 0)), _mm_set1_epi32(z * 4));
+  const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(column0, _mm_set1_epi32(kSafe - 1)),
+                                   _mm_cmpgt_epi32(_mm_set1_epi32(-kSafe), column0));
+  const bool inside = idct2Out(column0, _mm_shuffle_epi32(r, _MM_SHUFFLE(3, 3, 1, 1)), out, stride);
+  return inside && _mm_movemask_epi8(off) == 0;
 }
 
 // The 4x4 reduction's part without the DC: per output row the first
