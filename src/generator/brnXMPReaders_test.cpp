@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "generator/xmpFixtures_test.h"
+#include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/media/miJPEG.h"
@@ -140,6 +141,72 @@ TEST(brnXMPReaders, PreferenceAndSwitch) {
   EXPECT_EQ(off.result, 1);
   EXPECT_FALSE(off.r.has(iptcEntryType));
   EXPECT_EQ(off.r.req.gotIptc, 0);
+}
+
+// The JPEG reader reads the file's markers and its XMP beside the picture's
+// load and turn: the item's bytes, preview and request are those of the
+// reading in sequence, for XMP in the file, in a sidecar, with IIM and EXIF
+// (turned by its orientation), and for a picture that cannot be decoded.
+TEST(brnXMPReaders, JpegReadBesideThePictureAsInSequence) {
+  if (!haveExiftool() || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  gdiStart();
+  registered hook;
+  const std::string dir = testenv::freshDir("beside");
+  // Large enough that the markers and the XMP are read while it loads.
+  auto picture = [](const std::string& file) {
+    return testenv::run({"convert", "-size", "1024x768", "gradient:red-blue", file}) == 0 ? file : std::string();
+  };
+  const std::string inFile = picture(dir + "/in.jpg");
+  std::vector<std::string> args = {"-q", "-overwrite_original"};
+  args.insert(args.end(), kTags.begin(), kTags.end());
+  args.push_back(inFile);
+  ASSERT_TRUE(exiftool(args));
+  const std::string withSidecar = picture(dir + "/side.jpg");
+  args = {"-q", "-o", dir + "/side.jpg.xmp"};
+  args.insert(args.end(), kTags.begin(), kTags.end());
+  ASSERT_TRUE(exiftool(args));
+  const std::string records = picture(dir + "/records.jpg");
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-n", "-Orientation=6", "-Make=Maker", "-LensModel=Lens 50",
+                        "-DateTimeOriginal=2020:05:06 07:08:09", "-IPTC:Caption-Abstract=IIM caption",
+                        "-IPTC:Keywords=Tree", "-XMP-dc:Description=XMP caption", records}));
+  // The frame header and the records are there, the picture's data are not.
+  std::string cut = testenv::readFile(records);
+  const size_t sos = cut.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const std::string broken = testenv::writeFile(dir + "/cut.jpg", cut.substr(0, sos));
+  for (const std::string& file : {inFile, withSidecar, records, broken}) {
+    SCOPED_TRACE(file);
+    readerResult roads[2];
+    uint8_t results[2] = {};
+    for (int beside : {0, 1}) {
+      miJpegReadBeside(beside == 1);
+      readerResult& r = roads[beside];
+      r.wantPictures(160);
+      r.req.prfPreferXMP = 1;
+      r.req.prfDisarmXFT = 1;
+      path p(file);
+      results[beside] = miGetJPEGInfo(p.s, &r.store, &r.preview, &r.req);
+    }
+    miJpegReadBeside(true);
+    readerResult &seq = roads[0], &side = roads[1];
+    EXPECT_EQ(results[0], 1);
+    EXPECT_EQ(results[1], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(side.store.data), side.store.used),
+              std::string(reinterpret_cast<char*>(seq.store.data), seq.store.used));
+    EXPECT_EQ(side.previewBytes(), seq.previewBytes());
+    EXPECT_EQ(seq.hasPreview(), file != broken);
+    EXPECT_TRUE(seq.has(iptcEntryType));
+    const miReadOptions &a = side.req, &b = seq.req;
+    EXPECT_EQ(std::vector<uint32_t>({a.gotMediaInfo, a.gotTags, a.gotPreview, a.gotIptc, a.gotExif, a.gotTaggedValues,
+                                     a.gotXmp, a.gotComment, a.pictureWidth, a.pictureHeight, a.previewWidth,
+                                     a.previewHeight, a.previewRotated}),
+              std::vector<uint32_t>({b.gotMediaInfo, b.gotTags, b.gotPreview, b.gotIptc, b.gotExif, b.gotTaggedValues,
+                                     b.gotXmp, b.gotComment, b.pictureWidth, b.pictureHeight, b.previewWidth,
+                                     b.previewHeight, b.previewRotated}));
+    if (file == records) {
+      EXPECT_EQ(seq.req.previewRotated, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ statusCode miOpenReader(const strBlock& path, rbReader* r) {
   return st;
 }
 
-void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, bool noTurn, DA* out,
-                      imgSizeReport* report) {
+gdiPicture* miPictureLoad(const strBlock& path, int16_t edge, imgSizeReport* report) {
   const miImagingHooks& gdi = miImaging();
   *report = imgSizeReport{};
   gdiPicture* picture = gdi.loadImageFile(path, scaleIfLarger, edge, report);
@@ -38,7 +37,12 @@ void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, 
     *report = imgSizeReport{};
     picture = gdi.loadImageFile(path, scaleIfLarger, static_cast<int16_t>(miCoverDefaultEdge), report);
   }
+  return picture;
+}
+
+void miPictureFinish(gdiPicture* picture, uint16_t orientation, bool noTurn, DA* out, imgSizeReport* report) {
   if (!picture) return;
+  const miImagingHooks& gdi = miImaging();
   if (orientation > 1 && !noTurn) gdi.rotateByOrientation(picture, orientation, report);
   DA made{};
   gdi.encodePreview(&made, picture);
@@ -49,6 +53,11 @@ void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, 
   } else {
     memFreeDA(&made);
   }
+}
+
+void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, bool noTurn, DA* out,
+                      imgSizeReport* report) {
+  miPictureFinish(miPictureLoad(path, edge, report), orientation, noTurn, out, report);
 }
 
 bool miFileBelow(const strBlock& path, uint64_t minimum) {

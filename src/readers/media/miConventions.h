@@ -69,6 +69,12 @@ statusCode miStoreLongDuration(uint32_t seconds, FDA* itemData, miReadOptions* r
 // came back. The report holds the sizes of the last attempt.
 void miPicturePreview(const strBlock& path, int16_t edge, uint16_t orientation, bool noTurn, DA* out,
                       imgSizeReport* report);
+// miPicturePreview in its two steps (a reader may do other work between
+// them): the picture loaded with the attempt at 640 (null when none came;
+// the report as above), then turned, encoded into *out and deleted (a null
+// picture leaves *out as it is).
+gdiPicture* miPictureLoad(const strBlock& path, int16_t edge, imgSizeReport* report);
+void miPictureFinish(gdiPicture* picture, uint16_t orientation, bool noTurn, DA* out, imgSizeReport* report);
 
 // ---- previews of embedded pictures -----------------------------------------------
 

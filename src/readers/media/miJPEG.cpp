@@ -2,10 +2,16 @@
 #include "readers/media/miJPEG.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -167,26 +173,178 @@ uint8_t miJpegScan(const strBlock& path, mediaInfoRecord* record, iptcStrings* i
   return result;
 }
 
+namespace {
+
+// A kept second thread of the process for the part of a JPEG's reading that
+// does not wait for its picture (the marker walk and the XMP read): it runs
+// there while the caller loads the picture, and the caller joins it before
+// the picture is turned and anything is stored. One reading at a time: a
+// caller that finds the thread taken (several scans reading in one process)
+// reads in sequence, and a job the thread has not begun by the time the
+// caller wants its results is taken back and done by the caller. The
+// thread is made at the first such reading and never ends.
+class sideThread {
+ public:
+  using jobFn = void (*)(void*);
+
+  // The thread for this reading, or null (taken, switched off, or no
+  // thread to be had).
+  static sideThread* take() {
+    if (!g_useSide.load(std::memory_order_relaxed)) return nullptr;
+    static sideThread* const one = make();
+    bool free = false;
+    if (!one || !one->owned_.compare_exchange_strong(free, true, std::memory_order_acquire)) return nullptr;
+    return one;
+  }
+  void post(jobFn fn, void* arg) {
+    std::lock_guard<std::mutex> l(m_);
+    fn_ = fn;
+    arg_ = arg;
+    state_ = posted;
+    wake_.notify_one();
+  }
+  // The job done, there or here; the thread is free again. What the job
+  // threw is thrown here.
+  void finish() {
+    std::exception_ptr failed;
+    {
+      std::unique_lock<std::mutex> l(m_);
+      if (state_ == posted) {
+        state_ = idle;
+        const jobFn fn = fn_;
+        void* const arg = arg_;
+        l.unlock();
+        owned_.store(false, std::memory_order_release);
+        fn(arg);
+        return;
+      }
+      done_.wait(l, [this] { return state_ == ended; });
+      state_ = idle;
+      failed = failed_;
+      failed_ = nullptr;
+    }
+    owned_.store(false, std::memory_order_release);
+    if (failed) std::rethrow_exception(failed);
+  }
+  static void use(bool on) { g_useSide.store(on, std::memory_order_relaxed); }
+
+ private:
+  enum jobState { idle, posted, running, ended };
+  static sideThread* make() {
+    auto* t = new sideThread;
+    try {
+      std::thread([t] { t->serve(); }).detach();
+    } catch (const std::exception&) {
+      delete t;
+      return nullptr;
+    }
+    return t;
+  }
+  void serve() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      wake_.wait(l, [this] { return state_ == posted; });
+      state_ = running;
+      const jobFn fn = fn_;
+      void* const arg = arg_;
+      l.unlock();
+      std::exception_ptr failed;
+      try {
+        fn(arg);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      l.lock();
+      failed_ = failed;
+      state_ = ended;
+      done_.notify_one();
+    }
+  }
+
+  static inline std::atomic<bool> g_useSide{true};
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  jobState state_ = idle;
+  jobFn fn_ = nullptr;
+  void* arg_ = nullptr;
+  std::exception_ptr failed_;
+  std::atomic<bool> owned_{false};
+};
+
+// A reading's part that does not need the picture, and what it leaves. What
+// the walk found is noted before the XMP read changes the records.
+struct pictureFree {
+  const strBlock* path;
+  const miReadOptions* request;
+  mediaInfoRecord* record;
+  iptcStrings* iptc;
+  exifInfoRecord* exif;
+  strBlock* comment;
+  TLVBuffer* tags;
+  bool xmpToo;  // the XMP read after a walk that found the frame
+  uint8_t result = 0;
+  uint16_t orientation = 0;
+  bool exifFound = false, iptcFound = false, xmpRead = false;
+  FDA texts{};  // the XMP read's text entries, stored after the picture's
+};
+
+void readPictureFree(void* arg) {
+  auto* w = static_cast<pictureFree*>(arg);
+  if (w->request->scnImgInfos) {
+    w->result = miJpegScan(*w->path, w->record, w->iptc, w->exif, w->comment);
+    w->exifFound = w->exif->version != 0;
+    w->iptcFound = iptcHasContent(*w->iptc);
+  }
+  w->orientation = w->exif->orientation;
+  if (w->xmpToo && w->result == 1) {
+    miReadXmpApart(*w->path, w->request, w->iptc, w->exif, nullptr, nullptr, w->tags, &w->texts, 0, 1);
+    w->xmpRead = true;
+  }
+}
+
+}  // namespace
+
+void miJpegReadBeside(bool on) { sideThread::use(on); }
+
 uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request) {
   if (!itemData || !request) return 0;
   mediaInfoRecord record = miNewRecord(mtJPEG);
   exifInfoRecord exif{};
   iptcStrings iptc{};
   strBlock comment{};
+  TLVBuffer tags{};
   request->mediaType = mtJPEG;
-  uint8_t result = 0;
 
-  if (request->scnImgInfos) {
-    result = miJpegScan(path, &record, &iptc, &exif, &comment);
-    if (exif.version) request->gotExif = 1;
-    if (iptcHasContent(iptc)) request->gotIptc = 1;
-  }
-
+  // The walk and the XMP read go beside the picture's load when there is a
+  // picture to load; the results are the sequence's: the request and the
+  // item's store are written only once both are done, in the same order.
   const int32_t edge = static_cast<int32_t>(std::min<uint32_t>(request->imgPreviewSize, INT16_MAX));
-  if (request->scnImgPreviews && edge > 0 && preview) {
+  const bool wantPreview = request->scnImgPreviews && edge > 0 && preview;
+  sideThread* side = wantPreview && request->scnImgInfos ? sideThread::take() : nullptr;
+  pictureFree work{&path, request, &record, &iptc, &exif, &comment, &tags, side != nullptr};
+  if (side) side->post(readPictureFree, &work);
+  else readPictureFree(&work);
+  uint8_t result = side ? 0 : work.result;  // the thread's once it is joined
+
+  if (wantPreview) {
     imgSizeReport report{};
-    miPicturePreview(path, static_cast<int16_t>(edge), exif.orientation, request->scnIgnoreEXIForientation != 0,
-                     preview, &report);
+    gdiPicture* picture = nullptr;
+    try {
+      picture = miPictureLoad(path, static_cast<int16_t>(edge), &report);
+      if (side) std::exchange(side, nullptr)->finish();
+    } catch (...) {
+      // The job's records live here: it ends before they do.
+      if (side) {
+        try {
+          side->finish();
+        } catch (...) {
+        }
+      }
+      miImaging().deletePicture(picture);
+      throw;
+    }
+    result = work.result;
+    miPictureFinish(picture, work.orientation, request->scnIgnoreEXIForientation != 0, preview, &report);
     if (preview->capacity && preview->count) {
       request->gotPreview = 1;
       request->previewRotated = report.rotated;
@@ -200,16 +358,20 @@ uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
       request->previewHeight = report.height;
       result = 1;
       if (request->previewRotated)
-        logMsgStr(logDetail, path, "image rotated based on EXIF orientation. ", ftCode("JPEG"), exif.orientation,
+        logMsgStr(logDetail, path, "image rotated based on EXIF orientation. ", ftCode("JPEG"), work.orientation,
                   report.sourceWidth, LOGSRC, __LINE__);
     }
   }
+  if (work.exifFound) request->gotExif = 1;
+  if (work.iptcFound) request->gotIptc = 1;
 
   if (result != 1) {
     exifFreeInfo(&exif);
     iptcFreeParsed(&iptc);
     for (strBlock& t : iptc.texts) memFreeDA(&t);
     memFreeDA(&comment);
+    memFreeFDA(&work.texts);
+    std::free(tags.data);
     return result;
   }
 
@@ -222,8 +384,8 @@ uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
   // prfPreferXMP). The EXIF, IPTC and XMP tagged values go into one list,
   // set once: each store writing the entry on its own would let the second
   // replace the first's.
-  TLVBuffer tags{};
-  if (request->scnImgInfos) miReadXmp(path, request, &iptc, &exif, nullptr, nullptr, &tags, itemData, 0, 1);
+  if (work.xmpRead) miKeepXmpTexts(&work.texts, itemData, request);
+  else if (request->scnImgInfos) miReadXmp(path, request, &iptc, &exif, nullptr, nullptr, &tags, itemData, 0, 1);
   request->gotTags = 1;
   uint8_t stored = 0, tagged = 0;
   exifStoreItem(&exif, 0, itemData, exifStoreAppend, &stored, &tagged, &tags);

@@ -29,7 +29,13 @@
 
 // The reader entry (miReader): 1 when a frame header or the picture's size
 // was read (the records are then stored), else 0 with nothing stored.
+// With a preview to make and metadata to read, the marker walk and the XMP
+// read run on a kept second thread of the process while the picture loads
+// (the results are those of the reading in sequence).
 uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request);
+// Whether readings may use that second thread (on at start); off reads every
+// file in sequence on the caller's thread. For tests and measurements.
+void miJpegReadBeside(bool on);
 
 // The marker walk over the file: fills what is given (record, IPTC texts,
 // EXIF record, comment; each may be null). 1 when a frame header (C0, C1 or

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "database/dbItemData.h"
@@ -13,6 +16,7 @@
 #include "readers/media/imagingHooks.h"
 #include "readers/media/jpegFixtures_test.h"
 #include "readers/media/readerResult_test.h"
+#include "readers/media/xmpHooks.h"
 #include "strBlocks.h"
 #include "testEnv.h"
 
@@ -27,6 +31,9 @@ using namespace jpegtest;
 struct fakeEngine {
   uint32_t width = 400, height = 300;
   bool firstLoadOutOfMemory = false;
+  bool noPicture = false;                  // every load fails
+  const std::atomic<int>* awaited = nullptr;  // a load waits (2 s at most) until this counts
+  bool awaitedCame = false;
   std::vector<std::pair<uint8_t, int16_t>> loads;  // rule, edge
   std::vector<uint16_t> turns;
   int encodes = 0, deletes = 0;
@@ -36,6 +43,16 @@ int g_picture;  // the stand-in's address
 
 gdiPicture* fakeLoad(const strBlock&, uint8_t rule, int16_t edge, imgSizeReport* report) {
   g_engine->loads.push_back({rule, edge});
+  if (g_engine->awaited) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (g_engine->awaited->load() == 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_engine->awaitedCame = g_engine->awaited->load() > 0;
+  }
+  if (g_engine->noPicture) {
+    report->status = stFileNotFound;
+    return nullptr;
+  }
   if (g_engine->firstLoadOutOfMemory && g_engine->loads.size() == 1) {
     report->status = stNoMemory;
     return nullptr;
@@ -355,6 +372,125 @@ TEST(JpegReader, PreviewsAndOrientation) {
     ASSERT_EQ(r.read(testenv::writeFile(dir + "/garbage.jpg", "GIF89a...."), true, 160), 1);
     EXPECT_EQ(r.record().width(), 400);
     EXPECT_EQ(r.record().word2(), 0);
+  }
+}
+
+// A stand-in XMP reading that changes what the walk found: the EXIF
+// orientation (the preview keeps the walk's), the caption, a tagged value
+// and a text entry. Counts its calls and notes its thread.
+struct changingXmp {
+  static inline std::atomic<int> calls{0};
+  static inline std::thread::id on;
+  static int32_t read(const strBlock&, iptcStrings* iptc, exifInfoRecord* exif, DA*, xmpReadResult* result,
+                      TLVBuffer* tags, FDA* texts, uint32_t, uint8_t, uint8_t) {
+    on = std::this_thread::get_id();
+    if (exif) exif->orientation = 1;
+    if (iptc) {
+      memFreeDA(&iptc->texts[iptcCaption]);
+      iptc->texts[iptcCaption] = strFromUtf8("from XMP");
+      result->iptcData = 1;
+    }
+    if (tags) memSetTLV(tags, 22, 3, "ext");
+    if (texts) {
+      memInitFDA(texts, 64, false);
+      memAFDae(texts, 0, 9, 4, "AVM\n");
+    }
+    calls.fetch_add(1);
+    return 0;
+  }
+  changingXmp() {
+    miXmpHooks h{};
+    h.readFile = read;
+    setMiXmpHooks(&h);
+  }
+  ~changingXmp() {
+    setMiXmpHooks(nullptr);
+    miJpegReadBeside(true);
+  }
+};
+
+// The walk and the XMP read beside the picture's load leave what the reading
+// in sequence leaves: the same item bytes in the same order, preview,
+// request and turn, for a picture with EXIF, IPTC and a comment, one
+// without, one whose picture cannot be loaded, a file the walk cannot read
+// (the XMP read then follows the picture's) and one nobody can read.
+TEST(JpegReader, ReadingBesideThePictureAsInSequence) {
+  REQUIRE_IMAGEMAGICK();
+  if (!testenv::haveTool("exiftool")) GTEST_SKIP() << "no exiftool";
+  const std::string dir = testenv::freshDir("beside");
+  const std::string full = makeJpeg(dir + "/full.jpg", {"-size", "400x300", "xc:gray", "-set", "comment", "A comment"});
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", "-Make=Maker",
+                          "-LensModel=Lens 50", "-Caption-Abstract=Caption", full}),
+            0);
+  const std::string plain = makeJpeg(dir + "/plain.jpg", {"-size", "64x48", "xc:red"});
+  const std::string garbage = testenv::writeFile(dir + "/garbage.jpg", "GIF89a....");
+  struct {
+    std::string file;
+    bool noPicture;
+    uint8_t result;
+    int xmpCalls;
+    bool beside;  // the XMP read runs while the picture loads
+  } cases[] = {
+      {full, false, 1, 1, true},     {plain, false, 1, 1, true},    {full, true, 1, 1, true},
+      {garbage, false, 1, 1, false}, {garbage, true, 0, 0, false},
+  };
+  changingXmp xmp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.noPicture ? " without picture" : ""));
+    struct road {
+      reading r;
+      uint8_t result = 0;
+      std::vector<uint16_t> turns;
+      int calls = 0;
+      bool awaitedCame = false;
+      std::thread::id xmpOn;
+    } roads[2];
+    for (int beside : {0, 1}) {
+      miJpegReadBeside(beside == 1);
+      fakeEngine e;
+      e.noPicture = c.noPicture;
+      changingXmp::calls = 0;
+      changingXmp::on = {};
+      if (beside && c.beside) e.awaited = &changingXmp::calls;
+      withEngine engine(&e);
+      road& o = roads[beside];
+      o.r.req.prfPreferXMP = 1;
+      o.result = o.r.read(c.file, true, 160);
+      o.turns = e.turns;
+      o.calls = changingXmp::calls;
+      o.awaitedCame = e.awaitedCame;
+      o.xmpOn = changingXmp::on;
+    }
+    road &seq = roads[0], &side = roads[1];
+    EXPECT_EQ(seq.result, c.result);
+    EXPECT_EQ(seq.calls, c.xmpCalls);
+    EXPECT_EQ(side.result, seq.result);
+    EXPECT_EQ(side.calls, seq.calls);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(side.r.store.data), side.r.store.used),
+              std::string(reinterpret_cast<char*>(seq.r.store.data), seq.r.store.used));
+    EXPECT_EQ(side.r.previewBytes(), seq.r.previewBytes());
+    EXPECT_EQ(side.turns, seq.turns);
+    const miReadOptions &a = side.r.req, &b = seq.r.req;
+    EXPECT_EQ(std::vector<uint32_t>({a.gotMediaInfo, a.gotTags, a.gotPreview, a.gotIptc, a.gotExif, a.gotTaggedValues,
+                                     a.gotXmp, a.gotComment, a.gotExtraEntries, a.pictureWidth, a.pictureHeight,
+                                     a.previewWidth, a.previewHeight, a.previewRotated, uint32_t(a.mediaType)}),
+              std::vector<uint32_t>({b.gotMediaInfo, b.gotTags, b.gotPreview, b.gotIptc, b.gotExif, b.gotTaggedValues,
+                                     b.gotXmp, b.gotComment, b.gotExtraEntries, b.pictureWidth, b.pictureHeight,
+                                     b.previewWidth, b.previewHeight, b.previewRotated, uint32_t(b.mediaType)}));
+    if (c.beside) {
+      // The load waited for the XMP read: it ran on the other thread meanwhile.
+      EXPECT_TRUE(side.awaitedCame);
+      EXPECT_NE(side.xmpOn, std::this_thread::get_id());
+    } else if (c.xmpCalls) {
+      EXPECT_EQ(side.xmpOn, std::this_thread::get_id());
+    }
+    if (c.file == full && !c.noPicture) {
+      EXPECT_EQ(seq.turns, std::vector<uint16_t>{6}) << "the walk's orientation, not the XMP's";
+      EXPECT_EQ(seq.r.entry(2), "A comment");
+      EXPECT_EQ(seq.r.entry(9), "AVM\n");
+      EXPECT_EQ(seq.r.tagged(22), "ext");
+      EXPECT_EQ(seq.r.record().width(), 300);
+    }
   }
 }
 

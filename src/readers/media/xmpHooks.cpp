@@ -27,18 +27,31 @@ constinit serviceTable<miXmpHooks> g_xmp{{defReadFile, defReadMedia, defReadWave
 const miXmpHooks& miXmp() { return g_xmp.get(); }
 void setMiXmpHooks(const miXmpHooks* t) { g_xmp.set(t); }
 
+int32_t miReadXmpApart(const strBlock& path, const miReadOptions* request, iptcStrings* iptc, exifInfoRecord* exif,
+                       DA* preview, uint8_t* previewMade, TLVBuffer* tags, FDA* texts, uint32_t previewSize,
+                       uint8_t open) {
+  if (!request || request->prfDisarmXMP) return -1;
+  xmpReadResult result{};
+  const int32_t rc =
+      miXmp().readFile(path, iptc, exif, preview, &result, tags, texts, previewSize, request->prfPreferXMP, open);
+  if (previewMade && preview && result.preview && preview->capacity && preview->count) *previewMade = 1;
+  return rc;
+}
+
+void miKeepXmpTexts(FDA* texts, FDA* itemData, miReadOptions* request) {
+  // A successful append takes the entries over and frees the list.
+  if (itemData && texts->capacity && texts->used && memAppendFDA(texts, itemData, false) == stOk) request->gotXmp = 1;
+  else memFreeFDA(texts);
+}
+
 int32_t miReadXmp(const strBlock& path, miReadOptions* request, iptcStrings* iptc, exifInfoRecord* exif,
                   DA* preview, uint8_t* previewMade, TLVBuffer* tags, FDA* itemData, uint32_t previewSize,
                   uint8_t open) {
   if (!request || request->prfDisarmXMP) return -1;
-  xmpReadResult result{};
   FDA texts{};
-  const int32_t rc = miXmp().readFile(path, iptc, exif, preview, &result, tags, itemData ? &texts : nullptr,
-                                      previewSize, request->prfPreferXMP, open);
-  if (previewMade && preview && result.preview && preview->capacity && preview->count) *previewMade = 1;
-  // A successful append takes the entries over and frees the list.
-  if (texts.capacity && texts.used && memAppendFDA(&texts, itemData, false) == stOk) request->gotXmp = 1;
-  else memFreeFDA(&texts);
+  const int32_t rc =
+      miReadXmpApart(path, request, iptc, exif, preview, previewMade, tags, itemData ? &texts : nullptr, previewSize, open);
+  miKeepXmpTexts(&texts, itemData, request);
   return rc;
 }
 

@@ -78,6 +78,15 @@ void setMiXmpHooks(const miXmpHooks* t);
 int32_t miReadXmp(const strBlock& path, miReadOptions* request, iptcStrings* iptc, exifInfoRecord* exif,
                   DA* preview, uint8_t* previewMade, TLVBuffer* tags, FDA* itemData, uint32_t previewSize,
                   uint8_t open);
+// miReadXmp in two steps, for a reader that reads the XMP beside other work
+// and stores its entries later: the reading, whose text entries go into
+// *texts (a fresh store; null reads none) and which changes nothing in the
+// request, then the entries kept: appended to the item's store (setting
+// gotXmp) or freed when there are none or the append fails.
+int32_t miReadXmpApart(const strBlock& path, const miReadOptions* request, iptcStrings* iptc, exifInfoRecord* exif,
+                       DA* preview, uint8_t* previewMade, TLVBuffer* tags, FDA* texts, uint32_t previewSize,
+                       uint8_t open);
+void miKeepXmpTexts(FDA* texts, FDA* itemData, miReadOptions* request);
 
 // A movie reader's XMP step (the AVI, FLV, MPEG and other-video readers):
 // nothing with the request's prfDisarmXMP (-1), else readMedia with the
