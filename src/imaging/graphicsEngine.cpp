@@ -6,6 +6,7 @@
 #include "imaging/movieFrames.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -13,9 +14,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "core/conversion.h"
 #include "platform/fontConfig.h"
+#include "platform/jpegEncode.h"
 #include "imaging/gifEncoder.h"
 #include "imaging/graphicsFiles.h"
 #include "imaging/graphicsIcons.h"
@@ -232,6 +236,68 @@ int32_t gdiEncoderClsid(const char16_t* mimeType, const gdiEncoder** encoder) {
   return -1;
 }
 
+// Written as Qt's JPEG writer writes the picture: the resolution in the unit
+// that states it more exactly, the texts as "key: value" comments in the
+// keys' order, the colour profile of a colour picture; without the writer's
+// plug-in look-up, stream and row conversion.
+uint8_t* gdiJpegDirect(const QImage& image, uint32_t quality, uint64_t* length) {
+  pf::jpegRows rows;
+  switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+      rows = pf::jpegRows::xrgb;
+      break;
+    case QImage::Format_RGB888:
+      rows = pf::jpegRows::rgb;
+      break;
+    case QImage::Format_Grayscale8:
+      rows = pf::jpegRows::grey;
+      break;
+    default:
+      return nullptr;
+  }
+  pf::jpegEncodeSettings settings;
+  settings.quality = int(std::min<uint32_t>(quality, 100));
+  const int dx = image.dotsPerMeterX(), dy = image.dotsPerMeterY();
+  const qreal diffInch = qAbs(dx * 2.54 / 100. - qRound(dx * 2.54 / 100.)) +
+                         qAbs(dy * 2.54 / 100. - qRound(dy * 2.54 / 100.));
+  const qreal diffCm = (qAbs(dx / 100. - qRound(dx / 100.)) + qAbs(dy / 100. - qRound(dy / 100.))) * 2.54;
+  if (diffInch < diffCm) {
+    settings.densityUnit = 1;
+    settings.xDensity = uint16_t(qRound(dx * 2.54 / 100.));
+    settings.yDensity = uint16_t(qRound(dy * 2.54 / 100.));
+  } else {
+    settings.densityUnit = 2;
+    settings.xDensity = uint16_t((dx + 50) / 100);
+    settings.yDensity = uint16_t((dy + 50) / 100);
+  }
+  std::vector<QByteArray> texts;
+  std::vector<std::string_view> comments;
+  QByteArray icc;
+  try {
+    for (const QString& key : image.textKeys()) {
+      if (key.isEmpty()) continue;
+      QByteArray comment = key.toUtf8() + ": " + image.text(key).toUtf8();
+      if (comment.size() > 65533) comment.truncate(65533);
+      texts.push_back(std::move(comment));
+    }
+    for (const QByteArray& t : texts) comments.emplace_back(t.constData(), size_t(t.size()));
+    if (rows != pf::jpegRows::grey) icc = image.colorSpace().iccProfile();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  settings.comments = comments.data();
+  settings.commentCount = comments.size();
+  settings.icc = reinterpret_cast<const uint8_t*>(icc.constData());
+  settings.iccLength = size_t(icc.size());
+  size_t n = 0;
+  uint8_t* bytes = pf::jpegEncode(image.constBits(), size_t(image.bytesPerLine()), uint32_t(image.width()),
+                                  uint32_t(image.height()), rows, settings, &n);
+  if (bytes) *length = n;
+  return bytes;
+}
+
 statusCode gdiEncodeToMemory(gdiPicture* image, uint8_t** bytes, uint64_t* length, uint32_t format,
                              uint32_t quality) {
   if (!bytes || !length) return stFail;
@@ -241,8 +307,16 @@ statusCode gdiEncodeToMemory(gdiPicture* image, uint8_t** bytes, uint64_t* lengt
   const gdiEncoder* encoder = nullptr;
   if (gdiEncoderClsid(mimeOfFormat(format), &encoder) < 0) return stFail;
 
-  QByteArray data;
   QImage* pixels = image->pixels();
+  if (pixels && format == picJpeg && !pixels->isNull()) {
+    uint64_t n = 0;
+    if (uint8_t* direct = gdiJpegDirect(*pixels, quality, &n)) {
+      *bytes = direct;
+      *length = n;
+      return stOk;
+    }
+  }
+  QByteArray data;
   bool written = false;
   if (pixels) {
     if (!encoder->qtFormat) {

@@ -140,6 +140,12 @@ void gdiShutdown();
 // JPEG): 0, or -1 with nothing handed out (the picture's status tells why).
 statusCode gdiEncodeToMemory(gdiPicture* image, uint8_t** bytes, uint64_t* length, uint32_t format,
                              uint32_t quality);
+// The JPEG road of gdiEncodeToMemory for pixels libjpeg reads as they are
+// (32-bit RGB with or without alpha, 24-bit RGB, 8-bit grey): the bytes Qt's
+// JPEG writer gives for the picture at the quality (0 to 100), from malloc,
+// with their length. Null for other formats or when the encode failed; the
+// writer encodes those.
+uint8_t* gdiJpegDirect(const QImage& image, uint32_t quality, uint64_t* length);
 
 // The engine's encoders, in the order they are listed.
 struct gdiEncoder {

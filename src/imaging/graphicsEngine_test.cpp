@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QPainter>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "imagingFixtures_test.h"
+#include "platform/jpegEncode.h"
 #include "platform/process.h"
 #include "platform/tempFolder.h"
 #include "prefs/options.h"
@@ -101,6 +103,168 @@ TEST(Encoding, EncoderListAndFailures) {
   EXPECT_EQ(out.p, nullptr);
   EXPECT_EQ(out.n, 0u);
   EXPECT_TRUE(opt.logged("failed to save image to stream! 13 - 48653/"));
+}
+
+// The JPEG's direct road gives the writer's bytes, and gdiEncodeToMemory
+// gives them too.
+void expectWritersJpeg(const QImage& image, int quality, const std::string& what) {
+  const std::string writer = encoded(image, "jpeg", quality);
+  ASSERT_TRUE(startsJfif(writer)) << what;
+  ownedBytes direct;
+  direct.p = gdiJpegDirect(image, uint32_t(quality), &direct.n);
+  ASSERT_NE(direct.p, nullptr) << what;
+  EXPECT_TRUE(direct.bytes() == writer) << what << ": " << direct.n << " bytes, the writer's " << writer.size();
+  ownedPicture p(gdiPicture::fromImage(image));
+  ownedBytes out;
+  ASSERT_EQ(gdiEncodeToMemory(p.get(), &out.p, &out.n, picJpeg, uint32_t(quality)), stOk) << what;
+  EXPECT_TRUE(out.bytes() == writer) << what;
+}
+
+QImage noise(int w, int h, QImage::Format f, uint32_t seed) {
+  std::mt19937 random(seed);
+  QImage image(w, h, QImage::Format_ARGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, random());
+  return image.convertToFormat(f);
+}
+
+TEST(Encoding, JpegBytesEqualTheWritersForEveryLayout) {
+  struct row {
+    int w, h;
+    QImage::Format format;
+    int quality;
+  } rows[] = {
+      {1, 1, QImage::Format_RGB32, 50},       {2, 3, QImage::Format_RGB32, 50},
+      {7, 5, QImage::Format_RGB32, 50},       {16, 16, QImage::Format_RGB32, 50},
+      {17, 9, QImage::Format_RGB32, 50},      {256, 192, QImage::Format_RGB32, 50},
+      {1000, 3, QImage::Format_RGB32, 50},    {3, 1000, QImage::Format_RGB32, 50},
+      {321, 123, QImage::Format_RGB32, 0},    {321, 123, QImage::Format_RGB32, 1},
+      {321, 123, QImage::Format_RGB32, 25},   {321, 123, QImage::Format_RGB32, 75},
+      {321, 123, QImage::Format_RGB32, 95},   {321, 123, QImage::Format_RGB32, 100},
+      {321, 123, QImage::Format_RGB32, 150},  {255, 191, QImage::Format_ARGB32, 50},
+      {255, 191, QImage::Format_ARGB32_Premultiplied, 50},
+      {255, 191, QImage::Format_RGB888, 50},  {1, 1, QImage::Format_RGB888, 90},
+      {255, 191, QImage::Format_Grayscale8, 50}, {1, 1, QImage::Format_Grayscale8, 50},
+      {33, 65, QImage::Format_Grayscale8, 100},
+  };
+  for (const row& r : rows) {
+    const std::string what = std::to_string(r.w) + "x" + std::to_string(r.h) + " format " +
+                             std::to_string(int(r.format)) + " q" + std::to_string(r.quality);
+    expectWritersJpeg(noise(r.w, r.h, r.format, uint32_t(r.w * 7 + r.h)), r.quality, what + " noise");
+    expectWritersJpeg(testImage(r.w, r.h).convertToFormat(r.format), r.quality, what);
+  }
+}
+
+// The resolution in either unit, the texts and the colour profile, as the
+// writer puts them beside the pixels.
+TEST(Encoding, JpegSegmentsEqualTheWriters) {
+  const QImage base = testImage(97, 61);
+  struct dpm {
+    int x, y;
+  } resolutions[] = {{3780, 3780}, {2835, 2835}, {3937, 3937}, {10000, 5000}, {1, 1}, {4000000, 1234}};
+  for (const dpm& d : resolutions) {
+    for (QImage::Format f : {QImage::Format_RGB32, QImage::Format_Grayscale8}) {
+      QImage image = base.convertToFormat(f);
+      image.setDotsPerMeterX(d.x);
+      image.setDotsPerMeterY(d.y);
+      expectWritersJpeg(image, 50, "dpm " + std::to_string(d.x) + " " + std::to_string(d.y));
+    }
+  }
+  QImage texts = base;
+  texts.setText("Description", "a picture");
+  texts.setText("zeta", "last \u00e9t\u00e9");
+  texts.setText("\u00c4rger", "non-ASCII key");
+  texts.setText("Author", QString(70000, QChar('a')));
+  texts.setText("gone", "");
+  expectWritersJpeg(texts, 50, "texts");
+  expectWritersJpeg(texts.convertToFormat(QImage::Format_Grayscale8), 50, "grey texts");
+
+  QImage profiled = base;
+  profiled.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+  ASSERT_FALSE(profiled.colorSpace().iccProfile().isEmpty());
+  expectWritersJpeg(profiled, 50, "Display P3");
+  expectWritersJpeg(profiled.convertToFormat(QImage::Format_RGB888), 50, "Display P3, 24 bits");
+  QImage greyProfiled = base.convertToFormat(QImage::Format_Grayscale8);
+  greyProfiled.setColorSpace(QColorSpace(QColorSpace::SRgb));
+  expectWritersJpeg(greyProfiled, 50, "grey with a profile");
+  // A profile of more than one segment: sRGB's with room after its tags.
+  QByteArray large = QColorSpace(QColorSpace::SRgb).iccProfile();
+  large.append(QByteArray(140000 - large.size(), '\0'));
+  for (int i = 0; i < 4; ++i) large[i] = char(uint32_t(large.size()) >> (24 - 8 * i));
+  QImage split = base;
+  split.setColorSpace(QColorSpace::fromIccProfile(large));
+  ASSERT_EQ(split.colorSpace().iccProfile().size(), 140000);
+  expectWritersJpeg(split, 50, "a profile of 140000 bytes");
+}
+
+// What the direct road does not cover goes through the writer, with its
+// bytes: other pixel formats, and a refused allocation.
+TEST(Encoding, JpegFallsBackToTheWriter) {
+  QImage colours = testImage(40, 30);
+  QImage indexed = colours.convertToFormat(QImage::Format_Indexed8);
+  QImage greyTable = colours.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8);
+  for (const QImage& image : {indexed, greyTable, colours.convertToFormat(QImage::Format_Mono),
+                              colours.convertToFormat(QImage::Format_RGB16),
+                              colours.convertToFormat(QImage::Format_RGBA8888),
+                              colours.convertToFormat(QImage::Format_Grayscale16)}) {
+    ownedBytes direct;
+    direct.p = gdiJpegDirect(image, 50, &direct.n);
+    EXPECT_EQ(direct.p, nullptr) << image.format();
+    ownedPicture p(gdiPicture::fromImage(image));
+    ownedBytes out;
+    ASSERT_EQ(gdiEncodeToMemory(p.get(), &out.p, &out.n, picJpeg, 50), stOk) << image.format();
+    EXPECT_TRUE(out.bytes() == encoded(image, "jpeg", 50)) << image.format();
+  }
+  // Noise at quality 100 outgrows the first buffer: its first allocation
+  // and its growth refused in turn.
+  const QImage busy = noise(300, 200, QImage::Format_RGB32, 5);
+  for (int nth : {1, 2}) {
+    pf::jpegEncodeRefuseAllocation(nth);
+    ownedBytes direct;
+    direct.p = gdiJpegDirect(busy, 100, &direct.n);
+    EXPECT_EQ(direct.p, nullptr) << nth;
+    EXPECT_EQ(direct.n, 0u);
+    ownedPicture p(gdiPicture::fromImage(busy));
+    ownedBytes out;
+    EXPECT_EQ(gdiEncodeToMemory(p.get(), &out.p, &out.n, picJpeg, 100), stOk);
+    pf::jpegEncodeRefuseAllocation(0);
+    EXPECT_TRUE(out.bytes() == encoded(busy, "jpeg", 100)) << nth;
+  }
+  ownedBytes none;
+  none.p = gdiJpegDirect(QImage(), 50, &none.n);
+  EXPECT_EQ(none.p, nullptr);
+  EXPECT_EQ(gdiEncodeToMemory(nullptr, &none.p, &none.n, picJpeg, 50), stFail);
+}
+
+// The previews of the corpus's pictures as the scan makes them (the quick
+// scaled read at 256, the redraw at 640, turned by an orientation): the
+// direct road's bytes are the writer's.
+TEST(Encoding, CorpusPreviewsEqualTheWriters) {
+  std::string corpus = testenv::corpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus absent";
+  std::string list;
+  testenv::run({"find", corpus, "-type", "f", "(", "-iname", "*.jpg", "-o", "-iname", "*.jpeg", "-o", "-iname",
+                "*.png", "-o", "-iname", "*.gif", "-o", "-iname", "*.bmp", "-o", "-iname", "*.tif", "-o", "-iname",
+                "*.tiff", ")"},
+               &list);
+  engineOptions opt;
+  int checked = 0;
+  std::istringstream lines(list);
+  for (std::string file; std::getline(lines, file);) {
+    path p(file);
+    for (int16_t edge : {int16_t(256), int16_t(640)}) {
+      ownedPicture picture(gdiLoadImageFile(p.s, scaleIfLarger, edge, nullptr));
+      if (!picture.get() || !picture->pixels()) continue;
+      if (edge == 640) gdiRotateFlip(picture.get(), gdiOrientationToRotateFlip(6), nullptr);
+      const QImage& image = *picture->pixels();
+      ownedBytes direct;
+      direct.p = gdiJpegDirect(image, 50, &direct.n);
+      if (!direct.p) continue;  // a format the writer encodes
+      EXPECT_TRUE(direct.bytes() == encoded(image, "jpeg", 50)) << file << " at " << edge;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 60);
 }
 
 // ---- preview buffers ----
