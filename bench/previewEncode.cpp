@@ -10,17 +10,29 @@
 // bytes into the preview's byte block), beside the writer with the same
 // block made from its bytes (WriterBlob). The set-up checks that the
 // engine's bytes are the writer's, byte for byte.
+//
+// The whole preview of a file as the scan's reader makes it (FilePreview:
+// the 1024 × 768 JPEG read, its header probed, the reduced decode, the
+// encode into the byte block) beside the reference of the decode alone
+// (FileDecode: the file read whole and decoded reduced by 1/4 into rows):
+// what the engine costs around the decode.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "benchFolder.h"
 #include "imagingBench.h"
 #include "imaging/graphicsEngine.h"
+#include "platform/jpegDecode.h"
 #include "readers/media/imagingHooks.h"
 #include "rounds.h"
 
@@ -52,6 +64,7 @@ QImage photo() {
 
 struct pictures {
   QImage scan, grey, redraw;
+  std::string file;  // the JPEG the scan's preview is made of
   std::string error;
 };
 
@@ -66,6 +79,15 @@ const pictures& set() {
     writer.setQuality(90);
     if (!writer.write(photo())) {
       out.error = "no JPEG made";
+      return out;
+    }
+    const std::string dir = benchTempFolder("orvisto-bench-encode-");
+    out.file = dir + "/photo.jpg";
+    FILE* f = dir.empty() ? nullptr : std::fopen(out.file.c_str(), "wb");
+    const bool written = f && std::fwrite(jpeg.constData(), 1, size_t(jpeg.size()), f) == size_t(jpeg.size());
+    if (f) std::fclose(f);
+    if (!written) {
+      out.error = "the JPEG file could not be written";
       return out;
     }
     gdiPicture* source = gdiPicture::fromBytes(jpeg.constData(), uint64_t(jpeg.size()));
@@ -172,6 +194,54 @@ void BM_WriterBlob(benchmark::State& st) {
   }
 }
 
+// The scan's preview of the file: a byte block of a 256 x 192 JPEG.
+void BM_FilePreview(benchmark::State& st) {
+  if (!ready(st)) return;
+  strBlock path = strFromFileName(set().file);
+  for (auto _ : st) {
+    imgSizeReport report{};
+    gdiPicture* picture = miImaging().loadImageFile(path, scaleIfLarger, 256, &report);
+    DA block{};
+    if (picture) miImaging().encodePreview(&block, picture);
+    miImaging().deletePicture(picture);
+    const bool made = block.count > 0 && report.width == 256 && report.height == 192;
+    memFreeDA(&block);
+    if (!made) {
+      st.SkipWithError("no preview of 256 x 192");
+      break;
+    }
+  }
+  memFreeDA(&path);
+}
+
+struct decodeRows {
+  std::vector<uint8_t> pixels;
+};
+uint8_t* rowsFor(void* context, uint32_t width, uint32_t height, pf::jpegPixels, size_t* stride) {
+  auto* d = static_cast<decodeRows*>(context);
+  d->pixels.resize(size_t(width) * height * 4);
+  *stride = size_t(width) * 4;
+  return d->pixels.data();
+}
+
+void BM_FileDecode(benchmark::State& st) {
+  if (!ready(st)) return;
+  std::vector<uint8_t> bytes;
+  for (auto _ : st) {
+    const int fd = ::open(set().file.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t size = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
+    bytes.resize(size > 0 ? size_t(size) : 0);
+    const bool read = size > 0 && ::pread(fd, bytes.data(), bytes.size(), 0) == size;
+    if (fd >= 0) ::close(fd);
+    decodeRows rows;
+    if (!read || !pf::jpegDecodeReduced(bytes.data(), bytes.size(), 2, pf::jpegTarget{&rows, rowsFor}) ||
+        rows.pixels.size() != 256u * 192 * 4) {
+      st.SkipWithError("no decode of 256 x 192");
+      break;
+    }
+  }
+}
+
 void pictureArgs(benchmark::internal::Benchmark* b) {
   b->ArgName("picture")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
   bench::rounds(b);
@@ -179,6 +249,12 @@ void pictureArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Engine)->Apply(pictureArgs);
 BENCHMARK(BM_Writer)->Apply(pictureArgs);
 BENCHMARK(BM_Hook)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b); });
+BENCHMARK(BM_FilePreview)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) {
+  bench::rounds(b);
+});
+BENCHMARK(BM_FileDecode)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) {
+  bench::rounds(b);
+});
 BENCHMARK(BM_WriterBlob)->Unit(benchmark::kMicrosecond)->Apply([](benchmark::internal::Benchmark* b) {
   bench::rounds(b);
 });

@@ -299,7 +299,10 @@ QImage gdiPicture::embeddedRead(QSize size) {
   constexpr uint64_t kHead = 256 * 1024, kLargest = 16u << 20;
   const int64_t total = bytes_.isNull() ? pf::fileSizeOf(fd_) : int64_t(bytes_.size());
   if (total <= 0) return QImage();
-  const QByteArray head = sourceBytes(bytes_, fd_, 0, std::min<uint64_t>(uint64_t(total), kHead));
+  // Bytes held are looked at where they are; of a file its head is read.
+  const uint64_t headLength = std::min<uint64_t>(uint64_t(total), kHead);
+  const QByteArray head = bytes_.isNull() ? sourceBytes(bytes_, fd_, 0, headLength)
+                                          : QByteArray::fromRawData(bytes_.constData(), qsizetype(headLength));
   const std::vector<gdiEmbeddedJpeg> found = gdiJpegEmbeddedPictures(
       reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size()), uint64_t(total));
   const uint64_t W = uint64_t(size_.width()), H = uint64_t(size_.height());
