@@ -1,6 +1,7 @@
 // JPEG pictures encoded in memory through libjpeg.
 #include "platform/jpegEncode.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -136,8 +137,10 @@ uint8_t* jpegEncode(const uint8_t* rows, size_t stride, uint32_t width, uint32_t
   encodeState s{};
   s.refuse = t_refuseAllocation;
   // Room for most pictures at the preview's quality at once: headers and
-  // tables, the segments given, an eighth of the samples.
-  if (!grow(&s, 1024 + extra + size_t(width) * height * components / 8)) return nullptr;
+  // tables, the segments given, an eighth of the samples (at most 8 MB at
+  // first; the buffer doubles as needed).
+  const size_t samples = std::min<size_t>(size_t(width) * height * components / 8, size_t(8) << 20);
+  if (!grow(&s, 1024 + extra + samples)) return nullptr;
   c.err = jpeg_std_error(&s.errors);
   s.errors.error_exit = encodeErrorExit;
   s.errors.emit_message = encodeNoMessage;
