@@ -1287,9 +1287,12 @@ void spinWhile(std::chrono::nanoseconds most, F more) {
   }
 }
 
-// The workers' wait awake for a decode's next jobs, and the caller's for
-// its last piece.
-constexpr std::chrono::microseconds kWorkerSpin{200}, kCallerSpin{50};
+// The workers' wait awake for a decode's first jobs once it has begun (its
+// tables are being built), for its next step, and the caller's for its last
+// piece. Short where the wait is only a step's unevenness: on a machine
+// whose processors are all taken (four instances' decodes beside the rest)
+// a longer wait burns what the other decodes need.
+constexpr std::chrono::microseconds kFirstJobsSpin{200}, kWorkerSpin{20}, kCallerSpin{20};
 
 class workerPool {
  public:
@@ -1354,17 +1357,20 @@ class workerPool {
   }
   void serve() {
     uint64_t seen = 0;
-    bool after = false;
+    auto spin = kWorkerSpin;
     for (;;) {
       uint64_t g = generation_.load(std::memory_order_acquire);
-      // Awake a short while for the picture's next step, or for the next
-      // picture just after one (bounded: a busy machine loses at most that
-      // while a run), then asleep until a decode begins.
-      spinWhile(kWorkerSpin, [&] {
+      // Awake a short while for the picture's next step while its decode
+      // runs (bounded: a busy machine loses at most that while a run), then
+      // asleep until a decode begins. Not after the decode: a generator
+      // instance's next picture comes after its preview's encode and its
+      // metadata, later than such a wait lasts, and the processors it would
+      // burn are the other instances'.
+      spinWhile(spin, [&] {
         g = generation_.load(std::memory_order_acquire);
-        return g == seen && (after || decoding.load(std::memory_order_relaxed));
+        return g == seen && decoding.load(std::memory_order_relaxed);
       });
-      after = false;
+      spin = kWorkerSpin;
       if (g == seen) {
         std::unique_lock<std::mutex> l(lock_);
         const uint64_t calls = calls_.load(std::memory_order_relaxed);
@@ -1372,11 +1378,13 @@ class workerPool {
           return generation_.load(std::memory_order_relaxed) != seen || calls_.load(std::memory_order_relaxed) != calls;
         });
         g = generation_.load(std::memory_order_relaxed);
-        if (g == seen) continue;  // woken by a decode's start: awake for its jobs
+        if (g == seen) {  // woken by a decode's start: awake for its jobs
+          spin = kFirstJobsSpin;
+          continue;
+        }
       }
       seen = g;
       work(g);
-      after = true;
     }
   }
 
