@@ -1254,9 +1254,13 @@ void emitPart(split& s, uint32_t job) {
 // ---------------------------------------------------------------- threads
 
 // Pictures decoded at once by the program's generator instances: each
-// decode takes its share of the processors. A picture is cut into twice as
-// many pieces as it has threads, so that a thread that comes late or is
-// held up on a busy machine leaves its later pieces to the others.
+// decode takes its share of the processors, rounded up from three quarters
+// of a processor (an instance's own thread spends part of each file on
+// other work, when its decode's other threads sleep: on 15 processors four
+// threads a decode scan 2,000 JPEGs some 3 % quicker than three). A picture
+// is cut into twice as many pieces as it has threads, so that a thread that
+// comes late or is held up on a busy machine leaves its later pieces to the
+// others.
 constexpr int kPicturesAtOnce = 4, kMostThreads = 4, kPiecesPerThread = 2;
 
 uint32_t threadsPerDecode() {
@@ -1264,7 +1268,7 @@ uint32_t threadsPerDecode() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return uint32_t(std::clamp(cpus / kPicturesAtOnce, 1, kMostThreads));
+    return uint32_t(std::clamp((cpus + 1) / kPicturesAtOnce, 1, kMostThreads));
   }();
   return n;
 }

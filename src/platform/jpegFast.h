@@ -14,8 +14,9 @@
 //
 // A picture with much entropy-coded data is decoded on several threads (a
 // pool made at the first such picture and kept, of the processors' count
-// divided by the four pictures the generator instances decode at once, at
-// most four; none on a small machine), with the same pixels and answer.
+// divided by the four pictures the generator instances decode at once, a
+// remainder of three rounded up, at most four; none on a small machine),
+// with the same pixels and answer.
 //
 // Nothing is read outside the bytes given; each call is independent.
 #pragma once
