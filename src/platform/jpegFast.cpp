@@ -1214,35 +1214,52 @@ void emitPart(split& s, uint32_t job) {
     const pieceBuffers& b = *s.pieces[sg.piece].buf;
     return b.words.get() + b.marks[sg.mark + (at - sg.first)].word;
   };
+  // What each block needs, in the scan's order, kept here: the samples'
+  // stores may alias any of the structures they come from, which would
+  // then be read again at every block.
+  struct component {
+    uint32_t c, scale, blocksH, blocksV, words;
+    size_t width;
+    uint8_t* plane;
+    int32_t dcQuant;
+  } parts[3];
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t c = n == 1 ? 0 : s.f->scanOrder[i];
+    const auto& part = p.part[c];
+    parts[i] = {c,         part.scale,   part.blocksH, part.blocksV, recordWords(part.scale),
+                row.width[c], row.plane[c], s.t->quant[c].q[0]};
+  }
+  const uint32_t mcusX = p.mcusX;
   const uint32_t* w = wordsAt(s.segments[g], mcu);
+  uint16_t delta[3];
+  std::memcpy(delta, s.segments[g].delta, sizeof delta);
   bool inWindow = true;
   for (uint32_t my = y0; my < y1; ++my) {
-    for (uint32_t mx = 0; mx < p.mcusX; ++mx, ++mcu) {
+    for (uint32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
       if (mcu >= s.segments[g].first + s.segments[g].mcus) {
         while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
         w = wordsAt(s.segments[g], mcu);
+        std::memcpy(delta, s.segments[g].delta, sizeof delta);
       }
-      const segment& sg = s.segments[g];
       for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t c = n == 1 ? 0 : s.f->scanOrder[i];
-        const auto& part = p.part[c];
-        const uint32_t sc = part.scale;
-        for (uint32_t by = 0; by < part.blocksV; ++by)
-          for (uint32_t bx = 0; bx < part.blocksH; ++bx) {
+        const component& k = parts[i];
+        const uint32_t sc = k.scale;
+        for (uint32_t by = 0; by < k.blocksV; ++by)
+          for (uint32_t bx = 0; bx < k.blocksH; ++bx) {
             const uint32_t head = w[0];
-            const int32_t z = int32_t(int16_t(uint16_t(head + sg.delta[c]))) * s.t->quant[c].q[0];
-            uint8_t* out = row.plane[c] + size_t(by) * sc * row.width[c] + (size_t(mx) * part.blocksH + bx) * sc;
+            const int16_t first = int16_t(uint16_t(head + delta[k.c]));
+            const int32_t z = int32_t(first) * k.dcQuant;
+            uint8_t* out = k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc;
             if (sc == 1) {
               out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
             } else if (head & kDcOnly) {
-              const int16_t first = int16_t(uint16_t(head + sg.delta[c]));
-              inWindow &= dcOnly(&first, s.t->quant[c], out, row.width[c], sc);
+              inWindow &= dcOnly(&first, s.t->quant[k.c], out, k.width, sc);
             } else if ((head & kOutside) || outside(z, kSafe)) {
               inWindow = false;
             } else {
-              inWindow &= sc == 2 ? idct2Finish(z, w + 1, out, row.width[c]) : idct4Finish(z, w + 1, out, row.width[c]);
+              inWindow &= sc == 2 ? idct2Finish(z, w + 1, out, k.width) : idct4Finish(z, w + 1, out, k.width);
             }
-            w += recordWords(sc);
+            w += k.words;
           }
       }
     }
