@@ -494,6 +494,37 @@ TEST(JpegReader, ReadingBesideThePictureAsInSequence) {
   }
 }
 
+// Readers on several threads at once (several scans in one process): one
+// of them has the second thread at a time, the others read in sequence,
+// and every reading stores what one reading alone stores.
+TEST(JpegReader, SeveralReadersAtOnce) {
+  REQUIRE_IMAGEMAGICK();
+  const std::string file =
+      makeJpeg(testenv::freshDir("several") + "/a.jpg", {"-size", "64x48", "xc:red", "-set", "comment", "Once"});
+  // The image engine's defaults (no picture) are safe from any thread.
+  auto storeOf = [](reading& r) { return std::string(reinterpret_cast<char*>(r.store.data), r.store.used); };
+  std::string alone;
+  {
+    miJpegReadBeside(false);
+    reading r;
+    ASSERT_EQ(r.read(file, true, 160), 1);
+    alone = storeOf(r);
+    miJpegReadBeside(true);
+  }
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) {
+        reading r;
+        if (r.read(file, true, 160) != 1 || storeOf(r) != alone) differing.fetch_add(1);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(differing.load(), 0);
+  EXPECT_FALSE(alone.empty());
+}
+
 TEST(JpegReader, Texts) {
   mediaInfoRecord r = miNewRecord(mtJPEG);
   r.setWord2(24);
