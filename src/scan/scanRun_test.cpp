@@ -333,12 +333,14 @@ TEST_F(scanRunTest, GeneratorStartedAgainAfterAFailedStart) {
 
 // The scan's generator instance stops once the walk is over, while the
 // catalog is integrated and saved, not after; the scan still ends only when
-// it has stopped, and stops it once.
+// it has stopped, and stops it once. The stop waits for the catalog's
+// arrival: a scan that saved only after its instance had stopped would
+// never bring it (the wait then ends after ten seconds, without it).
 TEST_F(scanRunTest, TheGeneratorStopsWhileTheCatalogIsSaved) {
   static std::atomic<int> stops, stopsDone;
-  static std::atomic<bool> addedBeforeStop;
+  static std::atomic<bool> addedDuringStop;
   stops = stopsDone = 0;
-  addedBeforeStop = false;
+  addedDuringStop = false;
   scnGeneratorHooks gh{};
   gh.locate = [] { return true; };
   gh.startInstance = [](const scanForm&, uint32_t* id) -> statusCode {
@@ -350,12 +352,15 @@ TEST_F(scanRunTest, TheGeneratorStopsWhileTheCatalogIsSaved) {
   gh.stopInstance = [](uint32_t id) {
     if (id != 7) return;
     ++stops;
-    {
-      std::lock_guard l(g->lock);
-      for (const auto& [event, value] : g->events)
-        if (event == appEventCatalogAdded) addedBeforeStop = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!addedDuringStop && std::chrono::steady_clock::now() < until) {
+      {
+        std::lock_guard l(g->lock);
+        for (const auto& [event, value] : g->events)
+          if (event == appEventCatalogAdded) addedDuringStop = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ++stopsDone;
   };
   scnSetGeneratorHooks(&gh);
@@ -365,7 +370,7 @@ TEST_F(scanRunTest, TheGeneratorStopsWhileTheCatalogIsSaved) {
   scnSetFilesInFlight(0);
   const auto ev = events();
   EXPECT_TRUE(std::find(ev.begin(), ev.end(), appEventCatalogAdded) != ev.end());
-  EXPECT_FALSE(addedBeforeStop) << "the instance stopped only after the catalog was saved";
+  EXPECT_TRUE(addedDuringStop) << "the catalog was saved only after the instance had stopped";
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(stopsDone, 1) << "the scan ended before its instance stopped";
   expectClean();
