@@ -30,6 +30,8 @@
 // file, and the scan's ceiling with 4 generator instances that did nothing
 // but that decode.
 //
+// BENCH_KEEP_CATALOG=FILE keeps a copy of the last round's catalog file there.
+//
 // With BENCH_SMOKE set and no folder named, one round over the corpus's
 // eight orientation pictures (ORVISTO_CORPUS), or over three files it
 // writes itself where there is no corpus, with the catalog in its own temp
@@ -51,6 +53,7 @@
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCodes.h"
+#include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
 #include "startup/programStart.h"
@@ -305,6 +308,18 @@ int main(int argc, char** argv) {
           readBack = readBack && dbUnloadCatalog(catId, false, false, nullptr) == stOk &&
                      lsLoadCatData(catId, true, true) == stOk && dbGetCatPtr(catId)->itemTable.count == items;
           if (g_readerSeconds >= 0) reading.v.push_back(g_readerSeconds);
+          // A copy of the round's catalog file where BENCH_KEEP_CATALOG names
+          // one, to compare the catalogs of two builds or two settings.
+          if (const char* keep = std::getenv("BENCH_KEEP_CATALOG"); keep && *keep) {
+            strBlock made = dbCatFilePath(catId);
+            std::error_code ec;
+            fs::copy_file(strToFileName(made), keep, fs::copy_options::overwrite_existing, ec);
+            memFreeDA(&made);
+            if (ec) {
+              std::fprintf(stderr, "the catalog file could not be kept in %s\n", keep);
+              return 1;
+            }
+          }
           // The next round catalogs the folder anew.
           dbDeleteCatalog(catId, true, true);
           break;
