@@ -381,6 +381,22 @@ uint32_t syncFile(fileHandle fd) {
   return errSuccess;
 }
 
+uint64_t copyRange(fileHandle in, uint64_t inOffset, fileHandle out, uint64_t outOffset, uint64_t count) {
+  if (in < 0 || out < 0 || inOffset > uint64_t(INT64_MAX) || outOffset > uint64_t(INT64_MAX)) return 0;
+  loff_t inOff = static_cast<loff_t>(inOffset), outOff = static_cast<loff_t>(outOffset);
+  uint64_t done = 0;
+  while (done < count) {
+    const ssize_t r = ::copy_file_range(in, &inOff, out, &outOff, size_t(std::min<uint64_t>(count - done, 1u << 30)), 0);
+    if (r > 0) {
+      done += static_cast<uint64_t>(r);
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    break;
+  }
+  return done;
+}
+
 std::string readSmallFile(const char* path, size_t maxBytes) {
   std::string out;
   if (!path || !*path) return out;

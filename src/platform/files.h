@@ -77,6 +77,13 @@ int64_t appendData(fileHandle fd, const void* buf, size_t n, uint64_t* written =
 uint32_t truncateFile(fileHandle fd, uint64_t size);
 // Flushes the file's data and metadata to the device.
 uint32_t syncFile(fileHandle fd);
+// Copies count bytes from the offset of one open file to the offset of
+// another inside the kernel (copy_file_range), without passing them through
+// a buffer of the process. Returns the bytes copied: all of them, or fewer
+// where the source ends or the kernel cannot copy between these files (a
+// file system without it, a target opened to append, an error); the caller
+// copies the rest its ordinary way, which meets the same end or error.
+uint64_t copyRange(fileHandle in, uint64_t inOffset, fileHandle out, uint64_t outOffset, uint64_t count);
 
 // The bytes of a small file read whole (a configuration or /proc file), at
 // most maxBytes, through a close-on-exec descriptor (std::ifstream opens

@@ -274,6 +274,34 @@ TEST(Copy, AcrossFileSystems) {
   ::unlink(shm.c_str());
 }
 
+// The kernel's copy of a region between open files: at both offsets, to
+// the source's end at most, and nothing where the kernel cannot write (a
+// target opened to append), which the caller then copies its own way.
+TEST(Copy, RegionInTheKernel) {
+  std::string d = testenv::freshDir("copyrange");
+  const std::string big = std::string(5 << 20, 'p') + "tail";
+  std::string src = testenv::writeFile(d + "/src", "0123456789" + big);
+  const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open((d + "/dst").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  EXPECT_EQ(copyRange(in, 2, out, 1, 5), 5u);
+  EXPECT_EQ(testenv::readFile(d + "/dst"), std::string("\0" "23456", 6));
+  EXPECT_EQ(copyRange(in, 10, out, 6, big.size()), big.size());
+  EXPECT_EQ(testenv::readFile(d + "/dst"), std::string("\0" "23456", 6) + big);
+  EXPECT_EQ(copyRange(in, 10 + big.size() - 3, out, 0, 100), 3u);  // to the source's end
+  EXPECT_EQ(testenv::readFile(d + "/dst").substr(0, 4), "ail4");
+  EXPECT_EQ(copyRange(in, 0, out, 0, 0), 0u);
+  EXPECT_EQ(copyRange(noFile, 0, out, 0, 5), 0u);
+  const int appending = ::open((d + "/dst").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(appending, 0);
+  EXPECT_EQ(copyRange(in, 0, appending, 0, 5), 0u);
+  EXPECT_EQ(testenv::readFile(d + "/dst").size(), 6 + big.size());
+  ::close(appending);
+  ::close(out);
+  ::close(in);
+}
+
 TEST(Move, NeverOverwrites) {
   std::string d = testenv::freshDir("move");
   std::string a = testenv::writeFile(d + "/a", "A");

@@ -574,6 +574,33 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
   memStatus ms{};
   memGetStatus(&ms);
   const uint64_t avail = ms.availPhysical;
+  const uint64_t whole = count;
+  uint64_t inKernel = 0;
+  const auto logCopied = [&](uint64_t size) {
+    if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
+        logLevelWritten(logDetail)) {
+      auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+      char copiedText[cnvSizeBufferSize];
+      cnvBytesToText(whole, copiedText, 4, sizeof copiedText);
+      const std::string text = strFormatAnsi("copyFileData: copied %s in %lums", copiedText, int64_t(ms2.count()));
+      logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
+    }
+  };
+  // A source that holds the whole region is copied by the kernel, without
+  // a buffer here (the previews' gigabytes of a catalog's save); what it
+  // does not copy, and a region beyond the source's end, go the buffered
+  // way below, whose failures are the ones reported.
+  if (const int64_t have = pf::fileSizeOf(source); have >= 0 && uint64_t(have) >= sourceOffset &&
+                                                    uint64_t(have) - sourceOffset >= count) {
+    inKernel = pf::copyRange(source, sourceOffset, target, targetOffset, count);
+    if (inKernel == count) {
+      logCopied(0);
+      return stOk;
+    }
+    sourceOffset += inKernel;
+    targetOffset += inKernel;
+    count -= inKernel;
+  }
   uint64_t size = 0x2000000;
   if (count > 750000000ull) size = avail > 600000000ull ? 0x10000000 : 0x2000000;
   else if (count > 320000000ull) size = avail > 300000000ull ? 0x8000000 : 0x2000000;
@@ -605,20 +632,13 @@ statusCode copyFileData(fileHandle source, uint64_t sourceOffset, uint64_t count
     if (st == stOk) st = feW2f(target, targetOffset + copied, static_cast<uint32_t>(chunk), buf);
     if (st != stOk) {
       std::free(buf);
-      logFmt(logDetail, LOGSRC, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.", copied, count);
+      logFmt(logDetail, LOGSRC, __LINE__, "feCopyFileData failed. only %llu of %llu bytes copied.", inKernel + copied, whole);
       return st;
     }
     copied += chunk;
   }
   std::free(buf);
-  if (prefsUp().getInt(prfLoggingLevel) > logNormal && prefsUp().getBool(prfScnShowPerformanceStats) &&
-      logLevelWritten(logDetail)) {
-    auto ms2 = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    char copiedText[cnvSizeBufferSize];
-    cnvBytesToText(count, copiedText, 4, sizeof copiedText);
-    const std::string text = strFormatAnsi("copyFileData: copied %s in %lums", copiedText, int64_t(ms2.count()));
-    logMsg(logDetail, text.c_str(), static_cast<int64_t>(avail), static_cast<int64_t>(size), LOGSRC, __LINE__);
-  }
+  logCopied(size);
   return stOk;
 }
 
