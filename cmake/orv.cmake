@@ -1,7 +1,7 @@
 # orv_folder(<lib> FOLDER <path below src> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
 # Builds every *.cpp of the folder except *_test.cpp into the static library <lib>
-# (shared with ORV_SHARED_LIBS),
+# (shared with ORV_SHARED_LIBS, all in the build's lib folder),
 # which links the DEPS: only libraries of folders below this one (the layer
 # check, scripts/layerCheck, says so when one does not).
 # Each <module>_test.cpp becomes one test binary whose tests are named
@@ -22,8 +22,11 @@ function(orv_folder lib)
   list(REMOVE_ITEM sources ${tests})
   if(ORV_SHARED_LIBS)
     add_library(${lib} SHARED ${sources})
-    # No export macro: the objects compile as in the static build.
-    set_target_properties(${lib} PROPERTIES DEFINE_SYMBOL "")
+    # No export macro: the objects compile as in the static build. All the
+    # folders' libraries in one folder of the build: a program's run path
+    # names that one folder, and the loader looks for each library (the
+    # system's too) there alone instead of in every folder's.
+    set_target_properties(${lib} PROPERTIES DEFINE_SYMBOL "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
   else()
     add_library(${lib} STATIC ${sources})
   endif()
