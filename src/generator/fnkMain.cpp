@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/log.h"
 #include "core/memoryEngine.h"
@@ -123,6 +124,25 @@ void shutdown(fnkState& p) {
   fnkOptionsRelease();
   memEngineEnd();
 }
+
+// The picture writers that the first preview's encode asks for: their
+// look-up loads every installed image-format plug-in to list the formats,
+// which is looked up once, on a thread of its own beside the rest of the
+// start and the first file's reading instead of in that file's time. Joined
+// before the picture layer ends.
+class writersLookUp {
+ public:
+  writersLookUp() : thread_([] { gdiEncoderClsid(u"image/jpeg", nullptr); }) {}
+  ~writersLookUp() { join(); }
+  writersLookUp(const writersLookUp&) = delete;
+  writersLookUp& operator=(const writersLookUp&) = delete;
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -273,6 +293,7 @@ int fnkMain(int argc, char** argv) {
     return -1;
   }
 
+  writersLookUp writers;
   p.mode = 0;
   const statusCode st = fnkInit();
   if (st != stOk) {
@@ -293,6 +314,7 @@ int fnkMain(int argc, char** argv) {
     logMsg(logDetail, "Fennick: init complete. standing by & awaiting orders...", 0, 0, LOGSRC, __LINE__);
     commandLoop(p);
   }
+  writers.join();
   shutdown(p);
   return exitCode;
 }
