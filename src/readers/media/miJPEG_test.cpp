@@ -17,6 +17,7 @@
 #include "readers/media/jpegFixtures_test.h"
 #include "readers/media/readerResult_test.h"
 #include "readers/media/xmpHooks.h"
+#include "readers/media/xmpStandIn_test.h"
 #include "strBlocks.h"
 #include "testEnv.h"
 
@@ -385,16 +386,7 @@ struct changingXmp {
                       TLVBuffer* tags, FDA* texts, uint32_t, uint8_t, uint8_t) {
     on = std::this_thread::get_id();
     if (exif) exif->orientation = 1;
-    if (iptc) {
-      memFreeDA(&iptc->texts[iptcCaption]);
-      iptc->texts[iptcCaption] = strFromUtf8("from XMP");
-      result->iptcData = 1;
-    }
-    if (tags) memSetTLV(tags, 22, 3, "ext");
-    if (texts) {
-      memInitFDA(texts, 64, false);
-      memAFDae(texts, 0, 9, 4, "AVM\n");
-    }
+    fillAsXmp(iptc, true, result, tags, texts);
     calls.fetch_add(1);
     return 0;
   }

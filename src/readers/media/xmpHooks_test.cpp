@@ -18,6 +18,7 @@
 #include "readers/media/miOtherPreview.h"
 #include "readers/media/miTIFF.h"
 #include "readers/media/readerResult_test.h"
+#include "readers/media/xmpStandIn_test.h"
 #include "strBlocks.h"
 #include "testEnv.h"
 
@@ -36,16 +37,7 @@ struct fakeXmp {
   static int32_t read(const strBlock&, iptcStrings* iptc, exifInfoRecord* exif, DA* preview, xmpReadResult* result,
                       TLVBuffer* tags, FDA* texts, uint32_t size, uint8_t preferential, uint8_t open) {
     calls.push_back({iptc != nullptr, exif != nullptr, preview != nullptr, tags != nullptr, size, preferential, open});
-    if (iptc && (preferential || !strLength(iptc->texts[iptcCaption]))) {
-      memFreeDA(&iptc->texts[iptcCaption]);
-      iptc->texts[iptcCaption] = strFromUtf8("from XMP");
-      result->iptcData = 1;
-    }
-    if (tags) memSetTLV(tags, 22, 3, "ext");
-    if (texts) {
-      memInitFDA(texts, 64, false);
-      memAFDae(texts, 0, 9, 4, "AVM\n");
-    }
+    fillAsXmp(iptc, iptc && (preferential || !strLength(iptc->texts[iptcCaption])), result, tags, texts);
     return 0;
   }
   fakeXmp() {
