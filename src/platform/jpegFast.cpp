@@ -46,12 +46,20 @@ constexpr uint8_t kNatural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25
 // decoded in one look-up.
 constexpr int kLookBits = 11;
 
-// A look-up entry: bits 0-4 the bits it takes (0: a longer code), bit 7 set
-// when the value is in bits 16-31, bits 8-15 the symbol.
+// A look-up entry, its low half: bits 0-4 the bits it takes (0: a longer
+// code), bit 7 set when the value is in bits 16-31, bits 8-15 the symbol.
+// Its high half, where the low half has the value: what the coefficient
+// after it gives when its code and value bits fit in the same look-up (in
+// an AC table): bits 0-4 the bits both take (the first's alone when no
+// second fits), bit 6 set when the second is the block's end, bit 12 set
+// when it is a coefficient, then with its run in bits 8-11 and its value
+// in bits 16-31.
 constexpr uint32_t kHasValue = 0x80;
+constexpr uint32_t kSecondEnds = 0x40;
+constexpr uint32_t kSecondValue = 0x1000;
 
 struct huffTable {
-  uint32_t look[1 << kLookBits];
+  uint64_t look[1 << kLookBits];
   int32_t maxCode[18];  // the last code of each length, -1 for none
   int32_t firstCode[17];
   int32_t firstIndex[17];
@@ -98,6 +106,21 @@ bool buildTable(const jpegHuffman& spec, bool dc, huffTable* t) {
     code <<= 1;
   }
   t->maxCode[17] = 0x7FFFFFFF;
+  // The second symbol of each entry with a value: the entry of the bits
+  // behind the first's, where its code and value bits are all among them.
+  for (uint32_t i = 0; i < (1u << kLookBits); ++i) {
+    const uint32_t e = uint32_t(t->look[i]);
+    if (!(e & kHasValue)) continue;
+    const uint32_t l = e & 31;
+    uint32_t second = l;
+    const uint32_t next = uint32_t(t->look[(i << l) & ((1u << kLookBits) - 1)]);
+    const uint32_t l2 = next & 31;
+    if (!dc && l2 && l + l2 <= uint32_t(kLookBits)) {
+      if (next & kHasValue) second = (next & 0xFFFF0000) | (next >> 4 & 0xF00) | kSecondValue | (l + l2);
+      else if ((next >> 8 & 0xFF) == 0) second = kSecondEnds | (l + l2);
+    }
+    t->look[i] |= uint64_t(second) << 32;
+  }
   return true;
 }
 
@@ -213,7 +236,7 @@ struct bitReader {
 [[gnu::always_inline]] inline int decodeBlock(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
                                               int16_t* block, uint32_t* magnitude) {
   r.fill();
-  uint32_t e = dc.look[r.peek(kLookBits)];
+  uint32_t e = uint32_t(dc.look[r.peek(kLookBits)]);
   int32_t diff;
   if (e & kHasValue) {
     r.skip(int(e & 31));
@@ -236,14 +259,31 @@ struct bitReader {
   int last = 0;
   for (int k = 1; k < 64;) {
     if (r.count < 32) r.fill();
-    e = ac.look[r.peek(kLookBits)];
+    const uint64_t both = ac.look[r.peek(kLookBits)];
+    e = uint32_t(both);
     if (e & kHasValue) {
-      r.skip(int(e & 31));
       k += int(e >> 12) & 15;
       const int32_t v = int32_t(e) >> 16;
       block[kNatural[k]] = int16_t(v);
       mag |= uint32_t(v ^ (v >> 31));
       last = k++;
+      // The second symbol of the look-up, where the block goes on after
+      // the first: without one, the store below puts a zero on a place
+      // not yet written.
+      const uint32_t h = uint32_t(both >> 32);
+      if (k >= 64) {
+        r.skip(int(e & 31));
+        break;
+      }
+      r.skip(int(h & 31));
+      if (h & kSecondEnds) break;
+      const int two = int(h >> 12) & 1;
+      const int k2 = k + (int(h >> 8) & 15);
+      const int32_t w = int32_t(h) >> 16;
+      block[kNatural[k2]] = int16_t(w);
+      mag |= uint32_t(w ^ (w >> 31));
+      last = two ? k2 : last;
+      k = k2 + two;
       continue;
     }
     int symbol;
