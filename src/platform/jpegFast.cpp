@@ -58,8 +58,10 @@ constexpr uint32_t kHasValue = 0x80;
 constexpr uint32_t kSecondEnds = 0x40;
 constexpr uint32_t kSecondValue = 0x1000;
 
+// A DC table's entries are the low halves alone.
+template <typename Entry>
 struct huffTable {
-  uint64_t look[1 << kLookBits];
+  Entry look[1 << kLookBits];
   int32_t maxCode[18];  // the last code of each length, -1 for none
   int32_t firstCode[17];
   int32_t firstIndex[17];
@@ -70,7 +72,11 @@ int32_t extend(uint32_t v, int s) { return v < (1u << (s - 1)) ? int32_t(v) - (1
 
 // False for a table libjpeg refuses: more than 256 codes, codes that
 // overflow their length (the all-ones code included), DC sizes beyond 15.
-bool buildTable(const jpegHuffman& spec, bool dc, huffTable* t) {
+using dcTable = huffTable<uint32_t>;
+using acTable = huffTable<uint64_t>;
+
+template <typename Entry>
+bool buildTable(const jpegHuffman& spec, bool dc, huffTable<Entry>* t) {
   int total = 0;
   for (int l = 1; l <= 16; ++l) total += spec.counts[l];
   if (total > 256) return false;
@@ -108,18 +114,20 @@ bool buildTable(const jpegHuffman& spec, bool dc, huffTable* t) {
   t->maxCode[17] = 0x7FFFFFFF;
   // The second symbol of each entry with a value: the entry of the bits
   // behind the first's, where its code and value bits are all among them.
-  for (uint32_t i = 0; i < (1u << kLookBits); ++i) {
-    const uint32_t e = uint32_t(t->look[i]);
-    if (!(e & kHasValue)) continue;
-    const uint32_t l = e & 31;
-    uint32_t second = l;
-    const uint32_t next = uint32_t(t->look[(i << l) & ((1u << kLookBits) - 1)]);
-    const uint32_t l2 = next & 31;
-    if (!dc && l2 && l + l2 <= uint32_t(kLookBits)) {
-      if (next & kHasValue) second = (next & 0xFFFF0000) | (next >> 4 & 0xF00) | kSecondValue | (l + l2);
-      else if ((next >> 8 & 0xFF) == 0) second = kSecondEnds | (l + l2);
+  if constexpr (sizeof(Entry) == 8) {
+    for (uint32_t i = 0; i < (1u << kLookBits); ++i) {
+      const uint32_t e = uint32_t(t->look[i]);
+      if (!(e & kHasValue)) continue;
+      const uint32_t l = e & 31;
+      uint32_t second = l;
+      const uint32_t next = uint32_t(t->look[(i << l) & ((1u << kLookBits) - 1)]);
+      const uint32_t l2 = next & 31;
+      if (l2 && l + l2 <= uint32_t(kLookBits)) {
+        if (next & kHasValue) second = (next & 0xFFFF0000) | (next >> 4 & 0xF00) | kSecondValue | (l + l2);
+        else if ((next >> 8 & 0xFF) == 0) second = kSecondEnds | (l + l2);
+      }
+      t->look[i] |= Entry(second) << 32;
     }
-    t->look[i] |= uint64_t(second) << 32;
   }
   return true;
 }
@@ -215,7 +223,8 @@ struct bitReader {
   }
 
   // A symbol whose code is longer than the look-up's, -1 for none.
-  [[gnu::always_inline]] int slowSymbol(const huffTable& t) {
+  template <typename Entry>
+  [[gnu::always_inline]] int slowSymbol(const huffTable<Entry>& t) {
     const uint32_t word = peek(16);
     for (int l = kLookBits + 1; l <= 16; ++l) {
       const int32_t code = int32_t(word >> (16 - l));
@@ -233,10 +242,10 @@ struct bitReader {
 // place in the data's order (0 for the DC alone), or -1 on a bad code or a
 // coefficient past the block; magnitude gets a bound of the coefficients'
 // magnitudes (their bits or'ed).
-[[gnu::always_inline]] inline int decodeBlock(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
+[[gnu::always_inline]] inline int decodeBlock(bitReader& r, const dcTable& dc, const acTable& ac, int32_t* pred,
                                               int16_t* block, uint32_t* magnitude) {
   r.fill();
-  uint32_t e = uint32_t(dc.look[r.peek(kLookBits)]);
+  uint32_t e = dc.look[r.peek(kLookBits)];
   int32_t diff;
   if (e & kHasValue) {
     r.skip(int(e & 31));
@@ -694,9 +703,10 @@ bool makePlan(const jpegFastFrame& f, uint32_t eighths, plan* p) {
 
 // The tables the components use, built once each.
 struct decodeTables {
-  huffTable huff[8];
-  const huffTable* dc[3] = {};
-  const huffTable* ac[3] = {};
+  dcTable dcs[4];
+  acTable acs[4];
+  const dcTable* dc[3] = {};
+  const acTable* ac[3] = {};
   quantTable quant[3];
 };
 
@@ -704,11 +714,11 @@ bool buildTables(const jpegFastFrame& f, decodeTables* t) {
   bool built[8] = {};
   for (uint32_t c = 0; c < f.components; ++c) {
     const uint32_t d = f.comp[c].dcTable & 3, a = f.comp[c].acTable & 3;
-    if (!built[d] && !buildTable(*f.dc[d], true, &t->huff[d])) return false;
-    if (!built[4 + a] && !buildTable(*f.ac[a], false, &t->huff[4 + a])) return false;
+    if (!built[d] && !buildTable(*f.dc[d], true, &t->dcs[d])) return false;
+    if (!built[4 + a] && !buildTable(*f.ac[a], false, &t->acs[a])) return false;
     built[d] = built[4 + a] = true;
-    t->dc[c] = &t->huff[d];
-    t->ac[c] = &t->huff[4 + a];
+    t->dc[c] = &t->dcs[d];
+    t->ac[c] = &t->acs[a];
     makeQuant(f.comp[c].quant, &t->quant[c]);
   }
   return true;
@@ -932,7 +942,7 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
 }
 
 // One block decoded into its record (block is cleared after).
-[[gnu::always_inline]] inline bool blockRecord(bitReader& r, const huffTable& dc, const huffTable& ac, int32_t* pred,
+[[gnu::always_inline]] inline bool blockRecord(bitReader& r, const dcTable& dc, const acTable& ac, int32_t* pred,
                                                int16_t* block, uint32_t scale, const quantTable& q, uint32_t* rec) {
   uint32_t magnitude;
   const int last = decodeBlock(r, dc, ac, pred, block, &magnitude);
