@@ -400,6 +400,11 @@ TEST(JpegDecode, CutAndHostileBytes) {
     }
     for (uint32_t k : {1u, 2u}) expectAsLibjpeg(part, k, "cut at " + std::to_string(cut));
   }
+  // Cut just after the scan's header: no entropy-coded byte at all.
+  const size_t sos = jpeg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const size_t data = sos + 2 + (uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
+  for (uint32_t k : {1u, 2u, 4u}) expectAsLibjpeg(jpeg.substr(0, data), k, "no scan data");
   uint32_t seed = 7;
   for (int round = 0; round < 200; ++round) {
     std::string bad = jpeg;

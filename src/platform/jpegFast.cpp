@@ -913,8 +913,9 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
                                              uint32_t* rec) {
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[4][8];
-  // Column 0 is checked once the DC is in it.
-  const bool off = idct4Columns(in, t, 1, ws);
+  // Column 0 is checked once the DC is in it; a block outside whatever
+  // its DC keeps no record (its sums might not fit).
+  if (idct4Columns(in, t, 1, ws)) return false;
   for (int r = 0; r < 4; ++r) {
     const int32_t* w = ws[r];
     const int32_t z1 = w[7], z2 = w[5], z3 = w[3], z4 = w[1];
@@ -923,20 +924,24 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
     rec[4 * r + 2] = uint32_t(z1 * -c0211 + z2 * c1451 + z3 * -c2172 + z4 * c1061);
     rec[4 * r + 3] = uint32_t(z1 * -c0509 + z2 * -c0601 + z3 * c0899 + z4 * c2562);
   }
-  return !off;
+  return true;
 }
 
 [[gnu::always_inline]] inline bool idct4Finish(int32_t z, const uint32_t* rec, uint8_t* out, size_t stride) {
   bool off = false;
   for (int r = 0; r < 4; ++r) {
     const int32_t w0 = int32_t(rec[4 * r]) + z * 4;
-    off |= outside(w0, kSafe);
-    const int32_t tmp0 = w0 * (1 << (kConstBits + 1)), even = int32_t(rec[4 * r + 1]);
-    const int32_t tmp10 = tmp0 + even, tmp12 = tmp0 - even;
-    const int32_t odd0 = int32_t(rec[4 * r + 2]), odd2 = int32_t(rec[4 * r + 3]);
+    if (outside(w0, kSafe)) return false;
+    // The sums in 64 bits: at the window's edge they may pass 32.
+    const int64_t tmp0 = int64_t(w0) * (1 << (kConstBits + 1)), even = int32_t(rec[4 * r + 1]);
+    const int64_t tmp10 = tmp0 + even, tmp12 = tmp0 - even;
+    const int64_t odd0 = int32_t(rec[4 * r + 2]), odd2 = int32_t(rec[4 * r + 3]);
     constexpr int n = kConstBits + kPass1Bits + 3 + 1;
-    const int32_t v[4] = {(tmp10 + odd2 + (1 << (n - 1))) >> n, (tmp12 + odd0 + (1 << (n - 1))) >> n,
-                          (tmp12 - odd0 + (1 << (n - 1))) >> n, (tmp10 - odd2 + (1 << (n - 1))) >> n};
+    constexpr int64_t half = int64_t(1) << (n - 1);
+    const int64_t v64[4] = {(tmp10 + odd2 + half) >> n, (tmp12 + odd0 + half) >> n, (tmp12 - odd0 + half) >> n,
+                            (tmp10 - odd2 + half) >> n};
+    int32_t v[4];
+    for (int i = 0; i < 4; ++i) v[i] = int32_t(std::clamp<int64_t>(v64[i], -kSafe, kSafe));
     for (int i = 0; i < 4; ++i) {
       off |= outside(v[i], kWindow);
       out[r * stride + i] = limit(v[i]);
@@ -1562,7 +1567,9 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   std::vector<std::pair<size_t, uint32_t>> starts;
   cutPieces(f, data, length, wanted, &starts);
   const uint32_t count = uint32_t(starts.size());
-  if (count < 2 && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
+  // No data at all is decoded in one even where pieces are asked for (the
+  // pieces' shares are of the data's length).
+  if ((count < 2 && !forced) || length == 0) return decodeInOne(f, p, t, data, length, rows, stride);
   std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
   std::vector<pieceBuffers> own;
   if (!pieces) return false;
