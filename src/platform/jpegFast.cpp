@@ -163,7 +163,7 @@ struct bitReader {
     uint32_t stuffed;
   };
   [[gnu::noinline]] static state filledSlowly(state s, const uint8_t* end) {
-    while (s.count < 56) {
+    while (s.count <= 56) {
       uint64_t b = 0;
       if (!s.stopped) {
         if (s.p < end && *s.p != 0xFF) b = *s.p++;
@@ -177,11 +177,9 @@ struct bitReader {
     return s;
   }
 
-  // 56 to 63 bits afterwards: eight bytes at once where none is 0xFF
-  // (with more than 56 already there, the bytes past them are or'ed in
-  // again where they are; the bits behind the count are zeros or the
-  // data's own).
+  // At least 56 bits afterwards: eight bytes at once where none is 0xFF.
   [[gnu::always_inline]] void fill() {
+    if (count > 56) return;
     if (end - p >= 8) {
       uint64_t x;
       std::memcpy(&x, p, 8);
@@ -268,9 +266,8 @@ struct bitReader {
   block[0] = first;
   uint32_t mag = uint32_t(first ^ (first >> 15)) & 0xFFFF;
   int last = 0;
-  // A look-up takes up to its 11 bits; the longer ways below fill first.
   for (int k = 1; k < 64;) {
-    if (r.count < kLookBits) r.fill();
+    if (r.count < 32) r.fill();
     const uint64_t both = ac.look[r.peek(kLookBits)];
     e = uint32_t(both);
     if (e & kHasValue) {
@@ -299,7 +296,6 @@ struct bitReader {
       continue;
     }
     int symbol;
-    if (r.count < 32) r.fill();
     if (e & 31) {
       r.skip(int(e & 31));
       symbol = int(e >> 8) & 0xFF;
