@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -67,10 +68,47 @@ bool libjpegDecode(const std::string& jpeg, uint32_t eighths, rowsKept* rows) {
                                         rows->target());
 }
 
+// Huffman tables for an encoder: the count of codes of each length and
+// the symbols in code order, as a file states them.
+struct huffmanTable {
+  uint8_t counts[17] = {};
+  std::vector<uint8_t> symbols;
+};
+
+// A table of the symbols given, of the lengths given, and of every other
+// symbol of its kind (DC: sizes 0-11; AC: each run with sizes 1-10, the
+// block's end 0x00 and sixteen zeros 0xF0) at length 13, the last four at
+// 16, all in symbol order within a length.
+huffmanTable huffmanOf(bool dc, const std::vector<std::pair<int, int>>& given) {
+  std::vector<int> all;
+  if (dc)
+    for (int s = 0; s <= 11; ++s) all.push_back(s);
+  else {
+    all = {0x00, 0xF0};
+    for (int run = 0; run < 16; ++run)
+      for (int size = 1; size <= 10; ++size) all.push_back(run << 4 | size);
+  }
+  std::vector<std::pair<int, int>> coded;  // length, symbol
+  for (auto [symbol, length] : given) coded.push_back({length, symbol});
+  std::vector<int> rest;
+  for (int s : all)
+    if (std::none_of(given.begin(), given.end(), [&](auto g) { return g.first == s; })) rest.push_back(s);
+  for (size_t i = 0; i < rest.size(); ++i) coded.push_back({i + 4 < rest.size() ? 13 : 16, rest[i]});
+  std::sort(coded.begin(), coded.end());
+  huffmanTable t;
+  for (auto [length, symbol] : coded) {
+    ++t.counts[length];
+    t.symbols.push_back(uint8_t(symbol));
+  }
+  return t;
+}
+
 // A JPEG written by libjpeg from a textured picture of its own (smooth
 // waves under noise, so that every coefficient is used): grey or YCbCr
-// with the luma sampled h x v, a restart marker every `restart` MCUs.
-std::string libjpegEncode(int width, int height, bool grey, int h, int v, int quality, int restart) {
+// with the luma sampled h x v, a restart marker every `restart` MCUs;
+// where given, every component codes with the tables dc and ac.
+std::string libjpegEncode(int width, int height, bool grey, int h, int v, int quality, int restart,
+                          const huffmanTable* dc = nullptr, const huffmanTable* ac = nullptr) {
   std::vector<uint8_t> pixels(size_t(width) * height * (grey ? 1 : 3));
   uint32_t noise = 12345;
   for (int y = 0; y < height; ++y)
@@ -98,6 +136,13 @@ std::string libjpegEncode(int width, int height, bool grey, int h, int v, int qu
     e.comp_info[0].v_samp_factor = v;
   }
   e.restart_interval = unsigned(restart);
+  if (dc && ac) {
+    for (int c = 0; c < e.num_components; ++c) e.comp_info[c].dc_tbl_no = e.comp_info[c].ac_tbl_no = 0;
+    for (auto [given, table] : {std::pair{dc, e.dc_huff_tbl_ptrs[0]}, std::pair{ac, e.ac_huff_tbl_ptrs[0]}}) {
+      std::memcpy(table->bits, given->counts, sizeof given->counts);
+      std::memcpy(table->huffval, given->symbols.data(), given->symbols.size());
+    }
+  }
   jpeg_start_compress(&e, TRUE);
   while (e.next_scanline < e.image_height) {
     JSAMPROW row = pixels.data() + size_t(e.next_scanline) * width * (grey ? 1 : 3);
@@ -376,6 +421,79 @@ TEST(JpegDecode, HostileTablesAsLibjpeg) {
                                    std::pair{"markers without interval", noInterval},
                                    std::pair{"markers out of turn", shuffled}})
     for (uint32_t k : {1u, 2u, 4u}) expectAsLibjpeg(bytes, k, what);
+}
+
+// The quick road alone over a picture libjpeg wrote (its header read by
+// libjpeg as the decode reads it): true where it decodes, into rows laid
+// out as rowsKept lays them out.
+bool quickRoad(const std::string& jpeg, uint32_t eighths, std::vector<uint8_t>* bytes) {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr errors{};
+  d.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&d);
+  const auto* b = reinterpret_cast<const unsigned char*>(jpeg.data());
+  jpeg_mem_src(&d, b, static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&d, TRUE);
+  pf::jpegFastFrame f;
+  f.width = d.image_width, f.height = d.image_height;
+  f.components = uint32_t(d.num_components);
+  pf::jpegHuffman tables[8];
+  for (int t = 0; t < 4; ++t)
+    for (int a = 0; a < 2; ++a)
+      if (const JHUFF_TBL* h = a ? d.ac_huff_tbl_ptrs[t] : d.dc_huff_tbl_ptrs[t]) {
+        std::memcpy(tables[a * 4 + t].counts, h->bits, 17);
+        std::memcpy(tables[a * 4 + t].symbols, h->huffval, 256);
+        (a ? f.ac : f.dc)[t] = &tables[a * 4 + t];
+      }
+  for (int i = 0; i < d.num_components; ++i) {
+    const jpeg_component_info& c = d.comp_info[i];
+    f.comp[i].h = uint8_t(c.h_samp_factor), f.comp[i].v = uint8_t(c.v_samp_factor);
+    f.comp[i].dcTable = uint8_t(c.dc_tbl_no), f.comp[i].acTable = uint8_t(c.ac_tbl_no);
+    for (int q = 0; q < DCTSIZE2; ++q) f.comp[i].quant[q] = d.quant_tbl_ptrs[c.quant_tbl_no]->quantval[q];
+    f.scanOrder[i] = uint8_t(d.cur_comp_info[i]->component_index);
+  }
+  const size_t at = size_t(d.src->next_input_byte - b), width = (d.image_width * eighths + 7) / 8;
+  const size_t stride = width * (f.components == 1 ? 1 : 4) + 16;
+  bytes->assign(stride * ((d.image_height * eighths + 7) / 8), 0x55);
+  jpeg_destroy_decompress(&d);
+  return pf::jpegFastDecode(f, eighths, b + at, jpeg.size() - at, bytes->data(), stride);
+}
+
+// Pictures coded with odd tables, as libjpeg decodes them: the block's end
+// of 16 bits and sixteen zeros of 4, a DC table of long codes only, the
+// block's end of one bit beside short codes whose values do not fit in
+// one look-up, at qualities where blocks reach their last coefficient.
+TEST(JpegDecode, OddHuffmanTablesAsLibjpeg) {
+  const huffmanTable shortDc = huffmanOf(true, {{0, 2}, {1, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 4}});
+  const huffmanTable longDc = huffmanOf(true, {{0, 12}, {1, 12}, {2, 14}, {3, 15}, {4, 16}});
+  const huffmanTable longEnd =
+      huffmanOf(false, {{0x01, 2}, {0x02, 3}, {0xF0, 4}, {0x11, 4}, {0x03, 5}, {0x21, 5}, {0x00, 16}});
+  const huffmanTable oneBitEnd =
+      huffmanOf(false, {{0x00, 1}, {0x01, 3}, {0x0A, 3}, {0x02, 4}, {0xF0, 4}, {0x11, 5}, {0x09, 6}});
+  struct odd {
+    const char* what;
+    const huffmanTable *dc, *ac;
+  };
+  for (const odd& o : {odd{"long end", &shortDc, &longEnd}, odd{"long DC codes", &longDc, &longEnd},
+                       odd{"one-bit end", &shortDc, &oneBitEnd}, odd{"long DC, one-bit end", &longDc, &oneBitEnd}})
+    for (int quality : {100, 90, 40}) {
+      const std::string jpeg = libjpegEncode(96, 64, false, 1, 1, quality, 0, o.dc, o.ac);
+      const std::string grey = libjpegEncode(72, 40, true, 1, 1, quality, 0, o.dc, o.ac);
+      const std::string what = std::string(o.what) + " at quality " + std::to_string(quality);
+      for (uint32_t k : {1u, 2u, 4u, 8u}) {
+        expectAsLibjpeg(jpeg, k, what);
+        expectAsLibjpeg(grey, k, what + ", grey");
+      }
+      // The quick road takes them (libjpeg's answer would hide a refusal).
+      for (uint32_t k : {1u, 2u, 4u})
+        for (const std::string* picture : {&jpeg, &grey}) {
+          rowsKept theirs;
+          std::vector<uint8_t> ours;
+          ASSERT_TRUE(libjpegDecode(*picture, k, &theirs)) << what;
+          EXPECT_TRUE(quickRoad(*picture, k, &ours)) << what << " at " << k << "/8";
+          EXPECT_TRUE(ours == theirs.bytes) << what << " at " << k << "/8: the pixels differ";
+        }
+    }
 }
 
 // Cut and damaged bytes: a cut header fails, a cut scan decodes what is

@@ -46,19 +46,28 @@ constexpr uint8_t kNatural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25
 // decoded in one look-up.
 constexpr int kLookBits = 11;
 
-// A look-up entry, its low half: bits 0-4 the bits it takes (0: a longer
-// code), bit 7 set when the value is in bits 16-31, bits 8-15 the symbol.
-// Its high half, where the low half has the value: what the coefficient
-// after it gives when its code and value bits fit in the same look-up (in
-// an AC table): bits 0-4 the bits both take (the first's alone when no
-// second fits), bit 6 set when the second is the block's end, bit 12 set
-// when it is a coefficient, then with its run in bits 8-11 and its value
-// in bits 16-31.
+// A look-up entry of a DC table, and one of an AC table that does not
+// take the fast road below: bits 0-4 the bits it takes (0: a longer code),
+// bit 7 set when the value is in bits 16-31, bits 8-15 the symbol.
 constexpr uint32_t kHasValue = 0x80;
-constexpr uint32_t kSecondEnds = 0x40;
-constexpr uint32_t kSecondValue = 0x1000;
 
-// A DC table's entries are the low halves alone.
+// An AC table's entry on the fast road (bit 63 set) gives what up to two
+// symbols do to the block, as two stores of a value at places counted
+// from the next place k: bits 0-5 the bits taken, bit 6 set when the
+// block ends after them, bit 7 when a coefficient is among them, bits 8-11
+// the first store's place past k, bits 16-31 its value, bits 48-52 the
+// second store's place past k and bits 32-47 its value, bits 53-62 the
+// stored values' magnitudes or'ed; k goes on behind the second store. One symbol: a coefficient, 16 zeros (a zero stored at
+// k + 15) or the block's end (a zero stored at k); where no second
+// follows, the second store is the first again. The second, where its
+// code and value bits are among the same bits: a coefficient, or the
+// block's end (the first store's then stands twice, as with one symbol).
+// Zeros stored on places not yet written leave the block as it was.
+constexpr uint64_t kFast = uint64_t(1) << 63;
+constexpr uint64_t kEnds = 0x40, kCoefficient = 0x80;
+constexpr int kSecondAt = 48, kMagnitudeAt = 53;
+
+// A DC table's entries are 32-bit, an AC table's 64-bit.
 template <typename Entry>
 struct huffTable {
   Entry look[1 << kLookBits];
@@ -112,21 +121,53 @@ bool buildTable(const jpegHuffman& spec, bool dc, huffTable<Entry>* t) {
     code <<= 1;
   }
   t->maxCode[17] = 0x7FFFFFFF;
-  // The second symbol of each entry with a value: the entry of the bits
-  // behind the first's, where its code and value bits are all among them.
+  // The fast road's entries, from the single symbols' entries of the
+  // first pass.
   if constexpr (sizeof(Entry) == 8) {
-    for (uint32_t i = 0; i < (1u << kLookBits); ++i) {
-      const uint32_t e = uint32_t(t->look[i]);
-      if (!(e & kHasValue)) continue;
-      const uint32_t l = e & 31;
-      uint32_t second = l;
-      const uint32_t next = uint32_t(t->look[(i << l) & ((1u << kLookBits) - 1)]);
-      const uint32_t l2 = next & 31;
-      if (l2 && l + l2 <= uint32_t(kLookBits)) {
-        if (next & kHasValue) second = (next & 0xFFFF0000) | (next >> 4 & 0xF00) | kSecondValue | (l + l2);
-        else if ((next >> 8 & 0xFF) == 0) second = kSecondEnds | (l + l2);
+    static_assert(kLookBits <= 11, "a fast entry's values and magnitudes fit 10 bits");
+    constexpr uint32_t mask = (1u << kLookBits) - 1;
+    uint32_t single[1 << kLookBits];
+    for (uint32_t i = 0; i <= mask; ++i) single[i] = uint32_t(t->look[i]);
+    // A single symbol's part: its store's place, value and magnitude, or
+    // false where it does not take the fast road.
+    struct part {
+      uint32_t bits, run;
+      int32_t value;
+      bool coefficient, ends;
+    };
+    auto partOf = [](uint32_t e, part* q) {
+      const uint32_t bits = e & 31, run = e >> 12 & 15;
+      if (e & kHasValue) *q = {bits, run, int32_t(e) >> 16, true, false};
+      else if (bits && (e >> 8 & 15) == 0) *q = {bits, run == 15 ? 15u : 0u, 0, false, run != 15};
+      else return false;
+      return true;
+    };
+    for (uint32_t i = 0; i <= mask; ++i) {
+      part a;
+      if (!partOf(single[i], &a)) {
+        t->look[i] = single[i];
+        continue;
       }
-      t->look[i] |= Entry(second) << 32;
+      uint32_t bits = a.bits, at2 = a.run;
+      int32_t v2 = a.value;
+      bool coefficient = a.coefficient, ends = a.ends;
+      uint32_t magnitude = uint32_t(a.value ^ (a.value >> 31));
+      part b;
+      if (!a.ends && partOf(single[(i << a.bits) & mask], &b) && a.bits + b.bits <= uint32_t(kLookBits) &&
+          (b.coefficient || b.ends)) {
+        bits += b.bits;
+        if (b.coefficient) {
+          at2 = a.run + 1 + b.run;
+          v2 = b.value;
+          coefficient = true;
+          magnitude |= uint32_t(b.value ^ (b.value >> 31));
+        } else {
+          ends = true;
+        }
+      }
+      t->look[i] = kFast | uint64_t(magnitude) << kMagnitudeAt | uint64_t(at2) << kSecondAt |
+                   uint64_t(uint16_t(v2)) << 32 | uint64_t(uint16_t(a.value)) << 16 | uint64_t(a.run) << 8 |
+                   (coefficient ? kCoefficient : 0) | (ends ? kEnds : 0) | bits;
     }
   }
   return true;
@@ -222,11 +263,12 @@ struct bitReader {
     return -1;
   }
 
-  // A symbol whose code is longer than the look-up's, -1 for none.
+  // A symbol whose code is longer than the look-up's (or of any length,
+  // from 1), -1 for none.
   template <typename Entry>
-  [[gnu::always_inline]] int slowSymbol(const huffTable<Entry>& t) {
+  [[gnu::always_inline]] int slowSymbol(const huffTable<Entry>& t, int from = kLookBits + 1) {
     const uint32_t word = peek(16);
-    for (int l = kLookBits + 1; l <= 16; ++l) {
+    for (int l = from; l <= 16; ++l) {
       const int32_t code = int32_t(word >> (16 - l));
       if (code <= t.maxCode[l]) {
         skip(l);
@@ -238,23 +280,23 @@ struct bitReader {
 };
 
 // One block's coefficients into block (zeroed, natural order, with a
-// spare place behind), its DC predicted from pred: the last coefficient's
-// place in the data's order (0 for the DC alone), or -1 on a bad code or a
-// coefficient past the block; magnitude gets a bound of the coefficients'
-// magnitudes (their bits or'ed).
+// spare place behind), its DC predicted from pred: 0 for the DC alone, 1
+// with AC coefficients, or -1 on a bad code or a coefficient past the
+// block; magnitude gets a bound of the coefficients' magnitudes (their
+// bits or'ed).
 [[gnu::always_inline]] inline int decodeBlock(bitReader& r, const dcTable& dc, const acTable& ac, int32_t* pred,
                                               int16_t* block, uint32_t* magnitude) {
   r.fill();
-  uint32_t e = dc.look[r.peek(kLookBits)];
+  const uint32_t d = dc.look[r.peek(kLookBits)];
   int32_t diff;
-  if (e & kHasValue) {
-    r.skip(int(e & 31));
-    diff = int32_t(e) >> 16;
+  if (d & kHasValue) {
+    r.skip(int(d & 31));
+    diff = int32_t(d) >> 16;
   } else {
     int s;
-    if (e & 31) {
-      r.skip(int(e & 31));
-      s = int(e >> 8) & 0xFF;
+    if (d & 31) {
+      r.skip(int(d & 31));
+      s = int(d >> 8) & 0xFF;
     } else if ((s = r.slowSymbol(dc)) < 0) {
       return -1;
     }
@@ -265,58 +307,54 @@ struct bitReader {
   const int16_t first = int16_t(*pred);
   block[0] = first;
   uint32_t mag = uint32_t(first ^ (first >> 15)) & 0xFFFF;
-  int last = 0;
-  for (int k = 1; k < 64;) {
+  // The fast entries' bits or'ed (the slow road's coefficients add the flag).
+  uint64_t seen = 0;
+  int k = 1;
+  while (k < 64) {
     if (r.count < 32) r.fill();
-    const uint64_t both = ac.look[r.peek(kLookBits)];
-    e = uint32_t(both);
-    if (e & kHasValue) {
-      k += int(e >> 12) & 15;
-      const int32_t v = int32_t(e) >> 16;
-      block[kNatural[k]] = int16_t(v);
-      mag |= uint32_t(v ^ (v >> 31));
-      last = k++;
-      // The second symbol of the look-up, where the block goes on after
-      // the first: without one, the store below puts a zero on a place
-      // not yet written.
-      const uint32_t h = uint32_t(both >> 32);
-      if (k >= 64) {
-        r.skip(int(e & 31));
-        break;
+    const uint64_t e = ac.look[r.peek(kLookBits)];
+    if (e & kFast) {
+      const int k1 = k + (int(e >> 8) & 15);
+      // Where the first store reaches the block's last place, a second
+      // symbol is the next block's: taken alone below.
+      if (k1 < 63) {
+        const int k2 = k + (int(e >> kSecondAt) & 31);
+        block[kNatural[k1]] = int16_t(e >> 16);
+        block[kNatural[k2]] = int16_t(e >> 32);
+        seen |= e;
+        r.skip(int(e & 63));
+        k = k2 + 1;
+        if (e & kEnds) break;
+        continue;
       }
-      r.skip(int(h & 31));
-      if (h & kSecondEnds) break;
-      const int two = int(h >> 12) & 1;
-      const int k2 = k + (int(h >> 8) & 15);
-      const int32_t w = int32_t(h) >> 16;
-      block[kNatural[k2]] = int16_t(w);
-      mag |= uint32_t(w ^ (w >> 31));
-      last = two ? k2 : last;
-      k = k2 + two;
-      continue;
     }
     int symbol;
-    if (e & 31) {
+    if (e & kFast) {
+      symbol = r.slowSymbol(ac, 1);
+    } else if (e & 31) {
       r.skip(int(e & 31));
       symbol = int(e >> 8) & 0xFF;
-    } else if ((symbol = r.slowSymbol(ac)) < 0) {
-      return -1;
+    } else {
+      symbol = r.slowSymbol(ac);
     }
+    if (symbol < 0) return -1;
     const int run = symbol >> 4, s = symbol & 15;
     if (s) {
       k += run;
       const int32_t v = r.value(s);
       block[kNatural[k]] = int16_t(v);
       mag |= uint32_t(v ^ (v >> 31));
-      last = k++;
+      seen |= kCoefficient;
+      ++k;
     } else if (run == 15) {
-      k += 16;
+      k = std::min(k + 16, 64);
     } else {
       break;
     }
   }
-  *magnitude = mag;
-  return last > 63 ? -1 : last;
+  *magnitude = mag | (uint32_t(seen >> kMagnitudeAt) & 1023);
+  // Past place 64 only where a coefficient was stored past the block.
+  return k > 64 ? -1 : (seen & kCoefficient) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- IDCT
