@@ -301,6 +301,7 @@ struct bitReader {
       return -1;
     }
     diff = s ? r.value(s) : 0;
+    r.fill();
   }
   // The predictor wraps as libjpeg's does; the coefficient is its low half.
   *pred = int32_t(uint32_t(*pred) + uint32_t(diff));
@@ -309,49 +310,60 @@ struct bitReader {
   uint32_t mag = uint32_t(first ^ (first >> 15)) & 0xFFFF;
   // The fast entries' bits or'ed (the slow road's coefficients add the flag).
   uint64_t seen = 0;
-  int k = 1;
-  while (k < 64) {
-    if (r.count < 32) r.fill();
-    const uint64_t e = ac.look[r.peek(kLookBits)];
-    if (e & kFast) {
-      const int k1 = k + (int(e >> 8) & 15);
+  static_assert(kEnds == 64, "the block's end and place 64 are found by one test");
+  static_assert(4 * kLookBits + kLookBits <= 56, "four fast look-ups after a fast DC between fills");
+  uint32_t k = 1;
+  // Filled at fixed steps, not on a test of the bits left (a branch the
+  // processor foresees badly): after a fill (56 bits or more) and a fast
+  // DC look-up, four fast look-ups find their 11 bits, then a fill; a slow
+  // symbol fills before its value and the next look-up after a fill.
+  for (;;) {
+#pragma GCC unroll 4
+    for (int step = 0; step < 4; ++step) {
+      const uint64_t e = ac.look[r.peek(kLookBits)];
+      const uint32_t k1 = k + (uint32_t(e >> 8) & 15);
       // Where the first store reaches the block's last place, a second
       // symbol is the next block's: taken alone below.
-      if (k1 < 63) {
-        const int k2 = k + (int(e >> kSecondAt) & 31);
+      if ((e & kFast) && k1 < 63) [[likely]] {
+        const uint32_t k2 = k + (uint32_t(e >> kSecondAt) & 31);
         block[kNatural[k1]] = int16_t(e >> 16);
         block[kNatural[k2]] = int16_t(e >> 32);
         seen |= e;
         r.skip(int(e & 63));
         k = k2 + 1;
-        if (e & kEnds) break;
+        if ((k | (uint32_t(e) & uint32_t(kEnds))) >= 64) goto done;
         continue;
       }
-    }
-    int symbol;
-    if (e & kFast) {
-      symbol = r.slowSymbol(ac, 1);
-    } else if (e & 31) {
-      r.skip(int(e & 31));
-      symbol = int(e >> 8) & 0xFF;
-    } else {
-      symbol = r.slowSymbol(ac);
-    }
-    if (symbol < 0) return -1;
-    const int run = symbol >> 4, s = symbol & 15;
-    if (s) {
-      k += run;
-      const int32_t v = r.value(s);
-      block[kNatural[k]] = int16_t(v);
-      mag |= uint32_t(v ^ (v >> 31));
-      seen |= kCoefficient;
-      ++k;
-    } else if (run == 15) {
-      k = std::min(k + 16, 64);
-    } else {
+      r.fill();
+      int symbol;
+      if (e & kFast) {
+        symbol = r.slowSymbol(ac, 1);
+      } else if (e & 31) {
+        r.skip(int(e & 31));
+        symbol = int(e >> 8) & 0xFF;
+      } else {
+        symbol = r.slowSymbol(ac);
+      }
+      if (symbol < 0) return -1;
+      const uint32_t run = uint32_t(symbol) >> 4, s = uint32_t(symbol) & 15;
+      if (s) {
+        k += run;
+        const int32_t v = r.value(int(s));
+        block[kNatural[k]] = int16_t(v);
+        mag |= uint32_t(v ^ (v >> 31));
+        seen |= kCoefficient;
+        ++k;
+      } else if (run == 15) {
+        k = std::min(k + 16, 64u);
+      } else {
+        goto done;
+      }
+      if (k >= 64) goto done;
       break;
     }
+    r.fill();
   }
+done:
   *magnitude = mag | (uint32_t(seen >> kMagnitudeAt) & 1023);
   // Past place 64 only where a coefficient was stored past the block.
   return k > 64 ? -1 : (seen & kCoefficient) ? 1 : 0;
