@@ -1072,12 +1072,33 @@ struct pieceBuffers {
 
 enum : int { kFree, kTaken, kTakenOver };
 
+// A decode's threads at most; a picture is cut into twice as many pieces as
+// it has threads, so that a thread that comes late or is held up on a busy
+// machine leaves its later pieces to the others.
+constexpr uint32_t kMostThreads = 4, kPiecesPerThread = 2, kMostPieces = kMostThreads * kPiecesPerThread;
+
+// The thread a split decode's job runs on: the pool's workers 0, 1, ...,
+// the decode's caller last. Each keeps buffers of its own for the pieces it
+// decodes and finishes the rows of those pieces itself where it can: the
+// records stay in its cache, and their lines are not taken from another
+// processor's at every picture.
+constexpr uint32_t kCallerThread = kMostThreads - 1;
+thread_local uint32_t tThread = kCallerThread;
+
+// The buffers of each thread's pieces, kept for the next pictures (a
+// thread's n-th piece of a picture takes its n-th buffers).
+using threadBuffers = pieceBuffers[kMostThreads][kMostPieces];
+
 // Each on cache lines of its own: its decoder writes its count of marks at
 // every MCU.
 struct alignas(64) piece {
   size_t begin = 0, end = 0;  // its own bytes
   uint32_t phase = 0;         // the restart state at its start
+  // Its marks and records: given before the split where it has buffers of
+  // its own, else taken by its decoder from its thread's before its first
+  // mark is published.
   pieceBuffers* buf = nullptr;
+  uint32_t thread = 0;        // the thread that decoded it
   // Free, taken by its own job, or taken over by an earlier piece's decoder
   // that came to it before a thread did (it is then not decoded).
   std::atomic<int> state{kFree};
@@ -1109,8 +1130,10 @@ struct split {
   uint32_t count;  // pieces
   uint32_t mcuWords;  // the records of an MCU
   piece* pieces;
+  threadBuffers* buffers = nullptr;  // where the pieces have none of their own
+  uint32_t taken[kMostThreads] = {};  // the pieces each thread has begun
   std::vector<segment> segments;
-  uint32_t jobs = 0;  // parts of the second step
+  std::unique_ptr<std::atomic<bool>[]> finished;  // each segment's rows begun
   uint8_t* rows = nullptr;
   size_t stride = 0;
   std::atomic<bool> failed{false};
@@ -1162,8 +1185,9 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
       s.pieces[*target].stuffed.store(stuffedIn(s.data, s.length, t.begin, t.end), std::memory_order_release);
       s.pieces[*target].done.store(true, std::memory_order_release);
     }
-    const mark* marks = t.buf->marks.get();
+    // The piece's buffers are known once it has published a mark.
     uint32_t have = t.marks.load(std::memory_order_acquire);
+    const mark* marks = have ? t.buf->marks.get() : nullptr;
     while (*cursor < have && marks[*cursor].bit < q) ++*cursor;
     if (*cursor < have) {
       const mark& o = marks[*cursor];
@@ -1199,7 +1223,16 @@ void decodePiece(split& s, uint32_t d) {
   const jpegFastFrame& f = *s.f;
   const plan& p = *s.p;
   const decodeTables& t = *s.t;
+  me.thread = tThread;
+  if (!me.buf) me.buf = &(*s.buffers)[tThread][s.taken[tThread]++];
   pieceBuffers& b = *me.buf;
+  // The piece's share of the MCUs and a quarter more, grown where that is short.
+  const size_t words = (size_t(uint64_t(s.total) * (me.end - me.begin) / s.length) * 5 / 4 + 64) * s.mcuWords;
+  if (!b.reserve(size_t(s.total) + 1, words)) {
+    s.failed.store(true);
+    me.done.store(true, std::memory_order_release);
+    return;
+  }
   const uint32_t n = f.components;
   bitReader r{s.data + me.begin, s.data + s.length};
   int32_t pred[3] = {};
@@ -1301,17 +1334,10 @@ bool followRoad(split& s) {
   }
 }
 
-// The IDCTs and rows of one part of the picture's MCU rows.
-void emitPart(split& s, uint32_t job) {
+// The IDCTs and rows of the picture's MCU rows y0 ... y1-1.
+void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
   const plan& p = *s.p;
   const uint32_t n = s.f->components;
-  const uint32_t y0 = uint32_t(uint64_t(job) * p.mcusY / s.jobs), y1 = uint32_t(uint64_t(job + 1) * p.mcusY / s.jobs);
-  if (y0 == y1) return;
-  mcuRow row;
-  if (!row.make(p, n)) {
-    s.failed.store(true);
-    return;
-  }
   uint32_t mcu = y0 * p.mcusX;
   size_t g = 0;
   while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
@@ -1373,24 +1399,44 @@ void emitPart(split& s, uint32_t job) {
   if (!inWindow) s.failed.store(true);
 }
 
+// The second step on one thread: the MCU rows that begin in each segment,
+// first those of the pieces this thread decoded, then any that no thread
+// has begun.
+void emitRows(split& s) {
+  const plan& p = *s.p;
+  mcuRow row;
+  bool made = false;
+  for (int own = 1; own >= 0; --own)
+    for (size_t g = 0; g < s.segments.size(); ++g) {
+      const segment& sg = s.segments[g];
+      if (own && s.pieces[sg.piece].thread != tThread) continue;
+      if (s.finished[g].load(std::memory_order_relaxed) || s.finished[g].exchange(true)) continue;
+      const uint32_t y0 = (sg.first + p.mcusX - 1) / p.mcusX;
+      const uint32_t y1 = std::min(p.mcusY, (sg.first + sg.mcus + p.mcusX - 1) / p.mcusX);
+      if (y0 >= y1) continue;
+      if (!made && !(made = row.make(p, s.f->components))) {
+        s.failed.store(true);
+        return;
+      }
+      emitPart(s, y0, y1, row);
+    }
+}
+
 // ---------------------------------------------------------------- threads
 
 // Pictures decoded at once by the program's generator instances: each
 // decode takes its share of the processors, rounded up from three quarters
 // of a processor (an instance's own thread spends part of each file on
 // other work, when its decode's other threads sleep: on 15 processors four
-// threads a decode scan 2,000 JPEGs some 3 % quicker than three). A picture
-// is cut into twice as many pieces as it has threads, so that a thread that
-// comes late or is held up on a busy machine leaves its later pieces to the
-// others.
-constexpr int kPicturesAtOnce = 4, kMostThreads = 4, kPiecesPerThread = 2;
+// threads a decode scan 2,000 JPEGs some 3 % quicker than three).
+constexpr int kPicturesAtOnce = 4;
 
 uint32_t threadsPerDecode() {
   static const uint32_t n = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return uint32_t(std::clamp((cpus + 1) / kPicturesAtOnce, 1, kMostThreads));
+    return uint32_t(std::clamp((cpus + 1) / kPicturesAtOnce, 1, int(kMostThreads)));
   }();
   return n;
 }
@@ -1423,7 +1469,11 @@ constexpr std::chrono::microseconds kFirstJobsSpin{200}, kWorkerSpin{20}, kCalle
 class workerPool {
  public:
   explicit workerPool(uint32_t workers) {
-    for (uint32_t i = 0; i < workers; ++i) std::thread([this] { serve(); }).detach();
+    for (uint32_t i = 0; i < workers; ++i)
+      std::thread([this, i] {
+        tThread = i;
+        serve();
+      }).detach();
   }
   // Taken by one decode at a time, which says while it runs.
   std::mutex use;
@@ -1441,8 +1491,8 @@ class workerPool {
     wake_.notify_all();
   }
   void end() { decoding.store(false, std::memory_order_relaxed); }
-  // The split decode's buffers of each piece, kept between pictures.
-  pieceBuffers buffers[kPiecesPerThread * kMostThreads];
+  // The split decode's buffers of each thread's pieces, kept between pictures.
+  threadBuffers buffers;
 
   void run(uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
     fn_ = fn;
@@ -1596,7 +1646,8 @@ class poolHold {
   ~poolHold() {
     if (!pool) return;
     pool->end();
-    for (pieceBuffers& b : pool->buffers) b.trim();
+    for (auto& thread : pool->buffers)
+      for (pieceBuffers& b : thread) b.trim();
   }
   poolHold(const poolHold&) = delete;
   poolHold& operator=(const poolHold&) = delete;
@@ -1619,12 +1670,13 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
   std::vector<pieceBuffers> own;
   if (!pieces) return false;
-  if (!pool || count > kPiecesPerThread * kMostThreads) own.resize(count);
+  if (!pool || count > kMostPieces) own.resize(count);
   split s{};
   s.f = &f, s.p = &p, s.t = &t, s.data = data, s.length = length;
   s.total = p.mcusX * p.mcusY;
   s.count = count;
   s.pieces = pieces.get();
+  s.buffers = pool ? &pool->buffers : nullptr;
   s.mcuWords = 0;
   for (uint32_t c = 0; c < f.components; ++c)
     s.mcuWords += p.part[c].blocksH * p.part[c].blocksV * recordWords(p.part[c].scale);
@@ -1633,16 +1685,16 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
     pc.begin = starts[d].first;
     pc.end = d + 1 < count ? starts[d + 1].first : length;
     pc.phase = starts[d].second;
-    pc.buf = own.empty() ? &pool->buffers[d] : &own[d];
-    // The piece's share of the MCUs and a quarter more, grown where that is short.
-    const size_t words = (size_t(uint64_t(s.total) * (pc.end - pc.begin) / length) * 5 / 4 + 64) * s.mcuWords;
-    if (!pc.buf->reserve(size_t(s.total) + 1, words)) return false;
+    if (!own.empty()) pc.buf = &own[d];
   }
   runJobs(pool, count, [](void* c, uint32_t d) { decodePiece(*static_cast<split*>(c), d); }, &s);
-  if (!followRoad(s)) return false;
+  if (s.failed.load() || !followRoad(s)) return false;
   s.rows = rows, s.stride = stride;
-  s.jobs = std::max<uint32_t>(1, std::min(count, p.mcusY));
-  runJobs(pool, s.jobs, [](void* c, uint32_t j) { emitPart(*static_cast<split*>(c), j); }, &s);
+  const uint32_t segments = uint32_t(s.segments.size());
+  s.finished.reset(new (std::nothrow) std::atomic<bool>[segments]);
+  if (!s.finished) return false;
+  for (uint32_t g = 0; g < segments; ++g) s.finished[g].store(false, std::memory_order_relaxed);
+  runJobs(pool, segments, [](void* c, uint32_t) { emitRows(*static_cast<split*>(c)); }, &s);
   return !s.failed.load();
 }
 
