@@ -1089,6 +1089,48 @@ thread_local uint32_t tThread = kCallerThread;
 // thread's n-th piece of a picture takes its n-th buffers).
 using threadBuffers = pieceBuffers[kMostThreads][kMostPieces];
 
+// A thread's own copy of the tables and what they were built from, kept for
+// the next pictures (most pictures of a run share their tables). Each
+// thread reads its own: tables another thread built are lines its decode's
+// look-ups, each waiting for the last, would take from that thread's cache
+// one at a time, which costs more than building them.
+struct keptTables {
+  std::unique_ptr<decodeTables> tables;
+  std::vector<uint8_t> from;
+};
+
+// What a picture's tables are built from: each component's Huffman tables
+// and quantization table.
+void tableSource(const jpegFastFrame& f, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  auto add = [&](const void* v, size_t n) {
+    const uint8_t* b = static_cast<const uint8_t*>(v);
+    bytes->insert(bytes->end(), b, b + n);
+  };
+  add(&f.components, sizeof f.components);
+  for (uint32_t c = 0; c < f.components && c < 3; ++c) {
+    const jpegFastComponent& k = f.comp[c];
+    const jpegHuffman* tables[2] = {f.dc[k.dcTable & 3], f.ac[k.acTable & 3]};
+    for (const jpegHuffman* h : tables) {
+      const uint8_t present = h != nullptr;
+      add(&present, 1);
+      if (h) add(h->counts, sizeof h->counts), add(h->symbols, sizeof h->symbols);
+    }
+    add(k.quant, sizeof k.quant);
+  }
+}
+
+// The kept tables where they were built from the same, else built again
+// there; null where they cannot be built.
+const decodeTables* keptFor(keptTables& k, const jpegFastFrame& f, const std::vector<uint8_t>& from) {
+  if (k.tables && from == k.from) return k.tables.get();
+  k.from.clear();
+  if (!k.tables) k.tables.reset(new (std::nothrow) decodeTables);
+  if (!k.tables || !buildTables(f, k.tables.get())) return nullptr;
+  k.from = from;
+  return k.tables.get();
+}
+
 // Each on cache lines of its own: its decoder writes its count of marks at
 // every MCU.
 struct alignas(64) piece {
@@ -1131,6 +1173,8 @@ struct split {
   uint32_t mcuWords;  // the records of an MCU
   piece* pieces;
   threadBuffers* buffers = nullptr;  // where the pieces have none of their own
+  keptTables* kept = nullptr;        // each thread's tables, with the pool
+  const std::vector<uint8_t>* from = nullptr;  // what the tables are built from
   uint32_t taken[kMostThreads] = {};  // the pieces each thread has begun
   std::vector<segment> segments;
   std::unique_ptr<std::atomic<bool>[]> finished;  // each segment's rows begun
@@ -1215,6 +1259,14 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
   }
 }
 
+// The tables a job reads: the running thread's own copy where the pool
+// keeps one, else the caller's.
+const decodeTables& tablesHere(const split& s) {
+  if (!s.kept || tThread == kCallerThread) return *s.t;
+  const decodeTables* t = keptFor(s.kept[tThread], *s.f, *s.from);
+  return t ? *t : *s.t;
+}
+
 void decodePiece(split& s, uint32_t d) {
   piece& me = s.pieces[d];
   int free = kFree;
@@ -1222,7 +1274,7 @@ void decodePiece(split& s, uint32_t d) {
   me.stuffed.store(stuffedIn(s.data, s.length, me.begin, me.end), std::memory_order_release);
   const jpegFastFrame& f = *s.f;
   const plan& p = *s.p;
-  const decodeTables& t = *s.t;
+  const decodeTables& t = tablesHere(s);
   me.thread = tThread;
   if (!me.buf) me.buf = &(*s.buffers)[tThread][s.taken[tThread]++];
   pieceBuffers& b = *me.buf;
@@ -1337,6 +1389,7 @@ bool followRoad(split& s) {
 // The IDCTs and rows of the picture's MCU rows y0 ... y1-1.
 void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
   const plan& p = *s.p;
+  const decodeTables& t = tablesHere(s);
   const uint32_t n = s.f->components;
   uint32_t mcu = y0 * p.mcusX;
   size_t g = 0;
@@ -1358,7 +1411,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
     const uint32_t c = n == 1 ? 0 : s.f->scanOrder[i];
     const auto& part = p.part[c];
     parts[i] = {c,         part.scale,   part.blocksH, part.blocksV, recordWords(part.scale),
-                row.width[c], row.plane[c], s.t->quant[c].q[0]};
+                row.width[c], row.plane[c], t.quant[c].q[0]};
   }
   const uint32_t mcusX = p.mcusX;
   const uint32_t* w = wordsAt(s.segments[g], mcu);
@@ -1384,7 +1437,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
             if (sc == 1) {
               out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
             } else if (head & kDcOnly) {
-              inWindow &= dcOnly(&first, s.t->quant[k.c], out, k.width, sc);
+              inWindow &= dcOnly(&first, t.quant[k.c], out, k.width, sc);
             } else if ((head & kOutside) || outside(z, kSafe)) {
               inWindow = false;
             } else {
@@ -1493,6 +1546,9 @@ class workerPool {
   void end() { decoding.store(false, std::memory_order_relaxed); }
   // The split decode's buffers of each thread's pieces, kept between pictures.
   threadBuffers buffers;
+  // Each thread's tables, the caller's last.
+  keptTables tables[kMostThreads];
+  std::vector<uint8_t> tablesFrom;  // the picture's, made by the caller
 
   void run(uint32_t jobs, void (*fn)(void*, uint32_t), void* context) {
     fn_ = fn;
@@ -1677,6 +1733,8 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   s.count = count;
   s.pieces = pieces.get();
   s.buffers = pool ? &pool->buffers : nullptr;
+  s.kept = pool ? pool->tables : nullptr;
+  s.from = pool ? &pool->tablesFrom : nullptr;
   s.mcuWords = 0;
   for (uint32_t c = 0; c < f.components; ++c)
     s.mcuWords += p.part[c].blocksH * p.part[c].blocksV * recordWords(p.part[c].scale);
@@ -1716,8 +1774,16 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
   poolHold held(split);
   plan p;
   if (!makePlan(f, eighths, &p)) return false;
-  std::unique_ptr<decodeTables> t(new (std::nothrow) decodeTables);
-  if (!t || !buildTables(f, t.get())) return false;
+  std::unique_ptr<decodeTables> own;
+  const decodeTables* t = nullptr;
+  if (held.pool) {
+    tableSource(f, &held.pool->tablesFrom);
+    t = keptFor(held.pool->tables[kCallerThread], f, held.pool->tablesFrom);
+  } else {
+    own.reset(new (std::nothrow) decodeTables);
+    if (own && buildTables(f, own.get())) t = own.get();
+  }
+  if (!t) return false;
   if (!split) return decodeInOne(f, p, *t, data, length, rows, stride);
   return decodeSplit(f, p, *t, data, length, rows, stride, forced > 1 ? forced : threadsPerDecode() * kPiecesPerThread,
                      forced > 1, held.pool);
