@@ -534,6 +534,21 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
   return _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
+// The four samples of a 2x2 block from their values before the range limit
+// (row 0 in lanes 0 and 1, row 1 in lanes 2 and 3); false where one leaves
+// the window.
+[[gnu::always_inline]] inline bool idct2Store(__m128i v, uint8_t* out, size_t stride) {
+  const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(kWindow - 1)),
+                                   _mm_cmpgt_epi32(_mm_set1_epi32(-kWindow), v));
+  // Within the window the range limit is a clamp of v + 128 to 0 ... 255.
+  const __m128i words = _mm_packs_epi32(v, v);
+  const uint32_t x = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(words, _mm_set1_epi16(128)), words)));
+  const uint16_t row0 = uint16_t(x), row1 = uint16_t(x >> 16);
+  std::memcpy(out, &row0, 2);
+  std::memcpy(out + stride, &row1, 2);
+  return _mm_movemask_epi8(off) == 0;
+}
+
 // The four samples of a 2x2 block from the first pass's column 0 (row 0 in
 // lanes 0 and 1, row 1 in lanes 2 and 3, the DC in it) and the odd sums laid
 // out alike; false where a sample leaves the window.
@@ -544,15 +559,7 @@ inline bool dcOnly(const int16_t* in, const quantTable& t, uint8_t* out, size_t 
                                                                _mm_sub_epi32(_mm_xor_si128(odd, sign), sign)),
                                                  _mm_set1_epi32(1 << (n - 1))),
                                    n);
-  const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(kWindow - 1)),
-                                   _mm_cmpgt_epi32(_mm_set1_epi32(-kWindow), v));
-  // Within the window the range limit is a clamp of v + 128 to 0 ... 255.
-  const __m128i words = _mm_packs_epi32(v, v);
-  const uint32_t x = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_add_epi16(words, _mm_set1_epi16(128)), words)));
-  const uint16_t row0 = uint16_t(x), row1 = uint16_t(x >> 16);
-  std::memcpy(out, &row0, 2);
-  std::memcpy(out + stride, &row1, 2);
-  return _mm_movemask_epi8(off) == 0;
+  return idct2Store(v, out, stride);
 }
 
 [[gnu::always_inline]] inline bool idct2(const int16_t* in, int last, uint32_t magnitude, const quantTable& t, uint8_t* out, size_t stride) {
@@ -924,33 +931,47 @@ bool decodeInOne(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
 // 0-15), kDcOnly, kOutside (the block leaves the window whatever its DC).
 constexpr uint32_t kDcOnly = 1u << 16, kOutside = 1u << 17;
 
-constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale == 2 ? 5 : 17; }
+constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale == 2 ? 4 : 17; }
 
-// The 2x2 reduction's part without the DC: per output row the first
-// pass's column 0 and the odd sum of the second pass. False where the
-// block leaves the safe window whatever its DC.
+// The 2x2 reduction's part without the DC, in 16-bit lanes 2-7 of the
+// record (lanes 0 and 1 are the first word): the first pass's column 0 of
+// output rows 0 and 1, then each output's sum without the DC (row 0's two,
+// row 1's two), its odd part shifted down by the 15 bits the DC's part
+// (column 0 shifted up by 15) has below it: the sum of both shifted right by
+// 20 with rounding is then the sum of column 0 and the shifted part, shifted
+// right by 5 with rounding, exactly. False where the block leaves the safe
+// window whatever its DC, or a value needs more than 16 bits (which no
+// encoder of 8-bit samples gives: such data is left to libjpeg).
 [[gnu::always_inline]] inline bool idct2Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
                                              uint32_t* rec) {
   if (!dequantSafe(in, magnitude, t)) return false;
   int32_t ws[2][8];
   // Column 0 is checked once the DC is in it.
   const bool off = (idct2Columns(in, t, ws) & ~0xFu) != 0;
-  // Row 0's column 0 and odd sum, then row 1's.
-  const __m128i column0 = _mm_unpacklo_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[0])),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ws[1])));
-  const __m128i odd = _mm_shuffle_epi32(idct2Odd(ws), _MM_SHUFFLE(3, 3, 2, 0));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rec), _mm_unpacklo_epi32(column0, odd));
-  return !off;
+  const __m128i column0 = _mm_setr_epi32(0, 0, ws[0][0], ws[1][0]);
+  const __m128i sign = _mm_setr_epi32(0, -1, 0, -1);
+  const __m128i odd = _mm_srai_epi32(_mm_sub_epi32(_mm_xor_si128(idct2Odd(ws), sign), sign), kConstBits + 2);
+  const __m128i sums = _mm_add_epi32(_mm_shuffle_epi32(column0, _MM_SHUFFLE(3, 3, 2, 2)), odd);
+  const __m128i lanes = _mm_packs_epi32(column0, sums);
+  // Saturated lanes read back unequal.
+  const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lanes, lanes), 16), column0),
+                                     _mm_cmpeq_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(lanes, lanes), 16), sums));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rec), lanes);
+  return !off && _mm_movemask_epi8(same) == 0xFFFF;
 }
 
-// The rest of the 2x2 reduction with the block's DC (dequantized: z).
+// The rest of the 2x2 reduction with the block's DC (dequantized: z, inside
+// the safe window), from the whole record.
 [[gnu::always_inline]] inline bool idct2Finish(int32_t z, const uint32_t* rec, uint8_t* out, size_t stride) {
   const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rec));
-  const __m128i column0 = _mm_add_epi32(_mm_shuffle_epi32(r, _MM_SHUFFLE(2, 2, 0, 0)), _mm_set1_epi32(z * 4));
+  const __m128i dc = _mm_set1_epi32(z * 4);
+  // Lanes 2 and 3: column 0 of rows 0 and 1.
+  const __m128i column0 = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(r, r), 16), dc);
   const __m128i off = _mm_or_si128(_mm_cmpgt_epi32(column0, _mm_set1_epi32(kSafe - 1)),
                                    _mm_cmpgt_epi32(_mm_set1_epi32(-kSafe), column0));
-  const bool inside = idct2Out(column0, _mm_shuffle_epi32(r, _MM_SHUFFLE(3, 3, 1, 1)), out, stride);
-  return inside && _mm_movemask_epi8(off) == 0;
+  const __m128i sums = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(r, r), 16), dc);
+  const bool inside = idct2Store(_mm_srai_epi32(_mm_add_epi32(sums, _mm_set1_epi32(16)), 5), out, stride);
+  return inside && (_mm_movemask_epi8(off) & 0xFF00) == 0;
 }
 
 // The 4x4 reduction's part without the DC: per output row the first
@@ -1008,7 +1029,7 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
       head |= kDcOnly;
     } else {
       block[0] = 0;
-      if (!(scale == 2 ? idct2Rest(block, magnitude, q, rec + 1) : idct4Rest(block, magnitude, q, rec + 1)))
+      if (!(scale == 2 ? idct2Rest(block, magnitude, q, rec) : idct4Rest(block, magnitude, q, rec + 1)))
         head |= kOutside;
     }
   }
@@ -1441,7 +1462,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
             } else if ((head & kOutside) || outside(z, kSafe)) {
               inWindow = false;
             } else {
-              inWindow &= sc == 2 ? idct2Finish(z, w + 1, out, k.width) : idct4Finish(z, w + 1, out, k.width);
+              inWindow &= sc == 2 ? idct2Finish(z, w, out, k.width) : idct4Finish(z, w + 1, out, k.width);
             }
             w += k.words;
           }
