@@ -477,6 +477,7 @@ struct smdInstance {
   bool ownerGone;       // its thread ended: stopped finally by the next drop
   bool dropping;        // a drop is stopping it: the drops of other threads leave it
   bool restartFirst;    // a request was cancelled: the generator may still be at work
+  statusCode launch;    // the last launch's failure (0 once launched), which its wait gives
 };
 
 // -1 when no generator program is found; else the table is made.
@@ -505,7 +506,20 @@ bool smdInstanceRecord(uint32_t instanceId, smdInstance* out);
 // and the id of the record that stays in the table (to be started again with
 // smdStartGenerator, or stopped finally) in *kept.
 uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status = nullptr, uint32_t* kept = nullptr);
+// smdStartInstance in two halves, so that the caller works while the
+// generator's process starts: the launch makes the calling thread's new
+// instance and starts its generator without waiting (the instance's id; a
+// failure is kept in the record); the wait, on the same thread, then gives
+// smdStartInstance's results. A launched instance is awaited or stopped.
+uint32_t smdLaunchInstance(const smdTasks& t, uint32_t blockSize);
+uint32_t smdAwaitInstance(uint32_t instanceId, statusCode* status = nullptr, uint32_t* kept = nullptr);
+// Starts the instance's generator and waits for its answer: the launch
+// (the start record written, the process started) and the wait, which
+// checks the answer and ends a generator that did not answer or cannot be
+// used.
 statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t = nullptr, smdCapabilities* caps = nullptr);
+statusCode smdLaunchGenerator(uint32_t instanceId, const smdTasks* t = nullptr);
+statusCode smdAwaitGenerator(uint32_t instanceId, smdCapabilities* caps = nullptr);
 // False only when the instance has a process and it has ended.
 bool smdGeneratorAlive(uint32_t instanceId);
 statusCode smdRestartGenerator(uint32_t instanceId, const smdTasks* t = nullptr);

@@ -563,6 +563,63 @@ TEST_F(host, StubGenerators) {
   })) << children;
 }
 
+// Launched, then awaited on the same thread: the generator's process runs
+// before the wait, and the wait gives what a start gives. One that ends
+// before it is awaited (a generator that quits, one that cannot be run)
+// fails the wait at once, with its record kept for another start.
+TEST_F(host, LaunchedThenAwaited) {
+  const uint32_t id = smdLaunchInstance(readingTasks(), 0);
+  ASSERT_NE(id, smdNoInstance);
+  smdInstance r{};
+  ASSERT_TRUE(smdInstanceRecord(id, &r));
+  EXPECT_NE(r.process, 0u);
+  EXPECT_FALSE(processGone(r.pid));
+  EXPECT_EQ(r.generatorId, 0u);  // not answered yet
+  statusCode st = stFail;
+  EXPECT_EQ(smdAwaitInstance(id, &st), id);
+  EXPECT_EQ(st, stOk);
+  ASSERT_TRUE(smdInstanceRecord(id, &r));
+  EXPECT_NE(r.generatorId, 0u);
+  EXPECT_EQ(r.starts, 1u);
+  if (haveTools()) {
+    smdResult res{};
+    EXPECT_EQ(readVia(id, fixtures() + "/a.jpg", &res), stOk);
+    EXPECT_TRUE(res.facts.gotPreview);
+    smdFreeResult(&res);
+  }
+  EXPECT_EQ(smdStopGenerator(id, true), stOk);
+  EXPECT_TRUE(goneSoon(r.pid));
+
+  const std::string dir = testenv::freshDir("launched");
+  const std::string quitter = testenv::writeFile(dir + "/quits", "#!/bin/sh\nexit 3\n");
+  fs::permissions(quitter, fs::perms::owner_all);
+  auto ended = [](uint32_t pid) {
+    const std::string stat = testenv::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z');
+  };
+  for (const std::string& program : {quitter, dir + "/absent"}) {
+    SCOPED_TRACE(program);
+    smdSetGeneratorPathForTest(program);
+    const uint32_t q = smdLaunchInstance(readingTasks(), 0);
+    ASSERT_TRUE(smdInstanceRecord(q, &r));
+    if (r.process) {
+      EXPECT_TRUE(soon([&] { return ended(r.pid); }));
+    }
+    uint32_t kept = smdNoInstance;
+    const auto start = clk::now();
+    EXPECT_EQ(smdAwaitInstance(q, &st, &kept), smdNoInstance);
+    EXPECT_LT(clk::now() - start, std::chrono::milliseconds(smdStartWaitMs));
+    EXPECT_EQ(st, stGenNotStarted);
+    EXPECT_EQ(kept, q);
+    ASSERT_TRUE(smdInstanceRecord(q, &r));
+    EXPECT_EQ(r.process, 0u);
+    EXPECT_EQ(r.failures, 1u);
+    EXPECT_EQ(smdStopGenerator(q, true), stOk);
+  }
+  EXPECT_TRUE(soon([] { return zombies() == 0; }));
+}
+
 TEST_F(host, FinalStopClosesEverythingAndFreeEndsAllGenerators) {
   // One round first, so that the log and the options are open before counting.
   smdStopGenerator(smdStartInstance(readingTasks(), 0), true);

@@ -237,7 +237,7 @@ smdTasks smdInstanceTasks(uint32_t instanceId) {
 
 bool smdInstanceRecord(uint32_t instanceId, smdInstance* out) { return copyOf(instanceId, out); }
 
-uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status, uint32_t* kept) {
+uint32_t smdLaunchInstance(const smdTasks& t, uint32_t blockSize) {
   smdDropDeadInstances();
   if (blockSize == 0)
     blockSize = t.imgPreviewSize > 2000 || t.moviePreviewSize > 2000 ? smdLargeBlockSize : smdSmallBlockSize;
@@ -261,29 +261,39 @@ uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* sta
     r.id = g_nextId++;
     g_table.push_back(r);
   }
+  smdLaunchGenerator(r.id, nullptr);  // a failure is kept in the record for the wait
+  return r.id;
+}
+
+uint32_t smdAwaitInstance(uint32_t instanceId, statusCode* status, uint32_t* kept) {
   smdCapabilities caps{};
-  const statusCode st = smdStartGenerator(r.id, nullptr, &caps);
+  const statusCode st = smdAwaitGenerator(instanceId, &caps);
   if (st != stOk) {
     optSetBool(rtGenReportsRaw, 0);
     optSetBool(rtGenReportsMovies, 0);
     optSetBool(rtGenNotStarted, 1);
     shellUp().postMessage(appEventGeneratorChanged, nullptr, 0);
-    logMsg(logNormal, "could not initiate metadata generator!", r.id, st, LOGSRC, __LINE__);
+    logMsg(logNormal, "could not initiate metadata generator!", instanceId, st, LOGSRC, __LINE__);
     if (status) *status = st;
-    if (kept) *kept = r.id;
+    if (kept) *kept = instanceId;
     return smdNoInstance;
   }
   reportCapabilities(caps);
   shellUp().postMessage(appEventGeneratorChanged, nullptr, 0);
   if (status) *status = stOk;
-  return r.id;
+  return instanceId;
 }
 
-statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t, smdCapabilities* caps) {
+uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* status, uint32_t* kept) {
+  return smdAwaitInstance(smdLaunchInstance(t, blockSize), status, kept);
+}
+
+statusCode smdLaunchGenerator(uint32_t instanceId, const smdTasks* t) {
   smdInstance r;
   if (instanceId == smdNoInstance || !copyOf(instanceId, &r)) return stFail;
   auto failed = [&](statusCode st) {
     logMsg(logNormal, "metadata generator could not be started!", r.id, r.pid, LOGSRC, __LINE__);
+    r.launch = st;
     writeBack(r);
     return st;
   };
@@ -296,6 +306,7 @@ statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t, smdCapabili
            __LINE__);
   }
   if (!r.blockId || !r.name[0]) {
+    r.launch = stFail;
     writeBack(r);
     return stFail;
   }
@@ -332,6 +343,22 @@ statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t, smdCapabili
     r.pid = 0;
     return failed(stGenNotStarted);
   }
+  r.launch = stOk;
+  writeBack(r);
+  return stOk;
+}
+
+statusCode smdAwaitGenerator(uint32_t instanceId, smdCapabilities* caps) {
+  smdInstance r;
+  if (instanceId == smdNoInstance || !copyOf(instanceId, &r)) return stFail;
+  // A launch that failed said so as it failed.
+  if (!r.process) return r.launch != stOk ? r.launch : stGenNotStarted;
+  auto failed = [&](statusCode st) {
+    logMsg(logNormal, "metadata generator could not be started!", r.id, r.pid, LOGSRC, __LINE__);
+    r.launch = st;
+    writeBack(r);
+    return st;
+  };
 
   turn got = awaitAnswer(r, smdStartWaitMs);
   if (got == turn::timeout) {
@@ -377,6 +404,11 @@ statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t, smdCapabili
          ul(r.id), ul(r.pid), ul(r.generatorId), ul(r.version));
   writeBack(r);
   return stOk;
+}
+
+statusCode smdStartGenerator(uint32_t instanceId, const smdTasks* t, smdCapabilities* caps) {
+  const statusCode st = smdLaunchGenerator(instanceId, t);
+  return st != stOk ? st : smdAwaitGenerator(instanceId, caps);
 }
 
 bool smdGeneratorAlive(uint32_t instanceId) {

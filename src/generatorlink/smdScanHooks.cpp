@@ -91,6 +91,21 @@ statusCode startInstance(const scanForm& form, uint32_t* instanceId) {
   return stOk;
 }
 
+statusCode launchInstance(const scanForm& form, uint32_t* instanceId) {
+  const uint32_t id = smdLaunchInstance(smdOptionsFromScan(form), 0);
+  if (id == smdNoInstance) return stFail;
+  *instanceId = id;
+  return stOk;
+}
+
+statusCode awaitInstance(uint32_t instanceId, uint32_t* kept) {
+  statusCode st = stOk;
+  uint32_t left = smdNoInstance;
+  if (smdAwaitInstance(instanceId, &st, &left) != smdNoInstance) return stOk;
+  if (left != smdNoInstance) *kept = left;
+  return st != stOk ? st : stFail;
+}
+
 statusCode startAgain(uint32_t instanceId, const scanForm& form) {
   const smdTasks t = smdOptionsFromScan(form);
   return smdStartGenerator(instanceId, &t, nullptr);
@@ -149,6 +164,8 @@ void smdRegisterScanHooks() {
   g.quickUpdateParts = quickUpdateParts;
   g.locate = locate;
   g.startInstance = startInstance;
+  g.launchInstance = launchInstance;
+  g.awaitInstance = awaitInstance;
   g.startAgain = startAgain;
   g.stopInstance = stopInstance;
   g.logTasks = logTasks;

@@ -67,6 +67,14 @@ struct scnGeneratorHooks {
   // (with the id of the instance kept for another start, when one is kept).
   // Default: -1.
   statusCode (*startInstance)(const scanForm& form, uint32_t* generatorId);
+  // startInstance in two halves on one thread, so that the scan works while
+  // the generator's process starts: launchInstance starts it without waiting
+  // (0 with the instance's id, which is then awaited or stopped; else the
+  // caller uses startInstance), awaitInstance waits for it with
+  // startInstance's results (smdLaunchInstance, smdAwaitInstance).
+  // Defaults: -1 (nothing launched); -1.
+  statusCode (*launchInstance)(const scanForm& form, uint32_t* generatorId);
+  statusCode (*awaitInstance)(uint32_t generatorId, uint32_t* keptId);
   // Stops the instance (smdStopGenerator). Default: nothing.
   void (*stopInstance)(uint32_t generatorId);
   // Runs one file through the generator in its single-file mode
@@ -85,7 +93,8 @@ struct scnGeneratorHooks {
     return std::tuple{&scnGeneratorHooks::getMetadata,      &scnGeneratorHooks::readInProcess,
                       &scnGeneratorHooks::wanted,           &scnGeneratorHooks::quickUpdateParts,
                       &scnGeneratorHooks::restartGenerator, &scnGeneratorHooks::locate,
-                      &scnGeneratorHooks::startInstance,    &scnGeneratorHooks::stopInstance,
+                      &scnGeneratorHooks::startInstance,    &scnGeneratorHooks::launchInstance,
+                      &scnGeneratorHooks::awaitInstance,    &scnGeneratorHooks::stopInstance,
                       &scnGeneratorHooks::testFile,         &scnGeneratorHooks::logTasks,
                       &scnGeneratorHooks::startAgain};
   }

@@ -30,6 +30,7 @@ statusCode noParts(const strBlock&, uint32_t, uint32_t*, uint32_t*, uint32_t*, s
 statusCode noRestart(uint32_t, const scanForm&) { return stOk; }
 bool noProgram() { return false; }
 statusCode noInstance(const scanForm&, uint32_t*) { return stFail; }
+statusCode noAwait(uint32_t, uint32_t*) { return stFail; }
 void noStop(uint32_t) {}
 statusCode noTestFile(const strBlock&, const scanForm&, strBlock*) { return stNotFound; }
 void noTaskLog(const scanForm&) {}
@@ -38,7 +39,8 @@ bool noTextKind(uint32_t, const strBlock&) { return false; }
 statusCode noText(const strBlock&, uint32_t, const scanForm&, uint32_t, FDA*) { return stNotFound; }
 
 constinit serviceTable<scnGeneratorHooks> g_generator{{noGenerator, readNothing, anyKnownCode, noParts, noRestart,
-                                                                 noProgram, noInstance, noStop, noTestFile,
+                                                                 noProgram, noInstance, noInstance, noAwait,
+                                                                 noStop, noTestFile,
                                                                  noTaskLog, noStartAgain}};
 statusCode noToc(uint32_t, scnDiscToc*) { return stFail; }
 statusCode noPreviewStore(blobWriter*, const void*, uint32_t, uint32_t, uint16_t, uint32_t) { return stFail; }

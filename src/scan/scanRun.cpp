@@ -399,10 +399,20 @@ statusCode scanJob::prepareVolume() {
 void scanJob::startGenerator() {
   const auto& gen = scnGeneratorUp();
   if (r.useGenerator) {
-    // The helpers' instances start beside the scan's own.
+    // The scan's own instance is launched first and awaited once the
+    // helpers' instances start beside it and the root's requests are out:
+    // its process starts meanwhile.
+    uint32_t launched = 0;
+    const bool early = gen.launchInstance(r.form, &launched) == stOk;
     scnFlightStart(&r, work);
     uint32_t kept = 0;
-    const statusCode g = gen.startInstance(r.form, &kept);
+    statusCode g = stFail;
+    if (early) {
+      g = gen.awaitInstance(launched, &kept);
+      if (g == stOk) kept = launched;
+    } else {
+      g = gen.startInstance(r.form, &kept);
+    }
     if (g == stOk) {
       r.generatorId = kept;
     } else {

@@ -331,6 +331,90 @@ TEST_F(scanRunTest, GeneratorStartedAgainAfterAFailedStart) {
   expectClean();
 }
 
+// The scan's own instance is launched before the helpers start and the root
+// is looked at, and awaited after, on the scan's thread. A scan cancelled
+// between the two still awaits it, stops it once and ends as cancelled; one
+// whose launched generator ended before the wait reads inside the program,
+// as after a failed start, and stops the kept instance once.
+TEST_F(scanRunTest, OwnInstanceLaunchedThenAwaited) {
+  static std::atomic<int> launches, awaits, starts, stops, requests, hostReads;
+  static std::atomic<bool> cancelInLaunch, awaitFails;
+  static std::atomic<uint32_t> scanId;
+  scnGeneratorHooks gh{};
+  gh.locate = [] { return true; };
+  gh.launchInstance = [](const scanForm&, uint32_t* id) -> statusCode {
+    ++launches;
+    if (cancelInLaunch) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!scanId && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ScanRecord rec{};
+      if (scanRecordGet(scanId, &rec) == stOk) {
+        uiProgressUp().cancel(rec.progressId);
+        memFreeDA(&rec.startPath);
+      }
+    }
+    *id = 5;
+    return stOk;
+  };
+  gh.awaitInstance = [](uint32_t id, uint32_t* kept) -> statusCode {
+    ++awaits;
+    if (id != 5) return stFail;
+    if (!awaitFails) return stOk;
+    *kept = 5;
+    return stGenNotStarted;
+  };
+  gh.startInstance = [](const scanForm&, uint32_t*) -> statusCode {
+    ++starts;
+    return stFail;
+  };
+  gh.startAgain = [](uint32_t, const scanForm&) -> statusCode { return stFail; };
+  gh.stopInstance = [](uint32_t id) { stops += id == 5; };
+  gh.getMetadata = [](uint32_t id, const strBlock&, uint32_t, uint64_t, const scanForm&, uHandle,
+                      scnAnswer*) -> statusCode {
+    requests += id == 5;
+    return stOk;
+  };
+  gh.readInProcess = [](const strBlock&, const scanForm&, uint32_t, scnAnswer*) -> statusCode {
+    ++hostReads;
+    return stOk;
+  };
+  scnSetGeneratorHooks(&gh);
+  scnSetFilesInFlight(1);
+  optSetBool(prfAskForPartialCatalogs, 0);
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled between launch and wait" : "ended before the wait");
+    launches = awaits = starts = stops = requests = hostReads = 0;
+    cancelInLaunch = cancel;
+    awaitFails = !cancel;
+    scanId = 0;
+    logCapture log(1);
+    const uint32_t before = dbCatCount();
+    strBlock p = strFromFileName(root);
+    uint32_t id = 0;
+    ASSERT_EQ(scanStart(&p, 0, true, &id), stOk);
+    memFreeDA(&p);
+    scanId = id;
+    statusCode st = stFail;
+    ASSERT_TRUE(scnJoinScan(id, 60000, &st));
+    EXPECT_EQ(launches, 1);
+    EXPECT_EQ(awaits, 1);
+    EXPECT_EQ(starts, 0);
+    EXPECT_EQ(stops, 1);
+    if (cancel) {
+      EXPECT_EQ(log.count("volume scan canceled by user."), 1u);
+      EXPECT_EQ(dbCatCount(), before);
+    } else {
+      EXPECT_GT(hostReads, 0);
+      EXPECT_EQ(requests, 0);
+      EXPECT_TRUE(log.has("metadata generator could not be started: files are read inside the program until it runs"));
+      EXPECT_EQ(dbCatCount(), before + 1);
+    }
+    expectClean();
+  }
+  scnSetFilesInFlight(0);
+}
+
 // The scan's generator instance stops once the walk is over, while the
 // catalog is integrated and saved, not after; the scan still ends only when
 // it has stopped, and stops it once. The stop waits for the catalog's
