@@ -408,6 +408,38 @@ bool severalFiles(const ScanRecord& r, const std::u16string& root, std::vector<p
   return false;
 }
 
+// Whether the folder's first files hold two that the walk sends to the
+// generator, each looked at as the walk will ask it: a quick look before the
+// folder is listed with every entry's details, so that the helpers'
+// instances start at once.
+bool twoFilesFirst(ScanRecord* r, const std::u16string& folder) {
+  constexpr size_t looked = 16;
+  strBlock f = strFromView(folder);
+  const std::string bytes = strToFileName(f);
+  memFreeDA(&f);
+  int fd = -1;
+  if (pf::openFolderFd(-1, bytes.c_str(), &fd) != pf::errSuccess) return false;
+  std::vector<pf::folderEntry> names;
+  if (pf::listFolderFd(fd, &names, false) != pf::errSuccess) names.clear();
+  const bool fat = !names.empty() && pf::folderIsFat(fd);
+  dbsSnapshotPtr hold;
+  const dbsSnapshot& settings = scnSettings(*r, &hold);
+  size_t seen = 0, files = 0;
+  for (pf::folderEntry& e : names) {
+    if (e.isFolder || e.isLink) continue;
+    if (++seen > looked || files >= 2) break;
+    if (pf::infoAt(fd, e.name.c_str(), &e.info) != pf::errSuccess) continue;
+    if (fat) pf::dosAttributesAt(fd, e.name.c_str(), &e.info);
+    strBlock n = strFromFileName(e.name);
+    strBlock p = strFromView(joined(folder, strView(n)));
+    files += requestCode(r, settings, e, strView(n), p) != 0;
+    memFreeDA(&p);
+    memFreeDA(&n);
+  }
+  pf::closeFolderFd(fd);
+  return files >= 2;
+}
+
 // Sends requests ahead of the walk from its frames while fewer than window
 // are out; with filesOnly, the files of the innermost frame only.
 void sendAhead(ScanRecord* r, scnInFlight& flight, size_t window, bool filesOnly) {
@@ -458,8 +490,15 @@ void scnFlightStart(ScanRecord* r, const strBlock& root) {
   if (!r || !flightWanted(*r) || r->own->flight) return;
   std::vector<pf::folderEntry> entries;
   const std::u16string folder(strView(root));
-  if (!severalFiles(*r, folder, &entries)) return;
-  r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
+  // Two files to read among the root's first: the helpers start now, while
+  // the root is listed; else the listing and a look further down decide.
+  if (twoFilesFirst(r, folder)) {
+    r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
+    entries = listed(folder);
+  } else {
+    if (!severalFiles(*r, folder, &entries)) return;
+    r->own->flight = new scnInFlight(r->form, r->cancelEvent, scnFilesInFlight() - 1);
+  }
   // The root's files go out now, from the listing just made, as many as
   // the walk's first folder would send: the helpers read them as soon as
   // their instances run, while the walk waits for its own instance and
