@@ -16,10 +16,12 @@
 #include "generator/xmpWriter.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/childStart.h"
+#include "platform/jpegFast.h"
 #include "platform/sysInfo.h"
 #include "platform/thisProcess.h"
 #include "platform/xdgFolders.h"
 #include "prefs/optionIds.h"
+#include "readers/media/miJPEG.h"
 #include "readers/media/miXpdf.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -125,17 +127,23 @@ void shutdown(fnkState& p) {
   memEngineEnd();
 }
 
-// The picture writers that the first preview's encode asks for: their
-// look-up loads every installed image-format plug-in to list the formats,
-// which is looked up once, on a thread of its own beside the rest of the
-// start and the first file's reading instead of in that file's time. Joined
-// before the picture layer ends.
-class writersLookUp {
+// What the first file's reading would start, started on a thread of its
+// own beside the rest of the start and the first file: the JPEG reader's
+// second thread and the decode's pool, then the picture writers that the
+// first preview's encode asks for (their look-up loads every installed
+// image-format plug-in to list the formats, once). Joined before the picture
+// layer ends.
+class readersWarmUp {
  public:
-  writersLookUp() : thread_([] { gdiEncoderClsid(u"image/jpeg", nullptr); }) {}
-  ~writersLookUp() { join(); }
-  writersLookUp(const writersLookUp&) = delete;
-  writersLookUp& operator=(const writersLookUp&) = delete;
+  readersWarmUp()
+      : thread_([] {
+          miJpegStartBeside();
+          pf::jpegFastStartPool();
+          gdiEncoderClsid(u"image/jpeg", nullptr);
+        }) {}
+  ~readersWarmUp() { join(); }
+  readersWarmUp(const readersWarmUp&) = delete;
+  readersWarmUp& operator=(const readersWarmUp&) = delete;
   void join() {
     if (thread_.joinable()) thread_.join();
   }
@@ -293,7 +301,7 @@ int fnkMain(int argc, char** argv) {
     return -1;
   }
 
-  writersLookUp writers;
+  readersWarmUp warmUp;
   p.mode = 0;
   const statusCode st = fnkInit();
   if (st != stOk) {
@@ -314,7 +322,7 @@ int fnkMain(int argc, char** argv) {
     logMsg(logDetail, "Fennick: init complete. standing by & awaiting orders...", 0, 0, LOGSRC, __LINE__);
     commandLoop(p);
   }
-  writers.join();
+  warmUp.join();
   shutdown(p);
   return exitCode;
 }

@@ -1810,4 +1810,6 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
                      forced > 1, held.pool);
 }
 
+void jpegFastStartPool() { thePool(); }
+
 }  // namespace pf

@@ -59,6 +59,12 @@ bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths);
 bool jpegFastDecode(const jpegFastFrame& frame, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
                     size_t stride);
 
+// Makes the pool of the split decode now, as the first such picture would:
+// a program that will decode pictures starts its threads during its own
+// start rather than in its first picture's time. Nothing where there is no
+// pool; any thread, any number of times.
+void jpegFastStartPool();
+
 // For the tests, the fuzz target and the benchmark: 0 (as made) leaves the
 // choice to the picture's size, 1 decodes every picture on one thread, n > 1
 // splits every picture into n pieces (on the calling thread alone where the

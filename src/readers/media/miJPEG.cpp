@@ -191,7 +191,7 @@ class sideThread {
   // thread to be had).
   static sideThread* take() {
     if (!g_useSide.load(std::memory_order_relaxed)) return nullptr;
-    static sideThread* const one = make();
+    sideThread* const one = made();
     bool free = false;
     if (!one || !one->owned_.compare_exchange_strong(free, true, std::memory_order_acquire)) return nullptr;
     return one;
@@ -227,9 +227,17 @@ class sideThread {
     if (failed) std::rethrow_exception(failed);
   }
   static void use(bool on) { g_useSide.store(on, std::memory_order_relaxed); }
+  // The thread made now, before the first reading wants it.
+  static void start() {
+    if (g_useSide.load(std::memory_order_relaxed)) made();
+  }
 
  private:
   enum jobState { idle, posted, running, ended };
+  static sideThread* made() {
+    static sideThread* const one = make();
+    return one;
+  }
   static sideThread* make() {
     auto* t = new sideThread;
     try {
@@ -305,6 +313,8 @@ void readPictureFree(void* arg) {
 }  // namespace
 
 void miJpegReadBeside(bool on) { sideThread::use(on); }
+
+void miJpegStartBeside() { sideThread::start(); }
 
 uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* request) {
   if (!itemData || !request) return 0;

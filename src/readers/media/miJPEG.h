@@ -36,6 +36,10 @@ uint8_t miGetJPEGInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOp
 // Whether readings may use that second thread (on at start); off reads every
 // file in sequence on the caller's thread. For tests and measurements.
 void miJpegReadBeside(bool on);
+// Makes that second thread now (when readings may use it), so that a
+// program that will read pictures starts it during its own start rather
+// than in its first file's time.
+void miJpegStartBeside();
 
 // The marker walk over the file: fills what is given (record, IPTC texts,
 // EXIF record, comment; each may be null). 1 when a frame header (C0, C1 or
