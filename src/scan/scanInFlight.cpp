@@ -140,6 +140,9 @@ class scnInFlight {
   std::vector<aheadFrame> ahead;
   std::set<std::u16string> listedAhead;  // folders listed ahead that the walk has not come to
   std::u16string walkFolder;             // the folder of the walk's last call
+  // The root as the scan's start listed it, until the walk takes it.
+  std::u16string root;
+  std::vector<pf::folderEntry> rootEntries;
   size_t dry = 0;                        // entries looked at ahead of the walk's folder since the last request
 
   // Whether a request of the path was queued and not yet taken or dropped.
@@ -501,18 +504,31 @@ void scnFlightStart(ScanRecord* r, const strBlock& root) {
   }
   // The root's files go out now, from the listing just made, as many as
   // the walk's first folder would send: the helpers read them as soon as
-  // their instances run, while the walk waits for its own instance and
-  // lists the root itself; the walk goes on from where these end (its first
-  // folder is the root). They are all queued before a helper takes one, so
-  // the costliest still goes first. The root's folders wait for the walk,
-  // which learns the root's device as it lists it.
-  if (r->form.discoverSequences || entries.empty()) return;
+  // their instances run, while the walk waits for its own instance; the
+  // walk's first folder is the root, whose listing it takes from here
+  // (scnFlightRootListing), and it goes on from where these end. They are
+  // all queued before a helper takes one, so the costliest still goes
+  // first. The root's folders wait for the walk, which learns the root's
+  // device as it comes to it.
+  if (entries.empty()) return;
   scnInFlight& flight = *r->own->flight;
+  flight.root = folder;
+  flight.rootEntries = entries;
+  if (r->form.discoverSequences) return;
   flight.walkFolder = folder;
   flight.ahead.push_back({folder, std::move(entries), 0, 0});
   flight.hold(true);
   sendAhead(r, flight, aheadPerHelper * size_t(scnFilesInFlight() - 1), true);
   flight.hold(false);
+}
+
+bool scnFlightRootListing(ScanRecord* r, const strBlock& folder, std::vector<pf::folderEntry>* entries) {
+  if (!r || !r->own || !r->own->flight || !entries) return false;
+  scnInFlight& flight = *r->own->flight;
+  if (flight.rootEntries.empty() || flight.root != strView(folder)) return false;
+  *entries = std::move(flight.rootEntries);
+  flight.rootEntries.clear();
+  return true;
 }
 
 void scnFlightAhead(ScanRecord* r, const std::vector<pf::folderEntry>& entries, size_t from) {

@@ -41,6 +41,10 @@ void scnSetFilesInFlight(uint32_t n);
 // folder sends), unless the scan looks for image sequences. Nothing for a scan that does
 // not send files ahead.
 void scnFlightStart(ScanRecord* r, const strBlock& root);
+// The root's listing that scnFlightStart made, given once to the walk's
+// first folder (moved into *entries): true when the folder is that root
+// and its listing held entries; else the walk lists the folder itself.
+bool scnFlightRootListing(ScanRecord* r, const strBlock& folder, std::vector<pf::folderEntry>* entries);
 // Sends the requests of the folder's files from entries[from] on ahead,
 // as many as the helpers can take, and after them those of the folders the
 // walk goes into next, in the walk's order (listed ahead of the walk: its

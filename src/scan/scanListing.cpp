@@ -442,9 +442,13 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
     return stOk;
   }
   std::vector<pf::folderEntry> entries;
-  const uint32_t listed = pf::listFolderFd(fd, &entries, true);
-  if (pf::folderIsFat(fd))
-    for (pf::folderEntry& e : entries) pf::dosAttributesAt(fd, e.name.c_str(), &e.info);
+  uint32_t listed = pf::errSuccess;
+  // The root as the scan's start listed it, else listed now.
+  if (folderId != 0 || !scnFlightRootListing(r, folder, &entries)) {
+    listed = pf::listFolderFd(fd, &entries, true);
+    if (pf::folderIsFat(fd))
+      for (pf::folderEntry& e : entries) pf::dosAttributesAt(fd, e.name.c_str(), &e.info);
+  }
   pf::closeFolderFd(fd);
   statusCode result = stOk;
   if (listed != pf::errSuccess) {
