@@ -484,7 +484,9 @@ TEST(JpegDecode, OddHuffmanTablesAsLibjpeg) {
         expectAsLibjpeg(jpeg, k, what);
         expectAsLibjpeg(grey, k, what + ", grey");
       }
-      // The quick road takes them (libjpeg's answer would hide a refusal).
+      // The quick road takes them (libjpeg's answer would hide a refusal),
+      // decoding in one.
+      forcedPieces inOne(1);
       for (uint32_t k : {1u, 2u, 4u})
         for (const std::string* picture : {&jpeg, &grey}) {
           rowsKept theirs;

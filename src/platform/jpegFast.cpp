@@ -43,8 +43,10 @@ constexpr uint8_t kNatural[80] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25
 // ---------------------------------------------------------------- tables
 
 // Codes up to this length (with their value bits, where they fit) are
-// decoded in one look-up.
-constexpr int kLookBits = 11;
+// decoded in one look-up. Ten, not more: an AC table of 64-bit entries is
+// then 8 KB, and the two a colour picture uses stay in the first-level
+// cache beside the DC tables (11 bits measured ~3 % slower).
+constexpr int kLookBits = 10;
 
 // A look-up entry of a DC table, and one of an AC table that does not
 // take the fast road below: bits 0-4 the bits it takes (0: a longer code),
@@ -315,7 +317,7 @@ struct bitReader {
   uint32_t k = 1;
   // Filled at fixed steps, not on a test of the bits left (a branch the
   // processor foresees badly): after a fill (56 bits or more) and a fast
-  // DC look-up, four fast look-ups find their 11 bits, then a fill; a slow
+  // DC look-up, four fast look-ups find their bits, then a fill; a slow
   // symbol fills before its value and the next look-up after a fill.
   for (;;) {
 #pragma GCC unroll 4
