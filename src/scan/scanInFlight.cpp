@@ -320,20 +320,22 @@ bool flightWanted(const ScanRecord& r) {
 }
 
 // The type code the walk will give the file, or 0 when the walk may read it
-// another way (forced extensions, a text step) or not at all.
+// another way (forced extensions, a text step) or not at all. Without
+// suffixes, the settings' lists of ignored endings are not looked at (the
+// first such look of a process studies the collator, some milliseconds).
 uint32_t requestCode(ScanRecord* r, const dbsSnapshot& settings, const pf::folderEntry& e, std::u16string_view name,
-                     const strBlock& path) {
+                     const strBlock& path, bool suffixes = true) {
   const scanForm& f = r->form;
   if (e.isFolder || e.isLink || !S_ISREG(e.info.mode) || e.info.size == 0) return 0;
   if (f.maxFileSize && e.info.size >= f.maxFileSize) return 0;
   if (f.ignoreInvisible && (name.starts_with(u".") || name.starts_with(u"Thumbs.db") ||
                             (scnAttributes(e) & scnAttrHidden)))
     return 0;
-  if (!settings.texts[dbsTotallyIgnoreSuffixes].empty() && dbsIgnoreFile(settings, name)) return 0;
+  if (suffixes && !settings.texts[dbsTotallyIgnoreSuffixes].empty() && dbsIgnoreFile(settings, name)) return 0;
   const uint32_t code = scnFileTypeCode(path, e.info.size, f.identifyByContent);
   if (code == 0 || code == ftNoCode) return 0;
   if (!ftIsImage(code, nullptr, true) && dbsHasForcedExtensions(settings)) return 0;
-  if (scnSkipMetadata(settings, name, e.info.size, code)) return 0;
+  if (suffixes && scnSkipMetadata(settings, name, e.info.size, code)) return 0;
   if ((f.textPreviews || f.scnXpdfReadContent) && scnReadersUp().textPreviewKind(code, path)) return 0;
   if (!scnGeneratorUp().wanted(code, e.info.size, f)) return 0;
   return code;
@@ -412,9 +414,10 @@ bool severalFiles(const ScanRecord& r, const std::u16string& root, std::vector<p
 }
 
 // Whether the folder's first files hold two that the walk sends to the
-// generator, each looked at as the walk will ask it: a quick look before the
+// generator, each looked at as the walk will ask it but for the settings'
+// ignored endings (which the requests then apply): a quick look before the
 // folder is listed with every entry's details, so that the helpers'
-// instances start at once.
+// instances start at once, also in a process's first scan.
 bool twoFilesFirst(ScanRecord* r, const std::u16string& folder) {
   constexpr size_t looked = 16;
   strBlock f = strFromView(folder);
@@ -435,7 +438,7 @@ bool twoFilesFirst(ScanRecord* r, const std::u16string& folder) {
     if (fat) pf::dosAttributesAt(fd, e.name.c_str(), &e.info);
     strBlock n = strFromFileName(e.name);
     strBlock p = strFromView(joined(folder, strView(n)));
-    files += requestCode(r, settings, e, strView(n), p) != 0;
+    files += requestCode(r, settings, e, strView(n), p, false) != 0;
     memFreeDA(&p);
     memFreeDA(&n);
   }
