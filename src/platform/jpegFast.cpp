@@ -1041,13 +1041,17 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
 }
 
 // An MCU's start as a piece's decoder met it.
+// (Where its blocks begin in the piece's words follows from its number and
+// the piece's starts again before it: see wordsAt.)
 struct mark {
-  int64_t bit;      // its first bit from the piece's start, stuffed bytes not counted
-  uint32_t at;      // the byte the reader had reached (from the data's start)
-  uint32_t word;    // where its blocks begin in the piece's words
-  int32_t pred[3];  // the DC predictors
-  uint32_t phase;   // MCUs to the next restart marker, and that marker's number << 24
+  uint32_t bit;       // its first bit from the piece's start, stuffed bytes not counted
+  uint32_t at;        // the byte the reader had reached (from the data's start)
+  uint32_t phase;     // MCUs to the next restart marker, and that marker's number << 24
+  uint16_t pred[3];   // the DC predictors' low halves (the coefficients' bits)
 };
+
+// Data this long or longer is decoded in one (its bits would not fit a mark).
+constexpr size_t kMostSplitBytes = size_t(1) << 28;
 
 // A piece's marks and coefficients, kept for the next picture.
 struct pieceBuffers {
@@ -1242,7 +1246,7 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
   for (;;) {
     const piece& t = s.pieces[*target];
     if (*offset < 0) *offset = offsetBetween(s, d, *target);
-    const int64_t q = m.bit - *offset;
+    const int64_t q = int64_t(m.bit) - *offset;
     if (q < 0) return false;
     // A piece no thread has begun is not waited for: this decoder goes on
     // through it.
@@ -1255,10 +1259,10 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
     // The piece's buffers are known once it has published a mark.
     uint32_t have = t.marks.load(std::memory_order_acquire);
     const mark* marks = have ? t.buf->marks.get() : nullptr;
-    while (*cursor < have && marks[*cursor].bit < q) ++*cursor;
+    while (*cursor < have && int64_t(marks[*cursor].bit) < q) ++*cursor;
     if (*cursor < have) {
       const mark& o = marks[*cursor];
-      if (o.bit != q) return false;
+      if (int64_t(o.bit) != q) return false;
       return !s.f->restartInterval ||
              (o.phase == m.phase && o.pred[0] == m.pred[0] && o.pred[1] == m.pred[1] && o.pred[2] == m.pred[2]);
     }
@@ -1320,10 +1324,9 @@ void decodePiece(split& s, uint32_t d) {
   for (;;) {
     if (r.overrun()) break;
     mark& m = b.marks[marks];
-    m.bit = (int64_t(r.p - (s.data + me.begin)) - int64_t(r.stuffed)) * 8 + r.padding - r.count;
+    m.bit = uint32_t((int64_t(r.p - (s.data + me.begin)) - int64_t(r.stuffed)) * 8 + r.padding - r.count);
     m.at = uint32_t(r.p - s.data);
-    m.word = uint32_t(used);
-    m.pred[0] = pred[0], m.pred[1] = pred[1], m.pred[2] = pred[2];
+    m.pred[0] = uint16_t(pred[0]), m.pred[1] = uint16_t(pred[1]), m.pred[2] = uint16_t(pred[2]);
     m.phase = toGo | next << 24;
     me.marks.store(++marks, std::memory_order_release);
     if (target < s.count && meets(s, d, m, &target, &cursor, &offset)) {
@@ -1417,9 +1420,13 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
   uint32_t mcu = y0 * p.mcusX;
   size_t g = 0;
   while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
+  // A mark's blocks: each MCU decoded before it has its records, but for
+  // those the decoder dropped where it started again.
   auto wordsAt = [&](const segment& sg, uint32_t at) {
-    const pieceBuffers& b = *s.pieces[sg.piece].buf;
-    return b.words.get() + b.marks[sg.mark + (at - sg.first)].word;
+    const piece& pc = s.pieces[sg.piece];
+    const uint32_t m = sg.mark + (at - sg.first);
+    const size_t dropped = size_t(std::count_if(pc.fresh.begin(), pc.fresh.end(), [&](uint32_t x) { return x <= m; }));
+    return pc.buf->words.get() + (m - dropped) * s.mcuWords;
   };
   // What each block needs, in the scan's order, kept here: the samples'
   // stores may alias any of the structures they come from, which would
@@ -1745,7 +1752,8 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   const uint32_t count = uint32_t(starts.size());
   // No data at all is decoded in one even where pieces are asked for (the
   // pieces' shares are of the data's length).
-  if ((count < 2 && !forced) || length == 0) return decodeInOne(f, p, t, data, length, rows, stride);
+  if ((count < 2 && !forced) || length == 0 || length >= kMostSplitBytes)
+    return decodeInOne(f, p, t, data, length, rows, stride);
   std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
   std::vector<pieceBuffers> own;
   if (!pieces) return false;
