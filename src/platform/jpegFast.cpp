@@ -915,10 +915,10 @@ bool decodeInOne(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
 // true one is decoded by the decoder before it, which then goes on to meet
 // the piece after. Where the picture has restart intervals the two must
 // also agree on the restart state and the predictors. The first decoder's
-// road is the true one; the pieces it leads to are followed to the end,
-// and any failure on that road is the failure the decode in one would
-// have met (the caller then decodes with libjpeg). Then the IDCTs, the
-// upsampling and the colour conversion run over rows of MCUs in parallel.
+// road is the true one; the pieces it leads to are followed to the end.
+// Then the IDCTs, the upsampling and the colour conversion run over rows of
+// MCUs in parallel. Where any of it fails, the picture is decoded in one,
+// whose answer is the decode's (a fault in the data fails there too).
 
 // A piece's blocks, one record each, of a size set by the component's
 // reduction. Their IDCTs are done while the piece is decoded, all but what
@@ -1196,6 +1196,10 @@ struct split {
   const uint8_t* data;
   size_t length;
   uint32_t total;  // MCUs in the picture
+  // The marks a piece's decoder takes at most: the picture's MCUs and some
+  // more for those it decodes before it meets the true road (from bits
+  // that are not an MCU's start, MCUs may be shorter than the picture's).
+  uint32_t markLimit;
   uint32_t count;  // pieces
   uint32_t mcuWords;  // the records of an MCU
   piece* pieces;
@@ -1307,7 +1311,7 @@ void decodePiece(split& s, uint32_t d) {
   pieceBuffers& b = *me.buf;
   // The piece's share of the MCUs and a quarter more, grown where that is short.
   const size_t words = (size_t(uint64_t(s.total) * (me.end - me.begin) / s.length) * 5 / 4 + 64) * s.mcuWords;
-  if (!b.reserve(size_t(s.total) + 1, words)) {
+  if (!b.reserve(size_t(s.markLimit) + 1, words)) {
     s.failed.store(true);
     me.done.store(true, std::memory_order_release);
     return;
@@ -1335,7 +1339,7 @@ void decodePiece(split& s, uint32_t d) {
       me.metMark = cursor;
       break;
     }
-    if (marks > s.total) break;  // no later MCU is the picture's
+    if (marks > s.markLimit) break;  // no later MCU is the picture's
     if (f.restartInterval) {
       if (toGo == 0) {
         if (r.nextMarker() != int(0xD0 + next)) break;
@@ -1761,6 +1765,7 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   split s{};
   s.f = &f, s.p = &p, s.t = &t, s.data = data, s.length = length;
   s.total = p.mcusX * p.mcusY;
+  s.markLimit = s.total + s.total / 8 + 64;
   s.count = count;
   s.pieces = pieces.get();
   s.buffers = pool ? &pool->buffers : nullptr;
@@ -1776,15 +1781,20 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
     pc.phase = starts[d].second;
     if (!own.empty()) pc.buf = &own[d];
   }
+  // Where the split fails, the decode in one gives the answer: a fault in
+  // the data fails there as well, and what only the split refuses (a road
+  // cut short by a piece's mark limit, which depends on when the threads
+  // came; a record's 16-bit bound; a refused allocation) is not left to
+  // libjpeg.
   runJobs(pool, count, [](void* c, uint32_t d) { decodePiece(*static_cast<split*>(c), d); }, &s);
-  if (s.failed.load() || !followRoad(s)) return false;
+  if (s.failed.load() || !followRoad(s)) return decodeInOne(f, p, t, data, length, rows, stride);
   s.rows = rows, s.stride = stride;
   const uint32_t segments = uint32_t(s.segments.size());
   s.finished.reset(new (std::nothrow) std::atomic<bool>[segments]);
-  if (!s.finished) return false;
+  if (!s.finished) return decodeInOne(f, p, t, data, length, rows, stride);
   for (uint32_t g = 0; g < segments; ++g) s.finished[g].store(false, std::memory_order_relaxed);
   runJobs(pool, segments, [](void* c, uint32_t) { emitRows(*static_cast<split*>(c)); }, &s);
-  return !s.failed.load();
+  return !s.failed.load() || decodeInOne(f, p, t, data, length, rows, stride);
 }
 
 }  // namespace
