@@ -1291,11 +1291,10 @@ bool meets(const split& s, uint32_t d, const mark& m, uint32_t* target, uint32_t
 }
 
 // The tables a job reads: the running thread's own copy where the pool
-// keeps one, else the caller's.
-const decodeTables& tablesHere(const split& s) {
-  if (!s.kept || tThread == kCallerThread) return *s.t;
-  const decodeTables* t = keptFor(s.kept[tThread], *s.f, *s.from);
-  return t ? *t : *s.t;
+// keeps them (built in its first job of the picture, while the others build
+// theirs), else those given; null where they cannot be built.
+const decodeTables* tablesHere(const split& s) {
+  return s.kept ? keptFor(s.kept[tThread], *s.f, *s.from) : s.t;
 }
 
 void decodePiece(split& s, uint32_t d) {
@@ -1305,7 +1304,13 @@ void decodePiece(split& s, uint32_t d) {
   me.stuffed.store(stuffedIn(s.data, s.length, me.begin, me.end), std::memory_order_release);
   const jpegFastFrame& f = *s.f;
   const plan& p = *s.p;
-  const decodeTables& t = tablesHere(s);
+  const decodeTables* tables = tablesHere(s);
+  if (!tables) {
+    s.failed.store(true);
+    me.done.store(true, std::memory_order_release);
+    return;
+  }
+  const decodeTables& t = *tables;
   me.thread = tThread;
   if (!me.buf) me.buf = &(*s.buffers)[tThread][s.taken[tThread]++];
   pieceBuffers& b = *me.buf;
@@ -1419,7 +1424,6 @@ bool followRoad(split& s) {
 // The IDCTs and rows of the picture's MCU rows y0 ... y1-1.
 void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
   const plan& p = *s.p;
-  const decodeTables& t = tablesHere(s);
   const uint32_t n = s.f->components;
   uint32_t mcu = y0 * p.mcusX;
   size_t g = 0;
@@ -1441,11 +1445,13 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
     uint8_t* plane;
     int32_t dcQuant;
   } parts[3];
+  quantTable quant[3];
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t c = n == 1 ? 0 : s.f->scanOrder[i];
     const auto& part = p.part[c];
+    makeQuant(s.f->comp[c].quant, &quant[c]);
     parts[i] = {c,         part.scale,   part.blocksH, part.blocksV, recordWords(part.scale),
-                row.width[c], row.plane[c], t.quant[c].q[0]};
+                row.width[c], row.plane[c], quant[c].q[0]};
   }
   const uint32_t mcusX = p.mcusX;
   const uint32_t* w = wordsAt(s.segments[g], mcu);
@@ -1471,7 +1477,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
             if (sc == 1) {
               out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
             } else if (head & kDcOnly) {
-              inWindow &= dcOnly(&first, t.quant[k.c], out, k.width, sc);
+              inWindow &= dcOnly(&first, quant[k.c], out, k.width, sc);
             } else if ((head & kOutside) || outside(z, kSafe)) {
               inWindow = false;
             } else {
@@ -1748,22 +1754,27 @@ class poolHold {
   std::unique_lock<std::mutex> hold_;
 };
 
-bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, const uint8_t* data, size_t length,
+// With the pool each thread builds its own tables (the pool's kept ones,
+// from what the pool's tablesFrom says); without it, t is given.
+bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables* t, const uint8_t* data, size_t length,
                  uint8_t* rows, size_t stride, uint32_t wanted, bool forced, workerPool* pool) {
-  if (!pool && !forced) return decodeInOne(f, p, t, data, length, rows, stride);
+  auto inOne = [&] {
+    const decodeTables* own = pool ? keptFor(pool->tables[kCallerThread], f, pool->tablesFrom) : t;
+    return own && decodeInOne(f, p, *own, data, length, rows, stride);
+  };
+  if (!pool && !forced) return inOne();
   std::vector<std::pair<size_t, uint32_t>> starts;
   cutPieces(f, data, length, wanted, &starts);
   const uint32_t count = uint32_t(starts.size());
   // No data at all is decoded in one even where pieces are asked for (the
   // pieces' shares are of the data's length).
-  if ((count < 2 && !forced) || length == 0 || length >= kMostSplitBytes)
-    return decodeInOne(f, p, t, data, length, rows, stride);
+  if ((count < 2 && !forced) || length == 0 || length >= kMostSplitBytes) return inOne();
   std::unique_ptr<piece[]> pieces(new (std::nothrow) piece[count]);
   std::vector<pieceBuffers> own;
   if (!pieces) return false;
   if (!pool || count > kMostPieces) own.resize(count);
   split s{};
-  s.f = &f, s.p = &p, s.t = &t, s.data = data, s.length = length;
+  s.f = &f, s.p = &p, s.t = t, s.data = data, s.length = length;
   s.total = p.mcusX * p.mcusY;
   s.markLimit = s.total + s.total / 8 + 64;
   s.count = count;
@@ -1787,14 +1798,14 @@ bool decodeSplit(const jpegFastFrame& f, const plan& p, const decodeTables& t, c
   // came; a record's 16-bit bound; a refused allocation) is not left to
   // libjpeg.
   runJobs(pool, count, [](void* c, uint32_t d) { decodePiece(*static_cast<split*>(c), d); }, &s);
-  if (s.failed.load() || !followRoad(s)) return decodeInOne(f, p, t, data, length, rows, stride);
+  if (s.failed.load() || !followRoad(s)) return inOne();
   s.rows = rows, s.stride = stride;
   const uint32_t segments = uint32_t(s.segments.size());
   s.finished.reset(new (std::nothrow) std::atomic<bool>[segments]);
-  if (!s.finished) return decodeInOne(f, p, t, data, length, rows, stride);
+  if (!s.finished) return inOne();
   for (uint32_t g = 0; g < segments; ++g) s.finished[g].store(false, std::memory_order_relaxed);
   runJobs(pool, segments, [](void* c, uint32_t) { emitRows(*static_cast<split*>(c)); }, &s);
-  return !s.failed.load() || decodeInOne(f, p, t, data, length, rows, stride);
+  return !s.failed.load() || inOne();
 }
 
 }  // namespace
@@ -1815,19 +1826,16 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
   poolHold held(split);
   plan p;
   if (!makePlan(f, eighths, &p)) return false;
-  std::unique_ptr<decodeTables> own;
-  const decodeTables* t = nullptr;
+  const uint32_t wanted = forced > 1 ? forced : threadsPerDecode() * kPiecesPerThread;
+  // With the pool each thread builds its own tables in its first job.
   if (held.pool) {
     tableSource(f, &held.pool->tablesFrom);
-    t = keptFor(held.pool->tables[kCallerThread], f, held.pool->tablesFrom);
-  } else {
-    own.reset(new (std::nothrow) decodeTables);
-    if (own && buildTables(f, own.get())) t = own.get();
+    return decodeSplit(f, p, nullptr, data, length, rows, stride, wanted, forced > 1, held.pool);
   }
-  if (!t) return false;
+  std::unique_ptr<decodeTables> t(new (std::nothrow) decodeTables);
+  if (!t || !buildTables(f, t.get())) return false;
   if (!split) return decodeInOne(f, p, *t, data, length, rows, stride);
-  return decodeSplit(f, p, *t, data, length, rows, stride, forced > 1 ? forced : threadsPerDecode() * kPiecesPerThread,
-                     forced > 1, held.pool);
+  return decodeSplit(f, p, t.get(), data, length, rows, stride, wanted, forced > 1, nullptr);
 }
 
 void jpegFastStartPool() { thePool(); }
