@@ -409,7 +409,7 @@ void scanJob::startGenerator() {
     statusCode g = stFail;
     if (early) {
       g = gen.awaitInstance(launched, &kept);
-      if (g == stOk) kept = launched;
+      kept = launched;  // running, or kept for another start: the scan stops it either way
     } else {
       g = gen.startInstance(r.form, &kept);
     }
