@@ -59,12 +59,13 @@ constexpr uint32_t kHasValue = 0x80;
 // block ends after them, bit 7 when a coefficient is among them, bits 8-11
 // the first store's place past k, bits 16-31 its value, bits 48-52 the
 // second store's place past k and bits 32-47 its value, bits 53-62 the
-// stored values' magnitudes or'ed; k goes on behind the second store. One symbol: a coefficient, 16 zeros (a zero stored at
-// k + 15) or the block's end (a zero stored at k); where no second
-// follows, the second store is the first again. The second, where its
-// code and value bits are among the same bits: a coefficient, or the
-// block's end (the first store's then stands twice, as with one symbol).
-// Zeros stored on places not yet written leave the block as it was.
+// stored values' magnitudes or'ed; k goes on behind the second store.
+// One symbol: a coefficient, 16 zeros (a zero stored at k + 15) or the
+// block's end (a zero stored at k); where no second follows, the second
+// store is the first again. The second, where its code and value bits are
+// among the same bits: a coefficient, or the block's end (the first store
+// then stands twice, as with one symbol). Zeros stored on places not yet
+// written leave the block as it was.
 constexpr uint64_t kFast = uint64_t(1) << 63;
 constexpr uint64_t kEnds = 0x40, kCoefficient = 0x80;
 constexpr int kSecondAt = 48, kMagnitudeAt = 53;
