@@ -485,16 +485,19 @@ TEST(JpegDecode, OddHuffmanTablesAsLibjpeg) {
         expectAsLibjpeg(grey, k, what + ", grey");
       }
       // The quick road takes them (libjpeg's answer would hide a refusal),
-      // decoding in one.
-      forcedPieces inOne(1);
-      for (uint32_t k : {1u, 2u, 4u})
-        for (const std::string* picture : {&jpeg, &grey}) {
-          rowsKept theirs;
-          std::vector<uint8_t> ours;
-          ASSERT_TRUE(libjpegDecode(*picture, k, &theirs)) << what;
-          EXPECT_TRUE(quickRoad(*picture, k, &ours)) << what << " at " << k << "/8";
-          EXPECT_TRUE(ours == theirs.bytes) << what << " at " << k << "/8: the pixels differ";
-        }
+      // decoding in one and as the picture's size has it (split here).
+      for (uint32_t pieces : {1u, 0u}) {
+        forcedPieces forced(pieces);
+        for (uint32_t k : {1u, 2u, 4u})
+          for (const std::string* picture : {&jpeg, &grey}) {
+            rowsKept theirs;
+            std::vector<uint8_t> ours;
+            const std::string at = what + " at " + std::to_string(k) + "/8, pieces " + std::to_string(pieces);
+            ASSERT_TRUE(libjpegDecode(*picture, k, &theirs)) << at;
+            EXPECT_TRUE(quickRoad(*picture, k, &ours)) << at;
+            EXPECT_TRUE(ours == theirs.bytes) << at << ": the pixels differ";
+          }
+      }
     }
 }
 
