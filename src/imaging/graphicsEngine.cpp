@@ -304,9 +304,8 @@ statusCode gdiEncodeToMemory(gdiPicture* image, uint8_t** bytes, uint64_t* lengt
   *bytes = nullptr;
   *length = 0;
   if (!image) return stFail;
-  const gdiEncoder* encoder = nullptr;
-  if (gdiEncoderClsid(mimeOfFormat(format), &encoder) < 0) return stFail;
-
+  // The direct JPEG encode needs none of the toolkit's writers: it does not
+  // wait for their list (the first look loads every image plug-in).
   QImage* pixels = image->pixels();
   if (pixels && format == picJpeg && !pixels->isNull()) {
     uint64_t n = 0;
@@ -316,6 +315,8 @@ statusCode gdiEncodeToMemory(gdiPicture* image, uint8_t** bytes, uint64_t* lengt
       return stOk;
     }
   }
+  const gdiEncoder* encoder = nullptr;
+  if (gdiEncoderClsid(mimeOfFormat(format), &encoder) < 0) return stFail;
   QByteArray data;
   bool written = false;
   if (pixels) {
