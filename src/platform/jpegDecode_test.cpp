@@ -309,6 +309,7 @@ TEST(JpegDecode, SplitDecodeAsLibjpeg) {
   for (const auto& [what, jpeg] :
        {std::pair{"444", libjpegEncode(1024, 768, false, 1, 1, 90, 0)},
         std::pair{"420 restart 17", libjpegEncode(803, 611, false, 2, 2, 85, 17)},
+        std::pair{"444 odd MCUs a row, restart 9", libjpegEncode(1009, 600, false, 1, 1, 90, 9)},
         std::pair{"grey", libjpegEncode(1001, 500, true, 1, 1, 95, 0)}}) {
     rowsKept theirs;
     ASSERT_TRUE(libjpegDecode(jpeg, 2, &theirs)) << what;

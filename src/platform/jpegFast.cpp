@@ -977,6 +977,36 @@ constexpr uint32_t recordWords(uint32_t scale) { return scale == 1 ? 1 : scale =
   return inside && (_mm_movemask_epi8(off) & 0xFF00) == 0;
 }
 
+// Two 2x2 blocks side by side (a's samples left of b's), each finished as
+// idct2Finish does (DCs za and zb, inside the safe window): one store a row.
+[[gnu::always_inline]] inline bool idct2FinishPair(int32_t za, int32_t zb, const uint32_t* ra, const uint32_t* rb,
+                                                   uint8_t* out, size_t stride) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb));
+  const __m128i dca = _mm_set1_epi32(za * 4), dcb = _mm_set1_epi32(zb * 4);
+  // Column 0 of rows 0 and 1: a's in lanes 0 and 1, b's in lanes 2 and 3.
+  const __m128i heads = _mm_unpacklo_epi32(a, b);
+  const __m128i column0 = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(heads, heads), 16),
+                                        _mm_unpacklo_epi64(dca, dcb));
+  __m128i off = _mm_or_si128(_mm_cmpgt_epi32(column0, _mm_set1_epi32(kSafe - 1)),
+                             _mm_cmpgt_epi32(_mm_set1_epi32(-kSafe), column0));
+  const __m128i round = _mm_set1_epi32(16);
+  const __m128i va = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16), dca), round), 5);
+  const __m128i vb = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(b, b), 16), dcb), round), 5);
+  const __m128i high = _mm_set1_epi32(kWindow - 1), low = _mm_set1_epi32(-kWindow);
+  off = _mm_or_si128(off, _mm_or_si128(_mm_cmpgt_epi32(va, high), _mm_cmpgt_epi32(low, va)));
+  off = _mm_or_si128(off, _mm_or_si128(_mm_cmpgt_epi32(vb, high), _mm_cmpgt_epi32(low, vb)));
+  // Within the window the range limit is a clamp of v + 128 to 0 ... 255;
+  // the bytes in pairs a row 0, a row 1, b row 0, b row 1, then rows 0 and 1.
+  const __m128i words = _mm_packs_epi32(va, vb);
+  const __m128i bytes = _mm_packus_epi16(_mm_add_epi16(words, _mm_set1_epi16(128)), words);
+  const uint64_t x = uint64_t(_mm_cvtsi128_si64(_mm_shufflelo_epi16(bytes, _MM_SHUFFLE(3, 1, 2, 0))));
+  const uint32_t row0 = uint32_t(x), row1 = uint32_t(x >> 32);
+  std::memcpy(out, &row0, 4);
+  std::memcpy(out + stride, &row1, 4);
+  return _mm_movemask_epi8(off) == 0;
+}
+
 // The 4x4 reduction's part without the DC: per output row the first
 // pass's column 0, the rest of the even sum and the two odd sums.
 [[gnu::always_inline]] inline bool idct4Rest(const int16_t* in, uint32_t magnitude, const quantTable& t,
@@ -1454,17 +1484,54 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
     parts[i] = {c,         part.scale,   part.blocksH, part.blocksV, recordWords(part.scale),
                 row.width[c], row.plane[c], quant[c].q[0]};
   }
+  // Where each component has one block an MCU at the 2x2 reduction (4:4:4
+  // or gray at a quarter), two MCUs side by side in one segment are finished
+  // together.
+  bool pairs = true;
+  for (uint32_t i = 0; i < n; ++i) pairs &= parts[i].scale == 2 && parts[i].blocksH == 1 && parts[i].blocksV == 1;
   const uint32_t mcusX = p.mcusX;
   const uint32_t* w = wordsAt(s.segments[g], mcu);
   uint16_t delta[3];
   std::memcpy(delta, s.segments[g].delta, sizeof delta);
   bool inWindow = true;
+  // One block from its record (first: its DC coefficient, z dequantized).
+  auto finish = [&](const component& k, uint32_t head, int16_t first, int32_t z, const uint32_t* rec, uint8_t* out) {
+    const uint32_t sc = k.scale;
+    if (sc == 1) {
+      out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
+    } else if (head & kDcOnly) {
+      inWindow &= dcOnly(&first, quant[k.c], out, k.width, sc);
+    } else if ((head & kOutside) || outside(z, kSafe)) {
+      inWindow = false;
+    } else {
+      inWindow &= sc == 2 ? idct2Finish(z, rec, out, k.width) : idct4Finish(z, rec + 1, out, k.width);
+    }
+  };
   for (uint32_t my = y0; my < y1; ++my) {
     for (uint32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
       if (mcu >= s.segments[g].first + s.segments[g].mcus) {
         while (mcu >= s.segments[g].first + s.segments[g].mcus) ++g;
         w = wordsAt(s.segments[g], mcu);
         std::memcpy(delta, s.segments[g].delta, sizeof delta);
+      }
+      if (pairs && mx + 1 < mcusX && mcu + 1 < s.segments[g].first + s.segments[g].mcus) {
+        const uint32_t* v = w + s.mcuWords;
+        for (uint32_t i = 0; i < n; ++i, w += 4, v += 4) {
+          const component& k = parts[i];
+          const uint32_t ha = w[0], hb = v[0];
+          const int16_t fa = int16_t(uint16_t(ha + delta[k.c])), fb = int16_t(uint16_t(hb + delta[k.c]));
+          const int32_t za = int32_t(fa) * k.dcQuant, zb = int32_t(fb) * k.dcQuant;
+          uint8_t* out = k.plane + size_t(mx) * 2;
+          if (((ha | hb) & (kDcOnly | kOutside)) == 0 && !outside(za, kSafe) && !outside(zb, kSafe)) {
+            inWindow &= idct2FinishPair(za, zb, w, v, out, k.width);
+          } else {
+            finish(k, ha, fa, za, w, out);
+            finish(k, hb, fb, zb, v, out + 2);
+          }
+        }
+        w = v;
+        ++mx, ++mcu;
+        continue;
       }
       for (uint32_t i = 0; i < n; ++i) {
         const component& k = parts[i];
@@ -1474,16 +1541,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
             const uint32_t head = w[0];
             const int16_t first = int16_t(uint16_t(head + delta[k.c]));
             const int32_t z = int32_t(first) * k.dcQuant;
-            uint8_t* out = k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc;
-            if (sc == 1) {
-              out[0] = limit(int32_t((int64_t(z) + 4) >> 3));
-            } else if (head & kDcOnly) {
-              inWindow &= dcOnly(&first, quant[k.c], out, k.width, sc);
-            } else if ((head & kOutside) || outside(z, kSafe)) {
-              inWindow = false;
-            } else {
-              inWindow &= sc == 2 ? idct2Finish(z, w, out, k.width) : idct4Finish(z, w + 1, out, k.width);
-            }
+            finish(k, head, first, z, w, k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc);
             w += k.words;
           }
       }
