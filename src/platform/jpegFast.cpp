@@ -1538,10 +1538,27 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
         const uint32_t sc = k.scale;
         for (uint32_t by = 0; by < k.blocksV; ++by)
           for (uint32_t bx = 0; bx < k.blocksH; ++bx) {
+            uint8_t* out = k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc;
             const uint32_t head = w[0];
             const int16_t first = int16_t(uint16_t(head + delta[k.c]));
             const int32_t z = int32_t(first) * k.dcQuant;
-            finish(k, head, first, z, w, k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc);
+            // Two blocks of the MCU side by side (4:2:0 or 4:2:2 at a
+            // quarter) are finished together too.
+            if (sc == 2 && bx + 1 < k.blocksH) {
+              const uint32_t hb = w[4];
+              const int16_t fb = int16_t(uint16_t(hb + delta[k.c]));
+              const int32_t zb = int32_t(fb) * k.dcQuant;
+              if (((head | hb) & (kDcOnly | kOutside)) == 0 && !outside(z, kSafe) && !outside(zb, kSafe)) {
+                inWindow &= idct2FinishPair(z, zb, w, w + 4, out, k.width);
+              } else {
+                finish(k, head, first, z, w, out);
+                finish(k, hb, fb, zb, w + 4, out + 2);
+              }
+              w += 8;
+              ++bx;
+              continue;
+            }
+            finish(k, head, first, z, w, out);
             w += k.words;
           }
       }
