@@ -1507,6 +1507,19 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
       inWindow &= sc == 2 ? idct2Finish(z, rec, out, k.width) : idct4Finish(z, rec + 1, out, k.width);
     }
   };
+  // Two 2x2 blocks side by side (a's samples left of b's) from their
+  // records: together where both have a record inside, else one by one.
+  auto finishTwo = [&](const component& k, const uint32_t* a, const uint32_t* b, uint8_t* out) {
+    const uint32_t ha = a[0], hb = b[0];
+    const int16_t fa = int16_t(uint16_t(ha + delta[k.c])), fb = int16_t(uint16_t(hb + delta[k.c]));
+    const int32_t za = int32_t(fa) * k.dcQuant, zb = int32_t(fb) * k.dcQuant;
+    if (((ha | hb) & (kDcOnly | kOutside)) == 0 && !outside(za, kSafe) && !outside(zb, kSafe)) {
+      inWindow &= idct2FinishPair(za, zb, a, b, out, k.width);
+    } else {
+      finish(k, ha, fa, za, a, out);
+      finish(k, hb, fb, zb, b, out + 2);
+    }
+  };
   for (uint32_t my = y0; my < y1; ++my) {
     for (uint32_t mx = 0; mx < mcusX; ++mx, ++mcu) {
       if (mcu >= s.segments[g].first + s.segments[g].mcus) {
@@ -1516,19 +1529,7 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
       }
       if (pairs && mx + 1 < mcusX && mcu + 1 < s.segments[g].first + s.segments[g].mcus) {
         const uint32_t* v = w + s.mcuWords;
-        for (uint32_t i = 0; i < n; ++i, w += 4, v += 4) {
-          const component& k = parts[i];
-          const uint32_t ha = w[0], hb = v[0];
-          const int16_t fa = int16_t(uint16_t(ha + delta[k.c])), fb = int16_t(uint16_t(hb + delta[k.c]));
-          const int32_t za = int32_t(fa) * k.dcQuant, zb = int32_t(fb) * k.dcQuant;
-          uint8_t* out = k.plane + size_t(mx) * 2;
-          if (((ha | hb) & (kDcOnly | kOutside)) == 0 && !outside(za, kSafe) && !outside(zb, kSafe)) {
-            inWindow &= idct2FinishPair(za, zb, w, v, out, k.width);
-          } else {
-            finish(k, ha, fa, za, w, out);
-            finish(k, hb, fb, zb, v, out + 2);
-          }
-        }
+        for (uint32_t i = 0; i < n; ++i, w += 4, v += 4) finishTwo(parts[i], w, v, parts[i].plane + size_t(mx) * 2);
         w = v;
         ++mx, ++mcu;
         continue;
@@ -1539,26 +1540,17 @@ void emitPart(split& s, uint32_t y0, uint32_t y1, const mcuRow& row) {
         for (uint32_t by = 0; by < k.blocksV; ++by)
           for (uint32_t bx = 0; bx < k.blocksH; ++bx) {
             uint8_t* out = k.plane + size_t(by) * sc * k.width + (size_t(mx) * k.blocksH + bx) * sc;
-            const uint32_t head = w[0];
-            const int16_t first = int16_t(uint16_t(head + delta[k.c]));
-            const int32_t z = int32_t(first) * k.dcQuant;
             // Two blocks of the MCU side by side (4:2:0 or 4:2:2 at a
             // quarter) are finished together too.
             if (sc == 2 && bx + 1 < k.blocksH) {
-              const uint32_t hb = w[4];
-              const int16_t fb = int16_t(uint16_t(hb + delta[k.c]));
-              const int32_t zb = int32_t(fb) * k.dcQuant;
-              if (((head | hb) & (kDcOnly | kOutside)) == 0 && !outside(z, kSafe) && !outside(zb, kSafe)) {
-                inWindow &= idct2FinishPair(z, zb, w, w + 4, out, k.width);
-              } else {
-                finish(k, head, first, z, w, out);
-                finish(k, hb, fb, zb, w + 4, out + 2);
-              }
+              finishTwo(k, w, w + 4, out);
               w += 8;
               ++bx;
               continue;
             }
-            finish(k, head, first, z, w, out);
+            const uint32_t head = w[0];
+            const int16_t first = int16_t(uint16_t(head + delta[k.c]));
+            finish(k, head, first, int32_t(first) * k.dcQuant, w, out);
             w += k.words;
           }
       }
