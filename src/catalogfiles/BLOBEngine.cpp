@@ -230,6 +230,10 @@ statusCode blobReadIndex(blobIndex* index, uint64_t S, pf::fileHandle fd, uint64
   const uint32_t entrySize = getLE32(ih + 16);
   if (indexHeaderSize < blobIndexHeaderSize) return refused("index header size", S, indexHeaderSize);
   if (entrySize < blobEntrySize) return refused("entry size", S, entrySize);
+  // Both headers count the entries; a section whose counts differ is damaged
+  // (which of the two is right cannot be told), and saving it would write
+  // the damage again.
+  if (getLE32(h + 16) != count) return refused("entry counts differ", S, getLE32(h + 16));
   // P + a 32-bit size + a 32-bit count x a 32-bit size: no overflow below the 64-bit limit.
   const uint64_t indexStart = P + indexHeaderSize;
   const uint64_t dataStart = indexStart + uint64_t(count) * entrySize;

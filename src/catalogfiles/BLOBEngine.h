@@ -18,8 +18,8 @@
 // index header and entry sizes below their designed ones, and holds the
 // index, the data start and every BLOB against the zone the catalog header
 // gives it and against the file, before it allocates anything; an index
-// whose item ids go down is refused too. So every later read of a BLOB lies
-// inside the file's zone.
+// whose item ids go down, or whose two entry counts differ, is refused too.
+// So every later read of a BLOB lies inside the file's zone.
 //
 // Every position is 64-bit. A writer belongs to the thread that builds its
 // catalog; the entry arrays of writers and indexes carry their own locks, so

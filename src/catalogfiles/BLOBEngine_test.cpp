@@ -273,6 +273,8 @@ TEST(BlobIndex, RefusesSectionsItDoesNotWrite) {
       {"entry size 11", patch32(ih + 16, 11), zone, stNotFound},
       {"gap past the file", patch32(12, 0xFFFFFFF0), zone, stNotFound},
       {"count past the zone", patch32(ih + 12, 0xFFFFFFFF), zone, stNotFound},
+      {"section's count one more than the index's", patch32(16, 4), zone, stNotFound},
+      {"section's count 0xFFFFFFFF", patch32(16, 0xFFFFFFFF), zone, stNotFound},
       {"total past the zone", patch64(20, 181), zone, stNotFound},
       {"total of 2^64 - 1", patch64(20, UINT64_MAX), zone, stNotFound},
       {"a BLOB beyond the total", patch32(entries + 32, 31), zone, stNotFound},
@@ -280,7 +282,9 @@ TEST(BlobIndex, RefusesSectionsItDoesNotWrite) {
       {"zone shorter than the section", good, zone - 1, stNotFound},
       {"truncated in the index", good.substr(0, entries + 20), UINT64_MAX, stNotFound},
       {"truncated in the header", good.substr(0, 20), UINT64_MAX, stFail},
-      {"entry size 24 is taken", patch32(ih + 12, 1).replace(ih + 16, 4, std::string("\x18\0\0\0", 4)), zone, stOk},
+      {"entry size 24 is taken",
+       patch32(ih + 12, 1).replace(ih + 16, 4, std::string("\x18\0\0\0", 4)).replace(16, 4, std::string("\x01\0\0\0", 4)),
+       zone, stOk},
   };
   for (const auto& r : rows) {
     std::string path = cftest::fileWith(r.bytes);
@@ -294,6 +298,7 @@ TEST(BlobIndex, RefusesSectionsItDoesNotWrite) {
   }
   EXPECT_TRUE(log.has("blobReadIndex: BLOB section refused, entry size"));
   EXPECT_TRUE(log.has("blobReadIndex: BLOB section refused, item ids out of order"));
+  EXPECT_TRUE(log.has("blobReadIndex: BLOB section refused, entry counts differ"));
 }
 
 TEST(BlobIndex, ReopenedWriterWritesTheSameSectionElsewhere) {

@@ -116,8 +116,10 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
 statusCode lsLoadCatData(uint32_t catId, bool rebuild, bool verify);
 // The first structural damage of an item table (ascending ids) and its item
 // data: an item id 0, an item size of 2^63 or more, a parent that is not in
-// the table, item data of an id with no item; its item id in *itemId. Null
-// when there is none.
+// the table, a parent that is neither a folder nor an archive file, parents
+// in a cycle (an item its own parent, folders each other's: the items below
+// never reach the top level), item data of an id with no item; its item id
+// in *itemId. Null when there is none.
 const char* lsStructureDamage(const DA& table, const FDA& data, uint32_t* itemId);
 // Sets the header's file and folder counts from the item records (folders:
 // records with the folder flag) when the two do not add up to the records;
@@ -335,8 +337,14 @@ uint32_t lsLocalRwTime(const timespec& t);
 // and 4) walked in place, unless it leads back into the folders being walked
 // (logged, skipped); to a file, a catalog shortcut (texts 5, 41 and 23). A
 // ".lnk" file from Windows is read for its target, whose Windows path is
-// never found here. Temp files of a whole-file write (".name.tmp-...") and
-// "._" files are skipped.
+// never found here. Temp files of a whole-file write (".name.tmp-..."),
+// "._" files and the copies kept of damaged catalogs (dbKeepDamagedOriginal)
+// are skipped (lsNeverACatalog): a kept copy never becomes a catalog.
+
+// True for the files of a catalog folder that are never opened as
+// catalogs: the folder-info files, "._" files, a whole-file write's temp
+// files and the kept copies of damaged catalogs.
+bool lsNeverACatalog(const std::string& fileName);
 
 enum : uint32_t {
   scanFilesFound, scanFolders, scanKind1, scanKind23, scanKind4, scanOtherFiles, scanReadOnly, scanFailed,

@@ -494,9 +494,7 @@ bool newEntry(pass& p, const pf::folderEntry& e, const std::u16string& folderPat
     memFreeDA(&sub);
     return true;
   }
-  if (e.name == lsQlcFileName || e.name == lsFolderInfoName || e.name == lsFolderInfoOldName ||
-      e.name.compare(0, 2, "._") == 0 || pf::isTempBesideName(e.name))
-    return true;
+  if (e.name == lsQlcFileName || lsNeverACatalog(e.name)) return true;
   std::u16string file = path, target;
   bool writable = true, fromShortcut = false;
   if (e.isLink || endsWithLnk(name)) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
@@ -98,11 +99,38 @@ enum : int { stepOpen = 9, stepHeader = 11, stepReplace = 12, stepTooBig = 14, s
 
 const itemInfo* itemsOf(const DA& table) { return reinterpret_cast<const itemInfo*>(table.data); }
 
-bool hasItem(const DA& table, uint32_t id) {
+// The row of the item in a table of ascending ids, or -1.
+int64_t rowOf(const DA& table, uint32_t id) {
   const itemInfo* first = itemsOf(table);
   const itemInfo* last = first + table.count;
   const itemInfo* at = std::lower_bound(first, last, id, [](const itemInfo& i, uint32_t v) { return i.itemId < v; });
-  return at != last && at->itemId == id;
+  return at != last && at->itemId == id ? at - first : -1;
+}
+
+bool hasItem(const DA& table, uint32_t id) { return rowOf(table, id) >= 0; }
+
+// The first item whose walk up through its parents comes back to an item of
+// the walk (a folder its own parent, folders each other's), so that it never
+// reaches the top level; 0 when every walk ends there. Parents are known to
+// be in the table. Each row is walked once: a walk stops at a row that an
+// earlier walk found reaching the top.
+uint32_t parentCycle(const DA& table) {
+  const itemInfo* items = itemsOf(table);
+  enum : uint8_t { unknown, onWalk, reachesTop };
+  std::vector<uint8_t> state(table.count, unknown);
+  std::vector<uint64_t> walk;
+  for (uint64_t i = 0; i < table.count; ++i) {
+    walk.clear();
+    for (int64_t row = int64_t(i); row >= 0 && state[uint64_t(row)] != reachesTop;) {
+      if (state[uint64_t(row)] == onWalk) return items[row].itemId;
+      state[uint64_t(row)] = onWalk;
+      walk.push_back(uint64_t(row));
+      const uint32_t parent = items[row].parentId;
+      row = parent == 0 ? -1 : rowOf(table, parent);
+    }
+    for (uint64_t row : walk) state[row] = reachesTop;
+  }
+  return 0;
 }
 
 struct dataWithoutItem {
@@ -121,7 +149,17 @@ const char* lsStructureDamage(const DA& table, const FDA& data, uint32_t* itemId
     *itemId = it.itemId;
     if (it.itemId == 0) return "item id 0";
     if (it.size >> 63) return "item size beyond 2^63";
-    if (it.parentId != 0 && !hasItem(table, it.parentId)) return "parent not in the item table";
+    if (it.parentId == 0) continue;
+    const int64_t parent = rowOf(table, it.parentId);
+    if (parent < 0) return "parent not in the item table";
+    // Files hold nothing but an archive's members.
+    if (!(items[parent].flags & (uint32_t(itemFlagFolder) | itemFlagArchive))) return "parent is not a folder";
+  }
+  if (items) {
+    if (const uint32_t id = parentCycle(table)) {
+      *itemId = id;
+      return "parents in a cycle";
+    }
   }
   if (data.data) {
     dataWithoutItem seen{&table};
@@ -304,10 +342,16 @@ statusCode catalogLoad::checkSizes() {
     return fail(stepTooBig, stNoMemory);
   }
   if (h_->fileShort) {
-    const int64_t room = fileSize_ - int64_t(h_->headerSize) - int64_t(h_->ceSize) -
-                         static_cast<int64_t>(h_->blobZoneSize) - static_cast<int64_t>(h_->inSize);
-    logMsgStr(logNormal, path_, "loadCatData: itemInfoSizeMismatch", 0, room,
-              static_cast<int64_t>(h_->itemCount * h_->itemInfoSize), LOGSRC, __LINE__);
+    // The room the file leaves for the item table, in unsigned steps that
+    // stop where the blocks outgrow the file (0 then); -1 for a table size
+    // beyond 64 bits.
+    uint64_t room = static_cast<uint64_t>(fileSize_);
+    for (uint64_t block : {uint64_t(h_->headerSize), uint64_t(h_->ceSize), h_->blobZoneSize, h_->inSize})
+      room = block <= room ? room - block : 0;
+    uint64_t table = 0;
+    const bool tableKnown = !__builtin_mul_overflow(h_->itemCount, uint64_t(h_->itemInfoSize), &table);
+    logMsgStr(logNormal, path_, "loadCatData: itemInfoSizeMismatch", 0, static_cast<int64_t>(std::min<uint64_t>(room, INT64_MAX)),
+              tableKnown ? static_cast<int64_t>(std::min<uint64_t>(table, INT64_MAX)) : -1, LOGSRC, __LINE__);
   }
   if (h_->itemInfoSize < kItemInfoMin || h_->itemInfoSize > static_cast<uint64_t>(fileSize_) || !sizesKnown_ ||
       itemDataAt_ > static_cast<uint64_t>(fileSize_)) {

@@ -575,6 +575,21 @@ TEST(LoadOnDemand, StructuralDamageIsRefusedAndNeverWrittenBack) {
        "(item data without its item)"},
       {"an item of 2^63 bytes", [](catalogSpec* s) { s->items[1].size = uint64_t(1) << 63; },
        "(item size beyond 2^63)"},
+      {"a file as an item's parent", [](catalogSpec* s) { s->items[2].parentId = 1; }, "(parent is not a folder)"},
+      {"a folder its own parent",
+       [](catalogSpec* s) {
+         s->items[1].flags = itemFlagFolder;
+         s->items[1].parentId = 2;
+       },
+       "(parents in a cycle)"},
+      {"two folders each other's parent, a file below them",
+       [](catalogSpec* s) {
+         s->items[0].flags = s->items[1].flags = itemFlagFolder;
+         s->items[0].parentId = 2;
+         s->items[1].parentId = 1;
+         s->items[2].parentId = 2;
+       },
+       "(parents in a cycle)"},
   };
   for (const auto& r : rows) {
     dbTestStorage storage;
@@ -593,6 +608,76 @@ TEST(LoadOnDemand, StructuralDamageIsRefusedAndNeverWrittenBack) {
     EXPECT_EQ(testenv::readFile(path), before) << r.what;
     EXPECT_EQ(dbCatUseFlags(catId), 0) << r.what;
   }
+}
+
+// The trees a scan makes load: files in a folder chain, the members of an
+// archive file below it.
+TEST(LoadOnDemand, FolderChainsAndArchiveMembersAreNoDamage) {
+  dbTestStorage storage;
+  catalogSpec s = sample(5);
+  s.items[0].flags = s.items[1].flags = itemFlagFolder;
+  s.items[1].parentId = 1;
+  s.items[2].parentId = 2;
+  s.items[2].flags = itemFlagArchive | 1;
+  s.items[3].parentId = 3;
+  s.items[3].flags = itemFlagInArchive;
+  s.items[4].parentId = 2;
+  const uint32_t catId = listed(cftest::fileWith(catalogBytes(s)));
+  EXPECT_EQ(lsLoadCatData(catId, true, true), stOk);
+  EXPECT_TRUE(dbCatDataCounts(dbGetCatPtr(catId)));
+}
+
+// A preview section of 2^63 bytes and more in the header in memory (as a
+// quick launch cache may hold it) is held against the file without
+// overflowing: the room the file leaves for the item table is 0, not a
+// wrapped number. (Other sizes than the file's have the header read again.)
+TEST(LoadOnDemand, BlockSizesOf2To63AreHeldAgainstTheFile) {
+  struct row {
+    const char* what;
+    uint64_t blobZone;
+    statusCode st;
+  } rows[] = {
+      {"previews of 2^63 bytes", uint64_t(1) << 63, stOk},
+      {"previews of 2^64 - 1 bytes", UINT64_MAX, stCatDamaged},
+  };
+  for (const auto& r : rows) {
+    dbTestStorage storage;
+    logCapture log(1);
+    const uint32_t catId = listed(cftest::fileWith(catalogBytes(sample(3))));
+    CatHeader* h = dbGetCatPtr(catId);
+    h->blobZoneSize = r.blobZone;
+    EXPECT_EQ(lsLoadCatData(catId, true, true), r.st) << r.what;
+    for (const std::string& line : log.all()) {
+      if (line.find("loadCatData: itemInfoSizeMismatch") != std::string::npos) {
+        EXPECT_NE(line.find(" : 0 : 108 ;"), std::string::npos) << r.what << ": " << line;
+      }
+    }
+    EXPECT_TRUE(log.has("loadCatData: itemInfoSizeMismatch")) << r.what;
+  }
+}
+
+// A catalog whose damaged original cannot be kept (a folder holds the
+// copy's name) is not written without its previews: the save fails and the
+// file stays as it was.
+TEST(LoadOnDemand, ASaveThatCannotKeepTheOriginalLeavesTheFile) {
+  dbTestStorage storage;
+  blobRegisterHooks();
+  logCapture log(1);
+  catalogSpec s = sample(4);
+  s.blobZone = std::string(64, 'z');
+  const std::string path = cftest::fileWith(catalogBytes(s));
+  const std::string original = testenv::readFile(path);
+  std::filesystem::create_directory(path + ".damaged-" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsYmd));
+  const uint32_t catId = listed(path);
+  dbGetCatPtr(catId)->fileAccess = catAccessWritable;
+  ASSERT_EQ(lsLoadCatData(catId, true, true), stOk);
+  strBlock edited = strFromView(u"edited");
+  ASSERT_EQ(dbRenameItemFile(dbCatToken(catId), ceComment, edited, true), stOk);
+  memFreeDA(&edited);
+  EXPECT_NE(dbSaveCatalog(catId, nullptr), stOk);
+  EXPECT_TRUE(log.has("damaged catalog could not be kept: "));
+  EXPECT_EQ(testenv::readFile(path), original);
+  EXPECT_NE(dbCatChangedFlags(catId), 0);  // the edit waits for a save that can keep it
 }
 
 TEST(LoadOnDemand, CountsThatCannotBeTheRecordsAreMendedWithTheOriginalKept) {

@@ -43,10 +43,6 @@ bool endsWithLnk(const std::string& name) {
   return end == ".lnk";
 }
 
-bool skippedByName(const std::string& name) {
-  return name == lsFolderInfoName || name == lsFolderInfoOldName || name.compare(0, 2, "._") == 0 ||
-         pf::isTempBesideName(name);
-}
 
 // One scan: its statistics, and the folders being walked (device and inode),
 // so that a link back into them is not walked again.
@@ -117,7 +113,7 @@ statusCode fileEntries(walker& w, int fd, const std::u16string& path, uint32_t p
     return stFail;
   }
   for (const pf::folderEntry& entry : entries) {
-    if (entry.isFolder || skippedByName(entry.name)) {
+    if (entry.isFolder || lsNeverACatalog(entry.name)) {
       w.count(scanSkipped);
       continue;
     }
@@ -321,6 +317,11 @@ statusCode overFolder(const strBlock& folder, bool wholeTree, uint32_t depth, ui
 }
 
 }  // namespace
+
+bool lsNeverACatalog(const std::string& name) {
+  return name == lsFolderInfoName || name == lsFolderInfoOldName || name.compare(0, 2, "._") == 0 ||
+         pf::isTempBesideName(name) || dbIsKeptDamagedName(name);
+}
 
 statusCode lsAddCatHeaderHere(CatHeader* header, FDA* entries, const strBlock* fileName) {
   const uint32_t id = header->catalogId;

@@ -11,6 +11,7 @@
 #include "database/dbCodes.h"
 #include "database/dbHooks.h"
 #include "database/dbReload.h"
+#include "database/dbRename.h"
 #include "catalogfiles/LoadSaveSync.h"
 #include "logCapture.h"
 #include "prefs/optionsSave.h"
@@ -301,6 +302,127 @@ TEST_F(Rcf, DamagedCatalogFilesAreNamedAndCounted) {
   EXPECT_EQ(lsDamagedCatalogCount(), named);
   EXPECT_TRUE(log.has("damaged catalog files ignored: " + std::to_string(named)));
   EXPECT_EQ(testenv::readFile(a + "/Good.orvisto7"), good);
+}
+
+// A catalog folder of one good catalog and a damaged one of each kind,
+// started four times as the program meets it: the start-up load lists the
+// catalogs, each is loaded and verified, the damaged ones get an edit, and
+// the exit saves what changed. Each damaged catalog stays one listed
+// catalog; where a save or a mend rewrote it, one copy of the damaged
+// original is kept beside it, byte for byte, and never becomes a catalog;
+// where the damage is refused, the file stays as it was. The good catalog is
+// never written.
+TEST_F(Rcf, DamagedCatalogsStayOneCatalogOverFourStarts) {
+  lsRegisterHooks();
+  blobRegisterHooks();
+  using cftest::catalogSpec;
+  auto spec = [](const std::string& name) {
+    catalogSpec s;
+    s.h.flags = catFlagUtf8Texts;
+    cftest::addItems(&s, 3);
+    s.items[1].flags = s.items[2].flags = itemFlagPreview;
+    s.h.fileCount = 3;
+    s.h.folderCount = 0;
+    s.texts = {{1, ceName, name}, {1, ceComment, "comment of " + name}};
+    return s;
+  };
+  const std::string section = cftest::previewSection({{2, "\xFF\xD8\xFF\xE0 two"}, {3, "\xFF\xD8\xFF\xE0 three"}});
+  auto withSection = [&](const std::string& name, size_t at, const std::string& bytes) {
+    catalogSpec s = spec(name);
+    s.blobZone = section;
+    s.blobZone.replace(at, bytes.size(), bytes);
+    return cftest::catalogBytes(s);
+  };
+  auto le32 = [](uint32_t v) {
+    std::string b(4, '\0');
+    putLE32(reinterpret_cast<uint8_t*>(b.data()), v);
+    return b;
+  };
+  auto withItems = [&](const std::string& name, void (*damage)(catalogSpec*)) {
+    catalogSpec s = spec(name);
+    s.blobZone = section;
+    damage(&s);
+    return cftest::catalogBytes(s);
+  };
+  auto withHeader64 = [&](const std::string& name, size_t at) {
+    std::string b = withItems(name, [](catalogSpec*) {});
+    putLE64(reinterpret_cast<uint8_t*>(b.data()) + at, uint64_t(1) << 63);
+    return b;
+  };
+  constexpr size_t indexHeader = 32 + 0x4000;
+  enum outcome { keptOnce, refused, notListed };
+  const struct {
+    std::string name, bytes;
+    outcome out;
+  } files[] = {
+      {"Section magic", withSection("Section magic", 0, "DAEX"), keptOnce},
+      {"Index magic", withSection("Index magic", indexHeader, "TAEX"), keptOnce},
+      {"Previews total", withSection("Previews total", 20, std::string(8, '\xFF')), keptOnce},
+      {"Preview count plus one", withSection("Preview count plus one", 16, le32(3)), keptOnce},
+      {"Preview count all ones", withSection("Preview count all ones", 16, le32(0xFFFFFFFF)), keptOnce},
+      {"File counts", withItems("File counts", [](catalogSpec* s) { s->h.fileCount = 7; }), keptOnce},
+      {"Own parent", withItems("Own parent", [](catalogSpec* s) {
+         s->items[0].flags = itemFlagFolder;
+         s->items[0].parentId = 1;
+       }), refused},
+      {"Each other's parent", withItems("Each other's parent", [](catalogSpec* s) {
+         s->items[0].flags = s->items[1].flags = itemFlagFolder;
+         s->items[0].parentId = 2;
+         s->items[1].parentId = 1;
+       }), refused},
+      {"File as parent", withItems("File as parent", [](catalogSpec* s) { s->items[2].parentId = 1; }), refused},
+      {"Item of 2^63 bytes", withItems("Item of 2^63 bytes", [](catalogSpec* s) { s->items[0].size = uint64_t(1) << 63; }),
+       refused},
+      {"Item data of 2^63 bytes", withHeader64("Item data of 2^63 bytes", 96), notListed},
+      {"Previews of 2^63 bytes", withHeader64("Previews of 2^63 bytes", 104), notListed},
+  };
+  const std::string folder = testenv::freshDir("damaged");
+  testenv::writeFile(folder + "/Good.orvisto7", withItems("Good", [](catalogSpec*) {}));
+  const std::string good = testenv::readFile(folder + "/Good.orvisto7");
+  for (const auto& f : files) testenv::writeFile(folder + "/" + f.name + ".orvisto7", f.bytes);
+  size_t listedFiles = 1;
+  for (const auto& f : files) listedFiles += f.out != notListed;
+
+  for (int start = 1; start <= 4; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    store(folder);
+    ASSERT_EQ(lsInitRCF(false), stOk);
+    ASSERT_EQ(lsLoadCatalogs(false, false), stOk);
+    EXPECT_EQ(dbCatCount(), listedFiles);
+    for (CatHeader* h : dbCatSnapshot()) {
+      const uint32_t id = h->catalogId;
+      strBlock name = dbCatText(id, ceName);
+      const bool isGood = starttest::text(name) == "Good";
+      memFreeDA(&name);
+      if (lsLoadCatData(id, true, true) != stOk || isGood) continue;
+      strBlock edited = strFromView(u"edited");
+      EXPECT_EQ(dbRenameItemFile(dbCatToken(id), ceComment, edited, true), stOk);
+      memFreeDA(&edited);
+    }
+    dbSaveAllChanged();
+    lsReleaseStorage();
+  }
+
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".orvisto7.damaged-") != std::string::npos)
+      kept.push_back(e.path().filename().string());
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = folder + "/" + f.name + ".orvisto7";
+    size_t copies = 0;
+    for (const std::string& k : kept) {
+      if (k.rfind(f.name + ".orvisto7.damaged-", 0) != 0) continue;
+      ++copies;
+      EXPECT_EQ(testenv::readFile(folder + "/" + k), f.bytes);
+    }
+    EXPECT_EQ(copies, f.out == keptOnce ? 1u : 0u);
+    if (f.out == keptOnce)
+      EXPECT_NE(testenv::readFile(path), f.bytes);
+    else
+      EXPECT_EQ(testenv::readFile(path), f.bytes);
+  }
+  EXPECT_EQ(testenv::readFile(folder + "/Good.orvisto7"), good);
 }
 
 // The database's reload, through the hooks the catalog files fill: the new

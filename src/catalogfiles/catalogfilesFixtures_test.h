@@ -230,6 +230,22 @@ inline std::string catalogBytes(catalogSpec s) {
   return (s.form == catFormat64 ? header64(s.h) : header32(s.h, be)) + items + data + s.blobZone + texts;
 }
 
+// A section of previews as the BLOB writer writes it: one "kate" BLOB per
+// item id given, its bytes.
+inline std::string previewSection(const std::vector<std::pair<uint32_t, std::string>>& previews) {
+  blobWriter w{};
+  EXPECT_EQ(blobOpenWriter(&w, true), stOk);
+  for (const auto& [id, bytes] : previews)
+    EXPECT_EQ(blobAppend(&w, id, blobKindPreview, static_cast<uint32_t>(bytes.size()), bytes.data()), stOk);
+  const std::string path = fileWith("", "section");
+  {
+    openFile f(path);
+    EXPECT_EQ(blobWriteSection(&w, f.fd, 0), stOk);
+  }
+  blobCloseWriter(&w);
+  return testenv::readFile(path);
+}
+
 // Items 1 to n, each in the top level, with a name entry "item<i>".
 inline void addItems(catalogSpec* s, uint32_t n) {
   for (uint32_t i = 1; i <= n; ++i) {

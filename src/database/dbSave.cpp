@@ -263,7 +263,9 @@ statusCode saveRun::dropDamagedPreviews() {
   if (st != stNotFound && st != -2 && st != -3 && st != -4) return st;
   logMsgStr(logNormal, strDuplicateTemp(path_), (std::string(prefix()) + "damaged previews left out: ").c_str(), 0,
             static_cast<int64_t>(at), static_cast<int64_t>(h_->blobZoneSize), LOGSRC, __LINE__);
-  dbKeepDamagedOriginal(path_, "previews");
+  // The old file is open here for writing: the copy is read through it. A
+  // catalog whose original cannot be kept is not written without its previews.
+  if (st = dbKeepDamagedOriginal(path_, "previews", old_); st != stOk) return st;
   memFreeDA(&h_->blobs.entries);
   h_->blobs = blobIndex{};
   h_->blobZoneSize = 0;
@@ -637,12 +639,29 @@ void dbSaveInjectFailure(uint32_t step, statusCode status) {
   g_failStep.store(step);
 }
 
-statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason) {
+namespace {
+
+constexpr std::string_view kKeptMark = ".damaged-";
+constexpr size_t kKeptDateDigits = 8;
+
+}  // namespace
+
+bool dbIsKeptDamagedName(std::string_view name) {
+  const size_t at = name.rfind(kKeptMark);
+  if (at == std::string_view::npos || at == 0 || name.size() != at + kKeptMark.size() + kKeptDateDigits) return false;
+  for (char c : name.substr(at + kKeptMark.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason, pf::fileHandle open) {
   const std::string from = strToFileName(path);
   if (from.empty()) return stInvalid;
-  const std::string to = from + ".damaged-" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsYmd);
-  const uint32_t e = pf::copyFile(from.c_str(), to.c_str());
-  if (e == pf::errFileExists) return stOk;  // kept already today
+  const std::string to = from + std::string(kKeptMark) + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsYmd);
+  const uint32_t e = open != pf::noFile ? pf::copyOpenFile(open, to.c_str()) : pf::copyFile(from.c_str(), to.c_str());
+  pf::fileInfo there;
+  if (e == pf::errFileExists && pf::infoOfPath(to.c_str(), &there) == pf::errSuccess && !there.isFolder)
+    return stOk;  // kept already today
   strBlock kept{};
   strAppendFileName(&kept, to);
   if (e != pf::errSuccess) {

@@ -19,10 +19,12 @@
 // bits, so that the next save writes them again.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
+#include "platform/files.h"
 
 struct blobWriter;
 
@@ -52,8 +54,13 @@ void dbSaveAllChanged();
 // Keeps a copy of a catalog file that failed a check before a repair or a
 // rewrite replaces it: "<file>.damaged-<YYYYMMDD>" beside it, never
 // overwritten (a copy kept that day stays) and never removed by the program;
-// logged at level 1 with the reason. 0, or the copy's failure.
-statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason);
+// logged at level 1 with the reason. A caller that holds the file open for
+// writing (which keeps every other open of it out) hands its handle: the
+// copy is read through it. 0, or the copy's failure (no partial copy stays).
+statusCode dbKeepDamagedOriginal(const strBlock& path, const char* reason, pf::fileHandle open = pf::noFile);
+// True for the file name of such a copy ("....damaged-" and eight digits):
+// a kept copy is never taken for a catalog of its own.
+bool dbIsKeptDamagedName(std::string_view fileName);
 // Logs the changed blocks ("catChanged: CH;II;IN;CE;"); bits 255 takes the
 // header's. 0.
 statusCode catChanged(uint32_t catId, uint32_t bits);

@@ -586,18 +586,18 @@ uint32_t copyFile(const char* source, const char* target) {
   fileHandle in;
   uint32_t e = openFile(source, openRead, &in);
   if (e != errSuccess) return e;
+  e = copyOpenFile(in, target);
+  ::close(in);
+  return e;
+}
+
+uint32_t copyOpenFile(fileHandle in, const char* target) {
+  if (in < 0 || !target || !*target) return fail(errInvalidParameter);
   struct stat st;
-  if (::fstat(in, &st) != 0) {
-    e = failErrno(errno);
-    ::close(in);
-    return e;
-  }
+  if (::fstat(in, &st) != 0) return failErrno(errno);
   int out = ::open(target, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-  if (out < 0) {
-    e = failPath(errno, target);
-    ::close(in);
-    return e;
-  }
+  if (out < 0) return failPath(errno, target);
+  uint32_t e = errSuccess;
   if (!takeShareLock(out, true)) {
     e = errSharingViolation;
   } else {
@@ -609,7 +609,6 @@ uint32_t copyFile(const char* source, const char* target) {
     if (::futimens(out, ts) != 0) e = errnoToWin(errno);
   }
   if (::close(out) != 0 && e == errSuccess && errno != EINTR) e = errnoToWin(errno);
-  ::close(in);
   if (e != errSuccess) {
     ::unlink(target);
     return fail(e);

@@ -169,6 +169,9 @@ uint32_t deleteFile(const char* path);
 // existing target gives errFileExists (80) and stays as it was. A partial
 // target of a failed copy is removed.
 uint32_t copyFile(const char* source, const char* target);
+// The same from a file the caller holds open (read from its start, whatever
+// the handle's position), for a file whose share lock keeps other opens out.
+uint32_t copyOpenFile(fileHandle source, const char* target);
 
 // Moves (renames) a file or folder; never overwrites: an existing target
 // gives errAlreadyExists (183). Where the file system refuses the atomic
