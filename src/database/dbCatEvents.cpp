@@ -230,14 +230,14 @@ inline __attribute__((always_inline)) storedName nameOf(uint32_t itemId, bool or
 // Whether the record passes the filter's words; exactCase tells whether its
 // name is then compared with case.
 bool passes(const itemInfo& r, const catEventFilter* filter, bool* exactCase) {
-  *exactCase = false;
+  *exactCase = filter && filter->exactCase;
   if (!filter || !filter->hasFlags) return true;
   constexpr uint32_t kInArchive = itemFlagInArchive, kArchive = itemFlagArchive, kFolder = itemFlagFolder;
   const uint32_t f = filter->flags;
   if ((r.flags & kInArchive) != (f & kInArchive) || (r.flags & kFolder) != (f & kFolder) ||
       (r.flags & kArchive) != (f & kArchive))
     return false;
-  *exactCase = (f & (kInArchive | kFolder)) != 0;
+  *exactCase = *exactCase || (f & (kInArchive | kFolder)) != 0;
   if (filter->hasSizeAndDate && ((r.flags & kInArchive) || (f & kInArchive)))
     return r.size == filter->size && dateMatches(r.modified, filter->modified);
   return true;

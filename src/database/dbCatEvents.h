@@ -55,12 +55,14 @@ struct catEventFilter {
   bool hasSizeAndDate;  // size and modified date must agree (modified within 60 minutes)...
   uint64_t size;        // ...for items inside archives
   uint32_t modified;
+  bool exactCase = false;  // names compared with case whatever the flags
 };
 
 // Searches a date-sorted table of the catalog for the file: the first
 // candidate within the two hours around the date whose name (its original
 // file name when it has one) equals the name, ignoring case unless the
-// filter's flags word marks a folder or an item inside an archive. 0xFFFFFFFF
+// filter asks for exact case or its flags word marks a folder or an item
+// inside an archive. 0xFFFFFFFF
 // when none matches.
 uint32_t dbCatEventsSearch(const DA& sorted, uint32_t catId, uint32_t created, std::u16string_view name,
                            FDA* store, const catEventFilter* filter = nullptr);

@@ -105,7 +105,7 @@ struct dbDriveHooks {
   // True when the path is the root of a volume the drive list knows (a
   // mount point). Default: the mount table's answer.
   bool (*isVolumeRoot)(const strBlock& path);
-  // scnXmpSidecarDate: the date of the file's XMP sidecar (0 none), its file
+  // scnSidecarDate: the date of the file's XMP sidecar (0 none), its file
   // name (made anew) and its form (1 the extension replaced, 0 the whole
   // name followed by ".xmp"). Default: 0.
   uint32_t (*xmpSidecar)(const strBlock& path, strBlock* name, uint8_t* form);

@@ -470,7 +470,7 @@ void drveRegisterHooks() {
     Token copy = *t;
     return drveGtlfp(&copy, ask, false, 0, nullptr, nullptr, false, false);
   };
-  d.xmpSidecar = scnXmpSidecarDate;
+  d.xmpSidecar = scnSidecarDate;
   dbSetDriveHooks(&d);
   lsStorageHooks ls{};
   ls.freeSpace = [](const strBlock& path, uint64_t* total, uint64_t* free) {

@@ -174,6 +174,7 @@ void scanOwnedFree(scanOwned* own) {
   own->oldFile = pf::noFile;
   own->oldIndex = oldItemIndex{};
   own->oldUserIndex = oldItemIndex{};
+  own->oldUserByDate = false;
   own->oldTaken = false;
   memFreeDA(&own->failedFiles);
   own->settings.reset();

@@ -150,11 +150,10 @@ struct sequenceIndex {
   std::unordered_map<std::u16string, std::vector<uint32_t>> byStem;  // stem -> row numbers
 };
 
-// The old catalog's items by size and by name (made on the first look-up):
-// row numbers into oldItems.
+// An array of the old catalog's items by name (made on the first look-up):
+// row numbers into oldItems or oldUserItems.
 struct oldItemIndex {
   uint32_t rows = 0;  // the old items indexed so far
-  std::unordered_multimap<uint64_t, uint32_t> bySize;
   std::unordered_multimap<std::string, uint32_t> byName;    // the UTF-8 name
   std::unordered_multimap<std::string, uint32_t> byFolded;  // its sort key ignoring case
   // The old XMP sidecar items by parent id and folded name: their dates.
@@ -182,8 +181,9 @@ struct scanOwned {
   uint64_t sequenceSkipNs = 0;  // behind sequenceSkipMs
   // The old catalog of an update (scnQu): the copies of its items that
   // carry metadata, previews or user data (ascending size), of those that
-  // carry user data (ascending id), its item table, item data and preview
-  // index as taken out of the catalog, and its file.
+  // carry user data (ascending id, in ascending created date once the first
+  // look-up sorted them: oldUserByDate), its item table, item data and
+  // preview index as taken out of the catalog, and its file.
   DA oldItems{};
   DA oldUserItems{};
   DA oldTable{};
@@ -193,6 +193,7 @@ struct scanOwned {
   bool oldTaken = false;                // oldTable, oldData and oldBlobs came out of the catalog
   oldItemIndex oldIndex;
   oldItemIndex oldUserIndex;
+  bool oldUserByDate = false;
   DA failedFiles{};             // u32 item ids (keepFailed)
   dbsSnapshotPtr settings;      // the catalog folder's settings at the scan's start
 };

@@ -326,7 +326,7 @@ void scnLogPath(int level, const char* text, const strBlock& path, int64_t a, in
 
 // ---- XMP sidecars --------------------------------------------------------------------------
 
-uint32_t scnXmpSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form) {
+uint32_t scnSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form) {
   if (sidecarName) *sidecarName = strBlock{};
   if (form) *form = xmpSidecarNone;
   const std::string p = strToFileName(path);

@@ -118,4 +118,4 @@ enum : uint8_t { xmpSidecarWhole = 0, xmpSidecarReplaced = 1, xmpSidecarNone = 2
 // Its modification date (rwTime, local), its file name (made anew) and its
 // form; 0, no name and form 255 without one. A path ending in ".xmp" is its
 // own sidecar.
-uint32_t scnXmpSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form);
+uint32_t scnSidecarDate(const strBlock& path, strBlock* sidecarName, uint8_t* form);

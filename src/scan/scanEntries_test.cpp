@@ -501,7 +501,7 @@ TEST(XmpSidecars, BothFormsInBothSpellings) {
     for (const std::string& p : r.present) testenv::writeFile(dir + "/" + p, "<x:xmpmeta/>");
     strBlock path = strFromFileName(dir + "/" + r.file), name{};
     uint8_t form = 7;
-    const uint32_t date = scnXmpSidecarDate(path, &name, &form);
+    const uint32_t date = scnSidecarDate(path, &name, &form);
     EXPECT_EQ(date != 0, !r.name.empty());
     EXPECT_EQ(strToFileName(name), r.name);
     EXPECT_EQ(form, r.form);

@@ -1,6 +1,7 @@
 // Module scan: QuickUpdate reuse of an old catalog's items.
 #include "scan/scanQuickUpdate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/byteOrder.h"
 #include "core/log.h"
 #include "core/stringSearch.h"
+#include "database/dbCatEvents.h"
 #include "platform/collate.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -79,18 +81,19 @@ const itemInfo* oldAt(const scanOwned& own, uint32_t row) {
   return static_cast<const itemInfo*>(memAtDA(&own.oldItems, row));
 }
 
-// Indexes the old items not indexed yet (the table only grows while it is read).
-void makeIndex(scanOwned& own) {
-  oldItemIndex& ix = own.oldIndex;
-  if (!own.oldItems.data) return;
-  for (uint32_t row = ix.rows; row < own.oldItems.count; ++row, ix.rows = row) {
-    const itemInfo& it = *oldAt(own, row);
-    const std::string name = oldName(own, it);
-    ix.bySize.emplace(it.size, row);
+const itemInfo* rowOf(const DA& table, uint32_t row) { return static_cast<const itemInfo*>(memAtDA(&table, row)); }
+
+// Indexes the rows of the array not indexed yet (the array only grows while
+// it is read).
+void makeIndex(scanOwned& own, const DA& table, oldItemIndex& ix) {
+  if (!table.data) return;
+  for (uint32_t row = ix.rows; row < table.count; ++row, ix.rows = row) {
+    const std::string name = oldName(own, *rowOf(table, row));
     ix.byName.emplace(name, row);
     ix.byFolded.emplace(foldedKey(name), row);
   }
 }
+void makeIndex(scanOwned& own) { makeIndex(own, own.oldItems, own.oldIndex); }
 
 bool datesAgree(uint32_t a, uint32_t b) {
   const uint32_t d = a > b ? a - b : b - a;
@@ -257,8 +260,8 @@ statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, view fileName, bool h
                       itemInfo* old, uint32_t typeCode, bool checkSidecar) {
   if (!r || !r->own || !r->own->oldItems.data) return stNotFound;
   scanOwned& own = *r->own;
+  if (scnFindBySize(own.oldItems, file.size) < 0) return stNotFound;
   makeIndex(own);
-  if (own.oldIndex.bySize.find(file.size) == own.oldIndex.bySize.end()) return stNotFound;
   const std::string name = strViewToUtf8(fileName);
   const bool ignoreCreation = r->ignoreCreationDates;
   uint32_t row = 0;
@@ -286,7 +289,7 @@ statusCode scnQuMatch(const itemInfo& file, ScanRecord* r, view fileName, bool h
     memFreeDA(&nameBlock);
     strBlock sidecar{};
     uint8_t form = xmpSidecarNone;
-    const uint32_t date = scnXmpSidecarDate(path, &sidecar, &form);
+    const uint32_t date = scnSidecarDate(path, &sidecar, &form);
     memFreeDA(&path);
     if (date) {
       ++r->counters.sidecarsFound;
@@ -461,25 +464,85 @@ uint32_t scnQuTakeOver(const itemInfo& file, ScanRecord* r, scnReuse* u, view fi
   return u->reused;
 }
 
-bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName) {
-  if (!r || !r->own || !r->own->oldItems.data || !u) return false;
-  scanOwned& own = *r->own;
-  makeIndex(own);
-  ++r->counters.userDataTries;
-  const std::string name = strViewToUtf8(fileName);
-  auto pick = [&](const auto& map, const std::string& key, uint32_t* row) {
+int64_t scnFindBySize(const DA& items, uint64_t size) {
+  const auto* first = reinterpret_cast<const itemInfo*>(items.data);
+  if (!first || items.elementSize != sizeof(itemInfo)) return -1;
+  const auto* last = first + items.count;
+  const auto* at = std::lower_bound(first, last, size, [](const itemInfo& i, uint64_t s) { return i.size < s; });
+  return at != last && at->size == size ? at - first : -1;
+}
+
+namespace {
+
+constexpr uint32_t flagsAgreeing = itemFlagFolder | itemFlagArchive | itemFlagInArchive;
+
+// The row of the old user item of the id among the records whose created
+// date lies within the hour around the date (the array in created order).
+const itemInfo* userItemNear(const DA& byDate, uint32_t created, uint32_t id) {
+  const auto* first = reinterpret_cast<const itemInfo*>(byDate.data);
+  const auto* last = first + byDate.count;
+  const uint32_t from = created > 60 ? created - 60 : 0;
+  for (const auto* at = std::lower_bound(first, last, from, [](const itemInfo& i, uint32_t d) { return i.created < d; });
+       at != last && at->created - from <= 120; ++at)
+    if (at->itemId == id) return at;
+  return nullptr;
+}
+
+// The old user item of a file that has no creation date, or whose old item
+// has none: the same name (exact case first), size, modification date
+// (equal or an hour apart) and folder, archive and in-archive flags.
+const itemInfo* userItemWithoutDates(scanOwned& own, const itemInfo& file, const std::string& name, bool fileHasDate) {
+  makeIndex(own, own.oldUserItems, own.oldUserIndex);
+  auto pick = [&](const auto& map, const std::string& key) -> const itemInfo* {
     auto [from, to] = map.equal_range(key);
-    uint32_t best = UINT32_MAX;
-    for (auto it = from; it != to; ++it)
-      if (it->second < best && (oldAt(own, it->second)->flags & flagCompared) == (file.flags & flagCompared))
-        best = it->second;
-    *row = best;
-    return best != UINT32_MAX;
+    const itemInfo* best = nullptr;
+    for (auto it = from; it != to; ++it) {
+      const itemInfo* old = rowOf(own.oldUserItems, it->second);
+      if ((fileHasDate && old->created != 0) || old->size != file.size || !datesAgree(old->modified, file.modified) ||
+          (old->flags & flagsAgreeing) != (file.flags & flagsAgreeing))
+        continue;
+      if (!best || old->itemId < best->itemId) best = old;
+    }
+    return best;
   };
-  uint32_t row = 0;
-  if (!pick(own.oldIndex.byName, name, &row) && !pick(own.oldIndex.byFolded, foldedKey(name), &row)) return false;
-  copyUserData(own, u, *oldAt(own, row));
-  if (u->userDataFound || u->labelFound) ++r->counters.userDataHits;
+  const itemInfo* old = pick(own.oldUserIndex.byName, name);
+  return old ? old : pick(own.oldUserIndex.byFolded, foldedKey(name));
+}
+
+}  // namespace
+
+bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, view fileName, bool hasBirthTime) {
+  if (!r || !r->own || !r->own->oldUserItems.data || !u) return false;
+  scanOwned& own = *r->own;
+  ++r->counters.userDataTries;
+  if (!own.oldUserByDate) {
+    // The look-ups search the array by created date.
+    auto* first = reinterpret_cast<itemInfo*>(own.oldUserItems.data);
+    std::stable_sort(first, first + own.oldUserItems.count,
+                     [](const itemInfo& a, const itemInfo& b) { return a.created < b.created; });
+    own.oldUserIndex = oldItemIndex{};
+    own.oldUserByDate = true;
+  }
+  // By the created date within the hour, the flags and the name (exact case
+  // first), as the catalog finds a file's item; size and modification date
+  // count for items inside archives. Without a created date on either side,
+  // by size and modification date.
+  const bool fileHasDate = hasBirthTime && file.created != 0;
+  const itemInfo* old = nullptr;
+  if (fileHasDate) {
+    for (bool exact : {true, false}) {
+      const catEventFilter filter{true, file.flags, true, file.size, file.modified, exact};
+      const uint32_t id = dbCatEventsSearch(own.oldUserItems, r->catalogId, file.created, fileName, &own.oldData, &filter);
+      if (id != dbNoItem && (old = userItemNear(own.oldUserItems, file.created, id))) break;
+    }
+  }
+  if (!old) old = userItemWithoutDates(own, file, strViewToUtf8(fileName), fileHasDate);
+  if (!old) return false;
+  ++r->counters.userDataHits;
+  u->found = 1;
+  u->oldId = old->itemId;
+  u->changed = 1;  // read afresh: only what the user entered is kept
+  copyUserData(own, u, *old);
   return u->userDataFound || u->labelFound;
 }
 
@@ -518,7 +581,7 @@ bool scnQuickUpdateReuse(itemInfo* item, ScanRecord* r, const strBlock& path, vi
     const uint8_t* m = r->oldContentMarks;
     if (!u.found && (m[scnMarkComments] || m[scnMarkLabels] || m[scnMarkTags])) {
       const auto lookup = clock::now();
-      scnQuKeepUserData(*item, r, &u, fileName);
+      scnQuKeepUserData(*item, r, &u, fileName, hasBirthTime);
       r->counters.userDataMs += msSince(lookup);
     }
     if (u.userDataFound) st = storeCopies(r, item, &u);

@@ -83,9 +83,18 @@ bool scnQuTakePreview(uint32_t oldId, int which, ScanRecord* r, scnReuse* u, con
 // (unless it runs), and 22105 also ends the storing of scan settings and
 // comes back through *status. The append's status.
 statusCode scnStoreTakenPreview(uint32_t kind, itemInfo* item, ScanRecord* r, scnReuse* u, statusCode* status);
-// Looks the old item up by name alone and copies its user data: true when
-// user data or a label was found.
-bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, std::u16string_view fileName);
+// For a file read afresh: looks its old item up in the user-data array, as
+// the catalog finds a file's item (dbCatEventsSearch: the created date equal
+// or an hour off, the folder, archive and in-archive flags, the name with
+// exact case first; for items inside archives also size and modification
+// date), or, where the file or the old item has no created date, by name,
+// size, modification date and those flags; copies its user data (entries 4,
+// 2, 10, the label) and marks the request found and changed. True when user
+// data or a label was found.
+bool scnQuKeepUserData(const itemInfo& file, ScanRecord* r, scnReuse* u, std::u16string_view fileName,
+                       bool hasBirthTime);
+// The first row of an array of items in ascending size with the size, or -1.
+int64_t scnFindBySize(const DA& items, uint64_t size);
 
 // ---- the old catalog ------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,6 +104,7 @@ class reuseTest : public ::testing::Test {
     r.form.imgInfos = r.form.imagesWanted = r.form.mp3Tags = 1;
     r.oldContentMarks[scnMarkComments] = 1;
     memInitDA(&own.oldItems, sizeof(itemInfo), 16, false);
+    memInitDA(&own.oldUserItems, sizeof(itemInfo), 16, false);
     memInitFDA(&own.oldData, 4096, false);
     memInitFDA(&own.itemData, 4096, false);
   }
@@ -113,17 +115,25 @@ class reuseTest : public ::testing::Test {
     scnSetGeneratorHooks(nullptr);
     optReleaseRecord();
   }
-  // An old item with a name, metadata, media info and a comment.
-  uint32_t oldItem(const char* name, uint64_t size, uint32_t created, uint32_t modified, uint32_t label = 0) {
+  // An old item with a name, metadata, media info and a comment, in both
+  // arrays as scnQu makes them (the metadata one in ascending size).
+  uint32_t oldItem(const char* name, uint64_t size, uint32_t created, uint32_t modified, uint32_t label = 0,
+                   const char* comment = "comment", uint32_t flags = 0) {
     itemInfo it{};
     it.itemId = uint32_t(own.oldItems.count) + 1;
     it.size = size;
     it.created = created;
     it.modified = modified;
-    it.flags = itemFlagMetadata | itemFlagComment | label;
+    it.flags = itemFlagMetadata | itemFlagComment | label | flags;
     memAppendDA(&own.oldItems, &it);
+    auto* first = reinterpret_cast<itemInfo*>(own.oldItems.data);
+    std::stable_sort(first, first + own.oldItems.count, [](const itemInfo& a, const itemInfo& b) { return a.size < b.size; });
+    own.oldIndex = oldItemIndex{};
+    memAppendDA(&own.oldUserItems, &it);
+    own.oldUserByDate = false;
+    own.oldUserIndex = oldItemIndex{};
     memAFDae(&own.oldData, it.itemId, 1, uint32_t(std::strlen(name)), name);
-    memAFDae(&own.oldData, it.itemId, 2, 7, "comment");
+    memAFDae(&own.oldData, it.itemId, 2, uint32_t(std::strlen(comment)), comment);
     memAFDae(&own.oldData, it.itemId, iptc, 4, "ipt1");
     memAFDae(&own.oldData, it.itemId, mediaInfo, 4, "\x03\xE9\0\x01");
     std::string e = "exif of " + std::string(name);
@@ -185,14 +195,75 @@ TEST_F(reuseTest, QuickUpdateOffKeepsTheUsersData) {
   EXPECT_EQ(f.flags & itemFlagLabelMask, 0x300u);
   // Without any user-data mark the old catalog is not asked.
   r.oldContentMarks[scnMarkComments] = 0;
-  itemInfo changed = file(999, 1, 1);
+  itemInfo changed = file(999, 5000, 7000);
   EXPECT_FALSE(reuse(&changed, u"a.jpg"));
   EXPECT_EQ(entry(changed.itemId, 2), "-");
-  // With one, a changed file keeps its comment by name.
+  // With one, a changed file (other size and modification date) keeps its
+  // comment by its created date and name.
   r.oldContentMarks[scnMarkLabels] = 1;
-  itemInfo again = file(999, 1, 1);
+  itemInfo again = file(999, 5060, 7000);
   EXPECT_FALSE(reuse(&again, u"A.JPG"));
   EXPECT_EQ(entry(again.itemId, 2), "comment");
+  EXPECT_EQ(r.counters.userDataHits, 1u);  // the first came with the old item's match
+}
+
+// The user data of a file read afresh comes from the old item of that file
+// only: the created date within the hour, the name (exact case first), the
+// folder, archive and in-archive flags; inside archives also size and
+// modification date; where a side has no created date, size and
+// modification date instead.
+TEST_F(reuseTest, UserDataComesFromTheSameFileOnly) {
+  r.form.useQuickUpdate = 0;
+  oldItem("IMG_0001.JPG", 100, 5000, 6000, 0, "first folder's");
+  oldItem("IMG_0001.JPG", 200, 9000, 9500, 0, "second folder's");
+  oldItem("Photo.jpg", 300, 20000, 20000, 0, "upper");
+  oldItem("photo.jpg", 300, 20000, 20000, 0, "lower");
+  oldItem("member.jpg", 400, 30000, 30000, 0, "in the zip", itemFlagInArchive);
+  oldItem("Album", 0, 40000, 40000, 0, "a folder", itemFlagFolder);
+  oldItem("undated.jpg", 500, 0, 50000, 0, "undated");
+  struct row {
+    const char* what;
+    const char16_t* name;
+    uint64_t size;
+    uint32_t created, modified, flags;
+    bool birthTime;
+    const char* comment;
+  } rows[] = {
+      {"a changed file of the second folder", u"IMG_0001.JPG", 777, 9000, 9900, 0, true, "second folder's"},
+      {"a new file of that name", u"IMG_0001.JPG", 777, 12000, 12000, 0, true, "-"},
+      {"created an hour later", u"IMG_0001.JPG", 777, 5060, 6000, 0, true, "first folder's"},
+      {"created 59 minutes later", u"IMG_0001.JPG", 100, 5059, 6000, 0, true, "-"},
+      {"exact case wins", u"photo.jpg", 1, 20000, 1, 0, true, "lower"},
+      {"then any case", u"PHOTO.JPG", 1, 20000, 1, 0, true, "upper"},
+      {"a member of the same size and date", u"member.jpg", 400, 30000, 30060, itemFlagInArchive, true, "in the zip"},
+      {"a changed member", u"member.jpg", 401, 30000, 30000, itemFlagInArchive, true, "-"},
+      {"the member's name outside the archive", u"member.jpg", 400, 30000, 30000, 0, true, "-"},
+      {"a file named as a folder", u"Album", 5, 40000, 40000, 0, true, "-"},
+      {"no birth time: size and modification date", u"IMG_0001.JPG", 200, 0, 9560, 0, false, "second folder's"},
+      {"no birth time, modified since", u"IMG_0001.JPG", 200, 0, 9501, 0, false, "-"},
+      {"an old item without a created date", u"undated.jpg", 500, 60000, 50000, 0, true, "undated"},
+      {"an old item without a created date, changed", u"undated.jpg", 501, 60000, 50000, 0, true, "-"},
+  };
+  for (const row& w : rows) {
+    itemInfo f = file(w.size, w.created, w.modified);
+    f.flags = w.flags;
+    EXPECT_FALSE(reuse(&f, w.name, false, w.birthTime)) << w.what;
+    EXPECT_EQ(entry(f.itemId, 2), w.comment) << w.what;
+  }
+}
+
+TEST(quickUpdateSizes, TheFirstRecordOfTheSize) {
+  DA items{};
+  memInitDA(&items, sizeof(itemInfo), 8, false);
+  EXPECT_EQ(scnFindBySize(items, 5), -1);
+  for (uint64_t size : {5, 7, 7, 7, 9}) {
+    itemInfo it{};
+    it.size = size;
+    memAppendDA(&items, &it);
+  }
+  for (auto [size, row] : std::initializer_list<std::pair<uint64_t, int64_t>>{{5, 0}, {7, 1}, {9, 4}, {8, -1}, {10, -1}, {4, -1}})
+    EXPECT_EQ(scnFindBySize(items, size), row) << size;
+  memFreeDA(&items);
 }
 
 TEST_F(reuseTest, AllPartsSwitch) {

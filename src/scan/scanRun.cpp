@@ -79,6 +79,7 @@ void dropQuickUpdate(uint32_t, scanOwned* own) {
   own->oldBlobs = blobIndex{};
   own->oldIndex = oldItemIndex{};
   own->oldUserIndex = oldItemIndex{};
+  own->oldUserByDate = false;
   own->oldTaken = false;
 }
 // An update that did not replace the catalog gives back what scnQu took
