@@ -56,6 +56,7 @@
 #include "database/tokenEngine.h"
 #include "frame/imageListSet.h"
 #include "frame/menus/toolbar.h"
+#include "scan/autoUpdateList.h"
 #include "frame/tokenIcons.h"
 #include "frame/statusBar.h"
 #include "search/findEngine.h"
@@ -811,6 +812,39 @@ TEST_F(shell, TheShutdownInItsOrderWaitsForTheWorkers) {
   EXPECT_LT(down, closing);
   EXPECT_NE(log.all()[down].find("ORV7"), std::string::npos);
   EXPECT_TRUE(optGetBool(rtNoSave)) << "the options record is freed last";
+}
+
+// A worker that does not end within the bound leaves the tables to the
+// process's end, yet the auto-update list with this run's starts is saved.
+TEST_F(shell, AShutdownWithAWorkerStillRunningSavesTheAutoUpdateList) {
+  auto w = started();
+  strBlock p{};
+  ASSERT_EQ(aupdListPath(&p), stOk);
+  const std::string path = strToFileName(p);
+  memFreeDA(&p);
+  const std::string uuid = "{0F0F0F0F-1111-2222-3333-444455556666}";
+  testenv::writeFile(path, "<hlvAutoUpdateItems>\n<auUpdItem>\n<auCatUUID>" + uuid +
+                               "</auCatUUID>\n<auUpdTime>77</auUpdTime>\n</auUpdItem>\n</hlvAutoUpdateItems>\n");
+  optSetBool(prfDoAutoUpdate, 1);
+  aupdInit();  // an item of an absent catalog: kept, no entry
+  ASSERT_EQ(aupdKeptCount(), 1u);
+  aupdMarkChanged();  // a start set in this run
+  std::filesystem::remove(path);
+  mainHooks h{};
+  h.workersRunning = [] { return true; };
+  mergeMainHooks(h);
+  logCapture log(1);
+  mainShutdown();
+  EXPECT_TRUE(log.has("shutdown: workers still running"));
+  EXPECT_EQ(std::find(g->steps.begin(), g->steps.end(), "clearAupdList"), g->steps.end());
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_NE(testenv::readFile(path).find(uuid), std::string::npos);
+  // What the process's end would free.
+  aupdClear(false);
+  wmFree();
+  fndeFreeFindContexts();
+  dbReleaseAllCatalogs();
+  lsReleaseStorage();
 }
 
 TEST_F(shell, TheSatellitesFollowTheApplicationsActivation) {

@@ -26,6 +26,7 @@
 #include "prefs/optionsLabelsFile.h"
 #include "prefs/optionsSave.h"
 #include "readers/media/miXpdf.h"
+#include "scan/autoUpdateList.h"
 #include "scan/scanRun.h"
 #include "search/findEngine.h"
 #include "system/debug.h"
@@ -142,6 +143,8 @@ void mainShutdown() {
   } else {
     logMsg(logNormal, "shutdown: workers still running; their tables are left to the process's end",
            scnRunningScans(), h.workersRunning(), LOGSRC, __LINE__);
+    // 20. without the release: the list keeps the last starts of this run.
+    lsaupd(nullptr, false);
   }
   // 24.
   logMsg(logNormal, "Orvisto closing...", cnvOwnVersionStamp, cnvOwnBuild, LOGSRC, __LINE__, -1, true);

@@ -193,12 +193,15 @@ TEST_F(AutoSync, FoldersAndCatalogsChangedOnDisk) {
   pass(0);
   EXPECT_EQ(dbGetCatPtr(trip2)->fileAccess, catAccessWritable);
 
-  // Names: "._" files are never opened, other dot files are catalogs as any; a FIFO is passed over.
+  // Names: "._" files and the copies kept of damaged catalogs are never
+  // opened, other dot files are catalogs as any; a FIFO is passed over.
   starttest::catalogFile(lib_ + "/._x.orvisto7", "Apple double");
   starttest::catalogFile(lib_ + "/.x.orvisto7", "Dotted");
+  starttest::catalogFile(lib_ + "/Kept.orvisto7.damaged-20261229", "Kept");
   ASSERT_EQ(::mkfifo((lib_ + "/y.hlv").c_str(), 0600), 0);
   pass(0);
   EXPECT_EQ(catalog("._x.orvisto7"), dbNoCatalog);
+  EXPECT_EQ(catalog("Kept.orvisto7.damaged-20261229"), dbNoCatalog);
   EXPECT_NE(catalog(".x.orvisto7"), dbNoCatalog);
   EXPECT_EQ(catalog("y.hlv"), dbNoCatalog);
   const uint32_t count = dbCatCount();

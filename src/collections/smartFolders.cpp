@@ -41,8 +41,8 @@ void noFree(findQuery*) {}
 findQuery* noCopy(const findQuery*) { return nullptr; }
 constinit serviceTable<sfQueryHooks> g_queries{{noRead, noWrite, noFree, noCopy}};
 
-void noDefaults() {}
-std::atomic<void (*)()> g_defaults{noDefaults};
+uint32_t noDefaults() { return 0; }
+std::atomic<uint32_t (*)()> g_defaults{noDefaults};
 
 // ---- storage ------------------------------------------------------------------------------
 
@@ -144,8 +144,8 @@ statusCode loadOne(uint32_t id) {
 const sfQueryHooks& sfQueries() { return g_queries.get(); }
 void sfSetQueryHooks(const sfQueryHooks* t) { g_queries.set(t); }
 
-void sfSetDefaultSmartFoldersEntry(void (*create)()) { g_defaults.store(create ? create : noDefaults); }
-void sfCreateDefaultSmartFolders() { g_defaults.load()(); }
+void sfSetDefaultSmartFoldersEntry(uint32_t (*create)()) { g_defaults.store(create ? create : noDefaults); }
+uint32_t sfCreateDefaultSmartFolders() { return g_defaults.load()(); }
 
 // ---- storage ----------------------------------------------------------------------------------
 
@@ -302,8 +302,8 @@ statusCode sfInit() {
   if (!shared) {
     const statusCode st = sfCreateStorage();
     if (st == sfStorageCreated) {
-      sfCreateDefaultSmartFolders();
-      logMsg(logDetail, "default smart Folders (re-)created.", 0, 0, LOGSRC, __LINE__);
+      if (const uint32_t made = sfCreateDefaultSmartFolders())
+        logMsg(logDetail, "default smart Folders (re-)created.", made, 0, LOGSRC, __LINE__);
       sfLoadStorage(false);
       setInitialised(true);
       return stOk;

@@ -159,9 +159,10 @@ int64_t sfOnCatalogEvent(uint32_t event, const Token& t);
 // ---- the default smart folders --------------------------------------------------------------------
 
 // Called by sfInit when the local storage was new; the default smart
-// folders register their maker here. Default: nothing.
-void sfSetDefaultSmartFoldersEntry(void (*create)());
-void sfCreateDefaultSmartFolders();
+// folders register their maker here, which answers how many it made (sfInit
+// logs "default smart Folders (re-)created." only then). Default: none.
+void sfSetDefaultSmartFoldersEntry(uint32_t (*create)());
+uint32_t sfCreateDefaultSmartFolders();
 
 // ---- queries: the search engine, registered above ---------------------------------------------
 

@@ -81,6 +81,7 @@ void countingQueries() {
 }
 
 int g_defaultsCalls = 0;
+uint32_t g_defaultsMade = 2;  // what the maker answers
 
 class SmartFolders : public ::testing::Test {
  protected:
@@ -94,7 +95,11 @@ class SmartFolders : public ::testing::Test {
     fs::remove_all(local_, e);
     sfSetStorageMode(sfStorageAuto);
     g_defaultsCalls = 0;
-    sfSetDefaultSmartFoldersEntry([] { ++g_defaultsCalls; });
+    g_defaultsMade = 2;
+    sfSetDefaultSmartFoldersEntry([] {
+      ++g_defaultsCalls;
+      return g_defaultsMade;
+    });
     countingQueries();
     sfInstallTokenHooks();
     cat_ = dbTestAdd(dbTestHeader(), {{ceUuid, kUuid}});
@@ -156,6 +161,15 @@ TEST_F(SmartFolders, StorageChoiceAndFirstStart) {
   EXPECT_EQ(sfCreateStorage(), stOk);
   ASSERT_EQ(sfInit(), stOk);
   EXPECT_EQ(g_defaultsCalls, 1);
+
+  // A new storage whose maker made nothing logs nothing about it.
+  sfFree();
+  fs::remove_all(local_);
+  g_defaultsMade = 0;
+  logCapture quiet;
+  ASSERT_EQ(sfInit(), stOk);
+  EXPECT_EQ(g_defaultsCalls, 2);
+  EXPECT_FALSE(quiet.has("default smart Folders (re-)created."));
 }
 
 // ---- the scan --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "dbCatalogs.h"
 #include "core/stringSearch.h"
 #include "database/dbCatValues.h"
+#include "logCapture.h"
 #include "testEnv.h"
 
 namespace {
@@ -516,6 +517,30 @@ TEST_F(QueryFiles, ALargeRowCountWithFewRowsReadsInOneWalk) {
   ASSERT_NE(q.q, nullptr);
   EXPECT_EQ(q->rowCount, 1);
   EXPECT_EQ(strLength(row(q, 0).value), 200000u);
+}
+
+// Row counts of the whole width the file writes: above 32,767 the rows are
+// read; beyond what a query holds the file is refused with a line.
+TEST_F(QueryFiles, RowCountsAboveTheSignedRangeAreReadAndTooLargeOnesRefused) {
+  const std::string rows =
+      "<row>\n<kind>Name</kind>\n<operator>contains</operator>\n<valueClass>string</valueClass>\n<value>a</value>\n"
+      "</row>\n<row>\n<kind>Name</kind>\n<operator>contains</operator>\n<valueClass>string</valueClass>\n"
+      "<value>b</value>\n</row>\n</TilvanQuery>\n";
+  struct row {
+    const char* count;
+    int rows;  // -1: refused
+  } cases[] = {{"32768", 2}, {"65535", 2}, {"65536", -1}, {"4294967295", -1}, {"99999999999", -1}, {"-1", -1}};
+  for (const auto& c : cases) {
+    logCapture log(1);
+    queryPtr q(fromText(std::string("<TilvanQuery>\n<numParams>") + c.count + "</numParams>\n" + rows));
+    if (c.rows < 0) {
+      EXPECT_EQ(q.q, nullptr) << c.count;
+      EXPECT_TRUE(log.has("query file refused: its row count (numParams) is beyond 65535")) << c.count;
+    } else {
+      ASSERT_NE(q.q, nullptr) << c.count;
+      EXPECT_EQ(q->rowCount, c.rows) << c.count;
+    }
+  }
 }
 
 TEST_F(QueryFiles, CatalogListsAsUuids) {

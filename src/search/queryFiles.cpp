@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/log.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
 #include "core/token.h"
@@ -292,7 +293,15 @@ findQuery* queryFromXMLText(const strBlock& text, uint8_t ignoreCatalogs) {
     memFreeDA(&t);
     return v;
   };
-  const auto rowCount = static_cast<int16_t>(number("numParams"));
+  // The row count is an unsigned decimal; one beyond what a query holds
+  // (65,535 rows) is refused rather than read as another number.
+  const uint32_t rowCount = number("numParams");
+  if (rowCount > UINT16_MAX) {
+    logMsg(logNormal, "query file refused: its row count (numParams) is beyond 65535", rowCount, UINT16_MAX, LOGSRC,
+           __LINE__);
+    memFreeDA(&root);
+    return nullptr;
+  }
   const uint32_t spotlight = number("searchSpotlight"), iPhoto = number("searchiPhoto");
   const auto isAND = static_cast<uint8_t>(number("isAND"));
   const auto append = static_cast<uint8_t>(number("append"));
@@ -321,7 +330,7 @@ findQuery* queryFromXMLText(const strBlock& text, uint8_t ignoreCatalogs) {
   // The rows in one walk: each next row element is sought behind the last,
   // and the first one missing ends the reading.
   int64_t position = 0;
-  for (int32_t i = 0; i < rowCount; ++i) {
+  for (uint32_t i = 0; i < rowCount; ++i) {
     strBlock attributes{};
     strBlock row = xmlNthElementText(root, tag("row"), i == 0 ? 1 : 2, &position, &attributes);
     memFreeDA(&attributes);
