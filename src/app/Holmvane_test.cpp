@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
@@ -43,6 +45,7 @@
 #include "app/mainHooks.h"
 #include "app/mainToolbar.h"
 #include "app/mainWindow.h"
+#include "app/tokenCommands.h"
 #include "catalogfiles/LoadSaveSync.h"
 #include "catalogfiles/LoadSave.h"
 #include "collections/albumEngine.h"
@@ -582,6 +585,66 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith(QString::number(list->rowCount()) + " Items"));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
+}
+
+// Over a catalog of the whole corpus, selected in the tree: which entries of
+// the File menu and of the catalog's context menu are enabled (and, with
+// ORVISTO_SCREENSHOTS=1 under an X server, the window with both menus open).
+TEST_F(shell, TheFileAndCatalogMenusOverACatalogOfTheCorpus) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 640);
+  const QModelIndex root = catalogOf(w.get(), corpus);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  tree->setCurrentIndex(catalog);
+  testui::pumpUntil([] { return false; }, 300);
+  Token current{};
+  wmCurrentToken(nullptr, &current, true, nullptr, nullptr);
+  ASSERT_EQ(current.kind, tokenKindCatalog);
+  // Each entry as its text without the mnemonic, a "-" before the greyed ones.
+  const auto states = [](QMenu* m) {
+    QStringList out;
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator()) continue;
+      QString t = a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+      out << (a->isEnabled() ? t : QStringLiteral("-") + t);
+    }
+    return out;
+  };
+  auto* file = w->findChild<QMenu*>("menuFile");
+  ASSERT_NE(file, nullptr);
+  std::unique_ptr<QMenu> context(amTreeMenu(current));
+  ASSERT_NE(context, nullptr);
+  // The File menu is enabled throughout; the catalog opens not with its
+  // program and has no FileCheck data.
+  EXPECT_EQ(states(file).join(" | "),
+            "Create New Catalog of Disk... | Create New Catalog of Folder... | Automatic Batch Catalog... | "
+            "New Catalog Folder | New empty Disk | New empty Folder | New Album | New Album Group | New Smart Folder | "
+            "New Smart Folder Group | Properties... | Import... | Export... | Update Catalog | AutoUpdate... | Delete | "
+            "Reload Database Folder | Quit");
+  EXPECT_EQ(states(context.get()).join(" | "),
+            "Properties... | -Open | Show Item in New Window | Show In Explorer | Show catalog file | "
+            "-Verify FileCheck data | Find | Copy | Rename | Label | Update | Edit stored catalog settings | "
+            "AutoUpdate... | Delete | Export Item(s)... | Copy Item(s) to... | New Catalog Folder");
+  file->popup(w->mapToGlobal(QPoint(10, 10)));
+  context->popup(w->mapToGlobal(QPoint(420, 120)));
+  testui::pumpUntil([] { return false; }, 200);
+  QPixmap shot(w->width() + file->width() + context->width() + 16, std::max({w->height(), file->height(), context->height()}));
+  shot.fill(Qt::white);
+  QPainter p(&shot);
+  p.drawPixmap(0, 0, w->grab());
+  p.drawPixmap(w->width() + 8, 0, file->grab());
+  p.drawPixmap(w->width() + file->width() + 16, 0, context->grab());
+  p.end();
+  QLabel board;
+  board.setPixmap(shot);
+  board.resize(shot.size());
+  testui::saveScreenshot(&board, "mainWindowFileAndCatalogMenus");
+  file->hide();
+  context->hide();
 }
 
 // The corpus's JPEGs catalogued through Fennick with previews on: a picture

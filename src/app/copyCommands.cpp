@@ -10,6 +10,7 @@
 #include "database/dbItemIptc.h"
 #include "database/tokenEngine.h"
 #include "scan/driveEngine.h"
+#include "uiservices/actions.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -66,13 +67,6 @@ uint8_t toClipboard(strBlock text) {
 
 }  // namespace
 
-bool amIsCopyCommand(uint32_t command) {
-  if (rowOf(command) || command == 44006 || command == 44014) return true;
-  for (const auto& b : kBlocks)
-    if (b.command == command) return true;
-  return false;
-}
-
 uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>& selection) {
   // The pictures: of the focused token, whatever else is selected.
   if (command == 44006) return tokenIsValidKind(t) && amCopyTokenPreview(t) ? 1 : 0;
@@ -90,4 +84,31 @@ uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>
   if (!tokenIsValidKind(t)) return 0;
   if (command == 44004 || command == 44005) return toClipboard(pathText(t, command == 44005));
   return toClipboard(tokenGetText(t, row->field));
+}
+
+namespace {
+
+// In a tree the selection counts from two tokens on; in a list always.
+uint8_t copyInTree(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = amSelectionOf(a);
+  return amCopyCommand(s.first, command, s.count > 1 ? s.tokens : std::vector<Token>{});
+}
+uint8_t copyInList(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = amSelectionOf(a);
+  return amCopyCommand(s.first, command, s.tokens);
+}
+
+}  // namespace
+
+void amRegisterCopyCommands() {
+  // The text rows, the preview and the barcode (44002 to 44015, 44017), the blocks.
+  constexpr std::pair<uint32_t, uint32_t> ranges[] = {{44002, 44015}, {44017, 44017}};
+  for (const auto& [first, last] : ranges) {
+    actRegister(actContext::tree, {{first, last, "item.copy", copyInTree}});
+    actRegister(actContext::list, {{first, last, "item.copy", copyInList}});
+  }
+  for (const auto& b : kBlocks) {
+    actRegister(actContext::tree, {{b.command, 0, "item.copy", copyInTree}});
+    actRegister(actContext::list, {{b.command, 0, "item.copy", copyInList}});
+  }
 }

@@ -13,5 +13,6 @@
 // barcode (44014) of the token itself. 1 when something went to the
 // clipboard, 0 for a command it does not carry out or nothing to copy.
 uint8_t amCopyCommand(const Token& t, uint32_t command, const std::vector<Token>& selection);
-// Whether the command is one of the popup's text commands.
-bool amIsCopyCommand(uint32_t command);
+// Registers the popup's commands with the action registry, in the trees'
+// and the lists' context menus.
+void amRegisterCopyCommands();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "app/Holmvane.h"
@@ -36,6 +37,7 @@
 #include "scan/driveEngine.h"
 #include "scan/scanRun.h"
 #include "system/debug.h"
+#include "uiservices/actions.h"
 #include "system/fileTypeEngine.h"
 #include "system/uiServices.h"
 #include "system/utilityRegistry.h"
@@ -346,11 +348,6 @@ void forwardCommands(QMenu* menu) {
   }
 }
 
-bool isToggle(uint32_t c) {
-  return (c >= 47010 && c <= 47013) || (c >= 47070 && c <= 47089) || c == 47118 || (c >= 47120 && c <= 47126) ||
-         (c >= 47220 && c <= 47235) || (c >= 47241 && c <= 47247) || c == 47405 || c == 47453;
-}
-
 }  // namespace
 
 QMenu* dbgMenu() { return state().menu; }
@@ -482,94 +479,128 @@ void dbgShowMenuByKey() {
   showLibraryRoot();
 }
 
+namespace {
+
+// The debug menu's own commands; each reads the mark its item had.
+uint8_t toggle(uint32_t command, const actTarget&) {
+  dbgToggleOption(command, marked(command) ? 0 : 1);
+  // Units, tag order and the editing switches change what the inspector shows.
+  if ((command >= 47084 && command <= 47086) || (command >= 47123 && command <= 47126)) ispRefresh(false);
+  return 1;
+}
+
+uint8_t choose(uint32_t command, const actTarget&) {
+  const choice* item = nullptr;
+  if (const choiceGroup* g = groupOf(command, &item)) chooseInGroup(*g, *item);
+  return 1;
+}
+
+uint8_t windowPreset(uint32_t command, const actTarget&) { return amWindowPreset(command) ? 1 : 0; }
+
+uint8_t keepMenu(uint32_t command, const actTarget&) {
+  const uint8_t keep = marked(command) ? 0 : 1;
+  optSetBool(prfShowDebugMenu, keep);
+  if (keep && !optGetBool(rtNoSave)) optRegWrite(prfShowDebugMenu, &keep, 1);
+  if (!keep) optRegDelete(prfShowDebugMenu);
+  check(command, keep == 1);
+  return 1;
+}
+
+uint8_t hideMenu(uint32_t, const actTarget&) {
+  optSetBool(prfShowDebugMenu, 0);
+  if (state().bar && state().menu) state().bar->removeAction(state().menu->menuAction());
+  delete state().menu.data();
+  showLibraryRoot();
+  return 1;
+}
+
+uint8_t logInstances(uint32_t command, const actTarget&) {
+  const bool was = marked(command);
+  if (was) {
+    uRegDelete(regIdLogMultiInstances, strBlock{});
+  } else {
+    const uint8_t on = 1;
+    uRegWrite(regIdLogMultiInstances, strBlock{}, 0, &on, 1);
+  }
+  check(command, !was);
+  return 1;
+}
+
+uint8_t keywords(uint32_t, const actTarget&) {
+  dspShowKeywords(true);
+  return 1;
+}
+
+uint8_t newUuid(uint32_t, const actTarget&) {
+  const uint32_t cat = selectedCatalog();
+  if (cat != 0xFFFFFFFFu) dbAssignCatUUID(cat, shiftHeld());
+  return 1;
+}
+
+uint8_t checkBlobs(uint32_t, const actTarget&) {
+  const uint32_t cat = selectedCatalog();
+  if (cat == 0xFFFFFFFFu) {
+    uiUp().beep(0);
+    return 1;
+  }
+  uiUp().waitCursor(true);
+  dbCheckCatBlobs(cat, shiftHeld(), 0, true);
+  uiUp().waitCursor(false);
+  return 1;
+}
+
+template <void (*f)()>
+uint8_t plain(uint32_t, const actTarget&) {
+  f();
+  return 1;
+}
+uint8_t testWith(uint32_t command, const actTarget&) {
+  testFile(command);
+  return 1;
+}
+void newGeneratorInstance() { smdInstanceForThread(); }
+void packConfig() { optArchiveConfig(1); }
+
+constexpr actCommand kDebugCommands[] = {
+    {47001, 47008, "debug.windowSize", windowPreset},
+    {47009, 0, "debug.keepMenu", keepMenu},
+    {47010, 47013, "debug.hiddenSetting", toggle},
+    {47020, 47028, "debug.thumbnailsHqThreshold", choose},
+    {47030, 47042, "debug.moviePreviewPercent", choose},
+    {47050, 47059, "debug.textPreviewSize", choose},
+    {47060, 47063, "debug.maxFileSize", choose},
+    {47070, 47089, "debug.hiddenSetting", toggle},
+    {47118, 0, "debug.extendedCatalogs", toggle},
+    {47120, 47126, "debug.hiddenSetting", toggle},
+    {47220, 47235, "debug.framework", toggle},
+    {47241, 47247, "debug.ignore", toggle},
+    {47291, 0, "debug.keywords", keywords},
+    {47402, 0, "debug.newCatalogUuid", newUuid},
+    {47405, 0, "debug.blobRelief", toggle},
+    {47406, 0, "debug.checkCatalogContent", plain<checkCatalogContent>},
+    {47407, 0, "debug.checkCatalogBlobs", checkBlobs},
+    {47408, 0, "debug.matchCatalogVolume", plain<matchCatalogVolume>},
+    {47420, 0, "debug.testFileWithExiftool", testWith},
+    {47430, 47433, "debug.testFile", testWith},
+    {47437, 0, "debug.testFileWithGenerator", plain<testFileWithGenerator>},
+    {47450, 0, "debug.logGeneratorInstances", logInstances},
+    {47451, 0, "debug.startGeneratorInstance", plain<newGeneratorInstance>},
+    {47452, 0, "debug.showGeneratorLog", plain<showGeneratorLog>},
+    {47453, 0, "debug.preferStoredSettings", toggle},
+    {47490, 0, "debug.packConfig", plain<packConfig>},
+    {47499, 0, "debug.hideMenu", hideMenu},
+    {43000, 0, "debug.showMenu", plain<dbgShowMenuByKey>},
+};
+
+}  // namespace
+
+void dbgRegisterCommands() { actRegister(actContext::mainWindow, kDebugCommands, std::size(kDebugCommands)); }
+
 bool dbgOnCommand(uint32_t command) {
   if (command < 47000 || command > 47500) return false;
-  const bool was = marked(command);
-  if (isToggle(command)) {
-    dbgToggleOption(command, was ? 0 : 1);
-    // Units, tag order and the editing switches change what the inspector shows.
-    if ((command >= 47084 && command <= 47086) || (command >= 47123 && command <= 47126)) ispRefresh(false);
-    return true;
-  }
-  const choice* item = nullptr;
-  if (const choiceGroup* g = groupOf(command, &item)) {
-    chooseInGroup(*g, *item);
-    return true;
-  }
-  if (amWindowPreset(command)) return true;
-  switch (command) {
-    case 47009: {  // "Keep Debug Menu"
-      const uint8_t keep = was ? 0 : 1;
-      optSetBool(prfShowDebugMenu, keep);
-      if (keep && !optGetBool(rtNoSave)) optRegWrite(prfShowDebugMenu, &keep, 1);
-      if (!keep) optRegDelete(prfShowDebugMenu);
-      check(command, keep == 1);
-      return true;
-    }
-    case 47499: {  // "Hide Debug Menu"
-      optSetBool(prfShowDebugMenu, 0);
-      if (state().bar && state().menu) state().bar->removeAction(state().menu->menuAction());
-      delete state().menu.data();
-      showLibraryRoot();
-      return true;
-    }
-    case 47450: {  // "Log multiple Fennick instances"
-      if (was) {
-        uRegDelete(regIdLogMultiInstances, strBlock{});
-      } else {
-        const uint8_t on = 1;
-        uRegWrite(regIdLogMultiInstances, strBlock{}, 0, &on, 1);
-      }
-      check(command, !was);
-      return true;
-    }
-    case 47291:
-      dspShowKeywords(true);
-      return true;
-    case 47402: {
-      const uint32_t cat = selectedCatalog();
-      if (cat != 0xFFFFFFFFu) dbAssignCatUUID(cat, shiftHeld());
-      return true;
-    }
-    case 47406:
-      checkCatalogContent();
-      return true;
-    case 47407: {
-      const uint32_t cat = selectedCatalog();
-      if (cat == 0xFFFFFFFFu) {
-        uiUp().beep(0);
-        return true;
-      }
-      uiUp().waitCursor(true);
-      dbCheckCatBlobs(cat, shiftHeld(), 0, true);
-      uiUp().waitCursor(false);
-      return true;
-    }
-    case 47408:
-      matchCatalogVolume();
-      return true;
-    case 47420:
-    case 47430:
-    case 47431:
-    case 47432:
-    case 47433:
-      testFile(command);
-      return true;
-    case 47437:
-      testFileWithGenerator();
-      return true;
-    case 47451:
-      smdInstanceForThread();
-      return true;
-    case 47452:
-      showGeneratorLog();
-      return true;
-    case 47490:
-      optArchiveConfig(1);
-      return true;
-    default:
-      // The main command switch carries out the others it knows (the
-      // window presets, the file repairs and the geotag tools).
-      return false;
-  }
+  // The debug menu's own; the others (the file repairs and the geotag tools)
+  // are the main window's.
+  for (const actCommand& c : kDebugCommands)
+    if (command >= c.first && command <= (c.last ? c.last : c.first)) return c.handler(command, actTarget{}) == 1;
+  return false;
 }

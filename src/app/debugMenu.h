@@ -26,8 +26,11 @@ int dbgMenuSetup();
 // popup: then nothing changes). 0.
 int dbgMenuGeneratorState();
 // A command of 47000 to 47500: true when carried out here; false for ids
-// outside, and for those the main command switch carries out itself.
+// outside, and for those the main window carries out itself.
 bool dbgOnCommand(uint32_t command);
+// Registers the menu's own commands (and 43000) with the action registry,
+// in the main window's context.
+void dbgRegisterCommands();
 // Ctrl+Alt+Shift+F8 (43000): with the right Shift key held and option 89
 // off, the menu is switched on and inserted, and the catalog folder root is
 // shown in the list and the inspector.

@@ -11,13 +11,11 @@
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "search/findEngine.h"
 #include "views/window/windowManager.h"
 
 namespace {
-
-enum : uint32_t { cmdDeleteFromCatalog = 40010, cmdRemoveFound = 40125, cmdDeleteWithFiles = 40126,
-                  cmdRemoveFromAlbum = 40127 };
 
 DA normalised(const std::vector<Token>& tokens) {
   DA list = amTokenList(tokens);
@@ -59,19 +57,19 @@ statusCode amDeleteTokens(uint32_t command, const Token& t, const std::vector<To
   syncPause pause;
   if (container.kind == tokenKindCatFolder) {
     pause.hold();
-    if (command == cmdDeleteFromCatalog) command = cmdDeleteWithFiles;
+    if (command == cmdDelete) command = cmdDeleteWithFiles;
   }
   const bool withFiles = command == cmdDeleteWithFiles;
   if (listMode) {
     switch (command) {
-      case cmdDeleteFromCatalog:
+      case cmdDelete:
       case cmdDeleteWithFiles: {
         DA list = normalised(tokens);
         const statusCode st = deleteTokenList(&list, container, withFiles, confirm);
         memFreeDA(&list);
         return st;
       }
-      case cmdRemoveFound: {
+      case cmdRemoveFoundItem: {
         DA list = amTokenList(tokens);
         const bool onlyFound = tokenListKindMask(&list) == tokenMaskFoundItem;
         memFreeDA(&list);
@@ -95,10 +93,10 @@ statusCode amDeleteTokens(uint32_t command, const Token& t, const std::vector<To
   Token one = t;
   if (const Token n = tokenNormalize(one, true); n.kind) one = n;
   switch (command) {
-    case cmdDeleteFromCatalog:
+    case cmdDelete:
     case cmdDeleteWithFiles:
       return deleteToken(one, container, withFiles, confirm);
-    case cmdRemoveFound:
+    case cmdRemoveFoundItem:
       return t.kind == tokenKindFoundItem ? fndeRemoveHit(t.id2, t) : stOk;
     case cmdRemoveFromAlbum:
       return container.kind == tokenKindAlbum ? deleteToken(one, container, false, false) : stOk;

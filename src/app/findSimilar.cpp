@@ -6,6 +6,7 @@
 
 #include "app/quickFind.h"
 #include "app/tokenCommands.h"
+#include "uiservices/actions.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringEdit.h"
@@ -401,13 +402,6 @@ uint8_t webMap(const Token& t, uint32_t command) {
 
 }  // namespace
 
-bool amIsFindSimilarCommand(uint32_t command) {
-  return command == 39921 || command == 39922 || command == dspCmdFindInSelection ||
-         (command >= dspCmdFindSimilarFirst && command <= dspCmdFindSimilarLast &&
-          !(command >= 45301 && command <= 45307)) ||
-         (command >= 45701 && command <= 45704) || (command >= 45800 && command < 45900);
-}
-
 findQuery* amFindSimilarQuery(const Token& token, uint32_t command) {
   Token t = token;
   if (command == 39921 || command == 39922 || command == dspCmdFindInSelection) {
@@ -486,4 +480,50 @@ uint8_t amFindSimilar(const Token& token, uint32_t command, const DA* selection)
   memFreeDA(&scope);
   queryFree(q, 1);
   return st == stOk ? 1 : 0;
+}
+
+namespace {
+
+// The tree's selection goes along only when two or more are selected; the
+// list's always; the main window's commands find around the current token.
+uint8_t similarInTree(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = amSelectionOf(a);
+  const std::vector<Token> tokens = !s.tokens.empty() ? s.tokens : s.first.kind ? std::vector<Token>{s.first} : std::vector<Token>{};
+  DA list = amTokenList(tokens);
+  amFindSimilar(s.first, command, s.count > 1 ? &list : nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+uint8_t similarInList(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = amSelectionOf(a);
+  DA list = amTokenList(s.tokens);
+  amFindSimilar(s.first, command, &list);
+  memFreeDA(&list);
+  return 1;
+}
+uint8_t webMapOfCurrent(uint32_t command, const actTarget&) {
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  return amFindSimilar(t, command, nullptr);
+}
+
+// The commands of amFindSimilar (the folder searches 45301 to 45307 are
+// the find module's).
+constexpr struct {
+  uint32_t first, last;
+  const char* name;
+} kSimilarRows[] = {
+    {39921, 39922, "find.inSelection"}, {dspCmdFindSimilarFirst, 45300, "find.similar"},
+    {45308, dspCmdFindSimilarLast, "find.similar"}, {45701, 45704, "item.webMap"}, {45800, 45899, "item.webMap"},
+};
+
+}  // namespace
+
+void amRegisterFindSimilar() {
+  for (const auto& r : kSimilarRows) {
+    actRegister(actContext::tree, {{r.first, r.last, r.name, similarInTree}});
+    actRegister(actContext::list, {{r.first, r.last, r.name, similarInList}});
+  }
+  actRegister(actContext::mainWindow, {{45701, 45704, "item.webMap", webMapOfCurrent},
+                                       {45800, 45899, "item.webMap", webMapOfCurrent}});
 }

@@ -27,5 +27,7 @@ findQuery* amFindSimilarQuery(const Token& t, uint32_t command);
 // handed on, 0 otherwise.
 uint8_t amFindSimilar(const Token& t, uint32_t command, const DA* selection);
 
-// Whether the command is one of amFindSimilar's.
-bool amIsFindSimilarCommand(uint32_t command);
+// Registers amFindSimilar's commands with the action registry: in the trees' and the lists'
+// context menus on the selection, the web maps in the main window on the
+// current token.
+void amRegisterFindSimilar();

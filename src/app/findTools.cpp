@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
+#include <iterator>
 
 #include "app/appPoster.h"
 #include "app/collectionCommands.h"
@@ -22,6 +23,7 @@
 #include "prefs/options.h"
 #include "search/queryEngine.h"
 #include "system/uiServices.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
@@ -384,7 +386,27 @@ uint8_t findCommand(uint32_t command, int64_t view) {
 uint32_t windowMenu(uint32_t windowId, const QPoint& at) {
   return uint32_t(amTrackFindToolsMenu(findWndHwnd(windowId), at, int64_t(windowId)));
 }
-void windowMenuCommand(uint32_t windowId, uint32_t command) { amFindToolsCommand(int32_t(command), int64_t(windowId)); }
+void windowMenuCommand(uint32_t windowId, uint32_t command) {
+  actRun(command, actTarget{actContext::findWindow, paneFind, windowId, nullptr, Token{}});
+}
+
+// The find and duplicate tools in the find window's context, on the window
+// the menu came from.
+uint8_t toolsCommand(uint32_t command, const actTarget& a) { return amFindToolsCommand(int64_t(command), a.viewId); }
+constexpr actCommand kToolsCommands[] = {
+    {cmdRename, 0, "find.rename", toolsCommand},
+    {cmdDelete, 0, "find.delete", toolsCommand},
+    {cmdEditSmartFolder, cmdFindEditor, "find.tools", toolsCommand},
+    {cmdPopOut, cmdDock, "find.dock", toolsCommand},
+    {cmdDockFind, 0, "find.dock", toolsCommand},
+    {cmdReload, cmdLoadLastQuery, "find.query", toolsCommand},
+    {cmdDuplicate, 0, "find.duplicate", toolsCommand},
+    {cmdNewDuplicateSearch, cmdPurgeResults, "duplicates.search", toolsCommand},
+    {cmdShowWithDuplicatesWindow, cmdExportWithDuplicates, "duplicates.withDuplicates", toolsCommand},
+    {cmdShowDuplicates, cmdShowAllWindow, "duplicates.duplicates", toolsCommand},
+    {cmdShowUniques, cmdExportUniques, "duplicates.uniques", toolsCommand},
+    {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.delete", toolsCommand},
+};
 
 }  // namespace
 
@@ -447,6 +469,8 @@ uint8_t amShowSmartFolder(const Token& s, bool showCriteria, bool run) {
   else findWndFocusLastValue(window);
   return 0;
 }
+
+void amRegisterFindToolsCommands() { actRegister(actContext::findWindow, kToolsCommands, std::size(kToolsCommands)); }
 
 void amRegisterFindTools() {
   findShellHooks h{};

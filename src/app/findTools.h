@@ -91,3 +91,6 @@ uint8_t amShowSmartFolder(const Token& s, bool showCriteria, bool run);
 // The find windows' tools button goes through the menu and the handler
 // above (findShellHooks); once at start-up.
 void amRegisterFindTools();
+// Registers the find and duplicate tools' commands in the action registry's
+// find window context.
+void amRegisterFindToolsCommands();

@@ -44,14 +44,3 @@ uint8_t mainFindInFolder(uint16_t commandId, const Token& t, const std::vector<T
   wmShowPane(paneFind, true, true);
   return findWndFindInFolder(folder, kind, selection) == stOk ? 1 : 0;
 }
-
-uint8_t mainFindCommand(uint16_t commandId) {
-  if (folderWalkKind(commandId) >= 0) {
-    mainFindInFolder(commandId, Token{}, nullptr);
-    return 1;
-  }
-  if (commandId != cmdSaveQueryAs) return 0;
-  const int64_t window = wmPaneViewId(paneFind);
-  if (window > 0) findWndSaveQueryAs(uint32_t(window));
-  return 1;
-}

@@ -16,9 +16,6 @@ void mainStartFindWindows();
 // The Find pane's module and the find windows' view operations; once at
 // start-up, before the main window.
 void mainRegisterFind();
-// The main menu's commands for the Find pane (40049, "Save As" of its query):
-// 1 when carried out here.
-uint8_t mainFindCommand(uint16_t commandId);
 // A folder search of the command over the token (an empty token: the
 // current selection) and the selected tokens when several are: the Find
 // pane shown, the search started in its window. 0 for another command.

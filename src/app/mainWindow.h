@@ -23,46 +23,11 @@
 
 #include "core/token.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 
 class QMenu;
 class QSocketNotifier;
 
-// The main menu's commands that this window carries out itself.
-enum : uint16_t {
-  cmdNewCatalogOfFolder = 40006,
-  cmdNewCatalogOfDisk = 40152,
-  cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog
-  cmdUpdate = 40020,  // "&Update": the current catalog or the catalogs of the current catalog folder
-  cmdExport = 40012,  // "&Export...": the active view's selection
-  cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
-  cmdQuit = 39912,
-  cmdQuickFind = 40068,      // "&QuickFind...": the QuickFind box's text searched, else the focus into the box
-  cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
-  cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager
-  cmdOpen = 40015,            // "&Open": the selection, each token with its program or in the panes
-  cmdOpenWith = 40102,        // "Open &With...": the desktop's application chooser for the current item
-  // The collections, beside or inside the current token (app/collectionCommands.h).
-  cmdNewAlbum = 40058,
-  cmdNewAlbumGroup = 40117,
-  cmdNewSmartFolder = 40057,
-  cmdNewSmartFolderGroup = 40116,
-  cmdDelete = 40010,  // "&Delete": the selected albums, smart folders or group
-  cmdUpdateItemMetadata = 40132,  // "Update item metadata" of the selection (the rotate commands are amRotate*)
-  cmdRepairFileMetadata = 47421,  // "Repair file metadata" of the selection's JPEG files
-  cmdWriteMetadataBack = 40178,   // "Write metadata back to file": each item's stored record into its file
-  cmdRatingFirst = 45333,         // the rating keys: 45333 + n stars into the selection's files
-  cmdQuickPreview = 40075,   // "Show &Preview": opens or closes the quick preview
-  cmdShowInspector = 40024,  // "Show &Inspector": shows or hides the inspector pane
-  // The commands that make or change the selection's files (mainFileTools.cpp).
-  cmdExportPhotos = 40051,     // "E&xport Photos...": the photo export
-  cmdGeotagEarthView = 40047,  // "GeoTag with current Google Earth location"
-  cmdGeotagMapWindow = 40052,  // "GeoTag with current RorOdoved location"
-  cmdRemoveGeotag = 44016,     // "Remove Geotag"
-  cmdRemoveGpsFromFiles = 47422,  // "Remove GPS from File w/ exiftool": the selection's run
-  cmdRecodeIptc = 47423,       // "Recode IPTC to UTF8 w/ exiftool" of the current item
-  cmdMarkIptcUtf8 = 47424,     // "Set IPTC to UTF8 w/ exiftool" of the current item
-  cmdExtractAudio = 47425,     // "extract audio w/ ffmpeg" of the selected movies
-};
 // The Window submenu's commands: the main window, then the own windows.
 constexpr int kWindowMenuMain = 64300, kWindowMenuLast = 64399;
 // The question before closing while a scan or an export runs (string 9228).
@@ -122,8 +87,12 @@ class mainWindow final : public QMainWindow {
   bool closing_ = false;
 };
 
-// The main menu's command: 1 when it was carried out here.
+// The main menu's command, run in the main window's context of the action
+// registry (uiservices/actions.h): 1 when it was carried out.
 uint8_t mainOnCommand(uint16_t commandId);
+// Registers the commands of the program's modules with the action registry
+// (mainCommands.cpp), once.
+void amRegisterCommands();
 // The list the Order By menu shows and sorts: the active list, else the item
 // list pane's; 0 without either.
 uint32_t mainOrderByList();

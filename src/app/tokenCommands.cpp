@@ -31,6 +31,7 @@
 #include "frame/mainMenu/mainMenu.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/submenus/submenus.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "prefs/optionIds.h"
 #include "readers/image/gpsEarth.h"
 #include "readers/image/gpsKmz.h"
@@ -50,6 +51,7 @@
 #include "views/token/tokenTreeView.h"
 #include "uiservices/autoUpdate/model/aupdModel.h"
 #include "views/window/windowManager.h"
+#include "uiservices/actions.h"
 
 namespace {
 
@@ -295,257 +297,359 @@ QMenu* amTreeMenu(const Token& t) {
   return m;
 }
 
-uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
-  const Token t = selection.first;
-  if (command >= 1100 && command <= 1116) {
-    if (!tokenIsValidKind(t)) return 0;
-    tokenSetLabel(t, int32_t(command - 1100));
+namespace {
+
+// The tree's commands on the first selected token (tr) and the list's on
+// the selection (li); each answers 1 when it was carried out.
+const tlvSelection& selectionOf(const actTarget& a) {
+  static const tlvSelection none{};
+  return a.selection ? *a.selection : none;
+}
+Token firstOf(const actTarget& a) { return selectionOf(a).first; }
+// The first token normalised (a found item as its catalog item).
+Token normalOf(const actTarget& a) {
+  Token normal = firstOf(a);
+  const Token n = tokenNormalize(normal, true);
+  return n.kind ? n : normal;
+}
+
+uint8_t trLabel(uint32_t command, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (!tokenIsValidKind(t)) return 0;
+  tokenSetLabel(t, int32_t(command - dspCmdLabelNone));
+  return 1;
+}
+
+uint8_t trNewCatalogFolder(uint32_t, const actTarget& a) {
+  Token place = firstOf(a);
+  if (place.kind != tokenKindCatFolder && place.kind != tokenKindCatalog) return 0;
+  uint32_t id = 0;
+  dbNewCatFld(&place, &id);
+  return 1;
+}
+
+uint8_t trRename(uint32_t, const actTarget& a) { return rename(a.paneId, firstOf(a), a.viewId); }
+
+uint8_t trDelete(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  return tokenIsValidKind(t) ? deleteToken(t, selectionOf(a)) : 0;
+}
+
+uint8_t trExport(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (!tokenIsValidKind(t)) return 0;
+  DA list = amTokenList({t});
+  const Token parent = tokenParent(t);
+  expExport(&list, &parent, 0, false, nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t trOpen(uint32_t command, const actTarget& a) {
+  const Token t = firstOf(a);
+  return tokenIsValidKind(t) ? open(command, t, selectionOf(a)) : 0;
+}
+
+uint8_t trUpdate(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind == tokenKindCatalog)
+    AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
+  else if (t.kind == tokenKindCatFolder)
+    scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+  else
+    return 0;
+  return 1;
+}
+
+uint8_t trSave(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
+  const statusCode st = sfSaveToken(t, false);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id2);
+  post(appEventObjectChanged, t);
+  return 1;
+}
+
+uint8_t trNewSmartFolder(uint32_t, const actTarget& a) {
+  Token place = firstOf(a);
+  return amNewSmartFolder(place, nullptr, nullptr);
+}
+
+uint8_t trNewAlbum(uint32_t, const actTarget& a) {
+  Token place = firstOf(a);
+  return amNewAlbum(place, nullptr, nullptr);
+}
+
+uint8_t trDiscardChanges(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindAlbum) return 0;
+  sfReloadAlbum(t);
+  post(appEventObjectChanged, t);
+  return 1;
+}
+
+uint8_t trNewGroup(uint32_t command, const actTarget& a) {
+  Token place = firstOf(a);
+  return amNewGroup(place, command == cmdNewAlbumGroup ? tokenKindAlbumGroup : tokenKindSmartGroup);
+}
+
+uint8_t trCopyTo(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (!tokenIsValidKind(t)) return 0;
+  strBlock destination{};
+  dspCopyTokensToFolder(nullptr, t, &destination, nullptr, false);
+  memFreeDA(&destination);
+  return 1;
+}
+
+// "Aut&oUpdate...": the catalog listed and selected in the window.
+uint8_t trAutoUpdate(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  return t.kind == tokenKindCatalog ? mainAutoUpdateToken(t) : 0;
+}
+
+uint8_t trDuplicate(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
+  Token copy{};
+  amDuplicateCollection(t, &copy, true);
+  post(appEventObjectAdded, copy);
+  return 1;
+}
+
+uint8_t trEditStoredSettings(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindCatalog) return 0;
+  aupdEditStoredSettings(t);
+  return 1;
+}
+
+uint8_t trShowCatalogFile(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindCatalog) return 0;
+  strBlock path = dbCatDisplayName(t.id2);
+  if (strLength(path)) drveShellOpenPath(path, true);
+  memFreeDA(&path);
+  return 1;
+}
+
+uint8_t trRemoveFoundItem(uint32_t, const actTarget& a) {
+  const Token t = firstOf(a);
+  if (t.kind != tokenKindFoundItem) return 0;
+  fndeRemoveHit(t.id2, t);
+  return 1;
+}
+
+uint8_t trDefaultSmartFolders(uint32_t, const actTarget&) {
+  sfCreateDefaultSmartFolders();
+  return 1;
+}
+
+uint8_t trFindInFolder(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  return mainFindInFolder(uint16_t(command), s.first, s.tokens.size() > 1 ? &s.tokens : nullptr);
+}
+
+uint8_t trSortTree(uint32_t, const actTarget&) {
+  optSetBool(prfSortTreeView, optGetBool(prfSortTreeView) ? 0 : 1);
+  mainPostMessage(appEventRefreshViews, nullptr, 0);
+  return 0;
+}
+
+uint8_t liTree(uint32_t command, const actTarget& a) {
+  actTarget tree = a;
+  tree.context = actContext::tree;
+  return actRun(command == cmdNewCatalogFolderHere ? uint32_t(cmdNewCatalogFolder) : command, tree);
+}
+
+uint8_t liShowInCatalog(uint32_t, const actTarget& a) {
+  const Token normal = normalOf(a);
+  if (!tokenIsValidKind(normal)) return 0;
+  amShowToken(normal, false, true);
+  return 1;
+}
+
+uint8_t liExport(uint32_t, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  if (s.tokens.empty()) return 0;
+  DA list = amTokenList(s.tokens);
+  expExport(&list, &a.parent, 0, false, nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t liOpen(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  return tokenIsValidKind(s.first) ? mainOpenTokens(uint16_t(command), s.first, s.tokens) : 0;
+}
+
+// "Save As &New Album": the selection in a new album of the root group.
+uint8_t liNewAlbum(uint32_t, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  if (s.tokens.empty()) return 0;
+  DA list = amTokenList(s.tokens);
+  Token root = tokenSpecial(tokenSpecialAlbums);
+  amNewAlbum(root, &list, nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+
+// "Show in Google Earth": one token there, else as KMZ; "Export as KMZ".
+uint8_t liEarth(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  if (s.tokens.empty()) return 0;
+  if (command == cmdShowInEarth && s.tokens.size() == 1) {
+    gpsShowInGoogleEarth(s.first);
     return 1;
   }
-  switch (command) {
-    case 40005: {  // "New Catalog &Folder"
-      if (t.kind != tokenKindCatFolder && t.kind != tokenKindCatalog) return 0;
-      Token place = t;
-      uint32_t id = 0;
-      dbNewCatFld(&place, &id);
-      return 1;
-    }
-    case 40007:  // "&Rename"
-      return rename(paneId, t, viewId);
-    case 40010:  // "&Delete"
-      return tokenIsValidKind(t) ? deleteToken(t, selection) : 0;
-    case 40012: {  // "&Export Item(s)..."
-      if (!tokenIsValidKind(t)) return 0;
-      DA list = amTokenList({t});
-      const Token parent = tokenParent(t);
-      expExport(&list, &parent, 0, false, nullptr);
-      memFreeDA(&list);
-      return 1;
-    }
-    case cmdShowInExplorer:
-    case cmdOpen:
-    case cmdOpenWith:
-      return tokenIsValidKind(t) ? open(command, t, selection) : 0;
-    case 40020:  // "&Update"
-      if (t.kind == tokenKindCatalog)
-        AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
-      else if (t.kind == tokenKindCatFolder)
-        scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
-      else
-        return 0;
-      return 1;
-    case 40056: {  // "&Save"
-      if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
-      const statusCode st = sfSaveToken(t, false);
-      if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id2);
-      post(appEventObjectChanged, t);
-      return 1;
-    }
-    case 40057: {  // "Create New S&martFolder"
-      Token place = t;
-      return amNewSmartFolder(place, nullptr, nullptr);
-    }
-    case 40058: {  // "Create New &Album"
-      Token place = t;
-      return amNewAlbum(place, nullptr, nullptr);
-    }
-    case 40089:  // "Discard &Changes"
-      if (t.kind != tokenKindAlbum) return 0;
-      sfReloadAlbum(t);
-      post(appEventObjectChanged, t);
-      return 1;
-    case 40116:  // "New Smart&Folder Group"
-    case 40117: {  // "New Album &Group"
-      Token place = t;
-      return amNewGroup(place, command == 40117 ? tokenKindAlbumGroup : tokenKindSmartGroup);
-    }
-    case 40036: {  // "Copy &Item(s) to..."
-      if (!tokenIsValidKind(t)) return 0;
-      strBlock destination{};
-      dspCopyTokensToFolder(nullptr, t, &destination, nullptr, false);
-      memFreeDA(&destination);
-      return 1;
-    }
-    case 40118:  // "Aut&oUpdate...": the catalog listed and selected in the window
-      if (t.kind != tokenKindCatalog) return 0;
-      return mainAutoUpdateToken(t);
-    case 40136: {  // "&Duplicate"
-      if (t.kind != tokenKindAlbum && t.kind != tokenKindSmartFolder) return 0;
-      Token copy{};
-      amDuplicateCollection(t, &copy, true);
-      post(appEventObjectAdded, copy);
-      return 1;
-    }
-    case 44351:  // "Edit stored catalog settings"
-      if (t.kind != tokenKindCatalog) return 0;
-      aupdEditStoredSettings(t);
-      return 1;
-    case 40123: {  // "Show catalog file"
-      if (t.kind != tokenKindCatalog) return 0;
-      strBlock path = dbCatDisplayName(t.id2);
-      if (strLength(path)) drveShellOpenPath(path, true);
-      memFreeDA(&path);
-      return 1;
-    }
-    case 40125:  // "Remove from found items"
-      if (t.kind != tokenKindFoundItem) return 0;
-      fndeRemoveHit(t.id2, t);
-      return 1;
-    case 40155:  // "Provide default SmartFolders"
-      sfCreateDefaultSmartFolders();
-      return 1;
-    case 45301:  // the Find submenu's folder searches
-    case 45302:
-    case 45303:
-    case 45304:
-    case 45305:
-    case 45306:
-    case 45307:
-      return mainFindInFolder(uint16_t(command), t, selection.tokens.size() > 1 ? &selection.tokens : nullptr);
-    case 40167:  // "Sort Library alphabetically"
-      optSetBool(prfSortTreeView, optGetBool(prfSortTreeView) ? 0 : 1);
-      mainPostMessage(appEventRefreshViews, nullptr, 0);
-      return 0;
-    default:
-      if (amIsFindSimilarCommand(command)) {
-        DA list = amTokenList(tokensOf(selection));
-        amFindSimilar(t, command, selection.count > 1 ? &list : nullptr);
-        memFreeDA(&list);
-        return 1;
-      }
-      if (amIsCopyCommand(command)) return amCopyCommand(t, command, selection.count > 1 ? selection.tokens : std::vector<Token>{});
-      return 0;
-  }
+  DA list = amTokenList(s.tokens);
+  gpsKmzExport(&list, command == cmdShowInEarth ? 1 : 2);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t liMap(uint32_t, const actTarget& a) {
+  if (selectionOf(a).tokens.size() != 1) return 0;
+  wmShowPane(paneRorOdoved, true, true);
+  return 1;
+}
+
+uint8_t liDelete(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  const statusCode st = amDeleteTokens(command, s.first, s.tokens, a.parent, a.viewId);
+  deleteReported(st, s.first, a.parent);
+  return 1;
+}
+
+// The duplicate search's clean-ups in the Delete popup.
+uint8_t liDuplicateCleanUp(uint32_t command, const actTarget& a) {
+  amFindToolsCommand(command, a.viewId);
+  return 1;
+}
+
+uint8_t liCopyTo(uint32_t, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  if (s.tokens.empty()) return 1;
+  DA list = amTokenList(s.tokens);
+  strBlock destination{};
+  dspCopyTokensToFolder(&list, s.first, &destination, nullptr, false);
+  memFreeDA(&destination);
+  memFreeDA(&list);
+  return 1;
+}
+
+// "GeoTag with current mapInspector location": the map pane holds none.
+uint8_t liGeotagFromMapInspector(uint32_t, const actTarget&) { return 1; }
+
+// "Copy Geotag": the location the selected items share; "Paste Geotag".
+uint8_t liGeotagClipboard(uint32_t command, const actTarget& a) {
+  DA list = amTokenList(selectionOf(a).tokens);
+  const bool done = command == cmdCopyGeotag ? amCopyTokensGps(&list) : amPasteGpsToTokens(&list);
+  memFreeDA(&list);
+  return done ? 1 : 0;
+}
+
+uint8_t liEditStoredSettings(uint32_t, const actTarget& a) {
+  const Token normal = normalOf(a);
+  if (normal.kind == tokenKindCatalog) aupdEditStoredSettings(normal);
+  return 1;
+}
+
+// The main menu's commands on the active view's selection, which the right
+// click made this list's.
+uint8_t liMainMenu(uint32_t command, const actTarget& a) {
+  if (a.viewId) wmActivateView(a.viewId);
+  return mainOnCommand(uint16_t(command));
+}
+
+uint8_t liLabel(uint32_t command, const actTarget& a) {
+  for (const Token& t : selectionOf(a).tokens) tokenSetLabel(t, int32_t(command - dspCmdLabelNone));
+  return 1;
+}
+
+uint8_t liFindInFolder(uint32_t command, const actTarget& a) {
+  const tlvSelection& s = selectionOf(a);
+  return mainFindInFolder(uint16_t(command), s.first, s.tokens.size() > 1 ? &s.tokens : nullptr);
+}
+
+constexpr actCommand kTreeCommands[] = {
+    {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", trLabel},
+    {cmdNewCatalogFolder, 0, "catalog.newFolder", trNewCatalogFolder},
+    {cmdRename, 0, "edit.rename", trRename},
+    {cmdDelete, 0, "edit.delete", trDelete},
+    {cmdExport, 0, "file.export", trExport},
+    {cmdShowInExplorer, 0, "item.showInFileManager", trOpen},
+    {cmdOpen, 0, "item.open", trOpen},
+    {cmdOpenWith, 0, "item.openWith", trOpen},
+    {cmdUpdate, 0, "catalog.update", trUpdate},
+    {cmdSaveCollection, 0, "collections.save", trSave},
+    {cmdNewSmartFolder, 0, "collections.newSmartFolder", trNewSmartFolder},
+    {cmdNewAlbum, 0, "collections.newAlbum", trNewAlbum},
+    {cmdDiscardChanges, 0, "collections.discardChanges", trDiscardChanges},
+    {cmdNewSmartFolderGroup, 0, "collections.newSmartFolderGroup", trNewGroup},
+    {cmdNewAlbumGroup, 0, "collections.newAlbumGroup", trNewGroup},
+    {cmdCopyItemsTo, 0, "item.copyTo", trCopyTo},
+    {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", trAutoUpdate},
+    {cmdDuplicateCollection, 0, "collections.duplicate", trDuplicate},
+    {cmdEditStoredSettings, 0, "catalog.editStoredSettings", trEditStoredSettings},
+    {cmdShowCatalogFile, 0, "catalog.showFile", trShowCatalogFile},
+    {cmdRemoveFoundItem, 0, "find.removeFoundItem", trRemoveFoundItem},
+    {cmdDefaultSmartFolders, 0, "collections.defaultSmartFolders", trDefaultSmartFolders},
+    {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", trFindInFolder},
+    {cmdSortTree, 0, "view.sortTree", trSortTree},
+};
+
+constexpr actCommand kListCommands[] = {
+    {cmdNewCatalogFolder, 0, "catalog.newFolder", liTree},
+    {cmdNewCatalogFolderHere, 0, "catalog.newFolder", liTree},
+    {cmdUpdate, 0, "catalog.update", liTree},
+    {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", liTree},
+    {cmdShowCatalogFile, 0, "catalog.showFile", liTree},
+    {cmdShowInCatalog, 0, "item.showInCatalog", liShowInCatalog},
+    {cmdExport, 0, "file.export", liExport},
+    {cmdExportFound, 0, "file.export", liExport},
+    {cmdShowInExplorer, 0, "item.showInFileManager", liOpen},
+    {cmdOpen, 0, "item.open", liOpen},
+    {cmdOpenWith, 0, "item.openWith", liOpen},
+    {cmdSaveAsNewAlbum, 0, "collections.saveAsNewAlbum", liNewAlbum},
+    {cmdShowInEarth, 0, "item.showInEarth", liEarth},
+    {cmdExportKmz, 0, "item.exportKmz", liEarth},
+    {cmdShowInMap, 0, "item.showInMap", liMap},
+    {cmdDelete, 0, "edit.delete", liDelete},
+    {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", liDelete},
+    {cmdRemoveFromAlbum, 0, "edit.removeFromAlbum", liDelete},
+    {cmdDuplicateCleanUpFirst, cmdDuplicateCleanUpLast, "duplicates.cleanUp", liDuplicateCleanUp},
+    {cmdCopyItemsTo, 0, "item.copyTo", liCopyTo},
+    {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", liGeotagFromMapInspector},
+    {cmdCopyGeotag, cmdPasteGeotag, "item.geotagClipboard", liGeotagClipboard},
+    {cmdEditStoredSettings, 0, "catalog.editStoredSettings", liEditStoredSettings},
+    {amRotateRight, amRotateLeft, "item.rotate", liMainMenu},
+    {amRotate180, amResetRotation, "item.rotate", liMainMenu},
+    {cmdUpdateItemMetadata, 0, "item.updateMetadata", liMainMenu},
+    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", liMainMenu},
+    {cmdGeotagEarthView, 0, "item.geotagFromEarth", liMainMenu},
+    {cmdGeotagMapWindow, 0, "item.geotagFromMap", liMainMenu},
+    {cmdRemoveGeotag, 0, "item.removeGeotag", liMainMenu},
+    {cmdRepairFileMetadata, 0, "item.repairMetadata", liMainMenu},
+    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", liMainMenu},
+    {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", liLabel},
+    {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", liFindInFolder},
+};
+
+}  // namespace
+
+void amRegisterTokenCommands() {
+  actRegister(actContext::tree, kTreeCommands, std::size(kTreeCommands));
+  actRegister(actContext::list, kListCommands, std::size(kListCommands));
+}
+
+const tlvSelection& amSelectionOf(const actTarget& a) { return selectionOf(a); }
+
+uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
+  return actRun(command, actTarget{actContext::tree, paneId, viewId, &selection, Token{}});
 }
 
 uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
                       uint32_t viewId) {
-  const Token first = selection.first;
-  Token normal = first;
-  const Token n = tokenNormalize(normal, true);
-  if (n.kind) normal = n;
-  switch (command) {
-    case 40005:
-    case 40107:
-    case 40020:
-    case 40118:
-    case 40123:
-      return amTokenCommand(paneId, command == 40107 ? 40005 : command, selection, viewId);
-    case 40011:  // "Show &Item in Catalog"
-      if (!tokenIsValidKind(normal)) return 0;
-      amShowToken(normal, false, true);
-      return 1;
-    case 40012:
-    case 40013: {  // "&Export Item(s)..."
-      if (selection.tokens.empty()) return 0;
-      DA list = amTokenList(selection.tokens);
-      expExport(&list, &parent, 0, false, nullptr);
-      memFreeDA(&list);
-      return 1;
-    }
-    case cmdShowInExplorer:
-    case cmdOpen:
-    case cmdOpenWith:
-      return tokenIsValidKind(first) ? mainOpenTokens(uint16_t(command), first, selection.tokens) : 0;
-    case 40050: {  // "Save As &New Album": the selection in a new album of the root group
-      if (selection.tokens.empty()) return 0;
-      DA list = amTokenList(selection.tokens);
-      Token root = tokenSpecial(tokenSpecialAlbums);
-      amNewAlbum(root, &list, nullptr);
-      memFreeDA(&list);
-      return 1;
-    }
-    case 40034:    // "Show in Google Earth": one token there, else as KMZ
-    case 40039: {  // "Export as KMZ"
-      if (selection.tokens.empty()) return 0;
-      if (command == 40034 && selection.tokens.size() == 1) {
-        gpsShowInGoogleEarth(first);
-        return 1;
-      }
-      DA list = amTokenList(selection.tokens);
-      gpsKmzExport(&list, command == 40034 ? 1 : 2);
-      memFreeDA(&list);
-      return 1;
-    }
-    case 40042:  // "Show in RorOdoved Map"
-      if (selection.tokens.size() != 1) return 0;
-      wmShowPane(paneRorOdoved, true, true);
-      return 1;
-    case 40010:    // "Delete from catalog"
-    case 40125:    // "Remove from found items"
-    case 40126:    // "Delete from catalog and volume"
-    case 40127: {  // "Remove from album"
-      const statusCode st = amDeleteTokens(command, first, selection.tokens, parent, viewId);
-      deleteReported(st, first, parent);
-      return 1;
-    }
-    case 41140:  // the duplicate search's clean-ups in the Delete popup
-    case 41141:
-    case 41142:
-      amFindToolsCommand(command, viewId);
-      return 1;
-    case 40036: {  // "Copy &Item(s) to..."
-      if (selection.tokens.empty()) return 1;
-      DA list = amTokenList(selection.tokens);
-      strBlock destination{};
-      dspCopyTokensToFolder(&list, first, &destination, nullptr, false);
-      memFreeDA(&destination);
-      memFreeDA(&list);
-      return 1;
-    }
-    case 40090:  // "GeoTag with current mapInspector location": the map pane holds none
-      return 1;
-    case 44000: {  // "Copy Geotag": the location the selected items share
-      DA list = amTokenList(selection.tokens);
-      const bool copied = amCopyTokensGps(&list);
-      memFreeDA(&list);
-      return copied ? 1 : 0;
-    }
-    case 44001: {  // "Paste Geotag"
-      DA list = amTokenList(selection.tokens);
-      const bool pasted = amPasteGpsToTokens(&list);
-      memFreeDA(&list);
-      return pasted ? 1 : 0;
-    }
-    case 44351:  // "Edit stored catalog settings"
-      if (normal.kind == tokenKindCatalog) aupdEditStoredSettings(normal);
-      return 1;
-    case 40129:
-    case 40130:
-    case 40147:
-    case 40148:
-    case 40149:
-    case 40150:
-    case 40132:
-    case 40178:
-    case 40047:  // the geotag popup's writes and removal
-    case 40052:
-    case 44016:
-    case 47421:  // "Repair file metadata"
-    case 45333:  // the Rating popup
-    case 45334:
-    case 45335:
-    case 45336:
-    case 45337:
-    case 45338:
-      // The main menu's commands on the active view's selection, which the
-      // right click made this list's.
-      if (viewId) wmActivateView(viewId);
-      return mainOnCommand(uint16_t(command));
-    default:
-      if (command >= 1100 && command <= 1116) {
-        for (const Token& t : selection.tokens) tokenSetLabel(t, int32_t(command - 1100));
-        return 1;
-      }
-      if (command >= cmdFindInFolderFirst && command <= cmdFindInFolderLast)
-        return mainFindInFolder(uint16_t(command), first, selection.tokens.size() > 1 ? &selection.tokens : nullptr);
-      if (amIsFindSimilarCommand(command)) {
-        DA list = amTokenList(selection.tokens);
-        amFindSimilar(first, command, &list);
-        memFreeDA(&list);
-        return 1;
-      }
-      if (amIsCopyCommand(command)) return amCopyCommand(first, command, selection.tokens);
-      return 0;
-  }
+  return actRun(command, actTarget{actContext::list, paneId, viewId, &selection, parent});
 }

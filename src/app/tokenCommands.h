@@ -13,6 +13,13 @@
 #include "views/tlvSelection.h"
 
 class QMenu;
+struct actTarget;
+
+// Registers the trees' and the lists' context-menu commands with the action
+// registry (their contexts tree and list).
+void amRegisterTokenCommands();
+// The selection a command's target carries (an empty one without).
+const tlvSelection& amSelectionOf(const actTarget& target);
 
 // The tokens as a new list of 18-byte tokens (the caller frees it).
 DA amTokenList(const std::vector<Token>& tokens);

@@ -6,21 +6,18 @@
 #include <QMenuBar>
 #include <QWidget>
 
-#include <atomic>
 #include <map>
 #include <vector>
 
 #include "core/memoryEngine.h"
 #include "resources/menuTables.h"
+#include "uiservices/actions.h"
 #include "uiservices/keyTable.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
 
 constexpr int kMaxItemText = 2047;
-
-void noCommand(uint32_t) {}
-std::atomic<uiCommandHandler> g_handler{noCommand};
 
 // The shared actions by (command, kind); UI thread only.
 std::map<std::pair<uint32_t, uint32_t>, QAction*>& sharedActions() {
@@ -69,14 +66,12 @@ void fill(QMenu* menu, const menuResource& r, size_t* at, bool shared) {
 
 }  // namespace
 
-void setUiCommandHandler(uiCommandHandler h) { g_handler.store(h ? h : noCommand); }
-
 QAction* uiCommandAction(uint32_t command, uint32_t kind) {
   QAction*& a = sharedActions()[{command, kind}];
   if (!a) {
     a = ownAction(command, QString(), QCoreApplication::instance());
     QObject::connect(a, &QObject::destroyed, [command, kind] { sharedActions().erase({command, kind}); });
-    QObject::connect(a, &QAction::triggered, [command] { g_handler.load()(command); });
+    QObject::connect(a, &QAction::triggered, [command] { actRun(command); });
   }
   return a;
 }

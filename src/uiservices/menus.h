@@ -6,8 +6,8 @@
 // command (uiCommandAction), so that a state set on one (checked, greyed,
 // its text) shows on the other; a separate one exists where the two keep
 // their states apart (a kind other than 0, as command 40005 under the
-// toolbar's image kind 1). Triggering a command action calls the command
-// handler that the shell registers, with the command id. The accelerators
+// toolbar's image kind 1). Triggering a command action runs the command in
+// the main window's context of the action registry (uiservices/actions.h). The accelerators
 // are application-wide shortcuts of these actions, so they reach their
 // command from every window of the program.
 //
@@ -28,9 +28,6 @@ class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
-
-using uiCommandHandler = void (*)(uint32_t command);
-void setUiCommandHandler(uiCommandHandler h);
 
 // The shared action of the command (made on first use, owned by the
 // application object).

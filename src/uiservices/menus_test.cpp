@@ -14,6 +14,7 @@
 
 #include "qtAnswers.h"
 #include "strBlocks.h"
+#include "uiservices/actions_test.h"
 #include "uiservices/keyTable.h"
 #include "uiservices/qtStrings.h"
 
@@ -42,14 +43,16 @@ TEST(Menus, TwoPopupsReusingOneCommandReturnTheirOwnChoiceToTheirOwners) {
   uiMenuGrey(find.get(), 40010, true);
   EXPECT_TRUE(b->isEnabled());
 
-  setUiCommandHandler([](uint32_t) { FAIL() << "a popup's choice goes to its owner only"; });
+  const actScopedCommands none({41100, 40010, 40007}, [](uint32_t, const actTarget&) -> uint8_t {
+    ADD_FAILURE() << "a popup's choice goes to its owner only";
+    return 0;
+  });
   chooseWhenShown(41100);
   EXPECT_EQ(uiPopupMenu(dups.get(), QPoint(10, 10)), 41100u);
   chooseWhenShown(40010);
   EXPECT_EQ(uiPopupMenu(dups.get(), QPoint(10, 10)), 40010u);
   chooseWhenShown(40007);
   EXPECT_EQ(uiPopupMenu(find.get(), QPoint(10, 10)), 40007u);
-  setUiCommandHandler(nullptr);
   EXPECT_EQ(uiBuildPopup(1), nullptr);
 }
 
@@ -113,7 +116,10 @@ uint32_t g_ran = 0;
 TEST(Menus, AcceleratorsAndReplacedKeysReachTheirCommandFromAToolWindow) {
   QMainWindow main;
   uiInstallAccelerators(&main, 126);
-  setUiCommandHandler([](uint32_t c) { g_ran = c; });
+  const actScopedCommands keys({40010, 40007, 47426, 40075, 43000}, [](uint32_t c, const actTarget&) -> uint8_t {
+    g_ran = c;
+    return 1;
+  });
   main.show();
   QWidget tool;
   tool.setWindowTitle("tool window");
@@ -136,7 +142,6 @@ TEST(Menus, AcceleratorsAndReplacedKeysReachTheirCommandFromAToolWindow) {
     QTest::keyClick(&tool, r.key, r.mods);
     EXPECT_EQ(g_ran, r.command) << r.command;
   }
-  setUiCommandHandler(nullptr);
 }
 
 TEST(Menus, KeyTableReplacesOnlyTheKeysDesktopsTake) {

@@ -22,6 +22,7 @@
 #include "qtAnswers.h"
 #include "prefs/options.h"
 #include "testEnv.h"
+#include "uiservices/actions_test.h"
 #include "uiservices/menus.h"
 
 namespace {
@@ -86,10 +87,12 @@ TEST_F(InfoBar, BandsAndButtonsAsMade) {
   EXPECT_EQ(button("41165")->parent(), dup);
   // A button runs its command through the shell's handler.
   static uint32_t ran = 0;
-  setUiCommandHandler([](uint32_t command) { ran = command; });
+  const actScopedCommands stop({40064}, [](uint32_t command, const actTarget&) -> uint8_t {
+    ran = command;
+    return 1;
+  });
   button("40064")->click();
   EXPECT_EQ(ran, 40064u);
-  setUiCommandHandler(nullptr);
 }
 
 TEST_F(InfoBar, NoParentNoBar) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "prefs/options.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/optionsSave.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 
@@ -51,22 +53,56 @@ QMenu* dspQuickFindMenu(QWidget* parent) {
   return menu;
 }
 
+namespace {
+
+uint8_t inAll(uint32_t, const actTarget&) {
+  optSetBool(prfQuickFindInSelection, 0);
+  return 1;
+}
+uint8_t inSelection(uint32_t, const actTarget&) {
+  optSetBool(prfQuickFindInSelection, 1);
+  return 1;
+}
+uint8_t setAsDefault(uint32_t, const actTarget&) {
+  if (!optGetBool(rtNoSave)) optSaveStored(optRecord(), prfQuickFindMode);
+  return 1;
+}
+uint8_t keepHistory(uint32_t, const actTarget&) {
+  optSetBool(prfKeepRecentQuickFinds, optGetBool(prfKeepRecentQuickFinds) ? 0 : 1);
+  return 1;
+}
+uint8_t deleteHistory(uint32_t, const actTarget&) {
+  memFreeFDA(&optRecord()->prfRecentQuickFinds);
+  optRegDelete(prfRecentQuickFinds);
+  return 1;
+}
+uint8_t exportHistory(uint32_t, const actTarget&) {
+  dspToolbarUp().exportQuickFindHistory();
+  return 1;
+}
+uint8_t target(uint32_t command, const actTarget&) {
+  optSetInt(prfQuickFindMode, command);
+  return 1;
+}
+
+constexpr actCommand kQuickFindCommands[] = {
+    {45501, 45529, "quickFind.target", target},
+    {45530, 0, "quickFind.inAllCatalogs", inAll},
+    {45531, 0, "quickFind.inSelection", inSelection},
+    {45540, 0, "quickFind.setAsDefault", setAsDefault},
+    {45550, 0, "quickFind.keepHistory", keepHistory},
+    {45551, 0, "quickFind.deleteHistory", deleteHistory},
+    {45552, 0, "quickFind.exportHistory", exportHistory},
+};
+
+}  // namespace
+
+void dspRegisterQuickFindCommands() {
+  static const bool once = actRegister(actContext::mainWindow, kQuickFindCommands, std::size(kQuickFindCommands));
+  (void)once;
+}
+
 void dspQuickFindCommand(uint32_t command) {
-  switch (command) {
-    case 0: return;
-    case 45530: optSetBool(prfQuickFindInSelection, 0); return;
-    case 45531: optSetBool(prfQuickFindInSelection, 1); return;
-    case 45540:
-      if (!optGetBool(rtNoSave)) optSaveStored(optRecord(), prfQuickFindMode);
-      return;
-    case 45550: optSetBool(prfKeepRecentQuickFinds, optGetBool(prfKeepRecentQuickFinds) ? 0 : 1); return;
-    case 45551:
-      memFreeFDA(&optRecord()->prfRecentQuickFinds);
-      optRegDelete(prfRecentQuickFinds);
-      return;
-    case 45552: dspToolbarUp().exportQuickFindHistory(); return;
-    default:
-      if (command >= 45501 && command <= 45529) optSetInt(prfQuickFindMode, command);
-      return;
-  }
+  dspRegisterQuickFindCommands();
+  if (command) actRun(command);
 }

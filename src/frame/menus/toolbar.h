@@ -96,5 +96,8 @@ uint32_t dspSelectionCatalogCount();
 // options 96, 97 and 114, "QuickFind in selection (n)" greyed at 0, 45552
 // with option 83 or 89.
 QMenu* dspQuickFindMenu(QWidget* parent);
-// Acts on a command of the QuickFind menu (0: nothing).
+// Acts on a command of the QuickFind menu (0: nothing), through the action
+// registry's main window context, where dspRegisterQuickFindCommands (once,
+// also on the first command) puts the menu's commands.
 void dspQuickFindCommand(uint32_t command);
+void dspRegisterQuickFindCommands();

@@ -41,6 +41,7 @@
 #include "frame/submenus/submenus.h"
 #include "imaging/graphicsEngine.h"
 #include "modelFaults.h"
+#include "uiservices/actions_test.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 #include "database/dbItemTree.h"
@@ -452,7 +453,10 @@ TEST_F(TokenListView, DetailsAndIconViewsShareOneSelection) {
 TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   static std::vector<uint32_t> handled;
   handled.clear();
-  setUiCommandHandler([](uint32_t command) { handled.push_back(command); });
+  const actScopedCommands shell({40103}, [](uint32_t command, const actTarget&) -> uint8_t {
+    handled.push_back(command);
+    return 1;
+  });
   const uint32_t list = makeList();
   tlvRecord& r = *tlvRecordOf(list);
   QHeaderView* header = r.window->details()->header();
@@ -483,7 +487,6 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   EXPECT_EQ(tlvColumnMenu(999999), nullptr);
   EXPECT_EQ(tlvColumnCommand(999999, 64400), stNotFound);
   EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
-  setUiCommandHandler(nullptr);
 }
 
 // Two catalogs and three items of catalogs the scan made: five rows with the

@@ -1,0 +1,328 @@
+// The main window's commands: what its menu bar, toolbar and keys carry out
+// on the active view, registered in the main window's context of the action
+// registry (uiservices/actions.h).
+#include "app/mainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCursor>
+#include <iterator>
+#include <vector>
+
+#include "app/Holmvane.h"
+#include "app/appManager.h"
+#include "app/copyToFolder.h"
+#include "app/collectionCommands.h"
+#include "app/findSimilar.h"
+#include "app/findTools.h"
+#include "app/mainAutoUpdate.h"
+#include "app/mainFilter.h"
+#include "app/mainFind.h"
+#include "app/mainInspector.h"
+#include "app/quickFind.h"
+#include "app/tokenCommands.h"
+#include "app/copyCommands.h"
+#include "app/debugMenu.h"
+#include "core/log.h"
+#include "core/memoryEngine.h"
+#include "exchange/exportEntry.h"
+#include "exchange/importXMLCatalogs.h"
+#include "findui/find/findWindows.h"
+#include "frame/mainMenu/mainMenuState.h"
+#include "frame/menus/columnEditMenus.h"
+#include "frame/menus/toolbar.h"
+#include "frame/tokenPreview.h"
+#include "generatorlink/writeback/writeBack.h"
+#include "scan/scanRun.h"
+#include "scan/scanUpdate.h"
+#include "system/uiServices.h"
+#include "uiservices/actions.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/tokenListSort.h"
+#include "views/token/tokenListView.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+Token currentToken() {
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
+  return t;
+}
+
+// The active view's selected tokens, its current token alone when none is
+// selected; *current the current token.
+std::vector<Token> activeSelection(Token* current) {
+  std::vector<Token> selected;
+  Token t{};
+  if (wmMainWindow()) wmCurrentToken(&selected, &t, true, nullptr, nullptr);
+  if (selected.empty() && t.kind) selected.push_back(t);
+  if (current) *current = t;
+  return selected;
+}
+
+// The item list's commands that change the selected files: rotation, the
+// metadata read again (Shift held: the new preview turned by the file's
+// orientation), the metadata repair, the stored records written back, the
+// rating keys (Ctrl+0 to Ctrl+5), the IPTC date from another date and the
+// file dates, with the wait cursor meanwhile and a beep when a step failed.
+uint8_t writeBack(uint32_t command, const actTarget&) {
+  const std::vector<Token> selected = activeSelection(nullptr);
+  DA list{};
+  memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+  for (const Token& t : selected) memAppendDA(&list, &t);
+  const bool fileDate = amFileDateSource(command) != 0;
+  uiUp().waitCursor(true);
+  statusCode st = stOk;
+  if (command == cmdUpdateItemMetadata)
+    st = amUpdateItemMetadata(&list, (uiUp().modifierKeys() & uiKeyShift) != 0);
+  else if (command == cmdRepairFileMetadata)
+    st = amRfM(&list);
+  else if (command == cmdWriteMetadataBack)
+    st = amWrBkXMPxml(&list);
+  else if (command >= cmdRatingFirst && command <= cmdRatingFirst + 5)
+    st = amSetRatingXMPtokens(&list, static_cast<int16_t>(command - cmdRatingFirst), wbByOption, wbByOption, 1);
+  else if (command >= amDateFromExif && command <= amDateFromModified)
+    st = amSetDateXMPmc(&list, command, wbByOption, wbByOption);
+  else if (fileDate)
+    st = amSetFileDate(&list, command >= amFileDateModifiedFirst ? amFieldModified : amFieldCreated, command);
+  else
+    st = amRotateImages(&list, command);
+  uiUp().waitCursor(false);
+  // The file dates report through their box and sound themselves.
+  if (st != stOk && !fileDate) uiUp().beep(0);
+  memFreeDA(&list);
+  return 1;
+}
+
+// Shows the pane of the toggle command when it is hidden, hides it when shown.
+uint8_t togglePane(uint32_t command, const actTarget&) {
+  for (uint32_t pane = wmFirstPaneId; pane <= wmLastPaneId; ++pane) {
+    const wmPaneInfo* row = wmPaneTableRow(pane);
+    if (!row || row->menuCommand != command) continue;
+    wmShowPane(pane, !wmPaneShown(nullptr, pane), true);
+    return 1;
+  }
+  return 0;
+}
+
+uint8_t newCatalog(uint32_t command, const actTarget&) {
+  scanStart(command == cmdNewCatalogOfDisk ? scnDiskMark() : nullptr, mainWindow::currentCatalogFolder(), false);
+  return 1;
+}
+
+uint8_t update(uint32_t, const actTarget&) {
+  const Token t = currentToken();
+  if (t.kind == tokenKindCatalog)
+    AupdCat(t.id2, false, false, false, scnSettingsAsPrefs, scnAskAsPrefs, true, false);
+  else if (t.kind == tokenKindCatFolder)
+    scnUpdateCatFolder(t.id1, false, 0, false, false, false, scnSettingsAsPrefs, nullptr);
+  return 1;
+}
+
+// The active view's selection, with its current token as the source.
+uint8_t exportSelection(uint32_t, const actTarget&) {
+  Token current{};
+  const std::vector<Token> selected = activeSelection(&current);
+  DA list{};
+  memInitDA(&list, sizeof(Token), selected.size() + 1, false);
+  for (const Token& t : selected) memAppendDA(&list, &t);
+  expExport(&list, &current, 0, false, nullptr);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t import(uint32_t, const actTarget&) {
+  xmlImpStart(strBlock{}, 0, mainWindow::currentCatalogFolder());
+  return 1;
+}
+
+uint8_t copyItemsTo(uint32_t, const actTarget&) {
+  Token current{};
+  const std::vector<Token> selected = activeSelection(&current);
+  if (selected.empty()) return 1;
+  DA list = amTokenList(selected);
+  strBlock destination{};
+  dspCopyTokensToFolder(&list, current, &destination, nullptr, false);
+  memFreeDA(&destination);
+  memFreeDA(&list);
+  return 1;
+}
+
+uint8_t newCollection(uint32_t command, const actTarget&) {
+  Token t = currentToken();
+  if (command == cmdNewAlbum) amNewAlbum(t, nullptr, nullptr);
+  else if (command == cmdNewSmartFolder) amNewSmartFolder(t, nullptr, nullptr);
+  else amNewGroup(t, command == cmdNewAlbumGroup ? tokenKindAlbumGroup : tokenKindSmartGroup);
+  return 1;
+}
+
+uint8_t deleteSelection(uint32_t, const actTarget&) {
+  const std::vector<Token> selected = activeSelection(nullptr);
+  const uint16_t kind = selected.empty() ? 0 : selected.front().kind;
+  if (kind >= tokenKindAlbumGroup && kind <= tokenKindSmartFolder) {
+    amDeleteCollections(selected);
+    return 1;
+  }
+  logMsg(logNormal, "mainOnCommand: delete of this kind not handled yet", kind, 0, LOGSRC, __LINE__);
+  return 0;
+}
+
+uint8_t quit(uint32_t, const actTarget&) {
+  if (QWidget* w = mainWindowObject()) w->close();
+  return 1;
+}
+
+// The box's text runs as a QuickFind; an empty box (or its hint) gets the focus.
+uint8_t quickFind(uint32_t, const actTarget&) {
+  strBlock text = dspGetQuickFindText();
+  strBlock hint = strFromResource(8617);
+  const bool empty = strView(text).empty() || strView(text) == strView(hint);
+  memFreeDA(&hint);
+  if (!empty) amQuickFind(text, 1, 1, nullptr);
+  memFreeDA(&text);
+  if (empty)
+    if (QComboBox* box = dspQuickFindBox()) box->setFocus();
+  return 1;
+}
+
+uint8_t quickPreview(uint32_t, const actTarget&) {
+  if (dspQuickPreviewWindow()) {
+    dspCloseQuickPreview();
+    return 1;
+  }
+  const Token t = currentToken();
+  if (t.kind == tokenKindItem || t.kind == tokenKindFoundItem) dspQuickPreview(t);
+  return 1;
+}
+
+// The info bar's tools buttons: the find tools menu, its choice carried out.
+uint8_t findToolsMenu(uint32_t, const actTarget&) {
+  amFindToolsCommand(amTrackFindToolsMenu(mainWindowObject(), QCursor::pos(), -1), -1);
+  return 1;
+}
+
+// The view modes and looks of the current list.
+uint8_t viewMode(uint32_t command, const actTarget&) {
+  dspSetViewMode(command == 40016 ? 1 : command == 40017 ? 2 : 4, -1, false);
+  return 1;
+}
+uint8_t tableLook(uint32_t command, const actTarget&) {
+  dspSetTableView(command == 40043 ? 6547 : 6548);
+  return 1;
+}
+
+// The Order By menu and the column menus: the active list by the column,
+// ascending; 64666 (column 266) by none.
+uint8_t orderBy(uint32_t command, const actTarget&) {
+  if (const uint32_t list = mainOrderByList()) tlvSortByColumn(list, int32_t(command - dspCmdColumnFirst), 1);
+  return 1;
+}
+
+uint8_t findInFolder(uint32_t command, const actTarget&) {
+  mainFindInFolder(uint16_t(command), Token{}, nullptr);
+  return 1;
+}
+
+uint8_t saveQueryAs(uint32_t, const actTarget&) {
+  const int64_t window = wmPaneViewId(paneFind);
+  if (window > 0) findWndSaveQueryAs(uint32_t(window));
+  return 1;
+}
+
+template <uint8_t (*f)()>
+uint8_t plain(uint32_t, const actTarget&) {
+  return f();
+}
+template <uint8_t (*f)(uint16_t)>
+uint8_t byNumber(uint32_t command, const actTarget&) {
+  return f(uint16_t(command));
+}
+
+uint8_t batchCatalog() {
+  bcatOpen();
+  return 1;
+}
+uint8_t inspector() { return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier); }
+uint8_t findTools(uint16_t command) { return amFindToolsCommand(command, -1); }
+
+constexpr actCommand kCommands[] = {
+    {cmdNewCatalogOfFolder, 0, "catalog.newOfFolder", newCatalog},
+    {cmdNewCatalogOfDisk, 0, "catalog.newOfDisk", newCatalog},
+    {cmdBatchCatalog, 0, "catalog.batch", plain<batchCatalog>},
+    {cmdUpdate, 0, "catalog.update", update},
+    {cmdExport, 0, "file.export", exportSelection},
+    {cmdImport, 0, "file.import", import},
+    {40036, 0, "item.copyTo", copyItemsTo},
+    {cmdNewAlbum, 0, "collections.newAlbum", newCollection},
+    {cmdNewAlbumGroup, 0, "collections.newAlbumGroup", newCollection},
+    {cmdNewSmartFolder, 0, "collections.newSmartFolder", newCollection},
+    {cmdNewSmartFolderGroup, 0, "collections.newSmartFolderGroup", newCollection},
+    {cmdDelete, 0, "edit.delete", deleteSelection},
+    {cmdQuit, 0, "file.quit", quit},
+    {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
+    {cmdQuickFind, 0, "find.quickFind", quickFind},
+    {cmdShowInExplorer, 0, "item.showInFileManager", byNumber<mainOpenCommand>},
+    {cmdOpen, 0, "item.open", byNumber<mainOpenCommand>},
+    {cmdOpenWith, 0, "item.openWith", byNumber<mainOpenCommand>},
+    {cmdShowInspector, 0, "view.inspector", plain<inspector>},
+    {amRotateRight, amRotateLeft, "item.rotate", writeBack},
+    {amRotate180, amResetRotation, "item.rotate", writeBack},
+    {cmdUpdateItemMetadata, 0, "item.updateMetadata", writeBack},
+    {cmdRepairFileMetadata, 0, "item.repairMetadata", writeBack},
+    {cmdWriteMetadataBack, 0, "item.writeMetadataBack", writeBack},
+    {amFileDateCreatedFirst, amFileDateCreatedFirst + amFileDateCommands - 1, "item.fileCreationDate", writeBack},
+    {amDateFromExif, amDateFromModified, "item.iptcDate", writeBack},
+    {amFileDateModifiedFirst, amFileDateModifiedFirst + amFileDateCommands - 1, "item.fileModificationDate", writeBack},
+    {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", writeBack},
+    {cmdQuickPreview, 0, "item.quickPreview", quickPreview},
+    {cmdAutoUpdateWindow, 0, "catalog.autoUpdateWindow", byNumber<mainAutoUpdateCommand>},
+    {cmdAutoUpdateCatalog, 0, "catalog.autoUpdate", byNumber<mainAutoUpdateCommand>},
+    {40063, 0, "find.toolsMenu", findToolsMenu},
+    {41163, 0, "duplicates.toolsMenu", findToolsMenu},
+    {40059, 0, "find.editSmartFolder", byNumber<findTools>},
+    {40064, 40065, "find.infoBar", byNumber<findTools>},
+    {40069, 40070, "find.dock", byNumber<findTools>},
+    {40074, 0, "view.dockFind", byNumber<findTools>},
+    {41165, 0, "duplicates.infoBar", byNumber<findTools>},
+    {39921, 0, "view.find", togglePane},
+    {40067, 0, "view.map", togglePane},
+    {40163, 0, "view.collections", togglePane},
+    {40016, 40017, "view.mode", viewMode},
+    {40028, 0, "view.thumbnails", viewMode},
+    {40043, 40044, "view.look", tableLook},
+    {dspCmdColumnFirst, dspCmdColumnNone, "view.orderBy", orderBy},
+    {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", findInFolder},
+    {cmdSaveQueryAs, 0, "find.saveQueryAs", saveQueryAs},
+    {cmdExportPhotos, 0, "item.exportPhotos", byNumber<mainFileToolCommand>},
+    {cmdGeotagEarthView, 0, "item.geotagFromEarth", byNumber<mainFileToolCommand>},
+    {cmdGeotagMapWindow, 0, "item.geotagFromMap", byNumber<mainFileToolCommand>},
+    {cmdRemoveGeotag, 0, "item.removeGeotag", byNumber<mainFileToolCommand>},
+    {cmdRemoveGpsFromFiles, 0, "item.removeGps", byNumber<mainFileToolCommand>},
+    {cmdRecodeIptc, 0, "item.recodeIptc", byNumber<mainFileToolCommand>},
+    {cmdMarkIptcUtf8, 0, "item.markIptcUtf8", byNumber<mainFileToolCommand>},
+    {cmdExtractAudio, 0, "item.extractAudio", byNumber<mainFileToolCommand>},
+};
+
+}  // namespace
+
+namespace {
+void mainRegisterCommands() { actRegister(actContext::mainWindow, kCommands, std::size(kCommands)); }
+}  // namespace
+
+uint8_t mainOnCommand(uint16_t commandId) { return actRun(commandId); }
+
+void amRegisterCommands() {
+  static const bool once = [] {
+    mainRegisterCommands();
+    amRegisterTokenCommands();
+    amRegisterFindSimilar();
+    amRegisterCopyCommands();
+    dbgRegisterCommands();
+    dspRegisterQuickFindCommands();
+    amRegisterFindToolsCommands();
+    return true;
+  }();
+  (void)once;
+}

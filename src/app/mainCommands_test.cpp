@@ -1,0 +1,125 @@
+// The program's commands in the action registry: every entry of the menus
+// that the main window, its context menus, its toolbar and the find window
+// offer has a handler in a context where the menu is used, unless it comes
+// with a named issue; each command is named and registered once.
+#include "app/mainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frame/menus/toolbar.h"
+#include "resources/menuTables.h"
+#include "uiservices/actions.h"
+
+namespace {
+
+struct menuUse {
+  uint32_t resource;
+  std::vector<actContext> contexts;  // where its chosen commands run
+};
+
+// The menus by where they are shown: the main window's bar and debug menu,
+// the QuickFind menu of its toolbar, the context menus of the trees and the
+// lists, the find and duplicate tools of the find window.
+const std::vector<menuUse>& uses() {
+  static const std::vector<menuUse> u = {
+      {menuMainMenu, {actContext::mainWindow}},
+      {menuDebug, {actContext::mainWindow}},
+      {194, {actContext::mainWindow}},
+      {menuItemContext, {actContext::tree, actContext::list}},
+      {menuFoundContext, {actContext::list}},
+      {menuSmartFolderContext, {actContext::tree}},
+      {183, {actContext::findWindow}},
+      {197, {actContext::findWindow}},
+  };
+  return u;
+}
+
+// The placeholders of the main menu, replaced by popups built in code.
+bool placeholder(uint32_t command) {
+  return (command >= 65111 && command <= 65115) || command == 40029 || command == 64300;
+}
+
+// The list view's own commands, which it carries out itself when the list
+// context leaves them (views/token).
+bool listViewOwn(uint32_t command) {
+  for (const uint32_t c : {40005u, 40007u, 40010u, 40014u, 40015u, 40016u, 40017u, 40028u, 40040u, 40043u, 40044u,
+                           40128u, 44002u, 44003u, 44004u})
+    if (c == command) return true;
+  return false;
+}
+
+bool handled(uint32_t command, const std::vector<actContext>& contexts) {
+  for (const actContext c : contexts)
+    if (actHandlerOf(command, c) || (c == actContext::list && listViewOwn(command))) return true;
+  return false;
+}
+
+TEST(Commands, EveryMenuEntryAndToolbarButtonHasAHandlerOrComesWithItsIssue) {
+  amRegisterCommands();
+  std::vector<std::string> missing, coming;
+  std::set<const actComingRow*> rowsUsed;
+  std::set<uint32_t> comingSeen;
+  const auto look = [&](uint32_t resource, uint32_t command, const std::vector<actContext>& contexts) {
+    if (handled(command, contexts)) return;
+    if (const actComingRow* r = actComing(command)) {
+      rowsUsed.insert(r);
+      if (comingSeen.insert(command).second)
+        coming.push_back(std::to_string(command) + " (" + r->what + ", issue " + std::to_string(r->issue) + ")");
+      return;
+    }
+    missing.push_back(std::to_string(resource) + ": " + std::to_string(command) + " \"" +
+                      actResourceText(command).toStdString() + "\"");
+  };
+  for (const menuUse& u : uses()) {
+    const menuResource* r = menuResourceById(u.resource);
+    ASSERT_NE(r, nullptr) << u.resource;
+    for (size_t i = 0; i < r->count; ++i)
+      if (r->entries[i].kind == menuEntryKind::item && !placeholder(r->entries[i].command))
+        look(u.resource, r->entries[i].command, u.contexts);
+  }
+  size_t slotCount = 0;
+  const dspToolbarSlot* s = dspToolbarSlots(&slotCount);
+  for (size_t i = 0; i < slotCount; ++i)
+    if (s[i].command) look(0, s[i].command, {actContext::mainWindow});
+  // The accelerators reach their commands in the main window.
+  const accelTable* keys = accelTableById(126);
+  ASSERT_NE(keys, nullptr);
+  for (size_t i = 0; i < keys->count; ++i) look(126, keys->entries[i].command, {actContext::mainWindow});
+
+  std::string list;
+  for (const std::string& m : missing) list += "\n  " + m;
+  EXPECT_TRUE(missing.empty()) << "commands without a handler:" << list;
+  std::string comingList;
+  for (const std::string& c : coming) comingList += "\n  " + c;
+  std::printf("commands coming with their issues:%s\n", comingList.c_str());
+  // The preferences come with their issue; a row that no entry needs any
+  // more (its commands have their handlers) leaves the list.
+  EXPECT_NE(actComing(39923), nullptr);
+  size_t count = 0;
+  const actComingRow* rows = actComingRows(&count);
+  for (size_t i = 0; i < count; ++i)
+    EXPECT_TRUE(rowsUsed.count(&rows[i])) << rows[i].first << " \"" << rows[i].what << "\" has its handlers: it leaves the list";
+}
+
+// Registered once: a second registration of a module's commands is refused
+// and leaves the first handler.
+TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
+  amRegisterCommands();
+  const actHandler update = actHandlerOf(cmdUpdate, actContext::mainWindow);
+  ASSERT_NE(update, nullptr);
+  EXPECT_FALSE(actRegister(actContext::mainWindow,
+                           {{cmdUpdate, 0, "again", [](uint32_t, const actTarget&) -> uint8_t { return 0; }}}));
+  EXPECT_EQ(actHandlerOf(cmdUpdate, actContext::mainWindow), update);
+  EXPECT_STREQ(actName(cmdUpdate), "catalog.update");
+  // The tree and the list carry the same command each in their own way.
+  EXPECT_NE(actHandlerOf(cmdDelete, actContext::tree), actHandlerOf(cmdDelete, actContext::list));
+  EXPECT_NE(actHandlerOf(cmdDelete, actContext::tree), nullptr);
+}
+
+}  // namespace
