@@ -522,6 +522,11 @@ constexpr struct {
 void amRegisterFindSimilar() {
   for (const auto& r : kSimilarRows) {
     actRegister(actContext::tree, {{r.first, r.last, r.name, similarInTree}});
+    // In a list the rating keys 45333 to 45338 are the main window's.
+    if (r.first <= 45333 && r.last >= 45338) {
+      actRegister(actContext::list, {{r.first, 45332, r.name, similarInList}, {45339, r.last, r.name, similarInList}});
+      continue;
+    }
     actRegister(actContext::list, {{r.first, r.last, r.name, similarInList}});
   }
   actRegister(actContext::mainWindow, {{45701, 45704, "item.webMap", webMapOfCurrent},

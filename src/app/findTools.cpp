@@ -8,6 +8,7 @@
 
 #include "app/appPoster.h"
 #include "app/collectionCommands.h"
+#include "app/mainWindow.h"
 #include "app/quickFind.h"
 #include "app/tokenCommands.h"
 #include "collections/smartFolders.h"
@@ -387,6 +388,7 @@ uint32_t windowMenu(uint32_t windowId, const QPoint& at) {
   return uint32_t(amTrackFindToolsMenu(findWndHwnd(windowId), at, int64_t(windowId)));
 }
 void windowMenuCommand(uint32_t windowId, uint32_t command) {
+  amRegisterCommands();
   actRun(command, actTarget{actContext::findWindow, paneFind, windowId, nullptr, Token{}});
 }
 

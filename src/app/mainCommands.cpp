@@ -311,7 +311,10 @@ namespace {
 void mainRegisterCommands() { actRegister(actContext::mainWindow, kCommands, std::size(kCommands)); }
 }  // namespace
 
-uint8_t mainOnCommand(uint16_t commandId) { return actRun(commandId); }
+uint8_t mainOnCommand(uint16_t commandId) {
+  amRegisterCommands();
+  return actRun(commandId);
+}
 
 void amRegisterCommands() {
   static const bool once = [] {

@@ -646,10 +646,12 @@ void amRegisterTokenCommands() {
 const tlvSelection& amSelectionOf(const actTarget& a) { return selectionOf(a); }
 
 uint8_t amTokenCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, uint32_t viewId) {
+  amRegisterCommands();
   return actRun(command, actTarget{actContext::tree, paneId, viewId, &selection, Token{}});
 }
 
 uint8_t amListCommand(uint32_t paneId, uint32_t command, const tlvSelection& selection, const Token& parent,
                       uint32_t viewId) {
+  amRegisterCommands();
   return actRun(command, actTarget{actContext::list, paneId, viewId, &selection, parent});
 }
