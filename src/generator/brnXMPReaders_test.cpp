@@ -143,6 +143,44 @@ TEST(brnXMPReaders, PreferenceAndSwitch) {
   EXPECT_EQ(off.r.req.gotIptc, 0);
 }
 
+// A JPEG's XMP packet in UTF-16 (either byte order, in the APP1 form) is
+// read as exiftool reads it: with the XMP preferred its title and keywords
+// replace those of the IIM record.
+TEST(brnXMPReaders, Utf16PacketsOfAJpeg) {
+  if (!haveExiftool() || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  registered hook;
+  const std::string dir = testenv::freshDir("utf16");
+  const std::string base = picture(dir + "/base.jpg");
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-IPTC:ObjectName=IIM title", "-IPTC:Keywords=iim", base}));
+  const std::u16string packet =
+      u"<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+      u"<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      u"<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+      u"<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">XMP title \u00E9</rdf:li></rdf:Alt></dc:title>\n"
+      u"<dc:subject><rdf:Bag><rdf:li>xmp</rdf:li></rdf:Bag></dc:subject>\n"
+      u"</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  const std::string jpeg = testenv::readFile(base);
+  for (bool bigEndian : {true, false}) {
+    SCOPED_TRACE(bigEndian ? "big endian" : "little endian");
+    std::string body = std::string("http://ns.adobe.com/xap/1.0/") + '\0';
+    for (char16_t c : packet) {
+      const char hi = char(c >> 8), lo = char(c & 0xFF);
+      body += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    const size_t n = body.size() + 2;
+    const std::string segment = std::string("\xFF\xE1") + char(n >> 8) + char(n & 0xFF) + body;
+    const std::string file = testenv::writeFile(dir + (bigEndian ? "/be.jpg" : "/le.jpg"),
+                                                jpeg.substr(0, 2) + segment + jpeg.substr(2));
+    const QJsonObject j = exiftoolJson(file);
+    ASSERT_EQ(jsonText(j["XMP-dc:Title"]), "XMP title \xC3\xA9") << "exiftool reads the packet";
+    stored s(file, 1);
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.text(iptcObjectName), jsonText(j["XMP-dc:Title"]));
+    EXPECT_EQ(s.text(iptcKeywords), jsonText(j["XMP-dc:Subject"]));
+    EXPECT_EQ(stored(file, 0).text(iptcObjectName), "IIM title");
+  }
+}
+
 // The JPEG reader reads the file's markers and its XMP beside the picture's
 // load and turn: the item's bytes, preview and request are those of the
 // reading in sequence, for XMP in the file, in a sidecar, with IIM and EXIF

@@ -98,7 +98,7 @@ struct atom {
 // The children of [begin, end) one by one.
 class atomLevel {
  public:
-  atomLevel(rbReader* r, uint64_t begin, uint64_t end) : r_(r), pos_(begin), end_(std::min(end, r->fileSize)) {}
+  atomLevel(rbReader* r, uint64_t begin, uint64_t end) : r_(r), pos_(begin), end_(std::min(end, uint64_t{r->fileSize})) {}
 
   bool next(atom* a) {
     if (done_ || ++count_ > maxAtomsPerLevel || pos_ >= end_ || end_ - pos_ < 8) return false;

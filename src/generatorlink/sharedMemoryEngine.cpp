@@ -245,8 +245,11 @@ smeDADescriptor smeCopyDA(uint32_t blockId, const DA* a, uint32_t offset, uint64
   if (data) {
     if (bytes) std::memcpy(data + offset, a->data, bytes);
     if (buffer) {
+      // The packed record's fields are copied out before use: a reference
+      // to one (std::min takes them) could be misaligned.
+      const uint64_t capacity = a->capacity;
       d.elementSize = a->elementSize;
-      d.capacity = static_cast<uint32_t>(std::min<uint64_t>(a->capacity, UINT32_MAX));
+      d.capacity = static_cast<uint32_t>(std::min<uint64_t>(capacity, UINT32_MAX));
       d.count = static_cast<uint32_t>(a->count);
     }
     d.offset = offset;
@@ -272,7 +275,8 @@ smeFDADescriptor smeCopyFDA(uint32_t blockId, const FDA* f, uint32_t offset, uin
   uint8_t* data = smeLock(blockId);
   if (data) {
     std::memcpy(data + offset, f->data, f->used);
-    d.capacity = static_cast<uint32_t>(std::min<uint64_t>(f->capacity, UINT32_MAX));
+    const uint64_t capacity = f->capacity;  // a copy: the store's record is packed
+    d.capacity = static_cast<uint32_t>(std::min<uint64_t>(capacity, UINT32_MAX));
     d.used = static_cast<uint32_t>(f->used);
     d.offset = offset;
   } else {

@@ -18,6 +18,15 @@ namespace {
 
 bool is(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
+// length frames at rate / scale frames a second, in whole seconds; 0 (not
+// known) for scale or rate 0 and for a time that 32 bits cannot hold, which
+// only a rate near zero from a damaged header gives.
+uint32_t runningTime(uint32_t length, uint32_t scale, uint32_t rate) {
+  if (!scale || !rate) return 0;
+  const double seconds = double(length) * double(scale) / double(rate);
+  return seconds < 4294967296.0 ? uint32_t(seconds) : 0;
+}
+
 }  // namespace
 
 int32_t aviReadHeader(rbReader* r, aviHeader* out) {
@@ -43,7 +52,7 @@ int32_t aviReadHeader(rbReader* r, aviHeader* out) {
   out->rate = getLE32(b + 24);
   out->length = getLE32(b + 32);
   out->frameRate = out->scale ? float(double(out->rate) / double(out->scale)) : 0.0f;
-  out->seconds = out->frameRate > 0 ? uint32_t(double(out->length) / double(out->frameRate)) : 0;
+  out->seconds = runningTime(out->length, out->scale, out->rate);
   return 1;
 }
 

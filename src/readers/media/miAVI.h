@@ -30,7 +30,7 @@ struct aviHeader {
   uint32_t scale, rate, length;
   uint8_t handler[4];  // in file order
   float frameRate;     // rate / scale, 0 for scale 0
-  uint32_t seconds;    // length / frame rate, truncated
+  uint32_t seconds;    // length × scale / rate, truncated; 0 when that does not fit 32 bits
 };
 
 // Reads the header of the buffered bytes: 1 found, 0 not laid out as above

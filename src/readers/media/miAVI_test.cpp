@@ -96,6 +96,11 @@ TEST(miAVI, HeaderEdgeCases) {
       {"pal.avi", aviHeader(720, 576, "vids", "DIVX", 1, 25, 90000), 1, 3600, 25, false, false},
       {"long.avi", aviHeader(64, 48, "vids", "MJPG", 1, 1, 70000), 1, 0xFFFF, 1, false, true},
       {"scale0.avi", aviHeader(64, 48, "vids", "MJPG", 0, 25, 100), 1, 0, 0, false, false},
+      // A rate near zero: a running time beyond 32 bits is not known, not
+      // the low bits of a float conversion.
+      {"tinyrate.avi", aviHeader(64, 48, "vids", "MJPG", 0xFFFFFFFF, 1, 0xFFFFFFFF), 1, 0, 0, true, false},
+      {"tinyrate1.avi", aviHeader(64, 48, "vids", "MJPG", 0xFFFFFFFF, 1, 2), 1, 0, 0, true, false},
+      {"maxlength.avi", aviHeader(64, 48, "vids", "MJPG", 1, 1, 0xFFFFFFFF), 1, 0xFFFF, 1, false, true},
       {"wave.avi", aviHeader(64, 48, "vids", "MJPG", 1, 25, 100, "WAVE"), 0, 0, 0, false, false},
       {"auds.avi", aviHeader(64, 48, "auds", "\x01\0\0\0", 1, 44100, 100), 0, 0, 0, false, false},
       {"short.avi", aviHeader(64, 48, "vids", "MJPG", 1, 25, 100).substr(0, 120), 0, 0, 0, false, false},
@@ -123,6 +128,7 @@ TEST(miAVI, HeaderEdgeCases) {
   uint32_t s = 0;
   std::memcpy(&s, seconds.data(), 4);
   EXPECT_EQ(s, 70000u);
+  for (const char* name : {"tinyrate.avi", "tinyrate1.avi"}) EXPECT_EQ(aviRead(dir + "/" + name).r.req.duration, 0u);
   // Movie information off: only what the preview stage made.
   aviRead off(dir + "/pal.avi", false);
   EXPECT_EQ(off.result, 0);

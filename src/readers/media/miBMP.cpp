@@ -84,7 +84,8 @@ uint8_t miGetBMPInfo(const strBlock& path, FDA* itemData, DA* preview, miReadOpt
   rbReader r{};
   if (miOpenReader(path, &r) != stOk) return 0;
   uint8_t head[54] = {};
-  const uint64_t n = std::min<uint64_t>(sizeof head, r.fileSize);
+  const uint64_t fileSize = r.fileSize;  // a copy: the reader's record is packed
+  const uint64_t n = std::min<uint64_t>(sizeof head, fileSize);
   const bool read = rbRead(&r, 0, n, head) == stOk;
   rbClose(&r);
   bmpFacts f{};

@@ -73,6 +73,28 @@ void miTraceOpen(const strBlock& path, const char* prefix) {
   if (optGetBool(rtLogAudioFiles)) logMsgStr(logNormal, path, prefix, 0, -1, -1, LOGSRC, __LINE__);
 }
 
+double miExiftoolSeconds(std::u16string_view t) {
+  const size_t blank = t.find(u' ');
+  if (blank != std::u16string_view::npos) t = t.substr(0, blank);
+  double total = 0, part = 0, scale = 0;
+  bool digits = false;
+  for (char16_t c : t) {
+    if (c >= u'0' && c <= u'9') {
+      digits = true;
+      if (scale) part += (c - u'0') * scale, scale /= 10;
+      else part = part * 10 + (c - u'0');
+      if (part > 1e9) return -1;
+    } else if (c == u':') {
+      total = (total + part) * 60, part = 0, scale = 0;
+    } else if (c == u'.' && !scale) {
+      scale = 0.1;
+    } else {
+      break;
+    }
+  }
+  return digits ? total + part : -1;
+}
+
 void miRecordSeconds(mediaInfoRecord* r, uint32_t seconds) {
   r->setWord2(static_cast<uint16_t>(seconds > miRecordMaxSeconds ? miRecordMaxSeconds : seconds));
 }

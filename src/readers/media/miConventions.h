@@ -49,6 +49,12 @@ void miTraceOpen(const strBlock& path, const char* prefix);
 
 // ---- running times -----------------------------------------------------------------
 
+// The seconds of a running time as exiftool writes it, up to its first
+// blank: "5.14" (seconds, with hundredths below 30 s), "1:23", "0:01:23" or
+// "0:01:23.5" (clock texts); -1 for a text without digits, or one above a
+// billion.
+double miExiftoolSeconds(std::u16string_view text);
+
 // Puts the running time into the record (offset 2): the seconds up to 65,535,
 // 0xFFFF above.
 void miRecordSeconds(mediaInfoRecord* r, uint32_t seconds);

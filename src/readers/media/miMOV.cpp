@@ -216,8 +216,9 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
   DA packedExif = exifPackRecord(exif);
   if (strLength(exif.texts[exifLens])) {
     DA lens = strToUtf8(exif.texts[exifLens]);
-    if (lens.count && memSetTLV(&values, exifTagLens, uint32_t(std::min<uint64_t>(lens.count, tlvMaxLength)),
-                                lens.data) == stOk)
+    const uint64_t length = lens.count;  // a copy: the record is packed
+    if (length && memSetTLV(&values, exifTagLens, uint32_t(std::min<uint64_t>(length, tlvMaxLength)), lens.data) ==
+                      stOk)
       request->gotTaggedValues = 1;
     memFreeDA(&lens);
   }

@@ -74,8 +74,10 @@ void readXmlTags(const strBlock& xml, audioTagHolder* h, uint32_t* xmlSeconds) {
   text(xml, u"Vorbis:Comment", &h->comment);
   // ffmpeg writes a "comment" as DESCRIPTION.
   if (!strLength(h->comment)) text(xml, u"Vorbis:Description", &h->comment);
-  strBlock d = firstWord(xml, u"Composite:Duration");
-  *xmlSeconds = strLength(d) ? cnvTextToSeconds(d, false) : 0;
+  // "2.35 s (approx)" below 30 s, a clock text above: whole seconds.
+  strBlock d = element(xml, u"Composite:Duration", false);
+  const double seconds = miExiftoolSeconds(strView(d));
+  *xmlSeconds = seconds > 0 && seconds < 4294967296.0 ? uint32_t(seconds) : 0;
   memFreeDA(&d);
   h->track = uint16_t(number(xml, u"Vorbis:TrackNumber"));
   h->trackCount = uint16_t(number(xml, u"Vorbis:Totaltracks"));
@@ -175,20 +177,27 @@ bool oggReadStreamValues(rbReader* r, oggStreamValues* v) {
   const uint32_t n = uint32_t(std::min<uint64_t>({packet, kIdentifyRead, size - std::min(body, size)}));
   if (!n || rbRead(r, body, n, id) != stOk || !oggIdentify(id, n, v)) return false;
 
-  // The last page of this stream with a granule, in the last 64 KiB.
+  // The last whole page of this stream with a granule, in the last 64 KiB:
+  // a page cut by the file's end holds no packet whose end its granule
+  // tells.
   const uint64_t from = size > oggLastPageWindow ? size - oggLastPageWindow : 0;
   std::vector<uint8_t> w(size - from);
   if (w.size() < kPageHeader || rbRead(r, from, uint32_t(w.size()), w.data()) != stOk) return true;
   for (size_t i = w.size() - kPageHeader + 1; i-- > 0;) {
     const uint8_t* p = &w[i];
     if (!isPage(p) || i + kPageHeader + p[26] > w.size() || getLE32(p + 14) != v->serial) continue;
+    uint64_t end = i + kPageHeader + p[26];
+    for (uint32_t k = 0; k < p[26]; ++k) end += p[kPageHeader + k];
+    if (end > w.size()) continue;
     const uint64_t granule = getLE64(p + 6);
     if (granule == ~0ull) continue;
     v->haveGranule = true;
     v->lastGranule = granule;
     break;
   }
-  if (v->haveGranule && v->sampleRate) {
+  // Granule 0 is that of the header pages: no sound lies behind it, and the
+  // running time is not known from the pages.
+  if (v->haveGranule && v->lastGranule && v->sampleRate) {
     const uint64_t samples = v->codec == oggCodec::opus ? (v->lastGranule > v->preSkip ? v->lastGranule - v->preSkip : 0)
                                                         : v->lastGranule;
     const uint64_t seconds = samples / v->sampleRate;

@@ -6,11 +6,13 @@
 // identification header of the first page and the granule position of the
 // last page of that logical stream.
 //
-// The page reader takes every number from the file: a page header with its
-// segment table is used only when it lies wholly in the bytes read, the last
-// page is searched in the last 64 KiB only, a granule of all ones (no packet
-// ends on that page) is passed over, and a running time that does not fit
-// 32 bits or a rate of 0 counts as none.
+// The page reader takes every number from the file: a page is used only
+// when it lies wholly in the bytes read (a last page cut by the file's end
+// is passed over, as ffprobe does), the last page is searched in the last
+// 64 KiB only, a granule of all ones (no packet ends on that page) is passed
+// over, and a granule of 0 (the header pages: no sound read yet), a running
+// time that does not fit 32 bits or a rate of 0 counts as none. Where the
+// pages give no running time, exiftool's Composite:Duration is taken.
 //
 // Media-info record of an Ogg file (type 13), big-endian: 2 seconds (0xFFFF
 // above 65,535, the seconds then in tagged value 3), 4 kbit/s (the nominal

@@ -231,6 +231,38 @@ TEST_F(oggReader, FfmpegFilesAgreeWithFFprobeAndExiftool) {
   EXPECT_EQ(r.o.gotTaggedValues, 1);
 }
 
+// A file whose last page is cut: the last whole page's granule, as ffprobe
+// takes it; cut behind the header pages, exiftool's duration (the pages then
+// tell none).
+TEST_F(oggReader, CutFilesAgreeWithFFprobeAndExiftool) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe") || !testenv::haveTool("exiftool"))
+    GTEST_SKIP() << "ffmpeg or exiftool absent";
+  tools::real = true;
+  const std::string dir = testenv::freshDir("cut");
+  const std::string whole = dir + "/whole.ogg";
+  ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=duration=6", "-ar", "8000", "-ac", "1",
+                          "-c:a", "libvorbis", "-b:a", "8k", whole}),
+            0);
+  const std::string bytes = testenv::readFile(whole);
+  std::vector<size_t> pages;
+  for (size_t at = bytes.find("OggS"); at != std::string::npos; at = bytes.find("OggS", at + 1)) pages.push_back(at);
+  ASSERT_GE(pages.size(), 5u);
+  const std::string inLast = testenv::writeFile(dir + "/inLast.ogg", bytes.substr(0, pages.back() + 40));
+  const std::string behindHeaders = testenv::writeFile(dir + "/behindHeaders.ogg", bytes.substr(0, pages[2] + 10));
+  const double probed = probe(inLast).seconds();
+  EXPECT_LT(probed, 5.9) << "ffprobe takes the last whole page";
+  oggRead a(inLast);
+  ASSERT_EQ(a.result, 1);
+  EXPECT_EQ(a.record().word2(), uint32_t(probed));
+  const QJsonObject x = json({"exiftool", "-j", "-n", "-G", behindHeaders});
+  const double estimated = x["Composite:Duration"].toDouble();
+  ASSERT_GE(estimated, 1.0) << "exiftool's estimate from the size and the nominal rate";
+  oggRead b(behindHeaders);
+  ASSERT_EQ(b.result, 1);
+  EXPECT_EQ(b.record().word2(), uint32_t(estimated));
+  EXPECT_EQ(b.o.duration, uint32_t(estimated));
+}
+
 TEST_F(oggReader, PageReader) {
   const std::string id = page(7, 0, vorbisId(2, 44100), 2);
   const std::string other = page(9, 999999999, "data");
@@ -251,7 +283,13 @@ TEST_F(oggReader, PageReader) {
       // A last page whose segment table runs past the end is not taken.
       {"cut last page", id + page(7, 441000, "audio") + page(7, 882000, std::string(300, 'a')).substr(0, 28), true, 10,
        44100, 2},
+      // Its body cut: the packets its granule counts are not there.
+      {"cut last body", id + page(7, 441000, "audio") + page(7, 882000, std::string(300, 'a')).substr(0, 200), true, 10,
+       44100, 2},
+      // Granule 0 is a header page's: no running time from the pages.
       {"headers only", id, true, 0, 44100, 2},
+      {"header pages and a cut page", id + page(7, 0, "comments") + page(7, 882000, std::string(300, 'a')).substr(0, 40),
+       true, 0, 44100, 2},
       {"huge segment count", page(7, 0, vorbisId(2, 44100), 2, 255), false, 0, 0, 0},
       {"not ogg", "RIFF" + std::string(100, '\0'), false, 0, 0, 0},
       {"theora", page(3, 0, "\x80theora" + std::string(40, '\0'), 2) + page(3, 100, "x"), false, 0, 0, 0},
@@ -269,7 +307,7 @@ TEST_F(oggReader, PageReader) {
     memFreeDA(&p);
     if (!c.read) continue;
     EXPECT_EQ(v.seconds, c.seconds);
-    EXPECT_EQ(v.haveTime, c.seconds > 0 || std::string(c.name) == "under a second" || std::string(c.name) == "headers only");
+    EXPECT_EQ(v.haveTime, c.seconds > 0 || std::string(c.name) == "under a second");
     EXPECT_EQ(v.sampleRate, c.rate);
     EXPECT_EQ(v.channels, c.channels);
   }

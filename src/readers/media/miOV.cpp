@@ -130,7 +130,8 @@ uint8_t miOV(const strBlock& path, uint32_t typeCode, FDA* itemData, DA* preview
         DA bytes = strToUtf8(id);
         if (bytes.count) {
           uint8_t c[4] = {' ', ' ', ' ', ' '};
-          std::memcpy(c, bytes.data, std::min<uint64_t>(4, bytes.count));
+          const uint64_t count = bytes.count;  // a copy: the record is packed
+          std::memcpy(c, bytes.data, std::min<uint64_t>(4, count));
           m.videoCodec = uint32_t(c[0]) << 24 | uint32_t(c[1]) << 16 | uint32_t(c[2]) << 8 | c[3];
         }
         memFreeDA(&bytes);

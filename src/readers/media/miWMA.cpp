@@ -53,30 +53,6 @@ uint32_t numberOf(const strBlock& xml, const char16_t* tag) {
   return v;
 }
 
-// Seconds of "5.14", "1:23" or "0:01:23.5" (up to the first blank); -1 for
-// a text without digits.
-double clockSeconds(std::u16string_view t) {
-  const size_t blank = t.find(u' ');
-  if (blank != std::u16string_view::npos) t = t.substr(0, blank);
-  double total = 0, part = 0, scale = 0;
-  bool digits = false;
-  for (char16_t c : t) {
-    if (c >= u'0' && c <= u'9') {
-      digits = true;
-      if (scale) part += (c - u'0') * scale, scale /= 10;
-      else part = part * 10 + (c - u'0');
-      if (part > 1e9) return -1;
-    } else if (c == u':') {
-      total = (total + part) * 60, part = 0, scale = 0;
-    } else if (c == u'.' && !scale) {
-      scale = 0.1;
-    } else {
-      break;
-    }
-  }
-  return digits ? total + part : -1;
-}
-
 bool parseTags(const strBlock& path, audioTagHolder* holder, mediaInfoRecord* record, void*) {
   return wmaReadTags(path, record, holder);
 }
@@ -84,12 +60,17 @@ bool parseTags(const strBlock& path, audioTagHolder* holder, mediaInfoRecord* re
 }  // namespace
 
 uint32_t wmaSeconds(std::u16string_view duration, std::u16string_view preroll) {
-  const double d = clockSeconds(duration);
+  const double d = miExiftoolSeconds(duration);
   if (d <= 0) return 0;
-  const double p = clockSeconds(preroll);
+  const double p = miExiftoolSeconds(preroll);
   const double rest = d - (p > 0 ? p / 1000 : 0);
   if (rest <= 0) return 0;
-  return static_cast<uint32_t>(std::min(std::lround(rest), 0xFFFFFFFFl));
+  // exiftool writes a running time below 30 s in seconds with hundredths
+  // ("5.16 s"): cut to whole seconds; a longer one as a clock text whose
+  // seconds it rounded already: the nearest whole second.
+  const bool clock = duration.find(u':') != std::u16string_view::npos;
+  const double whole = clock ? std::floor(rest + 0.5) : std::floor(rest);
+  return whole < 4294967296.0 ? static_cast<uint32_t>(whole) : 0xFFFFFFFFu;
 }
 
 bool wmaTagsFromXml(const strBlock& xml, mediaInfoRecord* record, audioTagHolder* h) {

@@ -13,11 +13,15 @@
 // and channels keep their low 16 bits. The album's track count is not read
 // (no ASF tag carries it): it stays 0.
 //
-// The running time: ASF:Duration ("5.14 s" or "0:01:23") covers the preroll
-// too, so ASF:Preroll (milliseconds) is taken off and the rest rounded to
-// whole seconds. A file is read when exiftool's text holds the ASF:Duration
-// element, whatever its value (a clip below half a second reads 0 s); one
-// without it stores nothing, tags included.
+// The running time: ASF:Duration ("5.14 s" or "0:01:23") is the file's play
+// duration, which covers the preroll too (the presentation times are offset
+// by it), so ASF:Preroll (milliseconds) is taken off, as ffprobe does. The
+// rest of a time in seconds ("5.16 s", below 30 s) is cut to whole seconds as
+// every reader's running time is; that of a clock text, whose seconds
+// exiftool rounded, is rounded to the nearest whole second. A file
+// is read when exiftool's text holds the ASF:Duration element, whatever its
+// value (a clip below a second reads 0 s); one without it stores nothing,
+// tags included.
 //
 // The cover is exiftool's embedded picture (ASF:Picture), taken out through
 // the tools; it becomes the cover preview of the request's edge (640 for 0).

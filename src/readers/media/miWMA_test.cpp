@@ -235,6 +235,9 @@ TEST(wmaTexts, Description) {
   EXPECT_EQ(wmaSeconds(u"2 s", u"3100"), 0u) << "never below 0";
   EXPECT_EQ(wmaSeconds(u"", u""), 0u);
   EXPECT_EQ(wmaSeconds(u"1:02:03.6", u""), 3724u);
+  // Seconds with hundredths (exiftool's form below 30 s) are cut, not rounded up.
+  EXPECT_EQ(wmaSeconds(u"5.16 s", u"1451"), 3u);
+  EXPECT_EQ(wmaSeconds(u"5.99 s", u""), 5u);
 }
 
 // ---- files made by ffmpeg and the corpus, against exiftool and ffprobe ------------------------
@@ -298,7 +301,7 @@ TEST_F(wmaReader, FilesMadeByFfmpeg) {
     const char* name;
     double seconds;
     const char* channels;
-  } clips[] = {{"short.wma", 0.5, "1"}, {"long.wma", 40, "2"}};
+  } clips[] = {{"short.wma", 0.5, "1"}, {"long.wma", 40, "2"}, {"under four.wma", 3.7, "2"}};
   for (const clip& c : clips) {
     const std::string file = dir + "/" + c.name;
     ASSERT_EQ(testenv::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
@@ -309,7 +312,8 @@ TEST_F(wmaReader, FilesMadeByFfmpeg) {
               0);
     expectAgreesWithExiftool(file);
     audioRead a(miGetWMAInfo, file, 0);
-    EXPECT_NEAR(a.o.duration, ffprobeSeconds(file), 1.0) << c.name;
+    // The whole seconds of ffprobe's running time: the preroll off, cut, not rounded up.
+    EXPECT_EQ(a.o.duration, uint32_t(ffprobeSeconds(file))) << c.name;
     EXPECT_EQ(a.tag(atTitle), "T & <x>");
     EXPECT_EQ(a.tag(atArtist), "Art");
   }
