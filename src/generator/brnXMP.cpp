@@ -10,7 +10,9 @@
 // first window must mention "exif:", "<dc:" or "xmp:" (packets of embedded
 // pictures and private structures are passed over). When the first window
 // gave none and the file is longer than a window, its last window is
-// searched the same way.
+// searched the same way. The markers and the three words are looked for in
+// UTF-8 and in UTF-16 of both byte orders, as packets are written; the
+// toolkit parses each form.
 #include "generator/brnXMP.h"
 
 #include <cstring>
@@ -72,7 +74,6 @@ int64_t openForReading(const strBlock& path, openFileGuard* g) {
   return feHandleSize(g->fd, &size) == stOk ? size : -1;
 }
 
-bool contains(std::string_view s, std::string_view what) { return s.find(what) != std::string_view::npos; }
 
 // Parses the packet of a window into a new object that replaces *meta: 1,
 // or -1 after a parse error.
@@ -231,13 +232,65 @@ bool brnXMPSidecarBelongs(const strBlock& path, const xmpMeta& meta) {
 
 // ---- the direct scan ---------------------------------------------------------------------
 
-std::string_view brnXMPFindPacket(std::string_view window) {
-  constexpr std::string_view start = "<x:xmpmeta ", end = "</x:xmpmeta>";
-  size_t s = window.find(start);
-  if (s == std::string_view::npos) return {};
-  size_t e = window.find(end, s + start.size());
+namespace {
+
+// The texts the scan looks for, in one of the forms a packet is written in:
+// UTF-8, UTF-16 big endian, UTF-16 little endian (the toolkit parses each).
+struct packetForm {
+  std::string start, end;  // "<x:xmpmeta ", "</x:xmpmeta>"
+  std::string marks[3];    // "exif:", "<dc:", "xmp:"
+};
+
+std::string widened(std::string_view ascii, int form) {
+  if (form == 0) return std::string(ascii);
+  std::string out;
+  for (char c : ascii) out += form == 1 ? std::string{'\0', c} : std::string{c, '\0'};
+  return out;
+}
+
+packetForm formOf(int form) {
+  return {widened("<x:xmpmeta ", form), widened("</x:xmpmeta>", form),
+          {widened("exif:", form), widened("<dc:", form), widened("xmp:", form)}};
+}
+
+constexpr int kForms = 3;
+const packetForm* packetForms() {
+  static const packetForm forms[kForms] = {formOf(0), formOf(1), formOf(2)};
+  return forms;
+}
+
+// The first start marker of any form in the window: its offset (npos
+// without one) and its form.
+size_t findMarker(std::string_view window, const packetForm** form) {
+  size_t first = std::string_view::npos;
+  for (int k = 0; k < kForms; ++k) {
+    const packetForm& f = packetForms()[k];
+    const size_t at = window.find(f.start);
+    if (at < first) first = at, *form = &f;
+  }
+  return first;
+}
+
+// The packet from the start marker at the window's offset to the end of the
+// next end marker of its form; empty without one.
+std::string_view packetAt(std::string_view window, size_t start, const packetForm& f) {
+  const size_t e = window.find(f.end, start + f.start.size());
   if (e == std::string_view::npos) return {};
-  return window.substr(s, e + end.size() - s);
+  return window.substr(start, e + f.end.size() - start);
+}
+
+bool mentionsMetadata(std::string_view packet, const packetForm& f) {
+  for (const std::string& m : f.marks)
+    if (packet.find(m) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string_view brnXMPFindPacket(std::string_view window) {
+  const packetForm* form = nullptr;
+  const size_t s = findMarker(window, &form);
+  return s == std::string_view::npos ? std::string_view() : packetAt(window, s, *form);
 }
 
 // The window's bytes, kept for the thread's later files: a window made per
@@ -265,7 +318,8 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
     bool taken = false;
     if (readFile(g.fd, 0, w, bytes, false) == stOk) {
       uint64_t windowOffset = 0;
-      size_t marker = window.find("<x:xmpmeta ");
+      const packetForm* form = nullptr;
+      size_t marker = findMarker(window, &form);
       bool moved = false;
       if (marker != std::string_view::npos && marker > w / 3 && fileSize > w) {
         // The packet may run past this window: read one from the marker.
@@ -273,7 +327,7 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
         uint64_t n = std::min<uint64_t>(w, fileSize - windowOffset);
         window = std::string_view(bytes, static_cast<size_t>(n));
         moved = true;
-        if (readFile(g.fd, windowOffset, n, bytes, false) != stOk || !window.starts_with("<x:xmpmeta ")) {
+        if (readFile(g.fd, windowOffset, n, bytes, false) != stOk || !window.starts_with(form->start)) {
           answer = -1;
           taken = true;
         }
@@ -282,9 +336,8 @@ int32_t brnXMPDirectRead(const std::string& fileName, xmpMeta* meta) {
         // The packet starts at the marker found above (the moved window at
         // its start): the window before it is not searched again.
         std::string_view packet;
-        if (marker != std::string_view::npos) packet = brnXMPFindPacket(window.substr(moved ? 0 : marker));
-        if (!packet.empty() && (moved || contains(packet, "exif:") || contains(packet, "<dc:") ||
-                                contains(packet, "xmp:"))) {
+        if (marker != std::string_view::npos) packet = packetAt(window, moved ? 0 : marker, *form);
+        if (!packet.empty() && (moved || mentionsMetadata(packet, *form))) {
           uint64_t at = windowOffset + static_cast<uint64_t>(packet.data() - window.data());
           answer = takePacket(path, type, packet, windowOffset, at, meta);
           taken = true;

@@ -125,7 +125,9 @@ int32_t brnXMPOpenFile(const strBlock& path, const std::string& fileName, iptcSt
 // failure ended the scan (*meta unchanged).
 int32_t brnXMPDirectRead(const std::string& fileName, pf::xmpMeta* meta);
 // The packet found in a window, or an empty view: from the first
-// "<x:xmpmeta " to the end of the next "</x:xmpmeta>".
+// "<x:xmpmeta " to the end of the next "</x:xmpmeta>", both in UTF-8 or
+// both in UTF-16 of either byte order (the first marker of the three forms
+// counts).
 std::string_view brnXMPFindPacket(std::string_view window);
 // Parses a packet held in memory and maps it (not preferential, the image
 // preview size). -1 when the toolkit cannot be made ready or failed, else 0.

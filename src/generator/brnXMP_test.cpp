@@ -215,6 +215,13 @@ std::string paddedPacket(const std::string& title, size_t n) {
 
 std::string filler(size_t n) { return std::string(n, 'f'); }
 
+// An ASCII packet in UTF-16 of the byte order.
+std::string utf16(const std::string& ascii, bool bigEndian) {
+  std::string out;
+  for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return out;
+}
+
 struct scanCase {
   const char* name;
   std::string bytes;
@@ -242,6 +249,12 @@ TEST(brnXMP, DirectScanWindows) {
       {"whole marker as the last bytes", filler(W * 2) + "<x:xmpmeta ", 0, "", true},
       {"moved window loses the packet's end", filler(200000) + small.substr(0, 500), 0, "", false},
       {"empty file", "", 0, "", false},
+      // Packets in UTF-16 (an APP1 segment's packet of either byte order).
+      {"UTF-16 big endian", filler(1000) + utf16(titled("be"), true) + filler(1000), 1, "be", false},
+      {"UTF-16 little endian", filler(1000) + utf16(titled("le"), false), 1, "le", false},
+      {"UTF-16 packet in the moved window", filler(100000) + utf16(paddedPacket("moved16", 100000), true) +
+       filler(700000), 1, "moved16", false},
+      {"UTF-16 packet in the tail", filler(600000) + utf16(titled("tail16"), false), 1, "tail16", true},
       {"broken packet", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:x>xmp:</x:xmpmeta>", -1, "", false},
   };
   std::string dir = testenv::freshDir("scan");
