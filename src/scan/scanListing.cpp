@@ -472,6 +472,12 @@ statusCode scanLsf(uint32_t folderId, uint32_t* itemCount, uint32_t* folderCount
     }
   }
   scnFlightLeave(r);
+  // A folder deleted while its entries were catalogued: they stay, and the
+  // log names the folder as it names one missing when the walk came to it.
+  if (result == stOk && (pf::infoOfPath(folderBytes.c_str(), &fi) != pf::errSuccess || !fi.isFolder)) {
+    scnLogPath(logNormal, "lscnf: folder not found! ", folder, int64_t(pf::lastError()), 0);
+    result = stFileNotFound;
+  }
   const uint64_t folderSum = listing.folderSum;
   scnFreeSequences(&own);
   *itemCount = r->itemCount - startCount;

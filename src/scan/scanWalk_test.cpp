@@ -318,6 +318,36 @@ TEST_F(walkTest, DeletedSubfolder) {
   }
 }
 
+// A folder deleted while its listed entries are catalogued: they stay, the
+// log names the folder, and it counts as missing.
+TEST_F(walkTest, FolderDeletedWhileItsFilesAreRead) {
+  mkdirs(root + "/a/b");
+  for (int i = 0; i < 7; ++i) makeFile(root + "/a/b/f" + std::to_string(i) + ".txt", "text");
+  makeFile(root + "/a/kept.txt", "k");
+  static std::string target;
+  target = root + "/a/b";
+  static bool removed;
+  removed = false;
+  uiProgress p{};
+  p.folderText = [](uint32_t, const strBlock&) -> statusCode { return stOk; };
+  p.barPosition = [](uint32_t, uint64_t) -> statusCode {
+    if (!removed && std::filesystem::exists(target + "/f0.txt")) {
+      std::filesystem::remove_all(target);
+      removed = true;
+    }
+    return stOk;
+  };
+  setUiProgress(&p);
+  logCapture log(1);
+  EXPECT_EQ(walk(), stOk);
+  ASSERT_TRUE(removed);
+  EXPECT_TRUE(log.has("lscnf: folder not found! " + target));
+  EXPECT_EQ(r.missingFolders, 1u);
+  const auto got = items();
+  EXPECT_TRUE(got.count("a/b/f6.txt")) << "the listed files stay";
+  EXPECT_TRUE(got.count("a/kept.txt"));
+}
+
 TEST_F(walkTest, IdentifyByContent) {
   if (!testenv::haveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
   testenv::run({"convert", "-size", "4x4", "xc:red", "png:" + root + "/photo.jpg"});
