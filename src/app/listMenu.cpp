@@ -1,4 +1,7 @@
 #include "app/listMenu.h"
+#include "app/mainWindow.h"
+#include "app/tokenCommands.h"
+#include "uiservices/actions.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -252,13 +255,15 @@ QMenu* amMultiCopyMenu(const tlvSelection& s) {
   return menu;
 }
 
-QMenu* amListMenu(const tlvSelection& s, const Token& c, uint32_t role, bool docked) {
-  uint32_t resource = 0;
-  if (role == tlvKindItems) resource = menuItemContext;
-  else if (role == tlvKindFound || role == tlvKindFileCheck) resource = menuFoundContext;
-  if (!resource) return nullptr;
-  QMenu* m = uiBuildPopup(resource);
-  if (!m) return nullptr;
+namespace {
+
+// The list context's update: the menu of the role fitted to the selection.
+void fitListMenu(uint32_t resource, QMenu* m, const actTarget& target) {
+  if (!m) return;
+  const tlvSelection& s = amSelectionOf(target);
+  const Token& c = target.parent;
+  const uint32_t role = target.role;
+  const bool docked = target.docked;
 
   facts f{s, s.first, s.first, s.count, s.kinds, false, false, false, amTokenList(s.tokens)};
   Token copy = f.first;
@@ -401,5 +406,20 @@ QMenu* amListMenu(const tlvSelection& s, const Token& c, uint32_t role, bool doc
   // What has no window yet: the info sheets, FileCheck and the slide show.
   uiMenuGreyAll(m, {40009, 40021, 40035, 40041});
   memFreeDA(&f.list);
-  return m;
+}
+
+}  // namespace
+
+void amRegisterListMenu() { actSetUpdate(actContext::list, fitListMenu); }
+
+QMenu* amListMenu(const tlvSelection& s, const Token& c, uint32_t role, bool docked) {
+  uint32_t resource = 0;
+  if (role == tlvKindItems) resource = menuItemContext;
+  else if (role == tlvKindFound || role == tlvKindFileCheck) resource = menuFoundContext;
+  if (!resource) return nullptr;
+  amRegisterCommands();
+  actTarget target{actContext::list, 0, 0, &s, c};
+  target.role = role;
+  target.docked = docked;
+  return actBuildPopup(resource, target);
 }

@@ -17,6 +17,8 @@ class QMenu;
 // offer neither "Show Parent" nor the "View as" popup. The caller runs and
 // deletes it.
 QMenu* amListMenu(const tlvSelection& selection, const Token& container, uint32_t role, bool docked);
+// Registers that fitting as the list context's update of the action registry.
+void amRegisterListMenu();
 
 // The "Copy" popup for several rows: the empty token's Copy popup without
 // the pictures, cut to the kinds selected (no item entries for catalogs and

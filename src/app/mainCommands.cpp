@@ -15,6 +15,7 @@
 #include "app/collectionCommands.h"
 #include "app/findSimilar.h"
 #include "app/findTools.h"
+#include "app/listMenu.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
 #include "app/mainFind.h"
@@ -308,7 +309,18 @@ constexpr actCommand kCommands[] = {
 }  // namespace
 
 namespace {
-void mainRegisterCommands() { actRegister(actContext::mainWindow, kCommands, std::size(kCommands)); }
+
+// The main window's update: the menu bar's and the toolbar's shared actions
+// follow the selection (the label and rating checks, the main menu's states,
+// the toolbar's).
+void mainMenuUpdate(uint32_t, QMenu*, const actTarget& target) {
+  const tlvSelection& s = amSelectionOf(target);
+  dspCheckTokenMenusApply(s.first, s.count, uint16_t(s.kinds));
+}
+
+void mainRegisterCommands() {
+  actSetUpdate(actContext::mainWindow, mainMenuUpdate); actRegister(actContext::mainWindow, kCommands, std::size(kCommands));
+}
 }  // namespace
 
 uint8_t mainOnCommand(uint16_t commandId) {
@@ -325,6 +337,7 @@ void amRegisterCommands() {
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();
+    amRegisterListMenu();
     return true;
   }();
   (void)once;

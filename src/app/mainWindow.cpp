@@ -60,6 +60,7 @@
 #include "uiservices/appEvent.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/qtStrings.h"
@@ -176,8 +177,11 @@ void mainWindow::buildMenuPopups() {
   wmDispatchHooks dispatch{};
   dispatch.checkTokenMenus = [](const wmSelChangeRecord& r) {
     // A token shown alone comes without a mask: that of its one token.
-    const uint16_t mask = r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first);
-    dspCheckTokenMenusApply(r.first, r.count, mask);
+    tlvSelection s{};
+    s.first = r.first;
+    s.count = r.count;
+    s.kinds = int16_t(r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first));
+    actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
   };
   dispatch.rebuildLabelMenu = dspBuildLabelMenu;
   wmSetDispatchHooks(&dispatch);

@@ -25,6 +25,8 @@
 #include "frame/mainMenu/mainMenuState.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
+#include "resources/menuTables.h"
+#include "uiservices/actions.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
@@ -66,7 +68,9 @@ bool smartFolderSelected(const Token& t, bool forEditing) {
 
 // The main menu follows the pane's new selection.
 void followSelection(const viewNotice& n) {
-  dspCheckTokenMenusApply(n.selection.first, n.selection.count, uint16_t(n.selection.kinds));
+  amRegisterCommands();
+  actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr,
+               actTarget{actContext::mainWindow, 0, 0, &n.selection, Token{}});
 }
 
 }  // namespace

@@ -63,17 +63,19 @@ std::vector<std::u16string_view> wordsOf(std::u16string_view text) {
 
 // The kind code of the media modes 45523 to 45529.
 int32_t kindCodeOf(uint32_t mode) {
-  switch (mode) {
-    case 45523: return 0;
-    case 45524: return 4;
-    case 45525: return 6;
-    case 45526: return 1;
-    case 45527: return 9;
-    case 45528: return 14;
-    case 45529: return 15;
-    default: return -1;
-  }
+  static constexpr int32_t codes[] = {0, 4, 6, 1, 9, 14, 15};
+  return mode >= 45523 && mode <= 45529 ? codes[mode - 45523] : -1;
 }
+
+// The attribute and the operator each text mode searches with.
+struct textMode {
+  uint32_t mode;
+  int16_t attribute, op;
+};
+constexpr textMode kTextModes[] = {
+    {45502, 2, 0}, {45503, 13, 0}, {45504, 14, 0}, {45505, 21, 1},
+    {45506, 22, 1}, {45510, 9, 0},  {45511, 10, 0}, {45512, 5, 0},
+};
 
 void addText(findQuery* q, int16_t attribute, int16_t op, std::u16string_view text) {
   strBlock s = textOf(text);
@@ -148,20 +150,12 @@ findQuery* amQuickFindQuery(std::u16string_view text, uint32_t mode, DA* catalog
     for (const int16_t op : {21, 20, 19}) addText(q, 9, op, text);
     return q;
   }
-  int16_t attribute = 0, op = 0;
-  switch (mode) {
-    case 45502: attribute = 2; break;
-    case 45503: attribute = 13; break;
-    case 45504: attribute = 14; break;
-    case 45505: attribute = 21; op = 1; break;
-    case 45506: attribute = 22; op = 1; break;
-    case 45510: attribute = 9; break;
-    case 45511: attribute = 10; break;
-    case 45512: attribute = 5; break;
-    default:
-      if (kindCodeOf(mode) >= 0) attribute = 2;
-      break;
-  }
+  int16_t attribute = kindCodeOf(mode) >= 0 ? 2 : 0, op = 0;
+  for (const textMode& m : kTextModes)
+    if (m.mode == mode) {
+      attribute = m.attribute;
+      op = m.op;
+    }
   const bool scoped = catalogIds && memCountDA(catalogIds) > 0;
   findQuery* q = queryNew(scoped ? scopeCurrentSelection : scopeAll, 0, 0, 0, 1);
   if (!q) return nullptr;

@@ -158,9 +158,10 @@ DA amTokenList(const std::vector<Token>& tokens) {
   return list;
 }
 
-QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
-  QMenu* m = uiBuildPopup(menuSmartFolderContext);
-  if (!m) return nullptr;
+namespace {
+
+// The collections' menu fitted to the token and the number of selected rows.
+void fitCollectionsMenu(QMenu* m, const Token& t, uint64_t selectedRows) {
   const bool valid = tokenIsValidKind(t);
   if (valid && !tokenIsReadOnly(t)) {
     uiMenuInsertSubmenu(m, 40056, dspLabelMenu(false), qtResource(8299));
@@ -196,12 +197,10 @@ QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
     uiMenuRemoveAll(m, {40059, 40066});
   }
   if (selectedRows > 1) uiMenuGreyAll(m, {40015, 40014, 40059, 40007, 40136, 40095, 40066});
-  return m;
 }
 
-QMenu* amTreeMenu(const Token& t) {
-  QMenu* m = uiBuildPopup(menuItemContext);
-  if (!m) return nullptr;
+// The catalog tree's menu fitted to the node's token.
+void fitTreeMenu(QMenu* m, const Token& t) {
   const bool valid = tokenIsValidKind(t);
   const bool readOnly = valid && tokenIsReadOnly(t);
   if (valid && !readOnly) {
@@ -294,8 +293,32 @@ QMenu* amTreeMenu(const Token& t) {
     uiMenuGreyAll(m, {40009, 40015, 40014, 39921, 40007, 40020, 44351, 40118, 40010, 40126, 40012, 40036});
     uiMenuRemoveAll(m, {40035, 40108});
   }
-  return m;
 }
+
+// The tree context's update: the collections' menu or the catalog tree's.
+void fitTreeMenus(uint32_t resource, QMenu* m, const actTarget& target) {
+  const tlvSelection& s = amSelectionOf(target);
+  if (!m) return;
+  if (resource == menuSmartFolderContext) fitCollectionsMenu(m, s.first, s.count);
+  else if (resource == menuItemContext) fitTreeMenu(m, s.first);
+}
+
+// A tree's menu for the token, with that many rows selected.
+QMenu* treePopup(uint32_t resource, const Token& t, uint64_t selectedRows) {
+  amRegisterCommands();
+  tlvSelection one{};
+  one.first = t;
+  one.count = selectedRows;
+  return actBuildPopup(resource, actTarget{actContext::tree, 0, 0, &one, Token{}});
+}
+
+}  // namespace
+
+QMenu* amCollectionsMenu(const Token& t, uint32_t selectedRows) {
+  return treePopup(menuSmartFolderContext, t, selectedRows);
+}
+
+QMenu* amTreeMenu(const Token& t) { return treePopup(menuItemContext, t, 1); }
 
 namespace {
 
@@ -639,6 +662,7 @@ constexpr actCommand kListCommands[] = {
 }  // namespace
 
 void amRegisterTokenCommands() {
+  actSetUpdate(actContext::tree, fitTreeMenus);
   actRegister(actContext::tree, kTreeCommands, std::size(kTreeCommands));
   actRegister(actContext::list, kListCommands, std::size(kListCommands));
 }

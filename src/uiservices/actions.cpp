@@ -198,13 +198,13 @@ QList<QKeySequence> actResourceKeys(uint32_t command) {
 
 void actSetUpdate(actContext context, actUpdate update) { reg().updates[at(context)] = update; }
 
-void actRunUpdate(actContext context, QMenu* menu, const actTarget& target) {
-  if (const actUpdate u = reg().updates[at(context)]) u(menu, target);
+void actRunUpdate(actContext context, uint32_t resourceId, QMenu* menu, const actTarget& target) {
+  if (const actUpdate u = reg().updates[at(context)]) u(resourceId, menu, target);
 }
 
 QMenu* actBuildPopup(uint32_t resourceId, const actTarget& target) {
   QMenu* m = uiBuildPopup(resourceId);
-  if (m) actRunUpdate(target.context, m, target);
+  if (m) actRunUpdate(target.context, resourceId, m, target);
   return m;
 }
 

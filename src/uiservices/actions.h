@@ -47,6 +47,8 @@ struct actTarget {
   uint32_t viewId = 0;
   const tlvSelection* selection = nullptr;
   Token parent{};
+  uint32_t role = 0;    // a list's role (its kind): which menu it offers
+  bool docked = false;  // a list's view is docked
 };
 
 // A handler: 1 when the command was carried out (what the old command
@@ -83,12 +85,13 @@ uint8_t actRun(uint32_t command, const actTarget& target = {});
 QString actResourceText(uint32_t command);
 QList<QKeySequence> actResourceKeys(uint32_t command);
 
-// The update of a context: sets the enabled and checked states of the
-// context's actions in the menu for the target (a context menu being opened;
-// null menu and target in the main window's: its shared actions).
-using actUpdate = void (*)(QMenu* menu, const actTarget& target);
+// The update of a context: fits the menu of the resource to the target and
+// sets the enabled and checked states of its actions (a context menu being
+// opened; in the main window's context a null menu: the shared actions of
+// the menu bar and the toolbar, for the active view's selection).
+using actUpdate = void (*)(uint32_t resourceId, QMenu* menu, const actTarget& target);
 void actSetUpdate(actContext context, actUpdate update);
-void actRunUpdate(actContext context, QMenu* menu, const actTarget& target);
+void actRunUpdate(actContext context, uint32_t resourceId, QMenu* menu, const actTarget& target);
 // The menu resource's first popup with actions of its own (uiBuildPopup),
 // updated for the target by its context.
 QMenu* actBuildPopup(uint32_t resourceId, const actTarget& target);
