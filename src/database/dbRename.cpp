@@ -1,4 +1,6 @@
 // dbRename: setting token texts by field id and renaming on disk.
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "database/dbRename.h"
 
 #include <string>
@@ -369,25 +371,7 @@ bool dbIsSafeFileName(std::u16string_view name) {
 }
 
 statusCode dbRenameItemFile(const Token& t, uint32_t fieldId, const strBlock& text, bool persist) {
-  const uint32_t field = static_cast<uint16_t>(fieldId);
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return folderText(t, field, text, persist);
-    case tokenKindCatalog:
-      return catalogText(t, field, text, persist);
-    case tokenKindItem:
-      return itemText(t, field, text);
-    case tokenKindFoundItem: {
-      statusCode st = dbFind().setHitValue(&t, static_cast<uint16_t>(field), text);
-      if (st != stOk) return st;
-      Token item{};
-      if (dbFind().hitRef(t.id2, t.id3, &item) == stOk && item.kind == tokenKindItem)
-        dbRenameItemFile(item, field, text, true);
-      return stOk;
-    }
-    default:
-      return stOk;
-  }
+  return tokenKindOpsOf(t.kind).rename(t, static_cast<uint16_t>(fieldId), text, persist);
 }
 
 statusCode dbSetCatUncPath(const Token& catalog, const char16_t* text) {
@@ -396,3 +380,25 @@ statusCode dbSetCatUncPath(const Token& catalog, const char16_t* text) {
   memFreeDA(&s);
   return st;
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+statusCode renameCatFolder(const Token& t, uint32_t field, const strBlock& text, bool persist) {
+  return folderText(t, field, text, persist);
+}
+statusCode renameCatalog(const Token& t, uint32_t field, const strBlock& text, bool persist) {
+  return catalogText(t, field, text, persist);
+}
+statusCode renameItem(const Token& t, uint32_t field, const strBlock& text, bool) { return itemText(t, field, text); }
+statusCode renameHit(const Token& t, uint32_t field, const strBlock& text, bool) {
+  statusCode st = dbFind().setHitValue(&t, static_cast<uint16_t>(field), text);
+  if (st != stOk) return st;
+  Token item{};
+  if (dbFind().hitRef(t.id2, t.id3, &item) == stOk && item.kind == tokenKindItem)
+    dbRenameItemFile(item, field, text, true);
+  return stOk;
+}
+
+}  // namespace tokenKindParts

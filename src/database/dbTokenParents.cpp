@@ -1,4 +1,6 @@
 // dbTokenParents: parent tokens, re-parenting, the read-only test, the GPS record.
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "database/dbTokenParents.h"
 
 #include "core/log.h"
@@ -30,15 +32,8 @@ bool catalogReadOnly(uint32_t catId) {
 }  // namespace
 
 Token dbTokenResolve(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return tokenParent(t);  // the token engine's rules for the database kinds
-    default:
-      return Token{};
-  }
+  // The token engine's rules for the database kinds.
+  return tokenKindAllows(t, tokenCapHasFiles) ? tokenParent(t) : Token{};
 }
 
 statusCode dbSetTokenParent(const Token& t, const Token& newParent) {
@@ -59,22 +54,7 @@ statusCode dbSetTokenParent(const Token& t, const Token& newParent) {
 }
 
 bool dbTokenIsReadOnly(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      catFld* r = nullptr;
-      return dbFindCatFld(t.id1, &r) == stOk && dbHdrLoad(r->editable) != 1;
-    }
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return catalogReadOnly(t.id2);
-    case tokenKindFoundItem: {
-      Token ref{};
-      if (dbFind().hitRef(t.id2, t.id3, &ref) != stOk || ref.kind == tokenKindFoundItem) return false;
-      return dbTokenIsReadOnly(ref);
-    }
-    default:
-      return false;
-  }
+  return tokenKindAllows(t, tokenCapHasFiles) && tokenKindOpsOf(t.kind).readOnly(t);
 }
 
 statusCode dbSetItemGps(const Token& t, uint32_t, const uint8_t* record, uint32_t length) {
@@ -95,3 +75,20 @@ statusCode dbSetItemGps(const Token& t, uint32_t, const uint8_t* record, uint32_
   lock.release();
   return dbCatMarkChanged(t.id2, catChangedItems | catChangedItemData);
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+bool catFolderReadOnly(const Token& t) {
+  catFld* r = nullptr;
+  return dbFindCatFld(t.id1, &r) == stOk && dbHdrLoad(r->editable) != 1;
+}
+bool catalogOrItemReadOnly(const Token& t) { return catalogReadOnly(t.id2); }
+bool hitReadOnly(const Token& t) {
+  Token ref{};
+  if (dbFind().hitRef(t.id2, t.id3, &ref) != stOk || ref.kind == tokenKindFoundItem) return false;
+  return dbTokenIsReadOnly(ref);
+}
+
+}  // namespace tokenKindParts

@@ -1,5 +1,7 @@
 // dbTokenPath: paths of catalog folders, catalogs, items and found items;
 // catalog display names.
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "database/dbTokenPath.h"
 
 #include <algorithm>
@@ -304,28 +306,7 @@ std::u16string foundPath(const Token& t, bool folderOnly, bool noStartPath) {
 }  // namespace
 
 strBlock dbTokenPath(const Token& t, bool followShortcuts, bool folderOnly, bool noStartPath, bool archiveBounded) {
-  std::u16string path;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      folderPath(t.id1, followShortcuts, &path);
-      break;
-    case tokenKindCatalog: {
-      std::u16string file = textOf(dbCatText(t.id2, ceFileName));
-      uint32_t folder = t.id1;
-      if (file.empty() || dbCatParentFolder(t.id2, &folder) != stOk) break;
-      if (folderPath(folder, followShortcuts, &path) != stOk) break;
-      if (!folderOnly) path += file;
-      break;
-    }
-    case tokenKindItem:
-      return itemPath(t, followShortcuts, folderOnly, noStartPath, archiveBounded);
-    case tokenKindFoundItem:
-      path = foundPath(t, folderOnly, noStartPath);
-      break;
-    default:
-      break;
-  }
-  return strFromView(path);
+  return tokenKindOpsOf(t.kind).path(t, followShortcuts, folderOnly, noStartPath, archiveBounded);
 }
 
 strBlock dbCatFldShortcutPath(uint32_t folderId) {
@@ -366,3 +347,30 @@ statusCode dbTokenPathA(Token* t, char* buffer, size_t size) {
   std::memcpy(buffer, bytes.c_str(), bytes.size() + 1);
   return stOk;
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+strBlock catFolderPath(const Token& t, bool followShortcuts, bool, bool, bool) {
+  std::u16string path;
+  folderPath(t.id1, followShortcuts, &path);
+  return strFromView(path);
+}
+strBlock catalogPath(const Token& t, bool followShortcuts, bool folderOnly, bool, bool) {
+  std::u16string path;
+  std::u16string file = textOf(dbCatText(t.id2, ceFileName));
+  uint32_t folder = t.id1;
+  if (file.empty() || dbCatParentFolder(t.id2, &folder) != stOk) return strFromView(path);
+  if (folderPath(folder, followShortcuts, &path) != stOk) return strFromView(path);
+  if (!folderOnly) path += file;
+  return strFromView(path);
+}
+strBlock itemPathOf(const Token& t, bool followShortcuts, bool folderOnly, bool noStartPath, bool archiveBounded) {
+  return itemPath(t, followShortcuts, folderOnly, noStartPath, archiveBounded);
+}
+strBlock hitPath(const Token& t, bool, bool folderOnly, bool noStartPath, bool) {
+  return strFromView(foundPath(t, folderOnly, noStartPath));
+}
+
+}  // namespace tokenKindParts

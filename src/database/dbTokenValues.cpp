@@ -1,4 +1,6 @@
 // dbTokenValues: token values, labels and kind tests by field id.
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "database/dbTokenValues.h"
 
 #include <atomic>
@@ -315,56 +317,10 @@ statusCode dbSetTokenInt(const Token& t, uint32_t fieldId, uint32_t value) {
   return r && r->set ? r->set(t, value) : stFail;
 }
 
-uint32_t dbTokenLabel(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      catFld* r = nullptr;
-      return dbFindCatFld(t.id1, &r) == stOk ? dbHdrLoad(r->label) : dbNoValue32;
-    }
-    case tokenKindCatalog: {
-      CatHeader* h = headerOf(t);
-      return h ? (dbHdrLoad(h->flags) & catFlagLabelMask) >> catFlagLabelShift : dbNoValue32;
-    }
-    case tokenKindItem: {
-      itemInfo* r = itemOf(t);
-      return r ? (r->flags & itemFlagLabelMask) >> itemFlagLabelShift : dbNoValue32;
-    }
-    default:
-      return dbNoValue32;
-  }
-}
+uint32_t dbTokenLabel(const Token& t) { return tokenKindOpsOf(t.kind).storedLabel(t); }
 
 statusCode dbSetTokenValue(const Token& t, uint32_t label, bool persist) {
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      catFld* r = nullptr;
-      statusCode st = dbFindCatFld(t.id1, &r);
-      if (st != stOk) {
-        logErr(st, LOGSRC, __LINE__, t.id1);
-        return st;
-      }
-      dbHdrStore(r->label, label);  // the whole word, as the folder-info file keeps it
-      return persist ? dbReloadServices().writeFolderInfo(t.id1) : stOk;
-    }
-    case tokenKindCatalog: {
-      CatHeader* h = headerOf(t);
-      if (!h) return stNotFound;
-      std::atomic_ref<uint32_t> flags(h->flags);
-      uint32_t old = flags.load();
-      while (!flags.compare_exchange_weak(old, (old & ~catFlagLabelMask) | ((label & 15u) << catFlagLabelShift))) {
-      }
-      return persist ? dbCatMarkChanged(t.id2, catChangedHeader) : stOk;
-    }
-    case tokenKindItem: {
-      statusCode st = stOk;
-      itemInfo* r = itemOf(t, &st);
-      if (!r) return st;
-      r->flags = (r->flags & ~itemFlagLabelMask) | ((label & 15u) << itemFlagLabelShift);
-      return persist ? dbCatMarkChanged(t.id2, catChangedItems) : stOk;
-    }
-    default:
-      return stOk;
-  }
+  return tokenKindOpsOf(t.kind).setStoredLabel(t, label, persist);
 }
 
 bool dbTokenIsFolder(const Token& t, uint32_t kindId) {
@@ -386,11 +342,61 @@ uint32_t dbCatModifierVersion(const Token& t, uint32_t) {
 }
 
 strBlock dbTokenText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
-  switch (t.kind) {
-    case tokenKindCatFolder: return dbCatFolderText(t, fieldOf(fieldId), maxLength, form);
-    case tokenKindCatalog: return dbCatalogText(t, fieldOf(fieldId), maxLength, form);
-    case tokenKindItem:
-    case tokenKindFoundItem: return dbItemFieldText(t, fieldOf(fieldId), maxLength, form);
-    default: return strFromView(u"");
-  }
+  return tokenKindOpsOf(t.kind).storedText(t, fieldId, maxLength, form);
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+uint32_t catFolderLabel(const Token& t) {
+  catFld* r = nullptr;
+  return dbFindCatFld(t.id1, &r) == stOk ? dbHdrLoad(r->label) : dbNoValue32;
+}
+uint32_t catalogLabel(const Token& t) {
+  CatHeader* h = headerOf(t);
+  return h ? (dbHdrLoad(h->flags) & catFlagLabelMask) >> catFlagLabelShift : dbNoValue32;
+}
+uint32_t itemLabel(const Token& t) {
+  itemInfo* r = itemOf(t);
+  return r ? (r->flags & itemFlagLabelMask) >> itemFlagLabelShift : dbNoValue32;
+}
+
+statusCode setCatFolderLabel(const Token& t, uint32_t label, bool persist) {
+  catFld* r = nullptr;
+  statusCode st = dbFindCatFld(t.id1, &r);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, t.id1);
+    return st;
+  }
+  dbHdrStore(r->label, label);  // the whole word, as the folder-info file keeps it
+  return persist ? dbReloadServices().writeFolderInfo(t.id1) : stOk;
+}
+statusCode setCatalogLabel(const Token& t, uint32_t label, bool persist) {
+  CatHeader* h = headerOf(t);
+  if (!h) return stNotFound;
+  std::atomic_ref<uint32_t> flags(h->flags);
+  uint32_t old = flags.load();
+  while (!flags.compare_exchange_weak(old, (old & ~catFlagLabelMask) | ((label & 15u) << catFlagLabelShift))) {
+  }
+  return persist ? dbCatMarkChanged(t.id2, catChangedHeader) : stOk;
+}
+statusCode setItemLabel(const Token& t, uint32_t label, bool persist) {
+  statusCode st = stOk;
+  itemInfo* r = itemOf(t, &st);
+  if (!r) return st;
+  r->flags = (r->flags & ~itemFlagLabelMask) | ((label & 15u) << itemFlagLabelShift);
+  return persist ? dbCatMarkChanged(t.id2, catChangedItems) : stOk;
+}
+
+strBlock catFolderStoredText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
+  return dbCatFolderText(t, fieldOf(fieldId), maxLength, form);
+}
+strBlock catalogStoredText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
+  return dbCatalogText(t, fieldOf(fieldId), maxLength, form);
+}
+strBlock itemStoredText(const Token& t, uint32_t fieldId, uint32_t maxLength, int32_t form) {
+  return dbItemFieldText(t, fieldOf(fieldId), maxLength, form);
+}
+
+}  // namespace tokenKindParts

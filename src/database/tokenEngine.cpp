@@ -1,6 +1,8 @@
 // tokenEngine: tokens, their kinds, constructors, equality, parents,
 // containment, normalisation and drops.
 #include "database/tokenEngine.h"
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 
 #include "core/byteOrder.h"
 #include "core/serviceTable.h"
@@ -98,27 +100,6 @@ Token inspectorParentToken(const Token& t) {
   return p;
 }
 
-// One step of containment without climbing: 1 a lies within b, 0 it does
-// not, -1 climb to a's parent and ask again.
-int withinStep(const Token& a, const Token& b) {
-  switch (b.kind) {
-    case tokenKindCatFolder:
-      if (a.kind < tokenKindCatFolder || a.kind > tokenKindItem) return 0;
-      return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
-    case tokenKindCatalog:
-      return a.kind == tokenKindItem && a.id2 == b.id2 ? 1 : -1;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      if (a.kind < tokenKindAlbumGroup || a.kind > tokenKindSmartFolder) return 0;
-      return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
-    case tokenKindInspectorRow:
-      return a.kind == tokenKindInspectorRow && a.id1 == b.id1 && b.id2 == tokenNoId;
-    case tokenKindColumnGroup:
-      return a.kind == tokenKindColumn && a.id1 == b.id1;
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 
@@ -150,21 +131,7 @@ statusCode tokenListFromBytes(const uint8_t* bytes, size_t length, DA* out) {
 
 // ---- kinds and constructors -------------------------------------------------------
 
-bool tokenIsValidKind(uint16_t kind) {
-  switch (kind) {
-    case 1 ... 9:
-    case tokenKindAnnotation:
-    case tokenKindPreset:
-    case tokenKindPerson:
-    case tokenKindKeyword:
-    case tokenKindKeywordRoot:
-    case tokenKindUniques ... tokenKindDupPane:
-    case tokenKindInspectorRow ... tokenKindColumn:
-      return true;
-    default:
-      return false;
-  }
-}
+bool tokenIsValidKind(uint16_t kind) { return tokenKindFactsOf(kind).kind != 0; }
 
 bool tokenIsValidKind(const Token& t) { return tokenIsValidKind(t.kind); }
 
@@ -188,43 +155,7 @@ Token tokenCollectionGroup(uint32_t groupId) {
   return groupToken(static_cast<uint16_t>(tokenCollections().groupKind(groupId)), groupId);
 }
 
-Token tokenMake(uint16_t kind, uint32_t a, uint32_t b) {
-  switch (kind) {
-    case tokenKindCatFolder:
-      return tokenCatFolder(a);
-    case tokenKindCatalog:
-      return dbCatToken(a);
-    case tokenKindItem:
-      return tokenItem(b, a);
-    case tokenKindFindResult:
-      return Token{kind, tokenNoId, tokenNoId, tokenNoId, a};
-    case tokenKindFoundItem:
-      return Token{kind, tokenNoId, b, a, 0};
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return groupToken(kind, a);
-    case tokenKindAlbum:
-      return tokenAlbum(b, a);
-    case tokenKindSmartFolder:
-    case tokenKindInspectorRow:
-    case tokenKindColumn:
-      return Token{kind, b, a, tokenNoId, 0};
-    case tokenKindAnnotation:
-    case tokenKindPreset:
-    case tokenKindPerson:
-    case tokenKindKeyword:
-      return Token{kind, 0, 0, a, 0};
-    case tokenKindUniques:
-      return Token{kind, tokenNoId, b, a, 0};
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      return Token{tokenKindDupResults, tokenNoId, b, a, 0};
-    case tokenKindColumnGroup:
-      return Token{kind, a, tokenNoId, tokenNoId, 0};
-    default:
-      return Token{};
-  }
-}
+Token tokenMake(uint16_t kind, uint32_t a, uint32_t b) { return tokenKindOpsOf(kind).make(kind, a, b); }
 
 Token tokenSpecial(uint32_t number) {
   switch (number) {
@@ -247,122 +178,40 @@ Token tokenSpecial(uint32_t number) {
   }
 }
 
-uint32_t tokenOwnId(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-    case tokenKindColumnGroup:
-      return t.id1;
-    case tokenKindCatalog:
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-    case tokenKindColumn:
-      return t.id2;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-    case tokenKindKeyword:
-      return t.id3;
-    case tokenKindFindResult:
-      return t.id4;
-    case tokenKindInspectorRow:
-      return t.id2 != tokenNoId ? t.id2 : t.id1;
-    default:
-      return tokenNoId;
-  }
-}
+uint32_t tokenOwnId(const Token& t) { return tokenKindOpsOf(t.kind).ownId(t); }
 
 // ---- equality, parents, containment -------------------------------------------------
 
+namespace {
+
+// The ids of the token that its kind compares, in order (at most two).
+struct comparedIds {
+  uint32_t n = 0;
+  uint32_t id[2] = {0, 0};
+};
+comparedIds idsCompared(const Token& t, uint8_t compared) {
+  comparedIds r;
+  const uint32_t ids[4] = {t.id1, t.id2, t.id3, t.id4};
+  for (uint32_t i = 0; i < 4 && r.n < 2; ++i)
+    if (compared & (1u << i)) r.id[r.n++] = ids[i];
+  return r;
+}
+
+}  // namespace
+
 int32_t tokenCompare(const Token& a, const Token& b) {
   if (a.kind != b.kind) return -1;
-  bool same;
-  switch (a.kind) {
-    case tokenKindCatFolder:
-      same = a.id1 == b.id1 && a.id4 == b.id4;
-      break;
-    case tokenKindCatalog:
-      same = a.id1 == b.id1 && a.id2 == b.id2;
-      break;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      same = a.id2 == b.id2 && a.id3 == b.id3;
-      break;
-    case tokenKindFindResult:
-      same = a.id4 == b.id4;
-      break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-    case tokenKindColumnGroup:
-      same = a.id1 == b.id1;
-      break;
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-    case tokenKindInspectorRow:
-    case tokenKindColumn:
-      same = a.id1 == b.id1 && a.id2 == b.id2;
-      break;
-    case tokenKindAnnotation:
-    case tokenKindPreset:
-    case tokenKindPerson:
-      same = a.id3 == b.id3;
-      break;
-    case tokenKindKeyword:
-      same = a.id1 == b.id1 && a.id3 == b.id3;
-      break;
-    case tokenKindKeywordRoot:
-    case tokenKindUniques:
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      same = true;  // one object of the kind exists
-      break;
-    default:
-      same = false;  // 85, 86 and invalid kinds
-  }
-  return same ? 0 : -1;
+  const uint8_t compared = tokenKindFactsOf(a.kind).compared;
+  if (compared & tokenCmpNever) return -1;  // 85, 86 and invalid kinds
+  const comparedIds x = idsCompared(a, compared), y = idsCompared(b, compared);
+  return x.id[0] == y.id[0] && x.id[1] == y.id[1] ? 0 : -1;
 }
 
 bool tokenHashKey(const Token& t, uint64_t* hash) {
-  uint64_t a = 0, b = 0;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      a = t.id1, b = t.id4;
-      break;
-    case tokenKindCatalog:
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-    case tokenKindInspectorRow:
-    case tokenKindColumn:
-      a = t.id1, b = t.id2;
-      break;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      a = t.id2, b = t.id3;
-      break;
-    case tokenKindFindResult:
-      a = t.id4;
-      break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-    case tokenKindColumnGroup:
-      a = t.id1;
-      break;
-    case tokenKindAnnotation:
-    case tokenKindPreset:
-    case tokenKindPerson:
-      a = t.id3;
-      break;
-    case tokenKindKeyword:
-      a = t.id1, b = t.id3;
-      break;
-    case tokenKindKeywordRoot:
-    case tokenKindUniques:
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      break;  // one object of the kind
-    default:
-      return false;  // 85, 86 and invalid kinds compare unequal to themselves
-  }
+  const uint8_t compared = tokenKindFactsOf(t.kind).compared;
+  if (compared & tokenCmpNever) return false;  // 85, 86 and invalid kinds compare unequal to themselves
+  const comparedIds ids = idsCompared(t, compared);
+  const uint64_t a = ids.id[0], b = ids.id[1];
   // A 64-bit mix of the kind and the two compared ids (ids are not dense, so
   // no id is used as a position).
   uint64_t h = (a << 32 | b) ^ (uint64_t{t.kind} * 0x9E3779B97F4A7C15ull);
@@ -375,60 +224,14 @@ bool tokenHashKey(const Token& t, uint64_t* hash) {
   return true;
 }
 
-Token tokenParent(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return tokenCatFolder(t.id1 == 0 ? 0 : t.id4);
-    case tokenKindCatalog:
-      return tokenCatFolder(t.id1);
-    case tokenKindItem:
-      return itemParentToken(t.id2, dbItemParent(t.id2, t.id3));
-    case tokenKindFoundItem: {
-      itemSummary hit{};
-      if (dbFind().hitInfo(t.id2, t.id3, &hit) != stOk) return Token{};
-      return itemParentToken(hit.catalogId, hit.parentId);
-    }
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return groupToken(t.kind, t.id4);
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-      return groupToken(static_cast<uint16_t>(t.kind - 1), t.id1);
-    case tokenKindKeyword:
-      return keywordParentToken(t);
-    case tokenKindInspectorRow:
-      return inspectorParentToken(t);
-    case tokenKindColumn:
-      return optGroupToken(t.id1);
-    default:
-      return Token{};
-  }
-}
+Token tokenParent(const Token& t) { return tokenKindOpsOf(t.kind).parent(t); }
 
-bool tokenHasParent(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-    case tokenKindColumn:
-      return true;
-    case tokenKindCatFolder:
-      return t.id1 != 0;
-    // Groups compare by id1 alone: the roots are groups 1 and 2.
-    case tokenKindAlbumGroup:
-      return t.id1 != 1;
-    case tokenKindSmartGroup:
-      return t.id1 != 2;
-    default:
-      return false;
-  }
-}
+bool tokenHasParent(const Token& t) { return tokenKindOpsOf(t.kind).hasParent(t); }
 
 bool tokenIsWithin(const Token& a, const Token& b) {
   Token at = a;
   for (uint32_t step = 0; step < tokenClimbLimit; ++step) {
-    int r = withinStep(at, b);
+    int r = tokenKindOpsOf(b.kind).within(at, b);
     if (r >= 0) return r == 1;
     // The climb ends at the first token that is its own parent: the root
     // folder, the top group, the keyword root or the empty token.
@@ -442,23 +245,7 @@ bool tokenIsWithin(const Token& a, const Token& b) {
 
 // ---- normalisation and drops --------------------------------------------------------
 
-Token tokenNormalize(Token& t, bool resolve) {
-  switch (t.kind) {
-    case tokenKindCatalog:
-      return dbCatToken(t.id2);
-    case tokenKindItem:
-      if (resolve) t.id3 = dbTokenSubInt20(&t);
-      return t;
-    case tokenKindFoundItem: {
-      Token r{};
-      if (dbFind().hitRef(t.id2, t.id3, &r) != stOk) return Token{};
-      if (resolve && r.kind == tokenKindItem) r.id3 = dbTokenSubInt20(&t);
-      return r;
-    }
-    default:
-      return t;
-  }
-}
+Token tokenNormalize(Token& t, bool resolve) { return tokenKindOpsOf(t.kind).normalize(t, resolve); }
 
 Token tokenAfterDrop(const Token& d, const Token& t, const Token& fallback, uint16_t targetKind) {
   if (targetKind < tokenKindFindResult) {
@@ -518,3 +305,73 @@ const tokenTextHooks& tokenTexts() { return g_texts.get(); }
 void tokenSetTextHooks(const tokenTextHooks* t) { g_texts.set(t); }
 const tokenDuplicateHooks& tokenDuplicates() { return g_duplicates.get(); }
 void tokenSetDuplicateHooks(const tokenDuplicateHooks* t) { g_duplicates.set(t); }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+Token makeCatFolder(uint16_t, uint32_t a, uint32_t) { return tokenCatFolder(a); }
+Token makeCatalog(uint16_t, uint32_t a, uint32_t) { return dbCatToken(a); }
+Token makeItem(uint16_t, uint32_t a, uint32_t b) { return tokenItem(b, a); }
+Token makeFindResult(uint16_t kind, uint32_t a, uint32_t) { return Token{kind, tokenNoId, tokenNoId, tokenNoId, a}; }
+Token makeHit(uint16_t kind, uint32_t a, uint32_t b) { return Token{kind, tokenNoId, b, a, 0}; }
+Token makeGroup(uint16_t kind, uint32_t a, uint32_t) { return groupToken(kind, a); }
+Token makeAlbum(uint16_t, uint32_t a, uint32_t b) { return tokenAlbum(b, a); }
+Token makeInGroup(uint16_t kind, uint32_t a, uint32_t b) { return Token{kind, b, a, tokenNoId, 0}; }
+Token makeVocabulary(uint16_t kind, uint32_t a, uint32_t) { return Token{kind, 0, 0, a, 0}; }
+Token makeDupResults(uint16_t, uint32_t a, uint32_t b) { return Token{tokenKindDupResults, tokenNoId, b, a, 0}; }
+Token makeColumnGroup(uint16_t kind, uint32_t a, uint32_t) { return Token{kind, a, tokenNoId, tokenNoId, 0}; }
+
+uint32_t id1Of(const Token& t) { return t.id1; }
+uint32_t id2Of(const Token& t) { return t.id2; }
+uint32_t id3Of(const Token& t) { return t.id3; }
+uint32_t id4Of(const Token& t) { return t.id4; }
+uint32_t rowOwnId(const Token& t) { return t.id2 != tokenNoId ? t.id2 : t.id1; }
+
+Token catFolderParent(const Token& t) { return tokenCatFolder(t.id1 == 0 ? 0 : t.id4); }
+Token catalogParent(const Token& t) { return tokenCatFolder(t.id1); }
+Token itemParent(const Token& t) { return itemParentToken(t.id2, dbItemParent(t.id2, t.id3)); }
+Token hitParent(const Token& t) {
+  itemSummary hit{};
+  if (dbFind().hitInfo(t.id2, t.id3, &hit) != stOk) return Token{};
+  return itemParentToken(hit.catalogId, hit.parentId);
+}
+Token groupParent(const Token& t) { return groupToken(t.kind, t.id4); }
+Token inGroupParent(const Token& t) { return groupToken(static_cast<uint16_t>(t.kind - 1), t.id1); }
+Token keywordParent(const Token& t) { return keywordParentToken(t); }
+Token rowParent(const Token& t) { return inspectorParentToken(t); }
+Token columnParent(const Token& t) { return optGroupToken(t.id1); }
+
+bool always(const Token&) { return true; }
+bool catFolderHasParent(const Token& t) { return t.id1 != 0; }
+// Groups compare by id1 alone: the roots are groups 1 and 2.
+bool albumGroupHasParent(const Token& t) { return t.id1 != 1; }
+bool smartGroupHasParent(const Token& t) { return t.id1 != 2; }
+
+int withinCatFolder(const Token& a, const Token& b) {
+  if (!tokenKindAllows(a, tokenCapHasFiles) || a.kind == tokenKindFoundItem) return 0;
+  return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
+}
+int withinCatalog(const Token& a, const Token& b) { return a.kind == tokenKindItem && a.id2 == b.id2 ? 1 : -1; }
+int withinGroup(const Token& a, const Token& b) {
+  if (!tokenKindAllows(a, tokenCapCollection)) return 0;
+  return a.id1 == b.id1 || a.id4 == b.id1 ? 1 : -1;
+}
+int withinRowGroup(const Token& a, const Token& b) {
+  return a.kind == tokenKindInspectorRow && a.id1 == b.id1 && b.id2 == tokenNoId;
+}
+int withinColumnGroup(const Token& a, const Token& b) { return a.kind == tokenKindColumn && a.id1 == b.id1; }
+
+Token catalogNormal(Token& t, bool) { return dbCatToken(t.id2); }
+Token itemNormal(Token& t, bool resolve) {
+  if (resolve) t.id3 = dbTokenSubInt20(&t);
+  return t;
+}
+Token hitNormal(Token& t, bool resolve) {
+  Token r{};
+  if (dbFind().hitRef(t.id2, t.id3, &r) != stOk) return Token{};
+  if (resolve && r.kind == tokenKindItem) r.id3 = dbTokenSubInt20(&t);
+  return r;
+}
+
+}  // namespace tokenKindParts

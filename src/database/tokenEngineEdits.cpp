@@ -17,6 +17,8 @@
 #include "database/dbTokenValues.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "prefs/options.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
@@ -90,38 +92,7 @@ bool setOne(const Token& t, uint32_t fieldId, int32_t value, statusCode* st) {
 }  // namespace
 
 statusCode tokenSetText(const Token& t, uint32_t fieldId, const strBlock& text) {
-  const tokenVocabularyHooks& vc = tokenVocabularies();
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return dbRenameItemFile(t, fieldId, text, true);
-    case tokenKindFoundItem: {
-      statusCode st = dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), text);
-      if (st != stOk) return st;
-      Token c = t;
-      const Token n = tokenNormalize(c, false);
-      if (!tokenIsValidKind(n) || n.kind == tokenKindFoundItem) return stOk;
-      st = tokenSetText(n, fieldId, text);
-      if (st != stOk) {
-        // The catalog object kept its text: the hit shows it again.
-        strBlock kept = tokenGetText(n, fieldId);
-        dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), kept);
-        memFreeDA(&kept);
-      }
-      return st;
-    }
-    case tokenKindAlbumGroup:
-    case tokenKindAlbum:
-    case tokenKindSmartGroup:
-    case tokenKindSmartFolder:
-      return tokenCollections().setTokenText(&t, fieldId, text);
-    case tokenKindAnnotation: return vc.setAnnotationText(&t, fieldId, text);
-    case tokenKindPreset: return vc.setPresetText(&t, fieldId, text);
-    case tokenKindPerson: return vc.setPersonText(&t, fieldId, text);
-    case tokenKindKeyword: return vc.setKeywordText(&t, fieldId, text);
-    default: return stOk;
-  }
+  return tokenKindOpsOf(t.kind).setText(t, fieldId, text);
 }
 
 statusCode tokenEditTags(const Token& t, uint32_t op, const strBlock& tag) {
@@ -164,25 +135,8 @@ statusCode tokenListEditTags(const DA* list, uint32_t op, const strBlock& tag) {
 statusCode tokenDrop(const Token& dragged, DA* draggedList, const Token& target, bool copy,
                      uint32_t targetKindMinusOne) {
   const uint32_t kind = targetKindMinusOne + 1;
-  switch (kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return dbCopyMoveTokens(&dragged, draggedList, target, copy);
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return tokenCollections().moveCopyTokens(&dragged, draggedList, &target, copy);
-    case tokenKindAlbum:
-      if (draggedList && memDAHasElements(draggedList))
-        return target.kind == tokenKindAlbum ? tokenCollections().albumAddTokens(&target, draggedList) : stOk;
-      return target.kind == tokenKindAlbum ? tokenCollections().albumAddToken(&target, &dragged) : stFail;
-    case tokenKindKeyword:
-    case tokenKindKeywordRoot:
-      if (dragged.kind != tokenKindKeyword) return stFail;
-      return dropKeyword(dragged, target);
-    default:
-      return stFail;
-  }
+  if (kind > 0xFFFF) return stFail;
+  return tokenKindOpsOf(static_cast<uint16_t>(kind)).drop(dragged, draggedList, target, copy);
 }
 
 statusCode tokenListSetInt(const DA* list, uint32_t fieldId, int32_t value) {
@@ -204,28 +158,8 @@ statusCode deleteToken(const Token& t, const Token& context, bool withFiles, boo
   logToken("deleting token:", &t, LOGSRC, __LINE__);
   if (tokenIsValidKind(context) && context.kind == tokenKindAlbum)
     return tokenCollections().albumRemoveToken(&context, &t);
-  if (context.kind >= tokenKindUniques && context.kind <= tokenKindDupPane) tokenDuplicates().removeToken(&t);
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return dbDeleteCatFld(t.id1, withFiles, confirm);
-    case tokenKindCatalog:
-      return dbDeleteCatalog(t.id2, withFiles, !confirm);
-    case tokenKindItem:
-      if (withFiles && (tokenIsReadOnly(t) || tokenTestFlag(t, attrInArchive) || tokenTestFlag(t, attrContainerItems)))
-        return stFail;
-      return dbDeleteItemFile(t.id2, t.id3, withFiles, confirm);
-    case tokenKindFoundItem:
-      return dbFind().removeHit(&t);
-    case tokenKindAlbum:
-    case tokenKindSmartFolder: {
-      // An object whose file could not go stays, and is not announced as gone.
-      const statusCode st = tokenCollections().deleteToken(&t);
-      if (st == stOk) announce(appEventObjectRemoved, &t, 0);
-      return st;
-    }
-    default:
-      return stFail;
-  }
+  if (tokenKindAllows(context, tokenCapDuplicates)) tokenDuplicates().removeToken(&t);
+  return tokenKindOpsOf(t.kind).remove(t, withFiles, confirm);
 }
 
 statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles, bool confirm) {
@@ -255,3 +189,78 @@ statusCode deleteTokenList(const DA* list, const Token& context, bool withFiles,
   }
   return stOk;
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+statusCode renameStored(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return dbRenameItemFile(t, fieldId, text, true);
+}
+statusCode setHitText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  statusCode st = dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), text);
+  if (st != stOk) return st;
+  Token c = t;
+  const Token n = tokenNormalize(c, false);
+  if (!tokenIsValidKind(n) || n.kind == tokenKindFoundItem) return stOk;
+  st = tokenSetText(n, fieldId, text);
+  if (st != stOk) {
+    // The catalog object kept its text: the hit shows it again.
+    strBlock kept = tokenGetText(n, fieldId);
+    dbFind().setHitValue(&t, static_cast<uint16_t>(fieldId), kept);
+    memFreeDA(&kept);
+  }
+  return st;
+}
+statusCode setCollectionText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return tokenCollections().setTokenText(&t, fieldId, text);
+}
+statusCode setAnnotationText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return tokenVocabularies().setAnnotationText(&t, fieldId, text);
+}
+statusCode setPresetText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return tokenVocabularies().setPresetText(&t, fieldId, text);
+}
+statusCode setPersonText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return tokenVocabularies().setPersonText(&t, fieldId, text);
+}
+statusCode setKeywordText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return tokenVocabularies().setKeywordText(&t, fieldId, text);
+}
+
+statusCode dropOnStored(const Token& dragged, DA* draggedList, const Token& target, bool copy) {
+  return dbCopyMoveTokens(&dragged, draggedList, target, copy);
+}
+statusCode dropOnGroup(const Token& dragged, DA* draggedList, const Token& target, bool copy) {
+  return tokenCollections().moveCopyTokens(&dragged, draggedList, &target, copy);
+}
+statusCode dropOnAlbum(const Token& dragged, DA* draggedList, const Token& target, bool) {
+  if (draggedList && memDAHasElements(draggedList))
+    return target.kind == tokenKindAlbum ? tokenCollections().albumAddTokens(&target, draggedList) : stOk;
+  return target.kind == tokenKindAlbum ? tokenCollections().albumAddToken(&target, &dragged) : stFail;
+}
+statusCode dropOnKeyword(const Token& dragged, DA*, const Token& target, bool) {
+  if (dragged.kind != tokenKindKeyword) return stFail;
+  return dropKeyword(dragged, target);
+}
+
+statusCode removeCatFolder(const Token& t, bool withFiles, bool confirm) {
+  return dbDeleteCatFld(t.id1, withFiles, confirm);
+}
+statusCode removeCatalog(const Token& t, bool withFiles, bool confirm) {
+  return dbDeleteCatalog(t.id2, withFiles, !confirm);
+}
+statusCode removeItem(const Token& t, bool withFiles, bool confirm) {
+  if (withFiles && (tokenIsReadOnly(t) || tokenTestFlag(t, attrInArchive) || tokenTestFlag(t, attrContainerItems)))
+    return stFail;
+  return dbDeleteItemFile(t.id2, t.id3, withFiles, confirm);
+}
+statusCode removeHit(const Token& t, bool, bool) { return dbFind().removeHit(&t); }
+statusCode removeCollection(const Token& t, bool, bool) {
+  // An object whose file could not go stays, and is not announced as gone.
+  const statusCode st = tokenCollections().deleteToken(&t);
+  if (st == stOk) announce(appEventObjectRemoved, &t, 0);
+  return st;
+}
+
+}  // namespace tokenKindParts

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "database/dbTokenLists.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 
 namespace {
 
@@ -117,21 +118,7 @@ statusCode tokenListSubtract(const DA* a, DA* b) {
 uint32_t tokenListKindMask(const DA* list) {
   if (!isTokenList(list)) return tokenMaskNone;
   uint32_t mask = 0;
-  for (uint64_t i = 0; i < list->count; ++i) {
-    switch (at(list, i).kind) {
-      case tokenKindCatFolder: mask |= tokenMaskCatFolder; break;
-      case tokenKindCatalog: mask |= tokenMaskCatalog; break;
-      case tokenKindItem: mask |= tokenMaskItem; break;
-      case tokenKindFoundItem: mask |= tokenMaskFoundItem; break;
-      case tokenKindAlbum: mask |= tokenMaskAlbum; break;
-      case tokenKindSmartFolder: mask |= tokenMaskSmartFolder; break;
-      case tokenKindAlbumGroup:
-      case tokenKindSmartGroup: mask |= tokenMaskGroup; break;
-      case tokenKindColumn: mask |= tokenMaskColumn; break;
-      case tokenKindColumnGroup: mask |= tokenMaskColumnGroup; break;
-      default: break;
-    }
-  }
+  for (uint64_t i = 0; i < list->count; ++i) mask |= tokenKindFactsOf(at(list, i)).listMask;
   return mask;
 }
 

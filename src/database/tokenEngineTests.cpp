@@ -17,6 +17,8 @@
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "system/fileTypeEngine.h"
 
 namespace {
@@ -121,91 +123,11 @@ DA listOf(statusCode st, DA* made) {
 
 }  // namespace
 
-bool tokenIsReadOnly(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return dbTokenIsReadOnly(t);
-    case tokenKindAnnotation:
-      return tokenVocabularies().annotationsReadOnly();
-    case tokenKindKeyword:
-      return tokenVocabularies().keywordsReadOnly();
-    case tokenKindKeywordRoot:
-    case tokenKindUniques:
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      return true;
-    default:
-      return false;
-  }
-}
+bool tokenIsReadOnly(const Token& t) { return tokenKindOpsOf(t.kind).readOnly(t); }
 
-bool tokenIsAudioCD(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatalog:
-      return dbCatIsAudioCD(t.id2, false);
-    case tokenKindItem: {
-      if (t.id3 == dbNoItem) return false;
-      const int32_t medium = dbCatKind(t.id2);
-      if (medium == mkAudioCd) return t.id3 == 0;
-      if (medium != mkExtendedAudioCd) return false;
-      // The item that follows in the item table: ids need not be consecutive.
-      uint32_t index = 0, next = 0;
-      if (t.id3 == 0) {
-        if (dbItemIdAt(t.id2, 0, &next) != stOk) return false;
-      } else if (ciifID(t.id2, t.id3, &index) != stOk || dbItemIdAt(t.id2, uint64_t{index} + 1, &next) != stOk) {
-        return false;
-      }
-      uint32_t code = 0;
-      return dbItemFolderInfo(t.id2, next, &code) == stOk && code == itemTypeCdTrack;
-    }
-    case tokenKindFoundItem: {
-      Token c = t;
-      const Token n = tokenNormalize(c, false);
-      return n.kind != tokenKindFoundItem && tokenIsValidKind(n) && tokenIsAudioCD(n);
-    }
-    default:
-      return false;
-  }
-}
+bool tokenIsAudioCD(const Token& t) { return tokenKindOpsOf(t.kind).audioCd(t); }
 
-DA tokenChildren(const Token& t, uint32_t fieldId) {
-  DA out{};
-  const uint32_t mode = fieldId == tokenFieldFoldersOnly ? childrenFolders : childrenAll;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return listOf(dbListFolderTokens(t.id1, &out, false), &out);
-    case tokenKindCatalog:
-      return listOf(dbListItemChildren(t.id2, 0, &out, mode), &out);
-    case tokenKindItem:
-      if (t.id3 == dbNoItem) return DA{};
-      return listOf(dbListItemChildren(t.id2, t.id3, &out, mode), &out);
-    case tokenKindFoundItem: {
-      Token c = t;
-      const Token n = tokenNormalize(c, false);
-      return n.kind == tokenKindFoundItem || !tokenIsValidKind(n) ? DA{} : tokenChildren(n, fieldId);
-    }
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return listOf(tokenCollections().groupChildren(&t, &out), &out);
-    case tokenKindAlbum:
-      return listOf(tokenCollections().albumItems(&t, &out), &out);
-    case tokenKindKeyword:
-      return listOf(tokenVocabularies().keywordChildren(&t, &out), &out);
-    case tokenKindUniques:
-      return listOf(tokenDuplicates().uniquesList(&out), &out);
-    case tokenKindHasDuplicates:
-      return listOf(tokenDuplicates().duplicatesList(true, false, &out), &out);
-    case tokenKindDuplicates:
-      return listOf(tokenDuplicates().duplicatesList(false, true, &out), &out);
-    case tokenKindDupResults:
-      return listOf(tokenDuplicates().duplicatesList(true, true, &out), &out);
-    default:
-      return DA{};
-  }
-}
+DA tokenChildren(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).children(t, fieldId); }
 
 strBlock tokenTaggedText(const Token& t, uint16_t tag) {
   strBlock s{};
@@ -263,3 +185,83 @@ uint8_t anyOf(const DA* list, bool (*test)(const Token&), bool all) {
 uint8_t tokenListAnyContactInfo(const DA* list) { return anyOf(list, tokenHasContactInfo, false); }
 uint8_t tokenListAnyAnnotations(const DA* list) { return anyOf(list, tokenHasAnnotations, false); }
 uint8_t tokenListAllReadOnly(const DA* list) { return anyOf(list, tokenIsReadOnly, true); }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+bool annotationsReadOnly(const Token&) { return tokenVocabularies().annotationsReadOnly(); }
+bool keywordsReadOnly(const Token&) { return tokenVocabularies().keywordsReadOnly(); }
+
+bool catalogAudioCd(const Token& t) { return dbCatIsAudioCD(t.id2, false); }
+bool itemAudioCd(const Token& t) {
+  if (t.id3 == dbNoItem) return false;
+  const int32_t medium = dbCatKind(t.id2);
+  if (medium == mkAudioCd) return t.id3 == 0;
+  if (medium != mkExtendedAudioCd) return false;
+  // The item that follows in the item table: ids need not be consecutive.
+  uint32_t index = 0, next = 0;
+  if (t.id3 == 0) {
+    if (dbItemIdAt(t.id2, 0, &next) != stOk) return false;
+  } else if (ciifID(t.id2, t.id3, &index) != stOk || dbItemIdAt(t.id2, uint64_t{index} + 1, &next) != stOk) {
+    return false;
+  }
+  uint32_t code = 0;
+  return dbItemFolderInfo(t.id2, next, &code) == stOk && code == itemTypeCdTrack;
+}
+bool hitAudioCd(const Token& t) {
+  Token c = t;
+  const Token n = tokenNormalize(c, false);
+  return n.kind != tokenKindFoundItem && tokenIsValidKind(n) && tokenIsAudioCD(n);
+}
+
+DA catFolderChildren(const Token& t, uint32_t) {
+  DA out{};
+  return listOf(dbListFolderTokens(t.id1, &out, false), &out);
+}
+DA catalogChildren(const Token& t, uint32_t fieldId) {
+  DA out{};
+  return listOf(dbListItemChildren(t.id2, 0, &out, fieldId == tokenFieldFoldersOnly ? childrenFolders : childrenAll),
+                &out);
+}
+DA itemChildren(const Token& t, uint32_t fieldId) {
+  if (t.id3 == dbNoItem) return DA{};
+  DA out{};
+  return listOf(
+      dbListItemChildren(t.id2, t.id3, &out, fieldId == tokenFieldFoldersOnly ? childrenFolders : childrenAll), &out);
+}
+DA hitChildren(const Token& t, uint32_t fieldId) {
+  Token c = t;
+  const Token n = tokenNormalize(c, false);
+  return n.kind == tokenKindFoundItem || !tokenIsValidKind(n) ? DA{} : tokenChildren(n, fieldId);
+}
+DA groupChildren(const Token& t, uint32_t) {
+  DA out{};
+  return listOf(tokenCollections().groupChildren(&t, &out), &out);
+}
+DA albumChildren(const Token& t, uint32_t) {
+  DA out{};
+  return listOf(tokenCollections().albumItems(&t, &out), &out);
+}
+DA keywordChildren(const Token& t, uint32_t) {
+  DA out{};
+  return listOf(tokenVocabularies().keywordChildren(&t, &out), &out);
+}
+DA uniquesChildren(const Token&, uint32_t) {
+  DA out{};
+  return listOf(tokenDuplicates().uniquesList(&out), &out);
+}
+DA originalsChildren(const Token&, uint32_t) {
+  DA out{};
+  return listOf(tokenDuplicates().duplicatesList(true, false, &out), &out);
+}
+DA duplicatesChildren(const Token&, uint32_t) {
+  DA out{};
+  return listOf(tokenDuplicates().duplicatesList(false, true, &out), &out);
+}
+DA dupResultsChildren(const Token&, uint32_t) {
+  DA out{};
+  return listOf(tokenDuplicates().duplicatesList(true, true, &out), &out);
+}
+
+}  // namespace tokenKindParts

@@ -24,6 +24,8 @@
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
@@ -369,40 +371,7 @@ strBlock columnText(const Token& t) {
 }
 
 strBlock kindText(const Token& t, uint32_t fieldId, uint32_t maxChars, int32_t option) {
-  const tokenCollectionHooks& sf = tokenCollections();
-  const tokenVocabularyHooks& vc = tokenVocabularies();
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return allocated(dbTokenText(t, fieldId, maxChars, option));
-    case tokenKindFoundItem:
-      return allocated(dbFind().columnValue(&t, static_cast<uint16_t>(fieldId), maxChars, option));
-    case tokenKindAlbumGroup:
-    case tokenKindAlbum:
-    case tokenKindSmartGroup:
-    case tokenKindSmartFolder:
-      return allocated(sf.tokenText(&t, fieldId));
-    case tokenKindAnnotation: return allocated(vc.annotationText(&t, fieldId));
-    case tokenKindPreset: return allocated(vc.presetText(&t, fieldId));
-    case tokenKindPerson: return allocated(vc.personText(&t, fieldId));
-    case tokenKindKeyword: return allocated(vc.keywordText(&t, fieldId));
-    case tokenKindKeywordRoot: return allocated(strFromResource(sKeywords));
-    case tokenKindUniques: return allocated(strFromResource(sUniques));
-    case tokenKindHasDuplicates: return allocated(strFromResource(sHasDuplicates));
-    case tokenKindDuplicates: return allocated(strFromResource(sDuplicates));
-    case tokenKindDupResults: return allocated(strFromResource(sDupResults));
-    case tokenKindDupPane: return allocated(strFromResource(sDupResultsPane));
-    case tokenKindInspectorRow: {
-      const uint32_t id = t.id3 != tokenNoId ? t.id3 : tokenInspector().fieldLabelId(&t);
-      return allocated(strFromResource(id));
-    }
-    case tokenKindColumnGroup:
-    case tokenKindColumn:
-      return columnText(t);
-    default:
-      return empty();
-  }
+  return allocated(tokenKindOpsOf(t.kind).text(t, fieldId, maxChars, option));
 }
 
 }  // namespace
@@ -436,67 +405,10 @@ strBlock tokenTextTemp(const Token& t, uint32_t fieldId) {
 }
 
 strBlock tokenDescription(const Token& t, uint16_t containerKind) {
-  switch (t.kind) {
-    case tokenKindCatFolder: return out(folderDescription(t));
-    case tokenKindCatalog: return out(catalogDescription(t));
-    case tokenKindItem: return out(itemDescription(t, containerKind));
-    case tokenKindFoundItem: {
-      // A found item whose find is gone has no description.
-      Token c = t;
-      return tokenIsValidKind(tokenNormalize(c, false)) ? out(itemDescription(t, containerKind)) : empty();
-    }
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return allocated(tokenCollections().tokenPath(&t));
-    case tokenKindAlbum: return out(albumDescription(t));
-    case tokenKindSmartFolder: return out(smartFolderLines(t));
-    case tokenKindPreset: return out(presetDescription(t));
-    default: return empty();
-  }
+  return allocated(tokenKindOpsOf(t.kind).description(t, containerKind));
 }
 
-strBlock tokenShortInfo(const Token& t) {
-  u16 s;
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      s = field(t, fieldName) + u16(crlf);
-      if (t.id1 == 0) s += strTake(optGetString(RootCatFolder, false)) + u16(crlf);
-      const u16 catalogs = field(t, 300);
-      s += catalogs + u" " + res(sCatalogs);
-      if (catalogs.empty() || catalogs[0] != u'0')
-        s += u", " + field(t, fieldCatFileSize) + u16(crlf) + field(t, fieldFileCount) + u" " + res(sFiles) + u", " +
-             field(t, 106);
-      break;
-    }
-    case tokenKindCatalog: {
-      s = field(t, fieldName) + u16(crlf) + strTake(allocated(dbTokenKindText(t, true))) + u", " +
-          field(t, isAudioCdKind(dbCatKind(t.id2)) ? fieldCdDuration : 106) + u16(crlf) + field(t, fieldModified);
-      break;
-    }
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      s = field(t, fieldName);
-      const uint32_t flags = tokenFlags(t);
-      const bool cdTrack = tokenTestFlag(t, attrCdTrack);
-      if (flags & itemFlagMetadata) {
-        withLead(&s, crlf, field(t, 17));
-        withLead(&s, u"\n", audioSummary(t));
-        if (!cdTrack) withLead(&s, crlf, field(t, 105));
-      } else {
-        s += u16(crlf) + field(t, 105);
-      }
-      if (!cdTrack) withLead(&s, u", ", field(t, fieldModified));
-      break;
-    }
-    case tokenKindAlbum: {
-      const int64_t n = tokenCollections().albumItemCount(&t);
-      if (n >= 0) s = itemCountText(n);
-      break;
-    }
-    default:
-      break;
-  }
-  return out(s);
-}
+strBlock tokenShortInfo(const Token& t) { return allocated(tokenKindOpsOf(t.kind).shortInfo(t)); }
 
 strBlock tokenInfoText(const Token& t) {
   if (isSpecialRoot(t)) return tokenGetText(t, fieldName);
@@ -505,29 +417,14 @@ strBlock tokenInfoText(const Token& t) {
 }
 
 strBlock tokenKindName(const Token& t, bool colon) {
-  uint32_t id = 0;
-  switch (t.kind) {
-    case tokenKindCatFolder: id = sCatalogFolder; break;
-    case tokenKindCatalog: id = sKindCatalog; break;
-    case tokenKindItem: id = tokenHasAttribute(t, kindIdFolder) ? sKindFolder : sKindItem; break;
-    case tokenKindFoundItem: id = sKindFoundItem; break;
-    case tokenKindAlbumGroup: id = sKindAlbums; break;
-    case tokenKindAlbum: id = sKindAlbum; break;
-    case tokenKindSmartGroup: id = sKindSmartFolders; break;
-    case tokenKindSmartFolder: id = sKindSmartFolder; break;
-    default: return empty();
-  }
+  uint32_t id = tokenKindFactsOf(t).kindName;
+  if (id == 0) return empty();
+  if (id == sKindItem && tokenHasAttribute(t, kindIdFolder)) id = sKindFolder;
   return allocated(strFromResource(id, colon));
 }
 
 uint32_t tokenNameField(uint32_t kindMinusOne) {
-  static constexpr auto table = [] {
-    std::array<uint8_t, 77> a{};
-    for (uint32_t k : {1, 2, 6, 7, 8, 9, 44, 55, 66, 77}) a[k - 1] = 1;
-    a[tokenKindItem - 1] = a[tokenKindFoundItem - 1] = 5;
-    return a;
-  }();
-  return kindMinusOne < table.size() ? table[kindMinusOne] : 0;
+  return kindMinusOne < 77 ? tokenKindFactsOf(static_cast<uint16_t>(kindMinusOne + 1)).nameField : 0;
 }
 
 strBlock tokenListText(const DA* list, uint32_t fieldId, bool terminate, bool withNames, char16_t separator) {
@@ -617,3 +514,88 @@ strBlock tokenListCommonText(const DA* list, uint32_t fieldId, uint32_t* result)
       return empty();
   }
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+strBlock storedText(const Token& t, uint32_t fieldId, uint32_t maxChars, int32_t option) {
+  return dbTokenText(t, fieldId, maxChars, option);
+}
+strBlock hitText(const Token& t, uint32_t fieldId, uint32_t maxChars, int32_t option) {
+  return dbFind().columnValue(&t, static_cast<uint16_t>(fieldId), maxChars, option);
+}
+strBlock collectionText(const Token& t, uint32_t fieldId, uint32_t, int32_t) {
+  return tokenCollections().tokenText(&t, fieldId);
+}
+strBlock annotationText(const Token& t, uint32_t fieldId, uint32_t, int32_t) {
+  return tokenVocabularies().annotationText(&t, fieldId);
+}
+strBlock presetText(const Token& t, uint32_t fieldId, uint32_t, int32_t) {
+  return tokenVocabularies().presetText(&t, fieldId);
+}
+strBlock personText(const Token& t, uint32_t fieldId, uint32_t, int32_t) {
+  return tokenVocabularies().personText(&t, fieldId);
+}
+strBlock keywordText(const Token& t, uint32_t fieldId, uint32_t, int32_t) {
+  return tokenVocabularies().keywordText(&t, fieldId);
+}
+strBlock fixedText(const Token& t, uint32_t, uint32_t, int32_t) {
+  return strFromResource(tokenKindFactsOf(t).fixedText);
+}
+strBlock rowText(const Token& t, uint32_t, uint32_t, int32_t) {
+  const uint32_t id = t.id3 != tokenNoId ? t.id3 : tokenInspector().fieldLabelId(&t);
+  return strFromResource(id);
+}
+strBlock columnTextOf(const Token& t, uint32_t, uint32_t, int32_t) { return columnText(t); }
+
+strBlock catFolderDescription(const Token& t, uint16_t) { return out(folderDescription(t)); }
+strBlock catalogDescriptionOf(const Token& t, uint16_t) { return out(catalogDescription(t)); }
+strBlock itemDescriptionOf(const Token& t, uint16_t containerKind) { return out(itemDescription(t, containerKind)); }
+strBlock hitDescription(const Token& t, uint16_t containerKind) {
+  // A found item whose find is gone has no description.
+  Token c = t;
+  return tokenIsValidKind(tokenNormalize(c, false)) ? out(itemDescription(t, containerKind)) : empty();
+}
+strBlock groupDescription(const Token& t, uint16_t) { return tokenCollections().tokenPath(&t); }
+strBlock albumDescriptionOf(const Token& t, uint16_t) { return out(albumDescription(t)); }
+strBlock smartFolderDescription(const Token& t, uint16_t) { return out(smartFolderLines(t)); }
+strBlock presetDescriptionOf(const Token& t, uint16_t) { return out(presetDescription(t)); }
+
+strBlock catFolderShortInfo(const Token& t) {
+  u16 s = field(t, fieldName) + u16(crlf);
+  if (t.id1 == 0) s += strTake(optGetString(RootCatFolder, false)) + u16(crlf);
+  const u16 catalogs = field(t, 300);
+  s += catalogs + u" " + res(sCatalogs);
+  if (catalogs.empty() || catalogs[0] != u'0')
+    s += u", " + field(t, fieldCatFileSize) + u16(crlf) + field(t, fieldFileCount) + u" " + res(sFiles) + u", " +
+         field(t, 106);
+  return out(s);
+}
+strBlock catalogShortInfo(const Token& t) {
+  u16 s = field(t, fieldName) + u16(crlf) + strTake(allocated(dbTokenKindText(t, true))) + u", " +
+          field(t, isAudioCdKind(dbCatKind(t.id2)) ? fieldCdDuration : 106) + u16(crlf) + field(t, fieldModified);
+  return out(s);
+}
+strBlock itemShortInfo(const Token& t) {
+  u16 s = field(t, fieldName);
+  const uint32_t flags = tokenFlags(t);
+  const bool cdTrack = tokenTestFlag(t, attrCdTrack);
+  if (flags & itemFlagMetadata) {
+    withLead(&s, crlf, field(t, 17));
+    withLead(&s, u"\n", audioSummary(t));
+    if (!cdTrack) withLead(&s, crlf, field(t, 105));
+  } else {
+    s += u16(crlf) + field(t, 105);
+  }
+  if (!cdTrack) withLead(&s, u", ", field(t, fieldModified));
+  return out(s);
+}
+strBlock albumShortInfo(const Token& t) {
+  u16 s;
+  const int64_t n = tokenCollections().albumItemCount(&t);
+  if (n >= 0) s = itemCountText(n);
+  return out(s);
+}
+
+}  // namespace tokenKindParts

@@ -18,6 +18,8 @@
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKindParts.h"
+#include "database/tokenKinds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
@@ -249,115 +251,13 @@ bool listHasTokens(const DA* list) {
 
 // ---- numeric values --------------------------------------------------------------------------
 
-int64_t tokenValue64(const Token& t, uint32_t fieldId) {
-  Token n = t;
-  switch (t.kind) {
-    case tokenKindItem:
-      if (t.id3 == 0 || t.id3 == dbNoItem) return 0;
-      break;
-    case tokenKindFoundItem: {
-      n = tokenNormalize(n, false);
-      if (n.kind == tokenKindCatalog) return tokenValue64(n, fieldId);
-      // The hit answers as its item would, from its own copies.
-      const value64Row* r = value64RowOf(tokenKindItem, fieldId);
-      return r ? r->get(t) : noValue;
-    }
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindAlbum:
-      break;
-    default:
-      return 0;
-  }
-  const value64Row* r = value64RowOf(t.kind, fieldId);
-  return r ? r->get(t) : noValue;
-}
+int64_t tokenValue64(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).value64(t, fieldId); }
 
-int64_t tokenCountValue(const Token& t, uint32_t fieldId) {
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      catFldSummary s{};
-      const bool ok = dbCatFldSummary(t.id1, &s) == stOk;
-      switch (fieldId) {
-        case fieldFileCount: return ok ? static_cast<int64_t>(s.files) : 0;
-        case fieldFolderCount: return ok ? static_cast<int64_t>(s.folders) : 0;
-        case fieldCdTracks: return ok ? s.tracks : 0;
-        case 300: return ok ? s.catalogs : 0;
-        case 301: return ok ? s.subFolders : 0;
-        case 302: return ok ? s.audioCDs : 0;
-        default: return noValue;
-      }
-    }
-    case tokenKindCatalog: {
-      CatHeader* h = dbGetCatPtr(t.id2);
-      switch (fieldId) {
-        case fieldFileCount: return h ? static_cast<int64_t>(dbHdrLoad(h->fileCount)) : 0;
-        case fieldFolderCount: return h ? static_cast<int64_t>(dbHdrLoad(h->folderCount)) : 0;
-        case fieldCdTracks: return dbCatValue(t.id2, fieldCdTracks);
-        case fieldItemCount: return h ? static_cast<int64_t>(dbHdrLoad(h->itemCount)) : 0;
-        default: return noValue;
-      }
-    }
-    case tokenKindItem:
-      return itemCount(t, fieldId);
-    case tokenKindFoundItem: {
-      Token c = t;
-      Token n = tokenNormalize(c, false);
-      if (n.kind == tokenKindCatalog) return tokenCountValue(n, fieldId);
-      if (n.kind != tokenKindItem) return noValue;
-      return itemCount(t, fieldId);  // the hit's own copies
-    }
-    default:
-      return 0;
-  }
-}
+int64_t tokenCountValue(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).countValue(t, fieldId); }
 
-uint32_t tokenDuration(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder: {
-      catFldSummary s{};
-      return dbCatFldSummary(t.id1, &s) == stOk ? s.duration : 0;
-    }
-    case tokenKindCatalog:
-      return dbCatValue(t.id2, fieldCdDuration);
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      std::vector<uint8_t> m;
-      if (!mediaOf(t, &m)) return 0;
-      const dbMediaReaderHooks& mi = dbMediaReaders();
-      const uint32_t n = static_cast<uint32_t>(m.size()), type = mediaType(m);
-      uint32_t v = 0;
-      if (type >= 1 && type <= 1000) {
-        if (mi.miAudioValue(m.data(), n, '|', &v) != stOk) v = 0;
-      } else if (type >= 2001 && type <= 3000) {
-        v = static_cast<uint32_t>(mi.miVideoValue(m.data(), n, 320));
-      }
-      if (v == 0xFFFF) {
-        uint32_t seconds = 0;
-        if (tagged32(t, tvDuration, &seconds)) v = seconds;
-      }
-      return v;
-    }
-    default:
-      return 0;
-  }
-}
+uint32_t tokenDuration(const Token& t) { return tokenKindOpsOf(t.kind).duration(t); }
 
-uint32_t tokenGetInt(const Token& t, uint32_t fieldId) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return dbTokenInt(t, fieldId);
-    case tokenKindFoundItem:
-      return dbFind().hitInt(&t, fieldId);
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-      return tokenCollections().tokenInt(&t, fieldId);
-    default:
-      return dbNoValue32;
-  }
-}
+uint32_t tokenGetInt(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).getInt(t, fieldId); }
 
 // ---- codes and flags -----------------------------------------------------------------------
 
@@ -383,54 +283,13 @@ uint32_t tokenCreator(const Token& t) {
   return (s.flags & itemFlagFolder) ? 0 : s.creator;
 }
 
-uint32_t tokenFlags(const Token& t) {
-  switch (t.kind) {
-    case tokenKindItem: return dbItemFlags(t.id2, t.id3);
-    case tokenKindFoundItem: return dbFind().itemFlags(&t);
-    case tokenKindCatFolder:
-    case tokenKindCatalog: return dbNoValue32;
-    default: return 0;
-  }
-}
+uint32_t tokenFlags(const Token& t) { return tokenKindOpsOf(t.kind).flags(t); }
 
-uint32_t tokenKindId(const Token& t, uint32_t* typeCode) {
-  switch (t.kind) {
-    case tokenKindCatFolder: return kindIdCatFolder;
-    case tokenKindCatalog: return kindIdCatalog;
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      strBlock name = tokenGetText(t, fieldFileName);
-      const uint32_t id = kindIdBase + static_cast<uint32_t>(ftKindNumber(name));
-      if (typeCode) {
-        uint32_t code = 0;
-        ftTypeCodeOfPath(name, &code);
-        *typeCode = code;
-      }
-      memFreeDA(&name);
-      return id;
-    }
-    default: return 0;
-  }
-}
+uint32_t tokenKindId(const Token& t, uint32_t* typeCode) { return tokenKindOpsOf(t.kind).kindId(t, typeCode); }
 
 // ---- labels and ratings --------------------------------------------------------------------
 
-int32_t tokenGetLabel(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return static_cast<int32_t>(dbTokenLabel(t));
-    case tokenKindFoundItem:
-      return static_cast<int32_t>(dbFind().hitColorLabel(&t));
-    case tokenKindAlbum: {
-      const uint32_t l = tokenCollections().albumLabel(&t);
-      return l == dbNoValue32 ? 0 : static_cast<int32_t>(l);
-    }
-    default:
-      return -1;
-  }
-}
+int32_t tokenGetLabel(const Token& t) { return tokenKindOpsOf(t.kind).label(t); }
 
 uint32_t tokenLabelColor(const Token& t) {
   const int32_t label = tokenGetLabel(t);
@@ -440,27 +299,7 @@ uint32_t tokenLabelColor(const Token& t) {
 
 statusCode tokenSetLabel(const Token& t, int32_t label) {
   if (label < 0 || label > 15) return stFail;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem: {
-      statusCode st = dbSetTokenValue(t, static_cast<uint32_t>(label), true);
-      Token c = t;
-      shellUp().postMessage(appEventObjectChanged, &c, 1);
-      return st;
-    }
-    case tokenKindFoundItem:
-      return dbFind().setHitLabel(&t, static_cast<uint32_t>(label));
-    case tokenKindAlbum: {
-      // The collections' status: a labelling that happened is no failure.
-      statusCode st = tokenCollections().setAlbumLabel(&t, static_cast<uint32_t>(label));
-      Token c = t;
-      shellUp().postMessage(appEventObjectChanged, &c, 1);
-      return st;
-    }
-    default:
-      return stFail;
-  }
+  return tokenKindOpsOf(t.kind).setLabel(t, label);
 }
 
 int32_t tokenRating(const Token& t) {
@@ -469,49 +308,19 @@ int32_t tokenRating(const Token& t) {
   return -1;
 }
 
-statusCode tokenSetRating(const Token& t, int32_t rating) {
-  switch (t.kind) {
-    case tokenKindItem: return dbSetItemIptc(t.id2, t.id3, rating);
-    case tokenKindFoundItem: return dbModules().setFoundRating(&t, rating);
-    case tokenKindCatFolder:
-    case tokenKindCatalog: return stFail;
-    default: return stOk;
-  }
-}
+statusCode tokenSetRating(const Token& t, int32_t rating) { return tokenKindOpsOf(t.kind).setRating(t, rating); }
 
 statusCode tokenSetRecordingDate(const Token& t, uint32_t date) {
-  switch (t.kind) {
-    case tokenKindItem: return dbSetItemIptcField(t.id2, t.id3, date);
-    case tokenKindFoundItem: return dbModules().setFoundDateCreated(&t, date);
-    case tokenKindCatFolder:
-    case tokenKindCatalog: return stFail;
-    default: return stOk;
-  }
+  return tokenKindOpsOf(t.kind).setRecordingDate(t, date);
 }
 
 statusCode tokenSetIptcText(const Token& t, uint32_t fieldId, strBlock text, bool release) {
   const bool freeIt = release || strHasTempMark(text);
   statusCode st = stOk;
-  if (fieldId == 2117) {
+  if (fieldId == 2117)
     st = tokenSetRecordingDate(t, strToRwTime(strDuplicate(text), strBlock{}, true));
-  } else {
-    switch (t.kind) {
-      case tokenKindItem: {
-        // The setters free what they are given when marked: hand them a copy.
-        st = dbSetItemIptcText(t.id2, t.id3, fieldId, strDuplicateTemp(text));
-        break;
-      }
-      case tokenKindFoundItem:
-        st = dbModules().setFoundIptcText(&t, fieldId, strDuplicateTemp(text));
-        break;
-      case tokenKindCatFolder:
-      case tokenKindCatalog:
-        st = stFail;
-        break;
-      default:
-        break;
-    }
-  }
+  else
+    st = tokenKindOpsOf(t.kind).setIptcText(t, fieldId, text);
   if (freeIt) memFreeDA(&text);
   return st;
 }
@@ -548,3 +357,140 @@ int64_t tokenListCommonInt(const DA* list, uint32_t fieldId) {
   }
   return common;
 }
+
+// ---- the kinds' answers (the table of kinds, tokenKinds.cpp) --------------------------
+
+namespace tokenKindParts {
+
+int64_t rowValue64(const Token& t, uint32_t fieldId) {
+  const value64Row* r = value64RowOf(t.kind, fieldId);
+  return r ? r->get(t) : noValue;
+}
+int64_t itemValue64(const Token& t, uint32_t fieldId) {
+  if (t.id3 == 0 || t.id3 == dbNoItem) return 0;
+  return rowValue64(t, fieldId);
+}
+int64_t hitValue64(const Token& t, uint32_t fieldId) {
+  Token n = t;
+  n = tokenNormalize(n, false);
+  if (n.kind == tokenKindCatalog) return tokenValue64(n, fieldId);
+  // The hit answers as its item would, from its own copies.
+  const value64Row* r = value64RowOf(tokenKindItem, fieldId);
+  return r ? r->get(t) : noValue;
+}
+
+int64_t catFolderCount(const Token& t, uint32_t fieldId) {
+  catFldSummary s{};
+  const bool ok = dbCatFldSummary(t.id1, &s) == stOk;
+  switch (fieldId) {
+    case fieldFileCount: return ok ? static_cast<int64_t>(s.files) : 0;
+    case fieldFolderCount: return ok ? static_cast<int64_t>(s.folders) : 0;
+    case fieldCdTracks: return ok ? s.tracks : 0;
+    case 300: return ok ? s.catalogs : 0;
+    case 301: return ok ? s.subFolders : 0;
+    case 302: return ok ? s.audioCDs : 0;
+    default: return noValue;
+  }
+}
+int64_t catalogCount(const Token& t, uint32_t fieldId) {
+  CatHeader* h = dbGetCatPtr(t.id2);
+  switch (fieldId) {
+    case fieldFileCount: return h ? static_cast<int64_t>(dbHdrLoad(h->fileCount)) : 0;
+    case fieldFolderCount: return h ? static_cast<int64_t>(dbHdrLoad(h->folderCount)) : 0;
+    case fieldCdTracks: return dbCatValue(t.id2, fieldCdTracks);
+    case fieldItemCount: return h ? static_cast<int64_t>(dbHdrLoad(h->itemCount)) : 0;
+    default: return noValue;
+  }
+}
+int64_t itemCountValue(const Token& t, uint32_t fieldId) { return itemCount(t, fieldId); }
+int64_t hitCount(const Token& t, uint32_t fieldId) {
+  Token c = t;
+  Token n = tokenNormalize(c, false);
+  if (n.kind == tokenKindCatalog) return tokenCountValue(n, fieldId);
+  if (n.kind != tokenKindItem) return noValue;
+  return itemCount(t, fieldId);  // the hit's own copies
+}
+
+uint32_t catFolderDuration(const Token& t) {
+  catFldSummary s{};
+  return dbCatFldSummary(t.id1, &s) == stOk ? s.duration : 0;
+}
+uint32_t catalogDuration(const Token& t) { return dbCatValue(t.id2, fieldCdDuration); }
+uint32_t itemDuration(const Token& t) {
+  std::vector<uint8_t> m;
+  if (!mediaOf(t, &m)) return 0;
+  const dbMediaReaderHooks& mi = dbMediaReaders();
+  const uint32_t n = static_cast<uint32_t>(m.size()), type = mediaType(m);
+  uint32_t v = 0;
+  if (type >= 1 && type <= 1000) {
+    if (mi.miAudioValue(m.data(), n, '|', &v) != stOk) v = 0;
+  } else if (type >= 2001 && type <= 3000) {
+    v = static_cast<uint32_t>(mi.miVideoValue(m.data(), n, 320));
+  }
+  if (v == 0xFFFF) {
+    uint32_t seconds = 0;
+    if (tagged32(t, tvDuration, &seconds)) v = seconds;
+  }
+  return v;
+}
+
+uint32_t storedInt(const Token& t, uint32_t fieldId) { return dbTokenInt(t, fieldId); }
+uint32_t hitInt(const Token& t, uint32_t fieldId) { return dbFind().hitInt(&t, fieldId); }
+uint32_t collectionInt(const Token& t, uint32_t fieldId) { return tokenCollections().tokenInt(&t, fieldId); }
+
+uint32_t itemFlags(const Token& t) { return dbItemFlags(t.id2, t.id3); }
+uint32_t hitFlags(const Token& t) { return dbFind().itemFlags(&t); }
+uint32_t noFlags(const Token&) { return dbNoValue32; }
+
+uint32_t catFolderKindId(const Token&, uint32_t*) { return kindIdCatFolder; }
+uint32_t catalogKindId(const Token&, uint32_t*) { return kindIdCatalog; }
+uint32_t itemKindId(const Token& t, uint32_t* typeCode) {
+  strBlock name = tokenGetText(t, fieldFileName);
+  const uint32_t id = kindIdBase + static_cast<uint32_t>(ftKindNumber(name));
+  if (typeCode) {
+    uint32_t code = 0;
+    ftTypeCodeOfPath(name, &code);
+    *typeCode = code;
+  }
+  memFreeDA(&name);
+  return id;
+}
+
+int32_t storedLabelOf(const Token& t) { return static_cast<int32_t>(dbTokenLabel(t)); }
+int32_t hitLabel(const Token& t) { return static_cast<int32_t>(dbFind().hitColorLabel(&t)); }
+int32_t albumLabel(const Token& t) {
+  const uint32_t l = tokenCollections().albumLabel(&t);
+  return l == dbNoValue32 ? 0 : static_cast<int32_t>(l);
+}
+
+statusCode setStoredLabelOf(const Token& t, int32_t label) {
+  statusCode st = dbSetTokenValue(t, static_cast<uint32_t>(label), true);
+  Token c = t;
+  shellUp().postMessage(appEventObjectChanged, &c, 1);
+  return st;
+}
+statusCode setHitLabel(const Token& t, int32_t label) { return dbFind().setHitLabel(&t, static_cast<uint32_t>(label)); }
+statusCode setAlbumLabel(const Token& t, int32_t label) {
+  // The collections' status: a labelling that happened is no failure.
+  statusCode st = tokenCollections().setAlbumLabel(&t, static_cast<uint32_t>(label));
+  Token c = t;
+  shellUp().postMessage(appEventObjectChanged, &c, 1);
+  return st;
+}
+
+statusCode setItemRating(const Token& t, int32_t rating) { return dbSetItemIptc(t.id2, t.id3, rating); }
+statusCode setHitRating(const Token& t, int32_t rating) { return dbModules().setFoundRating(&t, rating); }
+statusCode refuseRating(const Token&, int32_t) { return stFail; }
+statusCode setItemDate(const Token& t, uint32_t date) { return dbSetItemIptcField(t.id2, t.id3, date); }
+statusCode setHitDate(const Token& t, uint32_t date) { return dbModules().setFoundDateCreated(&t, date); }
+statusCode refuseDate(const Token&, uint32_t) { return stFail; }
+// The setters free what they are given when marked: hand them a copy.
+statusCode setItemIptcText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return dbSetItemIptcText(t.id2, t.id3, fieldId, strDuplicateTemp(text));
+}
+statusCode setHitIptcText(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return dbModules().setFoundIptcText(&t, fieldId, strDuplicateTemp(text));
+}
+statusCode refuseIptcText(const Token&, uint32_t, const strBlock&) { return stFail; }
+
+}  // namespace tokenKindParts
