@@ -182,36 +182,22 @@ uint32_t tokenOwnId(const Token& t) { return tokenKindOpsOf(t.kind).ownId(t); }
 
 // ---- equality, parents, containment -------------------------------------------------
 
-namespace {
-
-// The ids of the token that its kind compares, in order (at most two).
-struct comparedIds {
-  uint32_t n = 0;
-  uint32_t id[2] = {0, 0};
-};
-comparedIds idsCompared(const Token& t, uint8_t compared) {
-  comparedIds r;
-  const uint32_t ids[4] = {t.id1, t.id2, t.id3, t.id4};
-  for (uint32_t i = 0; i < 4 && r.n < 2; ++i)
-    if (compared & (1u << i)) r.id[r.n++] = ids[i];
-  return r;
-}
-
-}  // namespace
-
 int32_t tokenCompare(const Token& a, const Token& b) {
   if (a.kind != b.kind) return -1;
   const uint8_t compared = tokenKindFactsOf(a.kind).compared;
   if (compared & tokenCmpNever) return -1;  // 85, 86 and invalid kinds
-  const comparedIds x = idsCompared(a, compared), y = idsCompared(b, compared);
-  return x.id[0] == y.id[0] && x.id[1] == y.id[1] ? 0 : -1;
+  uint32_t x[2] = {0, 0}, y[2] = {0, 0};
+  tokenComparedIds(a, x);
+  tokenComparedIds(b, y);
+  return x[0] == y[0] && x[1] == y[1] ? 0 : -1;
 }
 
 bool tokenHashKey(const Token& t, uint64_t* hash) {
   const uint8_t compared = tokenKindFactsOf(t.kind).compared;
   if (compared & tokenCmpNever) return false;  // 85, 86 and invalid kinds compare unequal to themselves
-  const comparedIds ids = idsCompared(t, compared);
-  const uint64_t a = ids.id[0], b = ids.id[1];
+  uint32_t ids[2] = {0, 0};
+  tokenComparedIds(t, ids);
+  const uint64_t a = ids[0], b = ids[1];
   // A 64-bit mix of the kind and the two compared ids (ids are not dense, so
   // no id is used as a position).
   uint64_t h = (a << 32 | b) ^ (uint64_t{t.kind} * 0x9E3779B97F4A7C15ull);

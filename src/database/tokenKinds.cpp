@@ -9,6 +9,7 @@
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKindParts.h"
+#include "resources/iconIds.h"
 
 namespace {
 
@@ -78,43 +79,66 @@ constexpr uint32_t kDup = tokenCapDuplicates | tokenCapContainer;
 
 // clang-format off
 constexpr tokenKindFacts kFacts[] = {
-  // kind, name, capabilities, compared ids, list mask, menu mask, kind name, fixed text, name field
+  // kind, name, capabilities, compared ids, list mask, menu mask, kind name, fixed text, name field;
+  // icon, image, info bar picture, image and toolbar, menu image kind
   {tokenKindCatFolder, "catalog folder", kFiles | tokenCapDropTarget | tokenCapSpecialRoot,
-   tokenCmpId1 | tokenCmpId4, tokenMaskCatFolder, tokenMenuCatFolder, sCatalogFolder, 0, 1},
+   tokenCmpId1 | tokenCmpId4, tokenMaskCatFolder, tokenMenuCatFolder, sCatalogFolder, 0, 1,
+   0, 0, pictureInfoBar, tokenInfoOwnIcon, -1, 3},
   {tokenKindCatalog, "catalog", kFiles | tokenCapDropTarget,
-   tokenCmpId1 | tokenCmpId2, tokenMaskCatalog, tokenMenuCatalog, sKindCatalog, 0, 1},
+   tokenCmpId1 | tokenCmpId2, tokenMaskCatalog, tokenMenuCatalog, sKindCatalog, 0, 1,
+   0, 0, pictureInfoBar, tokenInfoOwnIcon, -1, 4},
   {tokenKindItem, "item", kFiles | tokenCapMetadata | tokenCapDropTarget,
-   tokenCmpId2 | tokenCmpId3, tokenMaskItem, tokenMenuFile, sKindItem, 0, 5},
-  {tokenKindFindResult, "find result", 0, tokenCmpId4, 0, 0, 0, 0, 0},
+   tokenCmpId2 | tokenCmpId3, tokenMaskItem, tokenMenuFile, sKindItem, 0, 5,
+   0, 0, pictureInfoBar, tokenInfoOwnIcon, -1, 5},
+  {tokenKindFindResult, "find result", 0, tokenCmpId4, 0, 0, 0, 0, 0,
+   iconFile, 0, 0, 0, -1, 1},
   {tokenKindFoundItem, "found item", kFiles | tokenCapMetadata,
-   tokenCmpId2 | tokenCmpId3, tokenMaskFoundItem, tokenMenuFile, sKindFoundItem, 0, 5},
-  {tokenKindAlbumGroup, "album group", kGroup, tokenCmpId1, tokenMaskGroup, tokenMenuGroup, sKindAlbums, 0, 1},
+   tokenCmpId2 | tokenCmpId3, tokenMaskFoundItem, tokenMenuFile, sKindFoundItem, 0, 5,
+   0, 0, 0, 0, -1, 1},
+  {tokenKindAlbumGroup, "album group", kGroup, tokenCmpId1, tokenMaskGroup, tokenMenuGroup, sKindAlbums, 0, 1,
+   iconGroup, iconGroup, pictureInfoAlbums, iconGroup, -1, 1},
   {tokenKindAlbum, "album",
    tokenCapCollection | tokenCapRename | tokenCapDelete | tokenCapLabel | tokenCapContainer | tokenCapDropTarget,
-   tokenCmpId1 | tokenCmpId2, tokenMaskAlbum, tokenMenuAlbum, sKindAlbum, 0, 1},
+   tokenCmpId1 | tokenCmpId2, tokenMaskAlbum, tokenMenuAlbum, sKindAlbum, 0, 1,
+   iconAlbum, iconAlbum, pictureInfoAlbums, iconAlbum, -1, 1},
   {tokenKindSmartGroup, "smart-folder group", kGroup, tokenCmpId1, tokenMaskGroup, tokenMenuGroup,
-   sKindSmartFolders, 0, 1},
+   sKindSmartFolders, 0, 1,
+   iconGroup, iconGroup, pictureInfoSmartFolders, iconGroup, -1, 1},
   {tokenKindSmartFolder, "smart folder", tokenCapCollection | tokenCapRename | tokenCapDelete | tokenCapSpecialRoot,
-   tokenCmpId1 | tokenCmpId2, tokenMaskSmartFolder, tokenMenuSmartFolder, sKindSmartFolder, 0, 1},
-  {tokenKindAnnotation, "annotation field", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1},
-  {tokenKindPreset, "metadata preset", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1},
-  {tokenKindPerson, "person", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1},
+   tokenCmpId1 | tokenCmpId2, tokenMaskSmartFolder, tokenMenuSmartFolder, sKindSmartFolder, 0, 1,
+   iconSmartFolder, iconSmartFolder, pictureInfoSmartFolders, iconSmartFolder, 0, 1},
+  {tokenKindAnnotation, "annotation field", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1,
+   iconKeyword, iconKeyword, 0, 0, -1, 1},
+  {tokenKindPreset, "metadata preset", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1,
+   iconFile, 0, 0, 0, -1, 1},
+  {tokenKindPerson, "person", tokenCapVocabulary | tokenCapRename, tokenCmpId3, 0, 0, 0, 0, 1,
+   iconPerson, iconPerson, 0, 0, -1, 1},
   {tokenKindKeyword, "keyword", tokenCapVocabulary | tokenCapRename | tokenCapContainer | tokenCapDropTarget,
-   tokenCmpId1 | tokenCmpId3, 0, 0, 0, 0, 1},
+   tokenCmpId1 | tokenCmpId3, 0, 0, 0, 0, 1,
+   iconKeyword, iconKeyword, 0, 0, -1, 1},
   {tokenKindKeywordRoot, "keyword root", tokenCapVocabulary | tokenCapDropTarget | tokenCapSpecialRoot,
-   tokenCmpOne, 0, 0, 0, sKeywords, 0},
-  {tokenKindUniques, "unique items", kDup, tokenCmpOne, 0, 0, 0, sUniques, 0},
-  {tokenKindHasDuplicates, "items with duplicates", kDup, tokenCmpNever, 0, 0, 0, sHasDuplicates, 0},
-  {tokenKindDuplicates, "duplicate items", kDup, tokenCmpNever, 0, 0, 0, sDuplicates, 0},
-  {tokenKindDupResults, "duplicate results", kDup | tokenCapSpecialRoot, tokenCmpOne, 0, 0, 0, sDupResults, 0},
-  {tokenKindDupPane, "duplicate results pane", tokenCapDuplicates, tokenCmpOne, 0, 0, 0, sDupResultsPane, 0},
-  {tokenKindInspectorRow, "inspector row", 0, tokenCmpId1 | tokenCmpId2, 0, 0, 0, 0, 0},
-  {tokenKindColumnGroup, "options group", 0, tokenCmpId1, tokenMaskColumnGroup, 0, 0, 0, 0},
-  {tokenKindColumn, "options page", 0, tokenCmpId1 | tokenCmpId2, tokenMaskColumn, 0, 0, 0, 0},
+   tokenCmpOne, 0, 0, 0, sKeywords, 0,
+   iconFile, iconKeyword, 0, 0, -1, 1},
+  {tokenKindUniques, "unique items", kDup, tokenCmpOne, 0, 0, 0, sUniques, 0,
+   iconDuplicates, 0, 0, 0, -1, 1},
+  {tokenKindHasDuplicates, "items with duplicates", kDup, tokenCmpNever, 0, 0, 0, sHasDuplicates, 0,
+   iconDuplicates, 0, 0, 0, -1, 1},
+  {tokenKindDuplicates, "duplicate items", kDup, tokenCmpNever, 0, 0, 0, sDuplicates, 0,
+   iconDuplicates, 0, 0, 0, -1, 1},
+  {tokenKindDupResults, "duplicate results", kDup | tokenCapSpecialRoot, tokenCmpOne, 0, 0, 0, sDupResults, 0,
+   iconDuplicates, 0, 0, 0, -1, 1},
+  {tokenKindDupPane, "duplicate results pane", tokenCapDuplicates, tokenCmpOne, 0, 0, 0, sDupResultsPane, 0,
+   iconDuplicates, 0, pictureInfoDuplicates, iconSmartFolder, 1, 1},
+  {tokenKindInspectorRow, "inspector row", 0, tokenCmpId1 | tokenCmpId2, 0, 0, 0, 0, 0,
+   iconFile, 0, 0, 0, -1, 1},
+  {tokenKindColumnGroup, "options group", 0, tokenCmpId1, tokenMaskColumnGroup, 0, 0, 0, 0,
+   iconFolder + 1, iconFolder + 1, 0, 0, -1, 1},
+  {tokenKindColumn, "options page", 0, tokenCmpId1 | tokenCmpId2, tokenMaskColumn, 0, 0, 0, 0,
+   iconPrefsPage, iconPrefsPage, 0, 0, -1, 1},
 };
 // clang-format on
 constexpr size_t kKindCount = std::size(kFacts);
-constexpr tokenKindFacts kNeutralFacts{0, "invalid", 0, tokenCmpNever, 0, 0, 0, 0, 0};
+constexpr tokenKindFacts kNeutralFacts{0, "invalid", 0, tokenCmpNever, 0, 0, 0, 0, 0, iconFile, 0, 0, 0, -1, 1};
 
 // ---- the answers, in the order of kFacts -----------------------------------------------------
 
@@ -284,6 +308,27 @@ const tokenKindOps& tokenKindOpsOf(uint16_t kind) {
 }
 
 std::span<const tokenKindFacts> tokenKindList() { return kFacts; }
+
+uint16_t tokenMenuKind(const Token& t) {
+  const uint16_t m = tokenKindFactsOf(t).menuMask;
+  if (m == tokenMenuFile && tokenHasAttribute(t, kindIdFolder)) return tokenMenuFolder;
+  return m;
+}
+
+uint32_t tokenComparedIds(const Token& t, uint32_t ids[2]) {
+  const uint8_t compared = tokenKindFactsOf(t).compared;
+  const uint32_t all[4] = {t.id1, t.id2, t.id3, t.id4};
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < 4 && n < 2; ++i)
+    if (compared & (1u << i)) ids[n++] = all[i];
+  return n;
+}
+
+uint64_t tokenComparedKey(const Token& t) {
+  uint32_t ids[2] = {0, 0};
+  const uint32_t n = tokenComparedIds(t, ids);
+  return n == 2 ? uint64_t{ids[0]} << 32 | ids[1] : ids[0];
+}
 
 bool tokenRegisterKindOps(uint16_t kind, const tokenKindOps* ops) {
   const size_t i = indexOf(kind);

@@ -72,7 +72,16 @@ struct tokenKindFacts {
   uint32_t kindName;   // the string id of its kind name ("Catalog"); 0 none
   uint32_t fixedText;  // the string id of every field text of the kind; 0: its owner answers
   uint8_t nameField;   // the field of its editable name; 0 none
+  // Its look (resources/iconIds.h). 0 where each object chooses by its data
+  // (frame/tokenIcons.h: catalog folders, catalogs, items, found items).
+  uint16_t icon;       // the single icon
+  uint16_t imageIcon;  // the icon of its image in image lists; 0: the image of tokens without one
+  uint16_t infoPicture;  // the info bar's picture; 0 the plain one
+  uint16_t infoIcon;     // the info bar's image; 0 the plain one, tokenInfoOwnIcon the token's own
+  int8_t infoToolbar;    // the info bar's toolbar; -1 none
+  uint8_t menuImage;     // the image kind of the menu rules (a catalog folder at the root: 2)
 };
+constexpr uint16_t tokenInfoOwnIcon = 0xFFFF;
 
 // ---- operations ---------------------------------------------------------------------------
 
@@ -145,6 +154,14 @@ const tokenKindOps& tokenKindOpsOf(uint16_t kind);
 // True when the kind has every capability asked.
 inline bool tokenKindAllows(uint16_t kind, uint32_t caps) { return (tokenKindFactsOf(kind).caps & caps) == caps; }
 inline bool tokenKindAllows(const Token& t, uint32_t caps) { return tokenKindAllows(t.kind, caps); }
+// The selection kind of the token for the menu rules (tokenMenu*, a folder
+// item as tokenMenuFolder); 0 for kinds the rules do not name.
+uint16_t tokenMenuKind(const Token& t);
+// The ids the token's kind compares as one number: two as high and low
+// word, one as itself; 0 for kinds that compare none.
+uint64_t tokenComparedKey(const Token& t);
+// The ids the token's kind compares, in order, into ids: their count (0 to 2).
+uint32_t tokenComparedIds(const Token& t, uint32_t ids[2]);
 // Every valid kind's facts, in the order of their kinds.
 std::span<const tokenKindFacts> tokenKindList();
 // Registers operations of a valid kind over those in use (null members keep

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/iconPictures.h"
 #include "frame/tokenIcons.h"
 #include "imaging/graphicsEngine.h"
@@ -79,20 +80,9 @@ int32_t dspImageListSet::append(const QPixmap& small16, const QPixmap& large32, 
 }
 
 bool iconCacheMatch(const Token& e, const Token& w) {
-  if (e.kind != w.kind) return false;
-  switch (e.kind) {
-    case tokenKindCatFolder:
-      return e.id1 == w.id1 && e.id4 == w.id4;
-    case tokenKindCatalog:
-      return e.id1 == w.id1 && e.id2 == w.id2;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return e.id2 == w.id2 && e.id3 == w.id3;
-    case tokenKindFindResult:
-      return e.id4 == w.id4;
-    default:
-      return false;
-  }
+  // The cache keeps items, found items and type keys (kind 4) by the ids their kind compares.
+  const bool cached = tokenKindAllows(e, tokenCapMetadata) || e.kind == tokenKindFindResult;
+  return cached && e.kind == w.kind && tokenComparedKey(e) == tokenComparedKey(w);
 }
 
 int32_t dspThumbnailSize() {

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 
 namespace {
 
@@ -15,56 +16,14 @@ bool isArchive(uint32_t flags) {
 }
 bool isItemKind(uint16_t kind) { return kind == tokenKindItem || kind == tokenKindFoundItem; }
 
-// The fixed images and icons of the kinds that are neither folders, catalogs
-// nor items.
+// The fixed image and icon of the kinds that are neither folders, catalogs
+// nor items, from the table of kinds.
 int32_t fixedImage(uint16_t kind) {
-  switch (kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return iconImageOf(iconGroup);
-    case tokenKindAlbum:
-      return iconImageOf(iconAlbum);
-    case tokenKindSmartFolder:
-      return iconImageOf(iconSmartFolder);
-    case tokenKindAnnotation:
-    case tokenKindKeyword:
-    case tokenKindKeywordRoot:
-      return iconImageOf(iconKeyword);
-    case tokenKindPerson:
-      return iconImageOf(iconPerson);
-    case tokenKindColumnGroup:
-      return iconImageOf(iconFolder + 1);
-    case tokenKindColumn:
-      return iconImageOf(iconPrefsPage);
-    default:
-      return iconNoImage;
-  }
+  const uint16_t icon = tokenKindFactsOf(kind).imageIcon;
+  return icon ? iconImageOf(icon) : iconNoImage;
 }
 
-uint16_t fixedIcon(uint16_t kind) {
-  switch (kind) {
-    case tokenKindFindResult:
-      return iconFile;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return iconGroup;
-    case tokenKindAlbum:
-      return iconAlbum;
-    case tokenKindSmartFolder:
-      return iconSmartFolder;
-    case tokenKindAnnotation:
-    case tokenKindKeyword:
-      return iconKeyword;
-    case tokenKindPerson:
-      return iconPerson;
-    case tokenKindColumnGroup:
-      return iconFolder + 1;
-    case tokenKindColumn:
-      return iconPrefsPage;
-    default:
-      return kind >= tokenKindUniques && kind <= tokenKindDupPane ? iconDuplicates : iconFile;
-  }
-}
+uint16_t fixedIcon(uint16_t kind) { return tokenKindFactsOf(kind).icon; }
 
 iconIndexRule fixedRule(int32_t image) { return iconIndexRule{iconIndexRule::fixed, image}; }
 

@@ -11,27 +11,8 @@
 #include <cstdint>
 
 #include "core/token.h"
+#include "resources/iconIds.h"
 
-// Icon resources by role.
-enum : uint16_t {
-  iconProgram = 100,         // the root catalog folder as a single icon
-  iconCatFolder = 800,       // 801 selected, also a catalog folder's single icon
-  iconFolder = 802,          // 803 selected, also a folder's single icon
-  iconFile = 806,            // the generic file, the fallback
-  iconAudioCd = 812,         // also the audio-CD folder
-  iconRootFolder = 813,      // the root catalog folder in image lists
-  iconArchiveFile = 817,     // 818 an archive shown as a folder
-  iconTrack = 819,           // audio tracks ("M4A ", "auCD")
-  iconSummedCatalog = 822,   // a catalog whose used size is summed from its items
-  iconGroup = 824,           // album and smart-folder groups
-  iconSmartFolder = 825,
-  iconAlbum = 826,
-  iconKeyword = 829,         // also annotation fields
-  iconPrefsPage = 830,
-  iconPerson = 831,
-  iconDuplicates = 897,      // the duplicate finder's groups
-  iconFirstFixed = 800,
-};
 constexpr int32_t iconFixedImages = 32;
 constexpr int32_t iconImageOf(uint16_t resource) { return int32_t(resource) - iconFirstFixed; }
 // The image of tokens without a better one (805).

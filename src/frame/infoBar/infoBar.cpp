@@ -1,4 +1,5 @@
 // The info bar: its bands, their toolbars and the fill by token.
+#include "database/tokenKinds.h"
 #include "frame/infoBar/infoBar.h"
 
 #include <QAction>
@@ -314,33 +315,16 @@ statusCode dspSetInfoBarButton(QWidget* w, uint32_t, bool checked, uint32_t) {
 statusCode dspFillInfoBar(QWidget* w, const Token& t) {
   infoBarWidget* bar = barOrLog(w, __LINE__);
   if (!bar) return stNoBar;
-  uint16_t picture = 180;
+  uint16_t picture = pictureInfoBar;
   int32_t image = kFirstTitleImage;
   int toolbar = -1;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      image = dspTokenIconIndex(t, nullptr, false, false);
-      break;
-    case tokenKindAlbumGroup:
-      picture = 182, image = iconImageOf(iconGroup);
-      break;
-    case tokenKindAlbum:
-      picture = 182, image = iconImageOf(iconAlbum);
-      break;
-    case tokenKindSmartGroup:
-      picture = 181, image = iconImageOf(iconGroup);
-      break;
-    case tokenKindSmartFolder:
-      picture = 181, image = iconImageOf(iconSmartFolder), toolbar = 0;
-      break;
-    case tokenKindDupPane:
-      picture = 196, image = iconImageOf(iconSmartFolder), toolbar = 1;
-      break;
-    default:
-      break;
-  }
+  const tokenKindFacts& kind = tokenKindFactsOf(t);
+  if (kind.infoPicture) picture = kind.infoPicture;
+  if (kind.infoIcon == tokenInfoOwnIcon)
+    image = dspTokenIconIndex(t, nullptr, false, false);
+  else if (kind.infoIcon)
+    image = iconImageOf(kind.infoIcon);
+  toolbar = kind.infoToolbar;
   // Filling goes on past what fails.
   dspSetInfoBarBitmap(bar, picture);
   dspSetInfoBarImage(bar, 0, image);

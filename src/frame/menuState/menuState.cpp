@@ -1,3 +1,4 @@
+#include "database/tokenKinds.h"
 #include "frame/menuState/menuState.h"
 
 #include <initializer_list>
@@ -95,19 +96,7 @@ uint32_t dspImageKindOfMask(uint16_t mask, bool firstIsRoot) {
   }
 }
 
-uint16_t dspTokenKindMask(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder: return 1;
-    case tokenKindCatalog: return 2;
-    case tokenKindItem:
-    case tokenKindFoundItem: return tokenHasAttribute(t, kindIdFolder) ? 4 : 8;
-    case tokenKindAlbum: return 16;
-    case tokenKindSmartFolder: return 32;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return 64;
-    default: return 0;
-  }
-}
+uint16_t dspTokenKindMask(const Token& t) { return tokenMenuKind(t); }
 
 bool dspTokenIsRootFolder(const Token& t) {
   if (t.kind != tokenKindCatFolder || t.id1 != 0) return false;
@@ -117,12 +106,8 @@ bool dspTokenIsRootFolder(const Token& t) {
 
 uint32_t dspTokenImageKind(const Token& t) {
   if (dbTokenIsReadOnly(t)) return 11;
-  switch (t.kind) {
-    case tokenKindCatFolder: return t.id1 == 0 ? 2 : 3;
-    case tokenKindCatalog: return 4;
-    case tokenKindItem: return 5;
-    default: return 1;
-  }
+  const uint8_t kind = tokenKindFactsOf(t).menuImage;
+  return kind == 3 && t.id1 == 0 ? 2 : kind;  // the root catalog folder
 }
 
 dspSelectionState dspCheckTokenMenus(const Token& first, uint64_t count, uint16_t mask) {

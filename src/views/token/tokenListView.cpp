@@ -28,6 +28,7 @@
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
@@ -453,24 +454,9 @@ void tlvSetRowPicture(tlvRecord& r, const Token& t, int32_t picture) { r.rows->s
 // ---- the selection summary --------------------------------------------------------
 
 int16_t tlvKindBit(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return tlvKindCatFolder;
-    case tokenKindCatalog:
-      return tlvKindCatalog;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return dbTokenIsFolder(t, kindIdFolder) ? tlvKindFolderItem : tlvKindFileItem;
-    case tokenKindAlbum:
-      return tlvKindAlbum;
-    case tokenKindSmartFolder:
-      return tlvKindSmartFolder;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return tlvKindGroup;
-    default:
-      return 0;
-  }
+  // The selection kinds are the menu rules' (tlvKind* = tokenMenu*).
+  static_assert(int(tlvKindFolderItem) == int(tokenMenuFolder) && int(tlvKindGroup) == int(tokenMenuGroup));
+  return static_cast<int16_t>(tokenMenuKind(t));
 }
 
 statusCode tlvGetSelection(uint32_t listId, tlvSelection* out) {
@@ -781,19 +767,8 @@ class labelEditor : public QLineEdit {
 };
 
 bool hasEditableName(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindFoundItem:
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      return true;
-    default:
-      return false;
-  }
+  return tokenKindAllows(t, tokenCapRename) &&
+         (tokenKindAllows(t, tokenCapHasFiles) || tokenKindAllows(t, tokenCapCollection));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "database/dbItemTree.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "platform/collate.h"
 
 namespace {
@@ -169,12 +170,10 @@ tlvSortKey tlvMakeSortKey(const tlvSortContext& c, const Token& t) {
       const Token r = itemOf(t);
       if (f == fPath) {
         // The same object in both: by name; otherwise by path.
-        switch (r.kind) {
-          case tokenKindCatFolder: k.place = uint64_t(r.id1) << 32 | r.id4; k.present = true; break;
-          case tokenKindCatalog: k.place = uint64_t(r.id1) << 32 | r.id2; k.present = true; break;
-          case tokenKindItem: k.place = uint64_t(r.id2) << 32 | r.id3; k.present = true; break;
-          case tokenKindFindResult: k.place = r.id4; k.present = true; break;
-          default: break;
+        // Catalog folders, catalogs, items and type keys by the ids their kind compares.
+        if (r.kind >= tokenKindCatFolder && r.kind <= tokenKindFindResult) {
+          k.place = tokenComparedKey(r);
+          k.present = true;
         }
         k.kind = r.kind;
         if (k.present) k.text = textKey(r, fName);
