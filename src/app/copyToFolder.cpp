@@ -7,6 +7,7 @@
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "resources/stringTable.h"
@@ -133,15 +134,7 @@ statusCode dspCopyTokensToFolder(const DA* tokens, Token token, strBlock* destin
   }
   if (count == 1 && !tokenIsValidKind(token)) token = *static_cast<const Token*>(memAtDA(tokens, 0));
   if (!tokenIsValidKind(token)) return stOk;
-  switch (token.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      break;
-    default:
-      return stOk;
-  }
+  if (!tokenKindAllows(token, tokenCapHasFiles)) return stOk;
   // A member of an archive has no file of its own to copy.
   const Token item = itemOf(token);
   if (item.kind == tokenKindItem && item.id3 != 0 && item.id3 != tokenNoId &&

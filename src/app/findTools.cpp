@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "exchange/exportEntry.h"
 #include "findui/find/findWindows.h"
 #include "frame/mainMenu/mainMenu.h"
@@ -419,20 +420,11 @@ Token amDuplicateToken(uint16_t kind) { return Token{kind, tokenNoId, 0, 0, 0}; 
 
 QMenu* amFindToolsMenu(int64_t viewId, const Token& t) {
   const int64_t view = resolveView(viewId);
-  switch (t.kind) {
-    case tokenKindFoundItem:
-    case tokenKindSmartGroup:
-    case tokenKindSmartFolder:
-      return findToolsMenu(isFindWindow(view) ? uint32_t(view) : findWindowOf(view), t);
-    case tokenKindUniques:
-    case tokenKindHasDuplicates:
-    case tokenKindDuplicates:
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      return duplicateToolsMenu();
-    default:
-      return nullptr;
-  }
+  if (tokenKindAllows(t, tokenCapDuplicates)) return duplicateToolsMenu();
+  // Found items and the smart folders with their groups.
+  if (t.kind == tokenKindFoundItem || t.kind == tokenKindSmartGroup || t.kind == tokenKindSmartFolder)
+    return findToolsMenu(isFindWindow(view) ? uint32_t(view) : findWindowOf(view), t);
+  return nullptr;
 }
 
 int64_t amTrackFindToolsMenu(QWidget* owner, const QPoint& at, int64_t viewId) {

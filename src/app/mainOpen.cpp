@@ -9,6 +9,7 @@
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "scan/driveEngine.h"
 #include "uiservices/display.h"
 #include "uiservices/messageBoxes.h"
@@ -23,16 +24,11 @@ statusCode reported(statusCode st, const Token& t) {
   return st;
 }
 
+// Catalog folders, catalogs and the collections' objects: what opens in
+// the list rather than as a file.
 bool containerKind(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindAlbumGroup:
-    case tokenKindAlbum:
-    case tokenKindSmartGroup:
-    case tokenKindSmartFolder: return true;
-    default: return false;
-  }
+  const uint32_t caps = tokenKindFactsOf(t).caps;
+  return ((caps & tokenCapHasFiles) && !(caps & tokenCapMetadata)) || (caps & tokenCapCollection);
 }
 
 }  // namespace

@@ -405,14 +405,23 @@ statusCode renameSmartFolder(const Token& t, uint32_t fieldId, const strBlock& t
 
 }  // namespace
 
+namespace sfStore {
+
+statusCode renameGroupRecord(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return renameGroup(t, fieldId, text);
+}
+statusCode renameAlbumRecord(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return renameAlbum(t, fieldId, text);
+}
+statusCode renameSmartFolderRecord(const Token& t, uint32_t fieldId, const strBlock& text) {
+  return renameSmartFolder(t, fieldId, text);
+}
+
+}  // namespace sfStore
+
 statusCode sfSetText(const Token& t, uint32_t fieldId, const strBlock& text) {
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return renameGroup(t, fieldId, text);
-    case tokenKindAlbum: return renameAlbum(t, fieldId, text);
-    case tokenKindSmartFolder: return renameSmartFolder(t, fieldId, text);
-    default: return stFail;
-  }
+  const recordKind* k = recordKindOf(t.kind);
+  return k ? k->rename(t, fieldId, text) : stFail;
 }
 
 statusCode sfSetQuery(const Token& t, const findQuery* query) {

@@ -36,12 +36,8 @@ constinit serviceTable<sfUiHooks> g_ui{{askDialog}};
 bool isGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind == tokenKindSmartGroup; }
 
 const char* kindWord(uint16_t kind) {
-  switch (kind) {
-    case tokenKindAlbum: return "album ";
-    case tokenKindSmartFolder: return "query ";
-    case tokenKindAlbumGroup: return "albumFld ";
-    default: return "queryFld ";
-  }
+  const recordKind* k = recordKindOf(kind);
+  return k ? k->logWord : "queryFld ";
 }
 
 // The collection object whose folder or file is exactly the path (names
@@ -95,29 +91,13 @@ const sfUiHooks& sfUi() { return g_ui.get(); }
 void sfSetUiHooks(const sfUiHooks* t) { g_ui.set(t); }
 
 statusCode sfSetParentGroup(const Token& t, uint32_t groupId) {
+  const recordKind* k = recordKindOf(t.kind);
+  if (!k) return stOk;
   storeLock lock;
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: {
-      sfGroupInfo* g = groupRecord(t.id1);
-      if (!g) return stNotFound;
-      g->parentId = groupId;
-      return stOk;
-    }
-    case tokenKindAlbum: {
-      sfAlbumInfo* a = albumRecord(t.id2);
-      if (!a) return stNotFound;
-      a->groupId = groupId;
-      return stOk;
-    }
-    case tokenKindSmartFolder: {
-      sfSmartFolderInfo* s = smartFolder(t.id2);
-      if (!s) return stNotFound;
-      s->groupId = groupId;
-      return stOk;
-    }
-    default: return stOk;
-  }
+  uint32_t* group = k->groupField(t);
+  if (!group) return stNotFound;
+  *group = groupId;
+  return stOk;
 }
 
 statusCode sfMoveToken(const Token& t, const Token& target, bool applyToAll, uint16_t* answer) {

@@ -163,33 +163,68 @@ void forEachGroup(const std::function<void(sfGroupInfo*)>& f) {
 }
 
 statusCode dropRecord(const Token& t) {
+  const recordKind* k = recordKindOf(t.kind);
+  if (!k) return stOk;
   storeLock lock;
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: {
-      if (memCountDA(&g_groups) == 0) return stNotFound;
-      const int64_t i = indexOf<sfGroupInfo>(g_groups, t.id1);
-      if (i < 0) return stNotFound;
-      freeGroup(static_cast<sfGroupInfo*>(memAtDA(&g_groups, i)));
-      removeAt(g_groups, i);
-      return stOk;
-    }
-    case tokenKindAlbum: {
-      const int64_t i = indexOf<sfAlbumInfo>(g_albums, t.id2);
-      if (i < 0) return stNotFound;
-      freeAlbum(static_cast<sfAlbumInfo*>(memAtDA(&g_albums, i)));
-      removeAt(g_albums, i);
-      return stOk;
-    }
-    case tokenKindSmartFolder: {
-      const int64_t i = indexOf<sfSmartFolderInfo>(g_smartFolders, t.id2);
-      if (i < 0) return stNotFound;
-      freeSmartFolder(static_cast<sfSmartFolderInfo*>(memAtDA(&g_smartFolders, i)));
-      removeAt(g_smartFolders, i);
-      return stOk;
-    }
-    default: return stOk;
-  }
+  return k->drop(t);
+}
+
+namespace {
+
+uint32_t* groupParentField(const Token& t) {
+  sfGroupInfo* g = groupRecord(t.id1);
+  return g ? &g->parentId : nullptr;
+}
+uint32_t* albumGroupField(const Token& t) {
+  sfAlbumInfo* a = albumRecord(t.id2);
+  return a ? &a->groupId : nullptr;
+}
+uint32_t* smartFolderGroupField(const Token& t) {
+  sfSmartFolderInfo* s = smartFolder(t.id2);
+  return s ? &s->groupId : nullptr;
+}
+
+statusCode dropGroup(const Token& t) {
+  if (memCountDA(&g_groups) == 0) return stNotFound;
+  const int64_t i = indexOf<sfGroupInfo>(g_groups, t.id1);
+  if (i < 0) return stNotFound;
+  freeGroup(static_cast<sfGroupInfo*>(memAtDA(&g_groups, i)));
+  removeAt(g_groups, i);
+  return stOk;
+}
+statusCode dropAlbum(const Token& t) {
+  const int64_t i = indexOf<sfAlbumInfo>(g_albums, t.id2);
+  if (i < 0) return stNotFound;
+  freeAlbum(static_cast<sfAlbumInfo*>(memAtDA(&g_albums, i)));
+  removeAt(g_albums, i);
+  return stOk;
+}
+statusCode dropSmartFolder(const Token& t) {
+  const int64_t i = indexOf<sfSmartFolderInfo>(g_smartFolders, t.id2);
+  if (i < 0) return stNotFound;
+  freeSmartFolder(static_cast<sfSmartFolderInfo*>(memAtDA(&g_smartFolders, i)));
+  removeAt(g_smartFolders, i);
+  return stOk;
+}
+
+uint64_t groupCount() { return memCountDA(&g_groups); }
+uint64_t albumCount() { return memCountDA(&g_albums); }
+uint64_t smartFolderCount() { return memCountDA(&g_smartFolders); }
+
+constexpr recordKind kRecordKinds[] = {
+    {tokenKindAlbumGroup, "albumFld ", 0, groupParentField, dropGroup, groupCount, groupText, renameGroupRecord},
+    {tokenKindAlbum, "album ", 0, albumGroupField, dropAlbum, albumCount, albumText, renameAlbumRecord},
+    {tokenKindSmartGroup, "queryFld ", 0, groupParentField, dropGroup, groupCount, groupText, renameGroupRecord},
+    {tokenKindSmartFolder, "query ", 3, smartFolderGroupField, dropSmartFolder, smartFolderCount, smartFolderText,
+     renameSmartFolderRecord},
+};
+
+}  // namespace
+
+const recordKind* recordKindOf(uint16_t kind) {
+  for (const recordKind& k : kRecordKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
 }
 
 }  // namespace sfStore
@@ -200,12 +235,8 @@ bool sfInitialised() {
 }
 
 uint64_t sfCount(uint16_t kind) {
+  const sfStore::recordKind* k = sfStore::recordKindOf(kind);
+  if (!k) return 0;
   sfStore::storeLock lock;
-  switch (kind) {
-    case tokenKindAlbum: return memCountDA(&sfStore::g_albums);
-    case tokenKindSmartFolder: return memCountDA(&sfStore::g_smartFolders);
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return memCountDA(&sfStore::g_groups);
-    default: return 0;
-  }
+  return k->count();
 }

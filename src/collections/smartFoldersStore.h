@@ -61,6 +61,30 @@ void forEachGroup(const std::function<void(sfGroupInfo*)>& f);
 
 statusCode dropRecord(const Token& t);
 
+// The store's records by the kind of their tokens: groups (kinds 6 and 8),
+// albums (7) and smart folders (9). Each member runs under the store lock.
+struct recordKind {
+  uint16_t kind;
+  const char* logWord;   // the word of the move's log line
+  uint32_t firstOwnId;   // the lowest id of a record of its own (smart folders 0 to 2 are the find's)
+  // The record's group field (a group's parent group, an album's or smart
+  // folder's group); null when the record is missing.
+  uint32_t* (*groupField)(const Token& t);
+  statusCode (*drop)(const Token& t);  // frees and removes the record: 0; stNotFound
+  uint64_t (*count)();                 // the records of the family
+  strBlock (*text)(const Token& t, uint32_t fieldId);                           // smartFoldersTokens.cpp
+  statusCode (*rename)(const Token& t, uint32_t fieldId, const strBlock& text);  // smartFoldersEdit.cpp
+};
+// The entry of a collection kind; null for any other kind.
+const recordKind* recordKindOf(uint16_t kind);
+
+strBlock groupText(const Token& t, uint32_t fieldId);
+strBlock albumText(const Token& t, uint32_t fieldId);
+strBlock smartFolderText(const Token& t, uint32_t fieldId);
+statusCode renameGroupRecord(const Token& t, uint32_t fieldId, const strBlock& text);
+statusCode renameAlbumRecord(const Token& t, uint32_t fieldId, const strBlock& text);
+statusCode renameSmartFolderRecord(const Token& t, uint32_t fieldId, const strBlock& text);
+
 // ---- paths of the editing and moving modules ----------------------------------------------------
 
 // The path without its trailing '/' (a folder's path keeps a lone "/").

@@ -68,23 +68,11 @@ strBlock dateText(uint32_t t) { return strFromRwTime(t, 4, true); }
 // ---- parents and children -----------------------------------------------------------------------
 
 uint32_t sfParentGroupId(const Token& t) {
+  const recordKind* k = recordKindOf(t.kind);
+  if (!k) return tokenNoId;
   storeLock lock;
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: {
-      const sfGroupInfo* g = groupRecord(t.id1);
-      return g ? g->parentId : tokenNoId;
-    }
-    case tokenKindAlbum: {
-      const sfAlbumInfo* a = albumRecord(t.id2);
-      return a ? a->groupId : tokenNoId;
-    }
-    case tokenKindSmartFolder: {
-      const sfSmartFolderInfo* s = smartFolder(t.id2);
-      return s ? s->groupId : tokenNoId;
-    }
-    default: return tokenNoId;
-  }
+  const uint32_t* group = k->groupField(t);
+  return group ? *group : tokenNoId;
 }
 
 uint32_t sfGroupKind(uint32_t groupId) {
@@ -169,14 +157,10 @@ namespace {
 
 // Whether the token's record is there (the roots always are).
 bool hasRecord(const Token& t) {
+  const recordKind* k = recordKindOf(t.kind);
+  if (!k || tokenOwnId(t) < k->firstOwnId) return false;
   storeLock lock;
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return groupRecord(t.id1) != nullptr;
-    case tokenKindAlbum: return albumRecord(t.id2) != nullptr;
-    case tokenKindSmartFolder: return t.id2 > 2 && smartFolder(t.id2) != nullptr;
-    default: return false;
-  }
+  return k->groupField(t) != nullptr;
 }
 
 }  // namespace
@@ -186,73 +170,79 @@ strBlock sfTokenText(const Token& t, uint32_t fieldId) {
     if (!hasRecord(t)) return empty();
     return sfTokenPath(fieldId == 6 ? tokenParent(t) : t);
   }
+  const recordKind* k = recordKindOf(t.kind);
+  if (!k) return empty();
   storeLock lock;
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: {
-      const bool root = t.id1 == (t.kind == tokenKindAlbumGroup ? sfGroupAlbums : sfGroupSmartFolders);
-      if (fieldId == fieldName || fieldId == fieldFileName || fieldId == 101) {
-        if (root) return strFromResource(t.kind == tokenKindAlbumGroup ? 78 : 76);
-        const sfGroupInfo* g = groupRecord(t.id1);
-        return g ? strDuplicate(g->name) : empty();
+  return k->text(t, fieldId);
+}
+
+namespace sfStore {
+
+strBlock groupText(const Token& t, uint32_t fieldId) {
+  const bool root = t.id1 == (t.kind == tokenKindAlbumGroup ? sfGroupAlbums : sfGroupSmartFolders);
+  if (fieldId == fieldName || fieldId == fieldFileName || fieldId == 101) {
+    if (root) return strFromResource(t.kind == tokenKindAlbumGroup ? 78 : 76);
+    const sfGroupInfo* g = groupRecord(t.id1);
+    return g ? strDuplicate(g->name) : empty();
+  }
+  if (fieldId == 109) return grouped(static_cast<int64_t>(sfCount(t.kind == tokenKindAlbumGroup ? tokenKindAlbum
+                                                                                                 : tokenKindSmartFolder)));
+  return empty();
+}
+
+strBlock albumText(const Token& t, uint32_t fieldId) {
+  sfAlbumInfo* a = albumRecord(t.id2);
+  if (!a) return empty();
+  switch (fieldId) {
+    case fieldName: {
+      strBlock s = strDuplicate(a->name);
+      if (strLength(a->name) && a->itemCount != -1) {
+        strAppendView(&s, u" (");
+        strAppend(&s, grouped(a->itemCount), true);
+        strAppendView(&s, u")");
       }
-      if (fieldId == 109) return grouped(static_cast<int64_t>(sfCount(t.kind == tokenKindAlbumGroup ? tokenKindAlbum
-                                                                                                     : tokenKindSmartFolder)));
-      return empty();
+      if (a->changed) strAppendView(&s, u" *");
+      return s;
     }
-    case tokenKindAlbum: {
-      sfAlbumInfo* a = albumRecord(t.id2);
-      if (!a) return empty();
-      switch (fieldId) {
-        case fieldName: {
-          strBlock s = strDuplicate(a->name);
-          if (strLength(a->name) && a->itemCount != -1) {
-            strAppendView(&s, u" (");
-            strAppend(&s, grouped(a->itemCount), true);
-            strAppendView(&s, u")");
-          }
-          if (a->changed) strAppendView(&s, u" *");
-          return s;
-        }
-        case fieldFileName: {
-          strBlock s = strDuplicate(a->fileName);
-          if (!endsWithNoCase(s, u".album")) strAppendView(&s, u".album");
-          return s;
-        }
-        case 14: return a->label > 0 ? optGetLabelName(static_cast<uint32_t>(a->label)) : empty();
-        case 101: return strDuplicate(a->name);
-        case 105:
-        case 114:
-        case 1141:
-        case 1142:
-        case 1143: return a->fileSize < 0 ? empty() : dbTokenSizeText(static_cast<uint64_t>(a->fileSize), fieldId);
-        case 109:
-        case 1101: return a->itemCount < 0 ? empty() : grouped(a->itemCount);  // empty while unknown
-        case fieldCreated: return dateText(a->created);
-        case 118: return dateText(a->modified);
-        default: return empty();
-      }
+    case fieldFileName: {
+      strBlock s = strDuplicate(a->fileName);
+      if (!endsWithNoCase(s, u".album")) strAppendView(&s, u".album");
+      return s;
     }
-    case tokenKindSmartFolder: {
-      if (t.id2 <= 2) return specialText(t.id2, fieldId);
-      const sfSmartFolderInfo* s = smartFolder(t.id2);
-      if (!s) return empty();
-      switch (fieldId) {
-        case fieldName:
-        case 101: return strDuplicate(s->name);
-        case fieldFileName: {
-          strBlock n = strDuplicate(s->name);
-          if (!endsWithNoCase(n, u".query")) strAppendView(&n, u".query");
-          return n;
-        }
-        case fieldCreated: return dateText(s->created);
-        case 118: return dateText(s->modified);
-        default: return empty();
-      }
-    }
+    case 14: return a->label > 0 ? optGetLabelName(static_cast<uint32_t>(a->label)) : empty();
+    case 101: return strDuplicate(a->name);
+    case 105:
+    case 114:
+    case 1141:
+    case 1142:
+    case 1143: return a->fileSize < 0 ? empty() : dbTokenSizeText(static_cast<uint64_t>(a->fileSize), fieldId);
+    case 109:
+    case 1101: return a->itemCount < 0 ? empty() : grouped(a->itemCount);  // empty while unknown
+    case fieldCreated: return dateText(a->created);
+    case 118: return dateText(a->modified);
     default: return empty();
   }
 }
+
+strBlock smartFolderText(const Token& t, uint32_t fieldId) {
+  if (t.id2 <= 2) return specialText(t.id2, fieldId);
+  const sfSmartFolderInfo* s = smartFolder(t.id2);
+  if (!s) return empty();
+  switch (fieldId) {
+    case fieldName:
+    case 101: return strDuplicate(s->name);
+    case fieldFileName: {
+      strBlock n = strDuplicate(s->name);
+      if (!endsWithNoCase(n, u".query")) strAppendView(&n, u".query");
+      return n;
+    }
+    case fieldCreated: return dateText(s->created);
+    case 118: return dateText(s->modified);
+    default: return empty();
+  }
+}
+
+}  // namespace sfStore
 
 uint32_t sfTokenInt(const Token& t, uint32_t fieldId) {
   if (fieldId != fieldCreated && fieldId != 118) return tokenNoId;

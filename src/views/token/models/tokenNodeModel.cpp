@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -22,17 +23,8 @@ constexpr uint32_t stringNotAvailable = 3;  // "n.a."
 
 // Until the frame's icon sets answer: folders, catalogs and other tokens.
 uint32_t plainIconIndex(const Token& t, bool) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return 0;
-    case tokenKindCatalog:
-      return 2;
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return dbTokenIsFolder(t, kindIdFolder) ? 0 : 1;
-    default:
-      return 0;
-  }
+  const uint16_t kind = tokenMenuKind(t);
+  return kind == tokenMenuCatalog ? 2 : kind == tokenMenuFile ? 1 : 0;
 }
 
 QVariant noIcon(uint32_t) { return {}; }
