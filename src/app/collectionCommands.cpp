@@ -6,6 +6,7 @@
 #include "core/appEvents.h"
 #include "core/log.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
@@ -157,12 +158,10 @@ uint8_t amOpenAlbumFile(const strBlock& path) {
 }
 
 uint8_t amCollectionsDropTest(viewNotice& notice) {
-  switch (notice.dropTarget.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup: return 1;
-    case tokenKindAlbum: notice.copyFlag = 1; return 1;
-    default: return 0;
-  }
+  // The groups and albums take drops; what lands on an album is copied.
+  if (!tokenKindAllows(notice.dropTarget, tokenCapCollection | tokenCapDropTarget)) return 0;
+  if (notice.dropTarget.kind == tokenKindAlbum) notice.copyFlag = 1;
+  return 1;
 }
 
 uint8_t amCollectionsDrop(viewNotice& notice) {

@@ -74,58 +74,80 @@ iconFacts iconFactsOf(const Token& t) {
   return f;
 }
 
+namespace {
+
+// The looks of the kinds whose objects choose by their data (the table of
+// kinds names no fixed icon for them): catalog folders, catalogs, items and
+// found items. c is the token the image is chosen for (a found item that
+// stands for a catalog: that catalog).
+iconIndexRule catFolderImage(const iconFacts&, const Token& c, bool, bool selected) {
+  if (c.id1 == 0) return fixedRule(iconImageOf(iconRootFolder));
+  return fixedRule(iconImageOf(iconCatFolder) + (selected ? 1 : 0));
+}
+iconIndexRule catalogImage(const iconFacts& f, const Token& c, bool, bool) {
+  if (c.id2 == tokenNoId) return fixedRule(iconNoImage);
+  if (c.id3 != tokenNoId && c.id3 != 0) return fixedRule(16);
+  // A catalog that is not in the list is one of kind 0 without flags.
+  return fixedRule(iconForMedium(f.catalogKnown ? f.mediumKind : 0, f.catalogKnown && f.summed).image);
+}
+iconIndexRule itemImage(const iconFacts& f, const Token&, bool previews, bool selected) {
+  if (f.token.id3 == tokenNoId) return fixedRule(iconNoImage);
+  const bool preview = previews && (f.itemFlags & itemFlagPreview);
+  if (isTrack(f.typeCode)) return preview ? iconIndexRule{iconIndexRule::preview, iconNoImage} : fixedRule(19);
+  if (isArchive(f.itemFlags)) return fixedRule((f.itemFlags & itemFlagFolder) ? 18 : 17);
+  if (f.itemFlags & itemFlagFolder) {
+    if (f.audioCd) return fixedRule(iconImageOf(iconAudioCd));
+    return fixedRule(iconImageOf(iconFolder) + (selected ? 1 : 0));
+  }
+  if (preview) return iconIndexRule{iconIndexRule::preview, iconNoImage};
+  return iconIndexRule{iconIndexRule::typeIcon, iconNoImage};
+}
+
+uint16_t catFolderIcon(const iconFacts& f) { return f.token.id1 != 0 ? iconCatFolder + 1 : iconProgram; }
+uint16_t catalogIcon(const iconFacts& f) {
+  return iconForMedium(f.catalogKnown ? f.mediumKind : 0, f.catalogKnown && f.summed).resource;
+}
+uint16_t itemIcon(const iconFacts& f) {
+  const Token& t = f.token;
+  if (t.kind == tokenKindFoundItem && f.resolved.kind != tokenKindItem) {
+    iconFacts other = f;
+    other.token = f.resolved;
+    return f.resolved.kind == tokenKindFoundItem ? uint16_t(iconFile) : iconResourceFor(other);
+  }
+  if (isTrack(f.typeCode)) return iconTrack;
+  if (isArchive(f.itemFlags)) return (f.itemFlags & itemFlagFolder) ? iconArchiveFile + 1 : iconArchiveFile;
+  if (f.itemFlags & itemFlagFolder) return f.audioCd ? iconAudioCd : iconFolder + 1;
+  return 0;
+}
+
+struct dataLook {
+  uint16_t kind;
+  iconIndexRule (*image)(const iconFacts& f, const Token& c, bool previews, bool selected);
+  uint16_t (*resource)(const iconFacts& f);
+};
+constexpr dataLook kDataLooks[] = {
+    {tokenKindCatFolder, catFolderImage, catFolderIcon},
+    {tokenKindCatalog, catalogImage, catalogIcon},
+    {tokenKindItem, itemImage, itemIcon},
+    {tokenKindFoundItem, itemImage, itemIcon},
+};
+const dataLook* dataLookOf(uint16_t kind) {
+  for (const dataLook& l : kDataLooks)
+    if (l.kind == kind) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
 iconIndexRule iconIndexFor(const iconFacts& f, bool previews, bool selected) {
   const Token& t = f.token;
   // A found item that stands for a catalog is that catalog.
   const Token& c = t.kind == tokenKindFoundItem && f.resolved.kind == tokenKindCatalog ? f.resolved : t;
-  switch (c.kind) {
-    case tokenKindCatFolder:
-      if (c.id1 == 0) return fixedRule(iconImageOf(iconRootFolder));
-      return fixedRule(iconImageOf(iconCatFolder) + (selected ? 1 : 0));
-    case tokenKindCatalog: {
-      if (c.id2 == tokenNoId) return fixedRule(iconNoImage);
-      if (c.id3 != tokenNoId && c.id3 != 0) return fixedRule(16);
-      // A catalog that is not in the list is one of kind 0 without flags.
-      return fixedRule(iconForMedium(f.catalogKnown ? f.mediumKind : 0, f.catalogKnown && f.summed).image);
-    }
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      if (t.id3 == tokenNoId) return fixedRule(iconNoImage);
-      const bool preview = previews && (f.itemFlags & itemFlagPreview);
-      if (isTrack(f.typeCode)) return preview ? iconIndexRule{iconIndexRule::preview, iconNoImage} : fixedRule(19);
-      if (isArchive(f.itemFlags)) return fixedRule((f.itemFlags & itemFlagFolder) ? 18 : 17);
-      if (f.itemFlags & itemFlagFolder) {
-        if (f.audioCd) return fixedRule(iconImageOf(iconAudioCd));
-        return fixedRule(iconImageOf(iconFolder) + (selected ? 1 : 0));
-      }
-      if (preview) return iconIndexRule{iconIndexRule::preview, iconNoImage};
-      return iconIndexRule{iconIndexRule::typeIcon, iconNoImage};
-    }
-    default:
-      return fixedRule(fixedImage(c.kind));
-  }
+  if (const dataLook* l = dataLookOf(c.kind)) return l->image(f, c, previews, selected);
+  return fixedRule(fixedImage(c.kind));
 }
 
 uint16_t iconResourceFor(const iconFacts& f) {
-  const Token& t = f.token;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return t.id1 != 0 ? iconCatFolder + 1 : iconProgram;
-    case tokenKindCatalog:
-      return iconForMedium(f.catalogKnown ? f.mediumKind : 0, f.catalogKnown && f.summed).resource;
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      if (t.kind == tokenKindFoundItem && f.resolved.kind != tokenKindItem) {
-        iconFacts other = f;
-        other.token = f.resolved;
-        return f.resolved.kind == tokenKindFoundItem ? uint16_t(iconFile) : iconResourceFor(other);
-      }
-      if (isTrack(f.typeCode)) return iconTrack;
-      if (isArchive(f.itemFlags)) return (f.itemFlags & itemFlagFolder) ? iconArchiveFile + 1 : iconArchiveFile;
-      if (f.itemFlags & itemFlagFolder) return f.audioCd ? iconAudioCd : iconFolder + 1;
-      return 0;
-    }
-    default:
-      return fixedIcon(t.kind);
-  }
+  if (const dataLook* l = dataLookOf(f.token.kind)) return l->resource(f);
+  return fixedIcon(f.token.kind);
 }

@@ -8,6 +8,7 @@
 #include "core/upcalls.h"
 #include "database/dbTokenPath.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "platform/desktopBus.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -66,24 +67,17 @@ statusCode drveOpenToken(const Token& token, bool reveal, bool ask, bool skip) {
   logToken("drveOpenToken: ", &t, LOGSRC, __LINE__);
   const uint16_t mode = ask && skip ? drvDialogSkipAll : 0;
   strBlock path{};
-  switch (t.kind) {
-    case tokenKindCatFolder: path = dbTokenPath(t, true); break;
-    case tokenKindCatalog:
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      statusCode st = stOk;
-      path = drveGtlfp(&t, ask, false, mode, &st, nullptr, true, false);
-      if (st == stCancelled || st == stSkipAll || st == stVolumeNotFound) {
-        memFreeDA(&path);
-        return st;
-      }
-      break;
+  if (t.kind == tokenKindCatFolder) {
+    path = dbTokenPath(t, true);  // a folder of the database, on no volume
+  } else if (tokenKindAllows(t, tokenCapHasFiles)) {
+    statusCode st = stOk;
+    path = drveGtlfp(&t, ask, false, mode, &st, nullptr, true, false);
+    if (st == stCancelled || st == stSkipAll || st == stVolumeNotFound) {
+      memFreeDA(&path);
+      return st;
     }
-    case tokenKindAlbumGroup:
-    case tokenKindAlbum:
-    case tokenKindSmartGroup:
-    case tokenKindSmartFolder: path = tokenCollections().tokenPath(&t); break;
-    default: break;
+  } else if (tokenKindAllows(t, tokenCapCollection)) {
+    path = tokenCollections().tokenPath(&t);
   }
   statusCode result = stPathNotMatched;
   if (strLength(path)) {
