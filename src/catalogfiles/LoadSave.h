@@ -105,7 +105,8 @@ statusCode lsLoadLegacyItems(uint32_t catId, CatHeader* header);
 // catalog that breaks it is refused with stCatDamaged and a line naming the
 // file, the damage and the item, and stays unloaded, so that nothing of it is
 // written back. File and folder counts that cannot be the item records'
-// are mended from them (the original kept first, dbKeepDamagedOriginal).
+// are mended from them (the original kept first, dbKeepDamagedOriginal;
+// counts whose original cannot be kept stay as they are).
 
 // 0 loaded (already loaded, or loaded with problems that are only logged; a
 // legacy catalog always); stNotFound no such catalog; -1 another load of it runs;

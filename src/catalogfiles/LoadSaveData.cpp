@@ -430,10 +430,15 @@ void catalogLoad::readPreviewIndex(statusCode* reported) {
 void catalogLoad::install() {
   const uint64_t oldFiles = h_->fileCount, oldFolders = h_->folderCount;
   if (lsMendItemCounts(h_, table_)) {
-    logMsgStr(logNormal, strDuplicateTemp(path_), "loadCatData: file and folder counts mended from the item records: ",
-              0, static_cast<int64_t>(oldFiles), static_cast<int64_t>(oldFolders), LOGSRC, __LINE__);
-    if (writable_) dbKeepDamagedOriginal(path_, "counts");
-    dbCatMarkChanged(catId_, catChangedHeader);
+    if (writable_ && dbKeepDamagedOriginal(path_, "counts") != stOk) {
+      // An original that cannot be kept is not mended over.
+      h_->fileCount = oldFiles;
+      h_->folderCount = oldFolders;
+    } else {
+      logMsgStr(logNormal, strDuplicateTemp(path_), "loadCatData: file and folder counts mended from the item records: ",
+                0, static_cast<int64_t>(oldFiles), static_cast<int64_t>(oldFolders), LOGSRC, __LINE__);
+      dbCatMarkChanged(catId_, catChangedHeader);
+    }
   }
   dbInstallCatData(h_, table_, data_, blobs_);
   dbHdrStore(h_->lastUseTick, dbTick());

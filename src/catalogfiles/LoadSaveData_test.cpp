@@ -703,6 +703,16 @@ TEST(LoadOnDemand, CountsThatCannotBeTheRecordsAreMendedWithTheOriginalKept) {
   EXPECT_NE(testenv::readFile(path), original);
   EXPECT_EQ(testenv::readFile(kept[0]), original);  // never overwritten
 
+  // An original that cannot be kept (a folder holds the copy's name) is not mended over.
+  const std::string blocked = cftest::fileWith(catalogBytes(s));
+  std::filesystem::create_directory(blocked + ".damaged-" + strRwTimeUtf8(cnvNowRwTime(true), cnvDateDigitsYmd));
+  const uint32_t kept2 = listed(blocked);
+  dbGetCatPtr(kept2)->fileAccess = catAccessWritable;
+  ASSERT_EQ(lsLoadCatData(kept2, true, true), stOk);
+  EXPECT_EQ(dbGetCatPtr(kept2)->fileCount, 0x11u);
+  EXPECT_EQ(dbCatChangedFlags(kept2), 0);
+  EXPECT_TRUE(log.has("damaged catalog could not be kept: "));
+
   // Counts that add up to the records are the scan's own and stay.
   catalogSpec fine = sample(4);
   fine.h.fileCount = 1;
