@@ -31,6 +31,7 @@
 #include "findui/find/findWindows.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "frame/menus/columnEditMenus.h"
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "frame/menus/toolbar.h"
 #include "frame/tokenPreview.h"
 #include "generatorlink/writeback/writeBack.h"
@@ -338,6 +339,8 @@ void amRegisterCommands() {
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();
     amRegisterListMenu();
+    dspAupdRegisterCommands();
+    dspRegisterEditCommands();
     return true;
   }();
   (void)once;

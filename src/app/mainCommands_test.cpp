@@ -36,6 +36,9 @@ const std::vector<menuUse>& uses() {
       {menuSmartFolderContext, {actContext::tree}},
       {183, {actContext::findWindow}},
       {197, {actContext::findWindow}},
+      {198, {actContext::autoUpdate}},
+      {203, {actContext::autoUpdate}},
+      {175, {actContext::textField}},
   };
   return u;
 }

@@ -31,6 +31,7 @@
 #include "core/token.h"
 
 class QMenu;
+class QWidget;
 struct tlvSelection;  // the views' selection summary (views/tlvSelection.h)
 
 enum class actContext : uint8_t { mainWindow, list, tree, findWindow, inspector, autoUpdate, textField };
@@ -40,7 +41,8 @@ const char* actContextName(actContext c);
 
 // What a command is run on. In the main window the handler asks the window
 // manager for the active view; a context menu hands over its view's
-// selection, pane, view id and (lists) the token the list shows.
+// selection, pane, view id and (lists) the token the list shows; a tool
+// window or a text field its widget.
 struct actTarget {
   actContext context = actContext::mainWindow;
   uint32_t paneId = 0;
@@ -49,6 +51,8 @@ struct actTarget {
   Token parent{};
   uint32_t role = 0;    // a list's role (its kind): which menu it offers
   bool docked = false;  // a list's view is docked
+  QWidget* widget = nullptr;  // a tool window's or a text field's own widget
+  uint32_t keys = 0;          // the modifier keys held when its menu opened
 };
 
 // A handler: 1 when the command was carried out (what the old command

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/conversion.h"
 #include "frame/iconPictures.h"
@@ -25,6 +26,7 @@
 #include "prefs/optionsLabels.h"
 #include "resources/stringTable.h"
 #include "uiservices/controls.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 
@@ -316,4 +318,20 @@ int64_t dspGetSizeValue(const QLineEdit* number, const QComboBox* unit) {
 
 int64_t dspGetDaysValue(const QLineEdit* number, const QComboBox* unit) {
   return dspDaysFromNumber(fieldText(number), unit ? unit->currentIndex() : -1);
+}
+
+namespace {
+
+uint8_t editCommand(uint32_t command, const actTarget& t) { return dspEditCtlCommand(t.widget, command) == 1 ? 1 : 0; }
+
+constexpr actCommand kEditCommands[] = {
+    {dspCmdEditUndo, dspCmdEditDelete, "edit.textField", editCommand},
+    {dspCmdEditSelectAll, 0, "edit.selectAll", editCommand},
+};
+
+}  // namespace
+
+void dspRegisterEditCommands() {
+  static const bool once = actRegister(actContext::textField, kEditCommands, std::size(kEditCommands));
+  (void)once;
 }

@@ -69,6 +69,9 @@ bool dspEditCtlPrepare(QWidget* edit, QMenu* menu);
 // included: the callers paste plain text themselves) or the widget is no
 // text field.
 int32_t dspEditCtlCommand(QWidget* edit, uint32_t command);
+// Registers the edit menu's commands in the action registry's text field
+// context, on the target's widget (once).
+void dspRegisterEditCommands();
 // The edit menu as the field's context menu: the chosen command carried
 // out, "Paste plain text" as the clipboard's text without formatting.
 void dspInstallEditCtlMenu(QWidget* edit);

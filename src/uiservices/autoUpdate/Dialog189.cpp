@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 #include "collections/smartFolders.h"
 #include "core/log.h"
@@ -31,6 +32,7 @@
 #include "prefs/optionsRegistry.h"
 #include "scan/autoUpdateList.h"
 #include "system/debug.h"
+#include "uiservices/actions.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "uiservices/autoUpdate/model/aupdModel.h"
 #include "uiservices/keyTracker.h"
@@ -385,7 +387,12 @@ void Dialog189::onTools() {
   const QPoint at = tools_->mapToGlobal(QPoint(tools_->width(), tools_->height())) - QPoint(menu->sizeHint().width(), 0);
   const uint32_t command = uiPopupMenu(menu, at);
   delete menu;
-  if (command) dspAupdToolsCommand(command, this, listId_, keys);
+  if (!command) return;
+  dspAupdRegisterCommands();
+  actTarget t{actContext::autoUpdate, 0, listId_, nullptr, Token{}};
+  t.widget = this;
+  t.keys = keys;
+  actRun(command, t);
 }
 
 void Dialog189::onContextMenu(const QPoint&) {
@@ -491,8 +498,11 @@ uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& n) {
       n.menu = dspAupdContextMenu(n.selection.tokens, keyTrackerModifiers());
       return n.menu ? 1 : 0;
     case vnMenuCommand: {
-      windowPort port(w);
-      return aupdContextCommand(n.command, n.selection.tokens, keyTrackerModifiers(), port);
+      dspAupdRegisterCommands();
+      actTarget t{actContext::autoUpdate, 0, listId, &n.selection, Token{}};
+      t.widget = w;
+      t.keys = keyTrackerModifiers();
+      return actRun(n.command, t);
     }
     case vnOpen:
       if (n.selection.first.kind) aupdUp().showToken(n.selection.first, 1, true);
@@ -552,4 +562,40 @@ void dspAupdApplySchedule(Dialog189* w) {
 
 void dspAupdResize(Dialog189* w) {
   if (w && w->isVisible()) w->storeRect();
+}
+
+namespace {
+
+// The window's tools and its list's context menu in the AutoUpdate window's
+// context, on the window and the keys held.
+uint8_t toolsCommand(uint32_t command, const actTarget& t) {
+  dspAupdToolsCommand(command, static_cast<Dialog189*>(t.widget), t.viewId, t.keys);
+  return 1;
+}
+uint8_t listCommand(uint32_t command, const actTarget& t) {
+  if (!t.widget || !t.selection) return 0;
+  windowPort port(static_cast<Dialog189*>(t.widget));
+  return aupdContextCommand(command, t.selection->tokens, t.keys, port);
+}
+
+constexpr actCommand kAupdCommands[] = {
+    {aupdCmdSuppress, aupdCmdExtensiveLog, "autoUpdate.tools", toolsCommand},
+    {aupdCmdSerializeEvery, 0, "autoUpdate.serializeEvery", toolsCommand},
+    {aupdCmdShowCatalog, aupdCmdPerfStats, "autoUpdate.catalog", listCommand},
+    {aupdCmdCheckContent, aupdCmdRemove, "autoUpdate.catalog", listCommand},
+    {aupdCmdProperties, 0, "autoUpdate.properties", listCommand},
+    {aupdCmdUpdateNow, 0, "autoUpdate.updateNow", listCommand},
+    // The Find popup's searches (aupdIsFindCommand).
+    {39921, 39922, "find.inSelection", listCommand},
+    {dspCmdFindInSelection, 0, "find.inSelection", listCommand},
+    {dspCmdFindNamed, dspCmdFindCreatedAnyYear, "find.similar", listCommand},
+    {45301, 45307, "find.inFolder", listCommand},
+    {dspCmdFindCatalogNamed, dspCmdFindCatalogSaver, "find.similarCatalog", listCommand},
+};
+
+}  // namespace
+
+void dspAupdRegisterCommands() {
+  static const bool once = actRegister(actContext::autoUpdate, kAupdCommands, std::size(kAupdCommands));
+  (void)once;
 }

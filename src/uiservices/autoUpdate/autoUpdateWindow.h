@@ -51,6 +51,9 @@ uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys);
 // A tools-menu command with the keys held.
 void dspAupdToolsCommand(uint32_t command, Dialog189* w, uint32_t listId, uint32_t keys);
+// Registers the tools' and the list menu's commands in the action registry's
+// AutoUpdate window context (once; the window's menus do it on first use).
+void dspAupdRegisterCommands();
 
 // Selects the catalog's row (after command 40118 listed it).
 void dspAupdSelectToken(const Token& t);
