@@ -1114,6 +1114,91 @@ TEST_F(shell, CopyItemsToCopiesTheListsSelectionIntoTheChosenFolder) {
   EXPECT_EQ(testenv::readFile(g->chosen + "/day one/notes.txt"), "first day");
 }
 
+// File > New Album, then the list's selection saved as a new album, then
+// the shutdown: each album's file holds its own items, and the store read
+// again as at start-up shows the empty one and the full one.
+TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
+  mainRegisterCollections();
+  auto w = started();
+  wmShowPane(paneCollections, true, true);
+  const int64_t view = wmPaneViewId(paneCollections);
+  ASSERT_GT(view, 0);
+  QTreeView* collections = ttvRecordOf(uint32_t(view))->window;
+  collections->setCurrentIndex(collections->model()->index(0, 0));
+  wmActivateView(uint32_t(view));
+  QAction* newAlbum = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdNewAlbum);
+  ASSERT_NE(newAlbum, nullptr);
+  ASSERT_TRUE(testui::pumpUntil([newAlbum] { return newAlbum->isEnabled(); }, 3000));
+  newAlbum->trigger();
+
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_EQ(list->details()->model()->rowCount(), 2);
+  list->details()->selectAll();
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  // "Save As New Album" of the list's context menu, over its selection.
+  const uint32_t listId = list->property(tokenListWidget::listIdProperty).toUInt();
+  viewNotice n{};
+  n.viewId = uint32_t(wmPaneViewId(paneItemList));
+  ASSERT_EQ(tlvGetSelection(listId, &n.selection), stOk);
+  ASSERT_EQ(n.selection.tokens.size(), 2u);
+  n.command = cmdSaveAsNewAlbum;
+  ASSERT_EQ(wmForwardCallback(n.viewId, vnMenuCommand, n), 1);
+  testui::pumpUntil([] { return false; }, 100);
+
+  mainShutdown();
+  const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/albums/";
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(storage)) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files, (std::vector<std::string>{"new Album.album", "new Album1.album"}));
+  const std::string empty = testenv::readFile(storage + files[0]), full = testenv::readFile(storage + files[1]);
+  EXPECT_NE(empty.find("<numItems>0</numItems>"), std::string::npos) << empty;
+  EXPECT_EQ(empty.find("<item>"), std::string::npos) << empty;
+  EXPECT_NE(full.find("<numItems>2</numItems>"), std::string::npos) << full;
+
+  // The next start reads the storage again.
+  ASSERT_EQ(sfInit(), stOk);
+  DA albums = sfGroupAlbumsOf(tokenSpecial(tokenSpecialAlbums));
+  QStringList shown;
+  for (uint64_t i = 0; i < memCountDA(&albums); ++i) {
+    strBlock name = sfTokenText(*static_cast<Token*>(memAtDA(&albums, i)), 1);
+    shown << QString::fromStdString(text(name));
+    memFreeDA(&name);
+  }
+  memFreeDA(&albums);
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{"new Album (0)", "new Album (2)"}));
+}
+
+// File > New Smart Folder, then the shutdown: its query file is written
+// whole and the next start enters the smart folder again with its query.
+TEST_F(shell, ANewSmartFolderIsThereAfterAQuit) {
+  mainRegisterCollections();
+  auto w = started();
+  wmShowPane(paneCollections, true, true);
+  const int64_t view = wmPaneViewId(paneCollections);
+  ASSERT_GT(view, 0);
+  wmActivateView(uint32_t(view));
+  QAction* newSmart = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdNewSmartFolder);
+  ASSERT_NE(newSmart, nullptr);
+  ASSERT_TRUE(testui::pumpUntil([newSmart] { return newSmart->isEnabled(); }, 3000));
+  newSmart->trigger();
+  testui::pumpUntil([] { return false; }, 300);
+  for (const std::string& box : g->boxes) EXPECT_EQ(box.find("valid find criteria"), std::string::npos) << "nothing asked yet";
+  mainShutdown();
+  const std::string file = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/smartFolders/new SmartFolder.query";
+  EXPECT_NE(testenv::readFile(file).find("<TilvanQuery>"), std::string::npos) << testenv::readFile(file);
+
+  ASSERT_EQ(sfInit(), stOk);
+  const Token again = sfFindToken(strFromView(u"smartFolders/new SmartFolder.query", true));
+  ASSERT_EQ(again.kind, tokenKindSmartFolder);
+  EXPECT_NE(sfSmartFolderQuery(again), nullptr);
+}
+
 // An album file handed to the program whose name the collections already
 // hold does not join them: it opens in the album window over its items.
 TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"
+#include "search/queryEngine.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
@@ -62,7 +63,11 @@ uint8_t amNewGroup(Token& t, uint16_t kind) {
 uint8_t amNewSmartFolder(Token& t, Token* out, const findQuery* query) {
   t = groupFor(t, tokenKindSmartGroup);
   strBlock name = strFromResource(8723);
-  const Token n = sfNewSmartFolder(t, name, query);
+  // Without a query the new smart folder holds an empty one over every
+  // catalog, written at once: a file without a query is not read back.
+  findQuery* blank = query ? nullptr : queryNew(scopeAll, 0, 0, 0, 1);
+  const Token n = sfNewSmartFolder(t, name, query ? query : blank);
+  if (blank) queryFree(blank, 1);
   memFreeDA(&name);
   showNew(n);
   if (out) *out = n;
