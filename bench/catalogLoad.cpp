@@ -21,6 +21,7 @@
 #include "benchFolder.h"
 #include "catalogfiles/LoadSave.h"
 #include "database/dbCatNames.h"
+#include "database/dbItems.h"
 #include "database/dbSave.h"
 #include "database/dbUnload.h"
 #include "prefs/optionIds.h"
@@ -65,12 +66,18 @@ const world& catalog() {
     memInitFDA(&c->itemData, uint64_t(kItems) * (12 + kNameBytes), false);
     std::string name(kNameBytes, 'n');
     for (uint32_t i = 1; i <= kItems; ++i) {
-      itemInfo it{i, i > 1000 ? (i % 1000) + 1 : 0, 1000ull * i, 0, 0x2E4A5047, 0, 29000000, 29000001};
+      // The first thousand are the folders the others lie in; a folder's type
+      // code is the number of its direct children.
+      const bool folder = i <= 1000;
+      const uint32_t children = kItems / 1000 - 1 + (i <= kItems % 1000 ? 1 : 0);
+      itemInfo it{i, folder ? 0 : (i % 1000) + 1, 1000ull * i, folder ? uint32_t(itemFlagFolder) : 0,
+                  folder ? children : 0x2E4A5047, 0, 29000000, 29000001};
       memAppendDA(&c->itemTable, &it);
       std::memcpy(name.data(), &i, 4);
       memAFDae(&c->itemData, i, 1, kNameBytes, name.data());
     }
-    c->fileCount = kItems;
+    c->fileCount = kItems - 1000;
+    c->folderCount = 1000;
     c->itemCount = kItems;
     dbCatMarkChanged(h.catalogId, catChangedAll);
     if (statusCode st = dbSaveCatalog(h.catalogId, nullptr); st != stOk) {
