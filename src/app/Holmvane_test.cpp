@@ -1178,6 +1178,9 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
 // whole and the next start enters the smart folder again with its query.
 TEST_F(shell, ANewSmartFolderIsThereAfterAQuit) {
   mainRegisterCollections();
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
   auto w = started();
   wmShowPane(paneCollections, true, true);
   const int64_t view = wmPaneViewId(paneCollections);
@@ -1189,6 +1192,15 @@ TEST_F(shell, ANewSmartFolderIsThereAfterAQuit) {
   newSmart->trigger();
   testui::pumpUntil([] { return false; }, 300);
   for (const std::string& box : g->boxes) EXPECT_EQ(box.find("valid find criteria"), std::string::npos) << "nothing asked yet";
+  // Asked to find with no criteria, the user hears of it.
+  const int64_t find = wmPaneViewId(paneFind);
+  ASSERT_GT(find, 0);
+  findWndStartFind(nullptr, uint32_t(find));
+  EXPECT_TRUE(testui::pumpUntil([] {
+    for (const std::string& box : g->boxes)
+      if (box.find("Please enter some valid find criteria !") != std::string::npos) return true;
+    return false;
+  }, 3000));
   mainShutdown();
   const std::string file = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/smartFolders/new SmartFolder.query";
   EXPECT_NE(testenv::readFile(file).find("<TilvanQuery>"), std::string::npos) << testenv::readFile(file);

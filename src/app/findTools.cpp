@@ -455,11 +455,14 @@ uint8_t amShowSmartFolder(const Token& s, bool showCriteria, bool run) {
   const int64_t pane = wmPaneViewId(paneFind);
   if (!isFindWindow(pane)) return 0;
   const uint32_t window = uint32_t(pane);
+  // A smart folder without criteria (a new one) opens its criteria for the
+  // user to fill in; it runs, and its criteria are checked, only once asked.
+  const bool criteria = q && q->rowCount > 0;
   if (q) amShowFind(q, nullptr, false);
   else findWndNewQuery(window);
-  const bool shown = setCriteria(window, false, showCriteria || !q);
+  const bool shown = setCriteria(window, false, showCriteria || !criteria);
   showAsWindowToken(window, s, true, shown ? 1 : 0);
-  if (run) findWndStartFind(nullptr, window);
+  if (run && criteria) findWndStartFind(nullptr, window);
   else findWndFocusLastValue(window);
   return 0;
 }
