@@ -138,6 +138,7 @@ int holmvaneMain(int argc, char** argv) {
   registerExports();
   registerVocabularies();
   mainRegisterPoster();
+  amConnectEvents();
   mainRegisterDisplay();
   fndeRegisterHooks();
   mainRegisterFind();

@@ -17,6 +17,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -93,7 +94,7 @@ int16_t amRestoreToolPanes() {
   if (optGetBool(prfRorOdovedIsOpen)) {
     create(paneRorOdoved, 0);
     optSetBool(prfRorOdovedIsOpen, 1);
-    wmDispatchUp().checkCommand(40042, true);
+    wmShellUp().checkCommand(40042, true);
     wmShowPane(paneRorOdoved, true, true);
   }
   // The auto-update window opens with its own module.
@@ -107,15 +108,14 @@ int16_t amRestoreToolPanes() {
   for (const auto& t : tools) {
     if (!optGetBool(t.option)) continue;
     optSetBool(t.option, 1);
-    wmDispatchUp().checkCommand(t.command, true);
+    wmShellUp().checkCommand(t.command, true);
     wmShowPane(t.pane, true, true);
   }
   return 0;
 }
 
 void amRegisterWindowHooks() {
-  wmDispatchHooks h{};
-  h.showToken = [](const Token& t, int64_t flag, bool history) { amShowToken(t, flag != 0, history); };
+  wmShellHooks h{};
   h.showTokenInList = [](const Token& t, bool refresh, bool afterEffects) {
     Token shown = t;
     amShowTokenInList(shown, refresh, false, afterEffects);
@@ -126,16 +126,6 @@ void amRegisterWindowHooks() {
   h.setStatusText = statusText;
   h.showRamStatus = [] { dspShowRamStatus(statusBar()); };
   h.tokenInfoText = tokenInfoText;
-  // A catalog file copied into a catalog folder by the catalog-copy worker (32905).
-  h.addCatalogFile = [](const strBlock& path, uint32_t folderId) {
-    return lsAddCatalogFile(path, folderId, true, nullptr, 0);
-  };
-  // A scheduled update handed over by the sync thread (32820): unattended,
-  // with the entry's stored-settings and serialize switches.
-  h.updateCatalog = [](uint32_t catId, uint8_t storedSettings, uint32_t serialize) {
-    AupdCat(catId, true, false, serialize != 0, storedSettings ? scnSettingsStored : scnSettingsGlobal, scnAskAsPrefs,
-            true, false);
-  };
   // The check mark lives on the command's shared action, which the main
   // menu and the toolbar show.
   h.checkCommand = [](uint16_t command, bool checked) {
@@ -143,5 +133,20 @@ void amRegisterWindowHooks() {
     a->setCheckable(true);
     a->setChecked(checked);
   };
-  wmSetDispatchHooks(&h);
+  wmSetShellHooks(&h);
+  static bool connected = false;  // once, however often it registers
+  if (connected) return;
+  connected = true;
+  appSignals* s = &appSignals::hub();
+  QObject::connect(s, &appSignals::showToken, s, [](const Token& t, int64_t flag) { amShowToken(t, flag != 0, true); });
+  // A catalog file copied into a catalog folder by the catalog-copy worker.
+  QObject::connect(s, &appSignals::addCatalogFile, s, [](const strBlock& path, uint32_t folderId, int64_t* answer) {
+    *answer = lsAddCatalogFile(path, folderId, true, nullptr, 0);
+  });
+  // A scheduled update handed over by the sync thread: unattended, with the
+  // entry's stored-settings and serialize switches.
+  QObject::connect(s, &appSignals::autoUpdateCatalog, s, [](uint32_t catId, uint8_t storedSettings, uint32_t serialize) {
+    AupdCat(catId, true, false, serialize != 0, storedSettings ? scnSettingsStored : scnSettingsGlobal, scnAskAsPrefs,
+            true, false);
+  });
 }

@@ -1,11 +1,10 @@
-// The app events that reach the main window, in their least handling until
-// the app manager takes them: 32890 creates a pane; 32907 runs a worker's
-// request to the catalog database or the catalog files by its record's code
-// (22370004 and 22370005 to dbRunCatRequest, 22370001 and 22370006 to
-// lsRunCatRequest) before the send returns; 32909 and 32910 answer 0;
-// 32891 first refreshes the generator items of the debug menu; every other
-// event goes to the window manager's dispatch, and the catalogs and catalog
-// folders that came into the tree (32786, 32788) reach the panes.
+// The app events' entrance on the user-interface thread: every event becomes
+// its signal of appSignals (uiservices/appSignals.h). The shell's own
+// receivers: 32890 creates a pane; 32907 runs a worker's request to the
+// catalog database or the catalog files by its record's code (22370004 and
+// 22370005 to dbRunCatRequest, 22370001 and 22370006 to lsRunCatRequest)
+// before the send returns; a change of the labels rebuilds the Label popup;
+// 32891 refreshes the generator items of the debug menu.
 #pragma once
 #include <cstdint>
 
@@ -13,6 +12,9 @@
 
 class appEvent;
 
-
 // The dispatch entry of every app event (uiservices/appEvents.h): its answer.
 int64_t amOnAppMessage(appEvent& e);
+
+// Connects the shell's receivers above, and the window manager's first, so
+// that its receivers run before those of any view (once).
+void amConnectEvents();

@@ -12,8 +12,9 @@
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/appSendState.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -22,66 +23,7 @@ using D = appDelivery;
 using W = appWParam;
 using L = appLParam;
 
-constexpr int64_t kCancel = uiAnswerCancel;
 constexpr int kTimedSendMs = 200;
-
-struct numberRow {
-  uint32_t first, last;
-  appDeliveryRow row;
-};
-
-// The delivery table, by number.
-constexpr numberRow kRows[] = {
-    {32769, 32770, {D::send, W::unchanged, L::zero, 0}},
-    {32771, 32771, {D::send, W::unchanged, L::unchanged, 0}},
-    {32772, 32772, {D::send, W::zero, L::zero, 0}},
-    {32773, 32774, {D::send, W::unchanged, L::unchanged, 0}},
-    {32775, 32775, {D::post, W::tokenCopyOrZero, L::unchanged, 0}},
-    {32776, 32776, {D::post, W::zero, L::unchanged, 0}},
-    {32778, 32778, {D::sendResult, W::unchanged, L::unchanged, 0}},
-    {32779, 32780, {D::post, W::tokenCopy, L::unchanged, 0}},
-    {32781, 32781, {D::send, W::unchanged, L::unchanged, 0}},
-    {32783, 32783, {D::post, W::zero, L::zero, 0}},
-    {32784, 32784, {D::post, W::zero, L::unchanged, 0}},
-    {32785, 32785, {D::post, W::zero, L::zero, 0}},
-    {32786, 32786, {D::send, W::unchanged, L::unchanged, 0}},
-    {32787, 32787, {D::send, W::unchanged, L::zero, 0}},
-    {32788, 32788, {D::send, W::unchanged, L::unchanged, 0}},
-    {32789, 32789, {D::send, W::unchanged, L::record, 0}},
-    {32790, 32790, {D::send, W::zero, L::unchanged, 0}},
-    {32793, 32793, {D::send, W::zero, L::unchanged, 0}},
-    {32794, 32794, {D::timedSend, W::unchanged, L::selChangeCopy, 0}},
-    {32795, 32795, {D::post, W::tokenCopy, L::unchanged, 0}},
-    {32799, 32808, {D::notify, W::zero, L::noticeCopy, 0}},
-    {32809, 32809, {D::notify, W::zero, L::listNoticeCopy, 0}},
-    {32811, 32811, {D::post, W::tokenCopy, L::unchanged, 0}},
-    {32812, 32812, {D::sendResult, W::unchanged, L::record, kCancel}},
-    {32813, 32813, {D::notifyResult, W::unchanged, L::stringHeader, 0}},
-    {32814, 32814, {D::sendResult, W::unchanged, L::record, 0}},
-    {32820, 32820, {D::post, W::tokenCopyOrZero, L::unchanged, 0}},
-    {32821, 32821, {D::post, W::zero, L::zero, 0}},
-    {32823, 32823, {D::post, W::tokenCopyOrZero, L::unchanged, 0}},
-    {32824, 32824, {D::send, W::unchanged, L::zero, 0}},
-    {32825, 32825, {D::send, W::zero, L::zero, 0}},
-    {32826, 32826, {D::post, W::zero, L::unchanged, 0}},
-    {32868, 32870, {D::send, W::record, L::unchanged, 0}},
-    // Only a beep: posted, so that a find never waits on the user-interface thread for it.
-    {32880, 32880, {D::post, W::zero, L::zero, 0}},
-    {32887, 32887, {D::sendResult, W::zero, L::record, kCancel}},
-    {32889, 32889, {D::post, W::tokenCopyIfGiven, L::unchanged, 0}},
-    {32890, 32890, {D::send, W::record, L::unchanged, 0}},
-    {32891, 32891, {D::notify, W::zero, L::zero, 0}},
-    {32895, 32898, {D::sendResult, W::record, L::unchanged, kCancel}},
-    {32900, 32900, {D::send, W::zero, L::unchanged, 0}},
-    {32902, 32902, {D::send, W::zero, L::unchanged, 0}},
-    {32904, 32904, {D::post, W::zero, L::zero, 0}},
-    {32905, 32905, {D::send, W::unchanged, L::record, 0}},
-    {32907, 32907, {D::sendResult, W::unchanged, L::record, 0}},
-    {32908, 32908, {D::sendResult, W::unchanged, L::record, kCancel}},
-    {32909, 32909, {D::send, W::unchanged, L::unchanged, 0}},
-    {32910, 32910, {D::post, W::zero, L::unchanged, 0}},
-    {33569, 33569, {D::post, W::zero, L::unchanged, 0}},
-};
 
 const Token* tokenOf(const void* p) { return static_cast<const Token*>(p); }
 
@@ -135,8 +77,7 @@ static_assert(offsetof(lsCatRequest, result) == offsetof(requestHead, result), "
 }  // namespace
 
 appDeliveryRow mainDeliveryOf(uint32_t event) {
-  for (const numberRow& r : kRows)
-    if (event >= r.first && event <= r.last) return r.row;
+  if (const appEventRow* r = appEventRowOf(event)) return r->delivery;
   return {D::send, W::unchanged, L::unchanged, 0};
 }
 
@@ -222,7 +163,7 @@ int64_t mainPostMessage(uint32_t event, const void* wParam, int64_t lParam) {
   // The progress setters of a worker store the update without waiting for
   // the user-interface thread.
   if (event == appEventProgressCountStep && !onUiThread())
-    return record ? wmDispatchUp().progressCountStep(*static_cast<const wmProgressRecord*>(record)) : 0;
+    return record ? wmShellUp().progressCountStep(*static_cast<const wmProgressRecord*>(record)) : 0;
   // A request that is not carried out because the program shuts down says so.
   if (event == appEventUiRequest && record && appEventsShuttingDown()) {
     static_cast<requestHead*>(record)->result = stCancelled;

@@ -21,8 +21,9 @@
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/uiServicesQt.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -195,12 +196,12 @@ TEST_F(Poster, OneNumberPerModeFromAWorker) {
 // A beep and a progress step from a worker return while the UI thread is held.
 TEST_F(Poster, BeepAndProgressStepNeverWaitForTheUiThread) {
   static std::atomic<int> steps{0};
-  wmDispatchHooks h{};
+  wmShellHooks h{};
   h.progressCountStep = [](const wmProgressRecord& r) -> int64_t {
     ++steps;
     return int64_t(r.position);
   };
-  wmSetDispatchHooks(&h);
+  wmSetShellHooks(&h);
   std::atomic<int64_t> step{-1};
   std::thread worker([&] {
     mainPostMessage(appEventBeep, nullptr, 0);
@@ -210,7 +211,7 @@ TEST_F(Poster, BeepAndProgressStepNeverWaitForTheUiThread) {
   worker.join();
   EXPECT_EQ(step.load(), 3);
   EXPECT_EQ(steps.load(), 1);
-  wmSetDispatchHooks(nullptr);
+  wmSetShellHooks(nullptr);
 }
 
 // The engine's real senders through the poster.
@@ -240,7 +241,8 @@ TEST_F(Poster, RealSendersOfTheEngine) {
 // A worker's 32908 waits for the real box, Retry or Cancel as clicked.
 TEST_F(Poster, LibraryMissingAnswersTheButtonClicked) {
   uiRegisterQtServices();
-  g_handle = [](appEvent& e) -> int64_t { return wmDispatchEvent(e); };
+  wmConnectEvents();
+  g_handle = [](appEvent& e) -> int64_t { return appSignals::hub().deliver(e); };
   for (const char* button : {"retry", "cancel"}) {
     SCOPED_TRACE(button);
     std::atomic<int64_t> answer{-1};

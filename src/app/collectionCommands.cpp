@@ -14,7 +14,7 @@
 #include "uiservices/qtStrings.h"
 #include "views/token/Dialog174.h"
 #include "views/token/tokenTreeView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/windowManager.h"
 
 namespace {

@@ -152,7 +152,7 @@ void showAsWindowToken(uint32_t window, const Token& t, bool setWindowToken, int
   wmSetPaneToken(t, 0, window, false);
   if (setWindowToken) findWndSetToken(window, t);
   if (!windowDocked(window)) return;
-  wmDispatchUp().showTokenIn(paneInfoBar, t);
+  wmShellUp().showTokenIn(paneInfoBar, t);
   if (editorButton >= 0) wmSetInfoBarButton(cmdFindEditor, editorButton != 0);
 }
 

@@ -183,7 +183,7 @@ class FindTools : public ::testing::Test {
     tokenSetCollectionHooks(nullptr);
     for (uint32_t p : {paneFind, paneInfoBar}) wmRegisterPaneModule(p, nullptr);
     for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
     setFindShellHooks(nullptr);
     setAmDuplicateHooks(nullptr);
     setUiServices(nullptr);
@@ -382,7 +382,7 @@ TEST_F(FindTools, DuplicateRenameAndDeleteReachTheCollection) {
 // state. New Empty Query empties the window and shows it as the new find.
 TEST_F(FindTools, TheEditorTogglesAndANewQueryIsTheNewFind) {
   const Token s = smartFolder("Red things");
-  wmDispatchUp().showTokenIn(paneInfoBar, s);
+  wmShellUp().showTokenIn(paneInfoBar, s);
   ASSERT_NE(editorButton(), nullptr);
   ASSERT_EQ(findWndCriteriaShown(window_), 1);
   ASSERT_EQ(amFindToolsCommand(40065, -1), 1);

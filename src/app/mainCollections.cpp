@@ -6,7 +6,8 @@
 #include "core/log.h"
 #include "database/dbReload.h"
 #include "search/queryEngine.h"
-#include "views/window/wmDispatch.h"
+#include "core/appEvents.h"
+#include "uiservices/appSignals.h"
 
 namespace {
 
@@ -49,9 +50,14 @@ void mainRegisterCollections() {
     sfInit();
   };
   dbSetCollectionsReloadHooks(&reload);
-  wmDispatchHooks w{};
-  w.collectionsCatalogEvent = [](uint32_t event, const Token& t) { sfOnCatalogEvent(event, t); };
-  wmSetDispatchHooks(&w);
+  static bool connected = false;  // once, however often it registers
+  if (!connected) {
+    connected = true;
+    appSignals* s = &appSignals::hub();
+    QObject::connect(s, &appSignals::catalogReplaced, s, [](const Token& t) { sfOnCatalogEvent(appEventCatalogReplaced, t); });
+    QObject::connect(s, &appSignals::catalogUpdateStarted, s,
+                     [](const Token& t) { sfOnCatalogEvent(appEventCatalogUpdateStarted, t); });
+  }
   mainHooks m{};
   m.saveAlbums = saveAlbums;
   mergeMainHooks(m);

@@ -2,6 +2,7 @@
 
 #include "uiservices/messageBoxes.h"
 #include "uiservices/progress.h"
+#include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -25,10 +26,17 @@ int64_t progressCountStep(const wmProgressRecord& r) {
 }  // namespace
 
 void mainRegisterDisplay() {
-  wmDispatchHooks h{};
+  wmShellHooks h{};
   h.errorMessage = errorMessage;
-  h.errorQuestion = errorQuestion;
   h.closeProgressWindow = closeProgressWindow;
   h.progressCountStep = progressCountStep;
-  wmSetDispatchHooks(&h);
+  wmSetShellHooks(&h);
+  static bool connected = false;  // once, however often it registers
+  if (connected) return;
+  connected = true;
+  appSignals* s = &appSignals::hub();
+  QObject::connect(s, &appSignals::errorQuestion, s,
+                   [](uint32_t code, int64_t detail, const strBlock* object, int64_t* answer) {
+                     *answer = errorQuestion(code, detail, object);
+                   });
 }

@@ -40,7 +40,7 @@
 #include "uiservices/appSendState.h"
 #include "uiservices/progress.h"
 #include "uiservices/uiServicesQt.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -68,7 +68,7 @@ class DisplayRoutes : public ::testing::Test {
     setUiServices(nullptr);
     setUiMessages(nullptr);
     setUiProgress(nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
     optReleaseRecord();
   }
   // The text of the next message box, closed with OK.

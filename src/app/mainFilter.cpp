@@ -8,10 +8,12 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appSignals.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
+#include "findui/find/findWindows.h"
 
 namespace {
 
@@ -40,11 +42,7 @@ int64_t unfilteredTotal(const wmWinInfo&, const Token& container) {
   return total == dspFilterUncounted ? -1 : int64_t(total);
 }
 
-int64_t onEvent(const wmWinInfo&, uint32_t event, const Token* token, const void*) {
-  return dspFilterNotify(event, token);
-}
-
-void refreshInfoBar() { wmDispatchUp().refreshInfoBar(); }
+void refreshInfoBar() { wmShellUp().refreshInfoBar(); }
 
 }  // namespace
 
@@ -60,9 +58,21 @@ void mainRegisterFilter() {
     return m;
   }();
   wmRegisterPaneModule(paneDisplayFilter, &module);
-  wmViewOps ops{};
-  ops.onEvent = onEvent;
-  wmRegisterViewOps(vkDisplayFilter, &ops);
+  // The panel hears of reloads and label changes, and of its switch and
+  // criteria from the finds and the lists (a notice with a view id other
+  // than 0 is for that view, which has no switch).
+  static bool connected = false;  // once, however often it registers
+  if (!connected) {
+    connected = true;
+    appSignals* s = &appSignals::hub();
+    QObject::connect(s, &appSignals::databaseReloaded, s, [] { dspFilterNotify(appEventDatabaseReloaded, nullptr); });
+    QObject::connect(s, &appSignals::labelsChanged, s, [] { dspFilterNotify(appEventLabelsChanged, nullptr); });
+    QObject::connect(s, &appSignals::filterSwitchOn, s, [] { dspFilterNotify(appEventFilterSwitchOn, nullptr); });
+    QObject::connect(s, &appSignals::filterClear, s, [] { dspFilterNotify(appEventFilterClear, nullptr); });
+    QObject::connect(s, &appSignals::filterNotice, s, [](uint32_t viewId) {
+      if (viewId == 0) dspFilterNotify(appEventFilterNotice, nullptr);
+    });
+  }
   dspFilterHooks h{};
   h.refreshInfoBar = refreshInfoBar;
   setDspFilterHooks(&h);
@@ -75,20 +85,20 @@ uint8_t mainToggleFilter() {
   if (!wmWindowShown(0, paneDisplayFilter)) {
     wmShowPane(paneDisplayFilter, true, true);
     optSetBool(prfDisplayFilterIsOpen, 1);
-    wmDispatchUp().checkCommand(40134, true);
+    wmShellUp().checkCommand(40134, true);
     // The panel follows the item list.
     if (const wmPaneModule& m = wmPaneModuleOf(paneDisplayFilter); m.locate)
       m.locate(wmGetWinInfo(0, paneDisplayFilter, nullptr, 0, 0), paneItemList);
     return 1;
   }
-  wmSendEvent(appEventFilterNotice, nullptr, nullptr, 0, paneDisplayFilter);
+  dspFilterNotify(appEventFilterNotice, nullptr);
   dspFilterSwitchOffEverywhere();
   wmShowPane(paneDisplayFilter, false, false);
   optSetBool(prfDisplayFilterIsOpen, 0);
-  wmDispatchUp().checkCommand(40134, false);
+  wmShellUp().checkCommand(40134, false);
   if (wmFindDockedShown() && wmIsDocked(nullptr, paneFind, 0))
-    wmSendEvent(appEventDisplayFilterChanged, nullptr, nullptr, 0, paneFind);
-  wmDispatch(appEventRefreshViews, nullptr, 1, nullptr);
-  wmDispatchUp().updateStatusCounts();
+    findWndDisplayFilterChanged(uint32_t(wmPaneViewId(paneFind)));
+  emit appSignals::hub().refreshViews(true);
+  wmShellUp().updateStatusCounts();
   return 1;
 }

@@ -52,10 +52,10 @@ void mainRegisterInfoBar() {
     return m;
   }();
   wmRegisterPaneModule(paneInfoBar, &module);
-  wmDispatchHooks d{};
+  wmShellHooks d{};
   d.showTokenIn = showTokenIn;
   d.refreshInfoBar = refreshInfoBar;
-  wmSetDispatchHooks(&d);
+  wmSetShellHooks(&d);
   dspInfoBarHooks h{};
   h.filterPaneShown = filterPaneShown;
   setDspInfoBarHooks(&h);

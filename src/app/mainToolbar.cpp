@@ -12,7 +12,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
-#include "views/window/wmDispatch.h"
+#include "uiservices/appSignals.h"
 
 namespace {
 
@@ -78,9 +78,15 @@ void mainRegisterToolbar() {
   h.fillQuickFindList = fillQuickFindList;
   h.exportQuickFindHistory = exportQuickFindHistory;
   setDspToolbarHooks(&h);
-  wmDispatchHooks d{};
-  d.isQuickFindBox = isQuickFindBox;
-  d.quickFindText = quickFindText;
-  d.quickFind = quickFind;
-  wmSetDispatchHooks(&d);
+  // Return in the toolbar's QuickFind box runs QuickFind on its text.
+  static bool connected = false;  // once, however often it registers
+  if (connected) return;
+  connected = true;
+  appSignals* s = &appSignals::hub();
+  QObject::connect(s, &appSignals::keyReturn, s, [](int64_t controlId) {
+    if (!isQuickFindBox(controlId)) return;
+    strBlock text = quickFindText();
+    quickFind(text);
+    strFreeIfTemp(&text, true);
+  });
 }

@@ -41,7 +41,7 @@
 #include "inspector/ispEntry.h"
 #include "readers/image/gpsInfos.h"
 #include "uiservices/display.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 #include "frame/statusBar.h"
 #include "frame/tokenPreview.h"
@@ -174,7 +174,7 @@ void mainWindow::buildMenuPopups() {
   amRegisterClipboardHooks();
   dspInstallMainMenu(menuBar());
   // The menu's state follows the selection and the label names.
-  wmDispatchHooks dispatch{};
+  wmShellHooks dispatch{};
   dispatch.checkTokenMenus = [](const wmSelChangeRecord& r) {
     // A token shown alone comes without a mask: that of its one token.
     tlvSelection s{};
@@ -183,8 +183,7 @@ void mainWindow::buildMenuPopups() {
     s.kinds = int16_t(r.kinds || r.count != 1 ? uint16_t(r.kinds) : dspTokenKindMask(r.first));
     actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
   };
-  dispatch.rebuildLabelMenu = dspBuildLabelMenu;
-  wmSetDispatchHooks(&dispatch);
+  wmSetShellHooks(&dispatch);
   dspMenuStateUiHooks ui{};
   ui.showPane = [](uint32_t pane, bool show) { wmShowPane(pane, show, show); };
   ui.showCurrentInInspector = ispShowCurrent;

@@ -33,7 +33,7 @@ void showListingFailure(statusCode st, const Token& t) {
   uint32_t message = 22025;
   if (st == 18 || st == 19) message = uint32_t(st);
   else if (st == stNoMemory) message = 22060;
-  wmDispatchUp().errorMessage(message, uint32_t(st), &t);
+  wmShellUp().errorMessage(message, uint32_t(st), &t);
 }
 
 uint32_t catalogTreeView() {
@@ -97,7 +97,7 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
       const statusCode read = tokenCollections().albumItems(&t, &contents);
       if (read != stOk) {
         logErr(read, LOGSRC, __LINE__, t.id2);
-        wmDispatchUp().errorMessage(memCountDA(&contents) ? 22051 : 22052, uint32_t(read), &t);
+        wmShellUp().errorMessage(memCountDA(&contents) ? 22051 : 22052, uint32_t(read), &t);
       }
       if (memCountDA(&contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
       columns = prfLvColsFind;
@@ -136,7 +136,7 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
   memFreeDA(&contents);
 
   if (afterEffects) {
-    wmDispatchUp().showTokenIn(paneInfoBar, t);
+    wmShellUp().showTokenIn(paneInfoBar, t);
     if (!wmWindowShown(0, paneItemList)) wmShowPane(paneItemList, true, true);
   }
   uiUp().waitCursor(false);

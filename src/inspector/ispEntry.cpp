@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/appEvents.h"
 #include "core/serviceTable.h"
 #include "database/tokenEngine.h"
 #include "inspector/ispFolding.h"
@@ -63,47 +62,38 @@ void ispShowCurrent() {
   ispShowItem(t, ispShowAlways);
 }
 
-int64_t ispCommand(uint32_t event, const Token* token) {
-  ispInspector& st = isp();
-  const Token none{};
-  const Token& t = token ? *token : none;
-  switch (event) {
-    case appEventObjectRemoved:
-    case appEventCatalogUnloaded:
-    case appEventObjectsMoved:
-      // An absent token's parent is no valid token: the content stays.
-      ispShowItem(token ? tokenParent(t) : Token{ispShownCleared, 0, 0, 0, 0}, ispShowIfDifferent);
-      break;
-    case appEventObjectChanged:
-      ispShowItem(t, ispShowIfShown);
-      break;
-    case appEventCatalogReplaced:
-      ispShowItem(t, ispShowIfShown);
-      if (tokenIsWithin(st.shown, t)) ispShowItem(t, ispShowAlways);
-      break;
-    case appEventRefreshViews:
-      if (st.saving) {
-        st.releaseAfterSave = std::max<int8_t>(st.releaseAfterSave, 0);
-        return 0;
-      }
-      if (saveEditedValues(nullptr, true) != stOk) break;
-      ispReleaseRows(false);
-      st.toolTips = optGetBool(prfInspectorShowTooltips) != 0;
-      st.toolTipsEdit = optGetBool(prfInspectorShowTooltipsEdit) != 0;
-      ispRelayout();
-      break;
-    case appEventFindResults:
-      if (token && (t.id1 == st.shown.id1 || t.id2 == st.shown.id2))
-        ispShowItem(tokenSpecial(tokenSpecialLibrary), ispShowAlways);
-      break;
-    case appEventLabelsChanged:
-      ispShowItem(st.shown, ispShowAlways);
-      break;
-    default:
-      break;
-  }
-  return 0;
+void ispObjectGone(const Token* token) {
+  // An absent token's parent is no valid token: the content stays.
+  ispShowItem(token ? tokenParent(*token) : Token{ispShownCleared, 0, 0, 0, 0}, ispShowIfDifferent);
 }
+
+void ispObjectChanged(const Token& t) { ispShowItem(t, ispShowIfShown); }
+
+void ispCatalogReplaced(const Token& t) {
+  ispShowItem(t, ispShowIfShown);
+  if (tokenIsWithin(isp().shown, t)) ispShowItem(t, ispShowAlways);
+}
+
+void ispSettingsChanged() {
+  ispInspector& st = isp();
+  if (st.saving) {
+    st.releaseAfterSave = std::max<int8_t>(st.releaseAfterSave, 0);
+    return;
+  }
+  if (saveEditedValues(nullptr, true) != stOk) return;
+  ispReleaseRows(false);
+  st.toolTips = optGetBool(prfInspectorShowTooltips) != 0;
+  st.toolTipsEdit = optGetBool(prfInspectorShowTooltipsEdit) != 0;
+  ispRelayout();
+}
+
+void ispFindResults(const Token* token) {
+  const ispInspector& st = isp();
+  if (token && (token->id1 == st.shown.id1 || token->id2 == st.shown.id2))
+    ispShowItem(tokenSpecial(tokenSpecialLibrary), ispShowAlways);
+}
+
+void ispLabelsChanged() { ispShowItem(isp().shown, ispShowAlways); }
 
 ispRect ispOpeningRect(ispRect r, const ispRect& workArea) {
   if (!properRect(r)) r = ispDefaultRect;

@@ -1,5 +1,5 @@
-// The inspector's entries from outside: the window manager's app events
-// (ispCommand), showing what the active view has selected (ispShowCurrent),
+// The inspector's entries from outside: what the app signals tell it
+// (ispObjectGone and the others below), showing what the active view has selected (ispShowCurrent),
 // and what the window needs of the model without widgets: its rectangle at
 // creation, the tool tips' texts, the paste conversion for list fields and
 // the close decision.
@@ -41,8 +41,23 @@ constexpr uint32_t ispRepeatMs = 3000;
 // Shows what the active view has selected: several tokens as a selection,
 // else the current token (the catalog list root when it has none).
 void ispShowCurrent();
-// An app event for the inspector; 0.
-int64_t ispCommand(uint32_t event, const Token* token);
+// What the inspector does when the catalog model changes. An object was
+// removed, unloaded or moved away: its parent is shown unless it is shown
+// already (null: the content stays).
+void ispObjectGone(const Token* t);
+// An object changed: shown again when it is the one shown.
+void ispObjectChanged(const Token& t);
+// A catalog was replaced by its new scan: the catalog shown when the shown
+// item lies within it.
+void ispCatalogReplaced(const Token& t);
+// The settings changed: the edits saved (after a running save), laid out
+// again, the tool-tip switches read.
+void ispSettingsChanged();
+// A find's results changed: the catalog list root when the shown item came
+// from that find.
+void ispFindResults(const Token* t);
+// The label names changed: the shown item again.
+void ispLabelsChanged();
 
 // The rectangle a new inspector window opens at: a rectangle that is no
 // proper one becomes 930, 44, 1270, 404; then fitted into the work area with

@@ -36,9 +36,6 @@ void loadLastQuery(const wmWinInfo& r) { findWndLoadLastQuery(r.viewId); }
 statusCode closeView(const wmWinInfo& r) { return findWndUserClose(r.viewId); }
 statusCode showView(const wmWinInfo& r, bool shown) { return findWndShow(r.viewId, shown); }
 statusCode moveView(const wmWinInfo& r, const QRect& rect) { return findWndMove(r.viewId, rect); }
-int64_t onEvent(const wmWinInfo& r, uint32_t event, const Token* token, const void* payload) {
-  return findWndOnAppEvent(r.viewId, event, token, 0, payload);
-}
 statusCode selection(uint32_t viewId, tlvSelection* out) {
   const int64_t list = findWndListViewId(viewId);
   return list > 0 ? tlvGetSelection(uint32_t(list), out) : stNotFound;
@@ -57,13 +54,9 @@ void findUiRegister() {
   ops.close = closeView;
   ops.show = showView;
   ops.move = moveView;
-  ops.onEvent = onEvent;
   ops.selection = selection;
   wmRegisterViewOps(vkFindWindow, &ops);
-  // The engine's end of a run and its removal of found items reach the windows.
-  wmDispatchHooks d{};
-  d.findEnded = [](uint32_t windowId) { findWndProgressEnd(windowId); };
-  wmSetDispatchHooks(&d);
+  // The engine's removal of found items reaches the windows.
   fndeRunHooks runs = fndeRun();
   runs.removeToken = [](uint32_t windowId, const Token& t) {
     const int64_t list = findWndListViewId(windowId);

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "uiservices/appEvent.h"
+#include "uiservices/appSignals.h"
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -40,10 +43,19 @@
 #include "scannedCatalogs.h"
 #include "testEnv.h"
 #include "views/token/tokenListView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
+
+// An app event as it arrives on the user-interface thread: its signal,
+// which the find windows hear (a notice by pointer; without one the value
+// names the window).
+int64_t arrive(uint32_t event, const Token* token, const void* record, uint32_t windowId = 0) {
+  appEvent e(event, token, record ? 0 : windowId, nullptr, const_cast<void*>(record));
+  return appSignals::hub().deliver(e);
+}
+
 
 std::vector<std::string> g_messages;
 uint16_t recordBox(const strBlock& text, uint32_t, const strBlock&) {
@@ -663,7 +675,7 @@ TEST_F(FindRowValues, ChangedLabelsRefillTheScopeListKeepingItsChoice) {
   scope->setCurrentIndex(8);
   FDA* labels = &optRecord()->labels;
   fdaSetString(strFromView(u"Urgent"), labels, 2, optLabelType, -1, 0, true);
-  findWndOnAppEvent(id, 32825, nullptr, 0, nullptr);
+  arrive(32825, nullptr, nullptr, id);
   EXPECT_EQ(scope->currentIndex(), 8);
   EXPECT_EQ(scope->itemText(8).toStdString(), "with label: Urgent");
 }
@@ -891,7 +903,7 @@ uint16_t deliver(uint32_t event, void* payload, int64_t value) {
   }
   if (notice || event == 32805 || event == 32806)
     QMetaObject::invokeMethod(
-        qApp, [event, n, notice, windowId] { findWndOnAppEvent(windowId, event, nullptr, 0, notice ? &n : nullptr); },
+        qApp, [event, n, notice, windowId] { arrive(event, nullptr, notice ? &n : nullptr, windowId); },
         Qt::QueuedConnection);
   return 0;
 }

@@ -29,7 +29,8 @@
 #include "uiservices/qtStrings.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
+#include "uiservices/appSignals.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
 
@@ -87,9 +88,9 @@ void detailsByDefault(findWindowRec& rec, bool allDocked) {
   tlvSetViewMode(rec.resultsListId, 2);
   enableViewButtons(rec, false);
   if (rec.docked && (allDocked || wmActiveList() == rec.resultsListId)) {
-    wmDispatchUp().checkCommand(cmdViewThumbnails, false);
-    wmDispatchUp().checkCommand(cmdViewIcons, false);
-    wmDispatchUp().checkCommand(cmdViewDetails, true);
+    wmShellUp().checkCommand(cmdViewThumbnails, false);
+    wmShellUp().checkCommand(cmdViewIcons, false);
+    wmShellUp().checkCommand(cmdViewDetails, true);
   }
 }
 
@@ -590,7 +591,7 @@ void mainStatusCounts() {
   // The docked find pane in the centre shows its own counts.
   if (optGetBool(prfFindIsDocked) && wmFindDockedShown()) return;
   if (fndeRunningFinds()) {
-    wmDispatchUp().setStatusCounts(-1, -1, -1);
+    wmShellUp().setStatusCounts(-1, -1, -1);
     return;
   }
   const uint32_t list = wmActiveList();
@@ -603,120 +604,114 @@ void mainStatusCounts() {
     const uint32_t unfiltered = dspFilterTotalFor(parent);
     if (unfiltered != dspFilterUncounted && shown < int64_t(unfiltered)) total = unfiltered;
   }
-  wmDispatchUp().setStatusCounts(shown, int64_t(totals[0]), total);
+  wmShellUp().setStatusCounts(shown, int64_t(totals[0]), total);
 }
 
 }  // namespace
 
-int64_t findWndRunEvent(findWindowRec& rec, uint32_t event, const Token* token, const void* payload) {
+void findWndObjectRemoved(findWindowRec& rec, const Token& t) {
   const uint32_t windowId = rec.windowId;
-  // The end of a run that a later one replaced leaves the later one as it is.
-  if ((event == appEventFindEnded || event == appEventFindNotice) && payload && readNotice(payload).findId != rec.findId)
-    return 0;
-  switch (event) {
-    case appEventObjectRemoved:
-      if (!token) return 0;
-      if (rec.findId) fndeRemoveHit(rec.findId, *token);
-      if (findWndRemoveToken(windowId, *token) != stOk && !(rec.docked && !wmPaneShown(rec.window, paneFind)))
-        findWndSetFoundText(windowId, rec.findId ? fndeHitCount(rec.findId) : 0, -1);
-      return 0;
-    case appEventObjectChanged:
-    case appEventObjectsMoved: {
-      const Token* t = token;
-      if (event == appEventObjectsMoved && payload) t = &static_cast<const wmMoveRecord*>(payload)->dragged;
-      if (!t || !t->kind) return 0;
-      if (rec.findId) fndeRefreshHit(rec.findId, *t);
-      Token row = *t;
-      findWndRefreshToken(windowId, &row);
-      return 0;
-    }
-    case appEventDatabaseReloaded:
-      if (rec.running || fndeRunningFinds()) findWndCancelFind(rec);
-      findWndClearResults(rec);
-      rec.usePrepared = 0;
-      rec.shownToken = tokenSpecial(tokenSpecialFindResults);
-      wmDispatchUp().tokenToPane(rec.shownToken, paneFind);
-      findWndShowCriteria(rec, true);
-      setCaption(rec, strIdFind);
-      enableViewButtons(rec, true);
-      removeProgressBar(rec);
-      if (rec.runs.empty() && rec.findButton) rec.findButton->setEnabled(true);
-      return 0;
-    case appEventFindEnded:
+  if (rec.findId) fndeRemoveHit(rec.findId, t);
+  if (findWndRemoveToken(windowId, t) != stOk && !(rec.docked && !wmPaneShown(rec.window, paneFind)))
+    findWndSetFoundText(windowId, rec.findId ? fndeHitCount(rec.findId) : 0, -1);
+}
+
+void findWndObjectChanged(findWindowRec& rec, const Token& t) {
+  if (!t.kind) return;
+  if (rec.findId) fndeRefreshHit(rec.findId, t);
+  Token row = t;
+  findWndRefreshToken(rec.windowId, &row);
+}
+
+void findWndDatabaseReloaded(findWindowRec& rec) {
+  if (rec.running || fndeRunningFinds()) findWndCancelFind(rec);
+  findWndClearResults(rec);
+  rec.usePrepared = 0;
+  rec.shownToken = tokenSpecial(tokenSpecialFindResults);
+  wmShellUp().tokenToPane(rec.shownToken, paneFind);
+  findWndShowCriteria(rec, true);
+  setCaption(rec, strIdFind);
+  enableViewButtons(rec, true);
+  removeProgressBar(rec);
+  if (rec.runs.empty() && rec.findButton) rec.findButton->setEnabled(true);
+}
+
+void findWndLabelsChanged(findWindowRec& rec) { findFillScopeList(rec, rec.scopeList ? rec.scopeList->currentIndex() : 0); }
+
+void findWndFilterChanged(findWindowRec& rec) {
+  if (rec.running || fndeRunningFinds() || !rec.findId) return;
+  dspSetWaitCursor();
+  DA tokens = fndeHitTokens(rec.findId);
+  dspFilterApply(&tokens, &rec.shownToken);
+  tlvSetItems(rec.resultsListId, &tokens, nullptr, false, false);
+  const uint64_t shown = memCountDA(&tokens);
+  memFreeDA(&tokens);
+  const uint32_t hits = fndeHitCount(rec.findId);
+  findWndSetFoundText(rec.windowId, shown, hits != shown ? int64_t(hits) : -1);
+  dspSetArrowCursor();
+}
+
+void findWndItemsRemoved(findWindowRec& rec, const wmFindListNotice& n) {
+  DA list{};
+  memInitDA(&list, sizeof(Token), n.tokens.size() + 1, false);
+  for (const Token& t : n.tokens) memAppendDA(&list, &t);
+  if (tlvRemoveTokens(rec.resultsListId, &list) != stOk) logErr(stFail, LOGSRC, __LINE__, rec.windowId);
+  memFreeDA(&list);
+}
+
+void findWndNotice(findWindowRec& rec, findNoticeKind kind, const wmFindNotice* notice) {
+  const uint32_t windowId = rec.windowId;
+  if (kind == findNoticeKind::ended || kind == findNoticeKind::runEnded) {
+    // The end of a run that a later one replaced leaves the later one as it is.
+    if (notice && readNotice(notice).findId != rec.findId) return;
+    if (kind == findNoticeKind::ended) {
       findWndProgressEnd(windowId);
-      return 0;
-    case appEventFindNotice:
-      // The run's normal end; its completion joins the thread.
-      rec.running = 0;
-      if (optGetBool(prfShowDebugMenu))
-        logFmt(logNormal, LOGSRC, __LINE__, "ending running find thread. stats: %lu/%lu", uint64_t(rec.hitEvents),
-               uint64_t(rec.countEvents));
-      mainStatusCounts();
-      return 0;
-    case appEventLabelsChanged:
-      findFillScopeList(rec, rec.scopeList ? rec.scopeList->currentIndex() : 0);
-      return 0;
-    case appEventDisplayFilterChanged: {
-      if (rec.running || fndeRunningFinds() || !rec.findId) return 0;
-      dspSetWaitCursor();
-      DA tokens = fndeHitTokens(rec.findId);
-      dspFilterApply(&tokens, &rec.shownToken);
-      tlvSetItems(rec.resultsListId, &tokens, nullptr, false, false);
-      const uint64_t shown = memCountDA(&tokens);
-      memFreeDA(&tokens);
-      const uint32_t hits = fndeHitCount(rec.findId);
-      findWndSetFoundText(windowId, shown, hits != shown ? int64_t(hits) : -1);
-      dspSetArrowCursor();
-      return 0;
+      return;
     }
-    case appEventFindProgressList:
-      if (payload) {
-        const auto& n = *static_cast<const wmFindListNotice*>(payload);
-        DA list{};
-        memInitDA(&list, sizeof(Token), n.tokens.size() + 1, false);
-        for (const Token& t : n.tokens) memAppendDA(&list, &t);
-        if (tlvRemoveTokens(rec.resultsListId, &list) != stOk) logErr(stFail, LOGSRC, __LINE__, windowId);
-        memFreeDA(&list);
-      }
-      return 0;
-    default:
-      break;
+    // The run's normal end; its completion joins the thread.
+    rec.running = 0;
+    if (optGetBool(prfShowDebugMenu))
+      logFmt(logNormal, LOGSRC, __LINE__, "ending running find thread. stats: %lu/%lu", uint64_t(rec.hitEvents),
+             uint64_t(rec.countEvents));
+    mainStatusCounts();
+    return;
   }
-  if (!payload) return 0;
-  const noticeOf n = readNotice(payload);
+  if (!notice) return;
+  const noticeOf n = readNotice(notice);
   // Notices of another find of the window (one stopped and replaced) are passed over.
   if (n.findId != rec.findId) {
-    if (event == appEventFindRunCompleted) runCompleted(rec, n.findId);
-    return 0;
+    if (kind == findNoticeKind::runCompleted) runCompleted(rec, n.findId);
+    return;
   }
-  switch (event) {
-    case appEventFindProgress1:
+  switch (kind) {
+    case findNoticeKind::progressStart:
       findWndProgressStart(windowId, n.count, uint32_t(n.first) | uint32_t(n.second) << 16, !n.flag);
-      return 0;
-    case appEventFindProgress2:
+      return;
+    case findNoticeKind::progressStep:
       findWndProgressStep(windowId, n.count, !n.flag);
-      return 0;
-    case appEventFindProgress3:
+      return;
+    case findNoticeKind::progressPos:
       findWndProgressPos(windowId, n.count);
-      return 0;
-    case appEventFindProgress4:
+      return;
+    case findNoticeKind::foundCount:
       if (optGetInt(prfLoggingLevel) && optGetBool(prfShowDebugMenu)) ++rec.countEvents;
       findWndSetFoundText(windowId, n.count, -1);
-      return 0;
-    case appEventFindProgress5:
+      return;
+    case findNoticeKind::findButton:
       findWndSetFindButton(windowId, int16_t(n.first), int16_t(n.second));
-      return 0;
-    case appEventFindProgress6:
+      return;
+    case findNoticeKind::viewButtons:
       findWndEnableViewButtons(windowId, int16_t(n.first));
-      return 0;
-    case appEventFindProgress7:
+      return;
+    case findNoticeKind::foundItems:
       ++rec.hitEvents;
       addFoundItems(rec, n.count);
-      return 0;
-    case appEventFindRunCompleted:
+      return;
+    case findNoticeKind::runCompleted:
       runCompleted(rec, n.findId);
-      return 0;
-    default:
-      return 0;
+      return;
+    case findNoticeKind::ended:
+    case findNoticeKind::runEnded:
+      return;
   }
 }

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include "uiservices/appEvent.h"
+#include "uiservices/appSignals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -48,10 +51,19 @@
 #include "search/findHits.h"
 #include "testEnv.h"
 #include "views/token/tokenListView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
+
+// An app event as it arrives on the user-interface thread: its signal,
+// which the find windows hear (a notice by pointer; without one the value
+// names the window).
+int64_t arrive(uint32_t event, const Token* token, const void* record, uint32_t windowId = 0) {
+  appEvent e(event, token, record ? 0 : windowId, nullptr, const_cast<void*>(record));
+  return appSignals::hub().deliver(e);
+}
+
 
 // ---- the recording poster --------------------------------------------------------------------------
 
@@ -87,7 +99,7 @@ uint16_t recordingPoster(uint32_t event, void* payload, int64_t) {
   }
   if (isNotice(event)) {
     QMetaObject::invokeMethod(
-        qApp, [r, n] { findWndOnAppEvent(r.windowId, r.event, nullptr, 0, &n); }, Qt::QueuedConnection);
+        qApp, [r, n] { arrive(r.event, nullptr, &n, r.windowId); }, Qt::QueuedConnection);
   }
   return 0;
 }
@@ -218,9 +230,9 @@ class FindRuns : public ::testing::Test {
     shellUpcalls s{};
     s.postMessage = recordingPoster;
     setShellUpcalls(&s);
-    wmDispatchHooks d{};
+    wmShellHooks d{};
     d.setStatusText = recordStatus;
-    wmSetDispatchHooks(&d);
+    wmSetShellHooks(&d);
     findUiRegister();
     fndeRunHooks h = fndeRun();
     h.walkCatalog = heldWalk;
@@ -247,7 +259,7 @@ class FindRuns : public ::testing::Test {
     QCoreApplication::processEvents();
     fndeSetRunHooks(nullptr);
     setShellUpcalls(nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
   }
 
   static QWidget* window(uint32_t id) { return findWndHwnd(id).data(); }
@@ -473,18 +485,18 @@ TEST_F(FindRuns, RowsFollowRemovalsAppendsAndItemEvents) {
 
   // 32770 of a found item: the hit and its row go; the count follows.
   const Token gone{tokenKindFoundItem, tokenNoId, findId, first[3], 0};
-  findWndOnAppEvent(id, 32770, &gone, 0, nullptr);
+  arrive(32770, &gone, nullptr, id);
   EXPECT_EQ(rows(id).size(), first.size() - 1);
   EXPECT_EQ(fndeHitCount(findId), first.size() - 1);
   // 32809: rows of a token list go (the hits stay).
   wmFindListNotice list;
   list.notice.word1 = uint64_t(findId) << 32 | id;
   list.tokens = {Token{tokenKindFoundItem, tokenNoId, findId, first[5], 0}};
-  findWndOnAppEvent(id, 32809, nullptr, 0, &list);
+  arrive(32809, nullptr, &list, id);
   EXPECT_EQ(rows(id).size(), first.size() - 2);
   // 32771: the row of a changed item is refreshed.
   const Token changed{tokenKindFoundItem, tokenNoId, findId, first[7], 0};
-  findWndOnAppEvent(id, 32771, &changed, 0, nullptr);
+  arrive(32771, &changed, nullptr, id);
   Token t = changed;
   EXPECT_EQ(findWndRefreshToken(id, &t), stOk);
 
@@ -504,10 +516,10 @@ TEST_F(FindRuns, RowsFollowRemovalsAppendsAndItemEvents) {
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + 3, first.begin()));
 
   // 32900 without a display filter: every hit back in the list, the count text.
-  findWndOnAppEvent(id, 32900, nullptr, 0, nullptr);
+  findWndDisplayFilterChanged(id);
   EXPECT_EQ(rows(id).size(), fndeHitCount(findId));
   // 32772 empties the window.
-  findWndOnAppEvent(id, 32772, nullptr, 0, nullptr);
+  arrive(32772, nullptr, nullptr, id);
   EXPECT_TRUE(rows(id).empty());
   EXPECT_EQ(fndeHitCount(findId), 0u);
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
@@ -623,7 +635,7 @@ TEST_F(FindRuns, ALargeFillListsEveryHitOnceInSlices) {
   wmFindNotice n;
   n.word1 = uint64_t(id) | uint64_t(findIdOf(id)) << 32;
   n.word2 = kCatalogs * kFilesEach;
-  findWndOnAppEvent(id, 32808, nullptr, 0, &n);
+  arrive(32808, nullptr, &n, id);
   EXPECT_LT(rows(id).size(), kCatalogs * kFilesEach);
   EXPECT_GT(rows(id).size(), 0u);
   ASSERT_TRUE(until([id] { return rows(id).size() == kCatalogs * kFilesEach; }));
@@ -645,7 +657,7 @@ TEST_F(FindRuns, TheEndOfAReplacedRunLeavesTheNewOne) {
   auto endOf = [id](uint32_t event, uint32_t findId) {
     wmFindNotice n;
     n.word1 = uint64_t(id) | uint64_t(findId) << 32;
-    findWndOnAppEvent(id, event, nullptr, 0, &n);
+    arrive(event, nullptr, &n, id);
   };
   endOf(32805, current - 1);
   endOf(32806, current - 1);

@@ -11,6 +11,9 @@
 
 #include "findui/find/findWindows.h"
 #include "uiservices/appEvent.h"
+#include "uiservices/appSignals.h"
+#include "views/window/windowManager.h"
+#include "views/window/wmDispatch.h"
 #include "uiservices/controls.h"
 
 findWindow::findWindow(QWidget* parent) : QWidget(parent) {
@@ -21,6 +24,55 @@ findWindow::findWindow(QWidget* parent) : QWidget(parent) {
 void findWindow::setWindowId(uint32_t id) {
   windowId_ = id;
   setProperty("findWindowId", id);
+  if (id) connectEvents();
+}
+
+template <class F>
+void findWindow::withRecord(F&& f) {
+  if (!windowId_) return;
+  findWndLocked rec(windowId_);
+  if (rec) f(*rec.get());
+}
+
+void findWindow::connectEvents() {
+  if (connected_) return;
+  connected_ = true;
+  appSignals* s = &appSignals::hub();
+  connect(s, &appSignals::objectRemoved, this, [this](const Token* t) {
+    if (t) withRecord([&](findWindowRec& r) { findWndObjectRemoved(r, *t); });
+  });
+  connect(s, &appSignals::objectChanged, this,
+          [this](const Token& t) { withRecord([&](findWindowRec& r) { findWndObjectChanged(r, t); }); });
+  connect(s, &appSignals::objectsMoved, this, [this](const wmMoveRecord& m) {
+    withRecord([&](findWindowRec& r) { findWndObjectChanged(r, m.dragged); });
+  });
+  connect(s, &appSignals::databaseReloaded, this,
+          [this] { withRecord([](findWindowRec& r) { findWndDatabaseReloaded(r); }); });
+  connect(s, &appSignals::labelsChanged, this, [this] { withRecord([](findWindowRec& r) { findWndLabelsChanged(r); }); });
+  // The docked find pane shown in the main window filters its results; the
+  // info bar follows.
+  connect(s, &appSignals::displayFilterChanged, this, [this] {
+    if (!wmFindDockedShown() || !wmIsDocked(nullptr, paneFind, 0) || wmPaneViewId(paneFind) != int64_t(windowId_))
+      return;
+    withRecord([](findWindowRec& r) { findWndFilterChanged(r); });
+    wmShellUp().refreshInfoBar();
+  });
+  connect(s, &appSignals::layoutChanged, this, [this] {
+    if (wmPaneViewId(paneFind) == int64_t(windowId_)) repaint();
+  });
+  // The notices of the finds go to the window they name.
+  connect(s, &appSignals::findNotice, this, [this](findNoticeKind kind, const wmFindNotice& n) {
+    if (n.findWindowId() == windowId_) withRecord([&](findWindowRec& r) { findWndNotice(r, kind, &n); });
+  });
+  connect(s, &appSignals::findItemsRemoved, this, [this](const wmFindListNotice& n) {
+    if (n.notice.findWindowId() == windowId_) withRecord([&](findWindowRec& r) { findWndItemsRemoved(r, n); });
+  });
+  connect(s, &appSignals::findEndedWithoutNotice, this, [this](uint32_t id) {
+    if (id == windowId_) findWndProgressEnd(id);
+  });
+  connect(s, &appSignals::findRunEndedFor, this, [this](uint32_t id) {
+    if (id == windowId_) withRecord([](findWindowRec& r) { findWndNotice(r, findNoticeKind::runEnded, nullptr); });
+  });
 }
 
 void findWindow::startFocusTimer() { focusTimer_.start(findFocusTimerMs, this); }

@@ -4,7 +4,9 @@
 // the user's close, the key notices of its rows' fields and lists (Tab,
 // Enter) into the focus order and the Find/Stop click, its 10 ms focus timer
 // into focusing the last row's value, and a dropped ".query" file (the first
-// local file of a text/uri-list, its whole path) into its query.
+// local file of a text/uri-list, its whole path) into its query. Once it has
+// its id it connects to the app signals that concern its results and runs
+// (uiservices/appSignals.h), and leaves them with its end.
 #pragma once
 #include <QBasicTimer>
 #include <QWidget>
@@ -12,6 +14,7 @@
 #include <cstdint>
 
 class findWindow final : public QWidget {
+  Q_OBJECT
  public:
   explicit findWindow(QWidget* parent);
 
@@ -32,7 +35,13 @@ class findWindow final : public QWidget {
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // Runs f on the window's locked record, when it has one.
+  template <class F>
+  void withRecord(F&& f);
+  void connectEvents();
+
   uint32_t windowId_ = 0;
+  bool connected_ = false;
   QBasicTimer focusTimer_;
   bool closing_ = false;
 };

@@ -14,7 +14,7 @@
 #include "search/findEngine.h"
 #include "uiservices/display.h"
 #include "views/token/tokenListView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEventRecords.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
   return answer;
 }
 
-int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token, int64_t value, const void* payload) {
+int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token*, int64_t value, const void* payload) {
   findWndLocked rec(windowId);
   if (!rec) return 0;
   switch (event) {
@@ -251,6 +251,11 @@ int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token,
       findWndFocusLastValue(windowId);
       return 0;
     default:
-      return findWndRunEvent(*rec.get(), event, token, payload);
+      return 0;
   }
+}
+
+void findWndDisplayFilterChanged(uint32_t windowId) {
+  findWndLocked rec(windowId);
+  if (rec) findWndFilterChanged(*rec.get());
 }

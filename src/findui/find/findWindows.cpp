@@ -243,7 +243,7 @@ void findWndStatusText(findWindowRec& rec, int part, const QString& text) {
     return;
   }
   strBlock s = strFromQt(text);
-  wmDispatchUp().setStatusText(part, s);
+  wmShellUp().setStatusText(part, s);
   memFreeDA(&s);
 }
 

@@ -24,7 +24,7 @@
 //
 // Everything here runs on the user-interface thread with the record locked
 // (findWindowRecords.h); the find threads reach a window only through app
-// events, which the window manager hands to findWndOnAppEvent.
+// signals (uiservices/appSignals.h), to which every find window connects.
 #pragma once
 #include <QPoint>
 #include <QRect>
@@ -39,6 +39,7 @@
 #include "findui/find/model/findWindowRecords.h"
 #include "findui/find/model/findWindowRules.h"
 #include "search/queryEngine.h"
+#include "uiservices/appSignals.h"
 #include "views/viewNotice.h"
 
 class QComboBox;
@@ -297,9 +298,20 @@ statusCode findWndSetFindButton(uint32_t windowId, int32_t captionType, int32_t 
 // enable the details button; other types change nothing.
 statusCode findWndEnableViewButtons(uint32_t windowId, int32_t type);
 
-// The app events of the runs and of the items in the results (32770 to
-// 32772, 32789, 32799 to 32809, 32825, 32900) for the locked window.
-int64_t findWndRunEvent(findWindowRec& rec, uint32_t event, const Token* token, const void* payload);
+// What the app signals (uiservices/appSignals.h) tell the locked window of
+// the items in its results and of its runs: an item removed or changed
+// (a moved item counts as changed), the database reloaded, the labels and
+// the display filter changed, found items removed, a notice of a run (null:
+// the end of the window's run without a notice).
+void findWndObjectRemoved(findWindowRec& rec, const Token& t);
+void findWndObjectChanged(findWindowRec& rec, const Token& t);
+void findWndDatabaseReloaded(findWindowRec& rec);
+void findWndLabelsChanged(findWindowRec& rec);
+void findWndFilterChanged(findWindowRec& rec);
+void findWndItemsRemoved(findWindowRec& rec, const wmFindListNotice& n);
+void findWndNotice(findWindowRec& rec, findNoticeKind kind, const wmFindNotice* notice);
+// The display filter changed for the window of the id (none: nothing).
+void findWndDisplayFilterChanged(uint32_t windowId);
 
 // The results list's owner callback: the selection, menu, command, open and
 // drag notices go on to the find window's pane callback; others 0.
@@ -307,6 +319,8 @@ uint8_t findResultsCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 
 // ---- app events and registration ---------------------------------------------------------------------
 
+// The events sent to one find window itself (the window manager's command,
+// its extended style, focusing the last value); others answer 0.
 int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token, int64_t value, const void* payload);
 // The Find pane's module and the operations of view kind 247868 with the
 // window manager. Once at start-up, after findWndRegisterClass.

@@ -55,9 +55,9 @@ class FindWindows : public ::testing::Test {
     shellUpcalls s{};
     s.postMessage = recordPost;
     setShellUpcalls(&s);
-    wmDispatchHooks d{};
+    wmShellHooks d{};
     d.setStatusText = recordStatus;
-    wmSetDispatchHooks(&d);
+    wmSetShellHooks(&d);
     g_posted.clear();
     g_mainStatus.clear();
     optSetRect(prfFindWinRect, optRect{40, 40, 940, 540});
@@ -66,7 +66,7 @@ class FindWindows : public ::testing::Test {
     for (uint32_t id : findWndIds()) findWndClose(id, false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setShellUpcalls(nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
   }
   static void TearDownTestSuite() { fndeFreeFindContexts(); }
 

@@ -24,6 +24,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
+#include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -95,7 +96,38 @@ statusCode moveView(const wmWinInfo&, const QRect& rect) {
   ispDockPosition(rect);
   return stOk;
 }
-int64_t onEvent(const wmWinInfo&, uint32_t event, const Token* token, const void*) { return ispCommand(event, token); }
+// The catalog model's changes reach the inspector while its pane is in the
+// window table.
+template <class F>
+auto whileShown(F f) {
+  return [f](auto&&... args) {
+    if (wmPresent(wmGetWinInfo(0, paneInspector, nullptr, 0, 0))) f(args...);
+  };
+}
+
+void connectEvents() {
+  static bool connected = false;  // once, however often the pane registers
+  if (connected) return;
+  connected = true;
+  appSignals* s = &appSignals::hub();
+  QObject::connect(s, &appSignals::objectRemoved, s, whileShown([](const Token* t) { ispObjectGone(t); }));
+  QObject::connect(s, &appSignals::catalogUnloaded, s, whileShown([](const Token& t, bool broadcast) {
+                     if (broadcast) ispObjectGone(&t);
+                   }));
+  QObject::connect(s, &appSignals::objectsMoved, s,
+                   whileShown([](const wmMoveRecord& m) { ispObjectGone(&m.dragged); }));
+  QObject::connect(s, &appSignals::objectChanged, s, whileShown([](const Token& t) { ispObjectChanged(t); }));
+  QObject::connect(s, &appSignals::catalogReplaced, s, whileShown([](const Token& t) { ispCatalogReplaced(t); }));
+  QObject::connect(s, &appSignals::findResults, s, whileShown([](const Token& t) { ispFindResults(&t); }));
+  QObject::connect(s, &appSignals::labelsChanged, s, whileShown([] { ispLabelsChanged(); }));
+  // Shown again for a refresh of the views or of the inspector, and the
+  // token of a field that is to be shown.
+  QObject::connect(s, &appSignals::refreshViews, s, [](bool) { ispRefreshShown(true, nullptr); });
+  QObject::connect(s, &appSignals::inspectorRefresh, s, [](const Token* t) { ispRefreshShown(true, t); });
+  QObject::connect(s, &appSignals::inspectorShowField, s, [](const Token* t, uint16_t) {
+    if (t) ispShowItem(*t, ispShowAlways);
+  });
+}
 
 // What the write-back asks of the inspector after a file was written: the
 // content position of a field's row, when that row has a widget, and a
@@ -270,12 +302,8 @@ void ispRegisterPane() {
   ops.close = closeView;
   ops.show = showView;
   ops.move = moveView;
-  ops.onEvent = onEvent;
   wmRegisterViewOps(vkInspector, &ops);
-  wmDispatchHooks d{};
-  d.inspectorRefresh = [](const Token* t) { ispRefreshShown(true, t); };
-  d.inspectorShowItem = [](const Token& t) { ispShowItem(t, ispShowAlways); };
-  wmSetDispatchHooks(&d);
+  connectEvents();
   static const ispWindowHooks window{currentToken, nullptr, nullptr};
   ispSetWindowHooks(&window);
   static const ispViewHooks view{laidOut};

@@ -2,8 +2,8 @@
 // creation docked or floating, docking and floating again, its place, its
 // showing and hiding, storing its layout, closing, and the paste of the
 // clipboard's text into a row's edit. Registered at start-up (ispRegisterPane)
-// into the window table's pane module and operations, the dispatcher's
-// inspector hooks and the model's hook tables.
+// into the window table's pane module and operations, the app signals of
+// the catalog model and the model's hook tables.
 #pragma once
 #include <QRect>
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCalendarWidget>
@@ -526,29 +528,27 @@ TEST_F(InspectorWindow, AppEvents) {
   const Token catalog = tokenParent(items[0]);
   const Token findToken{tokenKindFindResult, tokenNoId, tokenNoId, tokenNoId, 7};
   struct ev {
-    uint32_t event;
-    const Token* token;
+    const char* what;
+    std::function<void()> tell;
     int builds;
-    int shownItem;  // -1: the parent, 0/1: that item
   } cases[] = {
-      {appEventObjectRemoved, &other, 1, -1},     // the parent of the event's token is not shown
-      {appEventObjectsMoved, nullptr, 0, -1},      // no token: the content stays
-      {appEventObjectChanged, &other, 0, -1},      // not shown
-      {appEventLabelsChanged, nullptr, 1, -1},     // the shown token again
-      {appEventCatalogUnloaded, &other, 0, -1},    // its parent is shown already
-      {appEventFindResults, &findToken, 0, -1},    // another find
-      {12345, &other, 0, -1},
+      {"removed: the parent of the token is not shown", [&] { ispObjectGone(&other); }, 1},
+      {"moved without a token: the content stays", [] { ispObjectGone(nullptr); }, 0},
+      {"changed, not shown", [&] { ispObjectChanged(other); }, 0},
+      {"labels: the shown token again", [] { ispLabelsChanged(); }, 1},
+      {"unloaded: its parent is shown already", [&] { ispObjectGone(&other); }, 0},
+      {"another find's results", [&] { ispFindResults(&findToken); }, 0},
   };
   for (const ev& e : cases) {
     const uint64_t before = ispBuildCount();
-    ispCommand(e.event, e.token);
-    EXPECT_EQ(ispBuildCount() - before, uint64_t(e.builds)) << e.event;
+    e.tell();
+    EXPECT_EQ(ispBuildCount() - before, uint64_t(e.builds)) << e.what;
   }
   ispShowItem(items[0], ispShowAlways);
   uint64_t before = ispBuildCount();
-  ispCommand(appEventObjectChanged, &items[0]);
+  ispObjectChanged(items[0]);
   EXPECT_EQ(ispBuildCount(), before + 1);
-  ispCommand(appEventCatalogReplaced, &catalog);  // the shown item lies within
+  ispCatalogReplaced(catalog);  // the shown item lies within
   EXPECT_EQ(ispBuildCount(), before + 2);
   EXPECT_EQ(tokenCompare(st.shown, catalog), 0);
   // Settings changed: saved, laid out again without a rebuild, the tool-tip switches read.
@@ -557,7 +557,7 @@ TEST_F(InspectorWindow, AppEvents) {
   optSetBool(prfInspectorShowTooltips, 0);
   const uint64_t made = st.controls.madeCount();
   edit(2003)->setPlainText(QStringLiteral("New head"));
-  ispCommand(appEventRefreshViews, nullptr);
+  ispSettingsChanged();
   EXPECT_EQ(ispBuildCount(), before);
   EXPECT_FALSE(st.toolTips);
   EXPECT_EQ(st.controls.madeCount(), made);
@@ -565,14 +565,14 @@ TEST_F(InspectorWindow, AppEvents) {
   EXPECT_EQ(heard::writes[0], "xmp 2003 New head");
   // While a save runs it waits for the save's end.
   st.saving = true;
-  ispCommand(appEventRefreshViews, nullptr);
+  ispSettingsChanged();
   EXPECT_EQ(st.releaseAfterSave, 0);
   st.saving = false;
   st.releaseAfterSave = -1;
   // A discarded find shows the catalog list root.
   const Token found{tokenKindFindResult, tokenNoId, tokenNoId, tokenNoId, 0};
   st.shown.id1 = tokenNoId;
-  ispCommand(appEventFindResults, &found);
+  ispFindResults(&found);
   EXPECT_EQ(tokenCompare(st.shown, tokenSpecial(tokenSpecialLibrary)), 0);
 }
 

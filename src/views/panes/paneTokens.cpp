@@ -121,5 +121,5 @@ void wmUpdateStatusCounts(int64_t count, int64_t size, int64_t unfiltered) {
       if (total > count) unfiltered = total;
     }
   }
-  wmDispatchUp().setStatusCounts(count, size, unfiltered);
+  wmShellUp().setStatusCounts(count, size, unfiltered);
 }

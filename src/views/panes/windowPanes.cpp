@@ -36,7 +36,7 @@ std::array<wmPaneModule, wmLastPaneId - wmFirstPaneId + 1>& modules() {
 const wmPaneModule& moduleOf(uint32_t paneId) { return wmPaneModuleOf(paneId); }
 
 void check(uint16_t command, bool on) {
-  if (command) wmDispatchUp().checkCommand(command, on);
+  if (command) wmShellUp().checkCommand(command, on);
 }
 
 wmWinInfo paneRecord(uint32_t paneId) { return wmGetWinInfo(0, paneId, nullptr, 0, 0); }
@@ -122,10 +122,10 @@ void setDockedByte(uint32_t paneId, bool docked) {
 }
 
 void giveInfoBar(const wmWinInfo& r) {
-  if (r.paneId != paneInfoBar) wmDispatchUp().showTokenIn(paneInfoBar, r.token);
+  if (r.paneId != paneInfoBar) wmShellUp().showTokenIn(paneInfoBar, r.token);
 }
 
-void showListCounts() { wmDispatchUp().updateStatusCounts(); }
+void showListCounts() { wmShellUp().updateStatusCounts(); }
 
 // The display filter when it is shown (an absent record otherwise).
 wmWinInfo shownFilter() {
@@ -158,7 +158,7 @@ void findPaneMade(bool own) {
     wmShowWindow(r.windowNumber, nullptr, false);
   const Token query = tokenSpecial(tokenSpecialFindQuery);
   wmUpdateWindow(r.windowNumber, [&](wmWinInfo& rec) { rec.token = query; });
-  wmDispatchUp().showTokenIn(paneInfoBar, query);
+  wmShellUp().showTokenIn(paneInfoBar, query);
 }
 
 // The item list back into the centre slot (after the find or duplicates pane left it).
@@ -218,7 +218,7 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
         wmShowWindow(n, nullptr, false);
         Token dup{uint16_t(wmDuplicatesTokenKind), 0, tokenNoId, tokenNoId, 0};
         wmUpdateWindow(n, [&](wmWinInfo& r) { r.token = dup; });
-        wmDispatchUp().showTokenIn(paneInfoBar, dup);
+        wmShellUp().showTokenIn(paneInfoBar, dup);
         wmDockPane(n, 0, slot);
       } else {
         wmFillPane(viewId, paneId, false);
@@ -458,7 +458,7 @@ QMenu* wmBuildWindowMenu(QWidget* parent) {
     if (r.window)
       title = r.window->windowTitle();
     else if (tokenIsValidKind(r.token)) {
-      strBlock text = wmDispatchUp().tokenInfoText(r.token);
+      strBlock text = wmShellUp().tokenInfoText(r.token);
       title = qtText(text);
       strFreeIfTemp(&text, true);
     }
@@ -539,7 +539,7 @@ statusCode wmFillPane(uint32_t viewId, uint32_t paneId, bool refresh) {
     viewId = uint32_t(id);
   }
   if (paneId == paneItemList) {
-    wmDispatchUp().showTokenInList(wmPaneToken(paneItemList, 0), refresh, false);
+    wmShellUp().showTokenInList(wmPaneToken(paneItemList, 0), refresh, false);
     return stOk;
   }
   if (paneId == paneCollections) {

@@ -92,10 +92,10 @@ class Panes : public ::testing::Test {
     optSetInt(prfMainWndRightBarPos, 750);
     optSetInt(prfMainWndLeftHrzBarPos, 350);
     optSetInt(prfMainWndRightHrzBarPos, 300);
-    wmDispatchHooks h{};
+    wmShellHooks h{};
     h.checkCommand = [](uint16_t c, bool on) { g_checks[c] = on; };
     h.tokenInfoText = [](const Token&) { return strFromView(u"the token's text"); };
-    wmSetDispatchHooks(&h);
+    wmSetShellHooks(&h);
     wmPaneModule find{};
     find.create = fakeFindCreate;
     wmRegisterPaneModule(paneFind, &find);
@@ -110,7 +110,7 @@ class Panes : public ::testing::Test {
     main_.reset();
     wmRegisterPaneModule(paneFind, nullptr);
     wmRegisterPaneModule(paneInspector, nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
     setAppEventHandler(nullptr);
     for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
   }
@@ -311,10 +311,10 @@ TEST_F(Panes, TheFilterTheInfoBarAndTheFindPaneAreToldAsThePanesChange) {
   find.loadLastQuery = [](const wmWinInfo&) { g_told.push_back("last query"); };
   wmRegisterPaneModule(paneFind, &find);
   static int64_t shownTotal = 0;
-  wmDispatchHooks h{};
+  wmShellHooks h{};
   h.updateStatusCounts = [] { wmUpdateStatusCounts(-1, -1, -1); };
   h.setStatusCounts = [](int64_t, int64_t, int64_t total) { shownTotal = total; };
-  wmSetDispatchHooks(&h);
+  wmSetShellHooks(&h);
 
   // A new docked find pane: the last query in it, hidden at once, the find
   // window's query as its token and the info bar's.

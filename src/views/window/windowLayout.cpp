@@ -9,9 +9,9 @@
 #include "frame/statusBar.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "core/appEvents.h"
 #include "system/rectangles.h"
 #include "views/window/windowManager.h"
+#include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
 
 namespace {
@@ -168,7 +168,7 @@ void wmSetKeepBars(bool keep) { layout().keepBars = keep; }
 
 void wmEndLiveResize() {
   layout().live = false;
-  wmSendEvent(appEventLayoutChanged, nullptr, nullptr, 0, paneFind);
+  emit appSignals::hub().layoutChanged();
   wmInvalidateSplitters();
   if (QWidget* host = wmSlotHost()) host->update();
 }

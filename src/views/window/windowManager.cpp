@@ -8,6 +8,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "views/window/windowLayout.h"
+#include "views/window/wmDispatch.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ const wmViewOps& wmOps(uint32_t viewKind) {
 
 statusCode wmInit(QWidget* mainWindow) {
   assertUiThread();
+  wmConnectEvents();
   windowState& s = state();
   s.table.clear();
   s.table.reserve(10);

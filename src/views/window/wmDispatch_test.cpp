@@ -12,6 +12,9 @@
 #include "database/tokenEngine.h"
 #include "scan/autoUpdateList.h"
 #include "scan/scanRun.h"
+#include "system/uiServices.h"
+#include "uiservices/appEvent.h"
+#include "uiservices/appSignals.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -38,9 +41,10 @@ size_t count(const std::string& s) { return size_t(std::count(g_seen.begin(), g_
 
 std::string viewName(const wmWinInfo& r) { return std::to_string(r.viewId); }
 
-int64_t fakeEvent(const wmWinInfo& r, uint32_t event, const Token*, const void*) {
-  saw("event " + std::to_string(event) + " " + viewName(r));
-  return 7;
+// An event as it arrives on the user-interface thread, the record by pointer.
+int64_t deliver(uint32_t number, const Token* token, int64_t value, const void* record = nullptr) {
+  appEvent e(number, token, value, nullptr, const_cast<void*>(record));
+  return appSignals::hub().deliver(e);
 }
 statusCode fakeCloseRemoves(const wmWinInfo& r) {
   saw("close " + viewName(r));
@@ -55,8 +59,9 @@ statusCode fakeSelect(const wmWinInfo& r, const Token&) {
   return stFail;  // no node yet
 }
 
-wmDispatchHooks fakeHooks() {
-  wmDispatchHooks h{};
+wmShellHooks fakeHooks() {
+  wmShellHooks h{};
+  h.checkTokenMenus = [](const wmSelChangeRecord& r) { saw("menus " + std::to_string(r.count)); };
   h.fillPane = [](uint32_t viewId, uint32_t, bool) { saw("fill " + std::to_string(viewId)); };
   h.showTokenInList = [](const Token&, bool, bool) { saw("show in list"); };
   h.updateStatusCounts = [] { saw("counts"); };
@@ -65,8 +70,6 @@ wmDispatchHooks fakeHooks() {
     saw("part " + std::to_string(part) + " " + std::string(v.begin(), v.end()));
     return true;
   };
-  h.quickFind = [](const strBlock&) { saw("quickfind"); };
-  h.isQuickFindBox = [](int64_t id) { return id == 4711; };
   return h;
 }
 
@@ -77,19 +80,29 @@ class Dispatch : public ::testing::Test {
   const Token catalog = Token{tokenKindCatalog, 3, 5, tokenNoId, 0};
   const Token item = Token{tokenKindItem, 3, 5, 40, 0};
   uint32_t tree = 0, list = 0, explorerA = 0, explorerB = 0, find = 0;
+  // A view that connects after the window manager, as the views do.
+  std::unique_ptr<QObject> view;
 
   void SetUp() override {
     app();
     wmInit(nullptr);
     g_seen.clear();
     wmViewOps views{};
-    views.onEvent = fakeEvent;
     views.addToken = fakeAdd;
     views.selectToken = fakeSelect;
     views.close = fakeCloseRemoves;
     for (uint32_t k : {vkTokenTree, vkTokenList, vkExplorer, vkInspector, vkFindWindow}) wmRegisterViewOps(k, &views);
-    wmDispatchHooks h = fakeHooks();
-    wmSetDispatchHooks(&h);
+    wmShellHooks h = fakeHooks();
+    wmSetShellHooks(&h);
+    view = std::make_unique<QObject>();
+    appSignals* s = &appSignals::hub();
+    QObject::connect(s, &appSignals::objectChanged, view.get(), [] { saw("view changed"); });
+    QObject::connect(s, &appSignals::objectRemoved, view.get(), [] { saw("view removed"); });
+    QObject::connect(s, &appSignals::objectsMoved, view.get(), [] { saw("view moved"); });
+    QObject::connect(s, &appSignals::catalogAdded, view.get(), [] { saw("view catalog added"); });
+    QObject::connect(s, &appSignals::findNotice, view.get(), [](findNoticeKind k, const wmFindNotice& n) {
+      saw("view notice " + std::to_string(int(k)) + " " + std::to_string(n.findWindowId()));
+    });
     tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, nullptr, 1, 0);
     list = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 20, nullptr, 1, 0);
     explorerA = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, nullptr, 1, 0);
@@ -100,26 +113,30 @@ class Dispatch : public ::testing::Test {
     setToken(explorerB, item);
   }
   void TearDown() override {
+    view.reset();
     for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
-    wmSetDispatchHooks(nullptr);
+    wmSetShellHooks(nullptr);
     wmFree();
   }
   void setToken(uint32_t n, const Token& t) {
     wmUpdateWindow(n, [&](wmWinInfo& r) { r.token = t; });
   }
   Token tokenOf(uint32_t n) { return wmGetWinInfo(n, 0, nullptr, 0, 0).token; }
+  size_t at(const std::string& s) { return size_t(std::find(g_seen.begin(), g_seen.end(), s) - g_seen.begin()); }
 };
 
 TEST_F(Dispatch, ChangedRefillsTheListOnceAndTheExplorersShowingIt) {
-  wmDispatch(appEventObjectChanged, &item, 0, nullptr);
+  deliver(appEventObjectChanged, &item, 0);
   EXPECT_EQ(count("fill 20"), 1u);  // the item list, once
   EXPECT_EQ(count("fill 31"), 1u);  // the explorer showing the same token
   EXPECT_FALSE(seen("fill 30"));
-  EXPECT_TRUE(seen("event 32771 10"));
-  EXPECT_TRUE(seen("counts"));
+  // The item list before the explorers, the counts after them, the views last.
+  EXPECT_LT(at("fill 20"), at("fill 31"));
+  EXPECT_LT(at("fill 31"), at("counts"));
+  EXPECT_LT(at("counts"), at("view changed"));
   g_seen.clear();
   // A catalog holding what the list shows: shown again; its explorer refilled.
-  wmDispatch(appEventObjectChanged, &catalog, 0, nullptr);
+  deliver(appEventObjectChanged, &catalog, 0);
   EXPECT_TRUE(seen("show in list"));
   EXPECT_FALSE(seen("fill 20"));
   EXPECT_TRUE(seen("fill 30"));
@@ -129,13 +146,13 @@ TEST_F(Dispatch, ChangedRefillsTheListOnceAndTheExplorersShowingIt) {
 // Two explorer windows showing the catalog and something in it both close
 // although each leaves the table at once; the item list never closes.
 TEST_F(Dispatch, DeletedClosesEveryExplorerShowingTheCatalog) {
-  wmDispatch(appEventObjectRemoved, &catalog, 0, nullptr);
+  deliver(appEventObjectRemoved, &catalog, 0);
   EXPECT_TRUE(seen("close 30"));
   EXPECT_TRUE(seen("close 31"));
   EXPECT_FALSE(seen("close 20"));
   EXPECT_FALSE(wmPresent(wmGetWinInfo(explorerA, 0, nullptr, 0, 0)));
   EXPECT_FALSE(wmPresent(wmGetWinInfo(explorerB, 0, nullptr, 0, 0)));
-  EXPECT_TRUE(seen("event 32770 40"));  // the find window after them still gets the event
+  EXPECT_TRUE(seen("view removed"));  // the views after them still hear of it
 }
 
 TEST_F(Dispatch, EdgeCases) {
@@ -154,14 +171,12 @@ TEST_F(Dispatch, EdgeCases) {
   const Token library{};
   const step steps[] = {
       {"32786 flag 1 selects in the tree, leaves the list", appEventCatalogAdded, &catalog, 1, nullptr, 0,
-       {"add 10 kind 2 selected", "event 32786 20"}, {"add 20 kind 2", "add 20 kind 2 selected"}},
+       {"add 10 kind 2 selected", "view catalog added"}, {"add 20 kind 2", "add 20 kind 2 selected"}},
       {"32788 for a non-folder", appEventCatFolderAdded, &noFolder, 1, nullptr, 1, {}, {"select 10", "add 10 kind 2"}},
       {"32900 with the find pane in its own window refills the tree", appEventDisplayFilterChanged, nullptr, 1,
-       nullptr, 0, {"fill 10"}, {"event 32900 40", "fill 20"}},
-      {"32869 from another field", appEventKeyReturn, nullptr, 12, nullptr, 0, {}, {"quickfind"}},
-      {"32869 from the QuickFind box", appEventKeyReturn, nullptr, 4711, nullptr, 0, {"quickfind"}, {}},
-      {"32789 onto a kind-0 target", appEventObjectsMoved, nullptr, 0, &move, 0, {"event 32789 31", "counts"}, {}},
-      {"an unknown number", 32950, &item, 3, nullptr, 0, {}, {"counts", "event 32950 10"}},
+       nullptr, 0, {"fill 10"}, {"fill 20"}},
+      {"32789 onto a kind-0 target", appEventObjectsMoved, nullptr, 0, &move, 0, {"view moved", "counts"}, {}},
+      {"an unknown number", 32950, &item, 3, nullptr, 0, {}, {"counts"}},
       {"32775 with folder id 0", appEventSyncCatalog, &library, 0, nullptr, 0, {"part 2 AutoSync: Library"}, {}},
       {"32783", appEventSyncCheckCatalogs, nullptr, 0, nullptr, 0,
        {"part 2 AutoSync :checking catalog file integrity..."}, {}},
@@ -169,7 +184,10 @@ TEST_F(Dispatch, EdgeCases) {
   for (const step& s : steps) {
     SCOPED_TRACE(s.what);
     g_seen.clear();
-    EXPECT_EQ(wmDispatch(s.event, s.token, s.value, s.data), s.answer);
+    EXPECT_EQ(deliver(s.event, s.token, s.value, s.data), s.answer);
+    if (s.event == 32950) {
+      EXPECT_TRUE(g_seen.empty());
+    }
     for (const std::string& e : s.expect) EXPECT_TRUE(seen(e)) << e;
     for (const std::string& e : s.absent) EXPECT_FALSE(seen(e)) << e;
   }
@@ -179,15 +197,15 @@ TEST_F(Dispatch, EdgeCases) {
 
 TEST_F(Dispatch, CatalogAddedToTheListShowingItsFolder) {
   setToken(list, tokenCatFolder(3));
-  wmDispatch(appEventCatalogAdded, &catalog, 2, nullptr);
-  EXPECT_TRUE(seen("add 10 kind 2"));
-  EXPECT_TRUE(seen("add 20 kind 2 selected"));
-  EXPECT_TRUE(seen("counts"));
+  deliver(appEventCatalogAdded, &catalog, 2);
+  // The catalog tree before the list, the views after both.
+  EXPECT_EQ(g_seen, (std::vector<std::string>{"add 10 kind 2", "add 20 kind 2 selected", "counts",
+                                              "view catalog added"}));
 }
 
 TEST_F(Dispatch, FolderAddedToTheTreeWhenTheListShowsAnother) {
   Token sub = Token{tokenKindCatFolder, 8, tokenNoId, tokenNoId, 3};
-  EXPECT_EQ(wmDispatch(appEventCatFolderAdded, &sub, 1, nullptr), 1);
+  EXPECT_EQ(deliver(appEventCatFolderAdded, &sub, 1), 1);
   EXPECT_TRUE(seen("select 10"));
   EXPECT_TRUE(seen("add 10 kind 1 selected"));
   EXPECT_FALSE(seen("add 20 kind 1 selected"));
@@ -201,12 +219,12 @@ TEST_F(Dispatch, MoveFollowsTheDraggedTokens) {
   move.dragged = item;
   move.further = {draggedCatalog};
   move.target = other;
-  wmDispatch(appEventObjectsMoved, nullptr, 0, &move);
+  deliver(appEventObjectsMoved, &move.dragged, 0, &move);
   EXPECT_EQ(tokenOf(explorerA).id1, 9u);  // the catalog now lies in folder 9
   EXPECT_EQ(tokenOf(explorerA).id2, 6u);
   EXPECT_EQ(tokenOf(explorerB).kind, 0);  // an item is not simply re-parented
   g_seen.clear();
-  EXPECT_EQ(wmDispatch(appEventObjectsMoved, nullptr, 0, nullptr), 0);  // no record: nothing
+  EXPECT_EQ(deliver(appEventObjectsMoved, nullptr, 0, nullptr), 0);  // no record: nothing
   EXPECT_TRUE(g_seen.empty());
 }
 
@@ -215,8 +233,8 @@ TEST_F(Dispatch, BroadcastsReachTheAutoUpdateList) {
   aupdWindowHooks w{};
   w.event = [](uint32_t event, const Token* t) { saw("aupd " + std::to_string(event) + (t ? " token" : "")); };
   aupdSetWindowHooks(&w);
-  wmBroadcast(appEventObjectRemoved, &catalog, nullptr);
-  wmBroadcast(appEventDatabaseReloaded, nullptr, nullptr);
+  deliver(appEventObjectRemoved, &catalog, 0);
+  deliver(appEventDatabaseReloaded, nullptr, 0);
   aupdSetWindowHooks(nullptr);
   EXPECT_TRUE(seen("aupd 32770 token"));
   EXPECT_TRUE(seen("aupd 32772"));
@@ -225,11 +243,11 @@ TEST_F(Dispatch, BroadcastsReachTheAutoUpdateList) {
 
 TEST_F(Dispatch, WindowClosedUnchecksAndRemoves) {
   static uint16_t unchecked;
-  wmDispatchHooks h{};
+  wmShellHooks h{};
   h.checkCommand = [](uint16_t c, bool on) { unchecked = on ? 0 : c; };
-  wmSetDispatchHooks(&h);
+  wmSetShellHooks(&h);
   wmSetWinCommands(find, 39921, 40074, 55, 76);
-  wmDispatch(appEventWindowClosed, nullptr, 40, nullptr);
+  deliver(appEventWindowClosed, nullptr, 40);
   EXPECT_EQ(unchecked, 39921);
   EXPECT_FALSE(wmPresent(wmGetWinInfo(find, 0, nullptr, 0, 0)));
 }
@@ -237,25 +255,57 @@ TEST_F(Dispatch, WindowClosedUnchecksAndRemoves) {
 TEST_F(Dispatch, SelectionChangeActivatesTheView) {
   wmSelChangeRecord r;
   r.viewId = 20;
-  EXPECT_EQ(wmDispatch(appEventSelectionChanged, nullptr, 0, &r), 0);
+  r.count = 3;
+  EXPECT_EQ(deliver(appEventSelectionChanged, nullptr, 0, &r), 0);
   EXPECT_EQ(wmActiveView(), 20u);
-  // 32795: the item list becomes the active view.
+  EXPECT_TRUE(seen("menus 3"));
+  // 32795: the item list becomes the active view, the menus follow its one token.
   wmActivateView(10);
-  wmDispatch(appEventShowToken, &item, 1, nullptr);
+  deliver(appEventShowToken, &item, 1);
   EXPECT_EQ(wmActiveView(), 20u);
+  EXPECT_TRUE(seen("menus 1"));
 }
 
-TEST_F(Dispatch, FindProgressGoesToItsFindWindow) {
+// The find notices become one signal with what each tells; the window they
+// name is in the notice.
+TEST_F(Dispatch, FindNoticesByKind) {
   wmFindNotice n;
   n.word1 = 40;
-  wmDispatch(appEventFindProgress1, nullptr, 0, &n);
-  EXPECT_TRUE(seen("event 32799 40"));
+  const std::pair<uint32_t, findNoticeKind> kinds[] = {
+      {appEventFindProgress1, findNoticeKind::progressStart}, {appEventFindProgress4, findNoticeKind::foundCount},
+      {appEventFindEnded, findNoticeKind::ended},             {appEventFindRunCompleted, findNoticeKind::runCompleted},
+      {appEventFindProgress7, findNoticeKind::foundItems},
+  };
+  for (const auto& [number, kind] : kinds) {
+    g_seen.clear();
+    deliver(number, nullptr, 0, &n);
+    EXPECT_EQ(g_seen, std::vector<std::string>{"view notice " + std::to_string(int(kind)) + " 40"}) << number;
+  }
+  // Without a notice the end goes to the window of the value.
+  std::vector<uint32_t> ended;
+  QObject::connect(&appSignals::hub(), &appSignals::findEndedWithoutNotice, view.get(),
+                   [&](uint32_t id) { ended.push_back(id); });
   g_seen.clear();
-  n.word1 = 99;  // no such find window
-  wmDispatch(appEventFindProgress1, nullptr, 0, &n);
+  deliver(appEventFindEnded, nullptr, 41);
   EXPECT_TRUE(g_seen.empty());
-  EXPECT_EQ(wmSendEvent(appEventFilterNotice, nullptr, nullptr, 40, 0), 7);
-  EXPECT_EQ(wmSendEvent(appEventFilterNotice, nullptr, nullptr, 0, paneMap), 0);
+  EXPECT_EQ(ended, std::vector<uint32_t>{41});
+}
+
+// Every number of the table is declared once and in order; the questions
+// answer Cancel while nothing answers them, the other sends 0.
+TEST_F(Dispatch, EventTable) {
+  uint32_t last = 0;
+  for (const appEventRow* r = appEventRowsBegin(); r != appEventRowsEnd(); ++r) {
+    EXPECT_GT(r->number, last);
+    last = r->number;
+    EXPECT_NE(r->emitFrom, nullptr) << r->number;
+  }
+  EXPECT_EQ(appEventRowOf(32950), nullptr);
+  ASSERT_NE(appEventRowOf(appEventSelectionChanged), nullptr);
+  EXPECT_EQ(appEventRowOf(appEventSelectionChanged)->delivery.mode, appDelivery::timedSend);
+  strBlock path = strFromView(u"/x");
+  EXPECT_EQ(deliver(appEventScanPartialAsk, nullptr, 0, &path), uiAnswerCancel);
+  EXPECT_EQ(deliver(appEventAddCatalogFile, &folder, 0, &path), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The payload records of the app events that the dispatcher reads. Posted
+// The payload records of the app events that their signals carry. Posted
 // and notified events carry copies owned by the event; sent events point at
 // the sender's record, which lives until the send returns.
 #pragma once
