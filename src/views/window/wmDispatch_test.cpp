@@ -306,6 +306,7 @@ TEST_F(Dispatch, EventTable) {
   strBlock path = strFromView(u"/x");
   EXPECT_EQ(deliver(appEventScanPartialAsk, nullptr, 0, &path), uiAnswerCancel);
   EXPECT_EQ(deliver(appEventAddCatalogFile, &folder, 0, &path), 0);
+  strFreeIfTemp(&path, true);
 }
 
 }  // namespace
