@@ -34,7 +34,9 @@
 #include "search/queryEngine.h"
 #include "system/fileTypeEngine.h"
 #include "views/token/tokenListView.h"
-#include "views/window/appEventRecords.h"
+#include "uiservices/appEvent.h"
+#include "uiservices/appEventRecords.h"
+#include "uiservices/appSignals.h"
 
 namespace {
 
@@ -51,7 +53,12 @@ uint16_t windowPoster(uint32_t event, void* payload, int64_t) {
   std::memcpy(&n.word3, b + 16, 4);
   std::memcpy(&n.word4, b + 20, 2);
   QMetaObject::invokeMethod(
-      qApp, [event, n] { findWndOnAppEvent(n.findWindowId(), event, nullptr, 0, &n); }, Qt::QueuedConnection);
+      qApp,
+      [event, n] {
+        appEvent e(event, nullptr, 0, nullptr, const_cast<wmFindNotice*>(&n));
+        appSignals::hub().deliver(e);
+      },
+      Qt::QueuedConnection);
   return 0;
 }
 
