@@ -21,6 +21,7 @@
 #include "archives/tarLister.h"
 #include "archives/zipLister.h"
 #include "benchFolder.h"
+#include "catalogmedia/archiveScan.h"
 #include "database/database.h"
 #include "platform/process.h"
 #include "quietLog.h"
@@ -117,9 +118,9 @@ const std::string& rarArchive() {
   return path;
 }
 
-using lister = statusCode (*)(ScanRecord*, pf::fileHandle, uint32_t, uint32_t*, uint64_t*);
+using lister = statusCode (*)(arcSink*, pf::fileHandle, uint32_t, uint32_t*, uint64_t*);
 
-// One listing into a fresh scan record: the member count.
+// One listing into a fresh scan record through the scan's sink: the member count.
 uint32_t listOnce(lister fn, const std::string& path) {
   scanOwned own;
   memInitDA(&own.itemTable, sizeof(itemInfo), 1024, false);
@@ -133,7 +134,8 @@ uint32_t listOnce(lister fn, const std::string& path) {
   pf::fileHandle fd = pf::noFile;
   uint32_t count = 0;
   uint64_t total = 0;
-  if (pf::openFile(path.c_str(), pf::openRead, &fd) == 0) fn(&r, fd, 1, &count, &total);
+  scanArchiveSink sink(&r);
+  if (pf::openFile(path.c_str(), pf::openRead, &fd) == 0) fn(&sink, fd, 1, &count, &total);
   scanOwnedFree(&own);
   return count;
 }

@@ -19,7 +19,7 @@
 #include "database/tokenEngine.h"
 #include "benchFolder.h"
 #include "quietLog.h"
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "catalogmedia/itemPreviews.h"
 #include "database/dbHooks.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"

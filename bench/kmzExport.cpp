@@ -20,9 +20,10 @@
 
 #include "dbCatalogs.h"
 #include "imagingBench.h"
-#include "imaging/kmzPictures.h"
+#include "catalogmedia/itemPositions.h"
+#include "catalogmedia/kmzPictures.h"
 #include "database/dbHooks.h"
-#include "readers/image/gpsKmz.h"
+#include "catalogmedia/gpsKmz.h"
 #include "benchFolder.h"
 #include "rounds.h"
 
@@ -103,6 +104,7 @@ const std::vector<Token>& tokenList() {
     dbSetDriveHooks(&d);
     optSetInt(prfExportKmzThumbSize, 320);
     optSetBool(prfExportKmzMetadata, 1);
+    gdiRegisterKmzPictures();
     return l;
   }();
   return list;

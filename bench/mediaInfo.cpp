@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "catalogmedia/mediaInfoItems.h"
 #include "database/database.h"
 #include "quietLog.h"
 #include "readers/image/mediaInfo.h"

@@ -12,13 +12,14 @@
 #include <cstring>
 #include <vector>
 
+#include "catalogmedia/mp3tagsDbHooks.h"
 #include "database/dbCatChecks.h"
 #include "database/dbCatStats.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbWalks.h"
 #include "database/tokenEngine.h"
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 #include "readers/media/mp3tags.h"
 
 namespace {

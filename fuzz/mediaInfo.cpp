@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "catalogmedia/mediaInfoItems.h"
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
 #include "database/database.h"

@@ -1,5 +1,6 @@
 // For the fuzz targets of the archive listers: runs a lister over the bytes
-// as a file, in a scan record whose item table holds the archive item alone,
+// as a file, into a scan record whose item table holds the archive item alone
+// (through the scan's sink, catalogmedia/archiveScan.h),
 // and checks what it made: every item's parent comes before it, and the
 // count and total it answers are those of the members it added.
 #pragma once
@@ -10,13 +11,14 @@
 #include <fstream>
 #include <string>
 
+#include "catalogmedia/archiveScan.h"
 #include "database/database.h"
 #include "scan/scan.h"
 #include "system/fileTypeEngine.h"
 
 namespace listerfuzz {
 
-using lister = statusCode (*)(ScanRecord*, pf::fileHandle, uint32_t, uint32_t*, uint64_t*);
+using lister = statusCode (*)(arcSink*, pf::fileHandle, uint32_t, uint32_t*, uint64_t*);
 
 inline void setUp() {
   ftInitTypeTable();
@@ -46,7 +48,8 @@ inline void run(lister fn, const std::string& bytes, const char* name, bool igno
   r.itemCount = 1;
   uint32_t count = 0;
   uint64_t total = 0;
-  const statusCode st = fn(&r, fd, 1, &count, &total);
+  scanArchiveSink sink(&r);
+  const statusCode st = fn(&sink, fd, 1, &count, &total);
   if (st == stOk && count) {
     uint32_t files = 0;
     uint64_t sum = 0;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "catalogmedia/itemGeotags.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/stringEngine.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/tokenCommands.h"
+#include "catalogmedia/itemPositions.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"

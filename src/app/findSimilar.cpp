@@ -7,6 +7,7 @@
 #include "app/quickFind.h"
 #include "app/tokenCommands.h"
 #include "uiservices/actions.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringEdit.h"

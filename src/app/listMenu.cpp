@@ -10,6 +10,7 @@
 
 #include "app/menuBitmaps.h"
 #include "app/tokenCommands.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/stringEngine.h"
 #include "database/dbCatHeader.h"
 #include "database/dbItemTree.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/mainWindow.h"
+#include "catalogmedia/itemGeotags.h"
 #include "core/log.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
@@ -11,7 +12,7 @@
 #include "system/fileTypeEngine.h"
 #include "tools/exiftoolEngine.h"
 #include "tools/ffmpegEngine.h"
-#include "tools/geotagWorkers.h"
+#include "catalogmedia/geotagWorkers.h"
 #include "uiservices/display.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/photoConvert.h"

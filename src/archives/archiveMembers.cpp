@@ -1,11 +1,7 @@
-// Module archives: adding an archive's members to the scan's catalog.
+// Module archives: handing an archive's members to the catalog being built.
 #include "archives/archiveMembers.h"
 
-#include "core/log.h"
-#include "database/database.h"
-#include "database/dbItemData.h"
 #include "platform/utf8.h"
-#include "scan/scan.h"
 #include "system/fileTypeEngine.h"
 
 namespace {
@@ -23,12 +19,6 @@ void appendUtf8(std::string* out, char16_t c) {
   }
 }
 
-itemInfo* rowOf(DA* table, uint32_t id) {
-  int64_t row = -1;
-  if (memFindDA(table, id, &row) != stOk || row < 0) return nullptr;
-  return reinterpret_cast<itemInfo*>(table->data) + row;
-}
-
 }  // namespace
 
 statusCode arcOpenReader(rbReader* rb, pf::fileHandle file, uint32_t windowBytes) {
@@ -39,64 +29,29 @@ statusCode arcOpenReader(rbReader* rb, pf::fileHandle file, uint32_t windowBytes
   return st;
 }
 
-statusCode arcBegin(arcListing* l, ScanRecord* r, uint32_t archiveId, uint32_t format, char separator) {
-  l->r = r;
+statusCode arcBegin(arcListing* l, arcSink* sink, uint32_t archiveId, uint32_t format, char separator) {
+  l->sink = sink;
   l->archiveId = archiveId;
   l->format = format;
   l->count = 0;
   l->total = 0;
-  return fcInit(&l->folders, archiveId, separator);
+  return sink->beginFolders(archiveId, separator);
 }
 
-void arcEnd(arcListing* l) { fcFree(&l->folders); }
+void arcEnd(arcListing* l) { l->sink->endFolders(); }
 
 uint32_t arcParentFolder(arcListing* l, std::string_view parentPath, rwTime modified) {
   if (parentPath.empty()) return l->archiveId;
   uint32_t id = l->archiveId;
-  if (fcFolderForPath(l->r, &l->folders, parentPath, &id, l->format, modified) != stOk) return l->archiveId;
+  if (l->sink->folderForPath(parentPath, &id, l->format, modified) != stOk) return l->archiveId;
   return id;
 }
 
 statusCode arcAddMember(arcListing* l, const arcMember& m) {
-  ScanRecord* r = l->r;
-  scanOwned& own = *r->own;
-  const uint32_t id = r->itemCount + 1;
-  statusCode st = memAFDae(&own.itemData, id, ieName, uint32_t(m.name.size()), m.name.data());
-  if (st != stOk) {
-    logErr(st, LOGSRC, __LINE__, id);
-    return st;
-  }
-  itemInfo item{};
-  item.itemId = id;
-  item.parentId = m.parentId;
-  item.size = m.size;
-  item.flags = arcMemberFlag | l->format;
-  item.typeCode = m.type;
-  item.creator = m.creator;
-  item.created = m.created;
-  item.modified = m.modified;
-  st = memAppendDA(&own.itemTable, &item);
-  if (st != stOk) {
-    logErr(st, LOGSRC, __LINE__, id, r->itemCount);
-    memDeleteFDA(&own.itemData, id, ieName);
-    return st;
-  }
-  r->itemCount = id;
+  const statusCode st = l->sink->addMember(l->archiveId, l->format, m);
+  if (st != stOk) return st;
   ++l->count;
   l->total += m.size;
-
-  // The folder counts its new child; the folders up to the archive item its size.
-  uint32_t at = m.parentId;
-  bool direct = true;
-  while (at != l->archiveId) {
-    itemInfo* folder = rowOf(&own.itemTable, at);
-    if (!folder) break;
-    if (direct) ++folder->typeCode;
-    direct = false;
-    folder->size += m.size;
-    if (folder->parentId == at) break;
-    at = folder->parentId;
-  }
   return stOk;
 }
 

@@ -8,7 +8,6 @@
 #include "archives/archiveMembers.h"
 #include "core/byteOrder.h"
 #include "core/log.h"
-#include "scan/scan.h"
 #include "system/rbReader.h"
 
 namespace {
@@ -20,7 +19,7 @@ constexpr int64_t logValue = 223;
 
 }  // namespace
 
-statusCode cabListArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode cabListArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total) {
   *count = 0;
   rbReader rb{};
@@ -47,7 +46,7 @@ statusCode cabListArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   }
 
   arcListing l;
-  statusCode result = arcBegin(&l, r, archiveId, arcFormatCab, '\\');
+  statusCode result = arcBegin(&l, sink, archiveId, arcFormatCab, '\\');
   const uint16_t records = getLE16(h + 28);
   uint64_t at = getLE32(h + 16);
   for (uint32_t i = 0; result == stOk && i < records; ++i) {

@@ -12,7 +12,7 @@
 #include "core/status.h"
 #include "platform/files.h"
 
-struct ScanRecord;
+class arcSink;
 
 constexpr uint32_t cabHeaderBytes = 36;
 constexpr uint32_t cabRecordBytes = 16;
@@ -24,5 +24,5 @@ constexpr uint16_t cabUtf8Name = 0x80;
 // 22003 for a file that is no cabinet; the status of a failed read or store
 // otherwise (the members before it stay and the count is written); -1 when
 // the file cannot be read at all.
-statusCode cabListArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode cabListArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total);

@@ -8,7 +8,6 @@
 #include "archives/archiveMembers.h"
 #include "core/byteOrder.h"
 #include "platform/sysInfo.h"
-#include "scan/scan.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"
@@ -72,19 +71,19 @@ bool addChecked(uint64_t offset, uint64_t a, uint64_t b, uint64_t c, uint64_t* o
 
 }  // namespace
 
-statusCode rarScan(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count, uint64_t* total) {
+statusCode rarScan(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count, uint64_t* total) {
   *count = 0;
   *total = 0;
   rbReader rb{};
   if (arcOpenReader(&rb, file, rarWindowBytes) != stOk) return stOk;
   arcListing l;
-  if (arcBegin(&l, r, archiveId, arcFormatRar, '\\') != stOk) {
+  if (arcBegin(&l, sink, archiveId, arcFormatRar, '\\') != stOk) {
     rbClose(&rb);
     return stOk;
   }
   const uint32_t started = pf::tickCount();
-  const strBlock& where = r->own->currentFolder;
-  logMsgStr(logDetail, where, "RAR: scanning archive ", ftCode(".RAR"), archiveId, r->itemCount, LOGSRC, __LINE__);
+  const strBlock& where = sink->archivePath();
+  logMsgStr(logDetail, where, "RAR: scanning archive ", ftCode(".RAR"), archiveId, sink->itemCount(), LOGSRC, __LINE__);
 
   statusCode result = stOk;
   uint8_t b[baseBytes];

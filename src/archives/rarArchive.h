@@ -8,7 +8,7 @@
 #include "core/stringEngine.h"
 #include "platform/files.h"
 
-struct ScanRecord;
+class arcSink;
 #include "readers/media/archivesHooks.h"  // the RAR kinds
 
 // The bytes rarOpenKind looks at.
@@ -42,4 +42,4 @@ constexpr uint32_t rarWindowBytes = 512000;
 // header. The walk ends at the end-of-archive block, at the end of the file,
 // at a corrupt header, and where the next block would not lie further on in
 // the file.
-statusCode rarScan(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count, uint64_t* total);
+statusCode rarScan(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count, uint64_t* total);

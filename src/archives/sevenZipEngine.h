@@ -28,7 +28,7 @@
 #include "imaging/graphicsEngine.h"
 #include "platform/files.h"
 
-struct ScanRecord;
+class arcSink;
 
 // Time limits of the runs (ms).
 constexpr uint32_t szeBannerLimitMs = 1000;
@@ -116,13 +116,13 @@ strBlock szeParseListing(const strBlock& listing, int32_t unused, uint32_t* imag
 // the listing's status when it is empty; the error the output reports;
 // otherwise 0, with the outputs set only when the listing was read to its
 // end and every row was stored.
-statusCode szeReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
+statusCode szeReadArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
                           uint64_t* total);
 // The rows of a listing as those items (szeReadArchive's part after the
 // run; lines end in LF or CR LF, '/' between folders): true with the count
 // and total when the table was read to its end, held at least one file and
 // its last row was stored; else false with both 0 (the items made stay).
-bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
+bool szeReadListing(arcSink* sink, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
                     uint64_t* total);
 
 // ---- covers and metadata out of archives ---------------------------------------------------

@@ -7,7 +7,6 @@
 #include "archives/sevenZipEngine.h"
 #include "core/log.h"
 #include "platform/sysInfo.h"
-#include "scan/scan.h"
 #include "core/stringSearch.h"
 #include "platform/collate.h"
 #include "system/debug.h"
@@ -259,13 +258,13 @@ uint32_t szeListedSize(const strBlock& listing, const strBlock& member, uint64_t
   return rows;
 }
 
-bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
+bool szeReadListing(arcSink* sink, const strBlock& listing, uint32_t archiveId, uint32_t format, uint32_t* count,
                     uint64_t* total) {
   *count = 0;
   *total = 0;
   const view t = strView(listing);
   arcListing l;
-  statusCode last = arcBegin(&l, r, archiveId, format, '/');
+  statusCode last = arcBegin(&l, sink, archiveId, format, '/');
   uint32_t files = 0;
   table columns{};
   size_t row = 0, end = 0, next = 0;
@@ -285,7 +284,7 @@ bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, 
       const std::string name = strToFileName(line.size() > nameAt ? line.substr(nameAt) : view());
       if (folder) {
         uint32_t id = 0;
-        last = fcFolderForPath(r, &l.folders, name, &id, format, time);
+        last = sink->folderForPath(name, &id, format, time);
         if (last != stOk) logErr(last, LOGSRC, __LINE__);
         continue;
       }
@@ -301,7 +300,7 @@ bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, 
       ++files;
       last = arcAddMember(&l, {leaf, parent, size, mac, creator, time, time});
       if (last != stOk)
-        logMsg(logDetail, "sze: could not add itemFileName to results array... ", int64_t(mac), r->itemCount + 1,
+        logMsg(logDetail, "sze: could not add itemFileName to results array... ", int64_t(mac), sink->itemCount() + 1,
                LOGSRC, __LINE__);
     }
   }
@@ -312,13 +311,13 @@ bool szeReadListing(ScanRecord* r, const strBlock& listing, uint32_t archiveId, 
   return true;
 }
 
-statusCode szeReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
+statusCode szeReadArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t format, uint32_t* count,
                           uint64_t* total) {
   *count = 0;
   *total = 0;
   if (file != pf::noFile && pf::closeFile(file) != 0) logErr(stFail, LOGSRC, __LINE__);
   if (!szeAvailable()) return stFail;
-  const strBlock& path = r->own->currentFolder;
+  const strBlock& path = sink->archivePath();
   const uint32_t code = format;
   const uint32_t t0 = pf::tickCount();
   logMsgStr(logDetail, path, "sze: reading archive via 7zip: ", code, 0, 0, LOGSRC, __LINE__);
@@ -337,7 +336,7 @@ statusCode szeReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   }
   const uint32_t t1 = pf::tickCount();
   logMsgStr(logDetail, path, "sze: read archive, now processing: ", code, int64_t(t1 - t0), 0, LOGSRC, __LINE__);
-  const bool read = szeReadListing(r, listing, archiveId, format, count, total);
+  const bool read = szeReadListing(sink, listing, archiveId, format, count, total);
   memFreeDA(&listing);
   const uint32_t now = pf::tickCount();
   if (read)

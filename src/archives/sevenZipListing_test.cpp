@@ -228,7 +228,7 @@ std::vector<listed> membersWithOneTime(listingtest::listedScan& s) {
 
 bool readListing(listingtest::listedScan& s, const std::string& text, uint32_t format = 0x0C) {
   strBlock l = strFromUtf8(text);
-  const bool ok = szeReadListing(&s.r, l, listingtest::kArchiveId, format, &s.count, &s.total);
+  const bool ok = szeReadListing(&s, l, listingtest::kArchiveId, format, &s.count, &s.total);
   memFreeDA(&l);
   return ok;
 }
@@ -314,11 +314,11 @@ TEST(readArchive, SevenZipArchivesAgreeWithTheTechnicalListing) {
     ASSERT_EQ(want.size(), files.size());
     listingtest::listedScan s;
     strBlock p = strFromFileName(archive);
-    strAppendView(&s.own.currentFolder, strView(p));
+    strAppendView(&s.path, strView(p));
     memFreeDA(&p);
     pf::fileHandle fd = pf::noFile;
     ASSERT_EQ(pf::openFile(archive.c_str(), pf::openRead, &fd), 0u);
-    ASSERT_EQ(szeReadArchive(&s.r, fd, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stOk);
+    ASSERT_EQ(szeReadArchive(&s, fd, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stOk);
     EXPECT_EQ(sorted(membersWithOneTime(s)), sorted(want));
     s.expectSumsAddUp();
   }
@@ -326,9 +326,9 @@ TEST(readArchive, SevenZipArchivesAgreeWithTheTechnicalListing) {
   const std::string junk = testenv::writeFile(testenv::freshDir("junk") + "/x.7z", std::string(300, 'j'));
   listingtest::listedScan s;
   strBlock j = strFromFileName(junk);
-  strAppendView(&s.own.currentFolder, strView(j));
+  strAppendView(&s.path, strView(j));
   memFreeDA(&j);
-  EXPECT_EQ(szeReadArchive(&s.r, pf::noFile, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stToolNoResult);
+  EXPECT_EQ(szeReadArchive(&s, pf::noFile, listingtest::kArchiveId, 0x0C, &s.count, &s.total), stToolNoResult);
   EXPECT_EQ(s.count, 0u);
 }
 

@@ -8,7 +8,6 @@
 
 #include "archives/archiveMembers.h"
 #include "core/log.h"
-#include "scan/scan.h"
 #include "system/rbReader.h"
 
 namespace {
@@ -113,14 +112,14 @@ bool tarNumber(const uint8_t* field, uint32_t length, uint64_t* out) {
   return true;
 }
 
-statusCode tarReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode tarReadArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total) {
   *count = 0;
   *total = 0;
   rbReader rb{};
   if (arcOpenReader(&rb, file, tarWindowBytes) != stOk) return stOk;
   arcListing l;
-  if (arcBegin(&l, r, archiveId, arcFormatTar, '/') != stOk) {
+  if (arcBegin(&l, sink, archiveId, arcFormatTar, '/') != stOk) {
     rbClose(&rb);
     return stOk;
   }
@@ -201,7 +200,7 @@ statusCode tarReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
     name = cleanName(name);
     const size_t slash = name.rfind('/');
     const std::string_view leaf = slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
-    const bool passOver = leaf.empty() || leaf == ".." || (r->form.ignoreInvisible && leaf.front() == '.');
+    const bool passOver = leaf.empty() || leaf == ".." || (sink->ignoreInvisible() && leaf.front() == '.');
     if (!passOver) {
       const rwTime modified = mtime ? rwTime(std::min<uint64_t>((mtime + secondsFrom1960To1970) / 60, UINT32_MAX)) : 0;
       const uint32_t parent =

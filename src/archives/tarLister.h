@@ -19,7 +19,7 @@
 #include "core/status.h"
 #include "platform/files.h"
 
-struct ScanRecord;
+class arcSink;
 
 constexpr uint32_t tarBlock = 512;
 constexpr uint64_t tarMaxLongName = 65536;
@@ -28,7 +28,7 @@ constexpr uint64_t tarMaxLongName = 65536;
 // with the count and total of the members added; a failed read or store
 // ends the walk with its status (the members added stay, the outputs are
 // set). An archive that cannot be opened: 0 and no members.
-statusCode tarReadArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode tarReadArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total);
 
 // A header's number field: octal digits (blanks and NULs passed over), or

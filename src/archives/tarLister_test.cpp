@@ -113,7 +113,7 @@ TEST(TarLister, PythonArchivesAgreeWithTarfile) {
 
     // Invisible names are passed over and not counted.
     listedScan hidden;
-    hidden.r.form.ignoreInvisible = 1;
+    hidden.invisibleIgnored = true;
     ASSERT_EQ(hidden.list(tarReadArchive, tar), stOk);
     EXPECT_EQ(hidden.count, want.size() - 1);
     EXPECT_EQ(hidden.total, s.total - 20);

@@ -10,10 +10,7 @@
 #include "archives/archiveMembers.h"
 #include "core/byteOrder.h"
 #include "core/log.h"
-#include "database/dbItemData.h"
-#include "database/dbItems.h"
 #include "platform/sysInfo.h"
-#include "scan/scan.h"
 #include "system/uiServices.h"
 
 namespace {
@@ -71,17 +68,11 @@ bool findEndRecord(rbReader* rb, endRecord* out, statusCode* st) {
 }
 
 // The archive comment as the archive item's comment, with its flag.
-statusCode storeComment(ScanRecord* r, rbReader* rb, const endRecord& e, uint32_t archiveId) {
+statusCode storeComment(arcSink* sink, rbReader* rb, const endRecord& e, uint32_t archiveId) {
   std::string bytes(e.commentBytes, '\0');
   statusCode st = rbRead(rb, e.offset + zipEndRecordBytes, e.commentBytes, bytes.data());
   if (st != stOk) return st;
-  const std::string text = arcUtf8OrAnsi(bytes);
-  st = memChFDA(&r->own->itemData, archiveId, ieComment, uint32_t(text.size()), text.data());
-  if (st != stOk) return st;
-  int64_t row = -1;
-  if (memFindDA(&r->own->itemTable, archiveId, &row) == stOk && row >= 0)
-    reinterpret_cast<itemInfo*>(r->own->itemTable.data)[row].flags |= itemFlagComment;
-  return stOk;
+  return sink->setComment(archiveId, arcUtf8OrAnsi(bytes));
 }
 
 bool startsMacFolder(std::string_view name) {
@@ -117,7 +108,7 @@ statusCode zipReadZip64(rbReader* rb, uint64_t offset, uint32_t length, zipMembe
   return stOk;
 }
 
-statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode zipScanArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total) {
   *count = 0;
   *total = 0;
@@ -125,7 +116,7 @@ statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   statusCode st = arcOpenReader(&rb, file, zipWindowBytes);
   if (st != stOk) return st;
   arcListing l;
-  st = arcBegin(&l, r, archiveId, arcFormatZip, '/');
+  st = arcBegin(&l, sink, archiveId, arcFormatZip, '/');
   if (st != stOk) {
     rbClose(&rb);
     return st;
@@ -143,7 +134,7 @@ statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   endRecord e;
   if (!findEndRecord(&rb, &e, &st)) return finish(st);
   if (e.commentBytes) {
-    st = storeComment(r, &rb, e, archiveId);
+    st = storeComment(sink, &rb, e, archiveId);
     if (st != stOk) return finish(st);
   }
 
@@ -176,7 +167,7 @@ statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
   }
 
   const uint32_t started = pf::tickCount();
-  const bool skipMac = r->form.ignoreInvisible || r->form.packagesAsFiles;
+  const bool skipMac = sink->ignoreInvisible() || sink->packagesAsFiles();
   uint64_t index = 0, skipped = 0;
   statusCode result = stOk;
   std::string raw;
@@ -236,14 +227,13 @@ statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId
     const rwTime modified = cnvDosTime2RwTime(dosDate, dosTime);
     if (name.back() == '/') {
       uint32_t folder = 0;
-      fcFolderForPath(r, &l.folders, std::string_view(name).substr(0, name.size() - 1), &folder, arcFormatZip,
-                      modified);
+      sink->folderForPath(std::string_view(name).substr(0, name.size() - 1), &folder, arcFormatZip, modified);
       continue;
     }
     const size_t slash = name.rfind('/');
     const std::string_view parentPath = slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash);
     const uint32_t parent = arcParentFolder(&l, parentPath, modified);
-    if (parent == fcNotFound) uiUp().beep(uiSoundInformation);
+    if (parent == arcNoFolder) uiUp().beep(uiSoundInformation);
     const arcMember member{slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1),
                            parent, facts.size, facts.type, facts.creator, 0, modified};
     if (member.name.empty()) continue;

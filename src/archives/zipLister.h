@@ -26,7 +26,7 @@
 #include "platform/files.h"
 #include "system/rbReader.h"
 
-struct ScanRecord;
+class arcSink;
 
 constexpr uint32_t zipWindowBytes = 262144;
 constexpr uint32_t zipEndRecordBytes = 22;
@@ -44,7 +44,7 @@ struct zipMemberFacts {
 // both 0 for a file without an end record; 22003 for a directory that does
 // not begin with a central header or that holds no member; the status of a
 // failed read or store otherwise (the outputs then stay 0).
-statusCode zipScanArchive(ScanRecord* r, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
+statusCode zipScanArchive(arcSink* sink, pf::fileHandle file, uint32_t archiveId, uint32_t* count,
                           uint64_t* total);
 
 // Walks the extra field of length bytes at the offset: a ZIP64 block (id

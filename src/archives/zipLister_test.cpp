@@ -231,8 +231,8 @@ TEST(ZipLister, FoldersAndTheMacFolderSettings) {
   for (const row w : {row{false, false, true}, row{true, false, false}, row{false, true, false}}) {
     listedScan s;
     logCapture log;
-    s.r.form.ignoreInvisible = w.invisible;
-    s.r.form.packagesAsFiles = w.bundles;
+    s.invisibleIgnored = w.invisible;
+    s.packages = w.bundles;
     ASSERT_EQ(s.list(zipScanArchive, zip), stOk);
     const auto members = s.byPath(false);
     EXPECT_EQ(members.count("__MACOSX/._photo.jpg"), size_t(w.listed));
@@ -388,7 +388,7 @@ TEST(ZipLister, EndRecordsAndDirectoriesThatListNothing) {
   };
   for (const row& w : rows) {
     listedScan s;
-    s.r.form.ignoreInvisible = 1;
+    s.invisibleIgnored = true;
     EXPECT_EQ(s.list(zipScanArchive, writeZip(w.bytes)), w.st) << w.what;
     EXPECT_EQ(s.count, w.count) << w.what;
     if (!w.count) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/photoPreviewInfo.h"
 #include "core/status.h"
 #include "core/token.h"
 #include "platform/files.h"
@@ -228,15 +229,6 @@ struct dbImageReaderHooks {
 
 class gdiPicture;  // a picture of the image engine, opaque below it
 
-// What the decoding of a stored preview reports: the decoded preview's own
-// size, the stored BLOB's byte size, and the size of the picture handed back.
-struct photoPreviewInfo {
-  uint16_t fullWidth;
-  uint16_t fullHeight;
-  uint32_t blobSize;
-  uint16_t width;
-  uint16_t height;
-};
 
 struct dbMediaReaderHooks {
   // A video value of the media-info record (328 frame rate). Default: 0.

@@ -12,7 +12,7 @@
 #include "dbCatalogs.h"
 #include "imaging/barcodeEngine.h"
 #include "imaging/graphicsEngine.h"
-#include "readers/media/miPreviewDecode.h"
+#include "catalogmedia/miPreviewDecode.h"
 #include "testEnv.h"
 
 namespace fs = std::filesystem;

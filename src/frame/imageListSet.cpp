@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include "catalogmedia/itemPreviews.h"
 #include "core/log.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"

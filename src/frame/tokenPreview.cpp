@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "catalogmedia/itemPreviews.h"
 #include "core/log.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"

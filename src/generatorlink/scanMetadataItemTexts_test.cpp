@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogmedia/mediaInfoItems.h"
+#include "catalogmedia/mp3tagsDbHooks.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItemTexts.h"
@@ -29,7 +31,7 @@
 #include "prefs/options.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/exiftoolCompare_test.h"
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/audioReaders.h"
 #include "readers/media/audioReaderFrame_test.h"

@@ -3,8 +3,6 @@
 
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/audioCd.h"
-#include "readers/media/audioCdCatalog.h"
-#include "readers/media/miPhotoPreview.h"
 #include "scan/scanHooks.h"
 
 namespace {
@@ -175,7 +173,5 @@ void smdRegisterScanHooks() {
   r.textPreviewKind = textPreviewKind;
   r.contentText = contentText;
   r.readToc = readToc;
-  r.storePreview = miPhotoPreviewStore;
-  r.audioCd = audioCD;
   scnSetReaderHooks(&r);
 }

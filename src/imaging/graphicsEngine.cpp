@@ -2,7 +2,6 @@
 // buffers and their makers, icons, filled bitmaps, the viewer kinds and the
 // movie information line.
 #include "imaging/graphicsEngine.h"
-#include "imaging/kmzPictures.h"
 #include "imaging/movieFrames.h"
 
 #include <QBuffer>
@@ -205,7 +204,6 @@ void gdiStart() {
                                       rawLibState,            setRawLibState,       gdiMiniPreview,
                                       readerImageSize};
   setMiImagingHooks(&readers);
-  gdiRegisterKmzPictures();
   gdiRegisterFileSources();
   // The drop shadow's blur is the engine's own, so effects are always there.
   g_fx = 1;

@@ -144,6 +144,8 @@ struct scnReaderHooks {
 };
 const scnReaderHooks& scnReadersUp();
 void scnSetReaderHooks(const scnReaderHooks* t);
+// Registers the non-null members over the table in use, keeping the others.
+void scnMergeReaderHooks(const scnReaderHooks& t);
 
 // The archive readers (zipScanArchive, cabListArchive, tarReadArchive,
 // rarScan, szeReadArchive) by the reader the walk chose.

@@ -53,6 +53,7 @@ const scnGeneratorHooks& scnGeneratorUp() { return g_generator.get(); }
 void scnSetGeneratorHooks(const scnGeneratorHooks* t) { g_generator.set(t); }
 const scnReaderHooks& scnReadersUp() { return g_readers.get(); }
 void scnSetReaderHooks(const scnReaderHooks* t) { g_readers.set(t); }
+void scnMergeReaderHooks(const scnReaderHooks& t) { g_readers.merge(t); }
 
 void scnFreeAnswer(scnAnswer* a) {
   if (!a) return;

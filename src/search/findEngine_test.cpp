@@ -43,7 +43,7 @@
 #include "testEnv.h"
 #include "scannedCatalogs.h"
 #include "catalogGenerator.h"
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/mediaInfo.h"

@@ -4,16 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archives/archiveListers.h"
 #include "catalogfiles/BLOBEngine.h"
 #include "catalogfiles/LoadSave.h"
 #include "catalogfiles/storedPreview.h"
+#include "catalogmedia/archiveScan.h"
+#include "catalogmedia/catalogMedia.h"
+#include "catalogmedia/mp3tagsDbHooks.h"
 #include "database/database.h"
 #include "database/dbWalks.h"
 #include "generatorlink/scanMetadata.h"
 #include "imaging/graphicsFiles.h"
-#include "readers/image/imageDbHooks.h"
-#include "readers/media/miPreviewDecode.h"
+#include "catalogmedia/imageDbHooks.h"
+#include "catalogmedia/miPreviewDecode.h"
 #include "readers/media/mp3tags.h"
 #include "scan/autoUpdateList.h"
 #include "scan/driveEngine.h"
@@ -36,14 +38,8 @@ void programRegister(programKind kind) {
   storedPreviewInstallDbHooks();
   smdRegisterScanHooks();
   arcRegisterScanHooks();
+  catalogMediaRegister();
 
-  // Geotags and GPS removals find the item's file through the drive engine.
-  xftGeotagHooks geotag{};
-  geotag.itemFile = [](const Token& t, bool ask, uint16_t dialogFlags, statusCode* status) {
-    Token copy = t;
-    return drveGtlfp(&copy, ask, false, dialogFlags, status, nullptr, false, false);
-  };
-  xftSetGeotagHooks(&geotag);
 
   // The image engine's previews of RAW, Photoshop, audio, documents and
   // movies come from a generator instance.

@@ -9,6 +9,7 @@
 
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "catalogfiles/storedPreview.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/upcalls.h"
 #include "readers/media/imagingHooks.h"
 #include "database/dbCatChecks.h"

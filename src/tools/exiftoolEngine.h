@@ -241,12 +241,9 @@ statusCode xftRepairFile(const strBlock& path, bool keepBackup);
 
 // ---- geotags, GPS removal and IPTC recoding ------------------------------------------------
 //
-// A geotag stores a position in the catalog item's EXIF record first and
-// then, when asked, writes it with exiftool into the item's file; a removal
-// clears the catalog's GPS data and then the file's GPS tags. The catalog
-// is changed before the file: when the file part fails the catalog keeps
-// the change. Every call ends by telling the views that the item changed
-// (app event 32771), unless the position could not be had.
+// The file part of a geotag writes a position with exiftool into a file; a
+// removal clears the file's GPS tags. The catalog's side of both (the item's
+// position first, then its file) is catalogmedia/itemGeotags.h.
 
 // Coordinate sources of a geotag.
 enum : uint32_t { xftSourceGiven = 0, xftSourceMapWindow = 2347, xftSourceEarthView = 2348 };
@@ -256,7 +253,6 @@ inline constexpr statusCode stNoEarthView = 22054;
 // A date flag that the option prfPreserveModificationDate decides.
 constexpr uint8_t xftDateByOption = 0xFF;
 
-struct Token;
 struct geoPosition;
 
 // What the geotag commands need from the layers above.
@@ -264,15 +260,8 @@ struct xftGeotagHooks {
   // geoCurrentPosition: the map window's current position; false when the
   // window is closed or holds none. Default: false.
   bool (*currentPosition)(geoPosition* out);
-  // drveGtlfp with the dialog flags: the item's file on this computer (a new
-  // string), or an empty one with the status of the look-up (22036 the
-  // request for the medium was cancelled, 22064 "Ignore All", ...).
-  // Default: empty, stVolumeNotFound.
-  strBlock (*itemFile)(const Token& t, bool askForMedia, uint16_t dialogFlags, statusCode* status);
 
-  static constexpr auto members() {
-    return std::tuple{&xftGeotagHooks::currentPosition, &xftGeotagHooks::itemFile};
-  }
+  static constexpr auto members() { return std::tuple{&xftGeotagHooks::currentPosition}; }
 };
 const xftGeotagHooks& xftGeotagUp();
 void xftSetGeotagHooks(const xftGeotagHooks* t);
@@ -283,23 +272,6 @@ void xftSetGeotagHooks(const xftGeotagHooks* t);
 // meant (a coordinate not finite or out of range, both coordinates 0, an
 // unknown source) is refused with 22037.
 statusCode xftGeotagPosition(uint32_t source, const geoPosition& given, geoPosition* out);
-
-// One item: the position of the source into the catalog and, with
-// writeFile, into its file; touch (xftDateByOption: when the option is off)
-// sets the file's modification time to now after the write. 0; the
-// source's refusal (nothing changed, no app event); the file look-up's
-// status; or xftGeotagFile's.
-statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double longitude, double latitude,
-                    double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
-                    bool askForMedia);
-// A list through the geotag run (dspGeotagTokens of tools/geotagWorkers.h):
-// 0 once handed over; the source's refusal; -1 for a missing list.
-statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
-                        uint32_t range, uint16_t heading, uint16_t tilt);
-// One item's GPS data cleared in the catalog and, with writeFile, in its
-// file (keepDates, xftDateByOption: the option's value, restores the file's
-// modification time after the write).
-statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia);
 
 // The file part of a geotag: -1 exiftool absent; stFileNotFound no file;
 // stAccessDenied not writable; stTimedOut ran out of time (the file as it

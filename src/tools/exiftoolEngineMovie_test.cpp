@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "logCapture.h"
 #include "logPrefs.h"
 #include "prefs/options.h"

@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/appEvents.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
-#include "core/token.h"
-#include "core/upcalls.h"
-#include "database/dbItemFiles.h"
 #include "platform/files.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
@@ -24,21 +20,13 @@
 #include "system/fileEngine.h"
 #include "system/utilityPrc.h"
 #include "tools/exiftoolEngine.h"
-#include "tools/geotagWorkers.h"
 
 namespace {
 
 using view = std::u16string_view;
 
-// The dialog flags of the file look-up of geotags and removals.
-constexpr uint16_t geotagDialogFlags = 0x4050;
-
 bool noPosition(geoPosition*) { return false; }
-strBlock noItemFile(const Token&, bool, uint16_t, statusCode* status) {
-  if (status) *status = stVolumeNotFound;
-  return strBlock{};
-}
-constinit serviceTable<xftGeotagHooks> g_geotag{{noPosition, noItemFile}};
+constinit serviceTable<xftGeotagHooks> g_geotag{{noPosition}};
 
 std::u16string u16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -124,13 +112,6 @@ statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& 
   if (status != stOk) logErr(status, LOGSRC, __LINE__);
   return status;
 }
-
-void itemChanged(const Token& t) {
-  Token copy = t;
-  shellUp().postMessage(appEventObjectChanged, &copy, 0);
-}
-
-bool dateFlag(uint8_t flag, bool whenByOption) { return flag == xftDateByOption ? whenByOption : flag != 0; }
 
 }  // namespace
 
@@ -220,57 +201,6 @@ statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude
   return st;
 }
 
-statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double longitude, double latitude,
-                    double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
-                    bool askForMedia) {
-  const bool touchFile = dateFlag(touch, !optGetBool(prfPreserveModificationDate));
-  geoPosition given{};
-  given.longitude = longitude;
-  given.latitude = latitude;
-  given.altitude = altitude;
-  given.range = range;
-  given.heading = heading;
-  given.tilt = tilt;
-  geoPosition p{};
-  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
-    logMsg(logNormal, "exiftool: tagToken: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
-    return s;
-  }
-  gpsSetItemPosition(t, p);
-  statusCode st = stOk;
-  if (writeFile) {
-    statusCode found = stOk;
-    strBlock path = xftGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
-    if (!strLength(path)) {
-      st = found != stOk ? found : stFileNotFound;
-    } else {
-      st = xftGeotagFile(path, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touchFile);
-      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
-      else dbItemLocalPath(t, &path, false);
-    }
-    memFreeDA(&path);
-  }
-  itemChanged(t);
-  return st;
-}
-
-statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
-                        uint32_t range, uint16_t heading, uint16_t tilt) {
-  geoPosition given{};
-  given.longitude = longitude;
-  given.latitude = latitude;
-  given.altitude = altitude;
-  given.range = range;
-  given.heading = heading;
-  given.tilt = tilt;
-  geoPosition p{};
-  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
-    logMsg(logNormal, "exiftool: tagTokenList: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
-    return s;
-  }
-  return dspGeotagTokens(tokens, p) == stOk ? stOk : stFail;
-}
-
 // ---- GPS removal --------------------------------------------------------------------------
 
 statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
@@ -290,25 +220,6 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
     logMsgStr(logDetail, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
               LOGSRC, __LINE__);
   }
-  return st;
-}
-
-statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia) {
-  gpsClearItemPosition(t);
-  statusCode st = stOk;
-  if (writeFile) {
-    statusCode found = stOk;
-    strBlock path = xftGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
-    if (!strLength(path)) {
-      st = found != stOk ? found : stFileNotFound;
-    } else {
-      st = xftRemoveGpsFile(path, dateFlag(keepDates, optGetBool(prfPreserveModificationDate)));
-      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
-      else dbItemLocalPath(t, &path, false);
-    }
-    memFreeDA(&path);
-  }
-  itemChanged(t);
   return st;
 }
 

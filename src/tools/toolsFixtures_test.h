@@ -4,10 +4,12 @@
 // process, so a test that needs a fake tool on PATH runs in a child).
 #pragma once
 #include <sys/stat.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,5 +103,40 @@ inline void runChild(const std::string& test, const std::string& path, const std
   EXPECT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
+
+// Files of the geotag tests: a tag's value as exiftool reads it, a small
+// picture and movie made by ImageMagick and ffmpeg (empty when the tool is
+// missing), and a file's modification time read and set.
+namespace files {
+
+inline std::string value(const std::string& file, const std::string& tag) {
+  std::string v = tool("exiftool", {"-s3", "-n", "-" + tag, file}).out;
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+  return v;
+}
+inline std::string picture(const std::string& dir) {
+  const std::string p = dir + "/photo.jpg";
+  return tool("convert", {"-size", "64x48", "xc:red", p}).ok() ? p : std::string();
+}
+inline std::string movie(const std::string& dir, const std::string& name) {
+  const std::string p = dir + "/" + name;
+  return tool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5:duration=1", "-c:v",
+                         "mpeg4", p})
+                 .ok()
+             ? p
+             : std::string();
+}
+inline time_t modified(const std::string& file) {
+  struct stat s{};
+  ::stat(file.c_str(), &s);
+  return s.st_mtime;
+}
+inline void setModified(const std::string& file, time_t t) {
+  struct utimbuf u{t, t};
+  ::utime(file.c_str(), &u);
+}
+constexpr time_t kOldTime = 1577880000;  // 2020-01-01 12:00 UTC
+
+}  // namespace files
 
 }  // namespace toolsTest

@@ -1,5 +1,6 @@
 #include "frame/submenus/submenus.h"
 
+#include "catalogmedia/itemPositions.h"
 #include "core/serviceTable.h"
 #include "database/dbCodes.h"
 #include "database/dbItemData.h"

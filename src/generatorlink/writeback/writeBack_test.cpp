@@ -37,7 +37,7 @@
 #include "imaging/graphicsEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/media/miPreviewDecode.h"
+#include "catalogmedia/miPreviewDecode.h"
 #include "scan/driveEngine.h"
 #include "scannedCatalogs.h"
 #include "system/fileTypeEngine.h"

@@ -8,7 +8,6 @@
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "core/stringMarkup.h"
-#include "database/dbTokenValues.h"
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "platform/tempFolder.h"
@@ -43,7 +42,9 @@ std::string placeKml(const geoPosition& v, const strBlock& name) {
   return kml;
 }
 
-statusCode showPlace(geoPosition* view, const strBlock& name) {
+}  // namespace
+
+statusCode gpsShowPlace(geoPosition* view, const strBlock& name) {
   gpsViewDefaults(view);
   std::string path;
   int fd = gpsCreateTempFile("place-", ".kml", &path);
@@ -66,8 +67,6 @@ statusCode showPlace(geoPosition* view, const strBlock& name) {
   return st == stOk ? stOk : stFail;
 }
 
-}  // namespace
-
 const gpsEarthHooks& gpsEarthUp() { return g_earth.get(); }
 void setGpsEarthHooks(const gpsEarthHooks* t) { g_earth.set(t); }
 
@@ -81,16 +80,7 @@ statusCode gpsGetGoogleEarthView(geoPosition*) { return stFail; }
 
 statusCode gpsSetGoogleEarthView(geoPosition* view) {
   if (!view) return stFail;
-  return showPlace(view, strBlock{});
-}
-
-statusCode gpsShowInGoogleEarth(Token t) {
-  geoPosition p{};
-  if (gpsGetItemPosition(t, &p) != stOk || (p.longitude == 0 && p.latitude == 0)) return stFail;
-  strBlock name = dbTokenText(t, 1, 0, -1);
-  const statusCode st = showPlace(&p, name);
-  memFreeDA(&name);
-  return st;
+  return gpsShowPlace(view, strBlock{});
 }
 
 int gpsCreateTempFile(const char* prefix, const char* suffix, std::string* path) {

@@ -10,7 +10,6 @@
 
 #include "core/status.h"
 #include "core/stringEngine.h"
-#include "core/token.h"
 #include "readers/image/gpsInfos.h"
 
 // The opener of a written file. Default: the desktop's opener (uShellOpenPath).
@@ -35,9 +34,9 @@ statusCode gpsGetGoogleEarthView(geoPosition* view);
 // opener started; -1 when the file cannot be written or there is no opener.
 statusCode gpsSetGoogleEarthView(geoPosition* view);
 
-// Shows the item at its position (named after the item). -1 and nothing
-// opened when it has none.
-statusCode gpsShowInGoogleEarth(Token t);
+// Shows the view as a placemark of the name (none when empty); the defaults
+// are written into *view. As gpsSetGoogleEarthView otherwise.
+statusCode gpsShowPlace(geoPosition* view, const strBlock& name);
 
 // A new file created exclusively in the private temp folder, named with the
 // prefix, a number and the suffix (".kml"): its descriptor (the caller

@@ -2,50 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "database/dbItemData.h"
-#include "dbCatalogs.h"
 #include "platform/files.h"
+#include "readers/image/earthOpener_test.h"
 
 namespace {
 
-std::vector<std::string> g_opened;
-statusCode g_openAnswer = stOk;
-
-statusCode recordOpen(const strBlock& path) {
-  g_opened.push_back(strToFileName(path));
-  return g_openAnswer;
-}
-
-class Earth : public ::testing::Test {
- protected:
-  void SetUp() override {
-    g_opened.clear();
-    g_openAnswer = stOk;
-    gpsEarthHooks h{};
-    h.openFile = recordOpen;
-    setGpsEarthHooks(&h);
-    cat_ = dbTestAdd(dbTestHeader());
-    itemInfo a{}, b{};
-    a.itemId = 1;
-    b.itemId = 2;
-    dbTestLoadItems(cat_, {a, b}, {{1, 1, "Tom & Jerry's <Best>"}, {2, 1, "nowhere"}});
-  }
-  void TearDown() override { setGpsEarthHooks(nullptr); }
-  static std::string opened() {
-    EXPECT_EQ(g_opened.size(), 1u);
-    return g_opened.empty() ? std::string() : pf::readSmallFile(g_opened[0].c_str());
-  }
-  static bool wellFormed(const std::string& path) {
-    const std::string cmd = "python3 -c 'import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])' '" + path + "'";
-    return std::system(cmd.c_str()) == 0;
-  }
-  dbTestStorage storage_;
-  uint32_t cat_ = 0;
-};
+using earthtest::g_openAnswer;
+using earthtest::g_opened;
+using Earth = earthtest::opener;
 
 TEST_F(Earth, AViewIsShownThroughAKmlFileWithTheViewDefaults) {
   geoPosition view{};
@@ -78,25 +44,19 @@ TEST_F(Earth, ReadingAViewFailsAtOnce) {
   EXPECT_TRUE(g_opened.empty());
 }
 
-TEST_F(Earth, AnItemIsShownAtItsPositionUnderItsName) {
-  geoPosition p{};
-  p.longitude = -70.25;
-  p.latitude = -33.5;
-  ASSERT_EQ(gpsSetItemPosition(Token{tokenKindItem, 0, cat_, 1, 0}, p), stOk);
-  ASSERT_EQ(gpsShowInGoogleEarth(Token{tokenKindItem, 0, cat_, 1, 0}), stOk);
+TEST_F(Earth, APlaceIsShownUnderItsEncodedNameAndNotWhenTheOpenerFails) {
+  geoPosition view{};
+  view.longitude = -70.25;
+  view.latitude = -33.5;
+  strBlock name = strFromView(u"Tom & Jerry's <Best>");
+  const statusCode shown = gpsShowPlace(&view, name);
+  memFreeDA(&name);
+  ASSERT_EQ(shown, stOk);
   const std::string kml = opened();
   EXPECT_TRUE(wellFormed(g_opened[0]));
   EXPECT_NE(kml.find("<name>Tom &amp; Jerry&apos;s &lt;Best&gt;</name>"), std::string::npos) << kml;
   EXPECT_NE(kml.find("<coordinates>-70.250000,-33.500000,"), std::string::npos);
-}
-
-TEST_F(Earth, NothingIsOpenedWithoutAPositionOrWhenTheOpenerFails) {
-  EXPECT_EQ(gpsShowInGoogleEarth(Token{tokenKindItem, 0, cat_, 2, 0}), stFail);
-  EXPECT_EQ(gpsShowInGoogleEarth(Token{tokenKindAlbum, 1, 1, tokenNoId, 0}), stFail);
-  EXPECT_TRUE(g_opened.empty());
   g_openAnswer = stFail;
-  geoPosition view{};
-  view.latitude = 1;
   EXPECT_EQ(gpsSetGoogleEarthView(&view), stFail);
 }
 

@@ -34,7 +34,7 @@
 // shorter than 16 bytes is an absent record and gets the routine's empty
 // answer (false, 0, -1, an empty text). Every text is a new strBlock that the
 // caller frees. The routines read only the record they are given and may run
-// on any thread; miItemDescription reaches the catalog database.
+// on any thread.
 //
 // The texts of the formats whose readers sit above this layer (the JPEG, BMP,
 // TIFF, RAW, audio, movie and document readers) come from a table of text
@@ -255,9 +255,6 @@ strBlock miSD2Text(miEntry e);       // description of an SD2 record
 // The one-line description by media type; empty for an absent record,
 // "n.a." for a type without one. movie is handed to the movie description.
 strBlock miDescription(miEntry e, bool movie);
-// The description of a catalogued item's record, the catalog's data loaded
-// on demand; "n.a." on any failure (an unknown catalog is logged).
-strBlock miItemDescription(uint32_t catId, uint32_t itemId, bool movie);
 
 // The media type of a file kind (the path's when code is 0); 0 for none.
 uint16_t miMediaTypeOfFile(uint32_t code, const strBlock* path);

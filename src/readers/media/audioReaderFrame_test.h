@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miReadOptions.h"
 #include "readers/media/mp3tags.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/miConventions.h"
 #include "strBlocks.h"
 #include "testEnv.h"

@@ -8,7 +8,7 @@
 #include "core/byteOrder.h"
 #include "core/conversion.h"
 #include "core/log.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/miConventions.h"
 #include "system/debug.h"
 

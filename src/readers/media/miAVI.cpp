@@ -6,7 +6,7 @@
 
 #include "core/byteOrder.h"
 #include "core/log.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miMovieFrame.h"
 #include "readers/media/xmpHooks.h"

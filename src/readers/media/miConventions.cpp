@@ -2,7 +2,7 @@
 #include "readers/media/miConventions.h"
 
 #include "core/log.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/media/imagingHooks.h"

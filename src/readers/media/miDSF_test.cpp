@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/miConventions.h"
 #include "strBlocks.h"
 #include "testEnv.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "logCapture.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/jpegFixtures_test.h"

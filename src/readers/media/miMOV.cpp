@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "system/debug.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miMovieFrame.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "logCapture.h"
 #include "readers/image/mediaInfo.h"
 #include "strBlocks.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miMOV.h"

@@ -11,7 +11,7 @@
 #include "core/stringEdit.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miMOV.h"
 #include "readers/media/movieInfo.h"

@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 #include "core/stringMarkup.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miMOV.h"

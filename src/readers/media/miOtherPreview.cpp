@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/stringStores.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/mediaInfo.h"

@@ -17,7 +17,7 @@
 
 #include "core/conversion.h"
 #include "core/stringStores.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "logCapture.h"
 #include "pdfBuilder_test.h"
 #include "prefs/options.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "readers/image/exiftoolCompare_test.h"

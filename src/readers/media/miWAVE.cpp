@@ -11,7 +11,7 @@
 #include "core/log.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "platform/hexDigits.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/miConventions.h"

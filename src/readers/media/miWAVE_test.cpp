@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/xmpHooks.h"
 #include "strBlocks.h"

@@ -176,8 +176,6 @@ statusCode audioTagHeader(std::span<const uint8_t> record, audioTagInfo* out);
 strBlock audioTagSummary(std::span<const uint8_t> record);
 // True when the encoding word says UTF-8 (1 or more).
 bool audioTagIsUtf8(std::span<const uint8_t> record);
-// Registers the record's texts in the database's audio tag table; at start-up.
-void audioTagInstallDbHooks();
 
 // ---- the ID3 reader -----------------------------------------------------------------------
 

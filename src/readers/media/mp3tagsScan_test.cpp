@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/media/imagingHooks.h"
 #include "readers/media/audioReaderFrame_test.h"
 #include "readers/media/mp3tags.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dbItemData.h"
+#include "core/itemEntries.h"
 #include "readers/image/tiffBuilder_test.h"
 #include "readers/media/jpegFixtures_test.h"
 #include "readers/media/miJPEG.h"

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "catalogmedia/itemPositions.h"
 #include "core/appEvents.h"
 #include "core/log.h"
 #include "core/upcalls.h"

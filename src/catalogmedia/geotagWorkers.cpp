@@ -1,8 +1,9 @@
 // Module geotagWorkers: the list runs of geotags and GPS removals.
-#include "tools/geotagWorkers.h"
+#include "catalogmedia/geotagWorkers.h"
 
 #include <new>
 
+#include "catalogmedia/itemGeotags.h"
 #include "core/log.h"
 #include "core/token.h"
 #include "database/dbTokenLists.h"

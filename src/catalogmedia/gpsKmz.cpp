@@ -1,10 +1,11 @@
 // gpsKmz: the KMZ export of positioned pictures.
-#include "readers/image/gpsKmz.h"
+#include "catalogmedia/gpsKmz.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "catalogmedia/itemPositions.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "core/stringEdit.h"

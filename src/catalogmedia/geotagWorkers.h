@@ -3,7 +3,7 @@
 //
 // For every item the catalog's position is changed first and then, when
 // the item's file can be reached, the file itself (tagToken and
-// xftRemoveGps of tools/exiftoolEngine.h do both steps). The list is copied
+// xftRemoveGps of catalogmedia/itemGeotags.h do both steps). The list is copied
 // and sorted by catalog, so that the items of one volume follow each other
 // and a medium is asked for once. An item whose file cannot be reached or
 // could not be changed keeps the change in the catalog only and counts as

@@ -28,7 +28,7 @@ enum : int32_t { kmzModeShow = 1, kmzModeExport = 2 };
 // worker with a progress window.
 constexpr uint64_t kmzInlineTokens = 10;
 
-// The pictures of the export, which the image engine registers at start-up:
+// The pictures of the export, made by the image engine (kmzPictures.h, registered at start-up):
 // JPEG bytes (quality 50, malloc; the caller frees them) of a file's picture
 // scaled to fit the edge when larger, and of an item's stored photo preview
 // at the edge. Defaults: none.

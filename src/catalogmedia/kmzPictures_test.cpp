@@ -1,4 +1,4 @@
-#include "imaging/kmzPictures.h"
+#include "catalogmedia/kmzPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "database/dbHooks.h"
-#include "imagingFixtures_test.h"
-#include "readers/image/gpsKmz.h"
+#include "imaging/imagingFixtures_test.h"
+#include "catalogmedia/gpsKmz.h"
 
 namespace {
 
@@ -19,10 +19,11 @@ statusCode storedPreview(uint32_t, uint32_t item, DA* out) {
   return stOk;
 }
 
-// The engine registered at its start: pictures of files and of stored
-// previews fit the edge the export asks for, and only shrink.
+// The engine's pictures as registered at start-up: pictures of files and of
+// stored previews fit the edge the export asks for, and only shrink.
 TEST(KmzPictures, FilesAndStoredPreviewsFitTheEdge) {
   REQUIRE_MAGICK();
+  gdiRegisterKmzPictures();
   const std::string file = testenv::freshDir("kmz") + "/big.jpg";
   ASSERT_TRUE(imgtest::convert({"-size", "800x600", "gradient:red-blue", file}));
   QImage preview(160, 120, QImage::Format_RGB32);

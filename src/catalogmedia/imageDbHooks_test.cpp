@@ -1,4 +1,4 @@
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 
 #include <gtest/gtest.h>
 

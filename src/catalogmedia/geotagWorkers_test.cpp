@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogmedia/itemGeotags.h"
+#include "catalogmedia/itemPositions.h"
 #include "core/appEvents.h"
 #include "core/token.h"
 #include "core/upcalls.h"
@@ -24,7 +26,7 @@
 #include "system/uiServices.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"
-#include "tools/geotagWorkers.h"
+#include "catalogmedia/geotagWorkers.h"
 #include "tools/toolsFixtures_test.h"
 
 namespace fs = std::filesystem;
@@ -123,7 +125,7 @@ class geotagRun : public ::testing::Test {
     };
     dbTestLoadItems(first_, {item(2), item(4)});
     dbTestLoadItems(second_, {item(1), item(3), item(5)});
-    xftGeotagHooks h{};
+    itemGeotagHooks h{};
     h.itemFile = [](const Token& t, bool ask, uint16_t, statusCode* status) {
       std::lock_guard l(g->lock);
       g->looked.emplace_back(t.id2, t.id3);
@@ -133,7 +135,7 @@ class geotagRun : public ::testing::Test {
       *status = f.empty() ? stSkipAll : stOk;
       return f.empty() ? strBlock{} : strFromFileName(f);
     };
-    xftSetGeotagHooks(&h);
+    setItemGeotagHooks(&h);
     shellUpcalls s{};
     s.postMessage = [](uint32_t, void*, int64_t) -> uint16_t { return 0; };
     setShellUpcalls(&s);
@@ -144,7 +146,7 @@ class geotagRun : public ::testing::Test {
       for (const std::string& l : log_.all()) std::fprintf(stderr, "log: %s\n", l.c_str());
     memFreeDA(&list_);
     setShellUpcalls(nullptr);
-    xftSetGeotagHooks(nullptr);
+    setItemGeotagHooks(nullptr);
     setUiServices(nullptr);
     optReleaseRecord();
     delete g;

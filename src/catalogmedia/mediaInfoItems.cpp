@@ -1,6 +1,6 @@
-// mediaInfo: the description of a catalogued item's record, read from the
-// catalog database (kept apart so that Fennick, which reads files and no
-// catalogs, links none of the database).
+// mediaInfoItems: the description of a catalogued item's record.
+#include "catalogmedia/mediaInfoItems.h"
+
 #include <algorithm>
 
 #include "core/log.h"

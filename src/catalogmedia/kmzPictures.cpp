@@ -1,9 +1,9 @@
 // kmzPictures: the KMZ export's thumbnails and pictures from the image engine.
-#include "imaging/kmzPictures.h"
+#include "catalogmedia/kmzPictures.h"
 
 #include "database/dbHooks.h"
 #include "imaging/graphicsEngine.h"
-#include "readers/image/gpsKmz.h"
+#include "catalogmedia/gpsKmz.h"
 
 namespace {
 

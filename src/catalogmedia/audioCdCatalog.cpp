@@ -1,5 +1,5 @@
 // Module audioCdCatalog: the audio-CD step of a scan.
-#include "readers/media/audioCdCatalog.h"
+#include "catalogmedia/audioCdCatalog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogmedia/itemPreviews.h"
 #include "core/appEvents.h"
 #include "core/conversion.h"
 #include "core/log.h"

@@ -1,8 +1,9 @@
 // imageDbHooks: the image readers in the database's reader table.
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 
 #include <new>
 
+#include "catalogmedia/mediaInfoItems.h"
 #include "database/dbHooks.h"
 #include "readers/image/EXIF_Reader.h"
 #include "readers/image/IPTC_Reader.h"

@@ -1,5 +1,5 @@
 // miPreviewDecode: the stored previews decoded through the image engine.
-#include "readers/media/miPreviewDecode.h"
+#include "catalogmedia/miPreviewDecode.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "readers/image/gpsKmz.h"
+#include "catalogmedia/gpsKmz.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogmedia/itemPositions.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -21,7 +22,7 @@
 #include "prefs/options.h"
 #include "readers/image/IPTC_Reader.h"
 #include "readers/image/gpsEarth.h"
-#include "readers/image/imageDbHooks.h"
+#include "catalogmedia/imageDbHooks.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
 

@@ -1,6 +1,6 @@
 // Archives scanned through the real scan thread: each archive item becomes
 // a folder of its members, and the catalog is saved and read back.
-#include "archives/archiveListers.h"
+#include "catalogmedia/archiveScan.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // services (MusicBrainz, the Cover Art Archive, a CDDB server): the track
 // items, their texts and records and the catalog texts, read back through
 // the item table, the audio tag texts and the media-info records.
-#include "readers/media/audioCdCatalog.h"
+#include "catalogmedia/audioCdCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// mp3tags: the audio tag record's entries of the database's reader table
-// (kept apart so that Fennick, which holds no catalog database, links none of
-// it).
+// mp3tagsDbHooks: the audio tag record's entries of the database's reader table.
+#include "catalogmedia/mp3tagsDbHooks.h"
+
 #include <span>
 
 #include "database/dbHooks.h"
