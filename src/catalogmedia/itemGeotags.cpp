@@ -32,6 +32,32 @@ void itemChanged(const Token& t) {
 
 bool dateFlag(uint8_t flag, bool whenByOption) { return flag == xftDateByOption ? whenByOption : flag != 0; }
 
+// The position of the source (xftGeotagPosition), the refusal logged with the line.
+statusCode sourcePosition(uint32_t source, const geoPosition& given, geoPosition* out, const char* refusedLine) {
+  const statusCode s = xftGeotagPosition(source, given, out);
+  if (s != stOk) logMsg(logNormal, refusedLine, s, source, LOGSRC, __LINE__);
+  return s;
+}
+
+// The file part of an item's geotag or removal: the item's file looked up
+// (asking for its medium when allowed) and changed by the write. The write's
+// status (logged when it fails), or the look-up's.
+template <class Write>
+statusCode changeItemFile(const Token& t, bool askForMedia, Write write) {
+  statusCode found = stOk;
+  strBlock path = itemGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
+  statusCode st = stOk;
+  if (!strLength(path)) {
+    st = found != stOk ? found : stFileNotFound;
+  } else {
+    st = write(path);
+    if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
+    else dbItemLocalPath(t, &path, false);
+  }
+  memFreeDA(&path);
+  return st;
+}
+
 }  // namespace
 
 const itemGeotagHooks& itemGeotagUp() { return g_geotag.get(); }
@@ -41,68 +67,34 @@ statusCode tagToken(const Token& t, uint32_t source, bool writeFile, double long
                     double altitude, uint32_t range, uint16_t heading, uint16_t tilt, uint8_t touch,
                     bool askForMedia) {
   const bool touchFile = dateFlag(touch, !optGetBool(prfPreserveModificationDate));
-  geoPosition given{};
-  given.longitude = longitude;
-  given.latitude = latitude;
-  given.altitude = altitude;
-  given.range = range;
-  given.heading = heading;
-  given.tilt = tilt;
   geoPosition p{};
-  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
-    logMsg(logNormal, "exiftool: tagToken: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
+  if (const statusCode s = sourcePosition(source, {longitude, latitude, altitude, range, heading, tilt, {}}, &p,
+                                          "exiftool: tagToken: obtain coordinate failed!");
+      s != stOk)
     return s;
-  }
   gpsSetItemPosition(t, p);
-  statusCode st = stOk;
-  if (writeFile) {
-    statusCode found = stOk;
-    strBlock path = itemGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
-    if (!strLength(path)) {
-      st = found != stOk ? found : stFileNotFound;
-    } else {
-      st = xftGeotagFile(path, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touchFile);
-      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
-      else dbItemLocalPath(t, &path, false);
-    }
-    memFreeDA(&path);
-  }
+  const statusCode st = writeFile ? changeItemFile(t, askForMedia, [&](const strBlock& path) {
+    return xftGeotagFile(path, p.longitude, p.latitude, p.altitude, p.range, p.heading, p.tilt, touchFile);
+  }) : statusCode{stOk};
   itemChanged(t);
   return st;
 }
 
 statusCode tagTokenList(const DA* tokens, uint32_t source, double longitude, double latitude, double altitude,
                         uint32_t range, uint16_t heading, uint16_t tilt) {
-  geoPosition given{};
-  given.longitude = longitude;
-  given.latitude = latitude;
-  given.altitude = altitude;
-  given.range = range;
-  given.heading = heading;
-  given.tilt = tilt;
   geoPosition p{};
-  if (const statusCode s = xftGeotagPosition(source, given, &p); s != stOk) {
-    logMsg(logNormal, "exiftool: tagTokenList: obtain coordinate failed!", s, source, LOGSRC, __LINE__);
+  if (const statusCode s = sourcePosition(source, {longitude, latitude, altitude, range, heading, tilt, {}}, &p,
+                                          "exiftool: tagTokenList: obtain coordinate failed!");
+      s != stOk)
     return s;
-  }
   return dspGeotagTokens(tokens, p) == stOk ? stOk : stFail;
 }
 
 statusCode xftRemoveGps(const Token& t, bool writeFile, uint8_t keepDates, bool askForMedia) {
   gpsClearItemPosition(t);
-  statusCode st = stOk;
-  if (writeFile) {
-    statusCode found = stOk;
-    strBlock path = itemGeotagUp().itemFile(t, askForMedia, geotagDialogFlags, &found);
-    if (!strLength(path)) {
-      st = found != stOk ? found : stFileNotFound;
-    } else {
-      st = xftRemoveGpsFile(path, dateFlag(keepDates, optGetBool(prfPreserveModificationDate)));
-      if (st != stOk) logMsgStr(logNormal, path, "", 0, stToolNoResult, st, LOGSRC, __LINE__);
-      else dbItemLocalPath(t, &path, false);
-    }
-    memFreeDA(&path);
-  }
+  const statusCode st = writeFile ? changeItemFile(t, askForMedia, [&](const strBlock& path) {
+    return xftRemoveGpsFile(path, dateFlag(keepDates, optGetBool(prfPreserveModificationDate)));
+  }) : statusCode{stOk};
   itemChanged(t);
   return st;
 }

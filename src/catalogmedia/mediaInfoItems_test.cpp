@@ -8,20 +8,13 @@
 #include "dbCatalogs.h"
 #include "logCapture.h"
 #include "readers/image/mediaInfo.h"
+#include "readers/image/mediaInfoRecords_test.h"
 #include "strBlocks.h"
 
 namespace {
 
-std::u16string take(strBlock s) { return ownedBlock(s).text(); }
-
-mediaInfoRecord rec(uint16_t type, uint16_t w2, uint32_t w4, uint32_t w8, uint32_t w12) {
-  mediaInfoRecord r = miNewRecord(type);
-  r.setWord2(w2);
-  r.setWord4(w4);
-  r.setWord8(w8);
-  r.setWord12(w12);
-  return r;
-}
+using mitest::rec;
+using mitest::take;
 
 // ---- catalogued items --------------------------------------------------------------------------
 
