@@ -200,33 +200,33 @@ bool mediaRows(query& q, const Token& t, uint32_t command) {
     return r.miAudioValue(mi.data, mi.length, code, &v) == stOk ? int64_t(v) : -1;
   };
   switch (command) {
-    case 45105:
-    case 45158:
+    case dspCmdFindSongBitrate:
+    case dspCmdFindBitrate:
       if (video) return q.number(8, 10, tokenCountValue(t, 1761)) && q.kind(0, kindVideo);
       if (audio) {
         const int64_t v = audioValue('x');
         return v >= 0 && q.number(5, 14, v) && q.kind(0, kindAudio);
       }
       return false;
-    case 45154:
+    case dspCmdFindDuration:
       if (video) return q.number(6, 0, int64_t(r.miVideoValue(mi.data, mi.length, 320))) && q.kind(0, kindVideo);
       if (audio) {
         const int64_t v = audioValue('|');
         return v >= 0 && q.number(6, 0, v) && q.kind(0, kindAudio);
       }
       return false;
-    case 45155:
-    case 45156: {
-      const int16_t op = command == 45155 ? 9 : 5;
+    case dspCmdFindWidth:
+    case dspCmdFindHeight: {
+      const int16_t op = command == dspCmdFindWidth ? 9 : 5;
       if (video)
-        return q.number(7, op, int64_t(r.miVideoValue(mi.data, mi.length, command == 45155 ? 322 : 323))) &&
+        return q.number(7, op, int64_t(r.miVideoValue(mi.data, mi.length, command == dspCmdFindWidth ? 322 : 323))) &&
                q.kind(0, kindVideo);
       if (r.miIsImage(mi.data, mi.length))
-        return q.number(7, op, r.miImageValue(mi.data, mi.length, command == 45155 ? 221 : 222)) &&
+        return q.number(7, op, r.miImageValue(mi.data, mi.length, command == dspCmdFindWidth ? 221 : 222)) &&
                q.kind(0, kindPicture);
       return false;
     }
-    case 45157:
+    case dspCmdFindFrameRate:
       return video && q.number(8, 5, int64_t(dbItemFrameRate(&t))) && q.kind(0, kindVideo);
     default:
       return false;
@@ -235,107 +235,107 @@ bool mediaRows(query& q, const Token& t, uint32_t command) {
 
 // The query of an item's command (kinds 3 and 5).
 findQuery* itemQuery(const Token& t, uint32_t command) {
-  if (command >= 45171 && command <= 45176) return datedQuery(t, command);
+  if (command >= dspCmdFindDatedFirst && command <= dspCmdFindDatedLast) return datedQuery(t, command);
   query q(scopeAll, false);
   switch (command) {
-    case 45101:
-    case 45102:
-    case 45103:
-    case 45104: {
+    case dspCmdFindSongsByArtist:
+    case dspCmdFindSongsOfAlbum:
+    case dspCmdFindSongsNamed:
+    case dspCmdFindSongsByComposer: {
       record tags(t, ieAudioTags);
       if (!tags) return nullptr;
       static constexpr struct { uint32_t code; int16_t op; } rows[] = {{1, 2}, {2, 3}, {3, 1}, {7, 7}};
-      const auto& row = rows[command - 45101];
+      const auto& row = rows[command - dspCmdFindSongsByArtist];
       if (!q.text(5, row.op, take(dbAudioTags().audioTagText(tags.data, tags.length, row.code)))) return nullptr;
       break;
     }
-    case 45106: {
+    case dspCmdFindSongsOfYear: {
       record tags(t, ieAudioTags);
       const uint32_t year = tags ? dbAudioTags().audioTagNumber(tags.data, tags.length, 66) : 0xFFFFFFFFu;
       if (year == 0xFFFFFFFFu || !q.number(5, 26, year)) return nullptr;
       break;
     }
-    case 45107:
+    case dspCmdFindSongsWithIsrc:
       if (!q.text(5, 30, take(tokenGetText(t, 141)))) return nullptr;
       break;
-    case 45151:
-    case 45152: {
+    case dspCmdFindVideoCodec:
+    case dspCmdFindAspectRatio: {
       record mi(t, ieMediaInfo);
       if (!mi) return nullptr;
-      const std::u16string v = take(dbMediaReaders().miVideoText(mi.data, mi.length, command == 45151 ? 329 : 325));
-      if (!q.text(8, command == 45151 ? 0 : 3, v)) return nullptr;
+      const std::u16string v = take(dbMediaReaders().miVideoText(mi.data, mi.length, command == dspCmdFindVideoCodec ? 329 : 325));
+      if (!q.text(8, command == dspCmdFindVideoCodec ? 0 : 3, v)) return nullptr;
       break;
     }
-    case 45153:
+    case dspCmdFindResolution:
       resolutionRow(q, t);
       break;
-    case 45105:
-    case 45154:
-    case 45155:
-    case 45156:
-    case 45157:
-    case 45158:
+    case dspCmdFindSongBitrate:
+    case dspCmdFindDuration:
+    case dspCmdFindWidth:
+    case dspCmdFindHeight:
+    case dspCmdFindFrameRate:
+    case dspCmdFindBitrate:
       if (!mediaRows(q, t, command)) return nullptr;
       q.get()->isAND = 1;
       break;
-    case 45159:
-    case 45161:
-    case 45162:
-    case 45163:
-    case 45164: {
-      static constexpr int16_t ops[] = {14, 0, 21, 22, 23, 24};  // 45159 to 45164
-      if (!q.flag(8, ops[command - 45159])) return nullptr;
+    case dspCmdFindVideoFlagFirst:
+    case dspCmdFindVideoFlag2:
+    case dspCmdFindVideoFlag3:
+    case dspCmdFindVideoFlag4:
+    case dspCmdFindVideoFlagLast: {
+      static constexpr int16_t ops[] = {14, 0, 21, 22, 23, 24};  // dspCmdFindVideoFlagFirst to dspCmdFindVideoFlagLast
+      if (!q.flag(8, ops[command - dspCmdFindVideoFlagFirst])) return nullptr;
       break;
     }
-    case 45160: {
+    case dspCmdFindVideoSound: {
       std::u16string audio = take(dbItemAudioText(&t));
       const size_t comma = audio.find(u", ");
       if (comma != std::u16string::npos) audio.resize(comma);
       if (!q.text(8, 25, audio)) return nullptr;
       break;
     }
-    case 45166:
-    case 45167: {
-      const uint32_t v = dbItemExifRational(&t, command == 45166 ? 3100 : 3101);
+    case dspCmdFindFStop:
+    case dspCmdFindExposureTime: {
+      const uint32_t v = dbItemExifRational(&t, command == dspCmdFindFStop ? 3100 : 3101);
       if (!v || !q.get() ||
-          queryAddRational(q.get(), 10, command == 45166 ? 28 : 25, uint16_t(v >> 16), uint16_t(v & 0xFFFF)) != 0)
+          queryAddRational(q.get(), 10, command == dspCmdFindFStop ? 28 : 25, uint16_t(v >> 16), uint16_t(v & 0xFFFF)) != 0)
         return nullptr;
       break;
     }
-    case 45168:
-    case 45169: {
+    case dspCmdFindFocalLength:
+    case dspCmdFindIso: {
       record exif(t, ieExif);
       uint32_t v = 0;
-      if (!exif || exifNumber(exif.data, exif.length, command == 45168 ? 102 : 103, &v) != 0 || !v ||
-          v == 0xFFFFFFFFu || !q.number(10, command == 45168 ? 31 : 9, v))
+      if (!exif || exifNumber(exif.data, exif.length, command == dspCmdFindFocalLength ? 102 : 103, &v) != 0 || !v ||
+          v == 0xFFFFFFFFu || !q.number(10, command == dspCmdFindFocalLength ? 31 : 9, v))
         return nullptr;
       break;
     }
-    case 45201:
-    case 45251:
-    case 45252:
-    case 45253: {
+    case dspCmdFindIptcObject:
+    case dspCmdFindIptcCity:
+    case dspCmdFindIptcState:
+    case dspCmdFindIptcCountry: {
       record iptc(t, ieIptc);
       if (!iptc) return nullptr;
-      const uint32_t code = command == 45201 ? 1 : command - 45251 + 9;
-      const int16_t op = command == 45201 ? 4 : int16_t(command - 45251 + 19);
+      const uint32_t code = command == dspCmdFindIptcObject ? 1 : command - dspCmdFindIptcCity + 9;
+      const int16_t op = command == dspCmdFindIptcObject ? 4 : int16_t(command - dspCmdFindIptcCity + 19);
       if (!q.text(9, op, iptc.iptcText(code))) return nullptr;
       break;
     }
-    case 45203:
-    case 45204: {
+    case dspCmdFindTakenOn:
+    case dspCmdFindTakenAnyYear: {
       record exif(t, ieExif);
       if (!exif) return nullptr;
       uint32_t when = 0;
-      if (command == 45203) exifNumber(exif.data, exif.length, 1058, &when);
+      if (command == dspCmdFindTakenOn) exifNumber(exif.data, exif.length, 1058, &when);
       else when = exif.be32(24);
-      if (!q.date(10, command == 45203 ? 13 : 14, dayStart(when))) return nullptr;
+      if (!q.date(10, command == dspCmdFindTakenOn ? 13 : 14, dayStart(when))) return nullptr;
       break;
     }
-    case 45254:
-    case 45255: {
+    case dspCmdFindRecordedOn:
+    case dspCmdFindRecordedAnyYear: {
       record iptc(t, ieIptc);
-      if (!iptc || !q.date(9, command == 45254 ? 14 : 15, dayStart(iptc.be32(14)))) return nullptr;
+      if (!iptc || !q.date(9, command == dspCmdFindRecordedOn ? 14 : 15, dayStart(iptc.be32(14)))) return nullptr;
       break;
     }
     default:
@@ -348,20 +348,20 @@ findQuery* itemQuery(const Token& t, uint32_t command) {
 findQuery* catalogQuery(const Token& t, uint32_t command) {
   query q(scopeCatalogMetadata, false);
   switch (command) {
-    case 45501:
+    case dspCmdFindCatalogNamed:
       return q.text(2, 3, field(t, 1)) ? q.release() : nullptr;
-    case 45502:
+    case dspCmdFindCatalogVolume:
       return q.text(0, 0, field(t, 139)) ? q.release() : nullptr;
-    case 45503:
-    case 45504: {
+    case dspCmdFindCatalogCreated:
+    case dspCmdFindCatalogModified: {
       // By the catalog's creation date, which the menu's modification entry
       // searches too: the catalogs keep no modification date to find by.
       const uint32_t created = tokenGetInt(t, 116);
       return created != 0xFFFFFFFFu && q.date(16, 0, dayStart(created)) ? q.release() : nullptr;
     }
-    case 45505:
-    case 45506:
-      return q.text(18, 0, field(t, command == 45505 ? 117 : 119)) ? q.release() : nullptr;
+    case dspCmdFindCatalogCreator:
+    case dspCmdFindCatalogSaver:
+      return q.text(18, 0, field(t, command == dspCmdFindCatalogCreator ? 117 : 119)) ? q.release() : nullptr;
     default:
       return nullptr;
   }
@@ -419,43 +419,43 @@ findQuery* amFindSimilarQuery(const Token& token, uint32_t command) {
     return q.release();
   }
   switch (command) {
-    case 45001:
-    case 45002:
-    case 45003: {
+    case dspCmdFindNamed:
+    case dspCmdFindBaseName:
+    case dspCmdFindExtension: {
       const std::u16string name = field(t, 1);
       if (name.empty()) return nullptr;
       query q(scopeAll, false);
-      if (command == 45001) return q.text(2, 3, name) ? q.release() : nullptr;
+      if (command == dspCmdFindNamed) return q.text(2, 3, name) ? q.release() : nullptr;
       strBlock base = strFromView(name);
       feCutExtension(&base);
       std::u16string stem(strView(base));
       memFreeDA(&base);
-      if (command == 45002) return q.text(2, 1, stem + u".") ? q.release() : nullptr;
+      if (command == dspCmdFindBaseName) return q.text(2, 1, stem + u".") ? q.release() : nullptr;
       strBlock ext = strExtensionOf(strFromView(name, true), true);
       const std::u16string e(strView(ext));
       memFreeDA(&ext);
       return q.text(2, 2, e) ? q.release() : nullptr;
     }
-    case 45004: {
+    case dspCmdFindFileCheck: {
       query q(scopeAll, false);
       return q.text(25, 0, field(t, 18)) ? q.release() : nullptr;
     }
-    case 45005: {
+    case dspCmdFindNoFileCheck: {
       query q(scopeCurrentSelection, true);
       if (!q.flag(25, 3) || !q.kind(1, kindFolderCode) || !q.flag(19, 8)) return nullptr;
       return q.release();
     }
-    case 45006:
-    case 45007: {
+    case dspCmdFindCreatedOn:
+    case dspCmdFindCreatedAnyYear: {
       const uint32_t created = tokenGetInt(t, 116);
       query q(scopeAll, false);
       if (created == 0xFFFFFFFFu) return nullptr;
-      return q.date(16, command == 45006 ? 0 : 5, dayStart(created)) ? q.release() : nullptr;
+      return q.date(16, command == dspCmdFindCreatedOn ? 0 : 5, dayStart(created)) ? q.release() : nullptr;
     }
     default:
       break;
   }
-  if (command >= 45501 && command <= 45506) return t.kind == tokenKindCatalog ? catalogQuery(t, command) : nullptr;
+  if (command >= dspCmdFindCatalogNamed && command <= dspCmdFindCatalogSaver) return t.kind == tokenKindCatalog ? catalogQuery(t, command) : nullptr;
   if (!isItemOrHit(t)) return nullptr;
   return itemQuery(t, command);
 }

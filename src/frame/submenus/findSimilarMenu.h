@@ -38,6 +38,47 @@ enum : uint32_t {
   dspCmdFindCatalogModified = 45504,
   dspCmdFindCatalogCreator = 45505,
   dspCmdFindCatalogSaver = 45506,
+  // The audio tags' searches.
+  dspCmdFindSongsByArtist = 45101,
+  dspCmdFindSongsOfAlbum = 45102,
+  dspCmdFindSongsNamed = 45103,
+  dspCmdFindSongsByComposer = 45104,
+  dspCmdFindSongBitrate = 45105,
+  dspCmdFindSongsOfYear = 45106,
+  dspCmdFindSongsWithIsrc = 45107,
+  // The media properties of a video, picture or song.
+  dspCmdFindVideoCodec = 45151,
+  dspCmdFindAspectRatio = 45152,
+  dspCmdFindResolution = 45153,
+  dspCmdFindDuration = 45154,
+  dspCmdFindWidth = 45155,
+  dspCmdFindHeight = 45156,
+  dspCmdFindFrameRate = 45157,
+  dspCmdFindBitrate = 45158,
+  dspCmdFindVideoFlagFirst = 45159,  // the video flags 45159 and 45161 to 45164
+  dspCmdFindVideoSound = 45160,      // the video's sound
+  dspCmdFindVideoFlag2 = 45161,
+  dspCmdFindVideoFlag3 = 45162,
+  dspCmdFindVideoFlag4 = 45163,
+  dspCmdFindVideoFlagLast = 45164,
+  // The EXIF values.
+  dspCmdFindFStop = 45166,
+  dspCmdFindExposureTime = 45167,
+  dspCmdFindFocalLength = 45168,
+  dspCmdFindIso = 45169,
+  // The capture and publication dates.
+  dspCmdFindDatedFirst = 45171,
+  dspCmdFindDatedLast = 45176,
+  // The IPTC texts, the position and the capture dates.
+  dspCmdFindIptcObject = 45201,
+  dspCmdFindNearby = 45202,
+  dspCmdFindTakenOn = 45203,
+  dspCmdFindTakenAnyYear = 45204,
+  dspCmdFindIptcCity = 45251,
+  dspCmdFindIptcState = 45252,
+  dspCmdFindIptcCountry = 45253,
+  dspCmdFindRecordedOn = 45254,
+  dspCmdFindRecordedAnyYear = 45255,
   dspCmdFindSimilarFirst = 45001,
   dspCmdFindSimilarLast = 45599,
 };
