@@ -340,6 +340,7 @@ statusCode findWndCreateControls(findWindowRec& rec) {
   if (tlvCreate(&r) == stOk) {
     rec.resultsListId = r.listId;
     if (QWidget* lw = r.window) {
+      if (auto* w = qobject_cast<findWindow*>(rec.window.data())) w->adoptResults(r.window);
       lw->setObjectName(QStringLiteral("findResults"));
       holderLine->addWidget(lw);
     }

@@ -15,6 +15,7 @@
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
 #include "uiservices/controls.h"
+#include "views/token/tokenListWidget.h"
 
 findWindow::findWindow(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("findWindow"));
@@ -25,6 +26,14 @@ void findWindow::setWindowId(uint32_t id) {
   windowId_ = id;
   setProperty("findWindowId", id);
   if (id) connectEvents();
+}
+
+void findWindow::adoptResults(tokenListWidget* list) {
+  if (!list) return;
+  connect(list, &tokenListWidget::selectionChanged, this, &findWindow::selectionChanged);
+  connect(list, &tokenListWidget::tokenActivated, this, &findWindow::tokenActivated);
+  connect(list, &tokenListWidget::menuRequested, this, &findWindow::menuRequested);
+  connect(list, &tokenListWidget::contentsChanged, this, &findWindow::contentsChanged);
 }
 
 template <class F>

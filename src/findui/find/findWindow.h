@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+#include "core/token.h"
+
+class tokenListWidget;
+
 class findWindow final : public QWidget {
   Q_OBJECT
  public:
@@ -25,6 +29,18 @@ class findWindow final : public QWidget {
   // Set while the window closes itself, so that its close event does not
   // close it a second time.
   void setClosing() { closing_ = true; }
+  // The window's results list, whose signals become the window's own.
+  void adoptResults(tokenListWidget* list);
+
+ signals:
+  // The selection of the results changed.
+  void selectionChanged();
+  // A result was opened.
+  void tokenActivated(const Token& t);
+  // The results' context menu is wanted at a point of the results list.
+  void menuRequested(const QPoint& at);
+  // Results came, went or were ordered anew.
+  void contentsChanged();
 
  protected:
   bool event(QEvent* e) override;

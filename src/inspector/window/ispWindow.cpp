@@ -179,6 +179,7 @@ void ispWindow::laidOut(const ispLayoutResult& r) {
   if (r.resized && isWindow()) setGeometry(rectOf(r.windowRect).adjusted(0, 0, 0, 0));
   isp().scrollPos = r.scrollPos;
   updateScrollBar();
+  emit contentsChanged();
   content_->update();
 }
 
@@ -514,6 +515,7 @@ void ispWindow::toolButton(uint16_t id, ispHandle h) {
 
 void ispWindow::rightClick(ispHandle h, QPoint p) {
   dspCloseQuickPreview();
+  emit menuRequested(p);
   const ispInspector& st = isp();
   ispRow* row = nullptr;
   const ispControl* c = st.controls.find(h);

@@ -20,6 +20,7 @@
 class QScrollBar;
 
 class ispWindow final : public QWidget, public ispControlObserver, public ispControlPort {
+  Q_OBJECT
  public:
   ispWindow(QWidget* parent, bool docked);
   ~ispWindow() override;
@@ -58,6 +59,12 @@ class ispWindow final : public QWidget, public ispControlObserver, public ispCon
   bool date(ispHandle h, dateRecord* out) const override;
   bool timeEnabled(ispHandle h) const override;
   bool time(ispHandle h, dateRecord* out) const override;
+
+ signals:
+  // The content was laid out anew (another item, a section folded, a resize).
+  void contentsChanged();
+  // The context menu is wanted at a screen point.
+  void menuRequested(const QPoint& globalPos);
 
  protected:
   void closeEvent(QCloseEvent* e) override;

@@ -186,6 +186,8 @@ statusCode tlvCreate(tlvRecord* creator) {
       const QModelIndex i = v->indexAt(pos);
       const Token under = i.isValid() ? rec->rows->tokenAt(i.row(), Token{}) : rec->parentToken;
       const QPoint at = v->viewport()->mapToGlobal(pos);
+      emit rec->window->menuRequested(rec->window->mapFromGlobal(at));
+      if (!(rec = recordOf(listId))) return;
       QPointer<QMenu> menu = tlvContextMenu(*rec);
       if (!menu) return;
       const uint32_t command = uiPopupMenu(menu, at);

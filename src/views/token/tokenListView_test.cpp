@@ -1,6 +1,8 @@
 #include "views/token/tokenListView.h"
 
 #include <gtest/gtest.h>
+#include <QTimer>
+#include <QApplication>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -261,6 +263,37 @@ TEST_F(TokenListView, EdgeCases) {
 }
 
 // After tlvDestroy the id answers as an unknown one, whatever is called.
+// The widget's signals follow the rows, the selection, an opened row and
+// the context menu, with or without an owner.
+TEST_F(TokenListView, TheWidgetsSignalsFollowTheUser) {
+  const uint32_t list = makeList();
+  tokenListWidget* w = tlvRecordOf(list)->window;
+  int contents = 0, selections = 0;
+  std::vector<Token> opened;
+  std::vector<QPoint> menus;
+  QObject::connect(w, &tokenListWidget::contentsChanged, [&] { ++contents; });
+  QObject::connect(w, &tokenListWidget::selectionChanged, [&] { ++selections; });
+  QObject::connect(w, &tokenListWidget::tokenActivated, [&](const Token& t) { opened.push_back(t); });
+  QObject::connect(w, &tokenListWidget::menuRequested, [&](const QPoint& at) { menus.push_back(at); });
+  set(list, {1, 2, 3}, false);
+  EXPECT_GT(contents, 0);
+  const QModelIndex second = w->details()->model()->index(1, 0);
+  w->selection()->select(second, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_EQ(selections, 1);
+  emit w->details()->activated(second);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].id3, 2u);
+  // The context menu (none to show without an owner's: the list's own, closed at once).
+  QTimer::singleShot(20, [] {
+    if (QWidget* m = QApplication::activePopupWidget()) m->close();
+  });
+  emit w->details()->customContextMenuRequested(QPoint(3, 4));
+  EXPECT_EQ(menus.size(), 1u);
+  const int before = contents;
+  tlvClear(list, false, false, -1);
+  EXPECT_GT(contents, before);
+}
+
 TEST_F(TokenListView, DestroyedListAnswersAsUnknown) {
   QWidget parent;
   const uint32_t list = makeList(&parent);

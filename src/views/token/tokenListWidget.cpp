@@ -1,6 +1,7 @@
 #include "views/token/tokenListWidget.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QTreeView>
 #include <algorithm>
@@ -59,6 +60,16 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   addWidget(icons_);
   dspLoadImageList(set_.get());
   model->decoration = [this](const Token& t, int32_t& picture) { return rowPicture(t, picture); };
+  connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &tokenListWidget::selectionChanged);
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)})
+    connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+      if (index.isValid()) emit tokenActivated(model_->tokenAt(index.row(), Token{}));
+    });
+  connect(model, &QAbstractItemModel::rowsInserted, this, &tokenListWidget::contentsChanged);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &tokenListWidget::contentsChanged);
+  connect(model, &QAbstractItemModel::modelReset, this, &tokenListWidget::contentsChanged);
+  connect(model, &QAbstractItemModel::layoutChanged, this, &tokenListWidget::contentsChanged);
 }
 
 tokenListWidget::~tokenListWidget() {

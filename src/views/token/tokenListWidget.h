@@ -3,12 +3,15 @@
 // thumbnails modes, a list view in icon mode over the same model with the
 // same selection model, in one stacked widget that shows the mode the list
 // record chose. The list id is the widget's "tlvListId" property, by which
-// tlvIsList and the notices find the list from a widget.
+// tlvIsList and the notices find the list from a widget. Its signals tell
+// whoever shows the list what the user did with it, beside the owner's
+// notices.
 #pragma once
 #include <QStackedWidget>
 #include <cstdint>
 #include <memory>
 
+#include "core/token.h"
 #include "prefs/optionsColumns.h"
 
 class QAbstractItemView;
@@ -17,7 +20,6 @@ class QListView;
 class QTreeView;
 class tokenRowModel;
 class dspImageListSet;
-struct Token;
 class QVariant;
 
 enum : uint32_t {
@@ -27,6 +29,7 @@ enum : uint32_t {
 };
 
 class tokenListWidget : public QStackedWidget {
+  Q_OBJECT
  public:
   static constexpr const char* listIdProperty = "tlvListId";
 
@@ -44,6 +47,16 @@ class tokenListWidget : public QStackedWidget {
   void applyColumns(const std::vector<columnEntry>& columns);
   // Selected rows may be dragged out (as the model's files), copied.
   void allowFileDrags();
+
+ signals:
+  // The selected rows changed.
+  void selectionChanged();
+  // A row was opened (double click or Return).
+  void tokenActivated(const Token& t);
+  // The context menu is wanted at a point of the widget.
+  void menuRequested(const QPoint& at);
+  // Rows came, went or were ordered anew.
+  void contentsChanged();
 
  private:
   // The picture of a row in the mode shown: an index of the list's set,

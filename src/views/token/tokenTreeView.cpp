@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+
+#include "views/token/tokenTreeWidget.h"
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -237,7 +239,7 @@ int64_t ttvCreate(treeRecord* creator) {
   r->customDrawOn = 1;
   r->selection = tlvSelection{};
 
-  auto* view = new QTreeView(r->parentWindow);
+  auto* view = new tokenTreeWidget(r->parentWindow);
   view->setObjectName("hlvTokenTreeView");
   view->setProperty(viewIdProperty, viewId);
   view->setHeaderHidden(true);
@@ -259,6 +261,7 @@ int64_t ttvCreate(treeRecord* creator) {
     if (treeRecord* tree = recordOf(viewId)) ttvSortChildren(*tree, node, recursive);
   };
   view->setModel(nodes);
+  view->followModel();
   r->window = view;
   r->nodes = nodes;
   // A change of the selection goes to the owner with the node's token.

@@ -1,4 +1,5 @@
 #include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -420,8 +421,14 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
     return 1;
   };
   ASSERT_EQ(ttvAddToken(view, cat(c_), Token{}, false, false, false, true), stOk);
-  QTreeView* tv = parent.findChild<QTreeView*>("hlvTokenTreeView");
+  auto* tv = parent.findChild<tokenTreeWidget*>("hlvTokenTreeView");
   ASSERT_TRUE(tv);
+  // The widget's signals tell the same as the owner's notices.
+  std::vector<Token> current, opened;
+  int contents = 0;
+  QObject::connect(tv, &tokenTreeWidget::selectionChanged, [&](const Token& t) { current.push_back(t); });
+  QObject::connect(tv, &tokenTreeWidget::tokenActivated, [&](const Token& t) { opened.push_back(t); });
+  QObject::connect(tv, &tokenTreeWidget::contentsChanged, [&] { ++contents; });
   tv->setGeometry(0, 0, 300, 400);
   parent.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
@@ -429,12 +436,18 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
   tv->setCurrentIndex(catIndex);
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(tokenCompare(selected[0], cat(c_)), 0);
+  ASSERT_EQ(current.size(), 1u);
+  EXPECT_EQ(tokenCompare(current[0], cat(c_)), 0);
+  emit tv->doubleClicked(catIndex);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(tokenCompare(opened[0], cat(c_)), 0);
   EXPECT_EQ(tokenCompare(ttvGetSelection(view), cat(c_)), 0);
   tv->setFocus();
   QTest::keyClick(tv->viewport(), Qt::Key_Right);
   EXPECT_TRUE(tv->isExpanded(catIndex));
   EXPECT_EQ(fills, 1);
   EXPECT_EQ(tree(view).nodes->rowCount(catIndex), 2);
+  EXPECT_GT(contents, 0);  // the children came
   QTest::keyClick(tv->viewport(), Qt::Key_Left);
   EXPECT_FALSE(tv->isExpanded(catIndex));
   QTest::keyClick(tv->viewport(), Qt::Key_Right);

@@ -1,0 +1,26 @@
+// The window of a token tree view: a tree over the tree's node model whose
+// signals tell whoever shows it what the user did with its nodes, beside the
+// owner's notices (views/viewNotice.h). The tree's view id is its
+// "ttvViewId" property.
+#pragma once
+#include <QTreeView>
+
+#include "core/token.h"
+
+class tokenTreeWidget final : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit tokenTreeWidget(QWidget* parent);
+  // Connects the signals to the model of the nodes (after setModel).
+  void followModel();
+
+ signals:
+  // The current node changed: its token.
+  void selectionChanged(const Token& current);
+  // A node was opened (double click).
+  void tokenActivated(const Token& t);
+  // The context menu is wanted at a point of the viewport.
+  void menuRequested(const QPoint& at);
+  // Nodes came, went or were ordered anew.
+  void contentsChanged();
+};
