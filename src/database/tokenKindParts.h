@@ -9,6 +9,25 @@
 #include "core/stringEngine.h"
 #include "core/token.h"
 
+// String ids of the kinds' names and fixed texts.
+enum : uint32_t {
+  sCatalogFolder = 9,
+  sKindCatalog = 72,
+  sKindFolder = 73,
+  sKindItem = 74,
+  sKindFoundItem = 75,
+  sKindSmartFolders = 76,
+  sKindSmartFolder = 77,
+  sKindAlbums = 78,
+  sKindAlbum = 79,
+  sDupResultsPane = 8849,
+  sDupResults = 8850,
+  sUniques = 8851,
+  sHasDuplicates = 8900,
+  sDuplicates = 8901,
+  sKeywords = 8952,
+};
+
 namespace tokenKindParts {
 
 // tokenEngine.cpp

@@ -15,24 +15,6 @@ namespace {
 
 using namespace tokenKindParts;
 
-// String ids of the kind names and of the kinds' fixed texts.
-enum : uint32_t {
-  sCatalogFolder = 9,
-  sKindCatalog = 72,
-  sKindItem = 74,
-  sKindFoundItem = 75,
-  sKindSmartFolders = 76,
-  sKindSmartFolder = 77,
-  sKindAlbums = 78,
-  sKindAlbum = 79,
-  sDupResultsPane = 8849,
-  sDupResults = 8850,
-  sUniques = 8851,
-  sHasDuplicates = 8900,
-  sDuplicates = 8901,
-  sKeywords = 8952,
-};
-
 // ---- the neutral answers --------------------------------------------------------------
 
 Token noToken(uint16_t, uint32_t, uint32_t) { return Token{}; }
