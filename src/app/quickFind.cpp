@@ -121,6 +121,9 @@ Token amQuickFindToken(std::u16string_view text) {
   }
   const uint32_t a = uint32_t(part[1]), b = uint32_t(part[2]);
   uint32_t folder = uint32_t(-1);
+  // The typed form "kind;a;b" is a format of its own: each kind its fields,
+  // and a catalog not in the list keeps -1 as its folder (tokenMake would
+  // give 0), so the form is read here and not through the table of kinds.
   switch (part[0]) {
     case tokenKindCatFolder:
       return tokenCatFolder(a);

@@ -81,8 +81,8 @@ int32_t dspImageListSet::append(const QPixmap& small16, const QPixmap& large32, 
 }
 
 bool iconCacheMatch(const Token& e, const Token& w) {
-  // The cache keeps items, found items and type keys (kind 4) by the ids their kind compares.
-  const bool cached = tokenKindAllows(e, tokenCapMetadata) || e.kind == tokenKindFindResult;
+  // Tokens of the volumes' kinds and type keys (kind 4) match by the ids their kind compares.
+  const bool cached = tokenKindAllows(e, tokenCapHasFiles) || e.kind == tokenKindFindResult;
   return cached && e.kind == w.kind && tokenComparedKey(e) == tokenComparedKey(w);
 }
 
