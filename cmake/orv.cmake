@@ -79,3 +79,14 @@ function(orv_layer_library source out)
   endforeach()
   set(${out} orv_platform PARENT_SCOPE)
 endfunction()
+
+# orv_test_without_jpeg_road(<test target> <name>): the whole test program once
+# more as the CTest entry <name>, with the quick JPEG road switched off
+# (ORV_JPEG_FAST=0 in its environment), so that its JPEG cases run on
+# libjpeg's decode alone as well as on the quick road.
+function(orv_test_without_jpeg_road target name)
+  if(TARGET ${target})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT "ORV_JPEG_FAST=0")
+  endif()
+endfunction()

@@ -13,6 +13,7 @@
 #include "core/serviceTable.h"
 #include "core/stringSearch.h"
 #include "core/upcalls.h"
+#include "platform/jpegFast.h"
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/optionsDefaults.h"
@@ -294,6 +295,15 @@ bool ffmpegDefault(bool ffmpeg, bool ffprobe, bool) {
 
 constinit serviceTable<fnkToolHooks> g_tools{{xpdfDefault, ffmpegDefault}};
 
+// The quick JPEG road's switch of the settings: on unless stored 0.
+bool quickJpegRoadSetting() {
+  strBlock name = strFromView(fnkJpegQuickRoadName);
+  strSetTempMark(&name);  // freed by the registry layer
+  uint8_t on = 1;
+  uint32_t size = 1;
+  return uRegRead(0, name, regBool, &on, &size) != stOk || on != 0;
+}
+
 // ---- the upcalls ------------------------------------------------------------------------------
 
 int32_t upInt(uint32_t id) { return fnkOptGetInt(id); }
@@ -449,6 +459,8 @@ statusCode fnkOptionsLoad() {
     logMsgStr(logNormal, r->prfSevenZipPath, "helper 7zip was not found where previously configured!! 7zip switched off! ",
               0, 0, 0, LOGSRC, __LINE__);
   s.prfScnUse7zip = s.prfScnUse7zip && r->sevenZipFound;
+
+  pf::jpegFastSetEnabled(quickJpegRoadSetting());
 
   logMsg(logDetail, "options retrieved.", r->prfLoggingLevel, 0, LOGSRC, __LINE__);
   return stOk;

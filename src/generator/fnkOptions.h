@@ -25,6 +25,9 @@
 
 // The 23-byte contact-sheet configuration (option 461).
 constexpr uint32_t fnkContactSheetSize = optContactSheetSize;
+// The settings' switch of the quick JPEG road (regBool): the load turns the
+// road off where it is stored 0 (platform/jpegFast.h), on otherwise.
+constexpr const char16_t* fnkJpegQuickRoadName = u"prfScnJpegQuickRoad";
 // Custom temp folders of this many characters or more are refused.
 constexpr uint64_t fnkTempPathLimit = 1900;
 
@@ -91,7 +94,8 @@ strBlock fnkOptReadString(uint32_t id);
 // ---- the load ----------------------------------------------------------------------------
 
 // Defaults, the stored values, the outside programs, the log file, the temp
-// folder and the contact sheet: 0, or -1 without a record.
+// folder and the contact sheet, and the quick JPEG road's switch: 0, or -1
+// without a record.
 statusCode fnkOptionsLoad();
 // The record (made and loaded on first use).
 fnkOptionsRecord* fnkOptions();

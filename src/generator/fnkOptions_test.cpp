@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "logCapture.h"
+#include "platform/jpegFast.h"
 #include "platform/process.h"
 #include "platform/thisProcess.h"
 #include "prefs/optionsSave.h"
@@ -396,6 +397,22 @@ TEST_F(fnkTest, PresenceChecksComeFromTheirHooks) {
   reload();
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(fnkOptGetBool(rtFFmpegFound));
+}
+
+// The quick JPEG road follows the settings' switch at each load: off where
+// it is stored 0, on again where it is stored 1 or missing (as far as the
+// build and the environment allow it).
+TEST_F(fnkTest, TheQuickJpegRoadFollowsItsSetting) {
+  pf::jpegFastSetEnabled(true);
+  const bool allowed = pf::jpegFastEnabled();
+  EXPECT_EQ(allowed, pf::jpegFastBuilt() && std::getenv("ORV_JPEG_FAST") == nullptr);
+  for (const auto& [stored, on] : {std::pair{0, false}, std::pair{1, true}, std::pair{0, false}, std::pair{-1, true}}) {
+    if (stored < 0) ASSERT_EQ(uRegDelete(0, strFromAnsi("prfScnJpegQuickRoad", 0, true)), stOk);
+    else storeBool("prfScnJpegQuickRoad", stored == 1);
+    reload();
+    EXPECT_EQ(pf::jpegFastEnabled(), on && allowed) << stored;
+  }
+  pf::jpegFastSetEnabled(true);
 }
 
 }  // namespace

@@ -513,6 +513,10 @@ uint32_t smdStartInstance(const smdTasks& t, uint32_t blockSize, statusCode* sta
 // smdStartInstance's results. A launched instance is awaited or stopped.
 uint32_t smdLaunchInstance(const smdTasks& t, uint32_t blockSize);
 uint32_t smdAwaitInstance(uint32_t instanceId, statusCode* status = nullptr, uint32_t* kept = nullptr);
+// The generators the host runs at once (a scan's files in flight), told to
+// each generator started from now on, whose picture decodes then share the
+// processors with the others' (0, as made: the generator's own guess).
+void smdSetGeneratorsAtOnce(uint32_t n);
 // Starts the instance's generator and waits for its answer: the launch
 // (the start record written, the process started) and the wait, which
 // checks the answer and ends a generator that did not answer or cannot be

@@ -1,5 +1,6 @@
 // Scan metadata: the host's generator instances: locating the generator,
 // the instance table, starting, watching, stopping and cleaning up.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@ uint32_t g_nextId = smdFirstInstanceId;
 std::string g_path;         // the located generator, once built
 std::string g_pathForTest;  // a test's generator
 bool g_closing = false;     // smdFreeInstances runs: no request restarts anything
+std::atomic<uint32_t> g_atOnce{0};  // smdSetGeneratorsAtOnce
 const auto g_epoch = std::chrono::steady_clock::now();
 
 // ---- the owner token ----
@@ -237,6 +239,8 @@ smdTasks smdInstanceTasks(uint32_t instanceId) {
 
 bool smdInstanceRecord(uint32_t instanceId, smdInstance* out) { return copyOf(instanceId, out); }
 
+void smdSetGeneratorsAtOnce(uint32_t n) { g_atOnce.store(n, std::memory_order_relaxed); }
+
 uint32_t smdLaunchInstance(const smdTasks& t, uint32_t blockSize) {
   smdDropDeadInstances();
   if (blockSize == 0)
@@ -331,8 +335,12 @@ statusCode smdLaunchGenerator(uint32_t instanceId, const smdTasks* t) {
   const std::vector<pf::fdPass> handOver = {{smeMappingFd(r.blockId), pf::sharedBlockChildFd},
                                             {pf::fdOf(r.inputEvent), smdInputEventFd},
                                             {pf::fdOf(r.outputEvent), smdOutputEventFd}};
+  // The decodes of the generators at once share the processors.
+  std::vector<std::string> env;
+  if (const uint32_t n = g_atOnce.load(std::memory_order_relaxed))
+    env.push_back("ORV_JPEG_DECODES_AT_ONCE=" + std::to_string(n));
   uint32_t pid = 0;
-  r.process = uStartProcess(prog, args, folder, &pid, handOver);
+  r.process = uStartProcess(prog, args, folder, &pid, handOver, std::move(env));
   r.pid = pid;
   for (strBlock& a : args) memFreeDA(&a);
   memFreeDA(&prog);

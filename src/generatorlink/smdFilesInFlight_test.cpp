@@ -5,15 +5,21 @@
 // value and preview for preview.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <tuple>
 #include <string>
+#include <thread>
 
 #include "catalogfiles/BLOBEngine.h"
 #include "imaging/graphicsFiles.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/files.h"
+#include "platform/jpegFast.h"
 #include "prefs/options.h"
 #include "scan/scan.h"
 #include "scan/scanInFlight.h"
@@ -166,6 +172,64 @@ TEST_F(filesInFlight, CorpusAsOneAtATime) {
     GTEST_SKIP() << "the corpus is absent";
   expectSame(corpus + "/exif-samples/jpg", 10);
   expectSame(corpus + "/exiftool-images", 10);
+}
+
+// The threads of a generator's JPEG decode pool, by their name.
+uint32_t poolThreads(uint32_t pid) {
+  uint32_t n = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    n += name == "jpegDecode";
+  }
+  return n;
+}
+
+// A scan's generator instances decode JPEGs on no more threads together
+// than the machine has processors (each decode's pool and its caller),
+// whether the scan runs one or four; each still takes its pool where its
+// share of the processors is two or more.
+TEST_F(filesInFlight, TheInstancesDecodeOnNoMoreThreadsThanProcessors) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  const uint32_t processors = uint32_t(CPU_COUNT(&set));
+  for (uint32_t instances : {1u, 4u}) {
+    SCOPED_TRACE(instances);
+    scnSetFilesInFlight(instances);
+    scanForm form{};
+    form.imgInfos = form.imagesWanted = form.imgPreviews = 1;
+    std::vector<uint32_t> ids(instances), pids;
+    for (uint32_t& id : ids) {
+      ASSERT_EQ(scnGeneratorUp().startInstance(form, &id), stOk);
+      smdInstance record{};
+      ASSERT_TRUE(smdInstanceRecord(id, &record));
+      pids.push_back(record.pid);
+    }
+    const bool pooled = pf::jpegFastEnabled() && processors / instances >= 2;
+    // The pools start beside each generator's start.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto allStarted = [&] {
+      for (uint32_t pid : pids)
+        if (poolThreads(pid) == 0) return false;
+      return true;
+    };
+    while (pooled && !allStarted() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    uint32_t threads = 0;
+    for (uint32_t pid : pids) {
+      const uint32_t pool = poolThreads(pid);
+      EXPECT_EQ(pool > 0, pooled) << pid;
+      threads += pool + 1;
+    }
+    EXPECT_LE(threads, processors);
+    if (pooled && instances == 1) {
+      EXPECT_EQ(threads, std::min(processors, 4u));
+    }
+    for (uint32_t id : ids) scnGeneratorUp().stopInstance(id);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "readers/media/audioCd.h"
 #include "scan/scanHooks.h"
+#include "scan/scanInFlight.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ statusCode restartGenerator(uint32_t instanceId, const scanForm& form) {
 bool locate() { return (smdLocateGenerator() & 0xFF) == 1; }
 
 statusCode startInstance(const scanForm& form, uint32_t* instanceId) {
+  smdSetGeneratorsAtOnce(scnFilesInFlight());
   statusCode st = stOk;
   uint32_t kept = smdNoInstance;
   const uint32_t id = smdStartInstance(smdOptionsFromScan(form), 0, &st, &kept);
@@ -90,6 +92,7 @@ statusCode startInstance(const scanForm& form, uint32_t* instanceId) {
 }
 
 statusCode launchInstance(const scanForm& form, uint32_t* instanceId) {
+  smdSetGeneratorsAtOnce(scnFilesInFlight());
   const uint32_t id = smdLaunchInstance(smdOptionsFromScan(form), 0);
   if (id == smdNoInstance) return stFail;
   *instanceId = id;

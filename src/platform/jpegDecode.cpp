@@ -189,7 +189,7 @@ bool decodeReduced(const uint8_t* bytes, size_t length, uint32_t eighths, const 
     if (readHeader(&d, bytes, length, info, info ? &icc : nullptr, &iccLength)) {
       if (info) takeMarkers(d, icc, iccLength, info);
       parsed = true;
-      quick = quickAllowed && fastInputOf(d, eighths, &fast);
+      quick = quickAllowed && jpegFastEnabled() && fastInputOf(d, eighths, &fast);
     }
   }
   if (parsed && quick) {

@@ -7,8 +7,9 @@
 // processor), grey ones as one byte a pixel.
 //
 // Sequential Huffman pictures reduced to 1/8, 2/8 or 4/8 (the previews'
-// reductions) take a quicker road of the same pixels (platform/jpegFast.h);
-// libjpeg decodes the rest, and whatever that road declines.
+// reductions) take a quicker road of the same pixels where it is built and
+// switched on (platform/jpegFast.h); libjpeg decodes the rest, and whatever
+// that road declines.
 //
 // Damaged data reads as far as it goes, as the picture readers read it: a
 // picture cut short keeps its grey remainder; only a header or frame that

@@ -487,6 +487,7 @@ TEST(JpegDecode, OddHuffmanTablesAsLibjpeg) {
       }
       // The quick road takes them (libjpeg's answer would hide a refusal),
       // decoding in one and as the picture's size has it (split here).
+      if (!pf::jpegFastBuilt()) continue;
       for (uint32_t pieces : {1u, 0u}) {
         forcedPieces forced(pieces);
         for (uint32_t k : {1u, 2u, 4u})

@@ -7,6 +7,11 @@
 // smooth horizontal doubling and the table-driven YCbCr conversion.
 #include "platform/jpegFast.h"
 
+// The road's code, where the build has it (its stand-ins elsewhere are in
+// jpegFastSwitch.cpp).
+#if ORV_JPEG_FAST
+
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -14,6 +19,7 @@
 #include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,7 +35,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "colour rows are 0xffRRGGBB words");
 #if !defined(__SSE2__)
-#error "the quick JPEG road is written for x86-64 (SSE2)"
+#error "the quick JPEG road is written for x86-64 (SSE2): build with -DORV_JPEG_FAST=OFF"
 #endif
 
 // The natural position of each coefficient in the order of the data; a
@@ -1585,19 +1591,26 @@ void emitRows(split& s) {
 
 // ---------------------------------------------------------------- threads
 
-// Pictures decoded at once by the program's generator instances: each
-// decode takes its share of the processors, rounded up from three quarters
-// of a processor (an instance's own thread spends part of each file on
-// other work, when its decode's other threads sleep: on 15 processors four
-// threads a decode scan 2,000 JPEGs some 3 % quicker than three).
-constexpr int kPicturesAtOnce = 4;
+// Pictures decoded at once by the program's generator instances where the
+// host does not say: as many as a scan runs on a machine of four
+// processors or more.
+constexpr uint32_t kPicturesAtOnce = 4, kMostAtOnce = 64;
 
+// Each decode takes its whole share of the processors, never more: the
+// decodes of all the instances together take no more threads than there
+// are processors.
 uint32_t threadsPerDecode() {
   static const uint32_t n = [] {
     cpu_set_t set;
     CPU_ZERO(&set);
-    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return uint32_t(std::clamp((cpus + 1) / kPicturesAtOnce, 1, int(kMostThreads)));
+    const uint32_t cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? uint32_t(CPU_COUNT(&set)) : 1;
+    uint32_t atOnce = kPicturesAtOnce;
+    if (const char* e = std::getenv("ORV_JPEG_DECODES_AT_ONCE"); e && *e) {
+      char* end = nullptr;
+      const unsigned long v = std::strtoul(e, &end, 10);
+      if (*end == 0 && v >= 1 && v <= kMostAtOnce) atOnce = uint32_t(v);
+    }
+    return std::clamp(cpus / atOnce, 1u, kMostThreads);
   }();
   return n;
 }
@@ -1627,12 +1640,16 @@ void spinWhile(std::chrono::nanoseconds most, F more) {
 // a longer wait burns what the other decodes need.
 constexpr std::chrono::microseconds kFirstJobsSpin{200}, kWorkerSpin{20}, kCallerSpin{20};
 
+// The name of the pool's threads (the caller's is its own).
+constexpr const char* kPoolThreadName = "jpegDecode";
+
 class workerPool {
  public:
   explicit workerPool(uint32_t workers) {
     for (uint32_t i = 0; i < workers; ++i)
       std::thread([this, i] {
         tThread = i;
+        pthread_setname_np(pthread_self(), kPoolThreadName);
         serve();
       }).detach();
   }
@@ -1906,6 +1923,12 @@ bool jpegFastDecode(const jpegFastFrame& f, uint32_t eighths, const uint8_t* dat
   return decodeSplit(f, p, t.get(), data, length, rows, stride, wanted, forced > 1, nullptr);
 }
 
-void jpegFastStartPool() { thePool(); }
+void jpegFastStartPool() {
+  if (jpegFastEnabled()) thePool();
+}
+
+uint32_t jpegFastThreadsPerDecode() { return threadsPerDecode(); }
 
 }  // namespace pf
+
+#endif  // ORV_JPEG_FAST

@@ -13,10 +13,19 @@
 // the file with libjpeg, whose reading of damaged data is the reference.
 //
 // A picture with much entropy-coded data is decoded on several threads (a
-// pool made at the first such picture and kept, of the processors' count
-// divided by the four pictures the generator instances decode at once, a
-// remainder of three rounded up, at most four; none on a small machine),
-// with the same pixels and answer.
+// pool made at the first such picture and kept), with the same pixels and
+// answer. A decode takes the processors' count divided by the pictures
+// decoded at once, at most four threads, so that the decodes of all the
+// program's generator instances never take more threads than there are
+// processors: the host says how many instances it runs in the environment
+// of each it starts (ORV_JPEG_DECODES_AT_ONCE, 1 to 64; 4 where it is not
+// set). On a machine of fewer processors than twice the pictures at once
+// there is no pool. The pool's threads are named "jpegDecode".
+//
+// The road is built where the compiler targets x86-64 with SSE2 (the build
+// option ORV_JPEG_FAST); elsewhere every decode is libjpeg's. It is also
+// turned off at run time by ORV_JPEG_FAST=0 in the environment (for the
+// tests and benchmarks) or by the program (the generator's setting).
 //
 // Nothing is read outside the bytes given; each call is independent.
 #pragma once
@@ -59,10 +68,25 @@ bool jpegFastFits(const jpegFastFrame& frame, uint32_t eighths);
 bool jpegFastDecode(const jpegFastFrame& frame, uint32_t eighths, const uint8_t* data, size_t length, uint8_t* rows,
                     size_t stride);
 
+// Whether this build has the quick road.
+bool jpegFastBuilt();
+// Whether the reduced decode takes the quick road: built, and neither
+// ORV_JPEG_FAST=0 in the environment nor jpegFastSetEnabled(false).
+// jpegFastDecode itself runs wherever it is built, for the tests that hold
+// it beside libjpeg.
+bool jpegFastEnabled();
+// The program's switch (on as made); any thread, any time: a decode under
+// way finishes on the road it took.
+void jpegFastSetEnabled(bool on);
+
+// The threads one decode takes: min(4, processors / pictures decoded at
+// once), at least 1 (the caller alone).
+uint32_t jpegFastThreadsPerDecode();
+
 // Makes the pool of the split decode now, as the first such picture would:
 // a program that will decode pictures starts its threads during its own
 // start rather than in its first picture's time. Nothing where there is no
-// pool; any thread, any number of times.
+// pool or the road is off; any thread, any number of times.
 void jpegFastStartPool();
 
 // For the tests, the fuzz target and the benchmark: 0 (as made) leaves the

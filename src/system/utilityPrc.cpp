@@ -185,9 +185,9 @@ strBlock uPrcOutputText(std::string_view bytes, uint8_t captureMode, uint8_t utf
 }
 
 uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
-                      uint32_t* pid, const std::vector<pf::fdPass>& handOver) {
+                      uint32_t* pid, const std::vector<pf::fdPass>& handOver, std::vector<std::string> envAdd) {
   pf::runRequest req{.program = strToFileName(program), .args = takeArgs(args),
-                     .workDir = strToFileName(workDir), .handOver = handOver};
+                     .workDir = strToFileName(workDir), .envAdd = std::move(envAdd), .handOver = handOver};
   if (req.program.empty()) return 0;
   pf::startedProcess p = pf::start(req);
   if (!p.process) {

@@ -52,9 +52,11 @@ strBlock uPrcOutputText(std::string_view bytes, uint8_t captureMode, uint8_t utf
 // Starts the program and returns at once with its process handle, which the
 // caller closes (pf::processClose, which also reaps the child), or 0 when the
 // path is empty or the start failed (an error line is logged). Its standard
-// descriptors are /dev/null; handOver passes descriptors at fixed numbers.
+// descriptors are /dev/null; handOver passes descriptors at fixed numbers;
+// envAdd ("NAME=value") is added to this program's environment.
 uHandle uStartProcess(const strBlock& program, const std::vector<strBlock>& args, const strBlock& workDir,
-                      uint32_t* pid = nullptr, const std::vector<pf::fdPass>& handOver = {});
+                      uint32_t* pid = nullptr, const std::vector<pf::fdPass>& handOver = {},
+                      std::vector<std::string> envAdd = {});
 
 // Runs a program for the tools that change files. With an output: uPrc with
 // a pipe, the time-out, no cancel event; its status. Without one: the
