@@ -1635,10 +1635,12 @@ void spinWhile(std::chrono::nanoseconds most, F more) {
 
 // The workers' wait awake for a decode's first jobs once it has begun (its
 // tables are being built), for its next step, and the caller's for its last
-// piece. Short where the wait is only a step's unevenness: on a machine
-// whose processors are all taken (four instances' decodes beside the rest)
-// a longer wait burns what the other decodes need.
-constexpr std::chrono::microseconds kFirstJobsSpin{200}, kWorkerSpin{20}, kCallerSpin{20};
+// piece: no more than a few pauses, then asleep. Waits awake of 200 and
+// 20 us cost a split picture some 6-9 % more processor time (the workers'
+// loop was 7.7 % of a generator's time in a scan of 2,000 JPEGs with four
+// instances) and saved no wall time measurably: on a machine whose
+// processors are all taken they burn what the other decodes need.
+constexpr std::chrono::microseconds kFirstJobsSpin{0}, kWorkerSpin{0}, kCallerSpin{0};
 
 // The name of the pool's threads (the caller's is its own).
 constexpr const char* kPoolThreadName = "jpegDecode";
