@@ -15,8 +15,8 @@
 
 #include "benchCatalogFolder.h"
 #include "benchFolder.h"
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveSync.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileSync.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
 #include "database/dbTokenLists.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "benchFolder.h"
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "quietLog.h"
 #include "system/fileEngine.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "benchFolder.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbCatNames.h"
 #include "database/dbItems.h"
 #include "database/dbSave.h"

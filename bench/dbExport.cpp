@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "benchCatalogFolder.h"
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "database/dbCatNames.h"
 #include "database/dbExport.h"
 #include "database/dbItemData.h"

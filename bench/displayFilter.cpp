@@ -23,7 +23,7 @@
 #include "benchFolder.h"
 #include "benchScan.h"
 #include "catalogGenerator.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/storedPreview.h"
 #include "core/stringSearch.h"
 #include "core/upcalls.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "benchFolder.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "rounds.h"
 #include "system/utilityPrc.h"
 

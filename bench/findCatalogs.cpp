@@ -31,7 +31,7 @@
 
 #include "benchFolder.h"
 #include "catalogGenerator.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/stringSearch.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "benchFolder.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbCatFolders.h"
 #include "database/dbCatNames.h"
 #include "database/dbSave.h"

@@ -11,7 +11,7 @@
 
 #include "benchFolder.h"
 #include "core/byteOrder.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 
 namespace {
 

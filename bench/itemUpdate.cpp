@@ -19,7 +19,7 @@
 
 #include "benchFolder.h"
 #include "benchScan.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/database.h"
 #include "database/dbItemTree.h"
 #include "database/tokenEngine.h"

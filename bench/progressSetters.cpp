@@ -18,7 +18,7 @@
 #include "quietLog.h"
 #include "rounds.h"
 #include "system/uiServices.h"
-#include "uiservices/Dialog126.h"
+#include "uiservices/progressDialog.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/progress.h"
 
@@ -74,7 +74,7 @@ void BM_windowSetters(benchmark::State& state) {
     QApplication::processEvents();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The run's results: the last position and count reached the window.
-    Dialog126* w = dspPrgWindow(id);
+    progressDialog* w = dspPrgWindow(id);
     const auto* count = w ? w->findChild<QLabel*>(QString::number(dspCtlCount)) : nullptr;
     if (!count || count->text().isEmpty() || dspWndRecFind(id)->barValue != kCalls - 1) {
       state.SkipWithError("the window did not show the last values");

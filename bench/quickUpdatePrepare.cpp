@@ -18,7 +18,7 @@
 #include <string>
 
 #include "benchFolder.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbSave.h"

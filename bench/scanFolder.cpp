@@ -66,7 +66,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"

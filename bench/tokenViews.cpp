@@ -21,7 +21,7 @@
 
 #include "benchFolder.h"
 #include "benchCatalogFolder.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbItemData.h"
 #include "database/dbTokenLists.h"
 #include "database/tokenEngine.h"

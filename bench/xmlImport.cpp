@@ -11,7 +11,7 @@
 #include <string>
 
 #include "benchFolder.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "exchange/importXMLCatalogs.h"

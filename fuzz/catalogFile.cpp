@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogfiles/BLOBEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbCatNames.h"
 #include "database/dbUnload.h"
 #include "quietLog.h"

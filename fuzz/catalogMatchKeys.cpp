@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveSync.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileSync.h"
 #include "database/dbCatNames.h"
 #include "quietLog.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "inspector/ispIptcSections.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 
 namespace {
 

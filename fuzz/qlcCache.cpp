@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbCatFolders.h"
 #include "core/byteOrder.h"
 #include "prefs/optionIds.h"

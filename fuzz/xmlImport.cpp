@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "database/dbItems.h"

@@ -16,8 +16,8 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/mediaInfo.h"
 
 struct genCatalogSpec {

@@ -9,8 +9,8 @@
 #include "core/memoryEngine.h"
 #include "database/dbItemData.h"
 #include "dbCatalogs.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 
 // The stored bytes of an EXIF record; frees the record's own blocks.
 inline std::string testExifRecord(exifInfoRecord i) {

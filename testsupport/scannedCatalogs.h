@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/memoryEngine.h"
 #include "database/dbItemTree.h"
 #include "dbCatalogTree.h"

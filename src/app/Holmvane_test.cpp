@@ -46,8 +46,8 @@
 #include "app/mainToolbar.h"
 #include "app/mainWindow.h"
 #include "app/tokenCommands.h"
-#include "catalogfiles/LoadSaveSync.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFileSync.h"
+#include "catalogfiles/catalogFile.h"
 #include "collections/albumEngine.h"
 #include "collections/smartFolders.h"
 #include "core/upcalls.h"
@@ -82,7 +82,7 @@
 #include "prefs/optionIds.h"
 #include "app/debugMenu.h"
 #include "platform/keyProbe.h"
-#include "views/token/Dialog174.h"
+#include "views/token/albumDialog.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListLook.h"
 #include "views/panes/paneLooks.h"
@@ -1233,9 +1233,9 @@ TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {
   memFreeDA(&items);
 
   ASSERT_EQ(mainOpenFiles({outside}, 0), stOk);
-  Dialog174* album = nullptr;
+  albumDialog* album = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->objectName() == QLatin1String("Dialog174") && top->isVisible()) album = static_cast<Dialog174*>(top);
+    if (top->objectName() == QLatin1String("Dialog174") && top->isVisible()) album = static_cast<albumDialog*>(top);
   ASSERT_NE(album, nullptr) << "the album window";
   EXPECT_EQ(album->windowTitle(), "Beach days");
   EXPECT_EQ(tlvTokenCount(album->listId()), 2u);

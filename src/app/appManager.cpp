@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-#include "catalogfiles/LoadSaveSync.h"
+#include "catalogfiles/catalogFileSync.h"
 #include "core/log.h"
 #include "core/conversion.h"
 #include "database/tokenEngine.h"

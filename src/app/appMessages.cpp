@@ -6,7 +6,7 @@
 #include "app/Holmvane.h"
 #include "app/appManager.h"
 #include "app/mainWindow.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/upcalls.h"
 #include "database/database.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/memoryEngine.h"
 #include "core/upcalls.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "database/database.h"

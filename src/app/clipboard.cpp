@@ -19,7 +19,7 @@
 #include "imaging/barcodeEngine.h"
 #include "imaging/picture.h"
 #include "inspector/ispSave.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "tools/exiftoolEngine.h"
 #include "uiservices/messageBoxes.h"
 #include "uiservices/qtStrings.h"

@@ -12,7 +12,7 @@
 #include "system/fileEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/qtStrings.h"
-#include "views/token/Dialog174.h"
+#include "views/token/albumDialog.h"
 #include "views/token/tokenTreeView.h"
 #include "uiservices/appEventRecords.h"
 #include "views/window/windowManager.h"
@@ -157,7 +157,7 @@ uint8_t amOpenAlbumFile(const strBlock& path) {
   strBlock name = albumReadName(path);
   const QString caption = qtText(name);
   memFreeDA(&name);
-  Dialog174* w = dspOpenAlbumWindow(&items, Token{}, caption);
+  albumDialog* w = dspOpenAlbumWindow(&items, Token{}, caption);
   memFreeDA(&items);
   return w ? 1 : 0;
 }

@@ -5,7 +5,7 @@
 
 #include "app/appPoster.h"
 #include "app/tokenCommands.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "collections/smartFolders.h"
 #include "core/appEvents.h"
 #include "database/tokenEngine.h"

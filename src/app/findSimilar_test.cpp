@@ -12,8 +12,8 @@
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "itemRecords.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "search/queryEngine.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/autoUpdateList.h"
-#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/autoUpdate/autoUpdateDialog.h"
 #include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "uiservices/autoUpdate/model/aupdModel.h"
 #include "views/window/windowManager.h"

@@ -1,7 +1,7 @@
 #include "app/mainCollections.h"
 
 #include "app/mainHooks.h"
-#include "catalogfiles/LoadSaveSync.h"
+#include "catalogfiles/catalogFileSync.h"
 #include "collections/smartFolders.h"
 #include "core/log.h"
 #include "database/dbReload.h"

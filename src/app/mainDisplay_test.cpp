@@ -16,7 +16,7 @@
 
 #include "app/appMessages.h"
 #include "app/appPoster.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
@@ -36,7 +36,7 @@
 #include "system/uiServices.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/Dialog126.h"
+#include "uiservices/progressDialog.h"
 #include "uiservices/appSendState.h"
 #include "uiservices/progress.h"
 #include "uiservices/uiServicesQt.h"

@@ -10,7 +10,7 @@
 #include "app/Holmvane.h"
 #include "app/mainHooks.h"
 #include "archives/sevenZipEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/dbHooks.h"

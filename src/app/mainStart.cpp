@@ -11,7 +11,7 @@
 #include "app/singleInstance.h"
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "collections/smartFolders.h"
 #include "core/conversion.h"
 #include "core/log.h"

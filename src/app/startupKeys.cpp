@@ -1,6 +1,6 @@
 #include "app/startupKeys.h"
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "platform/keyProbe.h"
 #include "prefs/options.h"

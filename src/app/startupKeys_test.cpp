@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "logCapture.h"
 #include "platform/keyProbe.h"
 #include "platform/settingsStore.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbCatNames.h"
 #include "core/upcalls.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCodes.h"

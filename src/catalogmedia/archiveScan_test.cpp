@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/dbSave.h"

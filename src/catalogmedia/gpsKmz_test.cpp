@@ -20,7 +20,7 @@
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/gpsEarth.h"
 #include "catalogmedia/imageDbHooks.h"
 #include "system/uiServices.h"

@@ -5,8 +5,8 @@
 
 #include "catalogmedia/mediaInfoItems.h"
 #include "database/dbHooks.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/mediaInfo.h"
 
 namespace {

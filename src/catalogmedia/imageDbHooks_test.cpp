@@ -12,7 +12,7 @@
 #include "database/dbItemValues.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/mediaInfo.h"
 
 namespace {

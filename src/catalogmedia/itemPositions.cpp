@@ -10,7 +10,7 @@
 #include "database/dbItemData.h"
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/gpsEarth.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "dbCatalogs.h"
 #include "imaging/graphicsEngine.h"
 #include "imaging/imagingFixtures_test.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dbCatalogs.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "catalogmedia/itemPositions.h"
 #include "readers/media/previewStandIn_test.h"
 #include "strBlocks.h"

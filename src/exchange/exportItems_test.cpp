@@ -19,7 +19,7 @@
 #include "exchange/exportXml.h"
 #include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "scannedCatalogs.h"
 #include "startup/programStart.h"
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/dbCodes.h"

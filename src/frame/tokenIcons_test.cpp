@@ -136,7 +136,7 @@ TEST(TokenIcons, ItemsAndFixedKinds) {
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
-#include "frame/Dialog137.h"
+#include "frame/quickPreviewDialog.h"
 #include "frame/iconPictures.h"
 #include "frame/imageListSet.h"
 #include "frame/tokenPreview.h"
@@ -312,19 +312,19 @@ TEST(QuickPreview, FitsTheScreenAndClosesOnItsKeysAndAClick) {
   big.fill(QColor(40, 90, 160));
   for (int x = 0; x < 4000; x += 200)
     for (int y = 0; y < 2000; ++y) big.setPixelColor(x, y, Qt::white);
-  auto* d = new Dialog137(big, QRect(0, 0, 1920, 1040), nullptr);
+  auto* d = new quickPreviewDialog(big, QRect(0, 0, 1920, 1040), nullptr);
   EXPECT_EQ(d->objectName(), "Dialog137");
   EXPECT_EQ(d->size(), QSize(1912, 960));
   EXPECT_EQ(d->picture()->pixmap().size(), QSize(1904, 952));
   EXPECT_EQ(d->findChild<QLabel*>("1308"), d->picture());
   d->show();
   testui::saveScreenshot(d, "quickPreviewFitted");
-  QPointer<Dialog137> alive(d);
+  QPointer<quickPreviewDialog> alive(d);
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QCoreApplication::sendEvent(d, &escape);
   EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 3000)) << "Escape";
 
-  auto* small = new Dialog137(QImage(800, 600, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
+  auto* small = new quickPreviewDialog(QImage(800, 600, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
   EXPECT_EQ(small->size(), QSize(808, 608));
   small->show();
   alive = small;
@@ -332,7 +332,7 @@ TEST(QuickPreview, FitsTheScreenAndClosesOnItsKeysAndAClick) {
   QCoreApplication::sendEvent(small, &space);
   EXPECT_TRUE(testui::pumpUntil([&] { return alive.isNull(); }, 3000)) << "Space";
 
-  auto* clicked = new Dialog137(QImage(300, 200, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
+  auto* clicked = new quickPreviewDialog(QImage(300, 200, QImage::Format_RGB32), QRect(0, 0, 1920, 1040), nullptr);
   clicked->show();
   alive = clicked;
   const QPointF at(10, 10);

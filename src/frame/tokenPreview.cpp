@@ -13,7 +13,7 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
-#include "frame/Dialog137.h"
+#include "frame/quickPreviewDialog.h"
 #include "imaging/graphicsEngine.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/imagingHooks.h"
@@ -27,7 +27,7 @@ constexpr uint32_t kMediaInfoEntry = 0x10002;
 constexpr uint32_t kWidthCode = 221, kHeightCode = 222;
 constexpr int kMargin = 8;
 
-QPointer<Dialog137> g_open;
+QPointer<quickPreviewDialog> g_open;
 
 QImage imageOf(gdiPicture* pic) {
   if (!pic) return QImage();
@@ -124,13 +124,13 @@ statusCode dspQuickPreview(const Token& t) {
   QWidget* owner = mainWnd();
   QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
   const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  g_open = new Dialog137(image, area, owner);
+  g_open = new quickPreviewDialog(image, area, owner);
   g_open->show();
   g_open->activateWindow();
   return stOk;
 }
 
-Dialog137* dspQuickPreviewWindow() { return g_open.data(); }
+quickPreviewDialog* dspQuickPreviewWindow() { return g_open.data(); }
 
 void dspCloseQuickPreview() {
   if (g_open) g_open->close();

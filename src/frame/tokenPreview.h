@@ -49,6 +49,6 @@ QSize quickPreviewFit(QSize picture, QSize area);
 statusCode dspQuickPreview(const Token& t);
 // The quick preview open now (null when none), and its closing (the main
 // window closes it on a click into it, and on command 40075).
-class Dialog137;
-Dialog137* dspQuickPreviewWindow();
+class quickPreviewDialog;
+quickPreviewDialog* dspQuickPreviewWindow();
 void dspCloseQuickPreview();

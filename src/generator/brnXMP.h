@@ -27,8 +27,8 @@
 #include "core/stringList.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/xmpToolkit.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/media/xmpHooks.h"
 
 // ---- namespaces ----------------------------------------------------------------------

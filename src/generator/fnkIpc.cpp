@@ -11,7 +11,7 @@
 #include "generator/fnkOptions.h"
 #include "platform/sharedBlock.h"
 #include "platform/thisProcess.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "system/debug.h"
 
 namespace {

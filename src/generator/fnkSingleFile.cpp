@@ -13,7 +13,7 @@
 #include "imaging/movieContactSheet.h"
 #include "platform/childStart.h"
 #include "prefs/optionIds.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
 #include "system/fileTypeEngine.h"

@@ -15,7 +15,7 @@
 #include "core/stringEngine.h"
 #include "imaging/graphicsEngine.h"
 #include "platform/rawLibrary.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/media/miReadOptions.h"
 
 constexpr int64_t rawMemoryLimit = 0xFA00000;

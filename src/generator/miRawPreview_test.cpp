@@ -13,7 +13,7 @@
 #include "generator/dngBuilder_test.h"
 #include "generator/movieFixtures_test.h"
 #include "generatorlink/scanMetadata.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/mediaInfo.h"
 #include "system/fileTypeEngine.h"
 #include "testEnv.h"

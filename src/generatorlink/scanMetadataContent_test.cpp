@@ -13,7 +13,7 @@
 
 #include "archives/archiveFixtures_test.h"
 #include "archives/sevenZipEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/stringStores.h"
 #include "database/dbItems.h"
 #include "database/dbUnload.h"

@@ -29,7 +29,7 @@
 #include "imaging/graphicsEngine.h"
 #include "imaging/imagingFixtures_test.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/exiftoolCompare_test.h"
 #include "catalogmedia/imageDbHooks.h"
 #include "readers/image/mediaInfo.h"

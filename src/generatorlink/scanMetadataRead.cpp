@@ -5,7 +5,7 @@
 #include "core/serviceTable.h"
 #include "core/stringStores.h"
 #include "generatorlink/scanMetadata.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/miAVI.h"
 #include "readers/media/miBMP.h"

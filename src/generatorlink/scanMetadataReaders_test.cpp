@@ -23,7 +23,7 @@
 #include "generatorlink/scanMetadata.h"
 #include "imaging/imagingFixtures_test.h"
 #include "prefs/options.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/archivesHooks.h"
 #include "readers/media/miOtherPreview.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "imaging/graphicsFiles.h"
 #include "generatorlink/scanMetadata.h"
 #include "platform/files.h"

@@ -13,7 +13,7 @@
 #include "readers/media/jpegFixtures_test.h"
 #include "readers/media/miConventions.h"
 #include "readers/media/miJPEG.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 
 namespace {
 

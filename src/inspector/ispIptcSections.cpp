@@ -14,7 +14,7 @@
 #include "inspector/ispShowing.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "resources/stringTable.h"
 #include "search/findEngine.h"
 

@@ -1,5 +1,5 @@
 // The "IPTC/XMP" and "Annotations" sections of one shown item, from the
-// item's stored IPTC record (readers/image/IPTC_Reader.h): which rows exist,
+// item's stored IPTC record (readers/image/iptcReader.h): which rows exist,
 // in which order, with which label, value and edit kind. The same rows serve
 // for reading and, while the metadata can be written, for editing: the
 // writable form lists every visible field (empty ones too, so that the user

@@ -25,7 +25,7 @@
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "scannedCatalogs.h"
 #include "testEnv.h"
 

@@ -10,7 +10,7 @@
 #include "inspector/ispLookups.h"
 #include "inspector/ispRowServices.h"
 #include "prefs/optionsLabels.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "resources/stringTable.h"
 
 namespace {

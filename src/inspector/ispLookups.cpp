@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "core/stringEngine.h"
 #include "inspector/ispInspector.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "search/queryEngine.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "prefs/optionsLabels.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "resources/stringTable.h"
 #include "scan/driveEngine.h"
 #include "search/findEngine.h"

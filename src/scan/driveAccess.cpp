@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/stringList.h"
 #include "core/upcalls.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbItemData.h"
 #include "database/dbHooks.h"

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "core/conversion.h"
 #include "database/dbHooks.h"
 #include "platform/folders.h"

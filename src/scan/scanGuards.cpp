@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/dbHooks.h"

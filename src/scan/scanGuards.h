@@ -7,7 +7,7 @@
 //
 // The temp drive is the file system of the temp folder in effect; its free
 // space comes from lsTempFreeSpace, that of the catalog folder from
-// lsFolderFreeSpace (catalogfiles/LoadSaveStorage.h), whose providers tests
+// lsFolderFreeSpace (catalogfiles/catalogFileStorage.h), whose providers tests
 // replace. When the temp drive runs low the logging level is lowered for the
 // rest of the run only (optLimitLoggingLevelForRun): the user's stored
 // option keeps its value.

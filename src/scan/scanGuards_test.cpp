@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "database/dbHooks.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"

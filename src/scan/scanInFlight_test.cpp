@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "platform/files.h"
 #include "prefs/options.h"
 #include "scan/scan.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "database/dbSettings.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "database/dbCatChecks.h"
 #include "database/dbCatStats.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/conversion.h"
 #include "core/byteOrder.h"
 #include "core/log.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/stringStores.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"

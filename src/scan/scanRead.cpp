@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/byteOrder.h"
 #include "core/log.h"
 #include "core/serviceTable.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/stringStores.h"
 #include "hexBytes.h"
 #include "logCapture.h"

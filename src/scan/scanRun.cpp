@@ -9,9 +9,9 @@
 #include <thread>
 #include <utility>
 
-#include "catalogfiles/BLOBEngine.h"
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/serviceTable.h"

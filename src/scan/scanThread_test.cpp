@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "logCapture.h"
 #include "prefs/optionIds.h"
 #include "testEnv.h"

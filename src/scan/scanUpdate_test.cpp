@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
-#include "catalogfiles/LoadSave.h"
-#include "catalogfiles/LoadSaveStorage.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "database/dbSettings.h"

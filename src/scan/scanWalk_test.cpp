@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "database/dbUnload.h"
 #include "hexBytes.h"

@@ -21,7 +21,7 @@
 #include <mutex>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/stringSearch.h"
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
@@ -44,8 +44,8 @@
 #include "scannedCatalogs.h"
 #include "catalogGenerator.h"
 #include "catalogmedia/imageDbHooks.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/mp3tags.h"
 

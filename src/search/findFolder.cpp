@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"

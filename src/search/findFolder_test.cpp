@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbCatStats.h"

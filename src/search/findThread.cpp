@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
 #include "core/upcalls.h"

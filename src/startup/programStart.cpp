@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogfiles/BLOBEngine.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/blobSection.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/storedPreview.h"
 #include "catalogmedia/archiveScan.h"
 #include "catalogmedia/catalogMedia.h"

@@ -26,8 +26,8 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "imaging/graphicsEngine.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/media/movieInfo.h"
 #include "readers/media/mp3tags.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/conversion.h"
 #include "core/stringSearch.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/gpsInfos.h"
 #include "tools/exiftoolEngine.h"
 

@@ -8,8 +8,8 @@
 #include "core/stringEdit.h"
 #include "core/stringMarkup.h"
 #include "core/stringSearch.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "system/debug.h"
 #include "tools/exiftoolEngine.h"
 

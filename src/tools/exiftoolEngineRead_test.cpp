@@ -20,8 +20,8 @@
 
 #include "logCapture.h"
 #include "platform/process.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "testEnv.h"
 #include "tools/toolsFixtures_test.h"
 #include "tools/exiftoolEngine.h"

@@ -17,7 +17,7 @@
 #include "platform/process.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/gpsInfos.h"
 #include "testEnv.h"
 #include "tools/exiftoolEngine.h"

@@ -16,8 +16,8 @@
 
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "platform/process.h"
 #include "testEnv.h"
 

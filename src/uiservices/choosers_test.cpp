@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "database/database.h"
 #include "logCapture.h"
 #include "platform/xdgFolders.h"

@@ -17,7 +17,7 @@
 #include <vector>
 #include <chrono>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/storedPreview.h"
 #include "database/database.h"
 #include "database/dbItemTree.h"

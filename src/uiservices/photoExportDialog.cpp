@@ -45,7 +45,7 @@ void piCnvFillFormats(QComboBox* list, uint32_t format) {
   list->setCurrentIndex(selected);
 }
 
-Dialog176::Dialog176(piCnvParams* p, QWidget* owner) : QDialog(owner), p_(p) {
+photoExportDialog::photoExportDialog(piCnvParams* p, QWidget* owner) : QDialog(owner), p_(p) {
   setObjectName(QStringLiteral("176"));
   setWindowTitle(QStringLiteral("Export Photos"));
   setModal(true);
@@ -143,11 +143,11 @@ Dialog176::Dialog176(piCnvParams* p, QWidget* owner) : QDialog(owner), p_(p) {
   connect(cancel, &QPushButton::clicked, this, [this] { done(-1); });
 }
 
-bool Dialog176::coverArtAllowed() const {
+bool photoExportDialog::coverArtAllowed() const {
   return optGetBool(prfScnPreferMP4coverArt) && optGetBool(rtFFmpegFound) && !p_->onlyPictures;
 }
 
-void Dialog176::formatChanged() {
+void photoExportDialog::formatChanged() {
   const uint32_t format = piCnvFormatOfItem(format_->currentData().toUInt());
   const bool jpeg = format == piFmtJpeg;
   for (QWidget* w : {static_cast<QWidget*>(quality_), static_cast<QWidget*>(qualityLabel_),
@@ -156,16 +156,16 @@ void Dialog176::formatChanged() {
   metadata_->setEnabled(jpeg || format == piFmtTiff);
 }
 
-void Dialog176::sizeChanged() {
+void photoExportDialog::sizeChanged() {
   const bool custom = size_->currentData().toInt() < 0;
   custom_->setEnabled(custom);
   px_->setEnabled(custom);
   if (!custom) custom_->clear();
 }
 
-void Dialog176::storedClicked() { coverArt_->setEnabled(!stored_->isChecked() && coverArtAllowed()); }
+void photoExportDialog::storedClicked() { coverArt_->setEnabled(!stored_->isChecked() && coverArtAllowed()); }
 
-void Dialog176::chooseFolder() {
+void photoExportDialog::chooseFolder() {
   strBlock chosen{};
   strBlock start{};
   if (!uiUp().chooseFolder(&chosen, strChooseFolder, start)) return;
@@ -179,7 +179,7 @@ void Dialog176::chooseFolder() {
   }
 }
 
-void Dialog176::exportClicked() {
+void photoExportDialog::exportClicked() {
   const QString folder = destination_->text().trimmed();
   if (folder.isEmpty()) {
     destination_->setFocus();
@@ -214,7 +214,7 @@ int32_t qtPiCnvDialog(piCnvParams* p) {
   if (!p) return -1;
   int32_t answer = -1;
   uiRunOnUiThread([&] {
-    Dialog176 d(p, mainWnd());
+    photoExportDialog d(p, mainWnd());
     answer = d.exec() == QDialog::Accepted ? 0 : -1;
   });
   return answer;

@@ -28,9 +28,9 @@ class QSlider;
 // when none has it.
 void piCnvFillFormats(QComboBox* list, uint32_t format);
 
-class Dialog176 final : public QDialog {
+class photoExportDialog final : public QDialog {
  public:
-  Dialog176(piCnvParams* p, QWidget* owner);
+  photoExportDialog(piCnvParams* p, QWidget* owner);
 
   // "Export": the choices into the parameters and the dialog accepted, or
   // the focus to the field that needs a value.

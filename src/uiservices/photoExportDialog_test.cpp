@@ -45,7 +45,7 @@ TEST_F(PhotoExportDialog, OpeningShowsTheSettings) {
   p.size = 640;
   p.quality = 75;
   p.copyMetadata = 1;
-  Dialog176 d(&p, nullptr);
+  photoExportDialog d(&p, nullptr);
   auto* slider = child<QSlider>(d, "1274");
   EXPECT_EQ(slider->minimum(), 0);
   EXPECT_EQ(slider->maximum(), 100);
@@ -78,7 +78,7 @@ TEST_F(PhotoExportDialog, OpeningShowsTheSettings) {
   piCnvParams q{};
   q.format = 77;
   q.size = 300;
-  Dialog176 custom(&q, nullptr);
+  photoExportDialog custom(&q, nullptr);
   EXPECT_EQ(child<QComboBox>(custom, "1272")->currentText(), "Custom");
   EXPECT_EQ(child<QLineEdit>(custom, "1273")->text(), "300");
   EXPECT_TRUE(child<QLineEdit>(custom, "1273")->isEnabled());
@@ -93,7 +93,7 @@ TEST_F(PhotoExportDialog, FormatAndStoredPreviewsEnableTheirControls) {
   optSetBool(prfScnPreferMP4coverArt, 1);
   optSetBool(rtFFmpegFound, 1);
   p.format = piFmtJpeg;
-  Dialog176 d(&p, nullptr);
+  photoExportDialog d(&p, nullptr);
   auto* formats = child<QComboBox>(d, "1271");
   const struct {
     int index;
@@ -116,7 +116,7 @@ TEST_F(PhotoExportDialog, FormatAndStoredPreviewsEnableTheirControls) {
   // Only pictures: the cover-art box stays off through the stored box too.
   piCnvParams pictures{};
   pictures.onlyPictures = 1;
-  Dialog176 only(&pictures, nullptr);
+  photoExportDialog only(&pictures, nullptr);
   EXPECT_FALSE(child<QCheckBox>(only, "1280")->isEnabled());
   child<QCheckBox>(only, "1279")->click();
   child<QCheckBox>(only, "1279")->click();
@@ -129,7 +129,7 @@ TEST_F(PhotoExportDialog, ExportHandsBackTheChoices) {
   p.size = 800;
   p.quality = 60;
   p.copyMetadata = 1;
-  Dialog176 d(&p, nullptr);
+  photoExportDialog d(&p, nullptr);
   d.show();
   // An empty destination keeps the dialog open, the focus in the edit.
   d.exportClicked();
@@ -159,7 +159,7 @@ TEST_F(PhotoExportDialog, ExportHandsBackTheChoices) {
   piCnvParams q{};
   q.format = piFmtPng;
   q.copyMetadata = 1;
-  Dialog176 png(&q, nullptr);
+  photoExportDialog png(&q, nullptr);
   png.show();
   child<QLineEdit>(png, "1275")->setText("/tmp/photos");
   child<QPushButton>(png, "2")->click();
@@ -173,7 +173,7 @@ TEST_F(PhotoExportDialog, Screenshot) {
   p.quality = 80;
   p.copyMetadata = 1;
   p.destination = strFromFileName("/home/user/Pictures/export");
-  Dialog176 d(&p, nullptr);
+  photoExportDialog d(&p, nullptr);
   d.show();
   testui::saveScreenshot(&d, "photoExport176");
   EXPECT_TRUE(child<QPushButton>(d, "1")->isEnabled());

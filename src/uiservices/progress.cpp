@@ -18,7 +18,7 @@
 #include "resources/stringTable.h"
 #include "scan/driveEngine.h"
 #include "system/uiServices.h"
-#include "uiservices/Dialog126.h"
+#include "uiservices/progressDialog.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/qtStrings.h"
 
@@ -38,7 +38,7 @@ registry& reg() {
 
 // ---- UI-thread state -----------------------------------------------------------------
 
-std::map<uint32_t, QPointer<Dialog126>> g_windows;  // by record id
+std::map<uint32_t, QPointer<progressDialog>> g_windows;  // by record id
 std::map<uint32_t, bool> g_counted;                 // windows counted as open
 uint32_t g_openWindows = 0;
 
@@ -221,7 +221,7 @@ uint32_t dspPrgCreate(const dspWndRecPtr& r, bool withStop, bool withPause, bool
       return;
     }
     dspWndRecStore(r);  // the id first: the window carries it
-    auto* w = new Dialog126(r->id, withPause, wideStatus, mainWnd());
+    auto* w = new progressDialog(r->id, withPause, wideStatus, mainWnd());
     {
       std::lock_guard lock(r->lock);
       r->currentWidth = r->minWidth = w->width();
@@ -461,7 +461,7 @@ bool dspPrgHasWideStatus(uint32_t id) {
   dspWndRecPtr r = dspWndRecFind(id);
   if (!r) return false;
   std::lock_guard lock(r->lock);
-  return r->wideStatus && r->currentWidth > Dialog126::wideStatusMinimum;
+  return r->wideStatus && r->currentWidth > progressDialog::wideStatusMinimum;
 }
 
 statusCode dspPrgAddPreviewArea(uint32_t id, uint32_t value) {
@@ -571,7 +571,7 @@ statusCode dspPrgDestroy(uint32_t id) {
 bool dspPrgCloseWindow(uint32_t id) {
   auto it = g_windows.find(id);
   if (it == g_windows.end()) return false;
-  QPointer<Dialog126> w = it->second;
+  QPointer<progressDialog> w = it->second;
   g_windows.erase(it);
   uncount(id);
   if (!w) return false;
@@ -580,7 +580,7 @@ bool dspPrgCloseWindow(uint32_t id) {
   return true;
 }
 
-Dialog126* dspPrgWindow(uint32_t id) {
+progressDialog* dspPrgWindow(uint32_t id) {
   auto it = g_windows.find(id);
   return it == g_windows.end() ? nullptr : it->second.data();
 }

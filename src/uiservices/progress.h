@@ -8,7 +8,7 @@
 // hands out a reference that stays valid after the record's removal, and the
 // fields that change after storing change under the record's own lock.
 //
-// The progress window (dialog 126, Dialog126) shows a title, a label and the
+// The progress window (dialog 126, progressDialog) shows a title, a label and the
 // current item, a count with its label, a second status text, the bar, an
 // optional preview, Stop and Pause. Its setters may be called from any
 // thread. On the UI thread a setter acts at once. On a worker it stores its
@@ -34,7 +34,7 @@
 #include "core/token.h"
 #include "platform/waitable.h"
 
-class Dialog126;
+class progressDialog;
 
 // The first id of the registry.
 constexpr uint32_t dspFirstWndRecId = 273654;
@@ -214,7 +214,7 @@ void dspPrgCancel(uint32_t id);
 // there is none.
 bool dspPrgCloseWindow(uint32_t id);
 // The window of the id (UI thread), or null.
-Dialog126* dspPrgWindow(uint32_t id);
+progressDialog* dspPrgWindow(uint32_t id);
 // The window's own calls (UI thread): its Pause button went down or up; its
 // size changed.
 void dspPrgPauseClicked(uint32_t id, bool down);

@@ -20,7 +20,7 @@
 
 #include "qtAnswers.h"
 #include "system/uiServices.h"
-#include "uiservices/Dialog126.h"
+#include "uiservices/progressDialog.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSendState.h"
 #include "uiservices/qtStrings.h"
@@ -65,7 +65,7 @@ class Progress : public ::testing::Test {
   }
   template <class W>
   static W* control(uint32_t id, uint32_t ctl) {
-    Dialog126* w = dspPrgWindow(id);
+    progressDialog* w = dspPrgWindow(id);
     return w ? w->findChild<W*>(QString::number(ctl)) : nullptr;
   }
   static dspWndRec& rec(uint32_t id) { return *dspWndRecFind(id); }
@@ -193,7 +193,7 @@ TEST_F(Progress, TextsCountsPlacesAndThePreviewArea) {
   EXPECT_EQ(dspPrgWindow(third)->pos() - own, QPoint(20, 40));
 
   // Width only: between the minimum and 800; the icon's double click switches.
-  Dialog126* w = dspPrgWindow(first);
+  progressDialog* w = dspPrgWindow(first);
   EXPECT_EQ(w->minimumHeight(), w->maximumHeight());
   EXPECT_EQ(w->maximumWidth(), 800);
   QLabel* icon = control<QLabel>(first, dspCtlIcon);
@@ -276,7 +276,7 @@ TEST_F(Progress, StopRacingTheEndRunsTheCleanupOnce) {
       dspPrgEnd(id);
       ended = true;
     });
-    if (Dialog126* w = dspPrgWindow(id)) w->findChild<QPushButton*>(QString::number(dspCtlStop))->click();
+    if (progressDialog* w = dspPrgWindow(id)) w->findChild<QPushButton*>(QString::number(dspCtlStop))->click();
     while (!ended) QApplication::processEvents();
     worker.join();
     QApplication::processEvents();
@@ -299,7 +299,7 @@ TEST_F(Progress, TheLauncherAndTheShutdownsSignalAndWait) {
   EXPECT_EQ(seen.load(), r->id);
   EXPECT_EQ(r->callbackArgument, r->id);
   EXPECT_NE(r->workerId, 0u);
-  Dialog126* w = dspPrgWindow(r->id);
+  progressDialog* w = dspPrgWindow(r->id);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->windowTitle(), "Exporting data");
   EXPECT_EQ(control<QLabel>(r->id, dspCtlLabel)->text(), "Export :");
@@ -384,7 +384,7 @@ TEST_F(Progress, ScreenshotsOfARunPausedAndWithItsPreview) {
   dspPrgSetCount(id, 12345);
   dspPrgSetRange(id, 1000);
   dspPrgSetPos(id, 420);
-  Dialog126* w = dspPrgWindow(id);
+  progressDialog* w = dspPrgWindow(id);
   w->resize(480, w->height());
   QApplication::processEvents();
   testui::saveScreenshot(w, "progressRunning");

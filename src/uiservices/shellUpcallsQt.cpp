@@ -1,6 +1,6 @@
 #include "uiservices/shellUpcallsQt.h"
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/upcalls.h"
 #include "database/dbCodes.h"
 #include "scan/scanEntries.h"

@@ -1,6 +1,6 @@
 // The keyword list's load, its file choice, the backup copy and the
 // registrations with the token engine and the preferences.
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/log.h"
 #include "core/stringSearch.h"
 #include "database/tokenEngine.h"

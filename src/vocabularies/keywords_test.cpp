@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "database/tokenEngine.h"
 #include "logCapture.h"

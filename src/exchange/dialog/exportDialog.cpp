@@ -59,7 +59,7 @@ QIcon fieldIcon() {
 
 }  // namespace
 
-Dialog152::Dialog152(int32_t initialFormat, QWidget* owner) : QDialog(owner) {
+exportDialog::exportDialog(int32_t initialFormat, QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("Dialog152"));
   setWindowTitle(QStringLiteral("Export Catalog(s)"));
   setModal(true);
@@ -178,14 +178,14 @@ Dialog152::Dialog152(int32_t initialFormat, QWidget* owner) : QDialog(owner) {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QWidget* Dialog152::control(uint32_t id) const { return findChild<QWidget*>(name(id)); }
-QCheckBox* Dialog152::box(uint32_t id) const { return findChild<QCheckBox*>(name(id)); }
+QWidget* exportDialog::control(uint32_t id) const { return findChild<QWidget*>(name(id)); }
+QCheckBox* exportDialog::box(uint32_t id) const { return findChild<QCheckBox*>(name(id)); }
 
-int32_t Dialog152::valueOf(const QComboBox* c) {
+int32_t exportDialog::valueOf(const QComboBox* c) {
   return c->currentIndex() < 0 ? expNoSelection : c->currentData().toInt();
 }
 
-void Dialog152::applyLayout(const exportSettings& s) {
+void exportDialog::applyLayout(const exportSettings& s) {
   const expDlgLayoutState st = expDlgLayout(s);
   for (const auto& [id, c] : st.controls) {
     QWidget* w = control(id);
@@ -202,20 +202,20 @@ void Dialog152::applyLayout(const exportSettings& s) {
   ok_->setEnabled(st.okEnabled);
 }
 
-void Dialog152::relayout() {
+void exportDialog::relayout() {
   applyLayout(expDlgTempRecord(valueOf(format_), box(expCtlThumbnails)->isChecked(),
                                box(expCtlLinkedImages)->isChecked(), valueOf(levels_), valueOf(dates_),
                                box(expCtlSize)->isChecked(), box(expCtlSizeExact)->isChecked(),
                                box(expCtlPath)->isChecked(), box(expCtlPathFull)->isChecked()));
 }
 
-void Dialog152::runFieldMenu() {
+void exportDialog::runFieldMenu() {
   lastCommand_ = expFieldsMenu(this);
   if (lastCommand_ == expCmdSelectAll) selectFields(true);
   else if (lastCommand_ == expCmdSelectNone) selectFields(false);
 }
 
-void Dialog152::selectFields(bool on) {
+void exportDialog::selectFields(bool on) {
   for (const expFieldBox& f : expFieldBoxes()) {
     if (!on && f.id == expCtlSize && expCtlActive(this, expCtlSizeExact)) {
       box(expCtlSizeExact)->setChecked(false);  // cleared before "Size" disables it
@@ -225,7 +225,7 @@ void Dialog152::selectFields(bool on) {
   }
 }
 
-void Dialog152::accept() {
+void exportDialog::accept() {
   expDlgValues v;
   v.format = valueOf(format_);
   v.levels = valueOf(levels_);
@@ -253,7 +253,7 @@ void Dialog152::accept() {
 }
 
 int32_t expRunExportDialog(int32_t initialFormat, QWidget* owner) {
-  Dialog152 d(initialFormat, owner ? owner : mainWnd());
+  exportDialog d(initialFormat, owner ? owner : mainWnd());
   return d.exec() == QDialog::Accepted ? 1 : -1;
 }
 

@@ -24,9 +24,9 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 
-class Dialog152 final : public QDialog {
+class exportDialog final : public QDialog {
  public:
-  Dialog152(int32_t initialFormat, QWidget* owner);
+  exportDialog(int32_t initialFormat, QWidget* owner);
 
   // The record the dialog opened from (the stored one, its format replaced).
   const exportSettings& opened() const { return record_; }

@@ -78,7 +78,7 @@ class ExportDialog : public ::testing::Test {
     ASSERT_GE(c->currentIndex(), 0) << value;
   }
   // Clicks the field button and chooses the command in its menu.
-  static void fieldCommand(Dialog152& d, uint32_t command) {
+  static void fieldCommand(exportDialog& d, uint32_t command) {
     QTimer::singleShot(50, [command] {
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       ASSERT_NE(menu, nullptr);
@@ -93,7 +93,7 @@ class ExportDialog : public ::testing::Test {
 
 TEST_F(ExportDialog, TheDefaultRecordWaitsForAFormat) {
   const std::vector<uint8_t> before = storedBytes();
-  Dialog152 d(0, nullptr);
+  exportDialog d(0, nullptr);
   d.show();
   auto* format = child<QComboBox>(&d, expCtlFormat);
   EXPECT_EQ(format->currentIndex(), -1);
@@ -117,12 +117,12 @@ TEST_F(ExportDialog, FormatsLayTheControlsOut) {
   s.levels = 1;
   store(s);
   {
-    Dialog152 d(expFormatHtmlSheet, nullptr);  // the photo contact sheet's commands
+    exportDialog d(expFormatHtmlSheet, nullptr);  // the photo contact sheet's commands
     d.show();
     EXPECT_EQ(child<QComboBox>(&d, expCtlFormat)->currentText(), "HTML (Contact Sheet)");
     EXPECT_FALSE(child<QComboBox>(&d, expCtlLevels)->isEnabled());
   }
-  Dialog152 d(0, nullptr);
+  exportDialog d(0, nullptr);
   d.show();
   auto* format = child<QComboBox>(&d, expCtlFormat);
   auto* levels = child<QComboBox>(&d, expCtlLevels);
@@ -147,7 +147,7 @@ TEST_F(ExportDialog, TheFieldMenu) {
   s.format = expFormatHtmlReport;
   s.includeFiletype = 1;
   store(s);
-  Dialog152 d(0, nullptr);
+  exportDialog d(0, nullptr);
   d.show();
   fieldCommand(d, expCmdSelectNone);
   EXPECT_TRUE(child<QCheckBox>(&d, 1126)->isChecked());  // Filetype is disabled in the report list
@@ -176,7 +176,7 @@ TEST_F(ExportDialog, OkStoresTheRecord) {
   s.imageSize = 0;
   s.reserved41 = 0x41;
   store(s);
-  Dialog152 d(0, nullptr);
+  exportDialog d(0, nullptr);
   d.show();
   auto* images = child<QComboBox>(&d, expCtlImageSize);
   EXPECT_EQ(images->currentText(), "Original");
@@ -205,7 +205,7 @@ TEST_F(ExportDialog, OkStoresTheRecord) {
   EXPECT_EQ(testenv::hex(storedBytes().data(), storedBytes().size()), reloaded());
 
   // The first date entry opens selected again, with OK enabled.
-  Dialog152 again(0, nullptr);
+  exportDialog again(0, nullptr);
   again.show();
   EXPECT_EQ(child<QComboBox>(&again, expCtlDateFormat)->currentData().toInt(), -1);
   EXPECT_TRUE(child<QPushButton>(&again, expCtlOk)->isEnabled());

@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findFieldTables.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "catalogGenerator.h"
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/upcalls.h"
 #include "database/dbCatHeader.h"
 #include "database/dbHooks.h"

@@ -20,8 +20,8 @@
 #include "prefs/options.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/prefsHooks.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/image/mediaInfo.h"
 #include "system/fileTypeEngine.h"
 

@@ -16,8 +16,8 @@
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "frame/submenus/submenus.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "resources/stringTable.h"
 #include "system/fileTypeEngine.h"
 

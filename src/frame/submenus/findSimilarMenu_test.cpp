@@ -12,8 +12,8 @@
 #include "dbCatalogs.h"
 #include "itemRecords.h"
 #include "frame/submenus/submenus.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "frame/submenus/menuModelShape_test.h"
 
 namespace {

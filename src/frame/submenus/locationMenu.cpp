@@ -14,7 +14,7 @@
 #include "frame/submenus/submenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "resources/stringTable.h"
 #include "system/utilityRegistry.h"
 

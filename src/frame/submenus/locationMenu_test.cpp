@@ -10,7 +10,7 @@
 #include "dbCatalogs.h"
 #include "frame/submenus/submenus.h"
 #include "platform/files.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "system/rbReader.h"
 #include "system/utilityRegistry.h"
 #include "testEnv.h"

@@ -14,7 +14,7 @@
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
 #include "imaging/barcodeEngine.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "frame/submenus/menuModelShape_test.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "catalogfiles/storedPreview.h"
 #include "core/log.h"
 #include "database/database.h"

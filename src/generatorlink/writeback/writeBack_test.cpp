@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "catalogfiles/BLOBEngine.h"
+#include "catalogfiles/blobSection.h"
 #include "core/appEvents.h"
 #include "core/conversion.h"
 #include "core/log.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 
 namespace exiftoolCompare {
 

@@ -7,7 +7,7 @@
 
 #include "core/byteOrder.h"
 #include "core/stringSearch.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 
 namespace {
 

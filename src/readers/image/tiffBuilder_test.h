@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 
 class tiffBuilder {
  public:

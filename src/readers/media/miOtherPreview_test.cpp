@@ -21,7 +21,7 @@
 #include "logCapture.h"
 #include "pdfBuilder_test.h"
 #include "prefs/options.h"
-#include "readers/image/EXIF_Reader.h"
+#include "readers/image/exifReader.h"
 #include "readers/image/mediaInfo.h"
 #include "readers/media/archivesHooks.h"
 #include "readers/media/imagingHooks.h"

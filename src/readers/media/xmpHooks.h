@@ -9,8 +9,8 @@
 
 #include "core/memoryEngine.h"
 #include "core/stringEngine.h"
-#include "readers/image/EXIF_Reader.h"
-#include "readers/image/IPTC_Reader.h"
+#include "readers/image/exifReader.h"
+#include "readers/image/iptcReader.h"
 #include "readers/media/miReadOptions.h"
 
 // What a reading found (20 bytes, native order).

@@ -12,7 +12,7 @@
 #include "prefs/options.h"
 #include "scan/autoUpdateList.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/autoUpdate/autoUpdateDialog.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/progress.h"
 #include "views/token/tokenListView.h"
@@ -20,7 +20,7 @@
 namespace {
 
 std::atomic<uint32_t> g_windowId{0};
-QPointer<Dialog189> g_window;
+QPointer<autoUpdateDialog> g_window;
 
 bool onUiThread() { return QThread::currentThread() == qApp->thread(); }
 
@@ -33,7 +33,7 @@ void rowsEvent(uint32_t event, const Token* t) {
                               Qt::QueuedConnection);
     return;
   }
-  Dialog189* w = g_window;
+  autoUpdateDialog* w = g_window;
   if (!w) return;
   const uint32_t list = w->listId();
   switch (event) {
@@ -66,14 +66,14 @@ void rowReplaced(const Token& oldToken, const Token& newToken) {
     QMetaObject::invokeMethod(qApp, [oldToken, newToken] { rowReplaced(oldToken, newToken); }, Qt::QueuedConnection);
     return;
   }
-  Dialog189* w = g_window;
+  autoUpdateDialog* w = g_window;
   if (!w) return;
   tlvRemoveToken(w->listId(), oldToken);
   tlvAddToken(w->listId(), newToken, true);
 }
 
 // Stores the rectangle and the columns of the window.
-statusCode saveLayout(Dialog189* w) {
+statusCode saveLayout(autoUpdateDialog* w) {
   w->storeRect();
   if (!tlvRecordOf(w->listId())) return stNotFound;
   tlvReadColumns(w->listId());
@@ -85,10 +85,10 @@ statusCode saveLayout(Dialog189* w) {
 }  // namespace
 
 uint32_t autoUpdateWindowId() { return g_windowId.load(); }
-Dialog189* dspAupdWindow() { return g_window; }
+autoUpdateDialog* dspAupdWindow() { return g_window; }
 
 statusCode dspAupdOpen(bool refresh) {
-  if (Dialog189* w = g_window) {
+  if (autoUpdateDialog* w = g_window) {
     if (refresh) w->refillRows();
     w->show();
     w->raise();
@@ -99,7 +99,7 @@ statusCode dspAupdOpen(bool refresh) {
   g_windowId.store(r->id);
   const bool reset = (keyTrackerModifiers() & (keyHeldLeftShift | keyHeldRightShift | keyHeldLeftAlt |
                                                keyHeldRightAlt)) != 0;
-  auto* w = new Dialog189(r->id, reset, mainWnd());
+  auto* w = new autoUpdateDialog(r->id, reset, mainWnd());
   if (!tlvRecordOf(w->listId())) {
     delete w;
     dspWndRecRemove(r->id);
@@ -112,20 +112,20 @@ statusCode dspAupdOpen(bool refresh) {
 }
 
 statusCode dspAupdShow(bool show) {
-  Dialog189* w = g_window;
+  autoUpdateDialog* w = g_window;
   if (!w || !dspWndRecFind(w->recordId())) return 22002;
   w->setVisible(show);
   return stOk;
 }
 
 statusCode dspAupdSaveRect() {
-  Dialog189* w = g_window;
+  autoUpdateDialog* w = g_window;
   if (!w || !dspWndRecFind(w->recordId())) return 22002;
   return saveLayout(w) == stOk ? stOk : statusCode(22002);
 }
 
 statusCode dspAupdClose(QWidget* window, bool close) {
-  Dialog189* w = window ? dynamic_cast<Dialog189*>(window) : g_window.data();
+  autoUpdateDialog* w = window ? dynamic_cast<autoUpdateDialog*>(window) : g_window.data();
   if (window && !w) return stFail;
   if (!w) return 22002;
   if (!dspWndRecFind(w->recordId())) return 22002;
@@ -147,7 +147,7 @@ statusCode dspAupdClose(QWidget* window, bool close) {
 }
 
 void dspAupdSelectToken(const Token& t) {
-  if (Dialog189* w = g_window) w->selectTokens({t});
+  if (autoUpdateDialog* w = g_window) w->selectTokens({t});
 }
 
 void aupdInstallWindow() {

@@ -1,4 +1,4 @@
-// The Catalog AutoUpdate window (Dialog189.h): at most one, opened from the
+// The Catalog AutoUpdate window (autoUpdateDialog.h): at most one, opened from the
 // main menu ("&AutoUpdate...", command 40091), from a catalog's command 40118
 // (which lists the catalog first) and at start-up when it was open at the end
 // of the last run (option 91). It hides and shows with the main window and
@@ -14,7 +14,7 @@
 #include "core/token.h"
 #include "views/viewNotice.h"
 
-class Dialog189;
+class autoUpdateDialog;
 class QMenu;
 class QWidget;
 
@@ -22,7 +22,7 @@ class QWidget;
 // window exists.
 uint32_t autoUpdateWindowId();
 // The window, or null.
-Dialog189* dspAupdWindow();
+autoUpdateDialog* dspAupdWindow();
 
 // Opens the window, or shows the one there is (with refresh its rows made
 // anew from the list first). 0; -1 when the window cannot be made.
@@ -37,12 +37,12 @@ statusCode dspAupdSaveRect();
 // meant. 0; 22002 when there is none; -1 for a window of no record.
 statusCode dspAupdClose(QWidget* window, bool close);
 // "+", "-", the day boxes and the note enabled exactly when on.
-void dspAupdEnableControls(Dialog189* w, bool on);
+void dspAupdEnableControls(autoUpdateDialog* w, bool on);
 // The schedule controls into the selected catalogs.
-void dspAupdApplySchedule(Dialog189* w);
+void dspAupdApplySchedule(autoUpdateDialog* w);
 // After a size change: the controls follow through the layouts; the new
 // rectangle is stored.
-void dspAupdResize(Dialog189* w);
+void dspAupdResize(autoUpdateDialog* w);
 
 // The list's notices (view notices of views/viewNotice.h): 1 when handled.
 uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& notice);
@@ -50,7 +50,7 @@ uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 // caller deletes; its actions carry the command ids as data).
 QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys);
 // A tools-menu command with the keys held.
-void dspAupdToolsCommand(uint32_t command, Dialog189* w, uint32_t listId, uint32_t keys);
+void dspAupdToolsCommand(uint32_t command, autoUpdateDialog* w, uint32_t listId, uint32_t keys);
 // Registers the tools' and the list menu's commands in the action registry's
 // AutoUpdate window context (once; the window's menus do it on first use).
 void dspAupdRegisterCommands();

@@ -26,7 +26,7 @@
 #include "prefs/optionsDefaults.h"
 #include "qtAnswers.h"
 #include "system/debug.h"
-#include "uiservices/autoUpdate/Dialog189.h"
+#include "uiservices/autoUpdate/autoUpdateDialog.h"
 #include "uiservices/autoUpdate/aupdFixture_test.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/menus.h"
@@ -73,13 +73,13 @@ class AutoUpdateWindow : public aupdtest::Catalogs {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
-  Dialog189* open() {
+  autoUpdateDialog* open() {
     EXPECT_EQ(dspAupdOpen(false), stOk);
     return dspAupdWindow();
   }
   template <typename T>
   T* control(uint32_t id) {
-    Dialog189* w = dspAupdWindow();
+    autoUpdateDialog* w = dspAupdWindow();
     return w ? w->findChild<T*>(QString::number(id)) : nullptr;
   }
   std::vector<Token> rows() {
@@ -101,7 +101,7 @@ class AutoUpdateWindow : public aupdtest::Catalogs {
 
 TEST_F(AutoUpdateWindow, PlusAddsTheChosenCatalogsAsSelectedRows) {
   list({cat(c_)});
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   ASSERT_TRUE(w);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Catalog AutoUpdate"));
   EXPECT_EQ(rows().size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(AutoUpdateWindow, TimeAndIntervalGoIntoTheSelectedRows) {
   list(all());
   aupdSetTimes(cat(a_), 600, 0, -1);
   aupdSetTimes(cat(b_), 700, 0, -1);
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   w->selectTokens({cat(a_), cat(b_)});
   auto* time = control<QTimeEdit>(aupdCtlTime);
   auto* interval = control<QComboBox>(aupdCtlInterval);
@@ -170,7 +170,7 @@ TEST_F(AutoUpdateWindow, TimeAndIntervalGoIntoTheSelectedRows) {
 
 TEST_F(AutoUpdateWindow, DropsAddCatalogsOnceAndAlbumsNothing) {
   list({cat(c_)});
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   viewNotice folder{};
   folder.kind = vnDropToken;
   folder.token = Token{tokenKindCatFolder, trips_, tokenNoId, tokenNoId, 0};
@@ -193,7 +193,7 @@ TEST_F(AutoUpdateWindow, DropsAddCatalogsOnceAndAlbumsNothing) {
 
 TEST_F(AutoUpdateWindow, TheWindowIsPlacedFromItsStoredRectangleAndOpensOnce) {
   optSetRect(prfAutoUpdateDlgRect, optRect{100, 60, 400, 260});  // 300 x 200
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   EXPECT_EQ(w->geometry().topLeft(), QPoint(100, 60));
   EXPECT_EQ(w->size(), QSize(aupdMinWidth, aupdMinHeight));
   EXPECT_EQ(optGetBool(prfAutoUpdateIsOpen), 1);
@@ -235,7 +235,7 @@ TEST_F(AutoUpdateWindow, TheWindowIsPlacedFromItsStoredRectangleAndOpensOnce) {
 
 TEST_F(AutoUpdateWindow, ProgramEventsReachTheRows) {
   list(all());
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   ASSERT_EQ(rows().size(), 3u);
   // A catalog deleted elsewhere leaves the rows and the list.
   const Token gone = cat(b_);
@@ -265,7 +265,7 @@ TEST_F(AutoUpdateWindow, ProgramEventsReachTheRows) {
 }
 
 TEST_F(AutoUpdateWindow, CloseForgetsTheWindowAndShutdownKeepsItOpenForTheNextRun) {
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   w->move(150, 120);
   control<QPushButton>(aupdCtlClose)->click();
   QApplication::processEvents();
@@ -292,7 +292,7 @@ TEST_F(AutoUpdateWindow, CloseForgetsTheWindowAndShutdownKeepsItOpenForTheNextRu
 TEST_F(AutoUpdateWindow, TheSwitchAndAnotherInstanceEnableTheControls) {
   list(all());
   optSetBool(prfDoAutoUpdate, 0);
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   w->selectTokens({cat(a_)});
   for (uint32_t id : {aupdCtlAdd, aupdCtlRemove, aupdCtlWeekdays, aupdCtlWeekends})
     EXPECT_FALSE(w->findChild<QWidget*>(QString::number(id))->isEnabled()) << id;
@@ -320,7 +320,7 @@ TEST_F(AutoUpdateWindow, TheSwitchAndAnotherInstanceEnableTheControls) {
 
 TEST_F(AutoUpdateWindow, TheToolsSaveLoadAndFlush) {
   list({cat(a_), cat(b_)});
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   rec().chooseFile = testenv::freshDir("lists") + "/saved.xml";
   dspAupdToolsCommand(aupdCmdSaveListAs, w, w->listId(), 0);
   dspAupdToolsCommand(aupdCmdFlushList, w, w->listId(), 0);
@@ -352,7 +352,7 @@ TEST_F(AutoUpdateWindow, TheToolsSaveLoadAndFlush) {
 TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
   list(all());
   optSetBool(prfScnShowPerformanceStats, 1);
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   w->selectTokens(all());
   // "Remove from AutoUpdates" only while Alt is held.
   auto commandsOf = [](QMenu* m) {
@@ -436,7 +436,7 @@ TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
 // rows that are all catalogs; its searches go to the shell with the selection.
 TEST_F(AutoUpdateWindow, TheFindPopupSearchesForTheSelectedCatalogs) {
   list(all());
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   for (const std::vector<Token>& selection : {std::vector<Token>{cat(a_)}, all()}) {
     SCOPED_TRACE(selection.size());
     std::unique_ptr<QMenu> m(dspAupdContextMenu(selection, 0));
@@ -477,7 +477,7 @@ TEST_F(AutoUpdateWindow, Screenshots) {
   logAupdLine(strFromView(u"Photos was completed successfully in 12 seconds.", true), false);
   logAupdLine(strFromView(u"Music failed. Medium/Disc was not available.", true), false);
   optSetBool(prfScnShowPerformanceStats, 1);
-  Dialog189* w = open();
+  autoUpdateDialog* w = open();
   w->move(40, 40);
   w->selectTokens({cat(a_)});
   QApplication::processEvents();

@@ -1,4 +1,4 @@
-// Batch cataloguing: dialog 144 "Automatic Batch Cataloging" (Dialog144.h)
+// Batch cataloguing: dialog 144 "Automatic Batch Cataloging" (batchCatalogDialog.h)
 // takes a drive with removable media and a catalog folder; OK starts the
 // batch worker, a thread of its own that catalogs the medium in the drive
 // (the ordinary scan, run on the worker through scanThread), ejects it,

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
 #include "database/dbCatFolders.h"
@@ -33,7 +33,7 @@
 #include "system/uiServices.h"
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/batchCatalog/Dialog144.h"
+#include "uiservices/batchCatalog/batchCatalogDialog.h"
 #include "uiservices/keyTracker.h"
 #include "uiservices/progress.h"
 #include "uiservices/uiServicesQt.h"
@@ -162,7 +162,7 @@ class BatchCatalog : public ::testing::Test {
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<Dialog144*>(w)) delete d;
+      if (auto* d = dynamic_cast<batchCatalogDialog*>(w)) delete d;
     pump(200);
     bcatSetServices(nullptr);
     setUiServices(nullptr);
@@ -211,10 +211,10 @@ class BatchCatalog : public ::testing::Test {
   }
   static void g_next() { self_->insert(self_->current_ + 1); }
 
-  Dialog144* openDialog() {
+  batchCatalogDialog* openDialog() {
     EXPECT_EQ(bcatOpen(), stOk);
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = dynamic_cast<Dialog144*>(w); d && d->scanId() == 0 && d->isVisible()) return d;
+      if (auto* d = dynamic_cast<batchCatalogDialog*>(w); d && d->scanId() == 0 && d->isVisible()) return d;
     return nullptr;
   }
   template <typename T>
@@ -255,7 +255,7 @@ TEST_F(BatchCatalog, ThreeMediaBecomeThreeNewCatalogsInTheChosenFolder) {
   disc("CHARLIE", 1);
   insert(0);
   const uint32_t before = dbCatCount();
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   ASSERT_TRUE(d);
   auto* drives = child<QComboBox>(d, bcatCtlDrive);
   ASSERT_EQ(drives->count(), 1);  // the optical drive; the system disk is not removable
@@ -314,7 +314,7 @@ TEST_F(BatchCatalog, AFailedEjectAsksOnceAndAnUntakenMediumIsCataloguedAgain) {
   disc("BRAVO", 1);
   insert(0);
   s_->ejectFailures = 1;
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   ASSERT_TRUE(d);
   child<QPushButton>(d, bcatCtlOk)->click();
   const uint32_t scanId = d->scanId();
@@ -334,7 +334,7 @@ TEST_F(BatchCatalog, CancelInTheEjectQuestionGivesTheDialogBack) {
   insert(0);
   s_->ejectFailures = 5;
   s_->askAnswer = uiAnswerCancel;
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   child<QPushButton>(d, bcatCtlOk)->click();
   const uint32_t scanId = d->scanId();
   ASSERT_TRUE(testui::pumpUntil([&] { return !bcatRunning(scanId) && child<QPushButton>(d, bcatCtlOk)->isEnabled(); },
@@ -351,7 +351,7 @@ TEST_F(BatchCatalog, CancelledScanOptionsEndTheWorkerBeforeTheFirstMedium) {
   optSetBool(prfConfirmScanOpts, 1);
   s_->scanOptionsAnswer = stCancelled;
   const uint32_t before = dbCatCount();
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   child<QPushButton>(d, bcatCtlOk)->click();
   const uint32_t scanId = d->scanId();
   ASSERT_TRUE(testui::pumpUntil([&] { return !bcatRunning(scanId); }, 10000));
@@ -375,7 +375,7 @@ TEST_F(BatchCatalog, StopsDuringTheScanTheEjectAndTheWaitEndTheWorkerAndLeaveNot
   disc("ALPHA", 40);
   insert(0);
   // Warm up once, so that the counts below compare like with like.
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   child<QPushButton>(d, bcatCtlOk)->click();
   ASSERT_TRUE(testui::pumpUntil([&] { return ejects() >= 1; }, 60000));
   bcatStop(d->scanId());
@@ -458,7 +458,7 @@ TEST_F(BatchCatalog, ClosingTheDialogMidScanStopsTheBatch) {
   disc("ALPHA", 5);
   insert(0);
   s_->holdInScan = 1;
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   child<QPushButton>(d, bcatCtlOk)->click();
   const uint32_t scanId = d->scanId();
   ASSERT_TRUE(testui::pumpUntil([&] { return s_->heldNow.load() > 0; }, 30000));
@@ -470,7 +470,7 @@ TEST_F(BatchCatalog, ClosingTheDialogMidScanStopsTheBatch) {
 
 TEST_F(BatchCatalog, OkNeedsADriveAndTheTrayButtonsHandOverItsPosition) {
   insert(5);  // no disc, but the optical drive is listed
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   auto* drives = child<QComboBox>(d, bcatCtlDrive);
   ASSERT_EQ(drives->count(), 1);
   EXPECT_TRUE(child<QPushButton>(d, bcatCtlOk)->isEnabled());
@@ -522,7 +522,7 @@ TEST_F(BatchCatalog, TheFolderComboListsTheTreeAndPreselects) {
 
 TEST_F(BatchCatalog, ManyStartsAndStopsOfABatchWhoseMediumNeverArrives) {
   insert(5);
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   // The first batch opens what stays open for the run (the logs, Qt's pool threads): counted after it.
   QThreadPool::globalInstance()->setExpiryTimeout(0);
   child<QPushButton>(d, bcatCtlOk)->click();
@@ -550,7 +550,7 @@ TEST_F(BatchCatalog, ManyStartsAndStopsOfABatchWhoseMediumNeverArrives) {
 TEST_F(BatchCatalog, Screenshots) {
   disc("ALPHA", 1);
   insert(0);
-  Dialog144* d = openDialog();
+  batchCatalogDialog* d = openDialog();
   d->move(60, 60);
   pump(50);
   testui::saveScreenshot(d, "issue-104-batch-dialog");

@@ -26,7 +26,7 @@
 #include "system/debug.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
-#include "uiservices/batchCatalog/Dialog144.h"
+#include "uiservices/batchCatalog/batchCatalogDialog.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
 #include "uiservices/progress.h"
 #include "uiservices/qtStrings.h"
@@ -42,7 +42,7 @@ struct batch {
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   uint32_t progressId = 0;
   uint32_t dialogRecordId = 0;
-  QPointer<Dialog144> dialog;
+  QPointer<batchCatalogDialog> dialog;
 };
 std::mutex g_lock;
 // The batches by scan id, under g_lock. Never freed: a worker that outlived
@@ -50,8 +50,8 @@ std::mutex g_lock;
 std::map<uint32_t, std::unique_ptr<batch>>& g_batches = *new std::map<uint32_t, std::unique_ptr<batch>>;
 
 // The dialog of a window record id (UI thread).
-std::map<uint32_t, QPointer<Dialog144>>& dialogs() {
-  static std::map<uint32_t, QPointer<Dialog144>> d;
+std::map<uint32_t, QPointer<batchCatalogDialog>>& dialogs() {
+  static std::map<uint32_t, QPointer<batchCatalogDialog>> d;
   return d;
 }
 
@@ -133,7 +133,7 @@ void bcatSetServices(const bcatServices* t) { g_services.set(t); }
 
 statusCode bcatOpen() {
   uiUp().waitCursor(true);
-  auto* d = new Dialog144(mainWnd());
+  auto* d = new batchCatalogDialog(mainWnd());
   dialogs()[d->recordId()] = d;
   d->show();
   uiUp().waitCursor(false);

@@ -2,11 +2,11 @@
 
 #include "readers/media/audioCdLookup.h"
 #include "system/uiServices.h"
-#include "uiservices/prompts/Dialog108.h"
-#include "uiservices/prompts/Dialog142.h"
-#include "uiservices/prompts/Dialog145.h"
-#include "uiservices/prompts/Dialog177.h"
-#include "uiservices/prompts/Dialog199.h"
+#include "uiservices/prompts/splashDialog.h"
+#include "uiservices/prompts/catalogMediaDialog.h"
+#include "uiservices/prompts/cdMatchDialog.h"
+#include "uiservices/prompts/fileExistsDialog.h"
+#include "uiservices/prompts/confirmDeletionDialog.h"
 
 namespace {
 

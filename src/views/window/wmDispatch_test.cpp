@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "catalogfiles/LoadSave.h"
+#include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "database/dbCodes.h"
 #include "database/tokenEngine.h"
