@@ -707,18 +707,22 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
   // Look-ups read a table of one point per id through the record's points
   // while the record's reference is the slot's: the key is the table's first
   // id, and when the points move, the reference changes, so a copy of the
-  // record made before no longer matches.
+  // record made before no longer matches. Whether points made anew land
+  // elsewhere is the allocator's choice (the sanitizer's never hands the
+  // freed block out again at once, the C library's often does), so the shape
+  // whose points outgrow their room counts the points made anew under a new
+  // reference, and every move, whenever one comes, must change the reference.
   const uint8_t* pointsBefore = fast.index.data;
   int64_t referenceBefore = fast.index.cacheIndex;
-  int moves = 0;
+  int renewed = 0;
   auto ownPointsFollow = [&](const char* what, int step) {
     const fdaIndexState* s = fdaState(&fast);
     if (s && s->table && !s->sampled) {
       ASSERT_EQ(reinterpret_cast<const uint8_t*>(s->table), fast.index.data) << what << " " << step;
       ASSERT_EQ(fast.index.cacheKey, s->firstId) << what << " " << step;
       ASSERT_NE((uint64_t(fast.index.cacheIndex) >> fdaSlots::ownPointsBit) & 1, 0u) << what << " " << step;
+      if (fast.index.cacheIndex != referenceBefore) ++renewed;
       if (fast.index.data != pointsBefore) {
-        ++moves;
         ASSERT_NE(fast.index.cacheIndex, referenceBefore) << "the points moved under one reference: " << what << " " << step;
       }
     }
@@ -814,7 +818,7 @@ TEST_P(FdaAcceleration, EqualsTheDesignedPaths) {
   }
   EXPECT_GT(accelerated, 300) << "steps with the accelerated paths";
   if (shape == 4) {
-    EXPECT_GT(moves, 0) << "the points never moved";
+    EXPECT_GT(renewed, 0) << "the points were never made anew";
   }
   memFreeFDA(&fast);
   memFreeFDA(&slow);
