@@ -16,6 +16,7 @@
 #include "readers/media/miOtherPreview.h"
 #include "readers/media/miTIFF.h"
 #include "readers/media/readerResult_test.h"
+#include "tools/exiftoolEngine.h"
 
 using namespace xmptest;
 
@@ -33,16 +34,20 @@ struct registered {
 
 // What a reader stored for the file, read back from the item's entries.
 struct stored {
-  stored(const std::string& file, uint8_t prefer = 0, uint8_t disarm = 0) {
+  stored(const std::string& file, uint8_t prefer = 0, uint8_t disarm = 0, uint8_t withExiftool = 0) {
     r.req.scnImgInfos = 1;
     r.req.prfPreferXMP = prefer;
     r.req.prfDisarmXMP = disarm;
-    r.req.prfDisarmXFT = 1;
+    r.req.prfDisarmXFT = !withExiftool;
+    if (withExiftool) {
+      r.req.scnImgPreviews = 1;
+      r.req.imgPreviewSize = 160;
+    }
     path p(file);
     const std::string ext = std::filesystem::path(file).extension().string();
     if (ext == ".jpg") result = miGetJPEGInfo(p.s, &r.store, nullptr, &r.req);
     else if (ext == ".tif") result = miGetTIFFInfo(p.s, &r.store, nullptr, &r.req);
-    else result = miOtherPreview(p.s, 0, &r.store, nullptr, &r.req) ? 1 : 0;
+    else result = miOtherPreview(p.s, 0, &r.store, withExiftool ? &r.preview : nullptr, &r.req) ? 1 : 0;
     const std::string block = r.entry(iptcEntryType);
     iptcGetHeader(reinterpret_cast<const uint8_t*>(block.data()), uint32_t(block.size()), &iptc);
     const std::string e = r.entry(exifEntryType);
@@ -178,6 +183,46 @@ TEST(brnXMPReaders, Utf16PacketsOfAJpeg) {
     EXPECT_EQ(s.text(iptcObjectName), jsonText(j["XMP-dc:Title"]));
     EXPECT_EQ(s.text(iptcKeywords), jsonText(j["XMP-dc:Subject"]));
     EXPECT_EQ(stored(file, 0).text(iptcObjectName), "IIM title");
+  }
+}
+
+// An EPS file read with exiftool's step and the XMP: its IIM record (read
+// through exiftool) and what the XMP reading gives (the toolkit takes the
+// DSC title as the title) end in one record, by the XMP preference, against
+// exiftool's values; neither replaces the other whole.
+TEST(brnXMPReaders, PostScriptKeepsItsIimAndItsXmp) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
+  registered hook;
+  xftRegisterHooks();
+  const std::string dir = testenv::freshDir("ps");
+  const std::string dsc =
+      "%!PS-Adobe-3.0 EPSF-3.0\n%%Title: DSC title\n%%BoundingBox: 0 0 100 100\n%%EndComments\n"
+      "newpath 10 10 moveto 90 90 lineto stroke\nshowpage\n%%EOF\n";
+  const std::string iim = testenv::writeFile(dir + "/iim.eps", dsc), both = testenv::writeFile(dir + "/both.eps", dsc);
+  const std::vector<std::string> iimTags = {"-IPTC:Keywords=ikw", "-IPTC:By-line=IIM creator",
+                                            "-IPTC:Caption-Abstract=IIM caption"};
+  std::vector<std::string> a = {"-q", "-overwrite_original"};
+  a.insert(a.end(), iimTags.begin(), iimTags.end());
+  a.push_back(iim);
+  ASSERT_TRUE(exiftool(a));
+  a.back() = "-XMP-dc:Title=XMP title";
+  a.insert(a.end(), {"-XMP-dc:Description=XMP caption", both});
+  ASSERT_TRUE(exiftool(a));
+  const QJsonObject j = exiftoolJson(iim, {"-PostScript:all", "-IPTC:all"});
+  ASSERT_EQ(jsonText(j["PostScript:Title"]), "DSC title");
+  for (uint8_t prefer : {0, 1}) {
+    SCOPED_TRACE(int(prefer));
+    stored s(iim, prefer, 0, 1);
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.text(iptcObjectName), jsonText(j["PostScript:Title"]));
+    EXPECT_EQ(s.text(iptcByline), jsonText(j["IPTC:By-line"]));
+    EXPECT_EQ(s.text(iptcCaption), jsonText(j["IPTC:Caption-Abstract"]));
+    EXPECT_EQ(s.text(iptcKeywords), jsonText(j["IPTC:Keywords"]));
+    stored t(both, prefer, 0, 1);
+    EXPECT_EQ(t.text(iptcObjectName), "XMP title");
+    EXPECT_EQ(t.text(iptcCaption), prefer ? "XMP caption" : "IIM caption");
+    EXPECT_EQ(t.text(iptcByline), "IIM creator");
+    EXPECT_EQ(t.text(iptcKeywords), "ikw");
   }
 }
 

@@ -287,6 +287,14 @@ void otherRun::xmpStep() {
   // Comic archives are not opened through the toolkit; their sidecars count.
   const uint8_t open = ftCodeIn(code, {ftCode(".CB7"), ftCode(".CBR"), ftCode(".CBZ")}) ? 0 : 1;
   DA* holder = request->scnImgPreviews && preview && !made ? preview : nullptr;
+  // The IPTC record that the exiftool step stored is the one the XMP
+  // completes (or, with the XMP preferred, overrides): read back first, so
+  // that the record stored at the end holds both and never replaces it with
+  // the XMP's values alone (a PostScript file's DSC title, say).
+  uint8_t* stored = nullptr;
+  uint32_t length = 0;
+  if (store && !iptcHasContent(iptc) && memGetFDA(store, 0, iptcEntryType, &length, &stored) == stOk && stored)
+    iptcGetHeader(stored, length, &iptc);
   uint8_t xmpPreview = 0;
   miReadXmp(path, request, &iptc, &exif, holder, &xmpPreview, &tags, store, request->imgPreviewSize, open);
   if (xmpPreview) made = true;
