@@ -48,10 +48,7 @@ uint32_t catalogOf(const Token& t) {
 // elsewhere may hold names with separators or "..", which must not lead the
 // copy out of the chosen folder.
 std::u16string targetName(const Token& t, const strBlock& source) {
-  const auto plain = [](std::u16string_view n) {
-    return !n.empty() && n != u"." && n != u".." && n.find(u'/') == std::u16string_view::npos &&
-           n.find(u'\0') == std::u16string_view::npos;
-  };
+  const auto plain = [](std::u16string_view n) { return feIsPlainName(n); };
   strBlock name = dbTokenText(t, 5, 0, -1);
   std::u16string wanted(strView(name));
   memFreeDA(&name);

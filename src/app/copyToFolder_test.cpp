@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/tokenCommands.h"
+#include "archives/sevenZipEngine.h"
+#include "database/database.h"
+#include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "scan/driveEngine.h"
 #include "scannedCatalogs.h"
 #include "system/fileExistsChoice.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
+#include "uiservices/photoConvert.h"
 
 namespace fs = std::filesystem;
 
@@ -134,3 +140,49 @@ TEST_F(copyToFolder, SeveralTokensRunAsOneCopyWithTheChoiceCarried) {
 }
 
 }  // namespace
+
+// Names a catalog holds as an archive (or a catalog made elsewhere) gave
+// them: the catalog keeps them, and no place that joins catalog names into
+// a path on disk takes them: the copy to a folder, the item's path on its
+// volume (opening), the photo export's output name and the extraction of a
+// member.
+TEST_F(copyToFolder, NamesThatLeadOutOfTheirFolderAreRefusedEverywhere) {
+  CatHeader* h = dbGetCatPtr(cat_);
+  ASSERT_NE(h, nullptr);
+  const std::pair<const char*, const char*> renamed[] = {{"a.txt", ".."}, {"b.txt", "/etc"}, {"Trip", "."}};
+  for (const auto& [from, to] : renamed)
+    ASSERT_EQ(memChFDA(&h->itemData, names_[from].id3, ieName, uint32_t(std::strlen(to)), to), stOk);
+  const std::string outside = fs::path(g_folder).parent_path().string();
+  const auto before = std::distance(fs::directory_iterator(outside), fs::directory_iterator{});
+  for (const auto& [from, to] : renamed) {
+    SCOPED_TRACE(to);
+    const Token t = names_[from];
+    strBlock kept = tokenGetText(t, 5);
+    EXPECT_EQ(strViewToUtf8(strView(kept)), to) << "the catalog keeps the name";
+    memFreeDA(&kept);
+    EXPECT_NE(copy({}, t), stOk);
+    Token where = t;
+    statusCode st = stOk;
+    strBlock path = drveGtlfp(&where, false, false, 0, &st, nullptr, false, false);
+    EXPECT_EQ(strLength(path), 0u);
+    EXPECT_EQ(st, stPathNotMatched);
+    memFreeDA(&path);
+    strBlock name = strFromUtf8(to), destination = strFromFileName(g_folder);
+    // The photo export names its file after the last part only, and makes
+    // none for "." and "..".
+    strBlock out = piCnvOutputPath(name, destination, piFmtJpeg, nullptr);
+    const std::string o = strToFileName(out);
+    EXPECT_TRUE(std::string(to) == "/etc" ? fs::path(o).parent_path() == g_folder : o.empty()) << o;
+    memFreeDA(&out);
+    if (szeAvailable()) {
+      strBlock archive = strFromFileName(lib_.lastRoot() + "/none.zip");
+      EXPECT_NE(szeExtract(archive, name, destination), stOk);
+      memFreeDA(&archive);
+    }
+    memFreeDA(&name);
+    memFreeDA(&destination);
+  }
+  EXPECT_TRUE(fs::is_empty(g_folder));
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator{}), before);
+  EXPECT_EQ(contents(lib_.lastRoot() + "/a.txt"), "first") << "the files stay";
+}

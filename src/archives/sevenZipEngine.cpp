@@ -81,7 +81,7 @@ std::string bannerOf(const std::string& program) {
 std::string lastComponent(const std::string& member) {
   size_t slash = member.find_last_of('/');
   std::string name = slash == std::string::npos ? member : member.substr(slash + 1);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return {};
+  if (!feIsPlainName(std::string_view(name))) return {};
   return name;
 }
 

@@ -46,21 +46,10 @@ std::u16string own(strBlock s) {
   return t;
 }
 
-// A path component that would lead elsewhere than below its folder: empty,
-// "." or "..", or holding the separator ('\' is an ordinary character in a name here).
-bool unsafeName(view name) { return name.empty() || name == u"." || name == u".." || name.find(u'/') != view::npos; }
-
-// Every part of a relative path between its separators is a name that stays below.
-bool unsafeParts(view path) {
-  while (!path.empty() && path.back() == u'/') path.remove_suffix(1);
-  if (path.empty()) return false;
-  for (size_t at = 0;;) {
-    size_t slash = path.find(u'/', at);
-    if (unsafeName(path.substr(at, slash == view::npos ? view::npos : slash - at))) return true;
-    if (slash == view::npos) return false;
-    at = slash + 1;
-  }
-}
+// A path component that would lead elsewhere than below its folder ('\' is
+// an ordinary character in a name here).
+bool unsafeName(view name) { return !feIsPlainName(name); }
+bool unsafeParts(view path) { return !feIsPlainRelativePath(path); }
 
 // The names an item's path is made of, from the item up to the top level,
 // as its path on disk takes them (names on disk, entries inside archives

@@ -1041,6 +1041,32 @@ statusCode feSplitRoot(const strBlock& path, strBlock* rest, strBlock* root) {
 
 namespace {
 
+template <class C>
+bool plainName(std::basic_string_view<C> name) {
+  const C dot[] = {C('.'), C('.')};
+  if (name.empty() || name == std::basic_string_view<C>(dot, 1) || name == std::basic_string_view<C>(dot, 2)) return false;
+  return name.find(C('/')) == name.npos && name.find(C(0)) == name.npos;
+}
+
+}  // namespace
+
+bool feIsPlainName(std::u16string_view name) { return plainName(name); }
+bool feIsPlainName(std::string_view name) { return plainName(name); }
+
+bool feIsPlainRelativePath(std::u16string_view path) {
+  while (!path.empty() && path.back() == u'/') path.remove_suffix(1);
+  if (path.empty()) return true;
+  for (size_t at = 0;;) {
+    const size_t slash = path.find(u'/', at);
+    if (!feIsPlainName(path.substr(at, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - at)))
+      return false;
+    if (slash == std::u16string_view::npos) return true;
+    at = slash + 1;
+  }
+}
+
+namespace {
+
 // Resolves "." and ".." parts of an absolute path by its text.
 std::u16string normalised(const std::u16string& abs) {
   std::vector<std::u16string> parts;

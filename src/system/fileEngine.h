@@ -150,6 +150,17 @@ statusCode feRemoveFolder(strBlock path, bool shellDelete, bool freeFlag, bool d
 
 // ---- paths, temp files, special folders ----------------------------------------------------
 
+// Names that come from a catalog (one made elsewhere, or an archive's own
+// listing, kept as the archive says) are joined into paths on disk only
+// through these: a plain name is not empty, not "." or "..", and holds no
+// '/' and no NUL, so that it names an entry of the folder it is joined to.
+bool feIsPlainName(std::u16string_view name);
+bool feIsPlainName(std::string_view name);
+// A relative path whose every part between its '/' separators is a plain
+// name (separators at its end are ignored; an empty path is plain): false
+// for an absolute path and for one with an empty, "." or ".." part.
+bool feIsPlainRelativePath(std::u16string_view path);
+
 statusCode feSplitRoot(const strBlock& path, strBlock* rest, strBlock* root);
 strBlock feExpandPath(strBlock path, strBlock base);
 strBlock feCurrentFolder();

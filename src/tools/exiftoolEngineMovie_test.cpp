@@ -426,6 +426,38 @@ TEST(miMOVTools, PreferCoverArtOffRunsNoExiftool) {
   EXPECT_EQ(r.record().width(), 320);
 }
 
+// An MP4 whose 64-bit media atom is cut short (its header ends the file):
+// no frame comes from it, and its size is still ffprobe's, whether cover art
+// is preferred (as Fennick's own report has it by default) or not (as the
+// program's scans do by default).
+TEST(miMOVTools, ACutLargeAtomKeepsTheMovieFactsEitherWay) {
+  if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe") || !testenv::haveTool("exiftool"))
+    GTEST_SKIP() << "ffmpeg or exiftool absent";
+  toolSession tools;
+  const std::string dir = testenv::freshDir("large");
+  const std::string made = dir + "/made.mp4";
+  ASSERT_TRUE(toolsTest::tool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4",
+                                         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart", made})
+                  .ok());
+  std::string bytes = testenv::readFile(made);
+  // ffmpeg leaves an 8-byte "free" atom before "mdat": the two become one
+  // 64-bit "mdat" header, and the file ends 4 bytes into its large size.
+  const size_t at = bytes.find("free");
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.compare(at + 8, 4, "mdat"), 0);
+  const std::string cut = testenv::writeFile(dir + "/cut.mp4", bytes.substr(0, at - 4) + std::string("\0\0\0\1mdat", 8) +
+                                                                    std::string(4, '\0'));
+  const QJsonObject probe = json({"ffprobe", "-v", "error", "-of", "json", "-show_streams", cut});
+  const QJsonObject video = probe["streams"].toArray().at(0).toObject();
+  ASSERT_EQ(video["width"].toInt(), 160);
+  for (bool cover : {false, true}) {
+    SCOPED_TRACE(cover);
+    readMovie r(cut, cover);
+    EXPECT_EQ(r.record().width(), video["width"].toInt());
+    EXPECT_EQ(r.record().height(), video["height"].toInt());
+  }
+}
+
 TEST(miMOVTools, CorpusQuickTimeMovie) {
   std::string corpus = testenv::corpusDir();
   std::string file = corpus + "/exiftool-images/QuickTime.mov";

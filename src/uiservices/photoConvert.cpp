@@ -325,6 +325,9 @@ strBlock piCnvOutputPath(const strBlock& source, const strBlock& destination, ui
   if (src.empty()) return strBlock{};
   const size_t slash = src.rfind(u'/');
   std::u16string name = slash == std::u16string::npos ? src : src.substr(slash + 1);
+  // A catalog's name that would not name a file of the destination ("..")
+  // makes no output.
+  if (!feIsPlainName(name)) return strBlock{};
   strBlock whole = strFromView(name);
   strBlock bare = strWithoutExtension(whole);
   name.assign(strView(bare));
@@ -510,8 +513,10 @@ uint32_t piCnvWorker(uint32_t window, piCnvParams* p) {
         stopped = true;
         break;
       }
-      bool go = true;
-      if (feExists(out)) {
+      // A name no file of the destination can have: counted as failed.
+      bool go = strLength(out) != 0;
+      if (!go) ++failures;
+      if (go && feExists(out)) {
         uint16_t answer = remembered;
         if (remembered < fileExistsReplaceAll || remembered > fileExistsSkipAll) {
           answer = piCnvUp().fileExists(source, out, true);

@@ -99,7 +99,8 @@ std::string piCnvOptionsLine(const piCnvParams& p);
 // extension, '.' and the format's name ("IMG_0042.CR2" as JPEG:
 // "IMG_0042.JPEG"). An empty source takes the token's path (asking for the
 // medium) when a token of an item, catalog or found item is given; an empty
-// source gives an empty path.
+// source, and one whose name is no plain name ("..", "."; feIsPlainName),
+// give an empty path.
 strBlock piCnvOutputPath(const strBlock& source, const strBlock& destination, uint32_t format, const Token* token);
 
 // The size passed on: a picture kind the chosen size; other media the chosen
