@@ -509,9 +509,10 @@ TEST(Kept, EndingWithItsThreadItIsStartedAsARunsChild) {
   pf::keptChild c;
   const int rc = c.start({.program = sh,
                           // The shell's masks read with builtins only: while it starts
-                          // a command it blocks every signal itself.
+                          // a command it blocks every signal itself. Its descriptors
+                          // listed without a pipeline, whose pipe the shell would hold.
                           .args = {"-c", "read l; while read k v; do case $k in SigBlk:|SigIgn:) echo $k $v;; esac;"
-                                         " done </proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '; echo;"
+                                         " done </proc/$$/status; ls /proc/$$/fd;"
                                          " cut -d' ' -f4,5 /proc/$$/stat; echo '{m}'; read l"}},
                          true);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
@@ -520,7 +521,7 @@ TEST(Kept, EndingWithItsThreadItIsStartedAsARunsChild) {
   ASSERT_EQ(rc, 0);
   std::string out;
   ASSERT_EQ(c.exchange("go\n", "{m}\n", {}, 5000, &out, nullptr), pf::keptChild::answer::complete);
-  EXPECT_EQ(out, "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n0 1 2 \n" + std::to_string(::getpid()) + " " +
+  EXPECT_EQ(out, "SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n0\n1\n2\n" + std::to_string(::getpid()) + " " +
                      std::to_string(c.pid()) + "\n");
   c.stop("end\n", 3000);
   EXPECT_FALSE(c.running());
