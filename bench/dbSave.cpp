@@ -46,7 +46,7 @@ uint64_t fileSize(const std::string& path) {
 const world& catalog() {
   static const world w = [] {
     world out;
-    out.folder = benchTempFolder("benchDbSave", benchSmoke() ? std::string() : std::string("/var/tmp"));
+    out.folder = benchTempFolder("benchDbSave");  // in TMPDIR: a full run needs room for 1 GiB there
     if (out.folder.empty()) {
       out.failure = "no folder for the catalog";
       return out;
