@@ -1,25 +1,9 @@
 // Module archives: handing an archive's members to the catalog being built.
 #include "archives/archiveMembers.h"
 
+#include "core/stringEngine.h"
 #include "platform/utf8.h"
 #include "system/fileTypeEngine.h"
-
-namespace {
-
-void appendUtf8(std::string* out, char16_t c) {
-  if (c < 0x80) {
-    out->push_back(char(c));
-  } else if (c < 0x800) {
-    out->push_back(char(0xC0 | (c >> 6)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(char(0xE0 | (c >> 12)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  }
-}
-
-}  // namespace
 
 statusCode arcOpenReader(rbReader* rb, pf::fileHandle file, uint32_t windowBytes) {
   const statusCode st = rbOpen(rb, file, windowBytes);
@@ -63,14 +47,9 @@ void arcTypeOfName(std::string_view name, uint32_t* type, uint32_t* creator) {
 }
 
 std::string arcUtf8From1252(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (const char ch : bytes) {
-    const auto b = uint8_t(ch);
-    if (b < 0x80) out.push_back(ch);
-    else appendUtf8(&out, strAnsiToWideChar(b));
-  }
-  return out;
+  std::u16string wide(bytes.size(), u'\0');
+  strWidenAnsi(bytes.data(), bytes.size(), wide.data());
+  return strViewToUtf8(wide);
 }
 
 std::string arcUtf8OrAnsi(std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include "core/conversion.h"
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "core/stringEngine.h"
 #include "core/upcalls.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -26,25 +27,6 @@ int32_t cancelMatch(const cddbMatchList&) { return -1; }
 constinit serviceTable<cddbUiHooks> g_ui{{cancelMatch}};
 
 // ---- texts ---------------------------------------------------------------------------------
-
-// Windows-1252 of the bytes 0x80 to 0x9F; the rest of the upper half is Latin-1.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void putUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    out->push_back(char(c));
-  } else if (c < 0x800) {
-    out->push_back(char(0xC0 | (c >> 6)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(char(0xE0 | (c >> 12)));
-    out->push_back(char(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(char(0x80 | (c & 0x3F)));
-  }
-}
 
 // The length of the valid UTF-8 sequence at i, 0 when there is none.
 size_t sequenceAt(std::string_view s, size_t i) {
@@ -205,8 +187,8 @@ std::string cddbDecode(std::string_view bytes) {
       i += n;
       continue;
     }
-    const uint8_t c = uint8_t(bytes[i++]);
-    putUtf8(&out, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : char16_t(c));
+    const char16_t c = strAnsiToWideChar(uint8_t(bytes[i++]));
+    out += strViewToUtf8(std::u16string_view(&c, 1));
   }
   return out;
 }
