@@ -209,17 +209,18 @@ strBlock albumText(const Token& t, uint32_t fieldId) {
       if (!endsWithNoCase(s, u".album")) strAppendView(&s, u".album");
       return s;
     }
-    case 14: return a->label > 0 ? optGetLabelName(static_cast<uint32_t>(a->label)) : empty();
-    case 101: return strDuplicate(a->name);
-    case 105:
-    case 114:
-    case 1141:
-    case 1142:
-    case 1143: return a->fileSize < 0 ? empty() : dbTokenSizeText(static_cast<uint64_t>(a->fileSize), fieldId);
-    case 109:
-    case 1101: return a->itemCount < 0 ? empty() : grouped(a->itemCount);  // empty while unknown
+    case fieldLabel: return a->label > 0 ? optGetLabelName(static_cast<uint32_t>(a->label)) : empty();
+    case fieldCatalogName: return strDuplicate(a->name);
+    case fieldSize:
+    case fieldCatFileSize:
+    case fieldCatFileSizeOrBytes:
+    case fieldCatFileSizeWithBytes:
+    case fieldCatFileSizeBytes:
+      return a->fileSize < 0 ? empty() : dbTokenSizeText(static_cast<uint64_t>(a->fileSize), fieldId);
+    case fieldFileCount:
+    case fieldItemCount: return a->itemCount < 0 ? empty() : grouped(a->itemCount);  // empty while unknown
     case fieldCreated: return dateText(a->created);
-    case 118: return dateText(a->modified);
+    case fieldModified: return dateText(a->modified);
     default: return empty();
   }
 }
@@ -230,14 +231,14 @@ strBlock smartFolderText(const Token& t, uint32_t fieldId) {
   if (!s) return empty();
   switch (fieldId) {
     case fieldName:
-    case 101: return strDuplicate(s->name);
+    case fieldCatalogName: return strDuplicate(s->name);
     case fieldFileName: {
       strBlock n = strDuplicate(s->name);
       if (!endsWithNoCase(n, u".query")) strAppendView(&n, u".query");
       return n;
     }
     case fieldCreated: return dateText(s->created);
-    case 118: return dateText(s->modified);
+    case fieldModified: return dateText(s->modified);
     default: return empty();
   }
 }
