@@ -18,6 +18,7 @@
 #include "database/dbItemValues.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/submenus/findSimilarMenu.h"
 #include "frame/submenus/locationMenu.h"
 #include "readers/image/exifReader.h"
@@ -378,18 +379,22 @@ DA selectionOrToken(const Token& t, const DA* selection) {
   return amTokenList({t});
 }
 
+// The find-similar column of the kind table: the kinds a search can start
+// from without a selection; a catalog or an item only while its catalog is
+// loaded.
+struct acceptColumn {
+  bool (*accepted)(const Token& t);
+};
+constexpr auto always = [](const Token&) { return true; };
+constexpr auto catalogLoaded = [](const Token& t) { return dbFindCatPtr(t.id2) != nullptr; };
+constexpr tokenKindColumns<acceptColumn> kAccepted{
+    {{tokenKindCatFolder, tokenKindFindResult, tokenKindFoundItem}, {always}},
+    {{tokenKindCatalog, tokenKindItem}, {catalogLoaded}},
+};
+
 bool tokenAccepted(const Token& t) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindFindResult:
-    case tokenKindFoundItem:
-      return true;
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return dbFindCatPtr(t.id2) != nullptr;
-    default:
-      return false;
-  }
+  const auto accepted = kAccepted.of(t).accepted;
+  return accepted && accepted(t);
 }
 
 uint8_t webMap(const Token& t, uint32_t command) {

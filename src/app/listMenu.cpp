@@ -17,6 +17,7 @@
 #include "database/dbTokenValues.h"
 #include "database/dbItems.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/mainMenu/mainMenu.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/submenus/submenus.h"
@@ -94,32 +95,95 @@ struct facts {
   DA list;
 };
 
-// Steps 18: by the number and the kinds of the selected rows.
-void fitToSelection(QMenu* m, const facts& f, const Token& c, uint32_t role, int32_t pointP) {
-  const Token& first = f.first;
-  const Token& normal = f.normal;
-  const uint64_t n = f.n;
-  const auto catalogCuts = [&] {
-    uiMenuRemoveAll(m, {40048, 40098, 40124});
-    uiMenuGreyAll(m, {40051, 40013, 40050});
-    uiMenuRemoveAll(m, {40132, 40107});
-  };
-  const auto multiCatalogCuts = [&] {
-    uiMenuGreyAll(m, {40007});
-    uiMenuRemoveAll(m, {40048, 40051, 40098, 40124});
-    uiMenuGreyAll(m, {40013, 40050});
-    uiMenuRemoveAll(m, {40132});
+// The cuts of a menu over one catalog or catalog folder.
+void catalogCuts(QMenu* m) {
+  uiMenuRemoveAll(m, {40048, 40098, 40124});
+  uiMenuGreyAll(m, {40051, 40013, 40050});
+  uiMenuRemoveAll(m, {40132, 40107});
+}
+
+// The cuts of a menu over several catalogs or catalog folders.
+void multiCatalogCuts(QMenu* m) {
+  uiMenuGreyAll(m, {40007});
+  uiMenuRemoveAll(m, {40048, 40051, 40098, 40124});
+  uiMenuGreyAll(m, {40013, 40050});
+  uiMenuRemoveAll(m, {40132});
+  uiMenuGreyAll(m, {40066});
+  uiMenuRemoveAll(m, {40108});
+}
+
+// What the selection's rules work with.
+struct fitting {
+  QMenu* m;
+  const facts& f;
+  const Token& c;  // the list's container
+  uint32_t role;
+  int32_t pointP;  // the placeholder's place; -1 none
+};
+
+// 40118 and 40020 for catalogs of a found list, at the point of the placeholder.
+void insertUpdates(const fitting& r, bool grey) {
+  if (r.role != tlvKindFound || r.pointP < 0) return;
+  QAction* update = uMenuInsert(r.m, r.pointP, 40020, strFromResource(8714), true);
+  QAction* autoUpdate = uMenuInsert(r.m, r.pointP, 40118, strFromResource(8958), true);
+  if (update) update->setEnabled(!grey);
+  if (autoUpdate) autoUpdate->setEnabled(!grey);
+}
+
+void fitCatalogFolder(const fitting& r) {
+  uiMenuGreyAll(r.m, {40015}, false);
+  uiMenuGreyAll(r.m, {40102, 40118, 40035});
+  uiMenuRemoveAll(r.m, {40108});
+  catalogCuts(r.m);
+}
+
+void fitCatalog(const fitting& r) {
+  QMenu* m = r.m;
+  uiMenuGreyAll(m, {40015}, false);
+  if (const int32_t at = uMenuItemPos(m, 40014); at >= 0) uMenuInsert(m, at, 40123, strFromResource(8967), true);
+  insertUpdates(r, r.f.s.readOnly > 0);
+  if (const int32_t at = uMenuItemPos(m, 40118); at >= 0) uMenuInsert(m, at, 44351, strFromResource(8968), true);
+  uiMenuRemoveAll(m, {40102, 40108});
+  catalogCuts(m);
+}
+
+void fitItem(const fitting& r) {
+  QMenu* m = r.m;
+  const Token& first = r.f.first;
+  const Token& normal = r.f.normal;
+  if (inArchive(first)) uiMenuGreyAll(m, {40015, 40102, 40014, 40041, 40047, 40048, 40098, 40124, 40132});
+  uiMenuGreyAll(m, {40005});
+  if (writableAlbum(r.c)) uiMenuGreyAll(m, {40127}, false);
+  if (tokenIsReadOnly(r.c) || tokenIsReadOnly(first)) uiMenuGreyAll(m, {40010, 40126, 40132});
+  uiMenuRemoveAll(m, {40020, 40118});
+  uiMenuGreyAll(m, {39921});
+  if (!r.f.image) uiMenuGreyAll(m, {40047, 40048});
+  if (!r.f.movie) uiMenuGreyAll(m, {40098});
+  if (normal.id3 == 0 || dbTokenIsFolder(normal, kindIdFolder)) {
+    if (!tokenTestFlag(normal, attrArchive)) uiMenuGreyAll(m, {40102});
+    uiMenuGreyAll(m, {40108}, false);
+  } else {
     uiMenuGreyAll(m, {40066});
     uiMenuRemoveAll(m, {40108});
-  };
-  // 40118 and 40020 for catalogs of a found list, at the point of the placeholder.
-  const auto insertUpdates = [&](bool grey) {
-    if (role != tlvKindFound || pointP < 0) return;
-    QAction* update = uMenuInsert(m, pointP, 40020, strFromResource(8714), true);
-    QAction* autoUpdate = uMenuInsert(m, pointP, 40118, strFromResource(8958), true);
-    if (update) update->setEnabled(!grey);
-    if (autoUpdate) autoUpdate->setEnabled(!grey);
-  };
+  }
+  if (tokenTestFlag(first, attrContainerItems)) uiMenuGreyAll(m, {40132, 40126});
+  uiMenuRemoveAll(m, {40107});
+}
+
+// The list menu's column of the kind table: the rules of a kind's token
+// selected alone (by its normalised kind); other kinds only lose 40107.
+struct oneRowColumn {
+  void (*fit)(const fitting& r);
+};
+constexpr tokenKindColumns<oneRowColumn> kOneRowMenus{
+    {{tokenKindCatFolder}, {fitCatalogFolder}},
+    {{tokenKindCatalog}, {fitCatalog}},
+    {{tokenKindItem}, {fitItem}},
+};
+
+// Steps 18: by the number and the kinds of the selected rows.
+void fitToSelection(QMenu* m, const facts& f, const Token& c, uint32_t role, int32_t pointP) {
+  const uint64_t n = f.n;
   if (n == 0) {
     uiMenuGreyAll(m, {40009, 40021, 40015, 40102, 40011, 40066, 40041, 40035, 39922, 40007, 40020, 40118, 40010,
                       40126, 40012, 40036, 40048, 40051, 40098, 40124, 40013, 40050, 40132});
@@ -127,60 +191,23 @@ void fitToSelection(QMenu* m, const facts& f, const Token& c, uint32_t role, int
     return;
   }
   if (n == 1) {
-    switch (normal.kind) {
-      case tokenKindCatFolder:
-        uiMenuGreyAll(m, {40015}, false);
-        uiMenuGreyAll(m, {40102, 40118, 40035});
-        uiMenuRemoveAll(m, {40108});
-        catalogCuts();
-        return;
-      case tokenKindCatalog: {
-        uiMenuGreyAll(m, {40015}, false);
-        if (const int32_t at = uMenuItemPos(m, 40014); at >= 0) uMenuInsert(m, at, 40123, strFromResource(8967), true);
-        insertUpdates(f.s.readOnly > 0);
-        if (const int32_t at = uMenuItemPos(m, 40118); at >= 0) uMenuInsert(m, at, 44351, strFromResource(8968), true);
-        uiMenuRemoveAll(m, {40102, 40108});
-        catalogCuts();
-        return;
-      }
-      case tokenKindItem: {
-        if (inArchive(first)) uiMenuGreyAll(m, {40015, 40102, 40014, 40041, 40047, 40048, 40098, 40124, 40132});
-        uiMenuGreyAll(m, {40005});
-        if (writableAlbum(c)) uiMenuGreyAll(m, {40127}, false);
-        if (tokenIsReadOnly(c) || tokenIsReadOnly(first)) uiMenuGreyAll(m, {40010, 40126, 40132});
-        uiMenuRemoveAll(m, {40020, 40118});
-        uiMenuGreyAll(m, {39921});
-        if (!f.image) uiMenuGreyAll(m, {40047, 40048});
-        if (!f.movie) uiMenuGreyAll(m, {40098});
-        if (normal.id3 == 0 || dbTokenIsFolder(normal, kindIdFolder)) {
-          if (!tokenTestFlag(normal, attrArchive)) uiMenuGreyAll(m, {40102});
-          uiMenuGreyAll(m, {40108}, false);
-        } else {
-          uiMenuGreyAll(m, {40066});
-          uiMenuRemoveAll(m, {40108});
-        }
-        if (tokenTestFlag(first, attrContainerItems)) uiMenuGreyAll(m, {40132, 40126});
-        uiMenuRemoveAll(m, {40107});
-        return;
-      }
-      default:
-        uiMenuRemoveAll(m, {40107});
-        return;
-    }
+    if (const auto fit = kOneRowMenus.of(f.normal).fit) fit(fitting{m, f, c, role, pointP});
+    else uiMenuRemoveAll(m, {40107});
+    return;
   }
   switch (f.mask) {
     case tlvKindCatFolder:
       uiMenuGreyAll(m, {40005, 40015, 40102, 40009, 40118});
-      multiCatalogCuts();
+      multiCatalogCuts(m);
       return;
     case tlvKindCatalog:
       uiMenuGreyAll(m, {40005, 40009, 40015, 40102, 40014});
-      insertUpdates(tokenListAllReadOnly(&f.list) == 1);
-      multiCatalogCuts();
+      insertUpdates(fitting{m, f, c, role, pointP}, tokenListAllReadOnly(&f.list) == 1);
+      multiCatalogCuts(m);
       return;
     case tlvKindCatFolder | tlvKindCatalog:
       uiMenuGreyAll(m, {40005, 40009, 40015, 40102, 40014});
-      multiCatalogCuts();
+      multiCatalogCuts(m);
       return;
     case tlvKindFolderItem:
     case tlvKindFileItem:

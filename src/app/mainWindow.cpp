@@ -1,4 +1,5 @@
 #include "app/mainWindow.h"
+#include "database/tokenKinds.h"
 #include "app/debugMenu.h"
 
 #include <QApplication>
@@ -100,6 +101,15 @@ void setTopmost(QWidget* w, bool on) {
   w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
   if (visible) w->show();  // changing the flag hides the window
 }
+
+// The main window's column of the kind table: the kinds that stand within
+// a catalog folder and name it as their id1.
+struct catalogFolderColumn {
+  bool inId1;
+};
+constexpr tokenKindColumns<catalogFolderColumn> kCatalogFolders{
+    {{tokenKindCatFolder, tokenKindCatalog, tokenKindItem}, {true}},
+};
 
 }  // namespace
 
@@ -258,14 +268,7 @@ void mainWindow::createLayout() {
 uint32_t mainWindow::currentCatalogFolder() {
   Token t{};
   if (wmMainWindow()) wmCurrentToken(nullptr, &t, true, nullptr, nullptr);
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-    case tokenKindItem:
-      return t.id1;
-    default:
-      return 0;
-  }
+  return kCatalogFolders.of(t).inId1 ? t.id1 : 0;
 }
 
 void mainWindow::discard() {

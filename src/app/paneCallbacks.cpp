@@ -22,6 +22,7 @@
 #include "database/database.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
@@ -73,6 +74,22 @@ void followSelection(const viewNotice& n) {
                actTarget{actContext::mainWindow, 0, 0, &n.selection, Token{}});
 }
 
+// The tree selection's column of the kind table: what a node of the kind
+// shows once selected (containers their contents in the item list, a smart
+// folder its find pane); other kinds show nothing.
+struct treeSelectionColumn {
+  uint8_t (*selected)(const Token& t, uint8_t history);
+};
+constexpr tokenKindColumns<treeSelectionColumn> kTreeSelection{
+    {{tokenKindCatFolder, tokenKindCatalog, tokenKindItem, tokenKindAlbumGroup, tokenKindAlbum, tokenKindSmartGroup},
+     {showInList}},
+    {{tokenKindSmartFolder},
+     {[](const Token& t, uint8_t) -> uint8_t {
+       if (smartFolderSelected(t, false)) wmSetPaneToken(t, paneFind, 0, false);
+       return 0;
+     }}},
+};
+
 }  // namespace
 
 uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
@@ -82,20 +99,8 @@ uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
       if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
       mainInspectorFollow();
       followSelection(notice);
-      switch (t.kind) {
-        case tokenKindCatFolder:
-        case tokenKindCatalog:
-        case tokenKindItem:
-        case tokenKindAlbumGroup:
-        case tokenKindAlbum:
-        case tokenKindSmartGroup:
-          return showInList(t, notice.historyFlag);
-        case tokenKindSmartFolder:
-          if (smartFolderSelected(t, false)) wmSetPaneToken(t, paneFind, 0, false);
-          return 0;
-        default:
-          return 0;
-      }
+      if (const auto selected = kTreeSelection.of(t).selected) return selected(t, notice.historyFlag);
+      return 0;
     case vnFillChildren: {
       DA children = tokenChildren(t, tokenFieldFoldersOnly);
       uint8_t answer = 0;

@@ -11,6 +11,7 @@
 #include "database/dbTokenLists.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/filter/dspFilterManager.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -56,6 +57,93 @@ void selectInList(const Token& t) {
   if (auto select = wmOps(list.viewKind).selectToken) select(list, t);
 }
 
+// What a catalog folder lists: its catalog folders and catalogs.
+statusCode listCatalogFolder(Token& t, DA* contents, uint16_t* columns) {
+  const statusCode st = dbListFolderTokens(t.id1, contents, false);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id1);
+  *columns = prfLvColsCF;
+  return st;
+}
+
+// What a catalog or a folder item lists: its items.
+statusCode listItems(Token& t, DA* contents, uint16_t* columns) {
+  const statusCode st = dbListItemChildren(t.id2, t.kind == tokenKindItem ? t.id3 : 0, contents, childrenAll);
+  if (st != stOk) {
+    logErr(st, LOGSRC, __LINE__, t.id2);
+    showListingFailure(st, t);
+  } else {
+    dbCatKind(t.id2);
+    dbCatSetUse(t.id2, true, catUseShown);
+  }
+  *columns = dbCatIsAudioCD(t.id2, false) ? prfLvColsAudio : prfLvColsCat;
+  return st;
+}
+
+// What a group of collections lists: its groups and collections.
+statusCode listGroup(Token& t, DA* contents, uint16_t* columns) {
+  tokenCollections().groupChildren(&t, contents);
+  if (memCountDA(contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
+  *columns = prfLvColsCF;
+  return stOk;
+}
+
+// What an album lists: its items; an album that could not be read whole
+// still shows what it could.
+statusCode listAlbum(Token& t, DA* contents, uint16_t* columns) {
+  const statusCode read = tokenCollections().albumItems(&t, contents);
+  if (read != stOk) {
+    logErr(read, LOGSRC, __LINE__, t.id2);
+    wmShellUp().errorMessage(memCountDA(contents) ? 22051 : 22052, uint32_t(read), &t);
+  }
+  if (memCountDA(contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
+  *columns = prfLvColsFind;
+  return stOk;
+}
+
+// A catalog folder or a catalog: selected in the tree as the container, or
+// in the list within its parent.
+uint8_t showCatalogNode(const Token& t, bool selectContainer) {
+  if (selectContainer) {
+    selectInTree(t);
+  } else {
+    selectInTree(tokenParent(t));
+    selectInList(t);
+  }
+  return 1;
+}
+
+// An item: its folder selected in the tree, the item in the list (a folder
+// as the container: the folder itself).
+uint8_t showItem(const Token& t, bool selectContainer) {
+  const Token k{tokenKindCatalog, t.id1, t.id2, tokenNoId, 0};
+  const bool asContainer = selectContainer && dbTokenIsFolder(t, kindIdFolder);
+  const uint32_t folder = asContainer ? t.id3 : dbItemParent(t.id2, t.id3);
+  if (folder == tokenNoId) {
+    logMsg(logNormal, "could NOT find a referenced folderID! catalog compromised?", t.id2, t.id3, LOGSRC, __LINE__);
+    return 0;
+  }
+  const Token selected = folder == 0 ? k : tokenItem(t.id2, folder);
+  selectInTree(selected);
+  if (!asContainer) selectInList(t);
+  wmSetPaneToken(selected, paneItemList, 0, false);
+  return 1;
+}
+
+// The showing columns of the kind table: what a container of the kind lists
+// in the item list, with which columns (other valid kinds list themselves
+// alone), and how the panes show a token of the kind (others are not shown).
+struct showingColumns {
+  statusCode (*list)(Token& t, DA* contents, uint16_t* columns);
+  uint8_t (*show)(const Token& t, bool selectContainer);
+};
+constexpr tokenKindColumns<showingColumns> kShowing{
+    {{tokenKindCatFolder}, {listCatalogFolder, showCatalogNode}},
+    {{tokenKindCatalog}, {listItems, showCatalogNode}},
+    {{tokenKindItem}, {listItems, showItem}},
+    {{tokenKindAlbumGroup, tokenKindSmartGroup}, {listGroup, nullptr}},
+    {{tokenKindAlbum}, {listAlbum, nullptr}},
+};
+
 }  // namespace
 
 uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects) {
@@ -68,49 +156,13 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
   statusCode st = stOk;
   bool listed = true;
   uint16_t columns = 0;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      st = dbListFolderTokens(t.id1, &contents, false);
-      if (st != stOk) logErr(st, LOGSRC, __LINE__, t.id1);
-      columns = prfLvColsCF;
-      break;
-    case tokenKindCatalog:
-    case tokenKindItem:
-      st = dbListItemChildren(t.id2, t.kind == tokenKindItem ? t.id3 : 0, &contents, childrenAll);
-      if (st != stOk) {
-        logErr(st, LOGSRC, __LINE__, t.id2);
-        showListingFailure(st, t);
-      } else {
-        dbCatKind(t.id2);
-        dbCatSetUse(t.id2, true, catUseShown);
-      }
-      columns = dbCatIsAudioCD(t.id2, false) ? prfLvColsAudio : prfLvColsCat;
-      break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      tokenCollections().groupChildren(&t, &contents);
-      if (memCountDA(&contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
-      columns = prfLvColsCF;
-      break;
-    case tokenKindAlbum: {
-      // An album that could not be read whole still shows what it could.
-      const statusCode read = tokenCollections().albumItems(&t, &contents);
-      if (read != stOk) {
-        logErr(read, LOGSRC, __LINE__, t.id2);
-        wmShellUp().errorMessage(memCountDA(&contents) ? 22051 : 22052, uint32_t(read), &t);
-      }
-      if (memCountDA(&contents) == 0) logErr(stNotFound, LOGSRC, __LINE__, kNoContents);
-      columns = prfLvColsFind;
-      break;
-    }
-    default:
-      if (!tokenIsValidKind(t)) {
-        listed = false;
-        break;
-      }
-      memInitDA(&contents, sizeof(Token), 1, false);
-      memAppendDA(&contents, &t);
-      break;
+  if (const auto list = kShowing.of(t).list) {
+    st = list(t, &contents, &columns);
+  } else if (tokenIsValidKind(t)) {
+    memInitDA(&contents, sizeof(Token), 1, false);
+    memAppendDA(&contents, &t);
+  } else {
+    listed = false;
   }
   if (st != stOk || !tokenIsValidKind(t)) {
     memFreeDA(&contents);
@@ -145,31 +197,6 @@ uint8_t amShowTokenInList(Token& t, bool force, bool history, bool afterEffects)
 
 uint8_t amShowToken(const Token& t, bool selectContainer, bool history) {
   (void)history;  // the navigation history records the shown token once it exists
-  switch (t.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog:
-      if (selectContainer) {
-        selectInTree(t);
-      } else {
-        selectInTree(tokenParent(t));
-        selectInList(t);
-      }
-      return 1;
-    case tokenKindItem: {
-      const Token k{tokenKindCatalog, t.id1, t.id2, tokenNoId, 0};
-      const bool asContainer = selectContainer && dbTokenIsFolder(t, kindIdFolder);
-      const uint32_t folder = asContainer ? t.id3 : dbItemParent(t.id2, t.id3);
-      if (folder == tokenNoId) {
-        logMsg(logNormal, "could NOT find a referenced folderID! catalog compromised?", t.id2, t.id3, LOGSRC, __LINE__);
-        return 0;
-      }
-      const Token selected = folder == 0 ? k : tokenItem(t.id2, folder);
-      selectInTree(selected);
-      if (!asContainer) selectInList(t);
-      wmSetPaneToken(selected, paneItemList, 0, false);
-      return 1;
-    }
-    default:
-      return 0;
-  }
+  const auto show = kShowing.of(t).show;
+  return show ? show(t, selectContainer) : 0;
 }

@@ -28,6 +28,7 @@
 #include "database/dbTokenPath.h"
 #include "database/dbUnload.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "exchange/exportEntry.h"
 #include "frame/mainMenu/mainMenu.h"
 #include "frame/menus/columnEditMenus.h"
@@ -84,36 +85,34 @@ uint8_t rename(uint32_t paneId, const Token& t, uint32_t viewId) {
   return ttvEditLabel(uint32_t(tree), t) == stOk ? 1 : 0;
 }
 
+// A collection, or the selected ones when several are.
+statusCode deleteCollections(const Token& t, const tlvSelection& s) {
+  return amDeleteCollections(s.count < 2 ? std::vector<Token>{t} : tokensOf(s));
+}
+
+// The delete column of the kind table: how a token of the kind is deleted;
+// other kinds are not.
+struct deleteColumn {
+  statusCode (*remove)(const Token& t, const tlvSelection& s);
+};
+constexpr tokenKindColumns<deleteColumn> kDeletes{
+    {{tokenKindCatFolder}, {[](const Token& t, const tlvSelection&) { return dbDeleteCatFld(t.id1, true, true); }}},
+    {{tokenKindCatalog}, {[](const Token& t, const tlvSelection&) { return dbDeleteCatalog(t.id2, true, false); }}},
+    {{tokenKindItem},
+     {[](const Token& t, const tlvSelection&) {
+       const statusCode st = dbDeleteItemFile(t.id2, t.id3, false, optGetBool(prfConfirmDeletion));
+       if (st == dspMsgPathNotFound || st == stPathNotMatched)
+         dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
+       return st;
+     }}},
+    {{tokenKindFoundItem}, {[](const Token& t, const tlvSelection&) { return fndeRemoveHit(t.id2, t); }}},
+    {{tokenKindAlbumGroup, tokenKindSmartGroup}, {[](const Token& t, const tlvSelection&) { return amDeleteCollections({t}); }}},
+    {{tokenKindAlbum, tokenKindSmartFolder}, {deleteCollections}},
+};
+
 uint8_t deleteToken(const Token& t, const tlvSelection& s) {
-  statusCode st = stOk;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      st = dbDeleteCatFld(t.id1, true, true);
-      break;
-    case tokenKindCatalog:
-      st = dbDeleteCatalog(t.id2, true, false);
-      break;
-    case tokenKindItem:
-      st = dbDeleteItemFile(t.id2, t.id3, false, optGetBool(prfConfirmDeletion));
-      if (st == dspMsgPathNotFound || st == stPathNotMatched)
-        dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
-      break;
-    case tokenKindFoundItem:
-      st = fndeRemoveHit(t.id2, t);
-      break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      st = amDeleteCollections({t});
-      break;
-    case tokenKindAlbum:
-    case tokenKindSmartFolder: {
-      std::vector<Token> list = s.count < 2 ? std::vector<Token>{t} : tokensOf(s);
-      st = amDeleteCollections(list);
-      break;
-    }
-    default:
-      break;
-  }
+  const auto remove = kDeletes.of(t).remove;
+  const statusCode st = remove ? remove(t, s) : stOk;
   if (st == stOk) logToken("deleted token:", &t, LOGSRC, __LINE__);
   return 1;
 }
@@ -161,6 +160,35 @@ DA amTokenList(const std::vector<Token>& tokens) {
 
 namespace {
 
+// The collections menu's column of the kind table: what a group, an album
+// or a smart folder greys or leaves out of its menu.
+struct collectionsMenuColumn {
+  void (*fit)(QMenu* m, const Token& t);
+};
+constexpr tokenKindColumns<collectionsMenuColumn> kCollectionsMenus{
+    {{tokenKindAlbumGroup, tokenKindSmartGroup},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40041, 40056, 40089, 40136});
+       uiMenuGreyAll(m, {40007, 40010}, isRootGroup(t));
+       uiMenuRemoveAll(m, {40066, 40059, 40095});
+       if (tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) != 0) uiMenuRemoveAll(m, {40155});
+       uiMenuRemoveAll(m, {t.kind == tokenKindAlbumGroup ? 40116u : 40117u});
+     }}},
+    {{tokenKindAlbum},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40056}, !sfAlbumIsLoaded(t));
+       uiMenuGreyAll(m, {40089}, !sfAlbumIsChanged(t));
+       uiMenuRemoveAll(m, {40059, 40116, 40155});
+     }}},
+    {{tokenKindSmartFolder},
+     {[](QMenu* m, const Token& t) {
+       const wmWinInfo find = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
+       uiMenuGreyAll(m, {40056}, !(find.windowNumber && tokenCompare(find.token, t) == 0));
+       uiMenuGreyAll(m, {40089});
+       uiMenuRemoveAll(m, {40066, 40095, 40117, 40155});
+     }}},
+};
+
 // The collections' menu fitted to the token and the number of selected rows.
 void fitCollectionsMenu(QMenu* m, const Token& t, uint64_t selectedRows) {
   const bool valid = tokenIsValidKind(t);
@@ -168,30 +196,7 @@ void fitCollectionsMenu(QMenu* m, const Token& t, uint64_t selectedRows) {
     uiMenuInsertSubmenu(m, 40056, dspLabelMenu(false), qtResource(8299));
     uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
   }
-  switch (t.kind) {
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      uiMenuGreyAll(m, {40041, 40056, 40089, 40136});
-      uiMenuGreyAll(m, {40007, 40010}, isRootGroup(t));
-      uiMenuRemoveAll(m, {40066, 40059, 40095});
-      if (tokenCompare(t, tokenSpecial(tokenSpecialSmartFolders)) != 0) uiMenuRemoveAll(m, {40155});
-      uiMenuRemoveAll(m, {t.kind == tokenKindAlbumGroup ? 40116u : 40117u});
-      break;
-    case tokenKindAlbum:
-      uiMenuGreyAll(m, {40056}, !sfAlbumIsLoaded(t));
-      uiMenuGreyAll(m, {40089}, !sfAlbumIsChanged(t));
-      uiMenuRemoveAll(m, {40059, 40116, 40155});
-      break;
-    case tokenKindSmartFolder: {
-      const wmWinInfo find = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
-      uiMenuGreyAll(m, {40056}, !(find.windowNumber && tokenCompare(find.token, t) == 0));
-      uiMenuGreyAll(m, {40089});
-      uiMenuRemoveAll(m, {40066, 40095, 40117, 40155});
-      break;
-    }
-    default:
-      break;
-  }
+  if (const auto fit = kCollectionsMenus.of(t).fit) fit(m, t);
   uiMenuGreyAll(m, {40041});
   if (!valid) {
     uiMenuGreyAll(m, {40014, 40015, 40007, 40136, 40010, 40095});
@@ -199,6 +204,57 @@ void fitCollectionsMenu(QMenu* m, const Token& t, uint64_t selectedRows) {
   }
   if (selectedRows > 1) uiMenuGreyAll(m, {40015, 40014, 40059, 40007, 40136, 40095, 40066});
 }
+
+// The catalog tree menu's column of the kind table: what a node of the kind
+// greys, leaves out or adds to its menu; true where the find submenu goes in.
+struct treeMenuColumn {
+  bool (*fit)(QMenu* m, const Token& t);
+};
+constexpr tokenKindColumns<treeMenuColumn> kTreeMenus{
+    {{tokenKindCatFolder},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40015, 40118, 40035, 40108});
+       if (t.id1 != 0) return false;
+       uiMenuGreyAll(m, {40007, 40010, 40036});
+       uiMenuRemoveAll(m, {40108});
+       const int32_t at = uMenuItemPos(m, 40005);
+       if (at >= 0) {
+         uMenuInsert(m, at, 0, strBlock{}, false);
+         uMenuInsert(m, at, 40167, strFromResource(9191), true);
+         if (QAction* sort = uiMenuFind(m, 40167)) {
+           sort->setCheckable(true);
+           sort->setChecked(optGetBool(prfSortTreeView));
+         }
+       }
+       return false;
+     }}},
+    {{tokenKindCatalog},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40015});
+       if (tokenIsAudioCD(t)) uiMenuGreyAll(m, {40014});
+       if (const int32_t at = uMenuItemPos(m, 40035); at >= 0) uMenuInsert(m, at, 40123, strFromResource(8967), true);
+       if (const int32_t at = uMenuItemPos(m, 40118); at >= 0) uMenuInsert(m, at, 44351, strFromResource(8968), true);
+       uiMenuRemoveAll(m, {40108});
+       uiMenuGreyAll(m, {40035}, !dbCatOptionBit(t.id2, catOptFileCheck));
+       return true;
+     }}},
+    {{tokenKindItem},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40005, 40020, 40118, 39921, 40035});
+       uiMenuGreyAll(m, {40010, 40126, 40012, 40108}, false);
+       if (!(dbItemFlags(t.id2, t.id3) & itemFlagInArchive)) {
+         if (dbCatOptionBit(t.id2, catOptFileCheck)) uiMenuGreyAll(m, {40035}, false);
+         else uiMenuRemoveAll(m, {40035});
+       }
+       return true;
+     }}},
+    {{tokenKindAlbum, tokenKindSmartFolder},
+     {[](QMenu* m, const Token&) {
+       uiMenuRemoveAll(m, {40005, 40035});
+       uiMenuGreyAll(m, {40010, 40020, 40118, 39921});
+       return false;
+     }}},
+};
 
 // The catalog tree's menu fitted to the node's token.
 void fitTreeMenu(QMenu* m, const Token& t) {
@@ -230,51 +286,8 @@ void fitTreeMenu(QMenu* m, const Token& t) {
   }
   uiMenuRemoveAll(m, {40050, 65115});
   if (!tokenHasAttribute(t, attrArchive)) uiMenuRemoveAll(m, {40102});
-  bool find = false;
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      uiMenuGreyAll(m, {40015, 40118, 40035, 40108});
-      if (t.id1 == 0) {
-        uiMenuGreyAll(m, {40007, 40010, 40036});
-        uiMenuRemoveAll(m, {40108});
-        const int32_t at = uMenuItemPos(m, 40005);
-        if (at >= 0) {
-          uMenuInsert(m, at, 0, strBlock{}, false);
-          uMenuInsert(m, at, 40167, strFromResource(9191), true);
-          if (QAction* sort = uiMenuFind(m, 40167)) {
-            sort->setCheckable(true);
-            sort->setChecked(optGetBool(prfSortTreeView));
-          }
-        }
-      }
-      break;
-    case tokenKindCatalog: {
-      uiMenuGreyAll(m, {40015});
-      if (tokenIsAudioCD(t)) uiMenuGreyAll(m, {40014});
-      if (const int32_t at = uMenuItemPos(m, 40035); at >= 0) uMenuInsert(m, at, 40123, strFromResource(8967), true);
-      if (const int32_t at = uMenuItemPos(m, 40118); at >= 0) uMenuInsert(m, at, 44351, strFromResource(8968), true);
-      uiMenuRemoveAll(m, {40108});
-      uiMenuGreyAll(m, {40035}, !dbCatOptionBit(t.id2, catOptFileCheck));
-      find = true;
-      break;
-    }
-    case tokenKindItem:
-      uiMenuGreyAll(m, {40005, 40020, 40118, 39921, 40035});
-      uiMenuGreyAll(m, {40010, 40126, 40012, 40108}, false);
-      if (!(dbItemFlags(t.id2, t.id3) & itemFlagInArchive)) {
-        if (dbCatOptionBit(t.id2, catOptFileCheck)) uiMenuGreyAll(m, {40035}, false);
-        else uiMenuRemoveAll(m, {40035});
-      }
-      find = true;
-      break;
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-      uiMenuRemoveAll(m, {40005, 40035});
-      uiMenuGreyAll(m, {40010, 40020, 40118, 39921});
-      break;
-    default:
-      break;
-  }
+  const auto fit = kTreeMenus.of(t).fit;
+  const bool find = fit && fit(m, t);
   if (find) tlvInsertFindMenu(m, t, true, false);
   uiMenuRemoveAll(m, {40041, 40048, 40051, 40011, 40124, 40098});
   if (QAction* all = uiMenuFind(m, 40040)) {

@@ -256,7 +256,7 @@ constexpr tokenKindOps kOps[kKindCount] = {
 };
 
 // The entry of each kind number below 100; kKindCount for none.
-constexpr uint16_t kKindLimit = 100;
+constexpr uint16_t kKindLimit = tokenKindLimit;
 constexpr auto kIndex = [] {
   std::array<uint8_t, kKindLimit> a{};
   a.fill(kKindCount);

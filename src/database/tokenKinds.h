@@ -15,7 +15,9 @@
 // tokenRegisterKindOps (core/serviceTable.h: null members keep what is in
 // use). Lookups run on any thread; registering is for start-up and tests.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <tuple>
 
@@ -167,3 +169,51 @@ std::span<const tokenKindFacts> tokenKindList();
 // Registers operations of a valid kind over those in use (null members keep
 // theirs); nullptr restores the table's own. false for an invalid kind.
 bool tokenRegisterKindOps(uint16_t kind, const tokenKindOps* ops);
+
+// ---- a layer's own columns ----------------------------------------------------------------
+
+// Every kind number is below this.
+constexpr uint16_t tokenKindLimit = 100;
+
+// A layer above the database adds its own columns to the table: answers per
+// kind that take the layer's own types (icons, menus, panes, export walks)
+// and so cannot stand in the entries here. The layer writes them as one
+// constant tokenKindColumns of a Row of its own, beside the code that asks
+// them, one row for a kind or a few kinds that answer alike:
+//
+//   struct iconColumn { QIcon (*icon)(const Token& t, int32_t size); };
+//   constexpr tokenKindColumns<iconColumn> kIcons{
+//       {{tokenKindCatalog}, {catalogIcon}},
+//       {{tokenKindItem, tokenKindFoundItem}, {itemIcon}},
+//   };
+//   ... kIcons.of(t).icon ...
+//
+// A kind the layer leaves out, kind 0 and an invalid kind get Row{}, the
+// layer's neutral answer (a null function: the caller's default). A kind
+// named twice, kind 0 or a kind number beyond the limit do not compile.
+void tokenKindColumnsRefused();  // never defined: reached only by a table that does not compile
+
+template <class Row>
+class tokenKindColumns {
+ public:
+  struct entry {
+    std::initializer_list<uint16_t> kinds;
+    Row row;
+  };
+  consteval tokenKindColumns(std::initializer_list<entry> entries) {
+    for (const entry& e : entries)
+      for (const uint16_t kind : e.kinds) {
+        if (kind == 0 || kind >= tokenKindLimit || named_[kind]) tokenKindColumnsRefused();
+        rows_[kind] = e.row;
+        named_[kind] = true;
+      }
+  }
+  const Row& of(uint16_t kind) const { return rows_[kind < tokenKindLimit ? kind : 0]; }
+  const Row& of(const Token& t) const { return of(t.kind); }
+  // True when the layer gave the kind a row.
+  bool names(uint16_t kind) const { return kind < tokenKindLimit && named_[kind]; }
+
+ private:
+  std::array<Row, tokenKindLimit> rows_{};
+  std::array<bool, tokenKindLimit> named_{};
+};

@@ -166,4 +166,32 @@ TEST(TokenKinds, ALayerRegistersAnswersOfAKind) {
   EXPECT_EQ(tokenOwnId(person), tokenNoId);
 }
 
+// A layer's own columns: the kinds named, alone or together, answer their
+// row; every other kind, kind 0 and numbers beyond the kinds the neutral one.
+TEST(TokenKinds, ALayersColumnsAnswerPerKindAndNeutralElsewhere) {
+  struct column {
+    int (*answer)(const Token& t);
+    int plain;
+  };
+  constexpr tokenKindColumns<column> kColumns{
+      {{tokenKindCatalog}, {[](const Token& t) { return int(t.id2); }, 1}},
+      {{tokenKindItem, tokenKindFoundItem}, {nullptr, 2}},
+  };
+  const struct {
+    uint16_t kind;
+    bool named;
+    int plain;
+  } cases[] = {{tokenKindCatalog, true, 1}, {tokenKindItem, true, 2},      {tokenKindFoundItem, true, 2},
+               {tokenKindAlbum, false, 0},  {0, false, 0},                {tokenKindLimit, false, 0},
+               {0xFFFF, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    EXPECT_EQ(kColumns.names(c.kind), c.named);
+    EXPECT_EQ(kColumns.of(c.kind).plain, c.plain);
+    EXPECT_EQ(kColumns.of(c.kind).answer != nullptr, c.kind == tokenKindCatalog);
+  }
+  EXPECT_EQ(kColumns.of(Token{tokenKindCatalog, 0, 7, 0, 0}).answer(Token{tokenKindCatalog, 0, 7, 0, 0}), 7);
+  for (const tokenKindFacts& f : tokenKindList()) EXPECT_LT(f.kind, tokenKindLimit) << f.name;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "database/database.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "exchange/exportFields.h"
 #include "exchange/exportHtml.h"
 #include "exchange/exportItems.h"
@@ -163,6 +164,48 @@ statusCode expFinish(exportJob* job) {
   return stOk;
 }
 
+namespace {
+
+// An item: a file as one row, a folder walked with its levels (none: as one
+// row); counted, and the cancel asked.
+statusCode walkItem(const Token& t, exportJob* job, uint32_t window, uint64_t* count) {
+  const exportSettings& s = job->settings;
+  statusCode st = stOk;
+  Token normal{};
+  if (!expTokenIsContainer(t, &normal)) expWriteItem(job->file, t, s, job);
+  else if (s.levels != 0)
+    st = expWalkFolder(job->file, normal.id2, normal.id3, 1, s, window, count, job, false);
+  else
+    expWriteItem(job->file, t, s, job);
+  ++*count;
+  if (st != stCancelled && !moved(window, *count)) st = stCancelled;
+  if (runningOf(job)->stop) st = stCancelled;
+  return st;
+}
+
+// The export's walk column of the kind table: how a selected token of the
+// kind is written; other kinds are left out.
+struct walkColumn {
+  statusCode (*walk)(const Token& t, exportJob* job, uint32_t window, uint64_t* count);
+};
+constexpr tokenKindColumns<walkColumn> kWalks{
+    {{tokenKindCatFolder},
+     {[](const Token& t, exportJob* job, uint32_t window, uint64_t* count) {
+       return expWalkCatalogFolder(t, job->file, job->settings, window, count, job);
+     }}},
+    {{tokenKindCatalog},
+     {[](const Token& t, exportJob* job, uint32_t window, uint64_t* count) {
+       return expWalkCatalog(t, job->file, job->settings, window, count, job);
+     }}},
+    {{tokenKindItem}, {walkItem}},
+    {{tokenKindAlbum},
+     {[](const Token& t, exportJob* job, uint32_t window, uint64_t* count) {
+       return expWalkAlbum(t, job->file, job->settings, window, count, job);
+     }}},
+};
+
+}  // namespace
+
 statusCode expCatalogsThread(uint32_t window, exportJob* job) {
   uint32_t catalogs = 0;
   uint64_t items = 0;
@@ -184,24 +227,7 @@ statusCode expCatalogsThread(uint32_t window, exportJob* job) {
   uint64_t count = 0;
   for (uint64_t i = 0; i < job->tokens.count && st != stCancelled; ++i) {
     const Token t = tokenListAt(&job->tokens, i);
-    switch (t.kind) {
-      case tokenKindCatFolder: st = expWalkCatalogFolder(t, job->file, s, window, &count, job); break;
-      case tokenKindCatalog: st = expWalkCatalog(t, job->file, s, window, &count, job); break;
-      case tokenKindItem: {
-        Token normal{};
-        if (!expTokenIsContainer(t, &normal)) expWriteItem(job->file, t, s, job);
-        else if (s.levels != 0)
-          st = expWalkFolder(job->file, normal.id2, normal.id3, 1, s, window, &count, job, false);
-        else
-          expWriteItem(job->file, t, s, job);
-        ++count;
-        if (st != stCancelled && !moved(window, count)) st = stCancelled;
-        if (runningOf(job)->stop) st = stCancelled;
-        break;
-      }
-      case tokenKindAlbum: st = expWalkAlbum(t, job->file, s, window, &count, job); break;
-      default: break;
-    }
+    if (const auto walk = kWalks.of(t).walk) st = walk(t, job, window, &count);
     if (st == expStBeyondLevels) st = stOk;
     // Headers repeat per catalog section only when catalog info separates
     // the sections.

@@ -8,6 +8,7 @@
 #include "database/dbFieldIds.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "imaging/barcodeEngine.h"
 
 namespace {
@@ -140,18 +141,31 @@ std::u16string expHtmlEscape(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// The HTML export's column of the kind table: the page name of a container
+// of the kind (without ".html"), by its normalised token.
+struct pageColumn {
+  text16 (*name)(const Token& n);
+};
+constexpr tokenKindColumns<pageColumn> kPages{
+    {{tokenKindCatFolder}, {[](const Token& n) { return u"f" + take(strFormat(u"%lu", n.id1)); }}},
+    {{tokenKindCatalog}, {[](const Token& n) { return u"c" + take(strFormat(u"%lu", n.id2)); }}},
+    {{tokenKindItem},
+     {[](const Token& n) {
+       text16 name = u"c" + take(strFormat(u"%lu", n.id2));
+       if (n.id3 != 0) name += u"-" + take(strFormat(u"%lu", n.id3));
+       return name;
+     }}},
+};
+
+}  // namespace
+
 strBlock expHtmlPageName(const Token& t) {
   Token n{};
   text16 name;
   if (expTokenIsContainer(t, &n)) {
-    switch (n.kind) {
-      case tokenKindCatFolder: name = u"f" + take(strFormat(u"%lu", n.id1)); break;
-      case tokenKindCatalog: name = u"c" + take(strFormat(u"%lu", n.id2)); break;
-      default:
-        name = u"c" + take(strFormat(u"%lu", n.id2));
-        if (n.id3 != 0) name += u"-" + take(strFormat(u"%lu", n.id3));
-        break;
-    }
+    if (const auto page = kPages.of(n).name) name = page(n);
     name += u".html";
   }
   return strFromView(name, true);

@@ -13,6 +13,7 @@
 #include "database/dbItems.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "system/uiServices.h"  // uiFileKindXml
 
 static_assert(std::endian::native == std::endian::little,
@@ -96,24 +97,71 @@ int32_t expDateForm(const exportSettings& s) {
   return s.dateFormat == -1 ? int32_t(cnvDateShortTime) : s.dateFormat;
 }
 
+namespace {
+
+// What a selection's summary adds up.
+struct summaryCounts {
+  uint32_t catalogs = 0, found = 0;
+  uint64_t items = 0;
+  bool haveLast = false;  // lastCatalog holds the catalog of the token before
+  uint32_t lastCatalog = 0;
+};
+
+void countCatalogFolder(summaryCounts& c, const Token& t) {
+  catFldSummary fs{};
+  if (dbCatFldSummary(t.id1, &fs) != stOk) return;
+  c.catalogs += fs.catalogs;
+  c.items += fs.files + fs.folders;
+}
+
+// A catalog counts its items, an item itself; a run of tokens of one catalog
+// counts that catalog once.
+void countInCatalog(summaryCounts& c, const Token& t) {
+  if (!c.haveLast || t.id2 != c.lastCatalog) ++c.catalogs;
+  c.haveLast = true;
+  c.lastCatalog = t.id2;
+  c.items += t.kind == tokenKindCatalog ? dbCatValue(t.id2, fieldItemCount) : 1;
+}
+
+void countFoundItem(summaryCounts& c, const Token&) {
+  ++c.found;
+  ++c.items;
+}
+
+// The export's column of the kind table: which tokens of the kind the
+// export walks into (by the normalised token; other kinds are written as
+// one row), and what a token of the kind adds to a selection's summary.
+struct exportColumns {
+  bool (*container)(const Token& n);
+  void (*count)(summaryCounts& c, const Token& t);
+};
+constexpr auto always = [](const Token&) { return true; };
+// The top level, or an item flagged as a folder.
+constexpr auto folderItem = [](const Token& n) {
+  return n.id3 == 0 || (dbItemFlags(n.id2, n.id3) & 0x80000000u) != 0;
+};
+constexpr tokenKindColumns<exportColumns> kExport{
+    {{tokenKindCatFolder}, {always, countCatalogFolder}},
+    {{tokenKindCatalog}, {always, countInCatalog}},
+    {{tokenKindItem}, {folderItem, countInCatalog}},
+    {{tokenKindFoundItem}, {nullptr, countFoundItem}},
+};
+
+}  // namespace
+
 bool expTokenIsContainer(const Token& t, Token* normalised) {
   Token copy = t;
   const Token n = tokenNormalize(copy, false);
   if (normalised) *normalised = n;
-  switch (n.kind) {
-    case tokenKindCatFolder:
-    case tokenKindCatalog: return true;
-    case tokenKindItem: return n.id3 == 0 || (dbItemFlags(n.id2, n.id3) & 0x80000000u) != 0;
-    default: return false;
-  }
+  const auto container = kExport.of(n).container;
+  return container && container(n);
 }
 
 statusCode expSelectionSummary(const DA& tokens, uint32_t* catalogs, uint64_t* items, uint32_t* foundItems,
                                uint32_t* containers, uint64_t* totalSize) {
-  uint32_t cats = 0, found = 0, boxes = 0;
-  uint64_t itemCount = 0, size = 0;
-  bool haveLast = false;
-  uint32_t lastCat = 0;
+  summaryCounts counts;
+  uint32_t boxes = 0;
+  uint64_t size = 0;
   statusCode st = stOk;
   const uint64_t n = tokens.count;
   if (n && (!tokens.data || tokens.elementSize != sizeof(Token) || tokens.capacity < n)) {
@@ -123,28 +171,7 @@ statusCode expSelectionSummary(const DA& tokens, uint32_t* catalogs, uint64_t* i
     for (uint64_t i = 0; i < n; ++i) {
       Token t;
       std::memcpy(&t, tokens.data + i * sizeof(Token), sizeof(Token));
-      switch (t.kind) {
-        case tokenKindCatFolder: {
-          catFldSummary fs{};
-          if (dbCatFldSummary(t.id1, &fs) == stOk) {
-            cats += fs.catalogs;
-            itemCount += fs.files + fs.folders;
-          }
-          break;
-        }
-        case tokenKindCatalog:
-        case tokenKindItem:
-          if (!haveLast || t.id2 != lastCat) ++cats;
-          haveLast = true;
-          lastCat = t.id2;
-          itemCount += t.kind == tokenKindCatalog ? dbCatValue(t.id2, fieldItemCount) : 1;
-          break;
-        case tokenKindFoundItem:
-          ++found;
-          ++itemCount;
-          break;
-        default: break;
-      }
+      if (const auto count = kExport.of(t).count) count(counts, t);
       if (containers) {
         Token copy = t;
         const Token norm = tokenNormalize(copy, false);
@@ -155,9 +182,9 @@ statusCode expSelectionSummary(const DA& tokens, uint32_t* catalogs, uint64_t* i
       if (totalSize) size += dbTokenValue(t, 106);
     }
   }
-  if (catalogs) *catalogs = cats;
-  if (items) *items = itemCount;
-  if (foundItems) *foundItems = found;
+  if (catalogs) *catalogs = counts.catalogs;
+  if (items) *items = counts.items;
+  if (foundItems) *foundItems = counts.found;
   if (containers) *containers = boxes;
   if (totalSize) *totalSize = size;
   return st;

@@ -12,6 +12,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -81,20 +82,25 @@ QIcon dspItemIcon(const Token& t, int32_t size) {
   return QIcon(dspShellIcon(n, size));
 }
 
+namespace {
+
+// The frame's icon column of the kind table: the kinds whose icon is chosen
+// by their data; every other kind shows its kind's icon.
+struct iconColumn {
+  QIcon (*icon)(const Token& t, int32_t size);
+};
+constexpr tokenKindColumns<iconColumn> kIcons{
+    {{tokenKindCatFolder}, {[](const Token& t, int32_t size) { return dspCatalogFolderIcon(t.id1 != 0, size); }}},
+    {{tokenKindCatalog}, {[](const Token& t, int32_t size) { return dspCatalogIcon(t.id2, size); }}},
+    {{tokenKindItem, tokenKindFoundItem}, {dspItemIcon}},
+    {{tokenKindFindResult}, {[](const Token&, int32_t size) { return at(dspResourceIcon(iconFile), size); }}},
+};
+
+}  // namespace
+
 QIcon dspTokenIcon(const Token& t, int32_t size) {
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      return dspCatalogFolderIcon(t.id1 != 0, size);
-    case tokenKindCatalog:
-      return dspCatalogIcon(t.id2, size);
-    case tokenKindItem:
-    case tokenKindFoundItem:
-      return dspItemIcon(t, size);
-    case tokenKindFindResult:
-      return at(dspResourceIcon(iconFile), size);
-    default:
-      return at(dspResourceIcon(iconResourceFor(iconFactsOf(t))), standardIconSize());
-  }
+  if (const auto icon = kIcons.of(t).icon) return icon(t, size);
+  return at(dspResourceIcon(iconResourceFor(iconFactsOf(t))), standardIconSize());
 }
 
 void dspSetSortArrow(QHeaderView* header, int32_t previous, int32_t column, bool ascending) {

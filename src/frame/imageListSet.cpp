@@ -114,36 +114,50 @@ statusCode dspLoadImageList(dspImageListSet* set, int32_t bigSize) {
   return stOk;
 }
 
+namespace {
+
+// An item's stored preview, stretched to the three sizes.
+int32_t addPreview(dspImageListSet* set, const Token& t, int32_t s, uint32_t background, bool shadow) {
+  if (set->cache.size() >= dspImageListSet::cacheCap) return -1;
+  if (set->cache.capacity() == 0) set->cache.reserve(100);
+  const QPixmap p = storedPreview(t, s, background, shadow);
+  if (p.isNull()) {
+    logErr(stFail, LOGSRC, __LINE__, t.id2, t.id3);
+    return -1;
+  }
+  return set->append(stretched(p, 16), stretched(p, 32), p, t);
+}
+
+// A file type's desktop icon, once a type.
+int32_t addTypeIcon(dspImageListSet* set, const Token& t, int32_t s, uint32_t, bool) {
+  const int32_t cached = set->find(t);
+  if (cached >= 0) return cached;
+  if (set->cache.capacity() == 0) set->cache.reserve(30);
+  const QString name = nameOfCode(t.id4);
+  const QPixmap p16 = dspShellIcon(name, 16), p32 = dspShellIcon(name, 32), pBig = dspShellIcon(name, s);
+  if (p16.isNull() || p32.isNull() || pBig.isNull()) {
+    logErr(stFail, LOGSRC, __LINE__, t.id4);
+    return -1;
+  }
+  return set->append(p16, p32, pBig, t);
+}
+
+// The frame's image column of the kind table: the kinds that add an image
+// of their own to a list's images; the others have none (-1).
+struct imageColumn {
+  int32_t (*add)(dspImageListSet* set, const Token& t, int32_t size, uint32_t background, bool shadow);
+};
+constexpr tokenKindColumns<imageColumn> kImages{
+    {{tokenKindItem, tokenKindFoundItem}, {addPreview}},
+    {{tokenKindFindResult}, {addTypeIcon}},
+};
+
+}  // namespace
+
 int32_t dspAddTokenImage(dspImageListSet* set, const Token& t, int32_t size, uint32_t background, bool shadow) {
   if (!set || set->count() < iconFixedImages) return -1;
-  const int32_t s = addSize(size);
-  switch (t.kind) {
-    case tokenKindItem:
-    case tokenKindFoundItem: {
-      if (set->cache.size() >= dspImageListSet::cacheCap) return -1;
-      if (set->cache.capacity() == 0) set->cache.reserve(100);
-      const QPixmap p = storedPreview(t, s, background, shadow);
-      if (p.isNull()) {
-        logErr(stFail, LOGSRC, __LINE__, t.id2, t.id3);
-        return -1;
-      }
-      return set->append(stretched(p, 16), stretched(p, 32), p, t);
-    }
-    case tokenKindFindResult: {
-      const int32_t cached = set->find(t);
-      if (cached >= 0) return cached;
-      if (set->cache.capacity() == 0) set->cache.reserve(30);
-      const QString name = nameOfCode(t.id4);
-      const QPixmap p16 = dspShellIcon(name, 16), p32 = dspShellIcon(name, 32), pBig = dspShellIcon(name, s);
-      if (p16.isNull() || p32.isNull() || pBig.isNull()) {
-        logErr(stFail, LOGSRC, __LINE__, t.id4);
-        return -1;
-      }
-      return set->append(p16, p32, pBig, t);
-    }
-    default:
-      return -1;
-  }
+  const auto add = kImages.of(t).add;
+  return add ? add(set, t, addSize(size), background, shadow) : -1;
 }
 
 int32_t dspTokenIconIndex(const Token& t, dspImageListSet* set, bool preview, bool selected, int32_t size,

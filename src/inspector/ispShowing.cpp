@@ -6,6 +6,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbItemData.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "inspector/ispEntry.h"
 #include "inspector/ispFolding.h"
 #include "inspector/ispHooks.h"
@@ -128,38 +129,33 @@ void buildItem(const Token& shown, const Token& item) {
   b.itemCatalog(shown);
 }
 
+// The inspector's column of the kind table: the sections a token of the kind
+// shows (through the builders); other kinds show none.
+struct sectionsColumn {
+  void (*build)(const ispBuilderHooks& b, const Token& shown, const Token& normal);
+};
+constexpr tokenKindColumns<sectionsColumn> kSections{
+    {{tokenKindCatFolder},
+     {[](const ispBuilderHooks& b, const Token& shown, const Token&) {
+       b.folder(shown);
+       if (same(shown, tokenSpecial(tokenSpecialLibrary)) && optGetBool(prfShowDebugMenu)) b.database(shown);
+     }}},
+    {{tokenKindCatalog},
+     {[](const ispBuilderHooks& b, const Token& shown, const Token&) {
+       b.catalog(shown);
+       if (optGetBool(prfShowDebugMenu)) b.statistics(shown);
+     }}},
+    {{tokenKindItem}, {[](const ispBuilderHooks&, const Token& shown, const Token& normal) { buildItem(shown, normal); }}},
+    {{tokenKindAlbumGroup, tokenKindSmartGroup},
+     {[](const ispBuilderHooks& b, const Token& shown, const Token&) { b.group(shown); }}},
+    {{tokenKindAlbum}, {[](const ispBuilderHooks& b, const Token& shown, const Token&) { b.album(shown); }}},
+    {{tokenKindSmartFolder}, {[](const ispBuilderHooks& b, const Token& shown, const Token&) { b.smartFolder(shown); }}},
+    {{tokenKindUniques, tokenKindDupResults, tokenKindDupPane},
+     {[](const ispBuilderHooks& b, const Token& shown, const Token&) { b.duplicates(shown); }}},
+};
+
 void buildSections(const Token& shown, const Token& normal) {
-  const ispBuilderHooks& b = ispBuilders();
-  switch (normal.kind) {
-    case tokenKindCatFolder:
-      b.folder(shown);
-      if (same(shown, tokenSpecial(tokenSpecialLibrary)) && optGetBool(prfShowDebugMenu)) b.database(shown);
-      break;
-    case tokenKindCatalog:
-      b.catalog(shown);
-      if (optGetBool(prfShowDebugMenu)) b.statistics(shown);
-      break;
-    case tokenKindItem:
-      buildItem(shown, normal);
-      break;
-    case tokenKindAlbumGroup:
-    case tokenKindSmartGroup:
-      b.group(shown);
-      break;
-    case tokenKindAlbum:
-      b.album(shown);
-      break;
-    case tokenKindSmartFolder:
-      b.smartFolder(shown);
-      break;
-    case tokenKindUniques:
-    case tokenKindDupResults:
-    case tokenKindDupPane:
-      b.duplicates(shown);
-      break;
-    default:
-      break;
-  }
+  if (const auto build = kSections.of(normal).build) build(ispBuilders(), shown, normal);
 }
 
 }  // namespace

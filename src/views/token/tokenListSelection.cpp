@@ -11,6 +11,7 @@
 #include "database/dbCodes.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "frame/tokenIcons.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -49,6 +50,49 @@ int16_t kindBitOf(const Token& normal, int32_t picture) {
   return tlvKindBit(normal);
 }
 
+// Adds an audio CD's playing time.
+void countCatalog(tlvSelection& s, const Token& t, bool) {
+  if (!dbCatIsAudioCD(t.id2, true)) return;
+  const int32_t seconds = clampedSeconds(dbCatValue(t.id2, fieldCdDuration));
+  s.audioPlayingTime += seconds;
+  s.totalPlayingTime += seconds;
+  ++s.withPlayingTime;
+}
+
+// Counts an item's pictures, movies, playing times and XMP files.
+void countItem(tlvSelection& s, const Token& t, bool xmpEditable) {
+  uint32_t typeCode = 0;
+  const uint32_t kindId = tokenKindId(t, &typeCode);
+  if (isAudioKind(kindId)) {
+    const int32_t seconds = clampedSeconds(tokenValue64(t, fieldPlayingTime));
+    s.audioPlayingTime += seconds;
+    s.totalPlayingTime += seconds;
+    ++s.withPlayingTime;
+  } else if (kindId == kindIdPicture) {
+    ++s.pictures;
+  } else if (kindId == kindIdMovie) {
+    const int32_t seconds = clampedSeconds(tokenValue64(t, fieldPlayingTime));
+    s.moviePlayingTime += seconds;
+    s.totalPlayingTime += seconds;
+    ++s.movies;
+  }
+  if (!typeCode) typeCode = tokenFileType(t, false);
+  if (ftCanHaveXmp(typeCode)) {
+    ++s.xmpCapable;
+    if (xmpEditable) ++s.xmpEditable;
+  }
+}
+
+// The views' count column of the kind table: what a selected token of the
+// kind adds to the summary beyond what every token adds.
+struct countColumn {
+  void (*count)(tlvSelection& s, const Token& t, bool xmpEditable);
+};
+constexpr tokenKindColumns<countColumn> kCounts{
+    {{tokenKindCatalog}, {countCatalog}},
+    {{tokenKindItem}, {countItem}},
+};
+
 // Adds one selected token to the summary; catalog folders and folder items
 // are counted apart, the summary's folders chosen from them at the end.
 void addToken(tlvSelection& s, const Token& t, int32_t picture, bool iptcEditAllowed, uint64_t folderCounts[2]) {
@@ -77,41 +121,8 @@ void addToken(tlvSelection& s, const Token& t, int32_t picture, bool iptcEditAll
   if (tokenTestFlag(t, attrPhotoPreview)) ++s.flag13784;
   if (tokenTestFlag(t, attrIptc)) ++s.withIptc;
 
-  switch (t.kind) {
-    case tokenKindCatalog:
-      if (dbCatIsAudioCD(t.id2, true)) {
-        const int32_t seconds = clampedSeconds(dbCatValue(t.id2, fieldCdDuration));
-        s.audioPlayingTime += seconds;
-        s.totalPlayingTime += seconds;
-        ++s.withPlayingTime;
-      }
-      break;
-    case tokenKindItem: {
-      uint32_t typeCode = 0;
-      const uint32_t kindId = tokenKindId(t, &typeCode);
-      if (isAudioKind(kindId)) {
-        const int32_t seconds = clampedSeconds(tokenValue64(t, fieldPlayingTime));
-        s.audioPlayingTime += seconds;
-        s.totalPlayingTime += seconds;
-        ++s.withPlayingTime;
-      } else if (kindId == kindIdPicture) {
-        ++s.pictures;
-      } else if (kindId == kindIdMovie) {
-        const int32_t seconds = clampedSeconds(tokenValue64(t, fieldPlayingTime));
-        s.moviePlayingTime += seconds;
-        s.totalPlayingTime += seconds;
-        ++s.movies;
-      }
-      if (!typeCode) typeCode = tokenFileType(t, false);
-      if (ftCanHaveXmp(typeCode)) {
-        ++s.xmpCapable;
-        if (iptcEditAllowed && online && !readOnly && !markedReadOnly) ++s.xmpEditable;
-      }
-      break;
-    }
-    default:
-      break;
-  }
+  const bool xmpEditable = iptcEditAllowed && online && !readOnly && !markedReadOnly;
+  if (const auto count = kCounts.of(t).count) count(s, t, xmpEditable);
 }
 
 }  // namespace

@@ -502,6 +502,30 @@ void checkModes(QMenu* m, const tlvRecord& r) {
 }
 
 // The list's own menu for its kind, fitted to the selection summary.
+// The list menu's column of the kind table: the commands a kind greys or
+// leaves out when its token is the one selected.
+struct listMenuColumn {
+  void (*fit)(QMenu* m, const Token& t);
+};
+constexpr tokenKindColumns<listMenuColumn> kOneTokenMenus{
+    {{tokenKindCatFolder},
+     {[](QMenu* m, const Token&) {
+       uiMenuGreyAll(m, {40015, 40102, 40035, 40013, 40050, 40051});
+       uiMenuRemoveAll(m, {40048, 40098});
+     }}},
+    {{tokenKindCatalog},
+     {[](QMenu* m, const Token&) {
+       uiMenuGreyAll(m, {40015, 40102, 40013, 40050, 40051});
+       uiMenuRemoveAll(m, {40048, 40098});
+     }}},
+    {{tokenKindItem},
+     {[](QMenu* m, const Token& t) {
+       if (dbItemFlags(t.id2, t.id3) & itemFlagInArchive) uiMenuGreyAll(m, {40015, 40102, 40014});
+       uiMenuGreyAll(m, {40005, 40010, 40020, 39921, 39922});
+       uiMenuGreyAll(m, {40012, 40108}, false);
+     }}},
+};
+
 QMenu* ownMenu(const tlvRecord& r) {
   uint32_t id = 0;
   if (r.listKind == tlvKindItems) id = menuItemContext;
@@ -560,23 +584,7 @@ QMenu* ownMenu(const tlvRecord& r) {
     uiMenuGreyAll(m, {40009, 40021, 40015, 40102, 40011, 40066, 40014, 40041, 40035, 39922, 40007, 40020, 40010,
                       40012, 40108, 40036, 40048, 40051, 40013, 40050});
   } else if (s.count == 1) {
-    switch (first.kind) {
-      case tokenKindCatFolder:
-        uiMenuGreyAll(m, {40015, 40102, 40035, 40013, 40050, 40051});
-        uiMenuRemoveAll(m, {40048, 40098});
-        break;
-      case tokenKindCatalog:
-        uiMenuGreyAll(m, {40015, 40102, 40013, 40050, 40051});
-        uiMenuRemoveAll(m, {40048, 40098});
-        break;
-      case tokenKindItem:
-        if (dbItemFlags(first.id2, first.id3) & itemFlagInArchive) uiMenuGreyAll(m, {40015, 40102, 40014});
-        uiMenuGreyAll(m, {40005, 40010, 40020, 39921, 39922});
-        uiMenuGreyAll(m, {40012, 40108}, false);
-        break;
-      default:
-        break;
-    }
+    if (const auto fit = kOneTokenMenus.of(first).fit) fit(m, first);
   } else {
     if (s.kinds == tlvKindCatFolder || s.kinds == tlvKindCatalog || s.kinds == (tlvKindCatFolder | tlvKindCatalog)) {
       uiMenuGreyAll(m, {40005, 40015, 40102, 40009, 40007, 40013, 40050});

@@ -23,6 +23,7 @@
 #include "core/appEvents.h"
 #include "core/upcalls.h"
 #include "database/tokenEngine.h"
+#include "database/tokenKinds.h"
 #include "resources/menuTables.h"
 #include "frame/imageListSet.h"
 #include "frame/menus/columnEditMenus.h"
@@ -168,6 +169,26 @@ void runContextMenu(uint32_t viewId, const QPoint& pos) {
   tree->ownerCallback(viewId, vnMenuCommand, n);
 }
 
+// The tree menu's column of the kind table: the commands a kind greys or
+// leaves out of the menu of its node.
+struct treeMenuColumn {
+  void (*fit)(QMenu* m, const Token& t);
+};
+constexpr tokenKindColumns<treeMenuColumn> kTreeMenus{
+    {{tokenKindCatFolder},
+     {[](QMenu* m, const Token& t) {
+       uiMenuGreyAll(m, {40015, 40035});
+       if (t.id1 == 0) uiMenuGreyAll(m, {40007, 40010});
+     }}},
+    {{tokenKindCatalog}, {[](QMenu* m, const Token&) { uiMenuGreyAll(m, {40015, 40035}); }}},
+    {{tokenKindItem}, {[](QMenu* m, const Token&) { uiMenuGreyAll(m, {40005, 40010, 40020, 40012, 40108, 39922, 40035}); }}},
+    {{tokenKindAlbum, tokenKindSmartFolder},
+     {[](QMenu* m, const Token&) {
+       uiMenuRemoveAll(m, {40005, 40035});
+       uiMenuGreyAll(m, {40010, 40020, 40012, 40108, 39922});
+     }}},
+};
+
 // The tree's own menu, fitted to the token.
 QMenu* ownMenu(const treeRecord& tree, const Token& t) {
   QMenu* m = uiBuildPopup(menuItemContext);
@@ -176,25 +197,7 @@ QMenu* ownMenu(const treeRecord& tree, const Token& t) {
     uiMenuInsertSubmenu(m, 40020, dspLabelMenu(false), qtResource(8299));
     uiMenuCheck(m, dspCmdLabelNone + uint32_t(std::max(tokenGetLabel(t), 0)), true);
   }
-  switch (t.kind) {
-    case tokenKindCatFolder:
-      uiMenuGreyAll(m, {40015, 40035});
-      if (t.id1 == 0) uiMenuGreyAll(m, {40007, 40010});
-      break;
-    case tokenKindCatalog:
-      uiMenuGreyAll(m, {40015, 40035});
-      break;
-    case tokenKindItem:
-      uiMenuGreyAll(m, {40005, 40010, 40020, 40012, 40108, 39922, 40035});
-      break;
-    case tokenKindAlbum:
-    case tokenKindSmartFolder:
-      uiMenuRemoveAll(m, {40005, 40035});
-      uiMenuGreyAll(m, {40010, 40020, 40012, 40108, 39922});
-      break;
-    default:
-      break;
-  }
+  if (const auto fit = kTreeMenus.of(t).fit) fit(m, t);
   uiMenuRemoveAll(m, {40041, 40048, 40040, 40051, 40098, 65115});
   uiMenuGreyAll(m, {40050});
   const bool valid = tokenIsValidKind(t);
