@@ -5,6 +5,7 @@
 #include <QStatusBar>
 
 #include "findui/find/findWindows.h"
+#include "views/panes/viewPanes.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
 #include "views/window/windowLayout.h"
@@ -14,20 +15,17 @@
 
 namespace {
 
-statusCode createPane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
-  const bool own = slot == slotOwnWindow;
-  QWidget* host = own ? nullptr : wmSlotHost();
-  const QRect rect = own ? QRect() : wmSlotRect(slot);
+QWidget* makeWindow(QWidget* host, const QRect& rect, uint32_t* viewId, uint32_t* listViewId) {
   auto* bar = qobject_cast<QStatusBar*>(wmWindowHandle(0, paneStatusBar));
   const uint32_t id = findWndCreate(rect, host, bar);
-  if (!id) return stFail;
-  wmAddWindow(vkFindWindow, paneId, slot, findWndHwnd(id), id, callback, 1, uint32_t(findWndListViewId(id)));
-  if (outViewId) *outViewId = id;
-  return stOk;
+  if (!id) return nullptr;
+  *viewId = id;
+  *listViewId = uint32_t(findWndListViewId(id));
+  return findWndHwnd(id);
 }
 
-statusCode setDocked(const wmWinInfo& r, bool docked, const QRect& rect) {
-  return findWndDock(r.viewId, !docked, rect, docked ? wmSlotHost() : nullptr);
+statusCode dock(const wmWinInfo& r, bool docked, QWidget* host, const QRect& rect) {
+  return findWndDock(r.viewId, !docked, rect, host);
 }
 
 void saveState(const wmWinInfo& r, bool own) { findWndSaveState(r.viewId, !own); }
@@ -44,18 +42,18 @@ statusCode selection(uint32_t viewId, tlvSelection* out) {
 }  // namespace
 
 void findUiRegister() {
-  wmPaneModule pane{};
-  pane.create = createPane;
-  pane.setDocked = setDocked;
+  wmViewPane pane;
+  pane.paneId = paneFind;
+  pane.viewKind = vkFindWindow;
+  pane.make = makeWindow;
+  pane.dock = dock;
   pane.saveState = saveState;
   pane.loadLastQuery = loadLastQuery;
-  wmRegisterPaneModule(paneFind, &pane);
-  wmViewOps ops{};
-  ops.close = closeView;
-  ops.show = showView;
-  ops.move = moveView;
-  ops.selection = selection;
-  wmRegisterViewOps(vkFindWindow, &ops);
+  pane.close = closeView;
+  pane.show = showView;
+  pane.move = moveView;
+  pane.selection = selection;
+  wmRegisterViewPane(pane);
   // The engine's removal of found items reaches the windows.
   fndeRunHooks runs = fndeRun();
   runs.removeToken = [](uint32_t windowId, const Token& t) {

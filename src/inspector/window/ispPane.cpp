@@ -21,6 +21,7 @@
 #include "inspector/window/ispTextEdit.h"
 #include "inspector/window/ispWindow.h"
 #include "prefs/options.h"
+#include "views/panes/viewPanes.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
@@ -70,19 +71,10 @@ void refresh(bool save) { ispRefreshShown(save); }
 
 // ---- the window manager -------------------------------------------------------------
 
-statusCode createPane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
-  const bool own = slot == slotOwnWindow;
-  QWidget* w = ispCreate(own ? nullptr : wmSlotHost(), own ? QRect() : wmSlotRect(slot));
-  if (!w) return stFail;
-  const uint32_t n = wmAddWindow(vkInspector, paneId, slot, w, 0, callback, 1, 0);
-  if (const wmPaneInfo* row = wmPaneTableRow(paneId))
-    wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
-  if (outViewId) *outViewId = 0;
-  return stOk;
-}
+QWidget* makeWindow(QWidget* host, const QRect& rect, uint32_t*, uint32_t*) { return ispCreate(host, rect); }
 
-statusCode setDocked(const wmWinInfo&, bool docked, const QRect& rect) {
-  return ispSetDocked(!docked, rect, docked ? wmSlotHost() : nullptr);
+statusCode dock(const wmWinInfo&, bool docked, QWidget* host, const QRect& rect) {
+  return ispSetDocked(!docked, rect, host);
 }
 
 void saveState(const wmWinInfo&, bool) { ispStoreLayout(); }
@@ -293,16 +285,17 @@ statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert) {
 }
 
 void ispRegisterPane() {
-  wmPaneModule pane{};
-  pane.create = createPane;
-  pane.setDocked = setDocked;
+  wmViewPane pane;
+  pane.paneId = paneInspector;
+  pane.viewKind = vkInspector;
+  pane.make = makeWindow;
+  pane.dock = dock;
   pane.saveState = saveState;
-  wmRegisterPaneModule(paneInspector, &pane);
-  wmViewOps ops{};
-  ops.close = closeView;
-  ops.show = showView;
-  ops.move = moveView;
-  wmRegisterViewOps(vkInspector, &ops);
+  pane.close = closeView;
+  pane.show = showView;
+  pane.move = moveView;
+  pane.tableCommands = true;
+  wmRegisterViewPane(pane);
   connectEvents();
   static const ispWindowHooks window{currentToken, nullptr, nullptr};
   ispSetWindowHooks(&window);

@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/appEvents.h"
 #include "prefs/optionIds.h"
@@ -26,6 +28,7 @@
 #include "views/token/tokenTreeView.h"
 #include "views/window/windowLayout.h"
 #include "views/panes/paneTokens.h"
+#include "views/panes/viewPanes.h"
 #include "views/window/wmDispatch.h"
 #include "database/tokenEngine.h"
 
@@ -34,30 +37,30 @@ namespace {
 // The check marks of the commands, as the menu and the toolbar would show them.
 std::map<uint16_t, bool> g_checks;
 
-// Fake find and inspector modules: a plain widget each, their records added.
-QWidget* makeOwnWidget(const char* name, bool docked, const QRect& rect) {
-  auto* w = new QWidget(docked ? wmSlotHost() : wmMainWindow(), docked ? Qt::Widget : Qt::Tool);
+// Fake find and inspector modules: a plain widget each, registered as the
+// real ones are (wmRegisterViewPane).
+QWidget* makeOwnWidget(const char* name, QWidget* host, const QRect& rect) {
+  auto* w = new QWidget(host ? host : wmMainWindow(), host ? Qt::Widget : Qt::Tool);
   w->setObjectName(name);
   w->setWindowTitle(name);
-  if (docked) w->setGeometry(rect);
+  if (host) w->setGeometry(rect);
   return w;
 }
-statusCode fakeFindCreate(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* viewId) {
-  QWidget* w = makeOwnWidget("find", slot != slotOwnWindow, wmSlotRect(slot));
+QWidget* fakeFindMake(QWidget* host, const QRect& rect, uint32_t* viewId, uint32_t* listViewId) {
   *viewId = 40;
-  wmAddWindow(vkFindWindow, paneId, slot, w, 40, nullptr, 1, 41);
-  if (const wmPaneInfo* row = wmPaneTableRow(paneId))
-    wmSetWinCommands(wmWindowOfPane(0, paneId), row->menuCommand, row->dockCommand, row->shownOption,
-                     row->dockedOption);
-  return stOk;
+  *listViewId = 41;
+  return makeOwnWidget("find", host, rect);
 }
-statusCode fakeInspectorCreate(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* viewId) {
-  QWidget* w = makeOwnWidget("inspector", slot != slotOwnWindow, wmSlotRect(slot));
-  *viewId = 0;
-  uint32_t n = wmAddWindow(vkInspector, paneId, slot, w, 0, nullptr, 1, 0);
-  const wmPaneInfo* row = wmPaneTableRow(paneId);
-  wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
-  return stOk;
+QWidget* fakeInspectorMake(QWidget* host, const QRect& rect, uint32_t*, uint32_t*) {
+  return makeOwnWidget("inspector", host, rect);
+}
+wmViewPane fakePane(uint32_t paneId, uint32_t viewKind, QWidget* (*make)(QWidget*, const QRect&, uint32_t*, uint32_t*)) {
+  wmViewPane p;
+  p.paneId = paneId;
+  p.viewKind = viewKind;
+  p.make = make;
+  p.tableCommands = true;
+  return p;
 }
 
 // The app manager's least 32890: the pane is created.
@@ -96,12 +99,8 @@ class Panes : public ::testing::Test {
     h.checkCommand = [](uint16_t c, bool on) { g_checks[c] = on; };
     h.tokenInfoText = [](const Token&) { return strFromView(u"the token's text"); };
     wmSetShellHooks(&h);
-    wmPaneModule find{};
-    find.create = fakeFindCreate;
-    wmRegisterPaneModule(paneFind, &find);
-    wmPaneModule inspector{};
-    inspector.create = fakeInspectorCreate;
-    wmRegisterPaneModule(paneInspector, &inspector);
+    ASSERT_TRUE(wmRegisterViewPane(fakePane(paneFind, vkFindWindow, fakeFindMake)));
+    ASSERT_TRUE(wmRegisterViewPane(fakePane(paneInspector, vkInspector, fakeInspectorMake)));
   }
   void TearDown() override {
     for (const wmWinInfo& r : wmAllWindows()) wmCloseWindow(r.windowNumber, 0);
@@ -183,6 +182,60 @@ TEST_F(Panes, CreationRules) {
   EXPECT_EQ(wmCreatePane(paneFind, 0, nullptr, &view), stOk);
   EXPECT_EQ(pane(paneFind).dockSlot, 3u);
   EXPECT_EQ(wmFindDocked(), 1);
+}
+
+// A pane of a view kind of its own, through its one registration: made in
+// its own window or in a slot with its view ids in the record, the pane
+// table's commands only when asked, docked and floated through its dock
+// with the slot host, closed through its view kind; bad registrations refused.
+TEST_F(Panes, APaneOfItsOwnViewKindGoesThroughItsRegistration) {
+  mainPanes();
+  static std::vector<std::pair<bool, QWidget*>> docks;
+  static int closes = 0;
+  docks.clear();
+  closes = 0;
+  wmViewPane find = fakePane(paneFind, vkFindWindow, fakeFindMake);
+  find.tableCommands = false;
+  find.dock = [](const wmWinInfo& r, bool docked, QWidget* host, const QRect& rect) {
+    docks.emplace_back(docked, host);
+    if (!r.window) return stFail;
+    r.window->setParent(host ? host : wmMainWindow(), host ? Qt::Widget : Qt::Tool);
+    if (host) r.window->setGeometry(rect);
+    return stOk;
+  };
+  find.close = [](const wmWinInfo& r) {
+    ++closes;
+    if (r.window) r.window->deleteLater();
+    return stOk;
+  };
+  ASSERT_TRUE(wmRegisterViewPane(find));
+  uint32_t view = 0;
+  ASSERT_EQ(wmCreatePane(paneFind, slotOwnWindow, nullptr, &view), stOk);
+  EXPECT_EQ(view, 40u);
+  wmWinInfo r = pane(paneFind);
+  EXPECT_EQ(r.viewKind, vkFindWindow);
+  EXPECT_EQ(r.viewId, 40u);
+  EXPECT_EQ(r.secondId, 41u);
+  EXPECT_EQ(r.menuCommand, 0);
+  EXPECT_FALSE(r.docked);
+  ASSERT_EQ(wmCreatePane(paneInspector, slotOwnWindow, nullptr, &view), stOk);
+  EXPECT_EQ(pane(paneInspector).menuCommand, wmPaneTableRow(paneInspector)->menuCommand);
+
+  wmMovePane(paneFind, slotCentre, false);
+  ASSERT_FALSE(docks.empty());
+  EXPECT_EQ(docks.back(), std::make_pair(true, host_));
+  EXPECT_TRUE(pane(paneFind).docked);
+  wmMovePane(paneFind, slotOwnWindow, false);
+  EXPECT_EQ(docks.back(), std::make_pair(false, static_cast<QWidget*>(nullptr)));
+  EXPECT_EQ(wmCloseWindow(pane(paneFind).windowNumber, 0), stOk);
+  EXPECT_EQ(closes, 1);
+
+  wmViewPane bad = find;
+  bad.make = nullptr;
+  EXPECT_FALSE(wmRegisterViewPane(bad));
+  bad = find;
+  bad.paneId = 5;
+  EXPECT_FALSE(wmRegisterViewPane(bad));
 }
 
 TEST_F(Panes, EdgeCases) {
@@ -305,10 +358,11 @@ TEST_F(Panes, TheFilterTheInfoBarAndTheFindPaneAreToldAsThePanesChange) {
   wmRegisterPaneModule(paneInfoBar, &info);
   made(paneDisplayFilter, vkDisplayFilter, slotFilter);
   made(paneInfoBar, vkInfoBar, slotInfoBar);
-  wmPaneModule find{};
-  find.create = fakeFindCreate;
+  wmViewPane findPane = fakePane(paneFind, vkFindWindow, fakeFindMake);
+  findPane.loadLastQuery = [](const wmWinInfo&) { g_told.push_back("last query"); };
+  ASSERT_TRUE(wmRegisterViewPane(findPane));
+  wmPaneModule find = wmPaneModuleOf(paneFind);
   find.running = [](const wmWinInfo&) { return g_findRuns; };
-  find.loadLastQuery = [](const wmWinInfo&) { g_told.push_back("last query"); };
   wmRegisterPaneModule(paneFind, &find);
   static int64_t shownTotal = 0;
   wmShellHooks h{};
