@@ -84,3 +84,112 @@ TEST(DeleteTokens, RowsLeaveTheCatalogAndOnlyTheFileCommandTakesTheirFiles) {
 }
 
 }  // namespace
+
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <cstring>
+#include <QTimer>
+
+#include "shell_test.h"
+#include "views/token/models/tokenRowModel.h"
+
+namespace {
+
+// The list's row of the name (invalid when none).
+QModelIndex rowNamed(QAbstractItemModel* m, const QString& name) {
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, 0).data().toString() == name) return m->index(r, 0);
+  return {};
+}
+
+// Chooses the command in the context menu that the next right click opens:
+// through the popups on the way (each entered by the Right key), Return on
+// the command's entry.
+void chooseWhenShown(std::vector<uint32_t> path) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, path]() mutable {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* a = nullptr;
+    for (QAction* c : menu->actions())
+      if (uiActionCommand(c) == path.front() || (c->menu() && uiMenuFind(c->menu(), path.back()) &&
+                                                  path.size() > 1 && uiMenuFind(c->menu(), path[1]) == nullptr))
+        a = c;
+    if (!a) a = uiMenuFind(menu, path.front());
+    if (!a || !a->isEnabled()) {
+      ADD_FAILURE() << "no enabled entry " << path.front();
+      menu->close();
+      timer->deleteLater();
+      return;
+    }
+    menu->setActiveAction(a);
+    if (a->menu()) {
+      QTest::keyClick(menu, Qt::Key_Right);
+      return;  // the popup's entry on the next tick
+    }
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  timer->start(20);
+}
+
+// Right click on the row of the list's view.
+void rightClick(tokenListWidget* list, const QModelIndex& row) {
+  QAbstractItemView* v = list->details();
+  v->setCurrentIndex(row);
+  emit v->customContextMenuRequested(v->visualRect(row).center());
+}
+
+// Delete › Delete from catalog on a row of the item list: the row goes at
+// once (the count drops, no blank row stays), the inspector and the list let
+// go of it, Return on the row now current opens no missing-file box, and the
+// token of the gone item resolves to nothing after Update Catalog, however
+// the rescan numbered the items.
+TEST_F(shell, ADeletedItemLeavesNoRowAndItsTokenNamesNoOtherItem) {
+  optSetBool(prfConfirmDeletion, 0);
+  auto w = started();
+  const std::string folder = writeTree();
+  testenv::writeFile(folder + "/crab.txt", "claws");
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 3; }));
+  const QModelIndex beach = rowNamed(rows, "beach.txt");
+  ASSERT_TRUE(beach.isValid());
+  Token gone{};
+  const QByteArray bytes = rows->data(beach, tokenRowModel::tokenRole).toByteArray();
+  if (bytes.size() == sizeof(Token)) std::memcpy(&gone, bytes.constData(), sizeof(Token));
+  ASSERT_EQ(gone.kind, tokenKindItem);
+  QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+  chooseWhenShown({40010, 40010});
+  rightClick(list, beach);
+  ASSERT_TRUE(until([&] { return !removed.isEmpty(); })) << "no row removal";
+  EXPECT_EQ(removed.size(), 1);
+  EXPECT_EQ(namesIn(rows), (QStringList{"crab.txt", "day one"}));
+  EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith("2 Items"));
+  EXPECT_NE(tokenCompare(isp().shown, gone), 0) << "the inspector holds the gone item";
+  testui::saveScreenshot(w.get(), "itemListAfterADelete");
+
+  // Return on the row now current opens it; no box about a missing file.
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(rows, "crab.txt"));
+  const size_t boxes = g->boxes.size();
+  QTest::keyClick(list->details(), Qt::Key_Return);
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(g->boxes.size(), boxes);
+
+  // Update Catalog: the gone item's token names no item of the new catalog.
+  ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0; }));
+  testui::pumpUntil([] { return false; }, 200);
+  strBlock name = tokenGetText(gone, 1, 255);
+  const std::string now = strViewToUtf8(strView(name));
+  memFreeDA(&name);
+  EXPECT_TRUE(now.empty() || now == "beach.txt") << now;
+}
+
+}  // namespace

@@ -837,6 +837,7 @@ statusCode opAddToken(const wmWinInfo& w, const Token&, const Token& t, bool sel
   if (select) opSelectToken(w, t);
   return stOk;
 }
+statusCode opRemoveToken(const wmWinInfo& w, const Token& t) { return tlvRemoveToken(w.viewId, t); }
 }  // namespace
 
 void tlvRegisterViewOps() {
@@ -847,5 +848,6 @@ void tlvRegisterViewOps() {
   ops.selection = opSelection;
   ops.addToken = opAddToken;
   ops.selectToken = opSelectToken;
+  ops.removeToken = opRemoveToken;
   wmRegisterViewOps(vkTokenList, &ops);
 }

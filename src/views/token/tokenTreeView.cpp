@@ -652,6 +652,7 @@ statusCode opAddToken(const wmWinInfo& w, const Token& parent, const Token& t, b
   return ttvAddToken(w.viewId, t, parent, false, false, select, true);
 }
 statusCode opSelectToken(const wmWinInfo& w, const Token& t) { return ttvSelectNode(w.viewId, t); }
+statusCode opRemoveToken(const wmWinInfo& w, const Token& t) { return ttvRemoveToken(w.viewId, t); }
 statusCode opDropChildren(const wmWinInfo& w, const Token& t) {
   treeRecord* r = recordOf(w.viewId);
   if (!r || r->nodes->findTokenNode(t) == ttvNoNode) return stFail;
@@ -681,5 +682,6 @@ void ttvRegisterViewOps() {
   ops.addToken = opAddToken;
   ops.selectToken = opSelectToken;
   ops.dropChildren = opDropChildren;
+  ops.removeToken = opRemoveToken;
   wmRegisterViewOps(vkTokenTree, &ops);
 }

@@ -164,12 +164,15 @@ struct wmViewOps {
   statusCode (*dropChildren)(const wmWinInfo& record, const Token& token);
   // A tree remembers which of its nodes are expanded (before a reload).
   statusCode (*rememberExpanded)(const wmWinInfo& record);
+  // The view lets go of a token whose object is gone: a list's row of it, a
+  // tree's node of it with its descendants. 0, -1 when it showed none.
+  statusCode (*removeToken)(const wmWinInfo& record, const Token& token);
 
   static constexpr auto members() {
     return std::tuple{&wmViewOps::close,        &wmViewOps::show,          &wmViewOps::move,
                       &wmViewOps::onEvent,      &wmViewOps::selection,     &wmViewOps::selectedToken,
                       &wmViewOps::position,     &wmViewOps::addToken,      &wmViewOps::selectToken,
-                      &wmViewOps::dropChildren, &wmViewOps::rememberExpanded};
+                      &wmViewOps::dropChildren, &wmViewOps::rememberExpanded, &wmViewOps::removeToken};
   }
 };
 // Registers the operations of a view kind: null members keep what is

@@ -153,13 +153,22 @@ void objectAdded(const Token& t) {
 }
 
 // The lists other than the item list that show the token, or lie within it,
-// close.
+// close; every other view lets go of the token's row or node.
 void objectRemoved(const Token* token) {
   const Token none{};
   const Token& t = token ? *token : none;
   eachOtherList([&](const wmWinInfo& r) {
     if (showsOrWithin(r.token, t)) wmCloseWindow(r.windowNumber, 0);
   });
+  if (token && token->kind) {
+    std::vector<uint32_t> numbers;
+    for (const wmWinInfo& r : wmAllWindows())
+      if (wmOps(r.viewKind).removeToken) numbers.push_back(r.windowNumber);
+    for (uint32_t n : numbers) {
+      const wmWinInfo r = wmGetWinInfo(n, 0, nullptr, 0, 0);
+      if (wmPresent(r)) wmOps(r.viewKind).removeToken(r, t);
+    }
+  }
   aupdNotify(appEventObjectRemoved, token);
   refreshCounts();
 }
