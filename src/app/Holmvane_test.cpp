@@ -466,7 +466,7 @@ TEST_F(shell, TheFileAndCatalogMenusOverACatalogOfTheCorpus) {
             "New Smart Folder Group | Properties... | Import... | Export... | Update Catalog | AutoUpdate... | Delete | "
             "Reload Database Folder | Quit");
   EXPECT_EQ(states(context.get()).join(" | "),
-            "Properties... | -Open | Show Item in New Window | Show In Explorer | Show catalog file | "
+            "Properties... | -Open | Show Item in New Window | Show in File Manager | Show catalog file | "
             "-Verify FileCheck data | Find | Copy | Rename | Label | Update | Edit stored catalog settings | "
             "AutoUpdate... | Delete | Export Item(s)... | Copy Item(s) to... | New Catalog Folder");
   file->popup(w->mapToGlobal(QPoint(10, 10)));

@@ -85,61 +85,13 @@ TEST(DeleteTokens, RowsLeaveTheCatalogAndOnlyTheFileCommandTakesTheirFiles) {
 
 }  // namespace
 
-#include <QKeyEvent>
 #include <QSignalSpy>
 #include <cstring>
-#include <QTimer>
 
 #include "shell_test.h"
 #include "views/token/models/tokenRowModel.h"
 
 namespace {
-
-// The list's row of the name (invalid when none).
-QModelIndex rowNamed(QAbstractItemModel* m, const QString& name) {
-  for (int r = 0; r < m->rowCount(); ++r)
-    if (m->index(r, 0).data().toString() == name) return m->index(r, 0);
-  return {};
-}
-
-// Chooses the command in the context menu that the next right click opens:
-// through the popups on the way (each entered by the Right key), Return on
-// the command's entry.
-void chooseWhenShown(std::vector<uint32_t> path) {
-  auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, path]() mutable {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) return;
-    QAction* a = nullptr;
-    for (QAction* c : menu->actions())
-      if (uiActionCommand(c) == path.front() || (c->menu() && uiMenuFind(c->menu(), path.back()) &&
-                                                  path.size() > 1 && uiMenuFind(c->menu(), path[1]) == nullptr))
-        a = c;
-    if (!a) a = uiMenuFind(menu, path.front());
-    if (!a || !a->isEnabled()) {
-      ADD_FAILURE() << "no enabled entry " << path.front();
-      menu->close();
-      timer->deleteLater();
-      return;
-    }
-    menu->setActiveAction(a);
-    if (a->menu()) {
-      QTest::keyClick(menu, Qt::Key_Right);
-      return;  // the popup's entry on the next tick
-    }
-    timer->stop();
-    timer->deleteLater();
-    QTest::keyClick(menu, Qt::Key_Return);
-  });
-  timer->start(20);
-}
-
-// Right click on the row of the list's view.
-void rightClick(tokenListWidget* list, const QModelIndex& row) {
-  QAbstractItemView* v = list->details();
-  v->setCurrentIndex(row);
-  emit v->customContextMenuRequested(v->visualRect(row).center());
-}
 
 // Delete › Delete from catalog on a row of the item list: the row goes at
 // once (the count drops, no blank row stays), the inspector and the list let
@@ -165,7 +117,7 @@ TEST_F(shell, ADeletedItemLeavesNoRowAndItsTokenNamesNoOtherItem) {
   if (bytes.size() == sizeof(Token)) std::memcpy(&gone, bytes.constData(), sizeof(Token));
   ASSERT_EQ(gone.kind, tokenKindItem);
   QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
-  chooseWhenShown({40010, 40010});
+  chooseWhenShown(cmdDelete);
   rightClick(list, beach);
   ASSERT_TRUE(until([&] { return !removed.isEmpty(); })) << "no row removal";
   EXPECT_EQ(removed.size(), 1);

@@ -290,3 +290,88 @@ TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
 }
 
 }  // namespace
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <sys/stat.h>
+
+#include "shell_test.h"
+#include "uiservices/uiServicesQt.h"
+
+namespace {
+
+// A desktop opener on the PATH that writes what it was asked to open into
+// the file "opened" and ends with the code given.
+std::string fakeOpener(const std::string& home, int code) {
+  const std::string bin = home + "/bin";
+  std::filesystem::create_directories(bin);
+  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + home + "/opened'\nexit " +
+                                            std::to_string(code) + "\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  return home + "/opened";
+}
+
+// Rename › Rename item in catalog on a row of the item list, a new name
+// typed and Return: the name is stored, the editor closes, the list has the
+// keys again and nothing was opened; after Update Catalog the item keeps the
+// name the user gave and its file's name as its original name.
+TEST_F(shell, ReturnEndsAnInPlaceRenameAndTheNameOutlivesAnUpdate) {
+  const std::string opened = fakeOpener(home_, 0);
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  chooseWhenShown(cmdRename);
+  rightClick(list, rowNamed(rows, "beach.txt"));
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(until([&] { return (editor = list->findChild<QLineEdit*>("tlvLabelEdit")) && editor->isVisible(); }));
+  editor->setText("shore.txt");
+  QTest::keyClick(editor, Qt::Key_Return);
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_FALSE(std::filesystem::exists(opened)) << "Return opened the file";
+  EXPECT_TRUE(list->findChild<QLineEdit*>("tlvLabelEdit") == nullptr || !list->findChild<QLineEdit*>("tlvLabelEdit")->isVisible());
+  EXPECT_EQ(list->window()->focusWidget(), list->current());
+  EXPECT_EQ(namesIn(rows), (QStringList{"day one", "shore.txt"}));
+
+  ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0; }));
+  tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  EXPECT_EQ(namesIn(rows), (QStringList{"day one", "shore.txt"})) << "the update undid the rename";
+}
+
+// Show in File Manager on a row when no file manager answers and the
+// opener ends 3: a warning names the path and copies it when asked.
+TEST_F(shell, AFileManagerThatDoesNotAnswerIsToldWithThePath) {
+  fakeOpener(home_, 3);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  uiRegisterQtMessages();
+  auto w = started();
+  const std::string folder = writeTree();
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  QString shown;
+  testui::clickWhenShown("openFailedBox", "yes", [&](QWidget* box) {
+    shown = static_cast<QMessageBox*>(box)->text();
+    testui::saveScreenshot(box, "noFileManagerAnswered");
+  });
+  chooseWhenShown(cmdShowInExplorer);
+  rightClick(list, rowNamed(rows, "beach.txt"));
+  ASSERT_TRUE(until([&] { return !shown.isEmpty(); })) << "no word to the user";
+  EXPECT_TRUE(shown.contains(QString::fromStdString(folder))) << shown.toStdString();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromStdString(folder)))
+      << QGuiApplication::clipboard()->text().toStdString();
+  setUiMessages(nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // choices, the main hooks recording the shutdown's steps), and the look-ups
 // those tests share.
 #pragma once
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/Holmvane.h"
@@ -265,5 +266,47 @@ inline QStringList namesIn(QAbstractItemModel* m) {
   return names;
 }
 
+// The list's row of the name (invalid when none).
+inline QModelIndex rowNamed(QAbstractItemModel* m, const QString& name) {
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, 0).data().toString() == name) return m->index(r, 0);
+  return {};
+}
+
+// Chooses the command in the menu that pops up next: through the popups on
+// the way (each entered by the Right key), Return on the command's entry.
+inline void chooseWhenShown(uint32_t command) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, command] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    QAction* entry = nullptr;
+    for (QAction* a : menu->actions())
+      if ((!a->menu() && uiActionCommand(a) == command) || (a->menu() && uiMenuFind(a->menu(), command))) entry = a;
+    if (!entry || !entry->isEnabled()) {
+      ADD_FAILURE() << "no enabled entry for " << command;
+      menu->close();
+      timer->stop();
+      timer->deleteLater();
+      return;
+    }
+    menu->setActiveAction(entry);
+    if (entry->menu()) {
+      QTest::keyClick(menu, Qt::Key_Right);
+      return;  // its popup's entry on the next tick
+    }
+    timer->stop();
+    timer->deleteLater();
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  timer->start(20);
+}
+
+// Right click on the row of the list's view.
+inline void rightClick(tokenListWidget* list, const QModelIndex& row) {
+  QAbstractItemView* v = list->details();
+  v->setCurrentIndex(row);
+  emit v->customContextMenuRequested(v->visualRect(row).center());
+}
 
 }  // namespace

@@ -708,9 +708,10 @@ constexpr entry kTable[] = {
     {8980, u"Remove from found items"},
     {8981, u"Remove from album"},
     {8982, u"Barcode"},
-    {8984, u"You are about to delete one or more files from their catalog(s).\n\n@@This can not be undone ! Are you sure "
-     u"you want to do this ?"},
-    {8985, u"The respective file(s) will be physically deleted from the associated volume.\n\n"},
+    {8984, u"You are about to delete one or more files from their catalog(s).\n\n@@Their catalog entries can not be "
+     u"brought back ! Are you sure you want to do this ?"},
+    {8985, u"The respective file(s) will be moved from the associated volume to the trash, from where they can be "
+     u"restored.\n\n"},
     {8986, u"Delete All Items with Duplicates"},
     {8987, u"Delete All Duplicate Items"},
     {8988, u"Delete All Unique Items"},
@@ -965,6 +966,7 @@ constexpr entry kTable[] = {
     {9312, u"Skip All"},
     {9313, u"Ignore"},
     {9314, u"every %d weeks"},
+    {9315, u"No file manager or program of the desktop answered for\n\n@@\n\nCopy the path to the clipboard?"},
     {13900, u"Removable Media required..."},
     {13901, u"Please insert the medium of this catalog, or choose the drive or folder that holds it now:"},
     {13902, u"Catalog:"},

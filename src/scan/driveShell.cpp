@@ -18,6 +18,7 @@
 #include "system/debug.h"
 #include "system/fileTypeEngine.h"
 #include "system/shellThumbnail.h"
+#include "system/uiServices.h"
 #include "system/utilityPrc.h"
 
 namespace {
@@ -59,6 +60,7 @@ statusCode drveShellOpenPath(const strBlock& path, bool reveal) {
   busyCursor(true);
   const statusCode st = uShellOpenPath(path, reveal);
   busyCursor(false);
+  if (st != stOk) uiMessagesUp().openFailed(path, reveal);
   return st;
 }
 

@@ -110,8 +110,9 @@ uint16_t uiAskRetry(uint32_t sysError, uint32_t verbId, const strBlock& path) {
 namespace {
 
 void headlessCouldNotSave(uint32_t, statusCode, const Token*) {}
+void headlessOpenFailed(const strBlock&, bool) {}
 
-constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave}};
+constinit serviceTable<uiMessages> g_messages{{headlessCouldNotSave, headlessOpenFailed}};
 
 }  // namespace
 

@@ -293,8 +293,12 @@ struct uiMessages {
   // The could-not-save message of the code (22013: for a catalog token) with
   // the failing status. Headless default: nothing shown.
   void (*couldNotSave)(uint32_t code, statusCode status, const Token* t);
+  // No program of the desktop opened or showed the path (reveal: in the file
+  // manager): the user is told, with the path, and may copy it. UI thread.
+  // Headless default: nothing shown.
+  void (*openFailed)(const strBlock& path, bool reveal);
 
-  static constexpr auto members() { return std::tuple{&uiMessages::couldNotSave}; }
+  static constexpr auto members() { return std::tuple{&uiMessages::couldNotSave, &uiMessages::openFailed}; }
 };
 const uiMessages& uiMessagesUp();
 void setUiMessages(const uiMessages* t);

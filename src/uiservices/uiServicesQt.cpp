@@ -76,6 +76,15 @@ uint32_t qtModifierKeys() {
 
 // The clipboard's picture as PNG bytes (the clipboard belongs to the UI
 // thread: a worker's call goes there).
+// The path that no program opened, in a warning that offers to copy it.
+void qtOpenFailed(const strBlock& path, bool) {
+  if (!QApplication::instance() || QThread::currentThread() != QApplication::instance()->thread()) return;
+  const QString where = qtText(path);
+  const QString text = qtResource(9315).replace(QStringLiteral("@@"), where);
+  if (uiShowMessageBox(text, uiBoxYesNo | uiBoxWarning, QString(), "openFailedBox") == uiAnswerYes)
+    QApplication::clipboard()->setText(where);
+}
+
 statusCode qtClipboardPicture(DA* out) {
   if (!out) return stInvalid;
   QImage image;
@@ -114,7 +123,12 @@ void uiRegisterQtServices() {
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();
+  uiRegisterQtMessages();
+}
+
+void uiRegisterQtMessages() {
   uiMessages m{};
   m.couldNotSave = qtCouldNotSave;
+  m.openFailed = qtOpenFailed;
   setUiMessages(&m);
 }

@@ -7,3 +7,6 @@
 
 // Registers the table; after appEventsInstall, on the UI thread.
 void uiRegisterQtServices();
+// Registers only the message boxes of the catalog tasks (uiMessages); part
+// of uiRegisterQtServices.
+void uiRegisterQtMessages();

@@ -63,13 +63,14 @@ TEST_F(ConfirmDeletion, ResultsAndTheAlwaysBox) {
 }
 
 TEST_F(ConfirmDeletion, TextsByWhatGoes) {
-  const QString physical = "The respective file(s) will be physically deleted from the associated volume.";
+  const QString trash = "The respective file(s) will be moved from the associated volume to the trash, from where "
+                        "they can be restored.";
   confirmDeletionDialog items(uiDeletionRequest{1, 0, 0, 0, item()}, nullptr);
   const QString t = items.findChild<QLabel*>("1372")->text();
-  EXPECT_TRUE(t.startsWith("You are about to delete one or more files from their catalog(s).\n\nThis can not"));
+  EXPECT_TRUE(t.startsWith("You are about to delete one or more files from their catalog(s).\n\nTheir catalog entries can not"));
   EXPECT_FALSE(t.contains("@@"));
   confirmDeletionDialog files(uiDeletionRequest{1, 1, 0, 0, item()}, nullptr);
-  EXPECT_TRUE(files.findChild<QLabel*>("1372")->text().contains(physical + "\n\nThis can not be undone"));
+  EXPECT_TRUE(files.findChild<QLabel*>("1372")->text().contains(trash + "\n\nTheir catalog entries"));
   confirmDeletionDialog catalogs(uiDeletionRequest{0, 0, 0, 0, Token{tokenKindCatalog, 0, 3, 0xFFFFFFFFu, 0}}, nullptr);
   EXPECT_TRUE(catalogs.findChild<QLabel*>("1372")->text().contains("catalogs"));
   EXPECT_FALSE(catalogs.findChild<QLabel*>("icon")->pixmap().isNull());

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTreeView>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,17 @@ listTable& table() {
 
 tlvRecord* recordOf(uint32_t id) { return table().find(id); }
 std::unique_ptr<tlvRecord> takeRecord(uint32_t id) { return table().take(id); }
+
+// The list's column entries copied out of their byte store.
+std::vector<columnEntry> columnsOf(const DA& columns) {
+  std::vector<columnEntry> out(columns.data ? columns.count : 0);
+  if (!out.empty()) std::memcpy(out.data(), columns.data, out.size() * sizeof(columnEntry));
+  return out;
+}
+void setRowColumns(tlvRecord& r) {
+  const std::vector<columnEntry> entries = columnsOf(r.columns);
+  r.rows->setColumns(entries.data(), entries.size());
+}
 
 }  // namespace
 
@@ -128,7 +140,7 @@ statusCode tlvCreate(tlvRecord* creator) {
     for (uint64_t i = 0; i < creator->columns.count; ++i) memAppendDA(&r->columns, memAtDA(&creator->columns, i));
 
   r->rows = new tokenRowModel();
-  r->rows->setColumns(reinterpret_cast<const columnEntry*>(r->columns.data), r->columns.count);
+  setRowColumns(*r);
   r->window = new tokenListWidget(r->listId, r->rows, r->singleSelection, r->parentWindow);
   r->rows->setParent(r->window);
   // Rows of a list with an owner show their colour label while the setting
@@ -295,7 +307,7 @@ statusCode tlvSetColumns(uint32_t listId, const DA* columns) {
   if (!columns || !columns->data || columns->elementSize != sizeof(columnEntry) || columns->count == 0) return stFail;
   memClearDA(&r->columns);
   for (uint64_t i = 0; i < columns->count; ++i) memAppendDA(&r->columns, memAtDA(columns, i));
-  r->rows->setColumns(reinterpret_cast<const columnEntry*>(r->columns.data), r->columns.count);
+  setRowColumns(*r);
   r->window->applyColumns(r->rows->columns());
   r->sortColumn = -1;
   r->sortDirection = 0;
@@ -306,12 +318,14 @@ statusCode tlvReadColumns(uint32_t listId) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   const QHeaderView* h = r->window->details()->header();
-  auto* entries = reinterpret_cast<columnEntry*>(r->columns.data);
   const uint64_t n = std::min<uint64_t>(r->columns.count, static_cast<uint64_t>(h->count()));
   for (uint64_t i = 0; i < n; ++i) {
     const int section = static_cast<int>(i);
-    if (h->sectionSize(section) > 0) entries[i].width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
-    entries[i].position = static_cast<uint16_t>(h->visualIndex(section));
+    columnEntry e;
+    std::memcpy(&e, memAtDA(&r->columns, i), sizeof e);
+    if (h->sectionSize(section) > 0) e.width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
+    e.position = static_cast<uint16_t>(h->visualIndex(section));
+    std::memcpy(memAtDA(&r->columns, i), &e, sizeof e);
   }
   return stOk;
 }
@@ -736,9 +750,12 @@ class labelEditor : public QLineEdit {
   }
 
  protected:
+  // The keys that end the editor are its own: Return and Enter store and
+  // close it without reaching the list, which would open the row.
   void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_Escape) {
-      finish(false);
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      e->accept();
+      finish(e->key() != Qt::Key_Escape);
       return;
     }
     QLineEdit::keyPressEvent(e);
@@ -750,6 +767,9 @@ class labelEditor : public QLineEdit {
     done_ = true;
     if (store) commit();
     if (tlvRecord* r = recordOf(listId_)) r->renameMode = 0;
+    // The list (the viewport's view) takes the keys again.
+    QWidget* view = parentWidget() ? parentWidget()->parentWidget() : nullptr;
+    if (view && window()->focusWidget() == this) view->setFocus();
     hide();
     deleteLater();
   }
