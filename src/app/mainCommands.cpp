@@ -160,7 +160,28 @@ uint8_t newCollection(uint32_t command, const actTarget&) {
   return 1;
 }
 
-uint8_t deleteSelection(uint32_t, const actTarget&) {
+// A command of the menu bar or its key that the active view's context menu
+// offers too: carried out by the list's or the tree's own handler on that
+// view's selection, as its context menu would (0 when the view's context has
+// none).
+uint8_t onActiveView(uint32_t command, const actTarget&) {
+  if (!wmMainWindow()) return 0;
+  const wmWinInfo view = wmGetWinInfo(0, 0, nullptr, wmActiveView(), 0);
+  if (!wmPresent(view) || (view.viewKind != vkTokenList && view.viewKind != vkTokenTree)) return 0;
+  const bool list = view.viewKind == vkTokenList;
+  tlvSelection s;
+  if (list)
+    tlvGetSelection(view.viewId, &s);
+  else
+    wmCurrentSelection(&s);
+  actTarget target{list ? actContext::list : actContext::tree, view.paneId, view.viewId, &s, list ? view.token : Token{}};
+  if (list) target.role = tlvRecordOf(view.viewId) ? tlvRecordOf(view.viewId)->listKind : 0;
+  if (!actHandlerOf(command, target.context)) return 0;
+  return actRun(command, target);
+}
+
+uint8_t deleteSelection(uint32_t command, const actTarget& a) {
+  if (onActiveView(command, a)) return 1;
   const std::vector<Token> selected = activeSelection(nullptr);
   const uint16_t kind = selected.empty() ? 0 : selected.front().kind;
   if (kind >= tokenKindAlbumGroup && kind <= tokenKindSmartFolder) {
@@ -242,6 +263,11 @@ uint8_t byNumber(uint32_t command, const actTarget&) {
   return f(uint16_t(command));
 }
 
+// Opening on the list's or the tree's selection, else on the current token.
+uint8_t openOnActiveView(uint32_t command, const actTarget& a) {
+  return onActiveView(command, a) ? 1 : mainOpenCommand(uint16_t(command));
+}
+
 uint8_t batchCatalog() {
   bcatOpen();
   return 1;
@@ -265,9 +291,12 @@ constexpr actCommand kCommands[] = {
     {cmdQuit, 0, "file.quit", quit},
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
     {cmdQuickFind, 0, "find.quickFind", quickFind},
-    {cmdShowInExplorer, 0, "item.showInFileManager", byNumber<mainOpenCommand>},
-    {cmdOpen, 0, "item.open", byNumber<mainOpenCommand>},
-    {cmdOpenWith, 0, "item.openWith", byNumber<mainOpenCommand>},
+    {cmdShowInExplorer, 0, "item.showInFileManager", openOnActiveView},
+    {cmdOpen, 0, "item.open", openOnActiveView},
+    {cmdOpenWith, 0, "item.openWith", openOnActiveView},
+    {cmdRename, 0, "edit.rename", onActiveView},
+    {40040, 0, "edit.selectAll", onActiveView},
+    {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", onActiveView},
     {cmdShowInspector, 0, "view.inspector", plain<inspector>},
     {amRotateRight, amRotateLeft, "item.rotate", writeBack},
     {amRotate180, amResetRotation, "item.rotate", writeBack},

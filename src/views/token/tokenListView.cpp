@@ -36,6 +36,7 @@
 #include "system/uiServices.h"
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
+#include "uiservices/actions.h"
 #include "uiservices/display.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
@@ -656,6 +657,114 @@ QMenu* tlvContextMenu(tlvRecord& r) {
   return ownMenu(r);
 }
 
+namespace {
+
+// The list a list-context target names (its view id is the list id).
+tlvRecord* targetList(const actTarget& a) { return recordOf(a.viewId); }
+uint8_t done(statusCode st) { return st == stOk ? 1 : 0; }
+
+// The list's own commands, registered in the list context: the view modes
+// and looks, "Select All" and renaming the first selected row in place.
+uint8_t ownViewMode(uint32_t command, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  const uint32_t mode = command == 40016 ? tlvModeLargeIcons : command == 40017 ? tlvModeDetails : tlvModeThumbnails;
+  return done(tlvSetViewMode(r->listId, mode));
+}
+uint8_t ownLook(uint32_t command, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  r->displayMode = command == 40043 ? tlvDisplayStandard : tlvDisplayLightTable;
+  return done(tlvRedrawAll(r->listId));
+}
+uint8_t ownSelectAll(uint32_t, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  r->window->current()->selectAll();
+  r->window->current()->setFocus();
+  tlvGetSelection(r->listId, nullptr);
+  return 1;
+}
+uint8_t ownRename(uint32_t command, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  tlvGetSelection(r->listId, nullptr);
+  return done(tlvEditLabel(r->listId, r->selection.first, command == 40128));
+}
+
+constexpr actCommand kOwnCommands[] = {
+    {40016, 40017, "view.mode", ownViewMode},
+    {40028, 0, "view.thumbnails", ownViewMode},
+    {40043, 40044, "view.look", ownLook},
+    {40040, 0, "edit.selectAll", ownSelectAll},
+    {40007, 0, "edit.rename", ownRename},
+    {40128, 0, "edit.renameWithFile", ownRename},
+};
+
+// What a list does of itself with the commands that the shell carries out in
+// the program (a list without the shell, or a command the shell left): the
+// selected rows go from the list (the objects stay), colour labels, a new
+// catalog folder, opening and revealing the token under the cursor, names,
+// comments and paths to the clipboard.
+Token g_underCursor{};
+
+uint8_t defaultRemoveRows(uint32_t, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  DA list{};
+  if (memInitDA(&list, sizeof(Token), std::max<size_t>(r->selection.tokens.size(), 1), false) != stOk) return 0;
+  for (const Token& t : r->selection.tokens) memAppendDA(&list, &t);
+  tlvRemoveTokens(r->listId, &list);
+  memFreeDA(&list);
+  return 1;
+}
+uint8_t defaultLabel(uint32_t command, const actTarget& a) {
+  if (tlvRecord* r = targetList(a))
+    for (const Token& t : r->selection.tokens) tokenSetLabel(t, int32_t(command - 1100));
+  return 1;
+}
+uint8_t defaultNewFolder(uint32_t, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  Token place = r->selection.first;
+  if (place.kind != tokenKindCatFolder && place.kind != tokenKindCatalog) return 0;
+  uint32_t id = 0;
+  dbNewCatFld(&place, &id);
+  return 1;
+}
+uint8_t defaultOpen(uint32_t command, const actTarget&) {
+  Token t = g_underCursor;
+  const Token normal = tokenNormalize(t, true);
+  if (normal.kind) t = normal;
+  if (!tokenIsValidKind(t)) return 0;
+  if (command == 40015 && dspOpenLinkItem(t) == stOk) return 1;
+  const statusCode st = drveOpenToken(t, command == 40014, true, false);
+  if (st == stPathNotMatched) dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
+  return 1;
+}
+uint8_t defaultCopyTexts(uint32_t command, const actTarget& a) {
+  tlvRecord* r = targetList(a);
+  if (!r) return 0;
+  const tlvSelection& s = r->selection;
+  copyTexts(s, command == 44002 ? 1 : command == 44003 ? 2 : 6, command == 44002 && s.count > 1);
+  return 1;
+}
+
+constexpr actCommand kDefaults[] = {
+    {1100, 1116, "item.label", defaultLabel},
+    {40010, 0, "edit.delete", defaultRemoveRows},
+    {40005, 0, "catalog.newFolder", defaultNewFolder},
+    {40014, 40015, "item.open", defaultOpen},
+    {44002, 44004, "item.copy", defaultCopyTexts},
+};
+
+}  // namespace
+
+void tlvRegisterCommands() {
+  static const bool registered = actRegister(actContext::list, kOwnCommands, std::size(kOwnCommands));
+  (void)registered;
+}
+
 statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) {
   if (command == 64666 || (command >= 64400 && command < 64400 + r.columns.count)) {
     r.sortColumn = command == 64666 ? -1 : int32_t(command - 64400);
@@ -663,6 +772,7 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) 
     if (r.sortColumn >= 0) tlvSortColumn(r);
     return stOk;
   }
+  const uint32_t listId = r.listId;
   if (r.ownerCallback) {
     viewNotice n{};
     n.viewId = r.listId;
@@ -670,70 +780,26 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) 
     n.command = command;
     n.kind = r.listKind;
     n.token = r.parentToken;
-    const uint32_t listId = r.listId;
     if (r.ownerCallback(listId, vnMenuCommand, n) == 1) return stOk;
     if (!recordOf(listId)) return stOk;
   }
-  const tlvSelection& s = r.selection;
-  const Token& first = s.first;
-  if (command >= 1100 && command <= 1116) {
-    for (const Token& t : s.tokens) tokenSetLabel(t, int32_t(command - 1100));
-    return stOk;
-  }
-  switch (command) {
-    case 40016: return tlvSetViewMode(r.listId, tlvModeLargeIcons);
-    case 40017: return tlvSetViewMode(r.listId, tlvModeDetails);
-    case 40028: return tlvSetViewMode(r.listId, tlvModeThumbnails);
-    case 40043:
-    case 40044:
-      r.displayMode = command == 40043 ? tlvDisplayStandard : tlvDisplayLightTable;
-      return tlvRedrawAll(r.listId);
-    case 40040:
-      r.window->current()->selectAll();
-      r.window->current()->setFocus();
-      tlvGetSelection(r.listId, nullptr);
-      return stOk;
-    case 40010: {  // the rows go; the objects stay
-      DA list{};
-      if (memInitDA(&list, sizeof(Token), std::max<size_t>(s.tokens.size(), 1), false) != stOk) return stFail;
-      for (const Token& t : s.tokens) memAppendDA(&list, &t);
-      tlvRemoveTokens(r.listId, &list);
-      memFreeDA(&list);
-      return stOk;
-    }
-    case 40005: {
-      if (first.kind != tokenKindCatFolder && first.kind != tokenKindCatalog) return stFail;
-      Token place = first;
-      uint32_t id = 0;
-      dbNewCatFld(&place, &id);
-      return stOk;
-    }
-    case 40014:
-    case 40015: {
-      Token t = underCursor;
-      const Token normal = tokenNormalize(t, true);
-      if (normal.kind) t = normal;
-      if (!tokenIsValidKind(t)) return stFail;
-      if (command == 40015 && dspOpenLinkItem(t) == stOk) return stOk;
-      const statusCode st = drveOpenToken(t, command == 40014, true, false);
-      if (st == stPathNotMatched) dspErrCouldNotSaveMsg(dspMsgPathNotFound, false, int16_t(st), &t);
-      return stOk;
-    }
-    case 40007:
-    case 40128:
-      return tlvEditLabel(r.listId, first, command == 40128);
-    case 44002:
-      copyTexts(s, 1, s.count > 1);
-      return stOk;
-    case 44003:
-      copyTexts(s, 2, false);
-      return stOk;
-    case 44004:
-      copyTexts(s, 6, false);
-      return stOk;
-    default:
-      return stFail;
-  }
+  tlvRegisterCommands();
+  actTarget target{actContext::list, 0, listId, &r.selection, r.parentToken};
+  target.role = r.listKind;
+  // The list's own commands (registered: in the program the owner hands them
+  // back through the registry), then its defaults.
+  const auto run = [&](const actCommand& c) -> statusCode {
+    if (command < c.first || command > (c.last ? c.last : c.first)) return stNotFound;
+    return c.handler(command, target) ? stOk : stFail;
+  };
+  for (const actCommand& c : kOwnCommands)
+    if (const statusCode st = run(c); st != stNotFound) return st;
+  g_underCursor = underCursor;
+  statusCode st = stFail;
+  for (const actCommand& c : kDefaults)
+    if ((st = run(c)) != stNotFound) break;
+  g_underCursor = Token{};
+  return st == stNotFound ? stFail : st;
 }
 
 // ---- renaming in place ------------------------------------------------------------------
@@ -861,6 +927,7 @@ statusCode opRemoveToken(const wmWinInfo& w, const Token& t) { return tlvRemoveT
 }  // namespace
 
 void tlvRegisterViewOps() {
+  tlvRegisterCommands();
   wmViewOps ops{};
   ops.close = opClose;
   ops.show = opShow;

@@ -172,13 +172,20 @@ int16_t tlvKindBit(const Token& t);
 // deletes it.
 QMenu* tlvContextMenu(tlvRecord& r);
 // A chosen command: 64400 + i sorts by column i (64666 by none); then the
-// owner (vnMenuCommand; 1 ends here); then the list's own: the view and
-// display modes, "Select All", removing the selected rows, colour labels, a
-// new catalog folder, renaming the first selected row in place (40007, and
-// 40128 with its file), opening and revealing the token under the cursor,
-// and names, comments and paths to the clipboard. 0 when carried out, -1 when
-// nothing took it.
+// owner (vnMenuCommand; 1 ends here); then the list's own commands, which
+// tlvRegisterCommands registers in the list context of the action registry
+// (uiservices/actions.h; the owner in the program runs them through it): the
+// view modes and looks, "Select All", renaming the first selected row in
+// place (40007, and 40128 with its file); last the list's defaults for the
+// commands that the shell carries out in the program: removing the selected
+// rows, colour labels, a new catalog folder, opening and revealing the token
+// under the cursor, and names, comments and paths to the clipboard. 0 when
+// carried out, -1 when nothing took it.
 statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command);
+// Registers the list's own commands in the list context, once (done on the
+// first creation; the program may call it at start-up). Each runs on the
+// list whose id is the target's view id.
+void tlvRegisterCommands();
 
 // Renames the token's row in place: an editor over its name opens with the
 // name selected; Enter or leaving the field stores a changed, non-empty
