@@ -126,3 +126,107 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 }
 
 }  // namespace
+
+#include <QApplication>
+#include <QLineEdit>
+#include <sys/stat.h>
+
+#include "inspector/ispInstall.h"
+#include "inspector/window/ispPane.h"
+#include "inspector/window/ispWindow.h"
+#include "shell_test.h"
+
+namespace {
+
+// The menus' keys where the user presses them: with the item list focused
+// they act on its selection (Select All, Rename, Show in File Manager,
+// Delete from catalog, Delete from catalog and volume), with the tree
+// focused on its node (Rename), with the inspector focused on the view that
+// was active before it.
+TEST_F(shell, TheMenusKeysWorkInTheListTheTreeAndBesideTheInspector) {
+  optSetBool(prfConfirmDeletion, 0);
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  const std::string bin = home_ + "/bin", opened = home_ + "/opened";
+  std::filesystem::create_directories(bin);
+  testenv::writeFile(bin + "/xdg-open", "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  auto w = started();
+  w->resize(1100, 800);
+  const std::string folder = writeTree();
+  for (const char* f : {"a.txt", "b.txt"}) testenv::writeFile(folder + "/" + f, f);
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QApplication::setActiveWindow(w.get());
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  tree->setCurrentIndex(catalog);
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 4; }));
+  ASSERT_EQ(mainOnCommand(40017), 1);  // View › Details
+  QAbstractItemView* view = list->current();
+  ASSERT_EQ(view, list->details());
+  const auto focusRow = [&](const QString& name) {
+    const QModelIndex i = rowNamed(rows, name);
+    view->setFocus();
+    view->scrollTo(i);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).topLeft() + QPoint(4, 4));
+    testui::pumpUntil([] { return false; }, 50);
+  };
+  const auto press = [&](QWidget* where, const QKeySequence& keys) {
+    QTest::keySequence(where, keys);
+    testui::pumpUntil([] { return false; }, 200);
+  };
+  const auto editor = [&] {
+    auto* e = list->findChild<QLineEdit*>("tlvLabelEdit");
+    return e && e->isVisible() ? e : nullptr;
+  };
+
+  // The list.
+  focusRow("a.txt");
+  press(view, QKeySequence(Qt::CTRL | Qt::Key_A));
+  EXPECT_EQ(view->selectionModel()->selectedRows().size(), 4) << "Ctrl+A";
+  focusRow("a.txt");
+  press(view, QKeySequence(Qt::Key_F2));
+  ASSERT_NE(editor(), nullptr) << "F2";
+  QTest::keyClick(editor(), Qt::Key_Escape);
+  focusRow("beach.txt");
+  press(view, QKeySequence(Qt::CTRL | Qt::Key_Return));
+  EXPECT_TRUE(until([&] { return std::filesystem::exists(opened); })) << "Ctrl+Enter";
+  focusRow("a.txt");
+  press(view, QKeySequence(Qt::CTRL | Qt::Key_R));
+  EXPECT_TRUE(until([&] { return !rowNamed(rows, "a.txt").isValid(); })) << "Ctrl+R";
+  EXPECT_TRUE(std::filesystem::exists(folder + "/a.txt"));
+  focusRow("b.txt");
+  press(view, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  EXPECT_TRUE(until([&] { return !rowNamed(rows, "b.txt").isValid(); })) << "Shift+Del";
+  EXPECT_FALSE(std::filesystem::exists(folder + "/b.txt"));
+
+  // Beside the inspector: Ctrl+R deletes the row selected in the list that
+  // was active.
+  focusRow("beach.txt");
+  if (!ispWindowObject() || !ispWindowObject()->isVisible()) {
+    ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  }
+  testui::pumpUntil([] { return false; }, 200);
+  ispWindow* inspector = ispWindowObject();
+  ASSERT_NE(inspector, nullptr);
+  inspector->setFocus();
+  press(inspector, QKeySequence(Qt::CTRL | Qt::Key_R));
+  EXPECT_TRUE(until([&] { return !rowNamed(rows, "beach.txt").isValid(); })) << "Ctrl+R beside the inspector";
+
+  // The tree: F2 edits the catalog's name there.
+  tree->setFocus();
+  tree->setCurrentIndex(catalog);
+  testui::pumpUntil([] { return false; }, 50);
+  press(tree, QKeySequence(Qt::Key_F2));
+  auto* treeEditor = tree->viewport()->findChild<QLineEdit*>();
+  EXPECT_TRUE(treeEditor && treeEditor->isVisible()) << "F2 in the tree";
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "views/window/windowManager.h"
 
+#include <QApplication>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -145,9 +147,28 @@ const wmViewOps& wmOps(uint32_t viewKind) {
 
 // ---- the table -------------------------------------------------------------------------
 
+namespace {
+// A docked list or tree that takes the keyboard focus becomes the active
+// view, so the menu bar's commands and their keys act where the user types.
+void activateOnFocus(QWidget*, QWidget* now) {
+  for (QWidget* w = now; w; w = w->parentWidget())
+    for (const wmWinInfo& r : state().table)
+      if (r.window == w && (r.viewKind == vkTokenList || r.viewKind == vkTokenTree)) {
+        wmActivateView(r.viewId);
+        return;
+      }
+}
+}  // namespace
+
 statusCode wmInit(QWidget* mainWindow) {
   assertUiThread();
   wmConnectEvents();
+  static const bool focusFollowed = [] {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+      QObject::connect(app, &QApplication::focusChanged, app, activateOnFocus);
+    return true;
+  }();
+  (void)focusFollowed;
   windowState& s = state();
   s.table.clear();
   s.table.reserve(10);
