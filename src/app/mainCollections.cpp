@@ -6,7 +6,6 @@
 #include "core/log.h"
 #include "database/dbReload.h"
 #include "search/queryEngine.h"
-#include "core/appEvents.h"
 #include "uiservices/appSignals.h"
 
 namespace {
@@ -54,9 +53,8 @@ void mainRegisterCollections() {
   if (!connected) {
     connected = true;
     appSignals* s = &appSignals::hub();
-    QObject::connect(s, &appSignals::catalogReplaced, s, [](const Token& t) { sfOnCatalogEvent(appEventCatalogReplaced, t); });
-    QObject::connect(s, &appSignals::catalogUpdateStarted, s,
-                     [](const Token& t) { sfOnCatalogEvent(appEventCatalogUpdateStarted, t); });
+    QObject::connect(s, &appSignals::catalogReplaced, s, sfCatalogReplaced);
+    QObject::connect(s, &appSignals::catalogUpdateStarted, s, sfCatalogUpdateStarted);
   }
   mainHooks m{};
   m.saveAlbums = saveAlbums;

@@ -7,6 +7,7 @@
 #include "frame/match/dspFilterMatch.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/appSignals.h"
 #include "views/panes/windowPanes.h"
@@ -58,21 +59,7 @@ void mainRegisterFilter() {
     return m;
   }();
   wmRegisterPaneModule(paneDisplayFilter, &module);
-  // The panel hears of reloads and label changes, and of its switch and
-  // criteria from the finds and the lists (a notice with a view id other
-  // than 0 is for that view, which has no switch).
-  static bool connected = false;  // once, however often it registers
-  if (!connected) {
-    connected = true;
-    appSignals* s = &appSignals::hub();
-    QObject::connect(s, &appSignals::databaseReloaded, s, [] { dspFilterNotify(appEventDatabaseReloaded, nullptr); });
-    QObject::connect(s, &appSignals::labelsChanged, s, [] { dspFilterNotify(appEventLabelsChanged, nullptr); });
-    QObject::connect(s, &appSignals::filterSwitchOn, s, [] { dspFilterNotify(appEventFilterSwitchOn, nullptr); });
-    QObject::connect(s, &appSignals::filterClear, s, [] { dspFilterNotify(appEventFilterClear, nullptr); });
-    QObject::connect(s, &appSignals::filterNotice, s, [](uint32_t viewId) {
-      if (viewId == 0) dspFilterNotify(appEventFilterNotice, nullptr);
-    });
-  }
+  dspFilterConnectEvents();
   dspFilterHooks h{};
   h.refreshInfoBar = refreshInfoBar;
   setDspFilterHooks(&h);
@@ -85,17 +72,17 @@ uint8_t mainToggleFilter() {
   if (!wmWindowShown(0, paneDisplayFilter)) {
     wmShowPane(paneDisplayFilter, true, true);
     optSetBool(prfDisplayFilterIsOpen, 1);
-    wmShellUp().checkCommand(40134, true);
+    wmShellUp().checkCommand(cmdDisplayFilter, true);
     // The panel follows the item list.
     if (const wmPaneModule& m = wmPaneModuleOf(paneDisplayFilter); m.locate)
       m.locate(wmGetWinInfo(0, paneDisplayFilter, nullptr, 0, 0), paneItemList);
     return 1;
   }
-  dspFilterNotify(appEventFilterNotice, nullptr);
+  if (dspFilterManager* p = dspFilterPanel()) p->setSwitch(false);
   dspFilterSwitchOffEverywhere();
   wmShowPane(paneDisplayFilter, false, false);
   optSetBool(prfDisplayFilterIsOpen, 0);
-  wmShellUp().checkCommand(40134, false);
+  wmShellUp().checkCommand(cmdDisplayFilter, false);
   if (wmFindDockedShown() && wmIsDocked(nullptr, paneFind, 0))
     findWndDisplayFilterChanged(uint32_t(wmPaneViewId(paneFind)));
   emit appSignals::hub().refreshViews(true);

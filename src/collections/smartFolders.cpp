@@ -513,8 +513,12 @@ void sfFree() {
   g_passStop.store(false);
 }
 
-int64_t sfOnCatalogEvent(uint32_t event, const Token& t) {
-  if ((event != appEventCatalogReplaced && event != appEventCatalogUpdateStarted) || t.kind != tokenKindCatalog) return 0;
+namespace {
+
+// Every loaded album that points into the catalog is reloaded (written
+// first when save is set) and posts its unload.
+void reloadAlbumsOf(const Token& t, bool save) {
+  if (t.kind != tokenKindCatalog) return;
   std::vector<Token> hit;
   {
     storeLock lock;
@@ -530,10 +534,14 @@ int64_t sfOnCatalogEvent(uint32_t event, const Token& t) {
     });
   }
   for (const Token& a : hit) {
-    if (event == appEventCatalogUpdateStarted) sfSaveToken(a, true);
+    if (save) sfSaveToken(a, true);
     sfReloadAlbum(a);
     Token copy = a;
     shellUp().postMessage(appEventCatalogUnloaded, &copy, 0);
   }
-  return 0;
 }
+
+}  // namespace
+
+void sfCatalogReplaced(const Token& t) { reloadAlbumsOf(t, false); }
+void sfCatalogUpdateStarted(const Token& t) { reloadAlbumsOf(t, true); }

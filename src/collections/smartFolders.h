@@ -151,10 +151,12 @@ void sfReloadAlbum(const Token& album);
 statusCode sfDropRecord(const Token& t);
 // Frees the store (stopping the query pass first); the id counters go on.
 void sfFree();
-// App events 32773 and 32774 with a catalog token: every loaded album that
-// points into the catalog is written (32774, when changed) and reloaded,
-// and 32780 is posted for it. 0.
-int64_t sfOnCatalogEvent(uint32_t event, const Token& t);
+// A catalog replaced (app event 32773) or its update started (32774): every
+// loaded album that points into it is reloaded, after being written when
+// changed for an update, and 32780 is posted for it. Other tokens than
+// catalogs change nothing. The shell connects them to the catalog signals.
+void sfCatalogReplaced(const Token& catalog);
+void sfCatalogUpdateStarted(const Token& catalog);
 
 // ---- the default smart folders --------------------------------------------------------------------
 

@@ -403,12 +403,12 @@ TEST_F(SmartFolders, CatalogUpdatesWriteAndDropLoadedAlbums) {
 
   // An update of a catalog no loaded album points into changes nothing.
   dbRecorder::events().clear();
-  EXPECT_EQ(sfOnCatalogEvent(appEventCatalogUpdateStarted, Token{tokenKindCatalog, 0, cat_ + 100, tokenNoId, 0}), 0);
-  EXPECT_EQ(sfOnCatalogEvent(appEventCatalogReplaced, Token{tokenKindAlbum, 1, u.id2, tokenNoId, 0}), 0);
+  sfCatalogUpdateStarted(Token{tokenKindCatalog, 0, cat_ + 100, tokenNoId, 0});
+  sfCatalogReplaced(Token{tokenKindAlbum, 1, u.id2, tokenNoId, 0});
   EXPECT_TRUE(dbRecorder::events().empty());
 
   // 32773: dropped back to its file; the modification text as the scan gave it.
-  EXPECT_EQ(sfOnCatalogEvent(appEventCatalogReplaced, cat), 0);
+  sfCatalogReplaced(cat);
   EXPECT_FALSE(sfAlbumIsLoaded(u));
   EXPECT_TRUE(sfAlbumIsLoaded(other));
   EXPECT_EQ(utf8(sfTokenText(u, 118)), scanned);
@@ -422,7 +422,7 @@ TEST_F(SmartFolders, CatalogUpdatesWriteAndDropLoadedAlbums) {
   memFreeDA(&items);
   sfSetAlbumLabel(u, 6);
   dbRecorder::events().clear();
-  EXPECT_EQ(sfOnCatalogEvent(appEventCatalogUpdateStarted, cat), 0);
+  sfCatalogUpdateStarted(cat);
   EXPECT_FALSE(sfAlbumIsLoaded(u));
   EXPECT_NE(testenv::readFile(file).find("<albumLabel>6</albumLabel>"), std::string::npos);
   EXPECT_EQ(dbRecorder::events().size(), 1u);

@@ -74,9 +74,11 @@ std::atomic<aupdWriterFn> g_writer{nullptr};
 
 // ---- the window's hooks ------------------------------------------------------------------
 
-void noEvent(uint32_t, const Token*) {}
+void noRow(const Token*) {}
+void noRowChanged(const Token&) {}
+void noRows() {}
 void noReplace(const Token&, const Token&) {}
-constinit serviceTable<aupdWindowHooks> g_window{{noEvent, noReplace}};
+constinit serviceTable<aupdWindowHooks> g_window{{noRow, noRowChanged, noRows, noRow, noReplace}};
 
 // ---- reading ---------------------------------------------------------------------------
 
@@ -653,46 +655,44 @@ statusCode aupdHandOver() {
   // Posted once the list is no longer held: the poster copies the token.
   for (handed& h : due) {
     shellUp().postMessage(appEventAutoUpdateCatalog, &h.t, h.value);
-    dspAupdNotify(appEventObjectChanged, &h.t, nullptr);
+    aupdObjectChanged(h.t);
   }
   return stOk;
 }
 
-statusCode dspAupdNotify(uint32_t event, const Token* t, const aupdDropRecord* drop) {
-  const aupdWindowHooks& w = aupdWindowUp();
-  switch (event) {
-    case appEventObjectRemoved:
-      if (t) {
-        DA one{};
-        if (memInitDA(&one, sizeof(Token), 1, false) == stOk) {
-          memAppendDA(&one, t);
-          aupdRemoveItems(&one);
-          memFreeDA(&one);
-        }
-      }
-      break;
-    case appEventDatabaseReloaded:
-      w.event(event, t);
-      aupdClear(true);
-      return stOk;
-    case appEventObjectsMoved: {
-      if (!drop || drop->copy) break;
-      auto follow = [&](const Token& d) {
-        const Token now =
-            drop->target.kind > 0 ? tokenAfterDrop(d, drop->target, Token{}, drop->target.kind) : Token{};
-        // Only a catalog that is still a catalog keeps its entry's schedule.
-        if (now.kind != tokenKindCatalog || sameToken(now, d)) return;
-        if (aupdReplaceToken(d, now) == stOk) w.replaced(d, now);
-      };
-      follow(drop->dragged);
-      for (uint64_t i = 0; drop->further && i < drop->furtherCount; ++i) follow(drop->further[i]);
-      return stOk;
+void aupdObjectRemoved(const Token* t) {
+  if (t) {
+    DA one{};
+    if (memInitDA(&one, sizeof(Token), 1, false) == stOk) {
+      memAppendDA(&one, t);
+      aupdRemoveItems(&one);
+      memFreeDA(&one);
     }
-    default: break;
   }
-  w.event(event, t);
-  return stOk;
+  aupdWindowUp().rowRemoved(t);
 }
+
+void aupdObjectChanged(const Token& t) { aupdWindowUp().rowChanged(t); }
+
+void aupdDatabaseReloaded() {
+  aupdWindowUp().rowsCleared();
+  aupdClear(true);
+}
+
+void aupdObjectsMoved(const aupdDropRecord& drop) {
+  if (drop.copy) return;
+  const aupdWindowHooks& w = aupdWindowUp();
+  auto follow = [&](const Token& d) {
+    const Token now = drop.target.kind > 0 ? tokenAfterDrop(d, drop.target, Token{}, drop.target.kind) : Token{};
+    // Only a catalog that is still a catalog keeps its entry's schedule.
+    if (now.kind != tokenKindCatalog || sameToken(now, d)) return;
+    if (aupdReplaceToken(d, now) == stOk) w.replaced(d, now);
+  };
+  follow(drop.dragged);
+  for (uint64_t i = 0; drop.further && i < drop.furtherCount; ++i) follow(drop.further[i]);
+}
+
+void aupdListChanged(const Token* t) { aupdWindowUp().listChanged(t); }
 
 const aupdWindowHooks& aupdWindowUp() { return g_window.get(); }
 void aupdSetWindowHooks(const aupdWindowHooks* t) { g_window.set(t); }

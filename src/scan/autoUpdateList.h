@@ -173,7 +173,7 @@ bool aupdDueNow(rwTime now, const autoUpdateEntry& e);
 // entry due now and not started in the last 8 minutes gets its last start,
 // app event 32820 is posted with its token and the value (stored settings
 // in the low word, serialize in the high word, each with its option) and
-// dspAupdNotify(32771) tells the window; 0.
+// the window repaints its row (aupdObjectChanged); 0.
 statusCode aupdHandOver();
 
 // A drop of tokens (event 32789): the dragged token, the further dragged
@@ -185,21 +185,39 @@ struct aupdDropRecord {
   Token target{};
   bool copy = false;
 };
-// The list's side of the program events: 32770 (a token deleted) removes its
-// entry, 32772 (the catalog folder reloaded) clears the list with a save
-// first, 32789 (a move) gives moved catalogs' entries their new tokens; each
-// also without a window. Every event then goes to the window's hook. 0.
-statusCode dspAupdNotify(uint32_t event, const Token* t, const aupdDropRecord* drop);
+// The list's side of the program events, each also without a window (the
+// window manager's receivers call them in their order):
+// a token deleted (32770) removes its entry, then the window's row;
+void aupdObjectRemoved(const Token* t);
+// a token changed (32771) repaints the window's row (from any thread);
+void aupdObjectChanged(const Token& t);
+// the catalog folder reloaded (32772) clears the window's rows, then saves
+// and clears the list;
+void aupdDatabaseReloaded();
+// a move (32789) gives moved catalogs' entries their new tokens and the
+// window their rows;
+void aupdObjectsMoved(const aupdDropRecord& drop);
+// the list or its log changed (aupdChanged) refreshes the window.
+void aupdListChanged(const Token* t);
 
 // The window's rows (the AutoUpdate window fills them; the defaults do
-// nothing).
+// nothing). Each may be called on any thread.
 struct aupdWindowHooks {
-  // An event for the rows (the token, or null for all).
-  void (*event)(uint32_t event, const Token* t);
+  // A token's row went (null: none came); the selection is read again.
+  void (*rowRemoved)(const Token* t);
+  // A token's row is repainted.
+  void (*rowChanged)(const Token& t);
+  // Every row goes (the catalog folder reloaded).
+  void (*rowsCleared)();
+  // The list or its log changed: the token's row (null: none), the controls, the log.
+  void (*listChanged)(const Token* t);
   // A moved catalog's row: the old token's row goes, the new one's comes.
   void (*replaced)(const Token& oldToken, const Token& newToken);
 
-  static constexpr auto members() { return std::tuple{&aupdWindowHooks::event, &aupdWindowHooks::replaced}; }
+  static constexpr auto members() {
+    return std::tuple{&aupdWindowHooks::rowRemoved, &aupdWindowHooks::rowChanged, &aupdWindowHooks::rowsCleared,
+                      &aupdWindowHooks::listChanged, &aupdWindowHooks::replaced};
+  }
 };
 const aupdWindowHooks& aupdWindowUp();
 void aupdSetWindowHooks(const aupdWindowHooks* t);

@@ -81,9 +81,9 @@ class AutoUpdate : public ::testing::Test {
     s.postMessage = recordPost;
     setShellUpcalls(&s);
     aupdWindowHooks w{};
-    w.event = [](uint32_t e, const Token* t) {
+    w.rowChanged = [](const Token& t) {
       std::lock_guard<std::mutex> hold(g_lock);
-      g_windowEvents.push_back({e, t ? *t : Token{}});
+      g_windowEvents.push_back({appEventObjectChanged, t});
     };
     aupdSetWindowHooks(&w);
     optSetBool(prfDoAutoUpdate, 1);
@@ -436,7 +436,7 @@ TEST_F(AutoUpdate, AnItemOfAnAbsentCatalogSurvivesASave) {
   EXPECT_NE(saved.find("elsewhere &amp; gone"), std::string::npos);
   // The switch of catalog folders: saved, read again, still there; and once
   // the catalog is back its schedule is too.
-  dspAupdNotify(appEventDatabaseReloaded, nullptr, nullptr);
+  aupdDatabaseReloaded();
   EXPECT_FALSE(aupdListExists());
   const uint32_t back = addCatalog(kUuidGone, "back", 0);
   ASSERT_EQ(aupdInit(), stOk);
@@ -521,7 +521,7 @@ TEST_F(AutoUpdate, TheEventsChangeTheListWithoutAWindow) {
   aupdSetWindowHooks(nullptr);
   add({a_, b_, c_});
   const Token a = tokenOf(a_), c = tokenOf(c_);
-  dspAupdNotify(appEventObjectRemoved, &a, nullptr);
+  aupdObjectRemoved(&a);
   EXPECT_FALSE(aupdEntryOf(a, nullptr));
   EXPECT_EQ(aupdCount(), 2u);
 
@@ -530,10 +530,10 @@ TEST_F(AutoUpdate, TheEventsChangeTheListWithoutAWindow) {
   const Token b = tokenOf(b_);
   const Token toB = tokenCatFolder(folderB_);
   aupdDropRecord copy{b, nullptr, 0, toB, true};
-  dspAupdNotify(appEventObjectsMoved, nullptr, &copy);
+  aupdObjectsMoved(copy);
   EXPECT_TRUE(aupdEntryOf(b, nullptr));
   aupdDropRecord move{b, &c, 1, toB, false};
-  dspAupdNotify(appEventObjectsMoved, nullptr, &move);
+  aupdObjectsMoved(move);
   const Token moved{tokenKindCatalog, folderB_, b_, tokenNoId, 0};
   EXPECT_FALSE(aupdEntryOf(b, nullptr));
   EXPECT_EQ(aupdGetTime(moved, aupdTimeValue), 700u);
@@ -544,7 +544,7 @@ TEST_F(AutoUpdate, TheEventsChangeTheListWithoutAWindow) {
   memFreeDA(&items);
 
   // The reload of the catalog folder: saved first, then released.
-  dspAupdNotify(appEventDatabaseReloaded, nullptr, nullptr);
+  aupdDatabaseReloaded();
   EXPECT_FALSE(aupdListExists());
   EXPECT_NE(fileBytes(listPath()).find(kUuidB), std::string::npos);
 }

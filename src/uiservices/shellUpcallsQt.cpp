@@ -7,30 +7,25 @@
 #include "scan/scanRun.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appSignals.h"
 
 uint16_t uiPlainPostMessage(uint32_t number, void* payload, int64_t value) {
-  switch (number) {
-    case appEventRetryQuestion:
-    case appEventScanPartialAsk:
-    case appEventAskRetryFolder:
-    case appEventCatAttributes:
-      return uint16_t(appSend(number, payload, value, nullptr, uiAnswerCancel));
-    case appEventUiRequest:
-      return uint16_t(appSend(number, payload, value, nullptr, 0));
-    case appEventMessageText:
-      if (payload) appPost(number, nullptr, value, std::make_unique<appTextPayload>(*static_cast<strBlock*>(payload)));
-      return 0;
-    case appEventUpdateSaveFailed:
-    case appEventUpdateWriteFailed:
-    case appEventUpdateAskFailed: {
-      strBlock copy = payload ? strDuplicate(*static_cast<const strBlock*>(payload)) : strBlock{};
-      appPost(number, nullptr, value, std::make_unique<appTextPayload>(copy));
-      return 0;
-    }
-    default:
-      appPost(number, static_cast<const Token*>(payload), value);
-      return 0;
+  const appEventRow* row = appEventRowOf(number);
+  if (!row) {
+    appPost(number, static_cast<const Token*>(payload), value);
+    return 0;
   }
+  const appDeliveryRow& d = row->delivery;
+  // A record the sender reads back is sent by pointer and waited for.
+  if (d.wParam == appWParam::record || d.lParam == appLParam::record)
+    return uint16_t(appSend(number, payload, value, nullptr, d.cancelAnswer));
+  // A text's storage passes to the event.
+  if (d.lParam == appLParam::stringHeader) {
+    if (payload) appPost(number, nullptr, value, std::make_unique<appTextPayload>(*static_cast<strBlock*>(payload)));
+    return 0;
+  }
+  appPost(number, static_cast<const Token*>(payload), value);
+  return 0;
 }
 
 void uiRegisterShellUpcalls() {

@@ -2,11 +2,12 @@
 // the UI thread, and postMessage is the plain poster of the engine's events
 // until the shell's own poster with its full table replaces it.
 //
-// The plain poster: the questions and requests whose record the sender
-// reads back (32812, 32898, 32907, 32908, 32909) are sent, the record by
-// pointer; a message text (32813) passes its storage to the event; the
-// path of 32895 to 32897 is copied; any other payload is a token and is
-// copied. Every copy belongs to the event.
+// The plain poster reads how each event travels from the one event table
+// (uiservices/appSignals.h): an event whose row passes the sender's record
+// (questions, requests) is sent with the record by pointer and its answer
+// (the row's cancel answer while the program shuts down); one that carries
+// a text passes the text's storage to the event; any other payload is a
+// token, copied into the posted event, which owns every copy.
 #pragma once
 #include <cstdint>
 

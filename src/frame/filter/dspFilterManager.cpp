@@ -13,6 +13,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/optionsLabels.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appSignals.h"
 
 namespace {
 
@@ -258,26 +259,7 @@ void dspFilterManager::rowRemoved(uint32_t viewKey) {
     if (e.viewKey == viewKey) lower(&e.total);
 }
 
-int64_t dspFilterManager::notify(uint32_t event) {
-  switch (event) {
-    case appEventDatabaseReloaded:
-    case appEventFilterClear:
-      clearControls();
-      break;
-    case appEventLabelsChanged:
-      controls_->refillLabels(controls_->value(dspFilterLabelsId));
-      break;
-    case appEventFilterSwitchOn:
-      setSwitch(true);
-      break;
-    case appEventFilterNotice:
-      setSwitch(false);
-      break;
-    default:
-      break;
-  }
-  return 0;
-}
+void dspFilterManager::refillLabels() { controls_->refillLabels(controls_->value(dspFilterLabelsId)); }
 
 void dspFilterManager::apply(DA* list, const Token* t) {
   if (t && tokenCompare(*t, location_) != 0) location(*t, 0);
@@ -314,7 +296,26 @@ void dspFilterRowRemoved(uint32_t viewKey) {
 void dspFilterEnable(bool enable) {
   if (g_panel) g_panel->enable(enable);
 }
-int64_t dspFilterNotify(uint32_t event, const Token*) { return g_panel ? g_panel->notify(event) : 0; }
+void dspFilterConnectEvents() {
+  static bool connected = false;
+  if (connected) return;
+  connected = true;
+  appSignals* s = &appSignals::hub();
+  auto panel = [](void (dspFilterManager::*op)()) {
+    return [op] {
+      if (g_panel) (g_panel->*op)();
+    };
+  };
+  QObject::connect(s, &appSignals::databaseReloaded, s, panel(&dspFilterManager::clearControls));
+  QObject::connect(s, &appSignals::filterClear, s, panel(&dspFilterManager::clearControls));
+  QObject::connect(s, &appSignals::labelsChanged, s, panel(&dspFilterManager::refillLabels));
+  QObject::connect(s, &appSignals::filterSwitchOn, s, [] {
+    if (g_panel) g_panel->setSwitch(true);
+  });
+  QObject::connect(s, &appSignals::filterNotice, s, [](uint32_t viewId) {
+    if (g_panel && viewId == 0) g_panel->setSwitch(false);
+  });
+}
 int64_t dspFilterApply(DA* list, const Token* t) {
   if (g_panel) g_panel->apply(list, t);
   return 0;

@@ -124,13 +124,20 @@ class dspFilterManager {
   void location(const Token& t, uint32_t viewKey);
   void rowRemoved(uint32_t viewKey);
   void enable(bool on) { controls_->setEnabled(on); }
-  int64_t notify(uint32_t event);
   // One pass over the list with the location token when given.
   void apply(DA* list, const Token* t);
   // The switch off and cleared in every stored entry (the panel is hidden).
   void switchOffEverywhere();
   // The per-view memory forgotten (shutdown).
   void releaseMemory() { memory_.clear(); }
+
+  // ---- the program's events (dspFilterConnectEvents), none announced ----
+  // The controls emptied: the catalog folder reloaded, or a find or a list cleared the panel.
+  void clearControls();
+  // The label names changed: the Labels combo filled again, its choice kept.
+  void refillLabels();
+  // The switch set on or off from a find or a list.
+  void setSwitch(bool on);
 
   // ---- state, for the status bar and the tests ----
   uint32_t viewKey() const { return viewKey_; }
@@ -143,9 +150,7 @@ class dspFilterManager {
   dspFilterCriteria criteria() const;
 
  private:
-  void setSwitch(bool on);
   void announce();
-  void clearControls();
   dspFilterViewState capture() const;
   void restore(const dspFilterViewState& e);
 
@@ -183,9 +188,11 @@ void dspFilterLocation(const Token& t, uint32_t viewKey);
 // One row was removed from the list of the view.
 void dspFilterRowRemoved(uint32_t viewKey);
 void dspFilterEnable(bool enable);
-// App events 32772 and 32903 (clear), 32825 (the label names changed), 32901
-// and 32902 (switch on and off); others are ignored. Always 0.
-int64_t dspFilterNotify(uint32_t event, const Token* t);
+// Connects the panel in use to the program's signals: the catalog folder
+// reloaded and the filter cleared empty it, the label names changed refill
+// its labels, the switch on and the notice for the panel itself (view 0)
+// set its switch. Once; later calls do nothing.
+void dspFilterConnectEvents();
 // Removes the rows that fail the panel's criteria (frame/match), the panel
 // told the location first when a token is given; the total follows. 0.
 int64_t dspFilterApply(DA* list, const Token* t);

@@ -3,6 +3,7 @@
 // of its changes (app event 32900 to the main window) and the events it
 // takes.
 #include "frame/filter/dspFilterManager.h"
+#include "uiservices/appSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -309,9 +310,11 @@ TEST_F(FilterPanel, WhatAnnouncesAndWhatDoesNot) {
   QTest::keyClicks(text, "q");
   choose(kind, dspFltAudios);
   g_events.clear();
-  for (uint32_t event : {uint32_t(appEventDatabaseReloaded), uint32_t(appEventFilterClear)}) {
+  dspFilterConnectEvents();
+  appSignals& hub = appSignals::hub();
+  for (void (appSignals::*clears)() : {&appSignals::databaseReloaded, &appSignals::filterClear}) {
     text->setText("q");
-    dspFilterNotify(event, nullptr);
+    emit(hub.*clears)();
     EXPECT_EQ(text->text(), "");
     EXPECT_EQ(m().criteria().kind, 0);
   }
@@ -319,12 +322,14 @@ TEST_F(FilterPanel, WhatAnnouncesAndWhatDoesNot) {
   // A kind chosen again after the clear is a change.
   choose(kind, dspFltAudios);
   EXPECT_EQ(announced(), 1u);
-  // 32901 and 32902 set the switch without announcing.
-  dspFilterNotify(appEventFilterNotice, nullptr);
+  // 32901 and 32902 set the switch without announcing; a notice for a
+  // view (not 0) is not the panel's.
+  emit hub.filterNotice(0);
   EXPECT_FALSE(sw->isChecked());
-  dspFilterNotify(appEventFilterSwitchOn, nullptr);
+  emit hub.filterSwitchOn();
   EXPECT_TRUE(sw->isChecked());
-  dspFilterNotify(4711, nullptr);
+  emit hub.filterNotice(7);
+  EXPECT_TRUE(sw->isChecked());
   EXPECT_EQ(announced(), 1u);
 }
 
@@ -385,11 +390,12 @@ TEST_F(FilterPanel, RefilledLabelsKeepTheChoice) {
   choose(labels, 1105);
   auto* list = optRecord();
   (void)list;
-  dspFilterNotify(appEventLabelsChanged, nullptr);
+  dspFilterConnectEvents();
+  emit appSignals::hub().labelsChanged();
   EXPECT_EQ(m().criteria().labels, 1105);
   EXPECT_EQ(labels->count(), 19);
   choose(labels, 1118);
-  dspFilterNotify(appEventLabelsChanged, nullptr);
+  emit appSignals::hub().labelsChanged();
   EXPECT_EQ(m().criteria().labels, 1118);
 }
 

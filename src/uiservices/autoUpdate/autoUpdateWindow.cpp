@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
 #include "core/appEvents.h"
 #include "core/log.h"
@@ -24,52 +25,55 @@ QPointer<autoUpdateDialog> g_window;
 
 bool onUiThread() { return QThread::currentThread() == qApp->thread(); }
 
-// The list's events for the rows; on another thread they go to the UI thread.
-void rowsEvent(uint32_t event, const Token* t) {
+// Runs fn on the user-interface thread with the open window: at once there,
+// else queued (fn then holds copies of what it needs).
+template <class Fn>
+void onWindow(Fn fn) {
   if (!onUiThread()) {
-    const Token copy = t ? *t : Token{};
-    const bool has = t != nullptr;
-    QMetaObject::invokeMethod(qApp, [event, copy, has] { rowsEvent(event, has ? &copy : nullptr); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [fn] { onWindow(fn); }, Qt::QueuedConnection);
     return;
   }
-  autoUpdateDialog* w = g_window;
-  if (!w) return;
-  const uint32_t list = w->listId();
-  switch (event) {
-    case appEventObjectRemoved:
-      if (t) tlvRemoveToken(list, *t);
-      w->selectionChanged();
-      break;
-    case appEventObjectChanged:
-      if (t && t->kind) tlvRefreshToken(list, *t);
-      w->redrawRows();
-      break;
-    case appEventDatabaseReloaded:
-      tlvClear(list, false, false, -1);
-      w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
-      w->selectionChanged();
-      break;
-    case appEventAupdChanged:
-      if (t && t->kind) tlvRefreshToken(list, *t);
-      w->redrawRows();
-      w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
-      w->reloadLog();
-      break;
-    default:
-      break;
-  }
+  if (autoUpdateDialog* w = g_window) fn(w);
+}
+
+std::optional<Token> copyOf(const Token* t) { return t ? std::optional<Token>(*t) : std::nullopt; }
+
+void rowRemoved(const Token* t) {
+  onWindow([t = copyOf(t)](autoUpdateDialog* w) {
+    if (t) tlvRemoveToken(w->listId(), *t);
+    w->selectionChanged();
+  });
+}
+
+void rowChanged(const Token& t) {
+  onWindow([t](autoUpdateDialog* w) {
+    if (t.kind) tlvRefreshToken(w->listId(), t);
+    w->redrawRows();
+  });
+}
+
+void rowsCleared() {
+  onWindow([](autoUpdateDialog* w) {
+    tlvClear(w->listId(), false, false, -1);
+    w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
+    w->selectionChanged();
+  });
+}
+
+void listChanged(const Token* t) {
+  onWindow([t = copyOf(t)](autoUpdateDialog* w) {
+    if (t && t->kind) tlvRefreshToken(w->listId(), *t);
+    w->redrawRows();
+    w->enableControls(optGetBool(prfDoAutoUpdate) != 0);
+    w->reloadLog();
+  });
 }
 
 void rowReplaced(const Token& oldToken, const Token& newToken) {
-  if (!onUiThread()) {
-    QMetaObject::invokeMethod(qApp, [oldToken, newToken] { rowReplaced(oldToken, newToken); }, Qt::QueuedConnection);
-    return;
-  }
-  autoUpdateDialog* w = g_window;
-  if (!w) return;
-  tlvRemoveToken(w->listId(), oldToken);
-  tlvAddToken(w->listId(), newToken, true);
+  onWindow([oldToken, newToken](autoUpdateDialog* w) {
+    tlvRemoveToken(w->listId(), oldToken);
+    tlvAddToken(w->listId(), newToken, true);
+  });
 }
 
 // Stores the rectangle and the columns of the window.
@@ -152,7 +156,10 @@ void dspAupdSelectToken(const Token& t) {
 
 void aupdInstallWindow() {
   aupdWindowHooks h{};
-  h.event = rowsEvent;
+  h.rowRemoved = rowRemoved;
+  h.rowChanged = rowChanged;
+  h.rowsCleared = rowsCleared;
+  h.listChanged = listChanged;
   h.replaced = rowReplaced;
   aupdSetWindowHooks(&h);
 }

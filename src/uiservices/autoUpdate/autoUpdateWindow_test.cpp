@@ -239,16 +239,16 @@ TEST_F(AutoUpdateWindow, ProgramEventsReachTheRows) {
   ASSERT_EQ(rows().size(), 3u);
   // A catalog deleted elsewhere leaves the rows and the list.
   const Token gone = cat(b_);
-  dspAupdNotify(appEventObjectRemoved, &gone, nullptr);
+  aupdObjectRemoved(&gone);
   EXPECT_EQ(rows(), (std::vector<Token>{cat(a_), cat(c_)}));
   EXPECT_EQ(listed(), (std::vector<Token>{cat(a_), cat(c_)}));
   // A changed catalog's row is repainted, also from another thread.
   const Token changed = cat(a_);
-  std::thread([&] { dspAupdNotify(appEventObjectChanged, &changed, nullptr); }).join();
+  std::thread([&] { aupdObjectChanged(changed); }).join();
   QApplication::processEvents();
   // A new log line: the edit shows the whole log, at its end.
   logAupdLine(strFromView(u"Photos was completed successfully in 3 seconds.", true), false);
-  dspAupdNotify(appEventAupdChanged, &changed, nullptr);
+  aupdListChanged(&changed);
   auto* log = control<QPlainTextEdit>(aupdCtlLog);
   EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("completed successfully")));
   EXPECT_EQ(log->verticalScrollBar()->value(), log->verticalScrollBar()->maximum());
@@ -258,7 +258,7 @@ TEST_F(AutoUpdateWindow, ProgramEventsReachTheRows) {
   const std::string file = strToFileName(path);
   memFreeDA(&path);
   std::filesystem::remove(file);
-  dspAupdNotify(appEventDatabaseReloaded, nullptr, nullptr);
+  aupdDatabaseReloaded();
   EXPECT_TRUE(rows().empty());
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_TRUE(w->isVisible());

@@ -53,15 +53,10 @@ constinit serviceTable<wmShellHooks> g_hooks{{
 
 const wmShellHooks& up() { return g_hooks.get(); }
 
-// The auto-update list follows deletions, reloads and moves also while no
-// AutoUpdate window is open.
-void aupdNotify(uint32_t event, const Token* t, const wmMoveRecord* move = nullptr) {
-  if (move) {
-    aupdDropRecord drop{move->dragged, move->further.data(), move->further.size(), move->target, move->keep != 0};
-    dspAupdNotify(event, t, &drop);
-    return;
-  }
-  dspAupdNotify(event, t, nullptr);
+// The auto-update list follows a move also while no AutoUpdate window is open.
+void aupdFollowMove(const wmMoveRecord& move) {
+  aupdDropRecord drop{move.dragged, move.further.data(), move.further.size(), move.target, move.keep != 0};
+  aupdObjectsMoved(drop);
 }
 
 bool sameToken(const Token& a, const Token& b) { return tokenCompare(a, b) == 0; }
@@ -147,10 +142,7 @@ void refreshCounts() { up().updateStatusCounts(); }
 
 // ---- the catalog model ----
 
-void objectAdded(const Token& t) {
-  aupdNotify(appEventObjectAdded, &t);
-  refreshCounts();
-}
+void objectAdded(const Token&) { refreshCounts(); }
 
 // The lists other than the item list that show the token, or lie within it,
 // close; every other view lets go of the token's row or node.
@@ -169,7 +161,7 @@ void objectRemoved(const Token* token) {
       if (wmPresent(r)) wmOps(r.viewKind).removeToken(r, t);
     }
   }
-  aupdNotify(appEventObjectRemoved, token);
+  aupdObjectRemoved(token);
   refreshCounts();
 }
 
@@ -187,7 +179,7 @@ void objectChanged(const Token& t) {
   eachOtherList([&](const wmWinInfo& r) {
     if (showsOrWithin(r.token, t)) up().fillPane(r.viewId, r.paneId, true);
   });
-  aupdNotify(appEventObjectChanged, &t);
+  aupdObjectChanged(t);
   refreshCounts();
 }
 
@@ -199,7 +191,7 @@ void databaseReloaded() {
   std::vector<wmWinInfo> all = wmAllWindows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (it->viewKind == vkExplorer && !it->docked) wmCloseWindow(it->windowNumber, 0);
-  aupdNotify(appEventDatabaseReloaded, nullptr);
+  aupdDatabaseReloaded();
 }
 
 // The new catalog's node under its folder in the tree, then the item list's row.
@@ -216,7 +208,6 @@ void catalogAdded(const Token& t, uint8_t flag) {
       refreshCounts();
     }
   }
-  aupdNotify(appEventCatalogAdded, &t);
 }
 
 // A new catalog folder, in the list when it shows the folder's parent (the
@@ -248,24 +239,18 @@ void objectsMoved(const wmMoveRecord& move) {
       follow(move.dragged);
       for (const Token& d : move.further) follow(d);
     });
-  aupdNotify(appEventObjectsMoved, &move.dragged, &move);
+  aupdFollowMove(move);
   refreshCounts();
 }
 
-void catalogLoaded(const Token& t, bool broadcast) {
-  refreshCounts();
-  if (broadcast) aupdNotify(appEventCatalogLoaded, &t);
-}
+void catalogLoaded(const Token&, bool) { refreshCounts(); }
 
 // The tree's node of the catalog drops its children.
 void catalogUnloaded(const Token& t, bool broadcast) {
   wmWinInfo tree = pane(paneCatalogTree);
   if (wmPresent(tree))
     if (auto drop = wmOps(tree.viewKind).dropChildren) drop(tree, t);
-  if (broadcast) {
-    aupdNotify(appEventCatalogUnloaded, &t);
-    refreshCounts();
-  }
+  if (broadcast) refreshCounts();
 }
 
 // ---- windows, views and selection ----
@@ -375,16 +360,12 @@ void wmConnectEvents() {
   QObject::connect(s, &appSignals::objectRemoved, s, objectRemoved);
   QObject::connect(s, &appSignals::objectChanged, s, objectChanged);
   QObject::connect(s, &appSignals::databaseReloaded, s, databaseReloaded);
-  QObject::connect(s, &appSignals::catalogUpdateStarted, s,
-                   [](const Token& t) { aupdNotify(appEventCatalogUpdateStarted, &t); });
   QObject::connect(s, &appSignals::catalogAdded, s, catalogAdded);
   QObject::connect(s, &appSignals::catFolderAdded, s, folderAdded);
   QObject::connect(s, &appSignals::objectsMoved, s, objectsMoved);
   QObject::connect(s, &appSignals::catalogLoaded, s, catalogLoaded);
   QObject::connect(s, &appSignals::catalogUnloaded, s, catalogUnloaded);
-  QObject::connect(s, &appSignals::findResults, s, [](const Token& t) { aupdNotify(appEventFindResults, &t); });
-  QObject::connect(s, &appSignals::labelsChanged, s, [] { aupdNotify(appEventLabelsChanged, nullptr); });
-  QObject::connect(s, &appSignals::aupdChanged, s, [](const Token* t) { aupdNotify(appEventAupdChanged, t); });
+  QObject::connect(s, &appSignals::aupdChanged, s, aupdListChanged);
   // Windows, views and selection.
   QObject::connect(s, &appSignals::refreshViews, s, refreshViews);
   QObject::connect(s, &appSignals::selectionChanged, s, selectionChanged);

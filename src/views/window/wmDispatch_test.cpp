@@ -228,16 +228,25 @@ TEST_F(Dispatch, MoveFollowsTheDraggedTokens) {
   EXPECT_TRUE(g_seen.empty());
 }
 
-// Without a registered hook the auto-update list hears the broadcasts.
+// The auto-update list and its window's rows hear the catalog model's
+// events through the window manager's receivers, after the views.
 TEST_F(Dispatch, BroadcastsReachTheAutoUpdateList) {
   aupdWindowHooks w{};
-  w.event = [](uint32_t event, const Token* t) { saw("aupd " + std::to_string(event) + (t ? " token" : "")); };
+  w.rowRemoved = [](const Token* t) { saw(std::string("aupd removed") + (t ? " token" : "")); };
+  w.rowChanged = [](const Token& t) { saw("aupd changed " + std::to_string(t.id2)); };
+  w.rowsCleared = [] { saw("aupd cleared"); };
+  w.listChanged = [](const Token* t) { saw(std::string("aupd list") + (t ? " token" : "")); };
   aupdSetWindowHooks(&w);
   deliver(appEventObjectRemoved, &catalog, 0);
+  deliver(appEventObjectChanged, &catalog, 0);
+  deliver(appEventAupdChanged, nullptr, 0);
   deliver(appEventDatabaseReloaded, nullptr, 0);
   aupdSetWindowHooks(nullptr);
-  EXPECT_TRUE(seen("aupd 32770 token"));
-  EXPECT_TRUE(seen("aupd 32772"));
+  std::vector<std::string> aupd;
+  for (const std::string& e : g_seen)
+    if (e.rfind("aupd ", 0) == 0) aupd.push_back(e);
+  EXPECT_EQ(aupd, (std::vector<std::string>{"aupd removed token", "aupd changed " + std::to_string(catalog.id2),
+                                            "aupd list", "aupd cleared"}));
   EXPECT_FALSE(aupdListExists());  // the reload released the list
 }
 
