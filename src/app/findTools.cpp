@@ -23,6 +23,7 @@
 #include "frame/submenus/submenus.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "resources/commandIds.h"
 #include "search/queryEngine.h"
 #include "system/uiServices.h"
 #include "uiservices/actions.h"
@@ -37,43 +38,6 @@ namespace {
 constexpr uint32_t menuFindTools = 183, menuDuplicateFindTools = 197;
 constexpr int kDeleteTitleMax = 30;
 
-enum : uint16_t {
-  cmdRename = 40007,
-  cmdDelete = 40010,
-  cmdEditSmartFolder = 40059,
-  cmdSave = 40060,
-  cmdSaveAs = 40061,
-  cmdSaveAsNewSmartFolder = 40062,
-  cmdInfoBarTools = 40063,
-  cmdStop = 40064,
-  cmdFindEditor = 40065,
-  cmdPopOut = 40069,
-  cmdDock = 40070,
-  cmdDockFind = 40074,
-  cmdReload = 40104,
-  cmdNewEmptyQuery = 40105,
-  cmdLoadLastQuery = 40106,
-  cmdDuplicate = 40136,
-  cmdNewDuplicateSearch = 41100,
-  cmdPurgeResults = 41101,
-  cmdShowWithDuplicatesWindow = 41110,
-  cmdAlbumOfWithDuplicates = 41111,
-  cmdExportWithDuplicates = 41112,
-  cmdShowDuplicates = 41120,
-  cmdShowDuplicatesWindow = 41121,
-  cmdAlbumOfDuplicates = 41122,
-  cmdExportDuplicates = 41123,
-  cmdShowAllWindow = 41124,
-  cmdShowUniques = 41130,
-  cmdShowUniquesWindow = 41131,
-  cmdAlbumOfUniques = 41132,
-  cmdExportUniques = 41133,
-  cmdDeleteWithDuplicates = 41140,
-  cmdDeleteDuplicates = 41141,
-  cmdDeleteUniques = 41142,
-  cmdDuplicatesInfoBarTools = 41163,
-  cmdDuplicateFinder = 41165,
-};
 
 // ---- the duplicate search's hooks ----------------------------------------------------------------
 
@@ -173,9 +137,9 @@ QMenu* findToolsMenu(uint32_t window, const Token& t) {
   m->setObjectName(QStringLiteral("findToolsMenu"));
   if (findWndCriteriaShown(window)) uiMenuCheck(m, cmdEditSmartFolder, true);
   if (tokenIsValidKind(t) && t.kind == tokenKindSmartFolder)
-    uiMenuGreyAll(m, {cmdSave, cmdDelete, cmdRename, cmdDuplicate}, isUnsavedFind(t));
+    uiMenuGreyAll(m, {cmdSaveQuery, cmdDelete, cmdRename, cmdDuplicateCollection}, isUnsavedFind(t));
   const wmWinInfo pane = wmGetWinInfo(0, paneFind, nullptr, 0, 0);
-  uiMenuRemove(m, wmPresent(pane) && pane.docked ? cmdDock : cmdPopOut);
+  uiMenuRemove(m, wmPresent(pane) && pane.docked ? cmdDockFindWindow : cmdPopOutFind);
   return m;
 }
 
@@ -341,7 +305,7 @@ uint8_t findCommand(uint32_t command, int64_t view) {
   switch (command) {
     case cmdRename:
     case cmdDelete:
-    case cmdDuplicate:
+    case cmdDuplicateCollection:
       collectionCommand(command, s);
       return 1;
     case cmdEditSmartFolder:
@@ -350,24 +314,24 @@ uint8_t findCommand(uint32_t command, int64_t view) {
       // cannot be had), also when it was the button that was pressed.
       wmSetInfoBarButton(cmdFindEditor, setCriteria(window, true, false));
       return 1;
-    case cmdSave:
+    case cmdSaveQuery:
       save(window, s);
       return 1;
-    case cmdSaveAs:
+    case cmdSaveQueryAsFile:
       findWndSaveQueryAs(window);
       return 1;
     case cmdSaveAsNewSmartFolder:
       saveAsNewSmartFolder(window);
       return 1;
-    case cmdStop:
+    case cmdStopFind:
       findWndStopFind(window);
       return 1;
-    case cmdPopOut:
-    case cmdDock:
+    case cmdPopOutFind:
+    case cmdDockFindWindow:
     case cmdDockFind:
       wmMovePane(paneFind, wmIsDocked(nullptr, paneFind, 0) ? uint32_t(slotOwnWindow) : 0u, false);
       return 1;
-    case cmdReload:
+    case cmdReloadSmartFolder:
       if (isSavedCollection(s) && s.kind == tokenKindSmartFolder) amShowSmartFolder(s, true, false);
       return 1;
     case cmdNewEmptyQuery:
@@ -400,10 +364,10 @@ constexpr actCommand kToolsCommands[] = {
     {cmdRename, 0, "find.rename", toolsCommand},
     {cmdDelete, 0, "find.delete", toolsCommand},
     {cmdEditSmartFolder, cmdFindEditor, "find.tools", toolsCommand},
-    {cmdPopOut, cmdDock, "find.dock", toolsCommand},
+    {cmdPopOutFind, cmdDockFindWindow, "find.dock", toolsCommand},
     {cmdDockFind, 0, "find.dock", toolsCommand},
-    {cmdReload, cmdLoadLastQuery, "find.query", toolsCommand},
-    {cmdDuplicate, 0, "find.duplicate", toolsCommand},
+    {cmdReloadSmartFolder, cmdLoadLastQuery, "find.query", toolsCommand},
+    {cmdDuplicateCollection, 0, "find.duplicate", toolsCommand},
     {cmdNewDuplicateSearch, cmdPurgeResults, "duplicates.search", toolsCommand},
     {cmdShowWithDuplicatesWindow, cmdExportWithDuplicates, "duplicates.withDuplicates", toolsCommand},
     {cmdShowDuplicates, cmdShowAllWindow, "duplicates.duplicates", toolsCommand},

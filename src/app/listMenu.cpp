@@ -325,7 +325,7 @@ void fitListMenu(uint32_t resource, QMenu* m, const actTarget& target) {
     uiMenuInsertSubmenu(m, insertPoint, rating, qtResource(8919));
     rating->menuAction()->setEnabled(s.xmpEditable > 0);
     const int64_t stars = n == 1 ? tokenRating(first) : tokenListCommonInt(&f.list, 2127);
-    if (stars >= 0 && stars <= 5) uiMenuCheck(rating, dspCmdRatingNone + uint32_t(stars), true);
+    if (stars >= 0 && stars <= 5) uiMenuCheck(rating, cmdRatingFirst + uint32_t(stars), true);
   }
   // 3. Label.
   if (n > 0) {

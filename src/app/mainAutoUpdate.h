@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/token.h"
+#include "resources/commandIds.h"
 
 // The window's hooks: the list's events for its rows, the catalog shown in
 // the panes, the satellite that hides and shows with the main window, the
@@ -20,7 +21,3 @@ uint8_t mainAutoUpdateCommand(uint16_t command);
 // other token the window only opens. 1.
 uint8_t mainAutoUpdateToken(const Token& t);
 
-enum : uint16_t {
-  cmdAutoUpdateWindow = 40091,
-  cmdAutoUpdateCatalog = 40118,
-};

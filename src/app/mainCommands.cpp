@@ -228,7 +228,7 @@ uint8_t findToolsMenu(uint32_t, const actTarget&) {
 
 // The view modes and looks of the current list.
 uint8_t viewMode(uint32_t command, const actTarget&) {
-  dspSetViewMode(command == 40016 ? 1 : command == 40017 ? 2 : 4, -1, false);
+  dspSetViewMode(command == cmdViewIcons ? 1 : command == cmdViewDetails ? 2 : 4, -1, false);
   return 1;
 }
 uint8_t tableLook(uint32_t command, const actTarget&) {
@@ -320,8 +320,8 @@ constexpr actCommand kCommands[] = {
     {39921, 0, "view.find", togglePane},
     {40067, 0, "view.map", togglePane},
     {40163, 0, "view.collections", togglePane},
-    {40016, 40017, "view.mode", viewMode},
-    {40028, 0, "view.thumbnails", viewMode},
+    {cmdViewIcons, cmdViewDetails, "view.mode", viewMode},
+    {cmdViewThumbnails, 0, "view.thumbnails", viewMode},
     {40043, 40044, "view.look", tableLook},
     {dspCmdColumnFirst, dspCmdColumnNone, "view.orderBy", orderBy},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", findInFolder},
@@ -367,6 +367,7 @@ void amRegisterCommands() {
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();
+    findRegisterRowTools();
     amRegisterListMenu();
     dspAupdRegisterCommands();
     dspRegisterEditCommands();

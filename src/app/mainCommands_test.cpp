@@ -25,7 +25,8 @@ struct menuUse {
 
 // The menus by where they are shown: the main window's bar and debug menu,
 // the QuickFind menu of its toolbar, the context menus of the trees and the
-// lists, the find and duplicate tools of the find window.
+// lists, the find and duplicate tools and the criteria rows' menu of the
+// find window.
 const std::vector<menuUse>& uses() {
   static const std::vector<menuUse> u = {
       {menuMainMenu, {actContext::mainWindow}},
@@ -36,6 +37,7 @@ const std::vector<menuUse>& uses() {
       {menuSmartFolderContext, {actContext::tree}},
       {183, {actContext::findWindow}},
       {197, {actContext::findWindow}},
+      {209, {actContext::findWindow}},
       {198, {actContext::autoUpdate}},
       {203, {actContext::autoUpdate}},
       {175, {actContext::textField}},

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "core/token.h"
+#include "resources/commandIds.h"
 
-// The item menu's folder searches ("Find all videos in folder" ... "Find all
-// media without preview in folder").
-constexpr uint16_t cmdFindInFolderFirst = 45301, cmdFindInFolderLast = 45307;
 
 // The engine's part (the find contexts and the find windows' registry); in
 // the engine start-up of the main window.

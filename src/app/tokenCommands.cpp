@@ -655,7 +655,7 @@ constexpr actCommand kListCommands[] = {
     {cmdDelete, 0, "edit.delete", liDelete},
     {cmdRemoveFoundItem, cmdDeleteWithFiles, "edit.delete", liDelete},
     {cmdRemoveFromAlbum, 0, "edit.removeFromAlbum", liDelete},
-    {cmdDuplicateCleanUpFirst, cmdDuplicateCleanUpLast, "duplicates.cleanUp", liDuplicateCleanUp},
+    {cmdDeleteWithDuplicates, cmdDeleteUniques, "duplicates.cleanUp", liDuplicateCleanUp},
     {cmdCopyItemsTo, 0, "item.copyTo", liCopyTo},
     {cmdGeotagFromMapInspector, 0, "item.geotagFromMapInspector", liGeotagFromMapInspector},
     {cmdCopyGeotag, cmdPasteGeotag, "item.geotagClipboard", liGeotagClipboard},

@@ -7,6 +7,7 @@
 
 #include "core/status.h"
 #include "inspector/ispRecords.h"
+#include "resources/commandIds.h"
 
 struct findCriterion;
 
@@ -19,8 +20,8 @@ enum : uint32_t {
   ispRoleAny = 256,     // label, value or second control
 };
 
-// Commands of the criterion.
-enum : uint32_t { ispCmdFindEmpty = 40144, ispCmdFindNonEmpty = 40145 };
+// Commands of the criterion: ispCmdFindEmpty and ispCmdFindNonEmpty
+// (resources/commandIds.h).
 
 bool ispHasSection(uint32_t sectionId);
 statusCode ispFindSection(uint32_t sectionId, ispSection** out = nullptr, uint32_t* index = nullptr);

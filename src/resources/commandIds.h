@@ -65,9 +65,105 @@ enum : uint16_t {
   cmdDuplicateCollection = 40136,   // "&Duplicate"
   cmdDefaultSmartFolders = 40155,   // "Provide default SmartFolders"
   cmdSortTree = 40167,              // "Sort Library alphabetically"
-  cmdDuplicateCleanUpFirst = 41140,  // the duplicate search's clean-ups in the Delete popup
-  cmdDuplicateCleanUpLast = 41142,
   cmdCopyGeotag = 44000,            // "Copy Geotag"
   cmdPasteGeotag = 44001,           // "Paste Geotag"
   cmdEditStoredSettings = 44351,    // "Edit stored catalog settings"
 };
+
+// The view modes of the View menu and the toolbar.
+enum : uint16_t {
+  cmdViewIcons = 40016,       // "&Large Icons"
+  cmdViewDetails = 40017,     // "&Details"
+  cmdViewThumbnails = 40028,  // "Thumb&nails"
+};
+
+// The AutoUpdate commands (app/mainAutoUpdate.h).
+enum : uint16_t {
+  cmdAutoUpdateWindow = 40091,   // "&AutoUpdate...": the window
+  cmdAutoUpdateCatalog = 40118,  // "Aut&oUpdate...": the current catalog listed first, its row selected
+};
+
+// The item menu's folder searches ("Find all videos in folder" ... "Find all
+// media without preview in folder"; app/mainFind.h).
+enum : uint16_t { cmdFindInFolderFirst = 45301, cmdFindInFolderLast = 45307 };
+
+// The find window's tools (menus 183 and 197; app/findTools.cpp) and its keys.
+enum : uint16_t {
+  cmdSaveQueryAs = 40049,  // Ctrl+S: the query saved under a new name
+  cmdEditSmartFolder = 40059,       // "&Edit SmartFolder": the criteria shown or hidden
+  cmdSaveQuery = 40060,             // "&Save"
+  cmdSaveQueryAsFile = 40061,       // "Save &As..."
+  cmdSaveAsNewSmartFolder = 40062,  // "Save As Ne&w SmartFolder"
+  cmdInfoBarTools = 40063,          // the info bar's tools button
+  cmdStopFind = 40064,              // the info bar's Stop button
+  cmdFindEditor = 40065,            // the info bar's button that shows the find's criteria
+  cmdPopOutFind = 40069,            // "&PopOut Find Window"
+  cmdDockFindWindow = 40070,        // "&Dock Find Window"
+  cmdDockFind = 40074,              // "Dock Find"
+  cmdReloadSmartFolder = 40104,     // "Rel&oad SmartFolder"
+  cmdNewEmptyQuery = 40105,         // "&New Empty Query"
+  cmdLoadLastQuery = 40106,         // "&Load Last Used Query"
+  cmdNewDuplicateSearch = 41100,    // "&New Duplicate Search"
+  cmdPurgeResults = 41101,          // "&Purge Duplicate Results"
+  cmdShowWithDuplicatesWindow = 41110,  // "Show &Items with Duplicates In New Window"
+  cmdAlbumOfWithDuplicates = 41111,
+  cmdExportWithDuplicates = 41112,
+  cmdShowDuplicates = 41120,
+  cmdShowDuplicatesWindow = 41121,
+  cmdAlbumOfDuplicates = 41122,
+  cmdExportDuplicates = 41123,
+  cmdShowAllWindow = 41124,
+  cmdShowUniques = 41130,
+  cmdShowUniquesWindow = 41131,
+  cmdAlbumOfUniques = 41132,
+  cmdExportUniques = 41133,
+  cmdDeleteWithDuplicates = 41140,  // the duplicate search's clean-ups, also in the lists' Delete popup
+  cmdDeleteDuplicates = 41141,
+  cmdDeleteUniques = 41142,
+  cmdDuplicatesInfoBarTools = 41163,
+  cmdDuplicateFinder = 41165,
+};
+
+// The criteria row's menu button (menu 209; findui/find/findRowTools.cpp).
+enum : uint16_t {
+  cmdFindEmptyFields = 45900,   // "Find Empty Fields", ##
+  cmdFindFilledFields = 45901,  // "Find Non-Empty Fields", @@
+  cmdIsExactly = 45910,
+  cmdIsAtLeast = 45911,
+  cmdIsAtMost = 45912,
+};
+
+// The text fields' and the columns' context menus (frame/menus/columnEditMenus.h).
+enum : uint32_t {
+  dspCmdColumnFirst = 64400,  // + column index
+  dspCmdColumnNone = 64666,
+  dspCmdColumnsMore = 40103,  // "More...": the preferences at the columns' page
+  dspCmdEditUndo = 44100,
+  dspCmdEditRedo = 44101,
+  dspCmdEditCut = 44102,
+  dspCmdEditCopy = 44103,
+  dspCmdEditPaste = 44104,
+  dspCmdEditPastePlain = 44105,
+  dspCmdEditDelete = 44106,
+  dspCmdEditSelectAll = 40040,  // "Select &All"
+};
+
+// The inspector's criterion commands of a row (inspector/ispLookups.h); its
+// paste is dspCmdEditPaste.
+enum : uint32_t { ispCmdFindEmpty = 40144, ispCmdFindNonEmpty = 40145 };
+
+// The picture commands of the item menu (generatorlink/writeback/writeBack.h).
+enum : uint32_t {
+  amRotateRight = 40129,
+  amRotateLeft = 40130,
+  amRotate180 = 40147,
+  amFlipHorizontal = 40148,
+  amFlipVertical = 40149,
+  amResetRotation = 40150,
+};
+// The file-date commands: the creation date menu 40950-40954 and the
+// modification date menu 40960-40964 (each from the catalog's creation date,
+// modification date, EXIF recording date, EXIF modification date and IPTC
+// recording date), and the three sources of the date of a file.
+enum : uint32_t { amFileDateCreatedFirst = 40950, amFileDateModifiedFirst = 40960, amFileDateCommands = 5 };
+enum : uint32_t { amDateFromExif = 40956, amDateFromCreated = 40957, amDateFromModified = 40958 };

@@ -5,18 +5,20 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include <iterator>
+
 #include "core/conversion.h"
 #include "findui/find/findWindows.h"
 #include "findui/find/model/findFieldTables.h"
 #include "readers/image/exifReader.h"
+#include "uiservices/actions.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
+#include "resources/commandIds.h"
 
 namespace {
 
 constexpr uint32_t menuFindRowTools = 209;
-constexpr uint32_t cmdEmptyField = 45900, cmdFilledField = 45901;
-constexpr uint32_t cmdIsExactly = 45910, cmdIsAtLeast = 45911, cmdIsAtMost = 45912;
 constexpr uint16_t strIdMapInspector = 8788, strIdRorOdoved = 8789, strIdLastUsed = 8790, strIdAround = 8791;
 constexpr double degreesPerRadian = 57.29577951308232;
 
@@ -79,7 +81,7 @@ QMenu* findRowToolsMenuFor(const findRow& row, QWidget* owner) {
   if (!m) return nullptr;
   const int64_t kind = findComboData(row.fieldList), op = findComboData(row.operatorList);
   if (kind == 11) {
-    uiMenuRemoveAll(m, {cmdEmptyField, cmdFilledField});
+    uiMenuRemoveAll(m, {cmdFindEmptyFields, cmdFindFilledFields});
     uint32_t checked = uint32_t(row.choice > 0 ? row.choice : 0);
     if (!checked && row.numberField) checked = row.numberField->text().trimmed().toUInt();
     if (!checked) checked = cmdIsExactly;
@@ -91,29 +93,46 @@ QMenu* findRowToolsMenuFor(const findRow& row, QWidget* owner) {
   } else {
     uiMenuRemoveAll(m, {cmdIsExactly, cmdIsAtLeast, cmdIsAtMost});
     // An ISRC or a lens name is never looked for as empty.
-    if ((kind == 5 && op == 30) || (kind == 10 && op == 3)) uiMenuRemove(m, cmdEmptyField);
+    if ((kind == 5 && op == 30) || (kind == 10 && op == 3)) uiMenuRemove(m, cmdFindEmptyFields);
   }
   return m;
 }
 
-void findRowToolsCommand(findRow& row, uint32_t command) {
-  switch (command) {
-    case cmdEmptyField:
-      if (row.textField) row.textField->setText(QStringLiteral("##"));
-      break;
-    case cmdFilledField:
-      if (row.textField) row.textField->setText(QStringLiteral("@@"));
-      break;
-    case cmdIsExactly:
-    case cmdIsAtLeast:
-    case cmdIsAtMost:
-      if (row.numberField) row.numberField->setText(QString::number(command));
-      row.choice = int32_t(command);
-      break;
-    default:
-      break;
-  }
+namespace {
+
+// The menu's commands run on the row whose widget the target names, in the
+// find window of the target's view id.
+template <void (*Apply)(findRow&, uint32_t)>
+uint8_t onRow(uint32_t command, const actTarget& target) {
+  findWndLocked rec(target.viewId);
+  if (!rec || !target.widget) return 0;
+  for (findRow& row : rec->rows)
+    if (row.rowWidget == target.widget) {
+      Apply(row, command);
+      return 1;
+    }
+  return 0;
 }
+
+// "##" or "@@" into the text field.
+void markField(findRow& row, uint32_t command) {
+  if (row.textField) row.textField->setText(command == cmdFindEmptyFields ? QStringLiteral("##") : QStringLiteral("@@"));
+}
+
+// The resolution choice into the row and its number field.
+void compareChoice(findRow& row, uint32_t command) {
+  if (row.numberField) row.numberField->setText(QString::number(command));
+  row.choice = int32_t(command);
+}
+
+constexpr actCommand kRowTools[] = {
+    {cmdFindEmptyFields, cmdFindFilledFields, "find.row.emptyOrFilled", onRow<markField>},
+    {cmdIsExactly, cmdIsAtMost, "find.row.compare", onRow<compareChoice>},
+};
+
+}  // namespace
+
+void findRegisterRowTools() { actRegister(actContext::findWindow, kRowTools, std::size(kRowTools)); }
 
 void findRowToolsMenu(uint32_t windowId, int32_t index, const QPoint& at) {
   QMenu* m = nullptr;
@@ -129,8 +148,10 @@ void findRowToolsMenu(uint32_t windowId, int32_t index, const QPoint& at) {
   // The window is not locked while the menu runs: the row is found again after.
   const uint32_t command = uiPopupMenu(m, at);
   delete m;
-  findWndLocked rec(windowId);
-  if (!rec || !line) return;
-  for (findRow& row : rec->rows)
-    if (row.rowWidget == line) findRowToolsCommand(row, command);
+  if (!command || !line) return;
+  actTarget target;
+  target.context = actContext::findWindow;
+  target.viewId = windowId;
+  target.widget = line;
+  actRun(command, target);
 }

@@ -32,6 +32,7 @@
 #include "database/tokenEngine.h"
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
+#include "uiservices/actions.h"
 #include "findui/find/model/findFieldTables.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -584,10 +585,18 @@ TEST_F(FindRowValues, TheRowToolsMenu) {
   std::vector<uint32_t> checked;
   EXPECT_EQ(commands(&checked), (std::vector<uint32_t>{45910, 45911, 45912}));
   EXPECT_EQ(checked, std::vector<uint32_t>{45910});
+  // The chosen command runs through the registry on the target's row; a
+  // target without a row's widget changes nothing.
+  findRegisterRowTools();
+  actTarget target;
+  target.context = actContext::findWindow;
+  target.viewId = id;
+  EXPECT_EQ(actRun(45912, target), 0);
   {
     findWndLocked r(id);
-    findRowToolsCommand(r->rows[0], 45912);
+    target.widget = r->rows[0].rowWidget;
   }
+  EXPECT_EQ(actRun(45912, target), 1);
   checked.clear();
   commands(&checked);
   EXPECT_EQ(checked, std::vector<uint32_t>{45912});

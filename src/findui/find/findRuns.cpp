@@ -33,13 +33,12 @@
 #include "uiservices/appSignals.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
+#include "resources/commandIds.h"
 
 namespace {
 
 constexpr statusCode stInvalidCriteria = 22423, stNoCatalogs = 22424;
 constexpr uint16_t strIdStop = 8203, strIdFind = 8211, strIdSelectCatalogs = 8840;
-constexpr uint16_t cmdShowFindEditor = 40065;
-constexpr uint16_t cmdViewIcons = 40016, cmdViewDetails = 40017, cmdViewThumbnails = 40028;
 constexpr int16_t modeFindInFolder = 33;
 constexpr int kMaxCaption = 10;
 constexpr int kProgressBarParts = 3;
@@ -387,7 +386,7 @@ statusCode findWndFindInFolder(const Token& token, int64_t mode, const std::vect
   detailsByDefault(*rec, true);
   shellUp().postMessage(appEventFilterNotice, nullptr, 0);
   findWndShowCriteria(*rec, false);
-  wmSetInfoBarButton(cmdShowFindEditor, false);
+  wmSetInfoBarButton(cmdFindEditor, false);
   rec->usePrepared = 0;
   rec->running = 1;
   setCaption(*rec, strIdStop);

@@ -103,8 +103,7 @@ bool findWindow::event(QEvent* e) {
         a->answer(1);
         return true;
       default:
-        a->answer(findWndOnAppEvent(windowId_, a->number(), a->hasToken() ? &a->token() : nullptr, a->value(),
-                                    a->payload()));
+        a->answer(0);  // the window's own events come as its typed calls
         return true;
     }
   }

@@ -232,27 +232,9 @@ int64_t findWndControlCommand(uint32_t windowId, QWidget* control) {
   return answer;
 }
 
-int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token*, int64_t value, const void* payload) {
+void findWndManagerCommand(uint32_t windowId, uint32_t command) {
   findWndLocked rec(windowId);
-  if (!rec) return 0;
-  switch (event) {
-    case appEventFindCommand: {
-      uint64_t command = uint64_t(value);
-      if (payload) command = static_cast<const wmFindNotice*>(payload)->word2 & 0xFFFFFFFFu;
-      if (command == cmdEditSmartFolder && rec->docked) findWndShowCriteria(*rec.get(), !rec->criteriaShown);
-      return 0;
-    }
-    case appEventFindExtendedStyle:
-      return 0;  // the window's look follows Qt's style
-    case appEventLayoutChanged:
-      if (rec->window) rec->window->repaint();
-      return 0;
-    case appEventFindFocusValue:
-      findWndFocusLastValue(windowId);
-      return 0;
-    default:
-      return 0;
-  }
+  if (rec && command == cmdEditSmartFolder && rec->docked) findWndShowCriteria(*rec.get(), !rec->criteriaShown);
 }
 
 void findWndDisplayFilterChanged(uint32_t windowId) {

@@ -41,6 +41,7 @@
 #include "search/queryEngine.h"
 #include "uiservices/appSignals.h"
 #include "views/viewNotice.h"
+#include "resources/commandIds.h"
 
 class QComboBox;
 class QMenu;
@@ -52,8 +53,6 @@ class QWidget;
 constexpr uint32_t findResultsListKind = 48659;
 constexpr int32_t findDockedChildId = 2237;
 
-constexpr uint16_t cmdEditSmartFolder = 40059;
-constexpr uint16_t cmdSaveQueryAs = 40049;  // Ctrl+S: the query saved under a new name
 constexpr int findFocusTimerMs = 10;
 
 // What the shell does for a find window (a hook table with harmless
@@ -160,11 +159,14 @@ statusCode findRowShowLocation(findRow& row, const findCriterion* c, int16_t op)
 // choice checked, else the empty/non-empty field commands (not "Find Empty
 // Fields" for ISRC and lens name rows). The caller owns it.
 QMenu* findRowToolsMenuFor(const findRow& row, QWidget* owner);
-// A command of the menu applied to the row: "##" or "@@" into the text field,
-// or the resolution choice into the row and its number field.
-void findRowToolsCommand(findRow& row, uint32_t command);
-// The menu of the window's row at the screen position and its chosen command
-// applied (the window is not locked while the menu runs).
+// The menu's commands in the find window's context of the action registry
+// (the target: the find window's id as its view id, the row's widget): "##"
+// or "@@" into the row's text field, or the resolution choice into the row
+// and its number field. Once at start-up.
+void findRegisterRowTools();
+// The menu of the window's row at the screen position; the chosen command
+// runs through the registry on that row (the window is not locked while the
+// menu runs).
 void findRowToolsMenu(uint32_t windowId, int32_t row, const QPoint& at);
 
 // What the rows ask of other parts of the program (a hook table with harmless
@@ -319,9 +321,9 @@ uint8_t findResultsCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 
 // ---- app events and registration ---------------------------------------------------------------------
 
-// The events sent to one find window itself (the window manager's command,
-// its extended style, focusing the last value); others answer 0.
-int64_t findWndOnAppEvent(uint32_t windowId, uint32_t event, const Token* token, int64_t value, const void* payload);
+// The window manager's command for one find window: Edit Smart Folder
+// shows or hides a docked window's criteria; others do nothing.
+void findWndManagerCommand(uint32_t windowId, uint32_t command);
 // The Find pane's module and the operations of view kind 247868 with the
 // window manager. Once at start-up, after findWndRegisterClass.
 void findUiRegister();

@@ -275,7 +275,7 @@ TEST_F(FindWindows, TabMovesInTheFocusOrderAndEnterClicksFind) {
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(findWndClickFind(777), -1);
   // The last row's value is focused on 32829.
-  findWndOnAppEvent(id, appEventFindFocusValue, nullptr, 0, nullptr);
+  findWndFocusLastValue(id);
   EXPECT_EQ(w->focusWidget(), child(id, "findRow2Text"));
 }
 
@@ -326,8 +326,9 @@ TEST_F(FindWindows, AClosedWindowLeavesNothingAndPostsItsId) {
   EXPECT_EQ(g_posted[0].event, appEventWindowClosed);
   EXPECT_EQ(g_posted[0].value, int64_t(id));
   EXPECT_EQ(optGetBool(prfFindIsOpen), 0);
-  // Events for the closed window do nothing.
-  EXPECT_EQ(findWndOnAppEvent(id, appEventLayoutChanged, nullptr, 0, nullptr), 0);
+  // Calls for the closed window do nothing.
+  findWndManagerCommand(id, cmdEditSmartFolder);
+  EXPECT_EQ(findWndFocusLastValue(id), nullptr);
 }
 
 TEST_F(FindWindows, TheStateIsSavedAndANewWindowReadsItBack) {
@@ -412,8 +413,6 @@ TEST_F(FindWindows, DockedTextsGoToTheMainStatusBarAndTheCommandTogglesTheCriter
   EXPECT_EQ(g_mainStatus.back(), (std::pair<int, std::string>{1, "0 Items found"}));
   EXPECT_FALSE(child(id, "findStatusBar")->isVisible());
 
-  wmFindNotice command{};
-  command.word2 = cmdEditSmartFolder;
   {
     findWndLocked r(id);
     findWndShowCriteria(*r.get(), false);
@@ -421,13 +420,12 @@ TEST_F(FindWindows, DockedTextsGoToTheMainStatusBarAndTheCommandTogglesTheCriter
   settle();
   EXPECT_EQ(at(id, "findResults").y(), 0);  // docked: the list at the top
   EXPECT_FALSE(child(id, "findFindButton")->isVisible());
-  findWndOnAppEvent(id, appEventFindCommand, nullptr, 0, &command);
+  findWndManagerCommand(id, cmdEditSmartFolder);
   EXPECT_EQ(findWndCriteriaShown(id), 1);
-  findWndOnAppEvent(id, appEventFindCommand, nullptr, 0, &command);
+  findWndManagerCommand(id, cmdEditSmartFolder);
   EXPECT_EQ(findWndCriteriaShown(id), 0);
   // Another command leaves it.
-  command.word2 = 40060;
-  findWndOnAppEvent(id, appEventFindCommand, nullptr, 0, &command);
+  findWndManagerCommand(id, 40060);
   EXPECT_EQ(findWndCriteriaShown(id), 0);
 }
 

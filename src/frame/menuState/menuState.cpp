@@ -9,6 +9,7 @@
 #include "database/dbTokenParents.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
+#include "resources/commandIds.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ dspSelectionState dspCheckTokenMenus(const Token& first, uint64_t count, uint16_
 
 std::map<uint32_t, bool> dspViewModeChecks(int32_t mode) {
   if (mode != 1 && mode != 2 && mode != 4) return {};
-  return {{40016, mode == 1}, {40017, mode == 2}, {40028, mode == 4}};
+  return {{cmdViewIcons, mode == 1}, {cmdViewDetails, mode == 2}, {cmdViewThumbnails, mode == 4}};
 }
 
 dspMenuStates dspUpdateMainMenu(const dspMenuInputs& in) {

@@ -257,7 +257,7 @@ QMenu* dspRatingMenu() {
   auto* menu = new QMenu();
   menu->setObjectName(QStringLiteral("ratingMenu"));
   for (int16_t n = 0; n <= 5; ++n)
-    append(menu, strFromRating(n, true, true), dspCmdRatingNone + uint32_t(n), n == 1);
+    append(menu, strFromRating(n, true, true), cmdRatingFirst + uint32_t(n), n == 1);
   return menu;
 }
 

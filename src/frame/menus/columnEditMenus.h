@@ -22,6 +22,7 @@
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "frame/menus/choiceLists.h"
+#include "resources/commandIds.h"
 
 class QComboBox;
 class QLineEdit;
@@ -29,20 +30,8 @@ class QMenu;
 class QWidget;
 
 enum : uint32_t {
-  dspCmdColumnFirst = 64400,  // + column index
-  dspCmdColumnNone = 64666,
-  dspCmdColumnsMore = 40103,
   dspMenuEditControl = 175,  // "RichEditCMenu"
-  dspCmdEditUndo = 44100,
-  dspCmdEditRedo = 44101,
-  dspCmdEditCut = 44102,
-  dspCmdEditCopy = 44103,
-  dspCmdEditPaste = 44104,
-  dspCmdEditPastePlain = 44105,
-  dspCmdEditDelete = 44106,
-  dspCmdEditSelectAll = 40040,
-  dspCmdLabelNone = 1100,  // + label 1 to 15
-  dspCmdRatingNone = 45333,  // + stars 1 to 5
+  dspCmdLabelNone = 1100,    // + label 1 to 15
 };
 
 // The column menu of the column entries (a DA of columnEntry,

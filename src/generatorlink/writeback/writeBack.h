@@ -38,6 +38,7 @@
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
+#include "resources/commandIds.h"
 
 // ---- flags ---------------------------------------------------------------------------
 
@@ -201,15 +202,7 @@ statusCode wbListLoop(wbOp op, const DA* list, const std::function<statusCode(co
 
 // ---- pictures: rotation, thumbnails, metadata read again --------------------------------
 
-// Rotation commands (their menu texts are in the string table).
-enum : uint32_t {
-  amRotateRight = 40129,
-  amRotateLeft = 40130,
-  amRotate180 = 40147,
-  amFlipHorizontal = 40148,
-  amFlipVertical = 40149,
-  amResetRotation = 40150,
-};
+// The rotation commands are amRotate* of resources/commandIds.h.
 // The EXIF orientation (1 to 8) of the picture after the command is applied
 // to it as it is shown at the current orientation (outside 1 to 8:
 // upright); 0 for an unknown command.
@@ -248,11 +241,7 @@ statusCode amUpdateItemMetadata(const DA* list, bool turnByExif);
 
 // The item's date fields a file date is set from and into.
 enum : uint32_t { amFieldCreated = 116, amFieldModified = 118 };
-// The file-date commands: the creation date menu 40950-40954 and the
-// modification date menu 40960-40964, each from the catalog's creation date,
-// modification date, EXIF recording date, EXIF modification date and IPTC
-// recording date.
-enum : uint32_t { amFileDateCreatedFirst = 40950, amFileDateModifiedFirst = 40960, amFileDateCommands = 5 };
+// The file-date commands are amFileDate* of resources/commandIds.h.
 // The source field of a file-date command (116, 118, 3106, 3105, 2117); 0
 // for any other command.
 uint32_t amFileDateSource(uint32_t command);
@@ -313,8 +302,7 @@ statusCode amSetRatingXMPtokens(const DA* list, int16_t rating, uint8_t sidecar,
 // else 0.
 statusCode amSetDateXMP(const DA* list, rwTime date, uint8_t sidecar, uint8_t keepDates);
 
-// The sources of amSetDateXMPmc.
-enum : uint32_t { amDateFromExif = 40956, amDateFromCreated = 40957, amDateFromModified = 40958 };
+// The sources of amSetDateXMPmc: amDateFrom* of resources/commandIds.h.
 // The token's date of the command: the EXIF recording date, else the EXIF
 // modification date, else the EXIF creation date (40956); the item's
 // creation (40957) or modification date (40958). All ones when none.

@@ -27,6 +27,7 @@
 #include "views/window/windowManager.h"
 #include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
+#include "resources/commandIds.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert) {
   auto* edit = w ? dynamic_cast<ispTextEdit*>(w->widgetOf(row.valueWindow)) : nullptr;
   if (!edit) return stOk;
   const std::u16string text = data->text().toStdU16String();
-  QString s = QString::fromStdU16String(command == ispCmdPaste ? ispPasteConvert(row.fieldId, text) : text);
+  QString s = QString::fromStdU16String(command == dspCmdEditPaste ? ispPasteConvert(row.fieldId, text) : text);
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (edit->singleLine()) s.replace(QLatin1Char('\n'), QLatin1Char(' '));
   edit->textCursor().insertText(s);

@@ -34,10 +34,9 @@ statusCode ispShowWindow(bool show);
 // Stores the floating rectangle (option 54) and the visible elements (478).
 void ispStoreLayout();
 // The clipboard's text into the row's edit: converted for the list fields
-// when the command is "Paste" (44104); with insert at the caret, replacing
+// when the command is "Paste" (dspCmdEditPaste); with insert at the caret, replacing
 // the selection. -1 when the clipboard holds no text.
 statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert);
-constexpr uint32_t ispCmdPaste = 44104;
 
 // The registrations at program start (the write-back's hooks among them).
 void ispRegisterPane();

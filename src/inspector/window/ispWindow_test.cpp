@@ -45,6 +45,7 @@
 #include "qtAnswers.h"
 #include "scannedCatalogs.h"
 #include "system/uiServices.h"
+#include "resources/commandIds.h"
 
 namespace {
 
@@ -435,13 +436,13 @@ TEST_F(InspectorWindow, PasteConvertsListFieldsAndLeavesTheClipboard) {
   EXPECT_EQ(snapshot(), before);
   // The menu's paste goes the same way; a plain paste converts nothing.
   edit(ispFieldTags)->clear();
-  EXPECT_EQ(ispPasteText(row(ispFieldTags), ispCmdPaste, true), stOk);
+  EXPECT_EQ(ispPasteText(row(ispFieldTags), dspCmdEditPaste, true), stOk);
   EXPECT_EQ(edit(ispFieldTags)->toPlainText(), QStringLiteral("a\nb\nc"));
   edit(ispFieldTags)->clear();
   EXPECT_EQ(ispPasteText(row(ispFieldTags), 44105, true), stOk);
   EXPECT_EQ(edit(ispFieldTags)->toPlainText(), QStringLiteral("a; b, c"));
   QApplication::clipboard()->clear();
-  EXPECT_EQ(ispPasteText(row(ispFieldTags), ispCmdPaste, true), stFail);
+  EXPECT_EQ(ispPasteText(row(ispFieldTags), dspCmdEditPaste, true), stFail);
 }
 
 TEST_F(InspectorWindow, ToolTips) {
