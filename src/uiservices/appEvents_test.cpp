@@ -183,4 +183,35 @@ TEST_F(AppEvents, ARealCatalogNoticeOnAWorkerReachesTheDispatchEntryAsTheUiReque
   EXPECT_EQ(result.load(), int(stOk));
 }
 
+// The plain poster reads each event's travel from the event table: a
+// record the sender reads back is sent and answered, a token is copied into
+// a posted event.
+TEST_F(AppEvents, ThePlainPosterTravelsAsTheEventTableSays) {
+  uiRegisterShellUpcalls();
+  strBlock path = strFromView(u"/media/disc/catalog");
+  Token seen{};
+  std::vector<uint32_t> numbers;
+  g_handle = [&](appEvent& e) -> int64_t {
+    numbers.push_back(e.number());
+    if (e.number() == appEventUpdateSaveFailed) return e.record() == &path ? 6 : -1;
+    if (e.hasToken()) seen = e.token();
+    return 0;
+  };
+  std::atomic<int> answer{-1};
+  std::thread worker([&] { answer = shellUp().postMessage(appEventUpdateSaveFailed, &path, 22011); });
+  ASSERT_TRUE(pumpUntil([&] { return answer.load() != -1; }));
+  worker.join();
+  EXPECT_EQ(answer.load(), 6);  // sent, the record by pointer, the question's answer back
+  {
+    Token changed{tokenKindCatalog, 0, 77, tokenNoId, 0};
+    EXPECT_EQ(shellUp().postMessage(appEventObjectChanged, &changed, 0), 0);
+    changed.id2 = 0;  // the event holds its own copy
+    EXPECT_EQ(numbers.size(), 1u);  // posted: not handled yet
+  }
+  ASSERT_TRUE(pumpUntil([&] { return numbers.size() == 2u; }));
+  EXPECT_EQ(numbers[1], uint32_t(appEventObjectChanged));
+  EXPECT_EQ(seen.id2, 77u);
+  memFreeDA(&path);
+}
+
 }  // namespace

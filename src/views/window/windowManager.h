@@ -145,9 +145,6 @@ struct wmViewOps {
   statusCode (*show)(const wmWinInfo& record, bool shown);
   // Places the record's window at a rectangle of its parent.
   statusCode (*move)(const wmWinInfo& record, const QRect& rect);
-  // The event entry: an app event for the record's view (its view id, its
-  // current token) with the event token and the payload; the receiver's result.
-  int64_t (*onEvent)(const wmWinInfo& record, uint32_t event, const Token* token, const void* payload);
   // The selection of a view by its view id (a list's, or a find window's
   // result list's, summary): 0, or stNotFound for an unknown view.
   statusCode (*selection)(uint32_t viewId, tlvSelection* out);
@@ -170,7 +167,7 @@ struct wmViewOps {
 
   static constexpr auto members() {
     return std::tuple{&wmViewOps::close,        &wmViewOps::show,          &wmViewOps::move,
-                      &wmViewOps::onEvent,      &wmViewOps::selection,     &wmViewOps::selectedToken,
+                      &wmViewOps::selection,     &wmViewOps::selectedToken,
                       &wmViewOps::position,     &wmViewOps::addToken,      &wmViewOps::selectToken,
                       &wmViewOps::dropChildren, &wmViewOps::rememberExpanded, &wmViewOps::removeToken};
   }
