@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -42,8 +45,35 @@ QFileDialog* fileDialogOf(QWidget* w) {
 void whenShown(const char* name, std::function<void(QFileDialog*)> act) {
   testui::clickWhenShown(name, "none", [act](QWidget* w) { act(fileDialogOf(w)); });
 }
-void accept(QFileDialog* d) { QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection); }
 void reject(QFileDialog* d) { QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection); }
+
+// Chooses the name (a path, or a name in the dialog's folder) and accepts
+// once the dialog holds it. selectFile leaves the name box alone while the
+// box has the focus, which it takes at some point of the dialog's showing:
+// then the name is typed into the box, as a user does. The accept waits for
+// selectedFiles() to name the choice (with the default suffix where the
+// dialog adds one), since that is what the dialog answers.
+void chooseAndAccept(QFileDialog* d, const std::string& name) {
+  const QString n = QString::fromStdString(name);
+  d->selectFile(n);
+  const QString wanted = QDir::isAbsolutePath(n) ? n : d->directory().absoluteFilePath(n);
+  auto holds = [d, wanted] {
+    const QStringList s = d->selectedFiles();
+    return s.size() == 1 && (s[0] == wanted || s[0].startsWith(wanted + '.'));
+  };
+  if (!holds())
+    if (auto* box = d->findChild<QLineEdit*>("fileNameEdit")) box->setText(QFileInfo(wanted).fileName());
+  auto* timer = new QTimer;
+  auto started = std::make_shared<QElapsedTimer>();
+  started->start();
+  QObject::connect(timer, &QTimer::timeout, [=] {
+    if (!holds() && started->elapsed() < 10000) return;  // past that the answer shows what it holds
+    timer->stop();
+    timer->deleteLater();
+    QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+  });
+  timer->start(10);
+}
 
 class Choosers : public ::testing::Test {
  protected:
@@ -78,7 +108,6 @@ TEST_F(Choosers, SaveAsksBeforeReplacingAndTheExtensionIsAdded) {
   whenShown("chooseFile", [&](QFileDialog* d) {
     EXPECT_EQ(d->nameFilters(), (QStringList{"XML (*.xml)", "Text (*.txt)"}));
     d->setDirectory(QString::fromStdString(dir));
-    d->selectFile("old");
     // The question comes from inside the dialog's accept: answer it.
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [&asked, timer] {
@@ -92,7 +121,7 @@ TEST_F(Choosers, SaveAsksBeforeReplacingAndTheExtensionIsAdded) {
         }
     });
     timer->start(10);
-    accept(d);
+    chooseAndAccept(d, "old");
   });
   strBlock proposed = strFromView(u"");
   EXPECT_EQ(text(dspGetFileName(proposed, true, 14)), dir + "/old.xml");
@@ -111,8 +140,7 @@ TEST_F(Choosers, LongPathsCancelAndAPanel) {
   testenv::writeFile(path, "x");
   whenShown("chooseFile", [&](QFileDialog* d) {
     EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
-    d->selectFile(QString::fromStdString(path));
-    accept(d);
+    chooseAndAccept(d, path);
   });
   strBlock proposed = strFromView(u"");
   EXPECT_EQ(text(dspGetFileName(proposed, false, -1)), path);
@@ -135,8 +163,7 @@ TEST_F(Choosers, LongPathsCancelAndAPanel) {
       shownEdit->setText("from the panel");
       testui::saveScreenshot(d->window(), "fileChooserWithPanel");
       d->setDirectory(QString::fromStdString(dir));
-      d->selectFile("target");
-      if (ok) accept(d);
+      if (ok) chooseAndAccept(d, "target");
       else reject(d);
     });
     const std::string chosen = text(dspGetFileName(proposed, true, 4, &panel));
@@ -162,8 +189,7 @@ TEST_F(Choosers, FolderChoosers) {
   whenShown("chooseFolder", [&](QFileDialog* d) {
     EXPECT_EQ(d->windowTitle(), "Pick");
     EXPECT_EQ(d->directory().absolutePath().toStdString(), dir);
-    d->selectFile(QString::fromStdString(dir + "/photos"));
-    accept(d);
+    chooseAndAccept(d, dir + "/photos");
   });
   strBlock start = strFromFileName(dir);
   EXPECT_EQ(text(dspChooseFolder(strFromView(u"Pick", true), start)), dir + "/photos");
@@ -174,8 +200,7 @@ TEST_F(Choosers, FolderChoosers) {
   whenShown("chooseFolder", [&](QFileDialog* d) {
     EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
     EXPECT_EQ(d->windowTitle(), "Please choose a volume or a folder to create a catalog of:");
-    d->selectFile(QString::fromStdString(dir + "/photos"));
-    accept(d);
+    chooseAndAccept(d, dir + "/photos");
   });
   EXPECT_EQ(text(dspChooseFolder(strBlock{}, start)), dir + "/photos");
   optSetBool(prfUseOldFileDialogs, 0);
@@ -199,8 +224,7 @@ TEST(ChooserCallers, TheCatalogFolderChoiceTakesTheChosenFolderWhenTheDefaultIsU
   int shown = 0;
   whenShown("chooseFolder", [&](QFileDialog* d) {
     ++shown;
-    d->selectFile(QString::fromStdString(chosen));
-    accept(d);
+    chooseAndAccept(d, chosen);
   });
   EXPECT_EQ(lsInitRCF(false), stOk);
   EXPECT_EQ(shown, 1);
@@ -220,8 +244,7 @@ TEST(ChooserCallers, ScanStartWithoutAPathCataloguesTheChosenFolder) {
   dspFillChooserServices(t);
   setUiServices(&t);
   whenShown("chooseFolder", [&](QFileDialog* d) {
-    d->selectFile(QString::fromStdString(volume));
-    accept(d);
+    chooseAndAccept(d, volume);
   });
   const uint32_t before = dbLastCatalogId();
   uint32_t scanId = 0;
