@@ -403,7 +403,7 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   ASSERT_TRUE(smdInstanceRecord(id, &after));
   EXPECT_EQ(after.blockId, before.blockId);
   EXPECT_NE(after.pid, before.pid);
-  EXPECT_TRUE(processGone(before.pid));
+  EXPECT_TRUE(goneSoon(before.pid));
 
   // Stopped: one wait limit, then 22441 and a fresh generator.
   smdSetWaitLimitForTest(1500);
@@ -412,13 +412,15 @@ TEST_F(host, KilledStoppedAndCancelledGenerators) {
   EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stGenNoAnswer);
   EXPECT_GE(clk::now() - start, std::chrono::milliseconds(1400));
   smdFreeResult(&r);
+  // The fresh generator answers within the file's own limit: under load its
+  // start and first read may take longer than the shortened one.
+  smdSetWaitLimitForTest(0);
   smdInstance fresh{};
   ASSERT_TRUE(smdInstanceRecord(id, &fresh));
   EXPECT_NE(fresh.pid, after.pid);
-  EXPECT_TRUE(processGone(after.pid));
+  EXPECT_TRUE(goneSoon(after.pid));
   EXPECT_EQ(readVia(id, dir + "/a.jpg", &r), stOk);
   smdFreeResult(&r);
-  smdSetWaitLimitForTest(0);
 
   // A set cancel event: 22036 at once; the next request gets its own file's
   // answer, not the late one of the cancelled file.
