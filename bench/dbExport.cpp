@@ -67,8 +67,7 @@ uint32_t lastCatalog() {
 // saved with its previews, so that the export reads them from the file.
 uint32_t source() {
   static uint32_t id = [] {
-    // A full run's catalogs are large for a memory file system; a smoke run's stay in TMPDIR.
-    g_folder = benchCatalogLibrary("benchDbExport", benchSmoke() ? "" : "/var/tmp");
+    g_folder = benchCatalogLibrary("benchDbExport");  // in TMPDIR, as every benchmark's files
     optSetBool(prfWriteExtendedCatalogs, 1);
 
     CatHeader h = dbTestFreshHeader();

@@ -47,8 +47,7 @@ double peakRssMb() {
 // True when the catalog holds the folders and files asked for.
 bool setUp() {
   static const bool done = [] {
-    // A full run's export files are large for a memory file system; a smoke run's stay in TMPDIR.
-    g_folder = benchCatalogLibrary("benchExportWalk", benchSmoke() ? "" : "/var/tmp");
+    g_folder = benchCatalogLibrary("benchExportWalk");  // in TMPDIR, as every benchmark's files
     genCatalogSpec spec;
     spec.files = kFiles;
     spec.depth = kDepth;

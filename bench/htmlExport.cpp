@@ -60,8 +60,7 @@ std::vector<std::string> corpusJpegs() {
 // True when the pictures were made and scanned, else g_error tells why.
 bool setUp() {
   static const bool done = [] {
-    // A full run's pictures are large for a memory file system; a smoke run's stay in TMPDIR.
-    g_root = benchCatalogLibrary("benchHtmlExport", benchSmoke() ? "" : "/var/tmp");
+    g_root = benchCatalogLibrary("benchHtmlExport");  // in TMPDIR, as every benchmark's files
     smdSetGeneratorPathForTest(ORV_FENNICK_PATH);
     imagingBenchStart();
     g_photos = g_root + "/photos";

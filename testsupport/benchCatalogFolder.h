@@ -12,12 +12,12 @@
 #include "prefs/optionIds.h"
 #include "startup/programStart.h"
 
-// A fresh folder below base (the program ends if none can be made) that
+// A fresh folder in TMPDIR (the program ends if none can be made) that
 // holds the settings, the logs and the root catalog folder of a benchmark,
 // with the program's registrations made, logging off, and an empty catalog
 // list and folder tree: its path.
-inline std::string benchCatalogLibrary(const std::string& prefix, const std::string& base) {
-  const std::string folder = benchTempFolder(prefix, base);
+inline std::string benchCatalogLibrary(const std::string& prefix) {
+  const std::string folder = benchTempFolder(prefix);
   if (folder.empty()) std::abort();
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);  // never the user's settings
   ::setenv("XDG_STATE_HOME", folder.c_str(), 1);
