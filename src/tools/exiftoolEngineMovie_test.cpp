@@ -296,8 +296,9 @@ struct readMovie {
   store s;
   DA preview{};
   miReadOptions o{};
-  explicit readMovie(const std::string& file, bool preferCover) {
-    o.scnMovieInfos = o.scnMoviePreviews = o.scnFFmpegReadThumbnail = 1;
+  explicit readMovie(const std::string& file, bool preferCover, int ffmpeg = 1) {
+    o.scnMovieInfos = o.scnMoviePreviews = 1;
+    o.scnFFmpegReadThumbnail = uint8_t(ffmpeg);
     o.moviePreviewSize = 160;
     o.moviePreviewPosition = 50;
     o.scnPreferMP4coverArt = preferCover;
@@ -427,9 +428,10 @@ TEST(miMOVTools, PreferCoverArtOffRunsNoExiftool) {
 }
 
 // An MP4 whose 64-bit media atom is cut short (its header ends the file):
-// no frame comes from it, and its size is still ffprobe's, whether cover art
-// is preferred (as Fennick's own report has it by default) or not (as the
-// program's scans do by default).
+// no frame comes from it, and its size and running time are still ffprobe's,
+// whether cover art is preferred (as Fennick's own report has it by default)
+// or not (as the program's scans do by default), with ffmpeg's frames or the
+// movie layer's.
 TEST(miMOVTools, ACutLargeAtomKeepsTheMovieFactsEitherWay) {
   if (!testenv::haveTool("ffmpeg") || !testenv::haveTool("ffprobe") || !testenv::haveTool("exiftool"))
     GTEST_SKIP() << "ffmpeg or exiftool absent";
@@ -447,15 +449,19 @@ TEST(miMOVTools, ACutLargeAtomKeepsTheMovieFactsEitherWay) {
   ASSERT_EQ(bytes.compare(at + 8, 4, "mdat"), 0);
   const std::string cut = testenv::writeFile(dir + "/cut.mp4", bytes.substr(0, at - 4) + std::string("\0\0\0\1mdat", 8) +
                                                                     std::string(4, '\0'));
-  const QJsonObject probe = json({"ffprobe", "-v", "error", "-of", "json", "-show_streams", cut});
+  const QJsonObject probe = json({"ffprobe", "-v", "error", "-of", "json", "-show_streams", "-show_format", cut});
   const QJsonObject video = probe["streams"].toArray().at(0).toObject();
   ASSERT_EQ(video["width"].toInt(), 160);
-  for (bool cover : {false, true}) {
-    SCOPED_TRACE(cover);
-    readMovie r(cut, cover);
-    EXPECT_EQ(r.record().width(), video["width"].toInt());
-    EXPECT_EQ(r.record().height(), video["height"].toInt());
-  }
+  const double seconds = probe["format"].toObject()["duration"].toString().toDouble();
+  ASSERT_EQ(seconds, 4.0);
+  for (int ffmpeg : {1, 0})
+    for (bool cover : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "ffmpeg " << ffmpeg << ", cover art " << cover);
+      readMovie r(cut, cover, ffmpeg);
+      EXPECT_EQ(r.record().width(), video["width"].toInt());
+      EXPECT_EQ(r.record().height(), video["height"].toInt());
+      EXPECT_EQ(r.record().word2(), uint16_t(seconds));
+    }
 }
 
 TEST(miMOVTools, CorpusQuickTimeMovie) {

@@ -194,6 +194,11 @@ uint8_t miMOV(const strBlock& path, FDA* itemData, DA* preview, miReadOptions* r
   iptcStrings iptc{};
   audioTagHolder holder{};
   if (readTags) tools.movieTags(path, &holder, &exif, &iptc, &values, &xml, &m);
+  // A movie no frame could be read from (a file cut short in its media
+  // atom) has its facts from exiftool whatever the cover-art choice, as
+  // Fennick's report has them; its titles stay with that choice.
+  if (!readTags && !xftOff && !made && m.duration == 0)
+    tools.movieTags(path, nullptr, nullptr, nullptr, nullptr, nullptr, &m);
   if (!request->prfDisarmXMP) {
     // What exiftool found stays; the XMP fills the rest, and makes the
     // preview only when none was made.
