@@ -29,8 +29,8 @@ inline benchmark::internal::Benchmark* rounds(benchmark::internal::Benchmark* b,
 }
 
 // main() with the rounds of all benchmarks interleaved unless the command
-// line says otherwise.
-inline int runInterleaved(int argc, char** argv) {
+// line says otherwise; reports through the reporter when one is given.
+inline int runInterleaved(int argc, char** argv, benchmark::BenchmarkReporter* reporter = nullptr) {
   std::vector<char*> args(argv, argv + argc);
   std::string flag = "--benchmark_enable_random_interleaving=true";
   bool given = false;
@@ -39,7 +39,7 @@ inline int runInterleaved(int argc, char** argv) {
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::RunSpecifiedBenchmarks(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,6 @@
 // The token views on the offscreen platform. The list: fills of 10,000,
-// 100,000 and 500,000 item tokens with the first paint of the details mode,
+// 100,000, 500,000 and 1,000,000 item tokens with the first paint of the
+// details mode (with the time a row, which should not grow with the rows),
 // and refreshes and removals of 1,000 tokens of a 100,000-row list, beside a
 // bare table model over a vector of the same tokens (the same cell texts, a
 // linear walk to find a token). The tree: the catalog tree of 20,000
@@ -27,7 +28,7 @@
 #include "database/tokenEngine.h"
 #include "dbCatalogs.h"
 #include "quietLog.h"
-#include "rounds.h"
+#include "ratios.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
@@ -37,13 +38,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lists of 10,000 to 500,000 rows and a tree of 20,000 catalogs; a few
+// Lists of 10,000 to 1,000,000 rows and a tree of 20,000 catalogs; a few
 // thousand rows and 30 catalogs in a smoke run.
-const uint32_t kMaxRows = benchSize(500000u, 2000u);
+const uint32_t kMaxRows = benchSize(1000000u, 4000u);
 
 std::string tempBase() { return benchTempFolder("benchViews"); }
 
-// One catalog of 500,000 named items; their tokens.
+// One catalog of 1,000,000 named items; their tokens.
 const std::vector<Token>& itemTokens() {
   static const std::vector<Token> tokens = [] {
     quietLog();
@@ -99,6 +100,12 @@ class bareModel : public QAbstractTableModel {
   }
 };
 
+// The time a row of a fill, reported beside the fill's.
+void perRow(benchmark::State& state, size_t rows) {
+  state.counters["per_row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                                   benchmark::Counter::kInvert);
+}
+
 uint32_t makeList(QWidget* parent) {
   tlvRecord r{};
   r.listKind = tlvKindItems;
@@ -131,6 +138,7 @@ void BM_listFill(benchmark::State& state) {
     tlvClear(list, false, false, -1);
     state.ResumeTiming();
   }
+  perRow(state, n);
   tlvDestroy(list);
   memFreeDA(&d);
 }
@@ -155,6 +163,7 @@ void BM_bareFill(benchmark::State& state) {
     m.fill(nullptr, 0);
     state.ResumeTiming();
   }
+  perRow(state, n);
   delete view;
 }
 
@@ -339,9 +348,12 @@ void BM_linearFind(benchmark::State& state) {
 
 }  // namespace
 
-// The list sizes: 10,000, 100,000 and 500,000 (200, 1,000 and 2,000).
+// The list sizes: 10,000, 100,000, 500,000 and 1,000,000 (200, 1,000, 2,000
+// and 4,000).
 void listSizes(benchmark::internal::Benchmark* b) {
-  for (int64_t n : {benchSize<int64_t>(10000, 200), benchSize<int64_t>(100000, 1000), int64_t(kMaxRows)}) b->Arg(n);
+  for (int64_t n : {benchSize<int64_t>(10000, 200), benchSize<int64_t>(100000, 1000), benchSize<int64_t>(500000, 2000),
+                    int64_t(kMaxRows)})
+    b->Arg(n);
 }
 
 BENCHMARK(BM_listFill)->Apply(listSizes)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
@@ -368,5 +380,9 @@ BENCHMARK(BM_linearFind)->Iterations(1)->Unit(benchmark::kMillisecond)->Apply([]
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  return bench::runInterleaved(argc, argv);
+  return bench::runWithRatios(argc, argv,
+                              {{"listFill", "BM_listFill", "BM_bareFill"},
+                               {"listRefreshRemove", "BM_listRefreshRemove", "BM_bareRefreshRemove"},
+                               {"treeFill", "BM_treeFill", "BM_standardItemFill"},
+                               {"treeFind", "BM_treeFind", "BM_linearFind"}});
 }

@@ -200,6 +200,31 @@ uint64_t dbItemSize(uint32_t catId, uint32_t itemId) {
   return item.rec ? item.rec->size : 0;
 }
 
+void dbItemSizes(uint32_t catId, const uint32_t* itemIds, uint64_t n, uint64_t* sizes) {
+  for (uint64_t from = 0; from < n; from += dbLockChunk) {
+    const uint64_t to = std::min(n, from + dbLockChunk);
+    std::fill(sizes + from, sizes + to, 0);
+    // Ids 0 and -1 stand for no item: a chunk of only those reads nothing.
+    if (std::all_of(itemIds + from, itemIds + to, [](uint32_t id) { return id == 0 || id == dbNoItem; })) continue;
+    dbCatReadLock lock;
+    CatHeader* h = nullptr;
+    if (dbCatItemsShared(catId, lock, &h) != stOk) continue;
+    const auto* table = reinterpret_cast<const itemInfo*>(h->itemTable.data);
+    const uint64_t count = h->itemTable.count;
+    uint64_t next = 0;  // the record after the last one found: lists often go in table order
+    for (uint64_t i = from; i < to; ++i) {
+      if (itemIds[i] == 0 || itemIds[i] == dbNoItem) continue;
+      int64_t at = -1;
+      if (next < count && table[next].itemId == itemIds[i])
+        at = int64_t(next);
+      else if (memFindDA(&h->itemTable, itemIds[i], &at) != stOk || at < 0 || uint64_t(at) >= count)
+        continue;
+      sizes[i] = table[at].size;
+      next = uint64_t(at) + 1;
+    }
+  }
+}
+
 uint32_t dbItemDate1(uint32_t catId, uint32_t itemId) {
   if (itemId == 0 || itemId == dbNoItem) return 0;
   itemRead item(catId, itemId);

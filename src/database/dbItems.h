@@ -77,6 +77,9 @@ uint32_t dbArchiveFormatCode(uint32_t flags);
 // 0; -1 for item id 0 or -1, catalog id -1 or a missing item. Marks nothing changed.
 statusCode dbSetItemFlags(uint32_t catId, uint32_t itemId, uint32_t flags);
 uint64_t dbItemSize(uint32_t catId, uint32_t itemId);    // 0 when missing
+// dbItemSize of each of n items of the catalog into sizes, read with one hold
+// of the catalog's lock a chunk of dbLockChunk items (a list's fill).
+void dbItemSizes(uint32_t catId, const uint32_t* itemIds, uint64_t n, uint64_t* sizes);
 uint32_t dbItemDate1(uint32_t catId, uint32_t itemId);   // created; 0 for 0 or -1; -1 when missing
 uint32_t dbItemDate2(uint32_t catId, uint32_t itemId);   // modified; as dbItemDate1
 // A file item's type code in *typeCode (a folder writes nothing): 0; item id

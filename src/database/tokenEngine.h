@@ -329,6 +329,9 @@ bool daHasLeadingKey(uint32_t key, const DA* list);
 // dimensions and track counts): -1 for a field the kind does not know, 0
 // when the object cannot be found.
 int64_t tokenValue64(const Token& t, uint32_t fieldId);
+// tokenValue64 of each of n tokens into values: the same values, with the
+// sizes of a run of one catalog's items read under one hold of its lock.
+void tokenValues64(const Token* tokens, uint64_t n, uint32_t fieldId, int64_t* values);
 // The 64-bit count by field id: -1 for an unknown field (and a found item
 // that stands for nothing); 0 for kinds without counts.
 int64_t tokenCountValue(const Token& t, uint32_t fieldId);

@@ -253,6 +253,31 @@ bool listHasTokens(const DA* list) {
 
 int64_t tokenValue64(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).value64(t, fieldId); }
 
+void tokenValues64(const Token* tokens, uint64_t n, uint32_t fieldId, int64_t* values) {
+  // Items answer their size (itemValue64 through the row of itemSize) for
+  // this field: those go by runs of one catalog, the rest one by one.
+  const value64Row* row = value64RowOf(tokenKindItem, fieldId);
+  const bool sizes = row && row->get == itemSize && tokenKindOpsOf(tokenKindItem).value64 == tokenKindParts::itemValue64;
+  std::vector<uint32_t> ids;
+  std::vector<uint64_t> got;
+  for (uint64_t i = 0; i < n;) {
+    if (!sizes || tokens[i].kind != tokenKindItem) {
+      values[i] = tokenValue64(tokens[i], fieldId);
+      ++i;
+      continue;
+    }
+    const uint32_t catId = tokens[i].id2;
+    uint64_t end = i;
+    while (end < n && tokens[end].kind == tokenKindItem && tokens[end].id2 == catId) ++end;
+    ids.resize(end - i);
+    got.resize(end - i);
+    for (uint64_t k = i; k < end; ++k) ids[k - i] = tokens[k].id3;
+    dbItemSizes(catId, ids.data(), end - i, got.data());
+    for (uint64_t k = i; k < end; ++k) values[k] = static_cast<int64_t>(got[k - i]);
+    i = end;
+  }
+}
+
 int64_t tokenCountValue(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t.kind).countValue(t, fieldId); }
 
 uint32_t tokenDuration(const Token& t) { return tokenKindOpsOf(t.kind).duration(t); }

@@ -691,6 +691,18 @@ TEST_F(TokenDispatch, ValuesByKindAndField) {
       {"kind without values", Token{77, 0, 0, 3, 0}, 105, 0},
   };
   for (const row& r : rows) EXPECT_EQ(tokenValue64(r.t, r.field), r.want) << r.what;
+  // A list's values at once are the same, item runs of one catalog (missing
+  // items among them) read together, every other kind one by one.
+  std::vector<Token> list;
+  for (const row& r : rows) list.push_back(r.t);
+  for (uint32_t id : {1u, 4u, 999u, 0u, dbNoItem}) list.push_back(tokenItem(beach_.id2, id));
+  list.push_back(Token{tokenKindFoundItem, tokenNoId, 3, 1, 0});  // no find engine here
+  for (const row& r : rows) {
+    std::vector<int64_t> values(list.size(), -7);
+    tokenValues64(list.data(), list.size(), r.field, values.data());
+    for (size_t i = 0; i < list.size(); ++i)
+      EXPECT_EQ(values[i], tokenValue64(list[i], r.field)) << "field " << r.field << ", token " << i;
+  }
   EXPECT_EQ(tokenCountValue(cat_, 105), -1);
   EXPECT_EQ(tokenCountValue(cat_, fieldFileCount), 2);
   EXPECT_EQ(tokenCountValue(root_, 300), 1);  // catalogs in sub-folders too

@@ -415,6 +415,10 @@ TEST_F(TokenListView, ModelStaysConsistent) {
     ASSERT_EQ(tlvGetSelection(list, &sel), stOk);
     ASSERT_EQ(sel.count, 1u) << "the selection follows the removals";
     EXPECT_EQ(sel.first.id3, 5u);
+    // A row appended once look-ups have made the index is found by it.
+    set(list, {6}, true);
+    EXPECT_EQ(tlvRemoveToken(list, it(6)), stOk);
+    EXPECT_NE(tlvRemoveToken(list, it(6)), stOk);
     EXPECT_EQ(tlvRefreshToken(list, it(5)), stOk);
     EXPECT_EQ(tlvRedrawAll(list), stOk);
     EXPECT_EQ(tlvClear(list, true, false, -1), stOk);

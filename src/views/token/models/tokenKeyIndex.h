@@ -11,31 +11,32 @@
 // because keys only grow in store order. Not locked: the views use it on the
 // user-interface thread only.
 //
-// The entries live in a pool of their own: a list of a million rows fills
-// and empties its index without a million calls into the program's heap.
+// The table is one flat array of (hash, key) slots with open addressing and
+// linear probing, at most three quarters full; a removal shifts the slots
+// behind it back, so no slot is ever marked deleted. A fill of a million
+// rows is a million stores into one block, without a call into the heap a
+// row.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
-#include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "core/token.h"
 
 class tokenKeyIndex {
  public:
-  tokenKeyIndex() { map_.emplace(&pool_); }
+  tokenKeyIndex() = default;
   tokenKeyIndex(const tokenKeyIndex&) = delete;
   tokenKeyIndex& operator=(const tokenKeyIndex&) = delete;
 
-  // Empty again, the pool's memory returned.
+  // Empty again, the table's memory returned.
   void clear() {
-    map_.reset();
-    pool_.release();
-    map_.emplace(&pool_);
+    std::vector<slot>().swap(slots_);
+    used_ = 0;
   }
-  void reserve(size_t n) { map_->reserve(n); }
-  size_t size() const { return map_->size(); }
+  // Room for n entries in all without growing.
+  void reserve(size_t n);
+  size_t size() const { return used_; }
 
   // Files the key under the token; tokens of a never-equal kind are left out.
   void add(const Token& t, uint32_t key);
@@ -48,18 +49,28 @@ class tokenKeyIndex {
   template <class Matches>
   bool find(const Token& t, Matches&& matches, uint32_t* key) const {
     uint64_t h = 0;
-    if (!tokenHashKey(t, &h)) return false;
-    auto [from, to] = map_->equal_range(h);
+    if (slots_.empty() || !tokenHashKey(t, &h)) return false;
+    const size_t mask = slots_.size() - 1;
     bool found = false;
     uint32_t best = 0;
-    for (auto i = from; i != to; ++i)
-      if ((!found || i->second < best) && matches(i->second)) best = i->second, found = true;
+    for (size_t i = h & mask; slots_[i].filed; i = (i + 1) & mask) {
+      const slot& s = slots_[i];
+      if (s.hash == h && (!found || s.key < best) && matches(s.key)) best = s.key, found = true;
+    }
     if (found) *key = best;
     return found;
   }
 
  private:
+  struct slot {
+    uint64_t hash;
+    uint32_t key;
+    uint32_t filed;  // 0: free
+  };
   static bool tokenHashKey(const Token& t, uint64_t* h);
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::optional<std::pmr::unordered_multimap<uint64_t, uint32_t>> map_;
+  void grow(size_t slots);
+  void put(uint64_t h, uint32_t key);
+
+  std::vector<slot> slots_;  // a power of two of them, or none
+  size_t used_ = 0;
 };

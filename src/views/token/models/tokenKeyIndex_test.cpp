@@ -50,4 +50,23 @@ TEST(TokenKeyIndex, FindsTheFirstEqualTokenWhateverTheIds) {
   EXPECT_EQ(s.index.size(), 2u);
 }
 
+// Growing, and removals out of the middle of long runs of slots: every entry
+// left is still found, none taken out is.
+TEST(TokenKeyIndex, RemovalsKeepEveryOtherEntryReachable) {
+  store s;
+  const uint32_t n = 20000;
+  for (uint32_t k = 0; k < n; ++k) s.put(k, Token{tokenKindItem, 0, 5, k % 7000, 0});  // each token two or three times
+  EXPECT_EQ(s.index.size(), n);
+  for (uint32_t k = 0; k < n; k += 3) s.drop(k);
+  for (uint32_t id = 0; id < 7000; ++id) {
+    int64_t first = -1;
+    for (uint32_t k = id; k < n && first < 0; k += 7000)
+      if (k % 3) first = k;
+    EXPECT_EQ(s.find(Token{tokenKindItem, 0, 5, id, 0}), first) << id;
+  }
+  s.index.clear();
+  EXPECT_EQ(s.index.size(), 0u);
+  EXPECT_EQ(s.find(Token{tokenKindItem, 0, 5, 1, 0}), -1);
+}
+
 }  // namespace

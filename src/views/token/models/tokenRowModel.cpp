@@ -20,11 +20,8 @@ namespace {
 
 thread_local int64_t g_rowsBeforeFailure = -1;
 
-// The size a row adds to the total: field 105, 0 where the token has none.
-uint64_t rowSize(const Token& t) {
-  const int64_t v = tokenValue64(t, tlvFieldSize);
-  return v < 0 ? 0 : uint64_t(v);
-}
+// The sizes of a fill are read a slice of tokens at a time.
+constexpr uint64_t kSizeSlice = 4096;
 
 }  // namespace
 
@@ -38,60 +35,71 @@ void tokenRowModel::setColumns(const columnEntry* entries, uint64_t n) {
   endResetModel();
 }
 
-statusCode tokenRowModel::store(const Token& t, std::vector<tlvRow>* into) {
-  if (g_rowsBeforeFailure == 0) return stNoMemory;
-  if (g_rowsBeforeFailure > 0) --g_rowsBeforeFailure;
-  try {
-    into->push_back(tlvRow{nextKey_, t, -1, rowSize(t)});
-  } catch (const std::bad_alloc&) {
-    return stNoMemory;
+uint64_t tokenRowModel::storable(uint64_t n) {
+  if (g_rowsBeforeFailure < 0) return n;
+  const uint64_t take = std::min(n, uint64_t(g_rowsBeforeFailure));
+  g_rowsBeforeFailure -= int64_t(take);
+  return take;
+}
+
+// Each row's size is field 105, 0 where the token has none, read for a
+// slice of tokens at once (one hold of a catalog's lock for a run of its
+// items).
+void tokenRowModel::store(const Token* tokens, uint64_t n) {
+  int64_t sizes[kSizeSlice];
+  for (uint64_t from = 0; from < n; from += kSizeSlice) {
+    const uint64_t count = std::min(kSizeSlice, n - from);
+    tokenValues64(tokens + from, count, tlvFieldSize, sizes);
+    for (uint64_t i = 0; i < count; ++i) {
+      const uint64_t size = sizes[i] < 0 ? 0 : uint64_t(sizes[i]);
+      rows_.push_back(tlvRow{nextKey_, tokens[from + i], -1});
+      added_.push_back(size);
+      if (indexed_) index_.add(tokens[from + i], nextKey_);
+      ++nextKey_;
+      totals_.size += size;
+    }
   }
-  index_.add(t, nextKey_++);
-  totals_.rows += 1;
-  totals_.size += into->back().addedSize;
-  return stOk;
+  totals_.rows += n;
 }
 
 statusCode tokenRowModel::fill(const Token* tokens, uint64_t n, bool append) {
-  statusCode st = stOk;
   if (!append) {
     beginResetModel();
     rows_.clear();
-    index_.clear();
+    added_.clear();
+    dropIndex();
     totals_ = tlvTotals{};
+    uint64_t count = 0;
     try {
       rows_.reserve(n);
-      index_.reserve(n);
+      added_.reserve(n);
+      count = storable(n);
+      store(tokens, count);
     } catch (const std::bad_alloc&) {
-      st = stNoMemory;
     }
-    for (uint64_t i = 0; st == stOk && i < n; ++i) st = store(tokens[i], &rows_);
     endResetModel();
-    return st;
+    return count < n ? stNoMemory : stOk;
   }
-  // Appending: the new rows are made apart and go in as one insertion of
-  // exactly the rows that were stored.
-  std::vector<tlvRow> added;
+  // Appending: room for the rows first, so that the insertion announces
+  // exactly the rows then stored.
   try {
-    added.reserve(n);
-    // Room grows by doubling: a list filled by many appends copies and
-    // rehashes its rows a logarithmic number of times, not at every append.
+    // Room grows by doubling: a list filled by many appends copies its rows
+    // a logarithmic number of times, not at every append.
     const size_t want = rows_.size() + n;
-    if (want > rows_.capacity()) {
-      rows_.reserve(std::max(want, rows_.capacity() * 2));
-      index_.reserve(rows_.capacity());
-    }
+    if (want > rows_.capacity()) rows_.reserve(std::max(want, rows_.capacity() * 2));
+    added_.reserve(rows_.capacity());
+    if (indexed_) index_.reserve(want);
   } catch (const std::bad_alloc&) {
     return stNoMemory;
   }
-  for (uint64_t i = 0; st == stOk && i < n; ++i) st = store(tokens[i], &added);
-  if (!added.empty()) {
+  const uint64_t count = storable(n);
+  if (count) {
     const int first = static_cast<int>(rows_.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added.size()) - 1);
-    rows_.insert(rows_.end(), added.begin(), added.end());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    store(tokens, count);
     endInsertRows();
   }
-  return st;
+  return count < n ? stNoMemory : stOk;
 }
 
 statusCode tokenRowModel::add(const Token& t, bool refuseDuplicates) {
@@ -103,11 +111,12 @@ void tokenRowModel::dropRowAt(uint64_t position) {
   const tlvRow& r = rows_[position];
   const int at = static_cast<int>(position);
   beginRemoveRows(QModelIndex(), at, at);
-  index_.remove(r.token, r.key);
+  if (indexed_) index_.remove(r.token, r.key);
   totals_.rows -= 1;
   // The row takes off what it added, whatever its size has become since.
-  totals_.size -= std::min(totals_.size, r.addedSize);
+  totals_.size -= std::min(totals_.size, added_[position]);
   rows_.erase(rows_.begin() + static_cast<ptrdiff_t>(position));
+  added_.erase(added_.begin() + static_cast<ptrdiff_t>(position));
   endRemoveRows();
 }
 
@@ -128,7 +137,9 @@ void tokenRowModel::clear() {
   beginResetModel();
   rows_.clear();
   rows_.shrink_to_fit();
-  index_.clear();
+  added_.clear();
+  added_.shrink_to_fit();
+  dropIndex();
   totals_ = tlvTotals{};
   endResetModel();
 }
@@ -148,6 +159,7 @@ int64_t tokenRowModel::positionOfKey(uint32_t key) const {
 int64_t tokenRowModel::findRow(const Token& t, int64_t* key) const {
   int64_t at = -1;
   uint32_t k = 0;
+  buildIndex();
   const bool found = index_.find(
       t,
       [&](uint32_t candidate) {
@@ -192,10 +204,16 @@ void tokenRowModel::refreshAll() {
   emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)));
 }
 
-void tokenRowModel::rebuildIndex() {
+void tokenRowModel::dropIndex() {
   index_.clear();
+  indexed_ = false;
+}
+
+void tokenRowModel::buildIndex() const {
+  if (indexed_) return;
   index_.reserve(rows_.size());
   for (const tlvRow& r : rows_) index_.add(r.token, r.key);
+  indexed_ = true;
 }
 
 void tokenRowModel::reorder(const std::vector<uint64_t>& order) {
@@ -204,14 +222,18 @@ void tokenRowModel::reorder(const std::vector<uint64_t>& order) {
   const QModelIndexList before = persistentIndexList();
   std::vector<int> newRowOf(rows_.size());
   std::vector<tlvRow> sorted;
+  std::vector<uint64_t> sizes;
   sorted.reserve(rows_.size());
+  sizes.reserve(rows_.size());
   for (uint64_t i = 0; i < order.size(); ++i) {
     newRowOf[order[i]] = static_cast<int>(i);
     sorted.push_back(rows_[order[i]]);
     sorted.back().key = nextKey_++;
+    sizes.push_back(added_[order[i]]);
   }
   rows_.swap(sorted);
-  rebuildIndex();
+  added_.swap(sizes);
+  dropIndex();
   QModelIndexList after;
   after.reserve(before.size());
   for (const QModelIndex& i : before) after.push_back(index(newRowOf[static_cast<size_t>(i.row())], i.column()));

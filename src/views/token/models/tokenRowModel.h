@@ -1,13 +1,17 @@
 // The row store of a token list view as a Qt table model: the store is the
 // only copy of the list (the views keep no items of their own), one row per
 // token in store order, which is the order the views show. A row keeps its
-// key, its token, its cached picture index and the size it added to the
-// list's total.
+// key, its token and its cached picture index; beside the rows, by position,
+// the size each added to the list's total (kept apart, so that a row takes
+// 28 bytes, not 40).
 //
 // Row keys come from a counter that only grows; the store is always in
 // ascending key order (a reorder gives the rows fresh keys in their new
 // order), so a key is found by binary search and a token through the key
-// index (tokenKeyIndex) without walking the rows.
+// index (tokenKeyIndex) without walking the rows. The index is made in one
+// pass over the rows at the first look-up after a fill or a reorder and kept
+// up to date from then on, so a fill (and a find's results arriving in
+// slices) stores its rows and nothing else.
 //
 // Changes reach the views as the model's own signals: a replacing fill is
 // one reset, an appending fill one insertion, a removal a row removal (which
@@ -33,8 +37,7 @@
 struct tlvRow {
   uint32_t key;
   Token token;
-  int32_t picture;     // cached picture index, -1 none yet
-  uint64_t addedSize;  // the field-105 value this row added to the total size
+  int32_t picture;  // cached picture index, -1 none yet
 };
 
 // The list's totals: size of all rows, row count, two further totals that
@@ -126,13 +129,20 @@ class tokenRowModel : public QAbstractTableModel {
   static constexpr int tokenRole = Qt::UserRole + 1;
 
  private:
-  statusCode store(const Token& t, std::vector<tlvRow>* into);
+  // How many of n new rows the store takes: all of them, but in a test that
+  // makes it fail.
+  static uint64_t storable(uint64_t n);
+  // Appends the tokens' rows (indexed when the store is) into room reserved.
+  void store(const Token* tokens, uint64_t n);
   void dropRowAt(uint64_t position);
-  void rebuildIndex();
+  void dropIndex();
+  void buildIndex() const;
 
   std::vector<columnEntry> columns_;
   std::vector<tlvRow> rows_;
-  tokenKeyIndex index_;
+  std::vector<uint64_t> added_;  // the field-105 value each row added to the total size
+  mutable tokenKeyIndex index_;  // of every row once indexed_
+  mutable bool indexed_ = false;
   uint32_t nextKey_ = 0;
   tlvTotals totals_{};
   bool fileDrags_ = false;
