@@ -19,6 +19,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/conversion.h"
 #include "core/stringEngine.h"
@@ -99,6 +100,29 @@ int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes);
 // property that is no array counts 0 items; an append that fails is logged
 // and skipped.
 uint32_t xmpWReplaceArray(const char* ns, const char* array, const strList& list, pf::xmpMeta& meta);
+
+// ---- the XMP segment of a JPEG ----------------------------------------------------------
+//
+// A JPEG's XMP is written by the frame itself and not by the toolkit's
+// handler, which brings the file's EXIF and IIM blocks in line with the XMP
+// it puts (replacing keywords, captions and dates the user keeps there) and,
+// on reading, rebuilds the XMP from them: here only the XMP segment (APP1
+// "http://ns.adobe.com/xap/1.0/") changes and every other byte stays. The
+// walk reads only the bytes given; every length is checked against them.
+
+struct xmpWJpegLayout {
+  bool ok = false;
+  size_t start = 0, end = 0;  // the XMP segment's bytes; none: start == end, where a new one goes
+  std::string_view packet;    // its packet (in the bytes given), empty when there is none
+};
+// The XMP segment of the JPEG, before the first scan; without one, the
+// place behind the leading APP0 and APP1 segments. False for bytes that are
+// no JPEG, a segment that runs past them or a marker out of place, a second
+// XMP segment, or extended XMP (which the toolkit's handler writes).
+bool xmpWJpegFindXmp(std::string_view bytes, xmpWJpegLayout* out);
+// The JPEG's bytes with the packet as its XMP segment, in the old one's
+// place; false when the packet does not fit one segment (65,504 bytes).
+bool xmpWJpegPutXmp(std::string_view bytes, const xmpWJpegLayout& at, std::string_view packet, std::string* out);
 
 // ---- rating, date, location, single properties ----------------------------------------------
 

@@ -163,10 +163,10 @@ TEST(xmpWriterFields, EveryIdOfThePropertyTable) {
   EXPECT_EQ(jsonText(j["XMP-expressionmedia:People"]), "Anna\rBob\rAnna");
   EXPECT_EQ(jsonText(j["XMP-mediapro:People"]), "Anna\rBob\rAnna");
   EXPECT_EQ(jsonText(j["XMP-expressionmedia:UserFields"]), "Client=Acme\rOwner=Y");
-  // The one new warning: the handler copies the date into the file's IIM
-  // block, whose time then has no zone (HHMMSS), as the XMP date has none.
-  EXPECT_EQ(newWarnings(warnings, validationWarnings(file)),
-            std::vector<std::string>{"[minor] IPTC TimeCreated too short (6 bytes; should be 11)"});
+  // Only the XMP changed: the file's IIM block was not rewritten (a copy of
+  // the date there would have a time without a zone, which exiftool warns
+  // about).
+  EXPECT_EQ(newWarnings(warnings, validationWarnings(file)), std::vector<std::string>{});
 
   // Outside the table, or no value at all: nothing stored.
   std::string bytes = testenv::readFile(file);

@@ -17,7 +17,12 @@ class xmpWFrame {
   xmpWFrame(const strBlock& path, uint8_t sidecar);
   // The XMP the file has: from a sidecar that belongs to the file (which
   // then takes the store), else from the file. 0, or the toolkit's error
-  // number (logged); the file and its sidecars are left as they are.
+  // number (logged); the file and its sidecars are left as they are. A
+  // packet in the file that does not parse whole is such an error (the
+  // handler would drop it in silence and rebuild the XMP from the file's
+  // other records). The shared sidecar "name.xmp" of a kind written in
+  // place is its own only while no other file of that name lies beside it
+  // (IMG_1.xmp beside IMG_1.CR2 is the RAW's, not IMG_1.JPG's).
   int16_t load();
   // Stores the whole object: into the file when no sidecar is wanted and
   // the handler takes it, else into the sidecar. 0, or -1 when the sidecar
@@ -27,8 +32,17 @@ class xmpWFrame {
   const strBlock& path() const { return path_; }
 
  private:
+  // A JPEG the frame writes itself (xmpWJpegFindXmp): its bytes and the
+  // place of its XMP segment; false when the toolkit's handler does.
+  bool loadJpeg();
+  // The file's XMP through the toolkit's handler.
+  void loadThroughHandler();
+
   const strBlock& path_;
   std::string fileName_;
+  bool ownJpeg_ = false;
+  std::string jpegBytes_;
+  xmpWJpegLayout jpeg_;
   std::string sidecar_;  // the sidecar found while loading, or the one to make instead of a foreign one
   bool sidecarFlag_;
   pf::xmpMeta meta_;

@@ -40,6 +40,7 @@ enum : uint32_t {
   xmpOpenForUpdate = 0x02,
   xmpOpenUseSmartHandler = 0x20,
   xmpCloseSafeUpdate = 0x01,
+  xmpSerializeCompact = 0x40,    // the compact RDF form the handlers write into files
   xmpPropValueIsArray = 0x200,   // an unordered array (rdf:Bag)
   xmpPropArrayIsOrdered = 0x400, // an ordered array (rdf:Seq)
   xmpPropArrayFormMask = 0x1E00,

@@ -26,9 +26,10 @@ using view = std::u16string_view;
 
 // The time-out of a reading command that is not the XML read.
 constexpr uint32_t xftShortTimeoutMs = 3000;
-// An orientation write rewrites the whole file: 10 s (an exiftool start on
-// a busy machine takes seconds) and 1 ms for every 25,000 bytes (a 4 GB movie
-// gets about three minutes). Ending it leaves the original whole.
+// A write rewrites the whole file: 10 s (an exiftool start on a busy
+// machine takes seconds) and 1 ms for every 25,000 bytes (a 4 GB movie gets
+// about three minutes). Ending it leaves the original whole: every write
+// goes into a new file that replaces the old one.
 constexpr uint32_t xftWriteTimeoutMs = 10000;
 constexpr uint32_t xftWriteBytesPerMs = 25000;
 
@@ -149,11 +150,6 @@ uint32_t orientationOfRotation(uint32_t degrees) {
     case 270: return 8;
     default: return degrees;
   }
-}
-
-std::u16string decimal(int v) {
-  std::string d = std::to_string(v);
-  return std::u16string(d.begin(), d.end());
 }
 
 // Every occurrence of the text replaced by the other (nothing when empty).
@@ -396,42 +392,4 @@ int16_t xftGetOrientation(const strBlock& path, statusCode* status) {
   memFreeDA(&reply);
   if (status) *status = ran;
   return o;
-}
-
-statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
-  if (!xftAvailable()) return stFail;
-  if (!strLength(path)) return stInvalid;
-  if (!feExists(path)) return stFileNotFound;
-  // exiftool would replace a file that has no write permission; the user's
-  // protection stands.
-  if (feIsReadOnly(path)) return stAccessDenied;
-
-  view p = strView(path);
-  const bool movie = endsWithNoCase(p, u".mp4") || endsWithNoCase(p, u".mov");
-  std::u16string assignment;
-  if (movie) {
-    int rotation = orientation == 8 ? 270 : orientation == 6 ? 90 : orientation == 3 ? 180 : 0;
-    assignment = u"-rotation=" + decimal(rotation);
-  } else {
-    assignment = u"-Orientation=" + decimal(orientation);
-  }
-  const uint32_t timeout = xftWriteTimeout(path);
-
-  strBlock reply{};
-  statusCode st = xftRun({assignment, u"-n"}, path, {u"-overwrite_original"}, &reply, timeout);
-  if (st == stTimedOut) {
-    // Ended while writing its copy: the original is whole; the copy goes.
-    feDelete(strFromView(xftFileArgument(path) + u"_exiftool_tmp", true), false);
-    logMsgStr(logNormal, path, "exiftool: orientation write ran out of time, file left as it was: ", 0, timeout, st,
-              LOGSRC, __LINE__);
-    memFreeDA(&reply);
-    return stTimedOut;
-  }
-  statusCode status = xftCheckResponse(reply);
-  logStr(logDetail, reply, status, 0, LOGSRC, __LINE__);
-  memFreeDA(&reply);
-  if (status == stOk)
-    logMsgStr(logDetail, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
-              LOGSRC, __LINE__);
-  return status;
 }

@@ -66,9 +66,16 @@ statusCode xftRun(const std::vector<std::u16string>& options, const strBlock& fi
 std::u16string xftFileArgument(const strBlock& path);
 
 // Milliseconds a writing command on the file may take: 10,000 and one more
-// for every 25,000 bytes of the file (exiftool rewrites it whole). A write
-// ended at its time-out (stTimedOut) has left the file as it was; its
-// temporary copy is removed.
+// for every 25,000 bytes of the file (exiftool rewrites it whole).
+//
+// Every writing command below writes a new file that exiftool renames over
+// the old one (keeping its mode and owner), never the old file in place, so
+// a run ended at any point (its time-out, a cancel, a kill from outside)
+// leaves the old file whole or the new one whole; whatever the run's end,
+// the temporary copy it began is removed, and a stopped run logs what it
+// found it left. Refused before any run, with stAccessDenied: a link, a
+// folder, and a file without a write bit (judged by the mode bits, root
+// included).
 uint32_t xftWriteTimeout(const strBlock& path);
 // For tests: every writing command's time-out becomes ms (0 restores the
 // size-grown one).
@@ -220,9 +227,8 @@ int16_t xftGetOrientation(const strBlock& path, statusCode* status = nullptr);
 
 // Writes the orientation into the file (a rotation for ".mp4" and ".mov"
 // files). 0 success; -1 exiftool absent; stNotFound empty path; stFileNotFound no such
-// file; stAccessDenied a file without write permission (refused before any run);
-// stTimedOut the write ran out of time (the file stays as it was); else the
-// reply status of xftCheckResponse.
+// file; stAccessDenied a link, folder or read-only file; stTimedOut the
+// write ran out of time; else the reply status of xftCheckResponse.
 statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
 
 // ---- metadata repair -------------------------------------------------------------------
@@ -274,22 +280,24 @@ void xftSetGeotagHooks(const xftGeotagHooks* t);
 statusCode xftGeotagPosition(uint32_t source, const geoPosition& given, geoPosition* out);
 
 // The file part of a geotag: -1 exiftool absent; stFileNotFound no file;
-// stAccessDenied not writable; stTimedOut ran out of time (the file as it
-// was); else the reply status (an empty reply counts as unclear, -1).
+// stAccessDenied a link, folder or read-only file; stTimedOut ran out of
+// time; else the reply status (an empty reply counts as unclear, -1).
 statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude, double altitude, uint32_t range,
                          uint16_t heading, uint16_t tilt, bool touch);
-// The geotag's arguments, one each ("-P", "-overwrite_original_in_place",
+// The geotag's arguments, one each ("-P", "-overwrite_original",
 // the GPS tags with absolute values and their references, "tilt:" and the
 // tilt, the heading, the range in kilometres; for a movie the Keys
 // coordinates with their signs), numbers in the C locale's "%f".
 std::vector<std::u16string> xftGeotagArgVector(double longitude, double latitude, double altitude, uint32_t range,
                                               uint16_t heading, uint16_t tilt, bool movie);
-// The same as the log shows it (" -P -overwrite_original_in_place ..."), the
+// The same as the log shows it (" -P -overwrite_original ..."), the
 // Keys coordinates in quotation marks; empty when exiftool is absent.
 strBlock xftGeotagArgs(double longitude, double latitude, double altitude, uint32_t range, uint16_t heading,
                        uint16_t tilt, bool movie);
 // The file part of a removal: every GPS tag, the XMP geotag and the movie
-// coordinates go. -1 exiftool absent; stTimedOut; else the reply status.
+// coordinates go. -1 exiftool absent; stAccessDenied a link, folder or
+// read-only file (a missing one is left to exiftool's reply); stTimedOut;
+// else the reply status.
 // With keepDates the modification time is set back after a confirmed write
 // (the creation time cannot be set here: logged as left).
 statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
@@ -297,8 +305,9 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates);
 // The IPTC block of the file as UTF-8: with markOnly only the coded
 // character set (1:90) is set, the texts stay; otherwise every IPTC tag is
 // copied onto the file again under UTF-8. exiftool keeps its "_original"
-// copy. -1 exiftool absent; stTimedOut; else the reply status (an empty
-// reply -1). The second argument has no effect.
+// copy. -1 exiftool absent; stAccessDenied a link, folder or read-only
+// file; stTimedOut; else the reply status (an empty reply -1). The second
+// argument has no effect.
 statusCode xftIptcToUtf8(const strBlock& path, int32_t unused, bool markOnly);
 
 // ---- metadata copy -------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Module exiftoolEngine: the commands that change files: geotags, GPS
-// removal and the IPTC recoding.
+// removal, the IPTC recoding, the metadata repair and copy, and the
+// orientation write.
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "core/stringSearch.h"
 #include "platform/files.h"
 #include "platform/thisProcess.h"
 #include "platform/waitable.h"
@@ -75,11 +77,28 @@ statusCode cancellableRun(const std::vector<std::u16string>& options, const strB
   return st;
 }
 
-// A writing run: the scaled time-out; a run that ran out of time leaves the
-// file as it was: the copy exiftool began goes (only one this run made), and
-// when it ended between its two renames the file gets its name back from
-// the "_original" this run made. The reply's status otherwise (an empty
-// reply is unclear: -1).
+// What a stopped run left of the file, judged by its identity before the
+// run (device, inode, size, modification time): the same file untouched,
+// the new file put in its place whole (exiftool's rename is the last thing
+// it does), or the same file changed, which a rename-based write never
+// gives.
+enum class leftOf { asItWas, replaced, changed, gone };
+leftOf whatWasLeft(const std::string& file, const pf::fileInfo& before) {
+  pf::fileInfo now;
+  if (pf::infoOfPath(file.c_str(), &now, false) != pf::errSuccess) return leftOf::gone;
+  if (now.device != before.device || now.inode != before.inode) return leftOf::replaced;
+  if (now.size != before.size || now.modified.tv_sec != before.modified.tv_sec ||
+      now.modified.tv_nsec != before.modified.tv_nsec)
+    return leftOf::changed;
+  return leftOf::asItWas;
+}
+
+// A writing run: the scaled time-out; every run, whatever its end, leaves
+// no copy of its own behind: the copy exiftool began goes (only one this
+// run made), and when it ended between its two renames the file gets its
+// name back from the "_original" this run made. A run that was stopped
+// (time-out, cancel, killed) logs what it left, as found. The reply's
+// status otherwise (an empty reply is unclear: -1).
 // With a cancel event the run goes straight to the process runner, which
 // ends exiftool once the event is set (stCancelled, cleaned up as a
 // time-out).
@@ -88,6 +107,8 @@ statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& 
   const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
   const std::string temporary = file + "_exiftool_tmp", original = file + "_original";
   const bool hadTemporary = pathExists(temporary), hadOriginal = pathExists(original);
+  pf::fileInfo before;
+  const bool known = !file.empty() && pf::infoOfPath(file.c_str(), &before, false) == pf::errSuccess;
   const uint32_t timeout = xftWriteTimeout(path);
   strBlock reply{};
   const statusCode st = cancel ? cancellableRun(options, path, &reply, timeout, cancel)
@@ -97,12 +118,15 @@ statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& 
     const uint32_t e = pf::moveFile(original.c_str(), file.c_str());
     if (e != pf::errSuccess) logErr(e, LOGSRC, __LINE__);
   }
-  if (st == stTimedOut || st == stCancelled) {
-    logMsgStr(logNormal, path, what, 0, timeout, st, LOGSRC, __LINE__);
-    memFreeDA(&reply);
-    return st;
+  const bool stopped = st == stTimedOut || st == stCancelled || (st != stOk && !strLength(reply));
+  if (stopped && known) {
+    static constexpr const char* verdicts[] = {", file left as it was: ", ", the new file had replaced it whole: ",
+                                               ", the file was changed and may be damaged: ",
+                                               ", the file is gone: "};
+    const std::string line = std::string(what) + verdicts[int(whatWasLeft(file, before))];
+    logMsgStr(logNormal, path, line.c_str(), 0, timeout, st, LOGSRC, __LINE__);
   }
-  if (st != stOk && !strLength(reply)) {
+  if (stopped) {
     memFreeDA(&reply);
     return st;
   }
@@ -111,6 +135,26 @@ statusCode writeRun(const std::vector<std::u16string>& options, const strBlock& 
   memFreeDA(&reply);
   if (status != stOk) logErr(status, LOGSRC, __LINE__);
   return status;
+}
+
+// The files a write refuses before any run: stFileNotFound for an empty
+// path (and, with mustExist, for a name that is not there); stAccessDenied
+// for what the user protected or what exiftool would not change as itself:
+// a file without a write bit (by the mode bits, so for root too), a link
+// (exiftool puts its new file in the link's place) and a folder (exiftool
+// would rewrite every file in it).
+statusCode refusal(const strBlock& path, bool mustExist) {
+  if (!strLength(path)) return stFileNotFound;
+  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
+  pf::fileInfo fi;
+  if (file.empty() || pf::infoOfPath(file.c_str(), &fi, false) != pf::errSuccess)
+    return mustExist ? stFileNotFound : stOk;
+  if (fi.isLink || fi.isFolder || (fi.mode & 0222) == 0) {
+    logMsgStr(logNormal, path, "exiftool: a link, a folder or a read-only file is not written: ", 0, fi.mode, 0,
+              LOGSRC, __LINE__);
+    return stAccessDenied;
+  }
+  return stOk;
 }
 
 }  // namespace
@@ -156,7 +200,7 @@ std::vector<std::u16string> xftGeotagArgVector(double longitude, double latitude
                                               uint16_t heading, uint16_t tilt, bool movie) {
   std::vector<std::u16string> a = {
       u"-P",
-      u"-overwrite_original_in_place",
+      u"-overwrite_original",
       u"-GPSLatitude=" + u16(fixed6(std::fabs(latitude))),
       std::u16string(u"-GPSLatitudeRef=") + (latitude < 0 ? u"S" : u"N"),
       u"-GPSLongitude=" + u16(fixed6(std::fabs(longitude))),
@@ -189,11 +233,10 @@ strBlock xftGeotagArgs(double longitude, double latitude, double altitude, uint3
 statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude, double altitude, uint32_t range,
                          uint16_t heading, uint16_t tilt, bool touch) {
   if (!xftAvailable()) return stFail;
-  if (!feExists(path)) return stFileNotFound;
-  if (!feCanWrite(path, false)) return stAccessDenied;
+  if (const statusCode r = refusal(path, true); r != stOk) return r;
   const bool movie = isMovie(path);
   const statusCode st = writeRun(xftGeotagArgVector(longitude, latitude, altitude, range, heading, tilt, movie), path,
-                                 {}, "exiftool: geotag write ran out of time, file left as it was: ");
+                                 {}, "exiftool: geotag write ran out of time");
   if (st == stOk && touch) {
     const statusCode t = feTouch(path);
     if (t != stOk) logErr(t, LOGSRC, __LINE__);
@@ -205,14 +248,14 @@ statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude
 
 statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
   if (!xftAvailable()) return stFail;
+  // A file that is not there is left to exiftool's reply; what the user
+  // protected is refused.
+  if (const statusCode r = refusal(path, false); r != stOk) return r;
   fileTime created = 0, modified = 0;
-  if (keepDates && strLength(path)) {
-    if (feIsFolder(path)) feGetFolderTimes(path, &created, &modified);
-    else feGetFileTimes(0, path, &created, &modified);
-  }
+  if (keepDates) feGetFileTimes(0, path, &created, &modified);
   const statusCode st = writeRun({u"-gps:all=", u"-xmp:geotag=", u"-Keys:GPSCoordinates=", u"-ItemList:GPSCoordinates=",
                                   u"-Composite:GPSPosition=", u"-overwrite_original"},
-                                 path, {}, "exiftool: GPS removal ran out of time, file left as it was: ");
+                                 path, {}, "exiftool: GPS removal ran out of time");
   if (st == stOk && keepDates && modified) {
     uint32_t sysError = 0;
     const statusCode t = feSetFileTimes(0, path, created, modified, false, &sysError);
@@ -227,27 +270,44 @@ statusCode xftRemoveGpsFile(const strBlock& path, bool keepDates) {
 
 statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
   if (!xftAvailable()) return stFail;
+  if (const statusCode r = refusal(path, false); r != stOk) return r;
   std::vector<std::u16string> options;
   if (markOnly) options = {u"-codedcharacterset=utf8"};
   else options = {u"-tagsfromfile", u"@", u"-iptc:all", u"-codedcharacterset=utf8"};
-  return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time, file left as it was: ");
+  return writeRun(options, path, {}, "exiftool: IPTC recoding ran out of time");
 }
 
 // ---- metadata repair -------------------------------------------------------------------
 
 statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
   if (!xftAvailable()) return stFail;
-  if (!strLength(path)) return stFileNotFound;
-  const std::string file = strToFileName(std::u16string_view(xftFileArgument(path)));
-  pf::fileInfo fi;
-  if (file.empty() || pf::infoOfPath(file.c_str(), &fi, false) != pf::errSuccess) return stFileNotFound;
-  // exiftool would put a copy in a link's place and replaces a file without
-  // a write bit whenever its folder can be written: the user's protection
-  // stands.
-  if (fi.isLink || fi.isFolder || feIsReadOnly(path)) return stAccessDenied;
+  if (const statusCode r = refusal(path, true); r != stOk) return r;
   std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
   if (!keepBackup) options.push_back(u"-overwrite_original");
-  return writeRun(options, path, {}, "exiftool: metadata repair ran out of time: ");
+  return writeRun(options, path, {}, "exiftool: metadata repair ran out of time");
+}
+
+// ---- orientation ---------------------------------------------------------------------
+
+statusCode xftSetOrientation(const strBlock& path, int16_t orientation) {
+  if (!xftAvailable()) return stFail;
+  if (!strLength(path)) return stInvalid;
+  if (const statusCode r = refusal(path, true); r != stOk) return r;
+  const view p = strView(path);
+  const auto endsWith = [&](view s) { return p.size() >= s.size() && strEqualView(p.substr(p.size() - s.size()), s, true); };
+  std::u16string assignment;
+  if (endsWith(u".mp4") || endsWith(u".mov")) {
+    const int rotation = orientation == 8 ? 270 : orientation == 6 ? 90 : orientation == 3 ? 180 : 0;
+    assignment = u"-rotation=" + u16(std::to_string(rotation));
+  } else {
+    assignment = u"-Orientation=" + u16(std::to_string(orientation));
+  }
+  const statusCode st =
+      writeRun({assignment, u"-n"}, path, {u"-overwrite_original"}, "exiftool: orientation write ran out of time");
+  if (st == stOk)
+    logMsgStr(logDetail, path, "exiftool: the creation time cannot be set back here and was left as it is: ", 0, 0, 0,
+              LOGSRC, __LINE__);
+  return st;
 }
 
 // ---- metadata copy -------------------------------------------------------------------------

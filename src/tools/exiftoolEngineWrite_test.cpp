@@ -23,6 +23,14 @@
 #include "tools/exiftoolEngine.h"
 #include "tools/toolsFixtures_test.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <random>
+#include <thread>
+#include <set>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,7 +43,7 @@ using namespace toolsTest::files;
 TEST(geotagArgs, ReferencesAbsoluteValuesAndTheMovieCoordinates) {
   const std::vector<std::u16string> a = xftGeotagArgVector(-70.25, -33.5, -12.5, 1500, 270, 45, true);
   const std::vector<std::u16string> want = {u"-P",
-                                            u"-overwrite_original_in_place",
+                                            u"-overwrite_original",
                                             u"-GPSLatitude=33.500000",
                                             u"-GPSLatitudeRef=S",
                                             u"-GPSLongitude=70.250000",
@@ -53,7 +61,7 @@ TEST(geotagArgs, ReferencesAbsoluteValuesAndTheMovieCoordinates) {
   EXPECT_EQ(xftGeotagArgVector(10, 0, 0, 0, 0, 0, false)[3], u"-GPSLatitudeRef=N");
   if (xftAvailable()) {
     owned s(xftGeotagArgs(-70.25, -33.5, -12.5, 1500, 270, 45, true));
-    EXPECT_EQ(s.text().substr(0, 33), " -P -overwrite_original_in_place ");
+    EXPECT_EQ(s.text().substr(0, 24), " -P -overwrite_original ");
     EXPECT_NE(s.text().find(" -Keys:GPSCoordinates=\"-33.500000, -70.250000, -12.500000\""), std::string::npos);
   }
 }
@@ -196,6 +204,194 @@ TEST(exiftoolWrite, StandIns) {
       "exiftool", "for last; do :; done\n/usr/bin/touch \"$last\"\necho '    0 image files updated'\n");
   runChild("UpdatesNothing", idle, file);
   EXPECT_NE(modified(file), kOldTime);
+}
+
+
+// ---- stopped writes ---------------------------------------------------------------------------
+//
+// Every writer, stopped at its time-out or killed from outside, leaves the
+// user's file whole (the old one or the new one) and none of exiftool's
+// temporaries.
+
+// The names in the folder.
+std::set<std::string> namesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// Each writer on the file, as the program calls it, and whether the
+// program gives it JPEGs only.
+struct writer {
+  const char* name;
+  statusCode (*write)(const strBlock& path);
+  bool jpegOnly;
+};
+const writer kWriters[] = {
+    {"geotag", [](const strBlock& p) { return xftGeotagFile(p, 11.5, 48.1, 520, 0, 0, 0, false); }, false},
+    {"GPS removal", [](const strBlock& p) { return xftRemoveGpsFile(p, true); }, false},
+    {"IPTC recoding", [](const strBlock& p) { return xftIptcToUtf8(p, 1, false); }, false},
+    {"rotation", [](const strBlock& p) { return xftSetOrientation(p, 6); }, false},
+    {"repair", [](const strBlock& p) { return xftRepairFile(p, false); }, true},
+};
+
+TEST(exiftoolWriteChild, StoppedAndKilled) {
+  if (!isChild()) GTEST_SKIP() << "runs as the child of exiftoolWrite.StoppedWritesLeaveTheFileWhole";
+  logCapture log(2);
+  xftSetWriteTimeoutForTests(700);
+  const std::string dir = std::getenv("ORV_GEOTAG_FILE");
+  for (const writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const std::string file = dir + "/photo.jpg";
+    testenv::writeFile(file, "the user's picture, old and whole");
+    owned p(file);
+    const statusCode st = w.write(p.s);
+    EXPECT_NE(st, stOk);
+    EXPECT_EQ(testenv::readFile(file), "the user's picture, old and whole");
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"photo.jpg"}) << "no temporary left";
+    if (st == stTimedOut) {
+      EXPECT_TRUE(log.has(", file left as it was: "));
+    }
+  }
+  xftSetWriteTimeoutForTests(0);
+}
+
+TEST(exiftoolWrite, StoppedWritesLeaveTheFileWhole) {
+  // A stand-in that writes as exiftool does: in place, it overwrites the
+  // start of the file and then hangs (what a stop in its copy-back leaves);
+  // otherwise it begins its temporary copy, then hangs or, with KILLED,
+  // dies as a kill from outside ends it.
+  const std::string body =
+      "for a; do case \"$a\" in /*) f=\"$a\";; esac; done\n"
+      "case \" $* \" in *' -overwrite_original_in_place '*)\n"
+      "  printf 'NEW BYTES' | dd of=\"$f\" conv=notrunc 2>/dev/null; exec /bin/sleep 60;; esac\n"
+      "printf 'half a new file' > \"${f}_exiftool_tmp\"\n"
+      "[ -n \"$KILLED\" ] && kill -9 $$\n"
+      "exec /bin/sleep 60\n";
+  const std::string standIn = toolsTest::fakeTool("exiftool", body);
+  for (const char* killed : {"", "1"}) {
+    SCOPED_TRACE(*killed ? "killed from outside" : "stopped at its time-out");
+    toolsTest::runChild("exiftoolWriteChild.StoppedAndKilled", standIn + ":/usr/bin:/bin",
+                        {"ORV_GEOTAG_FILE=" + testenv::freshDir("stopped"), std::string("KILLED=") + killed});
+  }
+}
+
+// The real exiftool on a TIFF (a JPEG for the repair) large enough that a
+// write takes a while, killed from outside (SIGKILL) after delays drawn at
+// random across the whole write (ORV_STOP_TRIALS per writer, 4 unless
+// told): the file afterwards is byte-equal to the original or to what the
+// whole write makes, and nothing is left beside it but what the writer
+// keeps on purpose (the recoding's "_original", once it has written). The
+// exiftool on PATH is a wrapper that tells its process id and becomes the
+// real one.
+TEST(exiftoolWriteChild, KilledAtRandomPoints) {
+  if (!isChild()) GTEST_SKIP() << "runs as the child of exiftoolWrite.RealExiftoolKilledAtRandomPoints";
+  logCapture log(2);
+  const std::string dir = std::getenv("ORV_GEOTAG_FILE"), pidFile = std::getenv("ORV_PID_FILE");
+  const char* env = std::getenv("ORV_STOP_TRIALS");
+  const int trials = env && *env ? std::atoi(env) : 4;
+  std::mt19937 random(std::random_device{}());
+  for (const writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const std::string source = dir + (w.jpegOnly ? "/source.jpg" : "/source.tif");
+    const std::string name = w.jpegOnly ? "photo.jpg" : "photo.tif";
+    const std::string original = testenv::readFile(source);
+    const std::string work = testenv::freshDir("writer");
+    const std::string file = work + "/" + name;
+    // The whole write, and how long it takes.
+    fs::copy_file(source, file);
+    owned p(file);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(w.write(p.s), stOk);
+    const int wholeMs = int(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    const std::string written = testenv::readFile(file);
+    ASSERT_NE(written, original);
+    int asItWas = 0, replaced = 0;
+    for (int t = 0; t < trials; ++t) {
+      for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
+      fs::copy_file(source, file);
+      fs::remove(pidFile);
+      const int delay = int(random() % uint32_t(wholeMs + 1));
+      SCOPED_TRACE("killed after " + std::to_string(delay) + " ms of " + std::to_string(wholeMs));
+      std::thread killer([&] {
+        const auto start = std::chrono::steady_clock::now();
+        std::string pid;
+        while ((pid = testenv::readFile(pidFile)).empty() || pid.back() != '\n') {
+          if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(delay));
+        ::kill(std::atoi(pid.c_str()), SIGKILL);
+      });
+      const statusCode st = w.write(p.s);
+      killer.join();
+      const std::string now = testenv::readFile(file);
+      const bool same = now == original, whole = now == written;
+      EXPECT_TRUE(same || whole) << "a torn file of " << now.size() << " bytes";
+      asItWas += same;
+      replaced += whole;
+      std::set<std::string> want = {name};
+      if (whole && std::string(w.name) == "IPTC recoding") want.insert(name + "_original");
+      EXPECT_EQ(namesIn(work), want);
+      if (st == stOk) {
+        EXPECT_TRUE(whole);
+      }
+    }
+    std::printf("%s: %d kills within %d ms, %d left as they were, %d written whole\n", w.name, trials, wholeMs,
+                asItWas, replaced);
+  }
+}
+
+TEST(exiftoolWrite, RealExiftoolKilledAtRandomPoints) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick absent";
+  const std::string dir = testenv::freshDir("stops");
+  for (const std::string& f : {dir + "/source.tif", dir + "/source.jpg"}) {
+    ASSERT_TRUE(tool("convert", {"-size", "5000x4000", "xc:gray", "+noise", "Random", "-quality", "95", f}, 120000).ok());
+    ASSERT_TRUE(tool("exiftool", {"-q", "-overwrite_original", "-GPSLatitude=1", "-GPSLatitudeRef=N",
+                                  "-IPTC:Caption-Abstract=caption", f})
+                    .ok());
+  }
+  const std::string pidFile = dir + "/exiftool.pid";
+  const std::string wrapper = toolsTest::fakeTool(
+      "exiftool", "echo $$ > '" + pidFile + "'\nexec '" + pf::findProgram("exiftool") + "' \"$@\"\n");
+  const char* trials = std::getenv("ORV_STOP_TRIALS");
+  toolsTest::runChild("exiftoolWriteChild.KilledAtRandomPoints", wrapper + ":/usr/bin:/bin",
+                      {"ORV_GEOTAG_FILE=" + dir, "ORV_PID_FILE=" + pidFile,
+                       std::string("ORV_STOP_TRIALS=") + (trials ? trials : "")});
+}
+
+// Files the user protected are refused by every writer before exiftool
+// runs: a file without a write bit (by its mode bits: the suite may run as
+// root, who could write it), a link to a file, and a folder, whose every
+// file exiftool would rewrite.
+TEST(exiftoolWrite, ProtectedFilesAreRefusedByEveryWriter) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick absent";
+  logCapture log(2);
+  const std::string dir = testenv::freshDir("protected");
+  const std::string jpg = picture(dir);
+  ASSERT_FALSE(jpg.empty());
+  ASSERT_TRUE(tool("exiftool", {"-q", "-overwrite_original", "-GPSLatitude=1", "-GPSLatitudeRef=N",
+                                "-IPTC:Caption-Abstract=caption", jpg})
+                  .ok());
+  const std::string bytes = testenv::readFile(jpg);
+  const std::string link = dir + "/link.jpg", folder = dir + "/folder";
+  fs::create_symlink(jpg, link);
+  fs::create_directory(folder);
+  fs::copy_file(jpg, folder + "/inside.jpg");
+  for (const writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const size_t runs = log.count("-overwrite_original") + log.count("-codedcharacterset");
+    ::chmod(jpg.c_str(), 0444);
+    EXPECT_EQ(w.write(owned(jpg).s), stAccessDenied) << "read-only";
+    ::chmod(jpg.c_str(), 0644);
+    EXPECT_EQ(w.write(owned(link).s), stAccessDenied) << "a link";
+    EXPECT_EQ(w.write(owned(folder).s), stAccessDenied) << "a folder";
+    EXPECT_EQ(log.count("-overwrite_original") + log.count("-codedcharacterset"), runs) << "exiftool never ran";
+    EXPECT_EQ(testenv::readFile(jpg), bytes);
+    EXPECT_EQ(testenv::readFile(folder + "/inside.jpg"), bytes);
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"photo.jpg", "link.jpg", "folder"}));
 }
 
 }  // namespace
