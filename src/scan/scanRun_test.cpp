@@ -306,6 +306,10 @@ TEST_F(scanRunTest, GeneratorStartedAgainAfterAFailedStart) {
     return stGenNotStarted;
   };
   gh.startAgain = [](uint32_t id, const scanForm&) -> statusCode {
+    // A loaded machine may list the folder for longer than the wait between
+    // tries: a try before the first file was read inside fails, so that read
+    // happens whatever the machine's speed.
+    if (hostReads == 0) return stFail;
     ++starts;
     return id == 9 ? stOk : stFail;
   };
