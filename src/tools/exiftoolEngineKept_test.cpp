@@ -109,8 +109,11 @@ void expectSame(const std::string& file, bool pipeToo) {
 
 // ---- the same answers both ways ------------------------------------------------------------------
 
+// The corpus in twelve shards, each a test of its own: a shard reads its
+// files twice (two exiftool runs of their own and the kept one) and took up
+// to 210 s of the 300 s limit as one of six on a loaded machine.
 class corpusShard : public ::testing::TestWithParam<int> {};
-constexpr int shards = 6;
+constexpr int shards = 12;
 
 TEST_P(corpusShard, AnswersAsRunsOfTheirOwn) {
   const std::string corpus = testenv::corpusDir();
