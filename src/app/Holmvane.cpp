@@ -6,7 +6,9 @@
 #include <QPointer>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/appMessages.h"
 #include "app/appPoster.h"
@@ -39,6 +41,7 @@
 #include "inspector/ispInstall.h"
 #include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
+#include "platform/keyProbe.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -120,7 +123,17 @@ int holmvaneMain(int argc, char** argv) {
   // option is read (that read loads the options).
   mainRegisterFilterCheck();
 
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || !*platform) setenv("QT_QPA_PLATFORM", platform = "xcb", 1);
+  // Without an X server to show its windows on, Qt's platform plugin ends
+  // the program by an abort (a core dump, its reason only in the events
+  // log) before any window: say why on standard error and end instead.
+  if (std::string_view(platform) == "xcb" && !pf::xServerReachable()) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "Orvisto: no X display could be opened (DISPLAY=%s): Orvisto needs one to show its windows.\n",
+                 display ? display : "");
+    return 1;
+  }
   logInstallQtMessages();
   QApplication app(argc, argv);
   appNumbersInCLocale();

@@ -82,6 +82,7 @@
 #include "prefs/optionIds.h"
 #include "app/debugMenu.h"
 #include "platform/keyProbe.h"
+#include "platform/process.h"
 #include "views/token/albumDialog.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListLook.h"
@@ -140,6 +141,28 @@ TEST_F(shell, TheStartUpLinesInTheirOrder) {
   EXPECT_EQ(tree->model()->rowCount(), 1) << "only the root";
   ASSERT_NE(listOf(w.get()), nullptr);
   EXPECT_EQ(listOf(w.get())->rowCount(), 0);
+}
+
+// The program itself, started where no X server can be reached (DISPLAY
+// unset, or naming a display nobody serves) with the X platform: it says so
+// and ends with 1, where Qt's platform plugin aborted it before any window.
+TEST(programStart, WithoutAnXServerTheStartEndsWithItsMessageNotAnAbort) {
+  const std::string home = testenv::freshDir("nodisplay");
+  for (const char* display : {"", ":9999"}) {
+    SCOPED_TRACE(display);
+    pf::runRequest req;
+    req.program = ORV_ORVISTO_PATH;
+    req.envAdd = {"DISPLAY=" + std::string(display), "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "HOME=" + home,
+                  "XDG_CONFIG_HOME=" + home, "XDG_STATE_HOME=" + home, "ASAN_OPTIONS=detect_leaks=0"};
+    req.separateErr = true;
+    req.timeoutMs = 60000;
+    const pf::runResult r = pf::run(req);
+    EXPECT_EQ(r.status, pf::runStatus::exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Orvisto: no X display could be opened (DISPLAY=" + std::string(display) + ")"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(shell, WithoutACatalogFolderTheStartEndsWithItsMessage) {

@@ -1,4 +1,4 @@
-// The start-up keys over Xlib: one connection, one key map, closed at once.
+// The X server and the start-up keys over Xlib: one connection each, closed at once.
 #include "platform/keyProbe.h"
 
 #include <X11/Xlib.h>
@@ -23,6 +23,15 @@ constexpr keyBit kKeys[] = {
 };
 
 }  // namespace
+
+bool xServerReachable() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  Display* d = XOpenDisplay(display);
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}
 
 bool keyProbeRead(uint32_t* held) {
   if (held) *held = 0;

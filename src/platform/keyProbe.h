@@ -1,6 +1,6 @@
-// The keyboard at program start: which of the start-up keys are held, read
-// once, before any window exists, over a connection of our own to the X
-// server that DISPLAY names. The X key map tells left from right Shift. With
+// The keyboard and the X server at program start: whether the X server that
+// DISPLAY names can be reached, and which of the start-up keys are held, read
+// once, before any window exists, over a connection of our own to it. The X key map tells left from right Shift. With
 // no X server to ask (a Wayland session without XWayland, the offscreen
 // platform) no key counts as held.
 #pragma once
@@ -24,5 +24,9 @@ enum : uint32_t {
 // The keys held now as bits of the set above into *held; false (nothing
 // held) when no X server could be reached.
 bool keyProbeRead(uint32_t* held);
+
+// Whether the X server that DISPLAY names accepts a connection (one opened
+// and closed at once); false when DISPLAY is unset or empty.
+bool xServerReachable();
 
 }  // namespace pf
