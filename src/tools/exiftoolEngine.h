@@ -234,7 +234,10 @@ statusCode xftSetOrientation(const strBlock& path, int16_t orientation);
 // ---- metadata repair -------------------------------------------------------------------
 
 // Writes the JPEG's metadata anew: exiftool removes all of it and copies it
-// back from the file itself, the ICC profile included. With keepBackup
+// back from the file itself, the ICC profile included; what exiftool cannot
+// write again (the EXIF thumbnail, the APP0 segments, the FlashPix and MPF
+// previews, the Photoshop resources, the PhotoMechanic and AFCP trailers)
+// is kept out of the removal. With keepBackup
 // exiftool keeps the file as it was beside it as "<name>_original";
 // otherwise it overwrites the file. Refused before any run: stFileNotFound
 // for an empty path or a file that is not there, stAccessDenied for a link

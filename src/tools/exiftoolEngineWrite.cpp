@@ -282,7 +282,16 @@ statusCode xftIptcToUtf8(const strBlock& path, int32_t, bool markOnly) {
 statusCode xftRepairFile(const strBlock& path, bool keepBackup) {
   if (!xftAvailable()) return stFail;
   if (const statusCode r = refusal(path, true); r != stOk) return r;
-  std::vector<std::u16string> options = {u"-all=", u"-tagsfromfile", u"@", u"-all:all", u"-unsafe", u"-icc_profile"};
+  // The structures exiftool rebuilds from what it reads are the EXIF IFDs
+  // with the maker notes, the IIM, the XMP and the ICC profile. What it can
+  // read but not write again is kept out of the deletion, or it would be
+  // lost: the thumbnail's IFD1, the APP0 segments (JFIF and the JFXX
+  // thumbnail), the FlashPix and MPF previews, the Photoshop resources, the
+  // PhotoMechanic and AFCP trailers.
+  std::vector<std::u16string> options = {u"-all=",          u"--IFD1:all",         u"--APP0:all",    u"--JFIF:all",
+                                         u"--FlashPix:all", u"--MPF:all",          u"--Photoshop:all",
+                                         u"--PhotoMechanic:all", u"--AFCP:all",   u"-tagsfromfile", u"@",
+                                         u"-all:all",       u"-unsafe",            u"-icc_profile"};
   if (!keepBackup) options.push_back(u"-overwrite_original");
   return writeRun(options, path, {}, "exiftool: metadata repair ran out of time");
 }

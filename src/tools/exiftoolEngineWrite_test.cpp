@@ -26,7 +26,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <set>
@@ -392,6 +394,77 @@ TEST(exiftoolWrite, ProtectedFilesAreRefusedByEveryWriter) {
     EXPECT_TRUE(fs::is_symlink(link));
   }
   EXPECT_EQ(namesIn(dir), (std::set<std::string>{"photo.jpg", "link.jpg", "folder"}));
+}
+
+
+// ---- metadata repair -------------------------------------------------------------------------
+
+// exiftool's lines of every tag of the file (-a -G1 -s), sorted, without
+// the file system's, exiftool's own, the derived ones and the offsets a
+// rewrite moves.
+std::multiset<std::string> tagLines(const std::string& file) {
+  std::multiset<std::string> lines;
+  std::string out = tool("exiftool", {"-a", "-G1", "-s", file}).out;
+  for (size_t at = 0; at < out.size();) {
+    size_t end = out.find('\n', at);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("[System]", 0) == 0 || line.rfind("[File]", 0) == 0 || line.rfind("[ExifTool]", 0) == 0 ||
+        line.rfind("[Composite]", 0) == 0 || line.find("Offset ") != std::string::npos ||
+        line.find("IPTCDigest") != std::string::npos)
+      continue;
+    lines.insert(line);
+  }
+  return lines;
+}
+
+// A repaired camera JPEG keeps what exiftool cannot write again: its EXIF
+// thumbnail (byte-equal), the Photoshop resources, a FlashPix preview and
+// every other tag (a made file; the corpus's FlashPix and camera files when
+// present).
+TEST(repair, KeepsTheEmbeddedPreviewsAndEveryTag) {
+  if (!testenv::haveTool("exiftool") || !testenv::haveTool("convert")) GTEST_SKIP() << "exiftool or ImageMagick absent";
+  logCapture log(2);
+  const std::string dir = testenv::freshDir("repair");
+  const std::string made = dir + "/made.jpg", thumb = dir + "/thumb.jpg";
+  ASSERT_TRUE(tool("convert", {"-size", "640x480", "gradient:red-blue", made}).ok());
+  ASSERT_TRUE(tool("convert", {"-size", "160x120", "xc:green", thumb}).ok());
+  ASSERT_TRUE(tool("exiftool", {"-q", "-overwrite_original", "-Make=Camera", "-Model=One", "-ThumbnailImage<=" + thumb,
+                                "-IPTC:Keywords=kw", "-Photoshop:URL=https://example.org", "-XMP-dc:Title=t", made})
+                  .ok());
+  std::vector<std::string> files = {made};
+  for (const char* c : {"exiftool-images/Kodak.jpg", "exiftool-images/Canon1DmkIII.jpg", "exif-samples/jpg/Canon_40D.jpg"}) {
+    const std::string corpus = testenv::corpusDir();
+    const std::string f = corpus.empty() ? std::string() : corpus + "/" + c;
+    if (!f.empty() && fs::exists(f)) {
+      files.push_back(dir + "/" + fs::path(f).filename().string());
+      fs::copy_file(f, files.back());
+      fs::permissions(files.back(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+  }
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    const auto before = tagLines(f);
+    const std::string thumbnail = tool("exiftool", {"-b", "-ThumbnailImage", f}).out;
+    ASSERT_EQ(xftRepairFile(owned(f).s, false), stOk);
+    const auto after = tagLines(f);
+    // By group and name: exiftool may write a rational back a digit
+    // shorter (FocalPlaneYResolution 4445.969125 as 4445.96914).
+    const auto names = [](const std::multiset<std::string>& lines) {
+      std::multiset<std::string> n;
+      for (const std::string& l : lines) n.insert(l.substr(0, l.find(" : ")));
+      return n;
+    };
+    const auto had = names(before), has = names(after);
+    std::vector<std::string> lost;
+    std::set_difference(had.begin(), had.end(), has.begin(), has.end(), std::back_inserter(lost));
+    // The maker notes' pointer to the camera's decision data is rewritten.
+    std::erase_if(lost, [](const std::string& l) { return l.find("OriginalDecisionData") != std::string::npos; });
+    EXPECT_EQ(lost, std::vector<std::string>{});
+    EXPECT_EQ(tool("exiftool", {"-b", "-ThumbnailImage", f}).out, thumbnail);
+    EXPECT_FALSE(fs::exists(f + "_original"));
+  }
 }
 
 }  // namespace
