@@ -27,6 +27,12 @@ constexpr char logSource[] = "xmpWriter";
 
 bool g_initialised = false;
 
+// The folder of a file's name ("." for a bare name).
+std::string folderOf(const std::string& fileName) {
+  const size_t slash = fileName.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
 // An open for an update: with the smart handler, else without it.
 std::unique_ptr<pf::xmpFile> openForUpdate(const std::string& fileName) {
   for (uint32_t options : {pf::xmpOpenForUpdate | pf::xmpOpenUseSmartHandler, uint32_t(pf::xmpOpenForUpdate)}) {
@@ -88,8 +94,7 @@ int16_t xmpWWriteTextFile(const std::string& fileName, std::string_view bytes) {
     text += c;
   }
   // A folder without a write bit takes no file, for root either.
-  size_t slash = fileName.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  const std::string folder = folderOf(fileName);
   pf::fileInfo info{};
   if (pf::infoOfPath(folder.c_str(), &info) != 0 || (info.mode & 0222) == 0) return xmpWNotStored;
   strBlock path = strFromFileName(fileName);
@@ -142,7 +147,7 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
 // file's name without its extension ("IMG_1.CR2" for "IMG_1.JPG").
 bool nameIsShared(const std::string& fileName) {
   const size_t slash = fileName.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  const std::string folder = folderOf(fileName);
   const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
@@ -161,8 +166,7 @@ bool nameIsShared(const std::string& fileName) {
 // The file and its folder both have a write bit (for root too): a file is
 // replaced through a new one beside it.
 bool updatable(const std::string& fileName) {
-  const size_t slash = fileName.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  const std::string folder = folderOf(fileName);
   pf::fileInfo file{}, dir{};
   return pf::infoOfPath(fileName.c_str(), &file) == pf::errSuccess && !file.isFolder && (file.mode & 0222) &&
          pf::infoOfPath(folder.c_str(), &dir) == pf::errSuccess && (dir.mode & 0222);
