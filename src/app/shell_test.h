@@ -284,7 +284,9 @@ inline void chooseWhenShown(uint32_t command) {
     for (QAction* a : menu->actions())
       if ((!a->menu() && uiActionCommand(a) == command) || (a->menu() && uiMenuFind(a->menu(), command))) entry = a;
     if (!entry || !entry->isEnabled()) {
-      ADD_FAILURE() << "no enabled entry for " << command;
+      QStringList texts;
+      for (QAction* a : menu->actions()) texts << a->text() + (a->isEnabled() ? "" : " (greyed)");
+      ADD_FAILURE() << "no enabled entry for " << command << " in " << texts.join(" | ").toStdString();
       menu->close();
       timer->stop();
       timer->deleteLater();

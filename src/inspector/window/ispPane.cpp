@@ -9,6 +9,7 @@
 
 #include "database/tokenEngine.h"
 #include "generatorlink/writeback/writeBack.h"
+#include "frame/menus/choiceLists.h"
 #include "frame/tokenPreview.h"
 #include "inspector/ispElements.h"
 #include "inspector/ispEntry.h"
@@ -285,7 +286,26 @@ statusCode ispPasteText(const ispRow& row, uint32_t command, bool insert) {
   return stOk;
 }
 
+namespace {
+
+// The choice lists of the frame as the inspector's list and combo entries.
+void entriesOf(const dspChoiceList& list, std::vector<ispComboEntry>* out, int32_t dataOfRow(size_t)) {
+  for (size_t i = 0; i < list.rows.size(); ++i)
+    out->push_back({list.rows[i].text, list.rows[i].hasData ? int32_t(list.rows[i].data) : dataOfRow(i), 0});
+}
+int32_t noData(size_t) { return 0; }
+int32_t labelOfRow(size_t row) { return int32_t(row) + 1; }  // the list without "n.a.": row n is label n + 1
+void ratings(std::vector<ispComboEntry>* out) { entriesOf(dspRatingChoices(0, false), out, noData); }
+void colorLabels(std::vector<ispComboEntry>* out) { entriesOf(dspLabelChoices(false, 0, false, false), out, labelOfRow); }
+void mediumKinds(std::vector<ispComboEntry>* out) { entriesOf(dspMediaKindChoices(false, 0, false), out, noData); }
+void fileSystems(std::vector<ispComboEntry>* out) { entriesOf(dspFsKindChoices(0, false), out, noData); }
+void genres(std::vector<ispComboEntry>* out) { entriesOf(dspGenreChoices(u"", true), out, noData); }
+
+}  // namespace
+
 void ispRegisterPane() {
+  static const ispFrameHooks frame{ratings, colorLabels, nullptr, mediumKinds, fileSystems, genres, dspCloseQuickPreview};
+  ispSetFrameHooks(&frame);
   wmViewPane pane;
   pane.paneId = paneInspector;
   pane.viewKind = vkInspector;

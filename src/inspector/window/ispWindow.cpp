@@ -234,6 +234,9 @@ QWidget* ispWindow::makeWidget(ispHandle h, const ispControl& c) {
       b->setFont(pixelFont(13, false));
       b->setIconSize(QSize(16, 16));
       if (b->lineEdit()) b->lineEdit()->installEventFilter(this);
+      // A value picked from a list is written at once, as a user expects of
+      // a choice (an edited combo text is written when the field is left).
+      if (c.kind == ispCtlList) connect(b, &QComboBox::activated, this, [] { saveEditedValues(nullptr, true); });
       w = b;
       break;
     }

@@ -1,0 +1,132 @@
+// The inspector beside the item list, driven through the main window: the
+// Label and Rating boxes of a photo, what it shows for the tree's selection
+// and after a delete, and its width on a small screen.
+#include "app/mainInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPainter>
+
+#include "frame/menus/choiceLists.h"
+#include "inspector/ispInstall.h"
+#include "inspector/ispRecords.h"
+#include "inspector/window/ispPane.h"
+#include "inspector/window/ispWindow.h"
+#include "shell_test.h"
+#include "views/token/models/tokenRowModel.h"
+
+namespace {
+
+// A folder of two photos of the corpus (copies: the rating goes into the file).
+std::string photoFolder() {
+  const std::string from = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(from)) return {};
+  const std::string to = testenv::freshDir("photos");
+  for (const char* f : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"}) {
+    std::filesystem::copy_file(from + "/" + f, to + "/" + f);
+    std::filesystem::permissions(to + "/" + f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  return to;
+}
+
+class inspectorShell : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    ispInstall();
+    ispRegisterPane();
+    optSetBool(prfInspectorIsOpen, 0);
+    optSetBool(prfInspectorIsDocked, 1);
+  }
+  // The inspector shown beside the item list.
+  ispWindow* shownInspector() {
+    if (!ispWindowObject() || !ispWindowObject()->isVisible()) mainOnCommand(cmdShowInspector);
+    testui::pumpUntil([] { return false; }, 100);
+    return ispWindowObject();
+  }
+  QComboBox* box(ispWindow* i, uint32_t field) {
+    return i->content()->findChild<QComboBox*>(QString::number(field));
+  }
+};
+
+QStringList textsOf(QComboBox* b) {
+  QStringList out;
+  for (int i = 0; i < b->count(); ++i) out << b->itemText(i);
+  return out;
+}
+
+// A photo labelled through the list's Label menu: the inspector's Label box
+// offers "n.a." and the 15 labels and shows the item's, its Rating box the
+// six ratings with the item's; a label picked in the box is the item's.
+TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
+  const std::string folder = photoFolder();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfAllowEditIPTC, 1);
+  auto w = started();
+  w->resize(1100, 760);
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  const QModelIndex photo = rowNamed(rows, "Canon_40D.jpg");
+  chooseWhenShown(1103);
+  rightClick(list, photo);
+  ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindItem; }));
+  Token t{};
+  const QByteArray bytes = rows->data(photo, tokenRowModel::tokenRole).toByteArray();
+  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+  std::memcpy(&t, bytes.constData(), sizeof t);
+  ASSERT_TRUE(until([&] { return tokenGetLabel(t) == 3; })) << "the Label menu";
+  testui::pumpUntil([] { return false; }, 300);
+  QComboBox* label = box(inspector, ispFieldColorLabel);
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(until([&] { return label->count() == 16; })) << textsOf(label).join(", ").toStdString();
+  const dspChoiceList names = dspLabelChoices(false, 0, false, true);
+  EXPECT_EQ(label->currentText().toStdU16String(), names.rows[3].text);
+  QComboBox* rating = box(inspector, ispFieldRating);
+  if (rating) {
+    EXPECT_EQ(rating->count(), 6) << textsOf(rating).join(", ").toStdString();
+  } else {
+    ADD_FAILURE() << "no Rating box";
+  }
+
+  // Both boxes open, side by side with the window.
+  label->showPopup();
+  testui::pumpUntil([] { return false; }, 100);
+  QWidget* labelPopup = label->view()->window();
+  QPixmap first = labelPopup->grab();
+  label->hidePopup();
+  QPixmap second;
+  if (rating) {
+    rating->showPopup();
+    testui::pumpUntil([] { return false; }, 100);
+    second = rating->view()->window()->grab();
+    rating->hidePopup();
+  }
+  QPixmap shot(w->width() + first.width() + second.width() + 16, std::max({w->height(), first.height(), second.height()}));
+  shot.fill(Qt::white);
+  QPainter p(&shot);
+  p.drawPixmap(0, 0, w->grab());
+  p.drawPixmap(w->width() + 8, 0, first);
+  p.drawPixmap(w->width() + first.width() + 16, 0, second);
+  p.end();
+  QLabel board;
+  board.setPixmap(shot);
+  board.resize(shot.size());
+  testui::saveScreenshot(&board, "inspectorLabelAndRatingBoxes");
+
+  // A label picked in the box becomes the item's.
+  label->setCurrentIndex(5);
+  emit label->activated(5);
+  inspector->content()->setFocus();
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(tokenGetLabel(t), 5);
+}
+
+}  // namespace
