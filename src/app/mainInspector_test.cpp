@@ -130,3 +130,40 @@ TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a 1024 x 768 screen the docked inspector is wide enough for its labels
+// (none of the item section's is cut), and its content follows the pane's
+// width when the pane is made wider.
+TEST_F(inspectorShell, AtTenTwentyFourTheInspectorFitsItsLabelsAndFollowsItsPane) {
+  auto w = started();
+  w->resize(1024, 768);
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  list->details()->setCurrentIndex(rowNamed(rows, "beach.txt"));
+  ispWindow* inspector = shownInspector();
+  ASSERT_NE(inspector, nullptr);
+  ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindItem; }));
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "inspectorAt1024x768");
+  QStringList cut;
+  for (QWidget* label : inspector->content()->findChildren<QWidget*>()) {
+    const QString text = label->property("text").toString();
+    if (label->isVisible() && text.contains(QChar(0x2026)) && !text.contains(QLatin1Char('/'))) cut << text;
+  }
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
+  EXPECT_GE(inspector->width(), inspector->minimumWidth());
+  // Wider: the content takes the new width.
+  const int before = isp().windowWidth;
+  inspector->resize(inspector->width() + 120, inspector->height());
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(isp().windowWidth, before + 120);
+}
+
+}  // namespace

@@ -39,6 +39,10 @@ class ispInspector {
   // passes its font's metrics; null: the estimate of 13 pixels a line of
   // width / 6.1 characters (strTextHeight).
   int32_t (*textHeight)(std::u16string_view text, int32_t width) = nullptr;
+  // The width in pixels of a row label's text in the label font; null: the
+  // label column is the width's share alone.
+  int32_t (*labelWidth)(std::u16string_view text) = nullptr;
+  int32_t labelColumn = 0;  // the layout's label column, set by ispLayout
 
   // ---- what is shown
   Token shown{ispShownCleared, 0, 0, 0, 0};  // kind 0 while several items are shown

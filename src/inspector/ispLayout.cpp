@@ -78,7 +78,7 @@ int32_t layoutRow(ispRow& r, int32_t y) {
   ispInspector& st = isp();
   const int32_t V = st.windowWidth;
   const int32_t C = st.clientWidth;
-  const int32_t L = ispLabelColumn(V);
+  const int32_t L = st.labelColumn > 0 ? st.labelColumn : ispLabelColumn(V);
   const uint16_t kind = ispEditingActive() && r.editKind != 0 ? r.editKind : r.viewKind;
   switch (kind) {
     case ispKindText:
@@ -263,6 +263,15 @@ ispLayoutResult ispLayout() {
   const Token library = tokenSpecial(tokenSpecialLibrary);
   const bool single = st.sections.size() == 1;
   std::vector<uint32_t> placed;
+  // The label column: the width's share, wider where a label would be cut
+  // (up to 45 % of the width, the values keeping the rest).
+  st.labelColumn = ispLabelColumn(st.windowWidth);
+  if (st.labelWidth) {
+    int32_t widest = 0;
+    for (const ispSection& s : st.sections)
+      for (const ispRow& r : s.rows) widest = std::max(widest, st.labelWidth(labelText(r)) + 4);
+    st.labelColumn = std::max(st.labelColumn, std::min(widest, st.windowWidth * 45 / 100));
+  }
   int32_t y = 5;
   for (ispSection& s : st.sections) {
     s.toolButtonsPlaced = 0;

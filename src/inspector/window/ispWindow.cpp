@@ -71,6 +71,12 @@ int32_t valueTextHeight(std::u16string_view text, int32_t width) {
   return std::max(13, r.height() + 4);
 }
 
+// Row labels are bold.
+int32_t labelTextWidth(std::u16string_view text) {
+  static const QFontMetrics metrics(pixelFont(13, true));
+  return metrics.horizontalAdvance(QString::fromStdU16String(std::u16string(text)));
+}
+
 dateRecord dateOf(const QDate& d) {
   dateRecord r{};
   r.year = uint16_t(d.year());
@@ -104,6 +110,7 @@ ispWindow::ispWindow(QWidget* parent, bool docked)
   st.controls.setObserver(this);
   st.controls.setPort(this);
   st.textHeight = valueTextHeight;
+  st.labelWidth = labelTextWidth;
 }
 
 ispWindow::~ispWindow() { forget(); }
@@ -114,6 +121,7 @@ void ispWindow::forget() {
   st.controls.setObserver(nullptr);
   st.controls.setPort(nullptr);
   st.textHeight = nullptr;
+  st.labelWidth = nullptr;
   g_window = nullptr;
 }
 
