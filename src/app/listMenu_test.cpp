@@ -296,6 +296,7 @@ TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
 #include <sys/stat.h>
 
 #include "shell_test.h"
+#include "uiservices/photoExportDialog.h"
 #include "uiservices/uiServicesQt.h"
 
 namespace {
@@ -372,6 +373,58 @@ TEST_F(shell, AFileManagerThatDoesNotAnswerIsToldWithThePath) {
   EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QString::fromStdString(folder)))
       << QGuiApplication::clipboard()->text().toStdString();
   setUiMessages(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Export Photos… from the list's menu on a photo of a catalogued folder: the
+// dialog proposes the pictures folder, not the catalogued one; after an
+// export into a folder of the user's, that folder.
+TEST_F(shell, ExportPhotosProposesThePicturesFolderThenTheLastOne) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg/Canon_40D.jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus";
+  testenv::writeFile(home_ + "/.config/user-dirs.dirs",
+                     "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
+  std::filesystem::create_directories(home_ + "/Pictures");
+  const std::string folder = testenv::freshDir("shoot");
+  std::filesystem::copy_file(corpus, folder + "/Canon_40D.jpg");
+  piCnvRegisterDialog();
+  auto w = started();
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  QString proposed;
+  testui::clickWhenShown("176", "2", [&](QWidget* d) { proposed = d->findChild<QLineEdit*>("1275")->text(); });
+  chooseWhenShown(cmdExportPhotos);
+  rightClick(list, rowNamed(rows, "Canon_40D.jpg"));
+  ASSERT_TRUE(until([&] { return !proposed.isEmpty() || !g->boxes.empty(); }));
+  for (const std::string& b : g->boxes) ADD_FAILURE() << b;
+  EXPECT_EQ(proposed.toStdString(), home_ + "/Pictures");
+
+  // An export into a folder of the user's; the next one proposes it.
+  const std::string mine = home_ + "/Exports";
+  std::filesystem::create_directories(mine);
+  bool exported = false;
+  testui::clickWhenShown("176", "1", [&](QWidget* d) {
+    d->findChild<QLineEdit*>("1275")->setText(QString::fromStdString(mine));
+    exported = true;
+  });
+  chooseWhenShown(cmdExportPhotos);
+  rightClick(list, rowNamed(rows, "Canon_40D.jpg"));
+  ASSERT_TRUE(until([&] { return exported; }));
+  testui::pumpUntil([] { return false; }, 500);
+  proposed.clear();
+  testui::clickWhenShown("176", "2", [&](QWidget* d) { proposed = d->findChild<QLineEdit*>("1275")->text(); });
+  chooseWhenShown(cmdExportPhotos);
+  rightClick(list, rowNamed(rows, "Canon_40D.jpg"));
+  ASSERT_TRUE(until([&] { return !proposed.isEmpty(); }));
+  EXPECT_EQ(proposed.toStdString(), mine);
 }
 
 }  // namespace

@@ -167,3 +167,35 @@ TEST_F(inspectorShell, AtTenTwentyFourTheInspectorFitsItsLabelsAndFollowsItsPane
 }
 
 }  // namespace
+
+namespace {
+
+// The inspector shows the item chosen in the list and, after the item is
+// deleted from the list's menu, no longer the item.
+TEST_F(inspectorShell, TheInspectorLetsADeletedItemGo) {
+  optSetBool(prfConfirmDeletion, 0);
+  auto w = started();
+  w->resize(1100, 700);
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  tree->setCurrentIndex(catalog);
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(shownInspector(), nullptr);
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rowNamed(rows, "beach.txt"));
+  ASSERT_TRUE(until([&] { return isp().shown.kind == tokenKindItem; }));
+  const Token item = isp().shown;
+
+  // The item deleted from the list: the inspector lets it go.
+  chooseWhenShown(cmdDelete);
+  rightClick(list, rowNamed(rows, "beach.txt"));
+  ASSERT_TRUE(until([&] { return !rowNamed(rows, "beach.txt").isValid(); }));
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_NE(tokenCompare(isp().shown, item), 0);
+}
+
+}  // namespace

@@ -668,6 +668,7 @@ constexpr actCommand kListCommands[] = {
     {cmdGeotagMapWindow, 0, "item.geotagFromMap", liMainMenu},
     {cmdRemoveGeotag, 0, "item.removeGeotag", liMainMenu},
     {cmdRepairFileMetadata, 0, "item.repairMetadata", liMainMenu},
+    {cmdExportPhotos, 0, "item.exportPhotos", liMainMenu},
     {cmdRatingFirst, cmdRatingFirst + 5, "item.rating", liMainMenu},
     {dspCmdLabelNone, dspCmdLabelNone + 16, "item.label", liLabel},
     {cmdFindInFolderFirst, cmdFindInFolderLast, "find.inFolder", liFindInFolder},

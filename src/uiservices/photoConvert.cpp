@@ -22,7 +22,9 @@
 #include "generatorlink/scanMetadata.h"
 #include "imaging/graphicsEngine.h"
 #include "imaging/graphicsFiles.h"
+#include "platform/files.h"
 #include "platform/waitable.h"
+#include "platform/xdgFolders.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "scan/driveEngine.h"
@@ -577,6 +579,14 @@ statusCode piCnvStartWorker(piCnvParams* p) {
   return st;
 }
 
+namespace {
+// The folder the last export of this run went into (the user chose it).
+std::string& lastExportFolder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
 statusCode piCnv(const DA* tokens, const Token& current, const Token& location, bool onlyPictures) {
   if (!tokens || !tokens->data) return stFail;
   auto p = std::make_unique<piCnvParams>();
@@ -590,11 +600,11 @@ statusCode piCnv(const DA* tokens, const Token& current, const Token& location, 
   }
   p->onlyPictures = onlyPictures ? 1 : 0;
   p->location = location;
-  if (location.kind == tokenKindCatalog || location.kind == tokenKindItem) {
-    strBlock folder = tokenPath(location, false, 0, nullptr);
-    if (strLength(folder) && fIFW(strDuplicateTemp(folder))) p->destination = folder;
-    else memFreeDA(&folder);
-  }
+  // The copies go where the last export went, else into the pictures
+  // folder: never into the catalogued folder unless the user chooses it
+  // (its next update would catalog them).
+  const std::string& last = lastExportFolder();
+  p->destination = strFromFileName(!last.empty() && pf::isFolder(last.c_str()) ? last : pf::userFolder("PICTURES"));
   piCnvReadSettings(p.get());
   if (piCnvUp().dialog(p.get()) != 0) {
     logErr(stCancelled, LOGSRC, __LINE__);
@@ -605,6 +615,7 @@ statusCode piCnv(const DA* tokens, const Token& current, const Token& location, 
             piCnvFormatRow(p->format).typeCode, p->single, p->single ? 0 : int64_t(memCountDA(&p->tokens)), LOGSRC,
             __LINE__);
   piCnvWriteSettings(*p);
+  lastExportFolder() = strToFileName(p->destination);
   logMsg(logNormal, piCnvOptionsLine(*p).c_str(), 0, 0, LOGSRC, __LINE__);
   if (!p->single) {
     piCnvStartWorker(p.release());
