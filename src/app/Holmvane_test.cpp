@@ -957,6 +957,54 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
 }
 
+// The cell of the list's row under the column titled so; empty without one.
+QString cellOf(QAbstractItemModel* m, int row, const QString& title) {
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == title) return m->index(row, c).data().toString();
+  return {};
+}
+
+// A folder catalogued and shown in the Library's list: its Size is the
+// bytes it holds, not its volume's capacity, and so is the status bar's; an
+// item's Path starts at the volume's mount point.
+TEST_F(shell, AFolderCatalogShowsItsOwnSizeAndFullPaths) {
+  auto w = started();
+  const std::string source = writeTree();
+  const QModelIndex root = catalogOf(w.get(), source);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(root);
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* m = list->details()->model();
+  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 1; }, 3000));
+  EXPECT_EQ(cellOf(m, 0, "Size"), "21 bytes") << "12 + 9 bytes, not the volume's capacity";
+  const QString bar = w->findChild<dspStatusBar*>("223")->partText(1);
+  EXPECT_TRUE(bar.endsWith("Size: 21 bytes")) << bar.toStdString();
+
+  // The catalog's items: their Path from the mount point, with its "/".
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  ASSERT_TRUE(testui::pumpUntil([m] { return m->rowCount() == 2; }, 3000));
+  list->details()->selectAll();
+  tlvSelection selection;
+  ASSERT_EQ(tlvGetSelection(list->property(tokenListWidget::listIdProperty).toUInt(), &selection), stOk);
+  ASSERT_EQ(selection.tokens.size(), 2u);
+  QStringList paths;
+  for (const Token& t : selection.tokens) {
+    strBlock p = tokenGetText(t, 6);
+    paths << QString::fromStdString(text(p));
+    memFreeDA(&p);
+  }
+  paths.sort();
+  EXPECT_EQ(paths, (QStringList{QString::fromStdString(source), QString::fromStdString(source)}));
+  for (int r = 0; r < m->rowCount(); ++r) {
+    const QString path = cellOf(m, r, "Path");
+    if (!path.isEmpty()) {
+      EXPECT_EQ(path, QString::fromStdString(source));
+    }
+  }
+}
+
 // "Copy Item(s) to..." of the File menu copies the item list's selection
 // into the folder the user chooses.
 TEST_F(shell, CopyItemsToCopiesTheListsSelectionIntoTheChosenFolder) {
@@ -977,9 +1025,10 @@ TEST_F(shell, CopyItemsToCopiesTheListsSelectionIntoTheChosenFolder) {
   EXPECT_EQ(testenv::readFile(g->chosen + "/day one/notes.txt"), "first day");
 }
 
-// File > New Album, then the list's selection saved as a new album, then
-// the shutdown: each album's file holds its own items, and the store read
-// again as at start-up shows the empty one and the full one.
+// File > New Album, then the list's selection saved as a new album from the
+// list's context menu and from the Item menu, then the shutdown: each
+// album's file holds its own items, and the store read again as at start-up
+// shows each with its own count.
 TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   mainRegisterCollections();
   auto w = started();
@@ -1011,17 +1060,30 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   n.command = cmdSaveAsNewAlbum;
   ASSERT_EQ(wmForwardCallback(n.viewId, vnMenuCommand, n), 1);
   testui::pumpUntil([] { return false; }, 100);
+  // The Item menu's "Save As New Album" over one selected row, the list active.
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  list->details()->setCurrentIndex(list->details()->model()->index(0, 0));
+  QMenu* itemMenu = w->findChild<QMenu*>("menuItem");
+  ASSERT_NE(itemMenu, nullptr);
+  QAction* saveAs = uiMenuFind(itemMenu, cmdSaveAsNewAlbum);
+  ASSERT_NE(saveAs, nullptr);
+  emit itemMenu->aboutToShow();
+  ASSERT_TRUE(testui::pumpUntil([saveAs] { return saveAs->isEnabled(); }, 3000)) << "greyed with the list active";
+  saveAs->trigger();
+  testui::pumpUntil([] { return false; }, 100);
 
   mainShutdown();
   const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/albums/";
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(storage)) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  ASSERT_EQ(files, (std::vector<std::string>{"new Album.album", "new Album1.album"}));
+  ASSERT_EQ(files, (std::vector<std::string>{"new Album.album", "new Album1.album", "new Album2.album"}));
   const std::string empty = testenv::readFile(storage + files[0]), full = testenv::readFile(storage + files[1]);
+  const std::string one = testenv::readFile(storage + files[2]);
   EXPECT_NE(empty.find("<numItems>0</numItems>"), std::string::npos) << empty;
   EXPECT_EQ(empty.find("<item>"), std::string::npos) << empty;
   EXPECT_NE(full.find("<numItems>2</numItems>"), std::string::npos) << full;
+  EXPECT_NE(one.find("<numItems>1</numItems>"), std::string::npos) << one;
 
   // The next start reads the storage again.
   ASSERT_EQ(sfInit(), stOk);
@@ -1034,7 +1096,7 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   }
   memFreeDA(&albums);
   shown.sort();
-  EXPECT_EQ(shown, (QStringList{"new Album (0)", "new Album (2)"}));
+  EXPECT_EQ(shown, (QStringList{"new Album (0)", "new Album (1)", "new Album (2)"}));
 }
 
 // File > New Smart Folder, then the shutdown: its query file is written

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QItemSelectionModel>
+#include <QTimer>
 #include <iterator>
 #include <vector>
 
@@ -35,6 +37,7 @@
 #include "frame/menus/toolbar.h"
 #include "frame/tokenPreview.h"
 #include "generatorlink/writeback/writeBack.h"
+#include "resources/menuTables.h"
 #include "scan/scanRun.h"
 #include "scan/scanUpdate.h"
 #include "system/uiServices.h"
@@ -43,6 +46,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -287,6 +291,7 @@ constexpr actCommand kCommands[] = {
     {cmdNewAlbumGroup, 0, "collections.newAlbumGroup", newCollection},
     {cmdNewSmartFolder, 0, "collections.newSmartFolder", newCollection},
     {cmdNewSmartFolderGroup, 0, "collections.newSmartFolderGroup", newCollection},
+    {cmdSaveAsNewAlbum, 0, "collections.saveAsNewAlbum", onActiveView},
     {cmdDelete, 0, "edit.delete", deleteSelection},
     {cmdQuit, 0, "file.quit", quit},
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
@@ -352,6 +357,22 @@ void mainRegisterCommands() {
   actSetUpdate(actContext::mainWindow, mainMenuUpdate); actRegister(actContext::mainWindow, kCommands, std::size(kCommands));
 }
 }  // namespace
+
+void mainMenuWatchList(QWidget* mainWindow) {
+  auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
+  if (!list || !list->selection()) return;
+  // One update for a burst of changes (a range selected row by row).
+  auto* pending = new QTimer(list);
+  pending->setSingleShot(true);
+  pending->setInterval(0);
+  QObject::connect(pending, &QTimer::timeout, list, [list] {
+    tlvSelection s;
+    if (tlvGetSelection(list->property(tokenListWidget::listIdProperty).toUInt(), &s) != stOk) return;
+    amRegisterCommands();
+    actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
+  });
+  QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending, [pending] { pending->start(); });
+}
 
 uint8_t mainOnCommand(uint16_t commandId) {
   amRegisterCommands();

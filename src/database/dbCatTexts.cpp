@@ -264,7 +264,7 @@ constexpr catRow kCatRows[] = {
          default: return emptyText();
        }
      }},
-    {105, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->capacity); }},
+    {105, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatSize(r.catId)); }},
     {106, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatUsedSize(r.catId)); }},
     {107, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->freeBytes); }},
     {109, true, [](const catReq& r) { return countOrEmpty(r, r.h->fileCount); }},
@@ -362,9 +362,9 @@ constexpr catRow kCatRows[] = {
        s += byteOrder(r.h->flags & catFlagLegacyTexts);
        return strFromView(s);
      }},
-    {1051, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->capacity); }},
-    {1052, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->capacity); }},
-    {1053, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->capacity); }},
+    {1051, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatSize(r.catId)); }},
+    {1052, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatSize(r.catId)); }},
+    {1053, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatSize(r.catId)); }},
     {1062, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatUsedSize(r.catId)); }},
     {1063, true, [](const catReq& r) { return sizeOrEmpty(r, dbCatUsedSize(r.catId)); }},
     {1071, true, [](const catReq& r) { return sizeOrEmpty(r, r.h->freeBytes); }},

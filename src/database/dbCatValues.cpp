@@ -85,6 +85,12 @@ uint64_t dbTopLevelSize(const DA& table, uint64_t itemCount) {
   return sum;
 }
 
+uint64_t dbCatSize(uint32_t catId) {
+  const CatHeader* h = dbGetCatPtr(catId);
+  if (!h) return 0;
+  return (h->flags & catFlagFolderCatalog) ? dbCatUsedSize(catId) : h->capacity;
+}
+
 uint64_t dbCatUsedSize(uint32_t catId) {
   CatHeader* h = dbGetCatPtr(catId);
   if (!h) return 0;

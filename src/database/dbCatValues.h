@@ -23,6 +23,11 @@ uint32_t dbCatValue(uint32_t catId, uint16_t fieldId);
 // 570), else the sum of its top-level items (loading the catalog for it when
 // needed, and unloading it again). 0 when unknown.
 uint64_t dbCatUsedSize(uint32_t catId);
+// The size (field 105): a volume catalog's medium's capacity; a folder
+// catalog's own bytes, its used size (the header keeps the capacity of the
+// volume it lies on, which finding the volume again compares). 0 when the
+// catalog is not in the list.
+uint64_t dbCatSize(uint32_t catId);
 // The summed size of a catalog's items: its top-level items (folders carry
 // the sum below them), in table order up to the first that is not top-level,
 // among the first itemCount records.

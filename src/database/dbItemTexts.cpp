@@ -365,9 +365,11 @@ bool numberedTrack(const itemReq& r) { return r.cdTrack && dbCatAudioCdMode(r.ca
 
 // Rows by field id: single ids and ranges, ascending (checked below).
 // The item's path: its names on disk, but an entry inside an archive by its
-// names in the catalog.
+// names in the catalog; shown from the volume's mount point.
 bool itemPath(const itemReq& r, bool folderOnly, strBlock* out) {
-  *out = allocated(dbTokenPath(r.t, !(r.rec.flags & itemFlagInArchive), folderOnly));
+  strBlock below = dbTokenPath(r.t, !(r.rec.flags & itemFlagInArchive), folderOnly);
+  *out = strLength(below) ? dbShownPath(r.catId, strView(below)) : emptyText();
+  memFreeDA(&below);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #ifdef __SSE2__
@@ -374,3 +375,47 @@ strBlock hitPath(const Token& t, bool, bool folderOnly, bool noStartPath, bool) 
 }
 
 }  // namespace tokenKindParts
+
+namespace {
+
+struct shownRoot {
+  uint32_t catId;
+  uint32_t tick;
+  std::u16string root;
+};
+constexpr uint32_t kShownRootLife = 2000;  // milliseconds
+std::mutex g_shownLock;
+std::vector<shownRoot> g_shown;
+
+std::u16string volumeRootOf(uint32_t catId) {
+  const uint32_t now = dbTick();
+  {
+    std::lock_guard<std::mutex> hold(g_shownLock);
+    for (const shownRoot& r : g_shown)
+      if (r.catId == catId && now - r.tick < kShownRootLife) return r.root;
+  }
+  strBlock path{};
+  std::u16string root;
+  if (dbDrive().catalogPath(catId, &path) == 1) root = strView(path);
+  memFreeDA(&path);
+  std::lock_guard<std::mutex> hold(g_shownLock);
+  std::erase_if(g_shown, [&](const shownRoot& r) { return r.catId == catId || now - r.tick >= kShownRootLife; });
+  g_shown.push_back({catId, now, root});
+  return root;
+}
+
+}  // namespace
+
+strBlock dbShownPath(uint32_t catId, std::u16string_view belowRoot) {
+  std::u16string shown = volumeRootOf(catId);
+  while (!shown.empty() && shown.back() == kSep) shown.pop_back();
+  while (!belowRoot.empty() && belowRoot.front() == kSep) belowRoot.remove_prefix(1);
+  shown += kSep;
+  shown += belowRoot;
+  return strFromView(shown);
+}
+
+void dbForgetShownRoots() {
+  std::lock_guard<std::mutex> hold(g_shownLock);
+  g_shown.clear();
+}

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/status.h"
 #include "core/stringEngine.h"
@@ -46,3 +47,12 @@ strBlock dbCatDisplayName(uint32_t catId);
 // zero, into a buffer of the size. 0; stNotFound when a folder's name is missing
 // (logged); -1 when the path does not fit (logged) or for another kind.
 statusCode dbTokenPathA(Token* t, char* buffer, size_t size);
+
+// A path below a catalog's volume root (an item's path, a folder catalog's
+// start path) as the user sees it: joined to the mount point of the volume
+// when the volume is here, else to "/", the volume's own root. The volume's
+// place is looked up through the drive engine and kept for two seconds, so
+// a list of many rows asks once.
+strBlock dbShownPath(uint32_t catId, std::u16string_view belowRoot);
+// Forgets the kept places of volumes (a volume came or went; tests).
+void dbForgetShownRoots();

@@ -132,7 +132,7 @@ const valueRow kValueRows[] = {
        return summaryOf(t, &s) ? s.capacity - s.free : dbNoValue64;
      }},
     {tokenKindCatFolder, fieldCatFileSize, summaryValue<&catFldSummary::fileSizes>},
-    {tokenKindCatalog, 105, headerValue<&CatHeader::capacity>},
+    {tokenKindCatalog, 105, [](const Token& t) { return headerOf(t) ? dbCatSize(t.id2) : dbNoValue64; }},
     {tokenKindCatalog, 106, [](const Token& t) { return headerOf(t) ? dbCatUsedSize(t.id2) : dbNoValue64; }},
     {tokenKindCatalog, 107, headerValue<&CatHeader::freeBytes>},
     {tokenKindCatalog, fieldCatFileSize, headerValue<&CatHeader::catFileSize>},

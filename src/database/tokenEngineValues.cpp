@@ -129,8 +129,8 @@ const value64Row kValue64Rows[] = {
     {tokenKindCatalog, 107, [](const Token& t) { return catalogValue(t, 107); }},
     {tokenKindCatalog, 108,
      [](const Token& t) -> int64_t {
-       uint64_t c = dbTokenValue(t, 105), f = dbTokenValue(t, 107);
-       return c == dbNoValue64 || f == dbNoValue64 ? 0 : static_cast<int64_t>(c - f);
+       const CatHeader* h = dbFindCatPtr(t.id2);  // the volume's capacity less its free bytes
+       return h ? static_cast<int64_t>(h->capacity - h->freeBytes) : 0;
      }},
     {tokenKindCatalog, fieldCatFileSize, [](const Token& t) { return catalogValue(t, fieldCatFileSize); }},
     {tokenKindCatalog, 2264, [](const Token& t) -> int64_t { return tokenDuration(t); }},

@@ -8,6 +8,7 @@
 #include "database/dbHooks.h"
 #include "database/dbItemTexts.h"
 #include "database/dbItems.h"
+#include "database/dbTokenPath.h"
 #include "database/dbTokenValues.h"
 #include "search/findEngine.h"
 #include "search/findHits.h"
@@ -89,7 +90,9 @@ strBlock itemValue(const Token& t, const hitCopy& c, uint16_t field, uint32_t ma
     case 69:
       return strFromSize(h.depth, 0);
     case 6: {
+      // The hit's place below its volume's root, shown from the mount point.
       std::u16string s = take(entryText(c, 6, 0));
+      if (!s.empty()) s = take(dbShownPath(h.catalogId, s));
       if (form != -1 && (h.item.flags & itemFlagInArchive)) {
         endWithSlash(&s);
         const std::u16string inside = take(entryText(c, 68, 0));
@@ -115,9 +118,9 @@ strBlock itemValue(const Token& t, const hitCopy& c, uint16_t field, uint32_t ma
       return strFromView(s);
     }
     case 61: {
-      std::u16string s = fieldOf(t, c, 6);
+      std::u16string s = take(entryText(c, 6, 0));
       if (!s.empty()) endWithSlash(&s);
-      return strFromView(s + fieldOf(t, c, 5));
+      return dbShownPath(h.catalogId, s + fieldOf(t, c, 5));
     }
     case 62:
     case 63: {

@@ -74,7 +74,6 @@ constexpr actComingRow kComing[] = {
     {40045, 0, 178, "Check for Updates"},
     {40046, 0, 171, "Send mail to the author"},
     {40048, 0, 164, "Upload to Locr"},
-    {40050, 0, 164, "Save As New Album"},
     {40053, 0, 171, "Show logfile"},
     {40054, 0, 164, "Clear results"},
     {40059, 0, 164, "Edit"},
