@@ -105,6 +105,13 @@
 
 namespace {
 
+// The cell of the list's row under the column titled so; empty without one.
+QString cellOf(QAbstractItemModel* m, int row, const QString& title) {
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (m->headerData(c, Qt::Horizontal).toString() == title) return m->index(row, c).data().toString();
+  return {};
+}
+
 size_t at(const logCapture& log, const std::string& line) {
   const auto all = log.all();
   for (size_t i = 0; i < all.size(); ++i)
@@ -448,6 +455,61 @@ TEST_F(shell, ACatalogOfTheCorpusShowsItsFoldersAndItems) {
   EXPECT_TRUE(w->findChild<dspStatusBar*>("223")->partText(1).startsWith(QString::number(list->rowCount()) + " Items"));
   testui::pumpUntil([] { return false; }, 300);
   testui::saveScreenshot(w.get(), "mainWindowCorpusCatalog");
+}
+
+// The corpus's JPEGs catalogued: the catalog's row in the Library shows the
+// bytes it holds as its Size, and the inspector on the camera JPEG shows its
+// folder from the mount point (with ORVISTO_SCREENSHOTS=1 under an X server,
+// both as pictures).
+TEST_F(shell, TheLibraryAndTheInspectorShowSizesAndPathsOfTheCorpus) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  auto w = started();
+  w->resize(1200, 700);
+  const QModelIndex root = catalogOf(w.get(), corpus);
+  ASSERT_TRUE(root.isValid());
+  const QModelIndex catalog = root.model()->index(0, 0, root);
+  ASSERT_EQ(catalog.data().toString(), "jpg");
+  uint64_t bytes = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
+    if (e.is_regular_file()) bytes += e.file_size();
+
+  // The Library in the item list: the catalog's row and its Size.
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(root);
+  auto* details = w->findChild<tokenListWidget*>("itemList")->details();
+  ASSERT_TRUE(testui::pumpUntil([&] { return details->model()->rowCount() == 1; }, 3000));
+  strBlock expected = strFromSize(bytes, 4);
+  EXPECT_EQ(cellOf(details->model(), 0, "Size"), QString::fromStdU16String(std::u16string(strView(expected))))
+      << "the catalogued bytes, not the volume's capacity";
+  memFreeDA(&expected);
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "libraryCatalogSize");
+
+  // The inspector on the camera JPEG selected in the item list.
+  tree->setCurrentIndex(catalog);
+  int row = -1;
+  ASSERT_TRUE(testui::pumpUntil([&] {
+    for (int r = 0; r < details->model()->rowCount(); ++r)
+      if (details->model()->index(r, 0).data().toString() == "Canon_40D.jpg") row = r;
+    return row >= 0;
+  }, 3000));
+  ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  ispWindow* inspector = ispWindowObject();
+  ASSERT_NE(inspector, nullptr);
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  details->setCurrentIndex(details->model()->index(row, 0));
+  ASSERT_TRUE(testui::pumpUntil([] { return isp().shown.kind == tokenKindItem; }, 3000));
+  testui::pumpUntil([] { return false; }, 300);
+  QStringList texts;
+  for (QLabel* l : inspector->content()->findChildren<QLabel*>()) texts << l->text();
+  for (QTextEdit* e : inspector->content()->findChildren<QTextEdit*>()) texts << e->toPlainText();
+  EXPECT_TRUE(texts.contains(QString::fromStdString(corpus))) << texts.join(" | ").toStdString();
+  testui::saveScreenshot(w.get(), "inspectorCameraJpeg");
 }
 
 // Over a catalog of the whole corpus, selected in the tree: which entries of
@@ -955,13 +1017,6 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
   EXPECT_TRUE(std::filesystem::exists(storage + "Trips.album"));
   EXPECT_FALSE(std::filesystem::exists(storage + "new Album.album"));
   EXPECT_EQ(command(album, 12345), 0) << "a command of no menu is not taken";
-}
-
-// The cell of the list's row under the column titled so; empty without one.
-QString cellOf(QAbstractItemModel* m, int row, const QString& title) {
-  for (int c = 0; c < m->columnCount(); ++c)
-    if (m->headerData(c, Qt::Horizontal).toString() == title) return m->index(row, c).data().toString();
-  return {};
 }
 
 // A folder catalogued and shown in the Library's list: its Size is the
