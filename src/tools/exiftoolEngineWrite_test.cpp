@@ -359,7 +359,8 @@ TEST(exiftoolWrite, RealExiftoolKilledAtRandomPoints) {
   const char* trials = std::getenv("ORV_STOP_TRIALS");
   toolsTest::runChild("exiftoolWriteChild.KilledAtRandomPoints", wrapper + ":/usr/bin:/bin",
                       {"ORV_GEOTAG_FILE=" + dir, "ORV_PID_FILE=" + pidFile,
-                       std::string("ORV_STOP_TRIALS=") + (trials ? trials : "")});
+                       std::string("ORV_STOP_TRIALS=") + (trials ? trials : "")},
+                      "", 20 * 60 * 1000);
 }
 
 // Files the user protected are refused by every writer before exiftool

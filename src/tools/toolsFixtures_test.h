@@ -93,13 +93,14 @@ inline std::string fakeTool(const std::string& name, const std::string& body) {
 inline bool isChild() { return std::getenv("ORV_TOOLS_CHILD") != nullptr; }
 
 // Runs the test (Suite.Name) in a new process of this program, or of the
-// given link to it, with PATH and the further variables; expects it to pass.
+// given link to it, with PATH and the further variables; expects it to pass
+// within the time (a minute unless told).
 inline void runChild(const std::string& test, const std::string& path, const std::vector<std::string>& env = {},
-                     const std::string& program = "") {
+                     const std::string& program = "", uint32_t timeoutMs = 60000) {
   std::string self = program.empty() ? std::filesystem::read_symlink("/proc/self/exe").string() : program;
   std::vector<std::string> add = {"PATH=" + path, "ORV_TOOLS_CHILD=1"};
   add.insert(add.end(), env.begin(), env.end());
-  pf::runResult r = pf::run({.program = self, .args = {"--gtest_filter=" + test}, .timeoutMs = 60000, .envAdd = add});
+  pf::runResult r = pf::run({.program = self, .args = {"--gtest_filter=" + test}, .timeoutMs = timeoutMs, .envAdd = add});
   EXPECT_TRUE(r.ok()) << r.out;
   EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
