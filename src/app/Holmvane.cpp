@@ -39,6 +39,7 @@
 #include "frame/promptPictures.h"
 #include "frame/recentLists.h"
 #include "inspector/ispInstall.h"
+#include "inspector/ispShowing.h"
 #include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
 #include "platform/keyProbe.h"
@@ -48,7 +49,9 @@
 #include "search/findEngine.h"
 #include "system/debug.h"
 #include "system/uiServices.h"
+#include "uiservices/actions.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/preferences.h"
 #include "uiservices/prompts/splashDialog.h"
 #include "uiservices/prompts/promptFrame.h"
 #include "uiservices/prompts/prompts.h"
@@ -105,6 +108,24 @@ void registerExports() {
   h.stopExports = [] { expStopAll(0); };  // told to end; the shutdown waits for its workers
   mergeMainHooks(h);
 }
+}  // namespace
+
+void mainRegisterPreferences() {
+  preferencesHooks p{};
+  p.runningFinds = fndeRunningFinds;
+  p.settingsToInspector = [] { ispRefreshShown(true, nullptr); };
+  p.updateMainMenu = [] { actRunUpdate(actContext::mainWindow, 0, nullptr, actTarget{}); };
+  p.fillRecentCombo = [](QComboBox* box, FDA* list, uint32_t type, int32_t select, uint32_t maxCount) {
+    dspFillRecentCombo(box, list, type, select, maxCount, true);
+  };
+  mergePreferencesHooks(p);
+  mainHooks h{};
+  h.preferencesPage = [](uint32_t page) { optPreferencesDialog(page); };
+  mergeMainHooks(h);
+}
+
+namespace {
+
 uint32_t g_startTick = 0;
 
 }  // namespace
@@ -150,6 +171,7 @@ int holmvaneMain(int argc, char** argv) {
   exportIconsInstall();
   registerExports();
   registerVocabularies();
+  mainRegisterPreferences();
   mainRegisterPoster();
   amConnectEvents();
   mainRegisterDisplay();

@@ -30,6 +30,11 @@ mainWindow* mainWindowObject();
 
 // The program: the exit code.
 int holmvaneMain(int argc, char** argv);
+
+// The Preferences sheet: what its pages need of the find engine, the
+// inspector, the menus and the recent lists, and the main window's way in
+// (the status bar's notice and memory parts open it on the Database page).
+void mainRegisterPreferences();
 // Puts LC_NUMERIC back to "C" after the application object set the user's
 // locale, so that numbers are read and written with a point.
 void appNumbersInCLocale();

@@ -22,6 +22,8 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStandardItemModel>
+#include <QTabWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeView>
@@ -95,6 +97,7 @@
 #include "testEnv.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/menus.h"
+#include "uiservices/preferences.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
@@ -1274,6 +1277,63 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   w.reset();
   fndeFreeFindContexts();
+}
+
+// The Preferences sheet from the main window, as a user reaches it: the
+// command, the Edit menu's entry and Ctrl+O open the General page, a double
+// click on the status bar's memory part the Database page; a catalog folder
+// chosen there is the catalog folder after OK.
+TEST_F(shell, ThePreferencesOpenFromTheMenuTheKeysAndTheStatusBar) {
+  auto w = started();
+  mainRegisterPreferences();
+  preferencesHooks p{};
+  p.chooseFolder = [](strBlock, strBlock) { return strFromFileName(g->chosen); };
+  mergePreferencesHooks(p);
+  struct way {
+    const char* what;
+    std::function<void()> open;
+    int page;  // the tab shown
+  };
+  auto* edit = w->findChild<QMenu*>("menuEdit");
+  ASSERT_NE(edit, nullptr);
+  QAction* entry = uiMenuFind(edit, 39923);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->text().left(14), "&Preferences..");
+  auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar));
+  ASSERT_NE(bar, nullptr);
+  int memoryX = 0;
+  while (memoryX < bar->width() && bar->partAt(memoryX) != 4) ++memoryX;
+  ASSERT_LT(memoryX, bar->width()) << "the memory part";
+  const way ways[] = {
+      {"the command", [] { EXPECT_EQ(mainOnCommand(39923), 1); }, 0},
+      {"the menu", [&] { entry->trigger(); }, 0},
+      {"Ctrl+O",
+       [&] {
+         QApplication::setActiveWindow(w.get());
+         treeOf(w.get())->setFocus();
+         QTest::keySequence(treeOf(w.get()), QKeySequence(Qt::CTRL | Qt::Key_O));
+       },
+       0},
+      {"the status bar", [&] { QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(memoryX, bar->height() / 2)); }, 1},
+  };
+  for (const way& o : ways) {
+    auto shown = std::make_shared<int>(-1);
+    testui::clickWhenShown("Preferences", "cancel", [shown](QWidget* sheet) {
+      if (auto* tabs = sheet->findChild<QTabWidget*>("pages")) *shown = tabs->currentIndex();
+      testui::saveScreenshot(sheet, *shown == 0 ? "preferencesGeneral" : "preferencesDatabase");
+    }, 5000);
+    o.open();
+    EXPECT_TRUE(testui::pumpUntil([&] { return *shown >= 0 && !testui::shownWindow("Preferences"); }, 5000)) << o.what;
+    EXPECT_EQ(*shown, o.page) << o.what;
+  }
+
+  // A new catalog folder, chosen with "..." and taken on OK.
+  g->chosen = testenv::freshDir("Other catalogs");
+  testui::clickWhenShown("Preferences", "ok", [](QWidget* sheet) {
+    sheet->findChild<QPushButton*>("1063")->click();
+  });
+  EXPECT_EQ(mainOnCommand(39923), 1);
+  EXPECT_EQ(text(optRecord()->RootCatFolder), g->chosen);
 }
 
 std::string printed(double v) {

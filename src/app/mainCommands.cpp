@@ -43,6 +43,7 @@
 #include "system/uiServices.h"
 #include "uiservices/actions.h"
 #include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/preferences.h"
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
@@ -276,6 +277,10 @@ uint8_t batchCatalog() {
   bcatOpen();
   return 1;
 }
+uint8_t preferences() {
+  optPreferencesDialog(prefsPageGeneral);
+  return 1;
+}
 uint8_t inspector() { return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier); }
 uint8_t findTools(uint16_t command) { return amFindToolsCommand(command, -1); }
 
@@ -294,6 +299,7 @@ constexpr actCommand kCommands[] = {
     {cmdSaveAsNewAlbum, 0, "collections.saveAsNewAlbum", onActiveView},
     {cmdDelete, 0, "edit.delete", deleteSelection},
     {cmdQuit, 0, "file.quit", quit},
+    {cmdPreferences, 0, "edit.preferences", plain<preferences>},
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
     {cmdQuickFind, 0, "find.quickFind", quickFind},
     {cmdShowInExplorer, 0, "item.showInFileManager", openOnActiveView},

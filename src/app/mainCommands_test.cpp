@@ -103,9 +103,9 @@ TEST(Commands, EveryMenuEntryAndToolbarButtonHasAHandlerOrComesWithItsIssue) {
   std::string comingList;
   for (const std::string& c : coming) comingList += "\n  " + c;
   std::printf("commands coming with their issues:%s\n", comingList.c_str());
-  // The preferences come with their issue; a row that no entry needs any
-  // more (its commands have their handlers) leaves the list.
-  EXPECT_NE(actComing(39923), nullptr);
+  // A row that no entry needs any more (its commands have their handlers)
+  // leaves the list; the preferences have theirs.
+  EXPECT_EQ(actComing(39923), nullptr);
   size_t count = 0;
   const actComingRow* rows = actComingRows(&count);
   for (size_t i = 0; i < count; ++i)

@@ -14,6 +14,7 @@ enum : uint16_t {
   cmdExport = 40012,  // "&Export...": the active view's selection
   cmdImport = 40037,  // "Im&port...": other cataloguers' XML exports into the current catalog folder
   cmdQuit = 39912,
+  cmdPreferences = 39923,    // "&Preferences...": the Preferences sheet on its first page
   cmdQuickFind = 40068,      // "&QuickFind...": the QuickFind box's text searched, else the focus into the box
   cmdDisplayFilter = 40134,  // "Show Dis&play Filter": shows or hides the display filter panel
   cmdShowInExplorer = 40014,  // "&Show In Explorer": the current token shown in the file manager

@@ -156,6 +156,7 @@ constexpr entry kTable[] = {
     {8239,
      u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
      u"that you inspect these files and delete the folder manually."},
+    {8240, u"Preferences"},
     // Audio tag texts.
     {8246, u"of"},
     {8247, u" kbps"},
@@ -737,6 +738,7 @@ constexpr entry kTable[] = {
     {9005, u"Preview Is Landscape"},
     {9006, u"Preview Is Portrait"},
     {9007, u"Keep Orvisto restricted to locally mounted drives"},
+    {9008, u"Please choose a custom temp folder for Orvisto"},
     {9009, u"Has XMP keywords"},
     {9010, u"Has No XMP keywords"},
     {9011, u"Lens"},
@@ -1204,6 +1206,8 @@ constexpr entry kTable[] = {
     {18412, u"A capella"},
     {18413, u"Euro-House"},
     {18414, u"Dance Hall"},
+    {18900,
+     u"A search is running. The database folder can be changed once it has finished or was stopped."},
 };
 
 constexpr bool ascending() {

@@ -50,12 +50,11 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 
 // The commands the menus, the toolbar and the keys offer whose handler
 // comes with an issue of this wave, by the menus' texts: among them the
-// preferences (182), the duplicate finder (192), the keywords and people
+// duplicate finder (192), the keywords and people
 // windows (198), the annotations (196), the metadata presets (197), the
 // main command switch's remaining commands (171) and the debug menu's
 // (175, 176). A row leaves when its command gets its handler.
 constexpr actComingRow kComing[] = {
-    {39923, 0, 182, "Preferences..."},
     {39961, 0, 171, "About Orvisto..."},
     {40001, 0, 171, "Reload Database Folder"},
     {40005, 0, 164, "New Catalog Folder"},
