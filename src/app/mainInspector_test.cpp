@@ -199,3 +199,60 @@ TEST_F(inspectorShell, TheInspectorLetsADeletedItemGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checked entries of the Item menu's Rating submenu.
+QList<uint32_t> checkedRatings(mainWindow* w) {
+  QList<uint32_t> on;
+  auto* rating = w->findChild<QMenu*>("menuRating");
+  if (!rating) return {0};
+  for (QAction* a : rating->actions())
+    if (a->isChecked()) on << uint32_t(uiActionCommand(a));
+  return on;
+}
+
+// A rating chosen through Item › Rating is checked in the submenu while the
+// item is selected; another item's rating takes its place.
+TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
+  const std::string folder = photoFolder();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 760);
+  const QModelIndex root = catalogOf(w.get(), folder);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  list->details()->setFocus();
+  const QModelIndex canon = rowNamed(rows, "Canon_40D.jpg");
+  list->details()->setCurrentIndex(canon);
+  Token t{};
+  const QByteArray bytes = rows->data(canon, tokenRowModel::tokenRole).toByteArray();
+  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+  std::memcpy(&t, bytes.constData(), sizeof t);
+  testui::pumpUntil([] { return false; }, 100);
+
+  auto* item = w->findChild<QMenu*>("menuItem");
+  ASSERT_NE(item, nullptr);
+  chooseWhenShown(cmdRatingFirst + 3);
+  item->popup(w->mapToGlobal(QPoint(40, 20)));
+  ASSERT_TRUE(until([&] { return tokenRating(t) == 3; })) << "Item › Rating";
+  testui::pumpUntil([] { return false; }, 200);
+  emit item->aboutToShow();
+  EXPECT_EQ(checkedRatings(w.get()), QList<uint32_t>{cmdRatingFirst + 3});
+
+  // The other photo: its own rating, the three stars no longer checked.
+  list->details()->setCurrentIndex(rowNamed(rows, "Nikon_COOLPIX_P1.jpg"));
+  testui::pumpUntil([] { return false; }, 200);
+  emit item->aboutToShow();
+  EXPECT_FALSE(checkedRatings(w.get()).contains(cmdRatingFirst + 3));
+  list->details()->setCurrentIndex(rowNamed(rows, "Canon_40D.jpg"));
+  testui::pumpUntil([] { return false; }, 200);
+  emit item->aboutToShow();
+  EXPECT_EQ(checkedRatings(w.get()), QList<uint32_t>{cmdRatingFirst + 3});
+}
+
+}  // namespace

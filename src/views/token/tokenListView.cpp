@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
@@ -175,6 +176,22 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       rec->ownerCallback(listId, vnOpen, n);
     });
+  // A change of the selection goes to the owner (once for a burst, as when
+  // a range is selected row by row).
+  auto* selected = new QTimer(r->window);
+  selected->setSingleShot(true);
+  selected->setInterval(0);
+  QObject::connect(selected, &QTimer::timeout, r->window, [listId] {
+    tlvRecord* rec = recordOf(listId);
+    if (!rec || !rec->ownerCallback) return;
+    viewNotice n{};
+    n.viewId = listId;
+    tlvGetSelection(listId, &n.selection);
+    n.kind = rec->listKind;
+    n.token = rec->parentToken;
+    rec->ownerCallback(listId, vnSelChanged, n);
+  });
+  QObject::connect(r->window, &tokenListWidget::selectionChanged, selected, [selected] { selected->start(); });
   // A click on a column header orders the rows by it (Shift on the sort
   // column: by none).
   QHeaderView* header = r->window->details()->header();
