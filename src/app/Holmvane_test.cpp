@@ -1284,6 +1284,7 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
 // click on the status bar's memory part the Database page; a catalog folder
 // chosen there is the catalog folder after OK.
 TEST_F(shell, ThePreferencesOpenFromTheMenuTheKeysAndTheStatusBar) {
+  mainRegisterToolbar();
   auto w = started();
   mainRegisterPreferences();
   preferencesHooks p{};
@@ -1301,12 +1302,15 @@ TEST_F(shell, ThePreferencesOpenFromTheMenuTheKeysAndTheStatusBar) {
   EXPECT_EQ(entry->text().left(14), "&Preferences..");
   auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar));
   ASSERT_NE(bar, nullptr);
+  auto* button = w->findChild<QAbstractButton*>("39923");
+  ASSERT_NE(button, nullptr) << "the toolbar's button";
   int memoryX = 0;
   while (memoryX < bar->width() && bar->partAt(memoryX) != 4) ++memoryX;
   ASSERT_LT(memoryX, bar->width()) << "the memory part";
   const way ways[] = {
       {"the command", [] { EXPECT_EQ(mainOnCommand(39923), 1); }, 0},
       {"the menu", [&] { entry->trigger(); }, 0},
+      {"the toolbar", [&] { button->click(); }, 0},
       {"Ctrl+O",
        [&] {
          QApplication::setActiveWindow(w.get());

@@ -71,6 +71,11 @@ QString countText(uint64_t n) {
 
 QString name(uint32_t control) { return QString::number(control); }
 
+void showPath(QLabel* label, const QString& path) {
+  label->setText(path);
+  label->setToolTip(path);
+}
+
 // The catalog folder's text of the live record.
 strBlock liveCatFolder() { return optGetString(RootCatFolder, false); }
 
@@ -145,6 +150,8 @@ databasePage::databasePage(optionsRecord* copy, QWidget* parent) : preferencesPa
     folder->setObjectName(name(path));
     folder->setEnabled(false);
     folder->setTextFormat(Qt::PlainText);
+    // A long path is cut at the page's edge rather than widening the sheet.
+    folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     folder->setMinimumWidth(120);
     disks->addWidget(folder, row, 2, 1, 3);
   };
@@ -181,7 +188,7 @@ void databasePage::setActive() {
   memory_->setValue(int(copy_->prfMemUsage));
   showMemoryAndSpace(copy_->prfMemUsage);
   strBlock folder = liveCatFolder();
-  findChild<QLabel*>(name(1395))->setText(qtText(folder));
+  showPath(findChild<QLabel*>(name(1395)), qtText(folder));
   memFreeDA(&folder);
   showTempFolder();
   removeCustom_->setEnabled(optHasCustomTempPath());
@@ -189,7 +196,7 @@ void databasePage::setActive() {
 
 void databasePage::showTempFolder() {
   strBlock temp = feGtp(false);
-  findChild<QLabel*>(name(1394))->setText(qtText(temp));
+  showPath(findChild<QLabel*>(name(1394)), qtText(temp));
   memFreeDA(&temp);
 }
 
