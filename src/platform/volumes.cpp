@@ -157,8 +157,38 @@ bool blockOf(const mountEntry& m, const volumeSources& s, blockName* out) {
   return true;
 }
 
+std::string realPath(const std::string& path) {
+  std::string out;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    out = real;
+    std::free(real);
+  }
+  return out;
+}
+
+// A disk counts as removable by its own flag (sticks, card readers, optical
+// drives), by its bus, USB or MMC (a folder of the device's path below the
+// /sys root named "usb..." or "mmc..."; SD cards are "mmcblk" disks), or by a
+// hot-plug port on that path (a device's "removable" attribute saying
+// "removable", as USB ports tell). Any other disk is fixed, whatever the size
+// of its volume.
 bool diskRemovable(const volumeSources& s, const std::string& disk) {
-  return !disk.empty() && firstLine(s.sysRoot + "/block/" + disk + "/removable") == "1";
+  if (disk.empty()) return false;
+  const std::string block = s.sysRoot + "/block/" + disk;
+  if (firstLine(block + "/removable") == "1" || startsWith(disk, "mmcblk")) return true;
+  const std::string sys = realPath(s.sysRoot);
+  std::string path = realPath(block);
+  if (sys.empty() || !under(path, sys) || path.size() <= sys.size()) return false;
+  for (size_t at = sys.size() + 1; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (startsWith(part, "usb") || startsWith(part, "mmc")) return true;
+    at = end + 1;
+  }
+  for (; path.size() > sys.size(); path.resize(path.rfind('/')))
+    if (firstLine(path + "/removable") == "removable") return true;
+  return false;
 }
 
 // The numbered devices of a kind in /sys/block, in the order of their numbers.

@@ -212,7 +212,12 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
   setRoot(d, e->root);
   strBlock root = drveRootOf(*d);
   d->driveType = static_cast<uint32_t>(driveTypeOf(e->kind));
-  d->removable = d->driveType == dtCdRom ? 1 : 0;
+  // Removable only what the system says is: the drive's class (the disk's
+  // removable or hot-plug flag, a USB or MMC bus, an optical or floppy
+  // drive), never a volume's small size.
+  const bool removable = e->kind == pf::driveClass::removable || e->kind == pf::driveClass::optical ||
+                         e->kind == pf::driveClass::floppy;
+  d->removable = removable ? 1 : 0;
   if (o.timing)
     logFmt(logDetail, LOGSRC, __LINE__, "drvGdI: GetDriveType - %s: %lu %lums", root, d->driveType, lap(&mark));
 
@@ -243,8 +248,6 @@ bool probeDrive(const pf::driveEntry* e, drvInfo* d, const probeOptions& o) {
       d->totalBytes = total;
       d->freeBytes = free;
       d->mediaKind = cnvMediaKind(static_cast<int>(d->driveType), total);
-      if (d->mediaKind >= 0 && d->mediaKind <= mkExtendedAudioCd)
-        d->removable = d->mediaKind == mkLocalDisk || d->mediaKind == mkServerDisk ? 0 : 1;
       d->noVolume = 0;
     }
   }

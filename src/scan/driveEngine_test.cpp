@@ -69,7 +69,7 @@ TEST(DriveList, FixtureMachineGivesDrivesInOrderWithTheirFacts) {
       {"/media/user/PHOTOS", dtRemovable, mkRemovableDisk, 1, 0, fsFat32, u"FAT32", u"PHOTOS", 0x1234ABCD, 16 * GB},
       {"/mnt/share", dtRemote, mkServerDisk, 0, 0, fsNetwork, u"cifs", u"", 0, 2000 * GB},
       {"/mnt/nfs", dtRemote, mkServerDisk, 0, 0, fsNetwork, u"nfs4", u"", 0, 4000 * GB},
-      {"/mnt/ramdisk", dtRamDisk, mkRemovableDisk, 1, 0, fsOther, u"tmpfs", u"", 0, GB},
+      {"/mnt/ramdisk", dtRamDisk, mkRemovableDisk, 0, 0, fsOther, u"tmpfs", u"", 0, GB},
   };
   for (uint64_t i = 0; i < l.count(); ++i) {
     const drvInfo& d = l.at(i);
@@ -103,6 +103,35 @@ TEST(DriveList, FixtureMachineGivesDrivesInOrderWithTheirFacts) {
   EXPECT_EQ(l.at(5).scsiState, drvScsiValid);
   EXPECT_EQ(l.at(5).scsiAddress[0], 6);
   EXPECT_TRUE(removableScsi);
+}
+
+// Removable is what the system says: the disk's flag, a USB or MMC bus, a
+// hot-plug port; a fixed disk or a RAM disk is not, however small its volume.
+TEST(DriveList, RemovableIsWhatTheSystemSays) {
+  fakeSystem f;
+  f.block("8:1", "sda", "sda1", false);
+  f.deviceDisk("8:33", "sdc", "sdc1", "pci0000:00/0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0");
+  f.deviceDisk("8:49", "sdd", "sdd1", "pci0000:00/0000:00:1f.2/ata1/host0/target0:0:0/0:0:0:0", "fixed");
+  f.deviceDisk("8:65", "sde", "sde1", "pci0000:00/0000:00:1c.0/ata4/host3/target3:0:0/3:0:0:0", "removable");
+  f.block("179:1", "mmcblk0", "mmcblk0p1", false);
+  for (const char* m : {"/", "/media/u/USB", "/mnt/small", "/media/u/ESATA", "/media/u/SD", "/mnt/sandbox"})
+    f.volume(m, std::string(m) == "/" ? 500 * GB : 4096, 0);
+  f.install(
+      "25 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "26 25 8:33 / /media/u/USB rw - vfat /dev/sdc1 rw\n"
+      "27 25 8:49 / /mnt/small rw - ext4 /dev/sdd1 rw\n"
+      "28 25 8:65 / /media/u/ESATA rw - ext4 /dev/sde1 rw\n"
+      "29 25 179:1 / /media/u/SD rw - vfat /dev/mmcblk0p1 rw\n"
+      "30 25 0:29 / /mnt/sandbox ro - tmpfs tools ro,size=4k\n");
+  ownedList l;
+  drveListDrives(&l.list, false, nullptr, false, false);
+  ASSERT_EQ(l.count(), 6u);
+  const std::pair<const char*, uint8_t> rows[] = {{"/", 0},           {"/media/u/USB", 1}, {"/mnt/small", 0},
+                                                  {"/media/u/ESATA", 1}, {"/media/u/SD", 1}, {"/mnt/sandbox", 0}};
+  for (uint64_t i = 0; i < l.count(); ++i) {
+    EXPECT_EQ(root(l.at(i)), rows[i].first);
+    EXPECT_EQ(l.at(i).removable, rows[i].second) << rows[i].first;
+  }
 }
 
 TEST(DriveList, ListingRulesForSubvolumesSnapsBindsAndFloppies) {

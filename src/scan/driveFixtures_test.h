@@ -91,6 +91,22 @@ class fakeSystem {
     testenv::writeFile(sys + "/dev/block/.keep", "");
     ::symlink(target.c_str(), (sys + "/dev/block/" + majMin).c_str());
   }
+  // A disk whose /sys/block entry links to its device's folder below
+  // /sys/devices, as the kernel's do, with one partition; port: the
+  // "removable" attribute of the device folder ("removable", "fixed"), none
+  // when empty.
+  void deviceDisk(const std::string& majMin, const std::string& disk, const std::string& part,
+                  const std::string& devicePath, const std::string& port = {}) {
+    const std::string sys = dir_ + "/sys";
+    const std::string real = sys + "/devices/" + devicePath + "/block/" + disk;
+    testenv::writeFile(real + "/removable", "0\n");
+    testenv::writeFile(real + "/" + part + "/partition", "1\n");
+    if (!port.empty()) testenv::writeFile(sys + "/devices/" + devicePath + "/removable", port + "\n");
+    testenv::writeFile(sys + "/block/.keep", "");
+    ::symlink(("../devices/" + devicePath + "/block/" + disk).c_str(), (sys + "/block/" + disk).c_str());
+    testenv::writeFile(sys + "/dev/block/.keep", "");
+    ::symlink(("../../block/" + disk + "/" + part).c_str(), (sys + "/dev/block/" + majMin).c_str());
+  }
   void diskFile(const std::string& disk, const std::string& name, const std::string& text) {
     testenv::writeFile(dir_ + "/sys/block/" + disk + "/" + name, text);
   }

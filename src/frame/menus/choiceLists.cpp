@@ -345,8 +345,11 @@ std::optional<dspChoiceList> dspDriveChoices(bool removableOnly, bool driveA, bo
   for (uint64_t i = 0; i < n; ++i) {
     const drvInfo& d = *static_cast<const drvInfo*>(memAtDA(&list, i));
     if (removableOnly && !d.removable) continue;
-    std::u16string text = dspDriveLetter(uint32_t(i)) + u":  ";
-    text += d.uncPath[0] ? d.uncPath : d.volumeName;
+    // The letter (the drive's position), where it is mounted (or its device
+    // node), its label or share, and its kind.
+    std::u16string text = dspDriveLetter(uint32_t(i)) + u":  " + take(drveRootOf(d));
+    const std::u16string_view name = d.uncPath[0] ? d.uncPath : d.volumeName;
+    if (!name.empty()) text += u" (" + std::u16string(name) + u")";
     text += u", " + take(strFromMediaKind(d.mediaKind));
     if (d.removable && firstRemovable < 0) firstRemovable = int32_t(l.rows.size());
     add(l, std::move(text), int64_t(i));

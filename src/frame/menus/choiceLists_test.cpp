@@ -323,14 +323,15 @@ TEST_F(ChoiceLists, DrivesFromTheDriveList) {
   ASSERT_EQ(all->rows.size(), 7u);
   const dspChoiceRow* dvd = rowOfDrive(*all, 4);
   ASSERT_TRUE(dvd);
-  EXPECT_EQ(dvd->text, u"E:  HOLIDAY, DVD-ROM");
+  EXPECT_EQ(dvd->text, u"E:  /media/user/HOLIDAY (HOLIDAY), DVD-ROM") << "the mount point and the label";
   EXPECT_EQ(all->selected, 0) << "the removable drive at index 0 is the one preselected";
 
   const std::optional<dspChoiceList> removable = dspDriveChoices(true, false, true);
   ASSERT_TRUE(removable);
   EXPECT_FALSE(rowOfDrive(*removable, 5)) << "the system disk is not removable";
   ASSERT_TRUE(rowOfDrive(*removable, 6));
-  EXPECT_EQ(rowOfDrive(*removable, 6)->text.substr(0, 10), u"G:  STICK,");
+  EXPECT_EQ(rowOfDrive(*removable, 6)->text.substr(0, 30), u"G:  /media/user/STICK (STICK),");
+  EXPECT_EQ(rowOfDrive(*all, 0)->text.substr(0, 13), u"A:  /dev/sr0,") << "an empty drive by its device";
   EXPECT_EQ(removable->selected, 0);
 }
 

@@ -116,6 +116,8 @@ batchCatalogDialog::batchCatalogDialog(QWidget* owner) : QDialog(owner) {
   top->addLayout(right);
 
   dspFillDriveCombo(drives_, true, false, false);
+  // The empty list says why it is empty.
+  drives_->setPlaceholderText(QStringLiteral("No drive with removable media found"));
   dspFillChoiceCombo(folders_, dspCatFolderChoices(bcatPreselectedFolder()));
   // OK only with a drive: a batch without one would catalog nothing.
   auto follow = [this] {
