@@ -14,6 +14,7 @@
 #include "app/appPoster.h"
 #include "app/commandLine.h"
 #include "app/exportIcons.h"
+#include "app/handOver.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
@@ -227,6 +228,8 @@ int holmvaneMain(int argc, char** argv) {
     w->raise();
     w->activateWindow();
     siAcceptHandOvers(mainReceiveHandOver);
+    // The files this start was given, as a later start's hand-over opens them.
+    if (hoCodeOf(g_args) == hoCodeFiles) mainOpenFiles(g_args, 0);
     // 12.
     rc = QApplication::exec();
     delete w;

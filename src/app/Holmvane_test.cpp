@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QColor>
 #include <QPalette>
 #include <QScreen>
 #include <QScreen>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,9 +28,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <clocale>
 #include <cstdio>
@@ -62,7 +67,12 @@
 #include "frame/imageListSet.h"
 #include "frame/menus/toolbar.h"
 #include "scan/autoUpdateList.h"
+#include "scan/driveFixtures_test.h"
+#include "uiservices/batchCatalog/batchCatalog.h"
+#include "uiservices/autoUpdate/autoUpdateDialog.h"
+#include "uiservices/autoUpdate/autoUpdateWindow.h"
 #include "frame/tokenIcons.h"
+#include "exchange/dialog/exportDialog.h"
 #include "frame/statusBar.h"
 #include "search/findEngine.h"
 #include "search/queryEngine.h"
@@ -95,8 +105,10 @@
 #include "system/uiServices.h"
 #include "qtAnswers.h"
 #include "testEnv.h"
+#include "uiservices/actions.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/menus.h"
+#include "uiservices/messageBoxes.h"
 #include "uiservices/preferences.h"
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
@@ -1230,6 +1242,230 @@ TEST_F(shell, AnAlbumFileThatCannotJoinOpensInTheAlbumWindow) {
 
 // Ctrl+Q with a text in the QuickFind box: the search runs in the find pane
 // and the text goes into the history; an empty box takes the focus.
+// Ctrl+E and File > Export reach the same action in the same state: with a
+// catalog selected in the tree, both open the export dialog, whose switches
+// lie each in a place of its own before a format is chosen and after.
+TEST_F(shell, CtrlEAndFileExportOpenTheExportDialog) {
+  exportDialogInstall();
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  tree->setFocus();
+  tree->setCurrentIndex(tree->model()->index(0, 0, root));  // the catalog
+  testui::pumpUntil([] { return false; }, 100);
+  QAction* exportAction = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdExport);
+  ASSERT_NE(exportAction, nullptr);
+  EXPECT_TRUE(exportAction->isEnabled()) << "before the File menu opens";
+  int opened = 0;
+  // No two shown switches or labels of the dialog overlap, before a format
+  // is chosen (as it opens) and after one is.
+  auto overlaps = [](QWidget* d) {
+    std::vector<QWidget*> shown;
+    for (QWidget* c : d->findChildren<QWidget*>())
+      if ((qobject_cast<QCheckBox*>(c) || qobject_cast<QLabel*>(c)) && c->isVisible()) shown.push_back(c);
+    std::string found;
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        if (shown[i]->geometry().intersects(shown[j]->geometry()) && shown[i]->parentWidget() == shown[j]->parentWidget())
+          found += shown[i]->objectName().toStdString() + "/" + shown[j]->objectName().toStdString() + " ";
+    return found;
+  };
+  auto seeDialog = [&](QWidget* d) {
+    ++opened;
+    d->adjustSize();
+    EXPECT_EQ(overlaps(d), "") << "before a format";
+    testui::saveScreenshot(d, "exportDialogBeforeAFormat");
+    auto* format = d->findChild<QComboBox*>(QString::number(expCtlFormat));
+    ASSERT_NE(format, nullptr);
+    format->setCurrentIndex(format->count() - 1);
+    QApplication::processEvents();
+    EXPECT_EQ(overlaps(d), "") << "after a format";
+    testui::saveScreenshot(d, "exportDialogAfterAFormat");
+  };
+  for (int round = 0; round < 2; ++round) {
+    testui::clickWhenShown("Dialog152", QString::number(expCtlCancel), seeDialog, 3000);
+    QTest::keySequence(tree, QKeySequence(Qt::CTRL | Qt::Key_E));
+    testui::pumpUntil([&] { return opened == round + 1; }, 3000);
+    EXPECT_EQ(opened, round + 1) << "Ctrl+E, time " << round + 1;
+    testui::pumpUntil([] { return false; }, 100);  // the user's pause before the next key
+  }
+  testui::clickWhenShown("Dialog152", QString::number(expCtlCancel), seeDialog, 3000);
+  exportAction->trigger();
+  EXPECT_EQ(opened, 3) << "File > Export";
+}
+
+// Alt+U opens the AutoUpdate window over a listed catalog: every column is
+// at least as wide as its title.
+TEST_F(shell, TheAutoUpdateWindowShowsItsColumnTitlesWhole) {
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(catalogOf(w.get(), writeTree()).isValid());
+  DA list{};
+  memInitDA(&list, sizeof(Token), 1, false);
+  ASSERT_EQ(dbCatSnapshot().size(), 1u);
+  const Token catalog = dbCatToken(dbCatSnapshot()[0]->catalogId);
+  memAppendDA(&list, &catalog);
+  ASSERT_EQ(aupdAddItems(&list), stOk);
+  memFreeDA(&list);
+  QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_U));
+  ASSERT_TRUE(testui::pumpUntil([] { return dspAupdWindow() && dspAupdWindow()->isVisible(); }, 5000));
+  QWidget* window = dspAupdWindow();
+  auto* header = window->findChild<QHeaderView*>();
+  ASSERT_NE(header, nullptr);
+  ASSERT_GE(header->count(), 5);
+  for (int i = 0; i < header->count(); ++i)
+    EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+        << header->model()->headerData(i, Qt::Horizontal).toString().toStdString();
+  testui::pumpUntil([] { return false; }, 100);
+  testui::saveScreenshot(window, "autoUpdateWindowWithACatalog");
+  dspAupdClose(window, true);
+}
+
+// Ctrl+B on a machine without removable media (the system disk and a small
+// RAM disk below /mnt): the batch dialog lists no drive and says so.
+TEST_F(shell, TheBatchDialogListsOnlyRemovableDrives) {
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  drvtest::fakeSystem f;
+  f.block("8:1", "sda", "sda1", false);
+  f.volume("/", 500 * drvtest::GB, 120 * drvtest::GB);
+  f.volume("/mnt/sandbox", 4096, 4096);
+  f.install("25 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 25 0:29 / /mnt/sandbox ro - tmpfs tools ro,size=4k\n");
+  QTest::keySequence(w.get(), QKeySequence(Qt::CTRL | Qt::Key_B));
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(testui::pumpUntil([&] { return (dialog = testui::shownWindow("Dialog144")) != nullptr; }, 5000));
+  auto* drives = dialog->findChild<QComboBox*>(QString::number(bcatCtlDrive));
+  ASSERT_NE(drives, nullptr);
+  EXPECT_EQ(drives->count(), 0) << (drives->count() ? drives->itemText(0).toStdString() : "");
+  EXPECT_EQ(drives->placeholderText(), "No drive with removable media found");
+  testui::saveScreenshot(dialog, "batchDialogNoRemovableDrive");
+  dialog->close();
+  delete dialog;
+}
+
+// Damaged catalog files that the start left out are told once, after the
+// start: how many, and the path of each, which stays untouched.
+TEST_F(shell, DamagedCatalogsLeftOutAtTheStartAreToldOnce) {
+  const std::string folder = testenv::freshDir("catalogs");
+  testenv::writeFile(folder + "/Broken.orvisto7", "x");
+  testenv::writeFile(folder + "/Cut.orvisto7", std::string(120, '\0'));
+  strBlock path = strFromFileName(folder + "/");
+  ASSERT_TRUE(optSetString(RootCatFolder, path, 1));
+  memFreeDA(&path);
+  auto w = started();
+  EXPECT_TRUE(g->boxes.empty()) << "not before the start's end";
+  testui::pumpUntil([] { return false; }, 300);
+  ASSERT_EQ(g->boxes.size(), 1u);
+  const std::string& text = g->boxes[0];
+  EXPECT_EQ(text.rfind("2 catalog files could not be read", 0), 0u) << text;
+  EXPECT_NE(text.find(folder + "/Broken.orvisto7\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(folder + "/Cut.orvisto7\n"), std::string::npos) << text;
+  EXPECT_EQ(testenv::readFile(folder + "/Broken.orvisto7"), "x") << "left as it was";
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(g->boxes.size(), 1u) << "once";
+  // The box as the user sees it.
+  testui::clickWhenShown("messageBox", "ok", [](QWidget* box) { testui::saveScreenshot(box, "damagedCatalogsMessage"); });
+  uiShowMessageBox(QString::fromStdString(text), uiBoxWarning, "Orvisto");
+}
+
+// The toolbar draws every picture at its one size, also those of the
+// commands whose menu items have small pictures of their own, which the
+// menus keep.
+TEST_F(shell, TheToolbarDrawsEveryButtonAtOneSize) {
+  mainRegisterToolbar();
+  auto w = started();
+  testui::pumpUntil([] { return false; }, 50);
+  QToolBar* bar = dspToolbar();
+  ASSERT_NE(bar, nullptr);
+  int drawn = 0;
+  for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+    if (b->icon().isNull() || !b->isVisible() || b->objectName() == "qt_toolbar_ext_button") continue;
+    ++drawn;
+    EXPECT_EQ(b->icon().actualSize(bar->iconSize()), bar->iconSize()) << b->objectName().toStdString();
+  }
+  EXPECT_GE(drawn, 15);
+  for (uint32_t c : {40006u, 40018u, 40058u, 40057u})
+    EXPECT_EQ(uiCommandAction(c)->icon().actualSize(QSize(13, 13)), QSize(13, 13)) << "the menu's picture, " << c;
+  testui::saveScreenshot(w.get(), "mainWindowFirstStart");
+}
+
+// Every key a menu of the menu bar (the debug menu too) shows after an item
+// runs that item's command when pressed in the main window, and the items
+// whose keys the table once gave to other commands show and run theirs.
+std::vector<uint32_t>* g_ran = nullptr;
+uint8_t recordRun(uint32_t command, const actTarget&) {
+  if (g_ran) g_ran->push_back(command);
+  return 1;
+}
+
+TEST_F(shell, EveryKeyShownInAMenuRunsThatMenusCommand) {
+  optSetBool(prfShowDebugMenu, 1);
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  struct shown {
+    QKeySequence key;
+    uint32_t command;
+    QString text;
+  };
+  std::vector<shown> items;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    emit m->aboutToShow();
+    for (QAction* a : m->actions()) {
+      if (a->menu()) {
+        walk(a->menu());
+        continue;
+      }
+      const uint32_t c = a->property("command").isValid() ? a->property("command").toUInt() : uiActionCommand(a);
+      const QString key = a->text().section(QLatin1Char('\t'), 1);
+      if (!key.isEmpty()) items.push_back({QKeySequence::fromString(key, QKeySequence::NativeText), c, a->text()});
+    }
+  };
+  for (QAction* a : w->menuBar()->actions())
+    if (a->menu()) walk(a->menu());
+  auto textOf = [&](uint32_t c) {
+    for (const shown& i : items)
+      if (i.command == c) return i.text;
+    return QString();
+  };
+  EXPECT_EQ(textOf(40163), "Show &Collections\tAlt+Shift+C");
+  EXPECT_EQ(textOf(40121), "&Keywords / Controlled Vocabulary\tAlt+K");
+  EXPECT_EQ(textOf(47406), "Check Catalog content\tAlt+C");
+  EXPECT_EQ(textOf(40075), "Show &Preview\tCtrl+Shift+Space") << "the key used here, not the one the desktop takes";
+  EXPECT_EQ(textOf(47291), "") << "Alt+K belongs to the Edit menu's item";
+  ASSERT_GE(items.size(), 40u);
+
+  // Each shown command runs a recorder in place of its handler.
+  std::vector<uint32_t> ran;
+  g_ran = &ran;
+  std::vector<std::pair<uint32_t, actHandler>> saved;
+  for (const shown& i : items) {
+    if (std::any_of(saved.begin(), saved.end(), [&](const auto& p) { return p.first == i.command; })) continue;
+    saved.emplace_back(i.command, actHandlerOf(i.command, actContext::mainWindow));
+    actUnregister(actContext::mainWindow, i.command);
+    actRegister(actContext::mainWindow, {{i.command, 0, "test", recordRun}});
+  }
+  for (const shown& i : items) {
+    ASSERT_FALSE(i.key.isEmpty()) << i.text.toStdString();
+    ran.clear();
+    // The key of a command that the selection greys does nothing, as its item.
+    uiCommandAction(i.command)->setEnabled(true);
+    QTest::keySequence(w.get(), i.key);
+    QApplication::processEvents();
+    EXPECT_EQ(ran, std::vector<uint32_t>{i.command}) << i.text.toStdString();
+  }
+  g_ran = nullptr;
+  for (const auto& [c, h] : saved) {
+    actUnregister(actContext::mainWindow, c);
+    if (h) actRegister(actContext::mainWindow, {{c, 0, "restored", h}});
+  }
+}
+
 TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   mainRegisterToolbar();
   mainStartFindWindows();

@@ -2,6 +2,7 @@
 
 #include "app/collectionCommands.h"
 #include "app/handOver.h"
+#include "catalogfiles/catalogFileSync.h"
 #include "core/log.h"
 #include "database/tokenEngine.h"
 #include "system/debug.h"
@@ -28,7 +29,16 @@ statusCode mainOpenFiles(const std::vector<std::string>& args, uint32_t mode) {
     return a.size() > n && a.compare(a.size() - n, n, end) == 0;
   };
   for (const std::string& a : args) {
-    if (!endsWith(a, ".query") && !endsWith(a, ".album")) continue;
+    if (!hoIsOpenedFile(a)) continue;
+    if (!endsWith(a, ".query") && !endsWith(a, ".album")) {
+      // A catalog file: copied into the root catalog folder and added there,
+      // selected as a new catalog is.
+      strBlock path = strFromFileName(a);
+      strSetTempMark(&path);  // freed by the addition
+      const statusCode st = lsAddCatalogFile(path, 0, true, nullptr, 1);
+      if (st != stOk) logMsg(logNormal, "the catalog file handed over could not be added", st, 0, LOGSRC, __LINE__);
+      continue;
+    }
     strBlock path = strFromFileName(a);
     const Token imported = amImportCollectionFile(path);
     // An album that cannot join the collections is shown in a window of its own.

@@ -14,7 +14,8 @@
 statusCode mainRunUrlCommand(const strBlock& url);
 // Opens the files of the argument list (mode 0: the only mode). Logs
 // "processing file..:" and the arguments; ".query" and ".album" files are
-// imported into the collections. 0.
+// imported into the collections, catalog files (".hlv", ".orvisto7",
+// ".kestrune7") copied into the root catalog folder and added. 0.
 statusCode mainOpenFiles(const std::vector<std::string>& args, uint32_t mode);
 
 // The receiving side of a hand-over: 32792 runs the URL that follows "/cmd"

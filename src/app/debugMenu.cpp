@@ -358,7 +358,7 @@ int dbgMenuInsert(QMenuBar* bar) {
   debugState& s = state();
   if (!bar) logErr(stFail, "Holmvane", 501);
   if (bar && optGetBool(prfShowDebugMenu) && !s.menu) {
-    QMenu* menu = uiBuildPopup(menuDebug, bar);
+    QMenu* menu = uiBuildPopup(menuDebug, bar, true);
     if (!menu) logErr(stFail, "Holmvane", 505);
     QAction* placeholder = nullptr;
     for (QAction* a : bar->actions())

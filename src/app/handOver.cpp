@@ -1,6 +1,7 @@
 #include "app/handOver.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,11 +17,19 @@ uint32_t getU32(const char* p) {
 
 }  // namespace
 
+bool hoIsOpenedFile(const std::string& arg) {
+  for (const char* end : {".query", ".album", ".hlv", ".orvisto7", ".kestrune7"}) {
+    const size_t n = std::char_traits<char>::length(end);
+    if (arg.size() > n && arg.compare(arg.size() - n, n, end) == 0) return true;
+  }
+  return false;
+}
+
 uint32_t hoCodeOf(const std::vector<std::string>& args) {
   for (const std::string& a : args)
     if (a == "/cmd") return hoCodeUrlCommand;
   for (const std::string& a : args)
-    if (a == "/files") return hoCodeFiles;
+    if (a == "/files" || hoIsOpenedFile(a)) return hoCodeFiles;
   return hoCodeNone;
 }
 

@@ -21,6 +21,10 @@ TEST(HandOverCode, CmdBeforeFilesAndOnlyWholeArguments) {
       {{"/cmd", "orvisto://find/file/&name=beach&begins"}, hoCodeUrlCommand},
       {{"/files", "a.album", "/cmd", "x"}, hoCodeUrlCommand},  // "/cmd" wins wherever it stands
       {{"/files", "/home/u/a.orvisto7"}, hoCodeFiles},
+      {{"/home/u/a.orvisto7"}, hoCodeFiles},  // a file alone, as a file manager starts us
+      {{"/x", "/home/u/Trip.hlv"}, hoCodeFiles},
+      {{"/home/u/notes.txt"}, hoCodeNone},
+      {{"/home/u/a.ORVISTO7"}, hoCodeNone},  // endings with case
       {{"/x"}, hoCodeNone},
       {{"/cmdx", "/files2", "x/cmd"}, hoCodeNone},
       {{}, hoCodeNone},

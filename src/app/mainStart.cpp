@@ -1,5 +1,9 @@
 // The two phases of the start: the engine start-up and mainInit.
 #include <QApplication>
+#include <QTimer>
+
+#include <string>
+#include <vector>
 
 #include "app/Holmvane.h"
 #include "app/appManager.h"
@@ -65,6 +69,32 @@ constexpr readerSwitch kReaderSwitches[] = {
     {prfScnReadZipWith7zip, "disarm: read ZIP archives with 7zip, ignore internal reader"},
     {prfScnReadRAWwithXFT, "disarm: read RAW images with XFT as well, supplementing libRAW"},
 };
+
+// The damaged catalog files the catalog folder's scan left out, told once
+// after the start: how many and where each lies, untouched.
+std::string damagedCatalogsText(uint32_t count, const std::vector<std::string>& paths) {
+  const bool one = count == 1;
+  std::string text = std::to_string(count) + (one ? " catalog file could not be read and was" : " catalog files could not be read and were");
+  text += " left out of the catalog list. ";
+  text += one ? "It was kept unchanged where it lies:\n\n" : "They were kept unchanged where they lie:\n\n";
+  for (const std::string& p : paths) text += p + "\n";
+  if (count > paths.size()) text += "... and " + std::to_string(count - paths.size()) + " more\n";
+  text += "\nThe events log names the damage of each.";
+  return text;
+}
+
+void tellDamagedCatalogs() {
+  const uint32_t count = lsDamagedCatalogCount();
+  if (!count) return;
+  const std::string text = damagedCatalogsText(count, lsDamagedCatalogPaths());
+  QTimer::singleShot(0, qApp, [text] {
+    strBlock t = strFromFileName(text);
+    strBlock caption = strFromResource(strIdProgramName);
+    uiUp().messageBox(t, uiBoxWarning, caption);
+    memFreeDA(&t);
+    memFreeDA(&caption);
+  });
+}
 
 // The message of a status that ends the start.
 void showStartFailure(statusCode st) {
@@ -173,5 +203,6 @@ int16_t mainInit(mainWindow* w) {
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);
   if (missing) shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(missing) * 65536 + 22046);
+  tellDamagedCatalogs();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/debugMenu.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QCursor>
 #include <QCloseEvent>
@@ -282,6 +283,14 @@ bool mainWindow::event(QEvent* e) {
     appEventDeliver(*static_cast<appEvent*>(e));
     return true;
   }
+  // A modal dialog that ended leaves no window active where no window
+  // manager hands the activation back: the keys, application-wide shortcuts
+  // of an active window, would then do nothing until a click.
+  // Looked at once the dialog is gone.
+  if (e->type() == QEvent::WindowUnblocked)
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible() && !QApplication::activeWindow()) activateWindow();
+    });
   return QMainWindow::event(e);
 }
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "catalogfiles/catalogfilesFixtures_test.h"
+#include "dbCatalogs.h"
 #include "platform/settingsStore.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -162,6 +164,35 @@ TEST_F(instances, ASecondStartHandsItsUrlCommandOverAndEnds) {
   ::kill(a, SIGTERM);
   EXPECT_EQ(waitEnd(a, 30000), 0);
   EXPECT_EQ(count("Orvisto closing..."), 1u);
+}
+
+// A start with a catalog file alone, as a file manager or a shell starts the
+// program: the running instance gets the file and adds a copy to its
+// catalog folder; the second start makes no window.
+TEST_F(instances, ASecondStartWithACatalogFileHandsItOver) {
+  const std::string file = home_ + "/Handed.orvisto7";
+  {
+    dbTestStorage storage;
+    const uint32_t id = cftest::savedCatalog(false, 2, false, "Handed");
+    std::filesystem::copy_file(cftest::pathOf(id), file);
+  }
+  const pid_t a = startFirst();
+  const pid_t b = start({file});
+  EXPECT_EQ(waitEnd(b, 20000), 0);
+  EXPECT_TRUE(waitLog("processing file..:"));
+  EXPECT_EQ(count("!----- second instance, sending files command !----------"), 1u);
+  EXPECT_EQ(count("initialization completed"), 1u) << "B made no window";
+  auto copies = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home_ + "/Documents"))
+      n += e.path().filename() == "Handed.orvisto7";
+    return n;
+  };
+  const auto until = clock_::now() + std::chrono::seconds(30);
+  while (copies() == 0 && clock_::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(copies(), 1) << "the copy in the catalog folder\n" << log();
+  ::kill(a, SIGTERM);
+  EXPECT_EQ(waitEnd(a, 30000), 0);
 }
 
 TEST_F(instances, WithoutAHandOverASecondStartRunsAsAFurtherInstance) {

@@ -376,6 +376,8 @@ const char* lsCatalogDamage(pf::fileHandle fd, std::u16string_view name, statusC
 // The damaged catalog files the last header scan of the catalog folder
 // passed over (the start-up's summary shows it).
 uint32_t lsDamagedCatalogCount();
+// Their paths as they were met (the first 20), each left where it lies.
+std::vector<std::string> lsDamagedCatalogPaths();
 // Tests: opens of the file of that name for writing fail with the status (0 ends it).
 void lsInjectCatalogOpenFailure(statusCode st, const std::string& name = {});
 

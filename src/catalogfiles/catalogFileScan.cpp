@@ -1,5 +1,6 @@
 // catalogFile: adding catalogs to the list, and the header scan of the catalog folder.
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -25,6 +26,11 @@ namespace {
 
 std::atomic<statusCode> g_openFailure{stOk};
 std::atomic<uint32_t> g_damaged{0};
+// The paths of the damaged catalog files of the last scan, the first
+// kDamagedPathsKept of them.
+constexpr size_t kDamagedPathsKept = 20;
+std::mutex g_damagedMutex;
+std::vector<std::string> g_damagedPaths;
 std::string g_openFailureName;  // set by tests before a scan
 
 using clock = std::chrono::steady_clock;
@@ -190,6 +196,8 @@ statusCode fileEntries(walker& w, int fd, const std::u16string& path, uint32_t p
         logMsgStr(logNormal, strDuplicateTemp(shown), line.c_str(), lsTypeCatalog7, st, parent, LOGSRC, __LINE__);
         w.count(scanDamaged);
         g_damaged.fetch_add(1);
+        std::lock_guard lock(g_damagedMutex);
+        if (g_damagedPaths.size() < kDamagedPathsKept) g_damagedPaths.push_back(strToFileName(shown));
       }
     }
     memFreeDA(&shown);
@@ -391,9 +399,18 @@ void lsInjectCatalogOpenFailure(statusCode st, const std::string& name) {
 
 uint32_t lsDamagedCatalogCount() { return g_damaged.load(); }
 
+std::vector<std::string> lsDamagedCatalogPaths() {
+  std::lock_guard lock(g_damagedMutex);
+  return g_damagedPaths;
+}
+
 statusCode loadCatFolders(const strBlock& folder, uint32_t depth, uint32_t parentFolderId, bool showSplashCount,
                           catScanStats* stats) {
-  if (depth == 0) g_damaged.store(0);
+  if (depth == 0) {
+    g_damaged.store(0);
+    std::lock_guard lock(g_damagedMutex);
+    g_damagedPaths.clear();
+  }
   return overFolder(folder, true, depth, parentFolderId, showSplashCount, stats);
 }
 

@@ -30,6 +30,16 @@ QString entryText(const menuEntry& e) { return e.text ? qtText(std::u16string_vi
 // The text before the tab is the item's; after it the accelerator it shows.
 void setItemText(QAction* a, const QString& text) { a->setText(text.left(kMaxItemText)); }
 
+// An item of the menu resources: its text and, for a menu whose items run
+// through the main window, after a tab the first key that runs its command
+// in the accelerator table (the one table of keys).
+QString itemText(const menuEntry& e, bool mainKeys) {
+  QString text = entryText(e).section(QLatin1Char('\t'), 0, 0);
+  const QList<QKeySequence> keys = mainKeys ? actResourceKeys(e.command) : QList<QKeySequence>{};
+  if (!keys.isEmpty()) text += QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText);
+  return text;
+}
+
 QAction* ownAction(uint32_t command, const QString& text, QObject* parent) {
   auto* a = new QAction(parent);
   a->setData(QVariant::fromValue<uint>(command));
@@ -38,7 +48,7 @@ QAction* ownAction(uint32_t command, const QString& text, QObject* parent) {
 }
 
 // Fills the menu with the entries from *at to the end of its popup.
-void fill(QMenu* menu, const menuResource& r, size_t* at, bool shared) {
+void fill(QMenu* menu, const menuResource& r, size_t* at, bool shared, bool mainKeys) {
   while (*at < r.count) {
     const menuEntry& e = r.entries[(*at)++];
     switch (e.kind) {
@@ -46,16 +56,16 @@ void fill(QMenu* menu, const menuResource& r, size_t* at, bool shared) {
       case menuEntryKind::separator: menu->addSeparator(); break;
       case menuEntryKind::popup: {
         QMenu* sub = menu->addMenu(entryText(e));
-        fill(sub, r, at, shared);
+        fill(sub, r, at, shared, mainKeys);
         break;
       }
       case menuEntryKind::item: {
         QAction* a;
         if (shared) {
           a = uiCommandAction(e.command);
-          if (a->text().isEmpty()) setItemText(a, entryText(e));
+          if (a->text().isEmpty()) setItemText(a, itemText(e, mainKeys));
         } else {
-          a = ownAction(e.command, entryText(e), menu);
+          a = ownAction(e.command, itemText(e, mainKeys), menu);
         }
         menu->addAction(a);
         break;
@@ -78,13 +88,13 @@ QAction* uiCommandAction(uint32_t command, uint32_t kind) {
 
 uint32_t uiActionCommand(const QAction* a) { return a && a->data().isValid() ? a->data().toUInt() : 0; }
 
-QMenu* uiBuildPopup(uint32_t resourceId, QWidget* parent) {
+QMenu* uiBuildPopup(uint32_t resourceId, QWidget* parent, bool mainKeys) {
   const menuResource* r = menuResourceById(resourceId);
   if (!r || r->count == 0 || r->entries[0].kind != menuEntryKind::popup) return nullptr;
   auto* menu = new QMenu(entryText(r->entries[0]), parent);
   menu->setObjectName(QString::fromLatin1(r->name));
   size_t at = 1;
-  fill(menu, *r, &at, false);
+  fill(menu, *r, &at, false, mainKeys);
   return menu;
 }
 
@@ -96,7 +106,7 @@ void uiBuildMenuBar(QMenuBar* bar, uint32_t resourceId) {
     const menuEntry& e = r->entries[at++];
     if (e.kind == menuEntryKind::popup) {
       QMenu* m = bar->addMenu(entryText(e));
-      fill(m, *r, &at, true);
+      fill(m, *r, &at, true, true);
     } else if (e.kind == menuEntryKind::item) {
       bar->addAction(uiCommandAction(e.command));
     }

@@ -36,8 +36,12 @@ QAction* uiCommandAction(uint32_t command, uint32_t kind = 0);
 uint32_t uiActionCommand(const QAction* a);
 
 // The first popup of the menu resource as a new menu with actions of its
-// own (null when there is no such resource).
-QMenu* uiBuildPopup(uint32_t resourceId, QWidget* parent = nullptr);
+// own (null when there is no such resource). The menu bar's items show the
+// keys of the main window's accelerator table after their texts; a popup
+// shows them only with mainKeys (one whose items run through the main
+// window, as the debug menu's), since its own context may give the command
+// another meaning.
+QMenu* uiBuildPopup(uint32_t resourceId, QWidget* parent = nullptr, bool mainKeys = false);
 // The resource's popups as menus of the bar, with the shared command actions.
 void uiBuildMenuBar(QMenuBar* bar, uint32_t resourceId);
 // Runs the popup at the screen position: the chosen command, 0 when none.

@@ -75,13 +75,24 @@ exportDialog::exportDialog(int32_t initialFormat, QWidget* owner) : QDialog(owne
   select(format_, record_.format);
   outer->addWidget(format_);
 
-  // The switches: two columns; the pairs of the template share a cell.
+  // The switches: two columns; the pairs of the template share a place, one
+  // above the other, so that a format that shows both draws neither over
+  // the other and one that shows one of them leaves no gap.
   auto* options = new QGridLayout;
-  options->addWidget(checkBox(this, expCtlCatalogInfo, QStringLiteral("Include catalog info")), 0, 0);
-  options->addWidget(checkBox(this, expCtlLabelColors, QStringLiteral("Show label colors")), 0, 0);
+  auto pair = [this](uint32_t first, const QString& firstText, uint32_t second, const QString& secondText) {
+    auto* both = new QVBoxLayout;
+    both->setContentsMargins(0, 0, 0, 0);
+    both->addWidget(checkBox(this, first, firstText));
+    both->addWidget(checkBox(this, second, secondText));
+    return both;
+  };
+  options->addLayout(pair(expCtlCatalogInfo, QStringLiteral("Include catalog info"), expCtlLabelColors,
+                          QStringLiteral("Show label colors")),
+                     0, 0);
   options->addWidget(checkBox(this, expCtlBarcodes, QStringLiteral("Include catalog barcodes")), 0, 1);
-  options->addWidget(checkBox(this, expCtlColumnHeaders, QStringLiteral("Create column headers")), 1, 0);
-  options->addWidget(checkBox(this, expCtlThumbnails, QStringLiteral("Include thumbnails")), 1, 0);
+  options->addLayout(pair(expCtlColumnHeaders, QStringLiteral("Create column headers"), expCtlThumbnails,
+                          QStringLiteral("Include thumbnails")),
+                     1, 0);
   options->addWidget(checkBox(this, expCtlLinkedImages, QStringLiteral("Include linked images")), 1, 1);
   options->addWidget(checkBox(this, expCtlFolderInfo, QStringLiteral("Include folder info")), 2, 0);
   outer->addLayout(options);

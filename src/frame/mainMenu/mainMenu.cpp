@@ -12,6 +12,7 @@
 #include "core/serviceTable.h"
 #include "frame/iconPictures.h"
 #include "frame/menus/menuItems.h"
+#include "frame/menus/toolbar.h"
 #include "frame/submenus/submenus.h"
 #include "resources/stringTable.h"
 #include "uiservices/menus.h"
@@ -65,7 +66,7 @@ void setIcon(QAction* a, uint16_t bitmap) {
   if (p.isNull())
     logMsg(logNormal, "menu bitmap missing", bitmap, uiActionCommand(a), LOGSRC, __LINE__);
   else
-    a->setIcon(QIcon(p));
+    a->setIcon(dspCommandIcon(uiActionCommand(a), QIcon(p)));
 }
 
 // Commands chosen among the own actions of a popup that another module
@@ -157,7 +158,10 @@ void dspFillMenu(QMenu* menu, const dspMenuModel& model, bool shared) {
     if (shared) {
       const QString text = qtText(std::u16string_view(e.text).substr(0, dspMenuTextMax));
       a = uiCommandAction(e.command);
-      if (!a->text().isEmpty() && a->text() != text) a = uiCommandAction(e.command, kSecondTextKind);
+      // The same item whether or not its text shows the key (a shared
+      // action shows its shortcut itself).
+      const auto bare = [](const QString& t) { return t.section(QLatin1Char('\t'), 0, 0); };
+      if (!a->text().isEmpty() && bare(a->text()) != bare(text)) a = uiCommandAction(e.command, kSecondTextKind);
       a->setText(text);
       if (e.separatorBefore) menu->addSeparator();
       menu->addAction(a);
@@ -198,7 +202,8 @@ QMenu* dspMainSubmenu(int32_t index) {
 void dspBuildDeleteMenu() {
   QMenu* file = dspMainSubmenu(kFileMenu);
   QAction* placeholder = file ? directItem(file, kDeletePlaceholder) : nullptr;
-  const QString text = placeholder ? placeholder->text() : title(8978);
+  // The placeholder's text without the key it shows: the popup's title.
+  const QString text = placeholder ? placeholder->text().section(QLatin1Char('\t'), 0, 0) : title(8978);
   QMenu* popup = nullptr;
   if (file) {
     popup = new QMenu(file);
@@ -217,7 +222,7 @@ void dspBuildCopyMenu() {
     QMenu* menu = top->menu();
     QAction* placeholder = menu ? directItem(menu, kCopyPlaceholder) : nullptr;
     if (!placeholder) continue;
-    auto* popup = new QMenu(placeholder->text(), menu);
+    auto* popup = new QMenu(placeholder->text().section(QLatin1Char('\t'), 0, 0), menu);
     popup->setObjectName(QStringLiteral("menuCopy"));
     dspFillMenu(popup, dspCopyMenu(Token{}), true);
     menu->insertMenu(placeholder, popup);

@@ -185,7 +185,8 @@ void dspMenuItemBitmap(QMenu* menu, uint32_t item, bool byPosition, const QPixma
   if (menu)
     eachAction(menu, item, set);
   else
-    eachMainAction(item, set);
+    // The shared actions keep the toolbar's image for the bar's size.
+    eachMainAction(item, [&icon, item](QAction* a) { a->setIcon(dspCommandIcon(item, icon)); });
 }
 
 void dspShowInspector() {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QIconEngine>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -79,6 +81,31 @@ QIcon imageOf(int16_t image) {
   return icon;
 }
 
+// An icon of two pictures by the size asked for: the menu's below 24 pixels,
+// the toolbar's from 24.
+class menuAndBarIcon final : public QIconEngine {
+ public:
+  menuAndBarIcon(QIcon menu, QIcon bar) : menu_(std::move(menu)), bar_(std::move(bar)) {}
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+    of(r.size()).paint(p, r, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return of(size).pixmap(size, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return of(size).actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return menu_.availableSizes(mode, state) + bar_.availableSizes(mode, state);
+  }
+  QIconEngine* clone() const override { return new menuAndBarIcon(menu_, bar_); }
+
+ private:
+  static constexpr int kBarFrom = 24;
+  const QIcon& of(const QSize& size) const { return size.width() >= kBarFrom ? bar_ : menu_; }
+  QIcon menu_, bar_;
+};
+
 // The box: emptied when it gains the focus, "QuickFind" again when it loses
 // it; its list filled from the history as it drops down.
 class quickFindBox final : public QComboBox {
@@ -125,6 +152,16 @@ uint16_t dspToolbarTooltip(uint32_t command) {
   return 0;
 }
 
+QIcon dspCommandIcon(uint32_t command, const QIcon& menuPicture) {
+  for (const dspToolbarSlot& s : kSlots) {
+    if (s.command != command || s.image < 0) continue;
+    QIcon bar = imageOf(s.image);
+    if (menuPicture.isNull() || bar.isNull()) return menuPicture.isNull() ? bar : menuPicture;
+    return QIcon(new menuAndBarIcon(menuPicture, bar));
+  }
+  return menuPicture;
+}
+
 QToolBar* dspToolbar() { return g_bar; }
 QComboBox* dspQuickFindBox() { return g_box; }
 
@@ -141,7 +178,7 @@ QAction* actionOf(uint16_t command) {
 QToolButton* addButton(QToolBar* bar, const dspToolbarSlot& s) {
   QAction* a = actionOf(s.command);
   if (s.style == S::check) a->setCheckable(true);
-  if (a->icon().isNull()) a->setIcon(imageOf(s.image));
+  a->setIcon(dspCommandIcon(s.command, a->icon()));
   a->setToolTip(qtResource(s.tooltip));
   bar->addAction(a);
   auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));

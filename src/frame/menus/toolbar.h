@@ -14,6 +14,7 @@
 // What the toolbar asks of the views and the shell goes through
 // dspToolbarHooks. User-interface thread only.
 #pragma once
+#include <QIcon>
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
@@ -38,6 +39,11 @@ struct dspToolbarSlot {
 };
 // The 25 slots in order.
 const dspToolbarSlot* dspToolbarSlots(size_t* count);
+// The icon of a command's shared action, which the menus and the toolbar
+// both draw: a command with a toolbar image gets its menu picture below 24
+// pixels and the toolbar image from 24, so that every button of the bar is
+// drawn at the bar's one size; any other command keeps the menu picture.
+QIcon dspCommandIcon(uint32_t command, const QIcon& menuPicture);
 // The tooltip string of a toolbar or info-bar command (1212: the box); 0 for others.
 uint16_t dspToolbarTooltip(uint32_t command);
 

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -183,6 +184,10 @@ void autoUpdateDialog::buildControls() {
   if (tlvRecord* rec = tlvRecordOf(listId_)) {
     top->addWidget(rec->window, 1);
     QTreeView* details = rec->window->details();
+    // Each column at least as wide as its title, whatever width was stored.
+    QHeaderView* header = details->header();
+    for (int i = 0; i < header->count(); ++i)
+      header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
     details->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(details, &QWidget::customContextMenuRequested, this, &autoUpdateDialog::onContextMenu);
     connect(rec->window->selection(), &QItemSelectionModel::selectionChanged, this, [this] {
