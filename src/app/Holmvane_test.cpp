@@ -348,7 +348,8 @@ TEST_F(shell, TheDebugMenuComesByItsKeyAndGoesByItsCommand) {
 // through 32890 with its callback; a folder opened in the list is selected
 // in the tree with its contents listed.
 TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
-  for (uint32_t o : {prfDisplayFilterIsOpen, prfMapInspectorIsOpen, prfFindIsOpen, prfFindIsDocked, prfInspectorIsOpen})
+  for (uint32_t o : {prfDisplayFilterIsOpen, prfMapInspectorIsOpen, prfFindIsOpen, prfFindIsDocked, prfInspectorIsOpen,
+                     prfCollectionsIsOpen})
     optSetBool(o, 0);
   auto w = started();
   testui::pumpUntil([] { return false; }, 50);
@@ -1373,6 +1374,37 @@ TEST_F(shell, DamagedCatalogsLeftOutAtTheStartAreToldOnce) {
   uiShowMessageBox(QString::fromStdString(text), uiBoxWarning, "Orvisto");
 }
 
+// The panes at a first start, with the program's registrations and the
+// options' defaults: the item list holds the centre (the find pane is made
+// docked and hidden), the collections pane and the inspector are shown as
+// their options say; the panes open at a quit come again at the next start.
+TEST_F(shell, ThePanesAtTheStartAreThoseTheOptionsSay) {
+  mainRegisterToolbar();
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  mainRegisterCollections();
+  ispInstall();
+  ispRegisterPane();
+  for (uint32_t o : {prfFindIsOpen, prfFindIsDocked, prfCollectionsIsOpen, prfInspectorIsOpen, prfInspectorIsDocked})
+    EXPECT_EQ(optGetBool(o), o != prfFindIsOpen) << "the default of option " << o;
+  auto w = started();
+  testui::pumpUntil([] { return false; }, 200);
+  EXPECT_EQ(wmPaneShown(nullptr, paneFind), 0) << "no empty find pane";
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->isVisible()) << "the item list in the centre";
+  EXPECT_EQ(wmPaneShown(nullptr, paneCollections), 1) << "the collections pane";
+  EXPECT_TRUE(uiCommandAction(40163)->isChecked());
+  EXPECT_EQ(wmPaneShown(nullptr, paneInspector), 1) << "the inspector";
+  testui::saveScreenshot(w.get(), "mainWindowFirstStart");
+  fndeShutdownFinds(10000);
+  for (uint32_t id : findWndIds()) findWndClose(id, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w.reset();
+  fndeFreeFindContexts();
+}
+
 // The toolbar draws every picture at its one size, also those of the
 // commands whose menu items have small pictures of their own, which the
 // menus keep.
@@ -1391,7 +1423,7 @@ TEST_F(shell, TheToolbarDrawsEveryButtonAtOneSize) {
   EXPECT_GE(drawn, 15);
   for (uint32_t c : {40006u, 40018u, 40058u, 40057u})
     EXPECT_EQ(uiCommandAction(c)->icon().actualSize(QSize(13, 13)), QSize(13, 13)) << "the menu's picture, " << c;
-  testui::saveScreenshot(w.get(), "mainWindowFirstStart");
+  testui::saveScreenshot(w.get(), "toolbarAtOneSize");
 }
 
 // Every key a menu of the menu bar (the debug menu too) shows after an item

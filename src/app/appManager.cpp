@@ -51,8 +51,13 @@ void statusCounts(int64_t count, int64_t size, int64_t total) {
   dspSetStatusCounts(statusBar(), number(count), size < 0 ? statusNoBytes : uint64_t(size), number(total));
 }
 
-// A notice into part 2 (the caller keeps its text).
+// The docked find pane's found-items text into part 1, a notice into part 2
+// (the caller keeps its text).
 bool statusText(int part, const strBlock& text) {
+  if (part == 1) {
+    dspStatusBar* bar = statusBar();
+    return bar && bar->setPartText(1, qtText(strView(text)));
+  }
   if (part != 2) return false;
   return dspSetStatusPart2(statusBar(), 3, strDuplicate(text), true) == stOk;
 }
@@ -70,10 +75,9 @@ int16_t amCreateLayout(QWidget* mainWindow) {
   else
     wmHideSlot(slotFilter, false);
   create(paneCatalogTree, slotCatalogTree);
-  // The collections tree comes with the collections (albums, smart folders
-  // and their groups); until then slot 2 is empty and the catalog tree
-  // takes the whole left column.
-  wmHideSlot(slotCollections, false);
+  // The collections tree below it; amRestoreToolPanes shows or hides it by
+  // its option.
+  create(paneCollections, slotCollections);
   if (optGetBool(prfMapInspectorIsOpen))
     create(paneMap, slotMap);
   else
