@@ -131,9 +131,12 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QToolBar>
 #include <sys/stat.h>
 
 #include "inspector/ispInstall.h"
+#include "uiservices/keyTracker.h"
+#include "uiservices/uiServicesQt.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
@@ -229,6 +232,59 @@ TEST_F(shell, TheMenusKeysWorkInTheListTheTreeAndBesideTheInspector) {
   press(tree, QKeySequence(Qt::Key_F2));
   auto* treeEditor = tree->viewport()->findChild<QLineEdit*>();
   EXPECT_TRUE(treeEditor && treeEditor->isVisible()) << "F2 in the tree";
+}
+
+}  // namespace
+
+namespace {
+
+// The New Catalog button, with the options not asked for each scan: a click
+// chooses the folder at once, a Shift+Click brings up the scan options first
+// (cancelled here: no folder is asked for).
+TEST_F(shell, ShiftClickOnTheNewCatalogButtonBringsUpTheOptions) {
+  mainRegisterToolbar();
+  auto w = started();
+  optSetBool(prfConfirmScanOpts, 0);
+  static int options, chooser;
+  options = chooser = 0;
+  // The program's services (the modifiers held from the key tracker), the
+  // fixture's boxes, the options and the chooser counted.
+  const uiServices scripted = uiUp();
+  keyTrackerInstall();
+  uiRegisterQtServices();
+  uiServices ui = uiUp();
+  ui.messageBox = scripted.messageBox;
+  ui.scanOptions = [](ScanSettings*, uint32_t) -> statusCode {
+    ++options;
+    return stCancelled;
+  };
+  ui.chooseFolder = [](strBlock*, uint32_t, const strBlock&) {
+    ++chooser;
+    return false;
+  };
+  setUiServices(&ui);
+  QWidget* button = nullptr;
+  for (QToolBar* bar : w->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (uiActionCommand(a) == cmdNewCatalogOfFolder && bar->widgetForAction(a)) button = bar->widgetForAction(a);
+  ASSERT_NE(button, nullptr);
+  EXPECT_NE(button->toolTip().indexOf(QStringLiteral("Shift+Click for options")), -1) << button->toolTip().toStdString();
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(options, 0);
+  EXPECT_EQ(chooser, 1);
+
+  QTest::mouseClick(button, Qt::LeftButton, Qt::ShiftModifier);
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(options, 1);
+  EXPECT_EQ(chooser, 1);
+
+  // Shift let go: a click catalogues at once again.
+  QTest::mouseClick(button, Qt::LeftButton);
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_EQ(options, 1);
+  EXPECT_EQ(chooser, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
 #include <atomic>
@@ -41,6 +42,22 @@ void dropReleased(Qt::KeyboardModifiers m) {
   g_modifiers.fetch_and(keep);
 }
 
+// The modifiers an event reports as held are held (as the left key when
+// none of the pair was seen going down), as after a Shift+Click whose key
+// press went to another window.
+void addHeld(Qt::KeyboardModifiers m) {
+  struct pair {
+    Qt::KeyboardModifier modifier;
+    uint32_t left, right;
+  };
+  const pair pairs[] = {{Qt::ShiftModifier, keyHeldLeftShift, keyHeldRightShift},
+                        {Qt::ControlModifier, keyHeldLeftControl, keyHeldRightControl},
+                        {Qt::AltModifier, keyHeldLeftAlt, keyHeldRightAlt},
+                        {Qt::MetaModifier, keyHeldLeftMeta, keyHeldRightMeta}};
+  for (const pair& p : pairs)
+    if ((m & p.modifier) && !(g_modifiers.load() & (p.left | p.right))) g_modifiers.fetch_or(p.left);
+}
+
 }  // namespace
 
 bool keyTracker::eventFilter(QObject* watched, QEvent* e) {
@@ -63,6 +80,11 @@ bool keyTracker::eventFilter(QObject* watched, QEvent* e) {
         if (!press && it != g_down.end()) g_down.erase(it);
       }
     }
+  } else if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) {
+    // A click tells which modifiers are held at it.
+    const Qt::KeyboardModifiers m = static_cast<QMouseEvent*>(e)->modifiers();
+    dropReleased(m);
+    addHeld(m);
   } else if (t == QEvent::ApplicationDeactivate) {
     keyTrackerClear();
   }

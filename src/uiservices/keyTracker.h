@@ -2,7 +2,9 @@
 // are held now, the modifiers told apart left and right by their X key
 // codes (where the platform gives none, as offscreen, a modifier counts as
 // the left one). Any thread may ask; modifierKeys of the UI services reads
-// it. Losing the application's focus clears what is held.
+// it. A mouse click sets the modifiers to those it reports held (a Shift+Click
+// counts whatever window took the key). Losing the application's focus
+// clears what is held.
 #pragma once
 #include <QObject>
 
