@@ -29,7 +29,7 @@
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
 #include "quietLog.h"
-#include "rounds.h"
+#include "ratios.h"
 #include "search/findEngine.h"
 #include "search/queryEngine.h"
 #include "system/fileTypeEngine.h"
@@ -216,7 +216,7 @@ BENCHMARK(BM_oneListFill)->Unit(benchmark::kMillisecond)->Iterations(1)->Apply([
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int r = bench::runInterleaved(argc, argv);
+  const int r = bench::runWithRatios(argc, argv, {{"findResults", "BM_findIntoWindow", "BM_oneListFill"}});
   delete g_env;
   g_env = nullptr;
   QThreadPool::globalInstance()->waitForDone();

@@ -70,6 +70,7 @@ statusCode defHitData(uint32_t, uint32_t, uint32_t, uint8_t** copy, uint32_t* le
 }
 uint32_t defItemFlags(const Token*) { return 0; }
 statusCode defHitInfo(uint32_t, uint32_t, itemSummary*) { return stNotFound; }
+void defHitSizes(uint32_t, const uint32_t*, uint64_t n, int64_t* sizes) { std::fill(sizes, sizes + n, -1); }
 statusCode defHitRef(uint32_t, uint32_t, Token*) { return stNotFound; }
 strBlock defColumnValue(const Token*, uint16_t, uint32_t, int32_t) { return strBlock{}; }
 statusCode defSetHitValue(const Token*, uint16_t, const strBlock&) { return stFail; }
@@ -142,7 +143,7 @@ constinit serviceTable<dbDriveHooks> g_drive{
     {defCatalogPath, defUncShare, defItemPath, defIsVolumeRoot, defSidecar}};
 constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
-constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitRef, defColumnValue,
+constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitSizes, defHitRef, defColumnValue,
                                             defSetHitValue, defSetHitInfo, defSetHitData, defHitInt, defHitLabel,
                                             defHitRating, defSetHitLabel, defRemoveHit, defHitText}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{

@@ -150,6 +150,10 @@ struct dbFindHooks {
   // item id, flags, size, codes; a hit that stands for a catalog has item id
   // 0): 0. Default: stNotFound, the record untouched.
   statusCode (*hitInfo)(uint32_t findId, uint32_t hit, itemSummary* out);
+  // The sizes of n hits of one find under one hold of its context (a list's
+  // fill): sizes[i] that of hits[i]'s item, -1 for a hit that stands for a
+  // catalog or is not found (asked one by one). Default: every size -1.
+  void (*hitSizes)(uint32_t findId, const uint32_t* hits, uint64_t n, int64_t* sizes);
   // fndeGetHitRef: the token of the catalog object the hit stands for (an
   // item token, or a catalog token for a catalog hit): 0. Default: 22002.
   statusCode (*hitRef)(uint32_t findId, uint32_t hit, Token* out);
@@ -181,7 +185,7 @@ struct dbFindHooks {
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData,     &dbFindHooks::itemFlags,    &dbFindHooks::hitInfo,
-                      &dbFindHooks::hitRef,      &dbFindHooks::columnValue,  &dbFindHooks::setHitValue,
+                      &dbFindHooks::hitSizes,    &dbFindHooks::hitRef,      &dbFindHooks::columnValue,  &dbFindHooks::setHitValue,
                       &dbFindHooks::setHitInfo,  &dbFindHooks::setHitData,   &dbFindHooks::hitInt,
                       &dbFindHooks::hitColorLabel, &dbFindHooks::hitRating,  &dbFindHooks::setHitLabel,
                       &dbFindHooks::removeHit,   &dbFindHooks::hitText};

@@ -256,24 +256,36 @@ int64_t tokenValue64(const Token& t, uint32_t fieldId) { return tokenKindOpsOf(t
 void tokenValues64(const Token* tokens, uint64_t n, uint32_t fieldId, int64_t* values) {
   // Items answer their size (itemValue64 through the row of itemSize) for
   // this field: those go by runs of one catalog, the rest one by one.
+  // Found items answer their item's size from their hit in the same way,
+  // by runs of one find (but hits that stand for catalogs).
   const value64Row* row = value64RowOf(tokenKindItem, fieldId);
-  const bool sizes = row && row->get == itemSize && tokenKindOpsOf(tokenKindItem).value64 == tokenKindParts::itemValue64;
+  const bool sizes = row && row->get == itemSize;
+  const bool items = sizes && tokenKindOpsOf(tokenKindItem).value64 == tokenKindParts::itemValue64;
+  const bool hits = sizes && tokenKindOpsOf(tokenKindFoundItem).value64 == tokenKindParts::hitValue64;
   std::vector<uint32_t> ids;
   std::vector<uint64_t> got;
   for (uint64_t i = 0; i < n;) {
-    if (!sizes || tokens[i].kind != tokenKindItem) {
+    const uint16_t kind = tokens[i].kind;
+    if (!((kind == tokenKindItem && items) || (kind == tokenKindFoundItem && hits))) {
       values[i] = tokenValue64(tokens[i], fieldId);
       ++i;
       continue;
     }
-    const uint32_t catId = tokens[i].id2;
+    // Items by catalog (id2), found items by find (id2).
+    const uint32_t owner = tokens[i].id2;
     uint64_t end = i;
-    while (end < n && tokens[end].kind == tokenKindItem && tokens[end].id2 == catId) ++end;
+    while (end < n && tokens[end].kind == kind && tokens[end].id2 == owner) ++end;
     ids.resize(end - i);
-    got.resize(end - i);
     for (uint64_t k = i; k < end; ++k) ids[k - i] = tokens[k].id3;
-    dbItemSizes(catId, ids.data(), end - i, got.data());
-    for (uint64_t k = i; k < end; ++k) values[k] = static_cast<int64_t>(got[k - i]);
+    if (kind == tokenKindItem) {
+      got.resize(end - i);
+      dbItemSizes(owner, ids.data(), end - i, got.data());
+      for (uint64_t k = i; k < end; ++k) values[k] = static_cast<int64_t>(got[k - i]);
+    } else {
+      dbFind().hitSizes(owner, ids.data(), end - i, values + i);
+      for (uint64_t k = i; k < end; ++k)
+        if (values[k] < 0) values[k] = tokenValue64(tokens[k], fieldId);
+    }
     i = end;
   }
 }

@@ -544,6 +544,9 @@ statusCode fndeGetHitRef(uint32_t findId, uint32_t hitId, Token* out);
 // The hit's summary; a catalog hit has the catalog's size and dates of now
 // and item id 0. 0, or stNotFound (logged, the record untouched).
 statusCode fndeGetHitInfo(uint32_t findId, uint32_t hitId, itemSummary* out);
+// The sizes of n hits under one hold of the find's context: that of each
+// hit's item, -1 for a hit that stands for a catalog or is not found.
+void fndeGetHitSizes(uint32_t findId, const uint32_t* hits, uint64_t n, int64_t* sizes);
 // Item hits: the record's values into the hit. 0, or 22002 (logged).
 statusCode fndeSetHitInfo(uint32_t findId, uint32_t hitId, const itemSummary& in);
 // One found-item token per hit in list order; an empty list without a buffer

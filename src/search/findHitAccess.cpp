@@ -114,6 +114,14 @@ statusCode fndeGetHitInfo(uint32_t findId, uint32_t hitId, itemSummary* out) {
   return stOk;
 }
 
+void fndeGetHitSizes(uint32_t findId, const uint32_t* hits, uint64_t n, int64_t* sizes) {
+  heldContext c(findId);
+  for (uint64_t i = 0; i < n; ++i) {
+    const foundItem* h = c.hit(hits[i]);
+    sizes[i] = h && h->kind != tokenKindCatalog ? int64_t(h->item.size) : -1;
+  }
+}
+
 statusCode fndeSetHitInfo(uint32_t findId, uint32_t hitId, const itemSummary& in) {
   heldContext c(findId);
   foundItem* h = c.hit(hitId);
@@ -642,6 +650,7 @@ void fndeRegisterHooks() {
   f.hitData = fndeGetHitData;
   f.itemFlags = tokenItemFlags;
   f.hitInfo = hitInfoHook;
+  f.hitSizes = fndeGetHitSizes;
   f.hitRef = hitRefHook;
   f.setHitInfo = fndeSetHitInfo;
   f.setHitData = fndeSetHitData;
