@@ -30,6 +30,7 @@
 #include "database/dbCatHeader.h"
 #include "database/dbTokenValues.h"
 #include "database/dbItemTree.h"
+#include "database/tokenEngine.h"
 #include "logCapture.h"
 #include "search/findHits.h"
 #include "search/findWalkers_test.h"
@@ -1581,6 +1582,18 @@ TEST(FoundItems, EntriesTokensRemovalAndRefresh) {
   EXPECT_EQ(fndeAddHit(f.id, item(cat, 99)), -1);
   EXPECT_EQ(fndeAddHit(f.id, Token{tokenKindAlbum, 0, 0, 0, 0}), -1);
   EXPECT_EQ(fndeHitCount(f.id), 8u);
+  {
+    // A list's sizes of the hits at once are those asked one by one: items',
+    // the catalog's, and a missing hit's.
+    fndeRegisterHooks();
+    std::vector<Token> hits;
+    for (uint32_t hit : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 50u})
+      hits.push_back(Token{tokenKindFoundItem, tokenNoId, f.id, hit, 0});
+    std::vector<int64_t> sizes(hits.size(), -7);
+    tokenValues64(hits.data(), hits.size(), 105, sizes.data());
+    for (size_t i = 0; i < hits.size(); ++i) EXPECT_EQ(sizes[i], tokenValue64(hits[i], 105)) << "hit " << hits[i].id3;
+    EXPECT_GT(sizes[6], 0) << "the catalog's";
+  }
 
   // The copies: names, comment, tagged values, the parent paths.
   EXPECT_EQ(entryText(f.id, 0, ieName), "a.jpg");
