@@ -47,13 +47,17 @@ cdMatchDialog::cdMatchDialog(const cddbMatchList& list, QWidget* owner) : QDialo
   QPushButton* cancel = buttons->addButton(qtResource(msgCancel), QDialogButtonBox::RejectRole);
   cancel->setObjectName("2");
   layout->addWidget(buttons);
-  connect(matches_, &QListWidget::currentRowChanged, this, [this](int row) { ok_->setEnabled(row >= 0); });
+  // OK follows the user's choice, not the current row: the list makes its
+  // first line current, unselected, when it takes the focus.
+  connect(matches_, &QListWidget::itemSelectionChanged, this,
+          [this] { ok_->setEnabled(!matches_->selectedItems().isEmpty()); });
   connect(matches_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     answer_ = matches_->row(item);
     accept();
   });
   connect(ok_, &QPushButton::clicked, this, [this] {
-    answer_ = matches_->currentRow();
+    const QList<QListWidgetItem*> chosen = matches_->selectedItems();
+    answer_ = chosen.isEmpty() ? -1 : matches_->row(chosen.first());
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, [this] {

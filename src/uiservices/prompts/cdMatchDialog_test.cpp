@@ -54,6 +54,9 @@ TEST_F(InexactMatch, TheChosenLineOrCancel) {
     auto* ok = w->findChild<QPushButton*>("1");
     ASSERT_NE(ok, nullptr);
     EXPECT_FALSE(ok->isEnabled()) << "nothing selected yet";
+    // The line the list makes current as it takes the focus is no choice.
+    list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    EXPECT_FALSE(ok->isEnabled()) << "a current line the user did not choose";
     list->setCurrentRow(2);
     EXPECT_TRUE(ok->isEnabled());
     testui::saveScreenshot(w, "Dialog145-inexactMatch");
