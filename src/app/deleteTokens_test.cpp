@@ -103,13 +103,9 @@ TEST_F(shell, ADeletedItemLeavesNoRowAndItsTokenNamesNoOtherItem) {
   auto w = started();
   const std::string folder = writeTree();
   testenv::writeFile(folder + "/crab.txt", "claws");
-  const QModelIndex root = catalogOf(w.get(), folder);
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  auto* list = w->findChild<tokenListWidget*>("itemList");
-  QAbstractItemModel* rows = listOf(w.get());
-  ASSERT_TRUE(until([&] { return rows->rowCount() == 3; }));
+  auto* list = folderShown(w.get(), folder, 3);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
   const QModelIndex beach = rowNamed(rows, "beach.txt");
   ASSERT_TRUE(beach.isValid());
   Token gone{};

@@ -320,13 +320,9 @@ std::string fakeOpener(const std::string& home, int code) {
 TEST_F(shell, ReturnEndsAnInPlaceRenameAndTheNameOutlivesAnUpdate) {
   const std::string opened = fakeOpener(home_, 0);
   auto w = started();
-  const QModelIndex root = catalogOf(w.get(), writeTree());
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  auto* list = w->findChild<tokenListWidget*>("itemList");
-  QAbstractItemModel* rows = listOf(w.get());
-  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  auto* list = folderShown(w.get(), writeTree(), 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
   chooseWhenShown(cmdRename);
   rightClick(list, rowNamed(rows, "beach.txt"));
   QLineEdit* editor = nullptr;
@@ -341,6 +337,7 @@ TEST_F(shell, ReturnEndsAnInPlaceRenameAndTheNameOutlivesAnUpdate) {
 
   ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
   ASSERT_TRUE(until([&] { return scnRunningScans() == 0; }));
+  QTreeView* tree = treeOf(w.get());
   tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
   ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
   EXPECT_EQ(namesIn(rows), (QStringList{"day one", "shore.txt"})) << "the update undid the rename";
@@ -354,13 +351,9 @@ TEST_F(shell, AFileManagerThatDoesNotAnswerIsToldWithThePath) {
   uiRegisterQtMessages();
   auto w = started();
   const std::string folder = writeTree();
-  const QModelIndex root = catalogOf(w.get(), folder);
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  auto* list = w->findChild<tokenListWidget*>("itemList");
-  QAbstractItemModel* rows = listOf(w.get());
-  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
   QString shown;
   testui::clickWhenShown("openFailedBox", "yes", [&](QWidget* box) {
     shown = static_cast<QMessageBox*>(box)->text();
@@ -392,13 +385,9 @@ TEST_F(shell, ExportPhotosProposesThePicturesFolderThenTheLastOne) {
   std::filesystem::copy_file(corpus, folder + "/Canon_40D.jpg");
   piCnvRegisterDialog();
   auto w = started();
-  const QModelIndex root = catalogOf(w.get(), folder);
-  ASSERT_TRUE(root.isValid());
-  QTreeView* tree = treeOf(w.get());
-  tree->setCurrentIndex(tree->model()->index(0, 0, root));
-  auto* list = w->findChild<tokenListWidget*>("itemList");
-  QAbstractItemModel* rows = listOf(w.get());
-  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  auto* list = folderShown(w.get(), folder, 1);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
   QString proposed;
   testui::clickWhenShown("176", "2", [&](QWidget* d) { proposed = d->findChild<QLineEdit*>("1275")->text(); });
   chooseWhenShown(cmdExportPhotos);

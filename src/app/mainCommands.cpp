@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
-#include <QItemSelectionModel>
-#include <QTimer>
 #include <iterator>
 #include <vector>
 
@@ -47,7 +45,6 @@
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListSort.h"
 #include "views/token/tokenListView.h"
-#include "views/token/tokenListWidget.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -363,22 +360,6 @@ void mainRegisterCommands() {
   actSetUpdate(actContext::mainWindow, mainMenuUpdate); actRegister(actContext::mainWindow, kCommands, std::size(kCommands));
 }
 }  // namespace
-
-void mainMenuWatchList(QWidget* mainWindow) {
-  auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
-  if (!list || !list->selection()) return;
-  // One update for a burst of changes (a range selected row by row).
-  auto* pending = new QTimer(list);
-  pending->setSingleShot(true);
-  pending->setInterval(0);
-  QObject::connect(pending, &QTimer::timeout, list, [list] {
-    tlvSelection s;
-    if (tlvGetSelection(list->property(tokenListWidget::listIdProperty).toUInt(), &s) != stOk) return;
-    amRegisterCommands();
-    actRunUpdate(actContext::mainWindow, menuMainMenu, nullptr, actTarget{actContext::mainWindow, 0, 0, &s, Token{}});
-  });
-  QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending, [pending] { pending->start(); });
-}
 
 uint8_t mainOnCommand(uint16_t commandId) {
   amRegisterCommands();

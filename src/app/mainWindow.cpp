@@ -255,7 +255,6 @@ void mainWindow::createLayout() {
     if (w) w->setObjectName(QString::fromLatin1(name));
   }
   mainInspectorWatchList(this);
-  mainMenuWatchList(this);
   // A double click on the status bar: with Shift the memory part anew,
   // else the preferences from the notice and memory parts.
   if (auto* bar = dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)))

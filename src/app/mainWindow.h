@@ -90,9 +90,6 @@ class mainWindow final : public QMainWindow {
 // The main menu's command, run in the main window's context of the action
 // registry (uiservices/actions.h): 1 when it was carried out.
 uint8_t mainOnCommand(uint16_t commandId);
-// The main menu and the toolbar follow the selection of the window's item
-// list (the "itemList" pane), as they follow the tree's.
-void mainMenuWatchList(QWidget* mainWindow);
 // Registers the commands of the program's modules with the action registry
 // (mainCommands.cpp), once.
 void amRegisterCommands();

@@ -242,6 +242,17 @@ class shell : public ::testing::Test {
     if (!until([&] { return scnRunningScans() == 0 && model->rowCount(root) == 1; })) return {};
     return root;
   }
+  // A new catalog of the folder, its first folder chosen in the tree, and the
+  // item list once it shows that many rows (nullptr when it never does).
+  tokenListWidget* folderShown(mainWindow* w, const std::string& folder, int rowCount) {
+    const QModelIndex root = catalogOf(w, folder);
+    if (!root.isValid()) return nullptr;
+    QTreeView* tree = w->findChild<QTreeView*>("catalogTree");
+    tree->setCurrentIndex(tree->model()->index(0, 0, root));
+    auto* list = w->findChild<tokenListWidget*>("itemList");
+    if (!list || !until([&] { return list->details()->model()->rowCount() == rowCount; })) return nullptr;
+    return list;
+  }
   std::string writeTree() {
     const std::string root = testenv::freshDir("Holiday");
     std::filesystem::create_directories(root + "/day one");
