@@ -1,11 +1,13 @@
 #include "app/debugMenu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -258,6 +260,8 @@ void testFile(uint32_t command) {
   if (tool != fileTool::none) showText(text, 1157);
 }
 
+void showGeneratorLog();
+
 void testFileWithGenerator() {
   const Token t = selectedToken(true);
   if (t.kind != tokenKindItem) {
@@ -270,7 +274,9 @@ void testFileWithGenerator() {
     Token item = t;
     dspErrCouldNotSaveMsg(22101, false, 0, &item);
   } else {
-    testSingleFileFennick(path, true, shiftHeld(), t.id2, false);
+    // The log comes after the report, which is posted.
+    if (testSingleFileFennick(path, shiftHeld(), t.id2, false) == stOk)
+      QTimer::singleShot(0, qApp, [] { showGeneratorLog(); });
   }
   memFreeDA(&path);
 }

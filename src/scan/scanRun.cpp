@@ -53,7 +53,6 @@ constexpr uint32_t strIdScanning = 126;        // the progress window "Scanning 
 constexpr uint32_t msgGeneratorNotStarted = 22038;
 constexpr uint32_t questionKeepPartial = 24005;
 constexpr statusCode stItemCountMismatch = 22050;
-constexpr uint32_t cmdShowGeneratorLog = 47452;  // "Show Fennick logfile"
 
 // The update's replacement of the catalog: dbuc takes the new header's
 // tables once it replaced the catalog, and leaves them (and always the
@@ -1046,8 +1045,7 @@ uint32_t scnStopAllScans(uint32_t timeoutMs) {
 
 // ---- the test of one file ----------------------------------------------------------------
 
-statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCatalogSettings, uint32_t catId,
-                                 bool askSettings) {
+statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, uint32_t catId, bool askSettings) {
   bool found = false;
   ScanSettings s = (useCatalogSettings && catId && catId != dbNoCatalog) ? optCatalogScanSettings(catId, true, &found)
                                                                           : optRecord()->scan;
@@ -1071,6 +1069,5 @@ statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCat
     return t;
   }
   shellUp().postMessage(appEventMessageText, &report, 0);
-  if (showLog) shellUp().postMessage(cmdShowGeneratorLog, nullptr, 0);
   return stOk;
 }

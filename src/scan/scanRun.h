@@ -107,7 +107,7 @@ uint32_t scnRunningScans();
 // The debug command "Test File with Fennick": one file through the
 // generator's single-file mode with the catalog's stored settings or the
 // global ones (optionally as the scan options dialog leaves them); the
-// report is posted as a message text (32813). -1 when the dialog was
-// cancelled; stNotFound when no generator is present (logged); else 0.
-statusCode testSingleFileFennick(const strBlock& path, bool showLog, bool useCatalogSettings, uint32_t catId,
-                                 bool askSettings);
+// report is posted as a message text (32813); showing the generator's log
+// beside it is the caller's. -1 when the dialog was cancelled; stNotFound
+// when no generator is present (logged); else 0.
+statusCode testSingleFileFennick(const strBlock& path, bool useCatalogSettings, uint32_t catId, bool askSettings);

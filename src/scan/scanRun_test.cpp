@@ -825,7 +825,7 @@ TEST_F(scanRunTest, StartWithoutPathOrWithCancelledDialog) {
 
 TEST_F(scanRunTest, SingleFileTestWithoutGenerator) {
   strBlock p = strFromFileName(root + "/one.txt");
-  EXPECT_EQ(testSingleFileFennick(p, false, false, 0, false), stNotFound);
+  EXPECT_EQ(testSingleFileFennick(p, false, 0, false), stNotFound);
   scnGeneratorHooks gh{};
   gh.testFile = [](const strBlock&, const scanForm& f, strBlock* out) -> statusCode {
     EXPECT_EQ(f.constantOne, 1);
@@ -833,9 +833,9 @@ TEST_F(scanRunTest, SingleFileTestWithoutGenerator) {
     return stOk;
   };
   scnSetGeneratorHooks(&gh);
-  EXPECT_EQ(testSingleFileFennick(p, true, false, 0, false), stOk);
+  EXPECT_EQ(testSingleFileFennick(p, false, 0, false), stOk);
   const auto ev = events();
-  EXPECT_EQ(ev, (std::vector<uint32_t>{appEventMessageText, 47452}));
+  EXPECT_EQ(ev, (std::vector<uint32_t>{appEventMessageText})) << "no command number posted as an event";
   memFreeDA(&p);
 }
 
