@@ -1627,3 +1627,84 @@ TEST(ProgramEntry, UnderAGermanLocaleANumberIsWrittenWithAPoint) {
 }
 
 }  // namespace
+
+// QuickFind over a catalog of the corpus's JPEGs, typed into the box as a
+// user does: the Name target finds the camera JPEG by a part of its name and
+// the status bar counts the found items, and the catalog-data target finds
+// the catalog itself, its row showing the catalogued bytes as its Size (with
+// ORVISTO_SCREENSHOTS=1 under an X server, the window with those results).
+TEST_F(shell, QuickFindCountsItsHitsAndShowsACatalogsSize) {
+  const std::string corpus = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus";
+  mainRegisterToolbar();
+  mainStartFindWindows();
+  mainRegisterFind();
+  fndeRegisterHooks();
+  auto w = started();
+  w->resize(1200, 760);
+  ASSERT_TRUE(catalogOf(w.get(), corpus).isValid());
+  uint64_t bytes = 0;
+  int jpegs = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
+    if (e.is_regular_file()) {
+      bytes += e.file_size();
+      jpegs += QString::fromStdString(e.path().filename().string()).contains("jpg", Qt::CaseInsensitive);
+    }
+  ASSERT_GT(jpegs, 1);
+  QComboBox* box = dspQuickFindBox();
+  ASSERT_NE(box, nullptr);
+  auto* bar = w->findChild<dspStatusBar*>("223");
+  ASSERT_NE(bar, nullptr);
+  // The text typed and Return pressed; the results list once the run ended.
+  auto quickFind = [&](uint32_t target, const char* typed) -> QAbstractItemModel* {
+    optSetInt(prfQuickFindMode, target);
+    box->setFocus();
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), typed);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    const int64_t window = wmPaneViewId(paneFind);
+    if (window <= 0 || !until([&] {
+          findWndLocked r{uint32_t(window)};
+          return r && !r->running;
+        }))
+      return nullptr;
+    auto* list = w->findChild<tokenListWidget*>("findResults");
+    return list ? list->details()->model() : nullptr;
+  };
+
+  QAbstractItemModel* found = quickFind(45502, "Canon_40");
+  ASSERT_NE(found, nullptr);
+  ASSERT_TRUE(until([&] { return found->rowCount() == 1; }));
+  EXPECT_EQ(found->index(0, 0).data().toString(), "Canon_40D.jpg");
+  EXPECT_TRUE(bar->partText(1).startsWith("1 Item")) << bar->partText(1).toStdString();
+
+  // Every JPEG and the catalog, whose name holds the text too: its row shows
+  // the catalogued bytes as its Size, not the volume's capacity.
+  found = quickFind(45502, "jpg");
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(until([&] { return found->rowCount() == jpegs + 1; })) << found->rowCount();
+  EXPECT_TRUE(bar->partText(1).startsWith(QString::number(jpegs + 1) + " Items")) << bar->partText(1).toStdString();
+  strBlock expected = strFromSize(bytes, 4);
+  const QString size = QString::fromStdU16String(std::u16string(strView(expected)));
+  memFreeDA(&expected);
+  const QModelIndex catalogRow = rowNamed(found, "jpg");
+  ASSERT_TRUE(catalogRow.isValid());
+  EXPECT_EQ(cellOf(found, catalogRow.row(), "Size"), size);
+
+  // The catalog-data target finds the catalog alone.
+  found = quickFind(45507, "jpg");
+  ASSERT_NE(found, nullptr);
+  ASSERT_TRUE(until([&] { return found->rowCount() == 1; })) << found->rowCount();
+  EXPECT_EQ(found->index(0, 0).data().toString(), "jpg");
+  EXPECT_EQ(cellOf(found, 0, "Size"), size);
+  EXPECT_TRUE(bar->partText(1).startsWith("1 Item")) << bar->partText(1).toStdString();
+  testui::pumpUntil([] { return false; }, 300);
+  testui::saveScreenshot(w.get(), "findResultsCatalogSize");
+
+  fndeShutdownFinds(10000);
+  testui::pumpUntil([] { return false; }, 200);
+  for (uint32_t id : findWndIds()) findWndClose(id, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  w.reset();
+  fndeFreeFindContexts();
+}

@@ -41,6 +41,7 @@
 #include "app/collectionCommands.h"
 #include "app/commandLine.h"
 #include "app/appMessages.h"
+#include "app/appPoster.h"
 #include "app/mainCollections.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
@@ -128,6 +129,9 @@ class shell : public ::testing::Test {
       programRegister(programKind::orvisto);
       appEventsInstall();
       uiRegisterShellUpcalls();
+      // The program's poster, which copies each event's payload as its row
+      // says (the find's notices among them), in place of the plain one.
+      mainRegisterPoster();
       setAppEventHandler(amOnAppMessage);
       return true;
     }();
