@@ -113,6 +113,7 @@
 #include "uiservices/shellUpcallsQt.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowManager.h"
 
@@ -363,12 +364,29 @@ TEST_F(shell, TheLayoutThePaneCallbacksAndOpeningAFolder) {
   EXPECT_EQ(tree->geometry().right() + 1 + 4, list->geometry().left());
   EXPECT_EQ(tree->geometry().bottom() + 1, wmGetWinInfo(0, paneStatusBar, nullptr, 0, 0).window->geometry().top())
       << "the tree reaches the status bar";
-  EXPECT_EQ(wmGetWinInfo(0, paneItemList, nullptr, 0, 0).callback, amListCallback);
+  {
+    // The shell owns the item list: its menu notice is answered with the list menu.
+    viewNotice n{};
+    n.viewId = uint32_t(wmPaneViewId(paneItemList));
+    n.kind = tlvKindItems;
+    emit w->findChild<tokenListWidget*>("itemList")->menuWanted(n);
+    EXPECT_EQ(n.answer, 1);
+    delete n.menu;
+  }
 
   wmShowPane(paneCollections, true, true);
   const wmWinInfo collections = wmGetWinInfo(0, paneCollections, nullptr, 0, 0);
   ASSERT_TRUE(wmPresent(collections));
-  EXPECT_EQ(collections.callback, amCollectionsCallback);
+  {
+    // The collections tree's menu notice is answered with the collections' menu.
+    viewNotice n{};
+    n.selection.first = tokenSpecial(tokenSpecialAlbums);
+    emit static_cast<tokenTreeWidget*>(ttvRecordOf(collections.viewId)->window)->menuWanted(n);
+    EXPECT_EQ(n.answer, 1);
+    ASSERT_NE(n.menu, nullptr);
+    EXPECT_NE(uiMenuFind(n.menu, 40117), nullptr);
+    delete n.menu;
+  }
   EXPECT_TRUE(uiCommandAction(collections.menuCommand)->isChecked()) << "the shared action carries the mark";
   wmShowPane(paneCollections, false, false);
   EXPECT_FALSE(uiCommandAction(collections.menuCommand)->isChecked());
@@ -1009,7 +1027,8 @@ TEST_F(shell, TheCollectionsContextMenuCarriesOutItsCommands) {
     n.selection.count = 1;
     n.selection.tokens.push_back(t);
     n.command = cmd;
-    return wmForwardCallback(uint32_t(view), vnMenuCommand, n);
+    emit static_cast<tokenTreeWidget*>(ttvRecordOf(uint32_t(view))->window)->menuChosen(n);
+    return n.answer;
   };
   EXPECT_EQ(command(albums, 40058), 1);
   const std::string storage = home_ + "/.local/share/Orvisto/DatabaseCollections.fld/albums/";
@@ -1129,7 +1148,8 @@ TEST_F(shell, EachAlbumKeepsItsOwnItemsAcrossAQuit) {
   ASSERT_EQ(tlvGetSelection(listId, &n.selection), stOk);
   ASSERT_EQ(n.selection.tokens.size(), 2u);
   n.command = cmdSaveAsNewAlbum;
-  ASSERT_EQ(wmForwardCallback(n.viewId, vnMenuCommand, n), 1);
+  emit list->menuChosen(n);
+  ASSERT_EQ(n.answer, 1);
   testui::pumpUntil([] { return false; }, 100);
   // The Item menu's "Save As New Album" over one selected row, the list active.
   wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
@@ -1522,7 +1542,6 @@ TEST_F(shell, QuickFindRunsTheBoxTextInTheFindPane) {
   // fitted to nothing selected.
   const uint32_t results = wmGetWinInfo(0, paneFind, nullptr, 0, 0).secondId;
   ASSERT_NE(tlvRecordOf(results), nullptr);
-  EXPECT_EQ(wmGetWinInfo(0, paneFind, nullptr, 0, 0).callback, amListCallback);
   std::unique_ptr<QMenu> found(tlvContextMenu(*tlvRecordOf(results)));
   ASSERT_NE(found, nullptr);
   EXPECT_NE(uiMenuFind(found.get(), 40054), nullptr) << "Clear results";

@@ -22,25 +22,15 @@
 
 namespace {
 
-// The one callback of each pane id that gets one.
-viewOwnerCallback callbackOf(uint32_t paneId) {
-  switch (paneId) {
-    case paneCatalogTree:
-    case paneDuplicates:
-      return amTreeCallback;
-    case paneItemList:
-    case paneFind:  // its results list
-      return amListCallback;
-    case paneCollections:
-      return amCollectionsCallback;
-    case paneMap:
-      return amMapCallback;
-    default:
-      return nullptr;
-  }
+// The panes whose views' notices the app manager takes: the trees, the item
+// list and the find pane (its results list).
+viewOwnerConnect ownerOf(uint32_t paneId) {
+  const bool owned = paneId == paneCatalogTree || paneId == paneDuplicates || paneId == paneItemList ||
+                     paneId == paneFind || paneId == paneCollections;
+  return owned ? amConnectPaneView : nullptr;
 }
 
-void create(uint32_t paneId, uint32_t slot) { wmCreatePane(paneId, slot, callbackOf(paneId), nullptr); }
+void create(uint32_t paneId, uint32_t slot) { wmCreatePane(paneId, slot, ownerOf(paneId), nullptr); }
 
 dspStatusBar* statusBar() { return dynamic_cast<dspStatusBar*>(wmWindowHandle(0, paneStatusBar)); }
 

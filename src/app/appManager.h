@@ -1,5 +1,5 @@
 // The app manager: which panes the main window has at start-up and which of
-// them get one of its pane callbacks, the tool panes shown again because
+// them it takes the view notices of, the tool panes shown again because
 // they were open at the last end, the window of one pane created when the
 // window manager asks for it (app event 32890), what the panes' notices mean
 // for the token they concern, and showing a container's contents in the
@@ -20,8 +20,8 @@ class QWidget;
 // inspector when it was open, and slot 4 empty unless the inspector is open
 // and docked. 0.
 int16_t amCreateLayout(QWidget* mainWindow);
-// Creates the window of one pane with the callback of its pane id (app event
-// 32890; slot 0: the pane's stored slot).
+// Creates the window of one pane, its views' notices connected to the app
+// manager's receivers (app event 32890; slot 0: the pane's stored slot).
 void amCreatePane(uint32_t paneId, uint32_t slot);
 // Shows the tool panes that were open when the program last ended. 0.
 int16_t amRestoreToolPanes();
@@ -29,14 +29,12 @@ int16_t amRestoreToolPanes();
 // the status counts): registered once at start-up.
 void amRegisterWindowHooks();
 
-// ---- the pane callbacks: (pane id, notice code, notice) -> 1 handled
-uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
-uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
-uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
-uint8_t amMapCallback(uint32_t paneId, uint32_t code, viewNotice& notice);
-// The find window's result lists: the pane of the view id when no pane id
-// is given (0 or -1), then the list callback.
-uint8_t amListCallbackForView(uint32_t paneId, uint32_t viewId, uint32_t code, viewNotice& notice);
+// ---- the panes' view notices
+// Connects the app manager's receivers to the notices of a view of the pane
+// (views/viewNotice.h), directly: a token tree's window (the catalog tree and
+// the duplicates tree, or the collections tree), a token list's window (the
+// item list, the find pane's results). Other widgets are left alone.
+void amConnectPaneView(uint32_t paneId, QWidget* view);
 
 // ---- showing tokens
 // Fills the item list with the contents of t (not a valid kind: the list's

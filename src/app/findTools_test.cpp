@@ -47,6 +47,7 @@
 #include "views/panes/windowPanes.h"
 #include "views/token/tokenListView.h"
 #include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
@@ -162,8 +163,8 @@ class FindTools : public ::testing::Test {
     mainRegisterFind();
     mainRegisterInfoBar();
     ASSERT_EQ(wmCreatePane(paneInfoBar, slotInfoBar, nullptr, nullptr), stOk);
-    ASSERT_EQ(wmCreatePane(paneItemList, 0, amListCallback, nullptr), stOk);
-    ASSERT_EQ(wmCreatePane(paneCollections, slotCollections, amCollectionsCallback, nullptr), stOk);
+    ASSERT_EQ(wmCreatePane(paneItemList, 0, amConnectPaneView, nullptr), stOk);
+    ASSERT_EQ(wmCreatePane(paneCollections, slotCollections, amConnectPaneView, nullptr), stOk);
     wmFillPane(uint32_t(wmPaneViewId(paneCollections)), paneCollections, false);
     main_->show();
     wmLayout();
@@ -209,6 +210,10 @@ class FindTools : public ::testing::Test {
     ttvAddToken(uint32_t(wmPaneViewId(paneCollections)), s, tokenParent(s), true, false, false, false);
     wmSetPaneToken(s, paneFind, 0, false);
     return s;
+  }
+  // The collections pane's tree, whose notices the shell takes.
+  static tokenTreeWidget* collectionsTree() {
+    return static_cast<tokenTreeWidget*>(ttvRecordOf(uint32_t(wmPaneViewId(paneCollections)))->window);
   }
   void typeFirstRow(const char* value) {
     auto* row = child<QLineEdit>("findRow0Text");
@@ -328,7 +333,7 @@ TEST_F(FindTools, ASmartFolderSelectedInTheTreeRunsInTheFindPane) {
   viewNotice n{};
   n.selection.first = blue;
   n.selection.count = 1;
-  EXPECT_EQ(amCollectionsCallback(paneCollections, vnSelChanged, n), 0);
+  emit collectionsTree()->selectionNotice(n);
   {
     findWndLocked rec(window_);
     ASSERT_TRUE(rec);
@@ -341,7 +346,7 @@ TEST_F(FindTools, ASmartFolderSelectedInTheTreeRunsInTheFindPane) {
   settle();
 
   typeFirstRow("green");
-  EXPECT_EQ(amCollectionsCallback(paneCollections, vnSelChanged, n), 0);
+  emit collectionsTree()->selectionNotice(n);
   EXPECT_EQ(child<QLineEdit>("findRow0Text")->text(), "green");
 }
 

@@ -253,11 +253,12 @@ TEST_F(listMenu, TheItemListHandsItsMenuAndCommandsToTheShell) {
   r.listKind = tlvKindItems;
   r.parentWindow = &window;
   r.viewMode = tlvModeDetails;
-  r.ownerCallback = [](uint32_t, uint32_t code, viewNotice& n) { return amListCallback(paneItemList, code, n); };
+  r.labelColours = 1;
   columnEntry name = optColumnDef(optColumnResource(1));
   memInitDA(&r.columns, sizeof(columnEntry), 1, false);
   memAppendDA(&r.columns, &name);
   ASSERT_EQ(tlvCreate(&r), stOk);
+  amConnectPaneView(paneItemList, r.window);
   memFreeDA(&r.columns);
   DA rows = amTokenList({tokenItem(cat_, 2), tokenItem(cat_, 3)});
   const Token trip = tokenItem(cat_, 1);

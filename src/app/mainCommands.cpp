@@ -234,7 +234,7 @@ uint8_t viewMode(uint32_t command, const actTarget&) {
   return 1;
 }
 uint8_t tableLook(uint32_t command, const actTarget&) {
-  dspSetTableView(command == 40043 ? 6547 : 6548);
+  dspSetTableView(command == cmdLookStandard ? 6547 : 6548);
   return 1;
 }
 

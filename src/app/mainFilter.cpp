@@ -18,10 +18,10 @@
 
 namespace {
 
-statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect, uint32_t* outViewId) {
   QWidget* w = dspFilterCreate(wmSlotRect(slot), wmSlotHost());
   if (!w) return stFail;
-  const uint32_t n = wmAddWindow(vkDisplayFilter, paneId, slot, w, 0, callback, wmPaneReceivesBroadcasts(paneId), 0);
+  const uint32_t n = wmAddWindow(vkDisplayFilter, paneId, slot, w, 0, wmPaneReceivesBroadcasts(paneId), 0);
   if (const wmPaneInfo* row = wmPaneTableRow(paneId))
     wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
   if (outViewId) *outViewId = 0;

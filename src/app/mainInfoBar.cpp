@@ -10,10 +10,10 @@
 
 namespace {
 
-statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* outViewId) {
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect, uint32_t* outViewId) {
   QWidget* bar = dspCreateInfoBar(wmSlotHost(), wmSlotRect(slot));
   if (!bar) return stFail;
-  const uint32_t n = wmAddWindow(vkInfoBar, paneId, slot, bar, 0, nullptr, wmPaneReceivesBroadcasts(paneId), 0);
+  const uint32_t n = wmAddWindow(vkInfoBar, paneId, slot, bar, 0, wmPaneReceivesBroadcasts(paneId), 0);
   wmDockPane(n, 0, slot);
   if (outViewId) *outViewId = 0;
   return stOk;

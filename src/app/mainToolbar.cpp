@@ -16,9 +16,9 @@
 
 namespace {
 
-statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback, uint32_t* outViewId) {
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect, uint32_t* outViewId) {
   if (dspCreateToolbar(wmSlotHost()) != stOk) return stFail;
-  const uint32_t n = wmAddWindow(vkToolbar, paneId, slot, dspToolbar(), 0, nullptr, wmPaneReceivesBroadcasts(paneId), 0);
+  const uint32_t n = wmAddWindow(vkToolbar, paneId, slot, dspToolbar(), 0, wmPaneReceivesBroadcasts(paneId), 0);
   wmDockPane(n, 0, slot);
   if (outViewId) *outViewId = 0;
   return stOk;

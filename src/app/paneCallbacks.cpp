@@ -1,11 +1,11 @@
-// The app manager's pane callbacks: what a notice of the catalog tree, the
-// item list, the collections tree or the map means. The collections tree
-// offers the collections' context menu, the catalog tree its own, the lists
-// the list menu (app/listMenu.h); the commands chosen in the trees go to
-// amTokenCommand, those of the lists to amListCommand (app/tokenCommands.h).
-// Drops on the collections tree move, add and import
-// (app/collectionCommands.h); drops on the other panes come with their moves
-// and are answered with 0 until then.
+// The app manager's receivers of the panes' view notices: what a notice of
+// the catalog tree, the item list, the find pane's results or the
+// collections tree means. The collections tree offers the collections'
+// context menu, the catalog tree its own, the lists the list menu
+// (app/listMenu.h); the commands chosen in the trees go to amTokenCommand,
+// those of the lists to amListCommand (app/tokenCommands.h). Drops on the
+// collections tree move, add and import (app/collectionCommands.h); drops on
+// the other panes come with their moves and are left unanswered until then.
 #include "app/appManager.h"
 #include "app/mainWindow.h"
 
@@ -30,6 +30,8 @@
 #include "uiservices/actions.h"
 #include "views/panes/paneTokens.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListWidget.h"
+#include "views/token/tokenTreeWidget.h"
 #include "views/window/windowManager.h"
 
 namespace {
@@ -38,11 +40,10 @@ bool isCatalogOrItem(const Token& t) { return t.kind == tokenKindCatalog || t.ki
 
 // A command of a pane's context menu: logged, then carried out on the
 // notice's selection.
-uint8_t menuCommand(uint32_t paneId, const viewNotice& notice) {
+void menuCommand(uint32_t paneId, viewNotice& notice) {
   logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
   logToken("token", &notice.selection.first, LOGSRC, __LINE__);
-  if (!notice.command) return 0;
-  return amTokenCommand(paneId, notice.command, notice.selection, notice.viewId);
+  if (notice.command) notice.answer = amTokenCommand(paneId, notice.command, notice.selection, notice.viewId);
 }
 
 // The pane's view shows the selected token's contents in the item list.
@@ -90,115 +91,123 @@ constexpr tokenKindColumns<treeSelectionColumn> kTreeSelection{
      }}},
 };
 
+// ---- the catalog tree and the duplicates tree
+
+void treeSelected(const viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+  mainInspectorFollow();
+  followSelection(notice);
+  if (const auto selected = kTreeSelection.of(t).selected) selected(t, notice.historyFlag);
+}
+
+// A node's children: its folders (catalog folders, catalogs, folder items).
+void treeChildren(uint32_t paneId, viewNotice& notice) {
+  DA children = tokenChildren(notice.selection.first, tokenFieldFoldersOnly);
+  if (memCountDA(&children) > 0) notice.answer = wmShowTokenList(&children, paneId) == stOk ? 1 : 0;
+  memFreeDA(&children);
+}
+
+// The catalog tree's own menu for the node's token.
+void treeMenu(uint32_t paneId, viewNotice& notice) {
+  if (paneId != paneCatalogTree) return;
+  notice.menu = amTreeMenu(notice.selection.first);
+  notice.answer = 1;
+}
+
+// ---- the item list and the find pane's results
+
+void listSelected(const viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
+  followSelection(notice);
+}
+
+// A container opens in the panes: selected in the tree, its contents in the
+// list; a file with its program.
+void listOpen(const viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog ||
+      (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
+    amShowToken(t, true, true);
+  else
+    mainOpenFileRow(t);
+}
+
+bool isCollectionGroup(const Token& t) { return t.kind == tokenKindAlbumGroup || t.kind == tokenKindSmartGroup; }
+
+// A collection group's contents offer the collections' menu; other lists
+// the list menu of their role.
+void listMenu(uint32_t paneId, viewNotice& notice) {
+  if (isCollectionGroup(notice.token))
+    notice.menu = amCollectionsMenu(notice.selection.first, uint32_t(notice.selection.count));
+  else
+    notice.menu = amListMenu(notice.selection, notice.token, notice.kind,
+                             wmIsDocked(nullptr, paneId, notice.viewId) != 0);
+  notice.answer = 1;
+}
+
+void listCommand(uint32_t paneId, viewNotice& notice) {
+  if (isCollectionGroup(notice.token)) return menuCommand(paneId, notice);
+  logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
+  logToken("token", &notice.selection.first, LOGSRC, __LINE__);
+  if (notice.command)
+    notice.answer = amListCommand(paneId, notice.command, notice.selection, notice.token, notice.viewId);
+}
+
+// ---- the collections tree
+
+void collectionSelected(const viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
+  followSelection(notice);
+  if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
+    showInList(t, notice.historyFlag);
+  // Shift or Alt held: the smart folder is opened for editing.
+  else if (t.kind == tokenKindSmartFolder)
+    smartFolderSelected(t, QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
+}
+
+// A group's albums, smart folders and groups.
+void collectionChildren(viewNotice& notice) {
+  const Token t = notice.selection.first;
+  if (!isCollectionGroup(t)) return;
+  DA children = tokenChildren(t, 0);
+  if (memCountDA(&children) > 0) notice.answer = wmShowTokenList(&children, paneCollections) == stOk ? 1 : 0;
+  memFreeDA(&children);
+}
+
 }  // namespace
 
-uint8_t amTreeCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
-  const Token t = notice.selection.first;
-  switch (code) {
-    case vnSelChanged:
-      if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
-      mainInspectorFollow();
-      followSelection(notice);
-      if (const auto selected = kTreeSelection.of(t).selected) return selected(t, notice.historyFlag);
-      return 0;
-    case vnFillChildren: {
-      DA children = tokenChildren(t, tokenFieldFoldersOnly);
-      uint8_t answer = 0;
-      if (memCountDA(&children) > 0) answer = wmShowTokenList(&children, paneId) == stOk ? 1 : 0;
-      memFreeDA(&children);
-      return answer;
+void amConnectPaneView(uint32_t paneId, QWidget* view) {
+  constexpr auto direct = Qt::DirectConnection;
+  if (auto* tree = qobject_cast<tokenTreeWidget*>(view)) {
+    const auto menuChosen = [paneId](viewNotice& n) { menuCommand(paneId, n); };
+    QObject::connect(tree, &tokenTreeWidget::menuChosen, tree, menuChosen, direct);
+    if (paneId == paneCollections) {
+      QObject::connect(tree, &tokenTreeWidget::selectionNotice, tree, collectionSelected, direct);
+      QObject::connect(tree, &tokenTreeWidget::childrenWanted, tree, collectionChildren, direct);
+      QObject::connect(tree, &tokenTreeWidget::menuWanted, tree, [](viewNotice& n) {
+        n.menu = amCollectionsMenu(n.selection.first, 1);
+        n.answer = 1;
+      }, direct);
+      QObject::connect(tree, &tokenTreeWidget::dropTested, tree, [](viewNotice& n) { n.answer = amCollectionsDropTest(n); },
+                       direct);
+      QObject::connect(tree, &tokenTreeWidget::dropped, tree, [](viewNotice& n) { n.answer = amCollectionsDrop(n); },
+                       direct);
+      return;
     }
-    case vnOpen:
-      return t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog || t.kind == tokenKindItem ? 1 : 0;
-    case vnMenuWanted:
-      // The catalog tree's own menu for the node's token.
-      if (paneId != paneCatalogTree) return 0;
-      notice.menu = amTreeMenu(t);
-      return 1;
-    case vnMenuCommand:
-      return menuCommand(paneId, notice);
-    default:
-      return 0;
+    QObject::connect(tree, &tokenTreeWidget::selectionNotice, tree, treeSelected, direct);
+    QObject::connect(tree, &tokenTreeWidget::childrenWanted, tree, [paneId](viewNotice& n) { treeChildren(paneId, n); },
+                     direct);
+    QObject::connect(tree, &tokenTreeWidget::menuWanted, tree, [paneId](viewNotice& n) { treeMenu(paneId, n); },
+                     direct);
+  } else if (auto* list = qobject_cast<tokenListWidget*>(view)) {
+    QObject::connect(list, &tokenListWidget::selectionNotice, list, listSelected, direct);
+    QObject::connect(list, &tokenListWidget::openWanted, list, listOpen, direct);
+    QObject::connect(list, &tokenListWidget::menuWanted, list, [paneId](viewNotice& n) { listMenu(paneId, n); },
+                     direct);
+    QObject::connect(list, &tokenListWidget::menuChosen, list, [paneId](viewNotice& n) { listCommand(paneId, n); },
+                     direct);
   }
-}
-
-uint8_t amListCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
-  const Token t = notice.selection.first;
-  switch (code) {
-    case vnSelChanged:
-      if (notice.selection.count == 1 && isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseShown);
-      followSelection(notice);
-      return 1;
-    case vnOpen:
-      // A container opens in the panes: selected in the tree, its contents
-      // in the list; a file with its program.
-      if (t.kind == tokenKindCatFolder || t.kind == tokenKindCatalog ||
-          (t.kind == tokenKindItem && dbTokenIsFolder(t, kindIdFolder)))
-        return amShowToken(t, true, true);
-      return mainOpenFileRow(t);
-    case vnMenuWanted:
-      // A collection group's contents offer the collections' menu; other
-      // lists the list menu of their role.
-      if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)
-        notice.menu = amCollectionsMenu(t, uint32_t(notice.selection.count));
-      else
-        notice.menu = amListMenu(notice.selection, notice.token, notice.kind,
-                                 wmIsDocked(nullptr, paneId, notice.viewId) != 0);
-      return 1;
-    case vnMenuCommand:
-      if (notice.token.kind == tokenKindAlbumGroup || notice.token.kind == tokenKindSmartGroup)
-        return menuCommand(paneId, notice);
-      logMsg(logDetail, "wm menu cmd chosen", paneId, notice.command, LOGSRC, __LINE__);
-      logToken("token", &t, LOGSRC, __LINE__);
-      return notice.command ? amListCommand(paneId, notice.command, notice.selection, notice.token, notice.viewId) : 0;
-    case vnDragStart: {
-      const uint16_t k = notice.token.kind;
-      notice.copyFlag = k == tokenKindCatalog || k == tokenKindItem || k == tokenKindAlbum || k == tokenKindSmartFolder;
-      return 1;
-    }
-    default:
-      return 0;
-  }
-}
-
-uint8_t amCollectionsCallback(uint32_t paneId, uint32_t code, viewNotice& notice) {
-  const Token t = notice.selection.first;
-  switch (code) {
-    case vnSelChanged:
-      if (isCatalogOrItem(t)) dbCatSetUse(t.id2, true, catUseKeepLoaded);
-      followSelection(notice);
-      if (t.kind == tokenKindAlbumGroup || t.kind == tokenKindAlbum || t.kind == tokenKindSmartGroup)
-        return showInList(t, notice.historyFlag);
-      // Shift or Alt held: the smart folder is opened for editing.
-      if (t.kind == tokenKindSmartFolder)
-        smartFolderSelected(t, QApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier));
-      return 0;
-    case vnFillChildren: {
-      // A group's albums, smart folders and groups.
-      if (t.kind != tokenKindAlbumGroup && t.kind != tokenKindSmartGroup) return 0;
-      DA children = tokenChildren(t, 0);
-      uint8_t answer = 0;
-      if (memCountDA(&children) > 0) answer = wmShowTokenList(&children, paneCollections) == stOk ? 1 : 0;
-      memFreeDA(&children);
-      return answer;
-    }
-    case vnMenuWanted:
-      notice.menu = amCollectionsMenu(t, 1);
-      return 1;
-    case vnMenuCommand:
-      return menuCommand(paneId, notice);
-    case vnDropTest:
-      return amCollectionsDropTest(notice);
-    case vnDrop:
-      return amCollectionsDrop(notice);
-    default:
-      return 0;
-  }
-}
-
-uint8_t amMapCallback(uint32_t, uint32_t, viewNotice&) { return 0; }
-
-uint8_t amListCallbackForView(uint32_t paneId, uint32_t viewId, uint32_t code, viewNotice& notice) {
-  if ((paneId == 0 || paneId == wmNoNumber) && viewId) paneId = wmGetWinInfo(0, 0, nullptr, viewId, 0).paneId;
-  return amListCallback(paneId, code, notice);
 }

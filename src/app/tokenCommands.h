@@ -1,6 +1,6 @@
 // The panes' context menus for collections and the commands chosen in the
 // context menus of the catalog tree and the collections tree: what the
-// pane callbacks hand on for vnMenuWanted and vnMenuCommand. User-interface
+// panes' receivers hand on for menuWanted and menuChosen. User-interface
 // thread only.
 #pragma once
 #include <cstdint>

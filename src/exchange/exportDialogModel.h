@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/exportSettings.h"
+#include "resources/commandIds.h"
 
 // The controls of dialog 152 (also their object names in the dialog).
 enum : uint32_t {
@@ -49,8 +50,8 @@ enum : uint32_t {
   expCtlPathFull = 1142,
 };
 
-// The commands of the field menu.
-enum : uint32_t { expCmdSelectAll = 40040, expCmdSelectNone = 40177 };
+// The commands of the field menu: dspCmdEditSelectAll and
+// dspCmdEditSelectNone (resources/commandIds.h).
 
 // The 21 field boxes in the order Select All and Select None go through
 // them: control id, English text, offset of the switch in exportSettings.

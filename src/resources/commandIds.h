@@ -49,6 +49,7 @@ enum : uint16_t {
   cmdNewCatalogFolder = 40005,      // "New Catalog &Folder" beside or inside the token
   cmdNewCatalogFolderHere = 40107,  // the same from a list's background
   cmdRename = 40007,                // "&Rename": the label edited in its tree
+  cmdRenameWithFile = 40128,        // the label edited, the file renamed with it
   cmdShowInCatalog = 40011,         // "Show &Item in Catalog"
   cmdExportFound = 40013,           // "Export Item(s)..." of found items
   cmdShowInEarth = 40034,           // "Show in Google Earth"
@@ -76,6 +77,8 @@ enum : uint16_t {
   cmdViewIcons = 40016,       // "&Large Icons"
   cmdViewDetails = 40017,     // "&Details"
   cmdViewThumbnails = 40028,  // "Thumb&nails"
+  cmdLookStandard = 40043,    // the lists' standard look
+  cmdLookLightTable = 40044,  // the lists' light-table look
 };
 
 // The AutoUpdate commands (app/mainAutoUpdate.h).
@@ -147,6 +150,7 @@ enum : uint32_t {
   dspCmdEditPastePlain = 44105,
   dspCmdEditDelete = 44106,
   dspCmdEditSelectAll = 40040,  // "Select &All"
+  dspCmdEditSelectNone = 40177,  // "Select &None" (the export's field menu)
 };
 
 // The inspector's criterion commands of a row (inspector/ispLookups.h); its

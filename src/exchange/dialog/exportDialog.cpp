@@ -222,8 +222,8 @@ void exportDialog::relayout() {
 
 void exportDialog::runFieldMenu() {
   lastCommand_ = expFieldsMenu(this);
-  if (lastCommand_ == expCmdSelectAll) selectFields(true);
-  else if (lastCommand_ == expCmdSelectNone) selectFields(false);
+  if (lastCommand_ == dspCmdEditSelectAll) selectFields(true);
+  else if (lastCommand_ == dspCmdEditSelectNone) selectFields(false);
 }
 
 void exportDialog::selectFields(bool on) {
@@ -271,8 +271,8 @@ int32_t expRunExportDialog(int32_t initialFormat, QWidget* owner) {
 uint32_t expFieldsMenu(QWidget* parent) {
   QMenu menu(parent);
   menu.setObjectName(QStringLiteral("fieldMenu"));
-  menu.addAction(qtResource(8909))->setData(uint32_t(expCmdSelectAll));
-  menu.addAction(qtResource(8908))->setData(uint32_t(expCmdSelectNone));
+  menu.addAction(qtResource(8909))->setData(uint32_t(dspCmdEditSelectAll));
+  menu.addAction(qtResource(8908))->setData(uint32_t(dspCmdEditSelectNone));
   const QAction* chosen = menu.exec(QCursor::pos());
   return chosen ? chosen->data().toUInt() : 0;
 }

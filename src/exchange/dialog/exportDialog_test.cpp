@@ -149,18 +149,18 @@ TEST_F(ExportDialog, TheFieldMenu) {
   store(s);
   exportDialog d(0, nullptr);
   d.show();
-  fieldCommand(d, expCmdSelectNone);
+  fieldCommand(d, dspCmdEditSelectNone);
   EXPECT_TRUE(child<QCheckBox>(&d, 1126)->isChecked());  // Filetype is disabled in the report list
   EXPECT_FALSE(child<QCheckBox>(&d, expCtlName)->isChecked());
   EXPECT_FALSE(child<QCheckBox>(&d, expCtlPath)->isChecked());
   EXPECT_FALSE(child<QCheckBox>(&d, expCtlPathFull)->isEnabled());
 
   choose(child<QComboBox>(&d, expCtlFormat), expFormatCsv);
-  fieldCommand(d, expCmdSelectAll);
+  fieldCommand(d, dspCmdEditSelectAll);
   for (const expFieldBox& f : expFieldBoxes()) EXPECT_TRUE(child<QCheckBox>(&d, f.id)->isChecked()) << f.id;
   // Select None clears "exact (bytes)" before "Size" disables it; "fully
   // qualified" is disabled by "Path" first and keeps its check.
-  fieldCommand(d, expCmdSelectNone);
+  fieldCommand(d, dspCmdEditSelectNone);
   for (const expFieldBox& f : expFieldBoxes())
     EXPECT_EQ(child<QCheckBox>(&d, f.id)->isChecked(), f.id == expCtlPathFull) << f.id;
   EXPECT_FALSE(child<QCheckBox>(&d, expCtlSizeExact)->isEnabled());

@@ -336,7 +336,7 @@ statusCode findWndCreateControls(findWindowRec& rec) {
   if (r.displayMode != tlvDisplayStandard && r.displayMode != tlvDisplayLightTable) r.displayMode = 0;
   r.rect = QRect(0, 0, 100, 100);
   r.sortColumn = -1;
-  r.ownerCallback = findResultsCallback;
+  r.labelColours = 1;
   if (tlvCreate(&r) == stOk) {
     rec.resultsListId = r.listId;
     if (QWidget* lw = r.window) {

@@ -507,23 +507,6 @@ statusCode findWndEnableViewButtons(uint32_t windowId, int32_t type) {
   return stOk;
 }
 
-// ---- the results list's callback ---------------------------------------------------------------------
-
-uint8_t findResultsCallback(uint32_t listId, uint32_t code, viewNotice& notice) {
-  switch (code) {
-    case vnSelChanged:
-    case vnMenuWanted:
-    case vnMenuCommand:
-    case vnOpen:
-    case vnDragStart: {
-      const tlvRecord* list = tlvRecordOf(listId);
-      return list ? wmForwardCallback(list->ownerId, code, notice) : 0;
-    }
-    default:
-      return 0;
-  }
-}
-
 // ---- the app events of runs --------------------------------------------------------------------------
 
 namespace {

@@ -315,10 +315,6 @@ void findWndNotice(findWindowRec& rec, findNoticeKind kind, const wmFindNotice* 
 // The display filter changed for the window of the id (none: nothing).
 void findWndDisplayFilterChanged(uint32_t windowId);
 
-// The results list's owner callback: the selection, menu, command, open and
-// drag notices go on to the find window's pane callback; others 0.
-uint8_t findResultsCallback(uint32_t listId, uint32_t code, viewNotice& notice);
-
 // ---- app events and registration ---------------------------------------------------------------------
 
 // The window manager's command for one find window: Edit Smart Folder

@@ -14,6 +14,7 @@
 #include "frame/menus/menuItems.h"
 #include "frame/menus/toolbar.h"
 #include "frame/submenus/submenus.h"
+#include "resources/commandIds.h"
 #include "resources/stringTable.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
@@ -36,7 +37,6 @@ constexpr int kBitmapSize = 13;
 constexpr uint32_t kSecondTextKind = 2;
 
 enum : uint32_t {
-  kDeletePlaceholder = 40010,
   kCopyPlaceholder = 44103,
   kLabelPlaceholder = 65112,
   kRatingPlaceholder = 65113,
@@ -201,7 +201,7 @@ QMenu* dspMainSubmenu(int32_t index) {
 
 void dspBuildDeleteMenu() {
   QMenu* file = dspMainSubmenu(kFileMenu);
-  QAction* placeholder = file ? directItem(file, kDeletePlaceholder) : nullptr;
+  QAction* placeholder = file ? directItem(file, cmdDelete) : nullptr;
   // The placeholder's text without the key it shows: the popup's title.
   const QString text = placeholder ? placeholder->text().section(QLatin1Char('\t'), 0, 0) : title(8978);
   QMenu* popup = nullptr;
@@ -210,7 +210,7 @@ void dspBuildDeleteMenu() {
     popup->setObjectName(QStringLiteral("menuDelete"));
     dspFillMenu(popup, dspDeleteMenu(true, true, true, false, std::u16string(qtView(text))), true);
   }
-  putAtPosition(dspMenuSlot::deleteMenu, kFileMenu, kDeletePlaceholder, true, popup, text);
+  putAtPosition(dspMenuSlot::deleteMenu, kFileMenu, cmdDelete, true, popup, text);
 }
 
 void dspBuildCopyMenu() {

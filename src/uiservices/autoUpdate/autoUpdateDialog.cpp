@@ -126,7 +126,7 @@ autoUpdateDialog::autoUpdateDialog(uint32_t recordId, bool reset, QWidget* owner
   r.viewMode = tlvModeDetails;
   r.acceptDrops = 1;
   r.dropOnParent = 1;
-  r.ownerCallback = dspAupdListCallback;
+  r.labelColours = 1;
   if (!reset) optGetList(&r.columns, prfLvColsAupd);
   if (!r.columns.data || memCountDA(&r.columns) == 0) {
     memFreeDA(&r.columns);
@@ -188,14 +188,12 @@ void autoUpdateDialog::buildControls() {
     QHeaderView* header = details->header();
     for (int i = 0; i < header->count(); ++i)
       header->resizeSection(i, std::max(header->sectionSize(i), header->sectionSizeHint(i)));
-    details->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(details, &QWidget::customContextMenuRequested, this, &autoUpdateDialog::onContextMenu);
-    connect(rec->window->selection(), &QItemSelectionModel::selectionChanged, this, [this] {
-      viewNotice n{};
-      n.viewId = listId_;
-      tlvGetSelection(listId_, &n.selection);
-      dspAupdListCallback(listId_, vnSelChanged, n);
-    });
+    // The schedule controls follow each change of the selection at once;
+    // the menu and opening come as the list's notices.
+    connect(rec->window->selection(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
+    connect(rec->window, &tokenListWidget::menuWanted, this, &autoUpdateDialog::listMenuWanted, Qt::DirectConnection);
+    connect(rec->window, &tokenListWidget::menuChosen, this, &autoUpdateDialog::listMenuChosen, Qt::DirectConnection);
+    connect(rec->window, &tokenListWidget::openWanted, this, &autoUpdateDialog::listOpenWanted);
   }
 
   auto* schedule = new QHBoxLayout();
@@ -400,22 +398,6 @@ void autoUpdateDialog::onTools() {
   actRun(command, t);
 }
 
-void autoUpdateDialog::onContextMenu(const QPoint&) {
-  viewNotice n{};
-  n.viewId = listId_;
-  tlvGetSelection(listId_, &n.selection);
-  n.kind = tlvKindAutoUpdate;
-  if (!dspAupdListCallback(listId_, vnMenuWanted, n) || !n.menu) return;
-  const uint32_t command = uiPopupMenu(n.menu, QCursor::pos());
-  delete n.menu;
-  if (!command) return;
-  viewNotice c{};
-  c.viewId = listId_;
-  tlvGetSelection(listId_, &c.selection);
-  c.command = command;
-  dspAupdListCallback(listId_, vnMenuCommand, c);
-}
-
 void autoUpdateDialog::refillRows(const std::vector<Token>& select) {
   DA rows = aupdListItems();
   tlvClear(listId_, false, false, -1);
@@ -492,39 +474,32 @@ void windowPort::setClipboard(const std::u16string& text) { QApplication::clipbo
 
 // ---- the window's operations --------------------------------------------------------------
 
-uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& n) {
-  autoUpdateDialog* w = dspAupdWindow();
-  if (!w || w->listId() != listId) return 0;
-  switch (code) {
-    case vnSelChanged:
-      w->selectionChanged();
-      return 1;
-    case vnMenuWanted:
-      n.menu = dspAupdContextMenu(n.selection.tokens, keyTrackerModifiers());
-      return n.menu ? 1 : 0;
-    case vnMenuCommand: {
-      dspAupdRegisterCommands();
-      actTarget t{actContext::autoUpdate, 0, listId, &n.selection, Token{}};
-      t.widget = w;
-      t.keys = keyTrackerModifiers();
-      return actRun(n.command, t);
-    }
-    case vnOpen:
-      if (n.selection.first.kind) aupdUp().showToken(n.selection.first, 1, true);
-      return 1;
-    case vnDropTest:
-      return 1;
-    case vnDrop: {
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      std::vector<Token> added;
-      const uint8_t result = aupdDrop(n.kind, n.token, n.tokens, &added);
-      if (!added.empty()) w->refillRows(added);
-      QApplication::restoreOverrideCursor();
-      return result;
-    }
-    default:
-      return 0;
-  }
+void autoUpdateDialog::listMenuWanted(viewNotice& n) {
+  n.menu = dspAupdContextMenu(n.selection.tokens, keyTrackerModifiers());
+  n.answer = 1;
+}
+
+void autoUpdateDialog::listMenuChosen(viewNotice& n) {
+  // Every command of the menu is the window's own: none goes on to the list.
+  n.answer = 1;
+  if (!n.command) return;
+  dspAupdRegisterCommands();
+  actTarget t{actContext::autoUpdate, 0, listId_, &n.selection, Token{}};
+  t.widget = this;
+  t.keys = keyTrackerModifiers();
+  actRun(n.command, t);
+}
+
+void autoUpdateDialog::listOpenWanted(const viewNotice& n) {
+  if (n.selection.first.kind) aupdUp().showToken(n.selection.first, 1, true);
+}
+
+void autoUpdateDialog::listDropped(viewNotice& n) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<Token> added;
+  n.answer = aupdDrop(n.kind, n.token, n.tokens, &added);
+  if (!added.empty()) refillRows(added);
+  QApplication::restoreOverrideCursor();
 }
 
 QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/token.h"
+#include "views/viewNotice.h"
 
 class QCheckBox;
 class QComboBox;
@@ -55,6 +56,16 @@ class autoUpdateDialog final : public QDialog {
   // The user's Close: option 91 becomes 0 and the window goes.
   void closeByUser();
 
+  // The list's notices to its owner (views/viewNotice.h): the context menu
+  // for the selection and the keys held, its command carried out, a row
+  // opened in the panes; a drop of catalogs, folders or collections onto
+  // the list adds their catalogs (aupdDrop's answer; the token list view
+  // takes no drops yet).
+  void listMenuWanted(viewNotice& n);
+  void listMenuChosen(viewNotice& n);
+  void listOpenWanted(const viewNotice& n);
+  void listDropped(viewNotice& n);
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   void reject() override;
@@ -71,7 +82,6 @@ class autoUpdateDialog final : public QDialog {
   void onRemove();
   void onUpdateNow();
   void onTools();
-  void onContextMenu(const QPoint& at);
 
   uint32_t recordId_;
   uint32_t listId_ = 0;

@@ -44,8 +44,6 @@ void dspAupdApplySchedule(autoUpdateDialog* w);
 // rectangle is stored.
 void dspAupdResize(autoUpdateDialog* w);
 
-// The list's notices (view notices of views/viewNotice.h): 1 when handled.
-uint8_t dspAupdListCallback(uint32_t listId, uint32_t code, viewNotice& notice);
 // The context menu for the selection and the keys held (a new menu the
 // caller deletes; its actions carry the command ids as data).
 QMenu* dspAupdContextMenu(const std::vector<Token>& selection, uint32_t keys);

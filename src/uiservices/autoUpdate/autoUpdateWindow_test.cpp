@@ -50,6 +50,13 @@ void key(QWidget* w, QEvent::Type type, int k, Qt::KeyboardModifiers held, uint3
   QApplication::sendEvent(w, &e);
 }
 
+// A command of the list's context menu, as the list hands it to the window
+// (its notice); the window's answer.
+uint8_t choose(autoUpdateDialog* w, viewNotice& n) {
+  emit tlvRecordOf(w->listId())->window->menuChosen(n);
+  return n.answer;
+}
+
 class AutoUpdateWindow : public aupdtest::Catalogs {
  protected:
   void SetUp() override {
@@ -174,21 +181,21 @@ TEST_F(AutoUpdateWindow, DropsAddCatalogsOnceAndAlbumsNothing) {
   viewNotice folder{};
   folder.kind = vnDropToken;
   folder.token = Token{tokenKindCatFolder, trips_, tokenNoId, tokenNoId, 0};
-  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDrop, folder), 0);
+  w->listDropped(folder);
+  EXPECT_EQ(folder.answer, 0);
   EXPECT_EQ(rows().size(), 3u);
   EXPECT_EQ(w->selection().size(), 2u);
   viewNotice album{};
   album.kind = vnDropToken;
   album.token = Token{tokenKindAlbum, 1, 4, tokenNoId, 0};
-  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDrop, album), 255);
+  w->listDropped(album);
+  EXPECT_EQ(album.answer, 255);
   viewNotice again{};
   again.kind = vnDropTokenList;
   again.tokens = {cat(a_), cat(c_)};
-  dspAupdListCallback(w->listId(), vnDrop, again);
+  w->listDropped(again);
   EXPECT_EQ(rows().size(), 3u);
   EXPECT_EQ(listed().size(), 3u);
-  viewNotice test{};
-  EXPECT_EQ(dspAupdListCallback(w->listId(), vnDropTest, test), 1);
 }
 
 TEST_F(AutoUpdateWindow, TheWindowIsPlacedFromItsStoredRectangleAndOpensOnce) {
@@ -373,13 +380,13 @@ TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
   viewNotice c{};
   tlvGetSelection(w->listId(), &c.selection);
   c.command = aupdCmdSerialize;
-  EXPECT_EQ(dspAupdListCallback(w->listId(), vnMenuCommand, c), 1);
+  EXPECT_EQ(choose(w, c), 1);
   for (const Token& t : all()) EXPECT_EQ(aupdGetFlag(t, aupdFlagSerialize), 1u);
   EXPECT_EQ(cell(cat(c_), aupdFieldSerialize), QString(QChar(0x25CF)));
 
   // The combined statistics.
   c.command = aupdCmdPerfStats;
-  dspAupdListCallback(w->listId(), vnMenuCommand, c);
+  choose(w, c);
   ASSERT_EQ(rec().boxCaptions.size(), 1u);
   EXPECT_EQ(rec().boxCaptions[0], u"combined performance statistics...");
 
@@ -408,7 +415,7 @@ TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
   check.selection.count = 1;
   check.selection.tokens = {cat(a_)};
   check.command = aupdCmdCheckContent;
-  dspAupdListCallback(w->listId(), vnMenuCommand, check);
+  choose(w, check);
   key(w, QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier, 62);
   setShellUpcalls(nullptr);
   EXPECT_TRUE(dbCatOptionBit(a_, catOptIncomplete));
@@ -428,7 +435,7 @@ TEST_F(AutoUpdateWindow, ContextCommandsActOnTheSelectedRows) {
   // Removing with the menu's command.
   c.command = aupdCmdRemove;
   tlvGetSelection(w->listId(), &c.selection);
-  dspAupdListCallback(w->listId(), vnMenuCommand, c);
+  choose(w, c);
   EXPECT_EQ(rows(), (std::vector<Token>{cat(a_)}));
 }
 
@@ -460,7 +467,7 @@ TEST_F(AutoUpdateWindow, TheFindPopupSearchesForTheSelectedCatalogs) {
   viewNotice c{};
   tlvGetSelection(w->listId(), &c.selection);
   c.command = 45301;
-  EXPECT_EQ(dspAupdListCallback(w->listId(), vnMenuCommand, c), 1);
+  EXPECT_EQ(choose(w, c), 1);
   ASSERT_EQ(rec().finds.size(), 1u);
   EXPECT_EQ(tokenCompare(rec().finds[0].first, c.selection.first), 0);
   EXPECT_EQ(rec().finds[0].second, 45301u);

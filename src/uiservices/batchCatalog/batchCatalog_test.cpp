@@ -510,7 +510,7 @@ TEST_F(BatchCatalog, TheFolderComboListsTheTreeAndPreselects) {
   h.parentFolderId = inner;
   const uint32_t cat = dbTestAdd(h, {{ceName, "Beach"}});
   wmInit(nullptr);
-  const uint32_t pane = wmAddWindow(vkTokenList, paneItemList, 1, nullptr, 5, nullptr, 1, 0);
+  const uint32_t pane = wmAddWindow(vkTokenList, paneItemList, 1, nullptr, 5, 1, 0);
   wmRecordForUpdate(pane)->token = Token{tokenKindItem, inner, cat, 3, 0};
   EXPECT_EQ(bcatPreselectedFolder(), inner);
   wmRecordForUpdate(pane)->token = Token{tokenKindAlbum, 1, 7, tokenNoId, 0};

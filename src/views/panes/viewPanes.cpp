@@ -4,6 +4,8 @@
 #include <array>
 
 #include "views/panes/windowPanes.h"
+#include "views/token/tokenListView.h"
+#include "views/token/tokenListWidget.h"
 #include "views/window/windowLayout.h"
 
 namespace {
@@ -14,13 +16,15 @@ std::array<wmViewPane, wmLastPaneId - wmFirstPaneId + 1>& panes() {
 }
 const wmViewPane& paneOf(uint32_t paneId) { return panes()[paneId - wmFirstPaneId]; }
 
-statusCode create(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
+statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32_t* outViewId) {
   const wmViewPane& p = paneOf(paneId);
   const bool own = slot == slotOwnWindow;
   uint32_t viewId = 0, listViewId = 0;
   QWidget* w = p.make(own ? nullptr : wmSlotHost(), own ? QRect() : wmSlotRect(slot), &viewId, &listViewId);
   if (!w) return stFail;
-  const uint32_t n = wmAddWindow(p.viewKind, paneId, slot, w, viewId, callback, 1, listViewId);
+  // The pane's owner takes the notices of the pane's own list.
+  if (const tlvRecord* list = listViewId ? tlvRecordOf(listViewId) : nullptr; list && owner) owner(paneId, list->window);
+  const uint32_t n = wmAddWindow(p.viewKind, paneId, slot, w, viewId, 1, listViewId);
   if (const wmPaneInfo* row = p.tableCommands ? wmPaneTableRow(paneId) : nullptr)
     wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
   if (outViewId) *outViewId = viewId;

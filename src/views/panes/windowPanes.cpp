@@ -42,8 +42,8 @@ void check(uint16_t command, bool on) {
 wmWinInfo paneRecord(uint32_t paneId) { return wmGetWinInfo(0, paneId, nullptr, 0, 0); }
 
 uint32_t addPaneRecord(uint32_t kind, uint32_t paneId, uint32_t slot, QWidget* window, uint32_t viewId,
-                       viewOwnerCallback callback, uint32_t secondId = 0) {
-  uint32_t n = wmAddWindow(kind, paneId, slot, window, viewId, callback, wmPaneReceivesBroadcasts(paneId), secondId);
+                       uint32_t secondId = 0) {
+  uint32_t n = wmAddWindow(kind, paneId, slot, window, viewId, wmPaneReceivesBroadcasts(paneId), secondId);
   if (const wmPaneInfo* row = wmPaneTableRow(paneId))
     wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
   return n;
@@ -55,7 +55,6 @@ int64_t makeTree(uint32_t treeKind, uint32_t slot) {
   r.treeKind = treeKind;
   r.parentWindow = wmSlotHost();
   r.rect = wmSlotRect(slot);
-  r.ownerCallback = wmForwardCallback;
   // Nodes are dragged out as tokens; the pane's owner decides what a drop
   // onto the tree does.
   r.dragAllowed = 1;
@@ -75,7 +74,7 @@ statusCode makeItemList(uint32_t* listId, QWidget** window) {
   r.allowDrag = 1;  // rows go out as files
   r.parentWindow = wmSlotHost();
   r.rect = wmSlotRect(slotCentre);
-  r.ownerCallback = wmForwardCallback;
+  r.labelColours = 1;
   optGetList(&r.columns, prfLvColsCF);
   r.viewMode = optGetInt(prfMainListViewStyle);
   if (r.viewMode != 1 && r.viewMode != 2 && r.viewMode != 4) r.viewMode = 2;
@@ -180,7 +179,7 @@ void wmRegisterPaneModule(uint32_t paneId, const wmPaneModule* module) {
   modules()[paneId - wmFirstPaneId] = module ? *module : wmPaneModule{};
 }
 
-statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId) {
+statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32_t* outViewId) {
   if (paneId < wmFirstPaneId || paneId > wmLastPaneId || paneId == paneReserved) return stFail;
   uint32_t viewId = 0;
   statusCode st = stOk;
@@ -213,7 +212,8 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
         return stFail;
       }
       viewId = uint32_t(id);
-      uint32_t n = addPaneRecord(vkTokenTree, paneId, slot, nullptr, viewId, callback);
+      if (const treeRecord* tree = ttvRecordOf(viewId); tree && owner) owner(paneId, tree->window);
+      uint32_t n = addPaneRecord(vkTokenTree, paneId, slot, nullptr, viewId);
       if (paneId == paneDuplicates) {
         wmShowWindow(n, nullptr, false);
         Token dup{uint16_t(wmDuplicatesTokenKind), 0, tokenNoId, tokenNoId, 0};
@@ -229,7 +229,8 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
       QWidget* window = nullptr;
       st = makeItemList(&viewId, &window);
       if (st != stOk) logErr(st, __FILE__, __LINE__, paneId);
-      uint32_t n = addPaneRecord(vkTokenList, paneId, slot, window, viewId, callback);
+      if (window && owner) owner(paneId, window);
+      uint32_t n = addPaneRecord(vkTokenList, paneId, slot, window, viewId);
       wmUpdateWindow(n, [](wmWinInfo& rec) {
         rec.columnLayoutOption = prfLvColsCF;
         rec.viewModeOption = prfMainListViewStyle;
@@ -240,14 +241,14 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callba
     }
     case paneStatusBar: {
       QStatusBar* bar = makeStatusBar();
-      addPaneRecord(vkStatusBar, paneId, slot, bar, 0, nullptr);
+      addPaneRecord(vkStatusBar, paneId, slot, bar, 0);
       showListCounts();
       break;
     }
     default: {
       const wmPaneModule& m = moduleOf(paneId);
       if (!m.create) return stFail;
-      st = m.create(paneId, slot, callback, &viewId);
+      st = m.create(paneId, slot, owner, &viewId);
       if (st == stOk && paneId == paneFind) findPaneMade(slot == slotOwnWindow);
       break;
     }

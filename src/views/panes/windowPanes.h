@@ -25,8 +25,9 @@ class QWidget;
 // created, not told.
 struct wmPaneModule {
   // Makes the pane's window in the slot (6: its own window) and adds its
-  // record (wmAddWindow): 0, or the module's status.
-  statusCode (*create)(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId);
+  // record (wmAddWindow), the owner connected to the notices of the views it
+  // shows (owner may be null): 0, or the module's status.
+  statusCode (*create)(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32_t* outViewId);
   // Becomes a child of the slot host at the rectangle (docked) or a window
   // of its own.
   statusCode (*setDocked)(const wmWinInfo& record, bool docked, const QRect& rect);
@@ -65,7 +66,9 @@ constexpr uint32_t wmDuplicatesTokenKind = 88;
 // Creates a pane's window and record: 0; the list's status for the item
 // list; -1 for 98763, ids outside 98754 to 98771 and panes without a module.
 // The duplicates tree is made only for slot 3 (0 and nothing made otherwise).
-statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerCallback callback, uint32_t* outViewId);
+// The owner (null: none) is connected to the notices of the pane's tree or
+// list, or of the find pane's results list, before the pane is first filled.
+statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32_t* outViewId);
 // Shows or hides a pane (creating it first through app event 32890 when
 // asked). Always -1.
 statusCode wmShowPane(uint32_t paneId, bool show, bool create);

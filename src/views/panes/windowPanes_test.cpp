@@ -306,7 +306,7 @@ TEST_F(Panes, EdgeCases) {
   EXPECT_EQ(wmWindowShown(0, paneFind), 0);
 
   // An own record without a handle: listed under its token's information text.
-  uint32_t bare = wmAddWindow(vkKeywords, paneKeywords, 6, nullptr, 77, nullptr, 1, 0);
+  uint32_t bare = wmAddWindow(vkKeywords, paneKeywords, 6, nullptr, 77, 1, 0);
   wmUpdateWindow(bare, [](wmWinInfo& r) { r.token = Token{tokenKindKeywordRoot, 0, 0, 0, 0}; });
   std::unique_ptr<QMenu> menu(wmBuildWindowMenu(main_.get()));
   QList<QAction*> items = menu->actions();
@@ -327,7 +327,7 @@ TEST_F(Panes, EdgeCases) {
 
   // At shutdown option 111 keeps its value.
   optSetBool(prfAnnotationsIsOpen, 1);
-  wmAddWindow(vkAnnotations, paneAnnotations, 6, nullptr, 78, nullptr, 1, 0);
+  wmAddWindow(vkAnnotations, paneAnnotations, 6, nullptr, 78, 1, 0);
   wmShowWindow(wmWindowOfPane(0, paneAnnotations), nullptr, false);
   wmSaveLayout();
   EXPECT_EQ(optGetBool(prfAnnotationsIsOpen), 1);
@@ -342,11 +342,11 @@ TEST_F(Panes, TheFilterTheInfoBarAndTheFindPaneAreToldAsThePanesChange) {
   mainPanes();
   auto made = [](uint32_t paneId, uint32_t viewKind, uint32_t slot) {
     auto* w = new QWidget(wmSlotHost());
-    uint32_t n = wmAddWindow(viewKind, paneId, slot, w, 0, nullptr, 0, 0);
+    uint32_t n = wmAddWindow(viewKind, paneId, slot, w, 0, 0, 0);
     wmShowWindow(n, nullptr, true);
   };
   wmPaneModule filter{};
-  filter.create = [](uint32_t, uint32_t, viewOwnerCallback, uint32_t*) -> statusCode { return stOk; };
+  filter.create = [](uint32_t, uint32_t, viewOwnerConnect, uint32_t*) -> statusCode { return stOk; };
   filter.enable = [](const wmWinInfo&, bool on) { g_told.push_back(on ? "filter on" : "filter off"); };
   filter.locate = [](const wmWinInfo&, uint32_t p) { g_told.push_back("filter at " + std::to_string(p)); };
   filter.unfilteredTotal = [](const wmWinInfo&, const Token&) -> int64_t { return 99; };

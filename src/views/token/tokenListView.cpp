@@ -35,6 +35,7 @@
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "system/uiServices.h"
+#include "resources/commandIds.h"
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
 #include "uiservices/actions.h"
@@ -121,7 +122,7 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->thumbnailFlag = creator->thumbnailFlag;
   r->singleSelection = creator->singleSelection;
   r->rect = creator->rect;
-  r->ownerCallback = creator->ownerCallback;
+  r->labelColours = creator->labelColours;
   r->allowDrag = creator->allowDrag;
   r->acceptDrops = creator->acceptDrops;
   r->dropOnParent = creator->dropOnParent;
@@ -145,9 +146,8 @@ statusCode tlvCreate(tlvRecord* creator) {
   setRowColumns(*r);
   r->window = new tokenListWidget(r->listId, r->rows, r->singleSelection, r->parentWindow);
   r->rows->setParent(r->window);
-  // Rows of a list with an owner show their colour label while the setting
-  // asks for label colours.
-  if (r->ownerCallback)
+  // Rows show their colour label while the setting asks for label colours.
+  if (r->labelColours)
     r->rows->labelLook = [](const Token& t, int role) {
       return tlvLabelLook(optGetBool(prfUseColoredLabels) ? tokenLabelColor(t) : dbNoValue32, role);
     };
@@ -165,7 +165,7 @@ statusCode tlvCreate(tlvRecord* creator) {
                                static_cast<QAbstractItemView*>(r->window->icons())})
     QObject::connect(v, &QAbstractItemView::activated, r->window, [listId](const QModelIndex& index) {
       tlvRecord* rec = recordOf(listId);
-      if (!rec || !rec->ownerCallback || !index.isValid()) return;
+      if (!rec || !index.isValid()) return;
       viewNotice n{};
       n.viewId = listId;
       n.selection.first = rec->rows->tokenAt(index.row(), Token{});
@@ -174,7 +174,7 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.selection.kinds = tlvKindBit(n.selection.first);
       n.kind = rec->listKind;
       n.token = rec->parentToken;
-      rec->ownerCallback(listId, vnOpen, n);
+      emit rec->window->openWanted(n);
     });
   // A change of the selection goes to the owner (once for a burst, as when
   // a range is selected row by row).
@@ -183,13 +183,13 @@ statusCode tlvCreate(tlvRecord* creator) {
   selected->setInterval(0);
   QObject::connect(selected, &QTimer::timeout, r->window, [listId] {
     tlvRecord* rec = recordOf(listId);
-    if (!rec || !rec->ownerCallback) return;
+    if (!rec) return;
     viewNotice n{};
     n.viewId = listId;
     tlvGetSelection(listId, &n.selection);
     n.kind = rec->listKind;
     n.token = rec->parentToken;
-    rec->ownerCallback(listId, vnSelChanged, n);
+    emit rec->window->selectionNotice(n);
   });
   QObject::connect(r->window, &tokenListWidget::selectionChanged, selected, [selected] { selected->start(); });
   // A click on a column header orders the rows by it (Shift on the sort
@@ -526,11 +526,11 @@ void insertOrderBy(QMenu* m, const tlvRecord& r) {
 
 // The check marks of the list's view mode and look.
 void checkModes(QMenu* m, const tlvRecord& r) {
-  uiMenuCheck(m, 40016, r.viewMode == tlvModeLargeIcons);
-  uiMenuCheck(m, 40017, r.viewMode == tlvModeDetails);
-  uiMenuCheck(m, 40028, r.viewMode == tlvModeThumbnails);
-  uiMenuCheck(m, 40043, r.displayMode != tlvDisplayLightTable);
-  uiMenuCheck(m, 40044, r.displayMode == tlvDisplayLightTable);
+  uiMenuCheck(m, cmdViewIcons, r.viewMode == tlvModeLargeIcons);
+  uiMenuCheck(m, cmdViewDetails, r.viewMode == tlvModeDetails);
+  uiMenuCheck(m, cmdViewThumbnails, r.viewMode == tlvModeThumbnails);
+  uiMenuCheck(m, cmdLookStandard, r.displayMode != tlvDisplayLightTable);
+  uiMenuCheck(m, cmdLookLightTable, r.displayMode == tlvDisplayLightTable);
 }
 
 // The list's own menu for its kind, fitted to the selection summary.
@@ -656,22 +656,19 @@ void copyTexts(const tlvSelection& s, uint32_t fieldId, bool all) {
 QMenu* tlvContextMenu(tlvRecord& r) {
   tlvGetSelection(r.listId, nullptr);
   if (!r.selection.first.kind && r.parentToken.kind) r.selection.first = r.parentToken;
-  if (r.ownerCallback) {
-    viewNotice n{};
-    n.viewId = r.listId;
-    n.selection = r.selection;
-    n.kind = r.listKind;
-    n.token = r.parentToken;
-    if (r.ownerCallback(r.listId, vnMenuWanted, n) == 1) {
-      if (n.menu) {
-        insertOrderBy(n.menu, r);
-        if (r.listKind != tlvKindItems) uiMenuRemoveAll(n.menu, {40027});
-        checkModes(n.menu, r);
-      }
-      return n.menu;
-    }
+  viewNotice n{};
+  n.viewId = r.listId;
+  n.selection = r.selection;
+  n.kind = r.listKind;
+  n.token = r.parentToken;
+  emit r.window->menuWanted(n);
+  if (n.answer != 1) return ownMenu(r);
+  if (n.menu) {
+    insertOrderBy(n.menu, r);
+    if (r.listKind != tlvKindItems) uiMenuRemoveAll(n.menu, {40027});
+    checkModes(n.menu, r);
   }
-  return ownMenu(r);
+  return n.menu;
 }
 
 namespace {
@@ -685,13 +682,13 @@ uint8_t done(statusCode st) { return st == stOk ? 1 : 0; }
 uint8_t ownViewMode(uint32_t command, const actTarget& a) {
   tlvRecord* r = targetList(a);
   if (!r) return 0;
-  const uint32_t mode = command == 40016 ? tlvModeLargeIcons : command == 40017 ? tlvModeDetails : tlvModeThumbnails;
+  const uint32_t mode = command == cmdViewIcons ? tlvModeLargeIcons : command == cmdViewDetails ? tlvModeDetails : tlvModeThumbnails;
   return done(tlvSetViewMode(r->listId, mode));
 }
 uint8_t ownLook(uint32_t command, const actTarget& a) {
   tlvRecord* r = targetList(a);
   if (!r) return 0;
-  r->displayMode = command == 40043 ? tlvDisplayStandard : tlvDisplayLightTable;
+  r->displayMode = command == cmdLookStandard ? tlvDisplayStandard : tlvDisplayLightTable;
   return done(tlvRedrawAll(r->listId));
 }
 uint8_t ownSelectAll(uint32_t, const actTarget& a) {
@@ -706,16 +703,16 @@ uint8_t ownRename(uint32_t command, const actTarget& a) {
   tlvRecord* r = targetList(a);
   if (!r) return 0;
   tlvGetSelection(r->listId, nullptr);
-  return done(tlvEditLabel(r->listId, r->selection.first, command == 40128));
+  return done(tlvEditLabel(r->listId, r->selection.first, command == cmdRenameWithFile));
 }
 
 constexpr actCommand kOwnCommands[] = {
-    {40016, 40017, "view.mode", ownViewMode},
-    {40028, 0, "view.thumbnails", ownViewMode},
-    {40043, 40044, "view.look", ownLook},
-    {40040, 0, "edit.selectAll", ownSelectAll},
-    {40007, 0, "edit.rename", ownRename},
-    {40128, 0, "edit.renameWithFile", ownRename},
+    {cmdViewIcons, cmdViewDetails, "view.mode", ownViewMode},
+    {cmdViewThumbnails, 0, "view.thumbnails", ownViewMode},
+    {cmdLookStandard, cmdLookLightTable, "view.look", ownLook},
+    {dspCmdEditSelectAll, 0, "edit.selectAll", ownSelectAll},
+    {cmdRename, 0, "edit.rename", ownRename},
+    {cmdRenameWithFile, 0, "edit.renameWithFile", ownRename},
 };
 
 // What a list does of itself with the commands that the shell carries out in
@@ -769,7 +766,7 @@ uint8_t defaultCopyTexts(uint32_t command, const actTarget& a) {
 
 constexpr actCommand kDefaults[] = {
     {1100, 1116, "item.label", defaultLabel},
-    {40010, 0, "edit.delete", defaultRemoveRows},
+    {cmdDelete, 0, "edit.delete", defaultRemoveRows},
     {40005, 0, "catalog.newFolder", defaultNewFolder},
     {40014, 40015, "item.open", defaultOpen},
     {44002, 44004, "item.copy", defaultCopyTexts},
@@ -790,15 +787,15 @@ statusCode tlvCommand(tlvRecord& r, const Token& underCursor, uint32_t command) 
     return stOk;
   }
   const uint32_t listId = r.listId;
-  if (r.ownerCallback) {
+  {
     viewNotice n{};
     n.viewId = r.listId;
     n.selection = r.selection;
     n.command = command;
     n.kind = r.listKind;
     n.token = r.parentToken;
-    if (r.ownerCallback(listId, vnMenuCommand, n) == 1) return stOk;
-    if (!recordOf(listId)) return stOk;
+    emit r.window->menuChosen(n);
+    if (n.answer == 1 || !recordOf(listId)) return stOk;
   }
   tlvRegisterCommands();
   actTarget target{actContext::list, 0, listId, &r.selection, r.parentToken};

@@ -81,7 +81,7 @@ struct tlvRecord {
   tlvSelection selection;    // the selection summary
   QRect rect;                // creator: the place in the parent; afterwards the screen rectangle
   uint8_t selectionBusy;
-  viewOwnerCallback ownerCallback;  // creator
+  uint8_t labelColours;      // creator: rows show their colour label while option 405 asks for it
   uint8_t allowDrag;         // creator
   uint8_t acceptDrops;       // creator
   uint8_t dropOnParent;      // creator
@@ -162,7 +162,7 @@ int16_t tlvKindBit(const Token& t);
 // the chosen command (0 when dismissed) to tlvCommand with the token under
 // the cursor (the parent token on empty space).
 //
-// The menu: the owner's (vnMenuWanted with the summary, the list kind and the
+// The menu: the owner's (menuWanted with the summary, the list kind and the
 // parent token, answered 1; null there: no menu; the shell's list menu of
 // app/listMenu.h), fitted with "Order By" before "Show Parent", without
 // "Show Parent" outside kind 48658 and with the check marks of the view
@@ -172,7 +172,7 @@ int16_t tlvKindBit(const Token& t);
 // deletes it.
 QMenu* tlvContextMenu(tlvRecord& r);
 // A chosen command: 64400 + i sorts by column i (64666 by none); then the
-// owner (vnMenuCommand; 1 ends here); then the list's own commands, which
+// owner (menuChosen; answered 1 ends here); then the list's own commands, which
 // tlvRegisterCommands registers in the list context of the action registry
 // (uiservices/actions.h; the owner in the program runs them through it): the
 // view modes and looks, "Select All", renaming the first selected row in

@@ -1,4 +1,5 @@
 #include "views/token/tokenListView.h"
+#include "views/token/viewOwner_test.h"
 
 #include <gtest/gtest.h>
 #include <QTimer>
@@ -633,8 +634,8 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   static std::function<uint8_t(uint32_t, viewNotice&)> answer;
   tlvRecord r{};
   r.listKind = tlvKindItems;
-  r.ownerCallback = [](uint32_t, uint32_t code, viewNotice& n) -> uint8_t { return answer ? answer(code, n) : 0; };
   ASSERT_EQ(tlvCreate(&r), stOk);
+  connectTestOwner(r.window, [](uint32_t, uint32_t code, viewNotice& n) -> uint8_t { return answer ? answer(code, n) : 0; });
   const Token cat = dbCatToken(card);
   ASSERT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);
   tlvRecord& rec = *tlvRecordOf(r.listId);
@@ -653,7 +654,7 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   std::vector<uint32_t> asked;
   answer = [&](uint32_t code, viewNotice& n) -> uint8_t {
     asked.push_back(code);
-    if (code == vnMenuWanted) {
+    if (code == onMenu) {
       EXPECT_EQ(n.kind, tlvKindItems);
       EXPECT_EQ(tokenCompare(n.token, cat), 0);
     }
@@ -685,19 +686,19 @@ TEST(TokenListViewScanned, ContextMenuFitsTheSelectionAndRunsItsCommands) {
   EXPECT_EQ(enabled(both.get(), 40009), 0);
   EXPECT_EQ(enabled(both.get(), 40066), 0);
   EXPECT_EQ(enabled(both.get(), 40040), 1);
-  EXPECT_EQ(std::count(asked.begin(), asked.end(), uint32_t{vnMenuWanted}), 3);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), uint32_t{onMenu}), 3);
 
   // The owner's menu wins.
   QMenu mine;
   answer = [&](uint32_t code, viewNotice& n) -> uint8_t {
-    if (code != vnMenuWanted) return 0;
+    if (code != onMenu) return 0;
     n.menu = &mine;
     return 1;
   };
   EXPECT_EQ(tlvContextMenu(rec), &mine);
 
   // Commands: the owner takes what it answers for; the list does the rest.
-  answer = [&](uint32_t code, viewNotice& n) -> uint8_t { return code == vnMenuCommand && n.command == 40017; };
+  answer = [&](uint32_t code, viewNotice& n) -> uint8_t { return code == onChosen && n.command == 40017; };
   ASSERT_EQ(tlvSetViewMode(r.listId, tlvModeLargeIcons), stOk);
   EXPECT_EQ(tlvCommand(rec, Token{}, 40017), stOk);
   EXPECT_EQ(rec.viewMode, uint32_t{tlvModeLargeIcons}) << "the owner took it";
@@ -1069,7 +1070,7 @@ TEST(TokenListViewScanned, RowsShowTheirColourLabels) {
     tlvRecord r{};
     r.listKind = tlvKindItems;
     r.parentWindow = &window;
-    if (owner) r.ownerCallback = [](uint32_t, uint32_t, viewNotice&) -> uint8_t { return 0; };
+    r.labelColours = owner;
     EXPECT_EQ(tlvCreate(&r), stOk);
     const Token cat = dbCatToken(card);
     EXPECT_EQ(tlvSetItems(r.listId, &items, &cat, false, false), stOk);

@@ -3,9 +3,9 @@
 // thumbnails modes, a list view in icon mode over the same model with the
 // same selection model, in one stacked widget that shows the mode the list
 // record chose. The list id is the widget's "tlvListId" property, by which
-// tlvIsList and the notices find the list from a widget. Its signals tell
-// whoever shows the list what the user did with it, beside the owner's
-// notices.
+// tlvIsList finds the list from a widget. Its signals tell whoever shows the
+// list what the user did with it; the owner's notices among them carry a
+// record the owner answers in.
 #pragma once
 #include <QStackedWidget>
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 #include "core/token.h"
 #include "prefs/optionsColumns.h"
+#include "views/viewNotice.h"
 
 class QAbstractItemView;
 class QItemSelectionModel;
@@ -57,6 +58,13 @@ class tokenListWidget : public QStackedWidget {
   void menuRequested(const QPoint& at);
   // Rows came, went or were ordered anew.
   void contentsChanged();
+
+  // The owner's notices (views/viewNotice.h): the selection summary once a
+  // burst of changes, a row to open, the context menu wanted and its choice.
+  void selectionNotice(const viewNotice& n);
+  void openWanted(const viewNotice& n);
+  void menuWanted(viewNotice& n);
+  void menuChosen(viewNotice& n);
 
  private:
   // The picture of a row in the mode shown: an index of the list's set,

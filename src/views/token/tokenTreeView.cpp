@@ -73,6 +73,9 @@ QVariant treeIcon(uint32_t imageIndex) {
   return p.isNull() ? QVariant() : QVariant(QIcon(p));
 }
 
+// The tree's window, whose signals carry the notices to the owner.
+tokenTreeWidget* widgetOf(const treeRecord& tree) { return static_cast<tokenTreeWidget*>(tree.window); }
+
 viewNotice noticeOf(const Token& t) {
   viewNotice n{};
   n.selection.first = t;
@@ -162,11 +165,12 @@ void runContextMenu(uint32_t viewId, const QPoint& pos) {
   const uint32_t command = uiPopupMenu(menu, at);
   delete menu.data();
   tree = recordOf(viewId);
-  if (!tree || !tree->ownerCallback) return;
+  if (!tree) return;
   viewNotice n = noticeOf(t);
   n.viewId = viewId;
   n.command = command;
-  tree->ownerCallback(viewId, vnMenuCommand, n);
+  n.kind = tree->treeKind;
+  emit widgetOf(*tree)->menuChosen(n);
 }
 
 // The tree menu's column of the kind table: the commands a kind greys or
@@ -254,12 +258,12 @@ int64_t ttvCreate(treeRecord* creator) {
   nodes->setTextField(r->treeKind == ttvKindDuplicates ? 41 : 1);
   nodes->duplicatesAllowed = r->duplicatesAllowed;
   nodes->sorted = r->sorted;
-  const viewOwnerCallback owner = r->ownerCallback;
-  if (owner)
-    nodes->fillRequest = [viewId, owner](const Token& tok) {
-      viewNotice n = noticeOf(tok);
-      return owner(viewId, vnFillChildren, n);
-    };
+  nodes->fillRequest = [view, viewId](const Token& tok) {
+    viewNotice n = noticeOf(tok);
+    n.viewId = viewId;
+    emit view->childrenWanted(n);
+    return n.answer;
+  };
   nodes->sortChildren = [viewId](uint32_t node, bool recursive) {
     if (treeRecord* tree = recordOf(viewId)) ttvSortChildren(*tree, node, recursive);
   };
@@ -274,10 +278,11 @@ int64_t ttvCreate(treeRecord* creator) {
                      if (!tree) return;
                      const Token tok = tree->nodes->nodeToken(tree->nodes->nodeOfIndex(current));
                      tree->selection = noticeOf(tok).selection;
-                     if (!tree->ownerCallback) return;
                      viewNotice n{};
+                     n.viewId = viewId;
                      n.selection = tree->selection;
-                     tree->ownerCallback(viewId, vnSelChanged, n);
+                     n.kind = tree->treeKind;
+                     emit widgetOf(*tree)->selectionNotice(n);
                    });
   // What the user does with the nodes: the context menu, opening, label
   // editing, dragging out and dropping.
@@ -289,12 +294,13 @@ int64_t ttvCreate(treeRecord* creator) {
   }
   QObject::connect(view, &QAbstractItemView::doubleClicked, view, [viewId](const QModelIndex& index) {
     treeRecord* tree = recordOf(viewId);
-    if (!tree || !tree->ownerCallback) return;
+    if (!tree) return;
     const Token tok = tree->nodes->nodeToken(tree->nodes->nodeOfIndex(index));
     if (!tokenIsValidKind(tok)) return;
     viewNotice n = noticeOf(tok);
     n.viewId = viewId;
-    tree->ownerCallback(viewId, vnOpen, n);
+    n.kind = tree->treeKind;
+    emit widgetOf(*tree)->openWanted(n);
   });
   if (!r->noLabelEditing) {
     view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -527,14 +533,12 @@ uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move) {
 // ---- what the user does with a node ------------------------------------------------------
 
 QMenu* ttvContextMenu(treeRecord& tree, const Token& t) {
-  if (tree.ownerCallback) {
-    viewNotice n = noticeOf(t);
-    n.viewId = tree.viewId;
-    n.kind = tree.treeKind;
-    n.token = ttvRootToken(tree.viewId);
-    if (tree.ownerCallback(tree.viewId, vnMenuWanted, n) == 1) return n.menu;
-  }
-  return ownMenu(tree, t);
+  viewNotice n = noticeOf(t);
+  n.viewId = tree.viewId;
+  n.kind = tree.treeKind;
+  n.token = ttvRootToken(tree.viewId);
+  emit widgetOf(tree)->menuWanted(n);
+  return n.answer == 1 ? n.menu : ownMenu(tree, t);
 }
 
 statusCode ttvEditLabel(uint32_t viewId, const Token& t) {
@@ -581,9 +585,10 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
       viewNotice n{};
       n.viewId = viewId;
       uint8_t answer = 0;
-      if (tree->ownerCallback && tokenMimeToNotice(payload.data, n)) {
+      if (tokenMimeToNotice(payload.data, n)) {
         n.dropTarget = target();
-        answer = tree->ownerCallback(viewId, vnDropTest, n);
+        emit widgetOf(*tree)->dropTested(n);
+        answer = n.answer;
         tokenMimeFreeNotice(n);
         tree = recordOf(viewId);
         if (!tree) return 0;
@@ -607,10 +612,11 @@ uint8_t ttvOnDrop(uint32_t viewId, uint32_t message, const QPoint& point, ttvDro
       tree->nodes->setDropTarget(ttvNoNode);
       viewNotice n{};
       n.viewId = viewId;
-      if (!tree->ownerCallback || !tokenMimeToNotice(payload.data, n)) return 0;
+      if (!tokenMimeToNotice(payload.data, n)) return 0;
       n.dropTarget = target();
       n.copyFlag = payload.copyFlag;
-      const uint8_t answer = tree->ownerCallback(viewId, vnDrop, n);
+      emit widgetOf(*tree)->dropped(n);
+      const uint8_t answer = n.answer;
       tokenMimeFreeNotice(n);
       return answer;
     }

@@ -7,7 +7,7 @@
 //
 // A tree fills itself lazily: a node of a kind that may have children shows
 // an expand button until it is first expanded, when the tree asks its owner
-// for the children (vnFillChildren); the owner adds them with ttvDspList or
+// for the children (childrenWanted); the owner adds them with ttvDspList or
 // ttvAddToken during that call. The node table is the tree's model
 // (tokenNodeModel); a node's item is its node id. Node texts are field 1
 // (field 41 in trees of kind 48661), at most 255 characters, "n.a." when
@@ -70,7 +70,6 @@ struct treeRecord {
   tokenNodeModel* nodes;      // the node table
   tlvSelection selection;     // the selection record
   QRect rect;                 // creator: the place in the parent; afterwards the screen rectangle
-  viewOwnerCallback ownerCallback;  // creator
   uint8_t dragAllowed;        // creator
   uint8_t dropsAccepted;      // creator
   uint8_t dropOnEmptySpace;   // creator: a drop where no node is hit goes to the root's token
@@ -139,7 +138,7 @@ uint8_t ttvTokensMoved(uint32_t viewId, const ttvMoveRecord& move);
 
 // ---- the least selection (completed by the selection's own rules) ----------------------
 // The selected node's token (the empty token when none). A user's change of
-// the selection sends vnSelChanged with it as the selection's first token.
+// the selection sends selectionNotice with it as the selection's first token.
 Token ttvGetSelection(uint32_t viewId);
 // Makes the token's node the current one (its parents opened, scrolled into
 // view): 0, -1 when the token has no node.
@@ -149,16 +148,16 @@ Token ttvDropOnEmptySpaceToken(uint32_t viewId);
 
 // ---- what the user does with a node -------------------------------------------------------
 // A right click on a node (on empty space: the tree's root token) asks for
-// ttvContextMenu, runs it, and with an owner sends vnMenuCommand with the
+// ttvContextMenu, runs it, and sends menuChosen to the owner with the
 // token and the chosen command (0 when dismissed). A double click sends
-// vnOpen; without free collapse it never toggles the node. F2, or a click on
+// openWanted; without free collapse it never toggles the node. F2, or a click on
 // the selected node, edits its label unless label editing is off or the
 // token is read-only. Nodes are dragged out as their token (tokenMime.h)
-// when dragging is allowed; drops go to the owner as vnDropTest while
-// something hovers over a node and vnDrop when it is let go (the target the
+// when dragging is allowed; drops go to the owner as dropTested while
+// something hovers over a node and dropped when it is let go (the target the
 // owner leaves in the hover notice is shown as drop target).
 
-// The menu for the token: with an owner, vnMenuWanted (view id, the token,
+// The menu for the token: menuWanted to the owner (view id, the token,
 // count 1, its kind bit, the tree kind, the root token) and, answered 1, the
 // owner's menu (null: no menu); otherwise the tree's own (menu 103 fitted to
 // the token). The caller runs and deletes it.
@@ -173,11 +172,11 @@ statusCode ttvEditLabel(uint32_t viewId, const Token& t);
 uint8_t ttvEndLabelEdit(treeRecord& tree, const Token& t, const QString& text);
 
 // Something dragged over the tree (the tree's window hands its drag events
-// here): dtHoverTest asks the owner (vnDropTest with the node under the
+// here): dtHoverTest asks the owner (dropTested with the node under the
 // point, the root on empty space when the tree takes drops there), keeps
 // the owner's copy flag in the payload and shows the target the owner left
 // as drop target (answer 1); dtHoverExpand (the cursor rested) fills and
-// opens that target; dtLeave takes the drop target away; dtDrop sends vnDrop
+// opens that target; dtLeave takes the drop target away; dtDrop sends dropped
 // with the target, the payload's copy flag and what the data hold (one
 // token, tokens, a file, files). The owner's answer (0 for the others and
 // for data of no such kind).

@@ -1,5 +1,6 @@
 #include "views/token/tokenTreeView.h"
 #include "views/token/tokenTreeWidget.h"
+#include "views/token/viewOwner_test.h"
 
 #include <gtest/gtest.h>
 
@@ -85,9 +86,9 @@ class TokenTreeView : public ::testing::Test {
     r.treeKind = kind;
     r.sorted = sorted;
     r.parentWindow = parent;
-    r.ownerCallback = withOwner ? owner : nullptr;
     const int64_t id = ttvCreate(&r);
     EXPECT_GE(id, int64_t{ttvFirstViewId});
+    if (withOwner && id >= 0) connectTestOwner(static_cast<tokenTreeWidget*>(r.window), owner);
     trees_.push_back(static_cast<uint32_t>(id));
     return static_cast<uint32_t>(id);
   }
@@ -166,7 +167,7 @@ TEST_F(TokenTreeView, EdgeCases) {
          f.rootAndA(view);
          int asked = 0;
          g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
-           if (code != vnFillChildren) return 0;
+           if (code != onChildren) return 0;
            ++asked;
            EXPECT_EQ(tokenCompare(n.selection.first, f.folder(f.a_)), 0);
            return ttvAddToken(v, f.cat(f.c_), f.folder(f.a_), false, false, false, true) == stOk ? 1 : 0;
@@ -186,7 +187,7 @@ TEST_F(TokenTreeView, EdgeCases) {
          f.rootAndA(view);
          ASSERT_EQ(ttvAddToken(view, f.folder(f.b_), f.folder(0), false, false, false, true), stOk);
          g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
-           return code == vnFillChildren && tokenCompare(n.selection.first, f.folder(f.a_)) == 0 ? 1 : 0;
+           return code == onChildren && tokenCompare(n.selection.first, f.folder(f.a_)) == 0 ? 1 : 0;
          };
          ttvFillChildren(f.tree(view), f.folder(f.a_));
          ttvFillChildren(f.tree(view), f.folder(f.b_));
@@ -269,7 +270,7 @@ TEST_F(TokenTreeView, EdgeCases) {
          const Token movedThere{tokenKindCatalog, f.b_, f.c_, tokenNoId, 0};
          int fills = 0;
          g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
-           if (code != vnFillChildren || tokenCompare(n.selection.first, f.folder(f.b_)) != 0) return 0;
+           if (code != onChildren || tokenCompare(n.selection.first, f.folder(f.b_)) != 0) return 0;
            ++fills;
            ttvAddToken(v, movedThere, f.folder(f.b_), false, false, false, true);
            return 1;
@@ -373,7 +374,7 @@ TEST_F(TokenTreeView, ModelStaysConsistent) {
   {
     QAbstractItemModelTester tester(tree(view).nodes, QAbstractItemModelTester::FailureReportingMode::Warning);
     g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
-      if (code != vnFillChildren) return 0;
+      if (code != onChildren) return 0;
       if (tokenCompare(n.selection.first, cat(c_)) == 0) {
         DA d = list({it(1), it(4)});
         ttvDspList(v, &d, false, true, false, false);
@@ -412,8 +413,8 @@ TEST_F(TokenTreeView, ExpandingInTheViewAsksTheOwnerOnce) {
   int fills = 0;
   std::vector<Token> selected;
   g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
-    if (code == vnSelChanged) selected.push_back(n.selection.first);
-    if (code != vnFillChildren) return 0;
+    if (code == onSelection) selected.push_back(n.selection.first);
+    if (code != onChildren) return 0;
     ++fills;
     DA d = list({it(1), it(4)});
     ttvDspList(v, &d, false, true, false, false);
@@ -472,11 +473,11 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   treeRecord r{};
   r.treeKind = ttvKindCatalogTree;
   r.parentWindow = &parent;
-  r.ownerCallback = owner;
   r.dragAllowed = 1;
   r.dropsAccepted = 1;
   const int64_t id = ttvCreate(&r);
   ASSERT_GE(id, int64_t{ttvFirstViewId});
+  connectTestOwner(static_cast<tokenTreeWidget*>(r.window), owner);
   const uint32_t view = uint32_t(id);
   trees_.push_back(view);
   rootAndA(view);
@@ -516,7 +517,7 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
     }
     for (uint32_t cmd : c.absent) EXPECT_FALSE(uiMenuFind(m.get(), cmd)) << cmd;
   }
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t{vnMenuWanted}), long(cases.size()));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), uint32_t{onMenu}), long(cases.size()));
   // The catalog tree offers labels for what may be changed, the token's checked.
   ASSERT_EQ(tokenSetLabel(cat(c_), 3), stOk);
   std::unique_ptr<QMenu> labelled(ttvContextMenu(tree(view), cat(c_)));
@@ -530,7 +531,7 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   // The owner's menu: asked with the token, the tree kind and the root.
   QMenu mine;
   g_owner = [&](uint32_t v, uint32_t code, viewNotice& n) -> uint8_t {
-    if (code != vnMenuWanted) return 0;
+    if (code != onMenu) return 0;
     EXPECT_EQ(v, view);
     EXPECT_EQ(n.viewId, view);
     EXPECT_EQ(n.kind, ttvKindCatalogTree);
@@ -584,9 +585,9 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
   std::vector<std::pair<uint32_t, Token>> drops;
   g_owner = [&](uint32_t, uint32_t code, viewNotice& n) -> uint8_t {
-    if (code != vnDropTest && code != vnDrop) return 0;
+    if (code != onDropTest && code != onDrop) return 0;
     drops.push_back({code, n.dropTarget});
-    if (code == vnDrop) {
+    if (code == onDrop) {
       EXPECT_EQ(tokenCompare(n.token, it(4)), 0);
     }
     n.copyFlag = 1;
@@ -610,7 +611,7 @@ TEST_F(TokenTreeView, MenusLabelEditsDragsAndDrops) {
   ttvDropPayload drop{&dragged, 1};
   EXPECT_EQ(ttvOnDrop(view, dtDrop, onCat, drop), 1);
   ASSERT_EQ(drops.size(), 3u);
-  EXPECT_EQ(drops[2].first, uint32_t{vnDrop});
+  EXPECT_EQ(drops[2].first, uint32_t{onDrop});
   EXPECT_EQ(tokenCompare(drops[2].second, cat(c_)), 0);
   setShellUpcalls(nullptr);
 }
@@ -631,7 +632,7 @@ TEST(TokenTreeViewScanned, CatalogTreeOfScannedCatalogs) {
 
   int fills = 0;
   g_owner = [&](uint32_t view, uint32_t code, viewNotice& n) -> uint8_t {
-    if (code != vnFillChildren) return 0;
+    if (code != onChildren) return 0;
     ++fills;
     const Token& t = n.selection.first;
     DA children{};
@@ -648,10 +649,10 @@ TEST(TokenTreeViewScanned, CatalogTreeOfScannedCatalogs) {
   treeRecord r{};
   r.treeKind = ttvKindCatalogTree;
   r.parentWindow = &window;
-  r.ownerCallback = owner;
   r.rect = QRect(0, 0, 320, 300);
   const int64_t view = ttvCreate(&r);
   ASSERT_GE(view, int64_t{ttvFirstViewId});
+  connectTestOwner(static_cast<tokenTreeWidget*>(r.window), owner);
   const uint32_t id = static_cast<uint32_t>(view);
   ASSERT_EQ(ttvAddToken(id, tokenCatFolder(0), Token{}, false, false, false, true), stOk);
   window.show();

@@ -1,11 +1,13 @@
 // The window of a token tree view: a tree over the tree's node model whose
-// signals tell whoever shows it what the user did with its nodes, beside the
-// owner's notices (views/viewNotice.h). The tree's view id is its
+// signals tell whoever shows it what the user did with its nodes; the
+// owner's notices among them carry a record the owner answers in
+// (views/viewNotice.h). The tree's view id is its
 // "ttvViewId" property.
 #pragma once
 #include <QTreeView>
 
 #include "core/token.h"
+#include "views/viewNotice.h"
 
 class tokenTreeWidget final : public QTreeView {
   Q_OBJECT
@@ -23,4 +25,15 @@ class tokenTreeWidget final : public QTreeView {
   void menuRequested(const QPoint& at);
   // Nodes came, went or were ordered anew.
   void contentsChanged();
+
+  // The owner's notices (views/viewNotice.h): the new selection, a node to
+  // open, its children wanted, the context menu wanted and its choice,
+  // something dragged over a node and let go there.
+  void selectionNotice(const viewNotice& n);
+  void openWanted(const viewNotice& n);
+  void childrenWanted(viewNotice& n);
+  void menuWanted(viewNotice& n);
+  void menuChosen(viewNotice& n);
+  void dropTested(viewNotice& n);
+  void dropped(viewNotice& n);
 };

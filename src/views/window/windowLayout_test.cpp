@@ -119,8 +119,7 @@ class Host : public ::testing::Test {
     const uint32_t where[4] = {slotCatalogTree, slotCollections, slotCentre, slotStatusBar};
     for (int i = 0; i < 4; ++i) {
       panes_[i] = i == 3 ? new QStatusBar(host_) : new QWidget(host_);
-      wmAddWindow(i == 3 ? vkStatusBar : vkInfoBar, i == 3 ? paneStatusBar : paneInfoBar, where[i], panes_[i], 0,
-                  nullptr, 0, 0);
+      wmAddWindow(i == 3 ? vkStatusBar : vkInfoBar, i == 3 ? paneStatusBar : paneInfoBar, where[i], panes_[i], 0, 0, 0);
     }
     for (uint32_t s : {4u, 5u, 7u, 9u, 10u}) wmSetSlotEmpty(s, 1);
     main_->show();

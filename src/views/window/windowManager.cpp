@@ -195,7 +195,7 @@ statusCode wmFree() {
 QWidget* wmMainWindow() { return state().mainWindow.data(); }
 
 uint32_t wmAddWindow(uint32_t viewKind, uint32_t paneId, uint32_t dockSlot, QWidget* window, uint32_t viewId,
-                     viewOwnerCallback callback, uint8_t receivesBroadcasts, uint32_t secondId) {
+                     uint8_t receivesBroadcasts, uint32_t secondId) {
   assertUiThread();
   windowState& s = state();
   wmWinInfo r;
@@ -207,9 +207,6 @@ uint32_t wmAddWindow(uint32_t viewKind, uint32_t paneId, uint32_t dockSlot, QWid
   r.secondId = secondId;
   r.receivesBroadcasts = receivesBroadcasts;
   r.docked = dockSlot != slotOwnWindow ? 1 : 0;
-  if (viewKind == vkTokenTree || viewKind == vkTokenList || viewKind == vkMap || viewKind == vkExplorer ||
-      viewKind == vkFindWindow)
-    r.callback = callback;
   r.windowNumber = s.nextNumber++;
   s.table.push_back(r);  // numbers only grow: the table stays in order
   return r.windowNumber;
@@ -356,12 +353,6 @@ statusCode wmCurrentSelection(tlvSelection* out) {
     if (out->first.kind == 0) *out = treeSelection(catalogTreeViewId());
   }
   return stOk;
-}
-
-uint8_t wmForwardCallback(uint32_t viewId, uint32_t code, viewNotice& notice) {
-  wmWinInfo r = wmGetWinInfo(0, 0, nullptr, viewId, 0);
-  if (!wmPresent(r) || !r.callback) return 0;
-  return r.callback(r.paneId, code, notice);
 }
 
 // ---- the state beside the table -----------------------------------------------------

@@ -122,7 +122,6 @@ struct wmWinInfo {
   Token token{};          // what the window shows: its container, root or subject
   uint16_t columnLayoutOption = 0;
   uint16_t viewModeOption = 0;
-  viewOwnerCallback callback = nullptr;  // the pane's notice routine, called with the pane id
   uint16_t menuCommand = 0;
   uint16_t dockCommand = 0;
   uint16_t shownOption = 0;
@@ -189,11 +188,11 @@ statusCode wmFree();
 // The main window given to wmInit (null before or after).
 QWidget* wmMainWindow();
 
-// A new record (docked when the slot is not 6; the callback kept only for
-// token trees, token lists, maps, explorer windows and find windows, whose
-// results list forwards to it): its window number.
+// A new record (docked when the slot is not 6): its window number. The
+// pane's owner takes its views' notices through their signals, connected
+// when the pane makes them (views/panes/windowPanes.h).
 uint32_t wmAddWindow(uint32_t viewKind, uint32_t paneId, uint32_t dockSlot, QWidget* window, uint32_t viewId,
-                     viewOwnerCallback callback, uint8_t receivesBroadcasts, uint32_t secondId);
+                     uint8_t receivesBroadcasts, uint32_t secondId);
 // The commands and options of a record: 0, -1 when there is no such record.
 statusCode wmSetWinCommands(uint32_t windowNumber, uint16_t menuCommand, uint16_t dockCommand, uint16_t shownOption,
                             uint16_t dockedOption);
@@ -236,10 +235,6 @@ statusCode wmCurrentToken(std::vector<Token>* outList, Token* outToken, bool fal
                           uint32_t* outViewId);
 // The selection summary of the active view (a list's, else the catalog tree's).
 statusCode wmCurrentSelection(tlvSelection* out);
-// The callback every view created by the window manager gets: finds the
-// record by view id and calls its pane callback with the pane id; 0 when the
-// record has none.
-uint8_t wmForwardCallback(uint32_t viewId, uint32_t code, viewNotice& notice);
 
 // ---- the state beside the table -----------------------------------------------------
 

@@ -121,14 +121,9 @@ TEST_F(WindowTable, PaneTableRows) {
   EXPECT_EQ(wmPaneDefaultSlot(98772), 0u);
 }
 
-TEST_F(WindowTable, AddKeepsCallbackOnlyForViewsMapsExplorersAndFindWindows) {
-  auto cb = [](uint32_t, uint32_t, viewNotice&) -> uint8_t { return 1; };
-  for (uint32_t kind = wmFirstViewKind; kind <= wmLastViewKind; ++kind) {
-    uint32_t n = wmAddWindow(kind, paneFind, 3, nullptr, kind - 247000, cb, 1, 0);
-    bool kept = kind == 247865 || kind == 247866 || kind == 247868 || kind == 247870 || kind == 247874;
-    EXPECT_EQ(wmGetWinInfo(n, 0, nullptr, 0, 0).callback != nullptr, kept) << kind;
-  }
-  uint32_t own = wmAddWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, 5, nullptr, 1, 0);
+TEST_F(WindowTable, AddDocksOutsideSlotSixAndTakesCommands) {
+  EXPECT_EQ(wmGetWinInfo(wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 3, 1, 0), 0, nullptr, 0, 0).docked, 1);
+  uint32_t own = wmAddWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, 5, 1, 0);
   EXPECT_EQ(wmGetWinInfo(own, 0, nullptr, 0, 0).docked, 0);
   EXPECT_EQ(wmSetWinCommands(own, 1, 2, 3, 4), stOk);
   wmWinInfo r = wmGetWinInfo(own, 0, nullptr, 0, 0);
@@ -139,9 +134,9 @@ TEST_F(WindowTable, AddKeepsCallbackOnlyForViewsMapsExplorersAndFindWindows) {
 // The look-ups as one table: which record a key set finds (0: none).
 TEST_F(WindowTable, LookupRules) {
   QWidget w1, w2;
-  uint32_t a = wmAddWindow(vkTokenList, paneListExplorer, 6, &w1, 7, nullptr, 1, 501);
-  uint32_t b = wmAddWindow(vkTokenList, paneListExplorer, 6, &w2, 9, nullptr, 1, 502);
-  uint32_t c = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, nullptr, 0, 0);
+  uint32_t a = wmAddWindow(vkTokenList, paneListExplorer, 6, &w1, 7, 1, 501);
+  uint32_t b = wmAddWindow(vkTokenList, paneListExplorer, 6, &w2, 9, 1, 502);
+  uint32_t c = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0);
   EXPECT_EQ(a, wmFirstWindowNumber);
   struct probe {
     const char* what;
@@ -192,7 +187,7 @@ TEST_F(WindowTable, LookupRules) {
   // A destroyed widget leaves a null handle, never a dangling one.
   {
     auto* gone = new QWidget;
-    uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, gone, 11, nullptr, 1, 0);
+    uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, gone, 11, 1, 0);
     delete gone;
     EXPECT_EQ(wmWindowHandle(d, 0), nullptr);
   }
@@ -200,9 +195,9 @@ TEST_F(WindowTable, LookupRules) {
 
 TEST_F(WindowTable, RemovalAndNumbers) {
   EXPECT_EQ(wmRemoveWindow(wmFirstWindowNumber), stFail);  // empty table
-  uint32_t a = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, nullptr, 1, 0);
-  uint32_t b = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2, nullptr, 1, 0);
-  uint32_t c = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 3, nullptr, 1, 0);
+  uint32_t a = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
+  uint32_t b = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2, 1, 0);
+  uint32_t c = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 3, 1, 0);
   EXPECT_EQ(wmRemoveWindow(wmNoNumber), stFail);
   EXPECT_EQ(wmRemoveWindow(c + 5), stNotFound);
   EXPECT_EQ(wmAllWindows().size(), 3u);
@@ -211,16 +206,16 @@ TEST_F(WindowTable, RemovalAndNumbers) {
   EXPECT_FALSE(wmPresent(wmGetWinInfo(b, 0, nullptr, 0, 0)));
   EXPECT_EQ(wmGetWinInfo(c, 0, nullptr, 0, 0).viewId, 3u);  // binary search after the gap
   EXPECT_EQ(wmRemoveWindow(c), stOk);
-  uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 4, nullptr, 1, 0);
+  uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 4, 1, 0);
   EXPECT_EQ(d, c + 1);  // never reused
   EXPECT_EQ(wmGetWinInfo(a, 0, nullptr, 0, 0).viewId, 1u);
   EXPECT_EQ(wmGetWinInfo(d, 0, nullptr, 0, 0).viewId, 4u);
 }
 
 TEST_F(WindowTable, CloseByKind) {
-  uint32_t tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, nullptr, 1, 0);
-  uint32_t insp = wmAddWindow(vkInspector, paneInspector, 4, nullptr, 2, nullptr, 1, 0);
-  uint32_t bar = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 3, nullptr, 0, 0);
+  uint32_t tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
+  uint32_t insp = wmAddWindow(vkInspector, paneInspector, 4, nullptr, 2, 1, 0);
+  uint32_t bar = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 3, 0, 0);
   EXPECT_EQ(wmCloseWindow(0, paneMap), stFail);
   EXPECT_EQ(wmCloseWindow(tree, 0), stOk);
   EXPECT_EQ(wmCloseWindow(0, paneInspector), stOk);
@@ -234,10 +229,10 @@ TEST_F(WindowTable, ActiveViewAndCurrentToken) {
   const Token catalog = tok(2, 0, 5, 0xFFFFFFFFu, 0);
   const Token item = tok(3, 0, 5, 12, 0);
   const Token folderNode = tok(1, 0);
-  uint32_t treeN = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 22031970, nullptr, 1, 0);
-  uint32_t listN = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2231970, nullptr, 1, 0);
-  uint32_t findN = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, nullptr, 1, 2231971);
-  wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 2231972, nullptr, 1, 0);
+  uint32_t treeN = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 22031970, 1, 0);
+  uint32_t listN = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2231970, 1, 0);
+  uint32_t findN = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 2231971);
+  wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 2231972, 1, 0);
   (void)treeN;
   (void)findN;
   g_trees[22031970] = folderNode;
@@ -304,27 +299,6 @@ TEST_F(WindowTable, ActiveViewAndCurrentToken) {
   EXPECT_TRUE(same(list[0], folderNode));
 }
 
-TEST_F(WindowTable, ForwardCallback) {
-  static uint32_t seenPane, seenCode;
-  static const viewNotice* seenNotice;
-  auto cb = [](uint32_t pane, uint32_t code, viewNotice& n) -> uint8_t {
-    seenPane = pane;
-    seenCode = code;
-    seenNotice = &n;
-    return 1;
-  };
-  wmAddWindow(vkTokenTree, paneCollections, 2, nullptr, 22031971, cb, 1, 0);
-  wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 22031972, nullptr, 1, 0);
-  viewNotice n;
-  n.viewId = 22031971;
-  EXPECT_EQ(wmForwardCallback(22031971, vnOpen, n), 1);
-  EXPECT_EQ(seenPane, uint32_t(paneCollections));
-  EXPECT_EQ(seenCode, uint32_t(vnOpen));
-  EXPECT_EQ(seenNotice, &n);
-  EXPECT_EQ(wmForwardCallback(22031972, vnOpen, n), 0);  // no callback
-  EXPECT_EQ(wmForwardCallback(5, vnOpen, n), 0);         // no record
-}
-
 TEST_F(WindowTable, InitReadsTheDockedOptions) {
   optSetBool(prfInspectorIsDocked, 1);
   optSetBool(prfFindIsDocked, 0);
@@ -335,7 +309,7 @@ TEST_F(WindowTable, InitReadsTheDockedOptions) {
   EXPECT_EQ(wmFindDocked(), 0);
   EXPECT_EQ(wmMainWindow(), &main);
   EXPECT_GE(main.minimumWidth(), 60);
-  EXPECT_EQ(wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, nullptr, 0, 0), wmFirstWindowNumber);
+  EXPECT_EQ(wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0), wmFirstWindowNumber);
   wmFree();
   EXPECT_EQ(wmMainWindow(), nullptr);
   EXPECT_TRUE(wmAllWindows().empty());
@@ -353,7 +327,7 @@ TEST_F(WindowTable, PanePositionOnlyForShownMapAndRorOdoved) {
   double lat = 9, lon = 9, third = 9;
   EXPECT_EQ(wmPanePosition(paneMap, &lat, &lon, &third), stFail);
   EXPECT_EQ(lat + lon + third, 0);
-  uint32_t m = wmAddWindow(vkMap, paneMap, 5, nullptr, 3, nullptr, 0, 0);
+  uint32_t m = wmAddWindow(vkMap, paneMap, 5, nullptr, 3, 0, 0);
   EXPECT_EQ(wmPanePosition(paneMap, &lat, &lon, &third), stOk);
   EXPECT_EQ(lat, 1.5);
   wmUpdateWindow(m, [](wmWinInfo& r) { r.hidden = 1; });

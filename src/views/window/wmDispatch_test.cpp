@@ -103,11 +103,11 @@ class Dispatch : public ::testing::Test {
     QObject::connect(s, &appSignals::findNotice, view.get(), [](findNoticeKind k, const wmFindNotice& n) {
       saw("view notice " + std::to_string(int(k)) + " " + std::to_string(n.findWindowId()));
     });
-    tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, nullptr, 1, 0);
-    list = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 20, nullptr, 1, 0);
-    explorerA = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, nullptr, 1, 0);
-    explorerB = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 31, nullptr, 1, 0);
-    find = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, nullptr, 1, 41);
+    tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, 1, 0);
+    list = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 20, 1, 0);
+    explorerA = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, 1, 0);
+    explorerB = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 31, 1, 0);
+    find = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 41);
     setToken(list, item);
     setToken(explorerA, catalog);
     setToken(explorerB, item);
