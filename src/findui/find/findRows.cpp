@@ -355,7 +355,7 @@ statusCode findWndCreateControls(findWindowRec& rec) {
                      static_cast<QWidget*>(rec.thumbnailsButton.data()), static_cast<QWidget*>(rec.iconsButton.data()),
                      static_cast<QWidget*>(rec.detailsButton.data()), static_cast<QWidget*>(rec.findButton.data())})
     connectCommand(rec, c);
-  uiInstallKeyFilter(rec.scopeList, rec.window, true);
+  if (auto* w = qobject_cast<findWindow*>(rec.window.data())) w->watchKeys(rec.scopeList);
   return stOk;
 }
 
@@ -441,7 +441,7 @@ statusCode findWndAddRow(findWindowRec& rec, int16_t kind, int16_t op) {
                      static_cast<QWidget*>(row.valueList.data()), static_cast<QWidget*>(row.valueCombo.data()),
                      static_cast<QWidget*>(row.unitList.data()), static_cast<QWidget*>(row.textField.data()),
                      static_cast<QWidget*>(row.numberField.data()), static_cast<QWidget*>(row.datePicker.data())})
-    uiInstallKeyFilter(c, rec.window, true);
+    if (auto* w = qobject_cast<findWindow*>(rec.window.data())) w->watchKeys(c);
   for (QWidget* c : {static_cast<QWidget*>(row.fieldList.data()), static_cast<QWidget*>(row.operatorList.data()),
                      static_cast<QWidget*>(row.valueList.data()), static_cast<QWidget*>(row.menuButton.data()),
                      static_cast<QWidget*>(row.addButton.data()), static_cast<QWidget*>(row.removeButton.data())})

@@ -3,18 +3,19 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QTimerEvent>
 
 #include "findui/find/findWindows.h"
-#include "uiservices/appEvent.h"
 #include "uiservices/appSignals.h"
 #include "views/window/windowManager.h"
 #include "views/window/wmDispatch.h"
-#include "uiservices/controls.h"
 #include "views/token/tokenListWidget.h"
 
 findWindow::findWindow(QWidget* parent) : QWidget(parent) {
@@ -86,28 +87,31 @@ void findWindow::connectEvents() {
 
 void findWindow::startFocusTimer() { focusTimer_.start(findFocusTimerMs, this); }
 
-bool findWindow::event(QEvent* e) {
-  if (windowId_ && e->type() == appEvent::eventType()) {
-    auto* a = static_cast<appEvent*>(e);
-    QWidget* from = nullptr;
-    if (auto* w = a->payloadAs<uiNoticeWidget>()) from = w->data();
-    switch (a->number()) {
-      case appEventKeyTab:
-        // The notice names the control's holder for edits: the focused
-        // control is the one the key came from.
-        findWndTabNext(windowId_, QApplication::focusWidget() ? QApplication::focusWidget() : from);
-        a->answer(1);
-        return true;
-      case appEventKeyReturn:
-        findWndClickFind(windowId_);
-        a->answer(1);
-        return true;
-      default:
-        a->answer(0);  // the window's own events come as its typed calls
-        return true;
-    }
+void findWindow::watchKeys(QWidget* control) {
+  if (!control) return;
+  control->installEventFilter(this);
+  if (auto* c = qobject_cast<QComboBox*>(control); c && c->lineEdit()) c->lineEdit()->installEventFilter(this);
+}
+
+bool findWindow::eventFilter(QObject* watched, QEvent* e) {
+  const QEvent::Type type = e->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+  const int key = static_cast<QKeyEvent*>(e)->key();
+  const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (!tab && !enter && key != Qt::Key_Escape) return false;
+  // The key is the window's, not a shortcut's, and goes no further.
+  if (type == QEvent::ShortcutOverride) {
+    e->accept();
+    return true;
   }
-  return QWidget::event(e);
+  if (type == QEvent::KeyPress && windowId_) {
+    QWidget* from = QApplication::focusWidget();
+    if (!from) from = qobject_cast<QWidget*>(watched);
+    if (tab) findWndTabNext(windowId_, from);
+    else if (enter) findWndClickFind(windowId_);
+  }
+  return true;
 }
 
 void findWindow::resizeEvent(QResizeEvent* e) {

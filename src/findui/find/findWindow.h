@@ -1,8 +1,9 @@
 // The widget of a find window: it knows its window id (0 until its record
 // is stored) and turns what Qt tells it into the find window's operations
 // (findWindows.h): sizes into layouts, the close of a window of its own into
-// the user's close, the key notices of its rows' fields and lists (Tab,
-// Enter) into the focus order and the Find/Stop click, its 10 ms focus timer
+// the user's close, the keys of its criteria's fields and lists (Tab and
+// Shift+Tab, Enter, Escape) into the focus order, the Find/Stop click and
+// nothing, its 10 ms focus timer
 // into focusing the last row's value, and a dropped ".query" file (the first
 // local file of a text/uri-list, its whole path) into its query. Once it has
 // its id it connects to the app signals that concern its results and runs
@@ -31,6 +32,11 @@ class findWindow final : public QWidget {
   void setClosing() { closing_ = true; }
   // The window's results list, whose signals become the window's own.
   void adoptResults(tokenListWidget* list);
+  // The window takes Tab, Enter and Escape of one of its criteria's controls
+  // (an editable combo box's also from its edit) before the control and
+  // before any shortcut: Tab and Shift+Tab move along the criteria, Enter
+  // clicks Find/Stop, Escape does nothing.
+  void watchKeys(QWidget* control);
 
  signals:
   // The selection of the results changed.
@@ -43,7 +49,7 @@ class findWindow final : public QWidget {
   void contentsChanged();
 
  protected:
-  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void timerEvent(QTimerEvent* e) override;

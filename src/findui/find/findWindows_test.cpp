@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -271,6 +272,21 @@ TEST_F(FindWindows, TabMovesInTheFocusOrderAndEnterClicksFind) {
   EXPECT_EQ(clicks, 1);
   QTest::keyClick(child(id, "findRow0Field"), Qt::Key_Enter);
   EXPECT_EQ(clicks, 2);
+  // The keys are the criteria's before any shortcut of the window: Enter
+  // clicks Find and nothing else, Escape does nothing and Shift+Tab moves on.
+  int shortcuts = 0;
+  for (QKeySequence k : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Escape)})
+    QObject::connect(new QShortcut(k, w, nullptr, nullptr, Qt::WindowShortcut), &QShortcut::activated, [&] { ++shortcuts; });
+  child<QLineEdit>(id, "findRow0Text")->setFocus();
+  QTest::keyClick(child(id, "findRow0Text"), Qt::Key_Return);
+  QTest::keyClick(child(id, "findRow0Text"), Qt::Key_Escape);
+  EXPECT_EQ(shortcuts, 0);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_EQ(w->focusWidget(), child(id, "findRow0Text"));
+  QTest::keyClick(child(id, "findRow0Text"), Qt::Key_Tab, Qt::ShiftModifier);
+  closePopups();
+  EXPECT_EQ(w->focusWidget(), child(id, "findRow1Field"));
+  clicks = 2;
   EXPECT_EQ(findWndClickFind(id), stOk);
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(findWndClickFind(777), -1);
