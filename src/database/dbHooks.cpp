@@ -115,6 +115,7 @@ int32_t defHitRating(const Token*) { return -1; }
 statusCode defSetHitLabel(const Token*, uint32_t) { return stFail; }
 statusCode defRemoveHit(const Token*) { return stFail; }
 strBlock defHitText(const Token*, uint16_t) { return strBlock{}; }
+int32_t defHitDepth(const Token*) { return -1; }
 uint32_t defImageValue(const uint8_t*, uint32_t, uint32_t) { return 0; }
 strBlock defSummary(const uint8_t*, uint32_t) { return strFromView(u""); }
 uint32_t defGetFlag(uint32_t, uint32_t) { return 0; }
@@ -145,7 +146,7 @@ constinit serviceTable<dbModuleHooks> g_modules{
     {defFoundText, defFoundRating, defFoundDate, defHasBlob, defHasEvents, defVerify}};
 constinit serviceTable<dbFindHooks> g_find{{defHitData, defItemFlags, defHitInfo, defHitSizes, defHitRef, defColumnValue,
                                             defSetHitValue, defSetHitInfo, defSetHitData, defHitInt, defHitLabel,
-                                            defHitRating, defSetHitLabel, defRemoveHit, defHitText}};
+                                            defHitRating, defSetHitLabel, defRemoveHit, defHitText, defHitDepth}};
 constinit serviceTable<dbImageReaderHooks> g_imageReaders{
     {defNewRecord, defSetRating, defGetHeader, defSetText, defBuild, defFreeParsed, defGetField, defExifNumber,
      defExifText}};

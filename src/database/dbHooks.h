@@ -182,13 +182,16 @@ struct dbFindHooks {
   statusCode (*removeHit)(const Token* t);
   // fndeGetHitText: the text of the hit's tagged value. Default: unallocated.
   strBlock (*hitText)(const Token* t, uint16_t tag);
+  // fndeHitDepth: the parent folders above the item of a found item, as the
+  // find stored it (its catalog need not be loaded). Default: -1.
+  int32_t (*hitDepth)(const Token* t);
 
   static constexpr auto members() {
     return std::tuple{&dbFindHooks::hitData,     &dbFindHooks::itemFlags,    &dbFindHooks::hitInfo,
                       &dbFindHooks::hitSizes,    &dbFindHooks::hitRef,      &dbFindHooks::columnValue,  &dbFindHooks::setHitValue,
                       &dbFindHooks::setHitInfo,  &dbFindHooks::setHitData,   &dbFindHooks::hitInt,
                       &dbFindHooks::hitColorLabel, &dbFindHooks::hitRating,  &dbFindHooks::setHitLabel,
-                      &dbFindHooks::removeHit,   &dbFindHooks::hitText};
+                      &dbFindHooks::removeHit,   &dbFindHooks::hitText,     &dbFindHooks::hitDepth};
   }
 };
 

@@ -128,6 +128,11 @@ statusCode dbTokenPathFolders(const Token* t, DA* out) {
 }
 
 int32_t dbTokenDepth(const Token* t) {
+  // A found item answers with the depth its find stored.
+  if (t && t->kind == tokenKindFoundItem) {
+    const int32_t stored = dbFind().hitDepth(t);
+    if (stored >= 0) return stored;
+  }
   Token item{};
   if (!asItem(t, &item)) return -1;
   CatHeader* h = nullptr;

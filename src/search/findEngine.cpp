@@ -634,7 +634,8 @@ bool fndeFileCheckEntry(uint32_t type, uint32_t length, const uint8_t* bytes, fi
   if (!c || type != ieMd5) return false;
   if (c->op == 2) return true;
   if (c->op != 0 || length < 16 || !bytes) return false;
-  strBlock hex = cnvUuidToHex(bytes);
+  // The catalog keeps the digest's 16 bytes; a found item's copy its hex text.
+  strBlock hex = length == 16 ? cnvUuidToHex(bytes) : strFromUtf8(bytes, length);
   const view h = strView(hex), v = strView(c->value);
   bool equal = h.size() == v.size() && !h.empty();
   for (size_t i = 0; equal && i < h.size(); ++i) {

@@ -332,14 +332,15 @@ uint32_t fndeRunningFinds();
 
 // The parts of a run that others provide: the catalog-level test, the walk
 // of a catalog's items and the search within the found items. The defaults:
-// fndeTestCatalog; fndeWalkCatalog; the found items stay as they are.
+// fndeTestCatalog; fndeWalkCatalog; fndeFindInFoundItems.
 struct fndeRunHooks {
   // 1 when the catalog itself matches (it becomes a hit).
   int (*testCatalog)(findContext* run, uint32_t catId, const CatHeader* header);
   // Walks the catalog's items with the run's compiled tests, storing each
   // match; the status of the walk.
   statusCode (*walkCatalog)(findContext* run, uint32_t catId);
-  statusCode (*findInFoundItems)(uint32_t findId, uint32_t windowId);
+  // The narrowing of a run of scope 2 (the run's compiled copy).
+  statusCode (*findInFoundItems)(findContext* run);
   // The find window drops the found item from its results.
   void (*removeToken)(uint32_t windowId, const Token& foundItem);
   // The thread of a find in folder (mode 33) over the context's folder
@@ -391,10 +392,14 @@ bool fndeTokensSpanCatalogs(const DA& tokens);
 // Walks one folder (an item token; a catalog token stands for its root and
 // is written back as the root's item token) and stores its matching items
 // as hits of the find, notifying 32801 for each of the first 99 hits and
-// every 77th. The switches come from info, else from the catalog. 0 or the
-// status of the last hit; 22036 when cancelled; -1 for item id -1; the
-// look-up's status for a folder not in its catalog; 22002 when the table
-// ends before the folder's recorded children.
+// every 77th. A folder's children are those whose parent it is, wherever
+// they lie in the table and whatever number of children it records; they
+// are walked depth first, each in table order, through an index by parent
+// made once per catalog; a folder met again on its own chain of parents is
+// passed over. The root's walk takes every file in table order. The
+// switches come from info, else from the catalog. 0 or the status of the
+// last hit; 22036 when cancelled; -1 for item id -1; the look-up's status
+// for a folder not in its catalog; 22002 for an unknown find.
 statusCode fndeFolderWalk(Token* folder, int64_t kind, uint32_t findId, uint32_t windowId, const catStats* info);
 // The thread of a find in folder (the default of fndeRunHooks::findInFolder):
 // 1 when its final look at the context succeeded, else 0. Catalogs not in
@@ -491,6 +496,55 @@ void fndeSetWalkChunkItems(uint32_t n);
 std::atomic<uint8_t>* fndeThreadStop();
 void fndeSetThreadStop(std::atomic<uint8_t>* stop);
 
+// ---- find within found items ------------------------------------------------------------------------
+//
+// A find of scope 2 narrows the results its window shows: each found item is
+// tested again on the copies its hit keeps (no catalog is loaded), as the
+// walks would test its catalog item, and those that fail are removed. The
+// hit's texts are UTF-8 whatever their catalog; a path row reads the stored
+// path of the parent folder (entry 6); any text's "doesntContain" and "has no
+// FileCheck" read the kept entries. Rows that the copies cannot answer (the
+// preview's shape, similar photos) have no test within found items, so the
+// compilation refuses the narrowing with 22423 before any hit is removed.
+
+struct foundItem;  // findHits.h
+
+// The entry of a hit's copy with the path of its parent folder.
+constexpr uint32_t fndeHitParentPath = 6;
+
+// The run's compiled rows, planned once for testing found items.
+class fndeFoundItemTest {
+ public:
+  explicit fndeFoundItemTest(findContext* run);
+  ~fndeFoundItemTest();
+  fndeFoundItemTest(const fndeFoundItemTest&) = delete;
+  fndeFoundItemTest& operator=(const fndeFoundItemTest&) = delete;
+  // False when the run has no rows to test.
+  bool ready() const;
+  struct state;
+
+ private:
+  friend bool fndeTestFoundItem(fndeFoundItemTest&, const foundItem&, const uint8_t*, uint32_t);
+  std::unique_ptr<state> s_;
+};
+// Whether the hit (its record and its block of kept entries) satisfies the
+// rows: with AND every row, with OR any. One object serves one thread.
+bool fndeTestFoundItem(fndeFoundItemTest& rows, const foundItem& hit, const uint8_t* entries, uint32_t length);
+
+// The narrowing of the run (fndeRunHooks::findInFoundItems): with no hits
+// nothing happens. Otherwise 32799 (the hit count, flag 1) and 32878 (1); the
+// hits are visited from the last to the first in batches, each batch under
+// one hold of the context (the user-interface thread reads between them);
+// the failures are removed from the store in one pass per batch of places
+// (ids in ascending order). At most every 3,600 ms (a steady clock) 32802
+// with the hits left so far and 32801 with the places visited. At the end
+// 32809 with the removed found-item tokens (the poster copies the list),
+// the stored-hits count set to what is left and 32802 with it, then 32878
+// (0). A cancel keeps what was removed so far. 0, or 22002 for an unknown find.
+statusCode fndeFindInFoundItems(findContext* run);
+// The places of one batch (tests and benchmarks may set it; 0 the default).
+void fndeSetNarrowingBatch(uint32_t places);
+
 // ---- the catalog-level test ------------------------------------------------------------------------
 
 // True when the catalog itself (its name, comment, texts, dates, size,
@@ -504,7 +558,6 @@ bool fndeTestCatalog(findContext* run, uint32_t catId, const CatHeader* header);
 
 // ---- found items ------------------------------------------------------------------------------------------
 
-struct foundItem;  // findHits.h
 
 // Stores the catalog (kind 2) or item (kind 3) as a hit of the find: 0; -1
 // for another kind or an item that cannot be read (logged); 22002 for item
@@ -557,6 +610,19 @@ DA fndeHitTokens(uint32_t findId);
 DA fndeHitTokensBetween(uint32_t findId, uint32_t firstHitId, uint32_t endHitId);
 // The flags word of an item hit; 0 for other tokens and catalog hits.
 uint32_t tokenItemFlags(const Token* t);
+// The parent item id of an item hit; -1 for catalog hits and missing hits (logged).
+uint32_t fndeHitParentId(const Token* t);
+// The stored depth of an item hit (parent folders above it); -1 otherwise (logged).
+int32_t fndeHitDepth(const Token* t);
+// Replaces an item hit's flags word: 0, or 22002 for catalog and missing hits.
+statusCode fndeSetHitFlags(const Token* t, uint32_t flags);
+// Tests of an item hit's flags (of the record given instead, when one is):
+// tagged values (bit 22), a folder (31), an archive (29), inside an archive
+// (28 without 29). False for catalog hits, item id 0 and missing hits.
+bool fndeHitHasTaggedValues(const Token& t, const foundItem* hit = nullptr);
+bool fndeHitIsFolder(const Token& t, const foundItem* hit = nullptr);
+bool fndeHitIsArchive(const Token& t);
+bool fndeHitInArchive(const Token& t);
 bool fndeHitIsAudioCDTrack(const Token& t);
 // A new copy (malloc) of the hit's entry of the type: 0, or 22002.
 statusCode fndeGetHitData(uint32_t findId, uint32_t hitId, uint32_t type, uint8_t** copy, uint32_t* length);
@@ -593,6 +659,16 @@ statusCode fndeSetHitData(uint32_t findId, uint32_t hitId, uint32_t type, const 
 statusCode fndeGetHitField(uint32_t findId, uint32_t hitId, uint16_t tag, uint8_t** buffer, uint32_t* length);
 // The tagged value as UTF-8 text; empty when absent.
 strBlock fndeGetHitText(uint32_t findId, uint32_t hitId, uint16_t tag);
+// The tagged value as an array: -2 for element size 0; 22002 when absent;
+// else 0, and, when it has data, *out a new list (no mutex) of
+// length / elementSize elements copied from it.
+statusCode fndeGetHitArray(uint32_t findId, uint32_t hitId, uint16_t tag, DA* out, uint32_t elementSize);
+// Replaces the hit's tagged value of the tag with the text's UTF-8 bytes
+// (none for an empty text) and sets its flag of tagged values (bit 22). 0,
+// 22002 for a missing hit; a text too long for a tagged value changes nothing.
+statusCode fndeSetHitTaggedText(uint32_t findId, uint32_t hitId, uint16_t tag, const strBlock& text);
+// Sets the hit's EXIF record (with its GPS group), as when a position is stored.
+statusCode fndeSetHitExif(uint32_t findId, uint32_t hitId, const uint8_t* data, uint32_t length);
 // True when a tagged value has a tag from lowest to highest.
 bool fndeFindHitTag(uint32_t findId, uint32_t hitId, uint16_t lowest, uint16_t highest);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -2971,5 +2974,566 @@ TEST(FoundItems, WritesThroughAFoundItemReachItsCatalogItem) {
   EXPECT_TRUE(changedTokens().empty());
   dbSetFindHooks(nullptr);
   dbSetModuleHooks(nullptr);
+  fndeFreeFindContexts();
+}
+
+// ---- find within found items -----------------------------------------------------------------------------
+
+namespace {
+
+// The random catalog made as a scan makes catalogs: every item has a name,
+// and its flags say which further entries it has (the hits copy entries by
+// these flags).
+void flagsAsEntries(uint32_t catId) {
+  CatHeader* h = dbGetCatPtr(catId);
+  h->catOptions |= catOptionFileCheck;  // its digests are FileCheck data
+  for (uint64_t i = 0; i < h->itemTable.count; ++i) {
+    auto* it = static_cast<itemInfo*>(memAtDA(&h->itemTable, i));
+    uint32_t length = 0;
+    uint8_t* name = nullptr;
+    if (memGetFDA(&h->itemData, it->itemId, ieName, &length, &name) != stOk)
+      memChFDA(&h->itemData, it->itemId, ieName, 7, "unnamed");
+    // Catalogs keep version texts in 8 bits whatever their form: ASCII ones read alike in both.
+    uint8_t* version = nullptr;
+    if (memGetFDA(&h->itemData, it->itemId, ieVersion1, &length, &version) == stOk &&
+        std::any_of(version, version + length, [](uint8_t b) { return b >= 0x80; }))
+      memChFDA(&h->itemData, it->itemId, ieVersion1, 9, "harbour 2");
+    it->flags &= ~uint32_t(itemFlagComment | itemFlagOriginalName | itemFlagDocText | itemFlagVersion);
+    const struct {
+      uint32_t type, flag;
+    } kept[] = {{ieComment, itemFlagComment}, {ieOriginalName, itemFlagOriginalName}, {ieDocText, itemFlagDocText},
+                {ieVersion1, itemFlagVersion}};
+    for (const auto& k : kept) {
+      uint32_t n = 0;
+      uint8_t* d = nullptr;
+      if (memGetFDA(&h->itemData, it->itemId, k.type, &n, &d) == stOk) it->flags |= k.flag;
+    }
+  }
+}
+
+// A find window's context with every item of the catalog as a hit, in
+// table order (the catalog's own hit first).
+struct everyItemFind {
+  uint32_t id = 0;
+  std::atomic<uint8_t> cancel{0};
+  explicit everyItemFind(uint32_t catId) {
+    findContext r{};
+    r.windowId = 77;
+    r.cancel = &cancel;
+    id = fndeRegisterFindCtx(&r);
+    refill(catId);
+  }
+  ~everyItemFind() { fndeEmptyFindCtx(id); }  // what its window frees as it closes
+  everyItemFind(const everyItemFind&) = delete;
+  void refill(uint32_t catId) {
+    fndeClearHits(id);
+    uint32_t folder = 0;
+    dbCatParentFolder(catId, &folder);
+    EXPECT_EQ(fndeAddHit(id, Token{tokenKindCatalog, folder, catId, tokenNoId, 0}), stOk);
+    const CatHeader* h = dbGetCatPtr(catId);
+    for (uint64_t i = 0; i < h->itemTable.count; ++i)
+      fndeAddHit(id, Token{tokenKindItem, folder, catId, static_cast<const itemInfo*>(memAtDA(&h->itemTable, i))->itemId, 0});
+  }
+  std::vector<uint32_t> items() const {
+    std::vector<uint32_t> v;
+    DA tokens = fndeHitTokens(id);
+    for (uint64_t i = 0; i < tokens.count; ++i) {
+      const foundItem h = fndeGetHit(id, static_cast<const Token*>(memAtDA(&tokens, i))->id3);
+      if (h.kind == tokenKindItem) v.push_back(h.item.itemId);
+    }
+    memFreeDA(&tokens);
+    return v;
+  }
+};
+
+// The run of a query's rows in the scope for the find (compiled; its status in *st).
+findContext compiledRun(findQuery* q, int16_t mode, uint32_t findId, statusCode* st) {
+  findContext run{};
+  run.mode = mode;
+  run.isAND = q->isAND;
+  run.findId = findId;
+  run.windowId = 77;
+  run.criteria = q->rows;
+  run.lastHitCatalog = run.lastHitItem = tokenNoId;
+  q->rows = DA{};
+  queryFree(q, 1);
+  *st = fndeCompileCriteria(&run);
+  return run;
+}
+void freeRun(findContext* run) {
+  fndeReleaseCompiled(run);
+  auto* rows = static_cast<findCriterion*>(static_cast<void*>(run->criteria.data));
+  for (uint64_t i = 0; rows && i < run->criteria.count; ++i) {
+    memFreeDA(&rows[i].value);
+    memFreeDA(&rows[i].value2);
+    memFreeDA(&rows[i].folderSet);
+  }
+  memFreeDA(&run->criteria);
+}
+
+// Rows whose fresh find asks the catalog's folder sets, which found items
+// answer from their stored paths instead (tested on their own below).
+bool asksFolderSets(const findQuery* q) {
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q->rows.data));
+  for (uint64_t i = 0; i < q->rows.count; ++i)
+    if (rows[i].kind == faPath || (rows[i].op == 6 && (rows[i].kind == faName || rows[i].kind == faAnyText)))
+      return true;
+  return false;
+}
+
+// The rows of a query, for a failure's message (frees the query).
+std::string describe(findQuery* q) {
+  std::string out;
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q->rows.data));
+  for (uint64_t i = 0; i < q->rows.count; ++i)
+    out += " [" + std::to_string(rows[i].kind) + " " + std::to_string(rows[i].op) + " " +
+           (rows[i].value.data ? strViewToUtf8(strView(rows[i].value)) : std::string()) + " " +
+           std::to_string(rows[i].number) + "]";
+  queryFree(q, 1);
+  return out;
+}
+
+}  // namespace
+
+// Random catalogs (UTF-8 and 8-bit) and random queries of one to four rows:
+// narrowing every item of a catalog keeps exactly the items that a fresh
+// find over the catalog finds; the texts of the hits are UTF-8 whatever the
+// catalog's form, and the media-info copy is offered whole.
+TEST(FindInFoundItems, KeepsWhatAFreshFindFinds) {
+  dbTestStorage storage;
+  noticeRecorder notices;
+  int compared = 0, narrowed = 0, eightBit = 0;
+  for (int round = 0; round < 1500; ++round) {
+    std::mt19937 g(91000 + round);
+    const uint32_t catId = randomCatalog(g);
+    flagsAsEntries(catId);
+    const bool isAND = g() % 2;
+    const int rows = 1 + int(g() % 4);
+    const std::mt19937 rowSeed = g;
+    auto query = [&] {
+      std::mt19937 r = rowSeed;
+      findQuery* q = queryNew(scopeAll, 0, 0, 0, isAND);
+      for (int i = 0; i < rows; ++i) randomRow(q, r);
+      return q;
+    };
+    findQuery* probe = query();
+    const bool skip = asksFolderSets(probe);
+    queryFree(probe, 1);
+    if (!skip) {
+      statusCode st = stOk;
+      bareFind fresh;
+      findContext run = compiledRun(query(), scopeAll, fresh.id, &st);
+      if (st == stOk) {
+        uint32_t folder = 0;
+        dbCatParentFolder(catId, &folder);
+        EXPECT_EQ(fndeSearchCatalog(&run, Token{tokenKindCatalog, folder, catId, tokenNoId, 0}), stOk);
+        std::vector<uint32_t> want;
+        {
+          DA tokens = fndeHitTokens(fresh.id);
+          for (uint64_t i = 0; i < tokens.count; ++i) {
+            const foundItem h = fndeGetHit(fresh.id, static_cast<const Token*>(memAtDA(&tokens, i))->id3);
+            if (h.kind == tokenKindItem) want.push_back(h.item.itemId);
+          }
+          memFreeDA(&tokens);
+        }
+        everyItemFind narrowing(catId);
+        findContext within = compiledRun(query(), scopeFoundItems, narrowing.id, &st);
+        ASSERT_EQ(st, stOk) << "round " << round;
+        within.cancel = &narrowing.cancel;
+        EXPECT_EQ(fndeFindInFoundItems(&within), stOk);
+        ASSERT_EQ(narrowing.items(), want) << "round " << round << " " << (isAND ? "AND" : "OR") << describe(query());
+        ++compared;
+        narrowed += want.size() < dbGetCatPtr(catId)->itemTable.count;
+        eightBit += !(dbGetCatPtr(catId)->flags & catFlagUtf8Texts);
+        freeRun(&within);
+      }
+      freeRun(&run);
+    }
+    dbCatSetUse(catId, false, catUseKeepLoaded);
+    CatHeader* h = dbGetCatPtr(catId);
+    DA items{};
+    FDA data{};
+    blobIndex blobs{};
+    dbTakeCatData(h, &items, &data, &blobs);
+    memFreeDA(&items);
+    memFreeFDA(&data);
+    dbRemoveCatHeader(catId);
+  }
+  EXPECT_GT(compared, 800);
+  EXPECT_GT(narrowed, 400);
+  EXPECT_GT(eightBit, 300);
+  fndeFreeFindContexts();
+}
+
+namespace {
+
+// The notices of a narrowing: the find notices with their counts, the wait
+// cursor's values and the removed found items that 32809 carried.
+class narrowingNotices {
+ public:
+  narrowingNotices() {
+    std::lock_guard<std::mutex> g(lock());
+    events().clear();
+    removed().clear();
+    shellUpcalls s{};
+    s.postMessage = [](uint32_t event, void* payload, int64_t value) -> uint16_t {
+      std::lock_guard<std::mutex> g(lock());
+      if (event == appEventWaitCursor) {
+        events().push_back({event, value});
+      } else if (event == appEventFindProgressList && payload) {
+        uint64_t list = 0;
+        std::memcpy(&list, static_cast<const uint8_t*>(payload) + 8, 8);
+        const DA* tokens = reinterpret_cast<const DA*>(uintptr_t(list));
+        for (uint64_t i = 0; tokens && i < tokens->count; ++i)
+          removed().push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
+        events().push_back({event, int64_t(tokens ? tokens->count : 0)});
+      } else if (event >= 32799 && event <= 32808 && payload) {
+        findNotice n;
+        std::memcpy(&n, payload, sizeof n);
+        events().push_back({event, int64_t(n.count)});
+      }
+      return 0;
+    };
+    setShellUpcalls(&s);
+  }
+  ~narrowingNotices() { setShellUpcalls(nullptr); }
+  std::vector<std::pair<uint32_t, int64_t>> all() const {
+    std::lock_guard<std::mutex> g(lock());
+    return events();
+  }
+  std::vector<Token> removedTokens() const {
+    std::lock_guard<std::mutex> g(lock());
+    return removed();
+  }
+
+ private:
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::pair<uint32_t, int64_t>>& events() {
+    static std::vector<std::pair<uint32_t, int64_t>> v;
+    return v;
+  }
+  static std::vector<Token>& removed() {
+    static std::vector<Token> v;
+    return v;
+  }
+};
+
+// A catalog of two trips: "trips" (1) holds "sun" (2) and "rain" (3); files
+// in each, and one at the top.
+struct tripCatalog {
+  dbTestStorage storage;
+  uint32_t id;
+  tripCatalog() {
+    CatHeader h = dbTestHeader();
+    h.catOptions |= catOptionFileCheck;
+    id = dbTestAdd(h);
+    dbTestLoadItems(id,
+                    {folder(1), folder(2, 1), folder(3, 1), file(4, 2), file(5, 2, itemFlagComment), file(6, 3),
+                     file(7, 0), file(8, 1)},
+                    {{1, ieName, "trips"},
+                     {2, ieName, "sun"},
+                     {3, ieName, "rain"},
+                     {4, ieName, "beach.jpg"},
+                     {5, ieName, "dunes.jpg"},
+                     {5, ieComment, "golden hour"},
+                     {6, ieName, "storm.mov"},
+                     {7, ieName, "notes.txt"},
+                     {8, ieName, "map.png"}});
+    for (uint32_t i = 0; i < dbGetCatPtr(id)->itemTable.count; ++i)
+      static_cast<itemInfo*>(memAtDA(&dbGetCatPtr(id)->itemTable, i))->size = 1000 * (i + 1);
+  }
+};
+
+// Narrows a find that holds every item of the catalog by the query's rows.
+std::vector<uint32_t> narrowed(everyItemFind& f, findQuery* q, statusCode* compiled = nullptr) {
+  statusCode st = stOk;
+  findContext run = compiledRun(q, scopeFoundItems, f.id, &st);
+  if (compiled) *compiled = st;
+  run.cancel = &f.cancel;
+  if (st == stOk) {
+    EXPECT_EQ(fndeFindInFoundItems(&run), stOk);
+  }
+  freeRun(&run);
+  return f.items();
+}
+
+}  // namespace
+
+TEST(FindInFoundItems, TheDesignedCases) {
+  tripCatalog cat;
+  using ids = std::vector<uint32_t>;
+  {
+    // No results: nothing is posted and nothing changes.
+    narrowingNotices notices;
+    bareFind empty;
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    addText(q, faName, 0, u"jpg");
+    statusCode st = stOk;
+    findContext run = compiledRun(q, scopeFoundItems, empty.id, &st);
+    ASSERT_EQ(st, stOk);
+    EXPECT_EQ(fndeFindInFoundItems(&run), stOk);
+    freeRun(&run);
+    EXPECT_TRUE(notices.all().empty());
+    EXPECT_EQ(fndeHitCount(empty.id), 0u);
+  }
+  const struct {
+    const char* what;
+    bool isAND;
+    std::function<void(findQuery*)> rows;
+    ids want;
+  } cases[] = {
+      // The stored path of the parent folder, not a folder set: "trips" holds 2 to 6 and 8.
+      {"path contains", true, [](findQuery* q) { addText(q, faPath, 0, u"trips"); }, {2, 3, 4, 5, 6, 8}},
+      {"path lacks", true, [](findQuery* q) { addText(q, faPath, 1, u"sun"); }, {1, 2, 3, 6, 7, 8}},
+      {"AND, the first row failing", true,
+       [](findQuery* q) {
+         addText(q, faName, 0, u"beach");
+         addText(q, faComment, 0, u"golden");
+       },
+       {}},
+      {"OR, the second row on a hit without its entry", false,
+       [](findQuery* q) {
+         addText(q, faComment, 0, u"golden");
+         addText(q, faName, 2, u".mov");
+       },
+       {5, 6}},
+      {"a record row", true, [](findQuery* q) { queryAddNumber(q, faSize, 2, 5000); }, {6, 7, 8}},
+      {"any text lacks, on the copies", true, [](findQuery* q) { addText(q, faAnyText, 5, u"o"); }, {1, 2, 3, 4, 8}},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t batch : {0u, 2u}) {
+      fndeSetNarrowingBatch(batch);
+      everyItemFind f(cat.id);
+      narrowingNotices notices;
+      findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, c.isAND);
+      c.rows(q);
+      EXPECT_EQ(narrowed(f, q), c.want) << c.what << " batch " << batch;
+      // The notices: the start with the hit count, the busy cursor, the
+      // removed items, what is left, the arrow.
+      const auto all = notices.all();
+      const uint32_t before = uint32_t(dbGetCatPtr(cat.id)->itemTable.count) + 1;  // with the catalog's own hit
+      ASSERT_GE(all.size(), 4u) << c.what;
+      EXPECT_EQ(all.front(), (std::pair<uint32_t, int64_t>{32799, before})) << c.what;
+      EXPECT_EQ(all[1], (std::pair<uint32_t, int64_t>{appEventWaitCursor, 1})) << c.what;
+      EXPECT_EQ(all.back(), (std::pair<uint32_t, int64_t>{appEventWaitCursor, 0})) << c.what;
+      EXPECT_EQ(all[all.size() - 2].first, 32802u) << c.what;
+      EXPECT_EQ(all[all.size() - 2].second, int64_t(fndeHitCount(f.id))) << c.what;
+      EXPECT_EQ(notices.removedTokens().size(), before - fndeHitCount(f.id)) << c.what;
+      for (const Token& t : notices.removedTokens()) {
+        EXPECT_EQ(t.kind, tokenKindFoundItem);
+        EXPECT_EQ(t.id2, f.id);
+        EXPECT_FALSE(fndeGetHit(f.id, t.id3).kind) << c.what;  // gone from the store
+      }
+    }
+  }
+  fndeSetNarrowingBatch(0);
+  fndeFreeFindContexts();
+}
+
+// Rows that the kept copies cannot answer (the preview's shape, similar
+// photos) refuse the whole narrowing with 22423 before any hit goes; a
+// cancel keeps what was removed and the hits not yet visited, and the last
+// count tells what is left.
+TEST(FindInFoundItems, RefusalsAndACancel) {
+  tripCatalog cat;
+  for (int16_t op : {21, 22, 24}) {
+    everyItemFind f(cat.id);
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    addText(q, faName, 0, u"jpg");
+    queryAddBool(q, faPhoto, op);
+    statusCode st = stOk;
+    EXPECT_EQ(narrowed(f, q, &st).size(), dbGetCatPtr(cat.id)->itemTable.count) << op;
+    EXPECT_EQ(st, 22423) << op;
+  }
+  {
+    // The same through the find thread: the status reaches the window, no hit goes.
+    everyItemFind f(cat.id);
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    queryAddBool(q, faPhoto, 24);
+    findContext* c = nullptr;
+    ASSERT_EQ(fndeGetFindCtx(f.id, &c), stOk);
+    c->mode = scopeFoundItems;
+    c->isAND = 1;
+    c->criteria = q->rows;
+    q->rows = DA{};
+    fndeReleaseFindCtx(c);
+    queryFree(q, 1);
+    noticeRecorder notices;
+    EXPECT_EQ(fndeFindThread(f.id), 22423);
+    const auto all = notices.all();
+    EXPECT_NE(std::find(all.begin(), all.end(), sentNotice{32889, 22423, 0, 0}), all.end());
+    EXPECT_EQ(fndeHitCount(f.id), dbGetCatPtr(cat.id)->itemTable.count + 1);
+  }
+  // A cancel at any moment: the removed hits are the failing ones among the
+  // last places, the rest stay, and the count sent last is what is left.
+  dbTestStorage more;
+  genCatalogSpec spec;
+  spec.files = 20000;
+  const genCatalog g = genMakeCatalog(spec);
+  fndeSetNarrowingBatch(64);
+  for (int delayMs : {0, 3, 30}) {
+    everyItemFind f(g.catalogId);
+    // The hits in list order, and which of them fail the row.
+    std::vector<uint32_t> hits;
+    std::vector<bool> fails;
+    {
+      DA tokens = fndeHitTokens(f.id);
+      for (uint64_t i = 0; i < tokens.count; ++i) {
+        const uint32_t hitId = static_cast<const Token*>(memAtDA(&tokens, i))->id3;
+        hits.push_back(hitId);
+        const std::string name = entryText(f.id, hitId, ieName);
+        fails.push_back(name.size() < 4 || name.compare(name.size() - 4, 4, ".jpg") != 0);
+      }
+      memFreeDA(&tokens);
+    }
+    narrowingNotices notices;
+    findQuery* q = queryNew(scopeFoundItems, 0, 0, 0, 1);
+    addText(q, faName, 2, u".jpg");  // about one in eight ends so
+    statusCode st = stOk;
+    findContext run = compiledRun(q, scopeFoundItems, f.id, &st);
+    ASSERT_EQ(st, stOk);
+    run.cancel = &f.cancel;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      f.cancel.store(1);
+    });
+    EXPECT_EQ(fndeFindInFoundItems(&run), stOk);
+    stopper.join();
+    freeRun(&run);
+    f.cancel.store(0);
+    std::set<uint32_t> removed;
+    for (const Token& t : notices.removedTokens()) removed.insert(t.id3);
+    EXPECT_EQ(fndeHitCount(f.id) + removed.size(), hits.size()) << delayMs;
+    // From the last place to the first: the removed hits are the failing
+    // ones from some place on; before it every hit stays.
+    size_t firstVisited = hits.size();
+    for (size_t i = 0; i < hits.size(); ++i)
+      if (removed.count(hits[i])) {
+        firstVisited = i;
+        break;
+      }
+    for (size_t i = 0; i < hits.size(); ++i) {
+      const bool gone = removed.count(hits[i]) != 0;
+      EXPECT_EQ(gone, i >= firstVisited && fails[i]) << delayMs << " place " << i;
+      EXPECT_EQ(fndeGetHit(f.id, hits[i]).kind != 0, !gone) << delayMs << " place " << i;
+    }
+    const auto all = notices.all();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[all.size() - 2], (std::pair<uint32_t, int64_t>{32802, int64_t(fndeHitCount(f.id))})) << delayMs;
+  }
+  fndeSetNarrowingBatch(0);
+  fndeFreeFindContexts();
+}
+
+// The hit's record and tagged values through the found-item token, and
+// the readers of its records on truncated entries.
+TEST(FoundItems, TheHitsRecordTaggedValuesAndTruncatedRecords) {
+  tripCatalog cat;
+  fndeRegisterHooks();
+  {
+    CatHeader* h = dbGetCatPtr(cat.id);
+    static_cast<itemInfo*>(memAtDA(&h->itemTable, 6))->flags |= itemFlagArchive | itemFlagInArchive;  // 7: an archive
+    static_cast<itemInfo*>(memAtDA(&h->itemTable, 7))->flags |= itemFlagInArchive | itemFlagTagged;   // 8: inside one
+  }
+  std::optional<everyItemFind> found(std::in_place, cat.id);
+  everyItemFind& f = *found;
+  auto hitOf = [&](uint32_t itemId) {
+    return Token{tokenKindFoundItem, tokenNoId, f.id, fndeHitIdOfToken(f.id, Token{tokenKindItem, 0, cat.id, itemId, 0}), 0};
+  };
+  const Token catalogHit{tokenKindFoundItem, tokenNoId, f.id, 0, 0};
+  const Token missing{tokenKindFoundItem, tokenNoId, f.id, 999, 0};
+  const struct {
+    Token t;
+    uint32_t parent;
+    int32_t depth, tokenDepth;
+    bool folder, archive, inArchive, tagged;
+  } cases[] = {
+      {hitOf(1), 0, 1, 1, true, false, false, false},  {hitOf(2), 1, 2, 2, true, false, false, false},
+      {hitOf(4), 2, 3, 2, false, false, false, false}, {hitOf(7), 0, 1, 0, false, true, false, false},
+      {hitOf(8), 1, 2, 1, false, false, true, true},   {catalogHit, tokenNoId, -1, -1, false, false, false, false},
+      {missing, tokenNoId, -1, -1, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fndeHitParentId(&c.t), c.parent) << c.t.id3;
+    EXPECT_EQ(fndeHitDepth(&c.t), c.depth) << c.t.id3;
+    EXPECT_EQ(fndeHitIsFolder(c.t), c.folder) << c.t.id3;
+    EXPECT_EQ(fndeHitIsArchive(c.t), c.archive) << c.t.id3;
+    EXPECT_EQ(fndeHitInArchive(c.t), c.inArchive) << c.t.id3;
+    EXPECT_EQ(fndeHitHasTaggedValues(c.t), c.tagged) << c.t.id3;
+    // The token engine's depth of a found item: that of its item, also with the catalog's items gone.
+    if (c.depth >= 0) {
+      EXPECT_EQ(dbTokenDepth(&c.t), c.tokenDepth) << c.t.id3;
+      Token item{};
+      ASSERT_EQ(fndeGetHitRef(f.id, c.t.id3, &item), stOk);
+      EXPECT_EQ(dbTokenDepth(&item), c.tokenDepth) << c.t.id3;
+    }
+  }
+  // A record given is tested instead of the hit's; item id 0 never holds.
+  foundItem given = fndeGetHit(f.id, hitOf(4).id3);
+  given.item.flags |= itemFlagFolder;
+  EXPECT_TRUE(fndeHitIsFolder(hitOf(4), &given));
+  given.item.itemId = 0;
+  EXPECT_FALSE(fndeHitIsFolder(hitOf(4), &given));
+  // The flags word replaced; a catalog hit has none to replace.
+  EXPECT_EQ(fndeSetHitFlags(&static_cast<const Token&>(hitOf(5)), itemFlagTagged), stOk);
+  EXPECT_TRUE(fndeHitHasTaggedValues(hitOf(5)));
+  EXPECT_EQ(fndeSetHitFlags(&catalogHit, 0), 22002);
+
+  // Tagged values: a text set, replaced and read back; arrays by element size.
+  auto setText = [&](uint32_t hitId, uint16_t tag, const char16_t* text) {
+    strBlock t = strFromView(text);
+    const statusCode st = fndeSetHitTaggedText(f.id, hitId, tag, t);
+    memFreeDA(&t);
+    return st;
+  };
+  const uint32_t h5 = hitOf(5).id3;
+  EXPECT_EQ(setText(h5, 21, u"first"), stOk);
+  EXPECT_EQ(setText(h5, 21, u"stra\u00dfe"), stOk);
+  EXPECT_EQ(dbTestUtf8(fndeGetHitText(f.id, h5, 21)), "stra\xc3\x9f" "e");
+  EXPECT_EQ(setText(999, 21, u"x"), 22002);
+  EXPECT_EQ(setText(h5, 6, u"0123456789"), stOk);  // ten bytes
+  DA a{};
+  EXPECT_EQ(fndeGetHitArray(f.id, h5, 6, &a, 4), stOk);
+  EXPECT_EQ(a.count, 2u);
+  EXPECT_EQ(a.elementSize, 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data), 8), "01234567");
+  memFreeDA(&a);
+  EXPECT_EQ(fndeGetHitArray(f.id, h5, 6, &a, 0), -2);
+  EXPECT_EQ(fndeGetHitArray(f.id, h5, 7, &a, 4), 22002);
+  EXPECT_EQ(a.data, nullptr);
+  EXPECT_TRUE(fndeFindHitTag(f.id, h5, 5, 6));
+  EXPECT_FALSE(fndeFindHitTag(f.id, h5, 7, 20));
+
+  // Records cut short: the readers answer -1 and read nothing beyond them (ASan).
+  imageInstallDbHooks();
+  const Token h4 = hitOf(4);
+  DA iptc{};
+  ASSERT_EQ(iptcNewRecord(&iptc), stOk);
+  iptcSetRating(iptc.data, uint32_t(iptc.count), 3);
+  ASSERT_EQ(fndeSetHitData(f.id, h4.id3, ieIptc, iptc.data, uint32_t(iptc.count)), stOk);
+  EXPECT_EQ(fndeGetHitRating(&h4), 3);
+  std::string exif(32, '\0');
+  exif[23] = 7;  // the date at 20
+  for (uint32_t cut : {0u, 3u, 14u, 17u, 20u, 23u}) {
+    auto* copy = static_cast<uint8_t*>(std::malloc(cut ? cut : 1));  // a heap block of exactly the cut
+    std::memcpy(copy, iptc.data, std::min<uint64_t>(cut, iptc.count));
+    ASSERT_EQ(fndeSetHitData(f.id, h4.id3, ieIptc, copy, cut), stOk);
+    EXPECT_EQ(fndeGetHitRating(&h4), -1) << cut;
+    EXPECT_EQ(fndeHitInt(&h4, 2117), cut >= 18 ? 0u : 0xFFFFFFFFu) << cut;  // the date lies at 14
+    std::memcpy(copy, exif.data(), std::min<size_t>(cut, exif.size()));
+    ASSERT_EQ(fndeSetHitExif(f.id, h4.id3, copy, cut), stOk);
+    EXPECT_EQ(fndeHitInt(&h4, 3105), 0xFFFFFFFFu) << cut;
+    EXPECT_EQ(fndeHitInt(&h4, 4058), 0xFFFFFFFFu) << cut;
+    std::free(copy);
+  }
+  ASSERT_EQ(fndeSetHitExif(f.id, h4.id3, reinterpret_cast<const uint8_t*>(exif.data()), 24), stOk);
+  EXPECT_EQ(fndeHitInt(&h4, 3105), 7u);
+  memFreeDA(&iptc);
+  dbSetFindHooks(nullptr);
+  dbSetImageReaderHooks(nullptr);
+  found.reset();
   fndeFreeFindContexts();
 }

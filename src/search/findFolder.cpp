@@ -76,12 +76,43 @@ bool readCancel(uint32_t findId, walkCancel* out) {
   return true;
 }
 
-// One folder being walked: where its next child may lie and how many of its
-// direct children remain to be seen.
+// The children of every folder of one catalog, in table order: the table's
+// indices sorted by parent id (a stable sort), so that a folder's children
+// are one range however their ids lie (a folder moved below a later one
+// keeps its lower id) and whatever number of children the folder records.
+// Made once per catalog and walk thread; a changed table makes it again.
+struct childIndex {
+  uint32_t catId = tokenNoId;
+  const void* table = nullptr;
+  uint64_t count = 0;
+  std::vector<uint32_t> byParent;  // table indices, ordered by their items' parent ids
+
+  void build(uint32_t cat, const itemInfo* items, uint64_t n) {
+    catId = cat;
+    table = items;
+    count = n;
+    byParent.resize(n);
+    for (uint64_t i = 0; i < n; ++i) byParent[i] = uint32_t(i);
+    std::stable_sort(byParent.begin(), byParent.end(),
+                     [items](uint32_t a, uint32_t b) { return items[a].parentId < items[b].parentId; });
+  }
+  bool fits(uint32_t cat, const itemInfo* items, uint64_t n) const { return cat == catId && items == table && n == count; }
+  // The range of the folder's children.
+  std::pair<uint64_t, uint64_t> childrenOf(const itemInfo* items, uint32_t folderId) const {
+    const auto lo = std::lower_bound(byParent.begin(), byParent.end(), folderId,
+                                     [items](uint32_t i, uint32_t id) { return items[i].parentId < id; });
+    const auto hi = std::upper_bound(lo, byParent.end(), folderId,
+                                     [items](uint32_t id, uint32_t i) { return id < items[i].parentId; });
+    return {uint64_t(lo - byParent.begin()), uint64_t(hi - byParent.begin())};
+  }
+};
+thread_local childIndex t_children;
+
+// One folder being walked: its place in the table and the range of its
+// children in the index still to be seen.
 struct walkFrame {
-  uint32_t folderId;
-  uint64_t next;
-  uint64_t remaining;
+  uint32_t index;
+  uint64_t next, end;
 };
 
 }  // namespace
@@ -154,46 +185,61 @@ statusCode fndeFolderWalk(Token* folder, int64_t kind, uint32_t findId, uint32_t
     if ((st = dbCatItemsShared(catId, lock, &h)) != stOk) return st;
     const uint64_t count = std::min<uint64_t>(h->itemTable.data ? h->itemTable.count : 0, h->itemCount);
     const auto* items = static_cast<const itemInfo*>(static_cast<const void*>(h->itemTable.data));
-    const bool rootWalk = folder->id3 == 0;
-    std::vector<walkFrame> frames;
-    if (rootWalk) {
-      frames.push_back({0, 0, count});
+    const bool needsCode = kind != folderFindFiles && kind != folderFindPreviews;
+    auto test = [&](const itemInfo& item) {
+      const uint32_t code = needsCode ? dbItemTypeCode(catId, item.itemId) : 0;
+      if (fndeFolderKindMatches(kind, item, code, switches)) matches.push_back(item.itemId);
+    };
+    if (folder->id3 == 0) {
+      // The root's walk takes every file of the table in its order.
+      for (uint64_t i = 0; i < count && st == stOk; ++i) {
+        if (cancel.set()) st = stCancelledWalk;
+        else if (!(items[i].flags & itemFlagFolder)) test(items[i]);
+      }
     } else {
       uint32_t index = 0;
       if ((st = ciifID(catId, folder->id3, &index)) != stOk) {
         logErr(st, LOGSRC, __LINE__, catId, folder->id3);
         return st;
       }
-      frames.push_back({folder->id3, uint64_t(index) + 1, items[index].typeCode});
-    }
-    // A folder's walk starts right after it and ends once it has seen its
-    // recorded number of children; a sub-folder is walked on the way (kept
-    // on a stack of its own, so that no nesting of a catalog's folders can
-    // exhaust the thread's stack).
-    while (!frames.empty()) {
-      walkFrame& f = frames.back();
-      if (f.remaining == 0) {
-        frames.pop_back();
-        continue;
+      if (!t_children.fits(catId, items, count)) t_children.build(catId, items, count);
+      // Depth first through the index, on a stack of its own (no nesting of
+      // a catalog's folders can exhaust the thread's stack). A folder that is
+      // already on the chain above (a damaged table that makes a folder its
+      // own ancestor) is passed over, logged once per walk.
+      std::vector<bool> onChain(count, false);
+      std::vector<walkFrame> frames;
+      auto enter = [&](uint32_t at) {
+        const auto [from, to] = t_children.childrenOf(items, items[at].itemId);
+        onChain[at] = true;
+        frames.push_back({at, from, to});
+      };
+      enter(index);
+      bool loopLogged = false;
+      while (!frames.empty()) {
+        walkFrame& f = frames.back();
+        if (f.next == f.end) {
+          onChain[f.index] = false;
+          frames.pop_back();
+          continue;
+        }
+        if (cancel.set()) {
+          st = stCancelledWalk;
+          break;
+        }
+        const uint32_t at = t_children.byParent[f.next++];
+        const itemInfo& item = items[at];
+        if (!(item.flags & itemFlagFolder)) {
+          test(item);
+          continue;
+        }
+        if (onChain[at]) {
+          if (!loopLogged) logMsg(logNormal, "findInFolder: folder within itself", catId, item.itemId, LOGSRC, __LINE__);
+          loopLogged = true;
+          continue;
+        }
+        enter(at);
       }
-      if (f.next >= count) {
-        st = stNotRegistered;  // the table ends before the folder's children
-        break;
-      }
-      if (cancel.set()) {
-        st = stCancelledWalk;
-        break;
-      }
-      const itemInfo& item = items[f.next++];
-      if (!rootWalk && item.parentId != f.folderId) continue;
-      --f.remaining;
-      if (item.flags & itemFlagFolder) {
-        if (!rootWalk) frames.push_back({item.itemId, f.next, item.typeCode});
-        continue;
-      }
-      const bool needsCode = kind != folderFindFiles && kind != folderFindPreviews;
-      const uint32_t code = needsCode ? dbItemTypeCode(catId, item.itemId) : 0;
-      if (fndeFolderKindMatches(kind, item, code, switches)) matches.push_back(item.itemId);
     }
   }
   if (st == stCancelledWalk) return st;

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <chrono>
 #include <vector>
 
 #include "catalogfiles/catalogFile.h"
@@ -234,17 +237,17 @@ TEST(FindInFolder, EachKindCollectsItsItemsInTableOrder) {
   EXPECT_FALSE(fndeFolderKindMatches(folderFindFiles, folderItem(21, 0, 0), 0, fndeFolderSwitches{}));
 }
 
-TEST(FindInFolder, AFolderWalkEndsWithItsRecordedChildren) {
+TEST(FindInFolder, AFolderWalkTakesEveryChildWhateverItsRecordedCount) {
   kindCatalog cat;
   folderNotices notices;
   {
-    // "docs" stops after its third child: the later record of its own is not reached.
+    // "docs" records three children; the later record of its own is one too.
     folderFind f({cat.folder(1)}, folderFindFiles);
     EXPECT_EQ(fndeFindInFolder(f.id), 1);
-    EXPECT_EQ(f.names(), (names{"a.jpg", "b.mp3", "c.mov"}));
+    EXPECT_EQ(f.names(), (names{"a.jpg", "b.mp3", "c.mov", "late.jpg"}));
     // The hits are the catalog's items, with their sizes and parents.
     const std::vector<foundItem> hits = f.hits();
-    ASSERT_EQ(hits.size(), 3u);
+    ASSERT_EQ(hits.size(), 4u);
     EXPECT_EQ(hits[2].item.itemId, 5u);
     EXPECT_EQ(hits[2].item.parentId, 4u);
     EXPECT_EQ(hits[2].item.size, 105u);
@@ -268,14 +271,107 @@ TEST(FindInFolder, AFolderWalkEndsWithItsRecordedChildren) {
   EXPECT_EQ(fndeFolderWalk(&none, folderFindFiles, f.id, kWindow, nullptr), -1);
   Token missing = cat.folder(99);
   EXPECT_NE(fndeFolderWalk(&missing, folderFindFiles, f.id, kWindow, nullptr), stOk);
-  // A folder that claims more children than the table holds.
+  // A folder that claims more children than the table holds walks what it has.
   CatHeader* h = dbGetCatPtr(cat.id);
   static_cast<itemInfo*>(memAtDA(&h->itemTable, 3))->typeCode = 5;
   Token inner = cat.folder(4);
-  EXPECT_EQ(fndeFolderWalk(&inner, folderFindFiles, f.id, kWindow, nullptr), 22002);
+  EXPECT_EQ(fndeFolderWalk(&inner, folderFindFiles, f.id, kWindow, nullptr), stOk);
   // An unknown find.
   Token root = cat.catalog();
   EXPECT_EQ(fndeFolderWalk(&root, folderFindFiles, 1, kWindow, nullptr), 22002);
+}
+
+// The files below a folder by their parent chains (memoised): what the walk
+// must find, in any order.
+std::vector<uint32_t> referenceBelow(const std::vector<itemInfo>& items, uint32_t folderId) {
+  std::unordered_map<uint32_t, const itemInfo*> byId;
+  for (const itemInfo& i : items) byId[i.itemId] = &i;
+  std::unordered_map<uint32_t, int8_t> below;  // folder id -> 1 below, 0 not
+  below[folderId] = 1;
+  below[0] = 0;
+  auto isBelow = [&](uint32_t id) {
+    std::vector<uint32_t> chain;
+    std::unordered_set<uint32_t> seen;
+    int8_t answer = 0;
+    for (;;) {
+      auto known = below.find(id);
+      if (known != below.end()) {
+        answer = known->second;
+        break;
+      }
+      auto it = byId.find(id);
+      if (it == byId.end() || !seen.insert(id).second) break;  // missing, or a loop that misses the folder
+      chain.push_back(id);
+      id = it->second->parentId;
+    }
+    for (uint32_t c : chain) below[c] = answer;
+    return answer == 1;
+  };
+  std::vector<uint32_t> out;
+  for (const itemInfo& i : items)
+    if (!(i.flags & itemFlagFolder) && isBelow(i.parentId)) out.push_back(i.itemId);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Trees whose folders do not follow their parents in the table: folders
+// moved below later ones (their ids lower than their new parent's), stale
+// child counts, a folder that is its own parent, two folders each the
+// other's parent, and a chain of 100,000 nested folders. The walk finds the
+// reference's files in bounded time.
+TEST(FindInFolder, MovedAndDamagedTreesGiveTheReferenceWalksFiles) {
+  ftInitTypeTable();
+  struct tree {
+    const char* what;
+    std::vector<itemInfo> items;
+    uint32_t folder;
+  };
+  std::vector<tree> trees;
+  // 10 "top" holds 20 "new"; 5 "moved" (lower id) and its file 3 were moved below 20 later.
+  trees.push_back({"moved below a later folder",
+                   {item(3, 5), folderItem(5, 20, 0), folderItem(10, 0, 1), item(11, 10), folderItem(20, 10, 0),
+                    item(21, 20), item(22, 0)},
+                   10});
+  trees.push_back({"self-parented folder inside",
+                   {folderItem(1, 0, 2), folderItem(2, 1, 9), folderItem(3, 3, 1), item(4, 3), item(5, 2), item(6, 1)},
+                   1});
+  trees.push_back({"self-parented folder walked", {folderItem(3, 3, 1), item(4, 3), folderItem(5, 3, 0), item(6, 5)}, 3});
+  trees.push_back({"two folders each the other's parent",
+                   {folderItem(1, 0, 1), folderItem(2, 1, 1), folderItem(3, 4, 1), folderItem(4, 3, 1), item(5, 3),
+                    item(6, 4), item(7, 2)},
+                   1});
+  {
+    // 100,000 folders, each inside the next (the outermost has the highest id); a file in every 1,000th.
+    std::vector<itemInfo> deep;
+    constexpr uint32_t n = 100000;
+    for (uint32_t i = 1; i <= n; ++i) deep.push_back(folderItem(i, i == n ? 0 : i + 1, 1));
+    for (uint32_t i = 1; i <= n; i += 1000) deep.push_back(item(n + i, i));
+    trees.push_back({"100,000 nested folders", std::move(deep), n});
+  }
+  for (tree& t : trees) {
+    dbTestStorage storage;
+    // The table in id order, as catalogs keep it.
+    std::vector<itemInfo> sorted = t.items;
+    std::sort(sorted.begin(), sorted.end(), [](const itemInfo& a, const itemInfo& b) { return a.itemId < b.itemId; });
+    const uint32_t id = dbTestAdd(dbTestHeader());
+    dbTestLoadItemsOf(id, sorted, std::vector<dbTestEntry>{});
+    CatHeader* h = dbGetCatPtr(id);
+    for (const itemInfo& i : sorted) {
+      const std::string name = "n" + std::to_string(i.itemId);
+      memAFDae(&h->itemData, i.itemId, ieName, uint32_t(name.size()), name.data());
+    }
+    memIndexFDA(&h->itemData, 0);
+    folderNotices notices;
+    folderFind f({Token{tokenKindItem, 0, id, t.folder, 0}}, folderFindFiles);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fndeFindInFolder(f.id), 1) << t.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << t.what;
+    std::vector<uint32_t> got;
+    for (const foundItem& h : f.hits()) got.push_back(h.item.itemId);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, referenceBelow(sorted, t.folder)) << t.what;
+  }
+  ftRelease();
 }
 
 TEST(FindInFolder, ACancelEndsTheWalkAndStillSendsTheEnd) {

@@ -278,6 +278,110 @@ bool fndeFindHitTag(uint32_t findId, uint32_t hitId, uint16_t lowest, uint16_t h
   return found;
 }
 
+statusCode fndeGetHitArray(uint32_t findId, uint32_t hitId, uint16_t tag, DA* out, uint32_t elementSize) {
+  if (elementSize == 0) return -2;
+  std::string v;
+  if (!out || !taggedValue(findId, hitId, tag, &v)) return stNoHit;
+  if (v.empty()) return stOk;
+  const uint64_t count = v.size() / elementSize;
+  DA a{};
+  if (const statusCode st = memInitDA(&a, elementSize, count ? count : 1, false); st != stOk) return st;
+  std::memcpy(a.data, v.data(), count * elementSize);
+  a.count = count;
+  *out = a;
+  return stOk;
+}
+
+statusCode fndeSetHitExif(uint32_t findId, uint32_t hitId, const uint8_t* data, uint32_t length) {
+  return fndeSetHitData(findId, hitId, entryExif, data, length);
+}
+
+statusCode fndeSetHitTaggedText(uint32_t findId, uint32_t hitId, uint16_t tag, const strBlock& text) {
+  heldContext c(findId);
+  foundItem* h = c.hit(hitId);
+  if (!h) return stNoHit;
+  std::string old;
+  {
+    uint8_t* d = nullptr;
+    uint32_t n = 0;
+    if (fndeGetHitData(findId, hitId, entryTagged, &d, &n) == stOk) old.assign(reinterpret_cast<const char*>(d), n);
+    std::free(d);
+  }
+  TLVBuffer list{};
+  list.capacity = std::max<uint64_t>(old.size(), 127);
+  list.data = static_cast<uint8_t*>(std::calloc(list.capacity, 1));
+  if (!list.data) return stNoMemory;
+  std::memcpy(list.data, old.data(), old.size());
+  list.used = old.size();
+  memDeleteTLV(&list, tag);
+  statusCode st = strLength(text) ? strAppendTLV(text, &list, tag) : statusCode{stOk};
+  if (st == stOk) st = fndeSetHitData(findId, hitId, entryTagged, list.data, uint32_t(list.used));
+  std::free(list.data);
+  if (st == stOk) h->item.flags |= itemFlagTagged;
+  return st;
+}
+
+// ---- the hit's record ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The item hit behind a found-item token (a copy), or none (logged).
+bool itemHitOf(const Token* t, foundItem* out, bool logMissing) {
+  if (!t || t->kind != tokenKindFoundItem) return false;
+  *out = fndeGetHit(t->id2, t->id3);
+  if (!out->kind && logMissing) logErr(stNoHit, LOGSRC, __LINE__, t->id2, t->id3);
+  return out->kind == tokenKindItem;
+}
+
+// The flags the four tests read: those of the record given, else the hit's;
+// none for catalog hits and item id 0.
+bool testedFlags(const Token& t, const foundItem* given, uint32_t* flags) {
+  foundItem h{};
+  if (given) h = *given;
+  else if (!itemHitOf(&t, &h, false)) return false;
+  if (h.kind != tokenKindItem || h.item.itemId == 0) return false;
+  *flags = h.item.flags;
+  return true;
+}
+
+}  // namespace
+
+uint32_t fndeHitParentId(const Token* t) {
+  foundItem h{};
+  return itemHitOf(t, &h, true) ? h.item.parentId : tokenNoId;
+}
+
+int32_t fndeHitDepth(const Token* t) {
+  foundItem h{};
+  return itemHitOf(t, &h, true) ? int32_t(h.depth) : -1;
+}
+
+statusCode fndeSetHitFlags(const Token* t, uint32_t flags) {
+  if (!t || t->kind != tokenKindFoundItem) return stNoHit;
+  heldContext c(t->id2);
+  foundItem* h = c.hit(t->id3);
+  if (!h || h->kind != tokenKindItem) return stNoHit;
+  h->item.flags = flags;
+  return stOk;
+}
+
+bool fndeHitHasTaggedValues(const Token& t, const foundItem* hit) {
+  uint32_t f = 0;
+  return testedFlags(t, hit, &f) && (f & itemFlagTagged);
+}
+bool fndeHitIsFolder(const Token& t, const foundItem* hit) {
+  uint32_t f = 0;
+  return testedFlags(t, hit, &f) && (f & itemFlagFolder);
+}
+bool fndeHitIsArchive(const Token& t) {
+  uint32_t f = 0;
+  return testedFlags(t, nullptr, &f) && (f & itemFlagArchive);
+}
+bool fndeHitInArchive(const Token& t) {
+  uint32_t f = 0;
+  return testedFlags(t, nullptr, &f) && (f & itemFlagInArchive) && !(f & itemFlagArchive);
+}
+
 // ---- refreshing and removing --------------------------------------------------------------------------------
 
 statusCode fndeReplaceHitData(const Token& t, const std::string& freshEntries) {
@@ -472,28 +576,6 @@ statusCode changeHitIptc(uint32_t findId, uint32_t hitId, Change change) {
   return st;
 }
 
-// Replaces the hit's tagged value of the tag with the text (none for an
-// empty text) and marks the hit as having tagged values.
-statusCode setHitTaggedText(uint32_t findId, uint32_t hitId, uint16_t tag, const strBlock& text) {
-  heldContext c(findId);
-  foundItem* h = c.hit(hitId);
-  if (!h) return stNoHit;
-  std::string old;
-  hitEntry(findId, hitId, entryTagged, &old);
-  TLVBuffer list{};
-  list.capacity = std::max<uint64_t>(old.size(), 127);
-  list.data = static_cast<uint8_t*>(std::calloc(list.capacity, 1));
-  if (!list.data) return stNoMemory;
-  std::memcpy(list.data, old.data(), old.size());
-  list.used = old.size();
-  memDeleteTLV(&list, tag);
-  statusCode st = strLength(text) ? strAppendTLV(text, &list, tag) : statusCode{stOk};
-  if (st == stOk) st = fndeSetHitData(findId, hitId, entryTagged, list.data, uint32_t(list.used));
-  std::free(list.data);
-  if (st == stOk) h->item.flags |= itemFlagTagged;
-  return st;
-}
-
 }  // namespace
 
 uint32_t fndeHitLabel(const Token* t) {
@@ -594,7 +676,7 @@ statusCode fndeSetIptcTextViaHit(const Token* t, uint32_t fieldId, strBlock text
   const statusCode st = writeViaHit(
       t,
       [&](uint32_t findId, uint32_t hitId) {
-        if (tag) return setHitTaggedText(findId, hitId, tag, text);
+        if (tag) return fndeSetHitTaggedText(findId, hitId, tag, text);
         return changeHitIptc(findId, hitId, [&](DA* rec) {
           DA built{};
           statusCode s = dbIptcRecordWithText(rec->data, uint32_t(rec->count), fieldId, text, &built);
@@ -642,6 +724,16 @@ statusCode hitRefHook(uint32_t findId, uint32_t hit, Token* out) { return fndeGe
 statusCode removeHitHook(const Token* t) { return t ? fndeRemoveHit(t->id2, *t) : -1; }
 strBlock hitTextHook(const Token* t, uint16_t tag) { return t ? fndeGetHitText(t->id2, t->id3, tag) : strBlock{}; }
 statusCode setFoundIptcTextHook(const Token* t, uint32_t code, strBlock text) { return fndeSetIptcTextViaHit(t, code, text); }
+// The token engine's depth counts the folder levels of the folder that is or
+// holds the item; the hit's depth counts the item with its parent folders.
+int32_t tokenDepthHook(const Token* t) {
+  foundItem h{};
+  if (!t || t->kind != tokenKindFoundItem) return -1;
+  h = fndeGetHit(t->id2, t->id3);
+  if (h.kind != tokenKindItem) return -1;
+  const int32_t d = h.depth;
+  return (h.item.flags & itemFlagFolder) || d == 0 ? d : d - 1;
+}
 
 }  // namespace
 
@@ -662,6 +754,7 @@ void fndeRegisterHooks() {
   f.setHitLabel = fndeSetLabelViaHit;
   f.columnValue = fndeColumnValue;
   f.setHitValue = fndeSetHitValue;
+  f.hitDepth = tokenDepthHook;
   dbSetFindHooks(&f);
   dbModuleHooks m{};
   m.setFoundIptcText = setFoundIptcTextHook;

@@ -36,11 +36,10 @@ constexpr statusCode stBulkImport = 22003;
 // ---- the hooks of a run -----------------------------------------------------------------------------
 
 int catalogMatches(findContext* run, uint32_t catId, const CatHeader* h) { return fndeTestCatalog(run, catId, h) ? 1 : 0; }
-statusCode foundItemsStay(uint32_t, uint32_t) { return stOk; }
 void noWindow(uint32_t, const Token&) {}
 
 constinit serviceTable<fndeRunHooks> g_runHooks{
-    {catalogMatches, fndeWalkCatalog, foundItemsStay, noWindow, fndeFindInFolder}};
+    {catalogMatches, fndeWalkCatalog, fndeFindInFoundItems, noWindow, fndeFindInFolder}};
 
 // ---- the runs -------------------------------------------------------------------------------------------
 
@@ -238,7 +237,7 @@ statusCode fndeFindThread(uint32_t findId) {
   if (run.mode == scopeFoundItems) {
     logMsg(logNormal, "find in found items...", findId, 0, LOGSRC, __LINE__);
     fndeReleaseFindCtx(c);
-    fndeRun().findInFoundItems(findId, run.windowId);
+    fndeRun().findInFoundItems(&run);
     fndeNotify(32803, run, 0, 1, 0xFFFF);
     fndeNotify(32805, run, 0);
     fndeNotify(32804, run, 0, 1, 0xFFFF);

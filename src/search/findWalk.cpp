@@ -46,6 +46,7 @@ struct rowPlan {
   fndeRecordTest record;
   int16_t kind;
   fndeEntryTypes types;
+  uint32_t only = fndeNoType;  // found items: the one entry type the row is offered
 };
 
 // The walk's fixed part, shared by its workers.
@@ -57,6 +58,7 @@ struct walkPlan {
   uint32_t count, entryRows;  // rows, and the entry rows among them (first)
   std::vector<rowPlan> rows;
   const findCriterion* criteria;
+  bool kept = false;  // found items: their copies, not a catalog, are tested
 };
 
 // The hits of one chunk, in walk order, with their copies built.
@@ -132,7 +134,11 @@ class itemTester {
   bool onEntry(uint32_t i, const entryRef& e) {
     return p_.rows[i].entry(e.type, e.length, e.data, &rows_[i], p_.utf8);
   }
-  bool offered(uint32_t i, const entryRef& e) { return fndeKindFitsEntry(p_.rows[i].kind, e.type) && onEntry(i, e); }
+  bool offered(uint32_t i, const entryRef& e) {
+    const rowPlan& r = p_.rows[i];
+    const bool fits = r.only != fndeNoType ? e.type == r.only : fndeKindFitsEntry(r.kind, e.type);
+    return fits && onEntry(i, e);
+  }
 
   // A row after the first on the item, the walk standing on entry E: its
   // entry of the row's type, then of the second type. In the combined walk a
@@ -189,9 +195,24 @@ class itemTester {
         if (offered(i, e)) return hitOrOrphan();
     return none;
   }
+  // The record tests that read the searched catalog's store read a found
+  // item's copies instead.
+  bool onRecord(uint32_t i) {
+    const rowPlan& r = p_.rows[i];
+    if (p_.kept && r.record == fndeAnyTextLacks) {
+      findCriterion contains = rows_[i];
+      contains.op = 0;
+      return !fndeAnyTextOfItem(id_, &view_, fndeTextContains, &contains, p_.utf8);
+    }
+    if (p_.kept && r.record == fndeNoFileCheck) {
+      const entryRef* e = firstOf(ieMd5);
+      return !e || e->length == 0;
+    }
+    return r.record(record_, &rows_[i]);
+  }
   bool recordRows(uint32_t from, bool all) {
     for (uint32_t i = from; i < p_.count; ++i) {
-      const bool holds = p_.rows[i].record(record_, &rows_[i]);
+      const bool holds = onRecord(i);
       if (all ? !holds : holds) return !all;
     }
     return all;
@@ -835,4 +856,35 @@ statusCode fndeWalkCatalog(findContext* run, uint32_t catId) {
   if (run->recordWalk) return fndeWalkRecords(run, catId);
   if (run->combinedWalk) return fndeWalkEntriesAndRecords(run, catId);
   return stOk;
+}
+
+// ---- found items tested again ------------------------------------------------------------------------------
+
+struct fndeFoundItemTest::state {
+  walkPlan plan{};
+  std::unique_ptr<itemTester> tester;
+};
+
+fndeFoundItemTest::fndeFoundItemTest(findContext* run) : s_(std::make_unique<state>()) {
+  walkKind kind{};
+  if (!run || !kindOfRun(run, &kind) || !planWalk(run, 0, kind, &s_->plan)) return;
+  walkPlan& p = s_->plan;
+  // The copies keep their texts as UTF-8, and the parent folder's path as entry 6.
+  p.kept = true;
+  p.utf8 = true;
+  for (rowPlan& r : p.rows) {
+    if (r.kind != faPath || (r.entry != fndeTextContains && r.entry != fndeTextLacks)) continue;
+    r.types = {fndeHitParentPath, fndeNoType};
+    r.only = fndeHitParentPath;
+  }
+  s_->tester = std::make_unique<itemTester>(p);
+}
+
+fndeFoundItemTest::~fndeFoundItemTest() = default;
+
+bool fndeFoundItemTest::ready() const { return s_->tester != nullptr; }
+
+bool fndeTestFoundItem(fndeFoundItemTest& rows, const foundItem& hit, const uint8_t* entries, uint32_t length) {
+  if (!rows.s_->tester) return false;
+  return rows.s_->tester->test(hit.hitId, entries, entries ? length : 0, &hit.item) == itemTester::hit;
 }
