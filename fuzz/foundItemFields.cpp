@@ -1,7 +1,8 @@
 // Every field of a found item whose copied data entries came from a damaged
 // or hostile catalog: the first 8 bytes are the hit's flags and type code,
 // the rest its block of entries {id, length, type, data} as the store keeps
-// them. Asks the column values in each form, the tagged values and entries.
+// them. Asks the column values in each form, the tagged values as texts and
+// arrays, the entries, the values and the rating read from the records.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memFreeDA(&s);
   }
   g_sink += fndeFindHitTag(g_findId, t.id3, 0, 0xFFFF);
+  for (uint16_t tag : {2, 6, 7, 8, 20, 25, 28}) {
+    for (uint32_t size : {0u, 1u, 4u, 16u}) {
+      DA a{};
+      if (fndeGetHitArray(g_findId, t.id3, tag, &a, size) == 0) g_sink += a.count;
+      memFreeDA(&a);
+    }
+  }
+  for (uint32_t field : {116u, 118u, 2117u, 2118u, 2119u, 3105u, 3106u, 3107u, 4058u, 9u})
+    g_sink += fndeHitInt(&t, field);
+  g_sink += uint32_t(fndeGetHitRating(&t));
   for (uint32_t type : {1u, 2u, 4u, 6u, 9u, 10u, 68u, 0x10001u, 0x10002u, 0x10005u, 0x10006u, 0x10008u}) {
     uint8_t* d = nullptr;
     uint32_t n = 0;

@@ -101,6 +101,19 @@ uint16_t recordingPoster(uint32_t event, void* payload, int64_t) {
     QMetaObject::invokeMethod(
         qApp, [r, n] { arrive(r.event, nullptr, &n, r.windowId); }, Qt::QueuedConnection);
   }
+  if (event == 32809 && payload) {
+    // The removed found items: the poster copies the list the notice points at.
+    wmFindListNotice list;
+    const auto* b = static_cast<const uint8_t*>(payload);
+    std::memcpy(&list.notice.word1, b, 8);
+    uint64_t at = 0;
+    std::memcpy(&at, b + 8, 8);
+    if (const DA* tokens = reinterpret_cast<const DA*>(uintptr_t(at)))
+      for (uint64_t i = 0; i < tokens->count; ++i) list.tokens.push_back(*static_cast<const Token*>(memAtDA(tokens, i)));
+    const uint32_t windowId = uint32_t(list.notice.word1);
+    QMetaObject::invokeMethod(
+        qApp, [list, windowId] { arrive(32809, nullptr, &list, windowId); }, Qt::QueuedConnection);
+  }
   return 0;
 }
 
@@ -523,6 +536,51 @@ TEST_F(FindRuns, RowsFollowRemovalsAppendsAndItemEvents) {
   EXPECT_TRUE(rows(id).empty());
   EXPECT_EQ(fndeHitCount(findId), 0u);
   EXPECT_EQ(findButton(id)->text().toStdString(), "Find");
+}
+
+// A find, then the same window's scope "in found items" with a second row:
+// the rows that fail go through 32809, the count shows what is left.
+TEST_F(FindRuns, AFindWithinItsFoundItemsNarrowsTheRows) {
+  const uint32_t id = nameWindow(QStringLiteral(".mov"));
+  findButton(id)->click();
+  ASSERT_TRUE(idle(id));
+  const uint32_t findId = findIdOf(id);
+  const std::vector<uint32_t> first = hitIds(id);
+  ASSERT_EQ(first.size(), g_lib->movies);
+  std::vector<uint32_t> want;
+  for (uint32_t hit : first) {
+    strBlock name = fndeColumnValue(&static_cast<const Token&>(Token{tokenKindFoundItem, tokenNoId, findId, hit, 0}), 1, 0, -1);
+    if (strViewToUtf8(strView(name)).find("_1") != std::string::npos) want.push_back(hit);
+    memFreeDA(&name);
+  }
+  ASSERT_GT(want.size(), 10u);
+  ASSERT_LT(want.size(), first.size());
+
+  QTest::mouseClick(child<QPushButton>(id, "findRow0Add"), Qt::LeftButton);
+  QApplication::processEvents();
+  auto* field = child<QComboBox>(id, "findRow1Field");
+  ASSERT_NE(field, nullptr);
+  field->setCurrentIndex(field->findData(QVariant::fromValue<qlonglong>(faName)));
+  findWndControlCommand(id, field);
+  child<QLineEdit>(id, "findRow1Text")->setText(QStringLiteral("_1"));
+  auto* scope = child<QComboBox>(id, "findScopeList");
+  scope->setCurrentIndex(findScopeFound);
+  findWndControlCommand(id, scope);
+  ASSERT_TRUE(findButton(id)->isEnabled());
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_events.clear();
+  }
+  findButton(id)->click();
+  ASSERT_TRUE(idle(id));
+  ASSERT_TRUE(until([&] { return rows(id).size() == want.size(); }));
+  EXPECT_EQ(hitIds(id), want);
+  EXPECT_EQ(fndeHitCount(findId), want.size());
+  EXPECT_EQ(statusPart(id, 1), QLocale().toString(qulonglong(want.size())).toStdString() + " Items found");
+  bool removedNotice = false;
+  for (const recorded& r : eventsOf(0)) removedNotice |= r.event == 32809;
+  EXPECT_TRUE(removedNotice);
+  findWndClose(id, false);
 }
 
 TEST_F(FindRuns, TheRowsOfTokens) {
