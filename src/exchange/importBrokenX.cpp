@@ -25,35 +25,6 @@ struct walkState {
   bool utf8;  // the document's values are UTF-8, not ANSI
 };
 
-bool isAscii(std::string_view s) {
-  for (const unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
-// An attribute value as UTF-8: ANSI bytes widened, UTF-8 kept (invalid
-// sequences replaced).
-void valueUtf8(const char* v, bool utf8, std::string* out) {
-  out->clear();
-  if (!v) return;
-  const std::string_view s(v);
-  if (utf8) {
-    if (pf::utf8Valid(s)) {
-      out->assign(s);
-      return;
-    }
-    strBlock t = strFromUtf8(s);
-    *out = strViewToUtf8(strView(t));
-    memFreeDA(&t);
-    return;
-  }
-  if (isAscii(s)) {
-    out->assign(s);
-    return;
-  }
-  *out = arcUtf8From1252(s);
-}
-
 bool isFolderName(const char* name) {
   return ::strncasecmp(name, "Dateiordner", 11) == 0 || ::strncasecmp(name, "File_Folder", 11) == 0;
 }
@@ -61,7 +32,7 @@ bool isFolderName(const char* name) {
 rwTime dateOf(const char* text, bool utf8) {
   if (!text || !*text) return 0;
   const std::string_view v(text);
-  if (!utf8 || isAscii(v)) return cnvAnsiDateToRwTime(v);
+  if (!utf8 || impIsAscii(v)) return cnvAnsiDateToRwTime(v);
   return strToRwTime(strFromUtf8(v), strBlock{}, true);
 }
 
@@ -86,7 +57,7 @@ statusCode walk(const walkState& w, pf::xmlNode parent, uint32_t parentId, uint3
       r.size = impBrokenXSize(e.attribute("Size"));
       levelTotal = impAddSizes(levelTotal, r.size);
     }
-    valueUtf8(e.attribute("Name"), w.utf8, &name);
+    impTextUtf8(e.attribute("Name"), w.utf8, &name);
     last = impAppendItem(c, r, name);
   }
   impProgressAt(w.window, madeSoFar(*c));
@@ -173,7 +144,7 @@ statusCode xmlImpBrokenX(uint32_t window, pf::xmlNode disk, uint32_t targetFolde
   }
   const bool utf8 = disk.documentDeclaresUtf8();
   std::string text;
-  valueUtf8(disk.attribute("Name"), utf8, &text);
+  impTextUtf8(disk.attribute("Name"), utf8, &text);
   impSetText(&c, ceName, text);
   impSetText(&c, ceVolumeName, text);
   impSetText(&c, ceComment, strViewToUtf8(resStringText(strIdImportedFromBrokenX)));
@@ -181,7 +152,7 @@ statusCode xmlImpBrokenX(uint32_t window, pf::xmlNode disk, uint32_t targetFolde
   for (const char* attr : serialNames) {
     const char* v = disk.attribute(attr);
     if (v && *v) {
-      valueUtf8(v, utf8, &text);
+      impTextUtf8(v, utf8, &text);
       impSetText(&c, ceSerialNumber, text);
       break;
     }

@@ -40,27 +40,12 @@ const char* const kTwoFolders = R"(<?xml version="1.0" encoding="windows-1252"?>
 </Broken_X_Database>
 )";
 
-std::vector<itemInfo> itemsOf(uint32_t catId) {
-  DA t{};
-  EXPECT_EQ(dbCatItemTable(catId, &t), stOk);
-  const auto* p = reinterpret_cast<const itemInfo*>(t.data);
-  return std::vector<itemInfo>(p, p + t.count);
-}
-
-std::string text(uint32_t catId, uint32_t type) { return dbTestUtf8(dbCatText(catId, type)); }
+using imptest::itemsOf;
+using imptest::readerFields;
+using imptest::text;
 
 rwTime dateOf(const char* date, const char* time = "") {
   return strToRwTime(strFromAnsi(date), strFromAnsi(time), true);
-}
-
-std::map<std::string, std::string> readerFields(const std::string& path) {
-  std::string out;
-  EXPECT_EQ(testenv::run({ORV_PYTHON, ORV_CATALOG_READER, path}, &out), 0) << out;
-  std::map<std::string, std::string> f;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    if (const size_t eq = line.find('='); eq != std::string::npos) f[line.substr(0, eq)] = line.substr(eq + 1);
-  return f;
 }
 
 TEST(BrokenX, TwoFoldersGiveTheirIdsSizesCountsDatesAndTexts) {

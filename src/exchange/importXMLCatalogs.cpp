@@ -7,7 +7,10 @@
 
 #include "core/log.h"
 #include "core/serviceTable.h"
+#include "exchange/importADC.h"
 #include "exchange/importBrokenX.h"
+#include "exchange/importIView.h"
+#include "exchange/importWhereIsIt.h"
 #include "exchange/importerTools.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
@@ -21,7 +24,7 @@ std::atomic<uint32_t> g_liveRequests{0};
 
 // ---- the importers' table ------------------------------------------------------------------
 
-constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, nullptr, nullptr, nullptr, nullptr, nullptr}};
+constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, xmlImpADC, xmlImpWhereIsIt, xmlImpIView, nullptr, nullptr}};
 
 bool noImportChoice(strBlock*, uint32_t*) { return false; }
 constinit serviceTable<importUiHooks> g_importUi{{noImportChoice}};

@@ -12,8 +12,9 @@
 // Thread (xmlImpThread): logs "importing catalog(s)" and the path, then runs
 // the own editable-data importer (16105), the WinCatalog importer (16104) or
 // the dispatcher (any other template). The importers are called through the
-// table xmlImporters: the BrokenX importer is this folder's own; an importer
-// that is not registered ends as a file that is not recognised.
+// table xmlImporters: the BrokenX, ADC, WhereIsIt and iView importers are
+// this folder's own; an importer that is not registered ends as a file that
+// is not recognised.
 //
 // Dispatcher (xmlImpDispatch): the progress text "loading XML file..." with
 // Stop disabled and the wait cursor while tinyxml2 loads the whole file
@@ -108,7 +109,7 @@ struct xmlImporters {
 };
 const xmlImporters& xmlImpTable();
 // Registers importers (null members keep what the table has; the defaults:
-// BrokenX, nothing else); nullptr restores the defaults.
+// BrokenX, ADC, WhereIsIt and iView); nullptr restores the defaults.
 void setXmlImporters(const xmlImporters* t);
 void mergeXmlImporters(const xmlImporters& t);
 

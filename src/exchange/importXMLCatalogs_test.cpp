@@ -71,7 +71,7 @@ TEST(XmlDispatch, RootsReachTheirImporters) {
       {"a database without disks", "<Broken_X_Database> </Broken_X_Database>", {}, stNotFound, true},
       {"Size missing", "<Disk Name=\"n\" Date=\"d\"/>", {}, stFail, true},
       {"no attributes", "<Unknown/>", {}, stFail, true},
-      {"ADC not registered", "<DOC_Index/>", {}, stFail, true},
+      {"ADC without records", "<DOC_Index/>", {}, stOk, false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,7 +24,10 @@
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/database.h"
+#include "database/dbCatHeader.h"
 #include "database/dbSave.h"
+#include "database/dbItemData.h"
+#include "database/dbItems.h"
 #include "dbCatalogs.h"
 #include "exchange/importXMLCatalogs.h"
 #include "system/uiServices.h"
@@ -228,6 +233,31 @@ inline std::string catalogPath(uint32_t catId) {
   memFreeDA(&p);
   return s;
 }
+
+// The item table of a catalog in the catalog list.
+inline std::vector<itemInfo> itemsOf(uint32_t catId) {
+  DA t{};
+  EXPECT_EQ(dbCatItemTable(catId, &t), stOk);
+  const auto* p = reinterpret_cast<const itemInfo*>(t.data);
+  return std::vector<itemInfo>(p, p + t.count);
+}
+
+// A catalog text, and an item's name, as UTF-8.
+inline std::string text(uint32_t catId, uint32_t type) { return dbTestUtf8(dbCatText(catId, type)); }
+inline std::string itemName(uint32_t catId, uint32_t itemId) { return dbTestUtf8(dbItemText(catId, itemId, ieName)); }
+
+#ifdef ORV_CATALOG_READER
+// The fields the second reader of the format prints for a catalog file.
+inline std::map<std::string, std::string> readerFields(const std::string& path) {
+  std::string out;
+  EXPECT_EQ(testenv::run({ORV_PYTHON, ORV_CATALOG_READER, path}, &out), 0) << out;
+  std::map<std::string, std::string> f;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (const size_t eq = line.find('='); eq != std::string::npos) f[line.substr(0, eq)] = line.substr(eq + 1);
+  return f;
+}
+#endif
 
 inline statusCode dispatchFile(const std::string& path, uint32_t window = 0, uint32_t folder = 0) {
   strBlock p = strFromFileName(path);

@@ -1,7 +1,12 @@
 #include "exchange/importerTools.h"
 
-#include <cstring>
+#include <strings.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "archives/archiveMembers.h"
 #include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "core/log.h"
@@ -9,11 +14,41 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "exchange/importXMLCatalogs.h"
+#include "platform/utf8.h"
 #include "system/uiServices.h"
 
 namespace {
 
 thread_local const std::atomic<bool>* t_stop = nullptr;
+// Whether this import has logged a name it changed.
+thread_local bool t_nameChangeLogged = false;
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && ::strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
+}
+
+// The decimal number at the start of the text (after blanks) times the
+// multiplier, cut to whole bytes and held at impMaxSize.
+uint64_t scaledNumber(std::string_view t, uint64_t multiplier) {
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+  unsigned __int128 whole = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    whole = whole * 10 + unsigned(t[i] - '0');
+    if (whole > impMaxSize) return impMaxSize;
+  }
+  unsigned __int128 value = whole * multiplier;
+  if (i < t.size() && t[i] == '.') {
+    unsigned __int128 fraction = 0, scale = 1;
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+      if (scale < 1000000000000000000ull) {
+        fraction = fraction * 10 + unsigned(t[i] - '0');
+        scale *= 10;
+      }
+    value += fraction * multiplier / scale;
+  }
+  return value > impMaxSize ? impMaxSize : uint64_t(value);
+}
 
 }  // namespace
 
@@ -74,6 +109,92 @@ void impFreeCatalog(impCatalog* c) {
   c->pathsInUse = false;
 }
 
+bool impIsAscii(std::string_view s) {
+  for (const unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+void impTextUtf8(const char* v, bool utf8, std::string* out) {
+  out->clear();
+  if (!v) return;
+  const std::string_view s(v);
+  if (impIsAscii(s) || (utf8 && pf::utf8Valid(s))) {
+    out->assign(s);
+    return;
+  }
+  if (utf8) {
+    strBlock t = strFromUtf8(s);
+    *out = strViewToUtf8(strView(t));
+    memFreeDA(&t);
+    return;
+  }
+  *out = arcUtf8From1252(s);
+}
+
+bool impDocumentTextsUtf8(const pf::xmlDocument& doc) {
+  if (doc.hasBom()) return true;
+  const std::string d = doc.declaration();
+  const size_t at = d.find("encoding");
+  if (at == std::string::npos) return true;
+  const size_t open = d.find_first_of("\"'", at);
+  if (open == std::string::npos) return true;
+  const size_t close = d.find(d[open], open + 1);
+  if (close == std::string::npos) return true;
+  const std::string_view value = std::string_view(d).substr(open + 1, close - open - 1);
+  auto is = [&](std::string_view name) {
+    return value.size() == name.size() && ::strncasecmp(value.data(), name.data(), name.size()) == 0;
+  };
+  return value.empty() || is("UTF-8") || is("UTF8");
+}
+
+bool impSafeName(std::string_view name, std::string* out) {
+  out->assign(name);
+  bool changed = false;
+  if (name == "." || name == "..") {
+    out->assign("_");
+    return true;
+  }
+  for (char& ch : *out)
+    if (ch == '/' || ch == '\0') {
+      ch = '_';
+      changed = true;
+    }
+  return changed;
+}
+
+uint64_t impSizeText(std::string_view text) {
+  static constexpr std::pair<std::string_view, uint64_t> units[] = {
+      {"bytes", 1}, {"KB", 1024}, {"MB", 1048576}, {"GB", 1073741824}};
+  for (const auto& [unit, multiplier] : units)
+    if (endsWithNoCase(text, unit)) {
+      std::string_view number = text.substr(0, text.size() - unit.size());
+      if (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+      return scaledNumber(number, multiplier);
+    }
+  std::string plain;
+  plain.reserve(text.size());
+  for (const char ch : text)
+    if (ch != ' ') plain.push_back(ch);
+  return scaledNumber(plain, 1);
+}
+
+uint64_t impSignedSizeText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') return 0;
+    ++i;
+  }
+  uint64_t v = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    const uint64_t d = uint64_t(text[i] - '0');
+    if (v > (impMaxSize - d) / 10) return impMaxSize;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
 statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8) {
   return memAFDae(&c->texts, impTextsId, type, uint32_t(utf8.size()), utf8.data());
 }
@@ -82,7 +203,13 @@ statusCode impAppendItem(impCatalog* c, const itemInfo& record, std::string_view
   CatHeader& h = c->header;
   statusCode st = memAppendDA(&h.itemTable, &record);
   if (st != stOk) return st;
-  st = memAFDae(&h.itemData, record.itemId, ieName, uint32_t(name.size()), name.data());
+  std::string safe;
+  if (impSafeName(name, &safe) && !t_nameChangeLogged) {
+    t_nameChangeLogged = true;
+    logMsg(logNormal, "import: a name holding '/' or NUL, or a name '.' or '..', was changed to keep it in its folder",
+           record.itemId, 0, kImpLogSource, __LINE__);
+  }
+  st = memAFDae(&h.itemData, record.itemId, ieName, uint32_t(safe.size()), safe.data());
   if (!comment.empty()) {
     const statusCode sc = memAFDae(&h.itemData, record.itemId, ieComment, uint32_t(comment.size()), comment.data());
     if (st == stOk) st = sc;
@@ -123,7 +250,7 @@ uint32_t impParentForPath(const impCatalog& c, std::string_view pathText) {
   return id;
 }
 
-statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId) {
+statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId, blobWriter* previews) {
   CatHeader& h = c->header;
   h.itemCount = h.fileCount + h.folderCount;
   CatHeader copy = h;
@@ -132,7 +259,7 @@ statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId) {
   FDA texts = c->texts;
   c->texts = FDA{};  // used up by the hand-over whatever its result
   const statusCode st =
-      lsAddCatHeader(&copy, &texts, h.parentFolderId, &noPath, save, nullptr, true, 1, false, true, &id);
+      lsAddCatHeader(&copy, &texts, h.parentFolderId, &noPath, save, previews, true, 1, false, true, &id);
   strBlock p = noPath;
   memFreeDA(&p);
   if (st != stOk) return st;
@@ -154,4 +281,7 @@ void impProgressAt(uint32_t window, uint64_t done) {
 
 bool impStopRequested() { return t_stop && t_stop->load(std::memory_order_relaxed); }
 
-void impSetThreadStop(const std::atomic<bool>* stop) { t_stop = stop; }
+void impSetThreadStop(const std::atomic<bool>* stop) {
+  t_stop = stop;
+  t_nameChangeLogged = false;
+}

@@ -16,8 +16,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalogfiles/blobSection.h"
 #include "core/status.h"
 #include "database/database.h"
+#include "platform/xmlReader.h"
 #include "scan/folderCache.h"
 
 // The temporary catalog id of the texts of a catalog under construction.
@@ -67,10 +69,41 @@ statusCode impUsePathCache(impCatalog* c);
 // it the texts store and the path cache.
 void impFreeCatalog(impCatalog* c);
 
+// ---- texts of other programs' files -----------------------------------------------------
+
+// Whether the text has no byte above 0x7F.
+bool impIsAscii(std::string_view s);
+// A text of the file as UTF-8: with utf8 the bytes kept (invalid sequences
+// replaced), else read in the ANSI code page (Windows-1252). Null: empty.
+void impTextUtf8(const char* v, bool utf8, std::string* out);
+// Whether a document's texts are UTF-8 for the importers whose files are
+// UTF-8 by their makers' word: unless the declaration names another
+// encoding (a byte-order mark always means UTF-8).
+bool impDocumentTextsUtf8(const pf::xmlDocument& doc);
+
+// An item name from another program's file as this catalog may hold it: '/'
+// and NUL become '_', and a name "." or ".." becomes "_", so that no path
+// made from the name leaves its folder. True when the name changed.
+bool impSafeName(std::string_view name, std::string* out);
+
+// A size text of the cataloguers' exports: a text ending in "bytes", "KB",
+// "MB" or "GB" (letter case ignored) is the number before the unit and one
+// blank before it, times 1, 1,024, 1,048,576 or 1,073,741,824; any other text
+// is the number of the text with all blanks removed. The number: leading
+// blanks skipped, decimal digits with an optional "." and decimals, read up
+// to the first other character ("2,5" reads 2); the bytes are cut to a whole
+// number, held at impMaxSize.
+uint64_t impSizeText(std::string_view text);
+// A signed decimal number text as a size: leading blanks skipped, an
+// optional sign, digits up to the first other character, held at impMaxSize;
+// a negative number or no digits give 0.
+uint64_t impSignedSizeText(std::string_view text);
+
 // A catalog text (UTF-8) of the type under the temporary id.
 statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8);
 
-// Appends the item record, its name entry and its comment entry (when not
+// Appends the item record, its name entry (made safe by impSafeName; the
+// first name changed in an import is logged) and its comment entry (when not
 // empty), adds one to the type-code word of the parent's record (found by
 // binary search) and one to the file or folder count. The status of the
 // record's append, else of the entries'.
@@ -92,8 +125,10 @@ uint32_t impParentForPath(const impCatalog& c, std::string_view pathText);
 // next catalog id, texts keyed to it, added to the catalog list on the
 // user-interface thread (app event 32907), saved at once with save, the
 // memory quota, and app event 32786 (value 1). 0, or the failing step's
-// status: then nothing is saved or announced. The new id into *newId.
-statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId = nullptr);
+// status: then nothing is saved or announced. The new id into *newId. The
+// previews (a BLOB writer, or null) are written with the catalog when it is
+// saved; the writer stays the caller's.
+statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId = nullptr, blobWriter* previews = nullptr);
 
 // ---- the import's window and its stop ---------------------------------------------------
 

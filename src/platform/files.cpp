@@ -758,6 +758,22 @@ void removeStaleTempsBeside(const std::string& target) {
     if (S_ISREG(e.mode)) ::unlink((dir + "/" + e.name).c_str());
 }
 
+std::string resolvedPath(const char* path) {
+  if (!path || !*path) return {};
+  char* rp = ::realpath(path, nullptr);
+  if (!rp) return {};
+  std::string out = rp;
+  std::free(rp);
+  return out;
+}
+
+bool resolvesInside(const char* path, const char* folder) {
+  const std::string p = resolvedPath(path), f = resolvedPath(folder);
+  if (p.empty() || f.empty()) return false;
+  const std::string prefix = f == "/" ? f : f + "/";
+  return p.size() > prefix.size() && p.compare(0, prefix.size(), prefix) == 0;
+}
+
 uint32_t replaceBegin(const char* path, replacement* r, int mode) {
   if (!r) return fail(errInvalidParameter);
   *r = replacement{};

@@ -136,6 +136,13 @@ uint32_t infoAt(int dirFd, const char* name, fileInfo* out);
 // True when something exists under the name (also a dangling link).
 bool pathExists(const char* path);
 
+// The absolute path with every link, "." and ".." resolved; empty when some
+// part of it does not exist or cannot be read.
+std::string resolvedPath(const char* path);
+// Whether the path, resolved, lies inside the folder, resolved (the folder
+// itself does not count): a link that leads out of it does not.
+bool resolvesInside(const char* path, const char* folder);
+
 // Makes a symbolic link at link that stores target as given: 0, or
 // errAlreadyExists when the name is taken, or the mapped error.
 uint32_t makeSymlink(const char* target, const char* link);

@@ -251,6 +251,10 @@ struct uiServices {
   // new byte array, element size 1): 0; 22003 when it holds no picture (text,
   // files, nothing). Headless default: 22003.
   statusCode (*clipboardPicture)(DA* out);
+  // A picture (encoded bytes: JPEG, PNG ...) shown in the preview area of a
+  // worker's progress window, the area added at the first. Headless
+  // default: nothing.
+  void (*progressPreview)(uint32_t window, const void* bytes, uint64_t length);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -262,7 +266,8 @@ struct uiServices {
                       &uiServices::progressTextId, &uiServices::progressEnable, &uiServices::scanOptions,
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
-                      &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture};
+                      &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture,
+                      &uiServices::progressPreview};
   }
 };
 

@@ -2,6 +2,8 @@
 // windows: uiProgress of the scan, the walks and the catalog checks, and the
 // progress members of uiServices of the folder export, the catalog update
 // and the scan start.
+#include <QImage>
+
 #include "resources/stringTable.h"
 #include "system/uiServices.h"
 #include "uiservices/progress.h"
@@ -59,6 +61,20 @@ void title(uint32_t id, const strBlock& text) {
 void text(uint32_t id, const strBlock& s, uint32_t control) {
   if (id) dspPrgSetText(id, strDuplicate(s), control, true);
 }
+void preview(uint32_t id, const void* bytes, uint64_t length) {
+  if (!id || !bytes || !length || length > (uint64_t(1) << 30)) return;
+  QImage picture;
+  if (!picture.loadFromData(static_cast<const uchar*>(bytes), int(length))) return;
+  dspWndRecPtr r = dspWndRecFind(id);
+  if (!r) return;
+  bool areaMissing;
+  {
+    std::lock_guard lock(r->lock);
+    areaMissing = r->layoutState != dspLayoutPreview;
+  }
+  if (areaMissing) dspPrgAddPreviewArea(id, dspLayoutPreview);
+  dspPrgSetPreview(id, picture);
+}
 void runEnd(uint32_t id) {
   if (id) dspPrgEnd(id);
 }
@@ -96,5 +112,6 @@ void dspFillProgressServices(uiServices& u) {
   u.progressTitle = title;
   u.progressText = text;
   u.progressEnd = runEnd;
+  u.progressPreview = preview;
   u.runWithProgress = runWithProgress;
 }
