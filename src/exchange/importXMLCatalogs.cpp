@@ -125,6 +125,7 @@ statusCode xmlImpDispatchDocument(uint32_t window, const pf::xmlDocument& doc, c
                                   uint32_t targetFolderId) {
   const pf::xmlNode root = doc.root();
   setDocument(&doc);
+  impStartImport();
   const char* name = root.name();
   const xmlImporters& t = xmlImpTable();
   if (startsWithNoCase(name, "Broken_X_Database")) {

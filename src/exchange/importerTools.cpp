@@ -199,8 +199,15 @@ statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8) {
   return memAFDae(&c->texts, impTextsId, type, uint32_t(utf8.size()), utf8.data());
 }
 
-statusCode impAppendItem(impCatalog* c, const itemInfo& record, std::string_view name, std::string_view comment) {
+void impStartImport() { t_nameChangeLogged = false; }
+
+statusCode impAppendItem(impCatalog* c, const itemInfo& given, std::string_view name, std::string_view comment) {
   CatHeader& h = c->header;
+  itemInfo record = given;
+  if (record.parentId == impNoParent) {
+    record.parentId = 0;
+    ++c->putIntoRoot;
+  }
   statusCode st = memAppendDA(&h.itemTable, &record);
   if (st != stOk) return st;
   std::string safe;
@@ -214,7 +221,7 @@ statusCode impAppendItem(impCatalog* c, const itemInfo& record, std::string_view
     const statusCode sc = memAFDae(&h.itemData, record.itemId, ieComment, uint32_t(comment.size()), comment.data());
     if (st == stOk) st = sc;
   }
-  if (record.parentId != 0 && record.parentId != impNoParent) {
+  if (record.parentId != 0) {
     int64_t index = -1;
     if (memFindDA(&h.itemTable, record.parentId, &index) == stOk && index >= 0)
       ++reinterpret_cast<itemInfo*>(h.itemTable.data)[index].typeCode;
@@ -252,6 +259,9 @@ uint32_t impParentForPath(const impCatalog& c, std::string_view pathText) {
 
 statusCode impHandOver(impCatalog* c, bool save, uint32_t* newId, blobWriter* previews) {
   CatHeader& h = c->header;
+  if (c->putIntoRoot)
+    logMsg(logNormal, "import: items listed before their folder were put into the volume's root",
+           int64_t(c->putIntoRoot), 0, kImpLogSource, __LINE__);
   h.itemCount = h.fileCount + h.folderCount;
   CatHeader copy = h;
   const strBlock noPath = strFromView(u"");
@@ -281,7 +291,4 @@ void impProgressAt(uint32_t window, uint64_t done) {
 
 bool impStopRequested() { return t_stop && t_stop->load(std::memory_order_relaxed); }
 
-void impSetThreadStop(const std::atomic<bool>* stop) {
-  t_stop = stop;
-  t_nameChangeLogged = false;
-}
+void impSetThreadStop(const std::atomic<bool>* stop) { t_stop = stop; }

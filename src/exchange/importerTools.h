@@ -49,6 +49,7 @@ struct impCatalog {
   fcContext paths{};      // the folder-path cache (impUsePathCache)
   bool pathsInUse = false;
   bool handedOver = false;
+  uint64_t putIntoRoot = 0;  // items whose folder came after them
 };
 
 // Fills the header: all zero, then the fields of an imported catalog (format
@@ -102,9 +103,14 @@ uint64_t impSignedSizeText(std::string_view text);
 // A catalog text (UTF-8) of the type under the temporary id.
 statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8);
 
+// A new import begins on this thread: its first changed name is logged.
+void impStartImport();
+
 // Appends the item record, its name entry (made safe by impSafeName; the
 // first name changed in an import is logged) and its comment entry (when not
-// empty), adds one to the type-code word of the parent's record (found by
+// empty); an item whose folder came after it (parent impNoParent) goes into
+// the volume's root, since a catalog with a parent missing from its table
+// cannot be loaded again (counted, and logged at the hand-over); adds one to the type-code word of the parent's record (found by
 // binary search) and one to the file or folder count. The status of the
 // record's append, else of the entries'.
 statusCode impAppendItem(impCatalog* c, const itemInfo& record, std::string_view name, std::string_view comment = {});
