@@ -184,6 +184,15 @@ TEST(IViewImport, VolumesFoldersAndTheRecordsOfEachMediaType) {
   EXPECT_TRUE(entry(d2, pd.itemId, iptcEntryType).empty());
   EXPECT_EQ(entry(d2, pd.itemId, fdaMediaInfo).size(), 16u);
 
+  // Exported to XML, every item is there, and the document is well formed.
+  const std::string exported = imptest::exportXml(ids);
+  if (testenv::haveTool("xmllint")) {
+    EXPECT_EQ(testenv::run({"xmllint", "--noout", exported}), 0);
+  }
+  const std::string xmlText = imptest::exportedText(exported);
+  EXPECT_EQ(imptest::countOf(xmlText, "<Item "), 6u);  // the files; folders are containers
+  EXPECT_EQ(imptest::countOf(xmlText, "<Item ID=\"4\" parentID=\"3\""), 1u);
+
   // Saved at once: the second reader takes both files, and they reload alike.
   for (const uint32_t id : ids) {
     const auto f = imptest::readerFields(imptest::catalogPath(id));

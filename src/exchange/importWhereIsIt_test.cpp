@@ -90,6 +90,16 @@ TEST(WhereIsItImport, EachDiskIsACatalogAndIdsCountAcrossTheFile) {
   EXPECT_EQ(text(d2, ceComment), "Imported from WhereIsIt XML Data\n");
   EXPECT_EQ(log.count("items naming no disk of the report were left out"), 1u);
 
+  // Exported to XML, every item is there, and the document is well formed.
+  const std::string exported = imptest::exportXml(ids);
+  if (testenv::haveTool("xmllint")) {
+    EXPECT_EQ(testenv::run({"xmllint", "--noout", exported}), 0);
+  }
+  const std::string x = imptest::exportedText(exported);
+  EXPECT_EQ(imptest::countOf(x, "<Item "), 3u);  // the files; folders are containers
+  for (const char* id : {"<Item ID=\"1\"", "<Item ID=\"3\" parentID=\"2\"", "<Item ID=\"5\" parentID=\"4\""})
+    EXPECT_EQ(imptest::countOf(x, id), 1u) << id;
+
   // Saved at once: the second reader takes the files and they reload alike.
   for (const uint32_t id : ids) {
     SCOPED_TRACE(id);

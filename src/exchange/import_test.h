@@ -29,7 +29,11 @@
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
 #include "dbCatalogs.h"
+#include "database/tokenEngine.h"
+#include "exchange/exportEntry.h"
+#include "exchange/exportSettings.h"
 #include "exchange/importXMLCatalogs.h"
+#include "prefs/options.h"
 #include "system/uiServices.h"
 #include "testEnv.h"
 
@@ -245,6 +249,45 @@ inline std::vector<itemInfo> itemsOf(uint32_t catId) {
 // A catalog text, and an item's name, as UTF-8.
 inline std::string text(uint32_t catId, uint32_t type) { return dbTestUtf8(dbCatText(catId, type)); }
 inline std::string itemName(uint32_t catId, uint32_t itemId) { return dbTestUtf8(dbItemText(catId, itemId, ieName)); }
+
+// The catalogs exported whole to XML by a silent export: the file's path.
+inline std::string exportXml(const std::vector<uint32_t>& catIds) {
+  exportSettings s{};
+  s.format = expFormatXml;
+  s.levels = 9999;
+  s.dateFormat = 2894;
+  s.includeName = 1;
+  uint8_t b[expSettingsSize];
+  expSettingsToBytes(s, b);
+  optSetExportSettings(b);
+  DA l{};
+  memInitDA(&l, sizeof(Token), catIds.size() + 1, false);
+  for (const uint32_t id : catIds) {
+    const Token t = tokenMake(2, id, 0);
+    memAppendDA(&l, &t);
+  }
+  const std::string path = testenv::freshDir("export") + "/catalogs.xml";
+  strBlock p = strFromUtf8(path);
+  EXPECT_EQ(expExport(&l, nullptr, expFormatXml, true, &p), stOk);
+  memFreeDA(&p);
+  memFreeDA(&l);
+  return path;
+}
+
+// The text of an export's file (UTF-16, little-endian) as UTF-8.
+inline std::string exportedText(const std::string& path) {
+  const std::string b = testenv::readFile(path);
+  std::u16string t;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) t += char16_t(uint8_t(b[i]) | uint8_t(b[i + 1]) << 8);
+  return strViewToUtf8(t);
+}
+
+// The number of times the text holds the pattern.
+inline size_t countOf(const std::string& text, const std::string& pattern) {
+  size_t n = 0;
+  for (size_t at = text.find(pattern); at != std::string::npos; at = text.find(pattern, at + 1)) ++n;
+  return n;
+}
 
 #ifdef ORV_CATALOG_READER
 // The fields the second reader of the format prints for a catalog file.
