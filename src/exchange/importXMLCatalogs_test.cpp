@@ -228,9 +228,9 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-void startImport(const std::string& path) {
+void startImport(const std::string& path, uint32_t templateId = xmlTemplateBrokenX) {
   strBlock p = strFromFileName(path);
-  ASSERT_EQ(xmlImpStart(p, xmlTemplateBrokenX, 0), stOk);
+  ASSERT_EQ(xmlImpStart(p, templateId, 0), stOk);
   memFreeDA(&p);
 }
 
@@ -271,6 +271,31 @@ TEST(XmlImportStop, TheWindowsCancelStopsTheImportToo) {
   startImport(path);
   EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 20000));
   EXPECT_TRUE(env.added().empty());
+  expectEndLines(log);
+}
+
+TEST(XmlImportStop, AStoppedWhereIsItReportAddsNoCatalog) {
+  // Ten disks of 10,000 files each: the catalogs are handed over only after
+  // the whole report was read, so a stop on the way adds none.
+  std::string xml = "<REPORT>\n";
+  for (int d = 0; d < 10; ++d) {
+    xml += "<ITEM ItemType=\"Disk\"><DISK_NAME>d" + std::to_string(d) + "</DISK_NAME></ITEM>\n";
+    for (int i = 0; i < 10000; ++i)
+      xml += "<ITEM ItemType=\"File\"><NAME>f" + std::to_string(i) + "</NAME><DISK_NAME>d" + std::to_string(d) +
+             "</DISK_NAME><SIZE>1</SIZE></ITEM>\n";
+  }
+  const std::string path = writeFixture("report.xml", xml + "</REPORT>\n");
+  importEnv env(true);
+  logCapture log(2);
+  startImport(path, xmlTemplateWhereIsIt);
+  ASSERT_TRUE(waitFor([] { return imptest::rec().lastPosition.load() > 100; }, 20000));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(xmlImpEnd(imptest::kWindow), stOk);
+  EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_TRUE(env.added().empty());
+  EXPECT_TRUE(env.messages().empty());
+  EXPECT_EQ(dbCatCount(), 0u);
   expectEndLines(log);
 }
 
