@@ -288,3 +288,108 @@ TEST_F(shell, ShiftClickOnTheNewCatalogButtonBringsUpTheOptions) {
 }
 
 }  // namespace
+
+#include "exchange/importXMLCatalogs.h"
+#include "uiservices/progress.h"
+
+namespace {
+
+// The import chooser's answer in the window tests.
+struct importAnswer {
+  static std::string& path() {
+    static std::string p;
+    return p;
+  }
+  static uint32_t& templ() {
+    static uint32_t t = xmlTemplateFirst;
+    return t;
+  }
+  static bool choose(strBlock* out, uint32_t* templateId) {
+    *out = strFromFileName(path());
+    *templateId = templ();
+    return true;
+  }
+};
+
+// The names of the catalogs below the tree's root.
+QStringList catalogNames(QTreeView* tree) {
+  QStringList names;
+  const QModelIndex root = tree->model()->index(0, 0);
+  for (int r = 0; r < tree->model()->rowCount(root); ++r) names << tree->model()->index(r, 0, root).data().toString();
+  return names;
+}
+
+// File › Import... with a WhereIsIt report adds a catalog for each of its
+// disks to the tree; an iView export brings its thumbnails along, which the
+// inspector shows for an imported item.
+TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
+  ispInstall();
+  ispRegisterPane();
+  optSetBool(prfInspectorIsOpen, 0);
+  optSetBool(prfInspectorIsDocked, 1);
+  importUiHooks hooks{};
+  hooks.chooseImportFile = importAnswer::choose;
+  setImportUiHooks(&hooks);
+  // The import runs on a worker of its own with a progress window, as in the program.
+  uiServices progress{};
+  dspFillProgressServices(progress);
+  mergeUiServices(progress);
+  auto w = started();
+  w->resize(1100, 760);
+  QTreeView* tree = treeOf(w.get());
+  tree->expand(tree->model()->index(0, 0));
+
+  const std::string dir = testenv::freshDir("exports");
+  importAnswer::path() = dir + "/report.xml";
+  importAnswer::templ() = xmlTemplateWhereIsIt;
+  testenv::writeFile(importAnswer::path(),
+                     "<REPORT><ITEM ItemType=\"Disk\"><DISK_NAME>Shelf CD</DISK_NAME><DISK_TYPE>CD-ROM</DISK_TYPE></ITEM>"
+                     "<ITEM ItemType=\"File\"><NAME>song</NAME><EXT>mp3</EXT><DISK_NAME>Shelf CD</DISK_NAME></ITEM>"
+                     "<ITEM ItemType=\"Disk\"><DISK_NAME>Backup DVD</DISK_NAME></ITEM></REPORT>");
+  QMenu* file = w->findChild<QMenu*>("menuFile");
+  ASSERT_NE(file, nullptr);
+  QAction* import = uiMenuFind(file, cmdImport);
+  ASSERT_NE(import, nullptr);
+  ASSERT_TRUE(import->isEnabled());
+  import->trigger();
+  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; })) << catalogNames(tree).join(", ").toStdString();
+  EXPECT_TRUE(catalogNames(tree).contains("Shelf CD"));
+  EXPECT_TRUE(catalogNames(tree).contains("Backup DVD"));
+
+  if (!testenv::haveTool("convert")) GTEST_SKIP() << "ImageMagick missing for the thumbnails";
+  std::filesystem::create_directories(dir + "/Thumbs");
+  ASSERT_EQ(testenv::run({"convert", "-size", "320x240", "plasma:fractal", "-seed", "7", dir + "/Thumbs/0001.jpg"}), 0);
+  importAnswer::path() = dir + "/iview.xml";
+  importAnswer::templ() = xmlTemplateIView;
+  testenv::writeFile(importAnswer::path(),
+                     "<CatalogType><Catalog pathType=\"Posix\"/><MediaItemList>"
+                     "<MediaItem><AssetProperties><Filepath>file:///Volumes/Photo Disk/Trips/beach.jpg</Filepath>"
+                     "<Filename>beach.jpg</Filename><FileSize unit=\"KB\">512</FileSize><MediaType>JPEG</MediaType>"
+                     "<ThumbnailSource>Thumbs:0001.jpg</ThumbnailSource></AssetProperties>"
+                     "<MediaProperties><Width>3000</Width><Height>2000</Height></MediaProperties></MediaItem>"
+                     "</MediaItemList></CatalogType>");
+  import->trigger();
+  ASSERT_TRUE(until([&] { return catalogNames(tree).contains("Photo Disk"); }));
+  const QModelIndex root = tree->model()->index(0, 0);
+  QModelIndex disk;
+  for (int r = 0; r < tree->model()->rowCount(root); ++r)
+    if (tree->model()->index(r, 0, root).data().toString() == "Photo Disk") disk = tree->model()->index(r, 0, root);
+  tree->expand(disk);
+  ASSERT_TRUE(until([&] { return tree->model()->rowCount(disk) == 1; }));
+  tree->setCurrentIndex(tree->model()->index(0, 0, disk));  // Trips
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 1; }));
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  list->details()->setFocus();
+  list->details()->setCurrentIndex(rows->index(0, 0));
+  if (!ispWindowObject() || !ispWindowObject()->isVisible()) {
+    ASSERT_EQ(mainOnCommand(cmdShowInspector), 1);
+  }
+  testui::pumpUntil([] { return false; }, 400);
+  ASSERT_NE(ispWindowObject(), nullptr);
+  EXPECT_TRUE(ispWindowObject()->isVisible());
+  testui::saveScreenshot(w.get(), "iviewImportWithItsPreview");
+  setImportUiHooks(nullptr);
+}
+
+}  // namespace
