@@ -609,4 +609,21 @@ TEST(Replace, OnlyStaleTempFilesOfTheTargetAreRemoved) {
   EXPECT_EQ(testenv::readFile(outside), "x");
 }
 
+TEST(Files, WhatResolvesInsideAFolder) {
+  const std::string dir = testenv::freshDir("inside"), out = testenv::freshDir("outside");
+  ASSERT_EQ(::mkdir((dir + "/sub").c_str(), 0755), 0);
+  testenv::writeFile(dir + "/sub/a", "a");
+  testenv::writeFile(out + "/b", "b");
+  ASSERT_EQ(pf::makeSymlink((out + "/b").c_str(), (dir + "/sub/out").c_str()), 0u);
+  ASSERT_EQ(pf::makeSymlink("a", (dir + "/sub/in").c_str()), 0u);
+  const std::pair<std::string, bool> rows[] = {
+      {dir + "/sub/a", true},  {dir + "/sub/in", true},     {dir + "/sub/out", false},
+      {dir + "/sub/../sub/a", true}, {dir + "/../" + out.substr(out.rfind('/') + 1) + "/b", false},
+      {dir, false},            {dir + "/sub/missing", false}, {"", false},
+  };
+  for (const auto& [path, inside] : rows) EXPECT_EQ(pf::resolvesInside(path.c_str(), dir.c_str()), inside) << path;
+  EXPECT_EQ(pf::resolvedPath((dir + "/sub/../sub/in").c_str()), pf::resolvedPath((dir + "/sub/a").c_str()));
+  EXPECT_EQ(pf::resolvedPath((dir + "/nothing").c_str()), "");
+}
+
 }  // namespace
