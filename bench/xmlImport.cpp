@@ -1,9 +1,13 @@
-// The XML import of a BrokenX export of 1,000,000 items (1,000 folders of 999
-// files on one disk) beside the parser's bare load of the same file: the
-// import is that load, the walk into a catalog under construction and the
-// hand-over, which a stand-in of the catalog list checks and refuses (so
-// that no catalog is saved). Reported per round: the time, and the peak of
-// the resident memory above what the process held before (peakMB).
+// The XML import of three exports, each beside the parser's bare load of the
+// same file: a BrokenX export of 1,000,000 items (1,000 folders of 999 files
+// on one disk), a WhereIsIt report of 1,000,000 items (100,000 folders of 9
+// files) and an iView export of 200,000 media items (1,000 folders of 200
+// photos with their metadata and annotations). The import is that load, the
+// walk into the catalogs under construction and the hand-over, which a
+// stand-in of the catalog list checks and refuses (so that no catalog is
+// saved). Reported per round: the time, and the peak of the resident memory
+// above what the process held before (peakMB); then the ratios of each
+// import to its bare load.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include "exchange/importXMLCatalogs.h"
 #include "platform/xmlReader.h"
 #include "quietLog.h"
+#include "ratios.h"
 #include "rounds.h"
 
 namespace {
@@ -46,6 +51,64 @@ const std::string& exportFile() {
   return path;
 }
 
+// 100,000 folders of 9 files in a WhereIsIt report; 10 of 9 in a smoke run.
+const int kReportFolders = benchSize(100000, 10);
+const uint64_t kReportItems = uint64_t(kReportFolders) * 10;
+
+const std::string& reportFile() {
+  static const std::string path = [] {
+    const std::string dir = benchTempFolder("bench-xmlImport-");
+    if (dir.empty()) return std::string();
+    const std::string p = dir + "/report.xml";
+    std::ofstream out(p, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<REPORT>\n"
+        << "<ITEM ItemType=\"Disk\"><NAME>Archive</NAME><DISK_NAME>Archive</DISK_NAME><DISK_TYPE>Hard disk</DISK_TYPE>"
+           "<DISK_SIZE>500000000000</DISK_SIZE></ITEM>\n";
+    for (int f = 0; f < kReportFolders; ++f) {
+      out << "<ITEM ItemType=\"Folder\"><NAME>folder" << f << "</NAME><PATH>\\</PATH><DISK_NAME>Archive</DISK_NAME>"
+          << "<DATE>2021-03-04</DATE></ITEM>\n";
+      for (int i = 0; i < 9; ++i)
+        out << "<ITEM ItemType=\"File\"><NAME>IMG_" << i << "</NAME><EXT>JPG</EXT><PATH>\\folder" << f
+            << "\\</PATH><SIZE>" << 1000 + i << "</SIZE><DATE>2021-03-04</DATE><TIME>10:11:12</TIME>"
+            << "<DISK_NAME>Archive</DISK_NAME></ITEM>\n";
+    }
+    out << "</REPORT>\n";
+    out.close();
+    return out ? p : std::string();
+  }();
+  return path;
+}
+
+// 1,000 folders of 200 photos in an iView export; 10 of 10 in a smoke run.
+const int kViewFolders = benchSize(1000, 10), kViewPhotos = benchSize(200, 10);
+const uint64_t kViewItems = uint64_t(kViewFolders) * (kViewPhotos + 1);
+
+const std::string& iViewFile() {
+  static const std::string path = [] {
+    const std::string dir = benchTempFolder("bench-xmlImport-");
+    if (dir.empty()) return std::string();
+    const std::string p = dir + "/iview.xml";
+    std::ofstream out(p, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CatalogType><Catalog pathType=\"Posix\"/>\n"
+        << "<UserFieldList><UserField_1>Client</UserField_1></UserFieldList>\n<MediaItemList>\n";
+    for (int f = 0; f < kViewFolders; ++f)
+      for (int i = 0; i < kViewPhotos; ++i)
+        out << "<MediaItem><AssetProperties><Filepath>file:///Volumes/Photos/shoot" << f << "/IMG_" << i
+            << ".JPG</Filepath><Filename>IMG_" << i << ".JPG</Filename><FileSize unit=\"MB\">4.5</FileSize>"
+            << "<Rating>3</Rating><Label>2</Label><Created>2021-03-04 10:11:12</Created><MediaType>JPEG</MediaType>"
+            << "</AssetProperties><UserFields><UserField_1>ACME</UserField_1></UserFields>"
+            << "<MediaProperties><Width>6000</Width><Height>4000</Height><Depth>24</Depth></MediaProperties>"
+            << "<MetaDataFields><ExifVersion>2.3</ExifVersion><Model>EOS R</Model><Maker>Canon</Maker>"
+            << "<ISOSpeedRating>400</ISOSpeedRating><ExposureTime>1/250</ExposureTime><Aperture>f5,6</Aperture>"
+            << "</MetaDataFields><AnnotationFields><Caption>shoot " << f << "</Caption><Keyword>client</Keyword>"
+            << "<Keyword>studio</Keyword></AnnotationFields></MediaItem>\n";
+    out << "</MediaItemList></CatalogType>\n";
+    out.close();
+    return out ? p : std::string();
+  }();
+  return path;
+}
+
 // The resident peak since the last reset, in bytes.
 uint64_t residentPeak() {
   std::ifstream s("/proc/self/status");
@@ -66,20 +129,21 @@ std::atomic<uint64_t> g_handedItems{0};
 uint16_t refuse(uint32_t event, void* payload, int64_t) {
   if (event == appEventUiRequest) {
     auto* r = static_cast<lsCatRequest*>(payload);
-    g_handedItems = r->header ? r->header->itemCount : 0;
+    g_handedItems += r->header ? r->header->itemCount : 0;
     r->result = stFail;  // nothing is saved or kept
   }
   return 0;
 }
 
-void BM_ImportBrokenX1M(benchmark::State& state) {
+// The import of the file, checked for the items it hands over.
+void importRounds(benchmark::State& state, const std::string& file, uint64_t items) {
   quietLog();
   shellUpcalls s{};
   s.postMessage = refuse;
   s.onUiThread = [] { return false; };
   setShellUpcalls(&s);
-  if (exportFile().empty()) return state.SkipWithError("the export file was not written");
-  strBlock path = strFromFileName(exportFile());
+  if (file.empty()) return state.SkipWithError("the export file was not written");
+  strBlock path = strFromFileName(file);
   double peak = 0;
   for (auto _ : state) {
     const uint64_t before = resident();
@@ -87,12 +151,32 @@ void BM_ImportBrokenX1M(benchmark::State& state) {
     g_handedItems = 0;
     xmlImpDispatch(0, path, 0);
     peak = double(residentPeak() - before);
-    if (g_handedItems != kItems) state.SkipWithError("the catalog lost items");
+    if (g_handedItems != items) state.SkipWithError("the catalog lost items");
   }
   memFreeDA(&path);
   setShellUpcalls(nullptr);
   state.counters["peakMB"] = peak / 1e6;
 }
+
+// The parser's bare load of the file.
+void parseRounds(benchmark::State& state, const std::string& path) {
+  if (path.empty()) return state.SkipWithError("the export file was not written");
+  double peak = 0;
+  for (auto _ : state) {
+    const uint64_t before = resident();
+    resetPeak();
+    pf::xmlDocument doc;
+    if (doc.loadFile(path) != 0 || !doc.root()) state.SkipWithError("the file did not parse");
+    peak = double(residentPeak() - before);
+  }
+  state.counters["peakMB"] = peak / 1e6;
+}
+
+void BM_ImportBrokenX1M(benchmark::State& state) { importRounds(state, exportFile(), kItems); }
+void BM_ImportWhereIsIt1M(benchmark::State& state) { importRounds(state, reportFile(), kReportItems); }
+void BM_ImportIView200k(benchmark::State& state) { importRounds(state, iViewFile(), kViewItems); }
+void BM_ParseWhereIsIt1M(benchmark::State& state) { parseRounds(state, reportFile()); }
+void BM_ParseIView200k(benchmark::State& state) { parseRounds(state, iViewFile()); }
 
 void BM_ParseOnly1M(benchmark::State& state) {
   const std::string& path = exportFile();
@@ -112,5 +196,14 @@ void BM_ParseOnly1M(benchmark::State& state) {
 
 BENCHMARK(BM_ImportBrokenX1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
 BENCHMARK(BM_ParseOnly1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_ImportWhereIsIt1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_ParseWhereIsIt1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_ImportIView200k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
+BENCHMARK(BM_ParseIView200k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
 
-BENCH_MAIN_INTERLEAVED();
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv,
+                              {{"xmlImportBrokenX", "BM_ImportBrokenX1M", "BM_ParseOnly1M"},
+                               {"xmlImportWhereIsIt", "BM_ImportWhereIsIt1M", "BM_ParseWhereIsIt1M"},
+                               {"xmlImportIView", "BM_ImportIView200k", "BM_ParseIView200k"}});
+}
