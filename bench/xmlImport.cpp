@@ -10,6 +10,8 @@
 // import to its bare load.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -123,6 +125,19 @@ uint64_t resident() {
   return 0;
 }
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+// The bytes the peak rose above the start, after the allocator gave back
+// what earlier rounds freed (so that one round's memory does not hide the
+// next one's).
+uint64_t startOfRound() {
+  ::malloc_trim(0);
+  const uint64_t before = resident();
+  resetPeak();
+  return before;
+}
+double riseAbove(uint64_t before) {
+  const uint64_t peak = residentPeak();
+  return peak > before ? double(peak - before) : 0.0;
+}
 
 std::atomic<uint64_t> g_handedItems{0};
 
@@ -146,11 +161,10 @@ void importRounds(benchmark::State& state, const std::string& file, uint64_t ite
   strBlock path = strFromFileName(file);
   double peak = 0;
   for (auto _ : state) {
-    const uint64_t before = resident();
-    resetPeak();
+    const uint64_t before = startOfRound();
     g_handedItems = 0;
     xmlImpDispatch(0, path, 0);
-    peak = double(residentPeak() - before);
+    peak = riseAbove(before);
     if (g_handedItems != items) state.SkipWithError("the catalog lost items");
   }
   memFreeDA(&path);
@@ -163,11 +177,10 @@ void parseRounds(benchmark::State& state, const std::string& path) {
   if (path.empty()) return state.SkipWithError("the export file was not written");
   double peak = 0;
   for (auto _ : state) {
-    const uint64_t before = resident();
-    resetPeak();
+    const uint64_t before = startOfRound();
     pf::xmlDocument doc;
     if (doc.loadFile(path) != 0 || !doc.root()) state.SkipWithError("the file did not parse");
-    peak = double(residentPeak() - before);
+    peak = riseAbove(before);
   }
   state.counters["peakMB"] = peak / 1e6;
 }
@@ -178,19 +191,7 @@ void BM_ImportIView200k(benchmark::State& state) { importRounds(state, iViewFile
 void BM_ParseWhereIsIt1M(benchmark::State& state) { parseRounds(state, reportFile()); }
 void BM_ParseIView200k(benchmark::State& state) { parseRounds(state, iViewFile()); }
 
-void BM_ParseOnly1M(benchmark::State& state) {
-  const std::string& path = exportFile();
-  if (path.empty()) return state.SkipWithError("the export file was not written");
-  double peak = 0;
-  for (auto _ : state) {
-    const uint64_t before = resident();
-    resetPeak();
-    pf::xmlDocument doc;
-    if (doc.loadFile(path) != 0 || !doc.root()) state.SkipWithError("the file did not parse");
-    peak = double(residentPeak() - before);
-  }
-  state.counters["peakMB"] = peak / 1e6;
-}
+void BM_ParseOnly1M(benchmark::State& state) { parseRounds(state, exportFile()); }
 
 }  // namespace
 
