@@ -8,6 +8,7 @@
 #include "views/window/windowManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QTimer>
 
@@ -44,4 +45,12 @@ void mainInspectorWatchList(QWidget* mainWindow) {
   QObject::connect(pending, &QTimer::timeout, [] { mainInspectorFollow(); });
   QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending,
                    [pending] { pending->start(); });
+  // A list or tree that takes the focus becomes the active view, and the
+  // inspector shows its selection (a click on the node already selected in
+  // the tree changes no selection).
+  QObject::connect(qApp, &QApplication::focusChanged, pending, [pending, active = wmActiveView()]() mutable {
+    if (wmActiveView() == active) return;
+    active = wmActiveView();
+    pending->start();
+  });
 }

@@ -13,5 +13,6 @@ uint8_t mainToggleInspector(bool shift);
 // window exists.
 void mainInspectorFollow();
 // The item list of the main window tells the inspector when its selection
-// changes (once, after the panes are made).
+// changes, and so does a list or tree that takes the focus and becomes the
+// active view (once, after the panes are made).
 void mainInspectorWatchList(QWidget* mainWindow);

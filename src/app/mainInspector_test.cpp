@@ -244,3 +244,68 @@ TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on a node of the catalog tree, as the user makes it.
+void clickNode(QTreeView* tree, const QModelIndex& node) {
+  tree->scrollTo(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+}
+
+// The inspector shows what is selected where the user clicked, in the tree as
+// in the list (which starts in its icon mode): the Library and the catalog
+// chosen in the tree, a row clicked in the list, the catalog clicked again in
+// the tree (its selection unchanged), its folder, and a folder opened from
+// the list.
+TEST_F(inspectorShell, TheInspectorShowsWhatIsSelectedInTheTree) {
+  auto w = started();
+  w->resize(1100, 700);
+  const QModelIndex root = catalogOf(w.get(), writeTree());
+  ASSERT_TRUE(root.isValid());
+  ASSERT_NE(shownInspector(), nullptr);
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  // The new catalog comes selected: a click on a selected node would start
+  // its rename, so the Library first.
+  clickNode(tree, root);
+  EXPECT_TRUE(until([] { return isp().shown.kind == tokenKindCatFolder; })) << isp().shown.kind;
+  clickNode(tree, catalog);
+  QAbstractItemModel* rows = listOf(w.get());
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  EXPECT_TRUE(until([] { return isp().shown.kind == tokenKindCatalog; })) << isp().shown.kind;
+
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  QAbstractItemView* view = list->current();
+  // A row the list does not have selected already (a click on that one
+  // starts its rename).
+  QModelIndex beach = rowNamed(view->model(), "beach.txt");
+  ASSERT_TRUE(beach.isValid());
+  if (view->selectionModel()->isSelected(beach)) beach = rowNamed(view->model(), "day one");
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(beach).center());
+  ASSERT_TRUE(until([] { return isp().shown.kind == tokenKindItem; }));
+
+  clickNode(tree, catalog);
+  EXPECT_TRUE(until([] { return isp().shown.kind == tokenKindCatalog; })) << "not the list's item";
+  tree->expand(catalog);
+  const QModelIndex folder = tree->model()->index(0, 0, catalog);
+  ASSERT_TRUE(folder.isValid());
+  clickNode(tree, folder);
+  EXPECT_TRUE(until([] { return isp().shown.kind == tokenKindItem; })) << isp().shown.kind;
+  const Token dayOne = isp().shown;
+  clickNode(tree, root);
+  EXPECT_TRUE(until([] { return isp().shown.kind == tokenKindCatFolder; })) << isp().shown.kind;
+
+  // The folder opened from the list (Return): the tree selects it, the list
+  // shows its contents and the inspector the folder.
+  clickNode(tree, catalog);
+  ASSERT_TRUE(until([&] { return rowNamed(list->current()->model(), "day one").isValid(); }));
+  view = list->current();
+  const QRect at = view->visualRect(rowNamed(view->model(), "day one"));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(until([&] { return rowNamed(view->model(), "notes.txt").isValid(); }));
+  EXPECT_TRUE(until([&] { return tokenCompare(isp().shown, dayOne) == 0; })) << isp().shown.kind;
+}
+
+}  // namespace

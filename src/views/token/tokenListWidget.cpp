@@ -49,6 +49,8 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   icons_->setResizeMode(QListView::Adjust);
   icons_->setMovement(QListView::Static);
   icons_->setSelectionMode(mode);
+  // Whole rows, as in the details mode: the list's selection is its rows.
+  icons_->setSelectionBehavior(QAbstractItemView::SelectRows);
   icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   icons_->setModel(model);
   // One selection for both modes: the icon view takes the details view's.
