@@ -16,6 +16,7 @@
 #include "prefs/optionsColumns.h"
 #include "qtAnswers.h"
 #include "views/panes/windowPanes.h"
+#include "views/token/models/tokenRowModel.h"
 
 #include "database/dbCodes.h"
 #include "database/dbItemData.h"
@@ -342,6 +343,45 @@ TEST_F(shell, ReturnEndsAnInPlaceRenameAndTheNameOutlivesAnUpdate) {
   tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
   ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
   EXPECT_EQ(namesIn(rows), (QStringList{"day one", "shore.txt"})) << "the update undid the rename";
+}
+
+// Catalog-only renames of photos read by Fennick (copies of corpus JPEGs),
+// then File › Update Catalog: each item keeps the name the user gave, and
+// its original name is its file's.
+TEST_F(shell, CatalogRenamesOfPhotosOutliveAnUpdate) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  for (const auto& [from, to] : {std::pair{"Canon_40D.jpg", "Birthday.jpg"}, {"Nikon_COOLPIX_P1.jpg", "Lake"}}) {
+    chooseWhenShown(cmdRename);
+    rightClick(list, rowNamed(rows, from));
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(until([&] { return (editor = list->findChild<QLineEdit*>("tlvLabelEdit")) && editor->isVisible(); }));
+    editor->setText(to);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return rowNamed(rows, to).isValid(); })) << to;
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/Canon_40D.jpg")) << "the file keeps its name";
+
+  ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0; }));
+  QTreeView* tree = treeOf(w.get());
+  tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  ASSERT_TRUE(until([&] { return rows->rowCount() == 2; }));
+  testui::pumpUntil([] { return false; }, 300);
+  EXPECT_EQ(namesIn(rows), (QStringList{"Birthday.jpg", "Lake"})) << "the update undid a rename";
+  const QModelIndex birthday = rowNamed(rows, "Birthday.jpg");
+  ASSERT_TRUE(birthday.isValid());
+  Token t{};
+  const QByteArray bytes = rows->data(birthday, tokenRowModel::tokenRole).toByteArray();
+  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+  std::memcpy(&t, bytes.constData(), sizeof t);
+  strBlock original = tokenGetText(t, 4);
+  EXPECT_EQ(text(original), "Canon_40D.jpg");
+  memFreeDA(&original);
 }
 
 // Show in File Manager on a row when no file manager answers and the

@@ -18,18 +18,6 @@
 
 namespace {
 
-// A folder of two photos of the corpus (copies: the rating goes into the file).
-std::string photoFolder() {
-  const std::string from = testenv::corpusDir() + "/exif-samples/jpg";
-  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(from)) return {};
-  const std::string to = testenv::freshDir("photos");
-  for (const char* f : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"}) {
-    std::filesystem::copy_file(from + "/" + f, to + "/" + f);
-    std::filesystem::permissions(to + "/" + f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  }
-  return to;
-}
-
 class inspectorShell : public shell {
  protected:
   void SetUp() override {
@@ -60,7 +48,7 @@ QStringList textsOf(QComboBox* b) {
 // offers "n.a." and the 15 labels and shows the item's, its Rating box the
 // six ratings with the item's; a label picked in the box is the item's.
 TEST_F(inspectorShell, TheLabelAndRatingBoxesOfAPhoto) {
-  const std::string folder = photoFolder();
+  const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
   optSetBool(prfAllowEditIPTC, 1);
   auto w = started();
@@ -207,7 +195,7 @@ QList<uint32_t> checkedRatings(mainWindow* w) {
 // A rating chosen through Item › Rating is checked in the submenu while the
 // item is selected; another item's rating takes its place.
 TEST_F(inspectorShell, TheRatingSubmenuChecksTheSelectedItemsRating) {
-  const std::string folder = photoFolder();
+  const std::string folder = corpusPhotoCopies();
   if (folder.empty()) GTEST_SKIP() << "no corpus";
   auto w = started();
   w->resize(1100, 760);

@@ -288,6 +288,19 @@ inline QModelIndex rowNamed(QAbstractItemModel* m, const QString& name) {
   return {};
 }
 
+// A folder of the test's own holding writable copies of two corpus photos
+// (Canon_40D.jpg, Nikon_COOLPIX_P1.jpg), or empty without the corpus.
+inline std::string corpusPhotoCopies() {
+  const std::string from = testenv::corpusDir() + "/exif-samples/jpg";
+  if (testenv::corpusDir().empty() || !std::filesystem::is_directory(from)) return {};
+  const std::string to = testenv::freshDir("photos");
+  for (const char* f : {"Canon_40D.jpg", "Nikon_COOLPIX_P1.jpg"}) {
+    std::filesystem::copy_file(from + "/" + f, to + "/" + f);
+    std::filesystem::permissions(to + "/" + f, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+  return to;
+}
+
 // Chooses the command in the menu that pops up next: through the popups on
 // the way (each entered by the Right key), Return on the command's entry.
 inline void chooseWhenShown(uint32_t command) {

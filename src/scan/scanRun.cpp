@@ -594,7 +594,9 @@ void scanJob::complete() {
   }
   if (r.form.scnMD5 || r.oldHasFileCheck) header.catOptions |= catOptionFileCheck;
   header.catOptions |= catOptionNotUpdated;
-  if (r.reliefActive || r.sizeGuardDone) header.catOptions |= catOptionIncomplete;
+  // A relieved or limited walk, or one the user stopped and kept: the catalog
+  // is marked incomplete until an update walks the whole volume.
+  if (r.reliefActive || r.sizeGuardDone || r.keptPartial) header.catOptions |= catOptionIncomplete;
   if (r.sizeGuardDone) header.catOptions |= catOptionConstricted;
   header.changedFlags = catChangedHeader | catChangedTexts | catChangedItems | catChangedItemData;
   if (!optGetBool(prfScnShowPerformanceStats)) header.created = cnvNowRwTime(true);

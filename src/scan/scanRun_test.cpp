@@ -23,7 +23,9 @@
 #include "core/upcalls.h"
 #include "database/dbCatNames.h"
 #include "database/dbCatValues.h"
+#include "database/dbCatHeader.h"
 #include "database/dbCodes.h"
+#include "database/dbTokenValues.h"
 #include "database/dbHooks.h"
 #include "database/dbItemData.h"
 #include "database/dbSave.h"
@@ -272,6 +274,42 @@ TEST_F(scanRunTest, CancelledScanKeptOrDiscarded) {
     EXPECT_EQ(log.count(c.kept ? "user chose to keep" : "no (partial) save"), 1u);
     expectClean();
   }
+}
+
+// A partial catalog the user kept after a stop is marked incomplete (its
+// status, the Yes of field 1371); an update that walks the whole volume
+// finishes it and takes the mark away.
+TEST_F(scanRunTest, AKeptPartialCatalogIsMarkedUntilAnUpdateFinishesIt) {
+  optSetBool(prfAskForPartialCatalogs, 1);
+  script->partialAnswer = uiAnswerYes;
+  script->cancelAtFolder = 2;
+  ASSERT_EQ(scan(), stOk);
+  const uint32_t id = newestCatalog();
+  ASSERT_NE(id, 0u);
+  EXPECT_TRUE(dbCatOptionBit(id, catOptIncomplete));
+  const Token cat{tokenKindCatalog, dbGetCatPtr(id)->parentFolderId, id, tokenNoId, 0};
+  strBlock incomplete = dbTokenText(cat, 1371, 0, -1);
+  EXPECT_EQ(strToFileName(incomplete), "Yes");
+  memFreeDA(&incomplete);
+  const uint32_t partialItems = dbGetCatPtr(id)->itemCount;
+  EXPECT_LT(partialItems, 7u) << "the walk was stopped";
+
+  script->cancelAtFolder = 0;
+  logAupdOpen();  // the unattended update's log stays open once used
+  fdsBefore = openFds();
+  dbCatSetUse(id, true, catUseScan);
+  ScanRecord r{};
+  r.isUpdate = 1;
+  r.unattended = 1;
+  r.catalogId = id;
+  r.startPath = strFromFileName(root);
+  ASSERT_EQ(scanRecordAdd(&r), stOk);
+  memFreeDA(&r.startPath);
+  EXPECT_EQ(scanThread(r.scanId), stOk);
+  EXPECT_FALSE(dbCatOptionBit(id, catOptIncomplete));
+  EXPECT_EQ(dbGetCatPtr(id)->itemCount, 7u);
+  expectClean(id);
+  dbUnloadCatalog(id, false, false, nullptr);
 }
 
 TEST_F(scanRunTest, GeneratorThatFailsToStart) {
