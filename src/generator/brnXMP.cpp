@@ -15,14 +15,18 @@
 // toolkit parses each form.
 #include "generator/brnXMP.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/stringSearch.h"
 #include "generator/fnkOptions.h"
+#include "generator/xmpWriter.h"
+#include "platform/folders.h"
 #include "prefs/optionIds.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -174,6 +178,40 @@ std::string brnXMPFindSidecar(std::string_view fileName, bool nonEmpty) {
     return name;
   }
   return {};
+}
+
+namespace {
+
+bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - suffix.size() + i])) != suffix[i]) return false;
+  return true;
+}
+
+// True when a file other than the file itself and the sidecars shares the
+// file's name without its extension ("IMG_1.CR2" for "IMG_1.JPG").
+bool nameIsShared(std::string_view fileName) {
+  const pathParts p = partsOf(fileName);
+  if (p.dot == std::string_view::npos) return false;
+  const std::string folder = p.nameStart == 0 ? "." : p.nameStart == 1 ? "/" : std::string(fileName.substr(0, p.nameStart - 1));
+  const std::string_view name = fileName.substr(p.nameStart);
+  const std::string_view stem = fileName.substr(p.nameStart, p.dot + 1 - p.nameStart);
+  std::vector<pf::folderEntry> entries;
+  if (pf::listFolder(folder.c_str(), &entries) != pf::errSuccess) return false;
+  for (const pf::folderEntry& e : entries) {
+    if (e.isFolder || e.name == name || e.name.size() <= stem.size() || e.name.compare(0, stem.size(), stem) != 0)
+      continue;
+    if (!endsWithNoCase(e.name, ".xmp")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool brnXMPSidecarIsAnothers(const strBlock& path, const std::string& fileName, const std::string& sidecar) {
+  if (sidecar.empty() || sidecar.compare(0, fileName.size() + 1, fileName + ".") == 0) return false;
+  return xmpWCanWrite(path) && nameIsShared(fileName);
 }
 
 std::string brnXMPReadSidecarFile(const std::string& fileName) {
@@ -377,6 +415,11 @@ int32_t brnXMPOpenFile(const strBlock& path, const std::string& fileName, iptcSt
     bool scanned = false;
     bool fromSidecar = false;
     std::string sidecar = brnXMPFindSidecar(fileName, true);
+    if (brnXMPSidecarIsAnothers(path, fileName, sidecar)) {
+      logMsg(logDetail, "brnXMP: the shared sidecar belongs to the other file of the name, not read", 0, 0, logSource,
+             __LINE__);
+      sidecar.clear();
+    }
     int32_t loaded = sidecar.empty() ? 0 : brnXMPLoadSidecar(path, sidecar, &meta);
     fromSidecar = loaded == 1;
     if (loaded < 0)

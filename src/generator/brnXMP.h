@@ -163,6 +163,12 @@ std::vector<std::string> brnXMPSidecarNames(std::string_view fileName);
 // The first of those names that is a regular file; with nonEmpty only one
 // that holds bytes. Empty when there is none.
 std::string brnXMPFindSidecar(std::string_view fileName, bool nonEmpty);
+// True when the sidecar found is the shared "name.xmp" (not "name.ext.xmp")
+// of a file of a kind that keeps its XMP in itself (xmpWCanWrite) while
+// another file of that name lies beside it ("IMG_1.xmp" beside "IMG_1.JPG"
+// and "IMG_1.CR2"): the sidecar is then the other file's, and it is neither
+// read nor written for this one.
+bool brnXMPSidecarIsAnothers(const strBlock& path, const std::string& fileName, const std::string& sidecar);
 // The bytes of a sidecar (empty when it cannot be read, holds nothing or
 // exceeds brnXMPMaxSidecarBytes).
 std::string brnXMPReadSidecarFile(const std::string& fileName);

@@ -142,6 +142,24 @@ TEST(brnXMP, SourcesInTheirOrder) {
     EXPECT_TRUE(log.has("found XMP data, parsed directly; "));
     EXPECT_EQ(rd.result.pages, 7);
   }
+  {  // Beside a RAW of the same name, IMG_1.xmp is the RAW's: the JPEG reads its own XMP,
+     // while IMG_1.jpg.xmp is its own still.
+    testenv::writeFile(dir + "/IMG_1.CR2", "raw bytes");
+    logCapture log;
+    reading rd;
+    openFile(jpg, &rd);
+    EXPECT_TRUE(log.has("brnXMP: the shared sidecar belongs to the other file of the name, not read"));
+    EXPECT_EQ(rd.text(iptcObjectName), "in the file");
+    testenv::writeFile(dir + "/IMG_1.jpg.xmp", titled("its own"));
+    reading own;
+    openFile(jpg, &own);
+    EXPECT_EQ(own.text(iptcObjectName), "its own");
+    reading raw;
+    openFile(dir + "/IMG_1.CR2", &raw);
+    EXPECT_EQ(raw.text(iptcObjectName), "sidecar");
+    ::unlink((dir + "/IMG_1.CR2").c_str());
+    ::unlink((dir + "/IMG_1.jpg.xmp").c_str());
+  }
   {  // A malformed sidecar is a toolkit error of the frame.
     testenv::writeFile(dir + "/IMG_1.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
     logCapture log;
