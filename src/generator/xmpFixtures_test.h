@@ -213,7 +213,7 @@ inline std::string makeFile(const std::string& dir, const std::string& name) {
   std::string ext = name.substr(name.rfind('.') + 1);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   int rc = 0;
-  if (ext == "jpg" || ext == "tif" || ext == "png" || ext == "gif") {
+  if (ext == "jpg" || ext == "tif" || ext == "png" || ext == "gif" || ext == "psd") {
     if (!testenv::haveTool("convert")) return {};
     rc = testenv::run({"convert", "-size", "64x48", "xc:orange", file});
   } else if (ext == "mp4" || ext == "mov") {

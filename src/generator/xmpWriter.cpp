@@ -2,6 +2,7 @@
 // writing, and the array replacement.
 #include "generator/xmpWriter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 #include "generator/brnXMP.h"
 #include "generator/xmpWriterFrame.h"
 #include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/sysError.h"
 #include "generator/fnkOptions.h"
 #include "prefs/optionIds.h"
 #include "system/debug.h"
@@ -143,26 +144,6 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
   return true;
 }
 
-// True when a file other than the file itself and the sidecars shares the
-// file's name without its extension ("IMG_1.CR2" for "IMG_1.JPG").
-bool nameIsShared(const std::string& fileName) {
-  const size_t slash = fileName.rfind('/');
-  const std::string folder = folderOf(fileName);
-  const std::string name = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  const std::string stem = name.substr(0, dot + 1);
-  std::vector<pf::folderEntry> entries;
-  if (pf::listFolder(folder.c_str(), &entries) != pf::errSuccess) return false;
-  for (const pf::folderEntry& e : entries) {
-    if (e.isFolder || e.name == name || e.name.size() <= stem.size() || e.name.compare(0, stem.size(), stem) != 0)
-      continue;
-    if (endsWithNoCase(e.name, ".xmp")) continue;
-    return true;
-  }
-  return false;
-}
-
 // The file and its folder both have a write bit (for root too): a file is
 // replaced through a new one beside it.
 bool updatable(const std::string& fileName) {
@@ -196,8 +177,122 @@ bool xmpWFrame::loadJpeg() {
   }
   // Only the packet: the EXIF and IIM blocks stay what they are, apart.
   if (!jpeg_.packet.empty()) meta_.parse(jpeg_.packet.data(), jpeg_.packet.size());
-  ownJpeg_ = true;
+  own_ = own::jpeg;
   return true;
+}
+
+namespace {
+
+struct openFile {
+  pf::fileHandle fd = pf::noFile;
+  ~openFile() {
+    if (fd != pf::noFile) pf::closeFile(fd);
+  }
+};
+
+bool readRange(void* context, uint64_t offset, size_t n, std::string* out) {
+  out->resize(n);
+  const int64_t got = pf::readAt(*static_cast<pf::fileHandle*>(context), offset, out->data(), n);
+  if (got < 0 || uint64_t(got) != n) {
+    out->clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool xmpWFrame::loadSpliced() {
+  const bool tiff = endsWithNoCase(fileName_, ".tif") || endsWithNoCase(fileName_, ".tiff") ||
+                    endsWithNoCase(fileName_, ".dng");
+  if (!tiff && !endsWithNoCase(fileName_, ".psd")) return false;
+  openFile f;
+  if (pf::openFile(fileName_.c_str(), pf::openRead, &f.fd) != pf::errSuccess || !pf::isRegularFile(f.fd)) return false;
+  const int64_t size = pf::fileSizeOf(f.fd);
+  if (size <= 0) return false;
+  uint64_t packetAt = 0, packetSize = 0;
+  if (tiff) {
+    if (!xmpWTiffFindXmp(uint64_t(size), readRange, &f.fd, &tiff_)) return false;
+    packetAt = tiff_.packetAt, packetSize = tiff_.entry ? tiff_.packetSize : 0;
+  } else {
+    if (!xmpWPsdFindXmp(uint64_t(size), readRange, &f.fd, &psd_)) return false;
+    packetAt = psd_.packetAt, packetSize = psd_.packetSize;
+  }
+  std::string packet;
+  if (packetSize > brnXMPMaxSidecarBytes || (packetSize && !readRange(&f.fd, packetAt, size_t(packetSize), &packet)))
+    return false;
+  // Only the packet: the EXIF, IIM and Photoshop blocks stay what they are, apart.
+  if (!packet.empty()) meta_.parse(packet.data(), packet.size());
+  own_ = tiff ? own::tiff : own::psd;
+  return true;
+}
+
+bool xmpWFrame::splicesFor(std::vector<xmpWSplice>* out) const {
+  if (own_ == own::psd) return xmpWPsdPutXmp(psd_, meta_.serialize(pf::xmpSerializeCompact, 0), out);
+  // A packet serialised to the old one's length takes its place, the rest of
+  // the file as it was.
+  std::string packet;
+  if (tiff_.entry && tiff_.packetSize > 4 &&
+      meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeReadOnly, 0).size() <= tiff_.packetSize)
+    packet = meta_.serialize(pf::xmpSerializeCompact | pf::xmpSerializeExactLength, tiff_.packetSize);
+  if (packet.empty()) packet = meta_.serialize(pf::xmpSerializeCompact, 0);
+  return xmpWTiffPutXmp(tiff_, packet, out);
+}
+
+namespace {
+
+// The new file of a replacement of the file (r), holding its old bytes with
+// the splices: 0, else the error, nothing left behind.
+uint32_t beginSpliced(const std::string& fileName, const std::vector<xmpWSplice>& splices, pf::replacement* out) {
+  openFile old;
+  uint32_t e = pf::openFile(fileName.c_str(), pf::openRead, &old.fd);
+  if (e != pf::errSuccess) return e;
+  const int64_t size = pf::fileSizeOf(old.fd);
+  if (size < 0) return pf::lastError();
+  pf::replacement& r = *out;
+  e = pf::replaceBegin(fileName.c_str(), &r);
+  if (e != pf::errSuccess) return e;
+  pf::adviseSequential(old.fd);
+  uint64_t from = 0, to = 0;
+  std::string buffer;
+  // The old bytes [from, end) at the new file's end.
+  auto copy = [&](uint64_t end) {
+    uint64_t n = end - from;
+    const uint64_t fast = pf::copyRange(old.fd, from, r.fd, to, n);
+    from += fast, to += fast, n -= fast;
+    buffer.resize(size_t(std::min<uint64_t>(n, 4u << 20)));
+    while (n) {
+      const size_t want = size_t(std::min<uint64_t>(n, buffer.size()));
+      if (pf::readAt(old.fd, from, buffer.data(), want) != int64_t(want) ||
+          pf::writeAt(r.fd, to, buffer.data(), want) != int64_t(want))
+        return false;
+      from += want, to += want, n -= want;
+    }
+    return true;
+  };
+  bool ok = true;
+  for (const xmpWSplice& s : splices) {
+    ok = s.at >= from && s.at + s.cut <= uint64_t(size) && copy(s.at) &&
+         (s.put.empty() || pf::writeAt(r.fd, to, s.put.data(), s.put.size()) == int64_t(s.put.size()));
+    if (!ok) break;
+    to += s.put.size();
+    from = s.at + s.cut;
+  }
+  if (ok) ok = copy(uint64_t(size));
+  if (!ok) {
+    e = pf::lastError();
+    pf::replaceAbort(&r);
+    return e ? e : pf::errInvalidParameter;
+  }
+  return pf::errSuccess;
+}
+
+}  // namespace
+
+uint32_t xmpWWriteSpliced(const std::string& fileName, const std::vector<xmpWSplice>& splices) {
+  pf::replacement r;
+  const uint32_t e = beginSpliced(fileName, splices, &r);
+  return e == pf::errSuccess ? pf::replaceCommit(&r) : e;
 }
 
 void xmpWFrame::loadThroughHandler() {
@@ -221,8 +316,7 @@ void xmpWFrame::loadThroughHandler() {
 int16_t xmpWFrame::load() {
   try {
     sidecar_ = xmpWFindSidecar(fileName_);
-    if (!sidecar_.empty() && sidecar_.compare(0, fileName_.size() + 1, fileName_ + ".") != 0 && xmpWCanWrite(path_) &&
-        nameIsShared(fileName_)) {
+    if (brnXMPSidecarIsAnothers(path_, fileName_, sidecar_)) {
       logMsg(logDetail, "xmpw: the shared sidecar belongs to the other file of the name, left alone", 0, 0, logSource,
              __LINE__);
       sidecar_ = fileName_ + ".xmp";
@@ -235,7 +329,7 @@ int16_t xmpWFrame::load() {
       sidecar_ = sidecar_ == fileName_ + ".xmp" ? xmpWSidecarName(fileName_) : fileName_ + ".xmp";
     }
     if (loaded == 1) sidecarFlag_ = true;
-    else if (!loadJpeg()) loadThroughHandler();
+    else if (!loadJpeg() && !loadSpliced()) loadThroughHandler();
   } catch (const xmpError& e) {
     logMsgStr(logNormal, path_, "xmpw: the XMP of the file cannot be read whole; nothing is written: ", 0, e.id, 0,
               logSource, __LINE__);
@@ -253,7 +347,7 @@ int16_t xmpWCommit(xmpWFrame& frame) {
 }
 
 int16_t xmpWFrame::store() {
-  if (!sidecarFlag_ && ownJpeg_) {
+  if (!sidecarFlag_ && own_ == own::jpeg) {
     std::string bytes;
     if (updatable(fileName_) && xmpWJpegPutXmp(jpegBytes_, jpeg_, meta_.serialize(pf::xmpSerializeCompact, 0), &bytes)) {
       const uint32_t e = pf::replaceFileContents(fileName_.c_str(), bytes.data(), bytes.size());
@@ -261,16 +355,40 @@ int16_t xmpWFrame::store() {
       logFmt(logDetail, logSource, __LINE__, "xmpw: the JPEG could not be written - err: %lu", e);
     }
     sidecarFlag_ = true;
+  } else if (!sidecarFlag_ && own_ != own::none) {
+    std::vector<xmpWSplice> splices;
+    if (updatable(fileName_) && splicesFor(&splices)) {
+      const uint32_t e = xmpWWriteSpliced(fileName_, splices);
+      if (e == pf::errSuccess) return xmpWStored;
+      logFmt(logDetail, logSource, __LINE__, "xmpw: the file could not be written - err: %lu", e);
+    }
+    sidecarFlag_ = true;
   } else if (!sidecarFlag_) {
-    try {
-      std::unique_ptr<pf::xmpFile> f = openForUpdate(fileName_);
-      if (f && f->canPut(meta_)) {
-        f->put(meta_);
-        f->close(pf::xmpCloseSafeUpdate);
-        return xmpWStored;
+    // The handler updates a copy (its own safe update renames the original
+    // away before the new file takes its name), which then replaces the
+    // file in one rename.
+    pf::replacement r;
+    if (updatable(fileName_) && beginSpliced(fileName_, {}, &r) == pf::errSuccess) {
+      pf::closeFile(r.fd);
+      r.fd = pf::noFile;
+      bool put = false;
+      try {
+        std::unique_ptr<pf::xmpFile> f = openForUpdate(r.temp);
+        if (f && f->canPut(meta_)) {
+          f->put(meta_);
+          f->close(0);
+          put = true;
+        }
+      } catch (const xmpError& e) {
+        logFmt(logDetail, logSource, __LINE__, "xmpw: Caught XMP_Error %d : %s", e.id, e.message);
       }
-    } catch (const xmpError& e) {
-      logFmt(logDetail, logSource, __LINE__, "xmpw: Caught XMP_Error %d : %s", e.id, e.message);
+      if (put && pf::openFile(r.temp.c_str(), pf::openReadWrite, &r.fd) == pf::errSuccess) {
+        const uint32_t e = pf::replaceCommit(&r);
+        if (e == pf::errSuccess) return xmpWStored;
+        logFmt(logDetail, logSource, __LINE__, "xmpw: the file could not be written - err: %lu", e);
+      } else {
+        pf::replaceAbort(&r);
+      }
     }
     sidecarFlag_ = true;
   }

@@ -4,9 +4,12 @@
 //
 // Every writer runs one frame (xmpWriter.cpp): it loads the XMP the file
 // already has (from a sidecar that belongs to the file, else from the file),
-// changes the object, and stores the whole object: into the file through the
-// toolkit's handler, updated through a new file that replaces the old one
-// (so that a writer killed meanwhile leaves the original whole), or into a
+// changes the object, and stores the whole object: into the file (a JPEG's,
+// TIFF's, DNG's or Photoshop file's packet by the frame itself, any other
+// kind's through the toolkit's handler on a copy), always through a new
+// file that replaces the old one in one rename (so that a writer killed
+// meanwhile leaves the original whole and its new file for the clean-up of
+// pf::removeStaleTempsBeside), or into a
 // sidecar when the host asked for one, when a sidecar holds the file's XMP,
 // when the kind is not written in place (xmpWCanWrite) or when the handler
 // cannot take the XMP. A sidecar is written whole with CR LF line ends,
@@ -20,6 +23,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/conversion.h"
 #include "core/stringEngine.h"
@@ -123,6 +127,71 @@ bool xmpWJpegFindXmp(std::string_view bytes, xmpWJpegLayout* out);
 // The JPEG's bytes with the packet as its XMP segment, in the old one's
 // place; false when the packet does not fit one segment (65,504 bytes).
 bool xmpWJpegPutXmp(std::string_view bytes, const xmpWJpegLayout& at, std::string_view packet, std::string* out);
+
+// ---- the XMP of a TIFF, a DNG and a Photoshop file ------------------------------------------
+//
+// These too are written by the frame and not by the toolkit's handlers,
+// which bring a TIFF's EXIF and IIM tags (a Photoshop file's IIM and EXIF
+// resources) in line with the XMP and drop from the packet the exif and
+// tiff properties the file holds natively: here only the packet changes.
+// The walks read the file through a reader of byte ranges, so that a large
+// file is never held whole; every offset and length is checked against the
+// file's size. The change is a list of splices, applied by copying the old
+// file into a new one (xmpWWriteSpliced).
+
+// A change of a file's bytes: [at, at + cut) replaced by put.
+struct xmpWSplice {
+  uint64_t at = 0, cut = 0;
+  std::string put;
+};
+// Reads n bytes at the offset into *out: false when the file holds fewer.
+using xmpWReadAt = bool (*)(void* context, uint64_t offset, size_t n, std::string* out);
+
+// The first IFD of a classic TIFF (a DNG is one), and its tag 700.
+struct xmpWTiffLayout {
+  bool ok = false;
+  bool bigEndian = false;
+  uint64_t size = 0;      // the file's
+  uint32_t ifd = 0;       // the first IFD's offset
+  std::string entries;    // its entry count, entries and next-IFD offset
+  uint32_t entry = 0;     // tag 700's entry, 0 without one
+  uint32_t packetAt = 0;  // its bytes (within the file)
+  uint32_t packetSize = 0;
+};
+// False for bytes that are no classic TIFF (a BigTIFF among them), a first
+// IFD or XMP value that does not lie within the file, or an IFD of no entry.
+bool xmpWTiffFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWTiffLayout* out);
+// The splices that make the packet the file's XMP: in the old packet's
+// place when it has that length exactly; else at the end of the file, the
+// old packet's bytes blanked and tag 700's entry pointed at the new one;
+// without a tag 700, the first IFD is written again at the end with the tag
+// added. Sorted by offset; false when the file would pass 4 GB.
+bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vector<xmpWSplice>* out);
+
+// The image resources of a Photoshop file (PSD or PSB) and its XMP resource
+// (1060).
+struct xmpWPsdLayout {
+  bool ok = false;
+  uint64_t size = 0;
+  uint64_t sectionAt = 0;   // the resource section's length field
+  uint32_t sectionSize = 0; // the bytes behind it
+  uint64_t blockAt = 0;     // the XMP resource's block, sectionAt + 4 + sectionSize (its end) without one
+  uint64_t blockSize = 0;   // 0 without one
+  uint64_t packetAt = 0;
+  uint32_t packetSize = 0;
+};
+// False for bytes that are no Photoshop file, a section or resource that
+// runs past the file or its section, or a second XMP resource.
+bool xmpWPsdFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWPsdLayout* out);
+// The splices that make the packet the XMP resource (in the old one's
+// place, else at the end of the section) with the section's new length;
+// false when the section would pass 4 GB.
+bool xmpWPsdPutXmp(const xmpWPsdLayout& at, std::string_view packet, std::vector<xmpWSplice>* out);
+
+// Writes the file anew as its old bytes with the splices (sorted, within
+// the file, not overlapping) through a new file renamed over it
+// (pf::replaceBegin): 0, else the system's error, the file as it was.
+uint32_t xmpWWriteSpliced(const std::string& fileName, const std::vector<xmpWSplice>& splices);
 
 // ---- rating, date, location, single properties ----------------------------------------------
 

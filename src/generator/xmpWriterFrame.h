@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "generator/xmpWriter.h"
@@ -35,14 +36,24 @@ class xmpWFrame {
   // A JPEG the frame writes itself (xmpWJpegFindXmp): its bytes and the
   // place of its XMP segment; false when the toolkit's handler does.
   bool loadJpeg();
+  // A TIFF or DNG (xmpWTiffFindXmp) or a Photoshop file (xmpWPsdFindXmp)
+  // the frame writes itself: the place of its packet, which is parsed;
+  // false when the toolkit's handler does.
+  bool loadSpliced();
+  // The splices of the packet into a file of loadSpliced; false when it
+  // cannot take them.
+  bool splicesFor(std::vector<xmpWSplice>* out) const;
   // The file's XMP through the toolkit's handler.
   void loadThroughHandler();
 
   const strBlock& path_;
   std::string fileName_;
-  bool ownJpeg_ = false;
+  enum class own : uint8_t { none, jpeg, tiff, psd };
+  own own_ = own::none;
   std::string jpegBytes_;
   xmpWJpegLayout jpeg_;
+  xmpWTiffLayout tiff_;
+  xmpWPsdLayout psd_;
   std::string sidecar_;  // the sidecar found while loading, or the one to make instead of a foreign one
   bool sidecarFlag_;
   pf::xmpMeta meta_;

@@ -1,6 +1,8 @@
 // What a write keeps: a write into a JPEG changes its XMP segment and no
-// other byte (the EXIF and IIM blocks stay as the user had them, also where
-// they disagree with the XMP), a file whose XMP packet does not parse is
+// other byte, one into a TIFF, DNG or Photoshop file only its packet (the
+// EXIF and IIM blocks stay as the user had them, also where they disagree
+// with the XMP, and so do empty EXIF strings and a DNG's XMP copies of its
+// EXIF tags), a file whose XMP packet does not parse is
 // left untouched with the error logged, and a JPEG beside a RAW of the same
 // name writes into itself and leaves the RAW's sidecar alone. Files made by
 // ImageMagick and exiftool, compared tag by tag with exiftool.
@@ -12,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "generator/dngBuilder_test.h"
 #include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
 #include "logCapture.h"
@@ -57,27 +60,55 @@ std::string withoutXmp(const std::string& bytes) {
   return bytes.substr(0, at.start) + bytes.substr(at.end);
 }
 
-// A camera-like JPEG whose records disagree: IIM keywords, caption, time
-// and category, an EXIF description, and XMP that says otherwise.
-std::string disagreeingJpeg(const std::string& dir, const std::string& name) {
-  const std::string file = makeFile(dir, name);
-  if (file.empty()) return file;
-  if (!exiftool({"-q", "-overwrite_original", "-IPTC:Keywords=IptcKw", "-IPTC:Caption-Abstract=IptcCaption",
-                 "-IPTC:TimeCreated=10:11:12+01:00", "-IPTC:Category=ABC", "-IPTC:SupplementalCategories=Long supplemental",
-                 "-EXIF:ImageDescription=ExifDescription", "-EXIF:Artist=", "-XMP-dc:Subject=XmpKw",
-                 "-XMP-dc:Description=XmpCaption", "-XMP-photoshop:City=Bergen", file}))
-    return {};
-  return file;
+// The picture's pixels as ImageMagick reads them (its signature); a DNG's
+// raw image is left to the tag comparison.
+std::string pixels(const std::string& file) {
+  std::string out;
+  if (file.ends_with(".dng") || testenv::run({"identify", "-quiet", "-format", "%#", file}, &out) != 0) return {};
+  return out;
 }
 
-TEST(xmpWriterKeeps, AJpegWriteChangesOnlyWhatItWrites) {
+// A camera-like picture whose records disagree: IIM keywords, caption, time
+// and category, an EXIF description and an empty EXIF string, and XMP that
+// says otherwise; a DNG also with the XMP copies of its EXIF and TIFF tags
+// that camera converters write. Made by ImageMagick (the DNG by the DNG
+// builder), or copied from the corpus.
+std::string disagreeingFile(const std::string& dir, const std::string& name, const std::string& corpus = "") {
+  std::string file;
+  if (!corpus.empty()) {
+    file = dir + "/" + name;
+    std::filesystem::copy_file(corpus, file);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  } else if (name.ends_with(".dng")) {
+    const std::string jpg = makeFile(dir, "preview.jpg");
+    if (jpg.empty()) return {};
+    file = testenv::writeFile(dir + "/" + name, dngtest::build(testenv::readFile(jpg), 64, 48, 96, 64));
+    std::filesystem::remove(jpg);
+  } else {
+    file = makeFile(dir, name);
+  }
+  if (file.empty()) return file;
+  std::vector<std::string> args = {"-q", "-overwrite_original", "-IPTC:Keywords=IptcKw", "-IPTC:Caption-Abstract=IptcCaption",
+                                   "-IPTC:TimeCreated=10:11:12+01:00", "-IPTC:Category=ABC",
+                                   "-IPTC:SupplementalCategories=Long supplemental", "-EXIF:ImageDescription=ExifDescription",
+                                   "-EXIF:Artist=", "-XMP-dc:Subject=XmpKw", "-XMP-dc:Description=XmpCaption",
+                                   "-XMP-photoshop:City=Bergen"};
+  if (!name.ends_with(".psd")) args.push_back("-EXIF:Software^=");  // an empty string
+  if (name.ends_with(".dng"))
+    for (const char* t : {"-XMP-exif:ExposureTime=1/100", "-XMP-exif:FNumber=2.8", "-XMP-tiff:Make=Acme",
+                          "-XMP-tiff:Model=R1", "-XMP-exif:DateTimeOriginal=2020:01:02 03:04:05"})
+      args.push_back(t);
+  args.push_back(file);
+  return exiftool(args) ? file : std::string();
+}
+
+TEST(xmpWriterKeeps, AWriteChangesOnlyWhatItWrites) {
   if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
-  const std::string dir = testenv::freshDir("keeps");
-  struct row {
+  struct write {
     const char* what;
-    std::function<int16_t(const strBlock&)> write;
+    std::function<int16_t(const strBlock&)> run;
     std::set<std::string> changes;  // besides the toolkit's own mark
-  } rows[] = {
+  } writes[] = {
       {"rating", [](const strBlock& p) { return xmpWSetRating(p, 4, 0); }, {"XMP-xmp:Rating"}},
       {"caption",
        [](const strBlock& p) {
@@ -98,28 +129,107 @@ TEST(xmpWriterKeeps, AJpegWriteChangesOnlyWhatItWrites) {
        },
        {"XMP-dc:Subject", "XMP-xmp:CreatorTool", "XMP-iptcCore:Keywords", "XMP-lr:HierarchicalSubject"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    const std::string file = disagreeingJpeg(testenv::freshDir("keeps"), "photo.jpg");
-    if (file.empty()) GTEST_SKIP() << "ImageMagick missing";
-    const std::string before = testenv::readFile(file);
-    const auto tags = tagLines(file);
-    path p(file);
-    ASSERT_EQ(r.write(p.s), 0);
-    const std::string after = testenv::readFile(file);
-    EXPECT_EQ(withoutXmp(after), withoutXmp(before)) << "every byte outside the XMP segment stays";
-    std::set<std::string> changed = changedTags(tags, tagLines(file));
-    changed.erase("XMP-x:XMPToolkit");
-    for (const std::string& t : changed) EXPECT_TRUE(r.changes.count(t)) << "changed: " << t;
-    EXPECT_FALSE(changed.empty());
-    const QJsonObject j = exiftoolJson(file, {"-IPTC:all", "-EXIF:ImageDescription", "-XMP:all"});
-    EXPECT_EQ(jsonText(j["IPTC:Keywords"]), "IptcKw");
-    EXPECT_EQ(jsonText(j["IPTC:Category"]), "ABC");
-    EXPECT_EQ(jsonText(j["IPTC:SupplementalCategories"]), "Long supplemental");
-    EXPECT_EQ(jsonText(j["IPTC:TimeCreated"]), "10:11:12+01:00");
-    EXPECT_EQ(jsonText(j["IFD0:ImageDescription"]), "ExifDescription");
-    EXPECT_EQ(jsonText(j["XMP-photoshop:City"]), "Bergen");
+  // The made kinds, then the corpus's TIFF and Photoshop files when present.
+  std::vector<std::pair<std::string, std::string>> files = {{"photo.jpg", ""}, {"photo.tif", ""}, {"photo.psd", ""},
+                                                            {"photo.dng", ""}};
+  const std::string corpus = testenv::corpusDir();
+  for (const char* c : {"/exiftool-images/Photoshop.psd", "/exiftool-images/GeoTiff.tif", "/exif-samples/tiff/Arbitro.tiff"})
+    if (!corpus.empty() && std::filesystem::exists(corpus + c))
+      files.emplace_back(std::string("corpus") + std::filesystem::path(c).extension().string(), corpus + c);
+  for (const auto& [name, source] : files) {
+    for (const write& w : writes) {
+      SCOPED_TRACE(name + " " + source + ": " + w.what);
+      const std::string file = disagreeingFile(testenv::freshDir("keeps"), name, source);
+      if (file.empty()) GTEST_SKIP() << "ImageMagick missing";
+      const std::string before = testenv::readFile(file), picture = pixels(file), warnings = validationWarnings(file);
+      const auto tags = tagLines(file);
+      path p(file);
+      ASSERT_EQ(w.run(p.s), 0);
+      if (name.ends_with(".jpg")) {
+        EXPECT_EQ(withoutXmp(testenv::readFile(file)), withoutXmp(before)) << "every byte outside the XMP segment stays";
+      }
+      EXPECT_EQ(pixels(file), picture);
+      EXPECT_EQ(newWarnings(warnings, validationWarnings(file)), std::vector<std::string>{});
+      std::set<std::string> changed = changedTags(tags, tagLines(file));
+      changed.erase("XMP-x:XMPToolkit");
+      // The toolkit moves the "uuid:" of an old packet's rdf:about into
+      // xmpMM:InstanceID, the same value (the corpus's Photoshop file).
+      if (changed.count("XMP-rdf:About")) {
+        EXPECT_EQ(jsonText(exiftoolJson(file)["XMP-xmpMM:InstanceID"]).rfind("uuid:", 0), 0u);
+        changed.erase("XMP-rdf:About");
+        changed.erase("XMP-xmpMM:InstanceID");
+      }
+      for (const std::string& t : changed) EXPECT_TRUE(w.changes.count(t)) << "changed: " << t;
+      EXPECT_FALSE(changed.empty());
+      if (!source.empty()) continue;
+      const QJsonObject j =
+          exiftoolJson(file, {"-IPTC:all", "-EXIF:ImageDescription", "-EXIF:Software", "-XMP:all"});
+      EXPECT_EQ(jsonText(j["IPTC:Keywords"]), "IptcKw");
+      EXPECT_EQ(jsonText(j["IPTC:Category"]), "ABC");
+      EXPECT_EQ(jsonText(j["IPTC:SupplementalCategories"]), "Long supplemental");
+      EXPECT_EQ(jsonText(j["IPTC:TimeCreated"]), "10:11:12+01:00");
+      EXPECT_EQ(jsonText(j["IFD0:ImageDescription"]), "ExifDescription");
+      EXPECT_EQ(jsonText(j["XMP-photoshop:City"]), "Bergen");
+      if (!name.ends_with(".psd")) {
+        EXPECT_TRUE(j.contains("IFD0:Software")) << "the empty EXIF string stays";
+      }
+      if (name.ends_with(".dng")) {
+        EXPECT_EQ(jsonText(j["XMP-exif:FNumber"]), "2.8");
+      }
+    }
   }
+}
+
+// A TIFF's packet in each of its places: a file without XMP gets tag 700
+// in its first IFD written again at the end, a packet that fits the old
+// one's length takes its place (the file keeps its size), and a larger one
+// goes to the end with the old bytes blanked. Each time the pixels, the
+// other tags and exiftool's judgement of the file stay, and the value reads
+// back; no temporary stays beside it.
+TEST(xmpWriterKeeps, ATiffTakesItsPacketInEachPlace) {
+  if (!haveExiftool()) GTEST_SKIP() << "exiftool missing";
+  const std::string dir = testenv::freshDir("tiff");
+  const std::string file = makeFile(dir, "photo.tif");
+  if (file.empty()) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(exiftool({"-q", "-overwrite_original", "-XMP:all=", "-EXIF:Artist=Anna", file}));
+  const std::string picture = pixels(file), warnings = validationWarnings(file);
+  auto tags = tagLines(file);
+  ASSERT_EQ(std::count_if(tags.begin(), tags.end(), [](const std::string& l) { return l.rfind("[XMP", 0) == 0; }), 0);
+  std::string caption(3000, 'c');
+  struct step {
+    const char* what;
+    std::function<int16_t(const strBlock&)> run;
+    bool sameSize;
+  } steps[] = {
+      {"no packet", [](const strBlock& p) { return xmpWSetRating(p, 2, 0); }, false},
+      {"fits", [](const strBlock& p) { return xmpWSetRating(p, 5, 0); }, true},
+      {"grows",
+       [&](const strBlock& p) {
+         path v(caption);
+         return xmpWSetField(p, v.s, xmpIdCaption, 0);
+       },
+       false},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const uint64_t size = std::filesystem::file_size(file);
+    path p(file);
+    ASSERT_EQ(s.run(p.s), 0);
+    EXPECT_EQ(std::filesystem::file_size(file) == size, s.sameSize);
+    EXPECT_EQ(pixels(file), picture);
+    EXPECT_EQ(newWarnings(warnings, validationWarnings(file)), std::vector<std::string>{});
+    auto now = tagLines(file);
+    std::set<std::string> changed = changedTags(tags, now);
+    for (const std::string& t : changed) EXPECT_TRUE(t.rfind("XMP", 0) == 0) << "changed: " << t;
+    tags = now;
+  }
+  const QJsonObject j = exiftoolJson(file, {"-XMP:all", "-EXIF:Artist"});
+  EXPECT_EQ(j["XMP-xmp:Rating"].toInt(), 5);
+  EXPECT_EQ(jsonText(j["XMP-dc:Description"]), caption);
+  EXPECT_EQ(jsonText(j["IFD0:Artist"]), "Anna");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"photo.tif"});
 }
 
 // A packet whose description's end tag is defaced, in a JPEG (the frame's

@@ -1,6 +1,8 @@
 // A writer killed while it puts XMP into a 200 MB TIFF: over several runs,
-// killed at points spread over the write, the original is either unchanged
-// or whole with the new value. The writer runs in a child process: this
+// killed at points spread over the write (or at random points, for the
+// number of trials ORV_STOP_TRIALS asks for), the original is either
+// unchanged or whole with the new value, and the host's clean-up leaves no
+// temporary beside it. The writer runs in a child process: this
 // test program again, running only ChildWritesRating.
 #include <gtest/gtest.h>
 
@@ -11,11 +13,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "generator/xmpFixtures_test.h"
 #include "generator/xmpWriter.h"
+#include "platform/files.h"
 
 using namespace xmptest;
 namespace fs = std::filesystem;
@@ -118,15 +122,25 @@ bool roomFor(const std::string& dir) {
   return !ec && s.available >= kDiskNeeded;
 }
 
-// What a killed update may leave beside the file: the toolkit's new file
-// ("big.tif._00_"), never anything else; removed, so that the runs do not
-// pile them up.
-void checkAndRemoveLeftovers(const std::string& dir, int run) {
+// What a killed write leaves beside the file, the new file it was making
+// (".big.tif.tmp-…"), goes with the clean-up the host runs after a failed
+// write; then nothing but the two files is left.
+void cleanUpAndCheck(const std::string& dir, const std::string& file, int run, int* left) {
+  pf::removeStaleTempsBeside(file);
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "pristine.tif" || name == "big.tif" || name.starts_with("big.tif._")) << name << " run " << run;
-    if (name.starts_with("big.tif._")) fs::remove(e.path());
+    if (name == "pristine.tif" || name == "big.tif") continue;
+    ADD_FAILURE() << name << " left, run " << run;
+    ++*left;
+    fs::remove(e.path());
   }
+}
+
+// The trials of the test run (ORV_STOP_TRIALS gives another number).
+int stopTrials() {
+  const char* n = std::getenv("ORV_STOP_TRIALS");
+  const int trials = n ? std::atoi(n) : 0;
+  return trials > 0 ? trials : 6;
 }
 
 TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
@@ -147,11 +161,14 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
   fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
   int64_t span = runWriter(file, -1);
   ASSERT_EQ(exiftoolJson(file)["XMP-xmp:Rating"].toInt(), 5);
-  int unchanged = 0, written = 0;
-  for (int run = 1; run <= 6; ++run) {
+  int unchanged = 0, written = 0, left = 0;
+  const int trials = stopTrials();
+  std::srand(unsigned(::getpid()));
+  for (int run = 1; run <= trials; ++run) {
     fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
-    runWriter(file, span * run / 7);
-    checkAndRemoveLeftovers(dir, run);
+    // Spread evenly over the write, or at random points for more trials.
+    runWriter(file, trials <= 6 ? span * run / 7 : std::rand() % (span + 1));
+    cleanUpAndCheck(dir, file, run, &left);
     if (fs::file_size(file) == size && sameBytes(file, 0, pristine, 0, size)) {
       ++unchanged;
       continue;
@@ -165,8 +182,8 @@ TEST(xmpWriterKill, KilledWriterLeavesTheOriginalWhole) {
         << "run " << run;
     ++written;
   }
-  std::printf("write of %lld ms killed 6 times: %d unchanged, %d written\n", static_cast<long long>(span), unchanged,
-              written);
+  std::printf("write of %lld ms killed %d times: %d unchanged, %d written whole, 0 torn, %d temporaries left\n",
+              static_cast<long long>(span), trials, unchanged, written, left);
   fs::remove(pristine);
   fs::remove(file);
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -656,6 +657,11 @@ std::string tempPrefixOf(const std::string& base) { return "." + base + "."; }
 // runs: the prefix, a process tag and "-" with eight hexadecimal digits.
 bool isStaleTempName(std::string_view name, const std::string& prefix) {
   if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) return false;
+  // The files a library made beside the temp while it rewrote it ("._00_").
+  while (name.size() > 5 && name.substr(name.size() - 5, 2) == "._" && name.back() == '_' &&
+         std::isdigit(static_cast<unsigned char>(name[name.size() - 3])) &&
+         std::isdigit(static_cast<unsigned char>(name[name.size() - 2])))
+    name.remove_suffix(5);
   size_t end = 0;
   if (!tempTagProcessGone(name, prefix.size(), &end)) return false;
   std::string_view random = name.substr(end + 1);

@@ -239,8 +239,10 @@ int createTempBeside(const std::string& target, unsigned mode, std::string* temp
 // target when it is killed before the rename.
 bool isTempBesideName(std::string_view name);
 // Removes the temp files of the target (as createTempBeside names them)
-// whose process no longer runs: regular files of our own only, never what a
-// link names; those of running processes stay.
+// whose process no longer runs, with the files a library rewriting such a
+// temp made beside it (its name with "._00_" and the like after it): regular
+// files of our own only, never what a link names; those of running
+// processes stay.
 void removeStaleTempsBeside(const std::string& target);
 
 namespace detail {

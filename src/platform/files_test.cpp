@@ -593,7 +593,12 @@ TEST(Replace, OnlyStaleTempFilesOfTheTargetAreRemoved) {
   const std::string dead(buf, static_cast<size_t>(n));
   const std::string stale = d + "/.f.txt." + dead + "-0123abcd";
   testenv::writeFile(stale, "x");
+  // What a library rewriting the temp made beside it.
+  const std::string stales[] = {stale + "._00_", stale + "._00_._01_"};
+  for (const auto& s : stales) testenv::writeFile(s, "x");
   const std::string kept[] = {
+      d + "/.f.txt." + dead + "-0123abcd._0_",     // not the library's shape
+      d + "/.f.txt." + processTempTag() + "-0123abcd._00_",  // a running process's
       d + "/.f.txt." + dead + "-0123abc",          // not the shape of our names
       d + "/.g.txt." + dead + "-0123abcd",         // another target's
       d + "/.f.txt." + processTempTag() + "-0123abcd",  // a running process's
@@ -604,6 +609,7 @@ TEST(Replace, OnlyStaleTempFilesOfTheTargetAreRemoved) {
   ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
   ASSERT_EQ(replaceFileContents(f.c_str(), "new", 3), errSuccess);
   EXPECT_FALSE(pathExists(stale.c_str()));
+  for (const auto& s : stales) EXPECT_FALSE(pathExists(s.c_str())) << s;
   for (const auto& k : kept) EXPECT_TRUE(pathExists(k.c_str())) << k;
   EXPECT_TRUE(pathExists(link.c_str()));  // a link is not ours to remove, nor what it names
   EXPECT_EQ(testenv::readFile(outside), "x");

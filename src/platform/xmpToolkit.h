@@ -41,6 +41,8 @@ enum : uint32_t {
   xmpOpenUseSmartHandler = 0x20,
   xmpCloseSafeUpdate = 0x01,
   xmpSerializeCompact = 0x40,    // the compact RDF form the handlers write into files
+  xmpSerializeReadOnly = 0x20,     // a packet without padding, marked read-only
+  xmpSerializeExactLength = 0x200, // padding is the whole packet's length (an error when it cannot be met)
   xmpPropValueIsArray = 0x200,   // an unordered array (rdf:Bag)
   xmpPropArrayIsOrdered = 0x400, // an ordered array (rdf:Seq)
   xmpPropArrayFormMask = 0x1E00,

@@ -134,6 +134,9 @@ statusCode wbWriteFile(const Token& token, const wbFileWrite& w, uint8_t sidecar
   st = w.request ? w.request(path, f.sidecar, limit) : stInvalid;
   cursor(false);
   if (st != stOk) {
+    // A generator stopped in the middle of the write leaves its new file
+    // beside the old one, which stays whole.
+    if (!folder) pf::removeStaleTempsBeside(strToFileName(path));
     logMsgStr(logNormal, path, w.requestFailed ? w.requestFailed : "write-back: failed to modify original file. ",
               typeCode, st, w.logValue >= 0 ? w.logValue : sizeOrMinusOne(path), LOGSRC, __LINE__);
     memFreeDA(&path);
