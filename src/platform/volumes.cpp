@@ -445,6 +445,22 @@ std::vector<driveEntry> listDriveEntries(bool floppies) {
   return out;
 }
 
+std::vector<driveEntry> listRamVolumes() {
+  std::vector<driveEntry> out;
+  std::vector<std::string> seen;
+  volumeSources s = volumeSourcesNow();
+  for (const mountEntry& m : readMountTable()) {
+    if (!isRamFs(m.fsType) || m.root != "/" || under(m.mountPoint, "/media") || under(m.mountPoint, "/mnt") ||
+        under(m.mountPoint, "/run/media"))
+      continue;
+    const std::string key = std::to_string(m.major) + ":" + std::to_string(m.minor);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    out.push_back(entryOf(m, s, nullptr));
+  }
+  return out;
+}
+
 bool driveOfPath(const std::string& path, driveEntry* out) {
   std::vector<mountEntry> table = readMountTable();
   const mountEntry* m = mountHolding(table, path);

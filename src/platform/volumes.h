@@ -65,6 +65,12 @@ struct driveEntry {
 // The drive list as described above; floppies adds the floppy drives.
 std::vector<driveEntry> listDriveEntries(bool floppies);
 
+// The RAM volumes (tmpfs, ramfs) the drive list leaves out, those mounted
+// outside /media, /mnt and /run/media ("/tmp", "/dev/shm"), each once, in
+// the order of the table, as RAM disks: where the volume of a catalog made of
+// a folder on one is looked for when no drive matched.
+std::vector<driveEntry> listRamVolumes();
+
 // The mount that holds an absolute path (the longest mount point of the
 // table that is a whole-name prefix of its text), classified as in the
 // drive list: a tmpfs or ramfs anywhere is a RAM disk, a pseudo file system

@@ -336,11 +336,9 @@ statusCode drveGetPathInfo(const strBlock& path, drvInfo* out) {
   return stOk;
 }
 
-DA* drveListDrives(DA* list, bool withScsi, bool* removableScsi, bool includeA, bool timingLog) {
-  if (!list) return list;
-  if (removableScsi) *removableScsi = false;
-  if (memInitDA(list, sizeof(drvInfo), drvListCapacity, false) != stOk) return list;
-  std::vector<pf::driveEntry> t = pf::listDriveEntries(includeA);
+namespace {
+
+DA* listProbed(DA* list, const std::vector<pf::driveEntry>& t, bool withScsi, bool* removableScsi, bool timingLog) {
   auto d = std::make_unique<drvInfo>();
   probeOptions o;
   o.withScsi = withScsi;
@@ -355,6 +353,21 @@ DA* drveListDrives(DA* list, bool withScsi, bool* removableScsi, bool includeA, 
     if (removableScsi && d->removable && d->scsiState == drvScsiValid) *removableScsi = true;
   }
   return list;
+}
+
+}  // namespace
+
+DA* drveListDrives(DA* list, bool withScsi, bool* removableScsi, bool includeA, bool timingLog) {
+  if (!list) return list;
+  if (removableScsi) *removableScsi = false;
+  if (memInitDA(list, sizeof(drvInfo), drvListCapacity, false) != stOk) return list;
+  return listProbed(list, pf::listDriveEntries(includeA), withScsi, removableScsi, timingLog);
+}
+
+DA* drveListRamVolumes(DA* list) {
+  if (!list) return list;
+  if (memInitDA(list, sizeof(drvInfo), drvListCapacity, false) != stOk) return list;
+  return listProbed(list, pf::listRamVolumes(), false, nullptr, false);
 }
 
 statusCode drveWaitNewMedia(uint32_t drive, uHandle cancel) {

@@ -113,6 +113,9 @@ statusCode drveGetPathInfo(const strBlock& path, drvInfo* out);
 // and has a known SCSI address. A list that cannot be made has no capacity.
 // The caller frees it with memFreeDA.
 DA* drveListDrives(DA* list, bool withScsi, bool* removableScsi, bool includeA, bool timingLog);
+// The same for the RAM volumes outside the drive list (pf::listRamVolumes),
+// positions counted from 0 within this list.
+DA* drveListRamVolumes(DA* list);
 // Waits until the drive holds a readable volume, looking about once a
 // second (an optical drive by its drive status first): 0, or stCancelled
 // as soon as the cancel event (a manual-reset event, or 0) is set.

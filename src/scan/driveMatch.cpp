@@ -324,6 +324,25 @@ int32_t drvIVfCO(uint32_t catId, strBlock* result, strBlock* matchLog, const uin
     memFreeDA(&list);
   }
 
+  // A folder catalogued on a RAM volume that is no drive ("/tmp", "/dev/shm"):
+  // the volume the scan took for it, when it still matches.
+  if (!found && c.folder) {
+    DA ram{};
+    drveListRamVolumes(&ram);
+    for (uint64_t i = 0; i < memCountDA(&ram) && !found; ++i) {
+      drvInfo& d = *static_cast<drvInfo*>(memAtDA(&ram, i));
+      if (d.noVolume || !testDrive(d, c, catId, volumeIds, detailLog)) continue;
+      root = d.rootPath;
+      found = folderChecked = true;
+      if (matchLog) {
+        strBlock lines{};
+        drveMatchLog(&lines, ram, static_cast<int64_t>(i));
+        body += drvTakeText(lines);
+      }
+    }
+    memFreeDA(&ram);
+  }
+
   // The catalog's share, when it is mounted.
   if (!found && !offline && !c.unc.empty()) {
     root = existingLocal(c.unc);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 
 #include "core/conversion.h"
 #include "dbRecorder.h"
+#include "platform/volumes.h"
 #include "writeBackFixture_test.h"
 
 namespace {
@@ -473,6 +475,30 @@ TEST_F(writeBackXmp, GeneratorKilledMidWrite) {
   }
   EXPECT_EQ(tokenRating(item("big.tif")), rating);
   EXPECT_TRUE(recorder.shown().empty()) << "single-file writes show no box";
+  // The new file the killed generator was making went with the failed write.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(volume_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.tif", "small.jpg"}));
+}
+
+// A folder catalogued on a RAM volume outside the drive list (/dev/shm, as
+// /tmp often is): its volume is found again as the scan found it, and the
+// rating goes into the file.
+TEST_F(writeBackXmp, AFileOnARamVolume) {
+  pf::driveEntry shm;
+  if (!pf::driveOfPath("/dev/shm", &shm) || shm.kind != pf::driveClass::ramDisk || ::access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no RAM volume at /dev/shm";
+  char dir[] = "/dev/shm/orvisto-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  volume_ = std::string(dir) + "/Media";
+  fs::create_directories(volume_);
+  const std::string file = addPicture("ram.jpg", "Canon_40D.jpg");
+  ASSERT_NE(scan(), 0u);
+  EXPECT_EQ(amSetRatingXMP(item("ram.jpg"), 4, 0, 0, 0), stOk);
+  EXPECT_EQ(tag(file, "XMP:Rating"), "4");
+  EXPECT_EQ(tokenRating(item("ram.jpg")), 4);
+  fs::remove_all(dir);
 }
 
 }  // namespace
