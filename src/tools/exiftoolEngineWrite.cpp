@@ -235,11 +235,19 @@ statusCode xftGeotagFile(const strBlock& path, double longitude, double latitude
   if (!xftAvailable()) return stFail;
   if (const statusCode r = refusal(path, true); r != stOk) return r;
   const bool movie = isMovie(path);
+  // exiftool's -P sets the modification time back to the second only: the
+  // time the file had is set back whole.
+  fileTime created = 0, modified = 0;
+  if (!touch) feGetFileTimes(0, path, &created, &modified);
   const statusCode st = writeRun(xftGeotagArgVector(longitude, latitude, altitude, range, heading, tilt, movie), path,
                                  {}, "exiftool: geotag write ran out of time");
   if (st == stOk && touch) {
     const statusCode t = feTouch(path);
     if (t != stOk) logErr(t, LOGSRC, __LINE__);
+  } else if (st == stOk && modified) {
+    uint32_t sysError = 0;
+    const statusCode t = feSetFileTimes(0, path, 0, modified, false, &sysError);
+    if (t != stOk) logErr(t, LOGSRC, __LINE__, sysError);
   }
   return st;
 }
