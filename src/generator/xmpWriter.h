@@ -163,7 +163,8 @@ struct xmpWTiffLayout {
 bool xmpWTiffFindXmp(uint64_t size, xmpWReadAt read, void* context, xmpWTiffLayout* out);
 // The splices that make the packet the file's XMP: in the old packet's
 // place when it has that length exactly; else at the end of the file, the
-// old packet's bytes blanked and tag 700's entry pointed at the new one;
+// old packet's bytes blanked (where they hold neither the header nor the
+// first IFD) and tag 700's entry pointed at the new one;
 // without a tag 700, the first IFD is written again at the end with the tag
 // added. Sorted by offset; false when the file would pass 4 GB.
 bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vector<xmpWSplice>* out);

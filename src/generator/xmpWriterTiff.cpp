@@ -90,7 +90,12 @@ bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vect
   out->clear();
   if (!at.ok || packet.size() > kMaxOffset) return false;
   const order o{at.bigEndian};
-  if (at.entry && at.packetSize > 4 && packet.size() == at.packetSize) {
+  // The old packet's bytes are rewritten only where they do not hold the
+  // header or the first IFD, which a hostile file may place inside them.
+  const uint64_t ifdEnd = uint64_t(at.ifd) + at.entries.size();
+  const bool ownBytes = at.entry && at.packetSize > 4 && at.packetAt >= 8 &&
+                        (uint64_t(at.packetAt) + at.packetSize <= at.ifd || at.packetAt >= ifdEnd);
+  if (ownBytes && packet.size() == at.packetSize) {
     out->push_back({at.packetAt, at.packetSize, std::string(packet)});
     return ordered(out, at.size);
   }
@@ -105,7 +110,7 @@ bool xmpWTiffPutXmp(const xmpWTiffLayout& at, std::string_view packet, std::vect
   if (inline4) value += std::string(packet) + std::string(4 - packet.size(), '\0');
   else o.put32(&value, uint32_t(packetAt));
   if (at.entry) {
-    if (at.packetSize > 4) out->push_back({at.packetAt, at.packetSize, std::string(at.packetSize, '\0')});
+    if (ownBytes) out->push_back({at.packetAt, at.packetSize, std::string(at.packetSize, '\0')});
     out->push_back({at.entry + 4, 8, value});
   } else {
     const uint16_t n = o.u16(at.entries, 0);
