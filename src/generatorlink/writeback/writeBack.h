@@ -139,8 +139,9 @@ uint32_t wbWriteWaitMs(const strBlock& path, uint32_t designedMs);
 // captured, the request, the times set back, the catalog's re-read of the
 // file and the worker's update, the notice. 0 or the first failure:
 // stFileNotFound without a path, stAccessDenied for a file that cannot be
-// written (or a link), the request's status (the catalog untouched), the
-// update's status.
+// written (or a link), the request's status (the catalog untouched, and the
+// new file a generator stopped in the write left beside the file removed),
+// the update's status.
 statusCode wbWriteFile(const Token& t, const wbFileWrite& w, uint8_t sidecar, uint8_t keepDates, uint8_t notify);
 
 // ---- the list loop -------------------------------------------------------------------------
