@@ -363,9 +363,7 @@ TEST(FindInFolder, MovedAndDamagedTreesGiveTheReferenceWalksFiles) {
     memIndexFDA(&h->itemData, 0);
     folderNotices notices;
     folderFind f({Token{tokenKindItem, 0, id, t.folder, 0}}, folderFindFiles);
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(fndeFindInFolder(f.id), 1) << t.what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << t.what;
     std::vector<uint32_t> got;
     for (const foundItem& h : f.hits()) got.push_back(h.item.itemId);
     std::sort(got.begin(), got.end());

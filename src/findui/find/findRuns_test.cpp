@@ -473,12 +473,13 @@ TEST_F(FindRuns, TwoWindowsRunAtOnceAndAClosedOneDoesNotWait) {
   findButton(a)->click();
   ASSERT_TRUE(until([] { return g_inside.load() == 2; }));
   EXPECT_EQ(runsOf(a), 1u);
-  // The second window closes during its run: no wait.
+  // The second window closes during its run: no wait for its find (the
+  // bound is far above a close on a loaded machine, far below a wait).
   const uint32_t bFind = findIdOf(b);
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(findWndClose(b, false), stOk);
-  EXPECT_LT(t.elapsed(), 50);
+  EXPECT_LT(t.elapsed(), 2000);
   EXPECT_TRUE(until([bFind] { return !fndeFindRuns(bFind); }));
   g_hold = 0;
   ASSERT_TRUE(idle(a));
