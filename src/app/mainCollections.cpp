@@ -30,7 +30,9 @@ void mainRegisterCollections() {
   q.writeFile = writeQuery;
   q.freeQuery = freeQuery;
   q.copyQuery = findQueryNew;
+  q.fromConditions = queryFromConditions;
   sfSetQueryHooks(&q);
+  sfSetDefaultSmartFoldersEntry(sfMakeDefaultSmartFolders);
   // The sync thread's start-up pass reads every smart folder's query.
   lsSyncHooks sync{};
   sync.loadAllQueries = sfLoadAllQueries;

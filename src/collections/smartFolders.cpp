@@ -39,7 +39,8 @@ findQuery* noRead(const strBlock&) { return nullptr; }
 statusCode noWrite(const findQuery*, const strBlock&) { return stFail; }
 void noFree(findQuery*) {}
 findQuery* noCopy(const findQuery*) { return nullptr; }
-constinit serviceTable<sfQueryHooks> g_queries{{noRead, noWrite, noFree, noCopy}};
+findQuery* noQuery(uint8_t, const queryCondition*, uint32_t) { return nullptr; }
+constinit serviceTable<sfQueryHooks> g_queries{{noRead, noWrite, noFree, noCopy, noQuery}};
 
 uint32_t noDefaults() { return 0; }
 std::atomic<uint32_t (*)()> g_defaults{noDefaults};
@@ -302,10 +303,12 @@ statusCode sfInit() {
   if (!shared) {
     const statusCode st = sfCreateStorage();
     if (st == sfStorageCreated) {
-      if (const uint32_t made = sfCreateDefaultSmartFolders())
-        logMsg(logDetail, "default smart Folders (re-)created.", made, 0, LOGSRC, __LINE__);
+      // The new storage read first, so that the defaults go into its tree
+      // as any new smart folder does.
       sfLoadStorage(false);
       setInitialised(true);
+      if (const uint32_t made = sfCreateDefaultSmartFolders())
+        logMsg(logDetail, "default smart Folders (re-)created.", made, 0, LOGSRC, __LINE__);
       return stOk;
     }
     if (st != stOk) {

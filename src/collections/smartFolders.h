@@ -29,6 +29,7 @@
 #include <tuple>
 
 #include "core/memoryEngine.h"
+#include "core/queryConditions.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 #include "core/token.h"
@@ -166,6 +167,26 @@ void sfCatalogUpdateStarted(const Token& catalog);
 void sfSetDefaultSmartFoldersEntry(uint32_t (*create)());
 uint32_t sfCreateDefaultSmartFolders();
 
+// The nine default smart folders as data: the name's string, whether all
+// conditions must hold, and the conditions in their order.
+struct sfDefaultSmartFolder {
+  uint32_t nameString;
+  bool isAND;
+  const queryCondition* conditions;
+  uint32_t count;
+};
+struct sfDefaultList {
+  const sfDefaultSmartFolder* folders;
+  uint32_t count;
+};
+sfDefaultList sfDefaultSmartFolders();
+// The maker (registered as the entry by the program): the storage made
+// where missing; in the smartFolders folder of the storage in force, each
+// default whose name (in the user's language) has no file or folder yet is
+// made under the smart-folder root with its query, and announced (32769);
+// then every changed album and smart folder is written. How many it made.
+uint32_t sfMakeDefaultSmartFolders();
+
 // ---- queries: the search engine, registered above ---------------------------------------------
 
 struct sfQueryHooks {
@@ -177,10 +198,12 @@ struct sfQueryHooks {
   void (*freeQuery)(findQuery* q);
   // findQueryNew: a copy of the query that owns all it holds. Default: null.
   findQuery* (*copyQuery)(const findQuery* q);
+  // queryFromConditions: a new query of the conditions. Default: null.
+  findQuery* (*fromConditions)(uint8_t isAND, const queryCondition* conditions, uint32_t count);
 
   static constexpr auto members() {
     return std::tuple{&sfQueryHooks::readFile, &sfQueryHooks::writeFile, &sfQueryHooks::freeQuery,
-                      &sfQueryHooks::copyQuery};
+                      &sfQueryHooks::copyQuery, &sfQueryHooks::fromConditions};
   }
 };
 const sfQueryHooks& sfQueries();

@@ -1118,3 +1118,102 @@ TEST_F(CollectionEdits, TheStorageReadsBackAsEdited) {
 }
 
 }  // namespace
+
+// ---- the default smart folders ----------------------------------------------------------------------
+
+#include "golden.h"
+#include "search/queryEngine.h"
+
+namespace {
+
+// The search engine's query files and a clock set to 2026-03-14 09:30 for
+// the relative dates.
+class DefaultSmartFolders : public CollectionEdits {
+ protected:
+  void SetUp() override {
+    CollectionEdits::SetUp();
+    sfQueryHooks q{};
+    q.readFile = [](const strBlock& path) { return queryReadXML(path, 0); };
+    q.writeFile = [](const findQuery* f, const strBlock& path) { return queryWriteXML(f, path); };
+    q.freeQuery = [](findQuery* f) { queryFree(f, 1); };
+    q.copyQuery = findQueryNew;
+    q.fromConditions = queryFromConditions;
+    sfSetQueryHooks(&q);
+    queryHooks clock{};
+    clock.localNow = [] { return cnvFields2RwTime(2026, 3, 14, 9, 30, 0); };
+    setQueryHooks(&clock);
+    sfSetDefaultSmartFoldersEntry(sfMakeDefaultSmartFolders);
+  }
+  void TearDown() override {
+    setQueryHooks(nullptr);
+    CollectionEdits::TearDown();
+  }
+  // The nine files in their order, each in a section of its own.
+  std::string files() const {
+    std::string out;
+    const sfDefaultList d = sfDefaultSmartFolders();
+    for (uint32_t i = 0; i < d.count; ++i) {
+      strBlock name = strFromResource(d.folders[i].nameString);
+      const std::string n = strViewToUtf8(strView(name));
+      memFreeDA(&name);
+      out += "[" + n + "]\n" + testenv::readFile(local_ + "smartFolders/" + n + ".query");
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+// A first start makes the nine in the empty storage, ids 34 to 42, each
+// announced; the command makes again only those whose file is gone, and a
+// file of a default's name, the user's own, stays as it is. Across a quit
+// and a restart the nine are read back with their queries.
+TEST_F(DefaultSmartFolders, NineOnAFirstStartAndOnlyTheMissingOnesAgain) {
+  sfFree();
+  fs::remove_all(local_);
+  sfSetStorageMode(sfStorageAuto);
+  const int added = eventCount(appEventObjectAdded);
+  ASSERT_EQ(sfInit(), stOk);
+  EXPECT_EQ(eventCount(appEventObjectAdded) - added, 9);
+  const sfDefaultList d = sfDefaultSmartFolders();
+  ASSERT_EQ(d.count, 9u);
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < d.count; ++i) {
+    const Token t = sfFindToken(strFromResource(d.folders[i].nameString, false, true));
+    EXPECT_EQ(t.kind, tokenKindSmartFolder) << i;
+    ids.push_back(t.id2);
+    findQuery* q = sfSmartFolderQuery(t);
+    ASSERT_NE(q, nullptr) << i;
+    EXPECT_EQ(q->rowCount, d.folders[i].count) << i;
+    EXPECT_EQ(q->isAND, d.folders[i].isAND ? 1 : 0) << i;
+  }
+  EXPECT_EQ(ids, (std::vector<uint32_t>{34, 35, 36, 37, 38, 39, 40, 41, 42}));
+  testenv::expectGolden(files(), std::string(ORV_TEST_SOURCE_DIR) + "/defaultSmartFolders.golden");
+
+  // The user deletes Music and rewrites Photos; a folder named "Units" stands for a file.
+  fs::remove(local_ + "smartFolders/Music.query");
+  const std::string mine = testenv::readFile(local_ + "smartFolders/Videos.query") + "<!-- mine -->\n";
+  testenv::writeFile(local_ + "smartFolders/Photos.query", mine);
+  fs::remove(local_ + "smartFolders/Units.query");
+  fs::create_directory(local_ + "smartFolders/Units.query");
+  sfFree();
+  ASSERT_EQ(sfInit(), stOk);  // not a new storage: nothing made
+  EXPECT_FALSE(fs::exists(local_ + "smartFolders/Music.query"));
+  EXPECT_EQ(sfCreateDefaultSmartFolders(), 1u);
+  EXPECT_TRUE(fs::exists(local_ + "smartFolders/Music.query"));
+  EXPECT_EQ(testenv::readFile(local_ + "smartFolders/Photos.query"), mine);
+  EXPECT_TRUE(fs::is_directory(local_ + "smartFolders/Units.query"));
+
+  // A quit and a restart: the queries read back from their files.
+  sfFree();
+  ASSERT_EQ(sfInit(), stOk);
+  findQuery* geo = sfSmartFolderQuery(byName(u"Geotagged"));
+  ASSERT_NE(geo, nullptr);
+  ASSERT_EQ(geo->rowCount, 1u);
+  const auto* row = static_cast<const findCriterion*>(static_cast<const void*>(geo->rows.data));
+  EXPECT_EQ(row->kind, faExif);
+  EXPECT_EQ(row->op, 36);
+  findQuery* music = sfSmartFolderQuery(byName(u"Music"));
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(music->rowCount, 2u);
+}

@@ -262,6 +262,35 @@ int queryAddRational(findQuery* q, int16_t attribute, int16_t op, uint16_t numer
   return appendRow(q, &r);
 }
 
+findQuery* queryFromConditions(uint8_t isAND, const queryCondition* conditions, uint32_t count) {
+  findQuery* q = queryNew(scopeAll, 0, 0, 0, isAND);
+  if (!q) return nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    const queryCondition& c = conditions[i];
+    int st = -1;
+    switch (c.add) {
+      case queryAdd::string: {
+        strBlock text = strFromView(c.text ? c.text : u"");
+        st = queryAddString(q, c.kind, c.op, text);
+        memFreeDA(&text);
+        break;
+      }
+      case queryAdd::kind: st = queryAddKind(q, c.kind, c.op, uint16_t(c.number)); break;
+      case queryAdd::boolean: st = queryAddBool(q, c.kind, c.op); break;
+      case queryAdd::number: st = queryAddNumber(q, c.kind, c.op, c.number); break;
+      case queryAdd::rational: st = queryAddRational(q, c.kind, c.op, c.numerator, c.denominator); break;
+      case queryAdd::days: st = queryAddDate(q, c.kind, c.op, 0, c.number); break;
+      case queryAdd::rating: st = queryAddRating(q); break;
+    }
+    if (st != 0) {
+      logMsg(logNormal, "queryFromConditions: condition not added", c.kind, c.op, LOGSRC, __LINE__);
+      queryFree(q, 1);
+      return nullptr;
+    }
+  }
+  return q;
+}
+
 int queryAddCoordinate(findQuery* q, double latitude, double longitude, int64_t metres) {
   findCriterion r = newRow(faExif, opExifNearGps, vcCoordinate);
   r.geoNorth = latitude * degreesToRadians;

@@ -23,6 +23,7 @@
 
 #include "core/conversion.h"
 #include "core/memoryEngine.h"
+#include "core/queryConditions.h"
 #include "core/status.h"
 #include "core/stringEngine.h"
 
@@ -154,6 +155,11 @@ struct findQuery {
 // for 3, own mutex); the two further switches are accepted and not kept.
 // Null (logged) when the row list cannot be made.
 findQuery* queryNew(int16_t scope, uint8_t spotlight, uint8_t iPhoto, uint8_t append, uint8_t isAND);
+
+// A new query in the default scope with the switch of all conditions and
+// the conditions in their order, each through its add operation; null when
+// the query cannot be made or a condition cannot be added (logged).
+findQuery* queryFromConditions(uint8_t isAND, const queryCondition* conditions, uint32_t count);
 
 // A new query holding a copy of the query: its scope and switches, every row
 // with its own texts and its own reference to a compare image, and its own
