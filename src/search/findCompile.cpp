@@ -104,7 +104,9 @@ void fndeRelativeDates(findCriterion* row) {
 void fndeChooseTests(const findCriterion* row, findTestPair* pair, bool withinFoundItems) {
   if (!pair) return;
   *pair = {};
-  if (row) *pair = fndeFileAttributeTests(*row, withinFoundItems);
+  if (!row) return;
+  *pair = fndeFileAttributeTests(*row, withinFoundItems);
+  if (!pair->entryTest && !pair->recordTest) *pair = fndeMetadataTests(*row, withinFoundItems);
 }
 
 void fndeReleaseCompiled(findContext* ctx) {

@@ -157,6 +157,25 @@ bool fndeNoFileCheck(const itemInfo* item, findCriterion* c);
 // compilation makes for them); an empty pair when this module has none.
 findTestPair fndeFileAttributeTests(const findCriterion& c, bool withinFoundItems);
 
+// ---- metadata records -----------------------------------------------------------------------------------
+
+// Attribute 4 on the IPTC record's rating (0 is, 1 isnt, 2 less, 3 more, 5
+// has a rating), against the number value.
+bool fndeRatingTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 10 on the EXIF record: 8 flash, 9-11 ISO, 31-33 focal length,
+// 35 has EXIF, 36 and 37 has (no) GPS position: the present word and both
+// degree denominators set, and not both coordinates 0. A record shorter
+// than its fixed part is foreign (false).
+bool fndeExifTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 7 on the media-info record of an image or a video: shape 0-3,
+// height 5-7, width 9-11, bit depth 13-16 (images only).
+bool fndePhotoTest(uint32_t type, uint32_t length, const uint8_t* bytes, findCriterion* c, bool textIsUtf8);
+// Attribute 7, 18 and 19: the item has (no) stored preview.
+bool fndePreviewFlagTest(const itemInfo* item, findCriterion* c);
+// The test of a row of these attributes; an empty pair for an operator
+// without one here (the compilation refuses the row).
+findTestPair fndeMetadataTests(const findCriterion& c, bool withinFoundItems);
+
 // ---- criteria compilation and the search list ------------------------------------------------------
 
 struct findHitStore;  // findHits.h

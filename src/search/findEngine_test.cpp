@@ -819,7 +819,7 @@ TEST(Compilation, RowChecksAndRefusals) {
       {"separator", [](findQuery* q) { queryAddBool(q, 3, 0); }, 22423},
       {"kind 7", [](findQuery* q) { queryAddKind(q, faKind, 0, 7); }, 22423},
       {"version 7", [](findQuery* q) { queryAddBool(q, faVersion, 7); }, 22423},
-      {"a metadata test not built", [](findQuery* q) { queryAddRating(q); }, 22423},
+      {"a metadata test not built", [](findQuery* q) { queryAddBool(q, faPhoto, 24); }, 22423},
       {"date 0", [](findQuery* q) { queryAddDate(q, faCreated, 0, 0, 0); }, 22423},
       {"number -1", [](findQuery* q) { queryAddNumber(q, faSize, 0, -1); }, 22423},
       {"number 0", [](findQuery* q) { queryAddNumber(q, faSize, 0, 0); }, 0},
@@ -3536,4 +3536,129 @@ TEST(FoundItems, TheHitsRecordTaggedValuesAndTruncatedRecords) {
   dbSetImageReaderHooks(nullptr);
   found.reset();
   fndeFreeFindContexts();
+}
+
+// ---- metadata records ----------------------------------------------------------------------------------------
+
+namespace {
+
+// An EXIF record by the readers' writer with a position (none for NaN) and the numbers.
+std::string exifWith(double latitude, double longitude, uint16_t iso, uint32_t focal, uint8_t flash) {
+  exifInfoRecord e{};
+  e.version = 0x30323230;
+  e.iso = iso;
+  e.focalLength = focal;
+  e.flashFired = flash;
+  if (latitude == latitude) {
+    e.gpsVersion = 0x02020000;
+    exifDegreesToDms(std::abs(latitude), &e.latitude);
+    e.latitude.ref = latitude < 0 ? 'S' : 'N';
+    exifDegreesToDms(std::abs(longitude), &e.longitude);
+    e.longitude.ref = longitude < 0 ? 'W' : 'E';
+  }
+  DA x = exifPackRecord(e);
+  std::string out = bytesOf(x);
+  memFreeDA(&x);
+  exifFreeInfo(&e);
+  return out;
+}
+
+std::string iptcRated(int16_t rating) {
+  DA r{};
+  iptcNewRecord(&r);
+  iptcSetRating(r.data, uint32_t(r.count), rating);
+  std::string out = bytesOf(r);
+  memFreeDA(&r);
+  return out;
+}
+
+// A media-info record: its type, bit depth, width and height, big-endian.
+std::string mediaInfo(uint16_t type, uint16_t depth, uint16_t w, uint16_t h) {
+  std::string m(16, '\0');
+  auto put = [&](size_t at, uint16_t v) {
+    m[at] = char(v >> 8);
+    m[at + 1] = char(v);
+  };
+  put(0, type);
+  put(2, depth);
+  put(4, w);
+  put(6, h);
+  return m;
+}
+
+bool onRecord(int16_t kind, int16_t op, int64_t number, uint32_t type, const std::string& bytes) {
+  testRow r(kind, op);
+  r.c.number = number;
+  const findTestPair p = fndeMetadataTests(r.c, false);
+  if (!p.entryTest) return false;
+  return p.entryTest(type, uint32_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data()), &r.c, true);
+}
+
+}  // namespace
+
+TEST(MetadataTests, RatingExifAndPhotoByOperator) {
+  const std::string rated3 = iptcRated(3), unrated = iptcRated(0);
+  const std::string pier = exifWith(48.1, 11.5, 400, 35, 1), equator = exifWith(0.5, 0.0, 100, 0, 0),
+                    meridian = exifWith(51.48, 0.0, 100, 0, 0), nowhere = exifWith(0.0, 0.0, 100, 0, 0),
+                    noGps = exifWith(std::nan(""), 0, 800, 200, 0);
+  const std::string photo = mediaInfo(1001, 24, 4000, 3000), tiff8 = mediaInfo(1003, 8, 1000, 3000),
+                    pano = mediaInfo(1001, 8, 6000, 2000), video = mediaInfo(2001, 24, 1920, 1080),
+                    song = mediaInfo(5, 0, 0, 0);
+  const struct {
+    int16_t kind, op;
+    int64_t number;
+    uint32_t type;
+    const std::string& bytes;
+    bool want;
+  } cases[] = {
+      {faRating, 0, 3, ieIptc, rated3, true},      {faRating, 0, 3, ieIptc, unrated, false},
+      {faRating, 1, 3, ieIptc, unrated, true},     {faRating, 2, 4, ieIptc, rated3, true},
+      {faRating, 3, 3, ieIptc, rated3, false},     {faRating, 5, 0, ieIptc, unrated, false},
+      {faRating, 5, 0, ieIptc, rated3, true},      {faRating, 0, 3, ieExif, pier, false},
+      // GPS: the equator and the prime meridian are places; only 0, 0 is none.
+      {faExif, 36, 0, ieExif, pier, true},         {faExif, 36, 0, ieExif, equator, true},
+      {faExif, 36, 0, ieExif, meridian, true},     {faExif, 36, 0, ieExif, nowhere, false},
+      {faExif, 36, 0, ieExif, noGps, false},       {faExif, 37, 0, ieExif, noGps, true},
+      {faExif, 37, 0, ieExif, equator, false},     {faExif, 35, 0, ieExif, noGps, true},
+      {faExif, 9, 400, ieExif, pier, true},        {faExif, 10, 400, ieExif, equator, true},
+      {faExif, 11, 400, ieExif, noGps, true},      {faExif, 31, 35, ieExif, pier, true},
+      {faExif, 32, 100, ieExif, equator, false},   {faExif, 33, 100, ieExif, noGps, true},
+      {faExif, 8, 1, ieExif, pier, true},          {faExif, 8, 0, ieExif, pier, false},
+      {faPhoto, 0, 0, ieMediaInfo, photo, true},   {faPhoto, 1, 0, ieMediaInfo, tiff8, true},
+      {faPhoto, 3, 0, ieMediaInfo, pano, true},    {faPhoto, 3, 0, ieMediaInfo, photo, false},
+      {faPhoto, 7, 2999, ieMediaInfo, photo, true}, {faPhoto, 10, 4000, ieMediaInfo, photo, false},
+      {faPhoto, 16, 0, ieMediaInfo, photo, true},  {faPhoto, 16, 0, ieMediaInfo, tiff8, true},
+      {faPhoto, 16, 0, ieMediaInfo, video, false}, {faPhoto, 0, 0, ieMediaInfo, video, true},
+      {faPhoto, 0, 0, ieMediaInfo, song, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(onRecord(c.kind, c.op, c.number, c.type, c.bytes), c.want)
+        << c.kind << " " << c.op << " " << c.number << " on " << c.type;
+  // Records cut anywhere answer false and read nothing beyond themselves (ASan).
+  for (const std::string* r : {&rated3, &pier, &photo})
+    for (size_t cut = 0; cut < r->size(); cut += 7) {
+      const std::string part = r->substr(0, cut);
+      auto* copy = static_cast<uint8_t*>(std::malloc(cut ? cut : 1));
+      std::memcpy(copy, part.data(), cut);
+      for (const auto& [kind, op, type] : {std::tuple{faRating, int16_t(5), ieIptc}, std::tuple{faExif, int16_t(36), ieExif},
+                                           std::tuple{faExif, int16_t(35), ieExif}, std::tuple{faPhoto, int16_t(0), ieMediaInfo}}) {
+        testRow row(kind, op);
+        const findTestPair p = fndeMetadataTests(row.c, false);
+        const bool cutShort = (type == ieExif && cut < 120) || (type == ieIptc && cut < 68) || (type == ieMediaInfo && cut < 8);
+        if (cutShort) {
+          EXPECT_FALSE(p.entryTest(type, uint32_t(cut), copy, &row.c, true)) << kind << " cut " << cut;
+        }
+      }
+      std::free(copy);
+    }
+  // Operators without a test here refuse their rows (22423 at compilation), within found items too.
+  for (const auto& [kind, op] : {std::pair{faPhoto, int16_t(24)}, std::pair{faPhoto, int16_t(21)},
+                                 std::pair{faExif, int16_t(41)}, std::pair{faRating, int16_t(12222)}}) {
+    testRow row(kind, op);
+    for (bool within : {false, true}) {
+      findTestPair p{};
+      fndeChooseTests(&row.c, &p, within);
+      EXPECT_TRUE(!p.entryTest && !p.recordTest) << kind << " " << op;
+    }
+  }
 }
