@@ -672,6 +672,17 @@ TEST_F(host, AnInstanceStartsItsExiftoolWithTheFirstFileItReads) {
   ::unsetenv("ORV_KEPT_MARK");
 }
 
+// The program finds the generator built with it beside itself and knows it
+// for one of its own build (else every start tells the user it is missing).
+TEST_F(host, TheBuiltGeneratorIsOfThisBuild) {
+  uint8_t sameBuild = 0;
+  EXPECT_EQ(smdLocateGenerator(&sameBuild), 1u);
+  EXPECT_EQ(sameBuild, 1);
+  smdSetGeneratorPathForTest(testenv::root() + "/missing");
+  EXPECT_EQ(smdLocateGenerator(&sameBuild), 0u);
+  EXPECT_EQ(sameBuild, 0);
+}
+
 TEST_F(host, SingleFileRunAndNoGenerator) {
   if (!haveTools()) GTEST_SKIP() << "ImageMagick, exiftool or ffmpeg absent";
   path p(fixtures() + "/a.jpg");

@@ -23,6 +23,11 @@
 
 extern char** environ;
 
+// The build's mark, which the host looks for in the generator's file before
+// it uses it (the file it finds beside itself is this starter); without it
+// every start would tell the user that the generator is missing.
+extern "C" __attribute__((used)) const char fnkStarterBuildMark[] = "\x01ORVISTO-BUILD:" ORV_BUILD_ID "\x01";
+
 namespace {
 
 constexpr size_t pathUnits = 4096;
