@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "catalogmedia/itemPreviews.h"
 #include "database/dbHooks.h"
@@ -86,7 +87,7 @@ double peakResidentMb() {
 
 uint64_t setBytes(const dspImageListSet& set) {
   uint64_t n = 0;
-  for (const auto* list : {&set.small, &set.large, &set.big})
+  for (const std::vector<QPixmap>* list : {&set.small, &set.large, &std::as_const(set.big)})
     for (const QPixmap& p : *list) n += uint64_t(p.width()) * uint64_t(p.height()) * 4;
   return n;
 }

@@ -4,6 +4,8 @@
 // the ratio of their medians (of the one round when there is one) in wall
 // time and in processor time, beside the load average of the machine when
 // the run ended (the machine is shared: a ratio is read with its load).
+// A benchmark that times other processes gives their processor time in
+// seconds as its counter processor_s, which stands in for its own.
 //
 //   int main(int argc, char** argv) {
 //     return bench::runWithRatios(argc, argv, {{"listFill", "BM_listFill", "BM_bareFill"}});
@@ -38,7 +40,7 @@ class ratioReporter : public benchmark::ConsoleReporter {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.run_type == Run::RT_Aggregate && !median) continue;
       times& t = seen_[r.run_name.function_name][r.run_name.args];
-      if (median || !t.median) t = times{r.GetAdjustedRealTime(), r.GetAdjustedCPUTime(), median};
+      if (median || !t.median) t = times{r.GetAdjustedRealTime(), processorTime(r), median};
     }
   }
 
@@ -64,6 +66,13 @@ class ratioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The run's processor time in its time unit: its counter processor_s
+  // where it has one (the time of processes it started), else its own.
+  static double processorTime(const Run& r) {
+    const auto c = r.counters.find("processor_s");
+    if (c == r.counters.end()) return r.GetAdjustedCPUTime();
+    return c->second.value * benchmark::GetTimeUnitMultiplier(r.time_unit);
+  }
   struct times {
     double wall = 0, cpu = 0;
     bool median = false;

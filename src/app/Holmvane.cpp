@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "app/appMessages.h"
 #include "app/appPoster.h"
@@ -43,6 +44,7 @@
 #include "inspector/ispShowing.h"
 #include "inspector/window/ispPane.h"
 #include "startup/programStart.h"
+#include "platform/collateUnits.h"
 #include "platform/keyProbe.h"
 #include "platform/sysInfo.h"
 #include "prefs/optionIds.h"
@@ -129,6 +131,18 @@ namespace {
 
 uint32_t g_startTick = 0;
 
+// The tables of plain units that comparisons with and without case study at
+// their first use (some tens of milliseconds each, on whichever thread
+// compares first: the options' load, the keyword lists'), studied on a
+// worker while the entry goes on; joined before it returns.
+struct collationStudy {
+  std::thread worker{[] {
+    pf::collatePlainUnits(true);
+    pf::collatePlainUnits(false);
+  }};
+  ~collationStudy() { worker.join(); }
+};
+
 }  // namespace
 
 void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
@@ -140,6 +154,7 @@ mainWindow* mainWindowObject() { return dynamic_cast<mainWindow*>(mainWnd()); }
 int holmvaneMain(int argc, char** argv) {
   // 1. The arguments and the start tick, first.
   g_startTick = pf::tickCount();
+  const collationStudy study;
   g_args.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
   // The check of the stored display filter selection, before the first
   // option is read (that read loads the options).
@@ -211,6 +226,7 @@ int holmvaneMain(int argc, char** argv) {
     const int16_t init = mainInit(w);
     dspHideSplash(splash->id);
     if (init != 0) {
+      mainWaitDesktopRegistration();
       delete w;
       uiShutdown();
       siRelease();
@@ -232,6 +248,7 @@ int holmvaneMain(int argc, char** argv) {
     if (hoCodeOf(g_args) == hoCodeFiles) mainOpenFiles(g_args, 0);
     // 12.
     rc = QApplication::exec();
+    mainWaitDesktopRegistration();
     delete w;
   }
   uiShutdown();

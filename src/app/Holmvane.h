@@ -45,6 +45,9 @@ void mainEngineStartup();
 // catalog folder: the message was shown and the window is gone).
 int16_t mainInit(mainWindow* w);
 
+// Waits for the desktop registration that mainInit began on a worker.
+void mainWaitDesktopRegistration();
+
 // The shutdown, in its order; the event loop then ends with 0.
 void mainShutdown();
 // True once the shutdown has begun.

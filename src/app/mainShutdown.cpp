@@ -92,6 +92,7 @@ void mainShutdown() {
     logMsg(logNormal, "shutdown: scans still running before the save", scnRunningScans(), 0, LOGSRC, __LINE__);
   scnStopAllScans(0);  // joins those that ended; logs the others
   bcatStopAll(mainWorkerWaitMs);  // the batches' workers, which run their scans themselves
+  mainWaitDesktopRegistration();
   // 5.
   dbSaveAllChanged();
   // 6. to 9.

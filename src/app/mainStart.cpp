@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/Holmvane.h"
@@ -113,7 +114,22 @@ void showStartFailure(statusCode st) {
   uiUp().showError(static_cast<uint32_t>(st));
 }
 
+// The desktop's registration of the URL schemes and document types runs on
+// a worker: on a fresh home it writes the desktop entries and the MIME
+// package and runs the desktop's database updates, a tenth of a second that
+// the window need not wait for. Joined by the shutdown and the entry's end.
+struct desktopRegistration {
+  std::thread worker;
+  ~desktopRegistration() { wait(); }
+  void wait() {
+    if (worker.joinable()) worker.join();
+  }
+};
+desktopRegistration g_registration;
+
 }  // namespace
+
+void mainWaitDesktopRegistration() { g_registration.wait(); }
 
 void mainEngineStartup() {
   logMsg(logNormal, std::string(127, '-').c_str(), 64, pf::processId(), LOGSRC, __LINE__);
@@ -148,8 +164,11 @@ void mainEngineStartup() {
 }
 
 int16_t mainInit(mainWindow* w) {
-  uRegisterUrlSchemes();
-  uRegisterFileTypes();
+  g_registration.wait();
+  g_registration.worker = std::thread([] {
+    uRegisterUrlSchemes();
+    uRegisterFileTypes();
+  });
   for (const readerSwitch& r : kReaderSwitches)
     if (optGetBool(r.option)) logMsg(logDetail, r.line, 0, 0, LOGSRC, __LINE__);
   if (optGetInt(prfLoggingLevel) >= 2)

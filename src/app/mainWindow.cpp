@@ -117,7 +117,6 @@ constexpr tokenKindColumns<catalogFolderColumn> kCatalogFolders{
 mainWindow::mainWindow(const optRect& place) {
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QStringLiteral("Orvisto 7.8.7"));
-  setWindowIcon(QIcon::fromTheme(QStringLiteral("folder-pictures")));
   setGeometry(QRect(QPoint(place.left, place.top), QSize(place.right - place.left, place.bottom - place.top)));
   setAcceptDrops(true);
   setMainWnd(this);
@@ -278,6 +277,13 @@ void mainWindow::discard() {
 }
 
 bool mainWindow::event(QEvent* e) {
+  // The icon from the desktop's theme once the window is painted: looking
+  // it up and drawing it at every size the theme has for the window manager
+  // took a tenth of the start's time.
+  if (e->type() == QEvent::Paint && !iconSet_) {
+    iconSet_ = true;
+    QTimer::singleShot(0, this, [this] { setWindowIcon(QIcon::fromTheme(QStringLiteral("folder-pictures"))); });
+  }
   if (e->type() == appEvent::eventType()) {
     appEventDeliver(*static_cast<appEvent*>(e));
     return true;

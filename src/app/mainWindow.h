@@ -83,6 +83,7 @@ class mainWindow final : public QMainWindow {
   QTimer layoutTimer_;
   QSocketNotifier* signals_ = nullptr;
   QPointer<QWidget> focusBeforeHide_;
+  bool iconSet_ = false;  // the theme's icon, taken after the first paint
   bool discarded_ = false;
   bool closing_ = false;
 };

@@ -200,6 +200,7 @@ class shell : public ::testing::Test {
     scnStopAllScans(60000);
     // The sync thread the start began (a test may have replaced the shutdown's stop).
     EXPECT_TRUE(lsStopSyncThread(10000));
+    mainWaitDesktopRegistration();  // before the next test moves the home
     // What a start made and no shutdown freed.
     if (!mainShuttingDown()) {
       wmFree();

@@ -7,6 +7,10 @@
 #include <QStyle>
 #include <QApplication>
 
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "frame/tokenIcons.h"
 #include "imaging/graphicsIcons.h"
 #include "prefs/optionIds.h"
@@ -27,31 +31,81 @@ int standardIconSize() {
   return s > 0 ? s : 32;
 }
 
-QIcon at(const QIcon& icon, int32_t size) {
-  if (icon.isNull() || size <= 0) return icon;
-  return QIcon(icon.pixmap(size, size));
-}
 
 // Red, green and blue of a stored colour (0x00BBGGRR).
 QColor colourOf(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// The resources' pictures are decoded once while the application lives,
+// and a picture of one size decodes the one drawn file it is made from:
+// every view's image lists, the toolbar and the info bar ask for the same
+// few dozen icons at two or three sizes, and decoding all four drawn sizes
+// of each, for each view, was most of the start's time. The pictures go
+// with the application object.
+struct resourcePictures {
+  std::unordered_map<uint16_t, QIcon> icons;
+  std::map<std::pair<uint16_t, int32_t>, QPixmap> pixmaps;
+};
+
+resourcePictures& resourceCache() {
+  static resourcePictures cache;
+  if (cache.icons.empty() && cache.pixmaps.empty())
+    qAddPostRoutine([] {
+      cache.icons.clear();
+      cache.pixmaps.clear();
+    });
+  return cache;
+}
+
+// The drawn size a picture of size is made from, as an icon of the drawn
+// sizes chooses it: the smallest at least as big, else the biggest; 0 for
+// none.
+int drawnSizeFor(uint16_t id, int32_t size) {
+  int biggest = 0;
+  for (int s : kDrawnSizes)
+    if (QFile::exists(resourcePath(id, s))) {
+      if (s >= size) return s;
+      biggest = s;
+    }
+  return biggest;
+}
+
 }  // namespace
 
 QIcon dspResourceIcon(uint16_t id) {
+  auto& icons = resourceCache().icons;
+  if (const auto known = icons.find(id); known != icons.end()) return known->second;
   QIcon icon;
   for (int s : kDrawnSizes)
     if (QFile::exists(resourcePath(id, s))) icon.addFile(resourcePath(id, s), QSize(s, s));
-  return icon;
+  return icons.emplace(id, icon).first->second;
 }
 
 QPixmap dspResourcePixmap(uint16_t id, int32_t size) {
-  const QIcon icon = dspResourceIcon(id);
-  if (icon.isNull() || size <= 0) return QPixmap();
-  QPixmap p = icon.pixmap(size, size);
-  // Scaled up beyond the largest picture when a bigger one is asked.
-  if (p.width() < size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return p;
+  if (size <= 0) return QPixmap();
+  auto& pixmaps = resourceCache().pixmaps;
+  const auto key = std::make_pair(id, size);
+  if (const auto known = pixmaps.find(key); known != pixmaps.end()) return known->second;
+  QPixmap p;
+  if (const int drawn = drawnSizeFor(id, size)) {
+    p = drawn == size ? QPixmap(resourcePath(id, drawn)) : dspResourcePixmap(id, drawn);
+    // Down to the size, or up beyond the biggest drawn picture.
+    if (!p.isNull() && p.width() != size) p = p.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return pixmaps.emplace(key, p).first->second;
 }
+
+namespace {
+
+// The icon of a resource at one size, never bigger than its biggest drawn
+// picture; the icon of every size for none.
+QIcon at(uint16_t id, int32_t size) {
+  if (size <= 0) return dspResourceIcon(id);
+  const int biggest = drawnSizeFor(id, INT32_MAX);
+  if (!biggest) return QIcon();
+  return QIcon(dspResourcePixmap(id, size < biggest ? size : biggest));
+}
+
+}  // namespace
 
 QPixmap dspShellIcon(const QString& name, int32_t size) {
   strBlock n = strFromQt(name);
@@ -63,19 +117,19 @@ QPixmap dspShellIcon(const QString& name, int32_t size) {
 }
 
 QIcon dspCatalogFolderIcon(bool catalogFolder, int32_t size) {
-  return at(dspResourceIcon(catalogFolder ? iconCatFolder + 1 : iconProgram), size);
+  return at(catalogFolder ? iconCatFolder + 1 : iconProgram, size);
 }
 
 QIcon dspCatalogIcon(uint32_t catId, int32_t size) {
   iconFacts f = iconFactsOf(Token{tokenKindCatalog, 0, catId, tokenNoId, 0});
-  return at(dspResourceIcon(iconResourceFor(f)), size);
+  return at(iconResourceFor(f), size);
 }
 
 QIcon dspItemIcon(const Token& t, int32_t size) {
   if (t.kind != tokenKindItem && t.kind != tokenKindFoundItem) return dspTokenIcon(t, size);
   const iconFacts f = iconFactsOf(t);
   if (t.kind == tokenKindFoundItem && f.resolved.kind != tokenKindItem) return dspTokenIcon(f.resolved, size);
-  if (const uint16_t id = iconResourceFor(f)) return at(dspResourceIcon(id), size);
+  if (const uint16_t id = iconResourceFor(f)) return at(id, size);
   strBlock name = tokenGetText(t, 5, 0, -1);
   const QString n = qtText(name);
   memFreeDA(&name);
@@ -93,14 +147,14 @@ constexpr tokenKindColumns<iconColumn> kIcons{
     {{tokenKindCatFolder}, {[](const Token& t, int32_t size) { return dspCatalogFolderIcon(t.id1 != 0, size); }}},
     {{tokenKindCatalog}, {[](const Token& t, int32_t size) { return dspCatalogIcon(t.id2, size); }}},
     {{tokenKindItem, tokenKindFoundItem}, {dspItemIcon}},
-    {{tokenKindFindResult}, {[](const Token&, int32_t size) { return at(dspResourceIcon(iconFile), size); }}},
+    {{tokenKindFindResult}, {[](const Token&, int32_t size) { return at(iconFile, size); }}},
 };
 
 }  // namespace
 
 QIcon dspTokenIcon(const Token& t, int32_t size) {
   if (const auto icon = kIcons.of(t).icon) return icon(t, size);
-  return at(dspResourceIcon(iconResourceFor(iconFactsOf(t))), standardIconSize());
+  return at(iconResourceFor(iconFactsOf(t)), standardIconSize());
 }
 
 void dspSetSortArrow(QHeaderView* header, int32_t previous, int32_t column, bool ascending) {

@@ -61,7 +61,9 @@ QPixmap dspImageListSet::picture(int32_t index, int32_t size) const {
   if (index < 0 || index >= count()) return QPixmap();
   if (size <= 16) return small[size_t(index)];
   if (size <= 32) return large[size_t(index)];
-  return big[size_t(index)];
+  QPixmap& p = big[size_t(index)];
+  if (p.isNull() && index < iconFixedImages) p = dspResourcePixmap(uint16_t(iconFirstFixed + index), bigSize);
+  return p;
 }
 
 int32_t dspImageListSet::find(const Token& t) const {
@@ -100,15 +102,14 @@ statusCode dspLoadImageList(dspImageListSet* set, int32_t bigSize) {
   set->small.reserve(14), set->large.reserve(14), set->big.reserve(100);
   for (int32_t i = 0; i < iconFixedImages; ++i) {
     const uint16_t id = uint16_t(iconFirstFixed + i);
-    const QPixmap p16 = dspResourcePixmap(id, 16), p32 = dspResourcePixmap(id, 32),
-                  pBig = dspResourcePixmap(id, set->bigSize);
-    if (p16.isNull() || p32.isNull() || pBig.isNull()) {
+    const QPixmap p16 = dspResourcePixmap(id, 16), p32 = dspResourcePixmap(id, 32);
+    if (p16.isNull() || p32.isNull()) {
       logErr(stFail, LOGSRC, __LINE__, id);
       return stFail;
     }
     set->small.push_back(p16);
     set->large.push_back(p32);
-    set->big.push_back(pBig);
+    set->big.emplace_back();  // made at its first use
   }
   set->last = iconFixedImages - 1;
   return stOk;

@@ -29,8 +29,11 @@ class dspImageListSet {
   };
   static constexpr uint32_t cacheCap = 1224;
 
-  // The three lists.
-  std::vector<QPixmap> small, large, big;
+  // The three lists. The big pictures of the fixed icons are made when
+  // first asked for (picture()): most views never show them, and making
+  // them was a good part of the start.
+  std::vector<QPixmap> small, large;
+  mutable std::vector<QPixmap> big;
   int32_t bigSize = 0;
   std::vector<cacheEntry> cache;
   int32_t last = -1;  // the last index used; 31 once loaded

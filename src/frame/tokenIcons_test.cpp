@@ -236,7 +236,7 @@ TEST_F(ImageSets, PreviewsAreAddedOnEveryCallAndTypeIconsOnce) {
     SCOPED_TRACE(i);
     EXPECT_EQ(set.small[size_t(i)].size(), QSize(16, 16));
     EXPECT_EQ(set.large[size_t(i)].size(), QSize(32, 32));
-    EXPECT_EQ(set.big[size_t(i)].size(), QSize(256, 256));
+    EXPECT_EQ(set.picture(i, set.bigSize).size(), QSize(256, 256));
   }
   const QColor centre = set.big[size_t(first)].toImage().pixelColor(128, 128);
   EXPECT_GT(centre.red(), 200);
