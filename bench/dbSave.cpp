@@ -1,8 +1,11 @@
 // Saving a catalog of 1,000,000 items with 1 GB of previews: a header-only
 // save (in place) and a full save (the whole file written anew beside the
 // old one, the previews copied over, then renamed over it), beside `cp` of
-// the same file in the same run.
+// the same file and its sync in the same run (ratio saveWhole). The save
+// frees the replaced file's pages after it reports, on a thread of its own;
+// the reference's last copy is deleted outside its time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +19,7 @@
 #include "database/dbSave.h"
 #include "dbBlobs.h"
 #include "dbCatalogs.h"
+#include "ratios.h"
 #include "platform/files.h"
 #include "platform/sysError.h"
 #include "platform/process.h"
@@ -98,6 +102,13 @@ std::string filePath(uint32_t id) {
   return s;
 }
 
+// The processor seconds of the programs this one started and waited for.
+double childSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // False (with the error given to the state) when the set-up failed.
 bool ready(benchmark::State& state) {
   const world& w = catalog();
@@ -148,8 +159,13 @@ void BM_cpOfTheFile(benchmark::State& state) {
   const std::string file = filePath(id), copy = catalog().folder + "/copy.orvisto7";
   strBlock cp = strFromFileName(pf::findProgram("cp"));
   strBlock sync = strFromFileName(pf::findProgram("sync"));
+  const double children0 = childSeconds();
   for (auto _ : state) {
+    // The last copy goes outside the time, as the save frees the file it
+    // replaced after it reports.
+    state.PauseTiming();
     pf::deleteFile(copy.c_str());
+    state.ResumeTiming();
     uPrc(cp, {strFromFileName(file), strFromFileName(copy)}, strBlock{}, nullptr, 600000);
     uPrc(sync, {strFromFileName(copy)}, strBlock{}, nullptr, 600000);
     if (fileSize(copy) != fileSize(file)) {
@@ -160,10 +176,14 @@ void BM_cpOfTheFile(benchmark::State& state) {
   pf::deleteFile(copy.c_str());
   memFreeDA(&cp);
   memFreeDA(&sync);
+  // Their processor time is that of cp and sync.
+  state.counters["processor_s"] = benchmark::Counter(childSeconds() - children0, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dbGetCatPtr(id)->catFileSize));
 }
 BENCHMARK(BM_cpOfTheFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runWithRatios(argc, argv, {{"saveWhole", "BM_saveWhole", "BM_cpOfTheFile"}});
+}

@@ -100,7 +100,10 @@ class saveRun {
   saveRun(uint32_t catId, blobWriter* w, bool form64) : catId_(catId), writer_(w), form64_(form64) {}
   ~saveRun() {
     if (repl_.fd >= 0 || !repl_.temp.empty()) pf::replaceAbort(&repl_);
-    feClose(old_);
+    // The replaced file's last handle: closing it frees the old file's
+    // pages, which the caller need not wait for.
+    if (replaced_) pf::closeInBackground(old_);
+    else feClose(old_);
     memFreeFDA(&texts_);
     memFreeDA(&path_);
     if (claimed_) dbCatSetUse(catId_, false, catUseSaving);
@@ -130,6 +133,7 @@ class saveRun {
   strBlock path_{};
   std::u16string fileName_;
   pf::fileHandle old_ = pf::noFile;
+  bool replaced_ = false;  // the new file took old_'s place
   catBlocks oldBlocks_{};
   uint64_t oldBlobOffset_ = 0;
   enum class blobMove { none, keep, withinGap, whole } blobMove_ = blobMove::none;
@@ -378,6 +382,7 @@ statusCode saveRun::commit() {
     }
     memFreeDA(&name);
   }
+  replaced_ = st == stOk;
   return st == stOk ? st : fail(saveStepCommit, st);
 }
 

@@ -13,6 +13,7 @@
 #include "database/tokenEngine.h"
 #include "exchange/exportOutput_test.h"
 #include "exchange/exportPaths.h"
+#include "platform/files.h"
 #include "system/uiServices.h"
 
 namespace {
@@ -27,6 +28,7 @@ DA listOf(const std::vector<Token>& tokens) {
 }
 
 size_t openDescriptors() {
+  pf::waitBackgroundCloses();  // the replaced catalogs' last handles
   size_t n = 0;
   for (auto it = std::filesystem::directory_iterator("/proc/self/fd"); it != std::filesystem::directory_iterator(); ++it)
     ++n;

@@ -11,13 +11,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/folders.h"
@@ -313,6 +318,59 @@ uint32_t closeFile(fileHandle fd) {
   // The descriptor is released even when close reports an error.
   if (::close(fd) != 0 && errno != EINTR) return failErrno(errno);
   return errSuccess;
+}
+
+namespace {
+
+// The closes still running or not yet joined; made once and never freed, so
+// that a close still running at the exit finds it whole.
+struct backgroundCloses {
+  struct closer {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex lock;
+  std::vector<closer> running;
+};
+backgroundCloses& closes() {
+  static auto* c = new backgroundCloses;
+  return *c;
+}
+
+}  // namespace
+
+void closeInBackground(fileHandle fd) {
+  if (fd < 0) return;
+  backgroundCloses& c = closes();
+  std::lock_guard<std::mutex> g(c.lock);
+  // Those that have ended are joined first.
+  for (auto it = c.running.begin(); it != c.running.end();)
+    if (it->done->load()) {
+      it->thread.join();
+      it = c.running.erase(it);
+    } else {
+      ++it;
+    }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    c.running.push_back({std::thread([fd, done] {
+                           ::close(fd);
+                           done->store(true);
+                         }),
+                         done});
+  } catch (const std::system_error&) {  // no thread to be had: closed here
+    ::close(fd);
+  }
+}
+
+void waitBackgroundCloses() {
+  backgroundCloses& c = closes();
+  std::vector<backgroundCloses::closer> all;
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    all.swap(c.running);
+  }
+  for (backgroundCloses::closer& x : all) x.thread.join();
 }
 
 uint32_t openAppend(const char* path, unsigned mode, fileHandle* out) {

@@ -56,6 +56,14 @@ uint32_t openFile(const char* path, unsigned flags, fileHandle* out);
 uint32_t openFileAt(int dirFd, const char* name, unsigned flags, fileHandle* out);
 // Closes the handle: 0, or the error of a failed close (noFile gives errInvalidHandle).
 uint32_t closeFile(fileHandle fd);
+// Closes the handle on a thread of its own while the caller goes on: the
+// last close of a file that was replaced (or deleted) frees its cached
+// pages, which for a file of hundreds of megabytes takes a good part of
+// the time its replacement took. Errors are not reported. noFile is ignored.
+void closeInBackground(fileHandle fd);
+// Waits until every handle given to closeInBackground so far is closed and
+// its thread has ended.
+void waitBackgroundCloses();
 
 // Opens the path for appending only (O_APPEND), creating a missing file with
 // the given permission bits (less the umask). Every write lands at the end of

@@ -18,6 +18,7 @@
 #include "catalogfiles/catalogFile.h"
 #include "catalogfiles/catalogFileStorage.h"
 #include "core/conversion.h"
+#include "platform/files.h"
 #include "platform/sysInfo.h"
 #include "catalogfiles/catalogfilesFixtures_test.h"
 #include "core/upcalls.h"
@@ -66,6 +67,7 @@ uint16_t recordEvent(uint32_t event, void* payload, int64_t value) {
 }
 
 size_t openFds() {
+  pf::waitBackgroundCloses();  // the replaced catalogs' last handles
   size_t n = 0;
   for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
   return n;

@@ -23,6 +23,7 @@
 #include "database/dbUnload.h"
 #include "dbCatalogs.h"
 #include "frame/menus/columnEditMenus.h"
+#include "platform/files.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
 #include "qtAnswers.h"
@@ -48,8 +49,15 @@ size_t entriesOf(const char* dir) {
   for ([[maybe_unused]] auto& e : fs::directory_iterator(dir)) ++n;
   return n;
 }
-size_t openFds() { return entriesOf("/proc/self/fd"); }
-size_t threads() { return entriesOf("/proc/self/task"); }
+// After the replaced catalogs' last handles are closed.
+size_t openFds() {
+  pf::waitBackgroundCloses();
+  return entriesOf("/proc/self/fd");
+}
+size_t threads() {
+  pf::waitBackgroundCloses();
+  return entriesOf("/proc/self/task");
+}
 std::string threadNames() {
   std::string out;
   for (auto& e : fs::directory_iterator("/proc/self/task")) out += testenv::readFile(e.path().string() + "/comm");
