@@ -25,6 +25,7 @@
 #include <time.h>
 
 #include "benchFolder.h"
+#include "benchShot.h"
 #include "catalogGenerator.h"
 #include "core/upcalls.h"
 #include "findui/find/findWindows.h"
@@ -184,6 +185,8 @@ void BM_findIntoWindow(benchmark::State& state) {
     if (f.rows != kFiles || fndeHitCount(findIdOf(env().window)) != kFiles)
       state.SkipWithError("the window does not list every hit once");
   }
+  // A look at the window holding every hit.
+  benchScreenshot(findWndHwnd(env().window).data(), "findWindow1MResults");
   state.counters["longest_timer_gap_ms"] = double(gap);
   state.counters["longest_ui_cpu_between_ticks_ms"] = cpuGap;
   state.counters["rows"] = double(kFiles);

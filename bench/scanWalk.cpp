@@ -11,7 +11,9 @@
 // scan's end waits for the catalog sync to keep still (at most 400 ms)
 // before it adds the catalog; the wait is part of the scan's time, since
 // its length depends on the sync thread. Every round's catalog must hold
-// every file.
+// every file. Reported beside: the resident memory the scan held at its
+// peak above the process's before the scan, in bytes a file
+// (peakBytesPerFile, the highest of the rounds).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -202,11 +204,42 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The process's resident memory now and at its peak since the peak was
+// last reset (kB, /proc/self/status).
+struct residentKb {
+  long now = 0, peak = 0;
+};
+residentKb resident() {
+  residentKb r;
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return r;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    std::sscanf(line, "VmRSS: %ld", &r.now);
+    std::sscanf(line, "VmHWM: %ld", &r.peak);
+  }
+  std::fclose(f);
+  return r;
+}
+// Starts a new peak at the present resident size.
+void resetPeak() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// The bytes an item the last scan held at its peak above the process's
+// resident size before it began.
+double g_peakBytesPerItem = 0;
+
 // One scan of the tree into a new catalog, deleted again: its seconds, or
 // -1 when it failed or missed files.
 double scanOnce(const std::string& root, int files) {
   strBlock path = strFromFileName(root);
   uint32_t scanId = 0;
+  resetPeak();
+  const long before = resident().now;
   const auto t0 = std::chrono::steady_clock::now();
   if (scanStart(&path, 0, true, &scanId) != stOk) {
     memFreeDA(&path);
@@ -215,6 +248,7 @@ double scanOnce(const std::string& root, int files) {
   statusCode st = stFail;
   scnJoinScan(scanId, 0xFFFFFFFFu, &st);
   const double s = secondsSince(t0);
+  g_peakBytesPerItem = double(resident().peak - before) * 1024.0 / double(files);
   memFreeDA(&path);
   const uint32_t catId = dbCatCount() ? dbLastCatalogId() : 0;
   const CatHeader* h = catId ? dbGetCatPtr(catId) : nullptr;
@@ -251,7 +285,7 @@ void scanEmptyFiles(benchmark::State& st) {
     st.SkipWithError("the tree could not be made");
     return;
   }
-  double scans = 0, finds = 0;
+  double scans = 0, finds = 0, peak = 0;
   int n = 0;
   static int turn = 0;  // which of the two goes first, in turns over the rounds
   for (auto _ : st) {
@@ -266,11 +300,14 @@ void scanEmptyFiles(benchmark::State& st) {
     }
     scans += scan;
     finds += find;
+    peak = std::max(peak, g_peakBytesPerItem);
     st.SetIterationTime(scan);
   }
   if (!n || finds <= 0) return;
   st.counters["findMs"] = finds * 1000 / n;
   st.counters["overFind"] = scans / finds;
+  // The highest of the rounds: the memory the scan held at its peak, a file.
+  st.counters["peakBytesPerFile"] = peak;
   st.counters["files/s"] = benchmark::Counter(double(files), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(scanEmptyFiles)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "benchFolder.h"
+#include "benchShot.h"
 #include "benchCatalogFolder.h"
 #include "catalogfiles/catalogFile.h"
 #include "database/dbItemData.h"
@@ -139,6 +140,15 @@ void BM_listFill(benchmark::State& state) {
     state.ResumeTiming();
   }
   perRow(state, n);
+  // A look at 500,000 rows in details mode, scrolled to the middle.
+  if (n == 500000 && benchScreenshotsWanted()) {
+    tlvSetItems(list, &d, nullptr, false, false);
+    if (auto* view = parent.findChild<QTreeView*>(QStringLiteral("tlvDetails"))) {
+      view->scrollTo(view->model()->index(int(n / 2), 0), QAbstractItemView::PositionAtCenter);
+      view->setCurrentIndex(view->model()->index(int(n / 2), 0));
+    }
+    benchScreenshot(&parent, "list500kDetailsMiddle");
+  }
   tlvDestroy(list);
   memFreeDA(&d);
 }
