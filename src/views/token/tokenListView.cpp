@@ -147,10 +147,7 @@ statusCode tlvCreate(tlvRecord* creator) {
   r->window = new tokenListWidget(r->listId, r->rows, r->singleSelection, r->parentWindow);
   r->rows->setParent(r->window);
   // Rows show their colour label while the setting asks for label colours.
-  if (r->labelColours)
-    r->rows->labelLook = [](const Token& t, int role) {
-      return tlvLabelLook(optGetBool(prfUseColoredLabels) ? tokenLabelColor(t) : dbNoValue32, role);
-    };
+  r->rows->setLabelColours(r->labelColours);
   r->window->applyColumns(r->rows->columns());
   if (r->allowDrag) {
     r->rows->setFileDrags(true);

@@ -2,6 +2,7 @@
 #include "views/token/viewOwner_test.h"
 
 #include <gtest/gtest.h>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QApplication>
 
@@ -1020,8 +1021,13 @@ TEST(TokenListViewPictures, IconAndThumbnailModesShowTheRowsPictures) {
   ASSERT_EQ(tlvSetViewMode(list, 1), stOk);
   EXPECT_TRUE(icons->isVisible());
   EXPECT_EQ(icons->iconSize(), QSize(32, 32));
+  // The picture a cell is painted with (the list's look of the model's picture index).
+  auto picture = [&](int row) {
+    const QStyleOptionViewItem look = r.window->cellLook(model->index(row, 0));
+    return look.icon.pixmap(look.decorationSize);
+  };
   for (int row = 0; row < model->rowCount(); ++row) {
-    const QPixmap p = qvariant_cast<QPixmap>(model->index(row, 0).data(Qt::DecorationRole));
+    const QPixmap p = picture(row);
     EXPECT_EQ(p.size(), QSize(32, 32)) << row;
   }
   QTest::qWait(50);
@@ -1030,7 +1036,8 @@ TEST(TokenListViewPictures, IconAndThumbnailModesShowTheRowsPictures) {
   ASSERT_EQ(tlvSetViewMode(list, 4), stOk);
   const int thumb = dspThumbnailSize();
   EXPECT_EQ(icons->iconSize(), QSize(thumb, thumb));
-  const QPixmap preview = qvariant_cast<QPixmap>(model->index(jpeg, 0).data(Qt::DecorationRole));
+  const QPixmap preview = picture(jpeg);
+  EXPECT_GE(model->index(jpeg, 0).data(tokenRowModel::pictureRole).toInt(), 0) << "kept as the row's picture index";
   ASSERT_EQ(preview.size(), QSize(thumb, thumb));
   const QColor centre = preview.toImage().pixelColor(thumb / 2, thumb / 2);
   EXPECT_GT(centre.red(), 150) << "the stored preview";
@@ -1077,10 +1084,13 @@ TEST(TokenListViewScanned, RowsShowTheirColourLabels) {
     return r;
   };
   const tlvRecord owned = list(true), plain = list(false);
+  // The cell's background, or its text when white; "-" for neither.
   auto look = [](const tlvRecord& r, int row, int role) {
     const QAbstractItemModel* m = r.window->findChild<QTreeView*>("tlvDetails")->model();
-    const QVariant v = m->data(m->index(row, 0), role);
-    return v.canConvert<QBrush>() ? v.value<QBrush>().color().name() : QString("-");
+    const QStyleOptionViewItem o = r.window->cellLook(m->index(row, 0));
+    if (role == Qt::BackgroundRole)
+      return o.backgroundBrush.style() == Qt::NoBrush ? QString("-") : o.backgroundBrush.color().name();
+    return o.palette.color(QPalette::Text) == QColor(Qt::white) ? QString("#ffffff") : QString("-");
   };
   auto rowOf = [](const tlvRecord& r, const Token& token) {
     return int(tlvFindRowIndex(*tlvRecordOf(r.listId), token, nullptr));

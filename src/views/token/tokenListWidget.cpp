@@ -1,7 +1,10 @@
 #include "views/token/tokenListWidget.h"
 
 #include <QHeaderView>
+#include <QBrush>
+#include <QIcon>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QListView>
 #include <QTreeView>
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include "frame/imageListSet.h"
 #include "frame/tokenIcons.h"
 #include "views/token/models/tokenRowModel.h"
+#include "views/token/tokenListView.h"
 
 namespace {
 
@@ -19,12 +23,52 @@ constexpr int32_t kPicturesKept = 600;
 
 }  // namespace
 
+// Paints the rows of both modes from the model's roles: the picture of the
+// first column from the row's picture index, the colour label as the
+// background.
+class rowLookDelegate final : public QStyledItemDelegate {
+ public:
+  explicit rowLookDelegate(tokenListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+  QStyleOptionViewItem lookOf(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    option.initFrom(list_->current());
+    option.decorationSize = list_->current()->iconSize();
+    initStyleOption(&option, index);
+    return option;
+  }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(tokenRowModel::labelColourRole);
+    if (colour.isValid()) {
+      const QVariant background = tlvLabelLook(colour.toUInt(), Qt::BackgroundRole);
+      const QVariant text = tlvLabelLook(colour.toUInt(), Qt::ForegroundRole);
+      option->backgroundBrush = background.value<QBrush>();
+      if (text.isValid()) option->palette.setBrush(QPalette::Text, text.value<QBrush>());
+    }
+    if (index.column() != 0) return;
+    const int32_t cached = index.data(tokenRowModel::pictureRole).toInt();
+    int32_t picture = cached;
+    const QPixmap pixmap = list_->rowPicture(list_->model_->tokenAt(index.row(), Token{}), picture);
+    if (picture != cached) list_->model_->setData(index, picture, tokenRowModel::pictureRole);
+    if (pixmap.isNull()) return;
+    option->features |= QStyleOptionViewItem::HasDecoration;
+    option->icon = QIcon(pixmap);
+    option->decorationSize = pixmap.deviceIndependentSize().toSize();
+  }
+
+ private:
+  tokenListWidget* list_;
+};
+
 tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool singleSelection, QWidget* parent)
     : QStackedWidget(parent),
       details_(new QTreeView(this)),
       icons_(new QListView(this)),
       model_(model),
-      set_(std::make_unique<dspImageListSet>()) {
+      set_(std::make_unique<dspImageListSet>()),
+      look_(new rowLookDelegate(this)) {
   setObjectName("hlvTokenListView");
   setProperty(listIdProperty, listId);
   const auto mode = singleSelection ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
@@ -40,6 +84,7 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   details_->header()->setSectionsMovable(true);
   details_->header()->setStretchLastSection(false);
   details_->setModel(model);
+  details_->setItemDelegate(look_);
 
   icons_->setObjectName("tlvIcons");
   icons_->setViewMode(QListView::IconMode);
@@ -53,6 +98,7 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   icons_->setSelectionBehavior(QAbstractItemView::SelectRows);
   icons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   icons_->setModel(model);
+  icons_->setItemDelegate(look_);
   // One selection for both modes: the icon view takes the details view's.
   QItemSelectionModel* own = icons_->selectionModel();
   icons_->setSelectionModel(details_->selectionModel());
@@ -61,7 +107,6 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   addWidget(details_);
   addWidget(icons_);
   dspLoadImageList(set_.get());
-  model->decoration = [this](const Token& t, int32_t& picture) { return rowPicture(t, picture); };
   connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &tokenListWidget::selectionChanged);
   for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)})
@@ -74,11 +119,11 @@ tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool sin
   connect(model, &QAbstractItemModel::layoutChanged, this, &tokenListWidget::contentsChanged);
 }
 
-tokenListWidget::~tokenListWidget() {
-  if (model_) model_->decoration = nullptr;
-}
+tokenListWidget::~tokenListWidget() = default;
 
-QVariant tokenListWidget::rowPicture(const Token& t, int32_t& picture) {
+QStyleOptionViewItem tokenListWidget::cellLook(const QModelIndex& index) const { return look_->lookOf(index); }
+
+QPixmap tokenListWidget::rowPicture(const Token& t, int32_t& picture) {
   if (set_->count() == 0) return {};
   const bool thumbnails = mode_ == tlvModeThumbnails;
   if (picture < 0) {

@@ -16,12 +16,14 @@
 #include "views/viewNotice.h"
 
 class QAbstractItemView;
+class QStyleOptionViewItem;
+class rowLookDelegate;
 class QItemSelectionModel;
 class QListView;
 class QTreeView;
 class tokenRowModel;
 class dspImageListSet;
-class QVariant;
+class QPixmap;
 
 enum : uint32_t {
   tlvModeLargeIcons = 1,
@@ -48,6 +50,11 @@ class tokenListWidget : public QStackedWidget {
   void applyColumns(const std::vector<columnEntry>& columns);
   // Selected rows may be dragged out (as the model's files), copied.
   void allowFileDrags();
+  // What a row's cell is painted with in the mode shown: the model's
+  // texts, the row's picture in the first column (made once per row and
+  // kept as the row's picture index), its label colour as background with
+  // white text on a dark colour.
+  QStyleOptionViewItem cellLook(const QModelIndex& index) const;
 
  signals:
   // The selected rows changed.
@@ -67,13 +74,15 @@ class tokenListWidget : public QStackedWidget {
   void menuChosen(viewNotice& n);
 
  private:
+  friend class rowLookDelegate;
   // The picture of a row in the mode shown: an index of the list's set,
   // made once per row (previews in the thumbnail mode).
-  QVariant rowPicture(const Token& t, int32_t& picture);
+  QPixmap rowPicture(const Token& t, int32_t& picture);
 
   QTreeView* details_;
   QListView* icons_;
   tokenRowModel* model_;
   uint32_t mode_ = tlvModeDetails;
   std::unique_ptr<dspImageListSet> set_;
+  rowLookDelegate* look_;
 };

@@ -336,16 +336,24 @@ QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
       return c < columns_.size() ? QVariant(int(alignmentOf(columns_[c].align))) : QVariant();
     case tokenRole:
       return QByteArray(reinterpret_cast<const char*>(&r.token), sizeof(Token));
-    case Qt::BackgroundRole:
-    case Qt::ForegroundRole:
-      return labelLook ? labelLook(r.token, role) : QVariant();
-    case Qt::DecorationRole:
-      // The cached index is the row's own; filling it changes no row data.
-      if (c == 0 && decoration) return decoration(r.token, const_cast<tlvRow&>(r).picture);
-      return {};
+    case pictureRole:
+      return r.picture;
+    case labelColourRole: {
+      if (!labelColours_ || !optGetBool(prfUseColoredLabels)) return {};
+      const uint32_t colour = tokenLabelColor(r.token);
+      return colour == dbNoValue32 ? QVariant() : QVariant(colour);
+    }
     default:
       return {};
   }
+}
+
+bool tokenRowModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != pictureRole || !index.isValid() || index.parent().isValid() || index.row() < 0 ||
+      static_cast<size_t>(index.row()) >= rows_.size())
+    return false;
+  rows_[static_cast<size_t>(index.row())].picture = value.toInt();
+  return true;
 }
 
 void tokenRowModel::clearPictures() {

@@ -27,8 +27,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <functional>
-
 #include "core/status.h"
 #include "core/token.h"
 #include "prefs/optionsColumns.h"
@@ -115,18 +113,23 @@ class tokenRowModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  // The picture of a row's first column (set by the widget that shows it):
-  // given the row's token and its cached picture index, which it may fill.
-  std::function<QVariant(const Token& t, int32_t& picture)> decoration;
-  // A row's background and text brushes (Qt::BackgroundRole and
-  // Qt::ForegroundRole), set by the list that draws colour labels.
-  std::function<QVariant(const Token& t, int role)> labelLook;
+  // Only pictureRole may be set: the row's cached picture index, which is no
+  // change of the row's data (no signal).
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   // Forgets every row's cached picture index.
   void clearPictures();
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-  // The role under which data() gives a row's token as its 18 bytes.
-  static constexpr int tokenRole = Qt::UserRole + 1;
+  // What data() gives beside the texts; the views turn the picture index and
+  // the label colour into what they paint.
+  enum roles : int {
+    tokenRole = Qt::UserRole + 1,  // the row's token as its 18 bytes
+    pictureRole,                   // the row's cached picture index (int; -1 none yet)
+    labelColourRole,               // the colour of the row's label (0x00BBGGRR) while the rows show labels
+  };
+  // The rows show their colour label (labelColourRole) while option 405
+  // asks for label colours; a row without a label gives nothing.
+  void setLabelColours(bool on) { labelColours_ = on; }
 
  private:
   // How many of n new rows the store takes: all of them, but in a test that
@@ -146,4 +149,5 @@ class tokenRowModel : public QAbstractTableModel {
   uint32_t nextKey_ = 0;
   tlvTotals totals_{};
   bool fileDrags_ = false;
+  bool labelColours_ = false;
 };
