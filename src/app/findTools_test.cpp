@@ -156,8 +156,6 @@ class FindTools : public ::testing::Test {
     main_->resize(1000, 700);
     wmInit(main_.get());
     wmSetSlotHost(host_);
-    ttvRegisterViewOps();
-    tlvRegisterViewOps();
     findWndRegisterClass();
     findWndResetForTests();
     mainRegisterFind();
@@ -183,7 +181,6 @@ class FindTools : public ::testing::Test {
     sfFree();
     tokenSetCollectionHooks(nullptr);
     for (uint32_t p : {paneFind, paneInfoBar}) wmRegisterPaneModule(p, nullptr);
-    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
     wmSetShellHooks(nullptr);
     setFindShellHooks(nullptr);
     setAmDuplicateHooks(nullptr);

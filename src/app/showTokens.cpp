@@ -54,7 +54,7 @@ bool selectInTree(const Token& t) {
 void selectInList(const Token& t) {
   const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
   if (!wmPresent(list)) return;
-  if (auto select = wmOps(list.viewKind).selectToken) select(list, t);
+  if (wmView* v = wmViewOf(list)) v->selectToken(t);
 }
 
 // What a catalog folder lists: its catalog folders and catalogs.

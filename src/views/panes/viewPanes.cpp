@@ -1,6 +1,8 @@
 #include "views/panes/viewPanes.h"
 
+#include <QObject>
 #include <QRect>
+#include <QWidget>
 #include <array>
 
 #include "views/panes/windowPanes.h"
@@ -16,6 +18,38 @@ std::array<wmViewPane, wmLastPaneId - wmFirstPaneId + 1>& panes() {
 }
 const wmViewPane& paneOf(uint32_t paneId) { return panes()[paneId - wmFirstPaneId]; }
 
+// The view a pane's record points at: the pane's registered operations on
+// its record. It lives as long as the pane's window.
+class paneView final : public QObject, public wmView {
+ public:
+  paneView(uint32_t paneId, uint32_t windowNumber, QObject* window)
+      : QObject(window), paneId_(paneId), windowNumber_(windowNumber) {}
+  statusCode closeView() override {
+    const wmViewPane& p = paneOf(paneId_);
+    return p.close ? p.close(record()) : stFail;
+  }
+  statusCode showView(bool shown) override {
+    const wmViewPane& p = paneOf(paneId_);
+    if (p.show) return p.show(record(), shown);
+    if (QWidget* w = record().window) w->setVisible(shown);
+    return stOk;
+  }
+  statusCode moveView(const QRect& rect) override {
+    const wmViewPane& p = paneOf(paneId_);
+    if (p.move) return p.move(record(), rect);
+    if (QWidget* w = record().window) w->setGeometry(rect);
+    return stOk;
+  }
+  statusCode selectionOf(tlvSelection* out) override {
+    const wmViewPane& p = paneOf(paneId_);
+    return p.selection ? p.selection(record().viewId, out) : stNotFound;
+  }
+
+ private:
+  wmWinInfo record() const { return wmGetWinInfo(windowNumber_, 0, nullptr, 0, 0); }
+  uint32_t paneId_, windowNumber_;
+};
+
 statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32_t* outViewId) {
   const wmViewPane& p = paneOf(paneId);
   const bool own = slot == slotOwnWindow;
@@ -25,6 +59,7 @@ statusCode create(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, uint32
   // The pane's owner takes the notices of the pane's own list.
   if (const tlvRecord* list = listViewId ? tlvRecordOf(listViewId) : nullptr; list && owner) owner(paneId, list->window);
   const uint32_t n = wmAddWindow(p.viewKind, paneId, slot, w, viewId, 1, listViewId);
+  wmSetView(n, new paneView(paneId, n, w));
   if (const wmPaneInfo* row = p.tableCommands ? wmPaneTableRow(paneId) : nullptr)
     wmSetWinCommands(n, row->menuCommand, row->dockCommand, row->shownOption, row->dockedOption);
   if (outViewId) *outViewId = viewId;
@@ -47,11 +82,5 @@ bool wmRegisterViewPane(const wmViewPane& pane) {
   module.saveState = pane.saveState;
   module.loadLastQuery = pane.loadLastQuery;
   wmRegisterPaneModule(pane.paneId, &module);
-  wmViewOps ops{};
-  ops.close = pane.close;
-  ops.show = pane.show;
-  ops.move = pane.move;
-  ops.selection = pane.selection;
-  wmRegisterViewOps(pane.viewKind, &ops);
   return true;
 }

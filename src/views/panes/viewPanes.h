@@ -3,7 +3,7 @@
 // gives how its window is made, docked, stored, closed, shown and moved;
 // the registration does what is the same for each: the window in the slot
 // host or on its own, its record in the window table, docking into the
-// slot host or out of it, the pane's module and its view kind's operations.
+// slot host or out of it, the pane's module and the view its record points at.
 // User-interface thread only.
 #pragma once
 #include <cstdint>
@@ -25,7 +25,9 @@ struct wmViewPane {
   // Docked: becomes a child of host (the slot host) at the rectangle; else a
   // window of its own (host null).
   statusCode (*dock)(const wmWinInfo& record, bool docked, QWidget* host, const QRect& rect) = nullptr;
-  // The members of wmPaneModule and wmViewOps of the same names; null: none.
+  // The members of wmPaneModule of the same names, and what the pane's view
+  // (the wmView its record points at) does: close, show, move, selection;
+  // null: none (showing and moving then act on the window itself).
   void (*saveState)(const wmWinInfo& record, bool own) = nullptr;
   void (*loadLastQuery)(const wmWinInfo& record) = nullptr;
   statusCode (*close)(const wmWinInfo& record) = nullptr;

@@ -20,6 +20,7 @@
 #include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
 #include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
 #include "views/window/windowLayout.h"
 #include "views/window/wmDispatch.h"
 
@@ -212,8 +213,10 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, 
         return stFail;
       }
       viewId = uint32_t(id);
-      if (const treeRecord* tree = ttvRecordOf(viewId); tree && owner) owner(paneId, tree->window);
+      const treeRecord* tree = ttvRecordOf(viewId);
+      if (tree && owner) owner(paneId, tree->window);
       uint32_t n = addPaneRecord(vkTokenTree, paneId, slot, nullptr, viewId);
+      if (tree) wmSetView(n, static_cast<tokenTreeWidget*>(tree->window));
       if (paneId == paneDuplicates) {
         wmShowWindow(n, nullptr, false);
         Token dup{uint16_t(wmDuplicatesTokenKind), 0, tokenNoId, tokenNoId, 0};
@@ -231,6 +234,7 @@ statusCode wmCreatePane(uint32_t paneId, uint32_t slot, viewOwnerConnect owner, 
       if (st != stOk) logErr(st, __FILE__, __LINE__, paneId);
       if (window && owner) owner(paneId, window);
       uint32_t n = addPaneRecord(vkTokenList, paneId, slot, window, viewId);
+      if (auto* list = qobject_cast<tokenListWidget*>(window)) wmSetView(n, list);
       wmUpdateWindow(n, [](wmWinInfo& rec) {
         rec.columnLayoutOption = prfLvColsCF;
         rec.viewModeOption = prfMainListViewStyle;

@@ -89,8 +89,6 @@ class Panes : public ::testing::Test {
     main_->resize(1000, 700);
     wmInit(main_.get());
     wmSetSlotHost(host_);
-    ttvRegisterViewOps();
-    tlvRegisterViewOps();
     optSetInt(prfMainWndLeftBarPos, 250);
     optSetInt(prfMainWndRightBarPos, 750);
     optSetInt(prfMainWndLeftHrzBarPos, 350);
@@ -111,7 +109,6 @@ class Panes : public ::testing::Test {
     wmRegisterPaneModule(paneInspector, nullptr);
     wmSetShellHooks(nullptr);
     setAppEventHandler(nullptr);
-    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
   }
   void mainPanes() {
     ASSERT_EQ(wmCreatePane(paneCatalogTree, 0, nullptr, nullptr), stOk);

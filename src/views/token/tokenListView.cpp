@@ -107,7 +107,7 @@ uint32_t tlvListOfWidget(const QWidget* w) {
 
 statusCode tlvCreate(tlvRecord* creator) {
   if (!creator) return stFail;
-  tlvRegisterViewOps();
+  tlvRegisterCommands();
   listTable& t = table();
   creator->listId = t.takeId();
   auto r = std::make_unique<tlvRecord>();
@@ -909,16 +909,8 @@ statusCode tlvEditLabel(uint32_t listId, const Token& t, bool withFile) {
 // ---- the window table's operations -----------------------------------------------------
 
 namespace {
-statusCode opClose(const wmWinInfo& w) { return tlvDestroy(w.viewId); }
-statusCode opShow(const wmWinInfo& w, bool shown) {
-  tlvRecord* r = recordOf(w.viewId);
-  if (!r) return stNotFound;
-  r->window->setVisible(shown);
-  return stOk;
-}
-statusCode opMove(const wmWinInfo& w, const QRect& rect) { return tlvMove(w.viewId, rect, 0); }
-statusCode opSelectToken(const wmWinInfo& w, const Token& t) {
-  tlvRecord* r = recordOf(w.viewId);
+statusCode selectRow(uint32_t listId, const Token& t) {
+  tlvRecord* r = recordOf(listId);
   const int64_t at = r ? r->rows->findRow(t) : -1;
   if (at < 0) return stFail;
   QAbstractItemView* v = r->window->current();
@@ -927,25 +919,22 @@ statusCode opSelectToken(const wmWinInfo& w, const Token& t) {
   v->scrollTo(index);
   return stOk;
 }
-statusCode opSelection(uint32_t viewId, tlvSelection* out) { return tlvGetSelection(viewId, out); }
-statusCode opAddToken(const wmWinInfo& w, const Token&, const Token& t, bool select) {
-  const statusCode st = tlvAddToken(w.viewId, t, true);
-  if (st != stOk) return stFail;
-  if (select) opSelectToken(w, t);
-  return stOk;
-}
-statusCode opRemoveToken(const wmWinInfo& w, const Token& t) { return tlvRemoveToken(w.viewId, t); }
 }  // namespace
 
-void tlvRegisterViewOps() {
-  tlvRegisterCommands();
-  wmViewOps ops{};
-  ops.close = opClose;
-  ops.show = opShow;
-  ops.move = opMove;
-  ops.selection = opSelection;
-  ops.addToken = opAddToken;
-  ops.selectToken = opSelectToken;
-  ops.removeToken = opRemoveToken;
-  wmRegisterViewOps(vkTokenList, &ops);
+// ---- what the window table asks of a list -----------------------------------------------
+
+statusCode tokenListWidget::closeView() { return tlvDestroy(listId_); }
+statusCode tokenListWidget::showView(bool shown) {
+  if (!recordOf(listId_)) return stNotFound;
+  setVisible(shown);
+  return stOk;
 }
+statusCode tokenListWidget::moveView(const QRect& rect) { return tlvMove(listId_, rect, 0); }
+statusCode tokenListWidget::selectionOf(tlvSelection* out) { return tlvGetSelection(listId_, out); }
+statusCode tokenListWidget::addToken(const Token&, const Token& t, bool select) {
+  if (tlvAddToken(listId_, t, true) != stOk) return stFail;
+  if (select) selectRow(listId_, t);
+  return stOk;
+}
+statusCode tokenListWidget::selectToken(const Token& t) { return selectRow(listId_, t); }
+statusCode tokenListWidget::removeToken(const Token& t) { return tlvRemoveToken(listId_, t); }

@@ -18,9 +18,9 @@
 // the user-interface thread and holds no lock across calls; a cell of a
 // catalog that the memory quota unloaded is read again through the engine.
 //
-// The module registers its operations for view kind 247866 with the window
-// table on the first creation (tlvRegisterViewOps), so that panes, explorer
-// windows and the app-event dispatcher reach a list by its id.
+// The list's window (tokenListWidget) is the view the window table's record
+// of a list points at, through which panes, explorer windows and the
+// app-event dispatcher reach the list.
 #pragma once
 #include <QPoint>
 #include <QVariant>
@@ -226,6 +226,3 @@ QMenu* tlvColumnMenu(uint32_t listId);
 // an unknown list, stInvalid for a column the list does not have.
 statusCode tlvColumnCommand(uint32_t listId, uint32_t command);
 
-// Registers the list's operations for view kind 247866 (done on the first
-// creation; the program may call it at start-up).
-void tlvRegisterViewOps();

@@ -64,6 +64,7 @@ class rowLookDelegate final : public QStyledItemDelegate {
 
 tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool singleSelection, QWidget* parent)
     : QStackedWidget(parent),
+      listId_(listId),
       details_(new QTreeView(this)),
       icons_(new QListView(this)),
       model_(model),

@@ -14,6 +14,7 @@
 #include "core/token.h"
 #include "prefs/optionsColumns.h"
 #include "views/viewNotice.h"
+#include "views/window/windowManager.h"
 
 class QAbstractItemView;
 class QStyleOptionViewItem;
@@ -31,7 +32,7 @@ enum : uint32_t {
   tlvModeThumbnails = 4,
 };
 
-class tokenListWidget : public QStackedWidget {
+class tokenListWidget : public QStackedWidget, public wmView {
   Q_OBJECT
  public:
   static constexpr const char* listIdProperty = "tlvListId";
@@ -56,6 +57,17 @@ class tokenListWidget : public QStackedWidget {
   // white text on a dark colour.
   QStyleOptionViewItem cellLook(const QModelIndex& index) const;
 
+  // What the window table asks of the list (tokenListView.cpp): its end,
+  // showing, placing, its selection summary, a row added or selected, a row
+  // let go.
+  statusCode closeView() override;
+  statusCode showView(bool shown) override;
+  statusCode moveView(const QRect& rect) override;
+  statusCode selectionOf(tlvSelection* out) override;
+  statusCode addToken(const Token& parent, const Token& token, bool select) override;
+  statusCode selectToken(const Token& token) override;
+  statusCode removeToken(const Token& token) override;
+
  signals:
   // The selected rows changed.
   void selectionChanged();
@@ -79,6 +91,7 @@ class tokenListWidget : public QStackedWidget {
   // made once per row (previews in the thumbnail mode).
   QPixmap rowPicture(const Token& t, int32_t& picture);
 
+  uint32_t listId_;
   QTreeView* details_;
   QListView* icons_;
   tokenRowModel* model_;

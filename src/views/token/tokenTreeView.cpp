@@ -234,7 +234,6 @@ uint32_t ttvTreeOfWidget(const QWidget* w) {
 
 int64_t ttvCreate(treeRecord* creator) {
   if (!creator) return -1;
-  ttvRegisterViewOps();
   tokenNodeModel::iconOf = treeIcon;
   tokenNodeModel::tokenIconIndex = treeIconIndex;
   treeTable& t = table();
@@ -246,7 +245,7 @@ int64_t ttvCreate(treeRecord* creator) {
   r->customDrawOn = 1;
   r->selection = tlvSelection{};
 
-  auto* view = new tokenTreeWidget(r->parentWindow);
+  auto* view = new tokenTreeWidget(viewId, r->parentWindow);
   view->setObjectName("hlvTokenTreeView");
   view->setProperty(viewIdProperty, viewId);
   view->setHeaderHidden(true);
@@ -637,36 +636,33 @@ Token ttvDropOnEmptySpaceToken(uint32_t viewId) { return ttvRootToken(viewId); }
 
 // ---- the window table's operations -----------------------------------------------------
 
-namespace {
-statusCode opClose(const wmWinInfo& w) { return ttvDestroy(w.viewId); }
-statusCode opShow(const wmWinInfo& w, bool shown) { return ttvShow(w.viewId, shown); }
-statusCode opMove(const wmWinInfo& w, const QRect& rect) { return ttvMove(w.viewId, rect, 0); }
-Token opSelectedToken(uint32_t viewId) { return ttvGetSelection(viewId); }
-statusCode opSelection(uint32_t viewId, tlvSelection* out) {
-  treeRecord* r = recordOf(viewId);
-  if (!r) return stNotFound;
-  if (out) *out = noticeOf(ttvGetSelection(viewId)).selection;
+statusCode tokenTreeWidget::closeView() { return ttvDestroy(viewId_); }
+statusCode tokenTreeWidget::showView(bool shown) { return ttvShow(viewId_, shown); }
+statusCode tokenTreeWidget::moveView(const QRect& rect) { return ttvMove(viewId_, rect, 0); }
+Token tokenTreeWidget::selectedToken() { return ttvGetSelection(viewId_); }
+statusCode tokenTreeWidget::selectionOf(tlvSelection* out) {
+  if (!recordOf(viewId_)) return stNotFound;
+  if (out) *out = noticeOf(ttvGetSelection(viewId_)).selection;
   return stOk;
 }
 // A node under the parent's node; nothing when the parent has no node (it
 // is filled with its children when it is first expanded).
-statusCode opAddToken(const wmWinInfo& w, const Token& parent, const Token& t, bool select) {
-  treeRecord* r = recordOf(w.viewId);
+statusCode tokenTreeWidget::addToken(const Token& parent, const Token& t, bool select) {
+  treeRecord* r = recordOf(viewId_);
   if (!r) return stFail;
   if (r->nodes->findTokenNode(parent) == ttvNoNode) return stFail;
-  if (r->nodes->findTokenNode(t) != ttvNoNode) return select ? ttvSelectNode(w.viewId, t) : stOk;
-  return ttvAddToken(w.viewId, t, parent, false, false, select, true);
+  if (r->nodes->findTokenNode(t) != ttvNoNode) return select ? ttvSelectNode(viewId_, t) : stOk;
+  return ttvAddToken(viewId_, t, parent, false, false, select, true);
 }
-statusCode opSelectToken(const wmWinInfo& w, const Token& t) { return ttvSelectNode(w.viewId, t); }
-statusCode opRemoveToken(const wmWinInfo& w, const Token& t) { return ttvRemoveToken(w.viewId, t); }
-statusCode opDropChildren(const wmWinInfo& w, const Token& t) {
-  treeRecord* r = recordOf(w.viewId);
+statusCode tokenTreeWidget::selectToken(const Token& t) { return ttvSelectNode(viewId_, t); }
+statusCode tokenTreeWidget::removeToken(const Token& t) { return ttvRemoveToken(viewId_, t); }
+statusCode tokenTreeWidget::dropChildren(const Token& t) {
+  treeRecord* r = recordOf(viewId_);
   if (!r || r->nodes->findTokenNode(t) == ttvNoNode) return stFail;
   r->nodes->resetChildren(t);
   r->nodes->giveExpandButton(t);
   return stOk;
 }
-}  // namespace
 
 statusCode ttvSelectNode(uint32_t viewId, const Token& t) {
   treeRecord* r = recordOf(viewId);
@@ -678,16 +674,3 @@ statusCode ttvSelectNode(uint32_t viewId, const Token& t) {
   return stOk;
 }
 
-void ttvRegisterViewOps() {
-  wmViewOps ops{};
-  ops.close = opClose;
-  ops.show = opShow;
-  ops.move = opMove;
-  ops.selectedToken = opSelectedToken;
-  ops.selection = opSelection;
-  ops.addToken = opAddToken;
-  ops.selectToken = opSelectToken;
-  ops.dropChildren = opDropChildren;
-  ops.removeToken = opRemoveToken;
-  wmRegisterViewOps(vkTokenTree, &ops);
-}

@@ -13,9 +13,9 @@
 // (field 41 in trees of kind 48661), at most 255 characters, "n.a." when
 // empty.
 //
-// Everything here runs on the user-interface thread. The module registers
-// its operations for view kind 247865 with the window table on the first
-// creation (ttvRegisterViewOps).
+// Everything here runs on the user-interface thread. The tree's window
+// (tokenTreeWidget) is the view the window table's record of a tree points
+// at.
 #pragma once
 #include <QRect>
 #include <cstdint>
@@ -195,6 +195,3 @@ uint32_t ttvTreeOfWidget(const QWidget* w);  // 0 when none
 // until then the order stays as inserted.
 extern void (*ttvSortChildren)(treeRecord& tree, uint32_t nodeId, bool recursive);
 
-// Registers the tree's operations for view kind 247865 (done on the first
-// creation; the program may call it at start-up).
-void ttvRegisterViewOps();

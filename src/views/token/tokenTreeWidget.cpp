@@ -4,7 +4,7 @@
 
 #include "views/token/models/tokenNodeModel.h"
 
-tokenTreeWidget::tokenTreeWidget(QWidget* parent) : QTreeView(parent) {
+tokenTreeWidget::tokenTreeWidget(uint32_t viewId, QWidget* parent) : QTreeView(parent), viewId_(viewId) {
   connect(this, &QWidget::customContextMenuRequested, this, &tokenTreeWidget::menuRequested);
 }
 

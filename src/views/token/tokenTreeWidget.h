@@ -8,13 +8,27 @@
 
 #include "core/token.h"
 #include "views/viewNotice.h"
+#include "views/window/windowManager.h"
 
-class tokenTreeWidget final : public QTreeView {
+class tokenTreeWidget final : public QTreeView, public wmView {
   Q_OBJECT
  public:
-  explicit tokenTreeWidget(QWidget* parent);
+  tokenTreeWidget(uint32_t viewId, QWidget* parent);
   // Connects the signals to the model of the nodes (after setModel).
   void followModel();
+
+  // What the window table asks of the tree (tokenTreeView.cpp): its end,
+  // showing, placing, its selected token, a node added under its parent's
+  // node, selected, let go, or made to drop its children.
+  statusCode closeView() override;
+  statusCode showView(bool shown) override;
+  statusCode moveView(const QRect& rect) override;
+  statusCode selectionOf(tlvSelection* out) override;
+  Token selectedToken() override;
+  statusCode addToken(const Token& parent, const Token& token, bool select) override;
+  statusCode selectToken(const Token& token) override;
+  statusCode dropChildren(const Token& token) override;
+  statusCode removeToken(const Token& token) override;
 
  signals:
   // The current node changed: its token.
@@ -36,4 +50,7 @@ class tokenTreeWidget final : public QTreeView {
   void menuChosen(viewNotice& n);
   void dropTested(viewNotice& n);
   void dropped(viewNotice& n);
+
+ private:
+  uint32_t viewId_;
 };

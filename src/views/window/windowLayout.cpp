@@ -443,7 +443,7 @@ int wmPlaceWindow(uint32_t windowNumber, const QRect& rect) {
   wmWinInfo r = wmGetWinInfo(windowNumber, 0, nullptr, 0, 0);
   if (!wmPresent(r)) return -1;
   if (r.viewKind == vkTokenTree || r.viewKind == vkTokenList || r.viewKind == vkFindWindow || r.viewKind == vkMap) {
-    if (auto move = wmOps(r.viewKind).move) return move(r, rect);
+    if (wmView* v = wmViewOf(r)) return v->moveView(rect);
   }
   if (!r.window) return -1;
   r.window->setGeometry(rect);
@@ -462,9 +462,9 @@ int wmShowWindow(uint32_t windowNumber, QWidget* window, bool show) {
     if (show && r.dockSlot == slotOwnWindow && r.window) r.window->raise();
     return 0;
   }
-  auto viaModule = wmOps(r.viewKind == vkExplorer ? uint32_t(vkTokenList) : r.viewKind).show;
-  if (viaModule && r.viewKind != vkStatusBar && r.viewKind != vkToolbar && r.viewKind != vkInfoBar)
-    viaModule(r, show);
+  wmView* view = wmViewOf(r);
+  if (view && r.viewKind != vkStatusBar && r.viewKind != vkToolbar && r.viewKind != vkInfoBar)
+    view->showView(show);
   else if (r.window)
     r.window->setVisible(show);
   if (!show && (r.docked || r.dockSlot != slotOwnWindow)) wmPlaceWindow(windowNumber, QRect());

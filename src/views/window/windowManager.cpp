@@ -36,8 +36,6 @@ constexpr std::array<wmPaneInfo, 18> kPanes{{
     {paneAnnotations, vkAnnotations, slotOwnWindow, 40151, 0, prfAnnotationsIsOpen, 0},
 }};
 
-constexpr size_t kKinds = wmLastViewKind - wmFirstViewKind + 1;
-
 struct windowState {
   std::vector<wmWinInfo> table;  // ascending window numbers
   uint32_t nextNumber = wmFirstWindowNumber;
@@ -49,7 +47,6 @@ struct windowState {
   uint8_t inspectorDocked = 0;
   uint8_t findDocked = 0;
   uint8_t programHidden = 0;
-  std::array<wmViewOps, kKinds> ops{};
 };
 
 windowState& state() {
@@ -81,21 +78,22 @@ bool kindIsShownDirectly(uint16_t kind) {
          (kind >= 84 && kind <= 88) || (kind >= 97 && kind <= 99);
 }
 
-Token treeSelectedToken(uint32_t viewId) {
-  auto f = wmOps(vkTokenTree).selectedToken;
-  return f ? f(viewId) : emptyToken();
+Token treeSelectedToken(const wmWinInfo& tree) {
+  wmView* v = wmViewOf(tree);
+  return v ? v->selectedToken() : emptyToken();
 }
 
-statusCode listSelection(uint32_t listId, tlvSelection* out) {
+// A list's selection summary, or a find window's results'.
+statusCode listSelection(const wmWinInfo& list, tlvSelection* out) {
   *out = tlvSelection{};
-  auto f = wmOps(vkTokenList).selection;
-  return f ? f(listId, out) : statusCode(stNotFound);
+  wmView* v = wmViewOf(list);
+  return v ? v->selectionOf(out) : statusCode(stNotFound);
 }
 
 // A tree's selection as a summary: its selected token, count 1.
-tlvSelection treeSelection(uint32_t viewId) {
+tlvSelection treeSelection(const wmWinInfo& tree) {
   tlvSelection s;
-  s.first = treeSelectedToken(viewId);
+  s.first = treeSelectedToken(tree);
   if (s.first.kind != 0) {
     s.count = 1;
     s.tokens.push_back(s.first);
@@ -103,10 +101,7 @@ tlvSelection treeSelection(uint32_t viewId) {
   return s;
 }
 
-uint32_t catalogTreeViewId() {
-  wmWinInfo tree = wmGetWinInfo(0, paneCatalogTree, nullptr, 0, 0);
-  return wmPresent(tree) ? tree.viewId : 0;
-}
+wmWinInfo catalogTree() { return wmGetWinInfo(0, paneCatalogTree, nullptr, 0, 0); }
 
 }  // namespace
 
@@ -127,23 +122,6 @@ uint8_t wmPaneReceivesBroadcasts(uint32_t paneId) {
 }
 
 // ---- operations ------------------------------------------------------------------------
-
-void wmRegisterViewOps(uint32_t viewKind, const wmViewOps* ops) {
-  if (viewKind < wmFirstViewKind || viewKind > wmLastViewKind) return;
-  wmViewOps& slot = state().ops[viewKind - wmFirstViewKind];
-  if (!ops) {
-    slot = wmViewOps{};
-    return;
-  }
-  std::apply([&](auto... member) { ((slot.*member = ops->*member ? ops->*member : slot.*member), ...); },
-             wmViewOps::members());
-}
-
-const wmViewOps& wmOps(uint32_t viewKind) {
-  static const wmViewOps none{};
-  if (viewKind < wmFirstViewKind || viewKind > wmLastViewKind) return none;
-  return state().ops[viewKind - wmFirstViewKind];
-}
 
 // ---- the table -------------------------------------------------------------------------
 
@@ -270,7 +248,7 @@ statusCode wmCloseWindow(uint32_t windowNumber, uint32_t paneId) {
     default:
       break;
   }
-  if (auto close = wmOps(r.viewKind).close) close(r);
+  if (wmView* v = wmViewOf(r)) v->closeView();
   if (r.viewKind == vkInspector) wmRemoveWindow(r.windowNumber);
   return stOk;
 }
@@ -314,19 +292,19 @@ statusCode wmCurrentToken(std::vector<Token>* outList, Token* outToken, bool fal
   Token result{};
   uint32_t listId = 0;
   if (r.viewKind == vkTokenTree) {
-    result = treeSelectedToken(r.viewId);
+    result = treeSelectedToken(r);
   } else if (r.viewKind == vkTokenList || r.viewKind == vkFindWindow) {
     listId = r.viewKind == vkFindWindow ? r.secondId : r.viewId;
     if (r.viewKind == vkFindWindow && outViewId) *outViewId = listId;
     // The list's own current token: the find window's result list has a record
     // only inside its find window, so its token is the find window's.
     tlvSelection sel;
-    listSelection(listId, &sel);
+    listSelection(r, &sel);
     if (sel.count == 0 && fallback) {
       if (kindIsShownDirectly(r.token.kind))
         result = r.token;
       else
-        result = treeSelectedToken(catalogTreeViewId());
+        result = treeSelectedToken(catalogTree());
     } else {
       if (outList) *outList = sel.tokens;
       if (outToken) *outToken = sel.first;
@@ -347,10 +325,10 @@ statusCode wmCurrentSelection(tlvSelection* out) {
   uint32_t active = state().activeView;
   wmWinInfo r = given(active) ? wmGetWinInfo(0, 0, nullptr, active, 0) : wmWinInfo{};
   if (r.viewKind == vkTokenTree) {
-    *out = treeSelection(r.viewId);
+    *out = treeSelection(r);
   } else if (r.viewKind == vkTokenList || r.viewKind == vkFindWindow) {
-    listSelection(r.viewKind == vkFindWindow ? r.secondId : r.viewId, out);
-    if (out->first.kind == 0) *out = treeSelection(catalogTreeViewId());
+    listSelection(r, out);
+    if (out->first.kind == 0) *out = treeSelection(catalogTree());
   }
   return stOk;
 }
@@ -427,10 +405,10 @@ uint32_t wmWindowInSlot(uint32_t slot) {
 Token wmPaneFirstSelected(uint32_t paneId, uint32_t viewId) {
   wmWinInfo r = wmGetWinInfo(0, paneId, nullptr, viewId, 0);
   if (!wmPresent(r)) return emptyToken();
-  if (r.viewKind == vkTokenTree) return treeSelectedToken(r.viewId);
+  if (r.viewKind == vkTokenTree) return treeSelectedToken(r);
   if (r.viewKind == vkTokenList || r.viewKind == vkFindWindow) {
     tlvSelection sel;
-    listSelection(r.viewKind == vkFindWindow ? r.secondId : r.viewId, &sel);
+    listSelection(r, &sel);
     return sel.first;
   }
   return emptyToken();
@@ -441,7 +419,7 @@ statusCode wmPanePosition(uint32_t paneId, double* latitude, double* longitude, 
   statusCode st = stFail;
   wmWinInfo r = wmGetWinInfo(0, paneId, nullptr, 0, 0);
   if ((paneId == paneRorOdoved || paneId == paneMap) && wmPresent(r) && !r.hidden) {
-    if (auto f = wmOps(r.viewKind).position) st = f(r.viewId, &lat, &lon, &thr);
+    if (wmView* v = wmViewOf(r)) st = v->positionOf(&lat, &lon, &thr);
     if (st != stOk) lat = lon = thr = 0;
   }
   if (latitude) *latitude = lat;

@@ -12,9 +12,9 @@
 // manager through app events. Records are returned by value, an all-zero
 // record when nothing matches, so no caller holds a pointer into the table.
 //
-// The window manager knows nothing of what its views do: each view module
-// registers an operations table for its view kind at start-up
-// (wmRegisterViewOps); a kind without one does nothing and reads as absent.
+// The window manager knows nothing of what its views do: a record points at
+// its view (wmView), an object of the view's own module, set when the pane
+// is made (wmSetView); a record without one does nothing and reads as absent.
 #pragma once
 #include <QPointer>
 #include <QRect>
@@ -106,6 +106,68 @@ uint32_t wmPaneDefaultSlot(uint32_t paneId);
 // 1 for every pane but the map, the toolbar, the status bar and the info bar.
 uint8_t wmPaneReceivesBroadcasts(uint32_t paneId);
 
+// ---- the views the records point at ----------------------------------------------------
+
+// What the window manager asks of the view a record points at: the token
+// tree's and the token list's windows, the views of the find pane and the
+// inspector. Every operation's default does nothing (stFail, stNotFound,
+// the empty token), as for a record without a view.
+class wmView {
+ public:
+  // Ends the view or its window (wmCloseWindow).
+  virtual statusCode closeView() { return stFail; }
+  // Shows or hides the view's window.
+  virtual statusCode showView(bool shown) {
+    (void)shown;
+    return stFail;
+  }
+  // Places the view's window at a rectangle of its parent.
+  virtual statusCode moveView(const QRect& rect) {
+    (void)rect;
+    return stFail;
+  }
+  // The selection summary (a list's, a find window's results'; a tree's
+  // selected token, count 1): 0, or stNotFound.
+  virtual statusCode selectionOf(tlvSelection* out) {
+    (void)out;
+    return stNotFound;
+  }
+  // The selected token of a tree (the empty token when none).
+  virtual Token selectedToken() { return Token{}; }
+  // The position a map or RorOdoved shows: 0, or -1 when none.
+  virtual statusCode positionOf(double* latitude, double* longitude, double* third) {
+    (void)latitude, (void)longitude, (void)third;
+    return stFail;
+  }
+  // Adds a token: a tree's node under the parent's node, a list's row;
+  // selected when asked. 0, or -1 when it cannot be added.
+  virtual statusCode addToken(const Token& parent, const Token& token, bool select) {
+    (void)parent, (void)token, (void)select;
+    return stFail;
+  }
+  // Selects the token's node or row: 0, -1 when the view has none for it.
+  virtual statusCode selectToken(const Token& token) {
+    (void)token;
+    return stFail;
+  }
+  // A tree's node drops its children (filled again when it is opened).
+  virtual statusCode dropChildren(const Token& token) {
+    (void)token;
+    return stFail;
+  }
+  // A tree remembers which of its nodes are expanded (before a reload).
+  virtual statusCode rememberExpanded() { return stFail; }
+  // The view lets go of a token whose object is gone: a list's row of it, a
+  // tree's node of it with its descendants. 0, -1 when it showed none.
+  virtual statusCode removeToken(const Token& token) {
+    (void)token;
+    return stFail;
+  }
+
+ protected:
+  ~wmView() = default;
+};
+
 // ---- the record -----------------------------------------------------------------------
 
 struct wmWinInfo {
@@ -129,53 +191,14 @@ struct wmWinInfo {
   // Set on an own window that the program itself hid (while the main window
   // is minimised, during shutdown), so that only those come back.
   uint8_t programHidden = 0;
+  // The record's view (see wmView), which the record forgets when it ends.
+  QPointer<QObject> viewObject;
+  wmView* view = nullptr;
 };
+// The view of a record; null when it has none or its view has ended.
+inline wmView* wmViewOf(const wmWinInfo& r) { return r.viewObject ? r.view : nullptr; }
 // Present when both the window number and the pane id are non-zero.
 inline bool wmPresent(const wmWinInfo& r) { return r.windowNumber != 0 && r.paneId != 0; }
-
-// ---- the operations of the view modules ------------------------------------------------
-
-// What the window manager asks of a view module, by view kind. Null members
-// do nothing; a kind with no table reads as absent.
-struct wmViewOps {
-  // Ends the record's view or window (wmCloseWindow).
-  statusCode (*close)(const wmWinInfo& record);
-  // Shows or hides the record's window.
-  statusCode (*show)(const wmWinInfo& record, bool shown);
-  // Places the record's window at a rectangle of its parent.
-  statusCode (*move)(const wmWinInfo& record, const QRect& rect);
-  // The selection of a view by its view id (a list's, or a find window's
-  // result list's, summary): 0, or stNotFound for an unknown view.
-  statusCode (*selection)(uint32_t viewId, tlvSelection* out);
-  // The selected token of a tree by its view id (the empty token when none).
-  Token (*selectedToken)(uint32_t viewId);
-  // The position a map or RorOdoved shows: 0, or -1 when none.
-  statusCode (*position)(uint32_t viewId, double* latitude, double* longitude, double* third);
-  // Adds a token to the view: a tree's node under the parent's node, a list's
-  // row; selected when asked. 0, or -1 when it cannot be added.
-  statusCode (*addToken)(const wmWinInfo& record, const Token& parent, const Token& token, bool select);
-  // Selects the token's node or row: 0, -1 when the view has none for it.
-  statusCode (*selectToken)(const wmWinInfo& record, const Token& token);
-  // A tree's node drops its children (filled again when it is opened).
-  statusCode (*dropChildren)(const wmWinInfo& record, const Token& token);
-  // A tree remembers which of its nodes are expanded (before a reload).
-  statusCode (*rememberExpanded)(const wmWinInfo& record);
-  // The view lets go of a token whose object is gone: a list's row of it, a
-  // tree's node of it with its descendants. 0, -1 when it showed none.
-  statusCode (*removeToken)(const wmWinInfo& record, const Token& token);
-
-  static constexpr auto members() {
-    return std::tuple{&wmViewOps::close,        &wmViewOps::show,          &wmViewOps::move,
-                      &wmViewOps::selection,     &wmViewOps::selectedToken,
-                      &wmViewOps::position,     &wmViewOps::addToken,      &wmViewOps::selectToken,
-                      &wmViewOps::dropChildren, &wmViewOps::rememberExpanded, &wmViewOps::removeToken};
-  }
-};
-// Registers the operations of a view kind: null members keep what is
-// registered; nullptr forgets the kind's table. Unknown kinds are ignored.
-void wmRegisterViewOps(uint32_t viewKind, const wmViewOps* ops);
-// The operations of a view kind (all null for a kind without a table).
-const wmViewOps& wmOps(uint32_t viewKind);
 
 // ---- the table ------------------------------------------------------------------------
 
@@ -217,6 +240,15 @@ std::vector<wmWinInfo> wmAllWindows();
 template <class F>
 bool wmUpdateWindow(uint32_t windowNumber, F&& f);
 wmWinInfo* wmRecordForUpdate(uint32_t windowNumber);  // valid until the table changes
+// Points the record at its view: an object that is both a QObject and a
+// wmView (the token views' windows, the panes' views). 0, -1 without the record.
+template <class V>
+statusCode wmSetView(uint32_t windowNumber, V* view) {
+  return wmUpdateWindow(windowNumber, [&](wmWinInfo& r) {
+    r.viewObject = static_cast<QObject*>(view);
+    r.view = static_cast<wmView*>(view);
+  }) ? stOk : stFail;
+}
 
 // ---- the active view --------------------------------------------------------------------
 

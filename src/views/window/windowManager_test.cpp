@@ -38,16 +38,45 @@ std::map<uint32_t, tlvSelection> g_lists;
 std::map<uint32_t, Token> g_trees;
 std::vector<uint32_t> g_closed;
 
-statusCode fakeListSelection(uint32_t viewId, tlvSelection* out) {
-  auto it = g_lists.find(viewId);
-  if (it == g_lists.end()) return stNotFound;
-  *out = it->second;
-  return stOk;
-}
-Token fakeTreeToken(uint32_t viewId) { return g_trees.count(viewId) ? g_trees[viewId] : Token{}; }
-statusCode fakeClose(const wmWinInfo& r) {
-  g_closed.push_back(r.windowNumber);
-  return stOk;
+// A map's position, when the test gives one.
+statusCode (*g_position)(double*, double*, double*) = nullptr;
+
+// The view a record points at: lists (and a find window, by its results list)
+// answer their selection, trees their token, lists, trees, the inspector and
+// the status bar are closed.
+class fakeView final : public QObject, public wmView {
+ public:
+  explicit fakeView(const wmWinInfo& r) : kind_(r.viewKind), number_(r.windowNumber), viewId_(r.viewId),
+                                          listId_(r.viewKind == vkFindWindow ? r.secondId : r.viewId) {}
+  statusCode closeView() override {
+    if (kind_ == vkFindWindow || kind_ == vkMap) return stFail;
+    g_closed.push_back(number_);
+    return stOk;
+  }
+  statusCode selectionOf(tlvSelection* out) override {
+    auto it = g_lists.find(listId_);
+    if ((kind_ != vkTokenList && kind_ != vkFindWindow) || it == g_lists.end()) return stNotFound;
+    *out = it->second;
+    return stOk;
+  }
+  Token selectedToken() override { return kind_ == vkTokenTree && g_trees.count(viewId_) ? g_trees[viewId_] : Token{}; }
+  statusCode positionOf(double* a, double* b, double* c) override { return g_position ? g_position(a, b, c) : stFail; }
+
+ private:
+  uint32_t kind_, number_, viewId_, listId_;
+};
+std::vector<std::unique_ptr<fakeView>> g_views;
+
+// A record pointing at a fake view, for the kinds the fake views stand for.
+uint32_t addWindow(uint32_t kind, uint32_t paneId, uint32_t slot, QWidget* window, uint32_t viewId, uint8_t broadcasts,
+                   uint32_t secondId) {
+  const uint32_t n = wmAddWindow(kind, paneId, slot, window, viewId, broadcasts, secondId);
+  if (kind == vkTokenList || kind == vkTokenTree || kind == vkFindWindow || kind == vkInspector ||
+      kind == vkStatusBar || kind == vkMap) {
+    g_views.push_back(std::make_unique<fakeView>(wmGetWinInfo(n, 0, nullptr, 0, 0)));
+    wmSetView(n, g_views.back().get());
+  }
+  return n;
 }
 
 tlvSelection selectionOf(std::vector<Token> tokens) {
@@ -66,22 +95,11 @@ class WindowTable : public ::testing::Test {
     g_lists.clear();
     g_trees.clear();
     g_closed.clear();
-    wmViewOps list{};
-    list.selection = fakeListSelection;
-    list.close = fakeClose;
-    wmRegisterViewOps(vkTokenList, &list);
-    wmViewOps tree{};
-    tree.selectedToken = fakeTreeToken;
-    tree.close = fakeClose;
-    wmRegisterViewOps(vkTokenTree, &tree);
-    wmViewOps closeOnly{};
-    closeOnly.close = fakeClose;
-    wmRegisterViewOps(vkInspector, &closeOnly);
-    wmRegisterViewOps(vkStatusBar, &closeOnly);
   }
   void TearDown() override {
-    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
     wmFree();
+    g_views.clear();
+    g_position = nullptr;
   }
 };
 
@@ -122,8 +140,8 @@ TEST_F(WindowTable, PaneTableRows) {
 }
 
 TEST_F(WindowTable, AddDocksOutsideSlotSixAndTakesCommands) {
-  EXPECT_EQ(wmGetWinInfo(wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 3, 1, 0), 0, nullptr, 0, 0).docked, 1);
-  uint32_t own = wmAddWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, 5, 1, 0);
+  EXPECT_EQ(wmGetWinInfo(addWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 3, 1, 0), 0, nullptr, 0, 0).docked, 1);
+  uint32_t own = addWindow(vkTokenList, paneListExplorer, slotOwnWindow, nullptr, 5, 1, 0);
   EXPECT_EQ(wmGetWinInfo(own, 0, nullptr, 0, 0).docked, 0);
   EXPECT_EQ(wmSetWinCommands(own, 1, 2, 3, 4), stOk);
   wmWinInfo r = wmGetWinInfo(own, 0, nullptr, 0, 0);
@@ -134,9 +152,9 @@ TEST_F(WindowTable, AddDocksOutsideSlotSixAndTakesCommands) {
 // The look-ups as one table: which record a key set finds (0: none).
 TEST_F(WindowTable, LookupRules) {
   QWidget w1, w2;
-  uint32_t a = wmAddWindow(vkTokenList, paneListExplorer, 6, &w1, 7, 1, 501);
-  uint32_t b = wmAddWindow(vkTokenList, paneListExplorer, 6, &w2, 9, 1, 502);
-  uint32_t c = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0);
+  uint32_t a = addWindow(vkTokenList, paneListExplorer, 6, &w1, 7, 1, 501);
+  uint32_t b = addWindow(vkTokenList, paneListExplorer, 6, &w2, 9, 1, 502);
+  uint32_t c = addWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0);
   EXPECT_EQ(a, wmFirstWindowNumber);
   struct probe {
     const char* what;
@@ -187,7 +205,7 @@ TEST_F(WindowTable, LookupRules) {
   // A destroyed widget leaves a null handle, never a dangling one.
   {
     auto* gone = new QWidget;
-    uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, gone, 11, 1, 0);
+    uint32_t d = addWindow(vkTokenList, paneListExplorer, 6, gone, 11, 1, 0);
     delete gone;
     EXPECT_EQ(wmWindowHandle(d, 0), nullptr);
   }
@@ -195,9 +213,9 @@ TEST_F(WindowTable, LookupRules) {
 
 TEST_F(WindowTable, RemovalAndNumbers) {
   EXPECT_EQ(wmRemoveWindow(wmFirstWindowNumber), stFail);  // empty table
-  uint32_t a = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
-  uint32_t b = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2, 1, 0);
-  uint32_t c = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 3, 1, 0);
+  uint32_t a = addWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
+  uint32_t b = addWindow(vkTokenList, paneItemList, 3, nullptr, 2, 1, 0);
+  uint32_t c = addWindow(vkTokenList, paneListExplorer, 6, nullptr, 3, 1, 0);
   EXPECT_EQ(wmRemoveWindow(wmNoNumber), stFail);
   EXPECT_EQ(wmRemoveWindow(c + 5), stNotFound);
   EXPECT_EQ(wmAllWindows().size(), 3u);
@@ -206,16 +224,16 @@ TEST_F(WindowTable, RemovalAndNumbers) {
   EXPECT_FALSE(wmPresent(wmGetWinInfo(b, 0, nullptr, 0, 0)));
   EXPECT_EQ(wmGetWinInfo(c, 0, nullptr, 0, 0).viewId, 3u);  // binary search after the gap
   EXPECT_EQ(wmRemoveWindow(c), stOk);
-  uint32_t d = wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 4, 1, 0);
+  uint32_t d = addWindow(vkTokenList, paneListExplorer, 6, nullptr, 4, 1, 0);
   EXPECT_EQ(d, c + 1);  // never reused
   EXPECT_EQ(wmGetWinInfo(a, 0, nullptr, 0, 0).viewId, 1u);
   EXPECT_EQ(wmGetWinInfo(d, 0, nullptr, 0, 0).viewId, 4u);
 }
 
 TEST_F(WindowTable, CloseByKind) {
-  uint32_t tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
-  uint32_t insp = wmAddWindow(vkInspector, paneInspector, 4, nullptr, 2, 1, 0);
-  uint32_t bar = wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 3, 0, 0);
+  uint32_t tree = addWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 1, 1, 0);
+  uint32_t insp = addWindow(vkInspector, paneInspector, 4, nullptr, 2, 1, 0);
+  uint32_t bar = addWindow(vkStatusBar, paneStatusBar, 8, nullptr, 3, 0, 0);
   EXPECT_EQ(wmCloseWindow(0, paneMap), stFail);
   EXPECT_EQ(wmCloseWindow(tree, 0), stOk);
   EXPECT_EQ(wmCloseWindow(0, paneInspector), stOk);
@@ -229,10 +247,10 @@ TEST_F(WindowTable, ActiveViewAndCurrentToken) {
   const Token catalog = tok(2, 0, 5, 0xFFFFFFFFu, 0);
   const Token item = tok(3, 0, 5, 12, 0);
   const Token folderNode = tok(1, 0);
-  uint32_t treeN = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 22031970, 1, 0);
-  uint32_t listN = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 2231970, 1, 0);
-  uint32_t findN = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 2231971);
-  wmAddWindow(vkTokenList, paneListExplorer, 6, nullptr, 2231972, 1, 0);
+  uint32_t treeN = addWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 22031970, 1, 0);
+  uint32_t listN = addWindow(vkTokenList, paneItemList, 3, nullptr, 2231970, 1, 0);
+  uint32_t findN = addWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 2231971);
+  addWindow(vkTokenList, paneListExplorer, 6, nullptr, 2231972, 1, 0);
   (void)treeN;
   (void)findN;
   g_trees[22031970] = folderNode;
@@ -309,25 +327,23 @@ TEST_F(WindowTable, InitReadsTheDockedOptions) {
   EXPECT_EQ(wmFindDocked(), 0);
   EXPECT_EQ(wmMainWindow(), &main);
   EXPECT_GE(main.minimumWidth(), 60);
-  EXPECT_EQ(wmAddWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0), wmFirstWindowNumber);
+  EXPECT_EQ(addWindow(vkStatusBar, paneStatusBar, 8, nullptr, 0, 0, 0), wmFirstWindowNumber);
   wmFree();
   EXPECT_EQ(wmMainWindow(), nullptr);
   EXPECT_TRUE(wmAllWindows().empty());
 }
 
 TEST_F(WindowTable, PanePositionOnlyForShownMapAndRorOdoved) {
-  wmViewOps map{};
-  map.position = [](uint32_t, double* a, double* b, double* c) -> statusCode {
+  g_position = [](double* a, double* b, double* c) -> statusCode {
     *a = 1.5;
     *b = 2.5;
     *c = 3;
     return stOk;
   };
-  wmRegisterViewOps(vkMap, &map);
   double lat = 9, lon = 9, third = 9;
   EXPECT_EQ(wmPanePosition(paneMap, &lat, &lon, &third), stFail);
   EXPECT_EQ(lat + lon + third, 0);
-  uint32_t m = wmAddWindow(vkMap, paneMap, 5, nullptr, 3, 0, 0);
+  uint32_t m = addWindow(vkMap, paneMap, 5, nullptr, 3, 0, 0);
   EXPECT_EQ(wmPanePosition(paneMap, &lat, &lon, &third), stOk);
   EXPECT_EQ(lat, 1.5);
   wmUpdateWindow(m, [](wmWinInfo& r) { r.hidden = 1; });

@@ -155,10 +155,10 @@ void objectRemoved(const Token* token) {
   if (token && token->kind) {
     std::vector<uint32_t> numbers;
     for (const wmWinInfo& r : wmAllWindows())
-      if (wmOps(r.viewKind).removeToken) numbers.push_back(r.windowNumber);
+      if (wmViewOf(r)) numbers.push_back(r.windowNumber);
     for (uint32_t n : numbers) {
       const wmWinInfo r = wmGetWinInfo(n, 0, nullptr, 0, 0);
-      if (wmPresent(r)) wmOps(r.viewKind).removeToken(r, t);
+      if (wmView* v = wmPresent(r) ? wmViewOf(r) : nullptr) v->removeToken(t);
     }
   }
   aupdObjectRemoved(token);
@@ -187,7 +187,7 @@ void objectChanged(const Token& t) {
 void databaseReloaded() {
   wmWinInfo tree = pane(paneCatalogTree);
   if (wmPresent(tree))
-    if (auto remember = wmOps(tree.viewKind).rememberExpanded) remember(tree);
+    if (wmView* v = wmViewOf(tree)) v->rememberExpanded();
   std::vector<wmWinInfo> all = wmAllWindows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (it->viewKind == vkExplorer && !it->docked) wmCloseWindow(it->windowNumber, 0);
@@ -199,12 +199,12 @@ void catalogAdded(const Token& t, uint8_t flag) {
   wmWinInfo tree = pane(paneCatalogTree);
   Token parent = tokenParent(t);
   if (wmPresent(tree))
-    if (auto add = wmOps(tree.viewKind).addToken) add(tree, parent, t, flag == 1);
+    if (wmView* v = wmViewOf(tree)) v->addToken(parent, t, flag == 1);
   logMsg(logDetail, "added catalog to TreeView", t.id2, flag, __FILE__, __LINE__);
   if (flag != 1) {
     wmWinInfo list = pane(paneItemList);
     if (wmPresent(list) && !list.hidden && sameToken(list.token, tokenCatFolder(t.id1))) {
-      if (auto add = wmOps(list.viewKind).addToken) add(list, list.token, t, flag == 2);
+      if (wmView* v = wmViewOf(list)) v->addToken(list.token, t, flag == 2);
       refreshCounts();
     }
   }
@@ -217,14 +217,13 @@ void folderAdded(const Token& t, bool select) {
   wmWinInfo tree = pane(paneCatalogTree);
   wmWinInfo list = pane(paneItemList);
   Token parent = tokenParent(t);
-  const wmViewOps& treeOps = wmOps(tree.viewKind);
+  wmView* treeView = wmPresent(tree) ? wmViewOf(tree) : nullptr;
   if (wmPresent(list) && !list.hidden && sameToken(list.token, parent)) {
-    if (wmPresent(tree) && treeOps.addToken) treeOps.addToken(tree, parent, t, false);
-    if (auto add = wmOps(list.viewKind).addToken) add(list, parent, t, select);
+    if (treeView) treeView->addToken(parent, t, false);
+    if (wmView* v = wmViewOf(list)) v->addToken(parent, t, select);
     refreshCounts();
-  } else if (wmPresent(tree)) {
-    bool selected = treeOps.selectToken && treeOps.selectToken(tree, t) == stOk;
-    if (!selected && treeOps.addToken) treeOps.addToken(tree, parent, t, select);
+  } else if (treeView) {
+    if (treeView->selectToken(t) != stOk) treeView->addToken(parent, t, select);
   }
 }
 
@@ -249,7 +248,7 @@ void catalogLoaded(const Token&, bool) { refreshCounts(); }
 void catalogUnloaded(const Token& t, bool broadcast) {
   wmWinInfo tree = pane(paneCatalogTree);
   if (wmPresent(tree))
-    if (auto drop = wmOps(tree.viewKind).dropChildren) drop(tree, t);
+    if (wmView* v = wmViewOf(tree)) v->dropChildren(t);
   if (broadcast) refreshCounts();
 }
 

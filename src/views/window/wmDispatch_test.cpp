@@ -46,17 +46,39 @@ int64_t deliver(uint32_t number, const Token* token, int64_t value, const void* 
   appEvent e(number, token, value, nullptr, const_cast<void*>(record));
   return appSignals::hub().deliver(e);
 }
-statusCode fakeCloseRemoves(const wmWinInfo& r) {
-  saw("close " + viewName(r));
-  return wmRemoveWindow(r.windowNumber);  // as if the window reported its end at once
-}
-statusCode fakeAdd(const wmWinInfo& r, const Token&, const Token& t, bool select) {
-  saw("add " + viewName(r) + " kind " + std::to_string(t.kind) + (select ? " selected" : ""));
-  return stOk;
-}
-statusCode fakeSelect(const wmWinInfo& r, const Token&) {
-  saw("select " + viewName(r));
-  return stFail;  // no node yet
+// The view of a tree, a list, an explorer, the inspector or a find window:
+// it tells what it was asked; closing removes its record, as if the window
+// reported its end at once; it has no node to select yet.
+class fakeView final : public QObject, public wmView {
+ public:
+  explicit fakeView(const wmWinInfo& r) : number_(r.windowNumber), name_(viewName(r)) {}
+  statusCode closeView() override {
+    saw("close " + name_);
+    return wmRemoveWindow(number_);
+  }
+  statusCode addToken(const Token&, const Token& t, bool select) override {
+    saw("add " + name_ + " kind " + std::to_string(t.kind) + (select ? " selected" : ""));
+    return stOk;
+  }
+  statusCode selectToken(const Token&) override {
+    saw("select " + name_);
+    return stFail;
+  }
+
+ private:
+  uint32_t number_;
+  std::string name_;
+};
+std::vector<std::unique_ptr<fakeView>> g_views;
+
+uint32_t addWindow(uint32_t kind, uint32_t paneId, uint32_t slot, QWidget* window, uint32_t viewId, uint8_t broadcasts,
+                   uint32_t secondId) {
+  const uint32_t n = wmAddWindow(kind, paneId, slot, window, viewId, broadcasts, secondId);
+  if (kind == vkTokenTree || kind == vkTokenList || kind == vkExplorer || kind == vkInspector || kind == vkFindWindow) {
+    g_views.push_back(std::make_unique<fakeView>(wmGetWinInfo(n, 0, nullptr, 0, 0)));
+    wmSetView(n, g_views.back().get());
+  }
+  return n;
 }
 
 wmShellHooks fakeHooks() {
@@ -87,11 +109,6 @@ class Dispatch : public ::testing::Test {
     app();
     wmInit(nullptr);
     g_seen.clear();
-    wmViewOps views{};
-    views.addToken = fakeAdd;
-    views.selectToken = fakeSelect;
-    views.close = fakeCloseRemoves;
-    for (uint32_t k : {vkTokenTree, vkTokenList, vkExplorer, vkInspector, vkFindWindow}) wmRegisterViewOps(k, &views);
     wmShellHooks h = fakeHooks();
     wmSetShellHooks(&h);
     view = std::make_unique<QObject>();
@@ -103,20 +120,20 @@ class Dispatch : public ::testing::Test {
     QObject::connect(s, &appSignals::findNotice, view.get(), [](findNoticeKind k, const wmFindNotice& n) {
       saw("view notice " + std::to_string(int(k)) + " " + std::to_string(n.findWindowId()));
     });
-    tree = wmAddWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, 1, 0);
-    list = wmAddWindow(vkTokenList, paneItemList, 3, nullptr, 20, 1, 0);
-    explorerA = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, 1, 0);
-    explorerB = wmAddWindow(vkExplorer, paneListExplorer, 6, nullptr, 31, 1, 0);
-    find = wmAddWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 41);
+    tree = addWindow(vkTokenTree, paneCatalogTree, 1, nullptr, 10, 1, 0);
+    list = addWindow(vkTokenList, paneItemList, 3, nullptr, 20, 1, 0);
+    explorerA = addWindow(vkExplorer, paneListExplorer, 6, nullptr, 30, 1, 0);
+    explorerB = addWindow(vkExplorer, paneListExplorer, 6, nullptr, 31, 1, 0);
+    find = addWindow(vkFindWindow, paneFind, 6, nullptr, 40, 1, 41);
     setToken(list, item);
     setToken(explorerA, catalog);
     setToken(explorerB, item);
   }
   void TearDown() override {
     view.reset();
-    for (uint32_t k = wmFirstViewKind; k <= wmLastViewKind; ++k) wmRegisterViewOps(k, nullptr);
     wmSetShellHooks(nullptr);
     wmFree();
+    g_views.clear();
   }
   void setToken(uint32_t n, const Token& t) {
     wmUpdateWindow(n, [&](wmWinInfo& r) { r.token = t; });
