@@ -2,6 +2,9 @@
 // list file, a filtered listing and both writers, beside a reference in the
 // same run: `xmllint --noout` of the XML list (rooted, as it takes only one
 // root element) and a plain read of the text list that only splits its lines.
+// And a batch add of 200,000 lines (20,000 distinct texts, half of them in
+// the list already) into a list of 20,000, beside a std::unordered_set of
+// the same texts' collation keys.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,10 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 
 #include "benchFolder.h"
+#include "platform/collate.h"
 #include "platform/process.h"
 #include "rounds.h"
+#include "xmllintReference.h"
 #include "vocabularies/keywords.h"
 
 namespace {
@@ -67,25 +73,7 @@ void BM_LoadXml(benchmark::State& state) {
 }
 
 // The reference of the XML load: xmllint parses the same list with a root.
-void BM_XmllintReference(benchmark::State& state) {
-  const std::string program = pf::findProgram("xmllint");
-  if (program.empty()) return bench::skipQuietly(state, "no xmllint");
-  const std::string dir = benchTempFolder("orv-bench-keywords-");
-  if (dir.empty()) return state.SkipWithError("no temp folder");
-  const std::string path = dir + "/keywords.xml";
-  std::string rooted = xmlList();
-  rooted.insert(rooted.find('\n') + 1, "<root>");
-  rooted += "</root>\n";
-  std::ofstream out(path, std::ios::binary);
-  out << rooted;
-  out.close();
-  if (!out) return state.SkipWithError("the list was not written");
-  for (auto _ : state) {
-    const pf::runResult r = pf::run({.program = program, .args = {"--noout", path}, .timeoutMs = 600000});
-    if (r.status != pf::runStatus::exited || r.exitCode != 0) state.SkipWithError("xmllint failed");
-  }
-  std::remove(path.c_str());
-}
+void BM_XmllintReference(benchmark::State& state) { bench::xmllintRooted(state, xmlList(), "orv-bench-keywords-"); }
 
 // The reference of the text load: the lines split and their tabs counted.
 void BM_PlainTextReference(benchmark::State& state) {
@@ -134,6 +122,64 @@ void BM_WriteText(benchmark::State& state) {
   }
 }
 
+// The batch: 200,000 lines over 20,000 texts (40,000 and 4,000 in a smoke
+// run), every tenth in another case; the list holds the first half of them.
+const uint32_t kBatchTexts = benchSize(20000u, 4000u);
+const std::u16string& batchLines() {
+  static const std::u16string lines = [] {
+    std::u16string t;
+    for (uint32_t i = 0; i < kBatchTexts * 10; ++i) {
+      const uint32_t k = (i * 7919u) % kBatchTexts + kBatchTexts / 2;
+      const std::string line = (i % 10 ? "keyword " : "KEYWORD ") + std::to_string(k) + "\r\n";
+      t.append(line.begin(), line.end());
+    }
+    return t;
+  }();
+  return lines;
+}
+std::string batchList() {
+  std::string t;
+  for (uint32_t k = 0; k < kBatchTexts; ++k) t += "keyword " + std::to_string(k) + "\r\n";
+  return t;
+}
+
+void BM_AddBatch(benchmark::State& state) {
+  const std::string list = batchList();
+  strBlock lines = strFromView(batchLines());
+  for (auto _ : state) {
+    state.PauseTiming();
+    loadStore(list, false);
+    state.ResumeTiming();
+    kwAdd(lines);
+  }
+  memFreeDA(&lines);
+  // The keys of the list's texts and the new half, each once.
+  if (kwCount() != kBatchTexts + kBatchTexts / 2) state.SkipWithError("wrong keyword count");
+}
+
+// The reference: the same lines' collation keys into a set that starts with
+// the list's keys.
+void BM_SortKeySetReference(benchmark::State& state) {
+  const std::u16string& t = batchLines();
+  std::vector<std::u16string> listTexts;
+  for (uint32_t k = 0; k < kBatchTexts; ++k) {
+    const std::string s = "keyword " + std::to_string(k);
+    listTexts.emplace_back(s.begin(), s.end());
+  }
+  for (auto _ : state) {
+    std::unordered_set<std::string> keys;
+    std::string key;
+    for (const auto& s : listTexts)
+      if (pf::collateSortKey(s, true, &key)) keys.insert(key);
+    for (size_t p = 0; p < t.size();) {
+      const size_t e = t.find(u"\r\n", p);
+      if (pf::collateSortKey(std::u16string_view(t).substr(p, e - p), true, &key)) keys.insert(key);
+      p = e + 2;
+    }
+    if (keys.size() != kBatchTexts + kBatchTexts / 2) state.SkipWithError("wrong key count");
+  }
+}
+
 }  // namespace
 
 void ms(benchmark::internal::Benchmark* b) { bench::rounds(b->Unit(benchmark::kMillisecond), 5); }
@@ -145,5 +191,7 @@ BENCHMARK(BM_Rebuild)->Apply(ms);
 BENCHMARK(BM_FilteredListing)->Apply(ms);
 BENCHMARK(BM_WriteXml)->Apply(ms);
 BENCHMARK(BM_WriteText)->Apply(ms);
+BENCHMARK(BM_AddBatch)->Apply(ms);
+BENCHMARK(BM_SortKeySetReference)->Apply(ms);
 
 BENCH_MAIN_INTERLEAVED()

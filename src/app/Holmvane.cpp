@@ -59,22 +59,42 @@
 #include "uiservices/prompts/promptFrame.h"
 #include "uiservices/prompts/prompts.h"
 #include "uiservices/uiInstall.h"
+#include "app/quickFind.h"
+#include "search/queryEngine.h"
 #include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
+#include "vocabularies/vocabularyLists.h"
 
 namespace {
 
 std::vector<std::string> g_args;
 
-// The vocabularies' part of the shutdown: the keyword list is saved and
-// released.
-void saveVocabularies() { kwSave(true); }
+// The vocabularies' part of the shutdown: a gathering still running is told
+// to stop and given a little time, then the keyword list and the people
+// list are saved and released, in that order.
+constexpr uint32_t kGatherStopMs = 3000;
 
-void registerVocabularies() {
-  kwInstall();
-  mainHooks h{};
-  h.saveVocabularies = saveVocabularies;
-  mergeMainHooks(h);
+// "Find items with this keyword/person": one row a text, any row matching,
+// over every catalog, in the find pane.
+statusCode findVocabularyItems(int16_t attribute, int16_t op, const std::vector<std::u16string>& values) {
+  findQuery* q = queryNew(0, 0, 0, 0, 0);
+  if (!q) return stNoMemory;
+  for (const std::u16string& v : values) {
+    strBlock text = strFromView(v);
+    queryAddString(q, attribute, op, text);
+    memFreeDA(&text);
+  }
+  const statusCode st = amRunFind(q, nullptr);
+  queryFree(q, 1);
+  return st;
 }
+void saveVocabularies() {
+  if (!kwGatherStop(kGatherStopMs))
+    logMsg(logNormal, "shutdown: a gathering did not end in time", kGatherStopMs, 0, LOGSRC, __LINE__);
+  kwSave(true);
+  pplSave(true);
+}
+
 
 // The exports' part of the close question and of the shutdown: the running
 // count, and the stop (each walk closes its document on its way out).
@@ -112,6 +132,17 @@ void registerExports() {
   mergeMainHooks(h);
 }
 }  // namespace
+
+void mainRegisterVocabularies() {
+  kwInstall();
+  pplInstall();
+  vocabularyFindHooks f{};
+  f.findItems = findVocabularyItems;
+  setVocabularyFindHooks(&f);
+  mainHooks h{};
+  h.saveVocabularies = saveVocabularies;
+  mergeMainHooks(h);
+}
 
 void mainRegisterPreferences() {
   preferencesHooks p{};
@@ -186,7 +217,7 @@ int holmvaneMain(int argc, char** argv) {
   importChooserInstall();
   exportIconsInstall();
   registerExports();
-  registerVocabularies();
+  mainRegisterVocabularies();
   mainRegisterPreferences();
   mainRegisterPoster();
   amConnectEvents();

@@ -35,6 +35,9 @@ int holmvaneMain(int argc, char** argv);
 // inspector, the menus and the recent lists, and the main window's way in
 // (the status bar's notice and memory parts open it on the Database page).
 void mainRegisterPreferences();
+// The vocabularies' registrations: the keyword list with the token engine
+// and the preferences, and its save at the shutdown.
+void mainRegisterVocabularies();
 // Puts LC_NUMERIC back to "C" after the application object set the user's
 // locale, so that numbers are read and written with a point.
 void appNumbersInCLocale();

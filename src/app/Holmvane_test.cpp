@@ -88,6 +88,8 @@
 #include "startup/programStart.h"
 #include "generatorlink/scanMetadata.h"
 #include "logCapture.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
 #include "platform/settingsStore.h"
 #include "platform/volumes.h"
 #include "platform/waitable.h"
@@ -1726,4 +1728,41 @@ TEST_F(shell, QuickFindCountsItsHitsAndShowsACatalogsSize) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   w.reset();
   fndeFreeFindContexts();
+}
+
+// The keyword and people lists the user edited are on disk after the quit,
+// in the catalog folder's shared "Keywords.txt" and "Persons.txt", and the
+// next start reads them back.
+TEST_F(shell, TheVocabularyListsEditedBeforeTheQuitAreThereAfterTheRestart) {
+  auto w = started();
+  mainRegisterVocabularies();  // the program's own save at the shutdown
+  // A new entry of each list, renamed through the token engine.
+  auto made = [](Token (*make)(const strBlock&), const char16_t* name) {
+    strBlock fresh = strFromView(u"new entry"), text = strFromView(name);
+    const statusCode st = tokenSetText(make(fresh), 1, text);
+    memFreeDA(&fresh);
+    memFreeDA(&text);
+    return st;
+  };
+  ASSERT_EQ(made(kwNew, u"Holiday"), stOk);
+  ASSERT_EQ(made(pplNew, u"Anna"), stOk);
+  strBlock lines = strFromView(u"Places|Europe|Rome");
+  kwAdd(lines);
+  memFreeDA(&lines);
+  const std::string folder = home_ + "/Documents/Orvisto Catalog Library/Shared.Database.Information/";
+  const std::string shared = folder + "Keywords.txt";
+  EXPECT_FALSE(std::filesystem::exists(shared));
+  mainShutdown();
+  EXPECT_EQ(testenv::readFile(folder + "Persons.txt"), "Anna");
+  ASSERT_TRUE(std::filesystem::exists(shared));
+  EXPECT_EQ(testenv::readFile(shared), "Holiday\r\nPlaces\r\n\tEurope\r\n\t\tRome\r\n");
+  EXPECT_EQ(kwCount(), 0u) << "released at the quit";
+  // The next start loads them again (the catalog folder went with the
+  // shutdown, so here from the data folder's lists, written as well).
+  ASSERT_EQ(kwLoad(nullptr), stOk);
+  EXPECT_EQ(kwCount(), 4u);
+  kwSave(false);
+  ASSERT_EQ(pplLoad(nullptr), stOk);
+  EXPECT_EQ(pplCount(), 1u);
+  pplSave(false);
 }

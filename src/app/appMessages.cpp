@@ -15,6 +15,8 @@
 #include "scan/scanRun.h"
 #include "uiservices/appSignals.h"
 #include "views/window/wmDispatch.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
 
 namespace {
 
@@ -56,4 +58,10 @@ void amConnectEvents() {
   // The Label popup shows the new names.
   QObject::connect(s, &appSignals::labelsChanged, s, dspBuildLabelMenu);
   QObject::connect(s, &appSignals::generatorChanged, s, dbgMenuGeneratorState);
+  // Before the catalog folder is read again the keyword and people lists are
+  // written for the old folder and released; they are loaded for the new one.
+  QObject::connect(s, &appSignals::databaseReloaded, s, [] {
+    kwBeforeFolderReload();
+    pplBeforeFolderReload();
+  });
 }

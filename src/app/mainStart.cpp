@@ -42,6 +42,7 @@
 #include "tools/ffmpegEngine.h"
 #include "views/panes/windowPanes.h"
 #include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ int16_t mainInit(mainWindow* w) {
          __LINE__);
   // The global lists, now that the catalog folder and its shared folder are known.
   kwLoad(nullptr);
+  pplLoad(nullptr);
 
   if (w) w->createLayout();
   logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,

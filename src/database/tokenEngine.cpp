@@ -54,7 +54,7 @@ constinit serviceTable<tokenCollectionHooks> g_collections{
      defPath, defSetText, defMoveCopy, defAddTokens, defTokenPair, defTokenPair, defDelete, defList, defList}};
 constinit serviceTable<tokenVocabularyHooks> g_vocabularies{
     {defKeywordParent, defText, defText, defText, defText, defSetText, defSetText, defSetText, defSetText, defList,
-     defSetParent, defReadOnly, defReadOnly}};
+     defSetParent, defReadOnly, defReadOnly, defReadOnly}};
 constinit serviceTable<tokenInspectorHooks> g_inspector{{defFieldLabelId}};
 constinit serviceTable<tokenTextHooks> g_texts{{defDescription}};
 constinit serviceTable<tokenDuplicateHooks> g_duplicates{{defUniques, defDuplicates, defRemove}};

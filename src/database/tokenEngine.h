@@ -193,10 +193,11 @@ struct tokenVocabularyHooks {
   // changed (it is saved later): 0; stNotFound for a keyword not in the list.
   // Default: stNotFound.
   statusCode (*setKeywordParent)(uint32_t keywordId, uint32_t parentId);
-  // Whether the annotation field list and the keyword list are read-only.
-  // Default: false.
+  // Whether the annotation field list, the keyword list and the people list
+  // are read-only. Default: false.
   bool (*annotationsReadOnly)();
   bool (*keywordsReadOnly)();
+  bool (*peopleReadOnly)();
 
   static constexpr auto members() {
     return std::tuple{&tokenVocabularyHooks::keywordParent,     &tokenVocabularyHooks::annotationText,
@@ -205,7 +206,7 @@ struct tokenVocabularyHooks {
                       &tokenVocabularyHooks::setPresetText,     &tokenVocabularyHooks::setPersonText,
                       &tokenVocabularyHooks::setKeywordText,    &tokenVocabularyHooks::keywordChildren,
                       &tokenVocabularyHooks::setKeywordParent,  &tokenVocabularyHooks::annotationsReadOnly,
-                      &tokenVocabularyHooks::keywordsReadOnly};
+                      &tokenVocabularyHooks::keywordsReadOnly,  &tokenVocabularyHooks::peopleReadOnly};
   }
 };
 

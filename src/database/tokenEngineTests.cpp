@@ -192,6 +192,7 @@ namespace tokenKindParts {
 
 bool annotationsReadOnly(const Token&) { return tokenVocabularies().annotationsReadOnly(); }
 bool keywordsReadOnly(const Token&) { return tokenVocabularies().keywordsReadOnly(); }
+bool peopleReadOnly(const Token&) { return tokenVocabularies().peopleReadOnly(); }
 
 bool catalogAudioCd(const Token& t) { return dbCatIsAudioCD(t.id2, false); }
 bool itemAudioCd(const Token& t) {

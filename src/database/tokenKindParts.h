@@ -146,6 +146,7 @@ statusCode removeCollection(const Token& t, bool, bool);
 // tokenEngineTests.cpp
 bool annotationsReadOnly(const Token&);
 bool keywordsReadOnly(const Token&);
+bool peopleReadOnly(const Token&);
 bool catalogAudioCd(const Token& t);
 bool itemAudioCd(const Token& t);
 bool hitAudioCd(const Token& t);

@@ -215,7 +215,7 @@ constexpr tokenKindOps kOps[kKindCount] = {
       o.make = makeVocabulary; o.text = presetText; o.description = presetDescriptionOf; o.setText = setPresetText;
     }),
     of([](tokenKindOps& o) {
-      o.make = makeVocabulary; o.text = personText; o.setText = setPersonText;
+      o.make = makeVocabulary; o.text = personText; o.setText = setPersonText; o.readOnly = peopleReadOnly;
     }),
     of([](tokenKindOps& o) {
       o.make = makeVocabulary; o.ownId = id3Of; o.parent = keywordParent; o.text = keywordText;

@@ -61,6 +61,9 @@ void headlessText(uint32_t, const strBlock&, uint32_t) {}
 void headlessRunEnd(uint32_t) {}
 statusCode headlessNoPicture(DA*) { return stInvalid; }
 void headlessPreview(uint32_t, const void*, uint64_t) {}
+void headlessRunNow(void (*fn)(void*), void* context) {
+  if (fn) fn(context);
+}
 
 bool headlessWaitDelivering(bool (*done)(void*), void* context, uint32_t boundMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
@@ -78,7 +81,7 @@ constinit serviceTable<uiServices> g_ui{{headlessRetryQuestion, headlessChooseFi
                                          headlessTextId, headlessEnable, headlessScanOptions, headlessNoKeys,
                                          headlessCreateNew, headlessTitle, headlessChooseKmz,
                                          headlessRunWithProgress, headlessText, headlessRunEnd,
-                                         headlessWaitDelivering, headlessNoPicture, headlessPreview}};
+                                         headlessWaitDelivering, headlessNoPicture, headlessPreview, headlessRunNow}};
 
 }  // namespace
 

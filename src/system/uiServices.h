@@ -129,6 +129,7 @@ struct uiDeletionRequest {
 enum : uint32_t {
   uiFileKindXml = 2,  // "XML (*.xml)", default extension "xml"
   uiFileKindKmz = 4,  // "KMZ (*.kmz)", default extension "kmz"
+  uiFileKindKeywords = 14,  // "XML (*.xml)" then "Text (*.txt)", default extension "xml"
 };
 
 // The options row of the KMZ export's save chooser (dialog 170): the edge of
@@ -255,6 +256,10 @@ struct uiServices {
   // worker's progress window, the area added at the first. Headless
   // default: nothing.
   void (*progressPreview)(uint32_t window, const void* bytes, uint64_t length);
+  // Runs fn(context) on the user-interface thread without waiting for it: at
+  // once when called there, else queued behind the events waiting there.
+  // Headless default: at once, on the calling thread.
+  void (*runOnUiThread)(void (*fn)(void* context), void* context);
 
   static constexpr auto members() {
     return std::tuple{&uiServices::retryQuestion,  &uiServices::chooseFile,    &uiServices::waitCursor,
@@ -267,7 +272,7 @@ struct uiServices {
                       &uiServices::modifierKeys,   &uiServices::catalogExists, &uiServices::progressTitle,
                       &uiServices::chooseKmzFile,  &uiServices::runWithProgress, &uiServices::progressText,
                       &uiServices::progressEnd,    &uiServices::waitDelivering, &uiServices::clipboardPicture,
-                      &uiServices::progressPreview};
+                      &uiServices::progressPreview, &uiServices::runOnUiThread};
   }
 };
 

@@ -104,6 +104,16 @@ statusCode qtClipboardPicture(DA* out) {
                        static_cast<uint64_t>(bytes.size()));
 }
 
+void qtRunOnUiThread(void (*fn)(void*), void* context) {
+  if (!fn) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() == app->thread()) {
+    fn(context);
+    return;
+  }
+  QMetaObject::invokeMethod(app, [fn, context] { fn(context); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void uiRegisterQtServices() {
@@ -120,6 +130,7 @@ void uiRegisterQtServices() {
   t.chooseKmzFile = qtChooseKmzFile;
   t.waitDelivering = qtWaitDelivering;
   t.clipboardPicture = qtClipboardPicture;
+  t.runOnUiThread = qtRunOnUiThread;
   dspFillProgressServices(t);
   setUiServices(&t);
   dspRegisterProgressTables();

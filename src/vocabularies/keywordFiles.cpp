@@ -21,6 +21,7 @@
 #include "system/fileTypeEngine.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/keywordsInternal.h"
+#include "vocabularies/vocabularyLists.h"
 
 namespace {
 
@@ -29,13 +30,6 @@ constexpr size_t npos = view::npos;
 
 kwReadReport g_report{};
 uint32_t g_readMs = 0;  // the reading time of the file being parsed
-constexpr uint32_t kLongText = 640;
-constexpr uint32_t kCutLength = 256;
-
-constexpr char16_t kMarker1[] = {0x00C2, 0x00A2, 0x00C3, 0x0192, 0};
-constexpr char16_t kMarker2[] = {0x00C3, 0x0192, 0x00C2, 0x00A2, 0};
-constexpr char16_t kMarker3[] = {0x00DD, 0x00DD, 0x00DD, 0x00DD, 0};
-constexpr char16_t kEmptyMark[] = {0x00DD, 0x00DD, 0x00DD, 0x00DD, 0x00DD, 0x00DD, 0x00DD, 0x00DD, 0};
 
 void resetReport() { g_report = kwReadReport{}; }
 
@@ -45,65 +39,6 @@ void countLength(uint64_t units) {
   ++g_report.lengths;
   g_report.longest = std::max(g_report.longest, n);
   g_report.total += units;
-}
-
-// The file's bytes; false when it cannot be read.
-bool readWhole(const strBlock& path, std::string* out) {
-  fileHandle h{};
-  if (feOpen(path, &h, false, 0, false) != stOk) return false;
-  int64_t size = 0;
-  bool ok = feHandleSize(h, &size) == stOk && size >= 0;
-  if (ok) {
-    out->resize(static_cast<size_t>(size));
-    ok = size == 0 || readFile(h, 0, static_cast<uint64_t>(size), out->data(), true) == stOk;
-  }
-  feClose(h);
-  return ok;
-}
-
-std::u16string decodeUtf8(const uint8_t* bytes, uint64_t n) {
-  std::u16string t(n, u'\0');
-  t.resize(strDecodeUtf8(bytes, n, t.data()));
-  return t;
-}
-
-// The text with its entity references decoded once.
-std::u16string decoded(view raw) {
-  if (raw.find(u'&') == npos) return std::u16string(raw);
-  strBlock b = strFromView(raw);
-  strDecodeOwnEntities(&b);
-  std::u16string s(strView(b));
-  memFreeDA(&b);
-  return s;
-}
-
-uint32_t leadingNumber(view v) {
-  uint64_t n = 0;
-  for (char16_t c : v) {
-    if (c < u'0' || c > u'9') break;
-    n = std::min<uint64_t>(n * 10 + (c - u'0'), 0xFFFFFFFFu);
-  }
-  return static_cast<uint32_t>(n);
-}
-
-// The text of the header element searched from the start of the whole text;
-// present when both tags are found and the text between is not empty.
-bool headerElement(view t, std::u16string_view name, view* text) {
-  const std::u16string open = u"<" + std::u16string(name) + u">";
-  const std::u16string close = u"</" + std::u16string(name) + u">";
-  const size_t a = t.find(open);
-  if (a == npos) return false;
-  const size_t from = a + open.size();
-  const size_t b = t.find(close, from);
-  if (b == npos || b == from) return false;
-  *text = t.substr(from, b - from);
-  return true;
-}
-
-size_t countOf(view t, view what) {
-  size_t n = 0;
-  for (size_t p = t.find(what); p != npos; p = t.find(what, p + what.size())) ++n;
-  return n;
 }
 
 bool isLetter(char16_t c, char16_t lower) { return c == lower || c == lower - 32; }
@@ -182,7 +117,7 @@ void readLevels(view t, size_t start, uint32_t topParent) {
         f.pos = p + 4;
         continue;
       }
-      kwAppendEntry(decoded(t.substr(gt + 1, close - gt - 1)), f.parent);
+      kwAppendEntry(vocDecoded(t.substr(gt + 1, close - gt - 1)), f.parent);
       f.pos = close + 6;
     } else if (isLetter(kind, u'g')) {
       const size_t gt = t.substr(0, f.end).find(u'>', p + 4);
@@ -193,7 +128,7 @@ void readLevels(view t, size_t start, uint32_t topParent) {
       size_t nameEnd = p + 1;
       while (nameEnd < gt && t[nameEnd] != u' ') ++nameEnd;
       const view name = t.substr(p + 1, nameEnd - p - 1);
-      kwAppendEntry(decoded(nameAttribute(t.substr(nameEnd, gt - nameEnd))), f.parent);
+      kwAppendEntry(vocDecoded(nameAttribute(t.substr(nameEnd, gt - nameEnd))), f.parent);
       const uint32_t group = kwIdCounter();
       const size_t close = ends.first(name, gt + 1);
       const size_t contentEnd = close == npos ? f.end : std::min(close, f.end);
@@ -215,13 +150,13 @@ void readLevels(view t, size_t start, uint32_t topParent) {
 void readFlat(view t, uint32_t expected, uint32_t topParent) {
   DA& list = kwEntryList();
   if (!list.data) {
-    const uint64_t room = std::max<uint64_t>(std::min<uint64_t>(expected, countOf(t, u"<kwd>")), 2);
+    const uint64_t room = std::max<uint64_t>(std::min<uint64_t>(expected, vocCountOf(t, u"<kwd>")), 2);
     memInitDA(&list, sizeof(strBlock), room, false);
   }
   for (size_t p = t.find(u"<kwd>"); p != npos; p = t.find(u"<kwd>", p)) {
     const size_t close = t.find(u"</kwd>", p + 5);
     if (close == npos) break;
-    kwIkwl(decoded(t.substr(p + 5, close - p - 5)), topParent);
+    kwIkwl(vocDecoded(t.substr(p + 5, close - p - 5)), topParent);
     p = close + 6;
   }
 }
@@ -262,21 +197,6 @@ std::string_view nodeText(keywordStoreRecord& s, const kwNode& k) {
   uint8_t* data = nullptr;
   if (!s.texts.data || memGetFDA(&s.texts, k.id, kwTextType, &len, &data) != stOk) return {};
   return std::string_view(reinterpret_cast<const char*>(data), len);
-}
-
-void appendEscaped(std::string* out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&': *out += "&amp;"; break;
-      case '<': *out += "&lt;"; break;
-      case '>': *out += "&gt;"; break;
-      case '"':
-        if (attribute) *out += "&quot;";
-        else *out += c;
-        break;
-      default: *out += c;
-    }
-  }
 }
 
 // Walks the tree from the top in node-table order at every level: enter(node,
@@ -339,23 +259,15 @@ kwReadReport& kwReport() { return g_report; }
 const kwReadReport& kwLastReport() { return g_report; }
 
 void kwIkwl(std::u16string_view text, uint32_t parentId) {
-  const uint64_t length = text.size();
-  view kept = text;
-  if (length >= kLongText) {
-    if (text.find(kMarker1) != npos || text.find(kMarker2) != npos || text.find(kMarker3) != npos) {
-      kept = text.substr(0, kCutLength);
-      strBlock t = strFromView(text, true);
-      logMsgStr(logDetail, t, "kwIkwl: LOOONG keyword encountered and truncated! (len/newLen) ", 0,
-                static_cast<int64_t>(length), static_cast<int64_t>(kept.size()), LOGSRC, __LINE__);
-      ++g_report.truncated;
-    }
-    if (kept.substr(0, 8) == view(kEmptyMark)) {
-      strBlock t = strFromView(kept, true);
-      logMsgStr(logDetail, t, "kwIkwl: LOOONG presumably empty/invalid keyword encountered and ignored! (len/newLen) ", 0,
-                static_cast<int64_t>(length), static_cast<int64_t>(kept.size()), LOGSRC, __LINE__);
-      ++g_report.dropped;
-      return;
-    }
+  static constexpr vocLongTexts kTexts{"kwIkwl: LOOONG keyword encountered and truncated! (len/newLen) ",
+                                       "kwIkwl: LOOONG presumably empty/invalid keyword encountered and ignored! (len/newLen) "};
+  view kept;
+  bool cut = false;
+  const bool keep = vocLongEntryRule(text, kTexts, &kept, &cut);
+  if (cut) ++g_report.truncated;
+  if (!keep) {
+    ++g_report.dropped;
+    return;
   }
   countLength(kept.size());
   kwAppendEntry(kept, parentId);
@@ -365,18 +277,18 @@ statusCode kwReadXmlBytes(const uint8_t* bytes, uint64_t n, const Token* group) 
   const uint32_t parseStart = pf::tickCount();
   if (n == 0) return stFail;
   foldedReport folded{group ? g_report : kwReadReport{}};
-  const std::u16string text = decodeUtf8(bytes, n);
+  const std::u16string text = vocDecodeUtf8(bytes, n);
   const view t(text);
   view v;
-  const uint32_t expected = headerElement(t, u"keywordCount", &v) ? leadingNumber(v) : 0;
+  const uint32_t expected = vocHeaderElement(t, u"keywordCount", &v) ? vocLeadingNumber(v) : 0;
   resetReport();
-  if (!headerElement(t, u"keywordVersion", &v)) g_report.versionMissing = true;
-  else if (const uint32_t version = leadingNumber(v); version != 0 && version != kwListVersion)
+  if (!vocHeaderElement(t, u"keywordVersion", &v)) g_report.versionMissing = true;
+  else if (const uint32_t version = vocLeadingNumber(v); version != 0 && version != kwListVersion)
     g_report.versionDiffers = true;
-  if (!headerElement(t, u"keywordDate", &v)) g_report.dateMissing = true;
-  const bool hierarchical = headerElement(t, u"keywordChilds", &v) && leadingNumber(v) != 0;
+  if (!vocHeaderElement(t, u"keywordDate", &v)) g_report.dateMissing = true;
+  const bool hierarchical = vocHeaderElement(t, u"keywordChilds", &v) && vocLeadingNumber(v) != 0;
   view list;
-  if (headerElement(t, u"keywordList", &list)) {
+  if (vocHeaderElement(t, u"keywordList", &list)) {
     const uint32_t top = topParentOf(group);
     if (hierarchical) {
       const size_t first = list.find(u"<kw");
@@ -396,7 +308,7 @@ statusCode kwReadTextBytes(const uint8_t* bytes, uint64_t n, const Token* group)
   const uint32_t parseStart = pf::tickCount();
   if (n == 0) return stFail;
   foldedReport folded{group ? g_report : kwReadReport{}};
-  const std::u16string text = decodeUtf8(bytes, n);
+  const std::u16string text = vocDecodeUtf8(bytes, n);
   const view t(text);
   resetReport();
   struct frame {
@@ -445,7 +357,7 @@ using bytesReader = statusCode (*)(const uint8_t*, uint64_t, const Token*);
 statusCode readFileWith(const strBlock& path, const Token* group, bytesReader reader) {
   const uint32_t start = pf::tickCount();
   std::string bytes;
-  const bool read = readWhole(path, &bytes);
+  const bool read = vocReadWhole(path, &bytes);
   loadingLine(path);
   if (!read || bytes.empty()) return stFail;
   g_readMs = pf::tickCount() - start;
@@ -468,12 +380,12 @@ std::string kwXmlBytes(keywordStoreRecord& s, uint32_t date) {
       s,
       [&](const kwNode& k, uint32_t depth) {
         entries += "<kwg" + std::to_string(depth) + " name=\"";
-        appendEscaped(&entries, nodeText(s, k), true);
+        vocAppendEscaped(&entries, nodeText(s, k), true);
         entries += "\">\n";
       },
       [&](const kwNode& k, uint32_t) {
         entries += "<kwd>";
-        appendEscaped(&entries, nodeText(s, k), false);
+        vocAppendEscaped(&entries, nodeText(s, k), false);
         entries += "</kwd>\n";
       },
       [&](uint32_t depth) { entries += "</kwg" + std::to_string(depth) + ">\n"; });

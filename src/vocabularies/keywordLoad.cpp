@@ -11,28 +11,16 @@
 #include "system/fileTypeEngine.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/keywordsInternal.h"
+#include "vocabularies/vocabularyLists.h"
 
 namespace {
 
 constexpr char16_t kSharedName[] = u"Keywords.txt";
 constexpr char16_t kXmlName[] = u"qestKeywordsList.xml";
 constexpr char16_t kOldName[] = u"qestKeywordsList.old.xml";
-constexpr char16_t kBackupName[] = u"qestKeywordsList.bkp.xml";
 
 statusCode packArchive() { return optArchiveConfig(0); }
 statusCode (*g_archive)() = packArchive;
-
-// The data folder with its trailing '/' (made when missing), then the name.
-strBlock dataPath(const char16_t* name) {
-  strBlock p{};
-  if (feSpecialFolder(feFolderAppData, &p, true) != stOk || !strLength(p)) {
-    memFreeDA(&p);
-    p = strFromView(u"");
-  }
-  if (strLength(p) && !strEndsWithChar(p, u'/')) feAddBackslash(&p);
-  strAppendWide(&p, name);
-  return p;
-}
 
 bool endsInTxt(const strBlock& path) { return strEndsWithAnsi(path, ".txt", 0); }
 
@@ -57,10 +45,16 @@ strBlock sharedPathHook() {
   return strFromView(u"");
 }
 
-// The lists are written before an archive is packed once the save
-// operations write them; until then the files on disk are archived as they
-// are, and the store stays loaded.
-void saveForArchiveHook() {}
+// The archive holds the list as it stands: a changed list is written first
+// (and stays loaded, changed flag and all).
+void saveForArchiveHook() { kwWriteLists(); }
+
+statusCode setTextHook(const Token* t, uint32_t fieldId, const strBlock& text) {
+  return t ? kwSetText(*t, static_cast<uint16_t>(fieldId), text) : stFail;
+}
+
+void noRefill() {}
+void (*g_refill)() = noRefill;
 
 }  // namespace
 
@@ -78,7 +72,7 @@ strBlock kwListPath(bool sharedFirst, bool checkExists, uint8_t* isSharedText) {
     memFreeDA(&shared);
     if (isSharedText) *isSharedText = 0;
   }
-  return dataPath(kXmlName);
+  return vocDataPath(kXmlName);
 }
 
 bool kwIsSharedTextPath(const strBlock& path) {
@@ -87,16 +81,6 @@ bool kwIsSharedTextPath(const strBlock& path) {
   const bool same = shared && strView(p) == strView(path);
   memFreeDA(&p);
   return same;
-}
-
-statusCode kwBackupXml(bool oldKind) {
-  strBlock source = dataPath(kXmlName);
-  strBlock target = dataPath(oldKind ? kOldName : kBackupName);
-  feDelete(strDuplicateTemp(target), false);
-  feCopy(source, target, false, nullptr);
-  memFreeDA(&source);
-  memFreeDA(&target);
-  return stOk;
 }
 
 statusCode kwLoad(const strBlock* given) {
@@ -128,7 +112,7 @@ statusCode kwLoad(const strBlock* given) {
            r.versionMissing || r.dateMissing, r.longEntries, LOGSRC, __LINE__);
     kwBackupXml(true);
     if (g_archive() == stOk) {
-      strBlock old = dataPath(kOldName);
+      strBlock old = vocDataPath(kOldName);
       feDelete(old, false);
       memFreeDA(&old);
     } else {
@@ -138,13 +122,18 @@ statusCode kwLoad(const strBlock* given) {
     s.changed = 1;
   }
   memFreeDA(&path);
+  kwNoteLoaded();
   return st;
 }
+
+void kwRefillDisplay() { g_refill(); }
+void kwSetRefillDisplay(void (*refill)()) { g_refill = refill ? refill : noRefill; }
 
 void kwInstall() {
   tokenVocabularyHooks t{};
   t.keywordParent = parentHook;
   t.keywordText = textHook;
+  t.setKeywordText = setTextHook;
   t.keywordChildren = childrenHook;
   t.setKeywordParent = setParentHook;
   t.keywordsReadOnly = readOnlyHook;

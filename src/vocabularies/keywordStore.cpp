@@ -55,6 +55,7 @@ void releaseTables(keywordStoreRecord& s) {
 }
 
 void freeEntryList(DA* list) {
+  kwForgetBatchKeys();
   if (!list->data) {
     *list = DA{};
     return;
@@ -326,6 +327,11 @@ statusCode kwSetParent(uint32_t id, uint32_t newParent) {
 
 strBlock kwTokenText(const Token& t, uint32_t fieldId, uint32_t maxChars) {
   if (t.kind != tokenKindKeyword) return strFromView(std::u16string_view());
+  if (fieldId == kwPathField) {
+    strBlock path = kwPathText(t);
+    if (maxChars && strLength(path) > maxChars) path.count = uint64_t(maxChars) * 2;
+    return path;
+  }
   const uint32_t type = fieldId == 1 || fieldId == 101 ? kwTextType : fieldId;
   uint32_t len = 0;
   uint8_t* data = nullptr;
@@ -342,7 +348,10 @@ uint32_t kwCount() {
   return static_cast<uint32_t>(memCountIDs(&g_store.texts));
 }
 
-void kwSave(bool) {
+void kwClearEntryList() { freeEntryList(&g_entries); }
+
+void kwReleaseStore() {
+  kwNoteReleased();
   keywordStoreRecord& s = g_store;
   s.changed = 0;
   freeEntryList(&g_entries);

@@ -133,20 +133,106 @@ statusCode kwParentOf(uint32_t id, uint32_t* parentId);
 // subtree would then reach deeper than kwMaxDepth levels.
 statusCode kwSetParent(uint32_t id, uint32_t newParentId);
 
-// The text of a keyword token for field 1 or 101 (its text), any other field
-// the text entry of that type; cut to maxChars when it is not 0. Empty for
-// tokens of other kinds and missing keywords.
+// ---- editing -----------------------------------------------------------------------------
+
+// The answer of an adder for a text already in the list.
+constexpr statusCode kwDuplicate = stInvalid;  // 22003
+
+// Adds one text, which it takes over: NULs at both ends and blanks at the
+// end removed; a text holding "|" is a path whose missing levels are made
+// (0, whether or not a level was made; levels past kwMaxDepth are dropped
+// with a log line); a plain text equal, ignoring case, to any record of the
+// working list at any level is kwDuplicate. -1 for no text or an empty one.
+// Offered inside a batch only (kwAdd, the import, the gathering's hand-over),
+// whose rebuild then sorts the list.
+statusCode kwAddOne(strBlock text);
+// Adds every line of the text (CR, LF, CR LF; empty lines skipped) through
+// kwAddOne, marks the list changed when a line was added, rebuilds and
+// refills the keywords window: the last line's result; -1 for no line.
+statusCode kwAdd(const strBlock& text);
+// A new top-level keyword of the text (the list changed): its token.
+Token kwNew(const strBlock& text);
+// Sets the text entry of the field (1 or 101: the keyword's text) and marks
+// the list changed: memChFDA's status; -1 for a text without storage.
+statusCode kwSetText(const Token& t, uint16_t fieldId, const strBlock& text);
+// Deletes the keyword with everything below it / moves a group's children
+// to the group's own parent and deletes the group: the removal's status; -1
+// for any other kind and the root.
+statusCode kwDelete(const Token& t);
+statusCode kwDissolveGroup(const Token& t);
+// The text of a keyword token for field 1 or 101 (its text), field 6 (its
+// path), any other field the text entry of that type; cut to maxChars when
+// it is not 0. Empty for tokens of other kinds and missing keywords.
 strBlock kwTokenText(const Token& t, uint32_t fieldId, uint32_t maxChars = 0);
+// The texts from the top level down to the keyword, joined by "|"; as far
+// as the nodes reach when an ancestor is missing.
+strBlock kwPathText(const Token& t);
+// The child of the parent (0: the top) whose text equals the text, case
+// respected, into *out; *out unchanged when none does.
+void kwFindChild(Token* out, const strBlock& text, uint32_t parentId);
 // The number of keywords.
 uint32_t kwCount();
-// Copies the data folder's "qestKeywordsList.xml" to "qestKeywordsList.old.xml"
-// (old) or "qestKeywordsList.bkp.xml" (backup), deleting the target first. 0.
-statusCode kwBackupXml(bool oldKind);
-// Releases the store (changed flag 0, working list, id counter, node table,
-// text FDA); the list-loaded flags stay. The lists themselves are not
-// written here yet: the switch is taken for the callers' sake and writes
-// nothing either way.
+// "Import Keywords...": a list file the user chooses goes into a new
+// top-level group named "Imported Keywords - <file> - yyMMddhhmm", with a
+// message of the count. 0 (also when nothing was chosen), or the reader's
+// failure (the empty group stays). *group, when given, gets the group.
+statusCode kwImport(Token* group);
+// Finds the items that carry one of the lines (at most 16) or the text:
+// the find's status; -1 for a multi-line text without a line.
+statusCode kwFindItems(const strBlock& text);
+// Refills the keywords window without reloading (the window sets it).
+void kwRefillDisplay();
+void kwSetRefillDisplay(void (*refill)());
+
+// ---- gathering ---------------------------------------------------------------------------
+
+// Asks, then gathers every catalog's keywords on a progress worker: -1 when
+// the user declines, else the start's status.
+statusCode kwGatherAsk();
+// The worker body: kwGather over every catalog with its window (job: what
+// kwGatherAsk prepared).
+statusCode kwGatherRun(uint32_t progressId, void* job);
+// Gathers the tags and IPTC keywords of the catalogs of the list (a DA of
+// catalog tokens), or of every catalog with allCatalogs: the walk's status
+// (22036 when cancelled). On a worker the texts are collected privately and
+// handed to the user-interface thread at the end, where they are added; on
+// the user-interface thread the hand-over runs at once.
+statusCode kwGather(bool allCatalogs, const DA* catalogs, uint32_t progressId, bool quiet, bool noRebuild);
+// The walk's step over one item data entry (context: the gathering's job).
+bool kwGatherItem(uint32_t itemId, uint32_t type, uint32_t length, const uint8_t* data, void* context);
+// The shutdown: every running gathering (of any list) is told to stop and
+// waited for, at most boundMs: true when none runs.
+bool kwGatherStop(uint32_t boundMs);
+
+// ---- saving ------------------------------------------------------------------------------
+
+// Writes the shared "Keywords.txt" (after backing it up) and the data
+// folder's XML list when the list is changed and has something to write:
+// 0, or the first failure with its path in *failedPath (when given).
+statusCode kwWriteLists(strBlock* failedPath = nullptr);
+// With write: kwWriteLists, then the XML list copied to its ".bkp.xml"; a
+// failed write keeps the changed flag and shows the system error box with
+// the path. Then (write or not) the store is released; a failed write
+// keeps the store and its changed flag instead, for a later save.
 void kwSave(bool write);
+// "Save Keywords List As...": the list to the path (or, without one, to the
+// shared text list with primary, else to the XML list) in the format code's
+// form: the writer's status; -1 when there is nothing to write.
+statusCode kwSaveTo(bool primary, const strBlock* path, uint32_t format);
+// The backup copies in the data folder: the shared "Keywords.txt" to
+// "Keywords.bkp.txt"; the XML list to ".old.xml" (old) or ".bkp.xml". Only
+// an existing source is copied, through a new file renamed over the target:
+// 0, or the copy's status.
+statusCode kwBackupText();
+statusCode kwBackupXml(bool oldKind);
+// "Save Keywords List" (the window's command): both files written even when
+// unchanged; the changed flag cleared only when both were written.
+statusCode kwSaveCommand();
+// The catalog folder is about to be reloaded (app event 32772): the list is
+// written for the old folder and released; it is loaded again for the new
+// folder by kwReloadForNewFolder, or at its next use.
+void kwBeforeFolderReload();
+void kwReloadForNewFolder();
 
 // ---- the list files ---------------------------------------------------------------------
 
@@ -192,5 +278,7 @@ std::string kwTextBytes(keywordStoreRecord& store);
 // children, the drop, the read-only answer) and the preferences (the shared
 // path, the save before an archive).
 void kwInstall();
-// Tests replace the configuration archive kwLoad packs (null restores it).
+// Tests replace the configuration archive kwLoad packs and the clock of the
+// import's group name (null restores them).
 void kwSetArchiveForTests(statusCode (*archive)());
+void kwSetClockForTests(uint32_t (*localNow)());
