@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <functional>
 #include <string>
 #include <thread>
@@ -90,6 +91,7 @@
 #include "logCapture.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
+#include "vocabularies/vocabularyLists.h"
 #include "platform/settingsStore.h"
 #include "platform/volumes.h"
 #include "platform/waitable.h"
@@ -1764,5 +1766,91 @@ TEST_F(shell, TheVocabularyListsEditedBeforeTheQuitAreThereAfterTheRestart) {
   kwSave(false);
   ASSERT_EQ(pplLoad(nullptr), stOk);
   EXPECT_EQ(pplCount(), 1u);
+  pplSave(false);
+}
+
+// JPEGs that ImageMagick made and exiftool tagged, catalogued by the scan:
+// the gatherings add exactly the keywords and people exiftool lists, after
+// the rule that splits a long line of several.
+TEST_F(shell, TheGatheringsAddWhatExiftoolListsOfTaggedPictures) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert) || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  const std::string dir = testenv::freshDir("tagged");
+  struct tagged {
+    const char* name;
+    std::vector<std::string> tags;
+  };
+  const tagged files[] = {
+      {"rome.jpg", {"-IPTC:Keywords=Rome, Paris; London, Madrid", "-XMP-iptcExt:PersonInImage=Anna"}},
+      {"milan.jpg", {"-XMP-lr:HierarchicalSubject=Places|Europe|Milan"}},
+      {"group.jpg", {"-IPTC:Keywords=a, b", "-XMP-iptcExt:PersonInImage=Ben", "-XMP-iptcExt:PersonInImage+=Cleo"}},
+      {"line.jpg", {"-XMP-iptcExt:PersonInImage=Anna, Ben; Cleo"}},
+  };
+  for (const tagged& f : files) {
+    const std::string path = dir + "/" + f.name;
+    ASSERT_EQ(testenv::run({convert, "-size", "64x48", "gradient:red-blue", path}), 0);
+    std::vector<std::string> argv{"exiftool", "-q", "-overwrite_original", "-sep", "\x01"};
+    argv.insert(argv.end(), f.tags.begin(), f.tags.end());
+    argv.push_back(path);
+    ASSERT_EQ(testenv::run(argv), 0) << f.name;
+  }
+  // What "exiftool -j" lists of a tag over the files (a string or an array
+  // of strings each), split as the gathering splits a line.
+  auto listed = [&](const char* tag, const char* name) {
+    std::string out;
+    EXPECT_EQ(testenv::run({"exiftool", "-j", tag, dir}, &out), 0);
+    std::set<std::string> values;
+    auto add = [&](const std::string& v) {
+      bool split = false;
+      for (const std::u16string& part : vocGatheredLines(strTakeText(strFromUtf8(v)), &split))
+        values.insert(strViewToUtf8(part));
+    };
+    const std::string key = std::string("\"") + name + "\": ";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+      size_t p = at + key.size();
+      const bool array = out[p] == '[';
+      const size_t end = array ? out.find(']', p) : out.find('\n', p);
+      for (size_t q = out.find('"', p); q != std::string::npos && q < end;) {
+        const size_t close = out.find('"', q + 1);
+        add(out.substr(q + 1, close - q - 1));
+        q = out.find('"', close + 1);
+      }
+    }
+    return values;
+  };
+  const std::set<std::string> keywords = listed("-IPTC:Keywords", "Keywords");
+  const std::set<std::string> paths = listed("-XMP-lr:HierarchicalSubject", "HierarchicalSubject");
+  const std::set<std::string> people = listed("-XMP-iptcExt:PersonInImage", "PersonInImage");
+  ASSERT_EQ(keywords, (std::set<std::string>{"Rome", "Paris", "London", "Madrid", "a, b"}));
+  ASSERT_EQ(paths, std::set<std::string>{"Places|Europe|Milan"});
+  ASSERT_EQ(people, (std::set<std::string>{"Anna", "Ben", "Cleo", "Anna, Ben; Cleo"}));
+
+  auto w = started();
+  ASSERT_TRUE(catalogOf(w.get(), dir).isValid());
+  ASSERT_EQ(kwGather(true, nullptr, 0, true, false), stOk);
+  ASSERT_EQ(pplGather(true, nullptr, 0, true, false), stOk);
+  auto taken = [](strBlock s) {
+    const std::string t = strToFileName(s);
+    memFreeDA(&s);
+    return t;
+  };
+  std::set<std::string> gathered;
+  DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
+  for (uint64_t i = 0; i < memCountDA(&all); ++i) gathered.insert(taken(kwPathText(tokenListAt(&all, i))));
+  memFreeDA(&all);
+  // A path makes its levels; each keyword is listed with its path.
+  std::set<std::string> expected = keywords;
+  for (const std::string& path : paths)
+    for (size_t bar = path.find('|'); ; bar = path.find('|', bar + 1)) {
+      expected.insert(path.substr(0, bar));
+      if (bar == std::string::npos) break;
+    }
+  EXPECT_EQ(gathered, expected);
+  std::set<std::string> names;
+  DA everyone = pplListEntries(nullptr);
+  for (uint64_t i = 0; i < memCountDA(&everyone); ++i) names.insert(taken(pplTokenText(tokenListAt(&everyone, i), 1)));
+  memFreeDA(&everyone);
+  EXPECT_EQ(names, people);
+  kwSave(false);
   pplSave(false);
 }

@@ -32,8 +32,10 @@ vocDuplicateSet g_keys;
 uint64_t g_indexed = 0;
 
 void freeEntries(DA* list) {
-  g_keys.clear();
-  g_indexed = 0;
+  if (list == &g_entries) {
+    g_keys.clear();
+    g_indexed = 0;
+  }
   if (list->data)
     for (uint64_t i = list->count; i-- > 0;) memFreeDA(static_cast<strBlock*>(memAtDA(list, i)));
   memFreeDA(list);
@@ -110,7 +112,7 @@ DA pplCollectNames(bool dropDuplicates) {
   return names;
 }
 
-void pplFreeNames(DA* names) { freeEntries(names == &g_entries ? &g_entries : names); }
+void pplFreeNames(DA* names) { freeEntries(names); }
 
 void pplRefillEntryList() {
   pplClearEntryList();
