@@ -13,6 +13,7 @@
 
 #include "app/appMessages.h"
 #include "app/appPoster.h"
+#include "app/catalogFolderReload.h"
 #include "app/commandLine.h"
 #include "app/exportIcons.h"
 #include "app/handOver.h"
@@ -28,6 +29,7 @@
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
 #include "app/startupKeys.h"
+#include "app/startupReport.h"
 #include "app/windowPlace.h"
 #include "catalogfiles/catalogFile.h"
 #include "core/log.h"
@@ -125,6 +127,13 @@ void registerPrompts() {
   mergeExportUiHooks(e);
 }
 
+// The start's own parts: the report of the keys held at start.
+void registerStart() {
+  mainHooks h{};
+  h.startupReport = [] { mainStartupReport(); };
+  mergeMainHooks(h);
+}
+
 void registerExports() {
   mainHooks h{};
   h.exportCount = expRunningExports;
@@ -146,6 +155,10 @@ void mainRegisterVocabularies() {
 
 void mainRegisterPreferences() {
   preferencesHooks p{};
+  // A new catalog folder is loaded as the reload command loads the same one.
+  p.reloadCatalogFolder = [](const strBlock& folder) -> int32_t {
+    return amRefreshDatabase(true, &folder) == stOk ? 0 : 1;
+  };
   p.runningFinds = fndeRunningFinds;
   p.settingsToInspector = [] { ispRefreshShown(true, nullptr); };
   p.updateMainMenu = [] { actRunUpdate(actContext::mainWindow, 0, nullptr, actTarget{}); };
@@ -217,6 +230,7 @@ int holmvaneMain(int argc, char** argv) {
   importChooserInstall();
   exportIconsInstall();
   registerExports();
+  registerStart();
   mainRegisterVocabularies();
   mainRegisterPreferences();
   mainRegisterPoster();

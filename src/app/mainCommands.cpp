@@ -11,6 +11,7 @@
 
 #include "app/Holmvane.h"
 #include "app/appManager.h"
+#include "app/catalogFolderReload.h"
 #include "app/copyToFolder.h"
 #include "app/collectionCommands.h"
 #include "app/findSimilar.h"
@@ -371,6 +372,7 @@ void amRegisterCommands() {
     mainRegisterCommands();
     amRegisterTokenCommands();
     amRegisterFindSimilar();
+    amRegisterReload();
     amRegisterCopyCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();

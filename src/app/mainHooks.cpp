@@ -12,8 +12,10 @@ QWidget* noWindow(uint32_t) { return nullptr; }
 // The auto-update list is saved and released at the end of every run.
 void clearAupdList() { aupdClear(true); }
 void noPage(uint32_t) {}
+int16_t nothingLoaded() { return 0; }
 
-constinit serviceTable<mainHooks> g_main{{nothing, nothing, noWindow, noPage, no, no, zero, nothing,
+constinit serviceTable<mainHooks> g_main{{nothing, nothing, nothingLoaded, nothingLoaded, nothingLoaded,
+                                          nothing, nothing, nothing, nothing, nothing, noWindow, noPage, no, no, zero, nothing,
                                           nothing, nothing, nothing, no, nothing, nothing, nothing, nothing,
                                           nothing, nothing, clearAupdList}};
 

@@ -27,6 +27,20 @@ struct mainHooks {
   void (*firstContact)();
   // The start-up report of the keys held at start. Default: nothing.
   void (*startupReport)();
+  // The global lists of the windows still to come, each loaded at the start
+  // with its status logged: the people (pplLoad), the metadata presets
+  // (xppInitPresets), the annotations (ansInit). Default: 0, nothing loaded.
+  int16_t (*loadPeople)();
+  int16_t (*loadPresets)();
+  int16_t (*loadAnnotations)();
+
+  // ---- the reload of the catalog folder, once the catalogs are back
+  void (*refreshPresets)();     // xppRefreshPresets with the reload switch
+  void (*refillAnnotations)();  // ansFillDisplay with the reload switch
+  void (*refillKeywords)();     // kwFillDisplay with the reload switch
+  void (*refillPeople)();       // pplFillDisplay with the reload switch
+  // The navigation history emptied (wmHistoryReset). Default: nothing.
+  void (*historyReset)();
 
   // ---- the main window
   // The tool window that floats beside the main window (satellite number
@@ -60,6 +74,9 @@ struct mainHooks {
 
   static constexpr auto members() {
     return std::tuple{&mainHooks::firstContact,     &mainHooks::startupReport,
+                      &mainHooks::loadPeople,       &mainHooks::loadPresets,     &mainHooks::loadAnnotations,
+                      &mainHooks::refreshPresets,   &mainHooks::refillAnnotations, &mainHooks::refillKeywords,
+                      &mainHooks::refillPeople,     &mainHooks::historyReset,
                       &mainHooks::toolWindow,
                       &mainHooks::preferencesPage,
                       &mainHooks::dockedFindRuns,

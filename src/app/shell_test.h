@@ -214,7 +214,9 @@ class shell : public ::testing::Test {
     setMainHooks(nullptr);
     setUiProgress(nullptr);
     setUiServices(nullptr);
-    dbSetReloadHooks(nullptr);
+    // The catalog files' reload hooks as the start registers them (a test
+    // may have replaced them), for the reloads of the next test.
+    lsRegisterHooks();
     g = nullptr;
   }
   // Delivers the app events until the condition holds or 60 s passed.

@@ -7,6 +7,7 @@
 
 // The main window's commands (app/mainCommands.cpp).
 enum : uint16_t {
+  cmdReloadCatalogFolder = 40001,   // "&Reload Database Folder" (F5)
   cmdNewCatalogOfFolder = 40006,
   cmdNewCatalogOfDisk = 40152,
   cmdBatchCatalog = 40018,  // "Automatic &Batch Catalog...": the batch dialog

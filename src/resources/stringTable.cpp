@@ -1089,6 +1089,13 @@ constexpr entry kTable[] = {
     {16152, u"TIFF"},
     {16153, u"GIF"},
     {16154, u"BMP"},
+    // The start-up report of the keys held at start.
+    {16301, u"Orvisto performed StartUp Maintenance\naccording to the command keys you pressed.\n"},
+    {16302, u"QuickLaunchCache(QLC) was rebuilt (LSHIFT).\n"},
+    {16303, u"Preferences were reset to default values (ESC).\n"},
+    {16304, u"Library Folder (RCF) was reset to default values (F7).\n"},
+    {16305, u"Logging was enabled at Level 2 (SPACE).\n"},
+    {16306, u"Latest Logfiles were packed and provided (RSHIFT)."},
     {16400, u"Statistics"},
     {16409, u"Performance Stats"},
     {16416, u"hKeywords"},

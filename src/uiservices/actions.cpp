@@ -56,7 +56,6 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 // (175, 176). A row leaves when its command gets its handler.
 constexpr actComingRow kComing[] = {
     {39961, 0, 171, "About Orvisto..."},
-    {40001, 0, 171, "Reload Database Folder"},
     {40005, 0, 164, "New Catalog Folder"},
     {40009, 0, 181, "Properties..."},
     {40019, 0, 171, "Show ToolTips"},
