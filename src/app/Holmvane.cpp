@@ -14,6 +14,7 @@
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/catalogFolderReload.h"
+#include "app/firstContact.h"
 #include "app/commandLine.h"
 #include "app/exportIcons.h"
 #include "app/handOver.h"
@@ -127,11 +128,12 @@ void registerPrompts() {
   mergeExportUiHooks(e);
 }
 
-// The start's own parts: the report of the keys held at start.
+// The start's own parts: the report of the keys held at start, the first contact.
 void registerStart() {
   mainHooks h{};
   h.startupReport = [] { mainStartupReport(); };
   mergeMainHooks(h);
+  amRegisterFirstContact();
 }
 
 void registerExports() {
@@ -192,6 +194,7 @@ struct collationStudy {
 void appNumbersInCLocale() { std::setlocale(LC_NUMERIC, "C"); }
 
 const std::vector<std::string>& mainArguments() { return g_args; }
+void mainSetArguments(std::vector<std::string> args) { g_args = std::move(args); }
 uint32_t mainStartTick() { return g_startTick; }
 mainWindow* mainWindowObject() { return dynamic_cast<mainWindow*>(mainWnd()); }
 

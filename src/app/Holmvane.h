@@ -23,6 +23,8 @@ class mainWindow;
 // The program's arguments (argv[1] onwards), unchanged for the whole run:
 // each switch a whole argument, its value the next one.
 const std::vector<std::string>& mainArguments();
+// Sets them as the entry does (the tests of the start give their own).
+void mainSetArguments(std::vector<std::string> args);
 // Monotonic milliseconds taken first thing at entry.
 uint32_t mainStartTick();
 // The main window while it exists; null before and after.

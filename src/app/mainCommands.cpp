@@ -12,6 +12,7 @@
 #include "app/Holmvane.h"
 #include "app/appManager.h"
 #include "app/catalogFolderReload.h"
+#include "app/firstContact.h"
 #include "app/copyToFolder.h"
 #include "app/collectionCommands.h"
 #include "app/findSimilar.h"
@@ -373,6 +374,7 @@ void amRegisterCommands() {
     amRegisterTokenCommands();
     amRegisterFindSimilar();
     amRegisterReload();
+    amRegisterFirstContactCommand();
     amRegisterCopyCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();

@@ -17,6 +17,7 @@
 #include "app/startupKeys.h"
 #include "archives/sevenZipEngine.h"
 #include "catalogfiles/catalogFile.h"
+#include "catalogfiles/catalogFileStorage.h"
 #include "collections/smartFolders.h"
 #include "core/conversion.h"
 #include "core/log.h"
@@ -24,6 +25,7 @@
 #include "core/upcalls.h"
 #include "database/dbHooks.h"
 #include "frame/mainMenu/mainMenu.h"
+#include "frame/mainMenu/mainMenuState.h"
 #include "generatorlink/scanMetadata.h"
 #include "imaging/barcodeEngine.h"
 #include "platform/files.h"
@@ -162,6 +164,8 @@ void mainEngineStartup() {
     logFmt(logDetail, LOGSRC, __LINE__, "startup: 7zip support available... (%d)", optGetBool(prfScnUse7zip));
   const bool barcodes = barcodeAvailable(false);
   logMsg(logDetail, "startup: checked barcode availability", barcodes, 0, LOGSRC, __LINE__);
+  // The people list's window comes with its module; the list itself first.
+  logMsg(logDetail, "startup: global people list loaded!", mainUp().loadPeople(), 0, LOGSRC, __LINE__);
 }
 
 int16_t mainInit(mainWindow* w) {
@@ -175,6 +179,9 @@ int16_t mainInit(mainWindow* w) {
   if (optGetInt(prfLoggingLevel) >= 2)
     logMsg(logDetail, "init: internet connection state", uNetStatus(), 0, LOGSRC, __LINE__);
   uiUp().waitCursor(true);
+  // The program's temporary files: a first instance removes them whatever
+  // their age, a further one only those no running instance still uses.
+  lsCleanTemp(0, firstInstance ? 0 : 1000);
 
   const statusCode rcf = lsInitRCF(true);
   if (rcf != stOk) {
@@ -187,13 +194,24 @@ int16_t mainInit(mainWindow* w) {
   logMsg(logDetail, "init: preferences obtained ----------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
   lsStartupLoad();
-  // The albums and smart folders, once the catalogs and their folder's settings are in.
-  sfInit();
   logMsg(logDetail, "init: catalogs loaded ---------------------------------------------------", 0, 0, LOGSRC,
          __LINE__);
+  // The albums and smart folders, once the catalogs and their folder's settings are in.
+  sfInit();
+  logMsg(logDetail, "init: smartFolder and albums loaded -------------------------------------", 0, 0, LOGSRC,
+         __LINE__);
   // The global lists, now that the catalog folder and its shared folder are known.
-  kwLoad(nullptr);
+  logMsg(logDetail, "init: global keywords list loaded!---------------------------------------", kwLoad(nullptr), 0,
+         LOGSRC, __LINE__);
   pplLoad(nullptr);
+  logMsg(logDetail, "init: global metadata presets list loaded!-------------------------------", mainUp().loadPresets(),
+         0, LOGSRC, __LINE__);
+  logMsg(logDetail, "init: global annotations list loaded!------------------------------------",
+         mainUp().loadAnnotations(), 0, LOGSRC, __LINE__);
+  // The private clipboard formats are MIME types here: nothing to register,
+  // options 1100 to 1102 keep 0.
+  logMsg(logDetail, "init: ClipboardFormats registered ---------------------------------------", 0, 0, LOGSRC,
+         __LINE__);
 
   if (w) w->createLayout();
   logMsg(logDetail, "init: wmWindowLayout created --------------------------------------------", 0, 0, LOGSRC,
@@ -220,6 +238,9 @@ int16_t mainInit(mainWindow* w) {
   // The menus' states: the pane commands' check marks.
   wmInitPaneMenus();
   mainSetMenuBitmaps();
+  // The two switches of the menus that the toolbar mirrors.
+  dspCheckMenuCmd(40122, optGetBool(prfAllowEditIPTC) ? 1 : 0, true);
+  dspCheckMenuCmd(40131, optGetBool(prfIsOffline) ? 1 : 0, true);
 
   if (mainStartupKeyFlags.startupKeyUsed) mainUp().startupReport();
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);

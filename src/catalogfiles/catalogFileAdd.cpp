@@ -9,6 +9,7 @@
 #include "database/dbHooks.h"
 #include "database/tokenEngine.h"
 #include "platform/files.h"
+#include "prefs/optionsHelpers.h"
 #include "resources/stringTable.h"
 #include "system/debug.h"
 #include "system/fileEngine.h"
@@ -173,8 +174,18 @@ statusCode lsProvideSampleCatalogFrom(const strBlock& programFolder) {
 }
 
 statusCode lsProvideSampleCatalog() {
+  // Beside the program, else in the installed data folder.
+  strBlock name = strFromResource(8659);
+  strBlock found = optDataFilePath(name);
+  memFreeDA(&name);
   strBlock folder{};
-  uProgramPathW(&folder);
+  if (strLength(found)) {
+    const std::u16string_view path = strView(found);
+    folder = strFromView(path.substr(0, path.rfind(u'/') + 1));
+  } else {
+    uProgramPathW(&folder);
+  }
+  memFreeDA(&found);
   const statusCode st = lsProvideSampleCatalogFrom(folder);
   memFreeDA(&folder);
   return st;

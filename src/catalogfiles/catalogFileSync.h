@@ -194,8 +194,9 @@ bool lsProbeCatalogFile(const strBlock& path);
 // was made. A source carrying strTempMark is freed on every return.
 statusCode lsAddCatalogFile(strBlock source, uint32_t folderId, bool add, strBlock* copiedPath,
                             int64_t notifyMode);
-// The sample catalog beside the program (string 8659) into the root
-// catalog folder, added with notify mode 1; the result of lsAddCatalogFile.
+// The sample catalog (string 8659) beside the program, else in the
+// installed data folder, into the root catalog folder, added with notify
+// mode 1; the result of lsAddCatalogFile.
 statusCode lsProvideSampleCatalog();
 // As lsProvideSampleCatalog, from the given folder (with its trailing '/').
 statusCode lsProvideSampleCatalogFrom(const strBlock& programFolder);

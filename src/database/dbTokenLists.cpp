@@ -8,10 +8,12 @@
 #include "core/log.h"
 #include "database/database.h"
 #include "database/dbCatFolders.h"
+#include "database/dbCatNames.h"
 #include "database/dbFieldIds.h"
 #include "database/dbHooks.h"
 #include "database/dbItemTree.h"
 #include "database/dbItems.h"
+#include "database/dbTokenPath.h"
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 
@@ -239,4 +241,51 @@ int32_t dbCompareTokens(uint32_t key, const Token& a, const Token& b) {
     default:
       return 0;
   }
+}
+
+namespace {
+
+std::u16string_view withoutClosingSlash(std::u16string_view s) {
+  while (s.size() > 1 && s.back() == u'/') s.remove_suffix(1);
+  return s;
+}
+
+// Whether the folder is the given one or lies below it.
+bool withinFolder(uint32_t folderId, uint32_t scope) {
+  // Bounded, so that a cycle of parents ends the walk.
+  uint32_t f = folderId;
+  for (uint32_t steps = 0; steps <= dbCatFldCount(); ++steps) {
+    if (f == scope) return true;
+    const uint32_t parent = dbCatFldParent(f);
+    if (parent == 0xFFFFFFFFu || parent == f) return false;
+    f = parent;
+  }
+  return false;
+}
+
+}  // namespace
+
+Token dbFindTokenByName(uint16_t kind, std::u16string_view text, uint32_t folderId) {
+  if (text.empty()) return Token{};
+  if (kind == tokenKindCatFolder) {
+    const std::u16string_view want = withoutClosingSlash(text);
+    for (const catFld& f : dbCatFldRecords()) {
+      if (folderId && !withinFolder(f.folderId, folderId)) continue;
+      const Token t = tokenCatFolder(f.folderId);
+      strBlock path = dbTokenPath(t, false);
+      const bool same = withoutClosingSlash(strView(path)) == want;
+      memFreeDA(&path);
+      if (same) return t;
+    }
+    return Token{};
+  }
+  if (kind != tokenKindCatalog) return Token{};
+  for (const CatHeader* h : dbCatSnapshot()) {
+    if (folderId && !withinFolder(h->parentFolderId, folderId)) continue;
+    strBlock name = dbCatText(h->catalogId, ceName);
+    const bool same = strView(name) == text;
+    memFreeDA(&name);
+    if (same) return dbCatToken(h->catalogId);
+  }
+  return Token{};
 }

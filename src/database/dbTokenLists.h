@@ -11,6 +11,7 @@
 // them (dbListItemChildren).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
@@ -42,6 +43,12 @@ statusCode dbAppendSubFolderTokens(uint32_t parentId, DA* list, uint32_t depth);
 // catalog in it and below it, by folder and catalog id, and no folders. 0;
 // stNotFound when the folder list cannot be walked (logged).
 statusCode dbListFolderTokens(uint32_t folderId, DA* out, bool recursive);
+// The catalog folder (kind 1) whose path is the text, or the catalog (kind 2)
+// whose name is it (both compared exactly, a folder's closing '/' aside),
+// among the folders and catalogs below the catalog folder (itself included),
+// or among all for folder 0; the first in list order. The empty token when
+// there is none.
+Token dbFindTokenByName(uint16_t kind, std::u16string_view text, uint32_t folderId);
 // Every catalog in list order into *out (made anew), after every folder
 // (flat) when asked.
 statusCode dbListCatalogTokens(DA* out, bool withFolders);

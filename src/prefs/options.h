@@ -265,6 +265,7 @@ struct optionsRecord {
 
   // Updates and logging
   uint32_t storedPrefsVersion;  // spPrfVersion as the load found it; 0 on a first run
+  uint32_t firstStartTime;      // rwTime of the very first start (optFirstStartName), kept from then on
   uint8_t prfCheckUpdatesAuto;
   uint32_t prfLastUpdateCheck;
   char prfVersionToSkip[optVersionToSkipSize];
@@ -291,6 +292,11 @@ struct optionsRecord {
   uint8_t spExtFmtWasWarned;
   uint16_t missingHelpers;  // 1 generator, 2 ffmpeg, 4 PDF tools, 8 7-Zip
 };
+
+// The stored value that keeps the very first start's time: written once, by
+// the first load that finds it missing, with that load's time; no reset of
+// the options deletes it.
+inline constexpr char16_t optFirstStartName[] = u"firstStartTime";
 
 // Bits of missingHelpers.
 enum : uint16_t {

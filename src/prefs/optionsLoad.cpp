@@ -296,6 +296,22 @@ uint16_t optCheckQuickFindMode(uint32_t mode) {
   return offered ? static_cast<uint16_t>(mode) : 45501;
 }
 
+namespace {
+
+void loadFirstStartTime(optionsRecord* r) {
+  uint32_t first = 0;
+  uint32_t size = sizeof first;
+  if (uRegRead(0, strFromView(optFirstStartName, true), optKindDword, &first, &size) == stOk && first) {
+    r->firstStartTime = first;
+    return;
+  }
+  r->firstStartTime = cnvNowRwTime(true);
+  const statusCode st = uRegWrite(0, strFromView(optFirstStartName, true), optKindDword, &r->firstStartTime, 4);
+  if (st != stOk) logErr(st, LOGSRC, __LINE__);
+}
+
+}  // namespace
+
 statusCode options() {
   logMsg(logDetail, "options: retrieve Options from Registry", 0, 0, LOGSRC, __LINE__);
   optionsRecord* r = optCurrentRecord();
@@ -307,6 +323,7 @@ statusCode options() {
   const statusCode versionRead = optRegRead(spPrfVersion, &version, nullptr);
   if (versionRead != stOk) logErr(versionRead, LOGSRC, __LINE__);
   r->storedPrefsVersion = versionRead == stOk ? version : 0;
+  loadFirstStartTime(r);
   optDefaults(r, optGroupAll);
   // A first run imports the earlier installation's settings and then takes
   // the same steps as every run, so that nothing derived is left out.

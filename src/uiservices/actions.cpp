@@ -100,7 +100,6 @@ constexpr actComingRow kComing[] = {
     {44103, 0, 184, "Copy"},
     {47000, 0, 171, "Reset default values"},
     {47014, 47015, 175, "Remove Hidden Settings to Save Hidden Settings"},
-    {47019, 0, 175, "make First Contact"},
     {47200, 47205, 175, "QuickTime to 7zip"},
     {47210, 47213, 175, "Fennick to fnk FFmpeg"},
     {47280, 0, 175, "Database Settings..."},

@@ -255,7 +255,8 @@ constexpr appEventRow kRows[] = {
        return asked(0, [&](int64_t* a) { emit s.askRetryFolder(textOf(e), a); });
      }},
     {appEventCatAttributes, {D::send, W::unchanged, L::unchanged, 0}, nothing},
-    {appEventAskPreferences, {D::post, W::zero, L::unchanged, 0}, nothing},
+    {appEventAskPreferences, {D::post, W::zero, L::unchanged, 0},
+     [](S& s, const E&) -> int64_t { return emit s.askHelperSetUp(), 0; }},
     {appEventSyncRunning, {D::post, W::zero, L::unchanged, 0},
      [](S& s, const E& e) -> int64_t { return emit s.syncRunning(flagOf(e) != 0), 0; }},
 };

@@ -112,6 +112,8 @@ class appSignals final : public QObject {
   void objectRemoved(const Token* t);  // null: no token came
   void objectChanged(const Token& t);
   void databaseReloaded();
+  // 32910: the first contact asks whether the helper programs are to be set up.
+  void askHelperSetUp();
   void catalogReplaced(const Token& t);  // objectChanged follows
   void catalogUpdateStarted(const Token& t);
   // broadcast: the views hear of it too, not only the status counts.
