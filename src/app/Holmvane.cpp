@@ -128,10 +128,12 @@ void registerPrompts() {
   mergeExportUiHooks(e);
 }
 
-// The start's own parts: the report of the keys held at start, the first contact.
+// The start's own parts: the report of the keys held at start, the command
+// line's tasks (no close question while they run), the first contact.
 void registerStart() {
   mainHooks h{};
   h.startupReport = [] { mainStartupReport(); };
+  h.commandLineTasks = cmdLnTasks;
   mergeMainHooks(h);
   amRegisterFirstContact();
 }
@@ -292,8 +294,6 @@ int holmvaneMain(int argc, char** argv) {
     w->raise();
     w->activateWindow();
     siAcceptHandOvers(mainReceiveHandOver);
-    // The files this start was given, as a later start's hand-over opens them.
-    if (hoCodeOf(g_args) == hoCodeFiles) mainOpenFiles(g_args, 0);
     // 12.
     rc = QApplication::exec();
     mainWaitDesktopRegistration();

@@ -8,6 +8,7 @@
 
 #include "app/Holmvane.h"
 #include "app/appManager.h"
+#include "app/commandLine.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFind.h"
 #include "app/mainHooks.h"
@@ -246,5 +247,7 @@ int16_t mainInit(mainWindow* w) {
   const uint16_t missing = optRecord()->missingHelpers & (helperGenerator | helperFFmpeg | helperXpdf);
   if (missing) shellUp().postMessage(appEventCouldNotSave, nullptr, int64_t(missing) * 65536 + 22046);
   tellDamagedCatalogs();
+  // 26. Last, so that every command finds the whole program running.
+  cmdLn(mainArguments());
   return 0;
 }

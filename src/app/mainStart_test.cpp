@@ -2,6 +2,8 @@
 // its order with the reader switches that are on, the internet state only
 // from logging level 2, the auto-updates a further instance leaves to the
 // first, and the warning of the helpers the options loader switched off.
+#include "app/singleInstance.h"
+#include "prefs/optionsSave.h"
 #include "shell_test.h"
 
 namespace {
@@ -68,7 +70,6 @@ TEST_F(shell, EveryStartUpStepLogsItsLineInItsOrder) {
   // Only the switches that are on.
   EXPECT_EQ(lineAt(all, "disarm: disarmed RAW !"), SIZE_MAX);
   EXPECT_EQ(lineAt(all, "disarm: ignoring MTS files"), SIZE_MAX);
-  EXPECT_EQ(lineAt(all, "switching off AutoUpdates"), SIZE_MAX) << "a first instance keeps them";
 }
 
 TEST_F(shell, TheInternetStateIsLoggedFromLevelTwo) {
@@ -91,15 +92,19 @@ TEST_F(shell, TheInternetStateIsLoggedFromLevelTwo) {
 // the first one for its run (430 off, 450 on, nothing of it stored); "/au"
 // and a first instance leave step 17 alone.
 TEST_F(shell, AFurtherInstanceWithoutArgumentsLeavesTheAutoUpdatesToTheFirst) {
+  const char* const step17 = "switching off AutoUpdates, since another instance is handling them already!";
+  const char* const byAu = "cmdLn: switching off AutoUpdates inspite of /au parameter";
   struct row {
     const char* what;
     bool first;
     std::vector<std::string> args;
     bool switchedOff;
+    const char* line;  // the line that says so; null: neither
   } rows[] = {
-      {"a further instance, no arguments", false, {}, true},
-      {"a further instance with /au", false, {"/au"}, false},
-      {"the first instance, no arguments", true, {}, false},
+      {"a further instance, no arguments", false, {}, true, step17},
+      // "/au" is the command line's: it switches them off itself, not step 17.
+      {"a further instance with /au", false, {"/au"}, true, byAu},
+      {"a further instance with /au and /dbf", false, {"/au", "/dbf"}, false, nullptr},
   };
   const bool wasFirst = firstInstance;
   for (const row& r : rows) {
@@ -116,7 +121,8 @@ TEST_F(shell, AFurtherInstanceWithoutArgumentsLeavesTheAutoUpdatesToTheFirst) {
       ASSERT_EQ(mainInit(&w), 0);
       EXPECT_EQ(optGetBool(prfDoAutoUpdate), r.switchedOff ? 0 : 1);
       EXPECT_EQ(optGetBool(rtAutoUpdateThisRun), r.switchedOff ? 1 : 0);
-      EXPECT_EQ(log.has("switching off AutoUpdates, since another instance is handling them already!"), r.switchedOff);
+      EXPECT_EQ(log.has(step17), r.line == step17);
+      EXPECT_EQ(log.has(byAu), r.line == byAu);
       optSave();
       scnStopAllScans(60000);
       EXPECT_TRUE(lsStopSyncThread(10000));

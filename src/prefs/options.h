@@ -293,9 +293,9 @@ struct optionsRecord {
   uint16_t missingHelpers;  // 1 generator, 2 ffmpeg, 4 PDF tools, 8 7-Zip
 };
 
-// The stored value that keeps the very first start's time: written once, by
-// the first load that finds it missing, with that load's time; no reset of
-// the options deletes it.
+// The stored value that keeps the very first start's time: a load that
+// finds it missing takes its own time, which the saves then keep; no reset
+// of the options deletes it.
 inline constexpr char16_t optFirstStartName[] = u"firstStartTime";
 
 // Bits of missingHelpers.

@@ -305,9 +305,8 @@ void loadFirstStartTime(optionsRecord* r) {
     r->firstStartTime = first;
     return;
   }
+  // The first save keeps it (a run that saves nothing leaves the store alone).
   r->firstStartTime = cnvNowRwTime(true);
-  const statusCode st = uRegWrite(0, strFromView(optFirstStartName, true), optKindDword, &r->firstStartTime, 4);
-  if (st != stOk) logErr(st, LOGSRC, __LINE__);
 }
 
 }  // namespace

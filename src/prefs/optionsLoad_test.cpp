@@ -18,6 +18,8 @@
 #include "prefs/optionsLabels.h"
 #include "prefs/optionsRegistry.h"
 #include "prefs/optionsSave.h"
+#include "core/conversion.h"
+#include "system/utilityRegistry.h"
 #include "prefs/prefsEnv_test.h"
 
 namespace {
@@ -393,6 +395,35 @@ TEST_F(Load, SevenZipMissing) {
   EXPECT_TRUE(r->missingHelpers & helperSevenZip);
   EXPECT_TRUE(capture.has("helper 7zip was not found where previously configured!! 7zip switched off! "));
   EXPECT_EQ(optGetInt(rtViewersFound), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The very first start's time: a load without one takes its own time, the
+// saves keep it, a later load and a reset of the options leave it alone, and
+// a run that saves nothing writes none.
+TEST_F(Load, TheFirstStartIsKeptFromTheFirstSaveOn) {
+  const uint32_t before = cnvNowRwTime(true);
+  optionsRecord* r = optRecord();
+  const uint32_t first = r->firstStartTime;
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, cnvNowRwTime(true));
+  optSetBool(rtNoSave, 1);
+  ASSERT_EQ(optSave(), stOk);
+  uint32_t stored = 0, size = 4;
+  EXPECT_NE(uRegRead(0, strFromView(optFirstStartName, true), optKindDword, &stored, &size), stOk)
+      << "nothing written in a run that saves nothing";
+  optSetBool(rtNoSave, 0);
+  ASSERT_EQ(optSave(), stOk);
+  // Stored a minute earlier than now, as by an earlier run.
+  const uint32_t earlier = first - 60;
+  ASSERT_EQ(uRegWrite(0, strFromView(optFirstStartName, true), optKindDword, &earlier, 4), stOk);
+  EXPECT_EQ(reload()->firstStartTime, earlier);
+  optDeleteStored();
+  ASSERT_EQ(optSave(), stOk);
+  EXPECT_EQ(reload()->firstStartTime, earlier);
 }
 
 }  // namespace

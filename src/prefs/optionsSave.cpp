@@ -123,6 +123,10 @@ statusCode optSave() {
      prfLoggingLevel, prfLogFilePath});
   const uint32_t version = cnvOwnVersionStamp;
   w.value(spPrfVersion, &version, 4);
+  // The very first start's time, the same at every save.
+  if (r->firstStartTime &&
+      uRegWrite(0, strFromView(optFirstStartName, true), optKindDword, &r->firstStartTime, 4) != stOk)
+    logMsg(logNormal, "registry value could not be saved...", 0, 4, LOGSRC, __LINE__);
   const bool committed = uRegEndBatch(w.ok()) == stOk && w.ok();
   if (!committed) logMsg(logNormal, "options: the options could not be saved, the stored ones are kept.", 0, 0, LOGSRC,
                          __LINE__);
