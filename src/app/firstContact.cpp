@@ -1,5 +1,6 @@
 #include "app/firstContact.h"
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <iterator>
@@ -76,10 +77,15 @@ void showSample(const Token& sample) {
   // which the light table then replaces; the inspector last, on the list's
   // selection (the collections tree selected its group meanwhile).
   uint32_t first = 0;
-  if (dbItemIdAt(sample.id2, 0, &first) == stOk && first) amShowToken(tokenItem(sample.id2, first), false, true);
+  const bool item = dbItemIdAt(sample.id2, 0, &first) == stOk && first;
+  if (item) amShowToken(tokenItem(sample.id2, first), false, true);
   else amShowToken(sample, true, true);
   dspSetViewMode(4, -1, false);
   dspSetTableView(kLightTable);
+  // The thumbnails keep a selection of their own: the item selected there too.
+  const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
+  if (item && wmPresent(list))
+    if (auto select = wmOps(list.viewKind).selectToken) select(list, tokenItem(sample.id2, first));
   if (const int64_t list = wmPaneViewId(paneItemList); list > 0) wmActivateView(uint32_t(list));
   dspShowInspector();
 }
@@ -90,7 +96,12 @@ int32_t greet(bool force, uint32_t m) {
   logMsg(logNormal, "attempting first contact...", differs, m < 10, LOGSRC, __LINE__);
   int32_t r = -1;
   const Token found = sampleCatalog();
-  if (force || (differs && m < 10)) r = found.kind ? 22100 : lsProvideSampleCatalog();
+  if (force || (differs && m < 10)) {
+    r = found.kind ? 22100 : lsProvideSampleCatalog();
+    // The provided catalog's node comes into the tree (its event) before the
+    // sample is shown there.
+    if (!found.kind) QCoreApplication::sendPostedEvents();
+  }
   else if (!differs) r = m < 10 ? 0 : -1;
   if (differs || force) {
     sfCreateDefaultSmartFolders();
