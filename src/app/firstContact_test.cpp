@@ -177,7 +177,9 @@ TEST_P(laterStarts, GreetOnlyAsTheirTimeAndVersionSay) {
   EXPECT_EQ(smartFoldersProvided(), c.asked);
   EXPECT_EQ(dbCatCount(), c.catalogs.size() + (c.provided ? 1 : 0));
   if (c.lightTable) {
-    if (!c.provided) EXPECT_EQ(tokenCompare(r.selected, firstItemOfSample()), 0) << "the first item of its item table";
+    if (!c.provided) {
+      EXPECT_EQ(tokenCompare(r.selected, firstItemOfSample()), 0) << "the first item of its item table";
+    }
   } else {
     QTreeView* tree = treeOf(w.get());
     EXPECT_EQ(tree->currentIndex(), tree->model()->index(0, 0)) << "the root catalog folder selected";
