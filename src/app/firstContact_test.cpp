@@ -50,14 +50,17 @@ struct greeting {
 
 class firstContact : public shell {
  protected:
-  void SetUp() override {
-    shell::SetUp();
-    amRegisterFirstContact();
-    amSetFirstContactClock(setClock);
+  static void watchDefaults() {
     sfSetDefaultSmartFoldersEntry([]() -> uint32_t {
       step("defaultSmartFolders");
       return 0;
     });
+  }
+  void SetUp() override {
+    shell::SetUp();
+    amRegisterFirstContact();
+    amSetFirstContactClock(setClock);
+    watchDefaults();
     mainHooks h{};
     h.historyReset = [] { step("historyReset"); };
     mergeMainHooks(h);
@@ -73,6 +76,8 @@ class firstContact : public shell {
   greeting greet(mainWindow* w, const std::string& screenshot = {}) {
     greeting r;
     g->steps.clear();  // the start's own provision of the smart folders aside
+    // The program's registrations made the real maker the entry: watch it again.
+    watchDefaults();
     // The question answered No; the watch ends with this greeting.
     auto asked = std::make_shared<std::vector<std::string>>();
     QTimer watch;
