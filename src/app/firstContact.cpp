@@ -85,7 +85,7 @@ void showSample(const Token& sample) {
   // The thumbnails keep a selection of their own: the item selected there too.
   const wmWinInfo list = wmGetWinInfo(0, paneItemList, nullptr, 0, 0);
   if (item && wmPresent(list))
-    if (auto select = wmOps(list.viewKind).selectToken) select(list, tokenItem(sample.id2, first));
+    if (wmView* v = wmViewOf(list)) v->selectToken(tokenItem(sample.id2, first));
   if (const int64_t list = wmPaneViewId(paneItemList); list > 0) wmActivateView(uint32_t(list));
   dspShowInspector();
 }
