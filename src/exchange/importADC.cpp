@@ -43,15 +43,6 @@ struct adcDisk {
   uint64_t records = 0;
 };
 
-bool sameDisk(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  strBlock x = strFromUtf8(a), y = strFromUtf8(b);
-  const int32_t r = strCompare(x, y, 0);
-  memFreeDA(&x);
-  memFreeDA(&y);
-  return r == 0;
-}
-
 statusCode openDisk(adcDisk* d, const std::string& key, uint32_t targetFolderId) {
   statusCode st = impStartCatalog(&d->catalog, targetFolderId);
   if (st != stOk) return st;
@@ -171,7 +162,7 @@ statusCode xmlImpADC(uint32_t window, const pf::xmlDocument* doc, uint32_t targe
     readRecord(e, utf8, &r, &diskName, &hasDiskName);
     // A new disk name ends the open catalog; records before any disk name
     // join the catalog of those without one.
-    const bool change = disk.open ? hasDiskName && !sameDisk(diskName, disk.key) : true;
+    const bool change = disk.open ? hasDiskName && !impSameText(diskName, disk.key, true) : true;
     if (change) {
       closeDisk(&disk, &last);
       if (const statusCode st = openDisk(&disk, hasDiskName ? diskName : std::string(), targetFolderId);

@@ -120,18 +120,8 @@ TEST(AdcImport, RunsOfDiskNamesBecomeCatalogsWithTheirTrees) {
 
   // Not saved at once; once saved, the second reader takes each file and a
   // reload gives the same tree.
-  for (const uint32_t id : ids) {
-    SCOPED_TRACE(id);
-    ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
-    const auto f = imptest::readerFields(imptest::catalogPath(id));
-    EXPECT_EQ(f.at("itemCount"), std::to_string(itemsOf(id).size()));
-    const std::vector<itemInfo> before = itemsOf(id);
-    ASSERT_EQ(lsReloadCatalog(id, nullptr, false), stOk);
-    ASSERT_EQ(lsLoadCatData(id, false, false), stOk);
-    const std::vector<itemInfo> after = itemsOf(id);
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(itemInfo)), 0);
-  }
+  for (const uint32_t id : ids) ASSERT_EQ(dbSaveCatalog(id, nullptr), stOk);
+  imptest::expectReadAndReloaded(ids);
 }
 
 TEST(AdcImport, RecordsWithoutADiskNameGoIntoANewCatalog) {

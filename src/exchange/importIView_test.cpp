@@ -194,16 +194,7 @@ TEST(IViewImport, VolumesFoldersAndTheRecordsOfEachMediaType) {
   EXPECT_EQ(imptest::countOf(xmlText, "<Item ID=\"4\" parentID=\"3\""), 1u);
 
   // Saved at once: the second reader takes both files, and they reload alike.
-  for (const uint32_t id : ids) {
-    const auto f = imptest::readerFields(imptest::catalogPath(id));
-    EXPECT_EQ(f.at("itemCount"), std::to_string(itemsOf(id).size()));
-    const std::vector<itemInfo> before = itemsOf(id);
-    ASSERT_EQ(lsReloadCatalog(id, nullptr, false), stOk);
-    ASSERT_EQ(lsLoadCatData(id, false, false), stOk);
-    const std::vector<itemInfo> after = itemsOf(id);
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(itemInfo)), 0);
-  }
+  imptest::expectReadAndReloaded(ids);
 }
 
 TEST(IViewImport, PathKindsAndMissingParts) {

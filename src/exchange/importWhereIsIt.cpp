@@ -35,25 +35,6 @@ bool hasPrefix(const char* name, const char* prefix) {
   return ::strncasecmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-bool sameNoCase(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  strBlock x = strFromUtf8(a), y = strFromUtf8(b);
-  const int32_t r = strCompare(x, y, 0);
-  memFreeDA(&x);
-  memFreeDA(&y);
-  return r == 0;
-}
-
-bool sameWithCase(std::string_view a, std::string_view b) {
-  if (a == b) return true;
-  if (a.empty() || b.empty()) return false;
-  strBlock x = strFromUtf8(a), y = strFromUtf8(b);
-  const int32_t r = strCompare(x, y, 1);
-  memFreeDA(&x);
-  memFreeDA(&y);
-  return r == 0;
-}
-
 enum class itemKind { file, folder, disk };
 
 // The texts of one list element.
@@ -89,7 +70,7 @@ void readElement(pf::xmlNode item, bool utf8, wiElement* w) {
     else if (hasPrefix(n, "DISK_LOCATION")) w->location = text;
     else if (hasPrefix(n, "DISK_FREE")) w->freeText = text;
     else if (hasPrefix(n, "VOLUME_LABEL")) {
-      if (!text.empty() && !sameNoCase(text, w->diskName)) w->description += text;
+      if (!text.empty() && !impSameText(text, w->diskName, true)) w->description += text;
     } else if (hasPrefix(n, "UPDATED")) {
       if (w->date.empty()) w->date = text;
     }
@@ -161,8 +142,8 @@ statusCode wiImpNewDisk(const wiDiskFacts& facts, wiDiskList* disks, uint32_t ta
 
 wiDiskRecord* wiImpFindDisk(const wiDiskList& disks, std::string_view key) {
   for (const auto& d : disks)
-    if ((key.empty() && (d->name.empty() || d->number.empty())) || sameWithCase(d->name, key) ||
-        sameWithCase(d->number, key))
+    if ((key.empty() && (d->name.empty() || d->number.empty())) || impSameText(d->name, key, false) ||
+        impSameText(d->number, key, false))
       return d.get();
   return nullptr;
 }

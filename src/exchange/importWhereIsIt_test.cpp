@@ -101,17 +101,7 @@ TEST(WhereIsItImport, EachDiskIsACatalogAndIdsCountAcrossTheFile) {
     EXPECT_EQ(imptest::countOf(x, id), 1u) << id;
 
   // Saved at once: the second reader takes the files and they reload alike.
-  for (const uint32_t id : ids) {
-    SCOPED_TRACE(id);
-    const auto f = imptest::readerFields(imptest::catalogPath(id));
-    EXPECT_EQ(f.at("itemCount"), std::to_string(itemsOf(id).size()));
-    const std::vector<itemInfo> before = itemsOf(id);
-    ASSERT_EQ(lsReloadCatalog(id, nullptr, false), stOk);
-    ASSERT_EQ(lsLoadCatData(id, false, false), stOk);
-    const std::vector<itemInfo> after = itemsOf(id);
-    ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(itemInfo)), 0);
-  }
+  imptest::expectReadAndReloaded(ids);
 }
 
 TEST(WhereIsItImport, WithoutDisksTheFilesMakeTheirOwn) {

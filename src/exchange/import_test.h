@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -299,6 +300,22 @@ inline std::map<std::string, std::string> readerFields(const std::string& path) 
   for (std::string line; std::getline(lines, line);)
     if (const size_t eq = line.find('='); eq != std::string::npos) f[line.substr(0, eq)] = line.substr(eq + 1);
   return f;
+}
+
+// Each saved catalog's file is taken by the second reader with all its
+// items, and a reload from it gives the same item table.
+inline void expectReadAndReloaded(const std::vector<uint32_t>& ids) {
+  for (const uint32_t id : ids) {
+    SCOPED_TRACE(id);
+    const std::vector<itemInfo> before = itemsOf(id);
+    const auto f = readerFields(catalogPath(id));
+    EXPECT_EQ(f.at("itemCount"), std::to_string(before.size()));
+    ASSERT_EQ(lsReloadCatalog(id, nullptr, false), stOk);
+    ASSERT_EQ(lsLoadCatData(id, false, false), stOk);
+    const std::vector<itemInfo> after = itemsOf(id);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(std::memcmp(after.data(), before.data(), before.size() * sizeof(itemInfo)), 0);
+  }
 }
 #endif
 

@@ -10,6 +10,7 @@
 #include "catalogfiles/catalogFile.h"
 #include "core/conversion.h"
 #include "core/log.h"
+#include "core/stringSearch.h"
 #include "database/dbCodes.h"
 #include "database/dbItemData.h"
 #include "database/dbItems.h"
@@ -161,6 +162,16 @@ bool impSafeName(std::string_view name, std::string* out) {
       changed = true;
     }
   return changed;
+}
+
+bool impSameText(std::string_view a, std::string_view b, bool ignoreCase) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  strBlock x = strFromUtf8(a), y = strFromUtf8(b);
+  const int32_t r = strCompare(x, y, ignoreCase ? 0 : 1);
+  memFreeDA(&x);
+  memFreeDA(&y);
+  return r == 0;
 }
 
 uint64_t impSizeText(std::string_view text) {

@@ -87,6 +87,11 @@ bool impDocumentTextsUtf8(const pf::xmlDocument& doc);
 // made from the name leaves its folder. True when the name changed.
 bool impSafeName(std::string_view name, std::string* out);
 
+// Whether two UTF-8 texts are equal as the user's locale compares them
+// (digit runs as numbers), letter case ignored or not; equal bytes always
+// are, and an empty text equals only an empty one.
+bool impSameText(std::string_view a, std::string_view b, bool ignoreCase);
+
 // A size text of the cataloguers' exports: a text ending in "bytes", "KB",
 // "MB" or "GB" (letter case ignored) is the number before the unit and one
 // blank before it, times 1, 1,024, 1,048,576 or 1,073,741,824; any other text
