@@ -21,11 +21,6 @@ namespace {
 
 constexpr uint32_t strIdImportedFromAdc = 8613;
 
-bool hasPrefix(const char* name, const char* prefix, bool ignoreCase) {
-  const size_t n = std::strlen(prefix);
-  return ignoreCase ? ::strncasecmp(name, prefix, n) == 0 : std::strncmp(name, prefix, n) == 0;
-}
-
 // One record's texts.
 struct adcRecord {
   std::string name, path, size, date, time, category, comment;
@@ -81,24 +76,24 @@ void readRecord(pf::xmlNode record, bool utf8, adcRecord* r, std::string* diskNa
   for (pf::xmlNode e = record.firstElement(); e; e = e.nextElement()) {
     const char* n = e.name();
     impTextUtf8(e.text(), utf8, &text);
-    if (hasPrefix(n, "Disk_Name", false)) {
+    if (impStartsWith(n, "Disk_Name", false)) {
       *diskName = text;
       *hasDiskName = true;
-    } else if (hasPrefix(n, "File_Name", true)) {
+    } else if (impStartsWith(n, "File_Name", true)) {
       r->name = text;
-    } else if (hasPrefix(n, "File_Path", true)) {
+    } else if (impStartsWith(n, "File_Path", true)) {
       r->path = text;
-    } else if (hasPrefix(n, "File_Size", true)) {
+    } else if (impStartsWith(n, "File_Size", true)) {
       r->size = text;
-    } else if (hasPrefix(n, "File_Date", true)) {
+    } else if (impStartsWith(n, "File_Date", true)) {
       r->date = text;
-    } else if (hasPrefix(n, "File_Time", true)) {
+    } else if (impStartsWith(n, "File_Time", true)) {
       r->time = text;
-    } else if (hasPrefix(n, "Type", true)) {
-      if (::strncasecmp(text.c_str(), "Folder", 6) == 0) r->folder = true;
-    } else if (hasPrefix(n, "Category", true)) {
+    } else if (impStartsWith(n, "Type", true)) {
+      if (impStartsWith(text, "Folder")) r->folder = true;
+    } else if (impStartsWith(n, "Category", true)) {
       r->category = text;
-    } else if (hasPrefix(n, "File_Comment", true)) {
+    } else if (impStartsWith(n, "File_Comment", true)) {
       r->comment = text;
     }
   }

@@ -26,7 +26,7 @@ struct walkState {
 };
 
 bool isFolderName(const char* name) {
-  return ::strncasecmp(name, "Dateiordner", 11) == 0 || ::strncasecmp(name, "File_Folder", 11) == 0;
+  return impStartsWith(name, "Dateiordner") || impStartsWith(name, "File_Folder");
 }
 
 rwTime dateOf(const char* text, bool utf8) {

@@ -28,12 +28,6 @@ constexpr uint32_t strIdCompleted = 8633;
 // The preview edge when the scan settings give none.
 constexpr uint32_t kDefaultPreviewEdge = 256;
 
-bool startsNoCase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && ::strncasecmp(s.data(), prefix.data(), prefix.size()) == 0;
-}
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
 
 // An unsigned decimal number at the start of the text (blanks skipped),
 // held at the type's largest value.
@@ -114,27 +108,27 @@ void readAssets(pf::xmlNode assets, const std::string& exportFolder, ivItem* it)
   for (pf::xmlNode e = assets.firstElement(); e; e = e.nextElement()) {
     const std::string_view n = e.name(), t = textOf(e);
     detail(e.text(), 237, 1, __LINE__);
-    if (startsNoCase(n, "Filename")) {
+    if (impStartsWith(n, "Filename")) {
       it->name.assign(t);
-    } else if (startsNoCase(n, "FileSize")) {
+    } else if (impStartsWith(n, "FileSize")) {
       const char* unit = e.attribute("unit");
       it->sizeText.assign(t);
       it->sizeText += ' ';
       if (unit) it->sizeText += unit;
-    } else if (equalsNoCase(n, "Rating")) {
+    } else if (impEqualsNoCase(n, "Rating")) {
       it->iptc.rating = int16_t(unsignedOf<uint16_t>(t, 0x7FFF));
       // A rating without annotations is kept: it travels in the IPTC record.
       if (it->iptc.rating != 0) it->iptcSet = true;
-    } else if (equalsNoCase(n, "Label")) {
+    } else if (impEqualsNoCase(n, "Label")) {
       const uint32_t label = unsignedOf<uint32_t>(t, 0xFFFFFFFFu);
       if (label >= 1 && label <= 15) it->flags |= label << itemFlagLabelShift;
-    } else if (startsNoCase(n, "Created")) {
+    } else if (impStartsWith(n, "Created")) {
       it->created.assign(t);
-    } else if (startsNoCase(n, "Modified")) {
+    } else if (impStartsWith(n, "Modified")) {
       it->modified.assign(t);
-    } else if (startsNoCase(n, "MediaType")) {
+    } else if (impStartsWith(n, "MediaType")) {
       it->mediaType = ivImpMediaTypeCode(t);
-    } else if (startsNoCase(n, "ThumbnailSource")) {
+    } else if (impStartsWith(n, "ThumbnailSource")) {
       if (!ivImpThumbnailPath(exportFolder, t, &it->thumbnail)) it->thumbnail.clear();
     }
   }
@@ -144,9 +138,9 @@ void readMediaProperties(pf::xmlNode props, ivItem* it) {
   for (pf::xmlNode e = props.firstElement(); e; e = e.nextElement()) {
     const std::string_view n = e.name(), t = textOf(e);
     detail(e.text(), 237, 2, __LINE__);
-    if (startsNoCase(n, "Width")) it->width = uint16_t(std::min<uint32_t>(0xFFFF, it->width + unsignedOf<uint32_t>(t, 0xFFFF)));
-    else if (startsNoCase(n, "Height")) it->height = uint16_t(std::min<uint32_t>(0xFFFF, it->height + unsignedOf<uint32_t>(t, 0xFFFF)));
-    else if (startsNoCase(n, "Depth")) it->depth = unsignedOf<uint16_t>(t, 0xFFFF);
+    if (impStartsWith(n, "Width")) it->width = uint16_t(std::min<uint32_t>(0xFFFF, it->width + unsignedOf<uint32_t>(t, 0xFFFF)));
+    else if (impStartsWith(n, "Height")) it->height = uint16_t(std::min<uint32_t>(0xFFFF, it->height + unsignedOf<uint32_t>(t, 0xFFFF)));
+    else if (impStartsWith(n, "Depth")) it->depth = unsignedOf<uint16_t>(t, 0xFFFF);
   }
 }
 
@@ -155,33 +149,33 @@ void readMetadata(pf::xmlNode fields, ivItem* it) {
   for (pf::xmlNode e = fields.firstElement(); e; e = e.nextElement()) {
     const std::string_view n = e.name(), t = textOf(e);
     detail(e.text(), 237, 3, __LINE__);
-    if (startsNoCase(n, "ExifVersion")) {
+    if (impStartsWith(n, "ExifVersion")) {
       x.version = t.size() == 3 ? (uint32_t(uint8_t(t[0])) << 24) + (uint32_t(uint8_t(t[2])) << 16) + 0x3030 : 1;
-    } else if (startsNoCase(n, "Model")) {
+    } else if (impStartsWith(n, "Model")) {
       setText(&x.texts[exifModel], t);
-    } else if (startsNoCase(n, "Maker")) {
+    } else if (impStartsWith(n, "Maker")) {
       setText(&x.texts[exifMaker], t);
-    } else if (startsNoCase(n, "Lens")) {
+    } else if (impStartsWith(n, "Lens")) {
       setText(&x.texts[exifLens], t);
-    } else if (startsNoCase(n, "ISOSpeedRating")) {
+    } else if (impStartsWith(n, "ISOSpeedRating")) {
       x.iso = unsignedOf<uint16_t>(t, 0xFFFF);
-    } else if (startsNoCase(n, "FocalLength")) {
+    } else if (impStartsWith(n, "FocalLength")) {
       x.focalLength = unsignedOf<uint32_t>(t, 0xFFFFFFFFu);
-    } else if (startsNoCase(n, "ExposureTime")) {
+    } else if (impStartsWith(n, "ExposureTime")) {
       strBlock s = strFromUtf8(t);
       x.exposureTime = exifParseFraction(s);
       memFreeDA(&s);
-    } else if (startsNoCase(n, "CaptureDate")) {
+    } else if (impStartsWith(n, "CaptureDate")) {
       x.dateTimeOriginal = strToRwTime(strFromUtf8(t), strBlock{}, true);
       x.captureDate = cnvRwTime2PackedDate(x.dateTimeOriginal, true);
-    } else if (startsNoCase(n, "Aperture")) {
+    } else if (impStartsWith(n, "Aperture")) {
       strBlock s = strFromUtf8(t);
       x.fNumber = exifParseFraction2(s);
       memFreeDA(&s);
-    } else if (startsNoCase(n, "Flash")) {
+    } else if (impStartsWith(n, "Flash")) {
       x.flashFired = t.substr(0, 2) == "ON" ? 1 : 0;
-    } else if (startsNoCase(n, "Latitude") || startsNoCase(n, "Longitude")) {
-      exifCoordinate& c = startsNoCase(n, "Latitude") ? x.latitude : x.longitude;
+    } else if (impStartsWith(n, "Latitude") || impStartsWith(n, "Longitude")) {
+      exifCoordinate& c = impStartsWith(n, "Latitude") ? x.latitude : x.longitude;
       strBlock s = strFromUtf8(t);
       exifParseDegreesText(s, &c);
       if (c.ref == 0) exifParseDegreesText2(s, &c);
@@ -213,9 +207,9 @@ uint16_t pathKindOf(pf::xmlNode root) {
   const pf::xmlNode catalog = childNamed(root, "Catalog");
   const char* type = catalog ? catalog.attribute("pathType") : nullptr;
   if (!type) return 0;
-  if (equalsNoCase(type, "MAC")) return impPathMac;
-  if (equalsNoCase(type, "Posix")) return impPathPosix;
-  if (equalsNoCase(type, "DOS")) return impPathDos;
+  if (impEqualsNoCase(type, "MAC")) return impPathMac;
+  if (impEqualsNoCase(type, "Posix")) return impPathPosix;
+  if (impEqualsNoCase(type, "DOS")) return impPathDos;
   return 0;
 }
 
@@ -327,7 +321,7 @@ void importItem(uint32_t window, pf::xmlNode media, ivCatalog* cat, const std::s
 
 uint16_t ivImpMediaTypeCode(std::string_view mediaType) {
   for (const mediaCode& m : kMediaCodes)
-    if (equalsNoCase(mediaType, m.text)) return m.code;
+    if (impEqualsNoCase(mediaType, m.text)) return m.code;
   return 0;
 }
 
@@ -357,7 +351,7 @@ bool ivImpIptcAnnotation(std::string_view name, std::string_view text, iptcStrin
       {"EventDate", -2, false},
   };
   for (const field& f : kFields) {
-    if (!startsNoCase(name, f.name)) continue;
+    if (!impStartsWith(name, f.name)) continue;
     if (f.slot == -2) {
       iptc->created = strToRwTime(strFromUtf8(text), strBlock{}, true);
     } else if (f.slot == -1) {
@@ -374,10 +368,10 @@ bool ivImpIptcAnnotation(std::string_view name, std::string_view text, iptcStrin
 
 int ivImpAudioAnnotation(std::string_view name, std::string_view text, audioTagHolder* audio) {
   if (!audio) return -1;
-  strBlock* slot = startsNoCase(name, "Product")    ? &audio->title
-                   : startsNoCase(name, "Author")   ? &audio->artist
-                   : startsNoCase(name, "Headline") ? &audio->album
-                   : startsNoCase(name, "Caption")  ? &audio->comment
+  strBlock* slot = impStartsWith(name, "Product")    ? &audio->title
+                   : impStartsWith(name, "Author")   ? &audio->artist
+                   : impStartsWith(name, "Headline") ? &audio->album
+                   : impStartsWith(name, "Caption")  ? &audio->comment
                                                     : nullptr;
   if (slot) setText(slot, text);
   return 0;

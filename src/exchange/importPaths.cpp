@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kVolumes = "file:///Volumes/";
 
 bool startsWithVolumes(std::string_view path) {
-  return path.size() >= kVolumes.size() && ::strncasecmp(path.data(), kVolumes.data(), kVolumes.size()) == 0;
+  return impStartsWith(path, kVolumes);
 }
 
 // The end of the volume's name in a kind-15 path: the first "/" at or after

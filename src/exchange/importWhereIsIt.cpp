@@ -31,10 +31,6 @@ constexpr diskKind kDiskKinds[] = {
 };
 constexpr diskKind kOtherDisk = {"", 10, 7};
 
-bool hasPrefix(const char* name, const char* prefix) {
-  return ::strncasecmp(name, prefix, std::strlen(prefix)) == 0;
-}
-
 enum class itemKind { file, folder, disk };
 
 // The texts of one list element.
@@ -57,21 +53,21 @@ void readElement(pf::xmlNode item, bool utf8, wiElement* w) {
   for (pf::xmlNode e = item.firstElement(); e; e = e.nextElement()) {
     const char* n = e.name();
     impTextUtf8(e.text(), utf8, &text);
-    if (hasPrefix(n, "NAME")) w->name = text;
-    else if (hasPrefix(n, "EXT")) w->name += "." + text;
-    else if (hasPrefix(n, "PATH")) w->path = text;
-    else if (hasPrefix(n, "SIZE") || hasPrefix(n, "DISK_SIZE")) w->size = text;
-    else if (hasPrefix(n, "DATE")) w->date = text;
-    else if (hasPrefix(n, "TIME")) w->time = text;
-    else if (hasPrefix(n, "DESCRIPTION")) w->description = text;
-    else if (hasPrefix(n, "DISK_NAME")) w->diskName = text;
-    else if (hasPrefix(n, "DISK_NUM")) w->diskNumber = text;
-    else if (hasPrefix(n, "DISK_TYPE")) w->diskType = text;
-    else if (hasPrefix(n, "DISK_LOCATION")) w->location = text;
-    else if (hasPrefix(n, "DISK_FREE")) w->freeText = text;
-    else if (hasPrefix(n, "VOLUME_LABEL")) {
+    if (impStartsWith(n, "NAME")) w->name = text;
+    else if (impStartsWith(n, "EXT")) w->name += "." + text;
+    else if (impStartsWith(n, "PATH")) w->path = text;
+    else if (impStartsWith(n, "SIZE") || impStartsWith(n, "DISK_SIZE")) w->size = text;
+    else if (impStartsWith(n, "DATE")) w->date = text;
+    else if (impStartsWith(n, "TIME")) w->time = text;
+    else if (impStartsWith(n, "DESCRIPTION")) w->description = text;
+    else if (impStartsWith(n, "DISK_NAME")) w->diskName = text;
+    else if (impStartsWith(n, "DISK_NUM")) w->diskNumber = text;
+    else if (impStartsWith(n, "DISK_TYPE")) w->diskType = text;
+    else if (impStartsWith(n, "DISK_LOCATION")) w->location = text;
+    else if (impStartsWith(n, "DISK_FREE")) w->freeText = text;
+    else if (impStartsWith(n, "VOLUME_LABEL")) {
       if (!text.empty() && !impSameText(text, w->diskName, true)) w->description += text;
-    } else if (hasPrefix(n, "UPDATED")) {
+    } else if (impStartsWith(n, "UPDATED")) {
       if (w->date.empty()) w->date = text;
     }
   }
@@ -106,7 +102,7 @@ uint32_t wiImpDiskKinds(std::string_view diskType, uint32_t* fileSystem) {
   const std::string t(diskType);
   const diskKind* k = &kOtherDisk;
   for (const diskKind& d : kDiskKinds)
-    if (hasPrefix(t.c_str(), d.prefix)) {
+    if (impStartsWith(t.c_str(), d.prefix)) {
       k = &d;
       break;
     }

@@ -59,9 +59,7 @@ thread_local xmlImpRequest* t_request = nullptr;
 
 bool stopped() { return t_request && t_request->stop.load(); }
 
-bool startsWithNoCase(const char* name, const char* prefix) {
-  return name && ::strncasecmp(name, prefix, std::strlen(prefix)) == 0;
-}
+bool startsWithNoCase(const char* name, const char* prefix) { return name && impStartsWith(name, prefix); }
 
 void setDocument(const pf::xmlDocument* doc) {
   if (t_request) t_request->document.store(doc);

@@ -24,9 +24,6 @@ thread_local const std::atomic<bool>* t_stop = nullptr;
 // Whether this import has logged a name it changed.
 thread_local bool t_nameChangeLogged = false;
 
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && ::strncasecmp(s.data() + s.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
-}
 
 // The decimal number at the start of the text (after blanks) times the
 // multiplier, cut to whole bytes and held at impMaxSize.
@@ -110,6 +107,13 @@ void impFreeCatalog(impCatalog* c) {
   c->pathsInUse = false;
 }
 
+bool impStartsWith(std::string_view text, std::string_view prefix, bool ignoreCase) {
+  if (text.size() < prefix.size()) return false;
+  return ignoreCase ? ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0 : text.starts_with(prefix);
+}
+
+bool impEqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && impStartsWith(a, b); }
+
 bool impIsAscii(std::string_view s) {
   for (const unsigned char c : s)
     if (c >= 0x80) return false;
@@ -143,10 +147,7 @@ bool impDocumentTextsUtf8(const pf::xmlDocument& doc) {
   const size_t close = d.find(d[open], open + 1);
   if (close == std::string::npos) return true;
   const std::string_view value = std::string_view(d).substr(open + 1, close - open - 1);
-  auto is = [&](std::string_view name) {
-    return value.size() == name.size() && ::strncasecmp(value.data(), name.data(), name.size()) == 0;
-  };
-  return value.empty() || is("UTF-8") || is("UTF8");
+  return value.empty() || impEqualsNoCase(value, "UTF-8") || impEqualsNoCase(value, "UTF8");
 }
 
 bool impSafeName(std::string_view name, std::string* out) {
@@ -178,7 +179,7 @@ uint64_t impSizeText(std::string_view text) {
   static constexpr std::pair<std::string_view, uint64_t> units[] = {
       {"bytes", 1}, {"KB", 1024}, {"MB", 1048576}, {"GB", 1073741824}};
   for (const auto& [unit, multiplier] : units)
-    if (endsWithNoCase(text, unit)) {
+    if (text.size() >= unit.size() && impEqualsNoCase(text.substr(text.size() - unit.size()), unit)) {
       std::string_view number = text.substr(0, text.size() - unit.size());
       if (!number.empty() && number.back() == ' ') number.remove_suffix(1);
       return scaledNumber(number, multiplier);

@@ -72,6 +72,12 @@ void impFreeCatalog(impCatalog* c);
 
 // ---- texts of other programs' files -----------------------------------------------------
 
+// Whether the text begins with the prefix, and whether two texts are equal,
+// comparing ASCII letters without their case (the element and attribute
+// names of the exports).
+bool impStartsWith(std::string_view text, std::string_view prefix, bool ignoreCase = true);
+bool impEqualsNoCase(std::string_view a, std::string_view b);
+
 // Whether the text has no byte above 0x7F.
 bool impIsAscii(std::string_view s);
 // A text of the file as UTF-8: with utf8 the bytes kept (invalid sequences
