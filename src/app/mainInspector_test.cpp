@@ -297,3 +297,38 @@ TEST_F(inspectorShell, TheInspectorShowsWhatIsSelectedInTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new catalog stopped during its walk and kept when asked: the tree's
+// tooltip says it is incomplete, and File › Update Catalog finishes it and
+// takes the mark away.
+TEST_F(inspectorShell, AKeptPartialCatalogIsMarkedUntilUpdateCatalogFinishesIt) {
+  optSetBool(prfAskForPartialCatalogs, 1);
+  auto w = started();
+  w->resize(1100, 700);
+  g->chosen = writeTree();
+  g->holdInWalk = true;
+  ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+  ASSERT_TRUE(until([] { return g->held > 0; }));
+  scnSignalAllScans();  // Stop in the progress window
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex root = tree->model()->index(0, 0);
+  ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && tree->model()->rowCount(root) == 1; }));
+  g->holdInWalk = false;
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  const QString incomplete = "incomplete/constricted";
+  EXPECT_TRUE(catalog.data(Qt::ToolTipRole).toString().contains(incomplete))
+      << catalog.data(Qt::ToolTipRole).toString().toStdString();
+  tree->setCurrentIndex(catalog);
+
+  ASSERT_EQ(mainOnCommand(cmdUpdate), 1);
+  ASSERT_TRUE(until([] { return scnRunningScans() == 0; }));
+  testui::pumpUntil([] { return false; }, 300);
+  const QModelIndex updated = tree->model()->index(0, 0, root);
+  EXPECT_FALSE(updated.data(Qt::ToolTipRole).toString().contains(incomplete));
+  tree->expand(updated);
+  EXPECT_TRUE(until([&] { return tree->model()->rowCount(updated) == 1; })) << "the folder the walk never reached";
+}
+
+}  // namespace

@@ -10,6 +10,8 @@
 #include "database/dbTokenValues.h"
 #include "database/tokenEngine.h"
 #include "database/tokenKinds.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
 #include "views/token/models/tokenViewTexts.h"
@@ -639,8 +641,18 @@ QVariant tokenNodeModel::data(const QModelIndex& index, int role) const {
   if (!e) return {};
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       return textOf(*e);
+    case Qt::ToolTipRole: {
+      // The node's info tip: its long description (a catalog's counts,
+      // file, dates and status) while the tips are on, else its text.
+      if (optGetBool(prfShowToolTips)) {
+        strBlock d = tokenDescription(e->n.token, 0);
+        const QString tip = qtText(d).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        memFreeDA(&d);
+        if (!tip.isEmpty()) return tip;
+      }
+      return textOf(*e);
+    }
     case Qt::DecorationRole:
       return iconOf(e->n.imageIndex ? e->n.imageIndex : tokenIconIndex(e->n.token, false));
     case tokenRole:
