@@ -11,7 +11,8 @@
 # user-interface folders (ORV_UI_FOLDERS) with the one that also makes the
 # QApplication, on Qt's offscreen platform, which CTest sets too.
 # The user-interface folders, whose tests run with a QApplication.
-set(ORV_UI_FOLDERS uiservices uiservices/prompts frame search collections vocabularies views inspector findui exchange
+set(ORV_UI_FOLDERS uiservices uiservices/prompts frame search collections vocabularies views inspector findui
+    findui/findDuplicates exchange
     uiservices/autoUpdate uiservices/batchCatalog app)
 
 function(orv_folder lib)
@@ -61,7 +62,7 @@ endfunction()
 # folders (benchmarks, fuzz targets): each links the library of the highest
 # folder it includes, and through it the folders below. A new folder whose
 # headers such a program includes goes in at its place.
-set(ORV_LAYER_LIBRARIES "app=orv_app" "findui/find=orv_findui_find" "inspector/window=orv_inspector" "inspector=orv_inspector_model" "exchange=orv_exchange" "collections=orv_collections" "vocabularies=orv_vocabularies" "search=orv_search" "frame/filter=orv_frame_filter" "frame/match=orv_frame_match" "frame/mainMenu=orv_frame_mainmenu" "frame/submenus=orv_frame_submenus" "frame/menuState=orv_frame_menustate" "frame/menus=orv_frame_menus" "frame=orv_frame" "uiservices/prompts=orv_prompts" "uiservices=orv_uiservices" "startup=orv_startup" "generator=orv_generator" "generatorlink=orv_generatorlink" "catalogmedia=orv_catalogmedia" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
+set(ORV_LAYER_LIBRARIES "app=orv_app" "findui/findDuplicates=orv_findui_dup" "findui/findDuplicates/model=orv_findui_dupmodel" "findui/find=orv_findui_find" "inspector/window=orv_inspector" "inspector=orv_inspector_model" "exchange=orv_exchange" "collections=orv_collections" "vocabularies=orv_vocabularies" "search=orv_search" "frame/filter=orv_frame_filter" "frame/match=orv_frame_match" "frame/mainMenu=orv_frame_mainmenu" "frame/submenus=orv_frame_submenus" "frame/menuState=orv_frame_menustate" "frame/menus=orv_frame_menus" "frame=orv_frame" "uiservices/prompts=orv_prompts" "uiservices=orv_uiservices" "startup=orv_startup" "generator=orv_generator" "generatorlink=orv_generatorlink" "catalogmedia=orv_catalogmedia" "archives=orv_archives" "tools=orv_tools" "imaging=orv_imaging" "readers/media=orv_readers_media" "readers/image=orv_readers_image" "scan=orv_scan" "catalogfiles=orv_catalogfiles" "database=orv_database" "prefs=orv_prefs" "system=orv_system" "core=orv_core" "resources=orv_resources" "platform=orv_platform")
 
 # orv_layer_library(<source> <out-var>): the library that <source> needs.
 function(orv_layer_library source out)
