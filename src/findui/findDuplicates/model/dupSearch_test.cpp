@@ -236,6 +236,9 @@ TEST_F(DuplicateSearch, TheLastUsedFileRoundTripAndDefaults) {
   EXPECT_EQ(fdReadLastQuery(&untouched), stFileNotFound);
   EXPECT_EQ(untouched.level, 42);
   EXPECT_FALSE(fdEnsureLastQuery());
+  strBlock data{};
+  ASSERT_EQ(feSpecialFolder(feFolderAppData, &data, true), stOk);  // the program makes it at its start
+  memFreeDA(&data);
   dupQuery w;
   fdDefaults(&w);
   w.srcCats = w.trgCats = {dupCatToken(c)};
