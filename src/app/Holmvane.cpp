@@ -27,6 +27,7 @@
 #include "app/mainToolbar.h"
 #include "app/mainWriteBack.h"
 #include "app/mainHooks.h"
+#include "generatorlink/writeback/writeBack.h"
 #include "app/mainWindow.h"
 #include "app/singleInstance.h"
 #include "app/startupKeys.h"
@@ -66,6 +67,7 @@
 #include "search/queryEngine.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
+#include "vocabularies/xmpPresets.h"
 #include "vocabularies/vocabularyLists.h"
 
 namespace {
@@ -96,6 +98,7 @@ void saveVocabularies() {
     logMsg(logNormal, "shutdown: a gathering did not end in time", kGatherStopMs, 0, LOGSRC, __LINE__);
   kwSave(true);
   pplSave(true);
+  xppFreePresets();
 }
 
 
@@ -149,11 +152,20 @@ void registerExports() {
 void mainRegisterVocabularies() {
   kwInstall();
   pplInstall();
+  xppInstall();
+  wbHooks wb{};
+  wb.kindHasXmp = xppKindHasXmp;
+  mergeWbHooks(wb);
   vocabularyFindHooks f{};
   f.findItems = findVocabularyItems;
   setVocabularyFindHooks(&f);
   mainHooks h{};
   h.saveVocabularies = saveVocabularies;
+  h.loadPresets = [] { return int16_t(xppInitPresets()); };
+  h.refreshPresets = [] { xppReloadPresets(); };
+  // The lists written and released on 32772 are loaded for the new folder.
+  h.refillKeywords = kwReloadForNewFolder;
+  h.refillPeople = pplReloadForNewFolder;
   mergeMainHooks(h);
 }
 

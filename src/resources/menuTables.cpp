@@ -609,6 +609,102 @@ constexpr menuEntry kDebugMenu[] = {
     popupEnd(),
 };
 
+// The keywords window's menus: the keyword context menu (202), the
+// double-click targets (201) and the tools (204).
+constexpr menuEntry kKeywordContext[] = {
+    popup(u"KeywordContextMenu"),
+    item(46200, u"for the selected item..."),
+    separator(),
+    item(46100, u"Add to Tags"),
+    item(46101, u"Set as Tag"),
+    item(46102, u"Remove from Tags"),
+    separator(),
+    item(46110, u"Add to IPTC Keywords"),
+    item(46111, u"Set as IPTC Keywords"),
+    item(46112, u"Remove from IPTC Keywords"),
+    separator(),
+    item(46130, u"Add to Preset Keywords"),
+    item(46131, u"Set as Preset Keywords"),
+    item(46132, u"Remove from Preset Keywords"),
+    separator(),
+    item(46400, u"Find items with this keyword"),
+    item(46202, u"Configure actions"),
+    separator(),
+    item(46201, u"compose in Staging Area"),
+    item(46140, u"Add to Staging Area"),
+    item(46141, u"Set in Staging Area"),
+    item(46142, u"Remove from Staging Area"),
+    separator(),
+    item(46170, u"Delete this keyword"),
+    item(46171, u"Delete this keyword group"),
+    item(46172, u"Dissolve this keyword group"),
+    separator(),
+    item(46180, u"Collapse all keywords"),
+    popupEnd(),
+};
+constexpr menuEntry kKeywordTargetSelect[] = {
+    popup(u"KeywordTargetSelect"), item(0, u"Double-Click"), item(46001, u"Staging Area"), item(46002, u"Tags"),
+    item(46003, u"IPTC Keywords"),  item(46005, u"Preset Keywords"), popupEnd(),
+};
+constexpr menuEntry kKeywordsTools[] = {
+    popup(u"KeywordsTools"),
+    item(47290, u"no keywords found."),
+    separator(),
+    item(46300, u"Save Keywords List"),
+    separator(),
+    item(46308, u"Show Keywords List"),
+    item(46301, u"Save Keywords List As..."),
+    item(46302, u"Load Keywords List..."),
+    item(46303, u"Import Keywords..."),
+    separator(),
+    item(46304, u"Flush Keywords List"),
+    separator(),
+    item(46306, u"Gather Keywords from Catalogs"),
+    item(46307, u"Keep Keywords on top"),
+    item(46309, u"Add Keywords automatically"),
+    popupEnd(),
+};
+// The people window's menus: the person context menu (206), the tools
+// (207) and the double-click targets (208).
+constexpr menuEntry kPeopleContext[] = {
+    popup(u"PeopleContextMenu"),
+    item(48200, u"for the selected item..."),
+    separator(),
+    item(48110, u"Add to IPTC People"),
+    item(48111, u"Set as IPTC People"),
+    item(48112, u"Remove from IPTC People"),
+    separator(),
+    item(48400, u"Find items with this person"),
+    item(48202, u"Configure actions"),
+    separator(),
+    item(48201, u"compose in Staging Area"),
+    item(48130, u"Add to Staging Area"),
+    item(48131, u"Set in Staging Area"),
+    item(48132, u"Remove from Staging Area"),
+    popupEnd(),
+};
+constexpr menuEntry kPeopleTools[] = {
+    popup(u"PeopleTools"),
+    item(47295, u"no people found."),
+    separator(),
+    item(48301, u"Save People List"),
+    separator(),
+    item(48300, u"Show People List"),
+    item(48302, u"Save People List As..."),
+    item(48303, u"Load People List..."),
+    separator(),
+    item(48304, u"Flush People List"),
+    separator(),
+    item(48306, u"Gather People from Catalogs"),
+    item(48307, u"Keep People on top"),
+    item(48308, u"Add People automatically"),
+    popupEnd(),
+};
+constexpr menuEntry kPeopleTargetSelect[] = {
+    popup(u"PeopleTargetSelect"), item(0, u"Double-Click"), item(48001, u"Staging Area"),
+    item(48002, u"IPTC People"),   popupEnd(),
+};
+
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
@@ -621,6 +717,12 @@ constexpr menuResource kMenus[] = {
     {197, "DuplicateFindTools", kDuplicateFindTools, std::size(kDuplicateFindTools)},
     {198, "AutoUpdateTools", kAutoUpdateTools, std::size(kAutoUpdateTools)},
     {203, "AutoUpdateCatContext", kAutoUpdateCatContext, std::size(kAutoUpdateCatContext)},
+    {201, "KeywordTargetSelect", kKeywordTargetSelect, std::size(kKeywordTargetSelect)},
+    {202, "KeywordContextMenu", kKeywordContext, std::size(kKeywordContext)},
+    {204, "KeywordsTools", kKeywordsTools, std::size(kKeywordsTools)},
+    {206, "PeopleContextMenu", kPeopleContext, std::size(kPeopleContext)},
+    {207, "PeopleTools", kPeopleTools, std::size(kPeopleTools)},
+    {208, "PeopleTargetSelect", kPeopleTargetSelect, std::size(kPeopleTargetSelect)},
     {209, "FindRowToolsMenus", kFindRowTools, std::size(kFindRowTools)},
 };
 

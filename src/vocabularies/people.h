@@ -162,6 +162,9 @@ statusCode pplBackupXml(bool oldKind);
 // The catalog folder is about to be reloaded (32772): written and released,
 // loaded again for the new folder at its next use.
 void pplBeforeFolderReload();
+// The reload has ended: the list released by pplBeforeFolderReload is
+// loaded for the new folder and the window refilled (nothing otherwise).
+void pplReloadForNewFolder();
 
 // ---- start-up ------------------------------------------------------------------------------
 

@@ -134,4 +134,6 @@ void pplLoadIfPending() {
   pplFillDisplay();
 }
 
+void pplReloadForNewFolder() { pplLoadIfPending(); }
+
 void pplNoteLoaded() { g_reloadPending = false; }
