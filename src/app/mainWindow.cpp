@@ -354,15 +354,16 @@ void mainWindow::changeEvent(QEvent* e) {
   wmLayout();
 }
 
-void mainWindow::placeAt(const optRect& place) {
-  // The bars stay where the options hold them through the placing, the
-  // resize it brings (which the window system may deliver later) and the
-  // panes' moves that follow it.
-  wmSetKeepBars(true);
+void mainWindow::placeAt(const optRect& place, bool keepBars) {
+  // With keepBars the bars stay where the options hold them through the
+  // placing, the resize it brings (which the window system may deliver later)
+  // and the panes' moves that follow it; without, the layouts of the new size
+  // re-read the stored bars and rescale them to it.
+  if (keepBars) wmSetKeepBars(true);
   uRect r{place.left, place.top, place.right, place.bottom};
   uPlaceWindow(this, &r, false, true, true);
-  wmLayout(false);
-  QTimer::singleShot(layoutTimer_.interval() + 1000, this, [] { wmSetKeepBars(false); });
+  wmLayout(!keepBars);
+  if (keepBars) QTimer::singleShot(layoutTimer_.interval() + 1000, this, [] { wmSetKeepBars(false); });
 }
 
 void mainWindow::resizeEvent(QResizeEvent* e) {

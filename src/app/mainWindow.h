@@ -62,7 +62,7 @@ class mainWindow final : public QMainWindow {
   // activating it) and lays the panes out again, the bars keeping the
   // positions stored in the options instead of following the new size (also
   // in the layouts that the resize brings within a second).
-  void placeAt(const optRect& place);
+  void placeAt(const optRect& place, bool keepBars);
 
  protected:
   bool event(QEvent* e) override;

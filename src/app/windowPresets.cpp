@@ -10,6 +10,7 @@
 #include "system/rectangles.h"
 #include "system/uiServices.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/keyTracker.h"
 #include "uiservices/windowPlacement.h"
 #include "views/panes/windowPanes.h"
 #include "views/window/windowLayout.h"
@@ -24,13 +25,14 @@ struct preset {
   optRect mainRect;  // empty: the stored rectangle (option 385) after the option changes
   char options;      // 'A', 'B' or 0: the option set written first
   bool ownWindows;   // the find pane and the inspector float
+  bool keepBars;     // the placing keeps the stored bars; else it rescales them to the new size
 };
 
 constexpr preset kPresets[] = {
-    {47001, {22, 22, 622, 422}, 0, false},     {47002, {22, 22, 662, 502}, 0, false},
-    {47003, {22, 22, 822, 622}, 0, false},     {47004, {0, 0, 0, 0}, 'A', true},
-    {47005, {0, 0, 0, 0}, 'B', false},         {47006, {22, 22, 1222, 790}, 'B', false},
-    {47007, {122, 33, 1100, 494}, 'A', true},
+    {47001, {22, 22, 622, 422}, 0, false, true},    {47002, {22, 22, 662, 502}, 0, false, true},
+    {47003, {22, 22, 822, 622}, 0, false, true},    {47004, {0, 0, 0, 0}, 'A', true, false},
+    {47005, {0, 0, 0, 0}, 'B', false, true},        {47006, {22, 22, 1222, 790}, 'B', false, true},
+    {47007, {122, 33, 1100, 494}, 'A', true, false},
 };
 
 bool empty(const optRect& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -89,7 +91,7 @@ bool amWindowPreset(uint32_t command) {
     optSetInt(prfMainWndRightHrzBarPos, 272);
   }
   const optRect place = empty(p->mainRect) ? optGetRect(prfMainWndRect) : p->mainRect;
-  if (main) main->placeAt(place);
+  if (main) main->placeAt(place, p->keepBars);
 
   optRecord()->prfFindWinRect = {22, 442, 897, 742};
   optRecord()->prfFindIsDocked = command == 47004 ? 0 : 1;
@@ -117,8 +119,9 @@ bool amWindowPreset(uint32_t command) {
     optSetRect(prfRorOdovedWinRect, {720, 329, 1207, 801});
     wmShowPane(paneRorOdoved, true, true);
   }
-  // "Reset window layout" with Shift or Alt held also brings the window
-  // back onto a monitor.
-  if (command == 47005 && main && (uiUp().modifierKeys() & (uiKeyShift | uiKeyAlt))) wmFitOnScreen(main, nullptr);
+  // "Reset window layout" with Shift or the left Alt key held (Ctrl+Shift+W)
+  // also brings the window back onto a monitor; the right Alt key does not.
+  if (command == 47005 && main && (keyTrackerModifiers() & (keyHeldLeftShift | keyHeldRightShift | keyHeldLeftAlt)))
+    wmFitOnScreen(main, nullptr);
   return true;
 }

@@ -137,9 +137,14 @@ int wmSplitterMouseButton(bool press, const QPoint& at) {
     return 0;
   }
   if (s.dragged < 0) return 0;
+  // Only the dragged bar takes the release point, and only within its limits
+  // (past them it stays where the last move left it); a bar that happens to
+  // lie under the release point is not touched.
+  const int bar = s.dragged;
   s.dragged = -1;
-  const int under = wmSplitterHit(at, nullptr);
-  if (under >= 0) wmSetSplitterPos(under, at);
+  const wmBarLimits lim = wmSplitterLimits(bar);
+  const int v = bar < 2 ? at.x() : at.y();
+  if (v >= lim.low && v <= lim.high) wmSetSplitterPos(bar, at);
   wmEndLiveResize();
   if (QWidget* host = wmSlotHost()) host->releaseMouse();
   wmLayout(true);

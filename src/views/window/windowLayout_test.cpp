@@ -164,6 +164,25 @@ TEST_F(Host, DraggingABarStopsAtItsLimitAndTheReleaseLeavesIt) {
   EXPECT_EQ(wmSplitterHit(QPoint(high - 10, 200), nullptr), 0);
 }
 
+// A drag of the left bar released over the gap of the bar below the tree
+// moves only the dragged bar; the other keeps its stored place.
+TEST_F(Host, AReleaseOverAnotherBarMovesOnlyTheDraggedOne) {
+  const int low = (host_->width() / 100) * 12;
+  const int lowerLeft = int(optGetInt(prfMainWndLeftHrzBarPos));
+  mouse(QEvent::MouseButtonPress, QPoint(250, 200), Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPoint(low + 30, 200), Qt::LeftButton);
+  ASSERT_EQ(wmSplitterHit(QPoint(low + 20, lowerLeft + 1), nullptr), 2) << "the release point lies on bar 2";
+  mouse(QEvent::MouseButtonRelease, QPoint(low + 20, lowerLeft + 1), Qt::NoButton);
+  EXPECT_EQ(optGetInt(prfMainWndLeftHrzBarPos), uint32_t(lowerLeft)) << "bar 2 was not dragged";
+  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), uint32_t(low + 20)) << "bar 0 takes the release point";
+
+  mouse(QEvent::MouseButtonPress, QPoint(low + 20, 200), Qt::LeftButton);
+  mouse(QEvent::MouseMove, QPoint(low + 5, 200), Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, QPoint(low - 30, lowerLeft), Qt::NoButton);
+  EXPECT_EQ(optGetInt(prfMainWndLeftHrzBarPos), uint32_t(lowerLeft));
+  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), uint32_t(low + 5)) << "past its limit the last move holds";
+}
+
 TEST_F(Host, HidingTheLowerLeftPaneLetsTheTreeReachTheStatusBar) {
   ASSERT_FALSE(wmSplitterRect(2).isEmpty());
   wmShowWindow(wmWindowInSlot(slotCollections), nullptr, false);
