@@ -359,7 +359,7 @@ void mainWindow::placeAt(const optRect& place, bool keepBars) {
   // placing, the resize it brings (which the window system may deliver later)
   // and the panes' moves that follow it; without, the layouts of the new size
   // re-read the stored bars and rescale them to it.
-  if (keepBars) wmSetKeepBars(true);
+  wmSetKeepBars(keepBars);
   uRect r{place.left, place.top, place.right, place.bottom};
   uPlaceWindow(this, &r, false, true, true);
   wmLayout(!keepBars);

@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QTest>
 
+#include "app/mainFind.h"
 #include "findui/find/findWindows.h"
+#include "search/findEngine.h"
 #include "inspector/ispInstall.h"
 #include "inspector/window/ispPane.h"
 #include "inspector/window/ispWindow.h"
@@ -21,13 +25,25 @@
 
 namespace {
 
+QRect rectOf(const optRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
 class presets : public shell {
  protected:
   void SetUp() override {
     shell::SetUp();
+    mainStartFindWindows();
+    mainRegisterFind();
+    fndeRegisterHooks();
     ispInstall();
     ispRegisterPane();
     keyTrackerInstall();
+  }
+  void TearDown() override {
+    fndeShutdownFinds(10000);
+    for (uint32_t id : findWndIds()) findWndClose(id, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    fndeFreeFindContexts();
+    shell::TearDown();
   }
   // Waits for the window to take the size and for the layouts it brings.
   static QSize settled(QWidget* w, QSize want) {
@@ -73,8 +89,14 @@ TEST_F(presets, TheFloatingPresetsRescaleTheirBarsAndTheOthersKeepThem) {
     ASSERT_EQ(settled(w.get(), r.size), r.size);
     const QSize after = wmLastClientRect().size();
     ASSERT_NE(before.width(), after.width()) << "the client's width changed";
-    const int want = r.rescaled ? wmRescaleBars(wmBars{r.leftBar, 0, 0, 0}, before, after).left : r.leftBar;
-    if (r.rescaled) ASSERT_NE(want, r.leftBar) << "the case shows a rescale";
+    // Rescaled, then kept within the bar's limits at the new size.
+    const wmBarLimits lim = wmSplitterLimitsFor(0, after.width(), after.height(), 0);
+    const int want =
+        r.rescaled ? std::clamp(wmRescaleBars(wmBars{r.leftBar, 0, 0, 0}, before, after).left, lim.low, lim.high)
+                   : r.leftBar;
+    if (r.rescaled) {
+      ASSERT_NE(want, r.leftBar) << "the case shows a rescale";
+    }
     EXPECT_EQ(int(optGetInt(prfMainWndLeftBarPos)), want);
   }
 }
@@ -85,26 +107,35 @@ TEST_F(presets, TheFloatingPresetsRescaleTheirBarsAndTheOthersKeepThem) {
 TEST_F(presets, PhotoModePlacesTheFloatingPanes) {
   auto w = started();
   w->show();
+  // With the find pane closed a docking preset stores the find rectangle and
+  // leaves the pane closed.
+  ASSERT_EQ(wmPaneShown(nullptr, paneFind), 0);
+  ASSERT_EQ(mainOnCommand(47001), 1);
+  settled(w.get(), QSize(600, 400));
+  EXPECT_EQ(wmPaneShown(nullptr, paneFind), 0);
+  EXPECT_EQ(rectOf(optGetRect(prfFindWinRect)), QRect(22, 22, 600, 400));
+
   ASSERT_EQ(mainOnCommand(47007), 1);
   settled(w.get(), QSize(978, 461));
   QWidget* find = wmPaneWindowHandle(paneFind, 0);
   ASSERT_NE(find, nullptr);
   EXPECT_TRUE(find->isWindow());
-  EXPECT_EQ(fromQRect(find->frameGeometry()), (uRect{122, 513, 909, 939}));
+  // The find window is as least as wide as its controls need.
+  EXPECT_EQ(find->frameGeometry().topLeft(), QPoint(122, 513));
+  EXPECT_EQ(find->frameGeometry().bottom(), 938);
+  EXPECT_GE(find->frameGeometry().width(), 909 - 122);
   ispWindow* inspector = ispWindowObject();
   ASSERT_NE(inspector, nullptr);
   EXPECT_TRUE(inspector->isWindow());
-  EXPECT_EQ(fromQRect(inspector->frameGeometry()), (uRect{1170, 22, 1512, 955}));
-  EXPECT_EQ(optGetRect(prfRorOdovedWinRect), (optRect{720, 329, 1207, 801}));
-  EXPECT_EQ(optGetRect(prfFindWinRect), (optRect{22, 22, 622, 422}));
+  EXPECT_EQ(inspector->frameGeometry(), QRect(QPoint(1170, 22), QPoint(1511, 954)));
+  EXPECT_EQ(rectOf(optGetRect(prfRorOdovedWinRect)), QRect(QPoint(720, 329), QPoint(1206, 800)));
+  EXPECT_EQ(rectOf(optGetRect(prfFindWinRect)), QRect(22, 22, 600, 400));
 
-  // Back to the docked layout: the find pane closed, its rectangle stored.
+  // A docking preset docks both again.
   ASSERT_EQ(mainOnCommand(47001), 1);
   settled(w.get(), QSize(600, 400));
-  EXPECT_EQ(optGetBool(prfFindIsOpen), 0);
-  EXPECT_EQ(wmPaneShown(nullptr, paneFind), 0);
-  EXPECT_EQ(optGetRect(prfFindWinRect), (optRect{22, 22, 622, 422}));
-  EXPECT_FALSE(ispWindowObject()->isWindow()) << "the inspector is docked again";
+  EXPECT_FALSE(ispWindowObject()->isWindow());
+  EXPECT_FALSE(wmPaneWindowHandle(paneFind, 0) && wmPaneWindowHandle(paneFind, 0)->isWindow());
 }
 
 // Ctrl+Shift+W resets the layout and then fits the window onto the screen;
@@ -116,6 +147,7 @@ TEST_F(presets, CtrlShiftWFitsTheWindowOntoTheScreenAndCtrlWDoesNot) {
   auto w = started();
   w->show();
   w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
   const QRect screen = w->screen()->availableGeometry();
   auto offScreen = [&] {
     w->move(-5000, -5000);
