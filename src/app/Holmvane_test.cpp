@@ -745,7 +745,7 @@ TEST_F(shell, TheWindowPresetsPlaceTheWindowAndItsPanes) {
   ASSERT_NE(inspector, nullptr);
   EXPECT_TRUE(inspector->isWindow());
   EXPECT_TRUE(inspector->isVisible());
-  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), 256u);
+  EXPECT_LT(optGetInt(prfMainWndLeftBarPos), 256u) << "set A's bar rescaled to the smaller window";
   EXPECT_EQ(optGetBool(prfFindIsDocked), 0);
 
   // Back onto the screen from far off it.

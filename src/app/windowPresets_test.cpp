@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "app/mainFind.h"
@@ -19,6 +21,7 @@
 #include "inspector/window/ispWindow.h"
 #include "shell_test.h"
 #include "uiservices/keyTracker.h"
+#include "uiservices/menus.h"
 #include "uiservices/windowPlacement.h"
 #include "views/window/windowLayout.h"
 #include "views/window/windowManager.h"
@@ -166,6 +169,38 @@ TEST_F(presets, CtrlShiftWFitsTheWindowOntoTheScreenAndCtrlWDoesNot) {
                                                    << screen.height();
   if (screen.contains(QRect(22, 22, 996, 660))) std::cout << "the screen holds the reset layout whole\n";
   EXPECT_EQ(keyTrackerModifiers(), 0u) << "nothing held after the keys";
+}
+
+// "photo mode" chosen in the debug menu's "Window Sizes" over a catalog of
+// corpus photos, then Ctrl+Shift+W: the two looks saved for the eye.
+TEST_F(presets, PhotoModeFromTheDebugMenuAndBack) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty()) GTEST_SKIP() << "no corpus";
+  optSetBool(prfShowDebugMenu, 1);
+  auto w = started();
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  ASSERT_TRUE(catalogOf(w.get(), folder).isValid());
+  QMenu* sizes = nullptr;
+  for (QAction* top : w->menuBar()->actions())
+    if (top->menu() && top->text() == "Debug")
+      for (QAction* a : top->menu()->actions())
+        if (a->menu() && a->text() == "Window Sizes") sizes = a->menu();
+  ASSERT_NE(sizes, nullptr);
+  QAction* photo = uiMenuFind(sizes, 47007);
+  ASSERT_NE(photo, nullptr);
+  EXPECT_EQ(photo->text(), "photo mode");
+  photo->trigger();
+  settled(w.get(), QSize(978, 461));
+  EXPECT_TRUE(ispWindowObject()->isWindow());
+  testui::saveScreenshot(w.get(), "windowPresetPhotoMode");
+  if (ispWindowObject()) testui::saveScreenshot(ispWindowObject(), "windowPresetPhotoModeInspector");
+
+  QTest::keyClick(w.get(), Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+  settled(w.get(), w->frameGeometry().size());
+  EXPECT_FALSE(ispWindowObject()->isWindow()) << "docked again";
+  EXPECT_EQ(optGetInt(prfMainWndLeftBarPos), 208u);
+  testui::saveScreenshot(w.get(), "windowPresetAfterCtrlShiftW");
 }
 
 }  // namespace
