@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 
 #include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
@@ -18,50 +17,17 @@
 #include "database/dbItems.h"
 #include "exchange/importXMLCatalogs.h"
 #include "exchange/importerTools.h"
+#include "fuzzImportedCatalog.h"
 #include "quietLog.h"
 
 namespace {
 
 bool g_sizesSummed = false;  // BrokenX: folders hold the sums of their files
 
-void checkCatalog(const CatHeader& h) {
-  const auto* items = reinterpret_cast<const itemInfo*>(h.itemTable.data);
-  const uint64_t n = h.itemTable.count;
-  if (h.itemCount != n || h.fileCount + h.folderCount != n) __builtin_trap();
-  std::unordered_map<uint32_t, uint64_t> index;
-  std::unordered_map<uint32_t, uint32_t> children;
-  std::unordered_map<uint32_t, uint64_t> sizes;
-  uint64_t files = 0;
-  uint32_t last = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    const itemInfo& r = items[i];
-    if (r.itemId <= last) __builtin_trap();  // ids ascending
-    if (g_sizesSummed && r.itemId != i + 1) __builtin_trap();  // BrokenX: 1, 2, 3 ... in order
-    last = r.itemId;
-    if (r.parentId != 0 && !index.count(r.parentId)) __builtin_trap();
-    if (r.parentId != 0) ++children[r.parentId];
-    index[r.itemId] = i;
-    if (!(r.flags & itemFlagFolder)) files = impAddSizes(files, r.size);
-  }
-  // Children stand after their folders: from the end, every folder's sum is
-  // complete before it is added to its own folder's.
-  for (uint64_t i = n; i-- > 0;) {
-    const itemInfo& r = items[i];
-    const bool folder = r.flags & itemFlagFolder;
-    if (folder ? r.typeCode != children[r.itemId] : r.typeCode != 0) __builtin_trap();
-    if (g_sizesSummed && folder && r.size != sizes[r.itemId]) __builtin_trap();
-    uint64_t& up = sizes[r.parentId];
-    up = impAddSizes(up, r.size);
-  }
-  if (g_sizesSummed && h.capacity != files) __builtin_trap();
-  uint32_t damaged = 0;
-  if (lsStructureDamage(h.itemTable, h.itemData, &damaged)) __builtin_trap();
-}
-
 uint16_t refuseCatalog(uint32_t event, void* payload, int64_t) {
   if (event == appEventUiRequest) {
     auto* r = static_cast<lsCatRequest*>(payload);
-    if (r->header) checkCatalog(*r->header);
+    if (r->header) fuzzCheckImportedCatalog(*r->header, g_sizesSummed, g_sizesSummed, g_sizesSummed ? 1 : 0);
     r->result = stFail;
   }
   return 0;

@@ -130,6 +130,7 @@ TEST(Commands, TheModulesRegisterTheirCommandsOnce) {
 }  // namespace
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
 #include <sys/stat.h>
@@ -389,6 +390,57 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
   ASSERT_NE(ispWindowObject(), nullptr);
   EXPECT_TRUE(ispWindowObject()->isVisible());
   testui::saveScreenshot(w.get(), "iviewImportWithItsPreview");
+  setImportUiHooks(nullptr);
+}
+
+// File › Import... with the WinCatalog template: the file is read as text
+// while the progress window shows its path, item count and status line, and
+// each volume of the export becomes a catalog in the tree.
+TEST_F(shell, FileImportOfAWinCatalogExportAddsItsVolumes) {
+  importUiHooks hooks{};
+  hooks.chooseImportFile = importAnswer::choose;
+  setImportUiHooks(&hooks);
+  uiServices progress{};
+  dspFillProgressServices(progress);
+  mergeUiServices(progress);
+  auto w = started();
+  w->resize(1100, 760);
+  QTreeView* tree = treeOf(w.get());
+  tree->expand(tree->model()->index(0, 0));
+
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WinCatalog count=\"30001\">\n";
+  xml += "<Item><Disk>Music Shelf</Disk><File_path>Music Shelf\\Rock\\a.mp3</File_path><Filename>a.mp3</Filename>"
+         "<Size>4000000</Size><ID3_Length>3:45</ID3_Length></Item>\n";
+  // Enough items that the progress window stays up for a while.
+  for (int i = 0; i < 30000; ++i)
+    xml += "<Item><Disk>Archive 2019</Disk><File_path>Archive 2019\\f" + std::to_string(i / 1000) + "\\n" +
+           std::to_string(i) + ".txt</File_path><Filename>n" + std::to_string(i) + ".txt</Filename><Size>10</Size></Item>\n";
+  xml += "</WinCatalog>\n";
+  importAnswer::path() = testenv::freshDir("exports") + "/winCatalog.xml";
+  importAnswer::templ() = xmlTemplateWinCatalog;
+  testenv::writeFile(importAnswer::path(), xml);
+  QAction* import = uiMenuFind(w->findChild<QMenu*>("menuFile"), cmdImport);
+  ASSERT_NE(import, nullptr);
+  import->trigger();
+  QWidget* window = nullptr;
+  QLabel* status = nullptr;
+  until([&] {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->objectName() == "Dialog126" && t->isVisible()) window = t;
+    status = window ? window->findChild<QLabel*>(QString::number(dspCtlStatus)) : nullptr;
+    return (status && status->text().contains(", ")) || catalogNames(tree).size() == 2;
+  });
+  if (window && status && status->text().contains(", ")) {
+    EXPECT_TRUE(status->text().contains("/30,001, ")) << status->text().toStdString();
+    QLabel* item = window->findChild<QLabel*>(QString::number(dspCtlItem));
+    EXPECT_TRUE(item->text().contains("winCatalog.xml (30,001 Items)  >>>  ")) << item->text().toStdString();
+    window->resize(760, window->height());
+    testui::pumpUntil([] { return false; }, 1000);
+    testui::saveScreenshot(window, "winCatalogImportProgress");
+  }
+  ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; })) << catalogNames(tree).join(", ").toStdString();
+  EXPECT_TRUE(catalogNames(tree).contains("Music Shelf"));
+  EXPECT_TRUE(catalogNames(tree).contains("Archive 2019"));
   setImportUiHooks(nullptr);
 }
 

@@ -54,7 +54,8 @@ statusCode walk(const walkState& w, pf::xmlNode parent, uint32_t parentId, uint3
     if (isFolderName(e.name())) {
       r.flags = itemFlagFolder;
     } else {
-      r.size = impBrokenXSize(e.attribute("Size"));
+      const char* size = e.attribute("Size");
+      r.size = size ? impDecimal(size) : 0;
       levelTotal = impAddSizes(levelTotal, r.size);
     }
     impTextUtf8(e.attribute("Name"), w.utf8, &name);
@@ -84,19 +85,6 @@ statusCode walk(const walkState& w, pf::xmlNode parent, uint32_t parentId, uint3
 }
 
 }  // namespace
-
-uint64_t impBrokenXSize(const char* text) {
-  if (!text) return 0;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  uint64_t v = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    const uint64_t d = uint64_t(*p - '0');
-    if (v > (impMaxSize - d) / 10) return impMaxSize;
-    v = v * 10 + d;
-  }
-  return v;
-}
 
 statusCode impCountNodes(pf::xmlNode node, uint64_t* count) {
   // Depth first without recursion: the parser bounds the depth, but a

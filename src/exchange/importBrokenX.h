@@ -41,7 +41,3 @@ statusCode impWalkFolderTree(uint32_t window, pf::xmlNode parent, impCatalog* c,
 // Adds the number of all nodes below the node (of any kind) to *count. 0.
 statusCode impCountNodes(pf::xmlNode node, uint64_t* count);
 
-// The BrokenX reading of a Size text: leading blanks skipped, then decimal
-// digits up to the first other character, held at impMaxSize (2^63 - 1); a
-// sign, or no digit, gives 0.
-uint64_t impBrokenXSize(const char* text);

@@ -187,7 +187,7 @@ TEST(BrokenX, NodeCountsAndSizeTexts) {
       {"5000000000", 5000000000ull}, {"  42kB", 42}, {"+7", 0}, {"-7", 0}, {"", 0}, {"x1", 0},
       {"99999999999999999999999", impMaxSize}, {"9223372036854775808", impMaxSize},  {nullptr, 0},
   };
-  for (const auto& [t, v] : sizes) EXPECT_EQ(impBrokenXSize(t), v) << (t ? t : "(none)");
+  for (const auto& [t, v] : sizes) EXPECT_EQ(impDecimal(t ? t : ""), v) << (t ? t : "(none)");
 }
 
 TEST(BrokenX, HugeSizesStayWithinWhatACatalogHolds) {

@@ -29,20 +29,6 @@ constexpr uint32_t strIdCompleted = 8633;
 constexpr uint32_t kDefaultPreviewEdge = 256;
 
 
-// An unsigned decimal number at the start of the text (blanks skipped),
-// held at the type's largest value.
-template <class T>
-T unsignedOf(std::string_view s, T largest) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  uint64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    v = v * 10 + uint64_t(s[i] - '0');
-    if (v >= largest) return largest;
-  }
-  return T(v);
-}
-
 std::string_view textOf(pf::xmlNode e) {
   const char* t = e.text();
   return t ? std::string_view(t) : std::string_view();
@@ -116,11 +102,11 @@ void readAssets(pf::xmlNode assets, const std::string& exportFolder, ivItem* it)
       it->sizeText += ' ';
       if (unit) it->sizeText += unit;
     } else if (impEqualsNoCase(n, "Rating")) {
-      it->iptc.rating = int16_t(unsignedOf<uint16_t>(t, 0x7FFF));
+      it->iptc.rating = int16_t(uint16_t(impDecimal(t, 0x7FFF)));
       // A rating without annotations is kept: it travels in the IPTC record.
       if (it->iptc.rating != 0) it->iptcSet = true;
     } else if (impEqualsNoCase(n, "Label")) {
-      const uint32_t label = unsignedOf<uint32_t>(t, 0xFFFFFFFFu);
+      const uint32_t label = uint32_t(impDecimal(t, 0xFFFFFFFFu));
       if (label >= 1 && label <= 15) it->flags |= label << itemFlagLabelShift;
     } else if (impStartsWith(n, "Created")) {
       it->created.assign(t);
@@ -138,9 +124,9 @@ void readMediaProperties(pf::xmlNode props, ivItem* it) {
   for (pf::xmlNode e = props.firstElement(); e; e = e.nextElement()) {
     const std::string_view n = e.name(), t = textOf(e);
     detail(e.text(), 237, 2, __LINE__);
-    if (impStartsWith(n, "Width")) it->width = uint16_t(std::min<uint32_t>(0xFFFF, it->width + unsignedOf<uint32_t>(t, 0xFFFF)));
-    else if (impStartsWith(n, "Height")) it->height = uint16_t(std::min<uint32_t>(0xFFFF, it->height + unsignedOf<uint32_t>(t, 0xFFFF)));
-    else if (impStartsWith(n, "Depth")) it->depth = unsignedOf<uint16_t>(t, 0xFFFF);
+    if (impStartsWith(n, "Width")) it->width = uint16_t(std::min<uint32_t>(0xFFFF, it->width + uint32_t(impDecimal(t, 0xFFFF))));
+    else if (impStartsWith(n, "Height")) it->height = uint16_t(std::min<uint32_t>(0xFFFF, it->height + uint32_t(impDecimal(t, 0xFFFF))));
+    else if (impStartsWith(n, "Depth")) it->depth = uint16_t(impDecimal(t, 0xFFFF));
   }
 }
 
@@ -158,9 +144,9 @@ void readMetadata(pf::xmlNode fields, ivItem* it) {
     } else if (impStartsWith(n, "Lens")) {
       setText(&x.texts[exifLens], t);
     } else if (impStartsWith(n, "ISOSpeedRating")) {
-      x.iso = unsignedOf<uint16_t>(t, 0xFFFF);
+      x.iso = uint16_t(impDecimal(t, 0xFFFF));
     } else if (impStartsWith(n, "FocalLength")) {
-      x.focalLength = unsignedOf<uint32_t>(t, 0xFFFFFFFFu);
+      x.focalLength = uint32_t(impDecimal(t, 0xFFFFFFFFu));
     } else if (impStartsWith(n, "ExposureTime")) {
       strBlock s = strFromUtf8(t);
       x.exposureTime = exifParseFraction(s);
@@ -394,7 +380,7 @@ std::string ivImpUserFieldsText(pf::xmlNode userFields, const std::vector<std::s
   for (pf::xmlNode e = userFields.firstElement(); e; e = e.nextElement()) {
     const std::string_view n = e.name();
     if (n.size() <= 10) continue;
-    const uint64_t number = unsignedOf<uint64_t>(n.substr(10), 0xFFFFFFFFull);
+    const uint64_t number = impDecimal(n.substr(10), 0xFFFFFFFFull);
     if (number < 1 || number > fields.size()) continue;
     if (!text.empty()) text.push_back('\n');
     text += fields[number - 1];

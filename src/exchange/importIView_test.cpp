@@ -28,15 +28,7 @@ using imptest::itemName;
 using imptest::itemsOf;
 using imptest::text;
 
-// The bytes of an item's data entry of the type ("" when it has none).
-std::string entry(uint32_t catId, uint32_t itemId, uint32_t type) {
-  FDA store{};
-  if (dbCatGetItemStore(catId, &store, false) != stOk) return {};
-  uint32_t len = 0;
-  uint8_t* data = nullptr;
-  if (memGetFDA(&store, itemId, type, &len, &data) != stOk || !data) return {};
-  return std::string(reinterpret_cast<char*>(data), len);
-}
+using imptest::entry;
 
 // A text of a holder, which keeps it.
 std::string u8(const strBlock& b) { return strViewToUtf8(strView(b)); }

@@ -10,6 +10,7 @@
 #include "exchange/importADC.h"
 #include "exchange/importBrokenX.h"
 #include "exchange/importIView.h"
+#include "exchange/importWinCatalog.h"
 #include "exchange/importWhereIsIt.h"
 #include "exchange/importerTools.h"
 #include "prefs/optionIds.h"
@@ -24,7 +25,7 @@ std::atomic<uint32_t> g_liveRequests{0};
 
 // ---- the importers' table ------------------------------------------------------------------
 
-constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, xmlImpADC, xmlImpWhereIsIt, xmlImpIView, nullptr, nullptr}};
+constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, xmlImpADC, xmlImpWhereIsIt, xmlImpIView, xmlImpWinCatalog, nullptr}};
 
 bool noImportChoice(strBlock*, uint32_t*) { return false; }
 constinit serviceTable<importUiHooks> g_importUi{{noImportChoice}};

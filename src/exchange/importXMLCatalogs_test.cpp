@@ -299,6 +299,31 @@ TEST(XmlImportStop, AStoppedWhereIsItReportAddsNoCatalog) {
   expectEndLines(log);
 }
 
+TEST(XmlImportStop, AStoppedWinCatalogImportAddsNoCatalog) {
+  // 100,000 items of ten volumes read as text: the catalogs are handed over
+  // only after the whole file was read, so a stop adds none, and no summary
+  // follows.
+  std::string xml = "<WinCatalog>\n";
+  for (int i = 0; i < 100000; ++i)
+    xml += "<Item><Disk>v" + std::to_string(i % 10) + "</Disk><File_path>d" + std::to_string(i / 1000) + "\\f" +
+           std::to_string(i) + "</File_path><Filename>f" + std::to_string(i) + "</Filename><Size>1</Size></Item>\n";
+  const std::string path = writeFixture("winCatalog.xml", xml + "</WinCatalog>\n");
+  importEnv env(true);
+  logCapture log(2);
+  startImport(path, xmlTemplateWinCatalog);
+  ASSERT_TRUE(waitFor([] { return imptest::rec().lastPosition.load() > 100; }, 20000));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(xmlImpEnd(imptest::kWindow), stOk);
+  EXPECT_TRUE(waitFor([] { return xmlImpLiveRequests() == 0; }, 1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  EXPECT_TRUE(env.added().empty());
+  EXPECT_TRUE(env.messages().empty());
+  EXPECT_EQ(dbCatCount(), 0u);
+  std::lock_guard g(imptest::rec().lock);
+  EXPECT_TRUE(imptest::rec().texts.empty());
+  expectEndLines(log);
+}
+
 TEST(XmlImportStop, StopDuringADelayedHandOverEndsBeforeTheNextDisk) {
   const std::string path = writeFixture("two.xml", bigDisk({3, 3}));
   importEnv env(true);

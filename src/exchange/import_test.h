@@ -55,6 +55,7 @@ struct uiRecord {
   std::atomic<int> failNth{0};        // the request of this number (from 1) answers handOverAnswer
   std::atomic<int> requests{0};
   std::atomic<bool> inHandOver{false};
+  std::vector<std::string> texts;  // message texts posted (appEventMessageText)
 };
 
 inline uiRecord& rec() {
@@ -133,6 +134,11 @@ inline uint16_t postMessage(uint32_t ev, void* payload, int64_t value) {
     return 0;
   }
   std::lock_guard g(r.lock);
+  if (ev == appEventMessageText && payload) {
+    auto* t = static_cast<strBlock*>(payload);
+    r.texts.push_back(strViewToUtf8(strView(*t)));
+    memFreeDA(t);
+  }
   r.events.emplace_back(ev, ev == appEventCatalogAdded && payload ? static_cast<Token*>(payload)->id2 : value);
   if (ev == appEventCatalogAdded) r.events.emplace_back(0, value);  // its value beside it
   return 0;
@@ -176,6 +182,7 @@ class importEnv {
       std::lock_guard g(r.lock);
       r.messages.clear();
       r.events.clear();
+      r.texts.clear();
       r.ranges.clear();
       r.progressEnds = 0;
     }
@@ -245,6 +252,16 @@ inline std::vector<itemInfo> itemsOf(uint32_t catId) {
   EXPECT_EQ(dbCatItemTable(catId, &t), stOk);
   const auto* p = reinterpret_cast<const itemInfo*>(t.data);
   return std::vector<itemInfo>(p, p + t.count);
+}
+
+// The bytes of an item's data entry of the type ("" when it has none).
+inline std::string entry(uint32_t catId, uint32_t itemId, uint32_t type) {
+  FDA store{};
+  if (dbCatGetItemStore(catId, &store, false) != stOk) return {};
+  uint32_t len = 0;
+  uint8_t* data = nullptr;
+  if (memGetFDA(&store, itemId, type, &len, &data) != stOk || !data) return {};
+  return std::string(reinterpret_cast<char*>(data), len);
 }
 
 // A catalog text, and an item's name, as UTF-8.

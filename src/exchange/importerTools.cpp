@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -114,6 +115,16 @@ bool impStartsWith(std::string_view text, std::string_view prefix, bool ignoreCa
 
 bool impEqualsNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && impStartsWith(a, b); }
 
+bool impContainsNoCase(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return true;
+  const char first[] = {char(std::tolower(static_cast<unsigned char>(pattern[0]))),
+                        char(std::toupper(static_cast<unsigned char>(pattern[0])))};
+  for (size_t at = text.find_first_of(std::string_view(first, 2)); at != std::string_view::npos;
+       at = text.find_first_of(std::string_view(first, 2), at + 1))
+    if (impStartsWith(text.substr(at), pattern)) return true;
+  return false;
+}
+
 bool impIsAscii(std::string_view s) {
   for (const unsigned char c : s)
     if (c >= 0x80) return false;
@@ -191,17 +202,17 @@ uint64_t impSizeText(std::string_view text) {
   return scaledNumber(plain, 1);
 }
 
-uint64_t impSignedSizeText(std::string_view text) {
+uint64_t impDecimal(std::string_view text, uint64_t largest, bool sign) {
   size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+  if (sign && i < text.size() && (text[i] == '+' || text[i] == '-')) {
     if (text[i] == '-') return 0;
     ++i;
   }
   uint64_t v = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     const uint64_t d = uint64_t(text[i] - '0');
-    if (v > (impMaxSize - d) / 10) return impMaxSize;
+    if (v > (largest - d) / 10) return largest;
     v = v * 10 + d;
   }
   return v;

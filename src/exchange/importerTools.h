@@ -77,6 +77,8 @@ void impFreeCatalog(impCatalog* c);
 // names of the exports).
 bool impStartsWith(std::string_view text, std::string_view prefix, bool ignoreCase = true);
 bool impEqualsNoCase(std::string_view a, std::string_view b);
+// Whether the text holds the pattern, ASCII letters compared without case.
+bool impContainsNoCase(std::string_view text, std::string_view pattern);
 
 // Whether the text has no byte above 0x7F.
 bool impIsAscii(std::string_view s);
@@ -106,10 +108,13 @@ bool impSameText(std::string_view a, std::string_view b, bool ignoreCase);
 // to the first other character ("2,5" reads 2); the bytes are cut to a whole
 // number, held at impMaxSize.
 uint64_t impSizeText(std::string_view text);
-// A signed decimal number text as a size: leading blanks skipped, an
-// optional sign, digits up to the first other character, held at impMaxSize;
-// a negative number or no digits give 0.
-uint64_t impSignedSizeText(std::string_view text);
+// The decimal number at the start of a text, the one reader of the
+// importers' whole numbers: leading blanks and tabs skipped, with sign an
+// optional '+' (a '-' gives 0; without sign any sign gives 0), the digits up
+// to the first other character, held at largest; no digits give 0.
+uint64_t impDecimal(std::string_view text, uint64_t largest = impMaxSize, bool sign = false);
+// A size text that may carry a sign: a negative size is 0.
+inline uint64_t impSignedSizeText(std::string_view text) { return impDecimal(text, impMaxSize, true); }
 
 // A catalog text (UTF-8) of the type under the temporary id.
 statusCode impSetText(impCatalog* c, uint32_t type, std::string_view utf8);

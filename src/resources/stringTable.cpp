@@ -990,6 +990,8 @@ constexpr entry kTable[] = {
     {9299, u"is not EXIF Recording Date"},
     {9300, u"is XMP Date"},
     {9301, u"is not XMP Date"},
+    {9302, u"Imported from WinCatalog XML Data"},
+    {9303, u"xmlImp: completed WinCatalog data import! imported %lu of %lu items in %lu@1@ to @3@. %lu items were videos, and %lu were audios with ID3."},
     {9304, u"modifying"},
     {9305, u"Exposure Bias"},
     {9307, u"Repair file metadata"},

@@ -148,6 +148,7 @@ using uiProgressWorker = void (*)(uint32_t window, void* arg);
 // Controls of a progress window.
 enum : uint32_t {
   uiPrgTextLine = 49261,  // the main text line
+  uiPrgStatusLine = 49265,  // the second status text
   uiPrgCancel = 2,        // the Cancel button
   uiPrgPause = 1332,      // the pause button
 };
