@@ -153,6 +153,7 @@ void mainRegisterVocabularies() {
   kwInstall();
   pplInstall();
   xppInstall();
+  mainRegisterVocabularyWindows();
   wbHooks wb{};
   wb.kindHasXmp = xppKindHasXmp;
   mergeWbHooks(wb);

@@ -40,6 +40,9 @@ void mainRegisterPreferences();
 // The vocabularies' registrations: the keyword list with the token engine
 // and the preferences, and its save at the shutdown.
 void mainRegisterVocabularies();
+// The keywords, people and presets windows with the window manager, the
+// main menu and the satellites (mainVocabularies.cpp; part of the above).
+void mainRegisterVocabularyWindows();
 // Puts LC_NUMERIC back to "C" after the application object set the user's
 // locale, so that numbers are read and written with a point.
 void appNumbersInCLocale();

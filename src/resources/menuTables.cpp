@@ -705,6 +705,37 @@ constexpr menuEntry kPeopleTargetSelect[] = {
     item(48002, u"IPTC People"),   popupEnd(),
 };
 
+// The presets window's menus: the list's context menu (210) and the tools (211).
+constexpr menuEntry kPresetsContext[] = {
+    popup(u"PresetsContextMenu"),
+    popup(u"Copy"),
+    item(44002, u"Name"),
+    item(44004, u"Path"),
+    item(44005, u"Folder Path"),
+    item(44017, u"XMP record"),
+    popupEnd(),
+    separator(),
+    item(49004, u"Show Preset"),
+    item(49006, u"Delete Preset"),
+    popupEnd(),
+};
+constexpr menuEntry kPresetTools[] = {
+    popup(u"PresetTools"),
+    item(49002, u"no presets found."),
+    separator(),
+    item(49005, u"Refresh Presets"),
+    item(49003, u"Save All Presets"),
+    item(49004, u"Show Presets"),
+    item(49006, u"Delete All Presets"),
+    separator(),
+    item(48306, u"Keep Presets on top"),
+    separator(),
+    item(49007, u"Store Presets Locally"),
+    item(49008, u"Backup Presets"),
+    item(49009, u"Publish Presets"),
+    popupEnd(),
+};
+
 constexpr menuResource kMenus[] = {
     {menuMainMenu, "IDR_TRVQ_Hauptmenu", kMainMenu, std::size(kMainMenu)},
     {menuItemContext, "ItemContext", kItemContext, std::size(kItemContext)},
@@ -724,6 +755,8 @@ constexpr menuResource kMenus[] = {
     {207, "PeopleTools", kPeopleTools, std::size(kPeopleTools)},
     {208, "PeopleTargetSelect", kPeopleTargetSelect, std::size(kPeopleTargetSelect)},
     {209, "FindRowToolsMenus", kFindRowTools, std::size(kFindRowTools)},
+    {210, "PresetsContextMenu", kPresetsContext, std::size(kPresetsContext)},
+    {211, "PresetTools", kPresetTools, std::size(kPresetTools)},
 };
 
 // 126: the main window's accelerators, the one table of keys: the menus show

@@ -1,0 +1,332 @@
+// The vocabulary tool windows as a user reaches them: the Edit menu's
+// entries and their keys open and close the keywords, people and presets
+// windows, which come back after a quit and a restart; their filters,
+// staging areas, menus and the presets editor.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "shell_test.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/people.h"
+#include "vocabularies/window/keywordsWindow.h"
+#include "vocabularies/window/peopleWindow.h"
+#include "vocabularies/window/presetsWindow.h"
+#include "vocabularies/window/toolPanelParts.h"
+#include "vocabularies/window/toolWindowFrame.h"
+#include "vocabularies/xmpPresets.h"
+
+namespace {
+
+QWidget* shownTool(const char* name) { return testui::shownWindow(QString::fromLatin1(name)); }
+
+void triggerEdit(mainWindow* w, uint32_t command) {
+  QAction* a = uiMenuFind(w->findChild<QMenu*>("menuEdit"), command);
+  ASSERT_NE(a, nullptr) << command;
+  a->trigger();
+}
+
+// The window with the menu popped up over it at the point, as one picture.
+void shotWithMenu(QWidget* window, QMenu* menu, QPoint at, const std::string& name) {
+  menu->popup(at);
+  testui::pumpUntil([] { return false; }, 200);
+  const QRect wr = window->frameGeometry();
+  const QRect mr = menu->geometry();
+  const QRect all = wr.united(mr);
+  QPixmap shot(all.size());
+  shot.fill(Qt::white);
+  QPainter p(&shot);
+  p.drawPixmap(wr.topLeft() - all.topLeft() + (window->geometry().topLeft() - wr.topLeft()), window->grab());
+  p.drawPixmap(mr.topLeft() - all.topLeft(), menu->grab());
+  p.end();
+  QLabel board;
+  board.setPixmap(shot);
+  board.resize(shot.size());
+  testui::saveScreenshot(&board, name);
+  menu->close();
+}
+
+std::vector<std::string> s_opened;
+void recordOpen(const QString& url) { s_opened.push_back(url.toStdString()); }
+
+// Each Edit menu entry opens its window (found by its object name) and
+// checks itself; the second click hides it; the keys reach them too.
+TEST_F(shell, TheEditMenuAndItsKeysOpenTheToolWindows) {
+  auto w = started();
+  mainRegisterVocabularies();
+  const struct {
+    uint32_t command;
+    const char* name;
+    uint32_t openOption;
+  } rows[] = {{40121, "OrvistoKeywordsWindow", prfKeywordsIsOpen},
+              {40143, "OrvistoPeopleWindow", prfPeopleIsOpen},
+              {40146, "OrvistoPresetsWindow", prfPresetsIsOpen}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    triggerEdit(w.get(), r.command);
+    ASSERT_TRUE(until([&] { return shownTool(r.name) != nullptr; }));
+    EXPECT_TRUE(uiCommandAction(r.command)->isChecked());
+    EXPECT_EQ(optGetBool(r.openOption), 1);
+    EXPECT_TRUE(shownTool(r.name)->windowFlags() & Qt::Tool);
+    triggerEdit(w.get(), r.command);
+    ASSERT_TRUE(until([&] { return shownTool(r.name) == nullptr; }));
+    EXPECT_FALSE(uiCommandAction(r.command)->isChecked());
+  }
+  // Alt+K and Alt+P through the main window's keys, Alt+M by its command.
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_K));
+  EXPECT_TRUE(until([] { return shownTool("OrvistoKeywordsWindow") != nullptr; }));
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keySequence(w.get(), QKeySequence(Qt::ALT | Qt::Key_P));
+  EXPECT_TRUE(until([] { return shownTool("OrvistoPeopleWindow") != nullptr; }));
+  EXPECT_EQ(mainOnCommand(40146), 1);
+  EXPECT_TRUE(until([] { return shownTool("OrvistoPresetsWindow") != nullptr; }));
+
+  // The user's close: the open option cleared, the record gone, the command unchecked.
+  shownTool("OrvistoPeopleWindow")->close();
+  EXPECT_TRUE(until([] { return !wmPresent(wmGetWinInfo(0, panePeople, nullptr, 0, 0)); }));
+  EXPECT_EQ(optGetBool(prfPeopleIsOpen), 0);
+  EXPECT_FALSE(uiCommandAction(40143)->isChecked());
+  mainShutdown();
+}
+
+TEST_F(shell, TheKeywordsWindowFiltersComposesAndIsRememberedAtTheQuit) {
+  auto w = started();
+  mainRegisterVocabularies();
+  strBlock lines = strFromView(u"Places|Europe|Rome\nPlaces|Europe|Paris\nPlaces|Asia\nRome & Co\nAnimals");
+  kwAdd(lines);
+  memFreeDA(&lines);
+  triggerEdit(w.get(), 40121);
+  ASSERT_TRUE(until([] { return shownTool("OrvistoKeywordsWindow") != nullptr; }));
+  QWidget* win = shownTool("OrvistoKeywordsWindow");
+  keywordsPanel* panel = kwPanel();
+  ASSERT_NE(panel, nullptr);
+  auto* count = win->findChild<QLabel*>("1258");
+  EXPECT_EQ(count->text().toStdString(), std::to_string(kwCount()) + " Keywords (local)");
+  auto* trees = win->findChild<QStackedWidget*>();
+  auto* tree = win->findChild<QTreeView*>("keywordTree");
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0, tree->model()->index(0, 0)))) << "fully expanded below 400";
+
+  // A paste into the filter filters; emptying it brings the tree back.
+  auto* filter = win->findChild<QLineEdit*>("1422");
+  EXPECT_EQ(filter->placeholderText().toStdString(), "filter keywords...");
+  QApplication::clipboard()->setText(QStringLiteral("rom"));
+  filter->setFocus();
+  filter->paste();
+  EXPECT_TRUE(panel->filterActive());
+  EXPECT_EQ(trees->currentIndex(), 1);
+  auto* filtered = win->findChild<QTreeView*>("keywordFilterTree");
+  EXPECT_EQ(filtered->model()->rowCount(), 2) << "Rome and Rome & Co";
+  EXPECT_FALSE(win->findChild<QPushButton*>("1325")->isEnabled()) << "+ off while filtering";
+  filter->clear();
+  EXPECT_FALSE(panel->filterActive());
+  EXPECT_TRUE(win->findChild<QPushButton*>("1325")->isEnabled());
+
+  // The staging area: its cue is a placeholder, so an untouched area applies nothing.
+  auto* staging = win->findChild<QPlainTextEdit*>("1392");
+  EXPECT_EQ(staging->placeholderText().toStdString(), "stagingArea...");
+  EXPECT_TRUE(staging->toPlainText().isEmpty());
+  logCapture log;
+  win->findChild<QToolButton*>("1393")->click();
+  EXPECT_FALSE(log.has("kw: the staging area's keywords could not be applied"));
+  // Ctrl+V of a list puts one keyword a line; a text without separators pastes as it is.
+  QApplication::clipboard()->setText(QStringLiteral("a; b, c"));
+  staging->setFocus();
+  QTest::keyClick(staging, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(staging->toPlainText().toStdString(), "a\nb\nc");
+  QApplication::clipboard()->setText(QStringLiteral(" d e"));
+  QTest::keyClick(staging, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(staging->toPlainText().toStdString(), "a\nb\nc d e");
+  staging->clear();
+  // A double click with the target "Staging Area" appends the keyword.
+  panel->onCommand(46001, Token{});
+  DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
+  Token rome{}, co{};
+  for (uint64_t i = 0; i < memCountDA(&all); ++i) {
+    const Token t = tokenListAt(&all, i);
+    strBlock s = kwTokenText(t, 1);
+    if (strViewToUtf8(strView(s)) == "Rome") rome = t;
+    if (strViewToUtf8(strView(s)) == "Rome & Co") co = t;
+    memFreeDA(&s);
+  }
+  memFreeDA(&all);
+  ASSERT_EQ(rome.kind, tokenKindKeyword);
+  panel->onCommand(46140, rome);
+  panel->onCommand(46140, co);
+  EXPECT_EQ(staging->toPlainText().toStdString(), "Rome\nRome & Co");
+  // The web entry percent-encodes the tag and opens only http(s).
+  kwSetTagPageOpener(recordOpen);
+  s_opened.clear();
+  panel->onCommand(40138, co);
+  ASSERT_EQ(s_opened.size(), 1u);
+  EXPECT_EQ(s_opened[0], "https://www.instagram.com/explore/tags/Rome%26Co/");
+  kwSetTagPageOpener(nullptr);
+
+  // The tools menu's first line (no list file loaded yet) and checks.
+  QMenu* tools = panel->toolsMenu();
+  EXPECT_EQ(uiMenuFind(tools, 47290)->text().toStdString(), "no keywords found.");
+  EXPECT_FALSE(uiMenuFind(tools, 46307)->isChecked());
+  delete tools;
+
+  // The picture: the three-level tree, the placeholder, the apply drop-down open.
+  staging->clear();
+  win->resize(420, 560);
+  testui::pumpUntil([] { return false; }, 100);
+  auto* apply = win->findChild<QToolButton*>("1393");
+  QMenu* drop = apply->menu();
+  ASSERT_NE(drop, nullptr);
+  shotWithMenu(win, drop, apply->mapToGlobal(QPoint(apply->width(), apply->height())) - QPoint(200, 0),
+               "keywordsWindowWithApplyMenu");
+  EXPECT_TRUE(uiMenuFind(drop, 46110) != nullptr);
+
+  // Quit with the window open: the options the next start reads say so.
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+  EXPECT_EQ(optGetBool(prfKeywordsIsOpen), 1);
+}
+
+// A start whose options say the windows were open at the last exit opens them again.
+TEST_F(shell, WindowsOpenAtTheLastExitComeBackAtTheStart) {
+  optSetBool(prfKeywordsIsOpen, 1);
+  optSetBool(prfPresetsIsOpen, 1);
+  mainRegisterVocabularies();
+  auto w = started();
+  EXPECT_TRUE(until([] { return shownTool("OrvistoKeywordsWindow") && shownTool("OrvistoPresetsWindow"); }));
+  EXPECT_EQ(shownTool("OrvistoPeopleWindow"), nullptr);
+  EXPECT_TRUE(uiCommandAction(40121)->isChecked());
+  mainShutdown();
+}
+
+TEST_F(shell, ThePeopleWindowListsFiltersAndOffersItsMenu) {
+  auto w = started();
+  mainRegisterVocabularies();
+  strBlock names = strFromView(u"Anna\nJohann\nBen\nCleo");
+  pplAdd(names);
+  memFreeDA(&names);
+  triggerEdit(w.get(), 40143);
+  ASSERT_TRUE(until([] { return shownTool("OrvistoPeopleWindow") != nullptr; }));
+  QWidget* win = shownTool("OrvistoPeopleWindow");
+  auto* list = win->findChild<tokenListWidget*>("peopleList");
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  EXPECT_EQ(rows->rowCount(), 4);
+  EXPECT_EQ(win->findChild<QLabel*>("1258")->text().toStdString(), "4 Persons (local)");
+  auto* filter = win->findChild<QLineEdit*>("1419");
+  QTest::keyClicks(filter, "NN");
+  EXPECT_EQ(namesIn(rows), (QStringList{"Anna", "Johann"}));
+  EXPECT_FALSE(win->findChild<QPushButton*>("1325")->isEnabled());
+  peoplePanel* panel = pplPanel();
+  // The IPTC people need option 433 and an item.
+  EXPECT_EQ(panel->applyText(QStringLiteral("Anna"), pplCmdAddIptc), stFail);
+  // The context menu of a person: no item selected, so the IPTC entries are grey.
+  QMenu* menu = panel->contextMenu(Token{tokenKindPerson, 0, 0, 0, 0}, true);
+  ASSERT_NE(uiMenuFind(menu, pplCmdAddIptc), nullptr);
+  EXPECT_FALSE(uiMenuFind(menu, pplCmdAddIptc)->isEnabled());
+  EXPECT_TRUE(uiMenuFind(menu, pplCmdAddStaging)->isEnabled());
+  win->resize(420, 560);
+  testui::pumpUntil([] { return false; }, 100);
+  shotWithMenu(win, menu, list->mapToGlobal(QPoint(60, 30)), "peopleWindowFilteredWithMenu");
+  delete menu;
+  filter->clear();
+  EXPECT_EQ(rows->rowCount(), 4);
+  EXPECT_TRUE(win->findChild<QPushButton*>("1325")->isEnabled());
+  mainShutdown();
+}
+
+TEST_F(shell, ThePresetsEditorSavesWhatItShowsAndThePresetsOutliveARestart) {
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfStorePresetsLocally, 1);
+  ASSERT_EQ(xppInitPresets(), stOk);  // the start's load, which the fixture's start leaves out
+  triggerEdit(w.get(), 40146);
+  ASSERT_TRUE(until([] { return shownTool("OrvistoPresetsWindow") != nullptr; }));
+  QWidget* win = shownTool("OrvistoPresetsWindow");
+  EXPECT_EQ(win->minimumSize(), win->maximumSize()) << "fixed size";
+  presetsPanel* panel = xppPanel();
+  ASSERT_NE(panel, nullptr);
+  auto* save = win->findChild<QPushButton*>("1411");
+  EXPECT_FALSE(save->isEnabled()) << "no preset: the editor is off";
+  win->findChild<QPushButton*>("1412")->click();
+  ASSERT_EQ(panel->currentPreset().kind, tokenKindPreset);
+  EXPECT_TRUE(save->isEnabled());
+  auto* caption = win->findChild<QPlainTextEdit*>("8366");
+  caption->setPlainText(QStringLiteral("Harbour <at> dusk & co"));
+  EXPECT_TRUE(win->findChild<QCheckBox*>("8366.check")->isChecked()) << "a value ticks its row";
+  auto* keywords = win->findChild<QPlainTextEdit*>("8374");
+  QApplication::clipboard()->setText(QStringLiteral("a; b, c"));
+  keywords->setFocus();
+  QTest::keyClick(keywords, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(keywords->toPlainText().toStdString(), "a\nb\nc");
+  win->findChild<QComboBox*>("8919")->setCurrentIndex(4);
+  // A ticked row without a value shows its label in red.
+  win->findChild<QCheckBox*>("8392.check")->setChecked(true);
+  EXPECT_TRUE(win->findChild<QLabel*>("8392.label")->property("marked").toBool());
+  EXPECT_FALSE(win->findChild<QLabel*>("8366.label")->property("marked").toBool());
+  EXPECT_TRUE(panel->editorChanged());
+  // The keywords window's preset commands reach the keyword row.
+  EXPECT_TRUE(toolPresetRowEnabled(2139));
+  EXPECT_EQ(toolApplyToPresetRow(2139, QStringLiteral("Rome"), 0), stOk);
+  EXPECT_EQ(keywords->toPlainText().toStdString(), "a\nb\nc\nRome") << "merged into the sorted lines";
+  save->click();
+  const std::string file = home_ + "/.local/share/Orvisto/XMPMetaDataPresets/New Preset.xmpPreset";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const std::string bytes = testenv::readFile(file);
+  EXPECT_NE(bytes.find("<XMPPreset><xmpRating>4</xmpRating>\n<xmpKeywords>a\nb\nc\nRome</xmpKeywords>\n"
+                       "<xmpCaption>Harbour &lt;at&gt; dusk &amp; co</xmpCaption>\n<xmpCity></xmpCity>\n</XMPPreset>\n"),
+            std::string::npos)
+      << bytes;
+  EXPECT_FALSE(panel->editorChanged());
+  EXPECT_EQ(win->findChild<QLabel*>("1025")->text().toStdString(), "1 Presets (local)");
+  // The picture: the preset filled, its boxes ticked, the empty City in red,
+  // and the tools menu opened with Shift (the storage items, "Store Presets
+  // Locally" checked in local mode).
+  QMenu* tools = panel->toolsMenu(true);
+  ASSERT_NE(uiMenuFind(tools, 49007), nullptr);
+  EXPECT_TRUE(uiMenuFind(tools, 49007)->isChecked());
+  EXPECT_FALSE(uiMenuFind(tools, 49008)->isEnabled());
+  testui::pumpUntil([] { return false; }, 100);
+  shotWithMenu(win, tools, win->findChild<QToolButton*>("1229")->mapToGlobal(QPoint(0, 24)),
+               "presetsWindowWithShiftTools");
+  delete tools;
+  // "None" and "Save" store an empty block: the editor and the file agree.
+  win->findChild<QPushButton*>("1307")->click();
+  save->click();
+  EXPECT_NE(testenv::readFile(file).find("</program-id>\n<XMPPreset></XMPPreset>\n"), std::string::npos);
+  caption->setPlainText(QStringLiteral("Harbour"));
+
+  // Without Shift the menu has no storage items.
+  QMenu* plain = panel->toolsMenu(false);
+  EXPECT_EQ(uiMenuFind(plain, 49007), nullptr);
+  delete plain;
+
+  // The quit saves the pending edit; the next start's load lists the preset again.
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+  EXPECT_NE(testenv::readFile(file).find("<xmpCaption>Harbour</xmpCaption>"), std::string::npos);
+  EXPECT_EQ(optGetBool(prfPresetsIsOpen), 1);
+  ASSERT_EQ(xppInitPresets(), stOk);
+  const std::vector<Token> presets = xppListTokens();
+  ASSERT_EQ(presets.size(), 1u);
+  strBlock n = xppTokenText(presets[0], 1);
+  EXPECT_EQ(strViewToUtf8(strView(n)), "New Preset");
+  memFreeDA(&n);
+  xppFreePresets();
+}
+
+}  // namespace

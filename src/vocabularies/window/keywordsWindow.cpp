@@ -1,0 +1,584 @@
+// The keywords window: its panel, tree and filter, menus, commands, the
+// staging area's apply button and the application of keywords to items.
+#include "vocabularies/window/keywordsWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/log.h"
+#include "core/windowTexts.h"
+#include "database/tokenEngine.h"
+#include "frame/iconPictures.h"
+#include "generatorlink/writeback/writeBack.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
+#include "scan/driveEngine.h"
+#include "system/uiServices.h"
+#include "uiservices/menus.h"
+#include "uiservices/qtStrings.h"
+#include "uiservices/textControls.h"
+#include "views/token/tokenTreeView.h"
+#include "views/token/tokenTreeWidget.h"
+#include "views/window/windowManager.h"
+#include "vocabularies/keywords.h"
+#include "vocabularies/window/stagingArea.h"
+#include "vocabularies/window/toolPanelParts.h"
+#include "vocabularies/window/toolWindowFrame.h"
+
+namespace {
+
+constexpr int kExpandAllBelow = 400;
+constexpr int64_t kFilterMaximum = 600;
+constexpr uint32_t kCmdWeb = 40138;
+
+QPointer<keywordsPanel> g_panel;
+
+void desktopOpen(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void (*g_openTagPage)(const QString&) = desktopOpen;
+
+
+QString keywordText(const Token& t) {
+  strBlock s = kwTokenText(t, 1);
+  const QString q = qtText(strView(s));
+  memFreeDA(&s);
+  return q;
+}
+
+treeRecord* tree(uint32_t viewId) { return ttvRecordOf(viewId); }
+
+const Token kRoot{tokenKindKeywordRoot, 0, 0, 0, 0};
+
+void addLevel(uint32_t viewId, uint32_t parentId, const Token& parent) {
+  DA kids = kwListEntries(keywordStore(), parentId, nullptr, -1);
+  for (uint64_t i = 0; i < memCountDA(&kids); ++i) {
+    const Token t = tokenListAt(&kids, i);
+    ttvAddToken(viewId, t, parent, false, false, false, false);
+    addLevel(viewId, t.id3, t);
+  }
+  memFreeDA(&kids);
+}
+
+bool isTagCommand(uint32_t c) { return c >= kwCmdAddTags && c <= kwCmdRemoveTags; }
+bool isIptcCommand(uint32_t c) { return c >= kwCmdAddIptc && c <= kwCmdRemoveIptc; }
+bool isPresetCommand(uint32_t c) { return c >= kwCmdAddPreset && c <= kwCmdRemovePreset; }
+bool isStagingCommand(uint32_t c) { return c >= kwCmdAddStaging && c <= kwCmdRemoveStaging; }
+
+// Option 441 keeps the actions its drop-down offers; anything else becomes "Add to Tags".
+uint32_t storedAction() {
+  const uint32_t a = optGetInt(prfKeywordsStgAreaTgt);
+  return isTagCommand(a) || isIptcCommand(a) || isPresetCommand(a) || isStagingCommand(a) ? a : kwCmdAddTags;
+}
+uint32_t storedTarget() {
+  uint32_t t = optGetInt(prfKeywordsInspTgt);
+  if (t < 46001 || t > 46005 || t == 46004) t = 46002;
+  return t;
+}
+
+}  // namespace
+
+keywordsPanel* kwPanel() { return g_panel.data(); }
+
+QString kwTagPageUrl(const QString& tag) {
+  QString t = tag;
+  t.remove(u' ');
+  t.remove(u'#');
+  t.remove(u'@');
+  if (t.isEmpty()) return {};
+  QString url = toolText(9022);
+  url.replace(QStringLiteral("@@"), QString::fromLatin1(QUrl::toPercentEncoding(t)));
+  const QUrl u(url);
+  if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) return {};
+  return url;
+}
+void kwSetTagPageOpener(void (*open)(const QString& url)) { g_openTagPage = open ? open : desktopOpen; }
+void kwOpenTagPage(const QString& url) { g_openTagPage(url); }
+
+keywordsPanel::keywordsPanel(toolWindowFrame* frame) : QWidget(frame), frame_(frame) {
+  setObjectName(QStringLiteral("keywordsPanel"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 2, 4, 3);
+  outer->setSpacing(2);
+
+  auto* top = new QHBoxLayout;
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName(QStringLiteral("1422"));
+  filter_->setPlaceholderText(toolText(9101));
+  filter_->setClearButtonEnabled(false);
+  clear_ = new QToolButton(this);
+  clear_->setObjectName(QStringLiteral("1421"));
+  clear_->setIcon(dspResourceIcon(901));
+  top->addWidget(filter_, 1);
+  top->addWidget(clear_);
+  outer->addLayout(top);
+
+  trees_ = new QStackedWidget(this);
+  for (uint32_t* id : {&treeId_, &filterTreeId_}) {
+    treeRecord r{};
+    r.parentWindow = trees_;
+    r.sorted = 1;
+    r.dragAllowed = 1;
+    r.dropsAccepted = 1;
+    r.dropOnEmptySpace = 1;
+    const int64_t v = ttvCreate(&r);
+    *id = v < 0 ? 0 : uint32_t(v);
+    if (treeRecord* t = tree(*id)) {
+      trees_->addWidget(t->window);
+      t->window->setObjectName(id == &treeId_ ? QStringLiteral("keywordTree") : QStringLiteral("keywordFilterTree"));
+      connectTree(*id);
+    }
+  }
+  outer->addWidget(trees_, 1);
+
+  auto* buttons = new QHBoxLayout;
+  plus_ = new QPushButton(QStringLiteral("+"), this);
+  plus_->setObjectName(QStringLiteral("1325"));
+  minus_ = new QPushButton(QStringLiteral("-"), this);
+  minus_->setObjectName(QStringLiteral("1326"));
+  for (QPushButton* b : {plus_, minus_}) b->setFixedWidth(22);
+  count_ = toolCountLabel(this);
+  tools_ = new QToolButton(this);
+  tools_->setObjectName(QStringLiteral("1229"));
+  tools_->setIcon(dspResourceIcon(902));
+  buttons->addWidget(plus_);
+  buttons->addWidget(minus_);
+  buttons->addWidget(count_, 1);
+  buttons->addWidget(tools_);
+  outer->addLayout(buttons);
+
+  auto* bottom = new QHBoxLayout;
+  staging_ = new stagingArea(8954, this);
+  staging_->setFixedHeight(72);
+  apply_ = new QToolButton(this);
+  apply_->setObjectName(QStringLiteral("1393"));
+  apply_->setIcon(dspResourceIcon(855));
+  apply_->setIconSize(QSize(32, 32));
+  apply_->setPopupMode(QToolButton::MenuButtonPopup);
+  apply_->setMinimumSize(52, 38);
+  bottom->addWidget(staging_, 1);
+  bottom->addWidget(apply_, 0, Qt::AlignTop);
+  outer->addLayout(bottom);
+
+  // Every change of the text filters: typing, pasting, dropping, undoing.
+  connect(filter_, &QLineEdit::textChanged, this, &keywordsPanel::filterChanged);
+  connect(clear_, &QToolButton::clicked, this, [this] { filter_->clear(); });
+  connect(plus_, &QPushButton::clicked, this, &keywordsPanel::plus);
+  connect(minus_, &QPushButton::clicked, this, &keywordsPanel::minus);
+  connect(tools_, &QToolButton::clicked, this, [this] {
+    QMenu* m = toolsMenu();
+    const uint32_t c = uiPopupMenu(m, QCursor::pos());
+    delete m;
+    if (c) onCommand(c, Token{});
+  });
+  connect(apply_, &QToolButton::clicked, this, &keywordsPanel::apply);
+  // The drop-down: the context menu of no keyword; the choice becomes the action.
+  auto* drop = new QMenu(apply_);
+  drop->setObjectName(QStringLiteral("applyMenu"));
+  connect(drop, &QMenu::aboutToShow, this, [this, drop] {
+    drop->clear();
+    QMenu* m = contextMenu(Token{tokenKindKeyword, 0, 0, 0xFFFFFFFFu, 0}, false);
+    for (QAction* a : m->actions()) {
+      a->setParent(drop);
+      drop->addAction(a);
+      if (uiActionCommand(a) == action_) {
+        a->setCheckable(true);
+        a->setChecked(true);
+      }
+    }
+    delete m;
+  });
+  connect(drop, &QMenu::triggered, this, [this](QAction* a) {
+    const uint32_t c = uiActionCommand(a);
+    if (c == kwCmdFindItems) {
+      applyText(staging_->entries(), kwCmdFindItems);
+      return;
+    }
+    if (!c) return;
+    action_ = c;
+    optSetInt(prfKeywordsStgAreaTgt, c);
+  });
+  apply_->setMenu(drop);
+  connect(frame_, &toolWindowFrame::closing, this, &keywordsPanel::storeTargets);
+
+  readTargets();
+  fillTree();
+  trees_->setCurrentIndex(0);
+  updateCountLabel();
+  enableButtons();
+  g_panel = this;
+}
+
+keywordsPanel::~keywordsPanel() {
+  if (treeId_) ttvDestroy(treeId_);
+  if (filterTreeId_) ttvDestroy(filterTreeId_);
+}
+
+void keywordsPanel::readTargets() {
+  target_ = storedTarget();
+  action_ = storedAction();
+}
+
+void keywordsPanel::storeTargets() {
+  optSetInt(prfKeywordsInspTgt, target_);
+  optSetInt(prfKeywordsStgAreaTgt, action_);
+}
+
+void keywordsPanel::enableButtons() {
+  const bool ro = keywordStore().readOnly;
+  plus_->setEnabled(!ro && !filterActive_);
+  minus_->setEnabled(!ro);
+}
+
+void keywordsPanel::connectTree(uint32_t viewId) {
+  auto* w = qobject_cast<tokenTreeWidget*>(tree(viewId)->window);
+  if (!w) return;
+  connect(w, &tokenTreeWidget::childrenWanted, this, &keywordsPanel::childrenWanted);
+  connect(w, &tokenTreeWidget::dropTested, this, &keywordsPanel::dropTested);
+  connect(w, &tokenTreeWidget::dropped, this, &keywordsPanel::dropped);
+  connect(w, &tokenTreeWidget::menuWanted, this, &keywordsPanel::menuWanted);
+  connect(w, &tokenTreeWidget::menuChosen, this, &keywordsPanel::menuChosen);
+  connect(w, &tokenTreeWidget::openWanted, this, &keywordsPanel::openWanted);
+}
+
+void keywordsPanel::fillTree() {
+  ttvClear(treeId_);
+  ttvAddToken(treeId_, kRoot, Token{}, false, false, false, false);
+  addLevel(treeId_, 0, kRoot);
+  treeRecord* t = tree(treeId_);
+  if (!t) return;
+  if (kwCount() < uint32_t(kExpandAllBelow))
+    t->window->expandAll();
+  else
+    t->window->expand(t->window->model()->index(0, 0));
+}
+
+void keywordsPanel::updateCountLabel() {
+  count_->setText(toolCountText(kwCount(), 8952, !keywordStore().sharedText));
+}
+
+void keywordsPanel::filterChanged(const QString& text) {
+  if (text.isEmpty()) {
+    ttvClear(filterTreeId_);
+    trees_->setCurrentIndex(0);
+    filterActive_ = false;
+  } else {
+    strBlock f = strFromView(text.toStdU16String());
+    DA found = kwListEntries(keywordStore(), kwAllEntries, &f, kFilterMaximum);
+    memFreeDA(&f);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ttvClear(filterTreeId_);
+    for (uint64_t i = 0; i < memCountDA(&found); ++i)
+      ttvAddToken(filterTreeId_, tokenListAt(&found, i), Token{}, false, false, false, false);
+    QGuiApplication::restoreOverrideCursor();
+    memFreeDA(&found);
+    trees_->setCurrentIndex(1);
+    filterActive_ = true;
+  }
+  enableButtons();
+}
+
+void keywordsPanel::plus() {
+  strBlock name = strFromResource(8910);
+  const Token t = kwNew(name);
+  memFreeDA(&name);
+  if (!t.kind) return;
+  if (ttvFindTokenNode(*tree(treeId_), kRoot) == ttvNoNode)
+    ttvAddToken(treeId_, kRoot, Token{}, false, false, false, false);
+  ttvAddToken(treeId_, t, kRoot, false, false, true, false);
+  ttvEditLabel(treeId_, t);
+  updateCountLabel();
+}
+
+void keywordsPanel::minus() {
+  const Qt::KeyboardModifiers keys = QGuiApplication::keyboardModifiers();
+  if (keys & Qt::AltModifier) {
+    kwRefillWindow(keys & Qt::ShiftModifier);
+    return;
+  }
+  const Token t = ttvGetSelection(filterActive_ ? filterTreeId_ : treeId_);
+  if (t.kind == tokenKindKeyword && kwDelete(t) == stOk) {
+    ttvRemoveToken(treeId_, t);
+    ttvRemoveToken(filterTreeId_, t);
+  }
+  updateCountLabel();
+}
+
+void keywordsPanel::apply() {
+  const QString text = staging_->entries();
+  if (text.isEmpty()) return;  // an untouched area applies nothing
+  const statusCode st = applyText(text, action_);
+  if (st != stOk) {
+    logMsg(logNormal, "kw: the staging area's keywords could not be applied", st, action_, LOGSRC, __LINE__);
+    uiUp().beep(1);
+  }
+}
+
+statusCode keywordsPanel::applyText(const QString& text, uint32_t command) {
+  if (text.isEmpty()) return stFail;
+  if (command == kCmdWeb) {
+    const QString url = kwTagPageUrl(text);
+    if (url.isEmpty()) return stFail;
+    g_openTagPage(url);
+    return stOk;
+  }
+  if (isStagingCommand(command)) {
+    auto control = uiTextControl(staging_);
+    const uint32_t edit = command == kwCmdAddStaging ? strEditAppend
+                          : command == kwCmdSetStaging ? strEditSet
+                                                       : strEditRemove;
+    return strEditWindowList(strFromView(text.toStdU16String(), true), control.get(), edit, strSepCR, false, 0);
+  }
+  if (command == kwCmdFindItems) {
+    strBlock t = strFromView(text.toStdU16String());
+    const statusCode st = kwFindItems(t);
+    memFreeDA(&t);
+    return st;
+  }
+  if (isPresetCommand(command)) return toolApplyToPresetRow(2139, text, command - kwCmdAddPreset);
+  if (isTagCommand(command) || isIptcCommand(command))
+    return toolApplyToItems(text, isIptcCommand(command) ? toolTargetIptcKeywords : toolTargetTags,
+                            command - (isIptcCommand(command) ? kwCmdAddIptc : kwCmdAddTags));
+  return stOk;
+}
+
+
+// ---- menus -------------------------------------------------------------------------------
+
+QMenu* keywordsPanel::toolsMenu() {
+  QMenu* m = uiBuildPopup(204, this);
+  if (!m) m = new QMenu(this);
+  m->setObjectName(QStringLiteral("keywordsTools"));
+  const keywordStoreRecord& s = keywordStore();
+  if (kwListLoadedForCount()) {
+    QString first = toolText(8936);
+    first.replace(u'@', QString::number(kwCount()));
+    if (s.readOnly)
+      first += QStringLiteral(" (") + toolText(8701) + QStringLiteral(")");
+    else if (s.changed)
+      first += QStringLiteral(" *");
+    uiMenuSetText(m, 47290, first);
+  }
+  uiMenuGrey(m, 47290, true);
+  if (s.readOnly) uiMenuGreyAll(m, {kwCmdSave, kwCmdFlush, kwCmdGather});
+  if (filterActive_) uiMenuGreyAll(m, {kwCmdSave, kwCmdLoad, kwCmdFlush, kwCmdGather});
+  uiMenuCheck(m, kwCmdKeepOnTop, optGetBool(prfKeywordsKeepOnTop));
+  uiMenuCheck(m, kwCmdAutoAdd, optGetBool(prfKeywordsAutoAdd));
+  return m;
+}
+
+QMenu* keywordsPanel::contextMenu(const Token& t, bool withStaging) {
+  QMenu* m = uiBuildPopup(202, this);
+  if (!m) m = new QMenu(this);
+  m->setObjectName(QStringLiteral("keywordContext"));
+  const toolSelection sel = toolCurrentSelection();
+  if (sel.count > 1) {
+    QString h = toolText(8934);
+    h.replace(QStringLiteral("%lu"), QString::number(sel.count));
+    uiMenuSetText(m, 46200, h);
+  } else if (sel.count == 1) {
+    QString h = toolText(8935);
+    h.replace(u'@', sel.firstName);
+    uiMenuSetText(m, 46200, h);
+  }
+  uiMenuGrey(m, 46200, true);
+  uiMenuGrey(m, 46201, true);
+  if (sel.xmpCount == 0) uiMenuGreyAll(m, {kwCmdAddIptc, kwCmdSetIptc, kwCmdRemoveIptc});
+  if (sel.editableCount == 0) uiMenuGreyAll(m, {kwCmdAddTags, kwCmdSetTags, kwCmdRemoveTags});
+  if (!withStaging) uiMenuRemoveAll(m, {46201, kwCmdAddStaging, kwCmdSetStaging, kwCmdRemoveStaging});
+  if (!toolPresetRowEnabled(2139)) uiMenuRemoveAll(m, {kwCmdAddPreset, kwCmdSetPreset, kwCmdRemovePreset});
+  const QString name = t.kind == tokenKindKeyword && t.id3 != 0xFFFFFFFFu ? keywordText(t) : QString();
+  if (!name.isEmpty()) {
+    QString web = toolText(9021);
+    web.replace(QStringLiteral("@@"), QString(name).remove(u' '));
+    QAction* before = uiMenuFind(m, 46202);
+    QAction* a = new QAction(web, m);
+    a->setData(kCmdWeb);
+    m->insertAction(before, a);
+  }
+  uiMenuRemove(m, 46202);
+  // The apply button's menu names no keyword (id -1).
+  const bool keyword = t.kind == tokenKindKeyword && t.id3 != 0xFFFFFFFFu && tokenIsValidKind(t);
+  if (!keyword) {
+    uiMenuGreyAll(m, {kwCmdAddTags, kwCmdSetTags, kwCmdRemoveTags, kwCmdAddIptc, kwCmdSetIptc, kwCmdRemoveIptc,
+                      kwCmdFindItems, kwCmdAddStaging, kwCmdSetStaging, kwCmdRemoveStaging, kwCmdDelete});
+    uiMenuRemoveAll(m, {kwCmdDeleteGroup, kwCmdDissolve});
+  } else {
+    DA kids = kwChildTokens(t);
+    const bool group = memCountDA(&kids) > 0;
+    memFreeDA(&kids);
+    if (group)
+      uiMenuRemove(m, kwCmdDelete);
+    else
+      uiMenuRemoveAll(m, {kwCmdDeleteGroup, kwCmdDissolve});
+  }
+  return m;
+}
+
+// ---- commands ----------------------------------------------------------------------------
+
+statusCode keywordsPanel::onCommand(uint32_t command, const Token& t) {
+  switch (command) {
+    case 46001:
+    case 46002:
+    case 46003:
+    case 46005:
+      target_ = command;
+      optSetInt(prfKeywordsInspTgt, command);
+      break;
+    case kwCmdDelete:
+    case kwCmdDeleteGroup:
+      if (kwDelete(t) == stOk) kwRefillWindow(false);
+      break;
+    case kwCmdDissolve:
+      if (kwDissolveGroup(t) == stOk) kwRefillWindow(false);
+      break;
+    case kwCmdCollapseAll:
+      if (treeRecord* r = tree(treeId_)) {
+        r->window->collapseAll();
+        r->window->expand(r->window->model()->index(0, 0));
+      }
+      break;
+    case kwCmdSave:
+      keywordStore().changed = 1;
+      if (kwSaveCommand() == stOk) keywordStore().changed = 0;
+      kwRefillWindow(false);
+      break;
+    case kwCmdImport: {
+      Token group{};
+      if (kwImport(&group) == stOk) {
+        kwRefillWindow(false);
+        if (group.kind) ttvSelectNode(treeId_, group);
+      }
+      break;
+    }
+    case kwCmdFlush:
+      ttvClear(treeId_);
+      kwSave(false);
+      break;
+    case kwCmdGather:
+      kwGatherAsk();
+      break;
+    case kwCmdKeepOnTop:
+      frame_->setKeepOnTop(!optGetBool(prfKeywordsKeepOnTop));
+      break;
+    case kwCmdAutoAdd:
+      optSetBool(prfKeywordsAutoAdd, optGetBool(prfKeywordsAutoAdd) ? 0 : 1);
+      break;
+    case kwCmdShowList: {
+      uint8_t shared = 0;
+      strBlock p = kwListPath(true, true, &shared);
+      drveShellOpenPath(p, true);
+      memFreeDA(&p);
+      break;
+    }
+    default:
+      if (command == kCmdWeb || isTagCommand(command) || isIptcCommand(command) || isPresetCommand(command) ||
+          isStagingCommand(command) || command == kwCmdFindItems) {
+        if (t.kind == tokenKindKeyword) applyText(keywordText(t), command);
+      }
+      break;
+  }
+  updateCountLabel();
+  enableButtons();
+  return stOk;
+}
+
+// ---- the trees' notices --------------------------------------------------------------------
+
+void keywordsPanel::childrenWanted(viewNotice& n) {
+  const Token t = n.selection.first;
+  if (t.kind != tokenKindKeyword && t.kind != tokenKindKeywordRoot) return;
+  DA kids = tokenChildren(t, 0);
+  if (memCountDA(&kids) > 0) {
+    ttvDspList(n.viewId, &kids, false, false, false, false);
+    n.answer = 1;
+  }
+  memFreeDA(&kids);
+}
+
+void keywordsPanel::dropTested(viewNotice& n) {
+  n.answer = !keywordStore().readOnly &&
+             (n.dropTarget.kind == tokenKindKeyword || n.dropTarget.kind == tokenKindKeywordRoot);
+}
+
+void keywordsPanel::dropped(viewNotice& n) {
+  n.answer = 0;
+  if (n.kind != vnDropToken && n.kind != vnDropTokenList) return;
+  const Token dragged = n.kind == vnDropToken ? n.token : (n.tokens.empty() ? Token{} : n.tokens.front());
+  if (dragged.kind != tokenKindKeyword || tokenCompare(dragged, n.dropTarget) == 0) return;
+  DA list{};
+  if (n.kind == vnDropTokenList) {
+    memInitDA(&list, sizeof(Token), n.tokens.size() + 1, false);
+    for (const Token& t : n.tokens) memAppendDA(&list, &t);
+  }
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const statusCode st = tokenDrop(dragged, list.data ? &list : nullptr, n.dropTarget, n.copyFlag,
+                                  uint32_t(n.dropTarget.kind) - 1);
+  memFreeDA(&list);
+  // The trees follow only a drop the list took.
+  if (st == stOk) {
+    kwRefillWindow(false);
+    if (filterActive_) filterChanged(filter_->text());
+  }
+  QGuiApplication::restoreOverrideCursor();
+}
+
+void keywordsPanel::menuWanted(viewNotice& n) {
+  n.menu = contextMenu(n.selection.first, true);
+  n.answer = 1;
+}
+
+void keywordsPanel::menuChosen(viewNotice& n) {
+  if (n.command) onCommand(n.command, n.selection.first);
+}
+
+void keywordsPanel::openWanted(const viewNotice& n) {
+  const Token t = n.selection.first;
+  if (t.kind != tokenKindKeyword) return;
+  const uint32_t command = target_ == 46001 ? kwCmdAddStaging
+                           : target_ == 46003 ? kwCmdAddIptc
+                           : target_ == 46005 ? kwCmdAddPreset
+                                              : kwCmdAddTags;
+  applyText(keywordText(t), command);
+}
+
+// ---- the window --------------------------------------------------------------------------
+
+void kwRefillWindow(bool reload) {
+  keywordsPanel* p = kwPanel();
+  if (!p) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  if (reload) {
+    kwSave(false);
+    kwLoad(nullptr);
+  }
+  p->fillTree();
+  QGuiApplication::restoreOverrideCursor();
+  p->updateCountLabel();
+}
+
+void kwRegisterClass() {
+  toolPanel panel;
+  panel.build = [](toolWindowFrame* frame) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new keywordsPanel(frame));
+  };
+  panel.reopened = [](toolWindowFrame*) {
+    if (keywordsPanel* p = kwPanel()) p->readTargets();
+  };
+  toolRegisterWindow(toolKind::keywords, panel);
+  kwSetRefillDisplay([] { kwRefillWindow(false); });
+}
