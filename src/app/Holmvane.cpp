@@ -41,6 +41,7 @@
 #include "exchange/exportEntry.h"
 #include "exchange/exportPaths.h"
 #include "frame/iconPictures.h"
+#include "frame/mainMenu/mainMenuState.h"
 #include "frame/menus/columnEditMenus.h"
 #include "frame/promptPictures.h"
 #include "frame/recentLists.h"
@@ -182,6 +183,7 @@ void mainRegisterPreferences() {
   p.fillRecentCombo = [](QComboBox* box, FDA* list, uint32_t type, int32_t select, uint32_t maxCount) {
     dspFillRecentCombo(box, list, type, select, maxCount, true);
   };
+  p.enableMainMenuCommand = [](uint32_t command, bool enabled) { dspEnableMenuCmd(command, enabled ? 1 : 0); };
   mergePreferencesHooks(p);
   mainHooks h{};
   h.preferencesPage = [](uint32_t page) { optPreferencesDialog(page); };

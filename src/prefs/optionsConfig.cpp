@@ -1,12 +1,16 @@
 // Options configuration files: the options export, the configuration archive, the log package.
 #include "prefs/optionsConfig.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/stringEdit.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/sysInfo.h"
 #include "platform/zipWriter.h"
@@ -208,8 +212,30 @@ statusCode optPackLogs(bool withConfig, bool show, const strBlock* logPath) {
   return stOk;
 }
 
+namespace {
+
+// A log that may be deleted: a regular file (no link, no folder) whose name
+// ends in ".log", or such a name where nothing is.
+bool isDeletableLog(const std::string& path) {
+  constexpr std::string_view ext = ".log";
+  if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext) != 0) return false;
+  pf::fileInfo fi;
+  // Nothing under the name (not even a dangling link): nothing to delete.
+  if (pf::infoOfPath(path.c_str(), &fi, false) != 0) return true;
+  return !fi.isFolder && !fi.isLink && (fi.mode & S_IFMT) == S_IFREG;
+}
+
+}  // namespace
+
 statusCode optFlushLogs(const strBlock* logPath) {
   strBlock log = logPathOf(logPath);
+  const std::string file = strToFileName(log);
+  if (!isDeletableLog(file)) {
+    // Option 47 may name anything a typed path or an archive brought in.
+    logMsgStr(logNormal, log, "flush refused, not a log file: ", 0, 0, 0, LOGSRC, __LINE__);
+    memFreeDA(&log);
+    return stFail;
+  }
   // Deleted before the handles close: a line written meanwhile goes to the
   // old file, and the next one starts the new log.
   feDelete(log, false);
@@ -224,7 +250,7 @@ statusCode optFlushLogs(const strBlock* logPath) {
     std::vector<pf::folderEntry> found;
     if (!dir.empty()) pf::listFolder(dir.c_str(), &found, false, "FennickEvents*.log");
     for (const pf::folderEntry& e : found) {
-      if (e.isFolder) continue;
+      if (e.isFolder || e.isLink || !isDeletableLog(dir + e.name)) continue;
       strBlock path = strFromFileName(dir + e.name);
       feDelete(path, false);
       memFreeDA(&path);

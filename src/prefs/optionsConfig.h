@@ -37,5 +37,6 @@ statusCode optPruneArchives(uint32_t minutes);
 statusCode optPackLogs(bool withConfig, bool show, const strBlock* logPath);
 // Closes and deletes the events log, and deletes the generator's logs beside
 // it unless a generator runs (which would go on writing into a file nobody
-// sees); the next line starts a new log. 0.
+// sees); the next line starts a new log. 0; -1 (logged, nothing deleted)
+// when the path is not a regular file named "*.log" (a folder, a link).
 statusCode optFlushLogs(const strBlock* logPath);

@@ -45,6 +45,16 @@ statusCode optCopyTextEntry(uint32_t n, char16_t* buf, uint32_t size) {
   return copyInto(optGetTextEntry(n), buf, size);
 }
 
+statusCode optReplaceTextEntries(const FDA* from) {
+  FDA fresh{};
+  const statusCode st = memCopyFDA(from, &fresh, true);
+  if (st != stOk) return st;
+  std::lock_guard lock(g_textEntriesLock);
+  memFreeFDA(&optRecord()->textEntries);
+  optRecord()->textEntries = fresh;
+  return stOk;
+}
+
 strBlock optNextTextNumber() {
   std::lock_guard lock(g_textEntriesLock);  // one number per caller
   FDA* table = &optRecord()->textEntries;

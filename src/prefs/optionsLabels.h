@@ -31,6 +31,11 @@ strBlock optGetTextEntry(uint32_t n);
 // As optCopyLabelName for text entry n.
 statusCode optCopyTextEntry(uint32_t n, char16_t* buf, uint32_t size);
 
+// Replaces the live text entries by a copy of the list (under the lock the
+// serial numbers are drawn with). 0, or the copy's failure (the live entries
+// then stay).
+statusCode optReplaceTextEntries(const FDA* from);
+
 // The next serial number of a new catalog: prefix, the counter as it stands,
 // suffix; the counter is then set to its value (read as the C library reads
 // an unsigned number: blanks skipped, digits up to the first other

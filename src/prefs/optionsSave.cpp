@@ -69,10 +69,17 @@ statusCode optSaveStored(const optionsRecord* r, uint32_t id) {
   }
 }
 
+namespace {
+void (*g_saveWatch)() = nullptr;
+}
+
+void optSetSaveWatch(void (*watch)()) { g_saveWatch = watch; }
+
 statusCode optSave() {
   const optionsRecord* r = optCurrentRecord();
   if (r && r->noSave) return stOk;
   if (!r) return stFail;
+  if (g_saveWatch) g_saveWatch();
   saver w(r);
   uRegBeginBatch();
   w({prfWriteExtendedCatalogs, spExtFmtWasWarned, prfScanVersionInfo, prfScanArcZip, prfScanArcCab, prfScanArcTar,

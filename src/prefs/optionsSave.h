@@ -13,3 +13,6 @@ statusCode optSaveStored(const optionsRecord* r, uint32_t id);
 // failed batch, which keeps the stored settings whole and is logged once);
 // -1 without a record.
 statusCode optSave();
+
+// Tests: called at each optSave that reaches the settings store (null: none).
+void optSetSaveWatch(void (*watch)());

@@ -16,7 +16,11 @@
 #include "uiservices/appEvents.h"
 #include "uiservices/choosers.h"
 #include "uiservices/databasePage.h"
+#include "uiservices/display.h"
+#include "uiservices/extrasPage.h"
 #include "uiservices/generalPage.h"
+#include "uiservices/labelsPage.h"
+#include "uiservices/loggingPage.h"
 #include "uiservices/preferencesPage.h"
 #include "uiservices/qtStrings.h"
 
@@ -26,6 +30,8 @@ int32_t switchFolder(const strBlock& folder) { return dbDispose(false, &folder) 
 uint32_t noFinds() { return 0; }
 void nothing() {}
 void noFill(QComboBox*, FDA*, uint32_t, int32_t, uint32_t) {}
+void noMenu(uint32_t, bool) {}
+statusCode openAddress(const strBlock& address) { return dspShellOpen(strDuplicate(address)); }
 uint64_t steadyMs() {
   using namespace std::chrono;
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -35,7 +41,8 @@ statusCode volumeSpace(const strBlock& path, uint64_t* total, uint64_t* free) {
 }
 
 constinit serviceTable<preferencesHooks> g_hooks{
-    {switchFolder, noFinds, nothing, nothing, noFill, dspChooseFolder, steadyMs, volumeSpace}};
+    {switchFolder, noFinds, nothing, nothing, noFill, dspChooseFolder, steadyMs, volumeSpace, noMenu,
+                                          drveShellOpenPath, openAddress}};
 
 // The pages in their order: title string and dialog number.
 struct pageRow {
@@ -49,7 +56,9 @@ preferencesPage* make(optionsRecord* copy, QWidget* parent) {
   return new P(copy, parent);
 }
 // The pages of this folder are there from the start.
-preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>};
+preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>, nullptr,
+                                                 make<labelsPage>,  make<extrasPage>,   nullptr,
+                                                 nullptr,           nullptr,            make<loggingPage>};
 
 constexpr uint32_t kCaption = 8240;
 

@@ -47,12 +47,22 @@ struct preferencesHooks {
   // Total and free bytes of the volume of the path (0: measured). Default:
   // drveGetFreeSpace.
   statusCode (*freeSpace)(const strBlock& path, uint64_t* total, uint64_t* free);
+  // Enables or greys a command of the main menu. Default: nothing.
+  void (*enableMainMenuCommand)(uint32_t command, bool enabled);
+  // Opens the path in the file manager (reveal: shown selected in its
+  // folder) or in its program. Default: drveShellOpenPath.
+  statusCode (*openPath)(const strBlock& path, bool reveal);
+  // Opens a web or mail address with the desktop's opener. Default:
+  // dspShellOpen.
+  statusCode (*openAddress)(const strBlock& address);
 
   static constexpr auto members() {
     return std::tuple{&preferencesHooks::reloadCatalogFolder, &preferencesHooks::runningFinds,
                       &preferencesHooks::settingsToInspector, &preferencesHooks::updateMainMenu,
                       &preferencesHooks::fillRecentCombo,     &preferencesHooks::chooseFolder,
-                      &preferencesHooks::nowMs,               &preferencesHooks::freeSpace};
+                      &preferencesHooks::nowMs,               &preferencesHooks::freeSpace,
+                      &preferencesHooks::enableMainMenuCommand, &preferencesHooks::openPath,
+                      &preferencesHooks::openAddress};
   }
 };
 const preferencesHooks& prefsDialogUp();
@@ -63,6 +73,13 @@ void mergePreferencesHooks(const preferencesHooks& t);
 enum : uint32_t {
   prefsPageGeneral = 1,
   prefsPageDatabase = 2,
+  prefsPageCatalogs = 3,
+  prefsPageLabels = 4,
+  prefsPageExtras = 5,
+  prefsPageAppearance = 6,
+  prefsPageAudioCd = 7,
+  prefsPageHelpers = 8,
+  prefsPageLogging = 9,
   prefsPageCount = 9,
 };
 using preferencesPageMaker = preferencesPage* (*)(optionsRecord* copy, QWidget* parent);

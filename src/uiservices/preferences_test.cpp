@@ -202,7 +202,7 @@ TEST_F(Preferences, OkAppliesOnlyThePagesThatWereShown) {
   open(prefsPageDatabase);
   EXPECT_EQ(sheet_->windowTitle(), "Preferences");
   auto* tabs = sheet_->findChild<QTabWidget*>("pages");
-  ASSERT_EQ(tabs->count(), 2);
+  ASSERT_GE(tabs->count(), 2);  // with the pages registered after these two
   EXPECT_EQ(tabs->tabText(0), "General");
   EXPECT_EQ(tabs->tabText(1), "Database");
   EXPECT_EQ(sheet_->page(prefsPageGeneral), nullptr);
@@ -213,7 +213,7 @@ TEST_F(Preferences, OkAppliesOnlyThePagesThatWereShown) {
   EXPECT_EQ(recordingPage::calls, 0);
   EXPECT_EQ(optGetInt(prfMemUsage), 30u);
 
-  open(5);
+  open(prefsPageCount + 1);
   EXPECT_EQ(shownPage(), 0);
   ASSERT_NE(sheet_->findChild<recordingPage*>("139"), nullptr);
   recordingPage::refuseLeaving = true;
