@@ -184,6 +184,10 @@ void mainRegisterPreferences() {
     dspFillRecentCombo(box, list, type, select, maxCount, true);
   };
   p.enableMainMenuCommand = [](uint32_t command, bool enabled) { dspEnableMenuCmd(command, enabled ? 1 : 0); };
+  p.frameworksInfo = [] {
+    strBlock info = strFromView(u"");
+    return mainFrameworksInfo(&info);
+  };
   mergePreferencesHooks(p);
   mainHooks h{};
   h.preferencesPage = [](uint32_t page) { optPreferencesDialog(page); };

@@ -2,6 +2,8 @@
 // reaches them, Edit > Preferences... and the page's tab, and what they set
 // there read again after a quit and a restart.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -17,27 +19,31 @@
 
 namespace {
 
-// Edit > Preferences..., the page's tab by its dialog's number, edit(page)
-// on it, a screenshot, then OK.
-void onPage(mainWindow* w, const char* dialog, const std::string& shot, std::function<void(QWidget*)> edit) {
+// Edit > Preferences..., the page's tab, the page found by its dialog's
+// number, edit(page) on it, a screenshot, then OK.
+void onPage(mainWindow* w, uint32_t number, const char* dialog, const std::string& shot,
+            std::function<void(QWidget*)> edit) {
   QAction* entry = uiMenuFind(w->findChild<QMenu*>("menuEdit"), cmdPreferences);
   ASSERT_NE(entry, nullptr);
-  auto reached = std::make_shared<bool>(false);
+  auto reached = std::make_shared<bool>(false), done = std::make_shared<bool>(false);
   testui::clickWhenShown("Preferences", "ok", [=](QWidget* sheet) {
     auto* tabs = sheet->findChild<QTabWidget*>("pages");
     for (int i = 0; i < tabs->count(); ++i) {
+      if (tabs->widget(i)->property("pageNumber").toUInt() != number) continue;
       tabs->setCurrentIndex(i);
       if (QWidget* page = tabs->widget(i)->findChild<QWidget*>(dialog)) {
         *reached = true;
         edit(page);
         QApplication::processEvents();
         testui::saveScreenshot(sheet, shot);
-        return;
+        break;
       }
     }
+    *done = true;
   });
+  // The command may open the sheet after the menu's own event.
   entry->trigger();
-  ASSERT_TRUE(testui::pumpUntil([] { return !testui::shownWindow("Preferences"); }, 10000));
+  ASSERT_TRUE(testui::pumpUntil([done] { return *done && !testui::shownWindow("Preferences"); }, 15000));
   EXPECT_TRUE(*reached) << dialog;
 }
 
@@ -69,14 +75,14 @@ TEST_F(shell, TheLabelsExtrasAndLoggingPagesFromTheEditMenuAcrossARestart) {
   p.chooseFolder = [](strBlock, strBlock) { return strFromFileName(g->chosen); };
   mergePreferencesHooks(p);
 
-  onPage(w.get(), "151", "preferencesLabels", [](QWidget* page) {
+  onPage(w.get(), 4, "151", "preferencesLabels", [](QWidget* page) {
     in<QLineEdit>(page, 1104)->setText("Tunes");
     in<QCheckBox>(page, 11191)->click();
     in<QCheckBox>(page, 11191)->click();
   });
   EXPECT_EQ(taken(optGetLabelName(4)), "Tunes");
 
-  onPage(w.get(), "158", "preferencesExtras", [](QWidget* page) {
+  onPage(w.get(), 5, "158", "preferencesExtras", [](QWidget* page) {
     in<QLineEdit>(page, 7901)->setText("Shelf");
     in<QLineEdit>(page, 7905)->setText("ARC-");
     in<QLineEdit>(page, 7906)->setText("100");
@@ -85,7 +91,7 @@ TEST_F(shell, TheLabelsExtrasAndLoggingPagesFromTheEditMenuAcrossARestart) {
   const std::string logs = testenv::freshDir("my logs");
   const std::string log = logs + "/OrvistoEvents.log";
   g->chosen = logs;
-  onPage(w.get(), "169", "preferencesLogging", [](QWidget* page) {
+  onPage(w.get(), 9, "169", "preferencesLogging", [](QWidget* page) {
     in<QSlider>(page, 1234)->setValue(2);
     in<QPushButton>(page, 1240)->click();
   });
@@ -105,6 +111,65 @@ TEST_F(shell, TheLabelsExtrasAndLoggingPagesFromTheEditMenuAcrossARestart) {
   EXPECT_EQ(optGetInt(prfLoggingLevel), 2u);
   EXPECT_EQ(taken(optGetString(prfLogFilePath, false)), log);
   logCloseAll();
+}
+
+// The Helpers page with its folders filled and the frameworks information
+// open over it (the program's own text), and the Audio-CD page's address;
+// both there after a quit and a restart.
+TEST_F(shell, TheHelpersAndAudioCdPagesFromTheEditMenuAcrossARestart) {
+  auto w = started();
+  mainRegisterPreferences();
+  const std::string tools = testenv::freshDir("tools");
+  for (const char* t : {"pdftotext", "pdftoppm", "ffmpeg", "ffprobe"}) {
+    const std::string p = testenv::writeFile(tools + "/" + t, std::string("#!/bin/sh\necho '") + t + " 1.0'\n");
+    std::filesystem::permissions(p, std::filesystem::perms::owner_all);
+  }
+  preferencesHooks p{};
+  p.chooseFolder = [](strBlock, strBlock) { return strFromFileName(g->chosen); };
+  mergePreferencesHooks(p);
+  g->chosen = tools;
+  auto info = std::make_shared<QString>();
+  onPage(w.get(), 8, "185", "preferencesHelpers", [info](QWidget* page) {
+    in<QPushButton>(page, 1310)->click();
+    in<QPushButton>(page, 1361)->click();
+    in<QCheckBox>(page, 1311)->setChecked(true);
+    in<QCheckBox>(page, 1362)->setChecked(true);
+    testui::clickWhenShown("messageBox", "", [info, page](QWidget* box) {
+      *info = static_cast<QMessageBox*>(box)->text();
+      // The sheet and the box over it.
+      QPixmap both = page->window()->grab();
+      QPixmap over = box->grab();
+      QPainter paint(&both);
+      paint.drawPixmap(both.width() - over.width(), both.height() - over.height(), over);
+      paint.end();
+      QLabel shot;
+      shot.setPixmap(both);
+      shot.resize(both.size());
+      testui::saveScreenshot(&shot, "preferencesHelpersFrameworks");
+      static_cast<QDialog*>(box)->accept();
+    });
+    QTest::mouseDClick(in<QLabel>(page, 1262), Qt::LeftButton);
+  });
+  EXPECT_TRUE(info->startsWith("Orvisto 7.8.7.714 [64bit|")) << info->toStdString();
+  EXPECT_TRUE(info->contains("exiftool")) << info->toStdString();
+  EXPECT_EQ(text(optRecord()->prfScnXpdfPath), tools);
+  EXPECT_EQ(optGetBool(rtXpdfFound), 1);
+
+  onPage(w.get(), 7, "147", "preferencesAudioCd", [](QWidget* page) {
+    in<QCheckBox>(page, 1066)->setChecked(true);
+    in<QLineEdit>(page, 1083)->setText("listener@example.org");
+  });
+
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+  EXPECT_EQ(taken(optGetString(prfScnXpdfPath, false)), tools);
+  EXPECT_EQ(taken(optGetString(prfScnFFmpegPath, false)), tools);
+  EXPECT_EQ(optGetBool(prfScnXpdfReadContent), 1);
+  EXPECT_EQ(optGetBool(prfScnFFmpegReadThumbnail), 1);
+  EXPECT_STREQ(optRecord()->prfFreedbUserMail, "listener@example.org");
+  EXPECT_EQ(optRecord()->scan.prfQryFreedb, 1);
 }
 
 }  // namespace

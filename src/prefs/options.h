@@ -116,7 +116,7 @@ constexpr uint32_t optExportSize = 54;
 constexpr uint32_t optContactSheetSize = 23;
 constexpr uint32_t optFilterSetSize = 50;
 constexpr uint32_t optLabelColorCount = 16;
-constexpr uint32_t optFreedbMailSize = 64;
+constexpr uint32_t optFreedbMailSize = 256;  // 255 characters and the NUL
 constexpr uint32_t optVersionToSkipSize = 16;
 
 // The one record of all settings, in groups. Fields carry the names of their

@@ -414,6 +414,8 @@ statusCode options() {
       servers.elementSize == kCddbRecordSize) {
     memFreeDA(&r->prfFreedbSites);
     r->prfFreedbSites = servers;
+    // The chosen site is kept with the list.
+    if (optLoadStored(r, prfFreedbPrefSiteID) != stOk) r->prfFreedbPrefSiteID = 0;
   } else {
     memFreeDA(&servers);
     if (!firstRun) noServers(r);

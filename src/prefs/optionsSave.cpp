@@ -121,7 +121,7 @@ statusCode optSave() {
   w({prfStorePresetsLocally, prfAnnotationsIsOpen, prfAnnotationsKeepOnTop});
   w.rectsIfSet({prfAnnotationsDlgRect});
   w({prfAnnotationsAutoAdd, prfCollectionsIsOpen});
-  w({prfFreedbSites, prfFreedbUserMail, prfLabels, prfUseColoredLabels, prfLabelColors, prfCstFlds, prfExport,
+  w({prfFreedbSites, prfFreedbPrefSiteID, prfFreedbUserMail, prfLabels, prfUseColoredLabels, prfLabelColors, prfCstFlds, prfExport,
      prfMovieContactSheetCfg, prfDspCustomFilterSet});
   w.rectsIfSet({prfDspCstFilterDlgRect});
   w({prfKeepRecentQuickFinds});

@@ -9,16 +9,19 @@
 
 #include <chrono>
 
+#include "archives/sevenZipEngine.h"
 #include "core/serviceTable.h"
 #include "database/dbReload.h"
 #include "prefs/optionsEditing.h"
 #include "scan/driveEngine.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/audioCdPage.h"
 #include "uiservices/choosers.h"
 #include "uiservices/databasePage.h"
 #include "uiservices/display.h"
 #include "uiservices/extrasPage.h"
 #include "uiservices/generalPage.h"
+#include "uiservices/helpersPage.h"
 #include "uiservices/labelsPage.h"
 #include "uiservices/loggingPage.h"
 #include "uiservices/preferencesPage.h"
@@ -32,6 +35,7 @@ void nothing() {}
 void noFill(QComboBox*, FDA*, uint32_t, int32_t, uint32_t) {}
 void noMenu(uint32_t, bool) {}
 statusCode openAddress(const strBlock& address) { return dspShellOpen(strDuplicate(address)); }
+strBlock versionLine() { return strFromView(u"Orvisto 7.8.7.714 [64bit]"); }
 uint64_t steadyMs() {
   using namespace std::chrono;
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -42,7 +46,7 @@ statusCode volumeSpace(const strBlock& path, uint64_t* total, uint64_t* free) {
 
 constinit serviceTable<preferencesHooks> g_hooks{
     {switchFolder, noFinds, nothing, nothing, noFill, dspChooseFolder, steadyMs, volumeSpace, noMenu,
-                                          drveShellOpenPath, openAddress}};
+                                          drveShellOpenPath, openAddress, versionLine, szeAvailable}};
 
 // The pages in their order: title string and dialog number.
 struct pageRow {
@@ -58,7 +62,7 @@ preferencesPage* make(optionsRecord* copy, QWidget* parent) {
 // The pages of this folder are there from the start.
 preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>, nullptr,
                                                  make<labelsPage>,  make<extrasPage>,   nullptr,
-                                                 nullptr,           nullptr,            make<loggingPage>};
+                                                 make<audioCdPage>, make<helpersPage>,  make<loggingPage>};
 
 constexpr uint32_t kCaption = 8240;
 

@@ -55,6 +55,11 @@ struct preferencesHooks {
   // Opens a web or mail address with the desktop's opener. Default:
   // dspShellOpen.
   statusCode (*openAddress)(const strBlock& address);
+  // The frameworks information: the program's version and process, which
+  // outside tools are usable (a new string). Default: the version line.
+  strBlock (*frameworksInfo)();
+  // Whether an installed 7-Zip can be used. Default: szeAvailable.
+  bool (*sevenZipAvailable)();
 
   static constexpr auto members() {
     return std::tuple{&preferencesHooks::reloadCatalogFolder, &preferencesHooks::runningFinds,
@@ -62,7 +67,8 @@ struct preferencesHooks {
                       &preferencesHooks::fillRecentCombo,     &preferencesHooks::chooseFolder,
                       &preferencesHooks::nowMs,               &preferencesHooks::freeSpace,
                       &preferencesHooks::enableMainMenuCommand, &preferencesHooks::openPath,
-                      &preferencesHooks::openAddress};
+                      &preferencesHooks::openAddress,           &preferencesHooks::frameworksInfo,
+                      &preferencesHooks::sevenZipAvailable};
   }
 };
 const preferencesHooks& prefsDialogUp();
