@@ -290,6 +290,11 @@ TEST_F(shell, ShiftClickOnTheNewCatalogButtonBringsUpTheOptions) {
 
 }  // namespace
 
+#include "database/dbCatHeader.h"
+#include "database/dbItemData.h"
+#include "database/dbTokenLists.h"
+#include "dbCatalogs.h"
+#include "database/tokenEngine.h"
 #include "exchange/importXMLCatalogs.h"
 #include "uiservices/progress.h"
 
@@ -395,8 +400,9 @@ TEST_F(shell, FileImportAddsTheCatalogsOfAnExportToTheTree) {
 
 // File › Import... with the WinCatalog template: the file is read as text
 // while the progress window shows its path, item count and status line, and
-// each volume of the export becomes a catalog in the tree.
-TEST_F(shell, FileImportOfAWinCatalogExportAddsItsVolumes) {
+// each volume of the export becomes a catalog in the tree; with the own-data
+// template it asks for the catalogs and writes the file's comments there.
+TEST_F(shell, FileImportAddsAWinCatalogExportsVolumesAndWritesOwnDataIntoTheChosenCatalog) {
   importUiHooks hooks{};
   hooks.chooseImportFile = importAnswer::choose;
   setImportUiHooks(&hooks);
@@ -441,6 +447,49 @@ TEST_F(shell, FileImportOfAWinCatalogExportAddsItsVolumes) {
   ASSERT_TRUE(until([&] { return catalogNames(tree).size() == 2; })) << catalogNames(tree).join(", ").toStdString();
   EXPECT_TRUE(catalogNames(tree).contains("Music Shelf"));
   EXPECT_TRUE(catalogNames(tree).contains("Archive 2019"));
+
+  // The own editable data: the import asks for the catalogs, then writes the
+  // comments of the items the file names into the chosen one.
+  static uint32_t chosenCatalog = 0;
+  DA catalogs{};
+  ASSERT_EQ(dbListCatalogTokens(&catalogs, false), stOk);
+  for (uint64_t i = 0; i < catalogs.count; ++i) {
+    const Token& t = reinterpret_cast<const Token*>(catalogs.data)[i];
+    if (dbTestUtf8(tokenGetText(t, 1)) == "Music Shelf") chosenCatalog = t.id2;
+  }
+  memFreeDA(&catalogs);
+  ASSERT_NE(chosenCatalog, 0u);
+  static int asked = 0;
+  uiServices choice{};
+  choice.selectTokens = [](uint32_t kind, const DA*, DA* chosen, uint32_t, uint32_t prompt) -> statusCode {
+    ++asked;
+    EXPECT_EQ(kind, tokenKindCatalog);
+    EXPECT_EQ(prompt, 9074u);
+    memFreeDA(chosen);
+    memInitDA(chosen, sizeof(Token), 1, false);
+    const Token t = tokenMake(tokenKindCatalog, chosenCatalog, 0);
+    memAppendDA(chosen, &t);
+    return stOk;
+  };
+  mergeUiServices(choice);
+  importAnswer::path() = testenv::freshDir("exports") + "/editable.xml";
+  importAnswer::templ() = xmlTemplateOwnData;
+  testenv::writeFile(importAnswer::path(), "<?xml version=\"1.0\"?>\n<OrvistoExport items=\"1\"><Catalog ID=\"1\">"
+                                            "<Item ID=\"2\"><name>a.mp3</name><comment>best song</comment>"
+                                            "<tags>rock, live</tags></Item></Catalog></OrvistoExport>\n");
+  import->trigger();
+  const auto commentOfSong = [] {
+    DA table{};
+    if (dbCatItemTable(chosenCatalog, &table) != stOk) return std::string();
+    for (uint64_t i = 0; i < table.count; ++i) {
+      const itemInfo& r = reinterpret_cast<const itemInfo*>(table.data)[i];
+      if (dbTestUtf8(dbItemText(chosenCatalog, r.itemId, 1)) == "a.mp3")
+        return dbTestUtf8(dbItemText(chosenCatalog, r.itemId, 2));
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(until([&] { return commentOfSong() == "best song"; })) << commentOfSong();
+  EXPECT_EQ(asked, 1);
   setImportUiHooks(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "exchange/importADC.h"
 #include "exchange/importBrokenX.h"
 #include "exchange/importIView.h"
+#include "exchange/importOwnData.h"
 #include "exchange/importWinCatalog.h"
 #include "exchange/importWhereIsIt.h"
 #include "exchange/importerTools.h"
@@ -25,7 +26,7 @@ std::atomic<uint32_t> g_liveRequests{0};
 
 // ---- the importers' table ------------------------------------------------------------------
 
-constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, xmlImpADC, xmlImpWhereIsIt, xmlImpIView, xmlImpWinCatalog, nullptr}};
+constinit serviceTable<xmlImporters> g_importers{{xmlImpBrokenX, xmlImpADC, xmlImpWhereIsIt, xmlImpIView, xmlImpWinCatalog, xmlImpOwnData}};
 
 bool noImportChoice(strBlock*, uint32_t*) { return false; }
 constinit serviceTable<importUiHooks> g_importUi{{noImportChoice}};
@@ -255,6 +256,12 @@ statusCode xmlImpStart(const strBlock& givenPath, uint32_t templateId, uint32_t 
     }
   }
   auto request = std::make_shared<xmlImpRequest>();
+  // The re-import writes into catalogs the user chooses; without a choice
+  // nothing starts.
+  if (templateId == xmlTemplateOwnData && !xmlImpChooseCatalogs(&request->catalogs)) {
+    memFreeDA(&path);
+    return stOk;
+  }
   request->targetFolderId = targetFolderId;
   request->path = path;
   request->templateId = templateId;

@@ -269,8 +269,10 @@ inline std::string text(uint32_t catId, uint32_t type) { return dbTestUtf8(dbCat
 inline std::string itemName(uint32_t catId, uint32_t itemId) { return dbTestUtf8(dbItemText(catId, itemId, ieName)); }
 
 // The catalogs exported whole to XML by a silent export: the file's path.
-inline std::string exportXml(const std::vector<uint32_t>& catIds) {
+inline std::string exportXml(const std::vector<uint32_t>& catIds, bool editable = false) {
   exportSettings s{};
+  // The editable data: created date, comment and tags beside the name.
+  s.includeCreated = s.includeComment = s.includeTags = editable;
   s.format = expFormatXml;
   s.levels = 9999;
   s.dateFormat = 2894;

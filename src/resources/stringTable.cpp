@@ -829,6 +829,8 @@ constexpr entry kTable[] = {
     {9068, u"Folder Depth is"},
     {9069, u"Folder Depth is less than"},
     {9070, u"Folder Depth is more than"},
+    {9073, u"xmlImp: completed Orvisto editable data import! imported %lu of %lu[%lu] items in %lu@1@ (%lu@2@ item seek) to @3@. %lu items in the given XML were empty, and %lu already had editable data that was now replaced."},
+    {9074, u"Please select the catalogs you wish to apply this imported data to:"},
     {9075, u"Metadata Presets"},
     {9076, u"Edit Metadata Presets..."},
     {9077, u"Use as new Metadata Preset"},
