@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/appManager.h"
 #include "app/appMessages.h"
 #include "app/appPoster.h"
 #include "app/catalogFolderReload.h"
@@ -40,6 +41,8 @@
 #include "exchange/exchangeInstall.h"
 #include "exchange/exportEntry.h"
 #include "exchange/exportPaths.h"
+#include "findui/find/findWindows.h"
+#include "findui/find/model/findWindowRecords.h"
 #include "frame/iconPictures.h"
 #include "frame/mainMenu/mainMenuState.h"
 #include "frame/menus/columnEditMenus.h"
@@ -184,6 +187,11 @@ void mainRegisterPreferences() {
     dspFillRecentCombo(box, list, type, select, maxCount, true);
   };
   p.enableMainMenuCommand = [](uint32_t command, bool enabled) { dspEnableMenuCmd(command, enabled ? 1 : 0); };
+  p.columnsChanged = [] {
+    Token shown{};
+    amShowTokenInList(shown, true, false, false);
+    for (uint32_t id : findWndIds()) findWndApplyColumns(id);
+  };
   p.frameworksInfo = [] {
     strBlock info = strFromView(u"");
     return mainFrameworksInfo(&info);

@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <fstream>
 #include <memory>
 
 #include "shell_test.h"
+#include "prefs/optionsColumns.h"
 #include "prefs/optionsLabels.h"
 #include "system/debug.h"
 #include "uiservices/preferences.h"
@@ -170,6 +172,36 @@ TEST_F(shell, TheHelpersAndAudioCdPagesFromTheEditMenuAcrossARestart) {
   EXPECT_EQ(optGetBool(prfScnFFmpegReadThumbnail), 1);
   EXPECT_STREQ(optRecord()->prfFreedbUserMail, "listener@example.org");
   EXPECT_EQ(optRecord()->scan.prfQryFreedb, 1);
+}
+
+// The Appearance page's tree: a column of the files and folders unchecked,
+// the list's layout without it after OK and after a restart.
+TEST_F(shell, TheAppearancePageFromTheEditMenuAcrossARestart) {
+  auto w = started();
+  mainRegisterPreferences();
+  auto columnsOf = [](const DA& layout) {
+    std::vector<uint32_t> ids;
+    for (uint64_t i = 0; i < memCountDA(&layout); ++i)
+      ids.push_back(optColumnResource(static_cast<const columnEntry*>(memAtDA(&layout, i))->fieldId));
+    return ids;
+  };
+  std::vector<uint32_t> before = columnsOf(optRecord()->prfLvColsCat);
+  ASSERT_GE(before.size(), 3u);
+  const uint32_t dropped = before[1];
+  onPage(w.get(), 6, "157", "preferencesAppearance", [dropped](QWidget* page) {
+    in<QPushButton>(page, 1318)->click();
+    auto* tree = page->findChild<QTreeWidget*>("columnTree");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if ((*it)->data(0, Qt::UserRole).toUInt() == dropped) (*it)->setCheckState(0, Qt::Unchecked);
+  });
+  before.erase(before.begin() + 1);
+  EXPECT_EQ(columnsOf(optRecord()->prfLvColsCat), before);
+
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+  EXPECT_EQ(columnsOf(optRecord()->prfLvColsCat), before);
 }
 
 }  // namespace

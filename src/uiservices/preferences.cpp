@@ -15,6 +15,7 @@
 #include "prefs/optionsEditing.h"
 #include "scan/driveEngine.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/appearancePage.h"
 #include "uiservices/audioCdPage.h"
 #include "uiservices/choosers.h"
 #include "uiservices/databasePage.h"
@@ -46,7 +47,7 @@ statusCode volumeSpace(const strBlock& path, uint64_t* total, uint64_t* free) {
 
 constinit serviceTable<preferencesHooks> g_hooks{
     {switchFolder, noFinds, nothing, nothing, noFill, dspChooseFolder, steadyMs, volumeSpace, noMenu,
-                                          drveShellOpenPath, openAddress, versionLine, szeAvailable}};
+                                          drveShellOpenPath, openAddress, versionLine, szeAvailable, nothing}};
 
 // The pages in their order: title string and dialog number.
 struct pageRow {
@@ -61,7 +62,7 @@ preferencesPage* make(optionsRecord* copy, QWidget* parent) {
 }
 // The pages of this folder are there from the start.
 preferencesPageMaker g_makers[prefsPageCount] = {make<generalPage>, make<databasePage>, nullptr,
-                                                 make<labelsPage>,  make<extrasPage>,   nullptr,
+                                                 make<labelsPage>,  make<extrasPage>,   make<appearancePage>,
                                                  make<audioCdPage>, make<helpersPage>,  make<loggingPage>};
 
 constexpr uint32_t kCaption = 8240;

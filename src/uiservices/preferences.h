@@ -60,6 +60,10 @@ struct preferencesHooks {
   strBlock (*frameworksInfo)();
   // Whether an installed 7-Zip can be used. Default: szeAvailable.
   bool (*sevenZipAvailable)();
+  // The live column layouts changed: the list pane is filled again with
+  // what it shows, the find windows take the found items' layout. Default:
+  // nothing.
+  void (*columnsChanged)();
 
   static constexpr auto members() {
     return std::tuple{&preferencesHooks::reloadCatalogFolder, &preferencesHooks::runningFinds,
@@ -68,7 +72,7 @@ struct preferencesHooks {
                       &preferencesHooks::nowMs,               &preferencesHooks::freeSpace,
                       &preferencesHooks::enableMainMenuCommand, &preferencesHooks::openPath,
                       &preferencesHooks::openAddress,           &preferencesHooks::frameworksInfo,
-                      &preferencesHooks::sevenZipAvailable};
+                      &preferencesHooks::sevenZipAvailable,     &preferencesHooks::columnsChanged};
   }
 };
 const preferencesHooks& prefsDialogUp();
