@@ -23,9 +23,11 @@
 #include "prefs/optionsRegistry.h"
 #include "preferencesSheet_test.h"
 #include "readers/media/miXpdf.h"
-#include "system/utilityRegistry.h"
 
 namespace {
+
+using sheetScript::exported;
+using sheetScript::fileBytes;
 
 // A tool that prints a version; with a record file, it also notes its run.
 void tool(const std::string& folder, const std::string& name, const std::string& record = {}) {
@@ -33,20 +35,6 @@ void tool(const std::string& folder, const std::string& name, const std::string&
   if (!record.empty()) body += "echo ran >> '" + record + "'\n";
   const std::string p = testenv::writeFile(folder + "/" + name, body);
   ::chmod(p.c_str(), 0755);
-}
-
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string exported(const std::string& path) {
-  strBlock p = strFromFileName(path);
-  uRegExport(p);
-  memFreeDA(&p);
-  return fileBytes(path);
 }
 
 // The children of this process now.
@@ -197,14 +185,18 @@ TEST_F(Helpers, WhatApplyStoresAtOnceAndARunThatSavesNothing) {
   const std::string base = testenv::freshDir("exports");
   optSetBool(rtNoSave, 1);
   const std::string before = exported(base + "/before.txt");
-  open(prefsPageHelpers);
-  rec_->chosenFolder = tools_;
-  control<QPushButton>(1310)->click();
-  control<QPushButton>(1361)->click();
-  box(1311)->setChecked(true);
-  box(1362)->setChecked(true);
-  box(1428)->setChecked(!box(1428)->isChecked());
-  ASSERT_TRUE(ok());
+  // Both folders chosen, content and video switched on, exiftool toggled.
+  auto changeAndOk = [this] {
+    open(prefsPageHelpers);
+    rec_->chosenFolder = tools_;
+    control<QPushButton>(1310)->click();
+    control<QPushButton>(1361)->click();
+    box(1311)->setChecked(true);
+    box(1362)->setChecked(true);
+    box(1428)->setChecked(!box(1428)->isChecked());
+    return ok();
+  };
+  ASSERT_TRUE(changeAndOk());
   EXPECT_EQ(exported(base + "/after.txt"), before);
   EXPECT_EQ(optGetBool(rtXpdfFound), 1);
 
@@ -215,13 +207,7 @@ TEST_F(Helpers, WhatApplyStoresAtOnceAndARunThatSavesNothing) {
   optRegDelete(prfDisarmXFT);
   setFolder(&live->prfScnXpdfPath, "");
   setFolder(&live->prfScnFFmpegPath, "");
-  open(prefsPageHelpers);
-  control<QPushButton>(1310)->click();
-  control<QPushButton>(1361)->click();
-  box(1311)->setChecked(true);
-  box(1362)->setChecked(true);
-  box(1428)->setChecked(!box(1428)->isChecked());
-  ASSERT_TRUE(ok());
+  ASSERT_TRUE(changeAndOk());
   for (uint32_t id : {prfScnXpdfReadContent, prfScnXpdfReadThumbnail, prfScnFFmpegReadThumbnail})
     EXPECT_TRUE(storedBool(id)) << id;
   EXPECT_EQ(text(optRegReadString(prfScnXpdfPath)), u16(tools_));

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QTabWidget>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,28 @@
 #include "prefs/optionsSave.h"
 #include "prefs/prefsEnv_test.h"
 #include "qtAnswers.h"
+#include "system/utilityRegistry.h"
 #include "uiservices/appEvents.h"
 #include "uiservices/display.h"
 #include "uiservices/preferences.h"
 #include "uiservices/preferencesPage.h"
 
 namespace sheetScript {
+
+inline std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The settings store exported as text to the path, and its bytes.
+inline std::string exported(const std::string& path) {
+  strBlock p = strFromFileName(path);
+  uRegExport(p);
+  memFreeDA(&p);
+  return fileBytes(path);
+}
 
 struct recorder {
   std::vector<uint32_t> posts;   // app events posted

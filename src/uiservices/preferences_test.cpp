@@ -44,6 +44,7 @@
 #include "uiservices/display.h"
 #include "uiservices/generalPage.h"
 #include "uiservices/preferencesPage.h"
+#include "preferencesSheet_test.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -88,19 +89,8 @@ void fillNames(QComboBox* box, FDA* list, uint32_t, int32_t select, uint32_t max
   box->setCurrentIndex(select);
 }
 
-std::string fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string exported(const std::string& path) {
-  strBlock p = strFromFileName(path);
-  uRegExport(p);
-  memFreeDA(&p);
-  return fileBytes(path);
-}
+using sheetScript::exported;
+using sheetScript::fileBytes;
 
 QString sizeText(uint64_t bytes) {
   strBlock s = strFromSize(bytes, 4);
