@@ -5,6 +5,8 @@
 #include "app/catalogFolderReload.h"
 
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 #include "shell_test.h"
 #include "app/quickFind.h"
@@ -219,6 +221,55 @@ TEST_F(shell, ANewCatalogFolderFromThePreferencesIsLoadedAndRemembered) {
   recent = recentFolders();
   ASSERT_FALSE(recent.empty());
   EXPECT_EQ(recent[0], other);
+}
+
+// A catalog folder the user opened in the catalog tree is open again after
+// a quit and a restart; one the user closed again stays closed.
+TEST_F(shell, CatalogFoldersAreOpenAfterARestartAsTheUserLeftThem) {
+  const std::string library = home_ + "/Documents/Orvisto Catalog Library";
+  for (const char* f : {"/Trips/2024", "/Work/2023"}) std::filesystem::create_directories(library + f);
+  auto named = [](QTreeView* tree, const QString& name) {
+    const QModelIndex root = tree->model()->index(0, 0);
+    for (int r = 0; r < tree->model()->rowCount(root); ++r)
+      if (tree->model()->index(r, 0, root).data().toString() == name) return tree->model()->index(r, 0, root);
+    return QModelIndex();
+  };
+  auto w = started();
+  QTreeView* tree = treeOf(w.get());
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(until([&] { return named(tree, "Trips").isValid() && named(tree, "Work").isValid(); }));
+  // The user opens both with the keyboard, then closes Work again.
+  for (const char* f : {"Trips", "Work"}) {
+    tree->setFocus();
+    tree->setCurrentIndex(named(tree, f));
+    QTest::keyClick(tree, Qt::Key_Right);
+    ASSERT_TRUE(tree->isExpanded(named(tree, f))) << f;
+  }
+  QTest::keyClick(tree, Qt::Key_Left);
+  ASSERT_FALSE(tree->isExpanded(named(tree, "Work")));
+  testui::saveScreenshot(w.get(), "catalogTreeExpandedBeforeQuit");
+
+  mainShutdown();
+  w.reset();
+  optReleaseRecord();
+  pf::settingsCloseThread();
+
+  w = started();
+  tree = treeOf(w.get());
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(until([&] { return named(tree, "Trips").isValid() && named(tree, "Work").isValid(); }));
+  EXPECT_TRUE(tree->isExpanded(named(tree, "Trips")));
+  EXPECT_FALSE(tree->isExpanded(named(tree, "Work")));
+  EXPECT_EQ(tree->model()->index(0, 0, named(tree, "Trips")).data().toString(), QStringLiteral("2024"));
+  testui::saveScreenshot(w.get(), "catalogTreeExpandedAfterRestart");
+  // What the second start made (a process shuts down once).
+  EXPECT_TRUE(lsStopSyncThread(10000));
+  w.reset();
+  wmFree();
+  dbReleaseAllCatalogs();
+  lsReleaseStorage();
+  ftRelease();
+  optReleaseRecord();
 }
 
 }  // namespace

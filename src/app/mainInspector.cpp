@@ -9,9 +9,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QTimer>
 
+#include "views/token/tokenListView.h"
 #include "views/token/tokenListWidget.h"
 
 uint8_t mainToggleInspector(bool shift) {
@@ -36,18 +36,20 @@ void mainInspectorFollow() {
 }
 
 void mainInspectorWatchList(QWidget* mainWindow) {
+  // A list's report of its selection (once a burst of changes) that its
+  // owner leaves to the inspector.
+  tlvInspectorHooks hooks{};
+  hooks.follow = [](const viewNotice&) { mainInspectorFollow(); };
+  setTlvInspectorHooks(&hooks);
   auto* list = mainWindow ? mainWindow->findChild<tokenListWidget*>(QStringLiteral("itemList")) : nullptr;
-  if (!list || !list->selection()) return;
-  // One request for a burst of changes (a range selected row by row).
+  if (!list) return;
+  // A list or tree that takes the focus becomes the active view, and the
+  // inspector shows its selection (a click on the node already selected in
+  // the tree changes no selection).
   auto* pending = new QTimer(list);
   pending->setSingleShot(true);
   pending->setInterval(0);
   QObject::connect(pending, &QTimer::timeout, [] { mainInspectorFollow(); });
-  QObject::connect(list->selection(), &QItemSelectionModel::selectionChanged, pending,
-                   [pending] { pending->start(); });
-  // A list or tree that takes the focus becomes the active view, and the
-  // inspector shows its selection (a click on the node already selected in
-  // the tree changes no selection).
   QObject::connect(qApp, &QApplication::focusChanged, pending, [pending, active = wmActiveView()]() mutable {
     if (wmActiveView() == active) return;
     active = wmActiveView();

@@ -12,7 +12,7 @@ uint8_t mainToggleInspector(bool shift);
 // The selection of a list or tree changed: the inspector shows it while its
 // window exists.
 void mainInspectorFollow();
-// The item list of the main window tells the inspector when its selection
-// changes, and so does a list or tree that takes the focus and becomes the
-// active view (once, after the panes are made).
+// The lists tell the inspector of their selection changes their owners
+// leave to it (tlvInspectorHooks), and so does a list or tree that takes the
+// focus and becomes the active view (once, after the panes are made).
 void mainInspectorWatchList(QWidget* mainWindow);

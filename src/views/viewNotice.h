@@ -2,7 +2,9 @@
 // view) tells its owner of what the user did with a node or a row. Each
 // notice is a signal of the view's window (tokenTreeWidget, tokenListWidget),
 // emitted on the user-interface thread with a notice record:
-//   selectionNotice(const viewNotice&)  the selection changed (a list's once a burst)
+//   selectionNotice(const viewNotice&)  tree: the selection changed
+//   selectionNotice(viewNotice&)        list: the selection changed, once a burst;
+//                                       answer 1: the owner took it (no inspector)
 //   openWanted(const viewNotice&)       a node or row was opened (its token first)
 //   childrenWanted(viewNotice&)         tree: answer 1 when the owner added the node's children
 //   menuWanted(viewNotice&)             answer 1: menu is the owner's menu (null: no menu)

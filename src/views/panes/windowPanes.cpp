@@ -566,6 +566,8 @@ statusCode wmFillPane(uint32_t viewId, uint32_t paneId, bool refresh) {
   memFreeDA(&catalogs);
   if (treeRecord* tree = ttvRecordOf(viewId))
     if (tree->window) tree->window->expandToDepth(0);
+  // The folders the user left open, as their folder-info files say.
+  ttvExpandStored(viewId);
   return st;
 }
 

@@ -422,7 +422,9 @@ TEST_F(Panes, FillingTheListKeepsOrReloadsItsColumns) {
   EXPECT_EQ(tokenCompare(pane(paneItemList).token, catalog), 0);
   EXPECT_EQ(pane(paneItemList).columnLayoutOption, prfLvColsCat);
 
-  // The same container again: filled anew, the user's widths untouched.
+  // The same container again: filled anew, the user's widths (left in the
+  // details mode) untouched.
+  ASSERT_EQ(tlvSetViewMode(list, 2), stOk);
   header()->resizeSection(0, 333);
   ASSERT_EQ(wmFillList(paneItemList, catalog, &items, prfLvColsCat, prfMainListViewStyle, 0, false, false, 0, true), stOk);
   EXPECT_EQ(header()->sectionSize(0), 333);

@@ -173,22 +173,19 @@ statusCode tlvCreate(tlvRecord* creator) {
       n.token = rec->parentToken;
       emit rec->window->openWanted(n);
     });
-  // A change of the selection goes to the owner (once for a burst, as when
-  // a range is selected row by row).
+  // A change of the selection the user made is reported once for a burst
+  // (a range selected row by row), a zero-time timer later; a program
+  // selection holds the busy flag and reports itself when it asks to.
   auto* selected = new QTimer(r->window);
   selected->setSingleShot(true);
   selected->setInterval(0);
   QObject::connect(selected, &QTimer::timeout, r->window, [listId] {
-    tlvRecord* rec = recordOf(listId);
-    if (!rec) return;
-    viewNotice n{};
-    n.viewId = listId;
-    tlvGetSelection(listId, &n.selection);
-    n.kind = rec->listKind;
-    n.token = rec->parentToken;
-    emit rec->window->selectionNotice(n);
+    if (tlvRecord* rec = recordOf(listId)) tlvSelectionChanged(*rec, false);
   });
-  QObject::connect(r->window, &tokenListWidget::selectionChanged, selected, [selected] { selected->start(); });
+  QObject::connect(r->window, &tokenListWidget::selectionChanged, selected, [selected, listId] {
+    const tlvRecord* rec = recordOf(listId);
+    if (rec && !rec->selectionBusy) selected->start();
+  });
   // A click on a column header orders the rows by it (Shift on the sort
   // column: by none).
   QHeaderView* header = r->window->details()->header();
@@ -253,7 +250,10 @@ statusCode tlvDestroy(uint32_t listId) {
 statusCode tlvSetItems(uint32_t listId, const DA* tokens, const Token* parent, bool append, bool reSort) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
-  if (parent) r->parentToken = *parent;
+  if (parent) {
+    r->parentToken = *parent;
+    r->rows->setContainerKind(parent->kind);
+  }
   if (tokens && tokens->count == ~uint64_t{0}) return stFail;
   uint64_t n = 0;
   const Token* list = viewTokensOf(tokens, &n);
@@ -322,10 +322,40 @@ statusCode tlvSetColumns(uint32_t listId, const DA* columns) {
   if (!columns || !columns->data || columns->elementSize != sizeof(columnEntry) || columns->count == 0) return stFail;
   memClearDA(&r->columns);
   for (uint64_t i = 0; i < columns->count; ++i) memAppendDA(&r->columns, memAtDA(columns, i));
+  return tlvApplyColumns(listId);
+}
+
+statusCode tlvApplyColumns(uint32_t listId) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
   setRowColumns(*r);
   r->window->applyColumns(r->rows->columns());
   r->sortColumn = -1;
   r->sortDirection = 0;
+  r->arrowColumn = 999;
+  int32_t sortColumn = -1, direction = 0;
+  for (uint64_t i = 0; i < r->columns.count; ++i) {
+    tlvColumn c;
+    std::memcpy(&c, memAtDA(&r->columns, i), sizeof c);
+    if (c.sortDirection) {
+      sortColumn = int32_t(i);
+      direction = c.sortDirection < 0 ? -1 : 1;
+    }
+  }
+  return sortColumn >= 0 ? tlvSort(*r, sortColumn, direction, false) : statusCode{stOk};
+}
+
+statusCode tlvGetColumns(uint32_t listId, DA* out, int32_t* sortColumn, int32_t* sortDirection) {
+  const statusCode st = tlvReadColumns(listId);
+  if (st != stOk) return st;
+  const tlvRecord* r = recordOf(listId);
+  if (out) {
+    memFreeDA(out);
+    if (memInitDA(out, sizeof(tlvColumn), std::max<uint64_t>(r->columns.count, 1), false) != stOk) return stNoMemory;
+    for (uint64_t i = 0; i < r->columns.count; ++i) memAppendDA(out, memAtDA(&r->columns, i));
+  }
+  if (sortColumn) *sortColumn = r->sortColumn;
+  if (sortDirection) *sortDirection = r->sortDirection;
   return stOk;
 }
 
@@ -333,13 +363,18 @@ statusCode tlvReadColumns(uint32_t listId) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   const QHeaderView* h = r->window->details()->header();
+  const bool details = r->window->current() == r->window->details();
   const uint64_t n = std::min<uint64_t>(r->columns.count, static_cast<uint64_t>(h->count()));
   for (uint64_t i = 0; i < n; ++i) {
     const int section = static_cast<int>(i);
-    columnEntry e;
+    tlvColumn e;
     std::memcpy(&e, memAtDA(&r->columns, i), sizeof e);
-    if (h->sectionSize(section) > 0) e.width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
+    // Widths only from the details mode: the header of a hidden view may
+    // have other sizes than the user left.
+    if (details && h->sectionSize(section) > 0) e.width = static_cast<uint16_t>(std::min(h->sectionSize(section), 0xFFFF));
     e.position = static_cast<uint16_t>(h->visualIndex(section));
+    e.sortDirection = int32_t(i) == r->sortColumn ? int8_t(r->sortDirection) : int8_t{0};
+    e.reserved = 0;
     std::memcpy(memAtDA(&r->columns, i), &e, sizeof e);
   }
   return stOk;
@@ -371,15 +406,32 @@ statusCode tlvSetViewMode(uint32_t listId, uint32_t viewMode) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   if (viewMode != tlvModeLargeIcons && viewMode != tlvModeDetails && viewMode != tlvModeThumbnails) return stFail;
+  // The widths the user left in the details mode, before it is left.
+  if (r->window->current() == r->window->details() && viewMode != tlvModeDetails) tlvReadColumns(listId);
   r->viewMode = viewMode;
   r->window->showMode(viewMode);
   return stOk;
 }
 
+uint32_t tlvGetViewMode(uint32_t listId) {
+  const tlvRecord* r = recordOf(listId);
+  return r ? r->viewMode : 0;
+}
+
+statusCode tlvResetPictures(uint32_t listId) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return stNotFound;
+  r->window->resetPictures();
+  return stOk;
+}
+
+statusCode tlvSetIconSpacing(uint32_t listId, uint32_t) { return recordOf(listId) ? statusCode{stOk} : statusCode{stNotFound}; }
+
 statusCode tlvSetParentToken(uint32_t listId, const Token& t) {
   tlvRecord* r = recordOf(listId);
   if (!r) return stNotFound;
   r->parentToken = t;
+  r->rows->setContainerKind(t.kind);
   return stOk;
 }
 

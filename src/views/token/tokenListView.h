@@ -26,10 +26,12 @@
 #include <QVariant>
 #include <QRect>
 #include <cstdint>
+#include <tuple>
 
 #include "core/memoryEngine.h"
 #include "core/status.h"
 #include "core/token.h"
+#include "prefs/optionsColumns.h"
 #include "views/tlvSelection.h"
 #include "views/viewNotice.h"
 
@@ -112,15 +114,48 @@ statusCode tlvClear(uint32_t listId, bool refill, bool resetPictures, int32_t pi
 // A new DA of the rows' tokens in store order (empty for an unknown id).
 DA tlvCopyTokens(uint32_t listId);
 statusCode tlvSetParentToken(uint32_t listId, const Token& t);
-// Replaces the list's columns by a copy of the 12-byte column entries (the
-// sort is dropped): 0, stFail for an absent or empty layout.
+// A column entry as the list reads and writes it: the stored layout's
+// 12-byte columnEntry (prefs/optionsColumns.h) whose byte 10 is the signed
+// sort direction (0 not the sort column, 1 ascending, -1 descending) and
+// byte 11 stays 0. Layouts keep their stored form: a layout stored before
+// carries 0 there, no sort.
+struct __attribute__((packed)) tlvColumn {
+  uint16_t fieldId;
+  uint16_t titleId;  // string id of the title; 8487 to 8491 the user-named fields
+  uint16_t width;
+  uint16_t position;
+  uint16_t align;
+  int8_t sortDirection;
+  uint8_t reserved;
+};
+static_assert(sizeof(tlvColumn) == sizeof(columnEntry), "a column entry is 12 bytes");
+
+// Replaces the list's columns by a copy of the 12-byte column entries and
+// applies them (tlvApplyColumns): 0, stFail for an absent or empty layout.
 statusCode tlvSetColumns(uint32_t listId, const DA* columns);
-// Takes the widths and the order of the details view's header into the
-// list's column entries (the layout the user left).
+// Makes the header match the list's column entries (widths, order, titles)
+// and sorts by the column whose entry carries a sort direction (the last
+// one wins); without one the list has no sort column.
+statusCode tlvApplyColumns(uint32_t listId);
+// Takes the widths (in details mode only: another mode keeps the widths
+// last read there), the order of the details view's header and the sort
+// direction into the list's column entries (the layout the user left).
 statusCode tlvReadColumns(uint32_t listId);
+// Reads the live state (tlvReadColumns) and, when out is given, replaces
+// its contents by a copy of the column entries (12 bytes each), giving the
+// sort column and direction too. 0, 22002 for an unknown list.
+statusCode tlvGetColumns(uint32_t listId, DA* out, int32_t* sortColumn, int32_t* sortDirection);
 // Shows the list in a view mode (1 large icons, 2 details, 4 thumbnails):
 // 0, stFail for another mode.
 statusCode tlvSetViewMode(uint32_t listId, uint32_t viewMode);
+// The view mode shown (1, 2 or 4); 0 for an unknown list.
+uint32_t tlvGetViewMode(uint32_t listId);
+// Makes the rows' pictures anew (the picture set reloaded, each row's
+// picture asked again), as after a change of the picture size.
+statusCode tlvResetPictures(uint32_t listId);
+// The icon spacing of a mode: every mode keeps Qt's own spacing, so this
+// only checks the list. 0, 22002.
+statusCode tlvSetIconSpacing(uint32_t listId, uint32_t viewMode);
 uint64_t tlvTokenCount(uint32_t listId);
 // Total size, row count and the two further totals; the parent token.
 statusCode tlvGetTotals(uint32_t listId, uint64_t totals[4], Token* parent);
@@ -141,8 +176,8 @@ bool tlvIsList(const QWidget* window, int64_t listId);
 // ---- the selection summary ----
 // Rebuilds the summary (tokenListSelection.cpp) from the selected rows only,
 // in view order: the first token and its view index, the count, the kinds
-// (an item row is a folder item by its cached folder picture; a row not yet
-// painted by its flags), pictures, movies, playing times, FileCheck, GPS,
+// (an item row is a folder item by its folder flag, an archive a file item,
+// whatever picture the row was painted with), pictures, movies, playing times, FileCheck, GPS,
 // IPTC, XMP-capable and, where IPTC editing is allowed, online and
 // XMP-editable counts, read-only and writable tokens, the data size. Logs
 // the count, time and size at level 2.
@@ -155,6 +190,46 @@ bool tlvIptcEditAllowed(const tlvRecord& r);
 statusCode tlvGetSelection(uint32_t listId, tlvSelection* out);
 // The kinds bit of a token in a selection summary (tlvKind*), 0 for none.
 int16_t tlvKindBit(const Token& t);
+
+// ---- selecting under program control and reporting ----
+// A program selection holds the list's selectionBusy flag while it changes
+// the selection, so the change is not reported as the user's; it reports
+// (tlvSelectionChanged) only when asked. All give 22002 for an unknown list.
+// Selects only the token's row, shows it and focuses the list; with edit
+// opens the label editor on it (tlvEditLabel). -1 when the token has no row.
+statusCode tlvSelectToken(uint32_t listId, const Token& t, bool edit, bool report);
+// Selects exactly the rows of the listed tokens that have one and shows the
+// first listed token's row. -1 for an empty token list.
+statusCode tlvSelectTokens(uint32_t listId, const DA* tokens, bool report, bool focus);
+// Selects every row, or with deselect none.
+statusCode tlvSelectAll(uint32_t listId, bool report, bool deselect, bool focus);
+// Moves the selection to the row after (or before) the first selected one
+// (forwards with nothing selected: the first row), reports it and gives the
+// focus back to the inspector's field that was being edited. -1 past either
+// end or in an empty list, the selection unchanged.
+statusCode tlvSelectAdjacent(uint32_t listId, bool backwards);
+// Reports the list's selection: rebuilds the summary, announces it as app
+// event 32794 (wmSelChangeRecord; the view id the owner's for kind 48659)
+// when the record's announceSelection is on, tells the owner
+// (selectionNotice), and unless the owner answered 1 the inspector through
+// tlvInspectorHooks; focuses the list when asked. Every user change of the
+// selection (a click, a Shift range, Ctrl+A, a key) comes here once, a
+// zero-time timer after the burst of changes it made; program selections
+// under selectionBusy only when they ask. 1, or 22002 for a dead record.
+statusCode tlvSelectionChanged(tlvRecord& r, bool focus);
+
+// What the lists ask of the inspector above them; the defaults do nothing.
+struct tlvInspectorHooks {
+  // A list's selection changed and its owner left it to the inspector.
+  void (*follow)(const viewNotice& n);
+  // The focus goes back to the inspector's field being edited (after
+  // tlvSelectAdjacent), so the user edits item after item.
+  void (*refocus)();
+  static constexpr auto members() { return std::tuple{&tlvInspectorHooks::follow, &tlvInspectorHooks::refocus}; }
+};
+const tlvInspectorHooks& tlvInspectorUp();
+// Null members keep their defaults; nullptr restores them.
+void setTlvInspectorHooks(const tlvInspectorHooks* t);
 
 // ---- the context menu -------------------------------------------------------------------
 // A right click reads the selection summary (a click on no row makes the

@@ -55,6 +55,9 @@
 #include "views/token/models/tokenRowModel.h"
 #include "views/token/models/tokenViewTexts.h"
 #include "views/token/tokenListWidget.h"
+#include "views/token/tokenListSort.h"
+#include "prefs/optionsLabels.h"
+#include "core/stringStores.h"
 
 namespace {
 
@@ -526,6 +529,128 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   EXPECT_EQ(tlvColumnMenu(999999), nullptr);
   EXPECT_EQ(tlvColumnCommand(999999, 64400), stNotFound);
   EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+// Typing in the list finds the first row from the current one whose name
+// starts with the letters typed, case ignored, wrapping to the first row;
+// rows carry their description as tool tip only with option 15.
+TEST_F(TokenListView, TypeAheadAndInfoTips) {
+  const uint32_t names = dbTestAddIn(folder_, "Names");
+  dbTestLoadItems(names, {item(1, 10), item(2, 20), item(3, 30)},
+                  {{1, ieName, "Abc"}, {2, ieName, "xab"}, {3, ieName, "abd"}});
+  QWidget window;
+  const uint32_t list = makeList(&window);
+  window.resize(300, 200);
+  ASSERT_EQ(tlvMove(list, QRect(0, 0, 300, 200), 0), stOk);
+  DA d{};
+  memInitDA(&d, sizeof(Token), 3, false);
+  for (uint32_t i : {1u, 2u, 3u}) {
+    const Token t = tokenItem(names, i);
+    memAppendDA(&d, &t);
+  }
+  const Token parent = dbCatToken(names);
+  ASSERT_EQ(tlvSetItems(list, &d, &parent, false, false), stOk);
+  memFreeDA(&d);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTreeView* details = window.findChild<QTreeView*>("tlvDetails");
+  ASSERT_NE(details, nullptr);
+  const struct {
+    int from;
+    const char* typed;
+    int found;
+  } cases[] = {{0, "ab", 0}, {1, "ab", 2}, {2, "abc", 0}, {2, "x", 1}, {1, "zz", 1}};
+  for (const auto& c : cases) {
+    details->selectionModel()->setCurrentIndex(details->model()->index(c.from, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);  // a new search
+    QTest::keyClicks(details, c.typed);
+    EXPECT_EQ(details->currentIndex().row(), c.found) << c.from << " " << c.typed;
+    tlvSelection s;
+    ASSERT_EQ(tlvGetSelection(list, &s), stOk);
+    EXPECT_EQ(s.count, 1u);
+  }
+  // Info tips.
+  const QModelIndex first = details->model()->index(0, 0);
+  optSetBool(prfShowToolTips, 0);
+  EXPECT_FALSE(first.data(Qt::ToolTipRole).isValid());
+  optSetBool(prfShowToolTips, 1);
+  EXPECT_FALSE(first.data(Qt::ToolTipRole).toString().isEmpty());
+  // The view mode reads back.
+  EXPECT_EQ(tlvGetViewMode(list), 2u);
+  ASSERT_EQ(tlvSetViewMode(list, 4), stOk);
+  EXPECT_EQ(tlvGetViewMode(list), 4u);
+  EXPECT_EQ(tlvResetPictures(list), stOk);
+  EXPECT_EQ(tlvGetViewMode(999999), 0u);
+  EXPECT_EQ(tlvResetPictures(999999), stNotFound);
+}
+
+// A stored layout comes back byte for byte, its sort direction byte applied
+// and read back; widths stay what the details mode left while another mode
+// shows; a user-named column's title is the user's name for it.
+TEST_F(TokenListView, ColumnLayoutsComeBackWithTheirSortAndUserNamedTitles) {
+  uint32_t count = 0;
+  const columnDef* defs = optColumnTable(&count);
+  uint16_t statusField = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if (defs[i].titleId == 8487) statusField = defs[i].fieldId;
+  ASSERT_NE(statusField, 0);
+  tlvColumn name{}, size{}, status{};
+  const columnEntry defName = optColumnDef(optColumnResource(1)), defSize = optColumnDef(optColumnResource(105)),
+                    defStatus = optColumnDef(optColumnResource(statusField));
+  std::memcpy(&name, &defName, sizeof name);
+  std::memcpy(&size, &defSize, sizeof size);
+  std::memcpy(&status, &defStatus, sizeof status);
+  name.width = 180, name.position = 1;
+  size.width = 90, size.position = 0, size.sortDirection = -1;
+  status.width = 70, status.position = 2;
+  DA layout{};
+  memInitDA(&layout, sizeof(tlvColumn), 3, false);
+  for (const tlvColumn* c : {&name, &size, &status}) memAppendDA(&layout, c);
+
+  const uint32_t list = makeList();
+  set(list, {3, 1, 2, 5}, false);
+  ASSERT_EQ(tlvSetColumns(list, &layout), stOk);
+  EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{5, 3, 2, 1})) << "sorted by size, descending";
+  DA back{};
+  int32_t sortColumn = 0, direction = 0;
+  ASSERT_EQ(tlvGetColumns(list, &back, &sortColumn, &direction), stOk);
+  ASSERT_EQ(back.count, 3u);
+  EXPECT_EQ(std::memcmp(back.data, layout.data, 3 * sizeof(tlvColumn)), 0);
+  EXPECT_EQ(sortColumn, 1);
+  EXPECT_EQ(direction, -1);
+  // Sorted anew by the name: the direction byte moves.
+  ASSERT_EQ(tlvSort(*tlvRecordOf(list), 0, 1, true), stOk);
+  ASSERT_EQ(tlvGetColumns(list, &back, nullptr, nullptr), stOk);
+  EXPECT_EQ(static_cast<tlvColumn*>(memAtDA(&back, 0))->sortDirection, 1);
+  EXPECT_EQ(static_cast<tlvColumn*>(memAtDA(&back, 1))->sortDirection, 0);
+  EXPECT_EQ(static_cast<tlvColumn*>(memAtDA(&back, 1))->reserved, 0);
+
+  // Widths: a width left in details survives thumbnails and back.
+  QHeaderView* header = tlvRecordOf(list)->window->details()->header();
+  header->resizeSection(0, 222);
+  ASSERT_EQ(tlvSetViewMode(list, 4), stOk);
+  header->resizeSection(0, 40);  // the hidden header is no layout of the user's
+  ASSERT_EQ(tlvGetColumns(list, &back, nullptr, nullptr), stOk);
+  EXPECT_EQ(static_cast<tlvColumn*>(memAtDA(&back, 0))->width, 222);
+  ASSERT_EQ(tlvSetViewMode(list, 2), stOk);
+  header->resizeSection(0, 222);
+  ASSERT_EQ(tlvGetColumns(list, &back, nullptr, nullptr), stOk);
+  EXPECT_EQ(static_cast<tlvColumn*>(memAtDA(&back, 0))->width, 222);
+
+  // The user-named column: the default title, then the user's name for it.
+  QAbstractItemModel* model = tlvRecordOf(list)->window->details()->model();
+  FDA* entries = &optRecord()->textEntries;
+  memFreeFDA(entries);
+  memInitFDA(entries, 256, false);
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Status"));
+  fdaSetString(strFromUtf8("Client"), entries, 0, optTextEntryType, -1, 0, true);
+  EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Client"));
+  EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+  EXPECT_EQ(tlvGetColumns(999999, &back, nullptr, nullptr), stNotFound);
+  EXPECT_EQ(tlvApplyColumns(999999), stNotFound);
+  memFreeDA(&back);
+  memFreeDA(&layout);
 }
 
 // Two catalogs and three items of catalogs the scan made: five rows with the

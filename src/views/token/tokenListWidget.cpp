@@ -1,5 +1,7 @@
 #include "views/token/tokenListWidget.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QBrush>
 #include <QIcon>
@@ -62,11 +64,37 @@ class rowLookDelegate final : public QStyledItemDelegate {
   tokenListWidget* list_;
 };
 
+// Type-ahead in both modes: the typed letters (those typed within the
+// keyboard interval of each other) find the first row from the current one
+// whose name starts with them, wrapping to the first row; the row found
+// becomes the selection as a click would make it.
+template <class View>
+class typeAheadView final : public View {
+ public:
+  typeAheadView(tokenRowModel* rows, QWidget* parent) : View(parent), rows_(rows) {}
+  void keyboardSearch(const QString& search) override {
+    if (search.isEmpty()) return;
+    if (!typing_.isValid() || typing_.elapsed() > QApplication::keyboardInputInterval()) typed_.clear();
+    typing_.start();
+    typed_ += search;
+    const int64_t row = rows_->findTyped(std::max(0, this->currentIndex().row()), typed_);
+    if (row < 0) return;
+    const QModelIndex index = rows_->index(static_cast<int>(row), 0);
+    this->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    this->scrollTo(index);
+  }
+
+ private:
+  tokenRowModel* rows_;
+  QString typed_;
+  QElapsedTimer typing_;
+};
+
 tokenListWidget::tokenListWidget(uint32_t listId, tokenRowModel* model, bool singleSelection, QWidget* parent)
     : QStackedWidget(parent),
       listId_(listId),
-      details_(new QTreeView(this)),
-      icons_(new QListView(this)),
+      details_(new typeAheadView<QTreeView>(model, this)),
+      icons_(new typeAheadView<QListView>(model, this)),
       model_(model),
       set_(std::make_unique<dspImageListSet>()),
       look_(new rowLookDelegate(this)) {
@@ -145,6 +173,12 @@ void tokenListWidget::allowFileDrags() {
 }
 
 QItemSelectionModel* tokenListWidget::selection() const { return details_->selectionModel(); }
+
+void tokenListWidget::resetPictures() {
+  dspLoadImageList(set_.get());
+  model_->clearPictures();
+  current()->viewport()->update();
+}
 
 void tokenListWidget::showMode(uint32_t viewMode) {
   const uint32_t before = mode_;

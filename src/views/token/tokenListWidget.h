@@ -47,6 +47,9 @@ class tokenListWidget : public QStackedWidget, public wmView {
   void showMode(uint32_t viewMode);
   ~tokenListWidget() override;
   QAbstractItemView* current() const;
+  // The pictures made anew: the set reloaded, every row's picture asked
+  // again when it is next painted.
+  void resetPictures();
   // Sizes and orders the header sections as the column entries say.
   void applyColumns(const std::vector<columnEntry>& columns);
   // Selected rows may be dragged out (as the model's files), copied.
@@ -79,8 +82,9 @@ class tokenListWidget : public QStackedWidget, public wmView {
   void contentsChanged();
 
   // The owner's notices (views/viewNotice.h): the selection summary once a
-  // burst of changes, a row to open, the context menu wanted and its choice.
-  void selectionNotice(const viewNotice& n);
+  // burst of changes (answer 1: the owner took it, the inspector is not
+  // told), a row to open, the context menu wanted and its choice.
+  void selectionNotice(viewNotice& n);
   void openWanted(const viewNotice& n);
   void menuWanted(viewNotice& n);
   void menuChosen(viewNotice& n);

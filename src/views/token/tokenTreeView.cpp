@@ -51,8 +51,6 @@ treeTable& table() {
 treeRecord* recordOf(uint32_t id) { return table().find(id); }
 std::unique_ptr<treeRecord> takeRecord(uint32_t id) { return table().take(id); }
 
-void keepOrder(treeRecord&, uint32_t, bool) {}
-
 // The trees' pictures: one image-list set for every tree (made once and kept
 // for the program's life, never destroyed after the application), the fixed
 // images and the type icons of the items' names.
@@ -218,8 +216,6 @@ QMenu* ownMenu(const treeRecord& tree, const Token& t) {
 
 }  // namespace
 
-void (*ttvSortChildren)(treeRecord& tree, uint32_t nodeId, bool recursive) = keepOrder;
-
 treeRecord* ttvRecordOf(uint32_t viewId) { return recordOf(viewId); }
 
 uint32_t ttvTreeOfWidget(const QWidget* w) {
@@ -283,6 +279,16 @@ int64_t ttvCreate(treeRecord* creator) {
                      n.kind = tree->treeKind;
                      emit widgetOf(*tree)->selectionNotice(n);
                    });
+  // The catalog tree keeps its folders' expanded state in their folder-info
+  // files, written when the user opens or closes a folder whose state then
+  // differs from the stored one.
+  if (r->treeKind == ttvKindCatalogTree) {
+    const auto store = [viewId](const QModelIndex& index) {
+      if (treeRecord* tree = recordOf(viewId)) ttvStoreNodeExpansion(*tree, tree->nodes->nodeOfIndex(index));
+    };
+    QObject::connect(view, &QTreeView::expanded, view, store);
+    QObject::connect(view, &QTreeView::collapsed, view, store);
+  }
   // What the user does with the nodes: the context menu, opening, label
   // editing, dragging out and dropping.
   view->setExpandsOnDoubleClick(r->freeCollapse != 0);
@@ -656,6 +662,7 @@ statusCode tokenTreeWidget::addToken(const Token& parent, const Token& t, bool s
 }
 statusCode tokenTreeWidget::selectToken(const Token& t) { return ttvSelectNode(viewId_, t); }
 statusCode tokenTreeWidget::removeToken(const Token& t) { return ttvRemoveToken(viewId_, t); }
+statusCode tokenTreeWidget::rememberExpanded() { return ttvStoreExpansion(viewId_); }
 statusCode tokenTreeWidget::dropChildren(const Token& t) {
   treeRecord* r = recordOf(viewId_);
   if (!r || r->nodes->findTokenNode(t) == ttvNoNode) return stFail;

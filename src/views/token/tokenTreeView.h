@@ -191,7 +191,37 @@ treeRecord* ttvRecordOf(uint32_t viewId);  // valid until the table changes; nul
 uint32_t ttvTreeOfWidget(const QWidget* w);  // 0 when none
 
 // The sort of the sorted trees: sorts the children of a node (ttvNoNode:
-// the top level), recursively when asked. Filled by the tree's sorting;
-// until then the order stays as inserted.
+// the top level), recursively when asked (tokenTreeOrder.cpp: by keys made
+// once per child, stable, one layout change per parent).
 extern void (*ttvSortChildren)(treeRecord& tree, uint32_t nodeId, bool recursive);
+
+// ---- order and expansion (tokenTreeOrder.cpp) ---------------------------------------------
+// How two nodes compare (-1, 0, 1): with kindFirst the smaller kind (signed)
+// first; then the field-1 texts in the user's locale, case ignored and
+// digits as numbers ("x9" before "x10"); equal texts by the tokens' ids, so
+// that the order is a strict one. A node id without a node is the empty token.
+int ttvCompareNodes(uint32_t nodeA, uint32_t nodeB, treeRecord& tree);
+// Sorts the node's children (ttvNoNode: the top level) in that order, and
+// when recursive every child's with at least two children.
+void ttvSortChildrenOf(treeRecord& tree, uint32_t nodeId, bool recursive);
+
+// Expands the top-level node: 0; stFail for an empty tree, stNotFound for
+// an unknown one.
+statusCode ttvExpandRoot(uint32_t viewId);
+// Expands every catalog folder node whose folder record is marked expanded
+// and every album and smart-folder group node (filled on the way; nodes the
+// filling adds are walked too). 0.
+statusCode ttvExpandStored(uint32_t viewId);
+// Marks each catalog folder node's record with whether the node is
+// expanded, writing the folder's settings (its folder-info file) only for
+// the folders whose mark changed. 0.
+statusCode ttvStoreExpansion(uint32_t viewId);
+// The same for one node (a catalog folder's; other nodes store nothing):
+// the catalog tree stores each folder the user opens or closes.
+statusCode ttvStoreNodeExpansion(treeRecord& tree, uint32_t nodeId);
+// With fillAll fills every unfilled node (and those the filling adds) first;
+// then expands every filled node. 0.
+statusCode ttvRestoreExpansion(uint32_t viewId, bool fillAll);
+// Collapses every filled node but the top-level ones. 0.
+statusCode ttvCollapseAll(uint32_t viewId);
 

@@ -76,7 +76,7 @@ class TokenTreeView : public ::testing::Test {
   void TearDown() override {
     for (uint32_t id : trees_) ttvDestroy(id);
     g_owner = nullptr;
-    ttvSortChildren = [](treeRecord&, uint32_t, bool) {};
+    ttvSortChildren = ttvSortChildrenOf;
     optReleaseRecord();
   }
 

@@ -19,7 +19,8 @@ class tokenTreeWidget final : public QTreeView, public wmView {
 
   // What the window table asks of the tree (tokenTreeView.cpp): its end,
   // showing, placing, its selected token, a node added under its parent's
-  // node, selected, let go, or made to drop its children.
+  // node, selected, let go, or made to drop its children; the expanded
+  // state its catalog folders keep.
   statusCode closeView() override;
   statusCode showView(bool shown) override;
   statusCode moveView(const QRect& rect) override;
@@ -29,6 +30,8 @@ class tokenTreeWidget final : public QTreeView, public wmView {
   statusCode selectToken(const Token& token) override;
   statusCode dropChildren(const Token& token) override;
   statusCode removeToken(const Token& token) override;
+  // Stores the catalog folders' expanded state (ttvStoreExpansion).
+  statusCode rememberExpanded() override;
 
  signals:
   // The current node changed: its token.

@@ -393,6 +393,34 @@ void tokenNodeModel::forgetNodes(uint32_t id, bool spareNode) {
   lastNode_ = ttvNoNode;
 }
 
+void tokenNodeModel::reorderChildren(uint32_t id, const std::vector<uint32_t>& order) {
+  flushRun();
+  if (id != ttvNoNode && !find(id)) return;
+  std::vector<uint32_t>& kids = kidsOf(id);
+  if (order.size() != kids.size() || order == kids) return;
+  std::vector<uint32_t> a = order, b = kids;
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  if (a != b) return;
+  if (resetting_) {
+    kids = order;
+    return;
+  }
+  const QModelIndex parent = id == ttvNoNode ? QModelIndex() : indexOfNode(id);
+  const QList<QPersistentModelIndex> parents{QPersistentModelIndex(parent)};
+  emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+  kids = order;
+  for (size_t row = 0; row < kids.size(); ++row)
+    if (entry* e = find(kids[row])) e->rowHint = static_cast<int>(row);
+  const QModelIndexList held = persistentIndexList();
+  for (const QModelIndex& i : held) {
+    const uint32_t node = nodeOfIndex(i);
+    const entry* e = find(node);
+    if (e && e->n.parent == id) changePersistentIndex(i, createIndex(e->rowHint, i.column(), quintptr{node}));
+  }
+  emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+}
+
 void tokenNodeModel::clear() {
   flushRun();
   if (!resetting_) beginResetModel();

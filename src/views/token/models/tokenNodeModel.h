@@ -111,6 +111,10 @@ class tokenNodeModel : public QAbstractItemModel {
   Token nodeToken(uint32_t id) const;
   uint32_t childCount(uint32_t id) const;  // of ttvNoNode: the top level
   std::vector<uint32_t> children(uint32_t id) const;
+  // Puts the node's children (ttvNoNode: the top level) into the order
+  // given, the same ids rearranged, as one layout change of the views
+  // (quietly during a reset); another set of ids changes nothing.
+  void reorderChildren(uint32_t id, const std::vector<uint32_t>& order);
   std::vector<uint32_t> nodeIds() const;  // every node, in id order
   uint64_t nodeCount() const { return nodes_.size(); }
   QModelIndex indexOfNode(uint32_t id) const;

@@ -11,6 +11,7 @@
 #include "database/tokenEngine.h"
 #include "prefs/optionIds.h"
 #include "prefs/options.h"
+#include "prefs/optionsLabels.h"
 #include "scan/driveEngine.h"
 #include "uiservices/qtStrings.h"
 #include "views/token/models/tokenMime.h"
@@ -309,6 +310,8 @@ int tokenRowModel::columnCount(const QModelIndex& parent) const {
 }
 
 namespace {
+// Title ids of the five user-named fields ("Status" to "Keywords").
+constexpr uint16_t kFirstUserNamed = 8487;
 Qt::Alignment alignmentOf(uint16_t align) {
   switch (align) {
     case 1:
@@ -338,6 +341,13 @@ QVariant tokenRowModel::data(const QModelIndex& index, int role) const {
       return QByteArray(reinterpret_cast<const char*>(&r.token), sizeof(Token));
     case pictureRole:
       return r.picture;
+    case Qt::ToolTipRole: {
+      if (!optGetBool(prfShowToolTips)) return {};
+      strBlock tip = tokenDescription(r.token, containerKind_);
+      const QString text = qtText(tip);
+      memFreeDA(&tip);
+      return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     case labelColourRole: {
       if (!labelColours_ || !optGetBool(prfUseColoredLabels)) return {};
       const uint32_t colour = tokenLabelColor(r.token);
@@ -356,6 +366,18 @@ bool tokenRowModel::setData(const QModelIndex& index, const QVariant& value, int
   return true;
 }
 
+int64_t tokenRowModel::findTyped(int64_t from, const QString& text) const {
+  const int64_t n = static_cast<int64_t>(rows_.size());
+  if (text.isEmpty() || n == 0) return -1;
+  if (from < 0 || from >= n) from = 0;
+  for (int64_t k = 0; k < n; ++k) {
+    const int64_t row = (from + k) % n;
+    if (viewTokenText(rows_[static_cast<size_t>(row)].token, 101, 0).startsWith(text, Qt::CaseInsensitive))
+      return row;
+  }
+  return -1;
+}
+
 void tokenRowModel::clearPictures() {
   for (tlvRow& r : rows_) r.picture = -1;
 }
@@ -363,7 +385,16 @@ void tokenRowModel::clearPictures() {
 QVariant tokenRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || static_cast<size_t>(section) >= columns_.size()) return {};
   const columnEntry& c = columns_[static_cast<size_t>(section)];
-  if (role == Qt::DisplayRole) return qtResource(c.titleId);
+  if (role == Qt::DisplayRole) {
+    // The five user-named fields carry the user's name for them.
+    if (c.titleId >= kFirstUserNamed && c.titleId < kFirstUserNamed + 5) {
+      strBlock named = optGetTextEntry(c.titleId - kFirstUserNamed);
+      const QString title = qtText(named);
+      memFreeDA(&named);
+      if (!title.isEmpty()) return title.left(30);
+    }
+    return qtResource(c.titleId);
+  }
   if (role == Qt::TextAlignmentRole) return int(alignmentOf(c.align));
   return {};
 }

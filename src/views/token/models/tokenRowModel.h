@@ -130,6 +130,12 @@ class tokenRowModel : public QAbstractTableModel {
   // The rows show their colour label (labelColourRole) while option 405
   // asks for label colours; a row without a label gives nothing.
   void setLabelColours(bool on) { labelColours_ = on; }
+  // The kind of the container the rows are shown in, for their info tips
+  // (Qt::ToolTipRole: the token's description, only with option 15).
+  void setContainerKind(uint16_t kind) { containerKind_ = kind; }
+  // Type-ahead: the first row from the row from on (wrapping to row 0) whose
+  // field 101 starts with the text, case ignored; -1 when none does.
+  int64_t findTyped(int64_t from, const QString& text) const;
 
  private:
   // How many of n new rows the store takes: all of them, but in a test that
@@ -150,4 +156,5 @@ class tokenRowModel : public QAbstractTableModel {
   tlvTotals totals_{};
   bool fileDrags_ = false;
   bool labelColours_ = false;
+  uint16_t containerKind_ = 0;
 };
