@@ -39,6 +39,7 @@
 #include "resources/menuTables.h"
 #include "scan/driveEngine.h"
 #include "uiservices/actions.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/display.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
@@ -229,9 +230,78 @@ statusCode tlvCreate(tlvRecord* creator) {
   creator->displayMode = r->displayMode;
   const uint32_t look = r->displayMode;
   t.add(std::move(r));
+  tlvFollowAppEvents(listId);
   // The colours of the look the creator chose.
   tlvSetDisplayMode(listId, look);
   return stOk;
+}
+
+// ---- what the program's changes do to the rows -----------------------------------------
+
+namespace {
+
+bool sameToken(const Token& a, const Token& b) { return tokenCompare(a, b) == 0; }
+
+// 32769: a new object under the shown container gets one row.
+void listObjectAdded(uint32_t listId, const Token& t) {
+  tlvRecord* r = recordOf(listId);
+  if (!r || !tokenIsValidKind(r->parentToken) || !sameToken(tokenParent(t), r->parentToken)) return;
+  tlvAddToken(listId, t, true);
+}
+
+// 32770: the shown container gone empties the list; the row of a gone
+// object goes (the display filter told).
+void listObjectRemoved(uint32_t listId, const Token* t) {
+  tlvRecord* r = recordOf(listId);
+  if (!r || !t || !t->kind) return;
+  if (tokenIsValidKind(r->parentToken) && sameToken(*t, r->parentToken)) {
+    const uint64_t rows = r->rows->count();
+    tlvClear(listId, false, false, -1);
+    for (uint64_t i = 0; i < rows; ++i) dspFilterRowRemoved(listId);
+    return;
+  }
+  if (r->rows->findRow(*t) >= 0) tlvRemoveToken(listId, *t);
+}
+
+// 32789: every moved object of the record leaves the list unless it was
+// copied, and each one moved into the shown container gets its row (or its
+// row is shown anew); the selection then is none.
+void listObjectsMoved(uint32_t listId, const wmMoveRecord& move) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return;
+  std::vector<Token> moved{move.dragged};
+  moved.insert(moved.end(), move.further.begin(), move.further.end());
+  const bool intoShown = tokenIsValidKind(r->parentToken) && sameToken(move.target, r->parentToken);
+  bool changed = false;
+  for (const Token& d : moved) {
+    if (!tokenIsValidKind(d)) continue;
+    if (!move.keep && !intoShown && r->rows->findRow(d) >= 0) {
+      tlvRemoveToken(listId, d);
+      changed = true;
+    }
+    if (!intoShown) continue;
+    Token now = tokenAfterDrop(d, move.target, d, move.target.kind);
+    if (!now.kind) now = d;
+    if (r->rows->findRow(now) >= 0)
+      r->rows->refresh(now);
+    else if (tlvAddToken(listId, now, true) == stOk)
+      changed = true;
+    if (!(r = recordOf(listId))) return;
+  }
+  if (changed) tlvSelectAll(listId, false, true, false);
+}
+
+}  // namespace
+
+void tlvFollowAppEvents(uint32_t listId) {
+  tlvRecord* r = recordOf(listId);
+  if (!r) return;
+  appSignals& hub = appSignals::hub();
+  QObject* w = r->window;
+  QObject::connect(&hub, &appSignals::objectAdded, w, [listId](const Token& t) { listObjectAdded(listId, t); });
+  QObject::connect(&hub, &appSignals::objectRemoved, w, [listId](const Token* t) { listObjectRemoved(listId, t); });
+  QObject::connect(&hub, &appSignals::objectsMoved, w,
+                   [listId](const wmMoveRecord& m) { listObjectsMoved(listId, m); });
 }
 
 statusCode tlvDestroy(uint32_t listId) {
@@ -984,7 +1054,9 @@ statusCode tokenListWidget::showView(bool shown) {
 statusCode tokenListWidget::moveView(const QRect& rect) { return tlvMove(listId_, rect, 0); }
 statusCode tokenListWidget::selectionOf(tlvSelection* out) { return tlvGetSelection(listId_, out); }
 statusCode tokenListWidget::addToken(const Token&, const Token& t, bool select) {
-  if (tlvAddToken(listId_, t, true) != stOk) return stFail;
+  // A row the list made already (a new object under the shown container) is selected all the same.
+  tlvRecord* r = recordOf(listId_);
+  if (!r || (tlvAddToken(listId_, t, true) != stOk && tlvFindRowIndex(*r, t, nullptr) < 0)) return stFail;
   if (select) selectRow(listId_, t);
   return stOk;
 }

@@ -96,6 +96,14 @@ struct tlvRecord {
 // 0 with the new list id in the creator's record; -1 when the window or its
 // columns cannot be made (the record is not put into the table).
 statusCode tlvCreate(tlvRecord* creator);
+// What the program's changes do to a list (connected by tlvCreate to the
+// app signals, after the window manager's own receivers): a new object
+// under the shown container gets one row (32769); the shown container gone
+// empties the list, a gone object's row goes (32770); moved objects leave
+// the list unless copied, and those moved into the shown container get
+// their rows, the selection then none (32789, every token of the record).
+// The window manager refills the item list itself (32793).
+void tlvFollowAppEvents(uint32_t listId);
 statusCode tlvDestroy(uint32_t listId);
 // Fills the list with a DA of tokens: replacing the rows, or appending with
 // append; the parent token (when given) is stored first, and an empty list

@@ -47,6 +47,7 @@
 #include "modelFaults.h"
 #include "uiservices/actions_test.h"
 #include "uiservices/menus.h"
+#include "uiservices/appSignals.h"
 #include "uiservices/qtStrings.h"
 #include "database/dbItemTree.h"
 #include "qtAnswers.h"
@@ -529,6 +530,52 @@ TEST_F(TokenListView, TheColumnMenuOrdersByAColumn) {
   EXPECT_EQ(tlvColumnMenu(999999), nullptr);
   EXPECT_EQ(tlvColumnCommand(999999, 64400), stNotFound);
   EXPECT_EQ(header->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+// The program's changes reach the rows: a new object under the shown
+// container gets one row however often it is announced, moved objects leave
+// (every one of the record) and those moved in come, the selection then
+// none; the container gone empties the list.
+TEST_F(TokenListView, AppEventsKeepTheRowsInLine) {
+  const uint32_t list = makeList();
+  set(list, {1, 2, 3}, false);
+  const Token shown = dbCatToken(cat_);
+  ASSERT_EQ(tlvSetParentToken(list, shown), stOk);
+  appSignals& hub = appSignals::hub();
+  emit hub.objectAdded(it(4));
+  emit hub.objectAdded(it(4));
+  EXPECT_EQ(itemsOf(list), (std::vector<uint32_t>{1, 2, 3, 4}));
+  const uint32_t other = dbTestAddIn(folder_, "Other");
+  dbTestLoadItems(other, {item(1, 1)});
+  emit hub.objectAdded(tokenItem(other, 1));
+  EXPECT_EQ(tlvTokenCount(list), 4u) << "not under the shown container";
+
+  tlvRecord& r = *tlvRecordOf(list);
+  r.window->details()->selectAll();
+  wmMoveRecord out;
+  out.dragged = it(1);
+  out.further = {it(2), it(3)};
+  out.target = tokenCatFolder(folder_);
+  emit hub.objectsMoved(out);
+  EXPECT_EQ(itemsOf(list), std::vector<uint32_t>{4});
+  EXPECT_TRUE(r.window->selection()->selectedRows().isEmpty());
+  wmMoveRecord copied = out;
+  copied.dragged = it(4);
+  copied.further.clear();
+  copied.keep = 1;
+  emit hub.objectsMoved(copied);
+  EXPECT_EQ(itemsOf(list), std::vector<uint32_t>{4}) << "a copy stays";
+
+  wmMoveRecord in;
+  in.dragged = it(5);
+  in.further = {it(6), it(7)};
+  in.target = shown;
+  emit hub.objectsMoved(in);
+  EXPECT_EQ(tlvTokenCount(list), 4u) << "every moved token of the record";
+
+  const Token gone = shown;
+  emit hub.objectRemoved(&gone);
+  EXPECT_EQ(tlvTokenCount(list), 0u);
 }
 
 // Typing in the list finds the first row from the current one whose name
