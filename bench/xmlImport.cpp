@@ -5,7 +5,8 @@
 // photos with their metadata and annotations). The import is that load, the
 // walk into the catalogs under construction and the hand-over, which a
 // stand-in of the catalog list checks and refuses (so that no catalog is
-// saved). Reported per round: the time, and the peak of the resident memory
+// saved). Beside them a WinCatalog export of about 1 GB read as text, beside
+// a plain buffered read of the same file (MB/s). Reported per round: the time, and the peak of the resident memory
 // above what the process held before (peakMB); then the ratios of each
 // import to its bare load.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,8 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdio>
+#include <vector>
 #include <fstream>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "catalogfiles/catalogFile.h"
 #include "core/appEvents.h"
 #include "core/upcalls.h"
+#include "exchange/importWinCatalog.h"
 #include "exchange/importXMLCatalogs.h"
 #include "platform/xmlReader.h"
 #include "quietLog.h"
@@ -111,6 +115,39 @@ const std::string& iViewFile() {
   return path;
 }
 
+// A WinCatalog export of about 1 GB (6,000 folders of 1,000 files, read as
+// text in windows), and 10 folders of 10 in a smoke run.
+const int kWcFolders = benchSize(6000, 10), kWcFiles = benchSize(1000, 10);
+const uint64_t kWcItems = uint64_t(kWcFolders) * (kWcFiles + 1);
+
+const std::string& winCatalogFile() {
+  static const std::string path = [] {
+    const std::string dir = benchTempFolder("bench-xmlImport-");
+    if (dir.empty()) return std::string();
+    const std::string p = dir + "/winCatalog.xml";
+    std::ofstream out(p, std::ios::binary);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WinCatalog>\n";
+    for (int f = 0; f < kWcFolders; ++f) {
+      out << "<Item><Disk>Archive</Disk><File_path>Archive\\folder" << f << "</File_path><Filename>folder" << f
+          << "</Filename><Type>File folder</Type></Item>\n";
+      for (int i = 0; i < kWcFiles; ++i)
+        out << "<Item><Disk>Archive</Disk><File_path>Archive\\folder" << f << "\\IMG_" << i
+            << ".JPG</File_path><Filename>IMG_" << i << ".JPG</Filename><Size>" << 100000 + i
+            << "</Size><Created>2021-03-04 10:11:12</Created><Modified>2021-03-05 10:11:12</Modified>"
+               "<Comments>shot " << i << "</Comments><Disk_Total_Space>500000000000</Disk_Total_Space></Item>\n";
+    }
+    out << "</WinCatalog>\n";
+    out.close();
+    return out ? p : std::string();
+  }();
+  return path;
+}
+
+uint64_t fileBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  return f ? uint64_t(f.tellg()) : 0;
+}
+
 // The resident peak since the last reset, in bytes.
 uint64_t residentPeak() {
   std::ifstream s("/proc/self/status");
@@ -147,11 +184,13 @@ uint16_t refuse(uint32_t event, void* payload, int64_t) {
     g_handedItems += r->header ? r->header->itemCount : 0;
     r->result = stFail;  // nothing is saved or kept
   }
+  if (event == appEventMessageText && payload) memFreeDA(static_cast<DA*>(payload));
   return 0;
 }
 
-// The import of the file, checked for the items it hands over.
-void importRounds(benchmark::State& state, const std::string& file, uint64_t items) {
+// The import of the file, checked for the items it hands over: through the
+// dispatcher, or read as text by the WinCatalog importer (with its MB/s).
+void importRounds(benchmark::State& state, const std::string& file, uint64_t items, bool asText = false) {
   quietLog();
   shellUpcalls s{};
   s.postMessage = refuse;
@@ -163,13 +202,17 @@ void importRounds(benchmark::State& state, const std::string& file, uint64_t ite
   for (auto _ : state) {
     const uint64_t before = startOfRound();
     g_handedItems = 0;
-    xmlImpDispatch(0, path, 0);
+    if (asText) xmlImpWinCatalog(0, path, 0);
+    else xmlImpDispatch(0, path, 0);
     peak = riseAbove(before);
     if (g_handedItems != items) state.SkipWithError("the catalog lost items");
   }
   memFreeDA(&path);
   setShellUpcalls(nullptr);
   state.counters["peakMB"] = peak / 1e6;
+  if (asText)
+    state.counters["MBps"] =
+        benchmark::Counter(double(fileBytes(file)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 // The parser's bare load of the file.
@@ -185,6 +228,31 @@ void parseRounds(benchmark::State& state, const std::string& path) {
   state.counters["peakMB"] = peak / 1e6;
 }
 
+// A plain buffered read of the same file in the import's windows, counting
+// its tags' openings.
+void BM_ReadWinCatalog1GB(benchmark::State& state) {
+  const std::string& file = winCatalogFile();
+  if (file.empty()) return state.SkipWithError("the export file was not written");
+  std::vector<char> buffer(512000);
+  double peak = 0;
+  for (auto _ : state) {
+    const uint64_t before = startOfRound();
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return state.SkipWithError("the file could not be read");
+    uint64_t tags = 0;
+    for (size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;)
+      for (size_t i = 0; i < n; ++i) tags += buffer[i] == '<';
+    std::fclose(f);
+    benchmark::DoNotOptimize(tags);
+    if (tags < kWcItems) state.SkipWithError("the file lost items");
+    peak = riseAbove(before);
+  }
+  state.counters["peakMB"] = peak / 1e6;
+  state.counters["MBps"] =
+      benchmark::Counter(double(fileBytes(file)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_ImportWinCatalog1GB(benchmark::State& state) { importRounds(state, winCatalogFile(), kWcItems, true); }
 void BM_ImportBrokenX1M(benchmark::State& state) { importRounds(state, exportFile(), kItems); }
 void BM_ImportWhereIsIt1M(benchmark::State& state) { importRounds(state, reportFile(), kReportItems); }
 void BM_ImportIView200k(benchmark::State& state) { importRounds(state, iViewFile(), kViewItems); }
@@ -195,6 +263,8 @@ void BM_ParseOnly1M(benchmark::State& state) { parseRounds(state, exportFile());
 
 }  // namespace
 
+BENCHMARK(BM_ImportWinCatalog1GB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 2); });
+BENCHMARK(BM_ReadWinCatalog1GB)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 2); });
 BENCHMARK(BM_ImportBrokenX1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
 BENCHMARK(BM_ParseOnly1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
 BENCHMARK(BM_ImportWhereIsIt1M)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply([](benchmark::internal::Benchmark* b) { bench::rounds(b, 3); });
@@ -206,5 +276,6 @@ int main(int argc, char** argv) {
   return bench::runWithRatios(argc, argv,
                               {{"xmlImportBrokenX", "BM_ImportBrokenX1M", "BM_ParseOnly1M"},
                                {"xmlImportWhereIsIt", "BM_ImportWhereIsIt1M", "BM_ParseWhereIsIt1M"},
-                               {"xmlImportIView", "BM_ImportIView200k", "BM_ParseIView200k"}});
+                               {"xmlImportIView", "BM_ImportIView200k", "BM_ParseIView200k"},
+                               {"xmlImportWinCatalog", "BM_ImportWinCatalog1GB", "BM_ReadWinCatalog1GB"}});
 }
