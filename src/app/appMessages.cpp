@@ -8,6 +8,9 @@
 #include "app/mainWindow.h"
 #include "catalogfiles/catalogFile.h"
 #include "core/log.h"
+#include "platform/sysInfo.h"
+#include "prefs/optionIds.h"
+#include "prefs/options.h"
 #include "core/upcalls.h"
 #include "database/database.h"
 #include "database/dbCodes.h"
@@ -60,8 +63,38 @@ void amConnectEvents() {
   QObject::connect(s, &appSignals::generatorChanged, s, dbgMenuGeneratorState);
   // Before the catalog folder is read again the keyword and people lists are
   // written for the old folder and released; they are loaded for the new one.
+  QObject::connect(s, &appSignals::catalogAttributes, s, [](const Token& t, bool force) {
+    if (!t.kind) return;
+    DA list{};
+    memInitDA(&list, sizeof(Token), 1, false);
+    memAppendDA(&list, &t);
+    msgPCA(&list, force, true, false);
+    memFreeDA(&list);
+  });
   QObject::connect(s, &appSignals::databaseReloaded, s, [] {
     kwBeforeFolderReload();
     pplBeforeFolderReload();
   });
+}
+
+statusCode msgPCA(const DA* catalogs, bool force, bool quiet, bool noRebuild) {
+  const uint32_t tick = pf::tickCount();
+  DA own{};
+  if (!catalogs) {
+    memInitDA(&own, sizeof(Token), 1, false);
+    const Token t = dbCatToken(0xFFFFFFFFu);
+    memAppendDA(&own, &t);
+  }
+  const DA* list = catalogs ? catalogs : &own;
+  statusCode st = stOk;
+  if (force || optGetBool(prfKeywordsAutoAdd)) st = kwGather(false, list, 0, quiet, noRebuild);
+  if (force || optGetBool(prfPeopleAutoAdd)) st = pplGather(false, list, 0, quiet, noRebuild);
+  const uint32_t ms = pf::tickCount() - tick;
+  if (catalogs)
+    logFmt(logDetail, LOGSRC, __LINE__, "msgPCA: %lu catalogs' attributes processed. (%lums)",
+           uint32_t(memCountDA(catalogs)), ms);
+  else
+    logFmt(logDetail, LOGSRC, __LINE__, "msgPCA: catalog %lu attributes processed. (%lums)", 0xFFFFFFFFu, ms);
+  memFreeDA(&own);
+  return st;
 }

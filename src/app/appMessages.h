@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "core/appEvents.h"
+#include "core/memoryEngine.h"
+#include "core/status.h"
 
 class appEvent;
 
@@ -18,3 +20,11 @@ int64_t amOnAppMessage(appEvent& e);
 // Connects the shell's receivers above, and the window manager's first, so
 // that its receivers run before those of any view (once).
 void amConnectEvents();
+
+// Gathers the keywords and people of the catalogs (a DA of catalog tokens;
+// null: the catalog whose id is -1) into the global lists, each when force
+// is set or its automatic option (480, 481) is on, on the calling thread;
+// quiet and noRebuild go to the gatherings. The last gathering's status, 0
+// when none ran. 32909 (sent by the scan after it saved a catalog) runs it
+// for that catalog without force.
+statusCode msgPCA(const DA* catalogs, bool force, bool quiet, bool noRebuild);

@@ -3,6 +3,7 @@
 // windows, which come back after a quit and a restart; their filters,
 // staging areas, menus and the presets editor.
 #include <QApplication>
+#include <cstring>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +17,9 @@
 #include <QToolButton>
 
 #include "shell_test.h"
+#include "generatorlink/writeback/writeBack.h"
+#include "views/token/models/tokenRowModel.h"
+#include "app/appMessages.h"
 #include "vocabularies/keywords.h"
 #include "vocabularies/people.h"
 #include "vocabularies/window/keywordsWindow.h"
@@ -23,6 +27,7 @@
 #include "vocabularies/window/presetsWindow.h"
 #include "vocabularies/window/toolPanelParts.h"
 #include "vocabularies/window/toolWindowFrame.h"
+#include "views/token/tokenTreeWidget.h"
 #include "vocabularies/xmpPresets.h"
 
 namespace {
@@ -327,6 +332,184 @@ TEST_F(shell, ThePresetsEditorSavesWhatItShowsAndThePresetsOutliveARestart) {
   EXPECT_EQ(strViewToUtf8(strView(n)), "New Preset");
   memFreeDA(&n);
   xppFreePresets();
+}
+
+// A scan that saved a catalog asks for its attributes (32909): with the
+// automatic options on, its keywords and people join the global lists on
+// the user-interface thread; with them off only a forced call gathers.
+TEST_F(shell, ACataloguedFolderGathersItsKeywordsAndPeopleWhenTheOptionsSaySo) {
+  const std::string convert = testenv::haveTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
+  if (!testenv::haveTool(convert) || !testenv::haveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  const std::string dir = testenv::freshDir("gathered");
+  const std::string path = dir + "/rome.jpg";
+  ASSERT_EQ(testenv::run({convert, "-size", "64x48", "gradient:red-blue", path}), 0);
+  ASSERT_EQ(testenv::run({"exiftool", "-q", "-overwrite_original", "-IPTC:Keywords=Rome", "-IPTC:Keywords+=Paris",
+                          "-XMP-iptcExt:PersonInImage=Anna", path}),
+            0);
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfKeywordsAutoAdd, 1);
+  optSetBool(prfPeopleAutoAdd, 1);
+  logCapture log(2);
+  ASSERT_TRUE(catalogOf(w.get(), dir).isValid());
+  ASSERT_TRUE(until([] { return kwCount() == 2 && pplCount() == 1; }));
+  EXPECT_TRUE(log.has("msgPCA: 1 catalogs' attributes processed."));
+  strBlock anna = strFromView(u"Anna");
+  EXPECT_EQ(pplFindByName(anna).kind, tokenKindPerson);
+  memFreeDA(&anna);
+
+  // The lists emptied and the options off: only force gathers.
+  kwSave(false);
+  pplSave(false);
+  optSetBool(prfKeywordsAutoAdd, 0);
+  optSetBool(prfPeopleAutoAdd, 0);
+  ASSERT_EQ(dbCatSnapshot().size(), 1u);
+  DA list{};
+  memInitDA(&list, sizeof(Token), 1, false);
+  const Token catalog = dbCatToken(dbCatSnapshot()[0]->catalogId);
+  memAppendDA(&list, &catalog);
+  EXPECT_EQ(msgPCA(&list, false, true, false), stOk);
+  EXPECT_EQ(kwCount(), 0u);
+  EXPECT_EQ(msgPCA(&list, true, true, false), stOk);
+  EXPECT_EQ(kwCount(), 2u);
+  EXPECT_EQ(pplCount(), 1u);
+  memFreeDA(&list);
+  mainShutdown();
+}
+
+// A stored rectangle of 0, 0, 0, 0 opens at the window's origin with its
+// minimum size; "Keep Keywords on top" sets its option and the window's place.
+TEST_F(shell, AToolWindowOpensAtItsOriginAndKeepsOnTopByItsOption) {
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetRect(prfKeywordsDlgRect, optRect{0, 0, 0, 0});
+  optSetRect(prfPresetsDlgRect, optRect{-5, -5, 10, 10});
+  triggerEdit(w.get(), 40121);
+  triggerEdit(w.get(), 40146);
+  ASSERT_TRUE(until([] { return shownTool("OrvistoKeywordsWindow") && shownTool("OrvistoPresetsWindow"); }));
+  EXPECT_EQ(shownTool("OrvistoKeywordsWindow")->geometry(), QRect(2, 2, 387, 542));
+  EXPECT_EQ(shownTool("OrvistoPresetsWindow")->geometry(), QRect(66, 66, 687, 630));
+  const optRect stored = optGetRect(prfKeywordsDlgRect);
+  EXPECT_EQ(stored.left, 2);
+  EXPECT_EQ(stored.right - stored.left, 387);
+  kwPanel()->onCommand(kwCmdKeepOnTop, Token{});
+  EXPECT_EQ(optGetBool(prfKeywordsKeepOnTop), 1);
+  EXPECT_TRUE(shownTool("OrvistoKeywordsWindow")->windowFlags() & Qt::WindowStaysOnTopHint);
+  QMenu* tools = kwPanel()->toolsMenu();
+  EXPECT_TRUE(uiMenuFind(tools, kwCmdKeepOnTop)->isChecked());
+  delete tools;
+  kwPanel()->onCommand(kwCmdKeepOnTop, Token{});
+  EXPECT_FALSE(shownTool("OrvistoKeywordsWindow")->windowFlags() & Qt::WindowStaysOnTopHint);
+  mainShutdown();
+}
+
+// 399 keywords show fully expanded, 400 only the top level; a group dropped
+// onto its own descendant is refused and both the list and the tree stay.
+TEST_F(shell, TheKeywordTreeExpandsSmallListsAndRefusesADropOntoADescendant) {
+  auto w = started();
+  mainRegisterVocabularies();
+  auto listOfSize = [](int n) {
+    kwSave(false);
+    std::u16string lines;
+    for (int i = 0; i < n - 1; ++i) lines += u"Group|k" + QString::number(i).toStdU16String() + u"\n";
+    strBlock b = strFromView(lines);
+    kwAdd(b);
+    memFreeDA(&b);
+  };
+  listOfSize(399);
+  ASSERT_EQ(kwCount(), 399u);
+  triggerEdit(w.get(), 40121);
+  ASSERT_TRUE(until([] { return kwPanel() != nullptr; }));
+  auto* tree = shownTool("OrvistoKeywordsWindow")->findChild<QTreeView*>("keywordTree");
+  const QModelIndex root = tree->model()->index(0, 0);
+  EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0, root)));
+  listOfSize(401);
+  ASSERT_EQ(kwCount(), 401u);
+  kwRefillWindow(false);
+  EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
+  EXPECT_FALSE(tree->isExpanded(tree->model()->index(0, 0, tree->model()->index(0, 0))));
+
+  kwSave(false);
+  strBlock b = strFromView(u"Places|Europe|Rome");
+  kwAdd(b);
+  memFreeDA(&b);
+  kwRefillWindow(false);
+  DA all = kwListEntries(keywordStore(), kwAllEntries, nullptr, -1);
+  Token places{}, rome{};
+  for (uint64_t i = 0; i < memCountDA(&all); ++i) {
+    const Token t = tokenListAt(&all, i);
+    strBlock s = kwTokenText(t, 1);
+    if (strViewToUtf8(strView(s)) == "Places") places = t;
+    if (strViewToUtf8(strView(s)) == "Rome") rome = t;
+    memFreeDA(&s);
+  }
+  memFreeDA(&all);
+  ASSERT_EQ(places.kind, tokenKindKeyword);
+  auto* widget = qobject_cast<tokenTreeWidget*>(tree);
+  ASSERT_NE(widget, nullptr);
+  const int before = tree->model()->rowCount(tree->model()->index(0, 0));
+  viewNotice n{};
+  n.viewId = kwPanel()->treeId();
+  n.kind = vnDropToken;
+  n.token = places;
+  n.dropTarget = rome;
+  emit widget->dropped(n);
+  uint32_t parent = 0;
+  EXPECT_EQ(tokenVocabularies().keywordParent(places.id3, &parent), stOk);
+  EXPECT_EQ(parent, 0u) << "Places stays at the top";
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), before);
+  // Rome dropped on the root moves to the top level, and the tree follows.
+  n.token = rome;
+  n.dropTarget = Token{tokenKindKeywordRoot, 0, 0, 0, 0};
+  emit widget->dropped(n);
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), before + 1);
+  mainShutdown();
+}
+
+// A preset's XMP record (field 91) written into a copy of a corpus photo
+// through the write-back's record writer reads back in exiftool as the
+// preset's values.
+TEST_F(shell, APresetsRecordWrittenIntoAPhotoReadsBackInExiftool) {
+  const std::string folder = corpusPhotoCopies();
+  if (folder.empty() || !testenv::haveTool("exiftool")) GTEST_SKIP() << "no corpus or exiftool";
+  auto w = started();
+  mainRegisterVocabularies();
+  optSetBool(prfAllowEditIPTC, 1);
+  auto* list = folderShown(w.get(), folder, 2);
+  ASSERT_NE(list, nullptr);
+  QAbstractItemModel* rows = list->details()->model();
+  const QModelIndex canon = rowNamed(rows, "Canon_40D.jpg");
+  Token item{};
+  const QByteArray bytes = rows->data(canon, tokenRowModel::tokenRole).toByteArray();
+  ASSERT_EQ(bytes.size(), int(sizeof(Token)));
+  std::memcpy(&item, bytes.constData(), sizeof item);
+
+  strBlock name = strFromView(u"Holiday"), text = strFromView(
+      u"<XMPPreset><xmpRating>4</xmpRating>\n<xmpKeywords>Paris\rRome</xmpKeywords>\n"
+      u"<xmpCaption>Harbour &amp; boats</xmpCaption>\n<xmpCity>Genoa</xmpCity>\n</XMPPreset>\n");
+  const Token preset = xppNew(name, text);
+  memFreeDA(&name);
+  memFreeDA(&text);
+  strBlock record = xppTokenText(preset, xppFieldXmpRecord);
+  EXPECT_EQ(strViewToUtf8(strView(record)).rfind("<IPTC><xmpRating>4</xmpRating>", 0), 0u);
+  DA one{};
+  memInitDA(&one, sizeof(Token), 1, false);
+  memAppendDA(&one, &item);
+  strSetTempMark(&record);
+  ASSERT_EQ(amSetXMPxml(&one, record, 0, 1), stOk);
+  memFreeDA(&one);
+  std::string out;
+  ASSERT_EQ(testenv::run({"exiftool", "-j", "-XMP-dc:Description", "-XMP-dc:Subject", "-XMP-photoshop:City",
+                          "-XMP-xmp:Rating", folder + "/Canon_40D.jpg"},
+                         &out),
+            0);
+  EXPECT_NE(out.find("\"Description\": \"Harbour & boats\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"City\": \"Genoa\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Rating\": 4"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Paris\""), std::string::npos) << out;
+  EXPECT_NE(out.find("\"Rome\""), std::string::npos) << out;
+  xppFreePresets();
+  mainShutdown();
 }
 
 }  // namespace

@@ -254,7 +254,8 @@ constexpr appEventRow kRows[] = {
      [](S& s, const E& e) -> int64_t {
        return asked(0, [&](int64_t* a) { emit s.askRetryFolder(textOf(e), a); });
      }},
-    {appEventCatAttributes, {D::send, W::unchanged, L::unchanged, 0}, nothing},
+    {appEventCatAttributes, {D::send, W::unchanged, L::unchanged, 0},
+     [](S& s, const E& e) -> int64_t { return emit s.catalogAttributes(tokenOf(e), flagOf(e) != 0), 0; }},
     {appEventAskPreferences, {D::post, W::zero, L::unchanged, 0},
      [](S& s, const E&) -> int64_t { return emit s.askHelperSetUp(), 0; }},
     {appEventSyncRunning, {D::post, W::zero, L::unchanged, 0},

@@ -116,6 +116,8 @@ class appSignals final : public QObject {
   void askHelperSetUp();
   void catalogReplaced(const Token& t);  // objectChanged follows
   void catalogUpdateStarted(const Token& t);
+  // 32909: the catalog's attributes (keywords, people) are to be gathered; force whatever the options say.
+  void catalogAttributes(const Token& t, bool force);
   // broadcast: the views hear of it too, not only the status counts.
   void catalogLoaded(const Token& t, bool broadcast);
   void catalogUnloaded(const Token& t, bool broadcast);
