@@ -1,7 +1,9 @@
 // The main window's commands: what its menu bar, toolbar and keys carry out
 // on the active view, registered in the main window's context of the action
 // registry (uiservices/actions.h).
+#include "app/infoCommands.h"
 #include "app/mainWindow.h"
+#include "app/slideShow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -376,6 +378,8 @@ void amRegisterCommands() {
     amRegisterReload();
     amRegisterFirstContactCommand();
     amRegisterCopyCommands();
+    amRegisterInfoCommands();
+    amRegisterSlideShowCommands();
     dbgRegisterCommands();
     dspRegisterQuickFindCommands();
     amRegisterFindToolsCommands();

@@ -11,12 +11,8 @@
 #include "imaging/barcodeEngine.h"
 #include "imagingFixtures_test.h"
 #include "system/fileEngine.h"
+#include "barcodeDecode.h"
 #include "testEnv.h"
-
-#ifdef ORV_HAVE_ZXING
-#define ZX_USE_UTF8 1
-#include <ZXing/ReadBarcode.h>
-#endif
 
 using namespace imgtest;
 namespace fs = std::filesystem;
@@ -60,23 +56,7 @@ class Barcodes : public ::testing::Test {
   std::string path_, bin_;
 };
 
-// The text of the PDF417 symbol in a picture file; empty when none is read.
-std::string decoded(const std::string& png) {
-#ifdef ORV_HAVE_ZXING
-  QImage image(QString::fromStdString(png));
-  if (image.isNull()) return "";
-  image = image.convertToFormat(QImage::Format_Grayscale8);
-  ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::PDF417);
-  ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                        int(image.bytesPerLine()));
-  const ZXing::Result r = ZXing::ReadBarcode(view, hints);
-  return r.isValid() ? r.text() : "";
-#else
-  (void)png;
-  return "";
-#endif
-}
+std::string decoded(const std::string& png) { return testbarcode::decodedPdf417(png); }
 
 #ifdef ORV_HAVE_ZXING
 constexpr bool kCanDecode = true;

@@ -662,6 +662,17 @@ watchedStart startWatched(const runRequest& req, uint32_t waitMs) {
   return w;
 }
 
+size_t argumentSpace() {
+  const long limit = sysconf(_SC_ARG_MAX);
+  size_t space = limit > 0 ? size_t(limit) : size_t(131072);
+  for (char** e = environ; e && *e; ++e) {
+    const size_t n = std::char_traits<char>::length(*e) + 1 + sizeof(char*);
+    space = space > n ? space - n : 0;
+  }
+  constexpr size_t margin = 8192;
+  return space > margin ? space - margin : 0;
+}
+
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders) {
   auto executable = [](const std::string& p) {
     struct stat st;

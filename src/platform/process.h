@@ -180,6 +180,11 @@ watchedStart startWatched(const runRequest& req, uint32_t waitMs);
 // nothing is found. Callers look a tool up once and keep the path.
 std::string findProgram(const std::string& name, const std::vector<std::string>& extraFolders = {});
 
+// The bytes the arguments of a new program may take: the system's limit
+// less this process's environment and a margin for the program's path and
+// the pointers.
+size_t argumentSpace();
+
 // A path to pass to a tool as an argument: one that starts with '-' (and so
 // could read as an option) gets "./" in front. Absolute paths are unchanged.
 std::string optionSafePath(const std::string& path);

@@ -54,6 +54,8 @@ enum : uint16_t {
   cmdShowInCatalog = 40011,         // "Show &Item in Catalog"
   cmdExportFound = 40013,           // "Export Item(s)..." of found items
   cmdShowInEarth = 40034,           // "Show in Google Earth"
+  cmdProperties = 40009,            // "Propert&ies..."
+  cmdCatalogBasics = 39962,         // "Catalog Basics...": the text sheet
   cmdCopyItemsTo = 40036,           // "Copy &Item(s) to..."
   cmdExportKmz = 40039,             // "Export as KMZ"
   cmdShowInMap = 40042,             // "Show in RorOdoved Map"

@@ -392,6 +392,7 @@ constexpr menuEntry kMainMenu[] = {
     item(40022, u"Documentation"),
     item(40181, u"FAQ"),
     item(40092, u"Video Tutorials"),
+    item(39962, u"Catalog Basics..."),
     separator(),
     item(40045, u"Check for Updates"),
     item(40023, u"Visit Orvisto Website"),

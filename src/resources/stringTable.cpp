@@ -17,6 +17,7 @@ constexpr entry kTable[] = {
     {2, u"Library"},
     {3, u"n.a."},
     {4, u"General"},
+    {5, u"Details"},
     {6, u"Comment"},
     {7, u"Volume"},
     {8, u"Catalog"},
@@ -104,6 +105,7 @@ constexpr entry kTable[] = {
     {87, u"tar format"},
     {88, u"image file (ISO)"},
     {89, u"Archive File"},
+    {90, u"Inside an archive file"},
     {91, u"Track"},
     {92, u"Tracks"},
     {93, u"Inside Archive"},
@@ -157,6 +159,18 @@ constexpr entry kTable[] = {
      u"The catalog folder you want to delete contains files not controlled by Orvisto!\n\nIt is strongly recommended "
      u"that you inspect these files and delete the folder manually."},
     {8240, u"Preferences"},
+    {8241, u"Orvisto : Catalog Basics"},
+    {8242, u"Tips"},
+    {8243, u"A catalog describes one volume: a disk, a memory card, a share or a folder. It keeps every file's name, "
+     u"size, dates, kind, metadata and preview, so you can browse and search it while the volume is not "
+     u"connected.\n\nCatalogs live as files in catalog folders below the Library. Select a catalog folder, a "
+     u"catalog or an item and choose Properties... (Ctrl+I) to see what the catalog knows about it and to "
+     u"change its name, comment and label."},
+    {8244, u"- Update a catalog after the volume changed, so that its items match the files again.\n"
+     u"- Labels, comments and names you change in the Info sheets are stored in the catalog at once.\n"
+     u"- A catalog folder or catalog reached through a link shows \" (LNK)\" after its name.\n"
+     u"- Catalogs kept read-only cannot be changed in the Info sheets."},
+    {8245, u"MP3"},
     // Audio tag texts.
     {8246, u"of"},
     {8247, u" kbps"},
@@ -249,6 +263,7 @@ constexpr entry kTable[] = {
      u"own folder (e.g. inside 'My Documents').\n\nPlease choose another location for your catalogs."},
     {8350, u"folder on "},
     {8351, u"Kind"},
+    {8354, u"AAC"},
     {8355,
      u"An unexplained error occurred. If this is recurring,\nplease activate and consult the error log, "
      u"and\ncontact @@ for support."},
@@ -616,6 +631,8 @@ constexpr entry kTable[] = {
      u"The chosen import file is too big to be imported safely. Split up your export to get XML files of max. "
      u"150MB to have them imported correctly."},
     {8827, u"default local date format"},
+    {8828, u"AIFF"},
+    {8829, u"FLAC"},
     {8832, u"Was Renamed"},
     {8833, u"Create Movie Contact Sheet"},
     {8834, u"Creating"},
@@ -641,6 +658,7 @@ constexpr entry kTable[] = {
     {8858, u"Has No FileCheck"},
     {8859, u"all catalogs with FileCheck"},
     {8860, u"all catalogs without FileCheck"},
+    {8861, u"Artwork"},
     // The folder searches and find in selection of the "Find" popup.
     {8865, u"Find all videos in folder"},
     {8866, u"Find all pictures in folder"},
@@ -742,6 +760,7 @@ constexpr entry kTable[] = {
     {8980, u"Remove from found items"},
     {8981, u"Remove from album"},
     {8982, u"Barcode"},
+    {8983, u"Copy"},
     {8984, u"You are about to delete one or more files from their catalog(s).\n\n@@Their catalog entries can not be "
      u"brought back ! Are you sure you want to do this ?"},
     {8985, u"The respective file(s) will be moved from the associated volume to the trash, from where they can be "
@@ -937,6 +956,7 @@ constexpr entry kTable[] = {
     {9214, u"User Comment Contains"},
     {9215, u"Unique Image ID Contains"},
     {9216, u"bpm"},
+    {9217, u"DSF"},
     {9218, u"creating"},
     {9219, u" Do you want to cancel the operation, try again, or continue ?"},
     {9220, u"Resolution"},
@@ -968,6 +988,8 @@ constexpr entry kTable[] = {
     {9247, u"Annotation is not"},
     {9248, u"Annotation begins with"},
     {9249, u"Annotation ends with"},
+    {9250, u"Linked Catalog"},
+    {9251, u"Linked Path"},
     {9252, u"Level"},
     {9255,
      u"The chosen library path \n  '@@' \ncould not be found or is currently unavailable. Do you want to retry "

@@ -57,7 +57,6 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 constexpr actComingRow kComing[] = {
     {39961, 0, 171, "About Orvisto..."},
     {40005, 0, 164, "New Catalog Folder"},
-    {40009, 0, 181, "Properties..."},
     {40019, 0, 171, "Show ToolTips"},
     {40021, 0, 164, "Show Catalogs' Properties"},
     {40022, 0, 171, "Documentation"},
@@ -67,7 +66,6 @@ constexpr actComingRow kComing[] = {
     {40027, 0, 166, "Up One Level"},
     {40035, 0, 180, "Verify FileCheck data"},
     {40038, 0, 171, "Renumber"},
-    {40041, 0, 179, "View in Slideshow"},
     {40042, 0, 193, "RorOdoved..."},
     {40045, 0, 178, "Check for Updates"},
     {40046, 0, 171, "Send mail to the author"},

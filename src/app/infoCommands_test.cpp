@@ -1,0 +1,114 @@
+// The info sheets reached from the main window: File › Properties... on the
+// catalog chosen in the tree, Ctrl+I on an item of the list, and Help ›
+// Catalog Basics... (with ORVISTO_SCREENSHOTS=1 under an X server, the
+// catalog's Volume and Barcode pages and the FLAC's audio page as pictures).
+#include "app/infoCommands.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "frame/infoSheets/infoSheet.h"
+#include "imaging/barcodeEngine.h"
+#include "resources/commandIds.h"
+#include "shell_test.h"
+
+namespace {
+
+// Runs act on the info sheet once it shows (act ends it); true when it showed.
+bool onSheet(const std::function<void(infoSheet*)>& act, const std::function<void()>& open) {
+  bool seen = false;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* s = qobject_cast<infoSheet*>(QApplication::activeModalWidget());
+    if (!s || !s->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    seen = true;
+    act(s);
+  });
+  timer->start(5);
+  open();
+  if (!seen) delete timer;
+  return seen;
+}
+
+void showTab(infoSheet* s, const QString& title) {
+  for (int i = 0; i < s->tabs()->count(); ++i)
+    if (s->tabs()->tabText(i) == title) s->tabs()->setCurrentIndex(i);
+}
+
+TEST_F(shell, PropertiesOpensTheInfoSheetOfTheCatalogAndOfAnItem) {
+  const std::string corpus = testenv::corpusDir();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  auto w = started();
+  w->resize(1100, 700);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  const std::string source = testenv::freshDir("Music Shelf");
+  testenv::writeFile(source + "/track.flac", testenv::readFile(corpus + "/exiftool-images/FLAC.flac"));
+  testenv::writeFile(source + "/cover.jpg", testenv::readFile(corpus + "/exiftool-images/Nikon.jpg"));
+  const QModelIndex root = catalogOf(w.get(), source);
+  ASSERT_TRUE(root.isValid());
+  QTreeView* tree = treeOf(w.get());
+  const QModelIndex catalog = tree->model()->index(0, 0, root);
+  tree->setCurrentIndex(catalog);
+  wmActivateView(uint32_t(wmPaneViewId(paneCatalogTree)));
+  QMenu* file = w->findChild<QMenu*>("menuFile");
+  ASSERT_NE(file, nullptr);
+  QAction* properties = uiMenuFind(file, cmdProperties);
+  ASSERT_NE(properties, nullptr);
+  const bool zint = barcodeAvailable(false);
+  EXPECT_TRUE(onSheet(
+      [&](infoSheet* s) {
+        EXPECT_TRUE(s->windowTitle().startsWith("Info: Music Shelf")) << s->windowTitle().toStdString();
+        EXPECT_EQ(s->tabs()->tabText(0), "Volume");
+        testui::saveScreenshot(s, "catalogSheetVolume");
+        if (zint) {
+          showTab(s, "Barcode");
+          testui::saveScreenshot(s, "catalogSheetBarcode");
+        }
+        s->findChild<QPushButton*>("2")->click();
+      },
+      [&] { properties->trigger(); }));
+
+  // Ctrl+I on the FLAC in the item list.
+  auto* list = w->findChild<tokenListWidget*>("itemList");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(until([&] { return list->details()->model()->rowCount() == 2; }));
+  QAbstractItemModel* rows = list->details()->model();
+  for (int r = 0; r < rows->rowCount(); ++r)
+    if (rows->index(r, 0).data().toString() == "track.flac") list->details()->setCurrentIndex(rows->index(r, 0));
+  wmActivateView(uint32_t(wmPaneViewId(paneItemList)));
+  list->details()->setFocus();
+  testui::pumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(onSheet(
+      [&](infoSheet* s) {
+        EXPECT_EQ(s->windowTitle(), "Info: track.flac");
+        QStringList titles;
+        for (int i = 0; i < s->tabs()->count(); ++i) titles << s->tabs()->tabText(i);
+        if (titles.contains("FLAC")) {
+          showTab(s, "FLAC");
+          testui::saveScreenshot(s, "itemSheetFlacAudioFromTheList");
+        }
+        EXPECT_TRUE(titles.contains("FLAC")) << titles.join(", ").toStdString();
+        s->findChild<QPushButton*>("2")->click();
+      },
+      [&] { QTest::keySequence(list->details(), QKeySequence(Qt::CTRL | Qt::Key_I)); }));
+
+  // Help › Catalog Basics...
+  QMenu* help = nullptr;
+  for (QAction* a : w->menuBar()->actions())
+    if (a->text() == "&Help") help = a->menu();
+  ASSERT_NE(help, nullptr);
+  QAction* basics = uiMenuFind(help, cmdCatalogBasics);
+  ASSERT_NE(basics, nullptr);
+  EXPECT_TRUE(onSheet(
+      [&](infoSheet* s) {
+        EXPECT_EQ(s->tabs()->count(), 2);
+        s->findChild<QPushButton*>("1")->click();
+      },
+      [&] { basics->trigger(); }));
+}
+
+}  // namespace
