@@ -121,7 +121,9 @@ void targetSteps(dupQuery* q, dupRunView& view, uint64_t j, uint64_t sourceIndex
   const auto record = [&](uint32_t s, uint32_t tr) { fdRecordPair(q, q->srcCatId, s, q->trgCatId, tr); };
   const auto cancelled = [&](uint64_t remaining) { return view.progressCount(remaining); };
   for (uint64_t i = 0; i < target->items.size(); ++i) {
-    if (!fdVisitTargetItem(i, *target, target->items[i], q, record, cancelled)) {
+    // Stop is looked at every 64 items besides the count's own checks, so
+    // that a target whose items match many sources ends soon too.
+    if (!fdVisitTargetItem(i, *target, target->items[i], q, record, cancelled) || (i % 64 == 63 && view.cancelled())) {
       *stopped = true;
       break;
     }
