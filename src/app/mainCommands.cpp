@@ -22,6 +22,7 @@
 #include "app/listMenu.h"
 #include "app/mainAutoUpdate.h"
 #include "app/mainFilter.h"
+#include "app/mainDuplicates.h"
 #include "app/mainFind.h"
 #include "app/mainInspector.h"
 #include "app/quickFind.h"
@@ -284,6 +285,11 @@ uint8_t preferences() {
 }
 uint8_t inspector() { return mainToggleInspector(QApplication::keyboardModifiers() & Qt::ShiftModifier); }
 uint8_t findTools(uint16_t command) { return amFindToolsCommand(command, -1); }
+uint8_t findDuplicates() { return mainFindDuplicatesCommand(); }
+uint8_t purgeDuplicates() {
+  amDuplicatesUp().clearResults();
+  return 1;
+}
 
 constexpr actCommand kCommands[] = {
     {cmdNewCatalogOfFolder, 0, "catalog.newOfFolder", newCatalog},
@@ -329,6 +335,8 @@ constexpr actCommand kCommands[] = {
     {40069, 40070, "find.dock", byNumber<findTools>},
     {40074, 0, "view.dockFind", byNumber<findTools>},
     {41165, 0, "duplicates.infoBar", byNumber<findTools>},
+    {40099, 0, "duplicates.find", plain<findDuplicates>},
+    {cmdPurgeResults, 0, "duplicates.purge", plain<purgeDuplicates>},
     {39921, 0, "view.find", togglePane},
     {40067, 0, "view.map", togglePane},
     {40163, 0, "view.collections", togglePane},

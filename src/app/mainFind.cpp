@@ -2,6 +2,7 @@
 #include "app/mainFind.h"
 
 #include "app/findTools.h"
+#include "app/mainDuplicates.h"
 #include "app/quickFind.h"
 #include "findui/find/findWindows.h"
 #include "search/queryEngine.h"
@@ -12,6 +13,7 @@ void mainStartFindWindows() { findWndRegisterClass(); }
 
 void mainRegisterFind() {
   findUiRegister();
+  mainRegisterDuplicates();
   // The windows' tools button runs the find tools.
   amRegisterFindTools();
   // The query engine's runs go to the find pane.

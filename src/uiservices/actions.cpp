@@ -83,7 +83,6 @@ constexpr actComingRow kComing[] = {
     {40095, 0, 164, "Export Album..."},
     {40096, 0, 171, "Reconnect..."},
     {40098, 0, 180, "Movie Contact Sheet..."},
-    {40099, 0, 192, "Find Duplicates..."},
     {40108, 0, 171, "Export to New Catalog"},
     {40121, 0, 198, "Keywords / Controlled Vocabulary"},
     {40122, 0, 188, "Edit XMP/IPTC tags"},

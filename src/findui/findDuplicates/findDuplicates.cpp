@@ -29,9 +29,10 @@
 
 namespace {
 
+// The duplicates pane's tree, made in the centre slot when missing, shown.
 uint32_t defaultTree() {
-  if (!wmDuplicatesPaneExists()) wmShowPane(paneDuplicates, true, true);
-  else wmShowPane(paneDuplicates, true, false);
+  if (!wmDuplicatesPaneExists()) wmCreatePane(paneDuplicates, slotCentre, nullptr, nullptr);
+  wmShowPane(paneDuplicates, true, false);
   const int64_t v = wmPaneViewId(paneDuplicates);
   return v > 0 ? uint32_t(v) : 0;
 }

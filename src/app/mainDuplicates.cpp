@@ -1,0 +1,93 @@
+// The duplicate finder in the program (see mainDuplicates.h).
+#include "app/mainDuplicates.h"
+
+#include <QApplication>
+
+#include "app/appManager.h"
+#include "app/findTools.h"
+#include "app/mainHooks.h"
+#include "findui/findDuplicates/findDuplicates.h"
+#include "findui/findDuplicates/model/dupResults.h"
+#include "findui/findDuplicates/model/dupSearch.h"
+#include "inspector/ispItemSections.h"
+#include "uiservices/appEvents.h"
+#include "views/panes/windowPanes.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+DA duplicatesList(bool withDuplicates, bool duplicates) { return fdDuplicatesList(withDuplicates, duplicates); }
+
+void newSearch() { findDuplicates(mainWnd()); }
+
+// A result token selected in the duplicates pane, the pane shown first.
+void showInPane(const Token& t) {
+  wmShowPane(paneDuplicates, true, true);
+  const int64_t tree = wmPaneViewId(paneDuplicates);
+  if (tree > 0) ttvSelectNode(uint32_t(tree), fdNodeToken(t.kind));
+}
+
+void summary(ispDuplicatesSummary* out, bool withReport) {
+  dupSummary s;
+  std::u16string report;
+  fdResultSummary(&s, withReport ? &report : nullptr);
+  *out = ispDuplicatesSummary{};
+  out->hasResult = s.queryId ? 1 : 0;
+  out->catalogs = uint64_t(s.sources) + s.targets;
+  out->withDuplicates = s.dupItemCount;
+  out->withDuplicatesBytes = s.dupItemBytes;
+  out->duplicates = s.dupCount;
+  out->duplicatesBytes = s.dupBytes;
+  out->uniques = s.uniqueCount;
+  out->uniquesBytes = s.uniqueBytes;
+  out->report = std::move(report);
+}
+
+void clearDuplicates() { fdClearResults(true); }
+
+// The duplicates pane's tree, made with the app manager as its owner (its
+// selections and menus go where the other trees' go), and shown.
+uint32_t resultTree() {
+  if (!wmDuplicatesPaneExists()) wmCreatePane(paneDuplicates, slotCentre, amConnectPaneView, nullptr);
+  wmShowPane(paneDuplicates, true, false);
+  const int64_t v = wmPaneViewId(paneDuplicates);
+  return v > 0 ? uint32_t(v) : 0;
+}
+
+}  // namespace
+
+void mainRegisterDuplicates() {
+  fdRegister();
+  fdPaneHooks pane{resultTree};
+  fdSetPaneHooks(&pane);
+  amDuplicateHooks d{};
+  d.hasResults = fdHasResults;
+  d.hasDuplicates = fdHasDuplicates;
+  d.hasUniques = fdHasUniques;
+  d.duplicatesList = duplicatesList;
+  d.uniquesList = fdUniquesList;
+  d.newSearch = newSearch;
+  d.clearResults = fdPurgeResults;
+  d.refreshLabels = fdRefreshNodeTexts;
+  d.showInPane = showInPane;
+  setAmDuplicateHooks(&d);
+  ispFindHooks i{};
+  i.duplicatesSummary = summary;
+  ispSetFindHooks(&i);
+  mainHooks m{};
+  m.stopDuplicateSearch = fdStopSearch;
+  m.workersRunning = fdSearchRuns;
+  m.clearDuplicates = clearDuplicates;
+  mergeMainHooks(m);
+}
+
+uint8_t mainFindDuplicatesCommand() {
+  const bool shift = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+  if (wmDuplicatesPaneExists() && !shift) {
+    wmShowPane(paneDuplicates, !wmPaneShown(nullptr, paneDuplicates), false);
+    return 1;
+  }
+  findDuplicates(mainWnd());
+  return 1;
+}

@@ -1,0 +1,176 @@
+// Find Duplicates reached as a user reaches it: Ctrl+D's command, the
+// dialog's controls, the search over two catalogs the real scan made of
+// corpus files and their copies, the pane, and Purge.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeView>
+
+#include "shell_test.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "app/mainDuplicates.h"
+#include "database/dbCatHeader.h"
+#include "database/dbItemData.h"
+#include "findui/findDuplicates/dupDialog.h"
+#include "findui/findDuplicates/findDuplicates.h"
+#include "findui/findDuplicates/model/dupResults.h"
+#include "qtAnswers.h"
+#include "uiservices/progress.h"
+#include "views/token/tokenTreeView.h"
+#include "views/window/windowManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The catalogs the catalog choice answers with, one list per question.
+std::vector<std::vector<uint32_t>> g_choices;
+
+statusCode chooseCatalogs(uint32_t, const DA*, DA* chosen, uint32_t, uint32_t) {
+  if (g_choices.empty()) return stFail;
+  memFreeDA(chosen);
+  memInitDA(chosen, sizeof(Token), 2, false);
+  for (uint32_t c : g_choices.front()) {
+    const Token t{tokenKindCatalog, 0, c, tokenNoId, 0};
+    memAppendDA(chosen, &t);
+  }
+  g_choices.erase(g_choices.begin());
+  return stOk;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return s;
+}
+
+std::string itemName(uint32_t cat, uint32_t item) {
+  char buf[256] = {};
+  dbItemName(cat, item, buf);
+  return buf;
+}
+
+QTreeView* duplicatesTree() {
+  const int64_t id = wmPaneViewId(paneDuplicates);
+  treeRecord* r = id > 0 ? ttvRecordOf(uint32_t(id)) : nullptr;
+  return r ? r->window : nullptr;
+}
+
+TEST_F(shell, FindDuplicatesFromItsCommandFillsThePaneAndPurgeEmptiesIt) {
+  const std::string corpus = testenv::corpusDir() + "/exiftool-images";
+  if (!fs::is_directory(corpus) || !testenv::haveTool("md5sum")) GTEST_SKIP() << "no corpus or md5sum";
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(corpus))
+    if (e.is_regular_file() && e.file_size() > 0) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  files.resize(std::min<size_t>(files.size(), 14));
+  ASSERT_GE(files.size(), 8u);
+  // The originals; their copies in another folder, two renamed in case, one
+  // under another name, one changed in its content.
+  const std::string a = testenv::freshDir("Originals"), b = testenv::freshDir("Copies");
+  for (const auto& f : files) fs::copy_file(f, a + "/" + f.filename().string());
+  for (size_t i = 0; i < 7; ++i) {
+    std::string name = files[i].filename().string();
+    if (i < 2) std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+    if (i == 2) name = "renamed-" + name;
+    fs::copy_file(files[i], b + "/" + name);
+    if (i == 6) testenv::writeFile(b + "/" + name, testenv::readFile(files[i]) + "changed");
+  }
+  // The reference: the pairs that md5sum gives equal digests under matching names.
+  const auto digests = [](const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string text;
+      EXPECT_EQ(testenv::run({"md5sum", e.path().string()}, &text), 0);
+      out[e.path().filename().string()] = text.substr(0, 32);
+    }
+    return out;
+  };
+  std::set<std::pair<std::string, std::string>> want;
+  for (const auto& [na, da] : digests(a))
+    for (const auto& [nb, db] : digests(b))
+      if (da == db && lower(na) == lower(nb)) want.insert({na, nb});
+  ASSERT_EQ(want.size(), 5u);
+
+  mainRegisterDuplicates();  // as the program's entry does (through mainRegisterFind)
+  uiServices choose{};
+  choose.selectTokens = chooseCatalogs;
+  mergeUiServices(choose);
+  uiServices progress{};
+  dspFillProgressServices(progress);
+  mergeUiServices(progress);
+  auto w = started();
+  w->resize(1000, 700);
+  std::vector<uint32_t> cats;
+  const auto ids = [] {
+    std::set<uint32_t> out;
+    for (CatHeader* h : dbCatSnapshot()) out.insert(h->catalogId);
+    return out;
+  };
+  for (const std::string& dir : {a, b}) {
+    const std::set<uint32_t> before = ids();
+    g->chosen = dir;
+    ASSERT_EQ(mainOnCommand(cmdNewCatalogOfFolder), 1);
+    ASSERT_TRUE(until([&] { return scnRunningScans() == 0 && ids().size() == before.size() + 1; }));
+    for (uint32_t id : ids())
+      if (!before.count(id)) cats.push_back(id);
+  }
+  ASSERT_EQ(cats.size(), 2u);
+  g_choices = {{cats[0]}, {cats[1]}};
+
+  // Ctrl+D: the dialog, set up through its controls as a user would.
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    dupDialog* d = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* x = qobject_cast<dupDialog*>(t)) d = x;
+    ASSERT_NE(d, nullptr);
+    shown = true;
+    const auto click = [&](int id) { qobject_cast<QAbstractButton*>(d->control(id))->click(); };
+    click(2001);  // the sources
+    click(2003);  // "that are duplicates of items in"
+    click(2006);  // the targets
+    click(2010);  // dates off: the copies are newer
+    click(2016);  // every kind
+    click(2018);  // every size
+    testui::saveScreenshot(d, "findDuplicatesDialog195");
+    d->accept();
+  });
+  EXPECT_EQ(mainOnCommand(40099), 1);
+  EXPECT_TRUE(shown);
+  ASSERT_TRUE(until([] { return !fdSearchRuns(); }));
+  std::set<std::pair<std::string, std::string>> got;
+  for (const dupPair& p : lastDupQuery().dupList) got.insert({itemName(p.catA, p.itemA), itemName(p.catB, p.itemB)});
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(lastDupQuery().uniqueCount, files.size() - 5);
+
+  QTreeView* tree = duplicatesTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(until([&] { return tree->model()->rowCount() == 1; }));
+  const QModelIndex root = tree->model()->index(0, 0);
+  EXPECT_TRUE(root.data().toString().startsWith("Find Duplicates Results... (" + QString::number(files.size()) +
+                                                " Items"))
+      << root.data().toString().toStdString();
+  ASSERT_EQ(tree->model()->rowCount(root), 2);
+  for (int i = 0; i < 2; ++i) tree->expand(tree->model()->index(i, 0, root));
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0, root)), 5);
+  EXPECT_EQ(tree->model()->rowCount(tree->model()->index(1, 0, root)), int(files.size()) - 5);
+  EXPECT_TRUE(wmPaneShown(nullptr, paneDuplicates));
+  testui::saveScreenshot(w.get(), "findDuplicatesPane");
+
+  // With the pane present Ctrl+D shows or hides it; Purge empties it.
+  EXPECT_EQ(mainOnCommand(40099), 1);
+  EXPECT_FALSE(wmPaneShown(nullptr, paneDuplicates));
+  EXPECT_EQ(mainOnCommand(40099), 1);
+  EXPECT_TRUE(wmPaneShown(nullptr, paneDuplicates));
+  EXPECT_EQ(mainOnCommand(cmdPurgeResults), 1);
+  EXPECT_TRUE(until([&] { return tree->model()->rowCount() == 0; }));
+  EXPECT_FALSE(fdHasResults());
+  lastDupQuery() = dupQuery{};
+}
+
+}  // namespace
