@@ -136,7 +136,7 @@ statusCode findWndNewQuery(uint32_t windowId) {
       return rec.status();
     }
     // The query the window shows is its rows from now on.
-    findFreeCriteria(&rec->preparedCriteria);
+    findCriteriaFree(&rec->preparedCriteria);
     rec->usePrepared = 0;
   }
   const statusCode st = findWndSetQuery(windowId, *q);

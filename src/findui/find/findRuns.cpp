@@ -141,9 +141,9 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
   // 3. The criteria: the prepared ones or the rows.
   DA criteria{};
   if (rec->usePrepared && memCountDA(&rec->preparedCriteria)) {
-    findCopyCriteria(rec->preparedCriteria, &criteria);
+    findCriteriaCopy(rec->preparedCriteria, &criteria);
   } else {
-    findFreeCriteria(&rec->preparedCriteria);
+    findCriteriaFree(&rec->preparedCriteria);
     memInitDA(&criteria, sizeof(findCriterion), rec->rows.size() + 2, true);
     for (size_t i = 0; i < rec->rows.size(); ++i) {
       findCriterion c{};
@@ -151,7 +151,7 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
       if (st != stOk) {
         memFreeDA(&c.value);
         memFreeDA(&c.value2);
-        findFreeCriteria(&criteria);
+        findCriteriaFree(&criteria);
         return st;
       }
       memAppendDA(&criteria, &c);
@@ -175,7 +175,7 @@ statusCode findWndStartFind(findWindowRec* given, uint32_t windowId) {
   bool reused = false;
   findContext* ctx = nullptr;
   if (append && rec->findId && fndeGetFindCtx(rec->findId, &ctx) == stOk) {
-    findFreeCriteria(&ctx->criteria);
+    findCriteriaFree(&ctx->criteria);
     memFreeDA(&ctx->selectedCatalogs);
     ctx->mode = mode;
     ctx->criteria = criteria;

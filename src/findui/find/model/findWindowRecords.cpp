@@ -46,7 +46,7 @@ void findCopyCriterion(const findCriterion& from, findCriterion* to) {
   if (to->refImage) queryRetainImage(to->refImage);
 }
 
-void findCopyCriteria(const DA& from, DA* to) {
+void findCriteriaCopy(const DA& from, DA* to) {
   memInitDA(to, sizeof(findCriterion), memCountDA(&from) + 2, true);
   const auto* c = static_cast<const findCriterion*>(static_cast<const void*>(from.data));
   for (uint64_t i = 0; c && i < from.count; ++i) {
@@ -56,7 +56,26 @@ void findCopyCriteria(const DA& from, DA* to) {
   }
 }
 
-void findFreeCriteria(DA* rows) {
+statusCode findAddCriterion(findQuery* q, const findCriterion& c) {
+  if (!q) return stFail;
+  if (!q->rows.capacity && memInitDA(&q->rows, sizeof(findCriterion), q->rowCount ? q->rowCount : 3, true) != stOk) {
+    logErr(stFail, LOGSRC, __LINE__);
+    return stFail;
+  }
+  findCriterion copy{};
+  findCopyCriterion(c, &copy);
+  if (!copy.text8[0]) queryFillText8(copy.text8, copy.value);
+  if (memAppendDA(&q->rows, &copy) != stOk) {
+    logErr(stFail, LOGSRC, __LINE__);
+    memFreeDA(&copy.value);
+    memFreeDA(&copy.value2);
+    queryReleaseImage(copy.refImage);
+    return stFail;
+  }
+  return stOk;
+}
+
+void findCriteriaFree(DA* rows) {
   auto* r = static_cast<findCriterion*>(static_cast<void*>(rows->data));
   for (uint64_t i = 0; r && i < rows->count; ++i) {
     memFreeDA(&r[i].value);
@@ -75,7 +94,7 @@ findWindowRec::findWindowRec() {
 
 findWindowRec::~findWindowRec() {
   memFreeDA(&catalogIds);
-  findFreeCriteria(&preparedCriteria);
+  findCriteriaFree(&preparedCriteria);
   memFreeDA(&resultColumns);
 }
 

@@ -192,9 +192,16 @@ struct findCriterion;  // search/queryEngine.h
 // more; a walk's folder set and prepared texts are not copied.
 void findCopyCriterion(const findCriterion& from, findCriterion* to);
 // Copies of every row into *to (made anew).
-void findCopyCriteria(const DA& from, DA* to);
+void findCriteriaCopy(const DA& from, DA* to);
 // Frees the rows' texts, folder sets and reference pictures, then the list.
-void findFreeCriteria(DA* rows);
+void findCriteriaFree(DA* rows);
+struct findQuery;  // search/queryEngine.h
+// Appends a copy of the row to the query's rows (a list made first when
+// there is none: room for the row count or 3, own lock). A row without an
+// 8-bit text gets the one of its first value (queryFillText8: at most 30
+// bytes, upper-cased); a text it brings stays. The row count is the
+// caller's. 0, or -1 (logged) when the list cannot be made or grown.
+statusCode findAddCriterion(findQuery* q, const findCriterion& c);
 
 // Forgets every record and the cache and sets the id counter back (tests).
 void findWndResetForTests();

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include "search/findEngine.h"
+#include "search/queryEngine.h"
 #include <memory>
 
 namespace {
@@ -143,6 +145,28 @@ TEST_F(FindWindowRecords, EveryWindowHasACancelEventThatOutlivesIt) {
   cancel->store(1);
   findWndRemove(id);
   EXPECT_EQ(cancel->load(), 1);  // a run that still holds it reads it safely
+}
+
+// A row added to a query gets the 8-bit text of its value when it brings none.
+TEST(FindAddCriterion, TheTextOfTheFirstValueUpperCasedUnlessOneIsGiven) {
+  findQuery q{};
+  findCriterion c{};
+  c.kind = faName;
+  c.valueClass = 234;
+  c.value = strFromView(u"abc");
+  ASSERT_EQ(findAddCriterion(&q, c), stOk);
+  EXPECT_EQ(q.rows.capacity >= 3, true);
+  std::memcpy(c.text8, "xyz", 4);
+  ASSERT_EQ(findAddCriterion(&q, c), stOk);
+  memFreeDA(&c.value);
+  ASSERT_EQ(memCountDA(&q.rows), 2u);
+  const auto* rows = static_cast<const findCriterion*>(static_cast<const void*>(q.rows.data));
+  EXPECT_STREQ(rows[0].text8, "ABC");
+  EXPECT_STREQ(rows[1].text8, "xyz");
+  EXPECT_EQ(std::u16string(strView(rows[1].value)), u"abc");  // a copy of its own
+  EXPECT_EQ(q.rowCount, 0);  // the caller's
+  queryFree(&q, 0);
+  EXPECT_EQ(findAddCriterion(nullptr, c), stFail);
 }
 
 }  // namespace
