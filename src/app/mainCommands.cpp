@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Holmvane.h"
+#include "app/aboutDialog.h"
 #include "app/appManager.h"
 #include "app/catalogFolderReload.h"
 #include "app/firstContact.h"
@@ -306,6 +307,7 @@ constexpr actCommand kCommands[] = {
     {cmdSaveAsNewAlbum, 0, "collections.saveAsNewAlbum", onActiveView},
     {cmdDelete, 0, "edit.delete", deleteSelection},
     {cmdQuit, 0, "file.quit", quit},
+    {39961, 0, "help.about", plain<amShowAboutBox>},
     {cmdPreferences, 0, "edit.preferences", plain<preferences>},
     {cmdDisplayFilter, 0, "view.displayFilter", plain<mainToggleFilter>},
     {cmdQuickFind, 0, "find.quickFind", quickFind},

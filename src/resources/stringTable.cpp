@@ -496,6 +496,8 @@ constexpr entry kTable[] = {
      u"and%20attach%20the%20zipped%20logfile%20that%20the%20file%20manager%20shows."},
     {8667, u"Find Photos geographically"},
     {8668, u"WorldMap.jpg"},
+    {8670, u"Orvisto for Linux, version 7.8.7@"},
+    {8671, u"Catalogs of disks, cards, shares and folders that stay searchable when the volume is gone."},
     {8673, u"Azimuth"},
     {8674, u"GeoTag with current Google Earth location"},
     {8679, u"Original"},

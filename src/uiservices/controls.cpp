@@ -16,9 +16,13 @@
 #include <QToolTip>
 
 #include <cstdlib>
+#include <memory>
 
 #include "core/log.h"
 #include "core/memoryEngine.h"
+#include "imaging/graphicsEngine.h"
+#include "imaging/graphicsIcons.h"
+#include "imaging/picture.h"
 #include "uiservices/appEvent.h"
 #include "uiservices/qtStrings.h"
 #include "uiservices/textControls.h"
@@ -321,4 +325,11 @@ QPixmap uSysImageListIcon(const QString& mimeType, int32_t size) {
   if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
   if (icon.isNull()) return QPixmap();
   return icon.pixmap(px, px);
+}
+
+QPixmap uResourcePicture(uint16_t id) {
+  std::unique_ptr<gdiPicture> p(gdiLoadResourceBitmap(id));
+  if (!p) return QPixmap();
+  std::unique_ptr<QImage> image(gdiToHBitmap(p.get()));
+  return image && !image->isNull() ? QPixmap::fromImage(*image) : QPixmap();
 }

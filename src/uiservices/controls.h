@@ -116,3 +116,6 @@ uint32_t uGetWindowUInt(const QWidget* w);
 // when the size asked for is 128 or more; the generic file icon for an
 // unknown kind, a null pixmap when the theme has none.
 QPixmap uSysImageListIcon(const QString& mimeType, int32_t size);
+// One of the program's own pictures (src/resources/pictures/<id>.jpg) at its
+// own size; null without one.
+QPixmap uResourcePicture(uint16_t id);

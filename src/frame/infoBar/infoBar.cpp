@@ -22,8 +22,7 @@
 #include "frame/imageListSet.h"
 #include "frame/menus/toolbar.h"
 #include "frame/tokenIcons.h"
-#include "imaging/graphicsEngine.h"
-#include "imaging/graphicsIcons.h"
+#include "uiservices/controls.h"
 #include "uiservices/menus.h"
 #include "uiservices/qtStrings.h"
 
@@ -162,13 +161,6 @@ QToolBar* makeToolbar(infoBarWidget* bar, const char* name, const buttonRow* row
   return tb;
 }
 
-QPixmap pictureOf(uint16_t id) {
-  std::unique_ptr<gdiPicture> p(gdiLoadResourceBitmap(id));
-  if (!p) return {};
-  std::unique_ptr<QImage> image(gdiToHBitmap(p.get()));
-  return image && !image->isNull() ? QPixmap::fromImage(*image) : QPixmap();
-}
-
 void showToolbar(infoBarWidget* bar, int which) {
   for (int i = 0; i < 2; ++i) {
     bar->bands[i + 1]->setVisible(i == which);
@@ -283,7 +275,7 @@ statusCode dspSetInfoBarBitmap(QWidget* w, uint16_t pictureId) {
   infoBarWidget* bar = barOrLog(w, __LINE__);
   if (!bar) return stNoBar;
   if (bar->picture == pictureId) return stOk;
-  const QPixmap p = pictureOf(pictureId);
+  const QPixmap p = uResourcePicture(pictureId);
   if (p.isNull()) {
     logErr(stNoPicture, kSource, __LINE__, pictureId);
     return stNoPicture;

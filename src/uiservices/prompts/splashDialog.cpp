@@ -9,10 +9,8 @@
 
 #include <memory>
 
-#include "imaging/graphicsEngine.h"
-#include "imaging/graphicsIcons.h"
-#include "imaging/picture.h"
 #include "uiservices/appEvents.h"
+#include "uiservices/controls.h"
 #include "uiservices/qtStrings.h"
 
 namespace {
@@ -27,13 +25,6 @@ const QColor lightText(222, 222, 222);
 QPointer<splashDialog> g_splash;
 uint32_t g_splashId = 0;
 
-QPixmap splashPicture() {
-  std::unique_ptr<gdiPicture> p(gdiLoadResourceBitmap(splashBitmap));
-  if (!p) return QPixmap();
-  std::unique_ptr<QImage> image(gdiToHBitmap(p.get()));
-  return image ? QPixmap::fromImage(*image) : QPixmap();
-}
-
 void darkLabel(QLabel* l) {
   QPalette pal = l->palette();
   pal.setColor(QPalette::Window, darkGround);
@@ -45,7 +36,7 @@ void darkLabel(QLabel* l) {
 }  // namespace
 
 splashDialog::splashDialog(const dspWndRecPtr& record, QWidget* owner)
-    : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint), record_(record), picture_(splashPicture()) {
+    : QDialog(owner, Qt::SplashScreen | Qt::FramelessWindowHint), record_(record), picture_(uResourcePicture(splashBitmap)) {
   setObjectName("Dialog108");
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
