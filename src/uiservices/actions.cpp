@@ -55,7 +55,6 @@ bool overlaps(const std::map<uint32_t, row>& rows, uint32_t first, uint32_t last
 // main command switch's remaining commands (171) and the debug menu's
 // (175, 176). A row leaves when its command gets its handler.
 constexpr actComingRow kComing[] = {
-    {39961, 0, 171, "About Orvisto..."},
     {40005, 0, 164, "New Catalog Folder"},
     {40019, 0, 171, "Show ToolTips"},
     {40021, 0, 164, "Show Catalogs' Properties"},
